@@ -1,0 +1,38 @@
+# Helpers shared by every library folder.
+#
+# project_module(NAME [DEPENDS lib...] [TEST_DEPENDS lib...] [GUI] [GL])
+#   Builds a static library from the folder's *.cpp files (headers beside them,
+#   included as "<folder>/Name.h" from the source root or "Name.h" locally) and
+#   one GoogleTest executable NAME_tests from tests/*.cpp, whose cases CTest
+#   discovers. GUI tests run on Qt's offscreen platform; GL tests need the
+#   X display that the test script provides with Xvfb.
+function(project_module name)
+  cmake_parse_arguments(PM "GUI;GL" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope}
+    ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} ${scope} project_version ${PM_DEPENDS})
+
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(test_sources)
+    add_executable(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${PM_TEST_DEPENDS}
+      GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name}_tests PRIVATE
+      TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    set(env "")
+    if(PM_GUI)
+      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "${env}" LABELS "${name}")
+  endif()
+endfunction()

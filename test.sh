@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Usage: ./test.sh [extra cmake options]
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/install-deps.sh
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja "$@"
+cmake --build "$build" --parallel
+
+jobs=$(nproc)
+# OpenGL tests need an X display with a GL context: give the whole run a
+# private Xvfb server, never the display of whoever runs the script.
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600
