@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one of them.
+# Usage: scripts/fuzz.sh <name> [seconds]   e.g. scripts/fuzz.sh wzc_reader 300
+# Inputs that crash are written to fuzz/findings/<name>/; copy each into
+# fuzz/corpus/<name>/ so the unit tests keep reading it back.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+if ! command -v clang++ >/dev/null; then
+  sudo=""; [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -q --no-install-recommends clang || { $sudo apt-get update -q; $sudo apt-get install -y -q clang; }
+fi
+name=${1:?fuzz target name, without _fuzz}
+seconds=${2:-120}
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFUZZ=ON -DSANITIZE=ON -DBUILD_BENCHMARKS=OFF
+cmake --build "$build" --target "${name}_fuzz"
+mkdir -p "fuzz/findings/$name" "fuzz/corpus/$name"
+work=$(mktemp -d)
+cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+"$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -artifact_prefix="fuzz/findings/$name/" "$work"
