@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/List.h"
+
+#include <cstdint>
+#include <iosfwd>
+
+class QDataStream;
+
+enum MaskType : int {
+    UnspecifiedMask = 0,
+    NullMask = 1,
+    DrawMask = 2,
+    DeletionMask = 3,
+    MixedPixelMask = 4,
+    ThinPointsMask = 5,
+    CombinedOredMask = 6,
+    ClipMask = 7,
+    VolumeClipMask = 8,
+    PartialMask = 9,
+    LoadSectorMask = 10,
+    TooNearMask = 11,
+    TooFarMask = 12,
+    TooLowMask = 13,
+    TooHighMask = 14,
+    LongRangeMask = 15,
+};
+
+// The display name of a mask type; "(none)" for codes outside the table.
+const char* maskTypeName(int type);
+
+// A named, typed bit set, one bit per pixel: a set bit keeps the pixel.
+// Pixel (row, column) is bit row * width + column, most significant first.
+class ImageMask : public MyNode<ImageMask>
+{
+public:
+    using MessageHook = int (*)(const char* text, int kind);
+
+    ImageMask();
+    ImageMask(const char* name, int type, int width, int height, bool active, bool visible);
+    ImageMask(const char* name, int type, int width, int height, const uint32_t* words, bool active, bool visible);
+    ImageMask(const ImageMask& other);
+    ImageMask& operator=(const ImageMask& other);
+    ~ImageMask() override;
+
+    bool init(const char* name, int type, int width, int height, bool active, bool visible);
+    bool initFromWords(const char* name, int type, int width, int height, const uint32_t* words, bool active, bool visible);
+    void release();
+    void copyFrom(const ImageMask& other);
+
+    int getId() const { return id; }
+    int getType() const { return type; }
+    const char* getTypeName() const { return maskTypeName(type); }
+    const char* getImageName() const { return imageName; }
+    const char* getDescription() const { return description; }
+    int getWidth() const { return width; }
+    int getHeight() const { return height; }
+    bool isActive() const { return active != 0; }
+    bool isVisible() const { return visible != 0; }
+    int getWordCount() const { return wordCount; }
+    uint32_t* getWords() { return words; }
+    const uint32_t* getWords() const { return words; }
+    bool isAllocationOk() const { return allocationOk != 0; }
+    static int getLastId() { return lastId; }
+
+    void setFlag(bool value) { active = value ? 1 : 0; }
+    void toggleActive() { active = active ? 0 : 1; }
+    void toggleVisible() { visible = visible ? 0 : 1; }
+    void setImageName(const char* text);
+    // The older names of the two flags: fill is active, inverted is visible.
+    bool getFillFlag() const { return isActive(); }
+    void toggleFillFlag() { toggleActive(); }
+    bool getInvertFlag() const { return isVisible(); }
+    void toggleInvert() { toggleVisible(); }
+
+    // Pixels outside the mask read as clear and are never written.
+    int testPixel(int row, int column) const
+    {
+        if (!inside(row, column))
+            return 0;
+        const uint64_t i = uint64_t(row) * uint64_t(width) + uint64_t(column);
+        return (words[i >> 5] & (0x80000000u >> (i & 31))) ? 1 : 0;
+    }
+    void setPixel(int row, int column)
+    {
+        if (inside(row, column))
+            setBit(uint64_t(row) * uint64_t(width) + uint64_t(column));
+    }
+    void clearPixel(int row, int column)
+    {
+        if (inside(row, column))
+            clearBit(uint64_t(row) * uint64_t(width) + uint64_t(column));
+    }
+    void setBit(uint64_t index)
+    {
+        if (index < uint64_t(wordCount) * 32)
+            words[index >> 5] |= 0x80000000u >> (index & 31);
+    }
+    void clearBit(uint64_t index)
+    {
+        if (index < uint64_t(wordCount) * 32)
+            words[index >> 5] &= ~(0x80000000u >> (index & 31));
+    }
+    void setAll(int value);
+
+    ImageMask& operator|=(const ImageMask& other);
+    ImageMask& realBitwiseOr(const ImageMask& other);
+    ImageMask* operator|(const ImageMask& other) const;
+
+    void getPartial(const ImageMask& source, int column0, int row0, int column1, int row1, bool padWithOnes);
+    void subsample(int factor);
+
+    void writeToStream(QDataStream& stream) const;
+    bool readFromStream(QDataStream& stream);
+    void writeCompressedToStream(QDataStream& stream) const;
+    int readCompressedFromStream(QDataStream& stream);
+    void writeRecord(std::ostream& stream) const;
+    bool readRecord(std::istream& stream, bool swapBytes);
+
+    static void setMessageHook(MessageHook hook) { messageHook = hook; }
+
+    static constexpr const char* unknownImageName = "(XYZim unknown/non-existant.)";
+
+private:
+    bool inside(int row, int column) const
+    {
+        return words && row >= 0 && column >= 0 && row < height && column < width;
+    }
+    void buildDescription();
+    void storeName(const char* name, const char* nullName);
+    bool replaceWords(uint32_t* fresh, int newWidth, int newHeight, int newWordCount);
+    static int wordsFor(int width, int height);
+    static int message(const char* text);
+    // Reads items 1 to 5 of both data-stream records.
+    bool readStreamHeader(QDataStream& stream, int& w, int& h, int& flags, int& t, uint32_t& n, char* name);
+
+    int id = 0;
+    int type = NullMask;
+    char imageName[256] = {};
+    char description[300] = {};
+    int width = 0;
+    int height = 0;
+    uint8_t active = 1;
+    uint8_t visible = 1;
+    int wordCount = 0;
+    uint32_t* words = nullptr;
+    uint8_t allocationOk = 1;
+
+    static int lastId;
+    static MessageHook messageHook;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+// The process-wide hooks through which the scan library reports to the
+// program that hosts it; a hook left unset is skipped, the message hook
+// falls back to printing on standard output.
+using ScanMessageHook = int (*)(const char* text, int kind);
+using ScanProgressBeginHook = int (*)(const char* text, int total, int kind);
+using ScanProgressStepHook = void (*)(int step, int total, int kind);
+using ScanProgressEndHook = void (*)();
+using ScanProgressCurrentHook = int (*)();
+using ScanProgressTextHook = void (*)(const char* text);
+
+struct ScanHooks
+{
+    ScanMessageHook message = nullptr;
+    ScanProgressBeginHook progressBegin = nullptr;
+    ScanProgressStepHook progressStep = nullptr;
+    ScanProgressEndHook progressEnd = nullptr;
+    ScanProgressCurrentHook progressCurrent = nullptr;
+    ScanProgressTextHook progressText = nullptr;
+};
+
+extern ScanHooks scanHooks;
+
+// Message kinds used by the scan library.
+enum ScanMessageKind : int {
+    ScanMessageInformation = 0,
+    ScanMessageQuestionYesNo = 2,
+    ScanMessageQuestionThreeWay = 3,
+};
+
+// Writes the text, a blank and the kind to standard output; answers 1.
+int defaultScanMessage(const char* text, int kind);
+int scanMessage(const std::string& text, int kind);
+int scanProgressCurrent();
+
+// The library's two builds differ in a few places (range limiting of Alder
+// scans among them); each program says once at start-up which one it is.
+enum class ScanLibraryBuild { ScanProcessor, Modelling };
+void setScanLibraryBuild(ScanLibraryBuild build);
+ScanLibraryBuild scanLibraryBuild();

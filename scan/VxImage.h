@@ -1,0 +1,107 @@
+#pragma once
+
+#include "LoadBox.h"
+#include "VxLine.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ImageMask;
+class QDataStream;
+
+// A rectangle of lines and samples to keep when writing: first line, first
+// sample, end line, end sample (ends exclusive).
+using LineRectangle = std::array<int32_t, 4>;
+using LineRectangleList = std::vector<LineRectangle>;
+
+// A scan image: sizeX compressed lines (one per scanner line) of sizeY
+// 16-bit samples each. Pixels are (x, y) = (line, sample).
+class VxImage
+{
+public:
+    using LineCallback = void (*)(void* owner, int line);
+
+    VxImage();
+    VxImage(const VxImage& other) : VxImage() { *this = other; }
+    VxImage& operator=(const VxImage& other);
+    ~VxImage();
+
+    void create(int sizex, int sizey, int dep);
+    bool createRaw(int sizex, int sizey, int dep);
+    int reset();
+
+    int getStatus() const { return status; }
+    int getSizeX() const { return sizeX; }
+    int getSizeY() const { return sizeY; }
+    int getPackX() const { return packX; }
+    int getPackY() const { return packY; }
+    VxLine* getLine(int index);
+    const VxLine* getLine(int index) const;
+    const std::vector<uint32_t>& getLineOffsets() const { return lineOffsets; }
+
+    uint16_t getPixel(int x, int y);
+    void setPixel(int x, int y, uint32_t value);
+    uint16_t getPixelByIndex(int64_t i);
+    void setPixelByIndex(int64_t i, uint32_t value);
+    void setLine(int index, const uint16_t* samples);
+    void computeLineStatistics(int index);
+
+    void computeContrastRange(uint32_t& minOut, uint32_t& maxOut, int lineStep);
+    void setCompensationMode(int mode) { compensationMode = mode; }
+    int getCompensationMode() const { return compensationMode; }
+    uint16_t rangeCompensatedIntensity(int x, int y, VxImage& rangeImage, bool addWrap);
+    uint16_t rangeCompensatedIntensityByIndex(int64_t i, VxImage& rangeImage);
+    void pack(int px, int py);
+    void unpack();
+    void setPackingFromSize(int fullX, int fullY);
+    void decimateLines(int step);
+    void sumLinesHighBytes(int step);
+
+    bool readTransposed(QDataStream& stream, int fileEndian);
+    int read(QDataStream& stream, int fileEndian);
+    int readBoxes(QDataStream& stream, LoadBoxList& boxes, int fileEndian);
+    int write(QDataStream& stream, const LineRectangleList* rectangles, ImageMask* mask, bool maskIsFinal);
+    int writeFirstVersion(QDataStream& stream, const LineRectangleList* rectangles, ImageMask* mask);
+    void clampBoxes(LoadBoxList& boxes) const;
+
+    void printStatus() const;
+    void setOwner(void* owner, LineCallback callback);
+    void setLineCacheLimit(int n) { lineCacheLimit = n; }
+    uint16_t getContrastLimit(bool which);
+    int getDep() const { return dep; }
+
+    // Compresses every raw line, several lines at a time; the blocks are
+    // the same as line by line.
+    void compressAll(unsigned threads = 0);
+    // Inflates every compressed line into plain samples, in parallel.
+    void decompressAll(unsigned threads = 0);
+    // Lines whose block could not be inflated (corrupt or short).
+    int brokenLineCount() const;
+
+private:
+    bool allocateLines(int count, uint32_t samplesPerLine, bool raw);
+    void releaseLines();
+    bool readPositions(QDataStream& stream, uint32_t n);
+    void takeDecimated(int step, bool sumHigh);
+
+    int32_t status = 1;
+    int32_t sizeX = 0;
+    int32_t sizeY = 0;
+    int32_t packX = 1;
+    int32_t packY = 1;
+    int32_t bitsPerField = 16;
+    uint8_t contrastValid = 0;
+    uint32_t contrastMax = 0;
+    uint32_t contrastMin = 0;
+    std::unique_ptr<VxLine[]> lines;
+    int32_t lineArrayLength = 0;
+    std::vector<uint32_t> lineOffsets;
+    uint32_t offsetTablePosition = 0;
+    int32_t dep = 0;
+    void* owner = nullptr;
+    LineCallback lineCallback = nullptr;
+    int32_t compensationMode = 0;
+    int32_t lineCacheLimit = 50;
+};

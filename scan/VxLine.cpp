@@ -1,0 +1,440 @@
+#include "VxLine.h"
+
+#include "StreamLimits.h"
+
+#include <QDataStream>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <zlib.h>
+
+bool lineStatisticsPresent = false;
+
+namespace {
+
+// Blocks hold the samples little-endian whatever the host.
+void toFileOrder(uint16_t* values, uint32_t count)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint32_t i = 0; i < count; ++i)
+            values[i] = static_cast<uint16_t>((values[i] >> 8) | (values[i] << 8));
+    } else {
+        (void)values;
+        (void)count;
+    }
+}
+
+uint16_t* allocSamples(uint32_t count)
+{
+    return static_cast<uint16_t*>(std::malloc(count ? size_t(count) * 2 : 1));
+}
+
+} // namespace
+
+VxLine::VxLine() = default;
+
+VxLine::VxLine(uint32_t count, int mode) : sampleCount(count)
+{
+    if (mode == LineRaw) {
+        samples = allocSamples(count);
+        if (samples)
+            status = LineRaw;
+    }
+}
+
+VxLine::VxLine(const VxLine& other)
+{
+    *this = other;
+}
+
+VxLine& VxLine::operator=(const VxLine& other)
+{
+    if (this == &other)
+        return *this;
+    release();
+    sampleCount = other.sampleCount;
+    if (other.compressedData) {
+        compressedData = static_cast<uint8_t*>(std::malloc(other.compressedLength ? other.compressedLength : 1));
+        if (!compressedData) {
+            release();
+            return *this;
+        }
+        std::memcpy(compressedData, other.compressedData, other.compressedLength);
+        compressedLength = other.compressedLength;
+    }
+    if (other.samples) {
+        samples = allocSamples(sampleCount);
+        if (!samples) {
+            release();
+            return *this;
+        }
+        std::memcpy(samples, other.samples, size_t(sampleCount) * 2);
+    }
+    status = other.status;
+    mean = other.mean;
+    variance = other.variance;
+    broken = other.broken;
+    return *this;
+}
+
+VxLine::~VxLine()
+{
+    freeBlock();
+    freeSamples();
+}
+
+void VxLine::freeBlock()
+{
+    std::free(compressedData);
+    compressedData = nullptr;
+    compressedLength = 0;
+}
+
+void VxLine::freeSamples()
+{
+    std::free(samples);
+    samples = nullptr;
+}
+
+bool VxLine::setSamples(const uint16_t* source)
+{
+    if (samples && source)
+        std::memcpy(samples, source, size_t(sampleCount) * 2);
+    return true;
+}
+
+VxLine* VxLine::compress()
+{
+    if (status == LineDecompressed) {
+        freeSamples();
+        status = LineCompressed;
+        return this;
+    }
+    if (status != LineRaw)
+        return this;
+
+    const uLong plainBytes = uLong(sampleCount) * 2;
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    if (deflateInit(&zs, 5) != Z_OK)
+        return this;
+    // Room for the worst case: a line that does not compress must not be cut
+    // short. The full flush adds an empty stored block beyond the bound.
+    const uLong room = deflateBound(&zs, plainBytes) + 16;
+    uint8_t* out = static_cast<uint8_t*>(std::malloc(room));
+    if (!out) {
+        deflateEnd(&zs);
+        return this;
+    }
+    uint16_t* input = samples;
+    uint16_t* swapped = nullptr;
+    if constexpr (std::endian::native == std::endian::big) {
+        swapped = allocSamples(sampleCount);
+        if (!swapped) {
+            deflateEnd(&zs);
+            std::free(out);
+            return this;
+        }
+        std::memcpy(swapped, samples, plainBytes);
+        toFileOrder(swapped, sampleCount);
+        input = swapped;
+    }
+    zs.next_in = reinterpret_cast<Bytef*>(input);
+    zs.avail_in = static_cast<uInt>(plainBytes);
+    zs.next_out = out;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = deflate(&zs, Z_FULL_FLUSH);
+    const bool complete = (rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_in == 0 && zs.avail_out > 0;
+    const uLong produced = zs.total_out;
+    deflateEnd(&zs);
+    std::free(swapped);
+    if (!complete) {
+        std::free(out);
+        return this;
+    }
+    uint8_t* block = static_cast<uint8_t*>(std::realloc(out, produced ? produced : 1));
+    if (!block) {
+        std::free(out);
+        return this;
+    }
+    freeBlock();
+    compressedData = block;
+    compressedLength = static_cast<uint32_t>(produced);
+    freeSamples();
+    status = LineCompressed;
+    return this;
+}
+
+bool VxLine::decompress(uint16_t* buffer)
+{
+    if (status == LineEmpty) {
+        std::free(buffer);
+        return false;
+    }
+    if (status == LineDecompressed) {
+        std::free(buffer);
+        return true;
+    }
+    if (status == LineRaw) {
+        compress();
+        if (status != LineCompressed) {
+            std::free(buffer);
+            return false;
+        }
+    }
+    // LineCompressed
+    uint16_t* target = buffer ? buffer : allocSamples(sampleCount);
+    if (!target)
+        return false;
+    const uLong plainBytes = uLong(sampleCount) * 2;
+    z_stream zs;
+    std::memset(&zs, 0, sizeof zs);
+    bool ok = inflateInit(&zs) == Z_OK;
+    if (ok) {
+        zs.next_in = compressedData;
+        zs.avail_in = compressedLength;
+        zs.next_out = reinterpret_cast<Bytef*>(target);
+        zs.avail_out = static_cast<uInt>(plainBytes);
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        // Blocks end with a full flush, not a final block: a complete line is
+        // one that produced every sample without a data error.
+        ok = (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) && zs.total_out == plainBytes;
+        inflateEnd(&zs);
+    }
+    if (!ok) {
+        std::free(target);
+        std::cerr << "VxLine::decompress ==> corrupt or short compressed line ("
+                  << compressedLength << " bytes for " << sampleCount << " samples)" << std::endl;
+        release();
+        broken = true;
+        return false;
+    }
+    toFileOrder(target, sampleCount);
+    samples = target;
+    status = LineDecompressed;
+    return true;
+}
+
+bool VxLine::makeRaw()
+{
+    switch (status) {
+    case LineEmpty:
+        samples = allocSamples(sampleCount);
+        if (!samples)
+            return false;
+        status = LineRaw;
+        return true;
+    case LineCompressed:
+        if (!decompress(nullptr))
+            return false;
+        [[fallthrough]];
+    case LineDecompressed:
+        freeBlock();
+        status = LineRaw;
+        return true;
+    default:
+        return true;
+    }
+}
+
+uint16_t* VxLine::takeSamples()
+{
+    if (status != LineDecompressed)
+        return nullptr;
+    uint16_t* out = samples;
+    samples = nullptr;
+    status = LineCompressed;
+    return out;
+}
+
+void VxLine::dropSamples()
+{
+    if (status != LineDecompressed)
+        return;
+    freeSamples();
+    status = LineCompressed;
+}
+
+void VxLine::release()
+{
+    freeBlock();
+    freeSamples();
+    status = LineEmpty;
+    mean = 0.0;
+    variance = 0.0;
+    broken = false;
+}
+
+void VxLine::decimate(int step, bool startAtStepEnd)
+{
+    if (step < 1)
+        return;
+    decompress(nullptr);
+    if (status == LineEmpty)
+        return;
+    uint32_t p = startAtStepEnd ? uint32_t(step - 1) : 0;
+    uint32_t i = 0;
+    while (p < sampleCount) {
+        samples[i++] = samples[p];
+        p += uint32_t(step);
+    }
+    for (uint32_t k = i; k < sampleCount; ++k)
+        samples[k] = 0;
+    sampleCount = i;
+    freeBlock();
+    status = LineRaw;
+    compress();
+}
+
+void VxLine::sumHighBytes(int step, bool startAtStepEnd)
+{
+    if (step < 1)
+        return;
+    decompress(nullptr);
+    if (status == LineEmpty)
+        return;
+    int64_t p = startAtStepEnd ? step - 1 : 0;
+    uint32_t i = 0;
+    while (p < int64_t(sampleCount)) {
+        unsigned high = 0;
+        for (int k = 0; k < step; ++k) {
+            const int64_t q = p - k;
+            if (q >= 0)
+                high += samples[q] >> 8;
+        }
+        samples[i++] = static_cast<uint16_t>(((high & 0xFF) << 8) | (samples[p] & 0xFF));
+        p += step;
+    }
+    for (uint32_t k = i; k < sampleCount; ++k)
+        samples[k] = 0;
+    sampleCount = i;
+    freeBlock();
+    status = LineRaw;
+    compress();
+}
+
+void VxLine::computeStatistics()
+{
+    if (status != LineRaw)
+        return;
+    double sum = 0.0;
+    uint32_t n = 0;
+    for (uint32_t k = 0; k < sampleCount; ++k) {
+        if (samples[k]) {
+            sum += samples[k];
+            ++n;
+        }
+    }
+    mean = n ? sum / n : 0.0;
+    double squares = 0.0;
+    for (uint32_t k = 0; k < sampleCount; ++k) {
+        if (samples[k]) {
+            const float d = static_cast<float>(samples[k] - mean);
+            squares += static_cast<double>(d * d);
+        }
+    }
+    variance = n > 1 ? squares / (n - 1) : squares;
+}
+
+bool VxLine::checkConsistency(uint32_t expectedCount, bool verbose) const
+{
+    bool ok = true;
+    switch (status) {
+    case LineEmpty:
+        ok = sampleCount == expectedCount && !compressedData && compressedLength == 0 && !samples;
+        break;
+    case LineCompressed:
+        ok = sampleCount == expectedCount && compressedData && compressedLength != 0 && !samples;
+        break;
+    case LineDecompressed:
+        ok = sampleCount == expectedCount && compressedData && compressedLength != 0 && samples;
+        break;
+    case LineRaw:
+        ok = sampleCount == expectedCount && samples && !compressedData && compressedLength == 0;
+        break;
+    default:
+        break;
+    }
+    if (!ok && verbose)
+        printStatus();
+    return ok;
+}
+
+void VxLine::printStatus() const
+{
+    std::cout << "Line Status: " << status << "\n";
+    std::cout << "   CompressedLineLength " << compressedLength << "\n";
+    if (compressedData)
+        std::cout << "   CompressedLinePtr is non zero\n";
+    std::cout << "   DecompressedLineLength " << sampleCount << "\n";
+    if (samples)
+        std::cout << "   DecompressedLinePtr s non zero\n";
+    std::cout << std::endl;
+}
+
+bool VxLine::read(QDataStream& stream)
+{
+    double m = 0.0, v = 0.0;
+    if (lineStatisticsPresent)
+        stream >> m >> v;
+    quint32 length = 0;
+    stream >> length;
+    if (stream.status() != QDataStream::Ok) {
+        release();
+        return false;
+    }
+    if (length == 1) {
+        release();
+        char discard = 0;
+        if (stream.readRawData(&discard, 1) != 1) {
+            stream.setStatus(QDataStream::ReadPastEnd);
+            return false;
+        }
+        return true;
+    }
+    // A length the file cannot hold, or a block too small ever to inflate to
+    // the line's samples, is corrupt: refuse it before allocating.
+    if (!streamCanHold(stream, length) || !inflatedSizePlausible(length, uint64_t(sampleCount) * 2)) {
+        release();
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    if (!block) {
+        release();
+        return false;
+    }
+    release();
+    if (length && stream.readRawData(reinterpret_cast<char*>(block), static_cast<int>(length)) != static_cast<int>(length)) {
+        std::free(block);
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    compressedData = block;
+    compressedLength = length;
+    mean = m;
+    variance = v;
+    status = LineCompressed;
+    return true;
+}
+
+void VxLine::write(QDataStream& stream)
+{
+    stream << mean << variance;
+    if (status == LineEmpty) {
+        stream << quint32(1);
+        stream.writeRawData("0", 1);
+        return;
+    }
+    if (status == LineRaw)
+        compress();
+    if (status == LineRaw || !compressedData) {
+        // The block could not be made: never write a record that reads back
+        // as something else.
+        stream.setStatus(QDataStream::WriteFailed);
+        return;
+    }
+    stream << quint32(compressedLength);
+    stream.writeRawData(reinterpret_cast<const char*>(compressedData), static_cast<int>(compressedLength));
+}

@@ -1,0 +1,235 @@
+#include "ImageMask.h"
+#include "VxImage.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StatisticsFlag
+{
+    explicit StatisticsFlag(bool on) : saved(lineStatisticsPresent) { lineStatisticsPresent = on; }
+    ~StatisticsFlag() { lineStatisticsPresent = saved; }
+    bool saved;
+};
+
+// An image whose pixel (x, y) holds 100 x + y + 1.
+VxImage numberedImage(int sx, int sy)
+{
+    VxImage image;
+    EXPECT_TRUE(image.createRaw(sx, sy, 0));
+    for (int x = 0; x < sx; ++x)
+        for (int y = 0; y < sy; ++y)
+            image.setPixel(x, y, uint32_t(100 * x + y + 1));
+    return image;
+}
+
+QByteArray written(VxImage& image, const LineRectangleList* rectangles = nullptr, ImageMask* mask = nullptr,
+                   bool maskIsFinal = true)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream out(&buffer);
+    out.setVersion(QDataStream::Qt_3_3);
+    EXPECT_EQ(image.write(out, rectangles, mask, maskIsFinal), 1);
+    EXPECT_EQ(out.status(), QDataStream::Ok);
+    return bytes;
+}
+
+uint32_t be32(const QByteArray& b, int at)
+{
+    return (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) | (uint32_t(uint8_t(b[at + 2])) << 8)
+         | uint32_t(uint8_t(b[at + 3]));
+}
+
+} // namespace
+
+TEST(VxImage, WriteAndReadGiveTheSamePixelsAndTheTablePointsAtEachRecord)
+{
+    StatisticsFlag flag(true);
+    VxImage image = numberedImage(3, 4);
+    const QByteArray bytes = written(image);
+    EXPECT_EQ(be32(bytes, 0), 3u);
+    EXPECT_EQ(be32(bytes, 4), 4u);
+    EXPECT_EQ(be32(bytes, 8), 3u);
+    // Each position points at its record's mean; the record's length follows 16 bytes on.
+    uint32_t expected = 8 + 4 + 12;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t pos = be32(bytes, 12 + 4 * k);
+        EXPECT_EQ(pos, expected);
+        expected = pos + 16 + 4 + be32(bytes, int(pos) + 16);
+    }
+    EXPECT_EQ(expected, uint32_t(bytes.size()));
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_3_3);
+    VxImage back;
+    ASSERT_EQ(back.read(in, 1), 1);
+    EXPECT_TRUE(in.atEnd());
+    for (int x = 0; x < 3; ++x) {
+        EXPECT_EQ(back.getLine(x)->getStatus(), VxLine::LineCompressed);
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(back.getPixel(x, y), 100 * x + y + 1);
+    }
+}
+
+TEST(VxImage, ReadBoxesLoadsTheBoxAndTheClosingLastLine)
+{
+    StatisticsFlag flag(true);
+    VxImage image = numberedImage(3, 4);
+    const QByteArray bytes = written(image) + QByteArray("tail");
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_3_3);
+    VxImage back;
+    LoadBoxList boxes{{1, 2, 0}};
+    ASSERT_EQ(back.readBoxes(in, boxes, 1), 1);
+    EXPECT_EQ(back.getLine(0)->getStatus(), VxLine::LineEmpty);
+    EXPECT_EQ(back.getLine(1)->getStatus(), VxLine::LineCompressed);
+    EXPECT_EQ(back.getLine(2)->getStatus(), VxLine::LineCompressed);
+    EXPECT_EQ(buffer.pos(), bytes.size() - 4);
+    EXPECT_EQ(back.getPixel(0, 2), 0);
+    EXPECT_EQ(back.getPixel(1, 2), 103);
+}
+
+TEST(VxImage, ClampBoxes)
+{
+    VxImage image;
+    image.create(10, 2, 0);
+    LoadBoxList boxes{{2, 40, 0}, {-5, 4, 0}, {11, 3, 0}, {6, 3, 0}};
+    image.clampBoxes(boxes);
+    EXPECT_EQ(boxes[0].firstColumn, 2);
+    EXPECT_EQ(boxes[0].endColumn, 10);
+    EXPECT_EQ(boxes[1].firstColumn, 0); // negative reads as a huge unsigned
+    EXPECT_EQ(boxes[2].firstColumn, 0);
+    EXPECT_EQ(boxes[2].endColumn, 3);
+    EXPECT_EQ(boxes[3].endColumn, 6);
+}
+
+TEST(VxImage, MaskedWriteKeepsOnlyTheRectangleAndEntersItIntoTheMask)
+{
+    StatisticsFlag flag(true);
+    VxImage image = numberedImage(3, 4);
+    ImageMask mask("scan", PartialMask, 3, 4, true, true);
+    mask.setAll(0);
+    const LineRectangleList rectangles{{1, 0, 2, 2}};
+    const QByteArray bytes = written(image, &rectangles, &mask, false);
+    EXPECT_EQ(mask.testPixel(0, 1), 1);
+    EXPECT_EQ(mask.testPixel(1, 1), 1);
+    EXPECT_EQ(mask.testPixel(2, 1), 0);
+    EXPECT_EQ(mask.testPixel(0, 0), 0);
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    VxImage back;
+    ASSERT_EQ(back.read(in, 1), 1);
+    EXPECT_EQ(back.getLine(0)->getStatus(), VxLine::LineEmpty);
+    EXPECT_EQ(back.getLine(2)->getStatus(), VxLine::LineEmpty);
+    EXPECT_EQ(back.getPixel(1, 0), 101);
+    EXPECT_EQ(back.getPixel(1, 1), 102);
+    EXPECT_EQ(back.getPixel(1, 2), 0);
+    EXPECT_EQ(back.getPixel(1, 3), 0);
+    // The image itself is untouched.
+    EXPECT_EQ(image.getPixel(1, 3), 104);
+}
+
+TEST(VxImage, CorruptPositionCountFails)
+{
+    StatisticsFlag flag(true);
+    VxImage image = numberedImage(3, 4);
+    QByteArray bytes = written(image);
+    bytes[11] = 9; // n = 9 lines for an image of 3
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    VxImage back;
+    EXPECT_EQ(back.read(in, 1), 0);
+    EXPECT_EQ(back.getStatus(), 0);
+}
+
+TEST(VxImage, PackAndUnpack)
+{
+    VxImage image;
+    ASSERT_TRUE(image.createRaw(4, 4, 0));
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            image.setPixel(x, y, uint32_t(4 * x + y));
+    image.pack(2, 2);
+    EXPECT_EQ(image.getSizeX(), 2);
+    EXPECT_EQ(image.getSizeY(), 2);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(image.getPixel(x, y), 4 * x + y);
+    image.unpack();
+    EXPECT_EQ(image.getSizeX(), 4);
+    EXPECT_EQ(image.getSizeY(), 4);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            EXPECT_EQ(image.getPixel(x, y), 4 * x + y);
+}
+
+TEST(VxImage, RangeCompensatedIntensity)
+{
+    struct Case { int mode; int range; int expected; };
+    for (const Case& c : {Case{0, 6000, 1114}, Case{1, 1500, 2000}, Case{0, 4000, 1000}, Case{1, 6000, 1000}}) {
+        VxImage intensity, range;
+        intensity.createRaw(1, 1, 0);
+        range.createRaw(1, 1, 0);
+        intensity.setPixel(0, 0, 1000);
+        range.setPixel(0, 0, uint32_t(c.range));
+        intensity.setCompensationMode(c.mode);
+        EXPECT_EQ(intensity.rangeCompensatedIntensity(0, 0, range, false), c.expected) << c.mode << " " << c.range;
+    }
+}
+
+TEST(VxImage, DecimateLinesKeepsBothHalves)
+{
+    VxImage image = numberedImage(1000, 5);
+    image.decimateLines(2);
+    ASSERT_EQ(image.getSizeX(), 500);
+    EXPECT_EQ(image.getSizeY(), 2);
+    EXPECT_EQ(image.getPixel(0, 0), 2);      // line 0, sample 1
+    EXPECT_EQ(image.getPixel(249, 0), 49802); // line 498, sample 1
+    EXPECT_EQ(image.getPixel(250, 0), 50001 % 65536); // line 500, sample 0
+    // Odd sample count: the second half keeps one sample more.
+    EXPECT_EQ(image.getLine(0)->getSampleCount(), 2u);
+    EXPECT_EQ(image.getLine(250)->getSampleCount(), 3u);
+}
+
+TEST(VxImage, ContrastRangeOfEqualValuesFallsBack)
+{
+    VxImage image;
+    image.createRaw(4, 8, 0);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 8; ++y)
+            image.setPixel(x, y, 501);
+    uint32_t lo = 9, hi = 9;
+    image.computeContrastRange(lo, hi, 1);
+    EXPECT_EQ(hi, 2u);
+    EXPECT_EQ(lo, 0u);
+    EXPECT_EQ(image.getContrastLimit(true), 2);
+}
+
+TEST(VxImage, StatusReport)
+{
+    VxImage image = numberedImage(2, 3);
+    image.getLine(0)->compress();
+    testing::internal::CaptureStdout();
+    image.printStatus();
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_NE(text.find("Image Size [X,Y]: 2 3\n"), std::string::npos);
+    EXPECT_NE(text.find("ImageStatus: Pass \n"), std::string::npos);
+    EXPECT_NE(text.find("   Compressed Lines: 1\n"), std::string::npos);
+    EXPECT_NE(text.find("   Raw Lines: 1\n"), std::string::npos);
+}
