@@ -1,0 +1,15 @@
+#pragma once
+
+// printf-style formatting of the scan library's log and status messages into
+// one shared buffer of coreMessageBufferSize bytes. The result stays valid
+// until the next call: copy it before formatting another message. Longer
+// messages are cut to fit.
+
+#include <cstdarg>
+#include <cstddef>
+
+inline constexpr std::size_t coreMessageBufferSize = 2560;
+
+const char* formatCoreMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+const char* formatCoreMessageV(const char* format, va_list arguments)
+    __attribute__((format(printf, 1, 0)));

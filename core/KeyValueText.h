@@ -1,0 +1,13 @@
+#pragma once
+
+// The compact parameter texts stored with pipework, standard components,
+// catalogue components and model-tree nodes: keys and values joined by '+'
+// and '-' (SPEC+A1-SIZE+100), with "\+" and "\-" for literal signs.
+
+#include <map>
+#include <string>
+
+// Fills `pairs` (emptied first) and returns true when the text holds an even
+// number of fields; false with `pairs` empty otherwise. The first value of a
+// repeated key wins.
+bool splitKeyValuePairs(const std::string& text, std::map<std::string, std::string>& pairs);
