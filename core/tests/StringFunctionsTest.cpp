@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <regex>
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -220,7 +221,15 @@ TEST(TextFunctions, SumFractions) {
 }
 
 TEST(TextFunctions, TimeStampForm) {
+    // dd-Month-yyyy hh:mm:ss with the full English month name.
     const std::string stamp = timeStamp();
-    EXPECT_TRUE(std::regex_match(stamp, std::regex("[0-9]{2}-[A-Z][a-z]+-[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
-        << stamp;
+    const std::vector<std::string> parts = splitString(stamp, "- :");
+    ASSERT_EQ(6u, parts.size()) << stamp;
+    static const char* const months[] = {"January", "February", "March",     "April",
+                                         "May",     "June",     "July",      "August",
+                                         "September", "October", "November", "December"};
+    EXPECT_NE(std::end(months), std::find(std::begin(months), std::end(months), parts[1])) << stamp;
+    for (std::size_t i : {0u, 3u, 4u, 5u}) EXPECT_EQ(2u, parts[i].size()) << stamp;
+    EXPECT_EQ(4u, parts[2].size()) << stamp;
+    EXPECT_EQ(std::string::npos, (parts[0] + parts[2] + parts[3] + parts[4] + parts[5]).find_first_not_of("0123456789"));
 }
