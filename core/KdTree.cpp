@@ -7,7 +7,6 @@
 #include <cstring>
 #include <istream>
 #include <new>
-#include <numeric>
 #include <ostream>
 #include <stdexcept>
 #include <system_error>
@@ -389,13 +388,28 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
 
     // Presort each column once by (coordinate, index); every level of the
     // split then only partitions.
+    // Keys sit beside their indices so the sort never gathers from the
+    // point array.
+    struct Key { float value; std::int32_t index; };
+    std::vector<Key> keys[3];
+    try {
+        for (int c = 0; c < columnCount; ++c)
+            keys[c].resize(rows);
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
+    }
     auto sortColumn = [&](int c) {
-        std::vector<std::int32_t>& col = columns[c];
-        std::iota(col.begin(), col.end(), 1);
-        std::sort(col.begin(), col.end(), [points, c](std::int32_t a, std::int32_t b) {
-            const float pa = points[a - 1][c], pb = points[b - 1][c];
-            return pa < pb || (pa == pb && a < b);
+        std::vector<Key>& k = keys[c];
+        for (std::size_t i = 0; i < rows; ++i)
+            k[i] = Key{points[i][c], static_cast<std::int32_t>(i + 1)};
+        std::sort(k.begin(), k.end(), [](const Key& a, const Key& b) {
+            return a.value < b.value || (a.value == b.value && a.index < b.index);
         });
+        std::vector<std::int32_t>& col = columns[c];
+        for (std::size_t i = 0; i < rows; ++i)
+            col[i] = k[i].index;
+        std::vector<Key>().swap(k);
     };
     const int threadLevels = threadLevelsForMachine();
     if (threadLevels > 0 && rows >= parallelSplitRows) {
@@ -450,38 +464,74 @@ bool KdTree::findNearest(const KdPoint& query, std::int32_t& index, double& radi
     if (!hasNode(rootIndex))
         return false;
 
-    struct Frame { std::int32_t node; bool afterLow; };
-    SpillStack<Frame> stack;
-    stack.push({rootIndex, false});
-    double r = radius;
     const KdNode* base = nodes->nodes.data();
     const std::int32_t lower = nodes->lower, upper = nodes->upper;
+    double r = radius;
 
-    while (!stack.empty()) {
-        const Frame f = stack.pop();
-        const KdNode& node = base[f.node - lower];
+    // Walk down to the query's own cell first: the closest point on that
+    // path bounds the search. Any radius between the nearest distance and
+    // the caller's gives the same answer, so this only prunes harder.
+    for (std::int32_t i = rootIndex; i > 0 && i <= upper;) {
+        const KdNode& node = base[i - lower];
+        const float dx = query.x - node.point.x;
+        const float dy = query.y - node.point.y;
+        const float dz = query.z - node.point.z;
+        const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
+                                   static_cast<double>(dz) * dz);
+        if (d < r)
+            r = d;
+        const int a = node.splitAxis;
+        i = query[a] < node.point[a] ? node.lowChild : node.highChild;
+    }
+
+    // Depth first, node before its low subtree before its high one. The
+    // high side is decided after the low subtree, with the radius that search
+    // leaves; as the radius only shrinks, a high side already out of reach
+    // is dropped at once.
+    SpillStack<std::int32_t> pending; // nodes whose high side is still open
+    std::int32_t i = rootIndex;
+    double rSquared = r * r * (1.0 + 1e-12); // loose filter before the exact test
+    for (;;) {
+        const KdNode& node = base[i - lower];
         const int a = node.splitAxis;
         const float pa = node.point[a], qa = query[a];
-        if (!f.afterLow) {
-            if (std::fabs(qa - pa) <= r) {
-                const float dx = query.x - node.point.x;
-                const float dy = query.y - node.point.y;
-                const float dz = query.z - node.point.z;
-                const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
-                                           static_cast<double>(dz) * dz);
+        if (std::fabs(qa - pa) <= r) {
+            const float dx = query.x - node.point.x;
+            const float dy = query.y - node.point.y;
+            const float dz = query.z - node.point.z;
+            const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
+                              static_cast<double>(dz) * dz;
+            if (d2 <= rSquared) {
+                const double d = std::sqrt(d2);
                 if (d <= r) {
                     index = node.pointIndex;
                     r = d;
+                    rSquared = r * r * (1.0 + 1e-12);
                 }
             }
-            // The high side is decided after the low subtree, with the
-            // radius that search leaves.
-            stack.push({f.node, true});
-            if (node.lowChild > 0 && node.lowChild <= upper && pa + r >= qa)
-                stack.push({node.lowChild, false});
-        } else if (node.highChild > 0 && node.highChild <= upper && pa - r <= qa) {
-            stack.push({node.highChild, false});
         }
+        const bool high = node.highChild > 0 && node.highChild <= upper && pa - r <= qa;
+        if (node.lowChild > 0 && node.lowChild <= upper && pa + r >= qa) {
+            if (high)
+                pending.push(i);
+            i = node.lowChild;
+            continue;
+        }
+        if (high) {
+            i = node.highChild;
+            continue;
+        }
+        i = 0;
+        while (!pending.empty()) {
+            const KdNode& open = base[pending.pop() - lower];
+            const int oa = open.splitAxis;
+            if (open.point[oa] - r <= query[oa]) {
+                i = open.highChild;
+                break;
+            }
+        }
+        if (i == 0)
+            break;
     }
     if (index > 0) {
         radius = r;

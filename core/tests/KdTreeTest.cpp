@@ -340,6 +340,51 @@ TEST(KdTreeTest, NearestMatchesBruteForce)
     }
 }
 
+// The search as a plain recursion in the order node, low, high: the
+// reference for which of several equally distant points wins.
+void referenceNearest(const KdTree& t, std::int32_t i, const KdPoint& q, std::int32_t& index, double& r)
+{
+    const KdNode& n = t.nodes->at(i);
+    const int a = n.splitAxis;
+    if (std::fabs(q[a] - n.point[a]) <= r) {
+        const KdPoint d = q - n.point;
+        const double dist = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+        if (dist <= r) {
+            index = n.pointIndex;
+            r = dist;
+        }
+    }
+    if (n.point[a] + r >= q[a] && n.lowChild > 0)
+        referenceNearest(t, n.lowChild, q, index, r);
+    if (n.point[a] - r <= q[a] && n.highChild > 0)
+        referenceNearest(t, n.highChild, q, index, r);
+}
+
+TEST(KdTreeTest, EquidistantPointsResolvedInSearchOrder)
+{
+    // Integer lattice with repeats and half-integer queries: many ties.
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> c(0, 4);
+    std::vector<KdPoint> pts(400);
+    for (KdPoint& p : pts)
+        p = KdPoint(float(c(rng)), float(c(rng)), float(c(rng)));
+    for (int dims : {2, 3}) {
+        KdTree t = makeTree(pts, dims);
+        for (int k = 0; k < 500; ++k) {
+            const KdPoint q(0.5f * float(c(rng) * 2 + (k & 1)), 0.5f * float(c(rng) * 2 + ((k >> 1) & 1)),
+                            0.5f * float(c(rng) * 2 + ((k >> 2) & 1)));
+            for (double radius : {0.0, 0.5, 0.8660254037844386, 3.0}) {
+                std::int32_t expected = -1, got = 0;
+                double re = radius, rg = radius;
+                referenceNearest(t, t.rootIndex, q, expected, re);
+                t.findNearest(q, got, rg);
+                ASSERT_EQ(got, expected);
+                ASSERT_EQ(rg, re);
+            }
+        }
+    }
+}
+
 TEST(KdTreeTest, QueriesOnEmptyTree)
 {
     KdTree t;
