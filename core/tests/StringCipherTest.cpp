@@ -5,7 +5,9 @@
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -81,12 +83,15 @@ protected:
         closeStringCipher();
         clearCipherKeys();
         unsetenv(cipherKeyFileVariable);
+        for (const std::string& path : written) std::remove(path.c_str());
     }
     std::string writeFile(const std::string& name, const std::string& content) {
-        const std::string path = testing::TempDir() + "cipher_" + name;
+        const std::string path = testing::TempDir() + "cipher_" + std::to_string(getpid()) + "_" + name;
         std::ofstream(path, std::ios::binary) << content;
+        written.push_back(path);
         return suitePath(path);
     }
+    std::vector<std::string> written;
 };
 
 }  // namespace

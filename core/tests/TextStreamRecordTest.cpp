@@ -3,15 +3,27 @@
 #include "NativePath.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
+// Table files written by this process, removed when it ends.
+struct WrittenFiles {
+    std::vector<std::string> paths;
+    ~WrittenFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+} writtenFiles;
+
 std::string tableFile(const std::string& name, const std::string& content) {
-    const std::string path = testing::TempDir() + "table_" + name;
+    const std::string path = testing::TempDir() + "table_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << content;
+    writtenFiles.paths.push_back(path);
     return suitePath(path);
 }
 
