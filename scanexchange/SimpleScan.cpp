@@ -223,6 +223,7 @@ bool SimpleScan::readGrid(SimpleScanFile& file, bool headerOnly, LogLineHook log
 {
     // One byte beyond the longest header shows whether the file goes on.
     unsigned char head[SimpleScanHeader::kFullBytes + 1];
+    planesValid_ = false;
     file.seek(0);
     const int64_t got = file.read(head, sizeof head);
     SimpleScanHeader h;
@@ -232,7 +233,6 @@ bool SimpleScan::readGrid(SimpleScanFile& file, bool headerOnly, LogLineHook log
     if (headerOnly)
         return true;
 
-    planesValid_ = false;
     const uint64_t n = h.elementCount();
     if (n == 0 || h.dataOffset < 0)
         return false;
