@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::vector<float> range(p);
                 for (uint32_t l = 0; l < uint32_t(lines.lineCount()) && l < 64; ++l)
                     if (!lines.readScanLine(l, xyz.data(), in.data(), range.data()))
+                        break;
+            }
+        }
+    }
+    {
+        SimpleScan streamed;
+        if (streamed.readFile(path, true)) {
+            const uint32_t p = uint32_t(streamed.pointsPerLine());
+            if (p > 0 && p <= 4096) {
+                std::ifstream stream(path, std::ios::binary);
+                std::vector<float> xyz(3 * size_t(p));
+                std::vector<int16_t> in(p);
+                std::vector<float> range(p);
+                for (int32_t l = 0; l < streamed.lineCount() && l < 64; ++l)
+                    if (!streamed.readXyzBlock(l, stream, xyz.data(), in.data(), range.data()))
                         break;
             }
         }

@@ -218,6 +218,16 @@ TEST(SimpleScan, EveryTruncationOfAValidFileIsRefused)
                 all = core.readScanLine(l, xyz.data(), in.data(), range.data()) && all;
             EXPECT_FALSE(all) << length;
         }
+        SimpleScan streamed;
+        if (streamed.readFile(path, true)) {
+            std::ifstream stream(path, std::ios::binary);
+            float xyz[9];
+            int16_t in[3];
+            float range[3];
+            const bool all = streamed.readXyzBlock(0, stream, xyz, in, range) &&
+                             streamed.readXyzBlock(1, stream, xyz, in, range);
+            EXPECT_FALSE(all) << length;
+        }
     }
     writeBytes(path, full);
     SimpleScanXLCore core;
