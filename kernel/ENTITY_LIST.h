@@ -1,0 +1,36 @@
+#pragma once
+// Ordered set of entities without duplicates; copies by value.
+
+#include <unordered_map>
+#include <vector>
+
+class ENTITY;
+
+class ENTITY_LIST {
+public:
+    ENTITY_LIST() = default;
+
+    // Index of e; an entity already present keeps its index. Null gives -1.
+    int add(ENTITY* e);
+    void add(const ENTITY_LIST& other);
+    int count() const { return static_cast<int>(items_.size()); }
+    int iteration_count() const { return count(); }
+    ENTITY* operator[](int i) const { return i >= 0 && i < count() ? items_[i] : nullptr; }
+    // Index of e, or -1.
+    int lookup(const ENTITY* e) const;
+    // Erases e; later indexes shift down by one. Returns its old index or -1.
+    int remove(const ENTITY* e);
+    void clear();
+
+    // Iteration: init() then next() until null.
+    void init() const { cursor_ = 0; }
+    ENTITY* next() const { return cursor_ < count() ? items_[cursor_++] : nullptr; }
+
+private:
+    std::vector<ENTITY*> items_;
+    std::unordered_map<const ENTITY*, int> index_;
+    mutable int cursor_ = 0;
+};
+
+// Passed through copy operations untouched.
+class pointer_map;

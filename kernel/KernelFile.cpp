@@ -1,0 +1,1019 @@
+#include "ATTRIB.h"
+#include "ApiBracket.h"
+#include "ErrorTables.h"
+#include "KernelFile.h"
+#include "KernelIO.h"
+#include "KernelInternal.h"
+#include "restore_def.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+bool kernel_validate_restored(const std::vector<ENTITY*>& restored);
+void kernel_link_geometry();
+void kernel_link_topology();
+
+struct kernel_file_access {
+    static char* product(FileInfo& i) { return i.product_id_; }
+    static char* version(FileInfo& i) { return i.acis_version_; }
+    static char* date(FileInfo& i) { return i.date_; }
+};
+
+namespace {
+
+const char kEndMarker[] = "End-of-ACIS-data";
+const char kBinaryMagic[] = "KSAB0001";
+
+[[noreturn]] void bad_format() { sys_error(kernel_errors::BAD_FORMAT); }
+
+// Formats in the C locale whatever the process locale is.
+std::string c_format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string c_format(const char* fmt, ...)
+{
+    char buf[128];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+double parse_double(const std::string& s)
+{
+    // Numbers are written with '.', so parse without the locale.
+    char* end = nullptr;
+    locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+    double v = strtod_l(s.c_str(), &end, c);
+    freelocale(c);
+    if (!end || *end != '\0' || s.empty())
+        bad_format();
+    return v;
+}
+
+long parse_long(const std::string& s)
+{
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || !end || *end != '\0' || errno == ERANGE)
+        bad_format();
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Text form: the token table of the kernel's text files. Every token but the
+// header starts with a blank; records end with " #"; ids of one record are
+// joined with '-'.
+class TextFile : public FileInterface {
+public:
+    explicit TextFile(std::string* out) : out_(out) {}
+    TextFile(const char* data, std::size_t size) : in_(data), size_(size) {}
+
+    // --- writing ---
+    void put(const std::string& token)
+    {
+        line_ += token;
+        last_was_id_ = false;
+    }
+    void write_logical(logical v, const char* f, const char* t) override { put(" " + std::string(v ? t : f)); }
+    void write_enum(int v, const enum_table& table) override
+    {
+        const char* s = table.string(v);
+        put(" " + std::string(s ? s : "unknown"));
+    }
+    void write_char(char c) override { put(std::string(" ") + c); }
+    void write_short(short v) override { put(c_format(" %d", v)); }
+    void write_long(long v) override { put(c_format(" %ld", v)); }
+    void write_float(float v) override { put(c_format(" %.19g", static_cast<double>(v))); }
+    void write_double(double v) override { put(c_format(" %.19g", v)); }
+    void write_string(const char* text) override { write_string(text, text ? static_cast<long>(std::strlen(text)) : 0); }
+    void write_string(const char* text, long length) override
+    {
+        put(c_format(" %ld ", length) + std::string(text ? text : "", text ? static_cast<std::size_t>(length) : 0));
+    }
+    void write_position(const SPAposition& p) override { put(c_format(" %.19g %.19g %.19g", p.x(), p.y(), p.z())); }
+    void write_vector(const SPAvector& v) override { put(c_format(" %.19g %.19g %.19g", v.x(), v.y(), v.z())); }
+    void write_pointer(long index) override { put(c_format(" $%ld", index)); }
+    void write_header(int version, int records, int entities, int flags) override
+    {
+        const std::string h = c_format("%d %d %d %d", version, records, entities, flags);
+        if (header_written_ && !lines_.empty())
+            lines_[0] = h;
+        else
+            lines_.insert(lines_.begin(), h);
+        header_written_ = true;
+    }
+    void write_id(const char* name, int) override
+    {
+        line_ += (last_was_id_ && !in_subtype_ ? "-" : " ") + std::string(name ? name : "");
+        last_was_id_ = true;
+    }
+    void write_sequence(long n) override { put(c_format("-%ld", n)); }
+    void write_newline(int) override
+    {
+        lines_.push_back(line_);
+        line_.clear();
+        last_was_id_ = false;
+    }
+    void write_terminator() override
+    {
+        put(" #");
+        write_newline(0);
+    }
+    void write_subtype_start() override
+    {
+        put(" {");
+        in_subtype_ = true;
+    }
+    void write_subtype_end() override
+    {
+        put(" }");
+        in_subtype_ = false;
+    }
+    void write_unknown_entity(const char*) override { put(" unknown"); }
+
+    std::string contents(bool with_end) const
+    {
+        std::string s;
+        for (const std::string& l : lines_)
+            s += l + "\n";
+        if (!line_.empty())
+            s += line_ + "\n";
+        if (with_end)
+            s += std::string(kEndMarker) + "\n";
+        return s;
+    }
+    void flush_out() const
+    {
+        if (out_)
+            *out_ = contents(true);
+    }
+
+    // --- reading ---
+    void skip_space()
+    {
+        while (pos_ < size_ && (in_[pos_] == ' ' || in_[pos_] == '\n' || in_[pos_] == '\r' || in_[pos_] == '\t'))
+            ++pos_;
+    }
+    std::string token()
+    {
+        skip_space();
+        if (pos_ >= size_)
+            bad_format();
+        const std::size_t start = pos_;
+        while (pos_ < size_ && in_[pos_] != ' ' && in_[pos_] != '\n' && in_[pos_] != '\r' && in_[pos_] != '\t')
+            ++pos_;
+        return std::string(in_ + start, pos_ - start);
+    }
+    logical read_logical(const char*, const char* t) override { return token() == (t ? t : "") ? TRUE : FALSE; }
+    int read_enum(const enum_table& table) override
+    {
+        const int v = table.value(token().c_str());
+        if (v < 0)
+            bad_format();
+        return v;
+    }
+    char read_char() override
+    {
+        skip_space();
+        if (pos_ >= size_)
+            bad_format();
+        return in_[pos_++];
+    }
+    short read_short() override
+    {
+        const long v = parse_long(token());
+        if (v < std::numeric_limits<short>::min() || v > std::numeric_limits<short>::max())
+            bad_format();
+        return static_cast<short>(v);
+    }
+    long read_long() override { return parse_long(token()); }
+    float read_float() override { return static_cast<float>(parse_double(token())); }
+    double read_double() override { return parse_double(token()); }
+    // The length, then one blank, then exactly that many characters.
+    std::size_t string_length()
+    {
+        const long len = parse_long(token());
+        if (len < 0 || static_cast<std::size_t>(len) > size_ - pos_)
+            bad_format();
+        if (pos_ < size_ && in_[pos_] == ' ')
+            ++pos_;
+        if (static_cast<std::size_t>(len) > size_ - pos_)
+            bad_format();
+        return static_cast<std::size_t>(len);
+    }
+    int read_string(char* buf, int size) override
+    {
+        const std::size_t len = string_length();
+        if (buf && size > 0) {
+            const std::size_t n = std::min(len, static_cast<std::size_t>(size - 1));
+            std::memset(buf, 0, static_cast<std::size_t>(size));
+            std::memcpy(buf, in_ + pos_, n);
+        }
+        pos_ += len;
+        return static_cast<int>(std::min(len, buf && size > 0 ? static_cast<std::size_t>(size - 1) : len));
+    }
+    char* read_string(int& length) override
+    {
+        const std::size_t len = string_length();
+        length = static_cast<int>(len);
+        if (len == 0)
+            return nullptr;
+        char* block = ACIS_NEW char[len + 1];
+        std::memcpy(block, in_ + pos_, len);
+        block[len] = '\0';
+        pos_ += len;
+        return block;
+    }
+    SPAposition read_position() override
+    {
+        const double x = read_double(), y = read_double(), z = read_double();
+        return SPAposition(x, y, z);
+    }
+    SPAvector read_vector() override
+    {
+        const double x = read_double(), y = read_double(), z = read_double();
+        return SPAvector(x, y, z);
+    }
+    long read_pointer() override
+    {
+        const std::string t = token();
+        if (t.size() < 2 || t[0] != '$')
+            bad_format();
+        return parse_long(t.substr(1));
+    }
+    logical read_header(int& version, int& records, int& entities, int& flags) override
+    {
+        long v[4];
+        for (long& x : v) {
+            x = parse_long(token());
+            if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
+                bad_format();
+        }
+        version = static_cast<int>(v[0]);
+        records = static_cast<int>(v[1]);
+        entities = static_cast<int>(v[2]);
+        flags = static_cast<int>(v[3]);
+        return TRUE;
+    }
+    int read_id(char* buf, int size) override
+    {
+        skip_space();
+        if (pos_ >= size_)
+            return 0;
+        const std::string t = token();
+        if (buf && size > 0)
+            std::snprintf(buf, static_cast<std::size_t>(size), "%s", t.c_str());
+        return static_cast<int>(t.size());
+    }
+    long read_sequence() override { return -1; }
+    logical read_subtype_start() override { return token() == "{"; }
+    logical read_subtype_end() override { return token() == "}"; }
+    int read_unknown_entity() override
+    {
+        token();
+        return 0;
+    }
+
+    std::size_t consumed() const { return pos_; }
+
+private:
+    std::string* out_ = nullptr;
+    std::vector<std::string> lines_;
+    std::string line_;
+    bool last_was_id_ = false;
+    bool in_subtype_ = false;
+    bool header_written_ = false;
+
+    const char* in_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Binary form: magic, four int32 header values, then tagged little-endian tokens.
+class BinaryFile : public FileInterface {
+public:
+    explicit BinaryFile(std::string* out) : out_(out) {}
+    BinaryFile(const char* data, std::size_t size) : in_(data), size_(size) {}
+
+    template <typename T>
+    void raw(T v)
+    {
+        unsigned char b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));  // little-endian host
+        body_.append(reinterpret_cast<const char*>(b), sizeof(T));
+    }
+    void tag(char t)
+    {
+        flush_id();
+        body_ += t;
+    }
+    void flush_id()
+    {
+        if (id_.empty())
+            return;
+        const std::string id = id_.substr(0, 255);
+        id_.clear();
+        body_ += 'i';
+        body_ += static_cast<char>(static_cast<unsigned char>(id.size()));
+        body_ += id;
+    }
+    void write_logical(logical v, const char*, const char*) override { tag('L'); body_ += static_cast<char>(v ? 1 : 0); }
+    void write_enum(int v, const enum_table&) override { tag('e'); raw<int32_t>(v); }
+    void write_char(char c) override { tag('c'); body_ += c; }
+    void write_short(short v) override { tag('s'); raw<int16_t>(v); }
+    void write_long(long v) override { tag('l'); raw<int64_t>(v); }
+    void write_float(float v) override { tag('f'); raw<float>(v); }
+    void write_double(double v) override { tag('d'); raw<double>(v); }
+    void write_string(const char* text) override { write_string(text, text ? static_cast<long>(std::strlen(text)) : 0); }
+    void write_string(const char* text, long length) override
+    {
+        tag('S');
+        raw<uint32_t>(static_cast<uint32_t>(length));
+        if (text && length > 0)
+            body_.append(text, static_cast<std::size_t>(length));
+    }
+    void write_position(const SPAposition& p) override { tag('P'); raw(p.x()); raw(p.y()); raw(p.z()); }
+    void write_vector(const SPAvector& v) override { tag('V'); raw(v.x()); raw(v.y()); raw(v.z()); }
+    void write_pointer(long index) override { tag('p'); raw<int64_t>(index); }
+    void write_header(int version, int records, int entities, int flags) override
+    {
+        header_[0] = version;
+        header_[1] = records;
+        header_[2] = entities;
+        header_[3] = flags;
+    }
+    void write_id(const char* name, int) override
+    {
+        if (!id_.empty() && !in_subtype_)
+            id_ += '-';
+        else if (!id_.empty())
+            flush_id();
+        id_ += name ? name : "";
+    }
+    void write_sequence(long) override {}
+    void write_newline(int) override { flush_id(); }
+    void write_terminator() override { tag('#'); }
+    void write_subtype_start() override { tag('{'); in_subtype_ = true; }
+    void write_subtype_end() override { tag('}'); in_subtype_ = false; }
+    void write_unknown_entity(const char*) override { tag('S'); raw<uint32_t>(7); body_ += "unknown"; }
+
+    std::string contents(bool with_end) const
+    {
+        std::string s(kBinaryMagic, 8);
+        for (int32_t h : header_) {
+            unsigned char b[4];
+            std::memcpy(b, &h, 4);
+            s.append(reinterpret_cast<const char*>(b), 4);
+        }
+        s += body_;
+        if (!id_.empty()) {
+            s += 'i';
+            s += static_cast<char>(id_.size());
+            s += id_;
+        }
+        if (with_end)
+            s += 'E';
+        return s;
+    }
+
+    // --- reading ---
+    void need(std::size_t n)
+    {
+        if (n > size_ - pos_)
+            bad_format();
+    }
+    void expect(char t)
+    {
+        need(1);
+        if (in_[pos_] != t)
+            bad_format();
+        ++pos_;
+    }
+    template <typename T>
+    T get()
+    {
+        need(sizeof(T));
+        T v;
+        std::memcpy(&v, in_ + pos_, sizeof(T));
+        pos_ += sizeof(T);
+        return v;
+    }
+    logical read_logical(const char*, const char*) override { expect('L'); return get<uint8_t>() ? TRUE : FALSE; }
+    int read_enum(const enum_table&) override { expect('e'); return get<int32_t>(); }
+    char read_char() override { expect('c'); return get<char>(); }
+    short read_short() override { expect('s'); return get<int16_t>(); }
+    long read_long() override { expect('l'); return static_cast<long>(get<int64_t>()); }
+    float read_float() override { expect('f'); return get<float>(); }
+    double read_double() override { expect('d'); return get<double>(); }
+    int read_string(char* buf, int size) override
+    {
+        expect('S');
+        const uint32_t len = get<uint32_t>();
+        need(len);
+        std::size_t n = len;
+        if (buf && size > 0) {
+            n = std::min<std::size_t>(len, static_cast<std::size_t>(size - 1));
+            std::memset(buf, 0, static_cast<std::size_t>(size));
+            std::memcpy(buf, in_ + pos_, n);
+        }
+        pos_ += len;
+        return static_cast<int>(n);
+    }
+    char* read_string(int& length) override
+    {
+        expect('S');
+        const uint32_t len = get<uint32_t>();
+        need(len);
+        if (len > static_cast<uint32_t>(std::numeric_limits<int>::max()))
+            bad_format();
+        length = static_cast<int>(len);
+        if (len == 0)
+            return nullptr;
+        char* block = ACIS_NEW char[len + 1];
+        std::memcpy(block, in_ + pos_, len);
+        block[len] = '\0';
+        pos_ += len;
+        return block;
+    }
+    SPAposition read_position() override
+    {
+        expect('P');
+        const double x = get<double>(), y = get<double>(), z = get<double>();
+        return SPAposition(x, y, z);
+    }
+    SPAvector read_vector() override
+    {
+        expect('V');
+        const double x = get<double>(), y = get<double>(), z = get<double>();
+        return SPAvector(x, y, z);
+    }
+    long read_pointer() override { expect('p'); return static_cast<long>(get<int64_t>()); }
+    logical read_header(int& version, int& records, int& entities, int& flags) override
+    {
+        need(8);
+        if (std::memcmp(in_ + pos_, kBinaryMagic, 8) != 0)
+            bad_format();
+        pos_ += 8;
+        version = get<int32_t>();
+        records = get<int32_t>();
+        entities = get<int32_t>();
+        flags = get<int32_t>();
+        return TRUE;
+    }
+    // Ids, "#" and the end marker; any other token is skipped and read as "?".
+    int read_id(char* buf, int size) override
+    {
+        if (pos_ >= size_)
+            return 0;
+        std::string t;
+        const char c = in_[pos_++];
+        switch (c) {
+        case 'i': {
+            const uint8_t n = get<uint8_t>();
+            need(n);
+            t.assign(in_ + pos_, n);
+            pos_ += n;
+            break;
+        }
+        case '#': t = "#"; break;
+        case 'E': t = kEndMarker; break;
+        case 'c': case 'L': need(1); pos_ += 1; t = "?"; break;
+        case 's': need(2); pos_ += 2; t = "?"; break;
+        case 'e': case 'f': need(4); pos_ += 4; t = "?"; break;
+        case 'l': case 'd': case 'p': need(8); pos_ += 8; t = "?"; break;
+        case 'P': case 'V': need(24); pos_ += 24; t = "?"; break;
+        case 'S': { const uint32_t n = get<uint32_t>(); need(n); pos_ += n; t = "?"; break; }
+        case '{': case '}': t = "?"; break;
+        default: bad_format();
+        }
+        if (t.empty())
+            bad_format();
+        if (buf && size > 0)
+            std::snprintf(buf, static_cast<std::size_t>(size), "%s", t.c_str());
+        return static_cast<int>(t.size());
+    }
+    long read_sequence() override { return -1; }
+    logical read_subtype_start() override { expect('{'); return TRUE; }
+    logical read_subtype_end() override { expect('}'); return TRUE; }
+    int read_unknown_entity() override
+    {
+        char buf[16];
+        read_string(buf, sizeof buf);
+        return 0;
+    }
+    logical binary_target() const override { return TRUE; }
+    const char* file_type_name() const override { return "binary"; }
+
+    std::size_t consumed() const { return pos_; }
+
+private:
+    std::string* out_ = nullptr;
+    std::string body_;
+    std::string id_;
+    int32_t header_[4] = {0, 0, 0, 0};
+    bool in_subtype_ = false;
+
+    const char* in_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The running save or restore.
+
+FileInterface* g_active = nullptr;
+int g_active_version = 600;
+int g_save_version = 600;
+FileInfo g_save_info;
+FileInfo g_restored_info;
+
+struct ActiveFile {
+    ActiveFile(FileInterface* f, int version) : prev_(g_active), prev_version_(g_active_version)
+    {
+        g_active = f;
+        g_active_version = version;
+    }
+    ~ActiveFile()
+    {
+        g_active = prev_;
+        g_active_version = prev_version_;
+    }
+    FileInterface* prev_;
+    int prev_version_;
+};
+
+FileInterface* active()
+{
+    if (!g_active)
+        sys_error(kernel_errors::FILE_WRITE);
+    return g_active;
+}
+
+void current_date(char* buf, std::size_t size)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    localtime_r(&now, &tm);
+    std::strftime(buf, size, "%a %b %d %H:%M:%S %Y", &tm);
+}
+
+void do_save(FileInterface* f, const ENTITY_LIST& list)
+{
+    ActiveFile scope(f, g_save_version);
+    ENTITY_LIST saveset;
+    for (int i = 0; i < list.count(); ++i)
+        saveset.add(list[i]);
+    const int top = saveset.count();
+    f->write_header(g_save_version, top, top, 0);
+    if (g_save_version >= 200) {
+        char date[64];
+        current_date(date, sizeof date);
+        f->write_string(g_save_info.product_id());
+        f->write_string("kernel 6.0");
+        f->write_string(date);
+        f->write_newline(0);
+        f->write_double(g_save_info.units());
+        f->write_double(SPAresabs);
+        f->write_double(SPAresnor);
+        f->write_newline(0);
+    }
+    // One pass in record order; write_ptr appends what the records point at.
+    for (int i = 0; i < saveset.count(); ++i) {
+        if (acis_interrupted())
+            sys_error(kernel_errors::INTERRUPTED);
+        saveset[i]->save(saveset);
+    }
+    f->write_header(g_save_version, saveset.count(), top, 0);
+}
+
+// Finds the registration for a composite id, from its base end. exact is set
+// when every part was known.
+restore_def* resolve(const char* id, bool& exact)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (const char* p = id; *p; ++p) {
+        if (*p == '-') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += *p;
+        }
+    }
+    parts.push_back(cur);
+    restore_def* list = ENTITY_subclasses;
+    restore_def* found = nullptr;
+    exact = false;
+    for (std::size_t k = parts.size(); k-- > 0;) {
+        restore_def* d = list;
+        while (d && std::strcmp(d->name(), parts[k].c_str()) != 0)
+            d = d->next();
+        if (!d)
+            return found;
+        found = d;
+        list = d->subclasses();
+        if (k == 0)
+            exact = true;
+    }
+    return found;
+}
+
+struct plain_entity_access : ENTITY {
+    static ENTITY* restore_plain()
+    {
+        plain_entity_access* e = ACIS_NEW plain_entity_access;
+        e->restore_common();
+        return e;
+    }
+};
+
+void copy_cut(char* dst, std::size_t size, const char* src)
+{
+    const std::size_t n = std::min(size - 1, std::strlen(src));
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+void skip_to_terminator(FileInterface* f)
+{
+    char buf[4096];
+    for (int guard = 0;; ++guard) {
+        const int n = f->read_id(buf, sizeof buf);
+        if (n <= 0 || std::strcmp(buf, kEndMarker) == 0)
+            bad_format();
+        if (std::strcmp(buf, "#") == 0)
+            return;
+    }
+}
+
+void do_restore(FileInterface* f, ENTITY_LIST& list)
+{
+    kernel_link_geometry();
+    kernel_link_topology();
+    int version = 0, records = 0, entities = 0, flags = 0;
+    if (!f->read_header(version, records, entities, flags))
+        bad_format();
+    if (version < 100 || version > 9999)
+        sys_error(kernel_errors::BAD_VERSION);
+    if (records < 0 || entities < 0 || entities > records)
+        bad_format();
+    ActiveFile scope(f, version);
+    FileInfo info;
+    if (version >= 200) {
+        char buf[4096];
+        f->read_string(buf, sizeof buf);
+        copy_cut(kernel_file_access::product(info), 256, buf);
+        f->read_string(buf, sizeof buf);
+        copy_cut(kernel_file_access::version(info), 64, buf);
+        f->read_string(buf, sizeof buf);
+        copy_cut(kernel_file_access::date(info), 64, buf);
+        info.set_units(f->read_double());
+        f->read_double();
+        f->read_double();
+    }
+    std::vector<ENTITY*> restored;
+    char id[4096];
+    while (static_cast<int>(restored.size()) < records) {
+        if (acis_interrupted())
+            sys_error(kernel_errors::INTERRUPTED);
+        const int n = f->read_id(id, sizeof id);
+        if (n <= 0)
+            bad_format();
+        if (std::strcmp(id, kEndMarker) == 0)
+            break;
+        if (std::strcmp(id, "#") == 0)
+            bad_format();
+        bool exact = false;
+        restore_def* d = resolve(id, exact);
+        ENTITY* e = nullptr;
+        if (d && d->restore_routine())
+            e = d->restore_routine()();
+        else
+            e = plain_entity_access::restore_plain();
+        restored.push_back(e);
+        skip_to_terminator(f);
+    }
+    if (static_cast<int>(restored.size()) < entities)
+        bad_format();
+    const intptr_t saved_count = kernel_fixup::array_count;
+    kernel_fixup::array_count = static_cast<intptr_t>(restored.size());
+    try {
+        for (ENTITY* e : restored)
+            e->fix_pointers(restored.data(), SCAN_RESTORE);
+    } catch (...) {
+        kernel_fixup::array_count = saved_count;
+        throw;
+    }
+    kernel_fixup::array_count = saved_count;
+    if (!kernel_validate_restored(restored))
+        sys_error(kernel_errors::BAD_RECORD);
+    g_restored_info = info;
+    for (int i = 0; i < entities; ++i)
+        list.add(restored[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+FileInterface* kernel_active_file() { return g_active; }
+int kernel_io_version() { return g_active_version; }
+
+// --- record I/O ----------------------------------------------------------------------
+
+void write_id_level(const char* name, int level) { active()->write_id(name, level); }
+void write_int(int v) { active()->write_long(v); }
+void write_long(long v) { active()->write_long(v); }
+void write_short(short v) { active()->write_short(v); }
+void write_char(char c) { active()->write_char(c); }
+void write_float(float v) { active()->write_float(v); }
+void write_real(double v) { active()->write_double(v); }
+void write_double(double v) { active()->write_double(v); }
+void write_string(const char* text) { active()->write_string(text ? text : ""); }
+void write_string(const char* text, long length) { active()->write_string(text ? text : "", text ? length : 0); }
+void write_ptr(const ENTITY* e, ENTITY_LIST& list)
+{
+    active()->write_pointer(e ? list.add(const_cast<ENTITY*>(e)) : -1);
+}
+void write_vector(const SPAvector& v) { active()->write_vector(v); }
+void write_position(const SPAposition& p) { active()->write_position(p); }
+void write_logical(logical v, const char* f, const char* t) { active()->write_logical(v, f, t); }
+void write_enum(int v, const enum_table& table) { active()->write_enum(v, table); }
+void write_subtype_start() { active()->write_subtype_start(); }
+void write_subtype_end() { active()->write_subtype_end(); }
+
+int read_int()
+{
+    const long v = active()->read_long();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        bad_format();
+    return static_cast<int>(v);
+}
+long read_long() { return active()->read_long(); }
+short read_short() { return active()->read_short(); }
+char read_char() { return active()->read_char(); }
+float read_float() { return active()->read_float(); }
+double read_real() { return active()->read_double(); }
+double read_double() { return active()->read_double(); }
+int read_string(char* buf, int size) { return active()->read_string(buf, size); }
+char* read_string(int& length) { return active()->read_string(length); }
+ENTITY* read_ptr() { return index_to_pointer(active()->read_pointer()); }
+SPAvector read_vector() { return active()->read_vector(); }
+SPAposition read_position() { return active()->read_position(); }
+logical read_logical(const char* f, const char* t) { return active()->read_logical(f, t); }
+int read_enum(const enum_table& table) { return active()->read_enum(table); }
+logical read_subtype_start() { return active()->read_subtype_start(); }
+logical read_subtype_end() { return active()->read_subtype_end(); }
+
+// --- enum tables and the FileInterface defaults ---------------------------------------
+
+const char* enum_table::string(int v) const
+{
+    for (int i = 0; i < count_; ++i)
+        if (entries_[i].value == v)
+            return entries_[i].text;
+    return nullptr;
+}
+
+int enum_table::value(const char* text) const
+{
+    if (!text)
+        return -1;
+    for (int i = 0; i < count_; ++i)
+        if (std::strcmp(entries_[i].text, text) == 0)
+            return entries_[i].value;
+    return -1;
+}
+
+namespace {
+const enum_table::entry kSense[] = {{FORWARD, "forward"}, {REVERSED, "reversed"}};
+const enum_table::entry kSides[] = {{0, "single"}, {1, "double"}};
+}
+const enum_table sense_table(kSense, 2);
+const enum_table sides_table(kSides, 2);
+
+FileInterface::~FileInterface() = default;
+
+void FileInterface::write_wstring(const wchar_t* text)
+{
+    // Stored as UTF-8 text.
+    std::string s;
+    for (const wchar_t* p = text; p && *p; ++p) {
+        const uint32_t c = static_cast<uint32_t>(*p);
+        if (c < 0x80) {
+            s += static_cast<char>(c);
+        } else if (c < 0x800) {
+            s += static_cast<char>(0xC0 | (c >> 6));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            s += static_cast<char>(0xE0 | (c >> 12));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            s += static_cast<char>(0xF0 | (c >> 18));
+            s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            s += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    write_string(s.c_str(), static_cast<long>(s.size()));
+}
+
+wchar_t* FileInterface::read_wstring()
+{
+    int len = 0;
+    char* s = read_string(len);
+    if (!s)
+        return nullptr;
+    std::vector<wchar_t> out;
+    for (int i = 0; i < len;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        uint32_t v = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+        ++i;
+        for (int k = 0; k < extra && i < len; ++k, ++i)
+            v = (v << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        out.push_back(static_cast<wchar_t>(v));
+    }
+    ACIS_DELETE[] s;
+    wchar_t* w = ACIS_NEW wchar_t[out.size() + 1];
+    std::copy(out.begin(), out.end(), w);
+    w[out.size()] = 0;
+    return w;
+}
+
+// --- FileInfo ---------------------------------------------------------------------------
+
+void FileInfo::set_product_id(const char* id) { std::snprintf(product_id_, sizeof product_id_, "%s", id ? id : ""); }
+void FileInfo::set_units(double units) { units_ = units; }
+void FileInfo::reset() { *this = FileInfo(); }
+
+outcome api_save_version(int major, int minor)
+{
+    const int v = 100 * major + minor;
+    if (major < 1 || minor < 0 || minor > 99 || v < 106 || v > 600)
+        return outcome(kernel_errors::BAD_VERSION);
+    g_save_version = v;
+    return outcome(0);
+}
+
+void api_get_save_version(int& major, int& minor)
+{
+    major = g_save_version / 100;
+    minor = g_save_version % 100;
+}
+
+outcome api_set_file_info(unsigned long mask, const FileInfo& info)
+{
+    if (mask & FileInfo::FileId)
+        g_save_info.set_product_id(info.product_id());
+    if (mask & FileInfo::FileUnits)
+        g_save_info.set_units(info.units());
+    return outcome(0);
+}
+
+outcome api_get_file_info(FileInfo& info)
+{
+    info = g_restored_info;
+    return outcome(0);
+}
+
+void kernel_reset_file_settings()
+{
+    g_save_version = 600;
+    g_save_info.reset();
+    g_restored_info.reset();
+}
+
+// --- the kernel's own streams --------------------------------------------------------------
+
+FileInterface* make_text_file_interface(std::string* out) { return ACIS_NEW TextFile(out); }
+FileInterface* make_text_file_interface(const char* data, std::size_t size) { return ACIS_NEW TextFile(data, size); }
+FileInterface* make_binary_file_interface(std::string* out) { return ACIS_NEW BinaryFile(out); }
+FileInterface* make_binary_file_interface(const char* data, std::size_t size) { return ACIS_NEW BinaryFile(data, size); }
+
+std::size_t file_interface_consumed(const FileInterface* f)
+{
+    if (auto t = dynamic_cast<const TextFile*>(f))
+        return t->consumed();
+    if (auto b = dynamic_cast<const BinaryFile*>(f))
+        return b->consumed();
+    return 0;
+}
+
+std::string file_interface_contents(const FileInterface* f, logical with_end)
+{
+    if (auto t = dynamic_cast<const TextFile*>(f))
+        return t->contents(with_end);
+    if (auto b = dynamic_cast<const BinaryFile*>(f))
+        return b->contents(with_end);
+    return std::string();
+}
+
+// --- API ----------------------------------------------------------------------------------
+
+outcome save_entity_list_to_string(std::string& out, logical text, const ENTITY_LIST& list)
+{
+    API_BEGIN
+        kernel_check_fail("api_save_entity_list");
+        std::unique_ptr<FileInterface> f(text ? make_text_file_interface(&out) : make_binary_file_interface(&out));
+        do_save(f.get(), list);
+        out = file_interface_contents(f.get(), TRUE);
+    API_END
+    return result;
+}
+
+outcome api_save_entity_list(FILE* fp, logical text, const ENTITY_LIST& list, AcisOptions*)
+{
+    if (!fp)
+        return outcome(kernel_errors::FILE_WRITE);
+    std::string out;
+    outcome r = save_entity_list_to_string(out, text, list);
+    if (!r.ok())
+        return r;
+    if (std::fwrite(out.data(), 1, out.size(), fp) != out.size() || std::fflush(fp) != 0)
+        return outcome(kernel_errors::FILE_WRITE);
+    return r;
+}
+
+namespace {
+outcome restore_from_memory(const std::string& data, logical text, ENTITY_LIST& list, std::size_t& used)
+{
+    used = 0;
+    API_BEGIN
+        kernel_check_fail("api_restore_entity_list");
+        std::unique_ptr<FileInterface> f(text ? make_text_file_interface(data.data(), data.size())
+                                              : make_binary_file_interface(data.data(), data.size()));
+        ENTITY_LIST got;
+        do_restore(f.get(), got);
+        // Leave the file just after the end marker when there is one.
+        char id[64];
+        if (f->read_id(id, sizeof id) > 0 && std::strcmp(id, kEndMarker) == 0 && text) {
+            TextFile* t = static_cast<TextFile*>(f.get());
+            if (t->consumed() < data.size() && data[t->consumed()] == '\n')
+                t->skip_space();
+        }
+        used = file_interface_consumed(f.get());
+        list.add(got);
+    API_END
+    return result;
+}
+}
+
+outcome api_restore_entity_list(FILE* fp, logical text, ENTITY_LIST& list, AcisOptions*)
+{
+    if (!fp)
+        return outcome(kernel_errors::FILE_READ);
+    const long start = std::ftell(fp);
+    std::string data;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0)
+        data.append(buf, n);
+    if (std::ferror(fp))
+        return outcome(kernel_errors::FILE_READ);
+    std::size_t used = 0;
+    outcome r = restore_from_memory(data, text, list, used);
+    if (start >= 0)
+        std::fseek(fp, start + static_cast<long>(r.ok() ? used : 0), SEEK_SET);
+    return r;
+}
+
+outcome restore_entity_list_from_string(const std::string& data, logical text, ENTITY_LIST& list)
+{
+    std::size_t used = 0;
+    return restore_from_memory(data, text, list, used);
+}
+
+outcome api_save_entity_list_file(FileInterface* file, const ENTITY_LIST& list, AcisOptions*)
+{
+    if (!file)
+        return outcome(kernel_errors::NULL_ENTITY);
+    API_BEGIN
+        kernel_check_fail("api_save_entity_list_file");
+        do_save(file, list);
+    API_END
+    return result;
+}
+
+outcome api_restore_entity_list_file(FileInterface* file, ENTITY_LIST& list, AcisOptions*)
+{
+    if (!file)
+        return outcome(kernel_errors::NULL_ENTITY);
+    API_BEGIN
+        kernel_check_fail("api_restore_entity_list_file");
+        ENTITY_LIST got;
+        do_restore(file, got);
+        list.add(got);
+    API_END
+    return result;
+}

@@ -1,0 +1,1225 @@
+#include "ATTRIB.h"
+#include "KernelEntityImpl.h"
+#include "Topology.h"
+#include "restore_def.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+using namespace kernel_impl;
+
+const SPAinterval NULL_REF_INTERVAL(0.0, 0.0);
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr int kGuard = 100000000;
+
+void write_sense(REVBIT s) { write_enum(s, sense_table); }
+}
+
+// --- TRANSFORM --------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(TRANSFORM, ENTITY, "transform", TRANSFORM_TYPE, TRANSFORM_LEVEL)
+TRANSFORM::TRANSFORM() = default;
+TRANSFORM::~TRANSFORM() = default;
+TRANSFORM::TRANSFORM(const SPAtransf& t) : transf_(t) {}
+void TRANSFORM::set_transform(const SPAtransf& t)
+{
+    backup();
+    transf_ = t;
+}
+void TRANSFORM::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("transform", TRANSFORM_LEVEL);
+    ENTITY::save_common(list);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            write_real(transf_.affine().element(i, j));
+    write_vector(transf_.translation());
+    write_real(transf_.scaling());
+}
+void TRANSFORM::restore_fields()
+{
+    ENTITY::restore_common();
+    SPAvector rows[3];
+    for (int i = 0; i < 3; ++i) {
+        const double a = read_real(), b = read_real(), c = read_real();
+        rows[i] = SPAvector(a, b, c);
+    }
+    const SPAvector t = read_vector();
+    const double s = read_real();
+    transf_ = SPAtransf(SPAmatrix(rows[0], rows[1], rows[2]), t, s);
+}
+void TRANSFORM::copy_fields(ENTITY_LIST& list, const TRANSFORM* src)
+{
+    ENTITY::copy_common(list, src);
+    transf_ = src->transf_;
+}
+void TRANSFORM::fix_fields(ENTITY** array) { ENTITY::fix_common(array, SCAN_RESTORE); }
+
+// --- BODY ---------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(BODY, ENTITY, "body", BODY_TYPE, BODY_LEVEL)
+BODY::~BODY() = default;
+BODY::BODY(LUMP* lump) : lump_(lump)
+{
+    for (LUMP* l = lump; l; l = l->next())
+        l->set_body(this);
+}
+WIRE* BODY::wire() const
+{
+    if (wire_)
+        return wire_;
+    if (lump_ && lump_->shell())
+        return lump_->shell()->wire();
+    return nullptr;
+}
+void BODY::set_lump(LUMP* l)
+{
+    backup();
+    lump_ = l;
+    for (LUMP* x = l; x; x = x->next())
+        if (x->body() != this)
+            x->set_body(this);
+}
+void BODY::set_wire(WIRE* w)
+{
+    backup();
+    wire_ = w;
+    for (WIRE* x = w; x; x = x->next())
+        if (x->owner() != this)
+            x->set_owner(this);
+}
+void BODY::set_transform(TRANSFORM* t)
+{
+    backup();
+    transform_ = t;
+}
+void BODY::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("body", BODY_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(lump_, list);
+    write_ptr(wire_, list);
+    write_ptr(transform_, list);
+}
+void BODY::restore_fields()
+{
+    ENTITY::restore_common();
+    lump_ = read_index<LUMP>();
+    wire_ = read_index<WIRE>();
+    transform_ = read_index<TRANSFORM>();
+}
+void BODY::copy_fields(ENTITY_LIST& list, const BODY* src)
+{
+    ENTITY::copy_common(list, src);
+    lump_ = as_index<LUMP>(src->lump_, list);
+    wire_ = as_index<WIRE>(src->wire_, list);
+    transform_ = as_index<TRANSFORM>(src->transform_, list);
+}
+void BODY::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    lump_ = fix(array, lump_, is_LUMP);
+    wire_ = fix(array, wire_, is_WIRE);
+    transform_ = fix(array, transform_, is_TRANSFORM);
+}
+void BODY::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    for (LUMP* l = lump_; l; l = l->next())
+        list.add(l);
+    for (WIRE* w = wire_; w; w = w->next())
+        list.add(w);
+    list.add(transform_);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void BODY::lose()
+{
+    if (is_lost())
+        return;
+    for (LUMP* l = lump_; l;) {
+        LUMP* n = l->next();
+        l->lose();
+        l = n;
+    }
+    for (WIRE* w = wire_; w;) {
+        WIRE* n = w->next();
+        w->lose();
+        w = n;
+    }
+    if (transform_)
+        transform_->lose();
+    ENTITY::lose();
+}
+
+// --- LUMP --------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(LUMP, ENTITY, "lump", LUMP_TYPE, LUMP_LEVEL)
+LUMP::~LUMP() = default;
+LUMP::LUMP(SHELL* shell, LUMP* next) : next_(next), shell_(shell)
+{
+    for (SHELL* s = shell; s; s = s->next())
+        s->set_lump(this);
+}
+ENTITY* LUMP::owner() const { return body_; }
+void LUMP::set_shell(SHELL* s)
+{
+    backup();
+    shell_ = s;
+    for (SHELL* x = s; x; x = x->next())
+        if (x->lump() != this)
+            x->set_lump(this);
+}
+void LUMP::set_next(LUMP* n)
+{
+    backup();
+    next_ = n;
+}
+void LUMP::set_body(BODY* b)
+{
+    backup();
+    body_ = b;
+}
+void LUMP::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("lump", LUMP_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(next_, list);
+    write_ptr(shell_, list);
+    write_ptr(body_, list);
+}
+void LUMP::restore_fields()
+{
+    ENTITY::restore_common();
+    next_ = read_index<LUMP>();
+    shell_ = read_index<SHELL>();
+    body_ = read_index<BODY>();
+}
+void LUMP::copy_fields(ENTITY_LIST& list, const LUMP* src)
+{
+    ENTITY::copy_common(list, src);
+    next_ = as_index<LUMP>(src->next_, list);
+    shell_ = as_index<SHELL>(src->shell_, list);
+    body_ = as_index<BODY>(src->body_, list);
+}
+void LUMP::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    next_ = fix(array, next_, is_LUMP);
+    shell_ = fix(array, shell_, is_SHELL);
+    body_ = fix(array, body_, is_BODY);
+}
+void LUMP::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    for (SHELL* s = shell_; s; s = s->next())
+        list.add(s);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void LUMP::lose()
+{
+    if (is_lost())
+        return;
+    for (SHELL* s = shell_; s;) {
+        SHELL* n = s->next();
+        s->lose();
+        s = n;
+    }
+    ENTITY::lose();
+}
+
+// --- SHELL --------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(SHELL, ENTITY, "shell", SHELL_TYPE, SHELL_LEVEL)
+SHELL::~SHELL() = default;
+SHELL::SHELL(FACE* face, SUBSHELL* subshell, SHELL* next) : next_(next), face_(face), subshell_(subshell)
+{
+    for (FACE* f = face; f; f = f->next())
+        f->set_shell(this);
+}
+ENTITY* SHELL::owner() const { return lump_; }
+void SHELL::set_face(FACE* f)
+{
+    backup();
+    face_ = f;
+    for (FACE* x = f; x; x = x->next())
+        if (x->shell() != this)
+            x->set_shell(this);
+}
+void SHELL::set_wire(WIRE* w)
+{
+    backup();
+    wire_ = w;
+    for (WIRE* x = w; x; x = x->next())
+        if (x->owner() != this)
+            x->set_owner(this);
+}
+void SHELL::set_next(SHELL* n)
+{
+    backup();
+    next_ = n;
+}
+void SHELL::set_lump(LUMP* l)
+{
+    backup();
+    lump_ = l;
+}
+void SHELL::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("shell", SHELL_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(next_, list);
+    write_ptr(face_, list);
+    write_ptr(wire_, list);
+    write_ptr(lump_, list);
+}
+void SHELL::restore_fields()
+{
+    ENTITY::restore_common();
+    next_ = read_index<SHELL>();
+    face_ = read_index<FACE>();
+    wire_ = read_index<WIRE>();
+    lump_ = read_index<LUMP>();
+    subshell_ = nullptr;
+}
+void SHELL::copy_fields(ENTITY_LIST& list, const SHELL* src)
+{
+    ENTITY::copy_common(list, src);
+    next_ = as_index<SHELL>(src->next_, list);
+    face_ = as_index<FACE>(src->face_, list);
+    wire_ = as_index<WIRE>(src->wire_, list);
+    lump_ = as_index<LUMP>(src->lump_, list);
+    subshell_ = as_index<SUBSHELL>(src->subshell_, list);
+}
+void SHELL::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    next_ = fix(array, next_, is_SHELL);
+    face_ = fix(array, face_, is_FACE);
+    wire_ = fix(array, wire_, is_WIRE);
+    lump_ = fix(array, lump_, is_LUMP);
+    subshell_ = fix(array, subshell_, is_SUBSHELL);
+}
+void SHELL::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    for (FACE* f = face_; f; f = f->next())
+        list.add(f);
+    for (WIRE* w = wire_; w; w = w->next())
+        list.add(w);
+    list.add(subshell_);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void SHELL::lose()
+{
+    if (is_lost())
+        return;
+    for (FACE* f = face_; f;) {
+        FACE* n = f->next();
+        f->lose();
+        f = n;
+    }
+    for (WIRE* w = wire_; w;) {
+        WIRE* n = w->next();
+        w->lose();
+        w = n;
+    }
+    if (subshell_)
+        subshell_->lose();
+    ENTITY::lose();
+}
+
+// --- SUBSHELL ------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(SUBSHELL, ENTITY, "subshell", SUBSHELL_TYPE, SUBSHELL_LEVEL)
+SUBSHELL::SUBSHELL() = default;
+SUBSHELL::~SUBSHELL() = default;
+void SUBSHELL::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("subshell", SUBSHELL_LEVEL);
+    ENTITY::save_common(list);
+}
+void SUBSHELL::restore_fields() { ENTITY::restore_common(); }
+void SUBSHELL::copy_fields(ENTITY_LIST& list, const SUBSHELL* src) { ENTITY::copy_common(list, src); }
+void SUBSHELL::fix_fields(ENTITY** array) { ENTITY::fix_common(array, SCAN_RESTORE); }
+
+// --- FACE -------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(FACE, ENTITY, "face", FACE_TYPE, FACE_LEVEL)
+FACE::FACE() = default;
+FACE::~FACE() = default;
+FACE::FACE(LOOP* loop, FACE* next, SURFACE* geometry, REVBIT sense)
+    : next_(next), loop_(loop), geometry_(geometry), sense_(sense)
+{
+    for (LOOP* l = loop; l; l = l->next())
+        l->set_face(this);
+}
+ENTITY* FACE::owner() const { return shell_; }
+void FACE::set_shell(SHELL* s)
+{
+    backup();
+    shell_ = s;
+}
+void FACE::set_next(FACE* n)
+{
+    backup();
+    next_ = n;
+}
+void FACE::set_loop(LOOP* l)
+{
+    backup();
+    loop_ = l;
+    for (LOOP* x = l; x; x = x->next())
+        if (x->face() != this)
+            x->set_face(this);
+}
+void FACE::set_geometry(SURFACE* s)
+{
+    backup();
+    geometry_ = s;
+}
+void FACE::set_sense(REVBIT s)
+{
+    backup();
+    sense_ = s;
+}
+void FACE::set_sides(FACE_SIDES s)
+{
+    backup();
+    sides_ = s;
+}
+void FACE::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("face", FACE_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(next_, list);
+    write_ptr(loop_, list);
+    write_ptr(shell_, list);
+    write_ptr(geometry_, list);
+    write_sense(sense_);
+    write_enum(sides_, sides_table);
+}
+void FACE::restore_fields()
+{
+    ENTITY::restore_common();
+    next_ = read_index<FACE>();
+    loop_ = read_index<LOOP>();
+    shell_ = read_index<SHELL>();
+    geometry_ = read_index<SURFACE>();
+    sense_ = read_sense();
+    const int sides = read_enum(sides_table);
+    if (sides != SINGLE_SIDED && sides != DOUBLE_SIDED)
+        sys_error(kernel_errors::BAD_RECORD);
+    sides_ = static_cast<FACE_SIDES>(sides);
+}
+void FACE::copy_fields(ENTITY_LIST& list, const FACE* src)
+{
+    ENTITY::copy_common(list, src);
+    next_ = as_index<FACE>(src->next_, list);
+    loop_ = as_index<LOOP>(src->loop_, list);
+    shell_ = as_index<SHELL>(src->shell_, list);
+    geometry_ = as_index<SURFACE>(src->geometry_, list);
+    sense_ = src->sense_;
+    sides_ = src->sides_;
+}
+void FACE::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    next_ = fix(array, next_, is_FACE);
+    loop_ = fix(array, loop_, is_LOOP);
+    shell_ = fix(array, shell_, is_SHELL);
+    geometry_ = fix(array, geometry_, is_SURFACE);
+}
+void FACE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    for (LOOP* l = loop_; l; l = l->next())
+        list.add(l);
+    list.add(geometry_);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void FACE::lose()
+{
+    if (is_lost())
+        return;
+    for (LOOP* l = loop_; l;) {
+        LOOP* n = l->next();
+        l->lose();
+        l = n;
+    }
+    if (geometry_ && !geometry_->is_lost())
+        geometry_->lose();
+    ENTITY::lose();
+}
+
+// --- LOOP ----------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(LOOP, ENTITY, "loop", LOOP_TYPE, LOOP_LEVEL)
+LOOP::LOOP() = default;
+LOOP::~LOOP() = default;
+LOOP::LOOP(COEDGE* start, LOOP* next) : next_(next), start_(start)
+{
+    if (!start)
+        return;
+    if (!start->next() && !start->previous()) {
+        start->set_next(start);
+        start->set_previous(start);
+    }
+    COEDGE* c = start;
+    int guard = 0;
+    do {
+        c->set_owner(this);
+        c = c->next();
+    } while (c && c != start && ++guard < kGuard);
+}
+ENTITY* LOOP::owner() const { return face_; }
+void LOOP::set_start(COEDGE* c)
+{
+    backup();
+    start_ = c;
+}
+void LOOP::set_next(LOOP* n)
+{
+    backup();
+    next_ = n;
+}
+void LOOP::set_face(FACE* f)
+{
+    backup();
+    face_ = f;
+}
+void LOOP::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("loop", LOOP_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(next_, list);
+    write_ptr(start_, list);
+    write_ptr(face_, list);
+}
+void LOOP::restore_fields()
+{
+    ENTITY::restore_common();
+    next_ = read_index<LOOP>();
+    start_ = read_index<COEDGE>();
+    face_ = read_index<FACE>();
+}
+void LOOP::copy_fields(ENTITY_LIST& list, const LOOP* src)
+{
+    ENTITY::copy_common(list, src);
+    next_ = as_index<LOOP>(src->next_, list);
+    start_ = as_index<COEDGE>(src->start_, list);
+    face_ = as_index<FACE>(src->face_, list);
+}
+void LOOP::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    next_ = fix(array, next_, is_LOOP);
+    start_ = fix(array, start_, is_COEDGE);
+    face_ = fix(array, face_, is_FACE);
+}
+void LOOP::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    COEDGE* c = start_;
+    int guard = 0;
+    while (c && ++guard < kGuard) {
+        list.add(c);
+        c = c->next();
+        if (c == start_)
+            break;
+    }
+    ENTITY::copy_scan(list, reason, skip);
+}
+void LOOP::lose()
+{
+    if (is_lost())
+        return;
+    std::vector<COEDGE*> ring;
+    COEDGE* c = start_;
+    int guard = 0;
+    while (c && ++guard < kGuard) {
+        ring.push_back(c);
+        c = c->next();
+        if (c == start_)
+            break;
+    }
+    for (COEDGE* x : ring)
+        x->lose();
+    ENTITY::lose();
+}
+
+// --- COEDGE -----------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(COEDGE, ENTITY, "coedge", COEDGE_TYPE, COEDGE_LEVEL)
+COEDGE::COEDGE() = default;
+COEDGE::~COEDGE() = default;
+COEDGE::COEDGE(EDGE* edge, REVBIT sense, COEDGE* prev, COEDGE* next)
+    : next_(next), previous_(prev), edge_(edge), sense_(sense)
+{
+    if (prev && prev->next() != this)
+        prev->set_next(this);
+    if (next && next->previous() != this)
+        next->set_previous(this);
+    if (edge) {
+        COEDGE* first = edge->coedge();
+        if (!first) {
+            edge->set_coedge(this);
+        } else if (!first->partner()) {
+            first->set_partner(this);
+            partner_ = first;
+        } else {
+            partner_ = first->partner();
+            first->set_partner(this);
+        }
+    }
+}
+VERTEX* COEDGE::start() const
+{
+    if (!edge_)
+        return nullptr;
+    return sense_ == FORWARD ? edge_->start() : edge_->end();
+}
+VERTEX* COEDGE::end() const
+{
+    if (!edge_)
+        return nullptr;
+    return sense_ == FORWARD ? edge_->end() : edge_->start();
+}
+LOOP* COEDGE::loop() const { return is_LOOP(owner_) ? static_cast<LOOP*>(owner_) : nullptr; }
+WIRE* COEDGE::wire() const { return is_WIRE(owner_) ? static_cast<WIRE*>(owner_) : nullptr; }
+void COEDGE::set_next(COEDGE* n)
+{
+    backup();
+    next_ = n;
+}
+void COEDGE::set_previous(COEDGE* p)
+{
+    backup();
+    previous_ = p;
+}
+void COEDGE::set_partner(COEDGE* p)
+{
+    backup();
+    partner_ = p;
+}
+void COEDGE::set_edge(EDGE* e)
+{
+    backup();
+    edge_ = e;
+}
+void COEDGE::set_sense(REVBIT s)
+{
+    backup();
+    sense_ = s;
+}
+void COEDGE::set_owner(ENTITY* o)
+{
+    backup();
+    owner_ = o;
+}
+void COEDGE::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("coedge", COEDGE_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(next_, list);
+    write_ptr(previous_, list);
+    write_ptr(partner_, list);
+    write_ptr(edge_, list);
+    write_sense(sense_);
+    write_ptr(owner_, list);
+}
+void COEDGE::restore_fields()
+{
+    ENTITY::restore_common();
+    next_ = read_index<COEDGE>();
+    previous_ = read_index<COEDGE>();
+    partner_ = read_index<COEDGE>();
+    edge_ = read_index<EDGE>();
+    sense_ = read_sense();
+    owner_ = read_ptr();
+}
+void COEDGE::copy_fields(ENTITY_LIST& list, const COEDGE* src)
+{
+    ENTITY::copy_common(list, src);
+    next_ = as_index<COEDGE>(src->next_, list);
+    previous_ = as_index<COEDGE>(src->previous_, list);
+    partner_ = as_index<COEDGE>(src->partner_, list);
+    edge_ = as_index<EDGE>(src->edge_, list);
+    sense_ = src->sense_;
+    owner_ = as_index<ENTITY>(src->owner_, list);
+}
+namespace {
+logical is_coedge_owner(const ENTITY* e) { return is_LOOP(e) || is_WIRE(e); }
+logical is_wire_owner(const ENTITY* e) { return is_BODY(e) || is_SHELL(e); }
+}
+void COEDGE::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    next_ = fix(array, next_, is_COEDGE);
+    previous_ = fix(array, previous_, is_COEDGE);
+    partner_ = fix(array, partner_, is_COEDGE);
+    edge_ = fix(array, edge_, is_EDGE);
+    owner_ = fix(array, owner_, is_coedge_owner);
+}
+void COEDGE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    list.add(edge_);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void COEDGE::lose()
+{
+    if (is_lost())
+        return;
+    EDGE* e = edge_;
+    if (e && !e->is_lost()) {
+        if (partner_ && partner_ != this) {
+            // Leave the partner ring; the edge stays with the other coedges.
+            COEDGE* before = partner_;
+            int guard = 0;
+            while (before->partner() != this && before->partner() && ++guard < kGuard)
+                before = before->partner();
+            if (before->partner() == this)
+                before->set_partner(partner_ == before ? nullptr : partner_);
+            if (e->coedge() == this)
+                e->set_coedge(before);
+            backup();
+            partner_ = nullptr;
+        } else {
+            e->lose();
+        }
+    }
+    ENTITY::lose();
+}
+
+// --- EDGE -------------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(EDGE, ENTITY, "edge", EDGE_TYPE, EDGE_LEVEL)
+EDGE::EDGE() = default;
+EDGE::~EDGE() = default;
+EDGE::EDGE(VERTEX* start, VERTEX* end, CURVE* geometry, REVBIT sense, int convexity, const SPAinterval& range)
+    : start_(start), end_(end), geometry_(geometry), sense_(sense), convexity_(convexity)
+{
+    if (&range != &NULL_REF_INTERVAL) {
+        t0_ = range.start_pt();
+        t1_ = range.end_pt();
+    } else if (geometry && start && end && start->geometry() && end->geometry()) {
+        const SPAposition ps = start->geometry()->coords();
+        const SPAposition pe = end->geometry()->coords();
+        // The edge runs from its start vertex to its end vertex; in the curve's
+        // direction that is start to end when FORWARD, end to start otherwise.
+        const SPAposition from = sense == FORWARD ? ps : pe;
+        const SPAposition to = sense == FORWARD ? pe : ps;
+        double a = geometry->param(from), b = geometry->param(to);
+        if (is_ELLIPSE(geometry)) {
+            if (start == end || same_point(from, to))
+                b = a + kTwoPi;
+            else if (b <= a)
+                b += kTwoPi;
+        }
+        t0_ = a;
+        t1_ = b;
+    }
+    if (start && start->count_edges() == 0)
+        start->add_edge(this);
+    if (end && end != start && end->count_edges() == 0)
+        end->add_edge(this);
+}
+ENTITY* EDGE::owner() const { return coedge_; }
+SPAposition EDGE::start_pos() const
+{
+    return start_ && start_->geometry() ? start_->geometry()->coords() : SPAposition();
+}
+SPAposition EDGE::end_pos() const
+{
+    return end_ && end_->geometry() ? end_->geometry()->coords() : SPAposition();
+}
+void EDGE::set_coedge(COEDGE* c)
+{
+    backup();
+    coedge_ = c;
+}
+void EDGE::set_start(VERTEX* v)
+{
+    backup();
+    start_ = v;
+}
+void EDGE::set_end(VERTEX* v)
+{
+    backup();
+    end_ = v;
+}
+void EDGE::set_geometry(CURVE* c)
+{
+    backup();
+    geometry_ = c;
+}
+void EDGE::set_param_range(const SPAinterval& r)
+{
+    backup();
+    t0_ = r.start_pt();
+    t1_ = r.end_pt();
+}
+void EDGE::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("edge", EDGE_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(start_, list);
+    write_ptr(end_, list);
+    write_ptr(coedge_, list);
+    write_ptr(geometry_, list);
+    write_sense(sense_);
+    write_int(convexity_);
+    write_real(t0_);
+    write_real(t1_);
+}
+void EDGE::restore_fields()
+{
+    ENTITY::restore_common();
+    start_ = read_index<VERTEX>();
+    end_ = read_index<VERTEX>();
+    coedge_ = read_index<COEDGE>();
+    geometry_ = read_index<CURVE>();
+    sense_ = read_sense();
+    convexity_ = read_int();
+    t0_ = read_real();
+    t1_ = read_real();
+}
+void EDGE::copy_fields(ENTITY_LIST& list, const EDGE* src)
+{
+    ENTITY::copy_common(list, src);
+    start_ = as_index<VERTEX>(src->start_, list);
+    end_ = as_index<VERTEX>(src->end_, list);
+    coedge_ = as_index<COEDGE>(src->coedge_, list);
+    geometry_ = as_index<CURVE>(src->geometry_, list);
+    sense_ = src->sense_;
+    convexity_ = src->convexity_;
+    t0_ = src->t0_;
+    t1_ = src->t1_;
+}
+void EDGE::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    start_ = fix(array, start_, is_VERTEX);
+    end_ = fix(array, end_, is_VERTEX);
+    coedge_ = fix(array, coedge_, is_COEDGE);
+    geometry_ = fix(array, geometry_, is_CURVE);
+}
+void EDGE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    list.add(start_);
+    list.add(end_);
+    list.add(geometry_);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void EDGE::lose()
+{
+    if (is_lost())
+        return;
+    for (VERTEX* v : {start_, end_}) {
+        if (!v || v->is_lost())
+            continue;
+        v->delete_edge(this);
+        if (v->count_edges() == 0)
+            v->lose();
+    }
+    if (geometry_ && !geometry_->is_lost())
+        geometry_->lose();
+    ENTITY::lose();
+}
+
+// --- VERTEX ---------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(VERTEX, ENTITY, "vertex", VERTEX_TYPE, VERTEX_LEVEL)
+VERTEX::VERTEX(APOINT* point) : point_(point) {}
+VERTEX::~VERTEX()
+{
+    delete[] edges_;
+}
+VERTEX& VERTEX::operator=(const VERTEX& other)
+{
+    if (this == &other)
+        return *this;
+    ENTITY::operator=(other);
+    point_ = other.point_;
+    EDGE** copy = other.count_ > 0 ? new EDGE*[static_cast<std::size_t>(other.count_)] : nullptr;
+    for (int i = 0; i < other.count_; ++i)
+        copy[i] = other.edges_[i];
+    delete[] edges_;
+    edges_ = copy;
+    count_ = other.count_;
+    return *this;
+}
+void VERTEX::add_edge(EDGE* e)
+{
+    if (!e)
+        return;
+    backup();
+    EDGE** grown = new EDGE*[static_cast<std::size_t>(count_) + 1];
+    for (int i = 0; i < count_; ++i)
+        grown[i] = edges_[i];
+    grown[count_] = e;
+    delete[] edges_;
+    edges_ = grown;
+    ++count_;
+}
+void VERTEX::delete_edge(EDGE* e)
+{
+    int at = -1;
+    for (int i = 0; i < count_; ++i)
+        if (edges_[i] == e) {
+            at = i;
+            break;
+        }
+    if (at < 0)
+        return;
+    backup();
+    for (int i = at; i + 1 < count_; ++i)
+        edges_[i] = edges_[i + 1];
+    --count_;
+}
+void VERTEX::set_geometry(APOINT* p)
+{
+    backup();
+    point_ = p;
+}
+void VERTEX::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("vertex", VERTEX_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(point_, list);
+    write_int(count_);
+    for (int i = 0; i < count_; ++i)
+        write_ptr(edges_[i], list);
+}
+void VERTEX::restore_fields()
+{
+    ENTITY::restore_common();
+    point_ = read_index<APOINT>();
+    const int n = read_int();
+    // Each edge token takes at least two bytes, so a count beyond this is corrupt.
+    if (n < 0 || n > 10000000)
+        sys_error(kernel_errors::BAD_RECORD);
+    std::vector<EDGE*> edges;
+    for (int i = 0; i < n; ++i)
+        edges.push_back(read_index<EDGE>());
+    delete[] edges_;
+    edges_ = n > 0 ? new EDGE*[static_cast<std::size_t>(n)] : nullptr;
+    for (int i = 0; i < n; ++i)
+        edges_[i] = edges[static_cast<std::size_t>(i)];
+    count_ = n;
+}
+void VERTEX::copy_fields(ENTITY_LIST& list, const VERTEX* src)
+{
+    ENTITY::copy_common(list, src);
+    point_ = as_index<APOINT>(src->point_, list);
+    delete[] edges_;
+    edges_ = src->count_ > 0 ? new EDGE*[static_cast<std::size_t>(src->count_)] : nullptr;
+    for (int i = 0; i < src->count_; ++i)
+        edges_[i] = as_index<EDGE>(src->edges_[i], list);
+    count_ = src->count_;
+}
+void VERTEX::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    point_ = fix(array, point_, is_APOINT);
+    int kept = 0;
+    for (int i = 0; i < count_; ++i) {
+        EDGE* e = fix(array, edges_[i], is_EDGE);
+        if (e)
+            edges_[kept++] = e;  // edges outside a copy drop out of the list
+    }
+    count_ = kept;
+}
+void VERTEX::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    list.add(point_);
+    ENTITY::copy_scan(list, reason, skip);
+}
+void VERTEX::lose()
+{
+    if (is_lost())
+        return;
+    if (point_ && !point_->is_lost())
+        point_->lose();
+    ENTITY::lose();
+}
+
+// --- APOINT ---------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(APOINT, ENTITY, "point", APOINT_TYPE, APOINT_LEVEL)
+APOINT::APOINT() = default;
+APOINT::~APOINT() = default;
+APOINT::APOINT(const SPAposition& p) : pos_(p) {}
+APOINT::APOINT(double x, double y, double z) : pos_(x, y, z) {}
+void APOINT::set_coords(const SPAposition& p)
+{
+    backup();
+    pos_ = p;
+}
+void APOINT::apply_transform(const SPAtransf& t, ENTITY_LIST& done, logical, logical)
+{
+    if (done.lookup(this) >= 0)
+        return;
+    done.add(this);
+    set_coords(pos_ * t);
+}
+void APOINT::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("point", APOINT_LEVEL);
+    ENTITY::save_common(list);
+    write_position(pos_);
+}
+void APOINT::restore_fields()
+{
+    ENTITY::restore_common();
+    pos_ = read_position();
+}
+void APOINT::copy_fields(ENTITY_LIST& list, const APOINT* src)
+{
+    ENTITY::copy_common(list, src);
+    pos_ = src->pos_;
+}
+void APOINT::fix_fields(ENTITY** array) { ENTITY::fix_common(array, SCAN_RESTORE); }
+
+// --- WIRE -----------------------------------------------------------------------
+
+KERNEL_COMMON_IMPL(WIRE, ENTITY, "wire", WIRE_TYPE, WIRE_LEVEL)
+WIRE::WIRE() = default;
+WIRE::~WIRE() = default;
+WIRE::WIRE(COEDGE* coedge, WIRE* next) : next_(next), coedge_(coedge)
+{
+    if (!coedge)
+        return;
+    // Close the chain into a ring: from the first coedge to the last along next.
+    COEDGE* first = coedge;
+    int guard = 0;
+    while (first->previous() && first->previous() != coedge && ++guard < kGuard)
+        first = first->previous();
+    COEDGE* last = first;
+    guard = 0;
+    while (last->next() && last->next() != first && ++guard < kGuard)
+        last = last->next();
+    if (last->next() != first)
+        last->set_next(first);
+    if (first->previous() != last)
+        first->set_previous(last);
+    COEDGE* c = first;
+    guard = 0;
+    do {
+        c->set_owner(this);
+        c = c->next();
+    } while (c && c != first && ++guard < kGuard);
+}
+SHELL* WIRE::shell() const { return is_SHELL(owner_) ? static_cast<SHELL*>(owner_) : nullptr; }
+BODY* WIRE::body() const
+{
+    if (is_BODY(owner_))
+        return static_cast<BODY*>(owner_);
+    SHELL* s = shell();
+    if (s && s->lump())
+        return s->lump()->body();
+    return nullptr;
+}
+void WIRE::set_next(WIRE* n)
+{
+    backup();
+    next_ = n;
+}
+void WIRE::set_owner(ENTITY* o)
+{
+    backup();
+    owner_ = o;
+}
+void WIRE::set_coedge(COEDGE* c)
+{
+    backup();
+    coedge_ = c;
+}
+void WIRE::save_fields(ENTITY_LIST& list) const
+{
+    write_id_level("wire", WIRE_LEVEL);
+    ENTITY::save_common(list);
+    write_ptr(next_, list);
+    write_ptr(coedge_, list);
+    write_ptr(owner_, list);
+}
+void WIRE::restore_fields()
+{
+    ENTITY::restore_common();
+    next_ = read_index<WIRE>();
+    coedge_ = read_index<COEDGE>();
+    owner_ = read_ptr();
+}
+void WIRE::copy_fields(ENTITY_LIST& list, const WIRE* src)
+{
+    ENTITY::copy_common(list, src);
+    next_ = as_index<WIRE>(src->next_, list);
+    coedge_ = as_index<COEDGE>(src->coedge_, list);
+    owner_ = as_index<ENTITY>(src->owner_, list);
+}
+void WIRE::fix_fields(ENTITY** array)
+{
+    ENTITY::fix_common(array, SCAN_RESTORE);
+    next_ = fix(array, next_, is_WIRE);
+    coedge_ = fix(array, coedge_, is_COEDGE);
+    owner_ = fix(array, owner_, is_wire_owner);
+}
+void WIRE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
+{
+    COEDGE* c = coedge_;
+    int guard = 0;
+    while (c && ++guard < kGuard) {
+        list.add(c);
+        c = c->next();
+        if (c == coedge_)
+            break;
+    }
+    ENTITY::copy_scan(list, reason, skip);
+}
+void WIRE::lose()
+{
+    if (is_lost())
+        return;
+    std::vector<COEDGE*> ring;
+    COEDGE* c = coedge_;
+    int guard = 0;
+    while (c && ++guard < kGuard) {
+        ring.push_back(c);
+        c = c->next();
+        if (c == coedge_)
+            break;
+    }
+    for (COEDGE* x : ring)
+        x->lose();
+    ENTITY::lose();
+}
+
+// --- queries ---------------------------------------------------------------------
+
+logical same_edge_group(VERTEX* v, COEDGE* a, COEDGE* b)
+{
+    if (!v || !a || !b)
+        return FALSE;
+    auto touches = [v](COEDGE* c) { return c && (c->start() == v || c->end() == v); };
+    if (!touches(a) || !touches(b))
+        return FALSE;
+    std::unordered_set<COEDGE*> seen;
+    std::vector<COEDGE*> todo{a};
+    while (!todo.empty()) {
+        COEDGE* c = todo.back();
+        todo.pop_back();
+        if (!c || !touches(c) || !seen.insert(c).second)
+            continue;
+        if (c == b)
+            return TRUE;
+        todo.push_back(c->partner());
+        todo.push_back(c->next());
+        todo.push_back(c->previous());
+    }
+    return FALSE;
+}
+
+// --- validation of restored data ------------------------------------------------------
+
+bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
+{
+    const std::size_t limit = restored.size() + 1;
+    std::unordered_set<const ENTITY*> in_chain;
+    std::unordered_set<const COEDGE*> ringed;
+    for (ENTITY* e : restored) {
+        if (!e)
+            continue;
+        // Attribute chains: owned by e, linked both ways, no cycle.
+        ATTRIB* prev = nullptr;
+        std::size_t steps = 0;
+        for (ATTRIB* a = e->attrib(); a; a = a->next()) {
+            if (++steps > limit || a->entity() != e || a->previous() != prev || !in_chain.insert(a).second)
+                return false;
+            prev = a;
+        }
+        // Chains walked from their heads.
+        auto chain_ok = [limit](auto* head) {
+            std::size_t n = 0;
+            for (auto* x = head; x; x = x->next())
+                if (++n > limit)
+                    return false;
+            return true;
+        };
+        if (BODY* b = dynamic_cast<BODY*>(e)) {
+            if (!chain_ok(b->lump()) || !chain_ok(b->body_wire()))
+                return false;
+        } else if (LUMP* l = dynamic_cast<LUMP*>(e)) {
+            if (!chain_ok(l->shell()))
+                return false;
+        } else if (SHELL* s = dynamic_cast<SHELL*>(e)) {
+            if (!chain_ok(s->face()) || !chain_ok(s->wire()))
+                return false;
+        } else if (FACE* f = dynamic_cast<FACE*>(e)) {
+            if (!chain_ok(f->loop()))
+                return false;
+        } else if (LOOP* lp = dynamic_cast<LOOP*>(e)) {
+            // The coedge ring: linked both ways and closed.
+            COEDGE* c = lp->start();
+            std::size_t n = 0;
+            while (c) {
+                if (++n > limit || !c->next() || c->next()->previous() != c || c->owner() != lp)
+                    return false;
+                c = c->next();
+                if (c == lp->start())
+                    break;
+            }
+        } else if (WIRE* w = dynamic_cast<WIRE*>(e)) {
+            COEDGE* c = w->coedge();
+            std::size_t n = 0;
+            while (c) {
+                if (++n > limit || !c->next() || c->next()->previous() != c)
+                    return false;
+                c = c->next();
+                if (c == w->coedge())
+                    break;
+            }
+        } else if (EDGE* ed = dynamic_cast<EDGE*>(e)) {
+            // The partner ring from the edge's first coedge.
+            COEDGE* first = ed->coedge();
+            COEDGE* c = first;
+            std::size_t n = 0;
+            while (c) {
+                if (++n > limit || c->edge() != ed)
+                    return false;
+                ringed.insert(c);
+                c = c->partner();
+                if (c == first)
+                    break;
+                if (!c && n > 1)
+                    return false;
+            }
+        }
+    }
+    for (ENTITY* e : restored) {
+        if (ATTRIB* a = dynamic_cast<ATTRIB*>(e))
+            if (a->entity() && !in_chain.count(a))
+                return false;
+        if (COEDGE* c = dynamic_cast<COEDGE*>(e))
+            if (c->partner() && !ringed.count(c))
+                return false;
+    }
+    return true;
+}
+
+// --- registration ----------------------------------------------------------------
+
+namespace {
+restore_def* leaf_heads[13] = {};
+restore_def body_def(ENTITY_subclasses, "body", nullptr, BODY::restore_entity, leaf_heads[0]);
+restore_def lump_def(ENTITY_subclasses, "lump", nullptr, LUMP::restore_entity, leaf_heads[1]);
+restore_def shell_def(ENTITY_subclasses, "shell", nullptr, SHELL::restore_entity, leaf_heads[2]);
+restore_def subshell_def(ENTITY_subclasses, "subshell", nullptr, SUBSHELL::restore_entity, leaf_heads[3]);
+restore_def face_def(ENTITY_subclasses, "face", nullptr, FACE::restore_entity, leaf_heads[4]);
+restore_def loop_def(ENTITY_subclasses, "loop", nullptr, LOOP::restore_entity, leaf_heads[5]);
+restore_def coedge_def(ENTITY_subclasses, "coedge", nullptr, COEDGE::restore_entity, leaf_heads[6]);
+restore_def edge_def(ENTITY_subclasses, "edge", nullptr, EDGE::restore_entity, leaf_heads[7]);
+restore_def vertex_def(ENTITY_subclasses, "vertex", nullptr, VERTEX::restore_entity, leaf_heads[8]);
+restore_def point_def(ENTITY_subclasses, "point", nullptr, APOINT::restore_entity, leaf_heads[9]);
+restore_def wire_def(ENTITY_subclasses, "wire", nullptr, WIRE::restore_entity, leaf_heads[10]);
+restore_def transform_def(ENTITY_subclasses, "transform", nullptr, TRANSFORM::restore_entity, leaf_heads[11]);
+}  // namespace
+
+void kernel_link_topology() {}
