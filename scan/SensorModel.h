@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/Vector.h"
+
+#include <cstdint>
+
+// The scanner's beam-and-mirror model: a beam leaves the emitter, meets the
+// 45-degree mirror that turns in elevation and turns with the head in
+// azimuth. Lengths in metres, angles in radians.
+class SensorModel
+{
+public:
+    SensorModel();
+    virtual ~SensorModel();
+    virtual void setAxis(const Vector& v);
+    virtual void setStartAngle(double) {}
+    virtual void setGeometryValue(double) {}
+    virtual void setSensorValue(double value) { sensorValue = value; }
+
+    void reset();
+    int prepare();
+    bool ensurePrepared(double ignored);
+    Vector beamPoint(double azimuthCount, double elevationCount, double elevationDegrees, double range);
+    static Vector rotateByVector(const Vector& v, const Vector& r);
+
+    double cotanCorrection = 0.0;
+    Vector beamAxis{-1.0, 0.0, 0.0};
+    Vector emitterPosition{0.16, 0.0, 0.43};
+    Vector mirrorCentre{0.0, 0.0, 0.43};
+    Vector elevationRotation;
+    Vector mirrorNormal;
+    double mirrorAngle;
+    double azimuthEncoderGain = 0.0;
+    double azimuthEncoderPhase = 0.0;
+    double elevationEncoderGain = 0.0;
+    double elevationEncoderPhase = 0.0;
+    double sensorValue = 0.0;
+    uint8_t prepared = 0;
+};

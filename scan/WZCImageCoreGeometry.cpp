@@ -1,0 +1,316 @@
+// Line azimuths, pixel points, usable rows and resolution reduction.
+#include "WZCImageCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+double safeDiv(double a, double b)
+{
+    return b != 0.0 ? a / b : 0.0;
+}
+
+} // namespace
+
+float WZCImageCore::azimuthSweep() const
+{
+    if (encoders.empty())
+        return 0.0f;
+    const double perDegree = azimuthCountsPerRevolution / 360.0;
+    const int64_t first = encoders.front().w2;
+    int64_t last;
+    if (oneSidedScan > 0)
+        last = encoders.back().w2;
+    else
+        last = encoders[std::max<size_t>(1, encoders.size() / 2) - 1].w2;
+    if (last < first)
+        last += azimuthCountsPerRevolution;
+    return float(safeDiv(double(last - first), perDegree));
+}
+
+float WZCImageCore::lineAzimuth(int line) const
+{
+    if (encoders.empty() || line < 0 || size_t(line) >= encoders.size())
+        return 0.0f;
+    const double perDegree = azimuthCountsPerRevolution / 360.0;
+    if (oneSidedScan > 0)
+        return float(safeDiv(encoders[size_t(line)].w2, perDegree));
+    const double f = safeDiv(encoders.front().w2, perDegree);
+    const double e = encoders.size() / 2.0;
+    const double d = azimuthSweep();
+    const double linesPerDegree = safeDiv(e, d);
+    if (line < e)
+        return float(f + safeDiv(line, linesPerDegree));
+    return float(f + 180.0 + safeDiv(line - e, linesPerDegree));
+}
+
+float WZCImageCore::lineAzimuthUnwrapped(int line) const
+{
+    if (encoders.empty())
+        return 0.0f;
+    const double f = encoders.front().w2 / 100;
+    const double a = encoders.size() / 2.0;
+    const double b = azimuthSweep();
+    const double linesPerDegree = safeDiv(a, b);
+    if (oneSidedScan > 0 || line < a)
+        return float(f + safeDiv(line, linesPerDegree));
+    return float(f + 360.0 + safeDiv(line - a, linesPerDegree));
+}
+
+void WZCImageCore::azimuthRangeToLines(float c, float b, int& first, int& last) const
+{
+    if (auxFlagD || b <= c || encoders.empty())
+        return;
+    const double d = double(encoders.size());
+    const double s = azimuthSweep();
+    if (s <= 0)
+        return;
+    const double e = (d / 2) / s;
+    const bool wide = s >= 270;
+    const double half = wide ? 360.0 : 180.0;
+    const int h = int(half * e);
+    auto az = [&](int line) { return wide ? lineAzimuthUnwrapped(line) : lineAzimuth(line); };
+    const double m = az(0), o = az(h - 1), t = az(h), v = az(2 * h - 1);
+    if (c >= m && c < o)
+        first = int(c * e);
+    else if (c >= o && c < t)
+        first = h + 1;
+    else if (c >= t && c < v)
+        first = h + int((c - half) * e) + 1;
+    else {
+        first = -1;
+        last = -1;
+        return;
+    }
+    if (b >= m && b < o)
+        last = int(b * e);
+    else if (b >= o && b < t)
+        last = h;
+    else if (b >= t && b < v)
+        last = h + int((b - half) * e) + 1;
+    else if (b >= v)
+        last = 2 * h - 1;
+    else
+        last = -1;
+}
+
+void WZCImageCore::azimuthRangeToLinesRounded(float c, float b, int& first, int& last) const
+{
+    if (auxFlagD || b <= c || encoders.empty())
+        return;
+    const int g = int(encoders.size() / 2);
+    const double s = azimuthSweep();
+    if (s <= 0)
+        return;
+    const double e = g / s;
+    const double m = lineAzimuth(0), o = lineAzimuth(g - 1), t = lineAzimuth(g), v = lineAzimuth(2 * g - 1);
+    if (c >= m && c < o)
+        first = int((c - m) * e + 0.5);
+    else if (c >= o && c < t)
+        first = g + 1;
+    else if (c >= t && c < v)
+        first = g + int((c - m - 180) * e + 0.5) + 1;
+    else {
+        first = -1;
+        last = -1;
+        return;
+    }
+    if (b >= m && b < o)
+        last = int((b - m) * e + 0.5);
+    else if (b >= o && b < t)
+        last = g;
+    else if (b >= t && b < v)
+        last = g + int((b - m - 180) * e + 0.5) + 1;
+    else if (b >= v)
+        last = 2 * g - 1;
+    else
+        last = -1;
+}
+
+void WZCImageCore::azimuthRangeToLineSpan(float c, float b, int& first, int& count) const
+{
+    if (auxFlagD || b <= c || encoders.empty())
+        return;
+    const double e = lineAzimuth(0);
+    double g = lineAzimuth(int(encoders.size()) - 1);
+    while (g < e)
+        g += 360.0;
+    const double h = safeDiv(double(encoders.size()), azimuthSweep());
+    if (e <= c && c < g && e <= b && b <= g) {
+        first = 0;
+        count = int(b * h) - int(c * h);
+    } else {
+        first = -1;
+        count = -1;
+    }
+}
+
+bool WZCImageCore::pointOfPixel(int line, int row, float* point)
+{
+    if (line < 0 || row < 0 || line >= rangeImage.getSizeX() || row >= rangeImage.getSizeY())
+        return false;
+    if (!hasRange())
+        return true;
+    double r = rangeThroughHook(line, row);
+    if (rangeCorrected == 0)
+        r += lineRangeCorrection(line);
+    if (size_t(line) >= encoders.size() || azimuthCountsPerRevolution == 0 || elevationCountsPerRevolution == 0)
+        return false;
+    const double a = double(encoders[size_t(line)].w2) / azimuthCountsPerRevolution;
+    const double h = elevationCountsPerRevolution / 2;
+    const bool front = oneSidedScan > 0 || line < sizeX / 2;
+    const double g = front ? h - double(row) * rowStepValue - 1 : h + double(row) * rowStepValue;
+    const double phi = g / h * M_PI - M_PI / 2;
+    const double lambda = 2 * M_PI * a;
+    point[0] = float(r * std::cos(phi) * std::sin(lambda));
+    point[1] = float(r * std::cos(phi) * std::cos(lambda));
+    point[2] = float(r * std::sin(phi));
+    return true;
+}
+
+float WZCImageCore::rowElevationCount(int line, int row) const
+{
+    const int h = elevationCountsPerRevolution / 2;
+    if (line < intensityImage.getSizeX() / 2)
+        return float(h - 1 - row * rowStepValue);
+    return float(h + row * rowStepValue);
+}
+
+float WZCImageCore::pixelAzimuthCount(float line, int row) const
+{
+    const int l = int(line);
+    if (l < 0 || size_t(l) >= encoders.size() || elevationCountsPerRevolution == 0)
+        return 0.0f;
+    return float(encoders[size_t(l)].w2
+                 + rowElevationCount(l, row) / elevationCountsPerRevolution * std::fabs(azimuthCountsPerLine)
+                 + azimuthCountsPerLine * (line - std::floor(line)));
+}
+
+int32_t WZCImageCore::usableRows() const
+{
+    if (scannerType == -1 || rowStepValue == 0)
+        return 0;
+    const int32_t c = (rowLimits[2] != 0 || rowLimits[3] != 0) ? rowLimits[3] : rowLimits[1];
+    const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
+    const double excluded = rowAngle != 0.0 ? getHeaderDouble(45, 0.0) / rowAngle : 0.0;
+    return elevationCountsPerRevolution / rowStepValue - c / rowStepValue - rowLimits[0] / rowStepValue
+         - int32_t(std::clamp(excluded, -2e9, 2e9));
+}
+
+void WZCImageCore::windowForSize(int line, int row, double size, int& columns, int& rows)
+{
+    const double r = rangeThroughHook(line, row);
+    if (r < 0.0001) {
+        columns = rows = 50;
+        return;
+    }
+    double elevation = 0, azimuth = 0;
+    interpolatePoint(float(line), float(row), elevation, azimuth);
+    const double beta = elevation;
+    const double delta = std::tan(M_PI / 2000);
+    rows = int(std::fabs(size / (delta * r)));
+    const double s = std::sin(std::fabs(M_PI - beta));
+    columns = s != 0.0 ? int(std::min(1e9, std::fabs(size / (s * delta * r)))) : 50;
+}
+
+Vector WZCImageCore::targetDirection(const std::string& targetName)
+{
+    TargetPos* target = findTarget(targetName);
+    if (!target || elevationCountsPerRevolution == 0)
+        return Vector();
+    const double azimuth = (target->azimuth + target->elevation / elevationCountsPerRevolution * std::fabs(azimuthCountsPerLine))
+                         * azimuthDegreesPerCount * M_PI / 180.0;
+    return beamPoint(azimuth, target->elevation, 0.0, 1.0);
+}
+
+int WZCImageCore::maskCodeAt(int line, int row)
+{
+    if (drawMask.testPixel(row, line))
+        return 0;
+    for (ImageMask* mask : masks) {
+        if (!mask->isVisible() || mask->testPixel(row, line))
+            continue;
+        switch (mask->getType()) {
+        case TooNearMask:
+        case TooLowMask:
+            return 'E';
+        case TooFarMask:
+        case TooHighMask:
+            return 'D';
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int WZCImageCore::clipCodeAt(int line, int row)
+{
+    if (drawMask.testPixel(row, line))
+        return 0;
+    for (ImageMask* mask : masks)
+        if (mask->getType() == ClipMask && !mask->testPixel(row, line))
+            return 246;
+    return 0;
+}
+
+void WZCImageCore::reduceResolution(int factor)
+{
+    if (factor < 1)
+        return;
+    int total = hasIntensity() ? 2 : 1;
+    total += hasRange() + hasFineRange() + hasEncoderImage() + (auxFlagE ? 1 : 0);
+    if (scanHooks.progressStep)
+        scanHooks.progressStep(0, total, 1);
+    std::cout << "remainderElevationOffset " << remainderElevationOffset << "\n"
+              << (elevationOffset > 0 ? "positive elevationOffset" : "negative elevationOffset") << std::endl;
+    int step = 0;
+    auto stepDone = [&] {
+        if (scanHooks.progressStep)
+            scanHooks.progressStep(++step, total, 1);
+    };
+    intensityImage.decimateLines(factor);
+    stepDone();
+    if (hasRange()) {
+        rangeImage.decimateLines(factor);
+        stepDone();
+    }
+    if (hasFineRange()) {
+        fineRangeImage.unpack();
+        fineRangeImage.decimateLines(factor);
+        fineRangeImage.pack(2, 2);
+        stepDone();
+    }
+    if (hasEncoderImage()) {
+        encoderImage.sumLinesHighBytes(factor);
+        stepDone();
+    }
+    sizeX = intensityImage.getSizeX();
+    sizeY = intensityImage.getSizeY();
+    for (ImageMask* mask : masks)
+        mask->subsample(factor);
+    drawMask.subsample(factor);
+    stepDone();
+    std::vector<EncoderRecord> kept;
+    for (size_t i = 0; i < encoders.size() && int(i) < sizeX; i += size_t(factor))
+        kept.push_back(encoders[i]);
+    for (size_t i = encoders.size() / 2; i < encoders.size(); i += size_t(factor))
+        kept.push_back(encoders[i]);
+    encoders.swap(kept);
+    rowsPerRevolution /= factor;
+    headerKey22Value /= factor;
+    lineStep *= factor;
+    rowStepValue *= factor;
+    setHeaderParameter(427, getHeaderDouble(427, 0.0) * factor);
+    setHeaderParameter(21, int32_t(rowsPerRevolution));
+    setHeaderParameter(22, int32_t(headerKey22Value));
+    setHeaderParameter(65, int32_t(rowStepValue));
+    setHeaderParameter(66, int32_t(lineStep));
+    for (auto& [key, target] : targets) {
+        target.x /= 2;
+        target.y /= 2;
+    }
+    headerOnly = 0;
+}
