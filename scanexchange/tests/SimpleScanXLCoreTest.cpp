@@ -354,3 +354,72 @@ TEST(SimpleScanXLCore, ReferenceRowPrefersMeasuredRowsNearTheMiddle)
     SimpleScanXLCore idle;
     EXPECT_EQ(0u, idle.findReferenceRow(20, 0.01));
 }
+
+namespace {
+
+std::vector<std::string> loggedLines;
+void recordLogLine(const std::string& line) { loggedLines.push_back(line); }
+
+} // namespace
+
+TEST(SimpleScanXLCore, WholeReadLogsThePlanesItAllocates)
+{
+    TempDir dir;
+    struct Case {
+        uint32_t colourEntries;
+        float byteScale;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {0, 0.0f, {"Trying to allocate Intensity Array 12", "Trying to allocate Cartesian Array 72"}},
+        {3, 0.5f,
+         {"Trying to allocate Intensity Array 12", "Trying to allocate Cartesian Array 72",
+          "Trying to allocate Range Array 6", "Trying to allocate Colour Map Array 12"}},
+    };
+    SimpleScanXLCore::setLogLineHook(recordLogLine);
+    for (const Case& c : cases) {
+        GridSpec spec;
+        spec.colourEntries = c.colourEntries;
+        spec.byteScale = c.byteScale;
+        writeBytes(dir.file("log.xyz"), buildGridFile(spec));
+        loggedLines.clear();
+        SimpleScanXLCore core;
+        ASSERT_TRUE(core.openXyzFile(dir.file("log.xyz"), false, false));
+        EXPECT_EQ(c.lines, loggedLines);
+        loggedLines.clear();
+        ASSERT_TRUE(core.openXyzFile(dir.file("log.xyz"), true, false));
+        EXPECT_TRUE(loggedLines.empty());
+    }
+    SimpleScanXLCore::setLogLineHook(nullptr);
+}
+
+TEST(PointGrid, TakesEitherStorageOrder)
+{
+    TempDir dir;
+    for (int32_t order : {0, 1}) {
+        GridSpec spec;
+        spec.lines = 3;
+        spec.points = 2;
+        spec.storageOrder = order;
+        spec.imageColumns = 640;
+        spec.imageRows = 480;
+        writeBytes(dir.file("pg.xyz"), buildGridFile(spec));
+        SimpleScan scan;
+        ASSERT_TRUE(scan.readFile(dir.file("pg.xyz"), false));
+        PointGrid grid;
+        ASSERT_TRUE(grid.assign(scan));
+        EXPECT_EQ(3, grid.columns);
+        EXPECT_EQ(2, grid.rows);
+        EXPECT_EQ(640, grid.imageWidth);
+        EXPECT_EQ(480, grid.imageHeight);
+        // Column 2 (line 2), row 1 (point 1) is element 5 in both orders:
+        // 2 x 2 + 1 line-major, 1 x 3 + 2 point-major.
+        EXPECT_EQ(105, grid.intensity(2, 1)) << order;
+        const int other = order == 1 ? 1 : 3;   // column 0, row 1
+        EXPECT_EQ(100 + other, grid.intensity(0, 1)) << order;
+        EXPECT_FLOAT_EQ(float(other), grid.point(0, 1)[0]) << order;
+    }
+    PointGrid empty;
+    SimpleScan none;
+    EXPECT_FALSE(empty.assign(none));
+}
