@@ -1,0 +1,330 @@
+#include "TestEntities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace {
+
+class EntityProtocol : public KernelTest {};
+
+TEST_F(EntityProtocol, IdentityFollowsTheDepthRule)
+{
+    outcome result;
+    BODY* body = nullptr;
+    TOKENS_ATTRIB* tokens = nullptr;
+    DEEP_ATTRIB* deep = nullptr;
+    GROUPISH* group = nullptr;
+    PLANE* plane = nullptr;
+    result = in_bracket([&] {
+        body = ACIS_NEW BODY;
+        tokens = ACIS_NEW TOKENS_ATTRIB(body);
+        deep = ACIS_NEW DEEP_ATTRIB(body);
+        group = ACIS_NEW GROUPISH;
+        plane = ACIS_NEW PLANE(SPAposition(), SPAunit_vector(0, 0, 1));
+    });
+    ASSERT_TRUE(result.ok());
+
+    struct Case {
+        const ENTITY* e;
+        int level;
+        int expected;
+    };
+    const Case cases[] = {
+        // Depth 3 under a depth-2 base.
+        {tokens, 0, TOKENS_ATTRIB_TYPE}, {tokens, 3, TOKENS_ATTRIB_TYPE}, {tokens, 4, -1},
+        {tokens, 2, TST_ATTRIB_TYPE},    {tokens, -1, TST_ATTRIB_TYPE},   {tokens, 1, ATTRIB_TYPE},
+        {tokens, -2, ATTRIB_TYPE},
+        // Declared depth 4 directly under the depth-2 base: nothing at depth 3.
+        {deep, 0, DEEP_ATTRIB_TYPE}, {deep, 4, DEEP_ATTRIB_TYPE}, {deep, 3, -1}, {deep, 2, TST_ATTRIB_TYPE},
+        {deep, 5, -1},
+        {group, 2, GROUPISH_TYPE}, {group, 1, TST_ENTITY_TYPE}, {group, 3, -1},
+        {body, 0, BODY_TYPE}, {body, BODY_LEVEL, BODY_TYPE}, {body, 2, -1},
+        {plane, 0, PLANE_TYPE}, {plane, 1, SURFACE_TYPE}, {plane, 2, PLANE_TYPE}, {plane, 3, -1},
+        {plane, -1, SURFACE_TYPE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.e->identity(c.level), c.expected) << c.e->type_name() << " level " << c.level;
+    EXPECT_GE(TST_ATTRIB_TYPE, 1000);
+    EXPECT_NE(TOKENS_ATTRIB_TYPE, DEEP_ATTRIB_TYPE);
+    EXPECT_TRUE(is_BODY(body));
+    EXPECT_TRUE(is_SURFACE(plane));
+    EXPECT_TRUE(is_PLANE(plane));
+    EXPECT_FALSE(is_CONE(plane));
+    EXPECT_TRUE(is_ATTRIB(tokens));
+    EXPECT_FALSE(is_BODY(nullptr));
+    EXPECT_FALSE(tokens->is_deepcopyable());
+    EXPECT_TRUE(body->is_deepcopyable());
+}
+
+TEST_F(EntityProtocol, TypeNamesOfKernelClasses)
+{
+    outcome result;
+    ENTITY_LIST all;
+    result = in_bracket([&] {
+        all = make_every_kind();
+    });
+    ASSERT_TRUE(result.ok());
+    ENTITY_LIST scan = all;
+    for (int i = 0; i < scan.count(); ++i)
+        scan[i]->copy_scan(scan);
+    std::set<std::string> names;
+    for (int i = 0; i < scan.count(); ++i)
+        names.insert(scan[i]->type_name());
+    for (const char* n : {"body", "lump", "shell", "subshell", "face", "loop", "coedge", "edge", "vertex", "point", "wire",
+                          "transform", "plane", "cone", "sphere", "torus", "spline", "straight", "ellipse", "intcurve",
+                          "pcurve", "attrib"})
+        EXPECT_TRUE(names.count(n)) << n;
+}
+
+TEST_F(EntityProtocol, LookupNumbersInOrderOfFirstLookup)
+{
+    outcome result;
+    TST_ENTITY* a = nullptr;
+    TST_ENTITY* b = nullptr;
+    result = in_bracket([&] {
+        a = ACIS_NEW TST_ENTITY;
+        b = ACIS_NEW TST_ENTITY;
+    });
+    EXPECT_EQ(a->lookup(0), -1);
+    EXPECT_EQ(dmap.find(&TST_ENTITY_TYPE), nullptr);
+    EXPECT_EQ(b->lookup(1), 0);
+    ASSERT_NE(dmap.find(&TST_ENTITY_TYPE), nullptr);
+    EXPECT_STREQ(dmap.find(&TST_ENTITY_TYPE)->name(), "tstEnt");
+    EXPECT_EQ(a->lookup(0), -1);
+    EXPECT_EQ(a->lookup(1), 1);
+    EXPECT_EQ(b->lookup(0), 0);
+    EXPECT_STREQ(format_pointer(a, 1), "tstEnt $1");
+    EXPECT_STREQ(format_pointer(nullptr, 1), "$-1");
+}
+
+TEST_F(EntityProtocol, DebugEntPrintsNameNumberAttributesAndOwner)
+{
+    outcome result;
+    BODY* body = nullptr;
+    TST_ATTRIB* a = nullptr;
+    result = in_bracket([&] {
+        body = ACIS_NEW BODY;
+        a = ACIS_NEW TST_ATTRIB(body);
+    });
+    char buf[512] = {};
+    FILE* f = fmemopen(buf, sizeof buf - 1, "w");
+    body->debug_ent(f);
+    a->debug_ent(f);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "body $0\n\tAttributes: tst $0\n"
+                      "tst $0\n\tAttributes: $-1\n\tOwner: body $0\n");
+}
+
+struct Args : METHOD_ARGS {
+    const char* id() const override { return "int"; }
+};
+
+TEST_F(EntityProtocol, CallMethodAnswersZeroWithoutMethods)
+{
+    outcome result;
+    TST_ATTRIB* a = nullptr;
+    result = in_bracket([&] {
+        a = ACIS_NEW TST_ATTRIB;
+    });
+    EXPECT_EQ(a->call_method(METHOD_ID("m", "double"), Args()), 0);
+    EXPECT_EQ(a->call_method(METHOD_ID("m", "int"), Args()), 0);
+    METHOD_TABLE t;
+    EXPECT_EQ(t.find(METHOD_ID("m", "int")), nullptr);
+}
+
+TEST_F(EntityProtocol, ZeroDirectionsThrowInsideABracketAndLeaveNothing)
+{
+    outcome result;
+    const std::size_t before = kernel_registry::count();
+    result = in_bracket([&] {
+        ACIS_NEW APOINT(1, 2, 3);
+        ACIS_NEW PLANE(SPAposition(), SPAunit_vector(0, 0, 0));
+    });
+    EXPECT_EQ(result.error_number(), 1100);
+    EXPECT_EQ(kernel_registry::count(), before);
+}
+
+TEST_F(EntityProtocol, EntityListIsAnOrderedSet)
+{
+    outcome result;
+    ENTITY_LIST l;
+    TST_ENTITY* e[3];
+    result = in_bracket([&] {
+        for (auto& x : e)
+            x = ACIS_NEW TST_ENTITY;
+    });
+    EXPECT_EQ(l.add(e[0]), 0);
+    EXPECT_EQ(l.add(e[1]), 1);
+    EXPECT_EQ(l.add(e[0]), 0);
+    EXPECT_EQ(l.add(nullptr), -1);
+    EXPECT_EQ(l.count(), 2);
+    l.add(e[2]);
+    EXPECT_EQ(l.remove(e[0]), 0);
+    EXPECT_EQ(l.lookup(e[2]), 1);
+    EXPECT_EQ(l.lookup(e[0]), -1);
+    ENTITY_LIST copy = l;
+    copy.init();
+    EXPECT_EQ(copy.next(), e[1]);
+    EXPECT_EQ(copy.next(), e[2]);
+    EXPECT_EQ(copy.next(), nullptr);
+    EXPECT_EQ(copy[5], nullptr);
+}
+
+// --- attribute chains ---------------------------------------------------------
+
+class AttributeChains : public KernelTest {};
+
+TEST_F(AttributeChains, CreationOrderSearchesUnhookAndMove)
+{
+    outcome result;
+    BODY* body = nullptr;
+    BODY* other = nullptr;
+    DEEP_ATTRIB* d1 = nullptr;
+    TST_ATTRIB* t = nullptr;
+    DEEP_ATTRIB* d2 = nullptr;
+    result = in_bracket([&] {
+        body = ACIS_NEW BODY;
+        other = ACIS_NEW BODY;
+        d1 = ACIS_NEW DEEP_ATTRIB(body, 1);
+        t = ACIS_NEW TST_ATTRIB(body);
+        d2 = ACIS_NEW DEEP_ATTRIB(body, 2);
+    });
+    EXPECT_EQ(body->attrib(), d1);
+    EXPECT_EQ(d1->next(), t);
+    EXPECT_EQ(t->next(), d2);
+    EXPECT_EQ(d2->previous(), t);
+    EXPECT_EQ(d2->entity(), body);
+    EXPECT_EQ(d2->owner(), body);
+    EXPECT_EQ(find_leaf_attrib(body, DEEP_ATTRIB_TYPE), d1);
+    EXPECT_EQ(find_next_leaf_attrib(d1), d2);
+    EXPECT_EQ(find_next_leaf_attrib(d2), nullptr);
+    EXPECT_EQ(find_leaf_attrib(nullptr, DEEP_ATTRIB_TYPE), nullptr);
+    EXPECT_EQ(find_next_leaf_attrib(nullptr), nullptr);
+    EXPECT_EQ(find_leaf_attrib(body, TST_ATTRIB_TYPE), t);
+
+    result = in_bracket([&] {
+        t->unhook();
+    });
+    EXPECT_EQ(t->entity(), nullptr);
+    EXPECT_FALSE(t->is_lost());
+    EXPECT_EQ(d1->next(), d2);
+    EXPECT_EQ(d2->previous(), d1);
+
+    result = in_bracket([&] {
+        d1->move(other);
+    });
+    EXPECT_EQ(body->attrib(), d2);
+    EXPECT_EQ(d2->previous(), nullptr);
+    EXPECT_EQ(other->attrib(), d1);
+    EXPECT_EQ(d1->entity(), other);
+}
+
+TEST_F(AttributeChains, LosingTheOwnerLosesItsAttributes)
+{
+    outcome result;
+    BODY* body = nullptr;
+    TST_ATTRIB* a = nullptr;
+    result = in_bracket([&] {
+        body = make_unit_cube();
+        a = ACIS_NEW TST_ATTRIB(body->lump()->shell()->face());
+    });
+    EXPECT_TRUE(api_del_entity(body).ok());
+    EXPECT_TRUE(body->is_lost());
+    EXPECT_TRUE(a->is_lost());
+    EXPECT_TRUE(body->lump()->shell()->face()->is_lost());
+}
+
+TEST_F(AttributeChains, CallbacksReachEveryAttributeInChainOrder)
+{
+    outcome result;
+    BODY* body = nullptr;
+    BODY* piece = nullptr;
+    result = in_bracket([&] {
+        body = ACIS_NEW BODY;
+        piece = ACIS_NEW BODY;
+        ACIS_NEW REC_ATTRIB(body, 1);
+        ACIS_NEW TST_ATTRIB(body);
+        ACIS_NEW REC_ATTRIB(body, 2);
+        notify_split_owner(body, piece);
+        notify_merge_owner(body, piece, TRUE);
+        notify_copy_owner(body, piece);
+        notify_trans_owner(body, scale_transf(2));
+        notify_reverse_owner(body);
+    });
+    const std::vector<std::string> expected = {"split 1 piece", "split 2 piece", "merge 1 deleting", "merge 2 deleting",
+                                               "copy 1", "copy 2", "trans 1", "trans 2", "reverse 1", "reverse 2"};
+    EXPECT_EQ(REC_ATTRIB::log(), expected);
+}
+
+TEST_F(AttributeChains, CopyBodyCopiesAttributesAndNullsOutsidePointers)
+{
+    outcome result;
+    BODY* body = nullptr;
+    BODY* outside = nullptr;
+    TOKENS_ATTRIB* t = nullptr;
+    GROUPISH* g = nullptr;
+    result = in_bracket([&] {
+        body = make_unit_cube();
+        outside = ACIS_NEW BODY;
+        t = ACIS_NEW TOKENS_ATTRIB(body);
+        t->i = 7;
+        t->link = outside;                          // not copied: null in the copy
+        t->link2 = body->lump()->shell()->face();   // copied: points at the copy's face
+        ACIS_NEW DEEP_ATTRIB(body->lump()->shell()->face(), 5);
+        g = ACIS_NEW GROUPISH;
+        std::strcpy(g->name, "grp");
+        g->set_transform(translate_transf(SPAvector(1, 0, 0)));
+    });
+    ASSERT_TRUE(result.ok());
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy).ok());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, body);
+    TOKENS_ATTRIB* ct = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy, TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(ct, nullptr);
+    EXPECT_NE(ct, t);
+    EXPECT_EQ(ct->i, 7);
+    EXPECT_EQ(ct->entity(), copy);
+    EXPECT_EQ(ct->link, nullptr);
+    EXPECT_EQ(ct->link2, copy->lump()->shell()->face());
+    DEEP_ATTRIB* cd = static_cast<DEEP_ATTRIB*>(find_leaf_attrib(copy->lump()->shell()->face(), DEEP_ATTRIB_TYPE));
+    ASSERT_NE(cd, nullptr);
+    EXPECT_EQ(cd->value, 5);
+    // Topology is a real copy with the same shape.
+    int faces = 0;
+    for (FACE* f = copy->lump()->shell()->face(); f; f = f->next()) {
+        ++faces;
+        EXPECT_EQ(f->shell(), copy->lump()->shell());
+        EXPECT_NE(f->loop()->start()->partner(), nullptr);
+        EXPECT_EQ(f->loop()->start()->loop(), f->loop());
+    }
+    EXPECT_EQ(faces, 6);
+    // A group-like entity copies only the kernel part.
+    ENTITY_LIST roots, copies;
+    roots.add(g);
+    ASSERT_TRUE(api_copy_entity_list(roots, copies).ok());
+    GROUPISH* cg = static_cast<GROUPISH*>(copies[0]);
+    EXPECT_EQ(cg->transform_ptr, nullptr);
+    EXPECT_STREQ(cg->name, "");
+}
+
+TEST_F(AttributeChains, SameEdgeGroupTurnsAboutTheVertex)
+{
+    outcome result;
+    BODY* cube = nullptr;
+    result = in_bracket([&] {
+        cube = make_unit_cube();
+    });
+    FACE* bottom = cube->lump()->shell()->face();
+    COEDGE* c = bottom->loop()->start();
+    VERTEX* v = c->start();
+    EXPECT_EQ(v->count_edges(), 3);
+    EXPECT_TRUE(same_edge_group(v, c, c->previous()));
+    EXPECT_TRUE(same_edge_group(v, c, c->partner()));
+    EXPECT_FALSE(same_edge_group(v, c, c->next()->next()));  // does not touch v
+}
+
+}  // namespace
