@@ -1,0 +1,130 @@
+#include "PlaneFits.h"
+
+#include "AlgebraicModel.h"
+#include "core/Matrix.h"
+
+#include <cmath>
+#include <new>
+
+void planeResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
+{
+    const double a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(0, 3);
+    const double o = a * q.x + b * q.y + c * q.z + d;
+    const double f = a * a + b * b + c * c;
+    const double u = f == 0.0 ? 0.0 : 1.0 / std::sqrt(f);
+    const double t = f == 0.0 ? 0.0 : 1.0 / f;
+    *residual = o * u;
+    if (derivatives) {
+        derivatives[0] = u * (q.x - t * o * a);
+        derivatives[1] = u * (q.y - t * o * b);
+        derivatives[2] = u * (q.z - t * o * c);
+        derivatives[3] = u;
+    }
+}
+
+namespace {
+void reportPlaneFailure(const RobustFitter& engine)
+{
+    if (engine.status != FitOk && engine.status != FitAborted && engine.status != FitOutOfMemory)
+        reportFitterMessage(fitStatusMessage(engine.status));
+}
+
+void unitPlane(const double* p, Vector& n, double& d)
+{
+    n = Vector(p[0], p[1], p[2]);
+    const double l = vectorLength(n);
+    if (l != 0.0) {
+        n = n / l;
+        d /= l;
+    }
+}
+} // namespace
+
+PlaneCore* RobustFitter::fitPlane(bool silent)
+{
+    setParameterCount(4);
+    setMinimalSetSize(3);
+    if (status == FitOutOfMemory)
+        return nullptr;
+    status = FitOk;
+    if (!fitModel(AlgebraicPlane, planeResidual)) {
+        if (!silent)
+            reportPlaneFailure(*this);
+        return nullptr;
+    }
+    Vector n;
+    double d = -parameters[3];
+    unitPlane(parameters, n, d);
+    PlaneCore* plane = new (std::nothrow) PlaneCore(n, d);
+    if (!plane) {
+        reportOutOfMemory();
+        return nullptr;
+    }
+    plane->centre = centroid(false);
+    return plane;
+}
+
+bool fitPlaneToPoints(const Vector* points, int count, const RobustFitter* settings, Vector& normal,
+                      double& offset, double& inlierFraction, double& rmsResidual, std::uint8_t* flags)
+{
+    RobustFitter engine(points, count, settings, 1);
+    engine.setParameterCount(4);
+    engine.setMinimalSetSize(3);
+    if (engine.status != FitOk)
+        return false;
+    if (!engine.fitModel(AlgebraicPlane, planeResidual)) {
+        reportPlaneFailure(engine);
+        return false;
+    }
+    double d = engine.parameters[3];
+    unitPlane(engine.parameters, normal, d);
+    offset = d;
+    inlierFraction = engine.inlierFraction;
+    rmsResidual = engine.rmsResidual;
+    if (count > 0 && flags)
+        for (int i = 0; i < engine.pointCount; ++i)
+            flags[i] = engine.inlierFlags[i];
+    return true;
+}
+
+void RobustFitter::planeOutline(Vector corners[4]) const
+{
+    Vector n;
+    double d = -parameters[3];
+    unitPlane(parameters, n, d);
+    const Vector p0 = n * d;
+    Vector w;
+    if (n.x != 0.0 || n.y != 0.0) {
+        w = Vector(n.y, n.x, n.z);
+        if (n.z == 0.0 && (n.y == n.x || n.y == -n.x))
+            w.z = 1.0;
+    } else if (n.z != 0.0) {
+        w = Vector(n.x, n.z, n.y);
+    } else {
+        w = Vector(n.z, 1.0, n.x);
+    }
+    const Vector u = unitVector(crossProduct(w, n));
+    const Vector v = unitVector(crossProduct(n, u));
+    double sMin = 0, sMax = 0, tMin = 0, tMax = 0;
+    bool first = true;
+    for (int i = 0; i < pointCount; ++i) {
+        if (!inlierFlags[i])
+            continue;
+        const Vector q = Vector(points[i]) - p0;
+        const double s = q * u, t = q * v;
+        if (first) {
+            sMin = sMax = s;
+            tMin = tMax = t;
+            first = false;
+            continue;
+        }
+        sMin = std::min(sMin, s);
+        sMax = std::max(sMax, s);
+        tMin = std::min(tMin, t);
+        tMax = std::max(tMax, t);
+    }
+    corners[0] = p0 + u * sMax + v * tMax;
+    corners[1] = p0 + u * sMin + v * tMax;
+    corners[2] = p0 + u * sMin + v * tMin;
+    corners[3] = p0 + u * sMax + v * tMin;
+}
