@@ -273,6 +273,7 @@ void SHELL::save_fields(ENTITY_LIST& list) const
     write_ptr(face_, list);
     write_ptr(wire_, list);
     write_ptr(lump_, list);
+    write_ptr(subshell_, list);
 }
 void SHELL::restore_fields()
 {
@@ -281,7 +282,7 @@ void SHELL::restore_fields()
     face_ = read_index<FACE>();
     wire_ = read_index<WIRE>();
     lump_ = read_index<LUMP>();
-    subshell_ = nullptr;
+    subshell_ = read_index<SUBSHELL>();
 }
 void SHELL::copy_fields(ENTITY_LIST& list, const SHELL* src)
 {

@@ -3,6 +3,7 @@
 // top of the kernel, used to drive the protocol in tests.
 
 #include "ATTRIB.h"
+#include "ErrorTables.h"
 #include "ApiBracket.h"
 #include "DEBUG_LIST.h"
 #include "History.h"

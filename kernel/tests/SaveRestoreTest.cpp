@@ -1,0 +1,385 @@
+#include "TestEntities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+// The text form without info lines: equal texts mean equal models, pointers included.
+std::string model_text(const ENTITY_LIST& list)
+{
+    int major = 0, minor = 0;
+    api_get_save_version(major, minor);
+    api_save_version(1, 6);
+    std::string s;
+    const outcome r = save_entity_list_to_string(s, TRUE, list);
+    api_save_version(major, minor);
+    EXPECT_TRUE(r.ok());
+    return s;
+}
+
+class SaveRestore : public KernelTest {
+protected:
+    // Every kernel kind plus program-style attributes of every token kind.
+    ENTITY_LIST build()
+    {
+        ENTITY_LIST list;
+        outcome r = in_bracket([&] {
+            list = make_every_kind();
+            BODY* cube = static_cast<BODY*>(list[0]);
+            tokens = ACIS_NEW TOKENS_ATTRIB(cube);
+            tokens->i = -123456;
+            tokens->l = 9876543210L;
+            tokens->s = -321;
+            tokens->c = 'Q';
+            tokens->f = 123456.789f;
+            tokens->d = 0.1;
+            std::strcpy(tokens->text, "with blanks  and # hash");
+            tokens->link = cube->lump()->shell()->face()->next();
+            group = ACIS_NEW GROUPISH;  // not in the list: dragged in by the pointer
+            std::strcpy(group->name, "group name");
+            group->set_transform(rotate_transf(1.0, SPAvector(0, 0, 1)));
+            tokens->link2 = group;
+            tokens->vec = SPAvector(1.0 / 3, -2e-300, 1e300);
+            tokens->pos = SPAposition(M_PI, -0.0, 5e-324);
+            tokens->flag = TRUE;
+            tokens->sense = REVERSED;
+            TOKENS_ATTRIB* empty = ACIS_NEW TOKENS_ATTRIB(cube->lump()->shell()->face());
+            empty->f = 0.1f;
+            std::memset(empty->text, 'z', 2047);
+            ACIS_NEW DEEP_ATTRIB(cube, 42);
+            free_attrib = ACIS_NEW DEEP_ATTRIB(nullptr, 7);
+            list.add(free_attrib);
+        });
+        EXPECT_TRUE(r.ok());
+        return list;
+    }
+    TOKENS_ATTRIB* tokens = nullptr;
+    GROUPISH* group = nullptr;
+    DEEP_ATTRIB* free_attrib = nullptr;
+};
+
+TEST_F(SaveRestore, EveryKindRoundTripsThroughTextAndBinary)
+{
+    const ENTITY_LIST list = build();
+    const std::string original = model_text(list);
+    for (logical text : {TRUE, FALSE}) {
+        std::string data;
+        ASSERT_TRUE(save_entity_list_to_string(data, text, list).ok());
+        ENTITY_LIST back;
+        const outcome r = restore_entity_list_from_string(data, text, back);
+        ASSERT_TRUE(r.ok()) << find_err_mess(r.error_number());
+        ASSERT_EQ(back.count(), list.count());
+        for (int i = 0; i < list.count(); ++i) {
+            EXPECT_NE(back[i], list[i]);
+            EXPECT_STREQ(back[i]->type_name(), list[i]->type_name());
+        }
+        EXPECT_EQ(model_text(back), original) << (text ? "text" : "binary");
+
+        BODY* cube = static_cast<BODY*>(back[0]);
+        auto* t = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(cube, TOKENS_ATTRIB_TYPE));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->i, -123456);
+        EXPECT_EQ(t->l, 9876543210L);
+        EXPECT_EQ(t->s, -321);
+        EXPECT_EQ(t->c, 'Q');
+        EXPECT_EQ(static_cast<double>(t->f), 123456.7890625);
+        EXPECT_EQ(t->d, 0.1);
+        EXPECT_STREQ(t->text, "with blanks  and # hash");
+        EXPECT_EQ(t->link, cube->lump()->shell()->face()->next());
+        ASSERT_TRUE(t->link2 && t->link2->identity(2) == GROUPISH_TYPE);
+        auto* g = static_cast<GROUPISH*>(t->link2);
+        EXPECT_STREQ(g->name, "group name");
+        ASSERT_NE(g->transform_ptr, nullptr);
+        EXPECT_EQ(g->transform_ptr->transform(), group->transform_ptr->transform());
+        EXPECT_EQ(t->vec, tokens->vec);
+        EXPECT_EQ(t->pos, tokens->pos);
+        EXPECT_TRUE(t->flag);
+        EXPECT_EQ(t->sense, REVERSED);
+        auto* e = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(cube->lump()->shell()->face(), TOKENS_ATTRIB_TYPE));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->f, 0.1f);
+        EXPECT_EQ(std::strlen(e->text), 2047u);
+        // Chain order and the free-standing attribute.
+        EXPECT_EQ(cube->attrib(), t);
+        EXPECT_EQ(find_next_leaf_attrib(t), nullptr);
+        ASSERT_TRUE(is_ATTRIB(back[list.count() - 1]));
+        EXPECT_EQ(static_cast<ATTRIB*>(back[list.count() - 1])->entity(), nullptr);
+        EXPECT_EQ(static_cast<DEEP_ATTRIB*>(back[list.count() - 1])->value, 7);
+    }
+}
+
+TEST_F(SaveRestore, TextAndBinaryRestoreToEqualModels)
+{
+    const ENTITY_LIST list = build();
+    std::string text, binary;
+    ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
+    ASSERT_TRUE(save_entity_list_to_string(binary, FALSE, list).ok());
+    EXPECT_EQ(binary.compare(0, 8, "KSAB0001"), 0);
+    ENTITY_LIST a, b;
+    ASSERT_TRUE(restore_entity_list_from_string(text, TRUE, a).ok());
+    ASSERT_TRUE(restore_entity_list_from_string(binary, FALSE, b).ok());
+    EXPECT_EQ(model_text(a), model_text(b));
+}
+
+TEST_F(SaveRestore, ThroughAProgramFileInterface)
+{
+    const ENTITY_LIST list = build();
+    std::vector<std::string> lines;
+    MemoryLineFile* out = ACIS_NEW MemoryLineFile(&lines);
+    ASSERT_TRUE(api_save_entity_list_file(out, list).ok());
+    const int header_writes = out->header_writes;
+    ACIS_DELETE out;
+    EXPECT_EQ(header_writes, 2);
+    // The file's plain lines are the text form without the end marker.
+    std::string text;
+    ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
+    std::vector<std::string> expected = lines_of(text);
+    ASSERT_EQ(expected.back(), "End-of-ACIS-data");
+    expected.pop_back();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (i != 1) {  // the info line holds the date
+            EXPECT_EQ(lines[i], expected[i]) << i;
+        }
+
+    MemoryLineFile* in = ACIS_NEW MemoryLineFile(lines);
+    ENTITY_LIST back;
+    const outcome r = api_restore_entity_list_file(in, back);
+    ACIS_DELETE in;
+    ASSERT_TRUE(r.ok()) << find_err_mess(r.error_number());
+    EXPECT_EQ(model_text(back), model_text(list));
+}
+
+TEST_F(SaveRestore, HeaderRecordsAndEndMarker)
+{
+    BODY* body = nullptr;
+    ASSERT_TRUE(in_bracket([&] {
+        body = ACIS_NEW BODY;
+        ACIS_NEW TST_ATTRIB(body);
+    }).ok());
+    ENTITY_LIST list;
+    list.add(body);
+    FileInfo info;
+    info.set_product_id("Vandrel");
+    info.set_units(1000);
+    api_set_file_info(FileInfo::FileId | FileInfo::FileUnits, info);
+    std::string s;
+    ASSERT_TRUE(save_entity_list_to_string(s, TRUE, list).ok());
+    const std::vector<std::string> l = lines_of(s);
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[0], "600 2 1 0");
+    EXPECT_EQ(l[1].rfind(" 7 Vandrel 10 kernel 6.0 24 ", 0), 0u) << l[1];
+    EXPECT_EQ(l[2], " 1000 9.999999999999999547e-07 1.000000000000000036e-10");
+    EXPECT_EQ(l[3], " body $1 $-1 $-1 $-1 #");
+    EXPECT_EQ(l[4], " tst-attrib $-1 $-1 $-1 $0 #");
+    EXPECT_EQ(l[5], "End-of-ACIS-data");
+
+    ENTITY_LIST back;
+    ASSERT_TRUE(restore_entity_list_from_string(s, TRUE, back).ok());
+    FileInfo got;
+    api_get_file_info(got);
+    EXPECT_STREQ(got.product_id(), "Vandrel");
+    EXPECT_EQ(got.units(), 1000.0);
+
+    ASSERT_TRUE(api_save_version(1, 6).ok());
+    ASSERT_TRUE(save_entity_list_to_string(s, TRUE, list).ok());
+    const std::vector<std::string> old = lines_of(s);
+    ASSERT_EQ(old.size(), 4u);
+    EXPECT_EQ(old[0], "106 2 1 0");
+    EXPECT_EQ(old[1], " body $1 $-1 $-1 $-1 #");
+}
+
+TEST_F(SaveRestore, SaveVersions)
+{
+    struct Case {
+        int major, minor;
+        bool ok;
+    };
+    const Case cases[] = {{6, 0, true}, {5, 0, true}, {2, 1, true}, {1, 7, true}, {1, 6, true},
+                          {1, 5, false}, {6, 1, false}, {7, 0, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        const outcome r = api_save_version(c.major, c.minor);
+        EXPECT_EQ(r.ok() != 0, c.ok) << c.major << "." << c.minor;
+        if (!c.ok) {
+            EXPECT_EQ(r.error_number(), 1403);
+        }
+    }
+}
+
+TEST_F(SaveRestore, EachEntitySavedOnceInRecordOrder)
+{
+    const ENTITY_LIST list = build();
+    std::string s;
+    g_save_order.clear();
+    api_save_version(1, 6);
+    ASSERT_TRUE(save_entity_list_to_string(s, TRUE, list).ok());
+    // The program's records, in file order, are exactly the save calls in order.
+    std::vector<std::string> recorded;
+    for (const ENTITY* e : g_save_order)
+        recorded.push_back(e->type_name());
+    std::vector<std::string> in_file;
+    const std::vector<std::string> l = lines_of(s);
+    for (std::size_t i = 1; i + 1 < l.size(); ++i) {
+        const std::string id = l[i].substr(1, l[i].find(' ', 1) - 1);
+        const std::string leaf = id.substr(0, id.find('-'));
+        if (leaf == "tokens" || leaf == "deep" || leaf == "tst" || leaf == "groupish" || leaf == "tstEnt")
+            in_file.push_back(leaf);
+    }
+    EXPECT_EQ(recorded, in_file);
+    std::set<const ENTITY*> unique(g_save_order.begin(), g_save_order.end());
+    EXPECT_EQ(unique.size(), g_save_order.size());
+}
+
+TEST_F(SaveRestore, UnknownLeafFallsBackToItsKnownAncestor)
+{
+    const std::string file =
+        "106 4 2 0\n"
+        " body $-1 $-1 $-1 $-1 #\n"
+        " mystery-deep-tst-attrib $-1 $-1 $-1 $0 42 extra 7 tokens #\n"
+        " unheard-of $-1 99 #\n"
+        " tstEnt $-1 #\n"
+        "End-of-ACIS-data\n";
+    // The attribute points at the body but the body does not list it: invalid.
+    ENTITY_LIST back;
+    EXPECT_EQ(restore_entity_list_from_string(file, TRUE, back).error_number(), 1404);
+    const std::string fixed =
+        "106 4 2 0\n"
+        " body $1 $-1 $-1 $-1 #\n"
+        " mystery-deep-tst-attrib $-1 $-1 $-1 $0 42 extra 7 tokens #\n"
+        " unheard-of $-1 99 #\n"
+        " tstEnt $-1 #\n"
+        "End-of-ACIS-data\n";
+    ASSERT_TRUE(restore_entity_list_from_string(fixed, TRUE, back).ok());
+    ASSERT_EQ(back.count(), 2);
+    BODY* body = static_cast<BODY*>(back[0]);
+    ASSERT_NE(body->attrib(), nullptr);
+    EXPECT_EQ(body->attrib()->identity(0), DEEP_ATTRIB_TYPE);
+    EXPECT_EQ(static_cast<DEEP_ATTRIB*>(body->attrib())->value, 42);
+    EXPECT_EQ(back[1]->identity(0), DEEP_ATTRIB_TYPE);
+}
+
+TEST_F(SaveRestore, RestoreThroughFilesKeepsPositions)
+{
+    const ENTITY_LIST list = build();
+    for (logical text : {TRUE, FALSE}) {
+        FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fputs("prefix", f);
+        ASSERT_TRUE(api_save_entity_list(f, text, list).ok());
+        std::fputs("after", f);
+        std::fseek(f, 6, SEEK_SET);
+        ENTITY_LIST back;
+        ASSERT_TRUE(api_restore_entity_list(f, text, back).ok());
+        EXPECT_EQ(model_text(back), model_text(list));
+        char rest[16] = {};
+        ASSERT_NE(std::fgets(rest, sizeof rest, f), nullptr);
+        EXPECT_STREQ(rest, "after");
+        std::fclose(f);
+    }
+}
+
+// Restores must fail cleanly on damaged input: an outcome, nothing left behind.
+void expect_clean_failure_or_success(const std::string& data, logical text)
+{
+    const std::size_t before = kernel_registry::count();
+    ENTITY_LIST back;
+    const outcome r = restore_entity_list_from_string(data, text, back);
+    if (!r.ok()) {
+        EXPECT_EQ(back.count(), 0);
+        EXPECT_EQ(kernel_registry::count(), before);
+        EXPECT_STRNE(find_err_mess(r.error_number()), "unknown error");
+    }
+}
+
+TEST_F(SaveRestore, TruncatedAndCorruptFilesFailCleanly)
+{
+    const ENTITY_LIST list = build();
+    for (logical text : {TRUE, FALSE}) {
+        std::string data;
+        ASSERT_TRUE(save_entity_list_to_string(data, text, list).ok());
+        // Cutting only the end marker leaves every record complete.
+        const std::size_t records_end = text ? data.rfind("End-of-ACIS-data") : data.size() - 1;
+        for (std::size_t n = 0; n < records_end; n += 1 + data.size() / 300) {
+            ENTITY_LIST back;
+            const outcome r = restore_entity_list_from_string(data.substr(0, n), text, back);
+            EXPECT_FALSE(r.ok()) << n;
+            EXPECT_EQ(back.count(), 0);
+        }
+        unsigned seed = 12345;
+        for (int k = 0; k < 400; ++k) {
+            std::string bad = data;
+            for (int j = 0; j < 3; ++j) {
+                seed = seed * 1103515245u + 12345u;
+                const std::size_t at = (seed >> 8) % bad.size();
+                seed = seed * 1103515245u + 12345u;
+                bad[at] = static_cast<char>(text ? " $#-019aZ\n"[(seed >> 8) % 10] : (seed >> 8) & 0xFF);
+            }
+            expect_clean_failure_or_success(bad, text);
+        }
+    }
+    ENTITY_LIST back;
+    EXPECT_EQ(restore_entity_list_from_string("", TRUE, back).error_number(), 1402);
+    EXPECT_EQ(restore_entity_list_from_string("600 -1 0 0\n", TRUE, back).error_number(), 1402);
+    EXPECT_EQ(restore_entity_list_from_string("99999 0 0 0\n", TRUE, back).error_number(), 1403);
+    EXPECT_EQ(restore_entity_list_from_string("106 1 1 0\n face $-1 $-1 $-1 $-1 $0 forward single #\n", TRUE, back)
+                  .error_number(),
+              1404);  // a face whose surface is a face
+    EXPECT_EQ(restore_entity_list_from_string("106 1 1 0\n body $7 $-1 $-1 $-1 #\n", TRUE, back).error_number(), 1404);
+    EXPECT_EQ(back.count(), 0);
+}
+
+// Everything under fuzz/corpus/kernel_restore is read back without a crash.
+TEST_F(SaveRestore, FuzzCorpusReadsBack)
+{
+    const std::filesystem::path dir = std::filesystem::path(TEST_DATA_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "kernel_restore";
+    if (!std::filesystem::exists(dir))
+        GTEST_SKIP() << "no corpus";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file())
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        expect_clean_failure_or_success(data, TRUE);
+        expect_clean_failure_or_success(data, FALSE);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+// Writes seed files for the fuzz corpus when KERNEL_WRITE_CORPUS names a folder.
+TEST_F(SaveRestore, WriteCorpusSeeds)
+{
+    const char* dir = std::getenv("KERNEL_WRITE_CORPUS");
+    if (!dir)
+        GTEST_SKIP() << "KERNEL_WRITE_CORPUS not set";
+    const ENTITY_LIST list = build();
+    std::string text, binary;
+    ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
+    ASSERT_TRUE(save_entity_list_to_string(binary, FALSE, list).ok());
+    std::ofstream(std::string(dir) + "/every_kind.sat", std::ios::binary) << text;
+    std::ofstream(std::string(dir) + "/every_kind.sab", std::ios::binary) << binary;
+    std::ofstream(std::string(dir) + "/truncated.sat", std::ios::binary) << text.substr(0, text.size() / 2);
+    std::ofstream(std::string(dir) + "/truncated.sab", std::ios::binary) << binary.substr(0, binary.size() / 2);
+}
+
+}  // namespace
