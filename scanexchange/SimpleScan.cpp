@@ -319,7 +319,19 @@ bool SimpleScan::readXyzBlock(int32_t line, std::istream& in, float* cartesian,
     const uint64_t stride = lineMajor ? 1 : uint64_t(header_.lineCount);
     const uint64_t first = uint64_t(line) * s;
 
+    // Refuse a line that would end beyond the stream before reading or
+    // allocating anything for it.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (!in || size < 0)
+        return false;
+    const uint64_t last = first + (p - 1) * stride;
+    auto fits = [&](uint64_t planeOffset, std::size_t width) {
+        return planeOffset + width * (last + 1) <= uint64_t(size);
+    };
     auto readPlane = [&](uint64_t planeOffset, std::size_t width, char* out) {
+        if (!fits(planeOffset, width))
+            return false;
         if (lineMajor) {
             in.seekg(std::streamoff(planeOffset + width * first));
             in.read(out, std::streamsize(width * p));
@@ -341,6 +353,8 @@ bool SimpleScan::readXyzBlock(int32_t line, std::istream& in, float* cartesian,
                                 reinterpret_cast<char*>(cartesian)))
         return false;
     if (range && header_.hasRangePlane()) {
+        if (!fits(header_.rangePlaneOffset(), 4))
+            return false;
         std::vector<char> elements(4 * p);
         if (!readPlane(header_.rangePlaneOffset(), 4, elements.data()))
             return false;

@@ -80,9 +80,18 @@ bool SimpleScanXLCore::readScanLine(uint32_t line, SimpleScanFile& file, float* 
     const uint64_t first = lineMajor ? uint64_t(line) * p : uint64_t(line);
     const uint64_t stride = lineMajor ? 1 : uint64_t(header_.lineCount);
 
+    // The line's last element of every plane must lie inside the file, so
+    // that a corrupt size cannot make us read (or allocate) beyond it.
+    const int64_t fileSize = file.size();
+    const uint64_t last = first + (p - 1) * stride;
+    auto fits = [&](uint64_t planeOffset, uint64_t width) {
+        return fileSize >= 0 && planeOffset + width * (last + 1) <= uint64_t(fileSize);
+    };
     // Reads the line's elements of one plane into `out`, skipping the other
     // lines' elements in a point-major file.
     auto readPlane = [&](uint64_t planeOffset, uint64_t width, unsigned char* out) {
+        if (!fits(planeOffset, width))
+            return false;
         if (lineMajor) {
             file.seek(int64_t(planeOffset + width * first));
             return file.read(out, int64_t(width * p)) == int64_t(width * p);
@@ -112,6 +121,8 @@ bool SimpleScanXLCore::readScanLine(uint32_t line, SimpleScanFile& file, float* 
         }
     }
     if (range && header_.hasRangePlane()) {
+        if (!fits(header_.rangePlaneOffset(), 4))
+            return false;
         scratch_.resize(4 * p);
         if (!readPlane(header_.rangePlaneOffset(), 4, scratch_.data()))
             return false;

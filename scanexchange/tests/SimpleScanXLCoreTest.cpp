@@ -423,3 +423,27 @@ TEST(PointGrid, TakesEitherStorageOrder)
     SimpleScan none;
     EXPECT_FALSE(empty.assign(none));
 }
+
+TEST(SimpleScanXLCore, LineLongerThanTheFileIsRefusedBeforeReading)
+{
+    TempDir dir;
+    GridSpec spec;
+    spec.lines = 1;
+    spec.points = 4;
+    spec.byteScale = 1.0f;
+    Bytes bytes = buildGridFile(spec);
+    putI32(bytes, 8, 1 << 28);   // a corrupt points-per-line
+    writeBytes(dir.file("long.xyz"), bytes);
+
+    SimpleScanXLCore core;
+    ASSERT_TRUE(core.openXyzFile(dir.file("long.xyz"), true, false));
+    float range[4] = {-1, -1, -1, -1};
+    EXPECT_FALSE(core.readScanLine(0, nullptr, nullptr, range));
+    EXPECT_FLOAT_EQ(-1.0f, range[0]);
+
+    SimpleScan streamed;
+    ASSERT_TRUE(streamed.readFile(dir.file("long.xyz"), true));
+    std::ifstream stream(dir.file("long.xyz"), std::ios::binary);
+    EXPECT_FALSE(streamed.readXyzBlock(0, stream, nullptr, nullptr, range));
+    EXPECT_FLOAT_EQ(-1.0f, range[0]);
+}
