@@ -328,6 +328,10 @@ IntGrid2D::IntGrid2D(std::int32_t lowX_, std::int32_t lowY_, std::int32_t highX_
 
 bool KdTree::allocateNodes(std::int32_t n)
 {
+    if (n < 0) {
+        clear();
+        return false;
+    }
     try {
         auto array = std::make_unique<KdNodeArray>(1, n);
         for (KdNode& node : array->nodes) {

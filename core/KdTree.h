@@ -173,8 +173,8 @@ bool writeKdTree(std::ostream& out, const KdTree& tree, const char* title);
 // stream that is not a well-formed version-1 tree: wrong magic, header
 // length below 128, any version but 1, a node count that the stream cannot
 // hold, a truncated stream, or child, point or axis values out of range (or
-// child links that do not form a tree). A failure in the header leaves the
-// tree as it was; a later failure leaves it empty.
+// child links that do not form a tree). A failure in the header or the tree
+// record leaves the tree as it was; a failure in the nodes leaves it empty.
 bool readKdTree(std::istream& in, KdTree& tree, const char* title);
 
 bool writeKdNode(std::ostream& out, const KdNode& node);

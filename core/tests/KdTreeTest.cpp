@@ -193,6 +193,10 @@ TEST(KdTreeTest, AllocateAndClear)
     t.clear();
     EXPECT_EQ(t.nodeCount, 0);
     EXPECT_EQ(t.nodes, nullptr);
+    ASSERT_TRUE(t.allocateNodes(2));
+    EXPECT_FALSE(t.allocateNodes(-1));
+    EXPECT_EQ(t.nodeCount, 0);
+    EXPECT_EQ(t.nodes, nullptr);
 }
 
 // ---- records -------------------------------------------------------------------
