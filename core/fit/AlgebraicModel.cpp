@@ -1,6 +1,7 @@
 #include "AlgebraicModel.h"
 
 #include "ParallelBlocks.h"
+#include "core/QZ.h"
 
 #include <Eigen/Dense>
 #include <Eigen/Eigenvalues>
@@ -19,37 +20,39 @@ struct Accumulation
     double g[T * T];
 };
 
-// The real generalized eigenproblem A z = lambda B z: eigenvalue j is
-// (alfr[j] + i alfi[j]) / beta[j] with beta[j] >= 0 and column j of z its
-// eigenvector. Eigen's QZ keeps this safe on worker threads.
+// The real generalized eigenproblem A z = lambda B z by the QZ routines:
+// eigenvalue j is (alfr[j] + i alfi[j]) / beta[j] with beta[j] >= 0 and
+// column j of z its eigenvector. The 1-based arrays live on the stack.
 bool solveGeneralizedEigen(int n, const double* a, const double* b, double* alfr, double* alfi, double* beta,
                            double* z)
 {
-    Eigen::MatrixXd A(n, n), B(n, n);
+    double rowsA[T + 1][T + 1], rowsB[T + 1][T + 1], rowsZ[T + 1][T + 1];
+    double* A[T + 1];
+    double* B[T + 1];
+    double* Z[T + 1];
+    double ar[T + 1], ai[T + 1], be[T + 1];
+    for (int i = 0; i <= n; ++i) {
+        A[i] = rowsA[i];
+        B[i] = rowsB[i];
+        Z[i] = rowsZ[i];
+        for (int j = 0; j <= n; ++j)
+            rowsA[i][j] = rowsB[i][j] = rowsZ[i][j] = 0.0;
+    }
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            A(i, j) = a[i * T + j];
-            B(i, j) = b[i * T + j];
+            A[i + 1][j + 1] = a[i * T + j];
+            B[i + 1][j + 1] = b[i * T + j];
         }
-    Eigen::GeneralizedEigenSolver<Eigen::MatrixXd> solver;
-    solver.compute(A, B, true);
-    if (solver.info() != Eigen::Success)
-        return false;
-    const auto& alphas = solver.alphas();
-    const auto& betas = solver.betas();
-    const auto& vectors = solver.eigenvectors();
+    qzHessenberg(n, A, B, Z);
+    qzIterate(n, A, B, Z, 1e-15);
+    qzEigenvalues(n, A, B, ar, ai, be, Z);
+    qzEigenvectors(n, A, B, ar, ai, be, Z);
     for (int j = 0; j < n; ++j) {
-        double re = alphas(j).real(), im = alphas(j).imag(), be = betas(j);
-        if (be < 0.0) {
-            re = -re;
-            im = -im;
-            be = -be;
-        }
-        alfr[j] = re;
-        alfi[j] = im;
-        beta[j] = be;
+        alfr[j] = ar[j + 1];
+        alfi[j] = ai[j + 1];
+        beta[j] = be[j + 1];
         for (int i = 0; i < n; ++i)
-            z[i * T + j] = vectors(i, j).real();
+            z[i * T + j] = Z[i + 1][j + 1];
     }
     return true;
 }
