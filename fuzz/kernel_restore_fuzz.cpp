@@ -1,6 +1,7 @@
 // Restores arbitrary bytes as a text and as a binary kernel file: every input
 // must end in an outcome, never in a crash, a hang or a leak.
 
+#include "History.h"
 #include "KernelFile.h"
 #include "Startup.h"
 

@@ -56,7 +56,8 @@ struct history_access {
         b->new_ = new_e;
         b->old_ = old_e;
         b->bb_ = bb;
-        b->type_code_ = (new_e ? new_e : old_e)->identity(0);
+        // A creation is recorded from the base constructor: its type is known later.
+        b->type_code_ = old_e ? old_e->identity(0) : -1;
         add_ref(new_e);
         add_ref(old_e);
         link(bb, b);
@@ -270,7 +271,7 @@ struct history_access {
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
             for (BULLETIN* b = bb->first_; b; b = b->next_)
                 for (ENTITY* e : {b->new_, b->old_})
-                    if (e && (!kernel_registry::contains(e) || e->identity(0) != b->type_code_))
+                    if (e && (!kernel_registry::contains(e) || (b->type_code_ >= 0 && e->identity(0) != b->type_code_)))
                         return false;
         return true;
     }
@@ -296,6 +297,9 @@ struct history_access {
 
     static void append_board(DELTA_STATE* ds, BULLETIN_BOARD* bb)
     {
+        for (BULLETIN* b = bb->first_; b; b = b->next_)
+            if (b->type_code_ < 0)
+                b->type_code_ = (b->new_ ? b->new_ : b->old_)->identity(0);
         bb->owner_ = ds;
         bb->loose_ = false;
         bb->next_ = nullptr;

@@ -1,0 +1,413 @@
+#include "TestEntities.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// Text of the model without info lines: equal texts mean every field and link is equal.
+std::string snapshot(const ENTITY_LIST& roots)
+{
+    int major = 0, minor = 0;
+    api_get_save_version(major, minor);
+    api_save_version(1, 6);
+    std::string s;
+    EXPECT_TRUE(save_entity_list_to_string(s, TRUE, roots).ok());
+    api_save_version(major, minor);
+    return s;
+}
+
+DELTA_STATE* note(HISTORY_STREAM* hs, const char* name = nullptr)
+{
+    DELTA_STATE* ds = nullptr;
+    EXPECT_TRUE(api_note_state(ds, hs).ok());
+    if (ds && name)
+        ds->set_name(name);
+    return ds;
+}
+
+int roll(HISTORY_STREAM* hs, int n)
+{
+    int done = 0;
+    EXPECT_TRUE(api_roll_n_states(hs, n, done).ok());
+    return done;
+}
+
+class History : public KernelTest {
+protected:
+    void SetUp() override
+    {
+        KernelTest::SetUp();
+        hs = get_default_stream();
+        api_set_int_option("history_checks", 1);
+    }
+    HISTORY_STREAM* hs = nullptr;
+};
+
+TEST_F(History, RollsBackAndForwardThroughNotedStates)
+{
+    BODY* body = nullptr;
+    FACE* face = nullptr;
+    TOKENS_ATTRIB* t = nullptr;
+    TST_ATTRIB* a1 = nullptr;
+    DEEP_ATTRIB* a2 = nullptr;
+    APOINT* point = nullptr;
+    ENTITY_LIST roots;
+
+    ASSERT_TRUE(in_bracket([&] {
+        body = make_unit_cube();
+        face = body->lump()->shell()->face();
+        point = face->loop()->start()->start()->geometry();
+    }).ok());
+    roots.add(body);
+    DELTA_STATE* s1 = note(hs, "one");
+    const std::string t1 = snapshot(roots);
+
+    ASSERT_TRUE(in_bracket([&] {
+        point->set_coords(SPAposition(-1, -2, -3));
+        t = ACIS_NEW TOKENS_ATTRIB(body);
+        t->i = 1;
+        a1 = ACIS_NEW TST_ATTRIB(face);
+        a2 = ACIS_NEW DEEP_ATTRIB(face, 2);
+    }).ok());
+    ASSERT_TRUE(in_bracket([&] {
+        t->backup();
+        t->link = a2;  // a link between attributes
+    }).ok());
+    DELTA_STATE* s2 = note(hs, "two");
+    const std::string t2 = snapshot(roots);
+
+    ASSERT_TRUE(in_bracket([&] {
+        a1->lose();
+        a2->move(body);
+        t->set_value(3);
+        face->next()->set_sense(REVERSED);
+    }).ok());
+    DELTA_STATE* s3 = note(hs, "three");
+    const std::string t3 = snapshot(roots);
+    ASSERT_NE(t1, t2);
+    ASSERT_NE(t2, t3);
+    EXPECT_EQ(hs->get_current_ds(), s3);
+    EXPECT_EQ(s3->prev(), s2);
+    EXPECT_EQ(s2->prev(), s1);
+    EXPECT_STREQ(s2->name(), "two");
+
+    EXPECT_EQ(roll(hs, -1), -1);
+    EXPECT_EQ(hs->get_current_ds(), s2);
+    EXPECT_EQ(snapshot(roots), t2);
+    EXPECT_FALSE(a1->is_lost());
+    EXPECT_EQ(a1->entity(), face);
+    EXPECT_EQ(a2->entity(), face);
+    EXPECT_EQ(t->i, 1);
+    EXPECT_EQ(t->link, a2);
+    EXPECT_EQ(body->lump()->shell()->face(), face);  // same pointers throughout
+
+    // The rolled state's bulletins now describe the roll: a1 came back.
+    bool found_a1 = false;
+    for (BULLETIN_BOARD* bb = s3->bb(); bb; bb = bb->next())
+        for (BULLETIN* b = bb->start_b(); b; b = b->next()) {
+            if (b->new_entity_ptr() == a1 && b->type() == CREATE_BULLETIN)
+                found_a1 = true;
+            if (b->type() == CHANGE_BULLETIN && b->new_entity_ptr() == t) {
+                // The copy holds the contents from before the roll.
+                EXPECT_EQ(static_cast<TOKENS_ATTRIB*>(b->old_entity_ptr())->i, 3);
+                EXPECT_TRUE(b->old_entity_ptr()->is_backup_copy());
+            }
+        }
+    EXPECT_TRUE(found_a1);
+
+    EXPECT_EQ(roll(hs, -1), -1);
+    EXPECT_EQ(snapshot(roots), t1);
+    EXPECT_TRUE(t->is_lost());
+    EXPECT_EQ(body->attrib(), nullptr);
+    EXPECT_EQ(point->coords(), SPAposition(0, 0, 0));
+
+    EXPECT_EQ(roll(hs, -5), -1);  // only the first state is left to undo
+    EXPECT_EQ(hs->get_current_ds(), nullptr);
+    EXPECT_TRUE(body->is_lost());
+    EXPECT_FALSE(hs->can_roll_back());
+    EXPECT_TRUE(hs->can_roll_forward());
+
+    EXPECT_EQ(roll(hs, 1), 1);
+    EXPECT_FALSE(body->is_lost());
+    EXPECT_EQ(snapshot(roots), t1);
+    EXPECT_EQ(roll(hs, 2), 2);
+    EXPECT_EQ(snapshot(roots), t3);
+    EXPECT_TRUE(a1->is_lost());
+    EXPECT_EQ(a2->entity(), body);
+    EXPECT_EQ(t->i, 3);
+    EXPECT_EQ(roll(hs, 1), 0);
+    EXPECT_EQ(roll(hs, -1), -1);
+    EXPECT_EQ(snapshot(roots), t2);
+}
+
+TEST_F(History, PendingChangesAreDiscardedByARoll)
+{
+    APOINT* p = nullptr;
+    ASSERT_TRUE(in_bracket([&] { p = ACIS_NEW APOINT(1, 1, 1); }).ok());
+    note(hs);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(2, 2, 2)); }).ok());
+    EXPECT_EQ(pending_bulletin_board_count(), 1);
+    EXPECT_EQ(roll(hs, 0), 0);
+    EXPECT_EQ(pending_bulletin_board_count(), 0);
+    EXPECT_EQ(p->coords(), SPAposition(1, 1, 1));
+    EXPECT_EQ(hs->get_current_ds(), hs->get_root_ds());
+}
+
+TEST_F(History, FailedInnerBracketUndoesOnlyItsOwnChanges)
+{
+    APOINT* outer = nullptr;
+    APOINT* inner = nullptr;
+    const std::size_t before = kernel_registry::count();
+    outcome inner_result;
+    const outcome r = in_bracket([&] {
+        outer = ACIS_NEW APOINT(1, 0, 0);
+        inner_result = in_bracket([&] {
+            inner = ACIS_NEW APOINT(2, 0, 0);
+            outer->set_coords(SPAposition(9, 9, 9));
+            sys_error(1105);
+        });
+        outer->set_coords(SPAposition(1, 1, 0));
+    });
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(inner_result.error_number(), 1105);
+    EXPECT_EQ(outer->coords(), SPAposition(1, 1, 0));
+    EXPECT_EQ(kernel_registry::count(), before + 1);  // the inner point is gone
+    (void)inner;
+}
+
+TEST_F(History, ExceptionInsideTheBracketLeavesTheModelAsItWas)
+{
+    BODY* body = nullptr;
+    ASSERT_TRUE(in_bracket([&] { body = make_unit_cube(); }).ok());
+    ENTITY_LIST roots;
+    roots.add(body);
+    const std::string before = snapshot(roots);
+    const std::size_t count = kernel_registry::count();
+    const outcome r = in_bracket([&] {
+        FACE* f = body->lump()->shell()->face();
+        ACIS_NEW TOKENS_ATTRIB(f);
+        f->set_sense(REVERSED);
+        f->loop()->start()->start()->geometry()->set_coords(SPAposition(5, 5, 5));
+        body->lump()->shell()->face()->next()->lose();
+        sys_error(1003);
+    });
+    EXPECT_EQ(r.error_number(), 1003);
+    EXPECT_EQ(snapshot(roots), before);
+    EXPECT_EQ(kernel_registry::count(), count);
+    // Other exceptions roll back and pass through.
+    EXPECT_THROW(in_bracket([&] {
+        body->lump()->shell()->face()->set_sense(REVERSED);
+        throw std::runtime_error("x");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(snapshot(roots), before);
+}
+
+TEST_F(History, FieldSetWithoutBackupIsNotRestored)
+{
+    TOKENS_ATTRIB* t = nullptr;
+    ASSERT_TRUE(in_bracket([&] { t = ACIS_NEW TOKENS_ATTRIB; }).ok());
+    note(hs);
+    ASSERT_TRUE(in_bracket([&] { t->set_value_no_backup(5); }).ok());
+    note(hs);
+    roll(hs, -1);
+    EXPECT_EQ(t->i, 5);
+    // Restored when the same entity was backed up earlier in that state.
+    roll(hs, 1);
+    ASSERT_TRUE(in_bracket([&] { t->set_value(6); }).ok());
+    ASSERT_TRUE(in_bracket([&] { t->set_value_no_backup(7); }).ok());
+    note(hs);
+    roll(hs, -1);
+    EXPECT_EQ(t->i, 5);
+}
+
+class HistoryStates : public History {
+protected:
+    // One state creating p, then one state per move of p to (i, 0, 0).
+    void make_states(int n)
+    {
+        ASSERT_TRUE(in_bracket([&] { p = ACIS_NEW APOINT(0, 0, 0); }).ok());
+        s.push_back(note(hs));
+        for (int i = 1; i < n; ++i) {
+            ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(i, 0, 0)); }).ok());
+            s.push_back(note(hs));
+        }
+    }
+    int count() const
+    {
+        DELTA_STATE_LIST l;
+        hs->list_delta_states(l);
+        return l.count();
+    }
+    APOINT* p = nullptr;
+    std::vector<DELTA_STATE*> s;
+};
+
+TEST_F(HistoryStates, ListIsNewestFirstAndPruneDropsRedo)
+{
+    make_states(5);
+    DELTA_STATE_LIST l;
+    hs->list_delta_states(l);
+    ASSERT_EQ(l.count(), 5);
+    EXPECT_EQ(l[0], s[4]);
+    EXPECT_EQ(l[4], s[0]);
+    EXPECT_EQ(hs->get_root_ds(), s[0]);
+    EXPECT_EQ(roll(hs, -2), -2);
+    EXPECT_EQ(p->coords().x(), 2);
+    EXPECT_TRUE(hs->can_roll_forward());
+    hs->prune_following();
+    EXPECT_FALSE(hs->can_roll_forward());
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(p->coords().x(), 2);
+}
+
+TEST_F(HistoryStates, MaxStatesDropsTheOldestButNeverTheCurrent)
+{
+    hs->set_max_states_to_keep(2);
+    make_states(4);
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(hs->get_root_ds(), s[2]);
+    EXPECT_EQ(roll(hs, -5), -2);
+    EXPECT_EQ(p->coords().x(), 1);  // the dropped states' changes stay
+    EXPECT_FALSE(p->is_lost());
+}
+
+TEST_F(HistoryStates, RemoveAndAddKeepTheModel)
+{
+    make_states(3);
+    ASSERT_TRUE(api_remove_state(s[2]).ok());
+    EXPECT_EQ(hs->get_current_ds(), s[1]);
+    EXPECT_EQ(p->coords().x(), 2);
+    EXPECT_EQ(count(), 2);
+    ASSERT_TRUE(api_add_state(s[2], hs).ok());
+    EXPECT_EQ(hs->get_current_ds(), s[2]);
+    EXPECT_EQ(s[2]->prev(), s[1]);
+    EXPECT_EQ(roll(hs, -1), -1);
+    EXPECT_EQ(p->coords().x(), 1);
+    EXPECT_EQ(api_remove_state(nullptr).error_number(), 1001);
+}
+
+TEST_F(HistoryStates, DeleteKeepsTheChangesForGood)
+{
+    make_states(3);
+    ASSERT_TRUE(api_delete_ds(s[2]).ok());
+    EXPECT_EQ(hs->get_current_ds(), s[1]);
+    EXPECT_EQ(p->coords().x(), 2);
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(HistoryStates, NothingPendingGivesNoState)
+{
+    DELTA_STATE* ds = reinterpret_cast<DELTA_STATE*>(1);
+    EXPECT_TRUE(api_note_state(ds, hs).ok());
+    EXPECT_EQ(ds, nullptr);
+    EXPECT_FALSE(hs->can_roll_back());
+}
+
+// Undo, then a throw-away change noted and deleted: redo must still work.
+TEST_F(HistoryStates, ThrowAwayStateAfterUndoKeepsRedo)
+{
+    make_states(3);
+    EXPECT_EQ(roll(hs, -1), -1);
+    ASSERT_TRUE(in_bracket([&] {
+        VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(0, 0, 0));
+        v->lose();
+    }).ok());
+    DELTA_STATE* ds = nullptr;
+    EXPECT_EQ(api_note_state(ds, hs).error_number(), 3400);
+    ASSERT_NE(ds, nullptr);
+    EXPECT_FALSE(hs->can_roll_forward());
+    ASSERT_TRUE(api_delete_ds(ds).ok());
+    EXPECT_EQ(hs->get_current_ds(), s[1]);
+    EXPECT_TRUE(hs->can_roll_forward());
+    EXPECT_EQ(roll(hs, 1), 1);
+    EXPECT_EQ(p->coords().x(), 2);
+}
+
+TEST_F(HistoryStates, ANewNoteDeletesTheSetAsideRedoStates)
+{
+    make_states(3);
+    roll(hs, -1);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(7, 0, 0)); }).ok());
+    note(hs);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(8, 0, 0)); }).ok());
+    note(hs);
+    EXPECT_FALSE(hs->can_roll_forward());
+    EXPECT_EQ(count(), 4);
+    roll(hs, -2);
+    EXPECT_EQ(p->coords().x(), 1);
+}
+
+TEST_F(HistoryStates, ClearKeepsTheModelAndPendingChanges)
+{
+    make_states(2);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(5, 0, 0)); }).ok());
+    hs->clear();
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(pending_bulletin_board_count(), 1);
+    EXPECT_EQ(p->coords().x(), 5);
+    EXPECT_NE(note(hs), nullptr);
+}
+
+TEST_F(History, Options)
+{
+    EXPECT_EQ(api_set_int_option("no_such_option", 1).error_number(), 1007);
+    EXPECT_EQ(get_int_option("delete_forward_states"), 1);
+    EXPECT_EQ(get_int_option("compress_bb"), 0);
+
+    // compress_bb: an entity created and lost in one bracket leaves nothing.
+    ASSERT_TRUE(api_set_int_option("compress_bb", 1).ok());
+    const std::size_t before = kernel_registry::count();
+    ASSERT_TRUE(in_bracket([&] { APOINT* q = ACIS_NEW APOINT(0, 0, 0); q->lose(); }).ok());
+    EXPECT_EQ(pending_bulletin_board_count(), 0);
+    EXPECT_EQ(kernel_registry::count(), before);
+    api_set_int_option("compress_bb", 0);
+
+    // Without delete_forward_states a note drops the redo states at once.
+    api_set_int_option("delete_forward_states", 0);
+    APOINT* p = nullptr;
+    ASSERT_TRUE(in_bracket([&] { p = ACIS_NEW APOINT(0, 0, 0); }).ok());
+    note(hs);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(1, 0, 0)); }).ok());
+    note(hs);
+    roll(hs, -1);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(2, 0, 0)); }).ok());
+    DELTA_STATE* ds = note(hs);
+    ASSERT_TRUE(api_delete_ds(ds).ok());
+    EXPECT_FALSE(hs->can_roll_forward());
+}
+
+TEST_F(History, LoggingAndStopLogging)
+{
+    // Outside a bracket with logging off nothing is recorded.
+    set_logging(FALSE);
+    APOINT* p = ACIS_NEW APOINT(0, 0, 0);
+    EXPECT_EQ(pending_bulletin_board_count(), 0);
+    set_logging(TRUE);
+    // With logging on, loose changes are pending too.
+    p->set_coords(SPAposition(1, 0, 0));
+    EXPECT_EQ(pending_bulletin_board_count(), 1);
+    note(hs);
+    // A board ended with stop_logging keeps its changes but cannot be undone.
+    api_bb_begin(TRUE);
+    p->set_coords(SPAposition(2, 0, 0));
+    outcome ok(0);
+    api_bb_end(ok, TRUE, TRUE);
+    EXPECT_EQ(pending_bulletin_board_count(), 0);
+    EXPECT_EQ(p->coords().x(), 2);
+}
+
+TEST_F(History, RolledBackCreationsAreFreedWhenPruned)
+{
+    ASSERT_TRUE(in_bracket([&] { ACIS_NEW APOINT(0, 0, 0); }).ok());
+    note(hs);
+    const std::size_t with_point = kernel_registry::count();
+    roll(hs, -1);
+    EXPECT_EQ(kernel_registry::count(), with_point);  // lost, not freed: the state refers to it
+    hs->prune_following();
+    EXPECT_EQ(kernel_registry::count(), with_point - 1);
+}
+
+}  // namespace
