@@ -14,6 +14,20 @@
 
 namespace {
 
+// (coordinate, index) order. A coordinate that is not a number sorts after
+// every number, so that sorting stays a strict weak order on any input.
+inline bool kdOrderBefore(float a, std::int32_t ia, float b, std::int32_t ib)
+{
+    if (a < b)
+        return true;
+    if (b < a)
+        return false;
+    const bool naA = std::isnan(a), naB = std::isnan(b);
+    if (naA != naB)
+        return naB;
+    return ia < ib;
+}
+
 KdProgressBeginFn progressBegin = nullptr;
 KdProgressStepFn progressStep = nullptr;
 KdProgressTextFn progressText = nullptr;
@@ -291,10 +305,7 @@ void KdNodeArray::sortNodes(bool (*compare)(const KdNode&, const KdNode&))
 namespace {
 inline bool lessOnAxis(const KdNode& a, const KdNode& b, int axis)
 {
-    const float pa = a.point[axis], pb = b.point[axis];
-    if (pa != pb)
-        return pa < pb;
-    return a.pointIndex < b.pointIndex;
+    return kdOrderBefore(a.point[axis], a.pointIndex, b.point[axis], b.pointIndex);
 }
 } // namespace
 
@@ -310,6 +321,9 @@ int kdCompareOnAxis(const KdNode& a, const KdNode& b, int axis)
         return -1;
     if (pa > pb)
         return 1;
+    const bool naA = std::isnan(pa), naB = std::isnan(pb);
+    if (naA != naB)
+        return naA ? 1 : -1;
     if (a.pointIndex < b.pointIndex)
         return -1;
     if (a.pointIndex > b.pointIndex)
@@ -408,7 +422,7 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
         for (std::size_t i = 0; i < rows; ++i)
             k[i] = Key{points[i][c], static_cast<std::int32_t>(i + 1)};
         std::sort(k.begin(), k.end(), [](const Key& a, const Key& b) {
-            return a.value < b.value || (a.value == b.value && a.index < b.index);
+            return kdOrderBefore(a.value, a.index, b.value, b.index);
         });
         std::vector<std::int32_t>& col = columns[c];
         for (std::size_t i = 0; i < rows; ++i)

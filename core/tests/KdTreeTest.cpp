@@ -153,6 +153,26 @@ TEST(KdTreeTest, BalancedAndOrderedForBothDims)
     }
 }
 
+TEST(KdTreeTest, PointsThatAreNotNumbersStillBuildOneTree)
+{
+    std::vector<KdPoint> pts = randomPoints(50000, 12);
+    for (std::size_t i = 0; i < pts.size(); i += 7)
+        pts[i][static_cast<int>(i % 3)] = std::nanf("");
+    for (int dims : {2, 3}) {
+        KdTree t = makeTree(pts, dims);
+        std::vector<std::int32_t> all = subtree(t, t.rootIndex);
+        std::sort(all.begin(), all.end());
+        ASSERT_EQ(all.size(), pts.size());
+        for (std::size_t i = 0; i < all.size(); ++i)
+            ASSERT_EQ(all[i], static_cast<std::int32_t>(i + 1));
+        std::int32_t index = 0;
+        double r = 0.5;
+        const KdPoint& q = pts[1];
+        EXPECT_TRUE(t.findNearest(q, index, r));
+        EXPECT_EQ(r, 0.0);
+    }
+}
+
 TEST(KdTreeTest, LargeBuildUsesThreadsAndStaysBalanced)
 {
     const std::vector<KdPoint> pts = randomPoints(100000, 5);
