@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-extern FILE* debug_file_ptr;  // defined by the program; the kernel's weak default is null (stdout)
+extern FILE* debug_file_ptr;  // defined by the program; the kernel's weak default is stdout
 
 class SPAtransf {
 public:

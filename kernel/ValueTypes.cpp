@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-// The program defines its own; kernel tests and tools link with this one.
-__attribute__((weak)) FILE* debug_file_ptr = nullptr;
+// The program defines its own (set to stdout before main); kernel tests and
+// tools link with this one.
+__attribute__((weak)) FILE* debug_file_ptr = stdout;
 
 const SPAunit_vector x_axis(1, 0, 0);
 const SPAunit_vector y_axis(0, 1, 0);
