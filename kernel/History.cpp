@@ -26,6 +26,18 @@ BULLETIN_BOARD* g_pending_last = nullptr;
 int g_suppress = 0;
 HISTORY_STREAM* g_default_stream = nullptr;
 std::unordered_set<HISTORY_STREAM*> g_streams;
+// Entities lost while nothing records the change: freed once the operation
+// that lost them is over (the next bracket or note), never in the middle of a
+// cascade that may still read them.
+std::vector<ENTITY*> g_deferred;
+
+void free_deferred()
+{
+    std::vector<ENTITY*> d;
+    d.swap(g_deferred);
+    for (ENTITY* e : d)
+        kernel_access::release_if_unused(e);
+}
 }  // namespace
 
 struct history_access {
@@ -496,7 +508,7 @@ void note_delete(ENTITY* e)
     kernel_access::flags(e) |= kernel_access::LOST;
     BULLETIN_BOARD* bb = g_suppress ? nullptr : history_access::target();
     if (!bb) {
-        kernel_access::release_if_unused(e);
+        g_deferred.push_back(e);
         return;
     }
     history_access::append(bb, nullptr, e);
@@ -527,6 +539,7 @@ void forget(ENTITY* e)
 
 void shut_down()
 {
+    g_deferred.clear();
     while (!g_open.empty()) {
         history_access::delete_board(g_open.back());
         g_open.pop_back();
@@ -552,6 +565,8 @@ void shut_down()
 
 void api_bb_begin(logical)
 {
+    if (g_open.empty())
+        free_deferred();
     g_open.push_back(history_access::new_board(false));
 }
 
@@ -643,6 +658,7 @@ HISTORY_STREAM* get_default_stream()
 outcome api_note_state(DELTA_STATE*& ds, HISTORY_STREAM* hs, logical delete_if_empty)
 {
     ds = nullptr;
+    free_deferred();
     if (!hs)
         hs = get_default_stream();
     history_access::settle(hs);

@@ -814,7 +814,7 @@ void EDGE::lose()
 {
     if (is_lost())
         return;
-    for (VERTEX* v : {start_, end_}) {
+    for (VERTEX* v : {start_, end_ != start_ ? end_ : nullptr}) {
         if (!v || v->is_lost())
             continue;
         v->delete_edge(this);
@@ -1224,3 +1224,22 @@ restore_def transform_def(ENTITY_subclasses, "transform", nullptr, TRANSFORM::re
 }  // namespace
 
 void kernel_link_topology() {}
+
+void kernel_bake_transform(ENTITY* root, const SPAtransf& t)
+{
+    if (!root)
+        return;
+    ENTITY_LIST list;
+    list.add(root);
+    for (int i = 0; i < list.count(); ++i)
+        list[i]->copy_scan(list, SCAN_COPY, FALSE);
+    ENTITY_LIST done;
+    for (int i = 0; i < list.count(); ++i) {
+        ENTITY* e = list[i];
+        if (is_SURFACE(e) || is_CURVE(e) || is_APOINT(e))
+            e->apply_transform(t, done);
+    }
+    for (int i = 0; i < list.count(); ++i)
+        if (!is_ATTRIB(list[i]))
+            notify_trans_owner(list[i], t);
+}

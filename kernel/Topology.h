@@ -298,6 +298,11 @@ private:
 // touch it (partner and next/previous steps).
 logical same_edge_group(VERTEX* v, COEDGE* a, COEDGE* b);
 
+// Transforms every surface, curve and point owned by root in place (with
+// backups) and tells the attributes of root and of everything it owns
+// (trans_owner). Body transforms are not touched.
+void kernel_bake_transform(ENTITY* root, const SPAtransf& t);
+
 // Checks a freshly restored set of entities for the links the kernel walks
 // (types, rings, chains, attribute chains); false when something is broken.
 bool kernel_validate_restored(const std::vector<ENTITY*>& restored);

@@ -328,3 +328,47 @@ TEST_F(AttributeChains, SameEdgeGroupTurnsAboutTheVertex)
 }
 
 }  // namespace
+
+namespace {
+
+class Bake : public KernelTest {};
+
+TEST_F(Bake, BakingMovesGeometryAndTellsTheAttributes)
+{
+    BODY* cube = nullptr;
+    ASSERT_TRUE(in_bracket([&] {
+        cube = make_unit_cube();
+        ACIS_NEW REC_ATTRIB(cube, 1);
+        ACIS_NEW REC_ATTRIB(cube->lump()->shell()->face(), 2);
+    }).ok());
+    FACE* bottom = cube->lump()->shell()->face();
+    APOINT* p = bottom->loop()->start()->start()->geometry();
+    const SPAposition before = p->coords();
+    const outcome failed = in_bracket([&] {
+        kernel_bake_transform(cube, translate_transf(SPAvector(0, 0, 5)));
+        sys_error(1000);
+    });
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(p->coords(), before);
+    REC_ATTRIB::log().clear();
+    ASSERT_TRUE(in_bracket([&] { kernel_bake_transform(cube, translate_transf(SPAvector(0, 0, 5))); }).ok());
+    EXPECT_EQ(p->coords(), before + SPAvector(0, 0, 5));
+    EXPECT_EQ(static_cast<PLANE*>(bottom->geometry())->root_point().z(), 5.0);
+    EXPECT_EQ(REC_ATTRIB::log(), (std::vector<std::string>{"trans 1", "trans 2"}));
+}
+
+TEST_F(Bake, LosingWithoutHistoryFreesAfterTheOperation)
+{
+    set_logging(FALSE);
+    VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(1, 0, 0));
+    EDGE* circle = ACIS_NEW EDGE(v, v, ACIS_NEW ELLIPSE(SPAposition(), SPAunit_vector(0, 0, 1), SPAvector(1, 0, 0), 1));
+    const std::size_t before = kernel_registry::count();
+    circle->lose();
+    EXPECT_TRUE(v->is_lost());
+    DELTA_STATE* ds = nullptr;
+    api_note_state(ds);
+    EXPECT_EQ(kernel_registry::count(), before - 4);
+    set_logging(TRUE);
+}
+
+}  // namespace
