@@ -143,6 +143,9 @@ inline intptr_t pointer_to_index(const ENTITY* p) { return reinterpret_cast<intp
 // The entity at an index of the fix-up array; null for -1 or an index out of range.
 ENTITY* read_array(ENTITY** array, intptr_t index);
 ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer);
+// As read_array, and a target that is_kind rejects fails the restore (1404):
+// a damaged file cannot make a pointer field name an entity of the wrong class.
+ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer, logical (*is_kind)(const ENTITY*));
 
 // "<type_name> $<lookup(create)>", or "$-1" for null; one of 8 rotating buffers.
 const char* format_pointer(const ENTITY* e, int create = 1);

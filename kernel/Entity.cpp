@@ -407,6 +407,14 @@ ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer)
     return read_array(array, pointer_to_index(index_as_pointer));
 }
 
+ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer, logical (*is_kind)(const ENTITY*))
+{
+    ENTITY* e = read_array(array, index_as_pointer);
+    if (e && is_kind && !is_kind(e))
+        sys_error(kernel_errors::BAD_RECORD);
+    return e;
+}
+
 const char* format_pointer(const ENTITY* e, int create)
 {
     static char buffers[8][96];

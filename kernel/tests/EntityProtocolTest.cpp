@@ -309,6 +309,20 @@ TEST_F(AttributeChains, CopyBodyCopiesAttributesAndNullsOutsidePointers)
     GROUPISH* cg = static_cast<GROUPISH*>(copies[0]);
     EXPECT_EQ(cg->transform_ptr, nullptr);
     EXPECT_STREQ(cg->name, "");
+
+    // An attribute may drag an entity it points at into the copy.
+    ASSERT_TRUE(in_bracket([&] {
+        t->backup();
+        t->link2 = g;
+        t->drag = true;
+    }).ok());
+    BODY* copy2 = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy2).ok());
+    auto* ct2 = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy2, TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(ct2, nullptr);
+    ASSERT_NE(ct2->link2, nullptr);
+    EXPECT_NE(ct2->link2, g);
+    EXPECT_EQ(ct2->link2->identity(2), GROUPISH_TYPE);
 }
 
 TEST_F(AttributeChains, SameEdgeGroupTurnsAboutTheVertex)

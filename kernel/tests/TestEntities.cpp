@@ -315,7 +315,7 @@ void GROUPISH::fix_pointers(ENTITY** array, SCAN_TYPE reason)
 {
     TST_ENTITY::fix_pointers(array, reason);
     backup();
-    transform_ptr = static_cast<TRANSFORM*>(read_array(array, transform_ptr));
+    transform_ptr = static_cast<TRANSFORM*>(read_array(array, transform_ptr, is_TRANSFORM));
 }
 int GROUPISH::lookup(int create) const { return lookup_in(&GROUPISH_TYPE, "groupish", create); }
 void GROUPISH::set_transform(const SPAtransf& t)

@@ -57,7 +57,15 @@ public:
                       SCAN_TYPE reason = SCAN_COPY) const override;
     void fix_pointers(ENTITY** array, SCAN_TYPE reason) override;
     logical is_deepcopyable() const override { return FALSE; }
+    // With drag set, link2 is copied along with the attribute.
+    void copy_scan(ENTITY_LIST& list, SCAN_TYPE reason = SCAN_COPY, logical skip = FALSE) const override
+    {
+        if (drag)
+            list.add(link2);
+        TST_ATTRIB::copy_scan(list, reason, skip);
+    }
     static ENTITY* restore();
+    bool drag = false;
 
     void set_value(int v)
     {
