@@ -339,7 +339,7 @@ void PrincipalAxes::eigenToMatrices(int n, const double* a, Matrix& vectors, Mat
 double PrincipalAxes::inverseLargestEigenvalue(int n, const double* a, double* out)
 {
     eigenDecompose(n, a, out);
-    return 1.0 / eigenvalues[0];
+    return matrixSize > 0 ? 1.0 / eigenvalues[0] : 0.0;
 }
 
 int PrincipalAxes::getEigenvalues(double** array) const
