@@ -955,14 +955,14 @@ outcome restore_from_memory(const std::string& data, logical text, ENTITY_LIST& 
                                               : make_binary_file_interface(data.data(), data.size()));
         ENTITY_LIST got;
         do_restore(f.get(), got);
-        // Leave the file just after the end marker when there is one.
-        char id[64];
-        if (f->read_id(id, sizeof id) > 0 && std::strcmp(id, kEndMarker) == 0 && text) {
-            TextFile* t = static_cast<TextFile*>(f.get());
-            if (t->consumed() < data.size() && data[t->consumed()] == '\n')
-                t->skip_space();
-        }
+        // Leave the file just after the end marker (and its line end) when there is one.
         used = file_interface_consumed(f.get());
+        char id[64];
+        if (f->read_id(id, sizeof id) > 0 && std::strcmp(id, kEndMarker) == 0) {
+            used = file_interface_consumed(f.get());
+            if (text && used < data.size() && data[used] == '\n')
+                ++used;
+        }
         list.add(got);
     API_END
     return result;
