@@ -109,4 +109,70 @@ TEST_F(Geometry, LosingOneFaceKeepsTheEdgesItShares)
     EXPECT_EQ(other->partner(), nullptr);
 }
 
+// A closed cylinder built face by face the way the program's cylinder builder does.
+BODY* build_cylinder(const SPAposition& S, const SPAposition& E, double r)
+{
+    const SPAunit_vector d = normalise(E - S);
+    SPAvector seam = x_axis * d;
+    if ((y_axis * d).len() > seam.len())
+        seam = y_axis * d;
+    if ((z_axis * d).len() > seam.len())
+        seam = z_axis * d;
+    const SPAvector m = normalise(seam) * r;
+    VERTEX* ve = ACIS_NEW VERTEX(ACIS_NEW APOINT(E + m));
+    EDGE* ee = ACIS_NEW EDGE(ve, ve, ACIS_NEW ELLIPSE(E, d, m, 1), FORWARD, 9, NULL_REF);
+    FACE* far_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, FORWARD, nullptr, nullptr)), nullptr,
+                                   ACIS_NEW PLANE(E, d), FORWARD);
+    VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(S + m));
+    EDGE* es = ACIS_NEW EDGE(vs, vs, ACIS_NEW ELLIPSE(S, -d, m, 1), FORWARD, 9, NULL_REF);
+    FACE* start_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(es, FORWARD, nullptr, nullptr)), far_face,
+                                     ACIS_NEW PLANE(S, -d), FORWARD);
+    COEDGE* cs = ACIS_NEW COEDGE(es, REVERSED, nullptr, nullptr);
+    COEDGE* ce = ACIS_NEW COEDGE(ee, REVERSED, nullptr, nullptr);
+    LOOP* loops = ACIS_NEW LOOP(cs, ACIS_NEW LOOP(ce));
+    FACE* side = ACIS_NEW FACE(loops, start_face, ACIS_NEW CONE(S, d, m, 1, 0, 1), FORWARD);
+    return ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(side)));
+}
+
+TEST_F(Geometry, CylinderBuiltFaceByFace)
+{
+    BODY* body = nullptr;
+    ASSERT_TRUE(in_bracket([&] {
+        body = build_cylinder(SPAposition(0, 0, 0), SPAposition(2, 0, 0), 1);
+        body->set_transform(ACIS_NEW TRANSFORM(applyRotationTranslation(SPAvector(0, 0, M_PI / 2), SPAvector(1, 1, 1))));
+    }).ok());
+    FACE* side = body->lump()->shell()->face();
+    ASSERT_TRUE(is_CONE(side->geometry()));
+    EXPECT_EQ(side->geometry()->identity(0), CONE_TYPE);
+    FACE* start = side->next();
+    FACE* far_face = start->next();
+    EXPECT_EQ(far_face->next(), nullptr);
+    ASSERT_EQ(start->geometry()->identity(), PLANE_TYPE);
+    COEDGE* c = start->loop()->start();
+    EXPECT_EQ(c->next(), c);
+    EXPECT_EQ(c->previous(), c);
+    EXPECT_EQ(c->partner(), side->loop()->start());
+    EXPECT_EQ(side->loop()->start()->sense(), REVERSED);
+    EXPECT_EQ(side->loop()->next()->start()->edge(), far_face->loop()->start()->edge());
+    const ELLIPSE* circle = static_cast<const ELLIPSE*>(c->edge()->geometry());
+    EXPECT_EQ(circle->centre(), SPAposition(0, 0, 0));
+    EXPECT_NEAR(circle->major_axis().len(), 1.0, 1e-15);
+    EXPECT_NEAR(c->edge()->param_range().length(), 2 * M_PI, 1e-12);
+    EXPECT_EQ(c->edge()->convexity(), 9);
+    // World position of the far circle's vertex through the body transform.
+    const SPAposition w = far_face->loop()->start()->start()->geometry()->coords() * body->transform()->transform();
+    EXPECT_NEAR(w.x(), 1.0, 1e-12);
+    EXPECT_NEAR(w.y(), 3.0, 1e-12);
+
+    ENTITY_LIST list, back;
+    list.add(body);
+    std::string s;
+    ASSERT_TRUE(save_entity_list_to_string(s, TRUE, list).ok());
+    ASSERT_TRUE(restore_entity_list_from_string(s, TRUE, back).ok());
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(static_cast<BODY*>(back[0]), copy).ok());
+    EXPECT_EQ(copy->lump()->shell()->face()->loop()->next()->start()->partner()->loop()->face()->next(), nullptr);
+    EXPECT_EQ(copy->transform()->transform(), body->transform()->transform());
+}
+
 }  // namespace
