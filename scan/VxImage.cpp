@@ -16,6 +16,8 @@ namespace {
 
 // The smallest line record: length and one byte, plus the statistics when
 // the file carries them.
+unsigned writeThreads = 0;
+
 uint64_t minimumRecordBytes()
 {
     return lineStatisticsPresent ? 21 : 5;
@@ -434,7 +436,7 @@ bool VxImage::readTransposed(QDataStream& stream, int fileEndian)
     // Every row record inflates to sx samples: the file must be able to hold
     // sy of them before anything is allocated.
     const uint64_t perRecord = std::max<uint64_t>(5, uint64_t(sx) * 2 / 1040);
-    if (!streamCanHold(stream, uint64_t(sy) * perRecord))
+    if (!streamCanHold(stream, uint64_t(sy) * perRecord) || !inflatedSizePlausible(streamBytesLeft(stream), uint64_t(sx)))
         return false;
     if (!createRaw(sx, sy, d))
         return false;
@@ -610,7 +612,7 @@ int VxImage::write(QDataStream& stream, const LineRectangleList* rectangles, Ima
     };
 
     if (!rectangles || rectangles->empty()) {
-        compressAll();
+        compressAll(writeThreads);
         for (int k = 0; k < sizeX; ++k) {
             if (scanHooks.progressStep && (k / 2) % period == 0)
                 scanHooks.progressStep(base + k / 2, 0, 0);
@@ -749,4 +751,14 @@ int VxImage::brokenLineCount() const
         if (lines[i].isBroken())
             ++n;
     return n;
+}
+
+void VxImage::setCompressionThreads(unsigned threads)
+{
+    writeThreads = threads;
+}
+
+unsigned VxImage::compressionThreads()
+{
+    return writeThreads;
 }

@@ -79,6 +79,9 @@ public:
     void decompressAll(unsigned threads = 0);
     // Lines whose block could not be inflated (corrupt or short).
     int brokenLineCount() const;
+    // Threads that compress lines before a write; 0 lets the machine decide.
+    static void setCompressionThreads(unsigned threads);
+    static unsigned compressionThreads();
 
 private:
     bool allocateLines(int count, uint32_t samplesPerLine, bool raw);

@@ -74,11 +74,11 @@ bool WZCImageCore::checkHeaderSizes(QDataStream& stream) const
 {
     if (sizeX < 0 || sizeY < 0 || stream.status() != QDataStream::Ok)
         return false;
-    // Masks of sizeX x sizeY bits are made for every scan read; a file whose
-    // images and masks could not hold that many pixels even at deflate's
-    // best ratio is not a scan.
+    // Masks and images of sizeX x sizeY pixels are made for every scan read;
+    // a file too small to hold that many even at deflate's best ratio is
+    // not a scan, and must not make us allocate for one.
     const uint64_t pixels = uint64_t(sizeX) * uint64_t(sizeY);
-    return pixels <= streamSize(stream) * 8320;
+    return pixels <= streamSize(stream) * 1040;
 }
 
 void WZCImageCore::computeAzimuthCountsPerLine(bool firstVersion)
@@ -455,7 +455,7 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
             return statusCode;
         }
         fineRangeImage.setPackingFromSize(sizeX, sizeY);
-        if (fineRangeImage.getPackX() * fineRangeImage.getPackY() > 16) {
+        if (int64_t(fineRangeImage.getPackX()) * fineRangeImage.getPackY() > 16) {
             statusCode = ScanLengthMismatch;
             return statusCode;
         }

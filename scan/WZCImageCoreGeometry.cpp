@@ -1,6 +1,8 @@
 // Line azimuths, pixel points, usable rows and resolution reduction.
 #include "WZCImageCore.h"
 
+#include "NumericLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -70,28 +72,28 @@ void WZCImageCore::azimuthRangeToLines(float c, float b, int& first, int& last) 
     const double e = (d / 2) / s;
     const bool wide = s >= 270;
     const double half = wide ? 360.0 : 180.0;
-    const int h = int(half * e);
+    const int h = toInt32(half * e);
     auto az = [&](int line) { return wide ? lineAzimuthUnwrapped(line) : lineAzimuth(line); };
     const double m = az(0), o = az(h - 1), t = az(h), v = az(2 * h - 1);
     if (c >= m && c < o)
-        first = int(c * e);
+        first = toInt32(c * e);
     else if (c >= o && c < t)
         first = h + 1;
     else if (c >= t && c < v)
-        first = h + int((c - half) * e) + 1;
+        first = toInt32(h + std::trunc((c - half) * e) + 1);
     else {
         first = -1;
         last = -1;
         return;
     }
     if (b >= m && b < o)
-        last = int(b * e);
+        last = toInt32(b * e);
     else if (b >= o && b < t)
         last = h;
     else if (b >= t && b < v)
-        last = h + int((b - half) * e) + 1;
+        last = toInt32(h + std::trunc((b - half) * e) + 1);
     else if (b >= v)
-        last = 2 * h - 1;
+        last = toInt32(2.0 * h - 1);
     else
         last = -1;
 }
@@ -107,22 +109,22 @@ void WZCImageCore::azimuthRangeToLinesRounded(float c, float b, int& first, int&
     const double e = g / s;
     const double m = lineAzimuth(0), o = lineAzimuth(g - 1), t = lineAzimuth(g), v = lineAzimuth(2 * g - 1);
     if (c >= m && c < o)
-        first = int((c - m) * e + 0.5);
+        first = toInt32((c - m) * e + 0.5);
     else if (c >= o && c < t)
         first = g + 1;
     else if (c >= t && c < v)
-        first = g + int((c - m - 180) * e + 0.5) + 1;
+        first = toInt32(g + std::trunc((c - m - 180) * e + 0.5) + 1);
     else {
         first = -1;
         last = -1;
         return;
     }
     if (b >= m && b < o)
-        last = int((b - m) * e + 0.5);
+        last = toInt32((b - m) * e + 0.5);
     else if (b >= o && b < t)
         last = g;
     else if (b >= t && b < v)
-        last = g + int((b - m - 180) * e + 0.5) + 1;
+        last = toInt32(g + std::trunc((b - m - 180) * e + 0.5) + 1);
     else if (b >= v)
         last = 2 * g - 1;
     else
@@ -140,7 +142,7 @@ void WZCImageCore::azimuthRangeToLineSpan(float c, float b, int& first, int& cou
     const double h = safeDiv(double(encoders.size()), azimuthSweep());
     if (e <= c && c < g && e <= b && b <= g) {
         first = 0;
-        count = int(b * h) - int(c * h);
+        count = toInt32(std::trunc(b * h) - std::trunc(c * h));
     } else {
         first = -1;
         count = -1;
@@ -172,10 +174,10 @@ bool WZCImageCore::pointOfPixel(int line, int row, float* point)
 
 float WZCImageCore::rowElevationCount(int line, int row) const
 {
-    const int h = elevationCountsPerRevolution / 2;
+    const double h = elevationCountsPerRevolution / 2;
     if (line < intensityImage.getSizeX() / 2)
-        return float(h - 1 - row * rowStepValue);
-    return float(h + row * rowStepValue);
+        return float(h - 1 - double(row) * rowStepValue);
+    return float(h + double(row) * rowStepValue);
 }
 
 float WZCImageCore::pixelAzimuthCount(float line, int row) const
@@ -192,11 +194,12 @@ int32_t WZCImageCore::usableRows() const
 {
     if (scannerType == -1 || rowStepValue == 0)
         return 0;
-    const int32_t c = (rowLimits[2] != 0 || rowLimits[3] != 0) ? rowLimits[3] : rowLimits[1];
+    const int64_t c = (rowLimits[2] != 0 || rowLimits[3] != 0) ? rowLimits[3] : rowLimits[1];
     const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
     const double excluded = rowAngle != 0.0 ? getHeaderDouble(45, 0.0) / rowAngle : 0.0;
-    return elevationCountsPerRevolution / rowStepValue - c / rowStepValue - rowLimits[0] / rowStepValue
-         - int32_t(std::clamp(excluded, -2e9, 2e9));
+    const int64_t rows = safeDivide(elevationCountsPerRevolution, rowStepValue) - safeDivide(c, rowStepValue)
+                       - safeDivide(rowLimits[0], rowStepValue) - toInt32(excluded);
+    return clampToInt<int32_t>(double(rows));
 }
 
 void WZCImageCore::windowForSize(int line, int row, double size, int& columns, int& rows)
@@ -210,9 +213,9 @@ void WZCImageCore::windowForSize(int line, int row, double size, int& columns, i
     interpolatePoint(float(line), float(row), elevation, azimuth);
     const double beta = elevation;
     const double delta = std::tan(M_PI / 2000);
-    rows = int(std::fabs(size / (delta * r)));
+    rows = toInt32(std::fabs(size / (delta * r)));
     const double s = std::sin(std::fabs(M_PI - beta));
-    columns = s != 0.0 ? int(std::min(1e9, std::fabs(size / (s * delta * r)))) : 50;
+    columns = s != 0.0 ? toInt32(std::fabs(size / (s * delta * r))) : 50;
 }
 
 Vector WZCImageCore::targetDirection(const std::string& targetName)

@@ -2,6 +2,8 @@
 // and the angle geometry of raw samples and pixels.
 #include "WZCImageCore.h"
 
+#include "NumericLimits.h"
+
 #include "ScanStatusCode.h"
 #include "core/MatrixStack.h"
 #include "core/NativePath.h"
@@ -150,7 +152,7 @@ double WZCImageCore::elevationOffsetFromTable() const
     for (int i = 0; i < entries; ++i) {
         const double speed = getHeaderDouble(15101 + 3 * i, -1e9);
         const int key = 15102 + 3 * i;
-        const int bank = getHeaderType(key) == 8 ? int(getHeaderDouble(key, 0.0)) : getHeaderInt(key, 0);
+        const int bank = getHeaderType(key) == 8 ? toInt32(getHeaderDouble(key, 0.0)) : getHeaderInt(key, 0);
         if (std::fabs(speed - elevationVelocity) <= 0.001 && bank == filterBankValue)
             return getHeaderDouble(15103 + 3 * i, 0.0) * 180.0 / M_PI;
     }
@@ -180,8 +182,8 @@ bool WZCImageCore::elevationCountAt(int column, int row, int32_t& count)
     const bool subtract = (column < sizeX / 2 || oneSidedScan > 0) && !backHalfOnly;
     while (cachedElevationRows < row) {
         const int i = cachedElevationRows;
-        const int32_t delta = encoderImage.getPixel(column, i) / 256;
-        elevationCache[size_t(i) + 1] = elevationCache[size_t(i)] + (subtract ? -delta : delta);
+        const int64_t delta = encoderImage.getPixel(column, i) / 256;
+        elevationCache[size_t(i) + 1] = toInt32(double(int64_t(elevationCache[size_t(i)]) + (subtract ? -delta : delta)));
         ++cachedElevationRows;
     }
     count = elevationCache[size_t(row)];
@@ -199,11 +201,11 @@ bool WZCImageCore::interpolatePoint(float a, float r, double& elevation, double&
         return false;
     if (hasEncoderImage()) {
         int32_t e = 0;
-        elevationCountAt(column, int(r), e);
+        elevationCountAt(column, toInt32(r), e);
         elevation = e / c * 2 * M_PI;
-        const double fraction = (r - int(r)) / (c / s) * 2 * M_PI;
+        const double fraction = (r - std::trunc(r)) / (c / s) * 2 * M_PI;
         elevation += (a < sizeX / 2 || !twoSided) ? -fraction : fraction;
-        const int low = encoderImage.getPixel(column, int(r)) & 0xFF;
+        const int low = encoderImage.getPixel(column, toInt32(r)) & 0xFF;
         azimuth = ((low + encoders[size_t(column)].w2) + (a - column) * std::fabs(azimuthCountsPerLine)) / full * 2 * M_PI;
     } else {
         const bool front = a < sizeX / 2;
@@ -330,6 +332,10 @@ WZSpline* WZCImageCore::buildIntensitySpline()
     if (calibrationSpline)
         return calibrationSpline.get();
     const int knots = std::max(15, getHeaderInt(50, 0) / 1000 + 1);
+    // 2000 knots cover 2 km of range; a header asking for more is not a
+    // scanner's, and its table would not be worth the memory.
+    if (knots > 2000)
+        return nullptr;
     auto spline = std::make_unique<WZSpline>();
     spline->splineKey = getHeaderInt(429, 0);
     spline->splineScale = getHeaderDouble(701, 0.0);
@@ -347,7 +353,7 @@ WZSpline* WZCImageCore::buildIntensitySpline()
         getHeaderIntPair(710 + i, a, b);
         points.emplace_back(a, b, 0.0);
     }
-    if (knots > 100000 || !spline->build(points.data(), n, knots * 100))
+    if (!spline->build(points.data(), n, knots * 100))
         return nullptr;
     calibrationSpline = std::move(spline);
     return calibrationSpline.get();
@@ -363,6 +369,8 @@ uint16_t WZCImageCore::calibrateIntensity(uint16_t value, const WZSpline& spline
     if (x < 0)
         x = 0;
     x *= 10000000.0;
+    if (std::isnan(x))
+        return 0;
     return x > 65535.0 ? 65535 : uint16_t(x);
 }
 
@@ -370,7 +378,7 @@ bool WZCImageCore::pixelToRawSample(int a, int b, int& line, int& sample) const
 {
     const int l4 = (getHeaderInt(4, 0) / 4) * 4;
     const double q = double(elevationDegreesPerCount) * rowStepValue;
-    const int s = getHeaderInt(2, 0) / 2 - (q != 0 ? int(elevationOffset / q) : 0);
+    const int s = toInt32(double(getHeaderInt(2, 0) / 2) - (q != 0 ? std::trunc(elevationOffset / q) : 0.0));
     line = l4 != 0 ? a % l4 : a;
     sample = a < l4 ? s - b - 1 : s + b;
     return true;

@@ -1,6 +1,8 @@
 // Scanner types and the per-type pixel hooks: projection, range and value.
 #include "WZCImageCore.h"
 
+#include "NumericLimits.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -36,7 +38,7 @@ float WZCImageCore::defaultIntensityCorrection(double d)
 {
     const auto& t = correctionFactors();
     const int last = int(t.size()) - 2;
-    const int i = std::clamp(int(10 * d), 0, last);
+    const int i = std::clamp(toInt32(10 * d), 0, last);
     const float a = t[size_t(i)], b = t[size_t(i) + 1];
     return a + (b - a) / ((i + 1) / 10.0f - i / 10.0f) * float(d - i / 10.0);
 }

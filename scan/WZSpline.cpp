@@ -1,5 +1,7 @@
 #include "WZSpline.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 #include <vector>
 
@@ -65,13 +67,18 @@ bool WZSpline::build(const Vector* points, int n, int count)
     }
     curvePoints[count - 1] = points[n - 1];
     lookupCount = count;
+    // The first curve point beyond an abscissa is the first at which the
+    // running maximum of x passes it; the running maximum only grows.
+    std::vector<double> runningMax(static_cast<size_t>(count));
+    double highest = -HUGE_VAL;
+    for (int j = 0; j < count; ++j) {
+        highest = std::max(highest, curvePoints[j].x);
+        runningMax[size_t(j)] = highest;
+    }
     for (int i = 0; i < count; ++i) {
-        lookupTable[i] = 0.0;
-        for (int j = 0; j < count; ++j)
-            if (curvePoints[j].x > i / 100.0) {
-                lookupTable[i] = curvePoints[j].y;
-                break;
-            }
+        const double t = i / 100.0;
+        const auto it = std::upper_bound(runningMax.begin(), runningMax.end(), t);
+        lookupTable[i] = it == runningMax.end() ? 0.0 : curvePoints[it - runningMax.begin()].y;
     }
     return true;
 }
