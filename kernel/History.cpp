@@ -424,9 +424,35 @@ struct history_access {
         }
     }
 
+    // Before ds is deleted from the middle of hs: entities it holds as lost
+    // that existed before it stay allocated, since older states' copies may
+    // point at them.
+    static void keep_for_older_states(HISTORY_STREAM* hs, DELTA_STATE* ds)
+    {
+        if (!hs || !ds->prev_)
+            return;
+        std::unordered_set<const ENTITY*> created;
+        for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
+            for (const auto& kv : index(bb))
+                if (kv.second & CREATED)
+                    created.insert(kv.first);
+        std::unordered_set<const ENTITY*> kept;
+        for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
+            for (BULLETIN* b = bb->first_; b; b = b->next_)
+                for (ENTITY* e : {b->new_, b->old_})
+                    if (e && e->is_lost() && !e->is_backup_copy() && !created.count(e) && kept.insert(e).second) {
+                        add_ref(e);
+                        hs->graveyard_.push_back(e);
+                    }
+    }
+
     static void clear(HISTORY_STREAM* hs)
     {
         settle(hs);
+        std::vector<ENTITY*> g;
+        g.swap(hs->graveyard_);
+        for (ENTITY* e : g)
+            release(e);
         DELTA_STATE* s = hs->root_;
         hs->root_ = hs->newest_ = hs->current_ = nullptr;
         delete_chain(s);
@@ -774,8 +800,10 @@ outcome api_delete_ds(DELTA_STATE* ds)
     }
     if (hs) {
         history_access::settle(hs);
-        if (history_access::in_chain(hs->root_, ds))
+        if (history_access::in_chain(hs->root_, ds)) {
+            history_access::keep_for_older_states(hs, ds);
             history_access::unlink_state(hs, ds);
+        }
     }
     history_access::delete_state(ds);
     return outcome(0);

@@ -130,6 +130,9 @@ private:
     // States set aside by a note made while forward states existed, and that note's state.
     DELTA_STATE* aside_first_ = nullptr;
     DELTA_STATE* aside_owner_ = nullptr;
+    // Entities lost in a deleted state that older states may still point at;
+    // kept until the stream is cleared.
+    std::vector<ENTITY*> graveyard_;
 };
 
 // The stream made at start-up.

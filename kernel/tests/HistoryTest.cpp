@@ -411,3 +411,42 @@ TEST_F(History, RolledBackCreationsAreFreedWhenPruned)
 }
 
 }  // namespace
+
+namespace {
+
+class HistoryDelete : public KernelTest {};
+
+// Deleting a state from the middle keeps what older states still point at.
+TEST_F(HistoryDelete, OlderStatesStillRollBackAfterAMiddleStateIsDeleted)
+{
+    HISTORY_STREAM* hs = get_default_stream();
+    BODY* body = nullptr;
+    ASSERT_TRUE(in_bracket([&] { body = make_unit_cube(); }).ok());
+    ENTITY_LIST roots;
+    roots.add(body);
+    DELTA_STATE* ds = nullptr;
+    api_note_state(ds, hs);
+    FACE* bottom = body->lump()->shell()->face();
+    ASSERT_TRUE(in_bracket([&] { bottom->set_sense(REVERSED); }).ok());  // backs up the face
+    DELTA_STATE* s2 = nullptr;
+    api_note_state(s2, hs);
+    LOOP* old_loop = bottom->loop();
+    ASSERT_TRUE(in_bracket([&] {
+        LOOP* l = bottom->loop();
+        bottom->set_loop(nullptr);
+        l->lose();
+    }).ok());
+    DELTA_STATE* s3 = nullptr;
+    api_note_state(s3, hs);
+    ASSERT_TRUE(api_delete_ds(s3).ok());  // the lost loop stays allocated
+    int n = 0;
+    ASSERT_TRUE(api_roll_n_states(hs, -1, n).ok());
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(bottom->sense(), FORWARD);
+    // The older copy brings the loop pointer back; the loop is still allocated.
+    ASSERT_EQ(bottom->loop(), old_loop);
+    EXPECT_EQ(old_loop->face(), bottom);
+    hs->clear();
+}
+
+}  // namespace
