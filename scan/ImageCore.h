@@ -56,7 +56,7 @@ public:
                                             int progress) = 0;
     // Mixed-pixel masking over the whole image; the modelling program's
     // images fill it, the scan processor's leave it doing nothing.
-    virtual ImageMask* maskMixedPixels(float, int, int) { return nullptr; }
+    virtual void maskMixedPixels(float, int, int) {}
     virtual int saveIntensityPng(const std::string&) { return -1; }
     virtual bool getPointD(int column, int row, Vector& point);
     virtual bool computePoint(int column, int row, float* point) { return getPoint(column, row, point); }

@@ -314,8 +314,9 @@ TEST(WzcFile, RoundTripOfASyntheticScanWithEverything)
         const std::string to = pathIn(dir, round == 0 ? "round0.wzc" : "round1.wzc");
         ASSERT_EQ(next.saveWzcFile(to, false, false), ScanWritten);
         const QByteArray now = withoutFillerNames(fileBytes(QString::fromStdString(to)), 3);
-        if (round == 1)
+        if (round == 1) {
             EXPECT_EQ(now, previous);
+        }
         previous = now;
     }
 }

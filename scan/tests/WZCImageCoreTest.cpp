@@ -1,0 +1,488 @@
+#include "ScanFixtures.h"
+#include "ScanStatusCode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(WZCImageCore, NewScanDefaults)
+{
+    WZCImageCore scan;
+    EXPECT_EQ(scan.getStatusCode(), ScanOperationSuccessful);
+    EXPECT_EQ(scan.wzcVersionNumber, 2);
+    EXPECT_EQ(scan.getHeaderBlockLength(), 8192);
+    const auto& block = scan.headerBlockBytes();
+    EXPECT_EQ(block[0], 'W');
+    EXPECT_EQ(block[2], 'S');
+    EXPECT_EQ(block[5], 0x20); // 8192 little-endian
+    EXPECT_EQ(block[8], 0xFF);
+    EXPECT_EQ(block[10], 4);
+    EXPECT_EQ(scan.ClipOptions::rangeMax, 32000);
+    EXPECT_EQ(scan.ImageCore::rangeMin, 800);
+}
+
+TEST(WZCImageCore, HeaderParameterEntriesAndRoom)
+{
+    WZCImageCore scan;
+    ASSERT_TRUE(scan.setHeaderParameter(77, int32_t(0x01020304)));
+    const auto& b = scan.headerBlockBytes();
+    EXPECT_EQ(b[8], 77);
+    EXPECT_EQ(b[9], 0);
+    EXPECT_EQ(b[10], 4);
+    EXPECT_EQ(b[12], 0x04);
+    EXPECT_EQ(b[15], 0x01);
+    EXPECT_EQ(b[24], 0xFF);
+    EXPECT_EQ(b[25], 0xFF);
+    EXPECT_EQ(b[26], 4);
+    EXPECT_TRUE(scan.getHeaderChanged());
+    EXPECT_EQ(scan.getHeaderInt(77, 0), 0x01020304);
+    EXPECT_EQ(scan.getHeaderType(77), 4);
+    ASSERT_TRUE(scan.setHeaderParameter(78, 2.5));
+    EXPECT_EQ(scan.getHeaderDouble(78, 0), 2.5);
+    // Changing a value rewrites its entry; parsing the block gives it back.
+    ASSERT_TRUE(scan.setHeaderParameter(77, int32_t(9)));
+    scan.parseHeaderBlock();
+    EXPECT_EQ(scan.getHeaderInt(77, 0), 9);
+    EXPECT_EQ(scan.getHeaderDouble(78, 0), 2.5);
+    EXPECT_EQ(scan.getHeaderTableEnd(), 2);
+    EXPECT_EQ(scan.getHeaderInt(5555, -3), -3);
+    EXPECT_EQ(scan.getHeaderType(5555), 0);
+    EXPECT_EQ(scan.findParameter(5555), nullptr);
+
+    // Fill the block: an end marker at unit 510 still takes one entry, at 511 none.
+    WZCImageCore full;
+    for (int key = 1; key <= 510; ++key)
+        ASSERT_TRUE(full.setHeaderParameter(1000 + key, int32_t(key)));
+    EXPECT_EQ(full.getHeaderTableEnd(), 510);
+    EXPECT_TRUE(full.setHeaderParameter(3000, int32_t(1)));
+    EXPECT_FALSE(full.setHeaderParameter(3001, int32_t(1)));
+    EXPECT_TRUE(full.setHeaderParameter(1005, int32_t(7))); // existing keys still change
+}
+
+TEST(WZCImageCore, ScanDateText)
+{
+    WZCImageCore scan;
+    const int values[6][2] = {{11304, 2009}, {11305, 5}, {11306, 7}, {11300, 13}, {11301, 4}, {11302, 9}};
+    for (const auto& kv : values)
+        scan.setHeaderParameter(kv[0], int32_t(kv[1]));
+    EXPECT_EQ(scan.scanDateText(), "2009-05-07 13:04:09");
+}
+
+TEST(WZCImageCore, TargetInsertionLimitAndReplaceQuestion)
+{
+    MessageRecorder messages;
+    WZCImageCore scan;
+    TargetPos first;
+    first.name = "A";
+    first.x = 1;
+    ASSERT_NE(scan.insertTarget(first, false), nullptr);
+    EXPECT_EQ(scan.getTargets().at("A").ownerList, &scan.getTargets());
+    scan.setHeaderChanged(false);
+
+    TargetPos second = first;
+    second.x = 2;
+    messages.answer = 0;
+    EXPECT_EQ(scan.insertTarget(second, false), nullptr);
+    EXPECT_EQ(messages.last, "A Target of name \"A\" already exists\n      Do you want to replace it?");
+    EXPECT_EQ(scan.getTargets().at("A").x, 1);
+    EXPECT_FALSE(scan.getHeaderChanged());
+    messages.answer = 1;
+    ASSERT_NE(scan.insertTarget(second, false), nullptr);
+    EXPECT_EQ(scan.getTargets().at("A").x, 2);
+    EXPECT_TRUE(scan.getHeaderChanged());
+
+    for (int i = 1; i < 512; ++i) {
+        TargetPos t;
+        t.name = "N" + std::to_string(i);
+        ASSERT_NE(scan.insertTarget(t, false), nullptr);
+    }
+    messages.count = 0;
+    TargetPos extra;
+    extra.name = "A"; // even a replacement is refused once full
+    EXPECT_EQ(scan.insertTarget(extra, false), nullptr);
+    EXPECT_EQ(messages.count, 0);
+    EXPECT_NE(scan.insertTarget(extra, true), nullptr); // the reference set is separate
+}
+
+TEST(WZCImageCore, DuplicateBaseNames)
+{
+    WZCImageCore scan;
+    for (const char* n : {"T1.1", "T2.1", "T1.2"}) {
+        TargetPos t;
+        t.name = n;
+        scan.insertTarget(t, false);
+    }
+    std::string base;
+    EXPECT_TRUE(scan.findDuplicateBaseName(base));
+    EXPECT_EQ(base, "T1");
+}
+
+TEST(WZCImageCore, MasksOnDemand)
+{
+    MessageRecorder messages;
+    WZCImageCore scan;
+    scan.setSize(5, 4);
+    ImageMask* a = scan.getImageMask(DeletionMask, false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(scan.getImageMask(DeletionMask, false), a);
+    ImageMask* b = scan.getImageMask(DeletionMask, true);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(scan.masksOfType(DeletionMask).size(), 2u);
+    EXPECT_EQ(scan.getImageMask(1, false), &scan.getDrawMask());
+    EXPECT_EQ(scan.getImageMask(16, false), nullptr);
+    EXPECT_EQ(messages.last, "getImageMask() ==> type 16 = (none) unknown!!");
+}
+
+TEST(WZCImageCore, DrawMaskCombinesEnabledMasks)
+{
+    MessageRecorder messages;
+    WZCImageCore scan;
+    scan.setSize(4, 3);
+    scan.getDrawMask().init("d", DrawMask, 4, 3, true, true);
+    scan.clearDeletionBit(1, 2);
+    scan.clearVolumeClipBit(2, 3);
+    ImageMask* off = scan.getImageMask(ClipMask, false);
+    off->clearPixel(0, 0);
+    off->setFlag(false);
+    scan.rebuildDrawMask();
+    EXPECT_EQ(scan.isValid(1, 2), 0);
+    EXPECT_EQ(scan.isValid(2, 3), 0);
+    EXPECT_EQ(scan.isValid(0, 0), 1); // a disabled mask hides nothing
+    scan.resetVolumeClip();
+    EXPECT_EQ(scan.isValid(2, 3), 1);
+    scan.openAllMasks();
+    scan.rebuildDrawMaskColumn(2);
+    EXPECT_EQ(scan.isValid(1, 2), 1);
+}
+
+TEST(WZCImageCore, StatusReportWithoutTargets)
+{
+    WZCImageCore scan;
+    scan.setScannerType(0);
+    scan.scannerID = 12;
+    testing::internal::CaptureStdout();
+    scan.printStatus();
+    const std::string text = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text, "\n   Scanner Type:      Birch\n   Scanner Serial No: 12\n   WZC Version No.    2\n"
+                    "   Target List:       Empty\n");
+}
+
+TEST(WZCImageCore, HeaderDump)
+{
+    WZCImageCore scan;
+    scan.scannerID = 3;
+    scan.setSize(10, 20);
+    scan.setScannerPose(Vector(1, 2, 3), Vector(0, 0, 0), false);
+    const std::string dump = scan.dumpHeader();
+    EXPECT_NE(dump.find("         scannerID = \"3\"\n"), std::string::npos);
+    EXPECT_NE(dump.find("         SizeXY = \"10,20\"\n"), std::string::npos);
+    EXPECT_NE(dump.find("         scannerPosition = \"1.0000000000000000 ,2.0000000000000000 ,3.0000000000000000\"\n"),
+              std::string::npos);
+    EXPECT_NE(dump.find("scannerMatrix = \"\n1.0000000000000000\t0.0000000000000000\t0.0000000000000000\t1.0000000000000000\n"),
+              std::string::npos);
+    EXPECT_EQ(dump.substr(dump.size() - 2), "\">");
+}
+
+TEST(WZCImageCore, CopyIsDeepAndKeepsOwners)
+{
+    MessageRecorder messages;
+    WZCImageCore scan;
+    fillSyntheticScan(scan, 6, 4);
+    scan.edgeFactor = 3.0f;
+    WZCImageCore copy(scan);
+    EXPECT_EQ(copy.getTargets().size(), 2u);
+    EXPECT_EQ(copy.getTargets().at("T2").ownerList, &copy.getTargets());
+    EXPECT_EQ(copy.intensityAt(3, 2), scan.intensityAt(3, 2));
+    EXPECT_EQ(copy.edgeFactor, 1.0f);
+    copy.setIntensityAt(3, 2, 1);
+    EXPECT_NE(scan.intensityAt(3, 2), 1);
+    EXPECT_NE(copy.findMask(DeletionMask), scan.findMask(DeletionMask));
+    WZCImageCore assigned;
+    assigned = scan;
+    EXPECT_EQ(assigned.edgeFactor, 3.0f);
+    EXPECT_EQ(assigned.getHeaderInt(1, 0), 14);
+}
+
+TEST(WZCImageCore, ScannerTypesAndNames)
+{
+    WZCImageCore scan;
+    std::string name = "unchanged";
+    scan.setScannerType(5);
+    EXPECT_EQ(scan.getScannerTypeName(name), 1);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_TRUE(scan.setScannerType(-1));
+    EXPECT_EQ(scan.getBubbleVersion(), 4);
+    EXPECT_FLOAT_EQ(scan.getBubbleRangeScale(), 3.2f);
+    EXPECT_FALSE(scan.setScannerType(0));
+    EXPECT_EQ(scan.getBubbleVersion(), 3);
+    EXPECT_FALSE(scan.setScannerType(2)); // no fine range or range image
+}
+
+TEST(WZCImageCore, RangeHooks)
+{
+    WZCImageCore scan;
+    scan.setSize(2, 2);
+    scan.setHasRange(true);
+    scan.rangeCorrected = 1;
+    scan.rangeImageRef().createRaw(2, 2, 0);
+    scan.rangeImageRef().setPixel(0, 0, 1500);
+    scan.rangeImageRef().setPixel(1, 0, 0);
+    scan.rangeImageRef().setPixel(1, 1, 1000);
+    EXPECT_FLOAT_EQ(scan.standardRange(0, 0), 1.5f);
+    EXPECT_FLOAT_EQ(scan.extendedCountRange(1, 0), 0.001f);
+    // Long-range masks: the pixel set in the first two adds two wraps.
+    for (int i = 0; i < 2; ++i)
+        scan.addMask(new ImageMask("lr", LongRangeMask, 2, 2, true, true));
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    // The long-range list is built when a file is read; simulate through a save and load.
+    scan.setHasIntensity(true);
+    scan.intensityImageRef().createRaw(2, 2, 0);
+    scan.setHeaderParameter(1, int32_t(114));
+    const std::string path = QDir(dir.path()).filePath("lr.wzc").toStdString();
+    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
+    WZCImageCore back;
+    ASSERT_EQ(back.loadFile(path, false, 0), ScanRead);
+    EXPECT_EQ(back.getLongRangeMasks().size(), 2u);
+    EXPECT_FLOAT_EQ(back.extendedCountRange(1, 1), float(1 + 2 * 65.536));
+}
+
+TEST(WZCImageCore, ValueHooks)
+{
+    WZCImageCore scan;
+    scan.setSize(1, 1);
+    scan.intensityImageRef().createRaw(1, 1, 0);
+    scan.rangeImageRef().createRaw(1, 1, 0);
+    scan.intensityImageRef().setPixel(0, 0, 1000);
+    scan.rangeImageRef().setPixel(0, 0, 4700);
+    EXPECT_EQ(scan.correctedValue(0, 0), 1014);
+    EXPECT_FLOAT_EQ(WZCImageCore::defaultIntensityCorrection(0.05), 24.0f);
+    EXPECT_FLOAT_EQ(WZCImageCore::defaultIntensityCorrection(200.0), 27.436f);
+    EXPECT_EQ(scan.rawValue(0, 0), 1000);
+}
+
+TEST(WZCImageCore, EncoderProjectionWithoutJitter)
+{
+    WZCImageCore scan;
+    scan.setSize(8, 4);
+    scan.setHasRange(true);
+    scan.setScannerType(-1);
+    scan.rangeImageRef().createRaw(8, 4, 0);
+    scan.fineRangeImageRef().createRaw(8, 4, 0);
+    scan.encoderImageRef().createRaw(8, 4, 0);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 4; ++y) {
+            scan.rangeImageRef().setPixel(x, y, 1000);
+            scan.fineRangeImageRef().setPixel(x, y, 0);
+            scan.encoderImageRef().setPixel(x, y, 0);
+        }
+    float p[3];
+    ASSERT_TRUE(scan.getPoint(2, 1, p));
+    const double d = 3.2, el = M_PI / 2 - 0.005, az = 2.0 / 8 * 2 * M_PI;
+    EXPECT_NEAR(p[0], d * std::cos(el) * std::sin(az), 1e-5);
+    EXPECT_NEAR(p[1], d * std::cos(el) * std::cos(az), 1e-5);
+    EXPECT_NEAR(p[2], d * std::sin(el), 1e-5);
+    scan.rangeImageRef().setPixel(2, 1, 0);
+    EXPECT_FALSE(scan.getPoint(2, 1, p)); // no range, no point
+    scan.setHasRange(false);
+    EXPECT_FALSE(scan.getPoint(2, 1, p));
+}
+
+TEST(WZCImageCore, LimitingAlderRanges)
+{
+    struct Case { ScanLibraryBuild build; bool farCleared; };
+    for (const Case& c : {Case{ScanLibraryBuild::ScanProcessor, true}, Case{ScanLibraryBuild::Modelling, false}}) {
+        setScanLibraryBuild(c.build);
+        WZCImageCore scan;
+        scan.setSize(2, 1);
+        scan.setScannerType(-1);
+        scan.rangeImageRef().createRaw(2, 1, 0);
+        scan.intensityImageRef().createRaw(2, 1, 0);
+        scan.rangeImageRef().setPixel(0, 0, 10001);
+        scan.rangeImageRef().setPixel(1, 0, 10000);
+        scan.limitRangeIntensity(1, 0, 0);
+        ImageMask* tooFar = scan.findMask(TooFarMask);
+        ASSERT_NE(tooFar, nullptr);
+        EXPECT_EQ(tooFar->testPixel(0, 0) == 0, c.farCleared);
+        EXPECT_EQ(tooFar->testPixel(0, 1), 1);
+        EXPECT_EQ(scan.getHeaderInt(15051, 0), 32000);
+    }
+    setScanLibraryBuild(ScanLibraryBuild::ScanProcessor);
+}
+
+TEST(WZCImageCore, LineRangeCorrection)
+{
+    WZCImageCore scan;
+    scan.setSize(10, 2);
+    scan.headerValue425 = 300;
+    scan.headerValue410 = 100;
+    EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(0), 0.2);
+    EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(9), 0.2);
+    scan.headerValue428 = 100;
+    scan.headerValue427 = 10;
+    EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(2), 0.18);
+    EXPECT_DOUBLE_EQ(scan.lineRangeCorrection(7), 0.18); // second half counts from its own start
+}
+
+TEST(WZCImageCore, AzimuthGeometry)
+{
+    WZCImageCore scan;
+    scan.setSize(8, 2);
+    // Front half 0..3 at counts 0, 1000, 2000, 3000; back half at 18000 onwards.
+    for (int i = 0; i < 8; ++i)
+        scan.encoderList().push_back(EncoderRecord{2, 0, 0, (i < 4 ? 0 : 18000) + 1000 * (i % 4), 0, 0});
+    EXPECT_FLOAT_EQ(scan.azimuthSweep(), 30.0f);
+    EXPECT_FLOAT_EQ(scan.lineAzimuth(3), 30.0f * 3 / 4);
+    EXPECT_FLOAT_EQ(scan.lineAzimuth(4), 180.0f); // the back half lies 180 degrees on
+    EXPECT_FLOAT_EQ(scan.lineAzimuthUnwrapped(4) - scan.lineAzimuthUnwrapped(0), 360.0f);
+    // Wrapping counts still sweep forwards.
+    WZCImageCore wrap;
+    wrap.oneSidedScan = 1;
+    wrap.encoderList() = {EncoderRecord{0, 0, 0, 35000, 0, 0}, EncoderRecord{0, 0, 0, 1000, 0, 0}};
+    EXPECT_FLOAT_EQ(wrap.azimuthSweep(), 20.0f);
+}
+
+TEST(WZCImageCore, PointOfPixelInTheFrontHalfLooksUp)
+{
+    WZCImageCore scan;
+    scan.setSize(4, 3);
+    scan.setHasRange(true);
+    scan.rangeCorrected = 1;
+    scan.setScannerType(0);
+    scan.rangeImageRef().createRaw(4, 3, 0);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 3; ++y)
+            scan.rangeImageRef().setPixel(x, y, 2000);
+    for (int i = 0; i < 4; ++i)
+        scan.encoderList().push_back(EncoderRecord{3, 0, 0, 100 * i, 0, 0});
+    float p[3];
+    ASSERT_TRUE(scan.pointOfPixel(0, 0, p));
+    const double phi = (10000.0 - 1) / 10000 * M_PI - M_PI / 2;
+    EXPECT_NEAR(p[2], 2.0 * std::sin(phi), 1e-5);
+    EXPECT_GT(p[2], 1.99f);
+    EXPECT_FALSE(scan.pointOfPixel(4, 0, p));
+}
+
+TEST(WZCImageCore, AzimuthCountsPerLineNeedsThreeLines)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    WZCImageCore scan;
+    fillSyntheticScan(scan, 2, 2);
+    const std::string path = QDir(dir.path()).filePath("two.wzc").toStdString();
+    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
+    WZCImageCore back;
+    ASSERT_EQ(back.loadFile(path, false, 0), ScanRead);
+    EXPECT_EQ(back.azimuthCountsPerLine, 0.0f);
+}
+
+TEST(WZCImageCore, ReduceResolutionHalvesTheScan)
+{
+    testing::internal::CaptureStdout();
+    WZCImageCore scan;
+    fillSyntheticScan(scan, 1000, 500);
+    scan.reduceResolution(2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scan.getSizeX(), 500);
+    EXPECT_EQ(scan.getSizeY(), 250);
+    EXPECT_EQ(scan.encoderList().size(), 500u);
+    EXPECT_EQ(scan.rowStep(), 2);
+    EXPECT_EQ(scan.getHeaderInt(65, 0), 2);
+    EXPECT_EQ(scan.getTargets().at("T1.1").x, 3.5f / 2);
+}
+
+TEST(WZCImageCore, PartialBoxBookkeeping)
+{
+    testing::internal::CaptureStdout();
+    WZCImageCore scan;
+    scan.setSize(1000, 10);
+    bool all = false, fresh = false;
+    LoadBoxList request{{100, 200, 0}};
+    scan.loadPartialBoxes(request, all, fresh);
+    EXPECT_TRUE(fresh);
+    EXPECT_FALSE(all);
+    LoadBoxList whole{{0, 1000, 0}};
+    scan.loadPartialBoxes(whole, all, fresh);
+    ASSERT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole[0].endColumn, 100);
+    EXPECT_EQ(whole[1].firstColumn, 200);
+    ASSERT_EQ(scan.getLoadedBoxes().size(), 1u);
+    EXPECT_EQ(scan.getLoadedBoxes()[0].endColumn, 1000);
+
+    struct Case { LoadBoxList loaded; LoadBox request; LoadBoxList toLoad; LoadBoxList nowLoaded; };
+    const Case cases[] = {
+        {{{10, 20, 0}}, {30, 40, 0}, {{20, 40, 0}}, {{10, 40, 0}}},
+        {{{0, 50, 0}, {900, 1000, 0}}, {40, 60, 0}, {{50, 60, 0}}, {{0, 60, 0}, {900, 1000, 0}}},
+        {{{0, 50, 0}, {900, 1000, 0}}, {0, 1000, 0}, {{50, 900, 0}}, {{0, 1000, 0}}},
+        {{{0, 50, 0}, {40, 1000, 0}}, {10, 20, 0}, {}, {{0, 1000, 0}}},
+    };
+    for (const Case& c : cases) {
+        WZCImageCore s;
+        s.setSize(1000, 10);
+        LoadBoxList first = c.loaded;
+        bool a = false, f = false;
+        s.loadPartialBoxes(first, a, f);
+        LoadBoxList r{c.request};
+        s.loadPartialBoxes(r, a, f);
+        ASSERT_EQ(r.size(), c.toLoad.size());
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(r[i].firstColumn, c.toLoad[i].firstColumn);
+            EXPECT_EQ(r[i].endColumn, c.toLoad[i].endColumn);
+        }
+        ASSERT_EQ(s.getLoadedBoxes().size(), c.nowLoaded.size());
+        for (size_t i = 0; i < c.nowLoaded.size(); ++i) {
+            EXPECT_EQ(s.getLoadedBoxes()[i].firstColumn, c.nowLoaded[i].firstColumn);
+            EXPECT_EQ(s.getLoadedBoxes()[i].endColumn, c.nowLoaded[i].endColumn);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(WZCImageCore, MixedPixels)
+{
+    WZCImageCore scan;
+    const int w = 12, h = 8;
+    scan.setSize(w, h);
+    scan.intensityImageRef().createRaw(w, h, 0);
+    scan.rangeImageRef().createRaw(w, h, 0);
+    scan.azimuthCountsPerLine = 10;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            scan.intensityImageRef().setPixel(x, y, (x < 2 || x >= w - 2) ? 100 : 1000);
+            scan.rangeImageRef().setPixel(x, y, 5000);
+        }
+    scan.rangeImageRef().setPixel(5, 4, 0);    // no return
+    scan.rangeImageRef().setPixel(7, 3, 9000); // one steep step
+    scan.getDrawMask().init("d", DrawMask, w, h, true, true);
+    ImageMask* mask = scan.mixedPixelMask(5.0f, 0, true, 0, 0, 0, 0, false);
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->testPixel(4, 5), 0);
+    EXPECT_EQ(mask->testPixel(3, 7), 0);
+    EXPECT_EQ(mask->testPixel(3, 6), 0); // its neighbours see the step too
+    EXPECT_EQ(mask->testPixel(5, 4), 1);
+    for (int y = 0; y < h; ++y) {
+        EXPECT_EQ(mask->testPixel(y, 0), 0);
+        EXPECT_EQ(mask->testPixel(y, w - 1), 0);
+    }
+    EXPECT_EQ(scan.isValid(3, 7), 0);
+}
+
+TEST(WZCImageCore, UsableRowsAndRawSamples)
+{
+    WZCImageCore scan;
+    scan.rowStepValue = 2;
+    scan.rowLimits[0] = 100;
+    scan.rowLimits[1] = 200;
+    EXPECT_EQ(scan.usableRows(), 10000 - 100 - 50);
+    scan.setScannerType(-1);
+    EXPECT_EQ(scan.usableRows(), 0);
+}
+
+TEST(WZCImageCore, StatusTexts)
+{
+    EXPECT_STREQ(scanStatusText(27), "Successful read of Scan file.");
+    EXPECT_STREQ(scanStatusText(39), "Unrecognised Read File Format.\n  Must be either wzc or wzs");
+    EXPECT_STREQ(scanStatusText(42), "Survey file contains duplicate points.  See measurement log area for details.");
+    EXPECT_STREQ(scanStatusText(43), "");
+    EXPECT_EQ(formatScanStatus(2, "a%sb.wzc"), "Could not open file 'a%sb.wzc' ");
+}
