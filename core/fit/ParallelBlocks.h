@@ -12,7 +12,7 @@
 namespace parallelblocks {
 
 constexpr int blockSize = 1 << 15;
-constexpr int minimumForThreads = 1 << 17;
+constexpr int minimumForThreads = 1 << 16;
 
 inline int blockCount(int count) { return count <= 0 ? 0 : (count + blockSize - 1) / blockSize; }
 

@@ -15,6 +15,34 @@ void reportStatus(const RobustFitter& engine)
         reportFitterMessage(fitStatusMessage(engine.status));
 }
 
+// Sines and cosines of the axis angles, kept per thread for the parameter
+// row last seen: a labelling pass evaluates the same row for every point.
+struct AxisTrig
+{
+    double theta = 0.0, phi = 0.0, alpha = 0.0;
+    double st = 0.0, ct = 1.0, sp = 0.0, cp = 1.0, sa = 0.0, ca = 1.0, ta = 0.0;
+};
+
+const AxisTrig& axisTrig(double theta, double phi, double alpha)
+{
+    thread_local AxisTrig t;
+    thread_local bool valid = false;
+    if (!valid || t.theta != theta || t.phi != phi || t.alpha != alpha) {
+        t.theta = theta;
+        t.phi = phi;
+        t.alpha = alpha;
+        t.st = std::sin(theta);
+        t.ct = std::cos(theta);
+        t.sp = std::sin(phi);
+        t.cp = std::cos(phi);
+        t.sa = std::sin(alpha);
+        t.ca = std::cos(alpha);
+        t.ta = std::tan(alpha);
+        valid = true;
+    }
+    return t;
+}
+
 Vector rotatedAboutZ(Vector v, double angle)
 {
     v.rotateAboutZ(angle);
@@ -86,8 +114,8 @@ void sphereResidual(const Vector& q, const Matrix& m, double* residual, double* 
 void cylinderResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {
     const double dx = q.x - m(0, 3), dy = q.y - m(0, 4), dz = q.z - m(0, 5);
-    const double st = std::sin(m(0, 0)), ct = std::cos(m(0, 0));
-    const double sp = std::sin(m(0, 1)), cp = std::cos(m(0, 1));
+    const AxisTrig& trig = axisTrig(m(0, 0), m(0, 1), 0.0);
+    const double st = trig.st, ct = trig.ct, sp = trig.sp, cp = trig.cp;
     const double b = dx * ct - dz * st;
     const double h = dz * ct + dx * st;
     const double l = dy * cp + h * sp;
@@ -108,17 +136,16 @@ void cylinderResidual(const Vector& q, const Matrix& m, double* residual, double
 void coneResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {
     const double dx = q.x - m(0, 3), dy = q.y - m(0, 4), dz = q.z - m(0, 5);
-    const double st = std::sin(m(0, 0)), ct = std::cos(m(0, 0));
-    const double sp = std::sin(m(0, 1)), cp = std::cos(m(0, 1));
-    const double alpha = m(0, 2);
+    const AxisTrig& trig = axisTrig(m(0, 0), m(0, 1), m(0, 2));
+    const double st = trig.st, ct = trig.ct, sp = trig.sp, cp = trig.cp;
     const double b = dx * ct - dz * st;
     const double h = dz * ct + dx * st;
     const double l = dy * cp + h * sp;
     const double v = cp * h - sp * dy;
     if (v > 0.0) {
         const double F = std::sqrt(b * b + l * l);
-        const double ca = std::cos(alpha), sa = std::sin(alpha);
-        *residual = (F - v * std::tan(alpha)) * ca;
+        const double ca = trig.ca, sa = trig.sa;
+        *residual = (F - v * trig.ta) * ca;
         if (derivatives) {
             const double inv = F == 0.0 ? 0.0 : 1.0 / F;
             const double dFt = (b * (-dx * st - dz * ct) + l * (b * sp)) * inv;
