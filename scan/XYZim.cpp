@@ -229,6 +229,36 @@ void XYZim::releaseData()
     indexList.count = 0;
 }
 
+bool XYZim::allocateGrid(int w, int h, bool intensity, bool range, bool pointArray)
+{
+    releaseData();
+    status = 1;
+    if (w <= 0 || h <= 0)
+        return false;
+    const int64_t n = int64_t(w) * h;
+    header.SizeXY[0] = w;
+    header.SizeXY[1] = h;
+    header.Precision = 0;
+    if (!allocateArrays(intensity, range, pointArray, n)) {
+        releaseData();
+        fail(ScanNoMemory);
+        return false;
+    }
+    if (intensityImage)
+        std::memset(intensityImage, 0, size_t(n) * 2);
+    if (rangeImage)
+        std::memset(rangeImage, 0, size_t(n) * 2);
+    if (points)
+        std::memset(points, 0, size_t(n) * 12);
+    header.IntensityImagePresent = intensity;
+    header.RangeImagePresent = range;
+    header.XYZImagePresent = pointArray;
+    drawMask.init(gridName, DrawMask, w, h, true, true);
+    setWindow(0, 0, w, h);
+    status = 0;
+    return true;
+}
+
 void XYZim::copyWindowOf(XYZim& source)
 {
     int c0, r0, c1, r1;

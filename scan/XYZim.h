@@ -57,6 +57,10 @@ public:
     ~XYZim() override;
 
     void copyWindowOf(XYZim& source);
+    // Empties the grid and gives it zeroed images of width x height, the
+    // present flags set as asked, a full combined mask and status 0 (for
+    // readers of other formats); false (status 16) when memory is short.
+    bool allocateGrid(int width, int height, bool intensity, bool range, bool pointArray);
     void releaseData();
 
     // State and names.
