@@ -4,10 +4,6 @@
 
 ScanHooks scanHooks;
 
-namespace {
-ScanLibraryBuild currentBuild = ScanLibraryBuild::ScanProcessor;
-}
-
 int defaultScanMessage(const char* text, int kind)
 {
     std::cout << (text ? text : "") << " " << kind << std::endl;
@@ -23,14 +19,4 @@ int scanMessage(const std::string& text, int kind)
 int scanProgressCurrent()
 {
     return scanHooks.progressCurrent ? scanHooks.progressCurrent() : 0;
-}
-
-void setScanLibraryBuild(ScanLibraryBuild build)
-{
-    currentBuild = build;
-}
-
-ScanLibraryBuild scanLibraryBuild()
-{
-    return currentBuild;
 }

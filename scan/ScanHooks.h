@@ -35,9 +35,3 @@ enum ScanMessageKind : int {
 int defaultScanMessage(const char* text, int kind);
 int scanMessage(const std::string& text, int kind);
 int scanProgressCurrent();
-
-// The library's two builds differ in a few places (range limiting of Alder
-// scans among them); each program says once at start-up which one it is.
-enum class ScanLibraryBuild { ScanProcessor, Modelling };
-void setScanLibraryBuild(ScanLibraryBuild build);
-ScanLibraryBuild scanLibraryBuild();

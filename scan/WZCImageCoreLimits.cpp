@@ -5,6 +5,7 @@
 #include "NumericLimits.h"
 
 #include "ScanStatusCode.h"
+#include "core/BuildFlavour.h"
 #include "core/MatrixStack.h"
 #include "core/NativePath.h"
 
@@ -79,7 +80,8 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         ImageMask* farMask = getImageMask(TooFarMask, false);
         prepareLimitMask(nearMask);
         prepareLimitMask(farMask);
-        const bool modelling = scanLibraryBuild() == ScanLibraryBuild::Modelling;
+        // The modelling program's build reads Alder ranges as stored.
+        const bool modelling = buildFlavour() == BuildFlavour::ModellingProgram;
         for (int i = 0; i < rangeImage.getSizeX(); ++i) {
             step(i);
             const VxLine* line = rangeImage.getLine(i);

@@ -1,5 +1,6 @@
 #include "ScanFixtures.h"
 #include "ScanStatusCode.h"
+#include "core/BuildFlavour.h"
 
 #include <gtest/gtest.h>
 
@@ -290,9 +291,9 @@ TEST(WZCImageCore, EncoderProjectionWithoutJitter)
 
 TEST(WZCImageCore, LimitingAlderRanges)
 {
-    struct Case { ScanLibraryBuild build; bool farCleared; };
-    for (const Case& c : {Case{ScanLibraryBuild::ScanProcessor, true}, Case{ScanLibraryBuild::Modelling, false}}) {
-        setScanLibraryBuild(c.build);
+    struct Case { BuildFlavour build; bool farCleared; };
+    for (const Case& c : {Case{BuildFlavour::ScanProcessor, true}, Case{BuildFlavour::ModellingProgram, false}}) {
+        setBuildFlavour(c.build);
         WZCImageCore scan;
         scan.setSize(2, 1);
         scan.setScannerType(-1);
@@ -307,7 +308,7 @@ TEST(WZCImageCore, LimitingAlderRanges)
         EXPECT_EQ(tooFar->testPixel(0, 1), 1);
         EXPECT_EQ(scan.getHeaderInt(15051, 0), 32000);
     }
-    setScanLibraryBuild(ScanLibraryBuild::ScanProcessor);
+    setBuildFlavour(BuildFlavour::ModellingProgram);
 }
 
 TEST(WZCImageCore, LineRangeCorrection)
