@@ -171,11 +171,6 @@ void WZCImage::printStatus()
     WZCImageCore::printStatus();
 }
 
-bool WZCImage::checkAngularRange()
-{
-    return WZCImageCore::checkAngularRange();
-}
-
 // ---- partial boxes and clouds --------------------------------------------------------
 
 PartialBox* WZCImage::addPartialBox(int x0, int y0, int x1, int y1)

@@ -1,0 +1,659 @@
+#include "ScanFixtures.h"
+#include "WZCImage.h"
+#include "scanexchange/SimpleScan.h"
+
+#include <iomanip>
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QImage>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A scan of sx x sy pixels with standard geometry: every pixel valid.
+void makeScan(WZCImage& scan, int sx, int sy)
+{
+    fillSyntheticScan(scan, sx, sy);
+    scan.getImageMask(DeletionMask, false)->setAll(1);
+    scan.getImageMask(ClipMask, false)->setAll(1);
+    scan.setScannerType(0);
+    scan.getDrawMask().init("draw", DrawMask, sx, sy, true, true);
+    scan.rebuildDrawMask();
+}
+
+std::string readText(const QString& path)
+{
+    const QByteArray bytes = fileBytes(path);
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+int countLines(const std::string& text)
+{
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+int secondQuestionCount = 0;
+int declineSecondQuestion(const char*, int)
+{
+    return ++secondQuestionCount == 1 ? 1 : 0;
+}
+
+struct ProgressCounter
+{
+    static inline int begins = 0;
+    static int begin(const char*, int, int) { ++begins; return 0; }
+};
+
+} // namespace
+
+TEST(WZCImage, OverviewCellSizeKeepsTwentyThousandCells)
+{
+    struct Case { int w, h, cell; };
+    for (const Case c : {Case{1000, 500, 4}, Case{100, 100, 1}, Case{4000, 4000, 16}}) {
+        QTemporaryDir dir;
+        WZCImage scan;
+        makeScan(scan, c.w, c.h);
+        const std::string path = (dir.path() + "/s.wzc").toStdString();
+        MessageRecorder quiet;
+        ASSERT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten);
+        WZCImage loaded;
+        EXPECT_EQ(loaded.loadFile(path, false, 0), ScanRead);
+        EXPECT_EQ(loaded.getOverviewCellSize(), c.cell) << c.w << " x " << c.h;
+        EXPECT_FALSE(loaded.overviewGrid.isEmpty());
+        EXPECT_EQ(loaded.overviewGrid.columns, c.w / c.cell);
+        WZCImage headerless;
+        EXPECT_EQ(headerless.loadFile(path, true, 0), ScanRead);
+        EXPECT_TRUE(headerless.overviewGrid.isEmpty());
+    }
+}
+
+TEST(WZCImage, AppendPartialBoxesFallsBackToTheWholeImage)
+{
+    WZCImage scan;
+    makeScan(scan, 20, 10);
+    List<PartialBox> list;
+    EXPECT_EQ(scan.appendPartialBoxes(list), 1);
+    EXPECT_EQ(list.head->element->column1, 20);
+    EXPECT_EQ(list.head->element->row1, 10);
+    EXPECT_EQ(list.head->element->gridStep, 1);
+    list.freeNodes(1);
+
+    scan.addPartialBox(1, 2, 5, 6)->processed = 1;
+    EXPECT_EQ(scan.appendPartialBoxes(list), 1);
+    EXPECT_EQ(list.head->element->column0, 0);
+    list.freeNodes(1);
+    scan.addPartialBox(3, 3, 8, 8);
+    EXPECT_EQ(scan.appendPartialBoxes(list), 1);
+    EXPECT_EQ(list.head->element->column0, 3);
+    list.freeNodes(1);
+    EXPECT_EQ(scan.appendUnprocessedBoxes(list), 2);
+    list.freeNodes(1);
+    int x0, y0, x1, y1;
+    scan.getFirstPartialBox(x0, y0, x1, y1);
+    EXPECT_EQ(x0, 1);
+    EXPECT_EQ(y1, 6);
+    LoadBoxList boxes;
+    scan.updatePartials(boxes);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].firstColumn, 3);
+    scan.clearPartialBoxes();
+    EXPECT_EQ(scan.getPartialBoxCount(), 0);
+    scan.getFirstPartialBox(x0, y0, x1, y1);
+    EXPECT_EQ(x1, 20);
+}
+
+TEST(WZCImage, SetLimitsKeepsTheHeadersRangeLimits)
+{
+    WZCImage scan;
+    makeScan(scan, 8, 8);
+    scan.ClipOptions::rangeLimitOn = 0;
+    scan.ClipOptions::intensityLimitOn = 0;
+    EXPECT_EQ(scan.setLimits(10, 20, 100, 200), 1);
+    EXPECT_EQ(scan.getHeaderInt(15050, 0), 100);
+    EXPECT_EQ(scan.getHeaderInt(15052, 0), 20);
+    EXPECT_EQ(scan.setLimits(11, 21, 300, 400), 1);
+    EXPECT_EQ(scan.ClipOptions::rangeMin, 100);
+    EXPECT_EQ(scan.ClipOptions::rangeMax, 200);
+    EXPECT_EQ(scan.ClipOptions::intensityMin, 10);
+}
+
+TEST(WZCImage, LinkedScansComeFromTheHeader)
+{
+    WZCImage scan;
+    makeScan(scan, 4, 4);
+    EXPECT_TRUE(scan.listLinkedScans().empty());
+    scan.setNameAndPath("C:\\scans\\a.wzc");
+    scan.setHeaderParameter(510, int32_t(0));
+    EXPECT_TRUE(scan.listLinkedScans().empty());
+}
+
+TEST(WZCImage, SmallAccessors)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 6);
+    EXPECT_EQ(scan.isInside(0, 9), 1);
+    EXPECT_EQ(scan.isInside(6, 0), -1);
+    EXPECT_EQ(scan.isInside(0, -1), -1);
+    EXPECT_FLOAT_EQ(scan.firstLineAzimuth(), 0.0f);
+    EXPECT_FLOAT_EQ(scan.recordAzimuth(3), 3.0f);
+    EXPECT_FLOAT_EQ(scan.recordAzimuth(10), -1.0f);
+    EXPECT_FLOAT_EQ(scan.middleLineAzimuth(), 3.0f);
+    EXPECT_FALSE(scan.isOperationSuccessful());
+    scan.setNote("seen");
+    EXPECT_EQ(scan.getNote(), "seen");
+}
+
+TEST(WZCImage, CopyTakesMasksAndDisplayNotData)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 6);
+    scan.ImageCore::intensityMin = 7;
+    scan.subsampleImage(2);
+    scan.addPartialBox(0, 0, 4, 4);
+    WZCImage copy(scan);
+    EXPECT_EQ(copy.ImageCore::intensityMin, 7);
+    EXPECT_EQ(copy.getMasks().size(), scan.getMasks().size());
+    EXPECT_EQ(copy.getMaskCodeFactor(), 2);
+    EXPECT_EQ(copy.getPartialBoxCount(), 0);
+    EXPECT_TRUE(copy.getTargets().empty());
+}
+
+// ---- geometry --------------------------------------------------------------------
+
+TEST(WZCImageGeometry, WindowLeavesImage)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    EXPECT_FALSE(scan.windowLeavesImage(2, 2, 2));
+    EXPECT_TRUE(scan.windowLeavesImage(1, 2, 2));
+    EXPECT_TRUE(scan.windowLeavesImage(8, 2, 2));
+    EXPECT_FALSE(scan.windowLeavesImage(7, 7, 2));
+}
+
+TEST(WZCImageGeometry, ElevationOfTheFirstRows)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    const double half = scan.elevationCountsPerRevolution / 2;
+    EXPECT_NEAR(scan.elevationOfRow(0, 0), M_PI / 2 - M_PI / half, 1e-12);
+    EXPECT_NEAR(scan.elevationOfRow(5, 0), M_PI / 2, 1e-12);
+}
+
+TEST(WZCImageGeometry, OverlapNeedsSourceType1005)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    EXPECT_EQ(scan.getOverlap(), -1.0);
+    scan.noOverlap = 1;
+    EXPECT_EQ(scan.getOverlap(), -1.0);
+}
+
+TEST(WZCImageGeometry, PanoramaOfAWideNarrowScanIsRefused)
+{
+    WZCImage scan;
+    fillSyntheticScan(scan, 12000, 2);
+    scan.encoderList().clear();
+    for (int x = 0; x < 12000; ++x)
+        scan.encoderList().push_back(EncoderRecord{2, x, 0, x / 3, 0, 0});
+    double start, end;
+    int columns = 0, rows = 0, half = 0;
+    scan.getPanoramaExtent(false, start, end, columns, rows, half);
+    EXPECT_EQ(columns, -999999);
+}
+
+TEST(WZCImageGeometry, TransformWithoutPoseIsIdentity)
+{
+    WZCImage scan;
+    double m[16];
+    EXPECT_FALSE(scan.getTransform(m));
+    EXPECT_EQ(m[0], 1.0);
+    EXPECT_EQ(m[1], 0.0);
+    scan.setScannerPose(Vector(1, 2, 3), Vector(0, 0, M_PI / 2), false);
+    EXPECT_TRUE(scan.getTransform(m));
+    EXPECT_NEAR(m[3], 1.0, 1e-12);
+    EXPECT_NEAR(m[11], 3.0, 1e-12);
+    EXPECT_NEAR(m[1], -1.0, 1e-9);
+    EXPECT_EQ(m[15], 1.0);
+}
+
+TEST(WZCImageGeometry, ProjectionNeverGivesANegativeColumn)
+{
+    WZCImage scan;
+    makeScan(scan, 40, 10);
+    for (const Vector p : {Vector(1, 1, 0), Vector(-1, -1, 1), Vector(0, -1, -1), Vector(-5, 0.1, 0)}) {
+        int column = -1, row = -1;
+        EXPECT_TRUE(scan.projectToAngles(p, column, row));
+        EXPECT_GE(column, 0);
+    }
+}
+
+TEST(WZCImageGeometry, RingOffsetsWalkTheSquare)
+{
+    const auto ring = WZCImage::ringOffsets(2);
+    EXPECT_EQ(ring.size(), 16u);
+    for (const auto& [dx, dy] : ring)
+        EXPECT_EQ(std::max(std::abs(dx), std::abs(dy)), 2);
+    EXPECT_EQ(WZCImage::ringOffsets(1).size(), 8u);
+}
+
+// ---- targets ---------------------------------------------------------------------
+
+TEST(WZCImageTargets, TableOperations)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    EXPECT_EQ(scan.getTargets().size(), 2u);
+    EXPECT_EQ(scan.countUsedTargets(), 1);
+    TargetPos extra("T3", FloatVector(1, 0, 0), FloatVector(), 0);
+    scan.addTarget(extra);
+    EXPECT_EQ(scan.getTargets().size(), 3u);
+    EXPECT_FALSE(scan.relabelTargetChecked("missing", "x"));
+    EXPECT_TRUE(scan.relabelTargetChecked("T3", "T4"));
+    EXPECT_TRUE(scan.getTargets().count("T4"));
+    scan.relabelTargetChecked("T4", "T2");
+    EXPECT_TRUE(scan.getTargets().count("T4")) << "a label already taken leaves the name";
+    EXPECT_NE(scan.flagTargetEntry("T4"), nullptr);
+    EXPECT_EQ(scan.getTargets().at("T4").activeMark, 1);
+    EXPECT_FALSE(scan.setTargetUsedChecked("none", true));
+    EXPECT_TRUE(scan.setTargetUsedChecked("T2", true));
+    EXPECT_EQ(scan.countUsedTargets(), 3);
+    int count = 0;
+    Vector* positions = nullptr;
+    EXPECT_TRUE(scan.getUsedTargetPositions(count, positions));
+    EXPECT_EQ(count, 3);
+    delete[] positions;
+    scan.removeTarget("T4");
+    EXPECT_EQ(scan.getTargets().size(), 2u);
+    scan.setHeaderParameter(15901, int32_t(1));
+    EXPECT_TRUE(scan.hasTargets());
+    scan.clearTargets();
+    EXPECT_FALSE(scan.hasTargets());
+    EXPECT_TRUE(scan.getTargets().empty());
+    EXPECT_FALSE(scan.getUsedTargetPositions(count, positions));
+}
+
+TEST(WZCImageTargets, ShiftedCopiesGoUp)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    EXPECT_TRUE(scan.addShiftedTargets(Vector(1, 2, -3)));
+    ASSERT_TRUE(scan.getTargets().count("T1.1_N"));
+    const FloatVector p = scan.getTargets().at("T1.1_N").position;
+    EXPECT_FLOAT_EQ(p.x, 0.0f);
+    EXPECT_FLOAT_EQ(p.y, 0.0f);
+    EXPECT_FLOAT_EQ(p.z, 6.0f);
+    WZCImage empty;
+    EXPECT_FALSE(empty.addShiftedTargets(Vector(1, 1, 1)));
+    EXPECT_TRUE(empty.getTargets().empty());
+}
+
+TEST(WZCImageTargets, CollectSkipsKnownAndUnusedTargets)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    TargetTable known, out;
+    const double m[16] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    scan.collectTransformedTargets(known, out, m);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out.at("T1.1").position.x, 11.0f);
+    known.emplace("T1.1", TargetPos());
+    out.clear();
+    scan.collectTransformedTargets(known, out, m);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(WZCImageTargets, NearestTarget)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    TargetPos probe;
+    probe.name.clear();
+    probe.x = 3;
+    probe.y = 2;
+    EXPECT_FALSE(scan.findNearestTarget(0.0f, probe));
+    EXPECT_TRUE(scan.findNearestTarget(2.0f, probe));
+    EXPECT_EQ(probe.name, "T1.1");
+    TargetPos ref("R9", FloatVector(), FloatVector(), 0);
+    ref.x = 8;
+    ref.y = 8;
+    scan.insertTarget(ref, true);
+    TargetPos named;
+    named.name = "R9";
+    named.x = 8;
+    named.y = 8;
+    EXPECT_TRUE(scan.findNearestTarget(1.0f, named));
+    EXPECT_EQ(named.name, "R9");
+}
+
+TEST(WZCImageTargets, TargetFileRecordsAre164BytesOfSingleFloats)
+{
+    TargetTable table;
+    TargetPos a("A", FloatVector(1.5f, 2, 3), FloatVector(), 0);
+    a.x = 4.25f;
+    table.emplace("A", a);
+    table.emplace("B", TargetPos("B", FloatVector(), FloatVector(), 0));
+    const QByteArray bytes = WZCImage::targetFileBytes(table);
+    ASSERT_EQ(bytes.size(), 4 + 2 * 164);
+    EXPECT_EQ(bytes.left(4), QByteArray("\0\0\0\2", 4));
+    // The record: length 128, name block, flags word, then 4-byte floats.
+    EXPECT_EQ(bytes.mid(4, 4), QByteArray("\0\0\0\x80", 4));
+    EXPECT_EQ(bytes.at(8), 'A');
+    EXPECT_EQ(bytes.mid(4 + 4 + 128 + 4, 4), QByteArray("\x40\x88\0\0", 4)) << "x = 4.25 as a big-endian float";
+    std::vector<TargetPos> back;
+    ASSERT_TRUE(WZCImage::readTargetFileBytes(bytes, back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_FLOAT_EQ(back[0].x, 4.25f);
+    EXPECT_FLOAT_EQ(back[0].position.x, 1.5f);
+}
+
+TEST(WZCImageTargets, DamagedTargetFilesAreRefused)
+{
+    TargetTable table;
+    table.emplace("A", TargetPos("A", FloatVector(), FloatVector(), 0));
+    const QByteArray good = WZCImage::targetFileBytes(table);
+    std::vector<TargetPos> out;
+    struct Case { const char* what; QByteArray bytes; };
+    QByteArray hugeCount = good;
+    hugeCount[0] = '\x7f';
+    QByteArray negative = good;
+    negative[0] = '\xff';
+    QByteArray badLength = good;
+    badLength[7] = '\x81';
+    for (const Case& c : {Case{"empty", QByteArray()}, Case{"cut short", good.left(100)},
+                          Case{"count too large", hugeCount}, Case{"negative count", negative},
+                          Case{"name length", badLength}, Case{"trailing bytes", good + "x"}}) {
+        out.clear();
+        EXPECT_FALSE(WZCImage::readTargetFileBytes(c.bytes, out)) << c.what;
+    }
+}
+
+TEST(WZCImageTargets, LoadAndSaveTargetFiles)
+{
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    WZCImage scan;
+    makeScan(scan, 10, 10);
+    const std::string path = (dir.path() + "/t.tgt").toStdString();
+    EXPECT_EQ(scan.saveTargetsIfWritten(path), ScanWritten);
+    EXPECT_EQ(scan.getStoredTargets().size(), 2u);
+    EXPECT_EQ(fileBytes(QString::fromStdString(path)).size(), 4 + 2 * 164);
+    WZCImage other;
+    EXPECT_EQ(other.loadTargetFile(path, false), ScanOperationSuccessful);
+    EXPECT_EQ(other.getTargets().size(), 2u);
+    EXPECT_EQ(other.loadTargets(path), ScanOperationSuccessful);
+    EXPECT_EQ(other.getStoredTargets().size(), 2u);
+    EXPECT_EQ(other.loadTargetFile((dir.path() + "/none.tgt").toStdString(), false), ScanCannotOpen);
+    EXPECT_EQ(other.lastStatus, ScanCannotOpen);
+    EXPECT_EQ(messages.last, "Could not open file 'none.tgt' ");
+    writeBytes(dir.path() + "/bad.tgt", QByteArray("\0\0\1\0abc", 7));
+    EXPECT_EQ(other.loadTargetFile((dir.path() + "/bad.tgt").toStdString(), false), ScanLengthMismatch);
+    EXPECT_EQ(scan.saveTargetFile((dir.path() + "/no/such/dir/t.tgt").toStdString()), ScanCannotWrite);
+}
+
+// ---- display ---------------------------------------------------------------------
+
+TEST(WZCImageDisplay, AutoContrastKeepsHighAboveLow)
+{
+    WZCImage scan;
+    makeScan(scan, 40, 40);
+    scan.autoContrast(0);
+    EXPECT_LE(scan.ImageCore::intensityMin, scan.ImageCore::intensityMax);
+    scan.addPartialBox(0, 0, 20, 20);
+    scan.autoContrast(0);
+    EXPECT_LE(scan.ImageCore::intensityMin, scan.ImageCore::intensityMax);
+}
+
+TEST(WZCImageDisplay, IntensityPngSizeAndFailure)
+{
+    QTemporaryDir dir;
+    WZCImage scan;
+    makeScan(scan, 30, 12);
+    const QString path = dir.path() + "/grey.png";
+    EXPECT_EQ(scan.saveIntensityPng(path.toStdString()), ScanOperationSuccessful);
+    QImage picture(path);
+    EXPECT_EQ(picture.width(), 10);
+    EXPECT_EQ(picture.height(), 4);
+    EXPECT_EQ(scan.saveIntensityPng((dir.path() + "/none/grey.png").toStdString()), ScanCannotWrite);
+    EXPECT_EQ(scan.lastStatus, ScanCannotWrite);
+    QDir d(dir.path());
+    EXPECT_EQ(d.entryList(QDir::Files).size(), 1) << "no temporary left behind";
+}
+
+TEST(WZCImageDisplay, HistogramCountsEveryIntensity)
+{
+    QTemporaryDir dir;
+    WZCImage scan;
+    makeScan(scan, 4, 3);
+    const QString path = dir.path() + "/histogram.asc";
+    EXPECT_EQ(scan.writeHistogram(path.toStdString()), 0);
+    const std::string text = readText(path);
+    EXPECT_EQ(countLines(text), 65536);
+    std::istringstream in(text);
+    std::vector<int> counts(65536);
+    for (int& c : counts)
+        in >> c;
+    EXPECT_EQ(counts[1], 1);
+    EXPECT_EQ(counts[2 * (3 * 7 + 2) + 1], 1);
+    EXPECT_EQ(counts[0], 0);
+}
+
+TEST(WZCImageDisplay, MaskCodesPaintTheFirstMaskFirst)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 8);
+    ImageMask* deletion = scan.getImageMask(DeletionMask, false);
+    ImageMask* mixed = scan.getImageMask(MixedPixelMask, false);
+    ImageMask* partial = scan.getImageMask(PartialMask, false);
+    for (ImageMask* m : {deletion, mixed, partial}) {
+        m->setAll(1);
+        if (!m->isVisible())
+            m->toggleVisible();
+    }
+    deletion->clearPixel(2, 2);
+    mixed->clearPixel(2, 2);
+    mixed->clearPixel(4, 4);
+    partial->clearPixel(6, 6);
+    deletion->clearPixel(6, 6);
+    const uint8_t* codes = scan.subsampleImage(2);
+    ASSERT_NE(codes, nullptr);
+    const int C = 5;
+    EXPECT_EQ(codes[1 + C * 1], 64);
+    EXPECT_EQ(codes[2 + C * 2], 65);
+    EXPECT_EQ(codes[3 + C * 3], 70);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(scan.mixedPixelCode(4, 4, false), 65);
+    EXPECT_EQ(scan.mixedPixelCode(0, 0, false), 0);
+    EXPECT_EQ(scan.pixelMaskCode(6, 6), 70);
+    WZCImage odd;
+    makeScan(odd, 9, 8);
+    ASSERT_NE(odd.subsampleImage(2), nullptr);
+    EXPECT_EQ(odd.getMaskCodeFactor(), 2);
+}
+
+// ---- masks -----------------------------------------------------------------------
+
+TEST(WZCImageMasks, CountUnmaskedPixels)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 8);
+    scan.countUnmaskedPixels();
+    EXPECT_EQ(scan.getHeaderInt(15900, 0), 80);
+    ImageMask* mixed = scan.getImageMask(MixedPixelMask, false);
+    mixed->setAll(1);
+    mixed->clearPixel(1, 1);
+    mixed->clearPixel(2, 1);
+    scan.countUnmaskedPixels();
+    EXPECT_EQ(scan.getHeaderInt(15900, 0), 78);
+}
+
+TEST(WZCImageMasks, ThinningOutsideTheGridKeepsEveryValidPixel)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 8);
+    scan.getImageMask(DeletionMask, false)->clearPixel(3, 3);
+    scan.rebuildDrawMask();
+    EXPECT_EQ(scan.thinForRegistration(FloatVector(1000, 1000, 1000), FloatVector(1001, 1001, 1001), 0.5f), 0);
+    const ImageMask* thin = scan.findMask(ThinPointsMask);
+    ASSERT_NE(thin, nullptr);
+    EXPECT_EQ(thin->testPixel(3, 3), 0);
+    EXPECT_EQ(thin->testPixel(0, 0), 1);
+    EXPECT_EQ(thin->testPixel(7, 9), 1);
+}
+
+TEST(WZCImageMasks, ThinningKeepsOnePixelPerCell)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 8);
+    // One big cell around every point: exactly one pixel stays.
+    EXPECT_EQ(scan.thinForRegistration(FloatVector(-100, -100, -100), FloatVector(100, 100, 100), 150.0f), 0);
+    const ImageMask* thin = scan.findMask(ThinPointsMask);
+    int kept = 0;
+    for (int x = 0; x < 10; ++x)
+        for (int y = 0; y < 8; ++y)
+            kept += thin->testPixel(y, x);
+    EXPECT_EQ(kept, 1);
+}
+
+TEST(WZCImageMasks, MixedPixelsWithoutBoxesLeaveNoBox)
+{
+    WZCImage scan;
+    makeScan(scan, 10, 8);
+    ProgressCounter::begins = 0;
+    const auto saved = scanHooks.progressBegin;
+    scanHooks.progressBegin = ProgressCounter::begin;
+    scan.maskMixedPixels(80.0f, 2, 1);
+    scanHooks.progressBegin = saved;
+    EXPECT_EQ(ProgressCounter::begins, 1);
+    EXPECT_EQ(scan.getPartialBoxCount(), 0);
+    EXPECT_NE(scan.findMask(MixedPixelMask), nullptr);
+}
+
+// ---- exports ---------------------------------------------------------------------
+
+TEST(WZCImageExport, AsciiWholeImageOneLinePerValidPixel)
+{
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    WZCImage scan;
+    makeScan(scan, 6, 4);
+    scan.getImageMask(DeletionMask, false)->clearPixel(1, 2);
+    scan.rebuildDrawMask();
+    const QString path = dir.path() + "/points.asc";
+    EXPECT_EQ(scan.exportAscii(path.toStdString(), 0), 1);
+    EXPECT_EQ(messages.last, "There Are No Active Clouds\nThe Whole Image/ any partial area selected will be exported as ascii");
+    const std::string text = readText(path);
+    EXPECT_EQ(countLines(text), 23);
+    std::istringstream in(text);
+    std::string first;
+    std::getline(in, first);
+    float p[3];
+    scan.getPoint(0, 0, p);
+    std::ostringstream expected;
+    expected << std::fixed << std::setprecision(4) << double(p[0]) << " " << double(p[1]) << " " << double(p[2])
+             << " " << scan.getIntensity(0, 0);
+    EXPECT_EQ(first, expected.str());
+    // Declined questions.
+    MessageRecorder::answer = 0;
+    EXPECT_EQ(scan.exportAscii(path.toStdString(), 0), -1);
+    int asked = 0;
+    MessageRecorder::answer = 1;
+    secondQuestionCount = 0;
+    scanHooks.message = declineSecondQuestion;
+    EXPECT_EQ(scan.exportAscii(path.toStdString(), 0), ScanFileExists);
+    EXPECT_EQ(scan.lastStatus, ScanFileExists);
+    (void)asked;
+    scanHooks.message = MessageRecorder::hook;
+    EXPECT_EQ(scan.exportAscii((dir.path() + "/none/p.asc").toStdString(), 0), ScanCannotWrite);
+    EXPECT_EQ(messages.last, "Do not have permission to write file 'p.asc'");
+}
+
+TEST(WZCImageExport, PtxHeaderAndPointCounts)
+{
+    WZCImage scan;
+    makeScan(scan, 100, 50);
+    const double m[16] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1};
+    std::ostringstream out;
+    EXPECT_EQ(scan.writePtxFile(out, m, 2), 1);
+    const std::string text = out.str();
+    std::istringstream in(text);
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10u + 1250u);
+    EXPECT_EQ(lines[0], "50");
+    EXPECT_EQ(lines[1], "25");
+    EXPECT_EQ(lines[2], "5.000000 6.000000 7.000000");
+    EXPECT_EQ(lines[3], "1.000000 0.000000 0.000000");
+    EXPECT_EQ(lines[6], "1.000000 0.000000 0.000000 0.000000");
+    EXPECT_EQ(lines[9], "5.000000 6.000000 7.000000 1.000000");
+}
+
+TEST(WZCImageExport, PtxIntensityScaleAndInvalidPixels)
+{
+    WZCImage scan;
+    makeScan(scan, 4, 2);
+    scan.intensityImageRef().setPixel(0, 0, 40000);
+    scan.intensityImageRef().setPixel(0, 1, 16000);
+    scan.getImageMask(DeletionMask, false)->clearPixel(0, 1);
+    scan.rebuildDrawMask();
+    const double id[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::ostringstream out;
+    scan.writePtxFile(out, id, 1);
+    std::istringstream in(out.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_TRUE(lines[10].size() > 9 && lines[10].substr(lines[10].size() - 9) == " 1.000000") << lines[10];
+    EXPECT_TRUE(lines[11].substr(lines[11].size() - 9) == " 0.500000") << lines[11];
+    EXPECT_EQ(lines[12], "0.000000 0.000000 0.000000 0.00000");
+    scan.addPartialBox(3, 0, 10, 2);
+    std::ostringstream boxOut;
+    scan.writePtxFile(boxOut, id, 2);
+    std::istringstream boxIn(boxOut.str());
+    lines.clear();
+    for (std::string line; std::getline(boxIn, line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines[0], "3");
+    EXPECT_EQ(lines[1], "1");
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[12], "0.000000 0.000000 0.000000  0.000000") << "column 6 lies outside the scan";
+}
+
+TEST(WZCImageExport, PtxFileFailureIsReported)
+{
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    WZCImage scan;
+    makeScan(scan, 4, 2);
+    EXPECT_EQ(scan.exportPtx((dir.path() + "/a.ptx").toStdString(), nullptr, 1), 1);
+    EXPECT_EQ(scan.exportPtx((dir.path() + "/none/a.ptx").toStdString(), nullptr, 1), ScanCannotWrite);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(WZCImageExport, SimpleScanGridRoundTrip)
+{
+    QTemporaryDir dir;
+    MessageRecorder messages;
+    WZCImage scan;
+    makeScan(scan, 6, 4);
+    const std::string path = (dir.path() + "/g.xyz").toStdString();
+    EXPECT_EQ(scan.exportSimpleScan(path), 1);
+    SimpleScan back;
+    ASSERT_TRUE(back.readFile(path, false));
+    EXPECT_EQ(back.lineCount(), 6);
+    EXPECT_EQ(back.pointsPerLine(), 4);
+    float xyz[3];
+    int16_t intensity = 0;
+    float range = 0;
+    ASSERT_TRUE(back.readPoint(2, 1, xyz, &intensity, &range));
+    float p[3];
+    scan.getPoint(2, 1, p);
+    EXPECT_NEAR(xyz[0], p[0], 1e-5);
+    EXPECT_EQ(intensity, int16_t(scan.getIntensity(2, 1)));
+    EXPECT_EQ(scan.exportSimpleScan((dir.path() + "/none/g.xyz").toStdString()), ScanCannotWrite);
+}
