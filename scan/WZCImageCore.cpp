@@ -2,6 +2,7 @@
 
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
+#include "ScannerSettings.h"
 #include "core/MatrixStack.h"
 #include "core/NativePath.h"
 
@@ -605,6 +606,35 @@ void WZCImageCore::printHeaderParameters()
         out << "\n";
     }
     out << std::endl;
+}
+
+bool WZCImageCore::formatHeaderParameters(std::vector<std::vector<std::string>>& table)
+{
+    std::map<int32_t, ParameterDescription> descriptions;
+    if (!readWzsIni(*this, true, descriptions))
+        return false;
+    for (auto& [key, p] : parameters) {
+        auto it = descriptions.find(key);
+        if (it != descriptions.end()) {
+            p.name = it->second.name;
+            p.unit = it->second.unit;
+            p.description = it->second.description;
+        }
+        std::ostringstream value;
+        if (p.type == 4)
+            value << p.intValue;
+        else if (p.type == 8)
+            value << p.doubleValue;
+        else if (p.type == 1 && p.stringValue)
+            value << p.stringValue;
+        else if (p.type == 9)
+            value << p.pairFirst << "\t" << p.pairSecond;
+        p.valueText = value.str();
+    }
+    table.clear();
+    for (const auto& [key, p] : parameters)
+        table.push_back({std::to_string(key), p.name, p.unit, p.valueText, p.description});
+    return true;
 }
 
 void WZCImageCore::printParameterRow(const std::vector<std::string>& row)

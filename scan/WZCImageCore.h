@@ -82,6 +82,9 @@ public:
     bool setHeaderParameter(int key, double value);
     bool setHeaderDouble(int key, double value) { return setHeaderParameter(key, value); }
     void printHeaderParameters();
+    // Fills every parameter's texts from wzs.ini and answers one row per
+    // parameter: key, name, unit, value text, description.
+    bool formatHeaderParameters(std::vector<std::vector<std::string>>& table);
     static void printParameterRow(const std::vector<std::string>& row);
     void listHeaderKeys() const;
     std::string scanDateText() const;

@@ -487,3 +487,24 @@ TEST(WZCImageCore, StatusTexts)
     EXPECT_STREQ(scanStatusText(43), "");
     EXPECT_EQ(formatScanStatus(2, "a%sb.wzc"), "Could not open file 'a%sb.wzc' ");
 }
+
+TEST(WZCImageCore, FormattedHeaderParameters)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    WZCImageCore scan;
+    scan.setHeaderParameter(17, int32_t(5));
+    scan.setHeaderParameter(18, 1.5);
+    std::vector<std::vector<std::string>> table;
+    EXPECT_FALSE(scan.formatHeaderParameters(table)); // no wzs.ini yet
+    ASSERT_TRUE(writeBytes(QDir(dir.path()).filePath("wzs.ini"), "17,x,a description\n"));
+    ASSERT_TRUE(scan.formatHeaderParameters(table));
+    qputenv("HOME", savedHome);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0], (std::vector<std::string>{"17", "17", " ", "5", "a description"}));
+    EXPECT_EQ(table[1][0], "18");
+    EXPECT_EQ(table[1][3], "1.5");
+    EXPECT_EQ(table[1][4], "");
+}
