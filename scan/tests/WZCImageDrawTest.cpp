@@ -1,0 +1,184 @@
+#include "ScanFixtures.h"
+#include "WZCImage.h"
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void makeScan(WZCImage& scan, int sx, int sy)
+{
+    fillSyntheticScan(scan, sx, sy);
+    scan.getImageMask(DeletionMask, false)->setAll(1);
+    scan.getImageMask(ClipMask, false)->setAll(1);
+    scan.setScannerType(0);
+    scan.getDrawMask().init("draw", DrawMask, sx, sy, true, true);
+    scan.rebuildDrawMask();
+}
+
+// A current legacy GL context on an off-screen surface, made once per run.
+class WZCImageDraw : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("DISPLAY"))
+            return;
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "scan_tests";
+            static char* argv[] = {name, nullptr};
+            application = new QGuiApplication(argc, argv);
+        }
+        context = new QOpenGLContext;
+        if (!context->create())
+            return;
+        surface = new QOffscreenSurface;
+        surface->setFormat(context->format());
+        surface->create();
+        ready = context->makeCurrent(surface);
+    }
+    static void TearDownTestSuite()
+    {
+        if (context)
+            context->doneCurrent();
+        delete surface;
+        delete context;
+        surface = nullptr;
+        context = nullptr;
+        ready = false;
+    }
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        if (!ready)
+            GTEST_SKIP() << "no GL context";
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 100, -100, 100, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glViewport(0, 0, 64, 64);
+    }
+
+    // Runs the drawing in feedback mode and answers the primitives it made:
+    // per vertex the tag (point or line), x, y and the colour.
+    struct Vertex
+    {
+        float token, x, y, r, g, b;
+    };
+    template <class F> static std::vector<Vertex> feedback(F draw)
+    {
+        std::vector<GLfloat> buffer(1 << 20);
+        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        std::vector<Vertex> out;
+        // GL_3D_COLOR in RGBA mode: x, y, z, r, g, b, a per vertex.
+        for (GLint i = 0; i < n;) {
+            const float token = buffer[size_t(i++)];
+            int vertices = 0;
+            if (token == GL_POINT_TOKEN)
+                vertices = 1;
+            else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN)
+                vertices = 2;
+            else if (token == GL_PASS_THROUGH_TOKEN) {
+                ++i;
+                continue;
+            } else
+                break;
+            for (int v = 0; v < vertices; ++v, i += 7)
+                out.push_back({token == GL_POINT_TOKEN ? 1.0f : 2.0f, buffer[size_t(i)], buffer[size_t(i + 1)],
+                               buffer[size_t(i + 3)], buffer[size_t(i + 4)], buffer[size_t(i + 5)]});
+        }
+        return out;
+    }
+    static int count(const std::vector<Vertex>& v, float token)
+    {
+        int n = 0;
+        for (const Vertex& x : v)
+            n += x.token == token ? 1 : 0;
+        return n;
+    }
+
+    static inline QGuiApplication* application = nullptr;
+    static inline QOpenGLContext* context = nullptr;
+    static inline QOffscreenSurface* surface = nullptr;
+    static inline bool ready = false;
+};
+
+} // namespace
+
+TEST_F(WZCImageDraw, TargetCrossesAreYellowWhenMarked)
+{
+    auto marked = feedback([] { WZCImage::drawTargetCross(FloatVector(1, 2, 3), true); });
+    ASSERT_EQ(count(marked, 2.0f), 6);
+    for (const Vertex& v : marked) {
+        EXPECT_FLOAT_EQ(v.r, 1.0f);
+        EXPECT_FLOAT_EQ(v.g, 1.0f);
+        EXPECT_FLOAT_EQ(v.b, 0.0f);
+    }
+    auto plain = feedback([] { WZCImage::drawTargetCross(FloatVector(1, 2, 3), false); });
+    ASSERT_EQ(count(plain, 2.0f), 6);
+    EXPECT_FLOAT_EQ(plain[0].g, 0.0f);
+    // The first segment runs along x, 0.2 long: 0.064 window pixels here.
+    EXPECT_NEAR(plain[1].x - plain[0].x, 0.2f * 64 / 200, 1e-4);
+}
+
+TEST_F(WZCImageDraw, ScanDrawsBoxGridsOnceAndTargets)
+{
+    WZCImage scan;
+    makeScan(scan, 16, 8);
+    scan.addPartialBox(0, 0, 8, 8);
+    auto first = feedback([&] { scan.drawInView(0, 0, false, 0); });
+    // 8 x 8 pixels at step 1, and one cross per target.
+    EXPECT_EQ(count(first, 1.0f), 64);
+    EXPECT_EQ(count(first, 2.0f), 2 * 6);
+    const CartImage* grid = scan.findGridOfBox(scan.partialBoxes.head->element);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->fillCount, 1);
+    feedback([&] { scan.drawInView(1, 0, false, 0); });
+    EXPECT_EQ(grid->fillCount, 1) << "same step: no refill";
+    auto coarse = feedback([&] { scan.drawInView(2, 0, false, 0); });
+    EXPECT_EQ(grid->fillCount, 2);
+    EXPECT_EQ(count(coarse, 1.0f), 16);
+    auto none = feedback([&] { scan.drawInView(2, 1, false, 0); });
+    EXPECT_EQ(count(none, 1.0f), 0) << "mode 1 skips the grids";
+}
+
+TEST_F(WZCImageDraw, TemporaryBoxesAreNeverDrawn)
+{
+    WZCImage scan;
+    makeScan(scan, 16, 8);
+    PartialBox* box = scan.addPartialBox(0, 0, 8, 8);
+    scan.gridOfBox(box).temporary = 1;
+    scan.getTargets().clear();
+    auto drawn = feedback([&] { scan.drawInView(1, 0, false, 0); });
+    EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(WZCImageDraw, SelectionNamesOfTargetCrosses)
+{
+    std::vector<GLuint> hits(64);
+    glSelectBuffer(GLsizei(hits.size()), hits.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(7);
+    WZCImage::drawTargetCross(FloatVector(0, 0, 0), false);
+    glLoadName(8);
+    WZCImage::drawTargetCross(FloatVector(500, 500, 0), false);
+    glPopName();
+    const GLint n = glRenderMode(GL_RENDER);
+    ASSERT_EQ(n, 1) << "only the cross inside the view is hit";
+    EXPECT_EQ(hits[0], 1u);
+    EXPECT_EQ(hits[3], 7u);
+}
