@@ -4,6 +4,7 @@
 #include "core/Matrix.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -292,12 +293,22 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
     ws.threads = labellingThreads;
     double chiSquare = 1e10, previous = 1e10, beforePrevious = 1e10, lambda = -1.0;
     const int count = static_cast<int>(inliers.size());
+    const bool trace = getFitterTrace();
+    auto printState = [&] {
+        for (int i = 0; i < n; ++i)
+            std::printf("%g ", params[i]);
+        std::printf("\n%g\n", chiSquare);
+    };
+    if (trace)
+        printState();
     for (int it = 0; it < 20; ++it) {
         beforePrevious = previous;
         previous = chiSquare;
         if (!levenbergStep(inliers.data(), count, 0.005, params, flags, n, covariance, curvature, chiSquare, f,
                            lambda, ws))
             return 0;
+        if (trace)
+            printState();
         if (previous - chiSquare < 0.001 && beforePrevious - previous < 0.001)
             break;
     }

@@ -85,6 +85,8 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
             }
             applyFixedValues(kind, parameterCount > 2 ? parameters[2] : 0.0);
             const bool changed = classifyWithFunction(f);
+            if (status != FitOk)
+                return false;
             if (!changed)
                 break;
             if (pass == 1) {
@@ -96,6 +98,8 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
                 if (inlierFraction < minInlierFraction || previousRms <= rmsResidual) {
                     std::memcpy(parameters, backup.data(), sizeof(double) * static_cast<size_t>(parameterCount));
                     classifyWithFunction(f);
+                    if (status != FitOk)
+                        return false;
                     refineNow = true;
                     break;
                 }
@@ -111,6 +115,8 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
         if (!refineNow && pass == 1) {
             std::memcpy(parameters, backup.data(), sizeof(double) * static_cast<size_t>(parameterCount));
             classifyWithFunction(f);
+            if (status != FitOk)
+                return false;
             if (inlierFraction < minInlierFraction)
                 setAllFlags();
         }
@@ -227,6 +233,8 @@ bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
         return false;
     std::memcpy(parameters, best.data(), sizeof(double) * static_cast<size_t>(parameterCount));
     classifyWithFunction(f);
+    if (status != FitOk)
+        return false;
     // Grow the consensus: re-estimate from the inliers while that gains points.
     for (int it = 0; it < maxIterations; ++it) {
         const int n = collectInliers(collected);
@@ -239,13 +247,19 @@ bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
         if (estimateModel(model, collected.data, n, parameters) != 0) {
             std::memcpy(parameters, best.data(), sizeof(double) * static_cast<size_t>(parameterCount));
             classifyWithFunction(f);
+            if (status != FitOk)
+                return false;
             break;
         }
         applyFixedValues(kind, parameterCount > 2 ? parameters[2] : 0.0);
         const bool changed = classifyWithFunction(f);
+        if (status != FitOk)
+            return false;
         if (inlierFraction < previousFraction) {
             std::memcpy(parameters, best.data(), sizeof(double) * static_cast<size_t>(parameterCount));
             classifyWithFunction(f);
+            if (status != FitOk)
+                return false;
             break;
         }
         if (!changed)
@@ -258,6 +272,8 @@ bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
     return inlierFraction >= minInlierFraction;
 }
 
+// A report callback may stop the work (status 4, the user's abort); every
+// labelling is followed by a look at the status.
 bool RobustFitter::refineWithFunction(ResidualFunction f)
 {
     std::vector<std::uint8_t> savedFlags;
@@ -281,6 +297,8 @@ bool RobustFitter::refineWithFunction(ResidualFunction f)
             std::memcpy(savedFlags.data(), inlierFlags, static_cast<size_t>(pointCount));
         const int savedCount = inlierCount;
         classifyWithFunction(f);
+        if (status != FitOk)
+            return false;
         if (inlierFraction < minInlierFraction) {
             if (pointCount > 0)
                 std::memcpy(inlierFlags, savedFlags.data(), static_cast<size_t>(pointCount));
@@ -288,5 +306,7 @@ bool RobustFitter::refineWithFunction(ResidualFunction f)
         }
     }
     classifyWithFunction(f);
+    if (status != FitOk)
+        return false;
     return true;
 }

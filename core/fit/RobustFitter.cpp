@@ -22,6 +22,7 @@ int defaultFitterMessage(const char* text, int kind)
 }
 
 std::atomic<FitterMessageHook> messageHook{nullptr};
+std::atomic<bool> traceOn{false};
 
 struct BlockLabel
 {
@@ -33,6 +34,8 @@ struct BlockLabel
 } // namespace
 
 void setFitterMessageHook(FitterMessageHook hook) { messageHook.store(hook); }
+void setFitterTrace(bool on) { traceOn.store(on); }
+bool getFitterTrace() { return traceOn.load(); }
 FitterMessageHook getFitterMessageHook() { return messageHook.load(); }
 void resetFitterMessageHook() { messageHook.store(&printFitterMessage); }
 

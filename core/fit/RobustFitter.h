@@ -31,6 +31,11 @@ FitterMessageHook getFitterMessageHook();
 void resetFitterMessageHook();
 // Writes the text and a newline to standard output; answers 0.
 int printFitterMessage(const char* text, int kind);
+// The fitting trace: the bend refinement prints its parameters and
+// chi-square to standard output while it is on.
+void setFitterTrace(bool on);
+bool getFitterTrace();
+
 // Passes text with kind 0 to the current hook (nothing when none is set).
 int reportFitterMessage(const char* text);
 

@@ -308,3 +308,49 @@ TEST(ShapeFits, SilentPlaneFitSaysNothing)
     ASSERT_EQ(MessageRecorder::messages().size(), 1u);
     EXPECT_EQ(MessageRecorder::messages()[0], "Insufficient cloud size.");
 }
+
+namespace {
+// Stops the fit from its progress read-out, as the user's cancel does.
+void abortOnReport(void* userData, int, int, double, double)
+{
+    static_cast<RobustFitter*>(userData)->status = FitAborted;
+}
+} // namespace
+
+TEST(ShapeFits, UserAbortStopsTheFitSilentlyWithPointsInTheirFrame)
+{
+    HookGuard guard;
+    Generator gen(35);
+    auto cloud = gen.cylinder(Vector(0, 0, 0), Vector(0, 0, 1), 0.1, 1.0, 500, 0.001);
+    RobustFitter e(cloud.data(), 500, nullptr, 1);
+    e.reportCallback = abortOnReport;
+    e.reportUserData = &e;
+    EXPECT_EQ(fitCylinder(e), nullptr);
+    EXPECT_EQ(e.status, FitAborted);
+    EXPECT_TRUE(MessageRecorder::messages().empty());
+    for (int i = 0; i < 500; ++i) {
+        EXPECT_NEAR(e.points[i].x, cloud[i].x, 1e-5);
+        EXPECT_NEAR(e.points[i].y, cloud[i].y, 1e-5);
+    }
+}
+
+TEST(ShapeFits, TraceShowsTheBendRefinement)
+{
+    const std::vector<Vector> pts = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    RobustFitter e(pts.data(), 6, nullptr, 1);
+    e.setParameterCount(4);
+    e.setMinimalSetSize(4);
+    const double exact[4] = {1, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        e.parameters[i] = exact[i];
+    for (int i = 0; i < 6; ++i)
+        e.inlierFlags[i] = 1;
+    e.inlierCount = 6;
+    setFitterTrace(true);
+    testing::internal::CaptureStdout();
+    const int result = e.refineToConvergence(sphereResidual);
+    const std::string out = testing::internal::GetCapturedStdout();
+    setFitterTrace(false);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out.substr(0, 20), "1 0 0 0 \n1e+10\n1 0 0");
+}
