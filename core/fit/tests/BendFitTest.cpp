@@ -103,3 +103,19 @@ TEST(BendFit, ParallelOffsetPipesFindNoSupport)
     EXPECT_EQ(MessageRecorder::messages().back(),
               "The data does not provide enough\n support for the desired model.");
 }
+
+TEST(BendFit, BendTighterThanThePipeIsRefused)
+{
+    HookGuard guard;
+    synthetic::Generator gen(53);
+    const double R = 0.045, r = 0.05;
+    auto cloud = torusCloud(gen, R, r, 0.0, 2000, 0.0005);
+    CylinderCore p1, p2;
+    pipes(R, r, 0.0, p1, p2);
+    RobustFitter e(cloud.data(), static_cast<int>(cloud.size()), nullptr, 1);
+    e.fixParameter(1, R); // the bend radius the cloud was made with
+    EXPECT_EQ(fitBend(p1, p2, e), nullptr);
+    ASSERT_FALSE(MessageRecorder::messages().empty());
+    EXPECT_EQ(MessageRecorder::messages().back(),
+              " The bend's curvature is smaller than the pipe radius.\n Operation cancelled.\n");
+}
