@@ -1,0 +1,268 @@
+// Draws point grids into an off-screen GLX pixel buffer and reads the
+// pixels and selection hits back. Needs an X display (Xvfb in the test run).
+
+#include "PointGridFixtures.h"
+#include "XYZim.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int side = 16;
+
+class OffscreenGL : public ::testing::Test
+{
+protected:
+    static inline Display* display = nullptr;
+    static inline GLXPbuffer buffer = 0;
+    static inline GLXContext context = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        if (!std::getenv("DISPLAY"))
+            return;
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
+                                  GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
+        int count = 0;
+        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+        if (!configs || count == 0) {
+            XCloseDisplay(display);
+            display = nullptr;
+            return;
+        }
+        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
+        buffer = glXCreatePbuffer(display, configs[0], size);
+        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+        XFree(configs);
+        if (!context || !glXMakeContextCurrent(display, buffer, buffer, context)) {
+            TearDownTestSuite();
+            return;
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        if (!display)
+            return;
+        glXMakeContextCurrent(display, None, None, nullptr);
+        if (context)
+            glXDestroyContext(display, context);
+        if (buffer)
+            glXDestroyPbuffer(display, buffer);
+        XCloseDisplay(display);
+        display = nullptr;
+        context = nullptr;
+        buffer = 0;
+    }
+    void SetUp() override
+    {
+        if (!display || !context)
+            GTEST_SKIP() << "no X display with GLX pixel buffers";
+        glViewport(0, 0, side, side);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, side, 0, side, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+        glPointSize(1);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Pixel (column, row) of the buffer as 8-bit RGB.
+    std::vector<unsigned char> pixels()
+    {
+        glFinish();
+        std::vector<unsigned char> rgb(side * side * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, side, side, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    }
+    static const unsigned char* at(const std::vector<unsigned char>& rgb, int c, int r) { return &rgb[3 * (r * side + c)]; }
+};
+
+// Point (column, row) sits on the centre of buffer pixel (column, row).
+void pixelGrid(XYZim& grid, int w, int h)
+{
+    fillGrid(grid, w, h, true, false);
+    float* p = grid.getPointArray();
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            float* q = p + 3 * (c + r * w);
+            q[0] = c + 0.5f;
+            q[1] = r + 0.5f;
+            q[2] = 0;
+        }
+}
+
+} // namespace
+
+TEST_F(OffscreenGL, FixedColourStepAndMask)
+{
+    XYZim grid;
+    pixelGrid(grid, side, side);
+    grid.drawMask.clearPixel(3, 3);
+    const int colour[3] = {255, 0, 0};
+    EXPECT_EQ(grid.drawPoints(colour, false, 3, 0, false), 0);
+    const auto rgb = pixels();
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const bool drawn = r % 3 == 0 && c % 3 == 0 && !(r == 3 && c == 3);
+            EXPECT_EQ(at(rgb, c, r)[0], drawn ? 255 : 0) << c << "," << r;
+            EXPECT_EQ(at(rgb, c, r)[1], 0);
+        }
+}
+
+TEST_F(OffscreenGL, EqualIntensitiesShowAtFullBrightness)
+{
+    XYZim grid;
+    pixelGrid(grid, 4, 4);
+    for (int i = 0; i < 16; ++i)
+        grid.getIntensityArray()[i] = 1000;
+    grid.drawPoints(nullptr, false, 1, 0, false);
+    EXPECT_EQ(grid.intensityMax, 1);
+    EXPECT_EQ(grid.intensityMin, 0);
+    const auto rgb = pixels();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(at(rgb, 2, 2)[k], 255);
+    EXPECT_EQ(at(rgb, 5, 5)[0], 0);
+}
+
+TEST_F(OffscreenGL, GreyLevelsHighlightAndClouds)
+{
+    XYZim grid;
+    pixelGrid(grid, 4, 1);
+    uint16_t* v = grid.getIntensityArray();
+    v[0] = 0;
+    v[1] = 500;
+    v[2] = 1000;
+    v[3] = 2000;
+    grid.intensityMin = 0;
+    grid.intensityMax = 1000;
+    grid.showIntensity();
+    EXPECT_EQ(grid.displayUpper(), 1000);
+    grid.drawPoints(nullptr, false, 1, 0, true);
+    auto rgb = pixels();
+    EXPECT_NEAR(at(rgb, 1, 0)[0], 128, 1);
+    EXPECT_NEAR(at(rgb, 1, 0)[1], 128, 1);
+    EXPECT_EQ(at(rgb, 1, 0)[2], 0);
+    EXPECT_EQ(at(rgb, 3, 0)[0], 255);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    SubMask cloud(2, 0, 2, 1, 4, 1);
+    cloud.setAll();
+    cloud.attachToGrid(&grid);
+    grid.drawPoints(nullptr, false, 1, 1, false);
+    rgb = pixels();
+    EXPECT_EQ(at(rgb, 0, 0)[1], 0);  // the image was skipped
+    EXPECT_EQ(at(rgb, 2, 0)[0], 0);
+    EXPECT_EQ(at(rgb, 2, 0)[1], 255);
+    EXPECT_EQ(at(rgb, 3, 0)[2], 0);
+}
+
+TEST_F(OffscreenGL, LineStripsAndDisplayLists)
+{
+    XYZim grid;
+    pixelGrid(grid, side, 2);
+    const int colour[3] = {0, 0, 255};
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    grid.drawPoints(colour, true, 1, 0, false);
+    glEndList();
+    EXPECT_EQ(pixels()[3 * 5 + 2], 0);  // compiled, not drawn
+    glCallList(list);
+    glDeleteLists(list, 1);
+    const auto rgb = pixels();
+    for (int c = 1; c < side - 1; ++c) {
+        EXPECT_EQ(at(rgb, c, 0)[2], 255) << c;
+        EXPECT_EQ(at(rgb, c, 1)[2], 255) << c;
+    }
+    EXPECT_EQ(at(rgb, 4, 5)[2], 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(OffscreenGL, PickingNamesEveryPointWithItsPixelIndex)
+{
+    XYZim grid;
+    pixelGrid(grid, side, side);
+    SubMask cloud(0, 0, side, side, side, side);
+    cloud.setPixel(9, 4);
+    cloud.attachToGrid(&grid);
+    // (column, row, skipImage, hits): the image point, and the cloud's own
+    // point where the cloud holds the pixel.
+    for (const auto& [c, r, skip, expected] :
+         {std::tuple{5, 7, 0, 1}, std::tuple{4, 9, 0, 2}, std::tuple{4, 9, 1, 1}, std::tuple{6, 6, 1, 0}}) {
+        GLuint hits[64] = {};
+        glSelectBuffer(64, hits);
+        glRenderMode(GL_SELECT);
+        glInitNames();
+        GLint viewport[4] = {0, 0, side, side};
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPickMatrix(c + 0.5, r + 0.5, 1, 1, viewport);
+        glOrtho(0, side, 0, side, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        const int answer = grid.drawForPicking(skip, 1);
+        const GLint count = glRenderMode(GL_RENDER);
+        EXPECT_EQ(answer, 1);
+        ASSERT_EQ(count, expected) << c << "," << r << "," << skip;
+        // Each hit record: name count 1, two depths, the pixel index.
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(hits[4 * k], 1u);
+            EXPECT_EQ(hits[4 * k + 3], GLuint(r * side + c));
+        }
+    }
+}
+
+TEST(XYZimDisplay, ChoosingTheDisplayImage)
+{
+    XYZim grid;
+    fillGrid(grid, 2, 2, false, true);
+    grid.showIntensity();
+    EXPECT_EQ(grid.getDisplayImage(), nullptr);
+    grid.rangeMin = grid.rangeMax = 500;
+    grid.showRange();
+    EXPECT_EQ(grid.getDisplayImage(), grid.getRangeArray());
+    EXPECT_EQ(grid.displayUpper(), 501);
+    XYZim copy(grid);
+    EXPECT_EQ(copy.getDisplayImage(), nullptr);
+
+    double mean = 0;
+    const uint16_t values[4] = {2, 4, 4, 6};
+    EXPECT_NEAR(XYZim::meanAndDeviation(values, 4, mean), std::sqrt(8.0 / 3.0), 1e-12);
+    EXPECT_EQ(mean, 4.0);
+    EXPECT_EQ(XYZim::meanAndDeviation(values, 1, mean), 0.0);
+    EXPECT_EQ(mean, 0.0);
+}
+
+TEST(XYZimDisplay, AutoContrast)
+{
+    XYZim grid;
+    fillGrid(grid, 8, 8, false, true);
+    grid.intensityMax = 100;
+    grid.intensityMin = 50;
+    grid.autoContrast(0);
+    EXPECT_EQ(grid.intensityMax, 65535);
+    EXPECT_EQ(grid.intensityMin, 0);
+
+    XYZim lit;
+    fillGrid(lit, 8, 8);
+    for (int i = 0; i < 64; ++i)
+        lit.getIntensityArray()[i] = uint16_t((i % 4 == 0 ? 40 + i : 0) * 256);
+    lit.autoContrast(0);
+    // Every fourth pixel: values 40, 44, ... 100 (8-bit); mean 70, sd 19.04.
+    EXPECT_EQ(lit.intensityMin, 40 * 256);
+    EXPECT_EQ(lit.intensityMax, 100 * 256);
+    lit.addPartialBox(0, 0, 8, 8);
+    lit.autoContrast(0);
+    EXPECT_LE(lit.intensityMin, lit.intensityMax);
+}
