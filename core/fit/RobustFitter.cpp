@@ -115,6 +115,8 @@ bool RobustFitter::setPoints(const Vector* source, int count, const RobustFitter
     inlierFlags = nullptr;
     pointCount = 0;
     inlierCount = 0;
+    // The reserved capacity went with the old arrays.
+    pointCapacity = 0;
     // A step below one would divide by zero; it means every point.
     if (step < 1)
         step = 1;

@@ -138,6 +138,11 @@ TEST(RobustFitter, LoadPointsHonoursTheCapacity)
     EXPECT_EQ(e.loadPoints(records.data(), &count), 3);
     EXPECT_EQ(e.pointCount, 3);
     EXPECT_FLOAT_EQ(e.points[2].y, 8.0f);
+    // Points set directly replace the reserved arrays and their capacity.
+    const std::vector<Vector> one = {{1, 1, 1}};
+    EXPECT_TRUE(e.setPoints(one.data(), 1, nullptr, 1));
+    EXPECT_EQ(e.pointCapacity, 0);
+    EXPECT_EQ(e.loadPoints(records.data(), &count), -1);
 }
 
 TEST(RobustFitter, LabellingEdgeCases)
