@@ -89,6 +89,9 @@ bool fitPlaneToPoints(const Vector* points, int count, const RobustFitter* setti
 
 void RobustFitter::planeOutline(Vector corners[4]) const
 {
+    // Only a fitted plane has an outline.
+    if (!parameters || parameterCount < 4)
+        return;
     Vector n;
     double d = -parameters[3];
     unitPlane(parameters, n, d);
