@@ -1,0 +1,92 @@
+#pragma once
+
+// Feeds bytes to the point grid and mask readers and uses whatever reads:
+// shared by the fuzz targets and the corpus tests.
+
+#include "SubMask.h"
+#include "XYZim.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+inline std::string exerciseFile(const char* extension)
+{
+    return "/tmp/pointgrid_exercise_" + std::to_string(::getpid()) + extension;
+}
+
+inline int quietGridMessage(const char*, int)
+{
+    return 1;
+}
+
+// Answers the whole-file reader's status (0 when the bytes read as a grid).
+inline int exercisePointGridBytes(const uint8_t* data, size_t size)
+{
+    setPointGridMessageHook(quietGridMessage);
+    const std::string file = exerciseFile(".XYZim");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::streambuf* kept = std::cout.rdbuf(nullptr);
+    XYZim grid;
+    const int status = grid.readXYZimFile(file);
+    if (status == 0) {
+        const int64_t n = grid.pixelCount();
+        double sum = 0;
+        for (int64_t i = 0; i < n; i += 7) {
+            if (grid.getPointArray())
+                sum += grid.getPointVectorAt(i).x;
+            if (grid.getIntensityArray())
+                sum += grid.getIntensityAt(i);
+        }
+        grid.syncMasks();
+        grid.autoContrast(0);
+        XYZim copy(grid);
+        (void)sum;
+    }
+    XYZim window;
+    window.readXYZimWindow(file, 1, 1, 3, 2);
+    XYZim images;
+    images.readXYZimImages(file);
+    std::cout.rdbuf(kept);
+    std::remove(file.c_str());
+    return status;
+}
+
+// Answers 1 when the bytes read as a mask file.
+inline int exerciseMaskBytes(const uint8_t* data, size_t size)
+{
+    setPointGridMessageHook(quietGridMessage);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::istringstream in(text);
+    SubMask mask("fuzz");
+    const int read = mask.readRecord(in) == SubMask::recordOk ? 1 : 0;
+    if (read) {
+        int64_t members = 0;
+        for (int r = mask.row0 - 1; r <= mask.row0 + std::min(mask.regionHeight, 64); ++r)
+            for (int c = mask.column0 - 1; c <= mask.column0 + std::min(mask.regionWidth, 64); ++c)
+                members += mask.testPixel(r, c);
+        mask.recount();
+        SubMask copy(mask);
+        std::ostringstream out;
+        copy.writeRecord(out);
+        (void)members;
+    }
+    // The same bytes as a cloud list file.
+    const std::string file = exerciseFile(".cld");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), std::streamsize(size));
+    }
+    XYZim grid;
+    grid.readCloudFile(file);
+    std::remove(file.c_str());
+    return read;
+}
