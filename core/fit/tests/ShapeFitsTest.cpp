@@ -354,3 +354,29 @@ TEST(ShapeFits, TraceShowsTheBendRefinement)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(out.substr(0, 20), "1 0 0 0 \n1e+10\n1 0 0");
 }
+
+TEST(ShapeFits, CleanCloudConvergesWithoutSampling)
+{
+    Generator gen(36);
+    auto cloud = gen.sphere(Vector(0.2, 0.1, 0), 0.3, 800, 0.0005);
+    RobustFitter e(cloud.data(), 800, nullptr, 1), fresh;
+    std::unique_ptr<SphereCore> s(fitSphere(e));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(e.inlierCount, 800);
+    // The random source was never drawn from.
+    fresh.setPoints(cloud.data(), 800, nullptr, 1);
+    EXPECT_EQ(e.drawIndex(), fresh.drawIndex());
+}
+
+TEST(ShapeFits, ConeWithFixedHalfAngleTakesItsTangent)
+{
+    Generator gen(37);
+    const double half = 0.35;
+    auto cloud = gen.cone(Vector(0, 0, 0), Vector(0, 0, 1), half, 0.3, 1.2, 2000, 0.0005);
+    RobustFitter e(cloud.data(), 2000, nullptr, 1);
+    e.fixParameter(2, std::tan(half));
+    std::unique_ptr<ConeCore> c(fitCone(e));
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->getSlope(), std::tan(half), 1e-12);
+    EXPECT_GT(c->getAxis().z, 0.9999);
+}
