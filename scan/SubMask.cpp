@@ -1,11 +1,14 @@
 #include "SubMask.h"
 
 #include "ImageMask.h"
+#include "WZCImage.h"
 #include "XYZim.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <ostream>
 #include <cstring>
 #include <new>
 
@@ -94,7 +97,8 @@ SubMask::SubMask(const SubMask& other) : MyNode<SubMask>(other), SubMaskCore(oth
     copyPartialInfoList(other.partials, partials);
     if (other.gridOwner)
         attachToGrid(other.gridOwner);
-    scanOwner = other.scanOwner;
+    else if (other.scanOwner)
+        attachToScan(other.scanOwner);
 }
 
 SubMask::~SubMask()
@@ -150,10 +154,26 @@ void SubMask::attachToGrid(XYZim* grid)
         return;
     if (gridOwner)
         gridOwner->clouds.removeElement(this);
+    else if (scanOwner)
+        scanOwner->clouds.removeElement(this);
     scanOwner = nullptr;
     if (!grid->clouds.findNode(this))
         grid->clouds.addTail(this);
     gridOwner = grid;
+}
+
+void SubMask::attachToScan(WZCImage* scan)
+{
+    if (!scan || scan == scanOwner)
+        return;
+    if (gridOwner)
+        gridOwner->clouds.removeElement(this);
+    else if (scanOwner)
+        scanOwner->clouds.removeElement(this);
+    gridOwner = nullptr;
+    if (!scan->clouds.findNode(this))
+        scan->clouds.addTail(this);
+    scanOwner = scan;
 }
 
 bool SubMask::attachToImage(ImageCore* image)
@@ -165,8 +185,12 @@ bool SubMask::attachToImage(ImageCore* image)
             attachToGrid(grid);
             return true;
         }
+    } else if (image->getImageFormat() == 1) {
+        if (WZCImage* scan = dynamic_cast<WZCImage*>(image)) {
+            attachToScan(scan);
+            return true;
+        }
     }
-    // Scan images do not keep clouds in this library yet.
     return false;
 }
 
@@ -174,6 +198,8 @@ std::string SubMask::getOwnerName() const
 {
     if (gridOwner)
         return gridOwner->getName() ? gridOwner->getName() : "";
+    if (scanOwner)
+        return ImageCore::getName(static_cast<const ImageCore*>(scanOwner));
     return std::string();
 }
 
@@ -375,4 +401,77 @@ void SubMask::setName(const char* text)
 {
     name = text ? text : "";
     modified = 1;
+}
+
+// ---- points through the owning scan image ----------------------------------------
+
+void SubMask::forEachScanPixel(const std::function<void(const CartImage&, int64_t)>& visit) const
+{
+    if (!scanOwner || !active)
+        return;
+    const CartImage* grid = scanOwner->findPartialInfo(*this);
+    if (!grid)
+        return;
+    const int64_t r1 = int64_t(row0) + regionHeight, c1 = int64_t(column0) + regionWidth;
+    for (int64_t r = row0; r < r1; r += cellHeight)
+        for (int64_t c = column0; c < c1; c += cellWidth)
+            if (testPixel(int(r), int(c)))
+                visit(*grid, r * imageWidth + c);
+}
+
+int SubMask::writeAscii(std::ostream& out, const double* m, bool withIntensity) const
+{
+    if (!scanOwner || !active)
+        return 0;
+    forEachScanPixel([&](const CartImage& grid, int64_t index) {
+        const FloatVector p = grid.getPointAt(index);
+        double q[3] = {p.x, p.y, p.z};
+        if (m)
+            for (int k = 0; k < 3; ++k)
+                q[k] = m[4 * k] * p.x + m[4 * k + 1] * p.y + m[4 * k + 2] * p.z + m[4 * k + 3];
+        char line[128];
+        int n = std::snprintf(line, sizeof line, "%.4f %.4f %.4f ", q[0], q[1], q[2]);
+        if (withIntensity)
+            n += std::snprintf(line + n, sizeof line - size_t(n), "%d", int(grid.cellAt(index)));
+        out.write(line, n);
+        out << std::endl;
+    });
+    return 1;
+}
+
+void SubMask::changeDeletionMask(bool keep, bool visible, bool setVisible)
+{
+    if (!scanOwner || !active || !scanOwner->findPartialInfo(*this))
+        return;
+    ImageMask* deletion = scanOwner->getImageMask(DeletionMask, false);
+    if (!deletion)
+        return;
+    if (setVisible && deletion->isVisible() != visible)
+        deletion->toggleVisible();
+    // Every member pixel: inside the region, and for an inverted sub-mask
+    // every pixel outside it as well.
+    const int w = imageWidth, h = imageHeight;
+    const int rFrom = inverted ? 0 : std::max(0, row0), cFrom = inverted ? 0 : std::max(0, column0);
+    const int64_t rTo = inverted ? h : std::min<int64_t>(int64_t(row0) + regionHeight, h);
+    const int64_t cTo = inverted ? w : std::min<int64_t>(int64_t(column0) + regionWidth, w);
+    for (int r = rFrom; r < rTo; ++r)
+        for (int c = cFrom; c < cTo; ++c)
+            if (testPixel(r, c)) {
+                if (keep)
+                    deletion->setPixel(r, c);
+                else
+                    deletion->clearPixel(r, c);
+            }
+    scanOwner->syncMasks();
+    scanOwner->subsampleImage(0);
+}
+
+void SubMask::deletePoints(bool visible)
+{
+    changeDeletionMask(false, visible, true);
+}
+
+void SubMask::restorePoints()
+{
+    changeDeletionMask(true, true, false);
 }

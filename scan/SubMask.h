@@ -6,9 +6,11 @@
 #include "core/Vector.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
+class CartImage;
 class ImageCore;
 class WZCImage;
 class XYZim;
@@ -72,6 +74,7 @@ public:
 
     // Ownership.
     void attachToGrid(XYZim* grid);
+    void attachToScan(WZCImage* scan);
     bool attachToImage(ImageCore* image);
     void detachOwner() { gridOwner = nullptr; scanOwner = nullptr; }
     XYZim* getGridOwner() const { return gridOwner; }
@@ -118,13 +121,16 @@ public:
     List<PartialInfo_c>& getPartials() { return partials; }
     const List<PartialInfo_c>& getPartials() const { return partials; }
 
-    // Points through the owning scan image. Scan images with Cartesian grids
-    // are not part of this library yet, so these do nothing and answer 0.
-    void drawPoints() {}
-    void drawForPicking() {}
-    int writeAscii(std::ostream&, const double*, bool) { return scanOwner ? 1 : 0; }
-    void deletePoints(bool) {}
-    void restorePoints() {}
+    // Points through the Cartesian grid of the owning scan image that
+    // matches the sub-mask; nothing happens for an inactive sub-mask, without
+    // a scan image owner or without a matching grid. drawPoints emits
+    // coloured vertices inside the caller's point batch; drawForPicking one
+    // named point batch per pixel.
+    void drawPoints() const;
+    void drawForPicking() const;
+    int writeAscii(std::ostream& out, const double* matrix, bool withIntensity) const;
+    void deletePoints(bool visible);
+    void restorePoints();
 
     // Records and mask files. The record readers answer 42 on success and
     // 0 (the sub-mask unchanged) for a record that is damaged or cut short.
@@ -138,6 +144,8 @@ public:
     static constexpr int recordOk = 42;
 
 private:
+    void forEachScanPixel(const std::function<void(const CartImage&, int64_t)>& visit) const;
+    void changeDeletionMask(bool keep, bool visible, bool setVisible);
     bool cellBit(int64_t& word, uint32_t& bit, int row, int column) const;
     void freeOutline();
 
