@@ -607,3 +607,20 @@ TEST(WzcFile, PartialLoadReadsOnlyTheBoxesAndRecordsThem)
     EXPECT_EQ(partial->testPixel(0, 6), 1);
     EXPECT_EQ(partial->testPixel(0, 2), 0);
 }
+
+TEST(WzcFile, ThreadedWriteGivesTheSameFile)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    QByteArray files[2];
+    for (int k = 0; k < 2; ++k) {
+        VxImage::setCompressionThreads(k == 0 ? 1 : 8);
+        WZCImageCore scan;
+        fillSyntheticScan(scan, 300, 40);
+        const std::string path = pathIn(dir, k == 0 ? "one.wzc" : "many.wzc");
+        ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
+        files[k] = withoutFillerNames(fileBytes(QString::fromStdString(path)), 3);
+    }
+    VxImage::setCompressionThreads(0);
+    EXPECT_EQ(files[0], files[1]);
+}
