@@ -27,11 +27,26 @@ struct BendFrame
 // The frame of the bend fit running on this thread, for the callbacks.
 thread_local const BendFrame* currentFrame = nullptr;
 
+// Sets the frame for this thread and keeps the engine's labelling and
+// refinement on this thread too: worker threads would not see the frame.
 struct FrameScope
 {
-    explicit FrameScope(const BendFrame* f) : previous(currentFrame) { currentFrame = f; }
-    ~FrameScope() { currentFrame = previous; }
+    FrameScope(const BendFrame* f, RobustFitter& e)
+        : previous(currentFrame), engine(e), threads(e.getLabellingThreads())
+    {
+        currentFrame = f;
+        engine.setLabellingThreads(1);
+    }
+    ~FrameScope()
+    {
+        currentFrame = previous;
+        engine.setLabellingThreads(threads);
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
     const BendFrame* previous;
+    RobustFitter& engine;
+    int threads;
 };
 
 Vector rotate(const double* m, const Vector& p)
@@ -241,7 +256,7 @@ BendFit* fitBend(CylinderCore& pipe1, CylinderCore& pipe2, RobustFitter& engine)
         engine.points[i] = FloatVector(p);
     }
 
-    FrameScope scope(&f);
+    FrameScope scope(&f, engine);
     if (!engine.robustSearch())
         return nullptr;
 

@@ -119,3 +119,22 @@ TEST(BendFit, BendTighterThanThePipeIsRefused)
     EXPECT_EQ(MessageRecorder::messages().back(),
               " The bend's curvature is smaller than the pipe radius.\n Operation cancelled.\n");
 }
+
+TEST(BendFit, LargeCloudLabelledOnSeveralThreads)
+{
+    // Above the size from which the engine labels on several threads; the
+    // bend's callbacks must see their frame on every one of them.
+    synthetic::Generator gen(52);
+    const double R = 0.5, r = 0.05, z0 = 0.3;
+    auto cloud = torusCloud(gen, R, r, z0, 70000, 0.001);
+    CylinderCore p1, p2;
+    pipes(R, r, z0, p1, p2);
+    RobustFitter e(cloud.data(), static_cast<int>(cloud.size()), nullptr, 1);
+    e.setLabellingThreads(4);
+    std::unique_ptr<BendFit> bend(fitBend(p1, p2, e));
+    ASSERT_TRUE(bend) << fitStatusMessage(e.status);
+    EXPECT_LT(vectorLength(bend->getCentre() - Vector(0, 0, z0)), 0.005);
+    EXPECT_NEAR(bend->getBendAngle(), M_PI / 2, 0.01);
+    EXPECT_GT(e.inlierFraction, 0.9);
+    EXPECT_EQ(e.getLabellingThreads(), 4);
+}
