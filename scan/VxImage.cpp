@@ -159,7 +159,8 @@ uint16_t VxImage::getPixel(int x, int y)
     const uint16_t v = line->getSample(s);
     if (packX == 1 && packY == 1)
         return v;
-    const int shift = 16 / (packX * packY) * ((y % packY) + (x % packX) * packY);
+    const int64_t bits = 16 / (int64_t(packX) * packY);
+    const int64_t shift = bits * ((y % packY) + int64_t(x % packX) * packY);
     return shift < 16 ? uint16_t((v >> shift) & 0xF) : 0;
 }
 
