@@ -155,7 +155,7 @@ public:
     void pullPointIn(int index);
     int pointsOfBitSet(Vector*& array, const PixelBitSet& bitSet);
     int pointsOfCloud(Vector*& array, const SubMask& cloud);
-    void maskMixedPixels(float angle, int maxCount, int visible);
+    void maskMixedPixels(float angle, int maxCount, int visible) override;
 
     // Files of the point grid's own format.
     int readXYZimFile(const std::string& name);

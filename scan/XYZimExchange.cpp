@@ -246,6 +246,9 @@ int XYZim::writeAsciiPoints(std::ostream& out, const double* matrix, bool useClo
                         emit(r, c);
         }
     }
+    // A stream that refused the lines is a failed export, not a written one.
+    if (!out)
+        return fail(ScanCannotWrite);
     status = ScanWriteOk;
     return ScanWriteOk;
 }

@@ -212,6 +212,9 @@ TEST(XYZimExchange, AsciiExports)
         std::ostringstream windowOut;
         EXPECT_EQ(grid.writeAsciiPoints(windowOut, m, false, true, 5), 7);
         EXPECT_EQ(lineCount(windowOut.str()), 1);
+        std::ostringstream broken;
+        broken.setstate(std::ios::badbit);
+        EXPECT_EQ(grid.writeAsciiPoints(broken, m, false, true, 1), 6);
     }
     GridMessages messages;
     EXPECT_EQ(grid.exportAscii(folder.file("no/dir/p.asc"), false, 1), 6);
