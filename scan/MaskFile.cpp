@@ -144,12 +144,11 @@ int SubMask::readRecord(std::istream& stream)
     else if (!outline2.empty())
         setOutline(outline2.data(), int(outline2.size()));
     else {
-        const OutlinePixel corners[4] = {
-            {int16_t(column0), int16_t(row0)},
-            {int16_t(column0 + regionWidth - 1), int16_t(row0)},
-            {int16_t(column0 + regionWidth - 1), int16_t(row0 + regionHeight - 1)},
-            {int16_t(column0), int16_t(row0 + regionHeight - 1)},
-        };
+        // Pixel pairs are 16-bit: corners of larger regions wrap as stored.
+        const int16_t left = int16_t(column0), top = int16_t(row0);
+        const int16_t right = int16_t(int64_t(column0) + regionWidth - 1);
+        const int16_t bottom = int16_t(int64_t(row0) + regionHeight - 1);
+        const OutlinePixel corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
         setOutline(corners, 4);
     }
     partials.freeNodes(1);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -226,8 +228,8 @@ bool SubMask::cellBit(int64_t& word, uint32_t& bit, int row, int column) const
     if (column < column0 || row < row0 || column >= int64_t(column0) + regionWidth
         || row >= int64_t(row0) + regionHeight)
         return false;
-    const int64_t cell = (column - column0) / cellWidth
-                         + int64_t((row - row0) / cellHeight) * (regionWidth / cellWidth);
+    const int64_t cell = (int64_t(column) - column0) / cellWidth
+                         + ((int64_t(row) - row0) / cellHeight) * (regionWidth / cellWidth);
     if (cell < 0 || cell >= int64_t(wordCount) * 32 || !words)
         return false;
     word = cell >> 5;
@@ -364,7 +366,9 @@ void SubMask::fillFromGrid(bool selectAll, XYZim* grid)
         return;
     if (inverted) {
         ImageMask box;
-        box.getPartial(grid->drawMask, column0, row0, column0 + regionWidth, row0 + regionHeight, true);
+        const int64_t c1 = int64_t(column0) + regionWidth, r1 = int64_t(row0) + regionHeight;
+        if (c1 <= INT32_MAX && r1 <= INT32_MAX)
+            box.getPartial(grid->drawMask, column0, row0, int(c1), int(r1), true);
         if (box.getWords() && box.getWordCount() == wordCount)
             for (int i = 0; i < wordCount; ++i)
                 words[i] = ~box.getWords()[i];

@@ -7,6 +7,7 @@
 #include "XYZim.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iostream>
 #include <cstdio>
@@ -70,9 +71,11 @@ inline int exerciseMaskBytes(const uint8_t* data, size_t size)
     const int read = mask.readRecord(in) == SubMask::recordOk ? 1 : 0;
     if (read) {
         int64_t members = 0;
-        for (int r = mask.row0 - 1; r <= mask.row0 + std::min(mask.regionHeight, 64); ++r)
-            for (int c = mask.column0 - 1; c <= mask.column0 + std::min(mask.regionWidth, 64); ++c)
-                members += mask.testPixel(r, c);
+        const int64_t r0 = std::max<int64_t>(int64_t(mask.row0) - 1, INT32_MIN);
+        const int64_t c0 = std::max<int64_t>(int64_t(mask.column0) - 1, INT32_MIN);
+        for (int64_t r = r0; r <= std::min<int64_t>(r0 + 66, INT32_MAX); ++r)
+            for (int64_t c = c0; c <= std::min<int64_t>(c0 + 66, INT32_MAX); ++c)
+                members += mask.testPixel(int(r), int(c));
         mask.recount();
         SubMask copy(mask);
         std::ostringstream out;
