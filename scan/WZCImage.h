@@ -38,6 +38,9 @@ public:
     static void setProgressEndHook(ScanProgressEndHook hook) { WZCImageCore::setProgressEndHook(hook); }
     static void setProgressPositionHook(ScanProgressCurrentHook hook) { WZCImageCore::setProgressPositionHook(hook); }
     static void setMessageHook(ScanMessageHook hook) { scanHooks.message = hook; }
+    // The modelling program labels its grey pictures with their file name.
+    static void setLabelPictures(bool on) { labelPictures = on; }
+    static inline bool labelPictures = false;
     // Writes the text, a blank and the kind on standard output; answers 1.
     static int defaultMessageHook(const char* text, int kind);
 

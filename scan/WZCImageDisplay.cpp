@@ -5,7 +5,10 @@
 
 #include "core/NativePath.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QSaveFile>
 
 #include <cmath>
@@ -104,6 +107,17 @@ int WZCImage::saveIntensityPng(const std::string& path)
     }
     if (shown && scanHooks.progressEnd)
         scanHooks.progressEnd();
+    // The modelling program labels its pictures with their file name; text
+    // needs the application's font database, so only with an application.
+    if (labelPictures && QGuiApplication::instance()) {
+        QPainter painter(&picture);
+        painter.fillRect(pw - 700, ph - 80, 700, 80, Qt::white);
+        QFont font("Helvetica [Cronyx]", 40);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(Qt::red);
+        painter.drawText(pw - 690, ph - 30, QString::fromStdString(baseName(path.c_str())));
+    }
     // A picture that is not written whole is reported, and leaves no file.
     if (!picture.save(&file, "PNG") || !file.commit()) {
         lastStatus = ScanCannotWrite;

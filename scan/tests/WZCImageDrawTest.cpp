@@ -2,6 +2,7 @@
 #include "WZCImage.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
@@ -181,4 +182,27 @@ TEST_F(WZCImageDraw, SelectionNamesOfTargetCrosses)
     ASSERT_EQ(n, 1) << "only the cross inside the view is hit";
     EXPECT_EQ(hits[0], 1u);
     EXPECT_EQ(hits[3], 7u);
+}
+
+TEST_F(WZCImageDraw, ModellingPicturesCarryTheirFileName)
+{
+    QTemporaryDir dir;
+    WZCImage scan;
+    makeScan(scan, 2400, 300);
+    WZCImage::setLabelPictures(true);
+    const QString path = dir.path() + "/labelled.png";
+    EXPECT_EQ(scan.saveIntensityPng(path.toStdString()), ScanOperationSuccessful);
+    WZCImage::setLabelPictures(false);
+    QImage picture(path);
+    ASSERT_EQ(picture.width(), 800);
+    ASSERT_EQ(picture.height(), 100);
+    EXPECT_EQ(picture.pixel(799, 21), qRgb(255, 255, 255)) << "the white label box";
+    EXPECT_NE(picture.pixel(10, 10), qRgb(255, 255, 255));
+    bool red = false;
+    for (int x = 110; x < 800 && !red; ++x)
+        for (int y = 20; y < 100 && !red; ++y) {
+            const QRgb p = picture.pixel(x, y);
+            red = qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+        }
+    EXPECT_TRUE(red) << "the name in red";
 }
