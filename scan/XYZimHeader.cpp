@@ -74,9 +74,11 @@ void swapHeaderThree(ImageHeaderThree& h)
     swapEach(h.size, 2);
     swapEach(h.fieldOfView, 2);
     swapEach(h.axis, 3);
-    // The eight words at 136 to 167; the position-valid byte is part of the last.
+    // The seven words of capture time and date; the position-valid byte at
+    // 164 is a single byte and stays where it is (reversing it as part of a
+    // word would move it out of its field and lose the pose).
     unsigned char* base = reinterpret_cast<unsigned char*>(&h);
-    for (int offset = 136; offset < 168; offset += 4)
+    for (int offset = 136; offset < 164; offset += 4)
         swapBytes(4, base + offset);
     swapEach(h.position, 3);
     swapEach(h.orientation, 3);

@@ -39,7 +39,8 @@ inline int exercisePointGridBytes(const uint8_t* data, size_t size)
     XYZim grid;
     const int status = grid.readXYZimFile(file);
     if (status == 0) {
-        const int64_t n = grid.pixelCount();
+        // A header may declare a large grid with no blocks at all.
+        const int64_t n = std::min<int64_t>(grid.pixelCount(), 1 << 16);
         double sum = 0;
         for (int64_t i = 0; i < n; i += 7) {
             if (grid.getPointArray())

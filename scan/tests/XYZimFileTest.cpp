@@ -47,10 +47,11 @@ std::vector<char> fileFour(bool big, int w, int h, int maskRecords = 1)
 
 // A version-3 file with points: 480-byte header, points and the deletion
 // mask words, which clear pixel 0.
-std::vector<char> fileThree(int w, int h)
+std::vector<char> fileThree(int w, int h, bool big = false)
 {
     ByteBuilder b;
-    b.u8(1);
+    b.big = big;
+    b.u8(big ? 0 : 1);
     b.zeros(3);
     b.i32(3);
     b.text("old", 80);
@@ -156,25 +157,31 @@ TEST(XYZimFile, BothByteOrdersReadToTheSameGrid)
 
 TEST(XYZimFile, VersionThreeBringsItsDeletionMask)
 {
-    GridMessages messages;
-    GridFolder folder;
-    writeBytes(folder.file("old.XYZim"), fileThree(4, 2));
-    XYZim grid;
-    ASSERT_EQ(grid.readXYZimFile(folder.file("old.XYZim")), 0);
-    EXPECT_EQ(grid.header.XYZimVersionNumber, 4);
-    EXPECT_EQ(grid.header.maskCount, 0);
-    EXPECT_EQ(grid.header.maskRecordCount, 0);
-    EXPECT_EQ(grid.header.ScannerPosition[2], 3.0);
-    EXPECT_EQ(grid.header.ScannerOrientation[0], -1.0);
-    EXPECT_EQ(grid.header.ambiguityInterval, 12.5);
-    EXPECT_EQ(grid.header.numberOfBits, 14);
-    EXPECT_EQ(grid.header.V_FOV, 20.0);
-    ASSERT_EQ(grid.masks.count, 1);
-    EXPECT_EQ(grid.masks.head->element->getType(), DeletionMask);
-    EXPECT_STREQ(grid.masks.head->element->getImageName(), "old.XYZim");
-    EXPECT_FALSE(grid.isValid(0, 0));
-    EXPECT_TRUE(grid.isValid(1, 3));
-    EXPECT_EQ(grid.getPointVectorAt(7).x, 7.0);
+    for (bool big : {false, true}) {
+        GridMessages messages;
+        GridFolder folder;
+        writeBytes(folder.file("old.XYZim"), fileThree(4, 2, big));
+        XYZim grid;
+        ASSERT_EQ(grid.readXYZimFile(folder.file("old.XYZim")), 0) << big;
+        EXPECT_EQ(grid.header.positionValid, 1);
+        EXPECT_EQ(grid.header.imageCaptureTime[2], 2);
+        EXPECT_EQ(grid.header.imageCaptureDate[2], 6);
+        EXPECT_STREQ(grid.header.TitleString, "old");
+        EXPECT_EQ(grid.header.XYZimVersionNumber, 4);
+        EXPECT_EQ(grid.header.maskCount, 0);
+        EXPECT_EQ(grid.header.maskRecordCount, 0);
+        EXPECT_EQ(grid.header.ScannerPosition[2], 3.0);
+        EXPECT_EQ(grid.header.ScannerOrientation[0], -1.0);
+        EXPECT_EQ(grid.header.ambiguityInterval, 12.5);
+        EXPECT_EQ(grid.header.numberOfBits, 14);
+        EXPECT_EQ(grid.header.V_FOV, 20.0);
+        ASSERT_EQ(grid.masks.count, 1);
+        EXPECT_EQ(grid.masks.head->element->getType(), DeletionMask);
+        EXPECT_STREQ(grid.masks.head->element->getImageName(), "old.XYZim");
+        EXPECT_FALSE(grid.isValid(0, 0));
+        EXPECT_TRUE(grid.isValid(1, 3));
+        EXPECT_EQ(grid.getPointVectorAt(7).x, 7.0);
+    }
 }
 
 TEST(XYZimFile, WindowedReads)
