@@ -124,6 +124,33 @@ double curve_radius(const CURVE* c)
     return r >= 1 ? a * r * r : a / std::max(r, 1e-6);  // largest radius of curvature
 }
 
+// A ring of a band (a cone or torus face between two single-circle loops) is
+// divided like the band's larger ring, so that the rows match along the band.
+double band_radius(const EDGE* e)
+{
+    double r = 0;
+    COEDGE* first = e->coedge();
+    COEDGE* c = first;
+    int guard = 0;
+    while (c && guard++ < 64) {
+        const FACE* f = c->loop() ? c->loop()->face() : nullptr;
+        const SURFACE* s = f ? f->geometry() : nullptr;
+        if (s && (is_CONE(s) || is_TORUS(s))) {
+            LOOP* l0 = f->loop();
+            LOOP* l1 = l0 ? l0->next() : nullptr;
+            if (l1 && !l1->next() && l0->start() && l1->start() && l0->start()->next() == l0->start() &&
+                l1->start()->next() == l1->start() && is_ELLIPSE(l0->start()->edge()->geometry()) &&
+                is_ELLIPSE(l1->start()->edge()->geometry()))
+                r = std::max({r, curve_radius(l0->start()->edge()->geometry()),
+                              curve_radius(l1->start()->edge()->geometry())});
+        }
+        c = c->partner();
+        if (c == first)
+            break;
+    }
+    return r;
+}
+
 // Points of the edge from its start vertex to its end vertex (ends exact).
 std::pair<int, int> edge_points(Scratch& s, const EDGE* e, const REFINEMENT& ref)
 {
@@ -136,7 +163,7 @@ std::pair<int, int> edge_points(Scratch& s, const EDGE* e, const REFINEMENT& ref
     int n = 1;
     const CURVE* c = e->geometry();
     if (c && is_ELLIPSE(c)) {
-        n = facet_arc_segments(e->param_range().length(), curve_radius(c), ref);
+        n = facet_arc_segments(e->param_range().length(), std::max(curve_radius(c), band_radius(e)), ref);
     }
     s.edge_pts.push_back(ps);
     if (n > 1) {
@@ -190,19 +217,17 @@ void add_tri(Scratch& s, int a, int b, int c)
     s.tris.push_back(c);
 }
 
-// Makes the face's triangles (from first_tri on) wind anticlockwise about the node normals.
+// Makes each of the face's triangles (from first_tri on) wind anticlockwise
+// about its node normals.
 void orient(Scratch& s, std::size_t first_tri)
 {
-    double score = 0;
     for (std::size_t t = first_tri; t < s.tris.size(); t += 3) {
         const Node& a = s.nodes[static_cast<std::size_t>(s.tris[t])];
         const Node& b = s.nodes[static_cast<std::size_t>(s.tris[t + 1])];
         const Node& c = s.nodes[static_cast<std::size_t>(s.tris[t + 2])];
-        score += ((b.p - a.p) * (c.p - a.p)) % (a.n + b.n + c.n);
-    }
-    if (score < 0)
-        for (std::size_t t = first_tri; t < s.tris.size(); t += 3)
+        if (((b.p - a.p) * (c.p - a.p)) % (a.n + b.n + c.n) < 0)
             std::swap(s.tris[t + 1], s.tris[t + 2]);
+    }
 }
 
 // --- ear clipping ------------------------------------------------------------------------

@@ -114,3 +114,52 @@ Mesh facet(ENTITY* e, double normal_tol, double dev)
     api_set_default_refinement(nullptr);
     return mm.mesh;
 }
+
+BODY* make_holed_slab(double t, double rh)
+{
+    BODY* slab = make_polygon_sheet({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}});
+    FACE* f = slab->lump()->shell()->face();
+    EXPECT_TRUE(in_bracket([&] {
+        VERTEX* v = ACIS_NEW VERTEX(ACIS_NEW APOINT(rh, 0, 0));
+        EDGE* e = ACIS_NEW EDGE(v, v, ACIS_NEW ELLIPSE({0, 0, 0}, {0, 0, 1}, {rh, 0, 0}, 1), FORWARD, 0, NULL_REF);
+        LOOP* hole = ACIS_NEW LOOP(ACIS_NEW COEDGE(e, REVERSED, nullptr, nullptr));
+        f->loop()->set_next(hole);
+        hole->set_face(f);
+    }).ok());
+    EXPECT_TRUE(api_sw_face_norm(f, TRUE, t, 0, 0).ok());
+    return slab;
+}
+
+BODY* make_sphere_body(const SPAposition& c, double r)
+{
+    BODY* b = nullptr;
+    EXPECT_TRUE(in_bracket([&] {
+        b = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(ACIS_NEW FACE(nullptr, nullptr, ACIS_NEW SPHERE(c, r), FORWARD))));
+    }).ok());
+    return b;
+}
+
+double distance_to_surface(const SURFACE* s, const SPAposition& p)
+{
+    if (is_PLANE(s)) {
+        auto* pl = static_cast<const PLANE*>(s);
+        return std::fabs((p - pl->root_point()) % pl->normal());
+    }
+    if (is_SPHERE(s)) {
+        auto* sp = static_cast<const SPHERE*>(s);
+        return std::fabs((p - sp->centre()).len() - sp->radius());
+    }
+    if (is_TORUS(s)) {
+        auto* t = static_cast<const TORUS*>(s);
+        const SPAvector d = p - t->centre();
+        const double z = d % t->normal();
+        const double rho = (d - z * t->normal()).len();
+        return std::fabs(std::hypot(rho - t->major_radius(), z) - t->minor_radius());
+    }
+    auto* c = static_cast<const CONE*>(s);
+    const SPAvector d = p - c->centre();
+    const double h = d % c->normal();
+    const double rho = (d - h * c->normal()).len();
+    const double r0 = c->major_axis().len() + h * c->sine_angle() / c->cosine_angle();
+    return std::fabs((rho - r0) * c->cosine_angle());
+}

@@ -83,3 +83,10 @@ private:
 
 // Facets e with the given tolerances through a recording manager.
 Mesh facet(ENTITY* e, double normal_tol = 45, double dev = 0.02);
+
+// Square slab [-2, 2]^2 x [-t, 0] with a round hole of radius rh at the origin.
+BODY* make_holed_slab(double t, double rh);
+// A whole sphere face in a body.
+BODY* make_sphere_body(const SPAposition& c, double r);
+// Distance from p to the (untrimmed) surface.
+double distance_to_surface(const SURFACE* s, const SPAposition& p);
