@@ -12,6 +12,13 @@
 #include <memory>
 #include <vector>
 
+// The software GL driver and fontconfig keep allocations until exit; they
+// are not ours. Weak, so that another test file may provide the list.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\nleak:libfontconfig.so\nleak:libGLX_mesa.so\nleak:libEGL_mesa.so\n";
+}
+
 namespace {
 
 void makeScan(WZCImage& scan, int sx, int sy)
