@@ -163,9 +163,16 @@ int XYZim::readBlocks(std::istream& in, bool swap, int version, int c0, int r0, 
     const bool wantI = header.IntensityImagePresent == 1;
     const bool wantR = header.RangeImagePresent == 1;
     const bool wantP = !imagesOnly && header.XYZImagePresent == 1;
+    int64_t at = version == 3 ? 480 : 352;
+    // The length rule leaves points of an unknown precision uncounted,
+    // though they are read as float64: every block must lie in the file
+    // before anything is allocated for it.
+    const int64_t blocks = (wantI ? 2 * N : 0) + (wantR ? 2 * N : 0) + (wantP ? (header.Precision ? 24 : 12) * N : 0);
+    const int64_t length = streamLength(in);
+    if (N < 0 || N > (int64_t(1) << 40) || length < 0 || at + blocks > length)
+        return ScanLengthMismatch;
     if (!allocateArrays(wantI, wantR, wantP, n))
         return ScanNoMemory;
-    int64_t at = version == 3 ? 480 : 352;
     if (wantI) {
         if (!readWindow(in, at, 2, W, H, c0, r0, c1, r1, reinterpret_cast<char*>(intensityImage)))
             return ScanLengthMismatch;
