@@ -410,7 +410,7 @@ bool RobustFitter::robustSearch()
 {
     status = FitOk;
     if (pointCount < minimalSetSize || pointCount == 0) {
-        // Nothing to sample from; the Part's refinement would see no point.
+        // Nothing to sample from, and a refinement would see too few points.
         status = FitCloudTooSmall;
         reportFitterMessage(fitStatusMessage(FitCloudTooSmall));
         return false;
