@@ -372,3 +372,48 @@ TEST(FitStatus, MessagesAreTheSystemsOwn)
     EXPECT_STREQ(fitStatusMessage(7), "Insufficient cloud size.");
     EXPECT_STREQ(fitStatusMessage(8), "");
 }
+
+namespace {
+// Minimal-set models given by a script, one per trial; refinement keeps them.
+std::vector<double> scriptedModels;
+size_t scriptedTrial = 0;
+int scriptedMinimalFit(RobustFitter* e)
+{
+    e->parameters[0] = scriptedModels[scriptedTrial++ % scriptedModels.size()];
+    return 1;
+}
+int keepModel(RobustFitter*) { return 1; }
+} // namespace
+
+TEST(RobustFitter, SearchPrefersSmallerResidualAmongEqualFractionsAndKeepsTheEarlierOnFullTies)
+{
+    // Four points a step u apart (exact in float), four far away: every model
+    // below labels exactly half the cloud, the least fraction accepted.
+    const double u = 1.0 / 512;
+    const std::vector<Vector> pts = heights({0, 0.5 * u, 1.0 * u, 1.5 * u, 10, 20, 30, 40});
+    struct Case
+    {
+        const char* name;
+        std::vector<double> models;
+        double expected;
+    };
+    // Models 0 and 1.5u have the same residuals (mirrored); 0.75u has smaller ones.
+    const Case cases[] = {
+        {"smaller residual wins", {0.0, 0.75 * u, 0.0, 1.5 * u, 0.0}, 0.75 * u},
+        {"full tie keeps the first", {0.0, 1.5 * u, 1.5 * u, 1.5 * u, 1.5 * u}, 0.0},
+        {"full tie keeps the first, other order", {1.5 * u, 0.0, 0.0, 0.0, 0.0}, 1.5 * u},
+    };
+    for (const Case& c : cases) {
+        RobustFitter e(pts.data(), static_cast<int>(pts.size()), nullptr, 1);
+        e.setParameterCount(1);
+        e.setMinimalSetSize(1);
+        e.setCallbacks(keepModel, heightResidual, scriptedMinimalFit);
+        scriptedModels = c.models;
+        scriptedTrial = 0;
+        ASSERT_TRUE(e.robustSearch()) << c.name;
+        EXPECT_EQ(scriptedTrial, 5u) << c.name; // N0 = 4 for s = 1, w = 0.5
+        EXPECT_EQ(e.parameters[0], c.expected) << c.name;
+        EXPECT_EQ(e.inlierCount, 4) << c.name;
+        EXPECT_EQ(e.inlierFraction, 0.5) << c.name;
+    }
+}
