@@ -318,11 +318,18 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
         return statusCode;
     }
     if (raw) {
-        // Raw scans are converted by the scan processor's raw reader, which
-        // is not part of this library build.
         headerOnly = headerOnlyLoad ? 1 : 0;
-        statusCode = ScanUnrecognisedFormat;
-        return statusCode;
+        processCurrentFileName = namePart;
+        try {
+            return readWzsFile(path, deadRegionDegrees);
+        } catch (const std::exception&) {
+            freeImageData(false);
+            statusCode = ScanCannotOpen;
+            char text[512];
+            std::snprintf(text, sizeof text, "corrupt file found. %s", namePart.c_str());
+            scanMessage(text, ScanMessageInformation);
+            return statusCode;
+        }
     }
 
     QFile file(QString::fromStdString(nativePath(path)));
@@ -610,9 +617,9 @@ void WZCImageCore::printHeaderParameters()
 
 bool WZCImageCore::formatHeaderParameters(std::vector<std::vector<std::string>>& table)
 {
-    std::map<int32_t, ParameterDescription> descriptions;
-    if (!readWzsIni(*this, true, descriptions))
+    if (!readWzsIni(true))
         return false;
+    const std::map<int32_t, ParameterDescription>& descriptions = parameterDescriptions;
     for (auto& [key, p] : parameters) {
         auto it = descriptions.find(key);
         if (it != descriptions.end()) {

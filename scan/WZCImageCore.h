@@ -7,6 +7,7 @@
 #include "ParameterRecord.h"
 #include "RawLineBuffer.h"
 #include "ScanHooks.h"
+#include "ScannerSettingsFiles.h"
 #include "SensorModel.h"
 #include "TargetPos.h"
 #include "VxImage.h"
@@ -20,6 +21,16 @@
 #include <vector>
 
 class QDataStream;
+struct RawReadContext;
+
+// The raw partial-load request: while enabled, a raw read decodes only
+// `lineCount` lines from `firstLine`.
+struct RawPartialLoad
+{
+    uint8_t enabled = 0;
+    int32_t firstLine = 0;
+    int32_t lineCount = 0;
+};
 
 // The scan: one set-up's range and intensity images with the scanner's
 // identity, pose, geometry, raw header, masks and targets, and its readers
@@ -170,6 +181,25 @@ public:
     int readWzcFile(QDataStream& stream, LoadBoxList& boxes);
     int saveWzcFile(const std::string& path, bool targetsOnly, bool forceUpgrade);
     bool writeWzcStream(QDataStream& stream, LoadBoxList& boxes, int version);
+
+    // ---- raw scan file -----------------------------------------------------------
+    int readWzsFile(const std::string& path, double deadRegion);
+    int decodeRawLines(std::istream& stream, double deadRegion, const std::string& path);
+    // Compress range and intensity lines as soon as a raw read commits them.
+    static void setCompressOnLoad(bool on);
+    static bool compressOnLoad();
+
+    // ---- elevation calibration and scan checks ---------------------------------
+    std::string elevationCalibrationReport(bool force);
+    static std::string diffListReport(const std::vector<float>& values);
+
+    // ---- settings files and mapped views -----------------------------------------
+    static void* mapScanFile(const std::string& fileName, uint32_t offset, uint32_t size, bool create,
+                             bool readOnly);
+    static void unmapScanFile(const std::string& fileName, void* base, uint32_t bytesToFlush);
+    bool readWzsIni(bool fromHome);
+    bool readCalIni(bool fromHome);
+    const std::map<int32_t, ParameterDescription>& getParameterDescriptions() const { return parameterDescriptions; }
 
     // ---- partial loading and mixed pixels ------------------------------------
     bool loadPartialBoxes(LoadBoxList& requested, bool& loadAll, bool& newColumns);
@@ -369,6 +399,13 @@ public:
     // Where the file that was read keeps its encoder list (0: none).
     int32_t encoderListOffset = 0;
 
+    // Set by the scan processor before a raw load.
+    RawPartialLoad rawPartialLoad;
+    float deadRegionDegrees = 24.0f;
+    // Texts of header keys 511 and on, and header keys 450-453.
+    std::vector<std::string> parameterTexts;
+    int32_t headerKeys450[4] = {0, 0, 0, 0};
+
     // Header key 1 of scans built from point grids.
     static constexpr int alderDataTypeCode = 900;
 
@@ -393,12 +430,19 @@ protected:
     void progressStep();
     bool progressBegin(const std::string& text, int total);
     void progressEnd();
+    int readRawHeader(RawReadContext& c);
+    int readRawGeometry(RawReadContext& c);
+    int readRawLine(RawReadContext& c);
+    int decodeClassicLines(RawReadContext& c);
+    int finishRawRead(RawReadContext& c);
+    void commitRawColumn(RawReadContext& c, int column, bool back, bool withEncoder);
+    void setUpRawMasks(RawReadContext& c, bool longRange);
 
     std::vector<uint8_t> headerBlock;
     int32_t headerBlockLength = 8192;
     int32_t headerTableEnd = 0;
     std::map<int16_t, ParameterRecord> parameters;
-    std::map<int, std::string> parameterDescriptions;
+    std::map<int32_t, ParameterDescription> parameterDescriptions;
 
     std::vector<EncoderRecord> encoders;
     std::vector<ImageMask*> masks;
