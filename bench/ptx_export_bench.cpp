@@ -80,6 +80,24 @@ void BM_PtxExportToMemory(benchmark::State& state)
 }
 BENCHMARK(BM_PtxExportToMemory)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The scan's own pixel projection alone, for comparison with the export.
+void BM_PixelProjectionOnly(benchmark::State& state)
+{
+    WZCImage& scan = syntheticScan();
+    const int step = int(state.range(0));
+    double sum = 0;
+    for (auto _ : state)
+        for (int x = 0; x < scan.getSizeX(); x += step)
+            for (int y = 0; y < scan.getSizeY(); y += step) {
+                float p[3] = {0, 0, 0};
+                if (scan.isValid(y, x) && scan.getPoint(x, y, p))
+                    sum += p[0] + scan.getIntensity(x, y);
+            }
+    benchmark::DoNotOptimize(sum);
+    state.counters["points"] = double(scan.getSizeX() / step) * double(scan.getSizeY() / step);
+}
+BENCHMARK(BM_PixelProjectionOnly)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_PtxExportToFile(benchmark::State& state)
 {
     WZCImage& scan = syntheticScan();

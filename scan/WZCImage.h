@@ -133,6 +133,8 @@ public:
     int exportSimpleScan(const std::string& path);
     int writeSimpleScanPoints(const std::string& path, const double* matrix);
     int writePtxFile(std::ostream& out, const double* matrix, int step);
+    void writePtxColumns(std::ostream& out, int firstColumn, int columns, int firstRow, int rows, int step,
+                         const char* invalidLine, int progressBase, int progressTotal, int progressEvery);
     // Writes a PTX file through a temporary beside it; 1 written, 6 not.
     int exportPtx(const std::string& path, const double* matrix, int step);
 

@@ -8,7 +8,11 @@
 
 #include "core/PlaneLineGeometry.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <future>
+#include <vector>
 #include <iomanip>
 #include <iostream>
 #include <ostream>
@@ -200,12 +204,100 @@ int WZCImage::writeSimpleScanPoints(const std::string& path, const double* m)
 
 // ---- PTX --------------------------------------------------------------------------------------
 
+namespace {
+
+// One pixel as the PTX writer needs it.
+struct PtxSample
+{
+    float point[3];
+    float intensity;
+    uint8_t valid;
+};
+
+void formatPtxSamples(const std::vector<PtxSample>& samples, size_t count, const char* invalidLine,
+                      std::string& text)
+{
+    text.clear();
+    char number[64];
+    auto put = [&](double v) {
+        const auto r = std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 6);
+        text.append(number, r.ptr);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const PtxSample& s = samples[i];
+        if (!s.valid) {
+            text.append(invalidLine);
+            continue;
+        }
+        put(s.point[0]);
+        text.push_back(' ');
+        put(s.point[1]);
+        text.push_back(' ');
+        put(s.point[2]);
+        text.push_back(' ');
+        put(s.intensity);
+        text.push_back('\n');
+    }
+}
+
+} // namespace
+
+// The scan's pixels are read on this thread only (the line images and the
+// projection hooks are not shared safely); the text of one block of
+// columns is formatted on a second thread while the next block is read.
+void WZCImage::writePtxColumns(std::ostream& out, int firstColumn, int columns, int firstRow, int rows, int b,
+                               const char* invalidLine, int progressBase, int progressTotal, int progressEvery)
+{
+    if (columns <= 0 || rows <= 0)
+        return;
+    const int block = std::max(1, (1 << 18) / rows);
+    std::vector<PtxSample> samples[2];
+    std::string text[2];
+    std::future<void> formatting;
+    size_t counts[2] = {0, 0};
+    int pending = -1;
+    int buffer = 0;
+    for (int j0 = 0; j0 < columns; j0 += block, buffer ^= 1) {
+        const int j1 = std::min(columns, j0 + block);
+        std::vector<PtxSample>& s = samples[buffer];
+        s.resize(size_t(j1 - j0) * size_t(rows));
+        size_t n = 0;
+        for (int j = j0; j < j1; ++j) {
+            if (scanHooks.progressStep && progressEvery > 0 && j % progressEvery == 0)
+                scanHooks.progressStep(progressBase + j / progressEvery, progressTotal, 0);
+            const int c = b * (firstColumn + j);
+            for (int k = 0; k < rows; ++k) {
+                const int r = b * (firstRow + k);
+                PtxSample& sample = s[n++];
+                sample.point[0] = sample.point[1] = sample.point[2] = 0.0f;
+                sample.valid = (isValid(r, c) && getPoint(c, r, sample.point)) ? 1 : 0;
+                if (sample.valid) {
+                    const double intensity = getIntensity(c, r) / 32000.0;
+                    sample.intensity = float(intensity > 1.0 ? 1.0 : intensity);
+                }
+            }
+        }
+        counts[buffer] = n;
+        if (pending >= 0) {
+            formatting.get();
+            out.write(text[pending].data(), std::streamsize(text[pending].size()));
+        }
+        formatting = std::async(std::launch::async, formatPtxSamples, std::cref(samples[buffer]), counts[buffer],
+                                invalidLine, std::ref(text[buffer]));
+        pending = buffer;
+    }
+    if (pending >= 0) {
+        formatting.get();
+        out.write(text[pending].data(), std::streamsize(text[pending].size()));
+    }
+}
+
 int WZCImage::writePtxFile(std::ostream& out, const double* M, int b)
 {
     if (b < 1)
         b = 1;
-    FixedWriter writer(out);
     auto header = [&](int C, int R) {
+        FixedWriter writer(out);
         writer.unsignedNumber(unsigned(C));
         writer.character('\n');
         writer.unsignedNumber(unsigned(R));
@@ -228,27 +320,6 @@ int WZCImage::writePtxFile(std::ostream& out, const double* M, int b)
         triple(M[2], M[6], M[10], " 0.000000");
         triple(M[3], M[7], M[11], " 1.000000");
     };
-    auto point = [&](int c, int r, const char* invalidTail) {
-        float p[3] = {0, 0, 0};
-        if (isValid(r, c) && getPoint(c, r, p)) {
-            double intensity = getIntensity(c, r) / 32000.0;
-            if (intensity > 1.0)
-                intensity = 1.0;
-            writer.number(p[0], 6);
-            writer.character(' ');
-            writer.number(p[1], 6);
-            writer.character(' ');
-            writer.number(p[2], 6);
-            writer.character(' ');
-            writer.number(intensity, 6);
-            writer.character('\n');
-        } else {
-            writer.text("0.000000 0.000000 0.000000 ");
-            writer.text(invalidTail);
-            writer.character('\n');
-        }
-        writer.maybeFlush();
-    };
 
     if (partialBoxes.length() == 0) {
         const int C = getSizeX() / b, R = getSizeY() / b;
@@ -258,14 +329,7 @@ int WZCImage::writePtxFile(std::ostream& out, const double* M, int b)
         if (scanHooks.progressStep)
             scanHooks.progressStep(0, 20, 1);
         header(C, R);
-        const int every = C < 20 ? 1 : C / 20;
-        for (int j = 0; j < C; ++j) {
-            if (j % every == 0 && scanHooks.progressStep)
-                scanHooks.progressStep(j / every, 20, 0);
-            for (int k = 0; k < R; ++k)
-                point(b * j, b * k, "0.00000");
-        }
-        writer.flush();
+        writePtxColumns(out, 0, C, 0, R, b, "0.000000 0.000000 0.000000 0.00000\n", 0, 20, C < 20 ? 1 : C / 20);
         if (owns && scanHooks.progressEnd)
             scanHooks.progressEnd();
         return 1;
@@ -274,21 +338,16 @@ int WZCImage::writePtxFile(std::ostream& out, const double* M, int b)
     bool owns = false;
     for (Node<PartialBox>* n = partialBoxes.head; n; n = n->next) {
         const PartialBox* box = n->element;
-        const int C = (box->column1 - box->column0) / b, R = (box->row1 - box->row0) / b;
-        total += C > 0 ? C : 0;
+        const int C = std::max(0, (box->column1 - box->column0) / b), R = std::max(0, (box->row1 - box->row0) / b);
+        total += C;
         if (scanHooks.progressBegin && !owns)
             owns = scanHooks.progressBegin("Writing PTX file", 10, 0) == 0;
         if (scanHooks.progressStep)
             scanHooks.progressStep(0, total, 1);
-        header(C > 0 ? C : 0, R > 0 ? R : 0);
-        for (int j = box->column0 / b, i = 1; j < box->column0 / b + C; ++j, ++i) {
-            if (scanHooks.progressStep)
-                scanHooks.progressStep(i, total, 0);
-            for (int k = box->row0 / b; k < box->row0 / b + R; ++k)
-                point(b * j, b * k, " 0.000000");
-        }
+        header(C, R);
+        writePtxColumns(out, box->column0 / b, C, box->row0 / b, R, b, "0.000000 0.000000 0.000000  0.000000\n", 1,
+                        total, 1);
     }
-    writer.flush();
     if (owns && scanHooks.progressEnd)
         scanHooks.progressEnd();
     return 1;
