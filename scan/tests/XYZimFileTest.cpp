@@ -281,6 +281,27 @@ TEST(XYZimFile, DoublePrecisionPoints)
     }
 }
 
+TEST(XYZimFile, PointsOfAnUnknownPrecisionMustLieInTheFile)
+{
+    // The length rule counts nothing for them, so a bare header declaring
+    // a huge grid passes it; the reader refuses before allocating.
+    GridMessages messages;
+    GridFolder folder;
+    ByteBuilder b;
+    HeaderFourFields f;
+    f.width = 65536;
+    f.height = 65536;
+    f.points = 1;
+    f.precision = 5;
+    putHeaderFour(b, f);
+    writeBytes(folder.file("h.XYZim"), b.bytes);
+    XYZim grid;
+    EXPECT_EQ(grid.readXYZimFile(folder.file("h.XYZim")), 4);
+    EXPECT_EQ(grid.getPointArray(), nullptr);
+    XYZim window;
+    EXPECT_EQ(window.readXYZimWindow(folder.file("h.XYZim"), 0, 0, 2, 2), 4);
+}
+
 TEST(XYZimFile, DamagedFilesGiveTheirStatus)
 {
     GridFolder folder;
