@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,14 +31,22 @@ void run(int count, int threads, Work&& work)
             work(b, b * blockSize, std::min(count, (b + 1) * blockSize));
         return;
     }
+    auto stripe = [&](int t) {
+        for (int b = t; b < blocks; b += threads)
+            work(b, b * blockSize, std::min(count, (b + 1) * blockSize));
+    };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(threads));
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back([&, t] {
-            for (int b = t; b < blocks; b += threads)
-                work(b, b * blockSize, std::min(count, (b + 1) * blockSize));
-        });
+    int started = 0;
+    try {
+        for (; started < threads; ++started)
+            pool.emplace_back(stripe, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the calling thread takes the stripes
+        // that found none, so every block still runs exactly once.
     }
+    for (int t = started; t < threads; ++t)
+        stripe(t);
     for (auto& th : pool)
         th.join();
 }
