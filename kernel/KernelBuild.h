@@ -62,3 +62,19 @@ struct facet_buffers {
 };
 void facet_to_buffers(ENTITY* e, const REFINEMENT& ref, facet_buffers& out);
 }
+
+namespace kernel_build {
+// What sweeping loops of a planar face along -n makes: a lateral face per
+// coedge and a far copy of each loop (ring reversed), with the pairs of
+// originals and copies for copy_owner.
+struct swept_loops {
+    std::vector<FACE*> lateral;
+    std::vector<std::pair<LOOP*, LOOP*>> loops;
+    std::vector<std::pair<COEDGE*, COEDGE*>> coedges;
+    std::vector<std::pair<EDGE*, EDGE*>> edges;
+    std::vector<std::pair<VERTEX*, VERTEX*>> vertices;
+};
+// n is the outward normal of the face the loops belong to.
+void sweep_loops(const std::vector<LOOP*>& loops, const SPAunit_vector& n, double dist, swept_loops& out);
+void notify_copies(const swept_loops& s);
+}

@@ -118,6 +118,109 @@ REVBIT ring_sense(EDGE* circle, const SPAposition& p, const SPAunit_vector& n, c
 
 // --- sweep along the face normal -------------------------------------------------------
 
+namespace kernel_build {
+
+void sweep_loops(const std::vector<LOOP*>& loops, const SPAunit_vector& n, double dist, swept_loops& out)
+{
+    const SPAvector off = -dist * n;
+    const SPAtransf T = translate_transf(off);
+    std::map<VERTEX*, VERTEX*> vfar;
+    std::map<VERTEX*, EDGE*> vertical;
+    std::map<EDGE*, EDGE*> efar;
+    for (LOOP* l : loops)
+        for (COEDGE* c : ring_of(l->start())) {
+            for (VERTEX* v : {c->start(), c->end()})
+                if (!vfar.count(v)) {
+                    vfar[v] = ACIS_NEW VERTEX(ACIS_NEW APOINT(v->geometry()->coords() + off));
+                    out.vertices.push_back({v, vfar[v]});
+                }
+            EDGE* e = c->edge();
+            if (!efar.count(e)) {
+                EDGE* ne = ACIS_NEW EDGE(vfar[e->start()], vfar[e->end()], clone_curve(e->geometry(), &T), e->sense(),
+                                         e->convexity(), e->param_range());
+                if (ne->start()->edge() != ne)
+                    ne->start()->add_edge(ne);
+                if (ne->end() != ne->start() && ne->end()->edge() != ne)
+                    ne->end()->add_edge(ne);
+                efar[e] = ne;
+                out.edges.push_back({e, ne});
+            }
+        }
+    auto vert = [&](VERTEX* v) {
+        auto it = vertical.find(v);
+        if (it != vertical.end())
+            return it->second;
+        VERTEX* w = vfar[v];
+        EDGE* e = ACIS_NEW EDGE(v, w, ACIS_NEW STRAIGHT(v->geometry()->coords(), normalise(off)), FORWARD, 0, NULL_REF);
+        v->add_edge(e);
+        if (w->edge() != e)
+            w->add_edge(e);
+        vertical[v] = e;
+        return e;
+    };
+    for (LOOP* l : loops)
+        for (COEDGE* c : ring_of(l->start())) {
+            EDGE* e = c->edge();
+            VERTEX* A = c->start();
+            VERTEX* B = c->end();
+            LOOP* lloop = nullptr;
+            if (A == B) {
+                lloop = single_loop(e, opposite(c->sense()), single_loop(efar[e], c->sense()));
+            } else {
+                COEDGE* k1 = ACIS_NEW COEDGE(e, opposite(c->sense()), nullptr, nullptr);
+                COEDGE* k2 = ACIS_NEW COEDGE(vert(A), FORWARD, k1, nullptr);
+                COEDGE* k3 = ACIS_NEW COEDGE(efar[e], c->sense(), k2, nullptr);
+                ACIS_NEW COEDGE(vert(B), REVERSED, k3, k1);
+                lloop = ACIS_NEW LOOP(k1);
+            }
+            SURFACE* surf = nullptr;
+            REVBIT sense = FORWARD;
+            const SPAvector outward = coedge_tangent(c, 0.5) * n;
+            if (is_STRAIGHT(e->geometry())) {
+                surf = ACIS_NEW PLANE(A->geometry()->coords(), normalise(outward));
+            } else if (is_ELLIPSE(e->geometry())) {
+                auto* el = static_cast<ELLIPSE*>(e->geometry());
+                require(parallel(el->normal(), n, 1e-9), kernel_errors::BAD_PROFILE);
+                surf = ACIS_NEW CONE(el->centre(), el->normal(), el->major_axis(), el->radius_ratio(), 0, 1);
+                sense = (surf->point_normal(coedge_point(c, 0.5)) % outward) > 0 ? FORWARD : REVERSED;
+            } else {
+                sys_error(kernel_errors::BAD_PROFILE);
+            }
+            out.lateral.push_back(ACIS_NEW FACE(lloop, nullptr, surf, sense));
+        }
+    // The far copies of the loops, rings reversed.
+    for (LOOP* l : loops) {
+        const std::vector<COEDGE*> ring = ring_of(l->start());
+        std::vector<COEDGE*> fc(ring.size());
+        fc[0] = ACIS_NEW COEDGE(efar[ring[0]->edge()], opposite(ring[0]->sense()), nullptr, nullptr);
+        COEDGE* prev = fc[0];
+        for (std::size_t i = ring.size() - 1; i >= 1; --i) {
+            fc[i] = ACIS_NEW COEDGE(efar[ring[i]->edge()], opposite(ring[i]->sense()), prev, nullptr);
+            prev = fc[i];
+        }
+        prev->set_next(fc[0]);
+        fc[0]->set_previous(prev);
+        LOOP* fl = ACIS_NEW LOOP(fc[0]);
+        out.loops.push_back({l, fl});
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            out.coedges.push_back({ring[i], fc[i]});
+    }
+}
+
+void notify_copies(const swept_loops& s)
+{
+    for (auto& p : s.loops)
+        notify_copy_owner(p.first, p.second);
+    for (auto& p : s.coedges)
+        notify_copy_owner(p.first, p.second);
+    for (auto& p : s.edges)
+        notify_copy_owner(p.first, p.second);
+    for (auto& p : s.vertices)
+        notify_copy_owner(p.first, p.second);
+}
+
+}  // namespace kernel_build
+
 outcome api_sw_face_norm(FACE* face, logical solid, double dist, double draft, int)
 {
     API_BEGIN
@@ -127,123 +230,20 @@ outcome api_sw_face_norm(FACE* face, logical solid, double dist, double draft, i
         require(dist > 0 && draft == 0 && solid, SWEEP_UNSUPPORTED);
         PLANE* plane = static_cast<PLANE*>(face->geometry());
         const SPAunit_vector n = face->sense() == FORWARD ? plane->normal() : -plane->normal();
-        const SPAvector off = -dist * n;
-        const SPAtransf T = translate_transf(off);
-
-        std::map<VERTEX*, VERTEX*> vfar;
-        std::map<VERTEX*, EDGE*> vertical;
-        std::map<EDGE*, EDGE*> efar;
-        std::vector<VERTEX*> vorder;
-        std::vector<EDGE*> eorder;
         const std::vector<LOOP*> loops = loops_of(face);
         require(!loops.empty(), kernel_errors::BAD_PROFILE);
-        for (LOOP* l : loops)
-            for (COEDGE* c : ring_of(l->start())) {
-                for (VERTEX* v : {c->start(), c->end()})
-                    if (!vfar.count(v)) {
-                        vfar[v] = ACIS_NEW VERTEX(ACIS_NEW APOINT(v->geometry()->coords() + off));
-                        vorder.push_back(v);
-                    }
-                EDGE* e = c->edge();
-                if (!efar.count(e)) {
-                    EDGE* ne = ACIS_NEW EDGE(vfar[e->start()], vfar[e->end()], clone_curve(e->geometry(), &T),
-                                             e->sense(), e->convexity(), e->param_range());
-                    if (ne->start()->edge() != ne)
-                        ne->start()->add_edge(ne);
-                    if (ne->end() != ne->start() && ne->end()->edge() != ne)
-                        ne->end()->add_edge(ne);
-                    efar[e] = ne;
-                    eorder.push_back(e);
-                }
-            }
-        auto vert = [&](VERTEX* v) {
-            auto it = vertical.find(v);
-            if (it != vertical.end())
-                return it->second;
-            VERTEX* w = vfar[v];
-            EDGE* e = ACIS_NEW EDGE(v, w, ACIS_NEW STRAIGHT(v->geometry()->coords(), normalise(off)), FORWARD, 0,
-                                    NULL_REF);
-            v->add_edge(e);
-            if (w->edge() != e)
-                w->add_edge(e);
-            vertical[v] = e;
-            return e;
-        };
-
-        std::vector<FACE*> lateral;
-        for (LOOP* l : loops)
-            for (COEDGE* c : ring_of(l->start())) {
-                EDGE* e = c->edge();
-                VERTEX* A = c->start();
-                VERTEX* B = c->end();
-                LOOP* lloop = nullptr;
-                if (A == B) {
-                    lloop = single_loop(e, opposite(c->sense()), single_loop(efar[e], c->sense()));
-                } else {
-                    COEDGE* k1 = ACIS_NEW COEDGE(e, opposite(c->sense()), nullptr, nullptr);
-                    COEDGE* k2 = ACIS_NEW COEDGE(vert(A), FORWARD, k1, nullptr);
-                    COEDGE* k3 = ACIS_NEW COEDGE(efar[e], c->sense(), k2, nullptr);
-                    COEDGE* k4 = ACIS_NEW COEDGE(vert(B), REVERSED, k3, k1);
-                    (void)k4;
-                    lloop = ACIS_NEW LOOP(k1);
-                }
-                SURFACE* surf = nullptr;
-                REVBIT sense = FORWARD;
-                const SPAvector out = coedge_tangent(c, 0.5) * n;
-                if (is_STRAIGHT(e->geometry())) {
-                    surf = ACIS_NEW PLANE(A->geometry()->coords(), normalise(out));
-                } else if (is_ELLIPSE(e->geometry())) {
-                    auto* el = static_cast<ELLIPSE*>(e->geometry());
-                    require(parallel(el->normal(), n, 1e-9), kernel_errors::BAD_PROFILE);
-                    surf = ACIS_NEW CONE(el->centre(), el->normal(), el->major_axis(), el->radius_ratio(), 0, 1);
-                    const SPAposition m = coedge_point(c, 0.5);
-                    sense = (surf->point_normal(m) % out) > 0 ? FORWARD : REVERSED;
-                } else {
-                    sys_error(kernel_errors::BAD_PROFILE);
-                }
-                lateral.push_back(ACIS_NEW FACE(lloop, nullptr, surf, sense));
-            }
-
-        // Far cap: the profile's loops copied, rings reversed.
-        LOOP* far_first = nullptr;
-        LOOP* far_last = nullptr;
-        std::vector<std::pair<LOOP*, LOOP*>> loop_pairs;
-        std::vector<std::pair<COEDGE*, COEDGE*>> coedge_pairs;
-        for (LOOP* l : loops) {
-            const std::vector<COEDGE*> ring = ring_of(l->start());
-            std::vector<COEDGE*> fc(ring.size());
-            fc[0] = ACIS_NEW COEDGE(efar[ring[0]->edge()], opposite(ring[0]->sense()), nullptr, nullptr);
-            COEDGE* prev = fc[0];
-            for (std::size_t i = ring.size() - 1; i >= 1; --i) {
-                fc[i] = ACIS_NEW COEDGE(efar[ring[i]->edge()], opposite(ring[i]->sense()), prev, nullptr);
-                prev = fc[i];
-            }
-            prev->set_next(fc[0]);
-            fc[0]->set_previous(prev);
-            LOOP* fl = ACIS_NEW LOOP(fc[0]);
-            if (far_last)
-                far_last->set_next(fl);
-            else
-                far_first = fl;
-            far_last = fl;
-            loop_pairs.push_back({l, fl});
-            for (std::size_t i = 0; i < ring.size(); ++i)
-                coedge_pairs.push_back({ring[i], fc[i]});
-        }
-        FACE* far_face = ACIS_NEW FACE(far_first, nullptr, clone_surface(plane, &T), opposite(face->sense()));
-        lateral.push_back(far_face);
+        swept_loops sw;
+        sweep_loops(loops, n, dist, sw);
+        for (std::size_t i = 0; i + 1 < sw.loops.size(); ++i)
+            sw.loops[i].second->set_next(sw.loops[i + 1].second);
+        const SPAtransf T = translate_transf(-dist * n);
+        FACE* far_face = ACIS_NEW FACE(sw.loops.front().second, nullptr, clone_surface(plane, &T), opposite(face->sense()));
+        std::vector<FACE*> faces = sw.lateral;
+        faces.push_back(far_face);
         face->set_sides(SINGLE_SIDED);
-        insert_faces(face->shell(), face, lateral);
-
+        insert_faces(face->shell(), face, faces);
         notify_copy_owner(face, far_face);
-        for (auto& p : loop_pairs)
-            notify_copy_owner(p.first, p.second);
-        for (auto& p : coedge_pairs)
-            notify_copy_owner(p.first, p.second);
-        for (EDGE* e : eorder)
-            notify_copy_owner(e, efar[e]);
-        for (VERTEX* v : vorder)
-            notify_copy_owner(v, vfar[v]);
+        notify_copies(sw);
     API_END
     return result;
 }

@@ -1,0 +1,245 @@
+#include "Booleans.h"
+#include "Shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class Booleans : public KernelTest {};
+
+std::vector<FACE*> faces(BODY* b)
+{
+    ENTITY_LIST l;
+    EXPECT_TRUE(api_get_faces(b, l).ok());
+    std::vector<FACE*> out;
+    for (int i = 0; i < l.count(); ++i)
+        out.push_back(static_cast<FACE*>(l[i]));
+    return out;
+}
+
+int loops(FACE* f)
+{
+    int n = 0;
+    for (LOOP* l = f->loop(); l; l = l->next())
+        ++n;
+    return n;
+}
+
+bool clean(BODY* b)
+{
+    insanity_list* list = nullptr;
+    EXPECT_TRUE(api_check_entity(b, &list).ok());
+    bool ok = true;
+    for (insanity_list* l = list; l; l = l->next())
+        if (l->data()->get_insane_id() != 12) {
+            ADD_FAILURE() << l->data()->get_insane_id() << " " << l->data()->get_message();
+            ok = false;
+        }
+    delete list;
+    return ok;
+}
+
+// Prism tool: the outline at z = 0 swept down by depth (the way the hole cutter builds it).
+BODY* prism(const std::vector<SPAposition>& outline, double depth) { return make_slab(outline, depth); }
+
+BODY* round_prism(const SPAposition& c, double r, double depth)
+{
+    EDGE* circle = nullptr;
+    EXPECT_TRUE(api_mk_ed_ellipse(c, {0, 0, 1}, {r, 0, 0}, 1, 0, 2 * M_PI, circle).ok());
+    BODY* b = nullptr;
+    EXPECT_TRUE(api_make_ewire(1, &circle, b).ok());
+    FACE* f = nullptr;
+    EXPECT_TRUE(api_cover_wire(b->wire(), nullptr, f).ok());
+    EXPECT_TRUE(api_sw_face_norm(f, TRUE, depth, 0, 0).ok());
+    return b;
+}
+
+BODY* sheet(const SPAposition& c, const SPAvector& n, double half)
+{
+    const SPAunit_vector u = normalise(n);
+    const SPAunit_vector x = orthogonal(u);
+    const SPAunit_vector y = normalise(u * x);
+    return make_polygon_sheet({c - half * x - half * y, c + half * x - half * y, c + half * x + half * y, c - half * x + half * y});
+}
+
+const std::vector<SPAposition> kSlab = {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}};
+
+TEST_F(Booleans, HoleInsideASlab)
+{
+    BODY* slab = make_slab(kSlab, 0.1);
+    FACE* top = slab->lump()->shell()->face();
+    ASSERT_TRUE(in_bracket([&] { ACIS_NEW REC_ATTRIB(top, 876); }).ok());
+    BODY* tool = prism({{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0}}, 2);
+    ASSERT_TRUE(api_boolean(tool, slab, SUBTRACTION, NDBOOL_KEEP_NEITHER).ok());
+    EXPECT_TRUE(tool->is_lost());
+    const std::vector<FACE*> f = faces(slab);
+    ASSERT_EQ(f.size(), 10u);
+    EXPECT_EQ(f[0], top);
+    EXPECT_EQ(loops(top), 2);
+    EXPECT_EQ(loops(f[5]), 2);  // the far cap
+    logical ext = TRUE;
+    ASSERT_TRUE(api_loop_external(top->loop()->next(), &ext).ok());
+    EXPECT_FALSE(ext);
+    ASSERT_TRUE(api_loop_external(top->loop(), &ext).ok());
+    EXPECT_TRUE(ext);
+    EXPECT_NE(find_leaf_attrib(top, REC_ATTRIB_TYPE), nullptr);
+    EXPECT_TRUE(clean(slab));
+    EXPECT_NEAR(facet(slab).volume(), 15 * 0.1, 1e-12);
+    point_containment pc;
+    ASSERT_TRUE(api_point_in_body({0, 0, -0.05}, slab, pc).ok());
+    EXPECT_EQ(pc, point_outside);
+
+    // A round hole beside it: a cylinder face appended, analytic volume.
+    BODY* round = round_prism({1.2, 1.2, 0}, 0.5, 2);
+    ASSERT_TRUE(api_boolean(round, slab, SUBTRACTION).ok());
+    EXPECT_EQ(loops(top), 3);
+    EXPECT_TRUE(is_CONE(faces(slab).back()->geometry()));
+    EXPECT_TRUE(clean(slab));
+    EXPECT_NEAR(facet(slab, 5, 0.0001).volume(), (15 - M_PI * 0.25) * 0.1, 0.001);
+}
+
+TEST_F(Booleans, HoleOutsideChangesNothingAndFailuresKeepBoth)
+{
+    BODY* slab = make_slab(kSlab, 0.1);
+    BODY* far = prism({{5, 5, 0}, {6, 5, 0}, {6, 6, 0}, {5, 6, 0}}, 2);
+    ASSERT_TRUE(api_boolean(far, slab, SUBTRACTION).ok());
+    EXPECT_EQ(faces(slab).size(), 6u);
+    EXPECT_TRUE(far->is_lost());
+    // Not a supported case: both unchanged.
+    BODY* tool = prism({{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0}}, 2);
+    EXPECT_EQ(api_boolean(tool, slab, UNION).error_number(), 1200);
+    BODY* shallow = prism({{-0.5, -0.5, 0}, {0.5, -0.5, 0}, {0.5, 0.5, 0}, {-0.5, 0.5, 0}}, 0.05);
+    EXPECT_EQ(api_boolean(shallow, slab, SUBTRACTION).error_number(), 1200);
+    EXPECT_FALSE(tool->is_lost());
+    EXPECT_FALSE(shallow->is_lost());
+    EXPECT_EQ(faces(slab).size(), 6u);
+    EXPECT_EQ(loops(slab->lump()->shell()->face()), 1);
+    EXPECT_EQ(api_boolean(nullptr, slab, SUBTRACTION).error_number(), 1001);
+}
+
+TEST_F(Booleans, HollowPipe)
+{
+    BODY* pipe = make_pipe({0, 0, 0}, {2, 0, 0}, 1);
+    BODY* cutter = make_pipe({-1, 0, 0}, {3, 0, 0}, 0.4);
+    const SPAtransf place = rotate_transf(0.3, {0, 1, 1}) * translate_transf({5, 6, 7});
+    ASSERT_TRUE(api_apply_transf(pipe, place).ok());
+    ASSERT_TRUE(api_apply_transf(cutter, place).ok());
+    ASSERT_TRUE(api_boolean(cutter, pipe, SUBTRACTION).ok());
+    EXPECT_TRUE(cutter->is_lost());
+    const std::vector<FACE*> f = faces(pipe);
+    ASSERT_EQ(f.size(), 4u);
+    EXPECT_TRUE(is_CONE(f[0]->geometry()));
+    EXPECT_TRUE(is_CONE(f[3]->geometry()));
+    EXPECT_EQ(f[3]->sense(), REVERSED);
+    EXPECT_NEAR(static_cast<CONE*>(f[3]->geometry())->major_axis().len(), 0.4, 1e-12);
+    for (int i : {1, 2}) {
+        ASSERT_EQ(loops(f[i]), 2);
+        EXPECT_NEAR(static_cast<ELLIPSE*>(f[i]->loop()->start()->edge()->geometry())->major_axis().len(), 1, 1e-12);
+        EXPECT_NEAR(static_cast<ELLIPSE*>(f[i]->loop()->next()->start()->edge()->geometry())->major_axis().len(), 0.4, 1e-12);
+    }
+    EXPECT_TRUE(clean(pipe));
+    EXPECT_EQ(pipe->transform()->transform(), place);
+    EXPECT_NEAR(facet(pipe, 5, 0.0001).volume(), M_PI * (1 - 0.16) * 2, 0.01);
+    // Bored already at least that wide: unchanged.
+    BODY* again = make_pipe({-1, 0, 0}, {3, 0, 0}, 0.3);
+    ASSERT_TRUE(api_apply_transf(again, place).ok());
+    ASSERT_TRUE(api_boolean(again, pipe, SUBTRACTION).ok());
+    EXPECT_EQ(faces(pipe).size(), 4u);
+    // Not coaxial.
+    BODY* frustum = make_cone({0, 0, 0}, {2, 0, 0}, 1, 0.6);
+    BODY* off = make_pipe({-1, 0.1, 0}, {3, 0.1, 0}, 0.3);
+    EXPECT_EQ(api_boolean(off, frustum, SUBTRACTION).error_number(), 1202);
+    EXPECT_FALSE(off->is_lost());
+    BODY* wide = make_pipe({-1, 0, 0}, {3, 0, 0}, 0.7);
+    EXPECT_EQ(api_boolean(wide, frustum, SUBTRACTION).error_number(), 1200);
+    BODY* thin = make_pipe({-1, 0, 0}, {3, 0, 0}, 0.2);
+    ASSERT_TRUE(api_boolean(thin, frustum, SUBTRACTION).ok());
+    EXPECT_TRUE(clean(frustum));
+    const double v = M_PI * 2 / 3 * (1 + 0.6 + 0.36) - M_PI * 0.04 * 2;
+    EXPECT_NEAR(facet(frustum, 5, 0.0001).volume(), v, 0.01);
+}
+
+TEST_F(Booleans, PerpendicularTrimGivesACircle)
+{
+    BODY* pipe = make_pipe({0, 0, 0}, {10, 0, 0}, 1);
+    FACE* side = pipe->lump()->shell()->face();
+    ASSERT_TRUE(api_intersect(sheet({8, 0, 0}, {1, 0, 0}, 100), pipe).ok());
+    const std::vector<FACE*> f = faces(pipe);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_EQ(f[0], side);
+    ASSERT_TRUE(is_PLANE(f[2]->geometry()));  // in the far cap's place
+    auto* el = static_cast<ELLIPSE*>(f[2]->loop()->start()->edge()->geometry());
+    EXPECT_NEAR(el->radius_ratio(), 1, 1e-12);
+    EXPECT_NEAR(el->major_axis().len(), 1, 1e-12);
+    EXPECT_NEAR(el->centre().x(), 8, 1e-12);
+    EXPECT_TRUE(clean(pipe));
+    EXPECT_NEAR(facet(pipe, 5, 0.0001).volume(), 8 * M_PI, 0.01);
+    const SPAbox box = get_body_box(pipe);
+    EXPECT_NEAR(box.high().x(), 8, 1e-12);
+}
+
+TEST_F(Booleans, TiltedTrimGivesTheAnalyticEllipse)
+{
+    const double th = M_PI / 6;
+    BODY* pipe = make_pipe({0, 0, 0}, {10, 0, 0}, 1);
+    BODY* tool = sheet({8, 0, 0}, {std::cos(th), 0, std::sin(th)}, 100);
+    ASSERT_TRUE(api_intersect(tool, pipe).ok());
+    EXPECT_TRUE(tool->is_lost());
+    FACE* cap = faces(pipe)[2];
+    auto* el = static_cast<ELLIPSE*>(cap->loop()->start()->edge()->geometry());
+    EXPECT_NEAR(el->radius_ratio(), std::cos(th), 1e-12);
+    EXPECT_NEAR(el->major_axis().len(), 1 / std::cos(th), 1e-12);
+    EXPECT_TRUE(clean(pipe));
+    EXPECT_NEAR(facet(pipe, 5, 0.0001).volume(), 8 * M_PI, 0.01);
+    // A tilted frustum cut across: the section stays on the cone.
+    BODY* cone = make_cone({0, 0, 0}, {10, 0, 0}, 1, 0.5);
+    ASSERT_TRUE(api_intersect(sheet({9, 0, 0}, {std::cos(0.4), 0.2, std::sin(0.4)}, 100), cone).ok());
+    EXPECT_TRUE(clean(cone));
+    FACE* section = faces(cone)[2];
+    EDGE* e = section->loop()->start()->edge();
+    const CONE* surf = static_cast<CONE*>(faces(cone)[0]->geometry());
+    for (int i = 0; i < 16; ++i) {
+        const SPAposition p = e->geometry()->eval(2 * M_PI * i / 16);
+        const SPAvector d = p - surf->centre();
+        const double h = d % surf->normal();
+        const double rho = (d - h * surf->normal()).len();
+        EXPECT_NEAR(rho, surf->major_axis().len() + h * surf->sine_angle() / surf->cosine_angle(), 1e-9);
+    }
+}
+
+TEST_F(Booleans, ObliqueCutOfAPrismAndTheOtherSide)
+{
+    BODY* bar = nullptr;
+    ASSERT_TRUE(api_make_cuboid(10, 1, 1, bar).ok());
+    ASSERT_TRUE(api_intersect(sheet({3, 0, 0}, {1, 0.3, 0.2}, 100), bar).ok());
+    EXPECT_TRUE(clean(bar));
+    EXPECT_EQ(faces(bar).size(), 6u);
+    EXPECT_NEAR(facet(bar).volume(), 8, 1e-9);
+    // A reversed sheet keeps the other side.
+    BODY* other = nullptr;
+    ASSERT_TRUE(api_make_cuboid(10, 1, 1, other).ok());
+    BODY* s = sheet({3, 0, 0}, {1, 0.3, 0.2}, 100);
+    ASSERT_TRUE(api_reverse_body(s).ok());
+    ASSERT_TRUE(api_intersect(s, other).ok());
+    EXPECT_TRUE(clean(other));
+    EXPECT_NEAR(facet(other).volume(), 2, 1e-9);
+}
+
+TEST_F(Booleans, InFrontBehindAndTooSmall)
+{
+    BODY* pipe = make_pipe({0, 0, 0}, {10, 0, 0}, 1);
+    ASSERT_TRUE(api_intersect(sheet({20, 0, 0}, {1, 0, 0}, 100), pipe).ok());
+    EXPECT_EQ(faces(pipe).size(), 3u);  // wholly behind
+    BODY* small = sheet({8, 0, 0}, {1, 0, 0}, 0.5);
+    EXPECT_EQ(api_intersect(small, pipe).error_number(), 1201);
+    EXPECT_FALSE(small->is_lost());
+    EXPECT_EQ(faces(pipe).size(), 3u);
+    EXPECT_TRUE(clean(pipe));
+    EXPECT_NEAR(static_cast<ELLIPSE*>(faces(pipe)[2]->loop()->start()->edge()->geometry())->centre().x(), 10, 0);
+    ASSERT_TRUE(api_intersect(sheet({-20, 0, 0}, {1, 0, 0}, 100), pipe).ok());
+    EXPECT_EQ(pipe->lump(), nullptr);  // wholly in front
+}
+
+}  // namespace
