@@ -2,7 +2,9 @@
 
 #include "ApiBracket.h"
 #include "ATTRIB.h"
+#include "Construction.h"
 #include "KernelBuild.h"
+#include "Sweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,8 +236,26 @@ double boundary_dist(const std::vector<P2>& poly, const P2& p)
 enum class Relation { Inside, Outside, Contains, Crossing };
 
 // Where polygon a lies relative to polygon b.
+bool edges_cross(const std::vector<P2>& a, const std::vector<P2>& b)
+{
+    auto side = [](const P2& p, const P2& q, const P2& r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const P2& p = a[i];
+            const P2& q = a[(i + 1) % a.size()];
+            const P2& r = b[j];
+            const P2& t = b[(j + 1) % b.size()];
+            const double d1 = side(p, q, r), d2 = side(p, q, t), d3 = side(r, t, p), d4 = side(r, t, q);
+            if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0)
+                return true;
+        }
+    return false;
+}
+
 Relation relate(const std::vector<P2>& a, const std::vector<P2>& b)
 {
+    if (edges_cross(a, b))
+        return Relation::Crossing;
     int in = 0, out = 0, on = 0;
     for (const P2& p : a) {
         if (boundary_dist(b, p) <= kTol)
@@ -289,6 +309,221 @@ LOOP* hole_loop(LOOP* outline)
     return ACIS_NEW LOOP(made.front());
 }
 
+// Region difference P - T of two simple anticlockwise polygons that cross
+// properly (no vertex on the other's boundary); the pieces come out
+// anticlockwise. Throws 1200 for touching or degenerate configurations.
+std::vector<std::vector<P2>> polygon_difference(const std::vector<P2>& P, const std::vector<P2>& T)
+{
+    struct Node {
+        P2 p;
+        int cross = -1;     // index of the same point in the other list
+        bool entering = false;  // P enters T here
+        bool visited = false;
+    };
+    struct Hit {
+        double tp, tt;
+        P2 p;
+        std::size_t ep, et;
+    };
+    std::vector<Hit> hits;
+    const std::size_t np = P.size(), nt = T.size();
+    for (std::size_t i = 0; i < np; ++i)
+        for (std::size_t j = 0; j < nt; ++j) {
+            const P2 a = P[i], b = P[(i + 1) % np], c = T[j], d = T[(j + 1) % nt];
+            const double den = (b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x);
+            const double lab = std::hypot(b.x - a.x, b.y - a.y), lcd = std::hypot(d.x - c.x, d.y - c.y);
+            if (std::fabs(den) <= 1e-12 * lab * lcd) {
+                // Parallel: overlapping collinear edges are not supported.
+                if (seg_dist(c, a, b) <= kTol || seg_dist(d, a, b) <= kTol || seg_dist(a, c, d) <= kTol)
+                    sys_error(BOOL_UNSUPPORTED);
+                continue;
+            }
+            const double u = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) / den;
+            const double v = ((c.x - a.x) * (b.y - a.y) - (c.y - a.y) * (b.x - a.x)) / den;
+            const double eu = kTol / lab, ev = kTol / lcd;
+            if (u < -eu || u > 1 + eu || v < -ev || v > 1 + ev)
+                continue;
+            require(u > eu && u < 1 - eu && v > ev && v < 1 - ev, BOOL_UNSUPPORTED);
+            hits.push_back({u, v, {a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)}, i, j});
+        }
+    require(!hits.empty() && hits.size() % 2 == 0, BOOL_UNSUPPORTED);
+    // Both lists with the crossings inserted in order along each edge.
+    std::vector<Node> lp, lt;
+    std::vector<int> hit_in_p(hits.size()), hit_in_t(hits.size());
+    auto build = [&](const std::vector<P2>& poly, bool is_p, std::vector<Node>& out, std::vector<int>& where) {
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            out.push_back({poly[i]});
+            std::vector<std::size_t> on;
+            for (std::size_t h = 0; h < hits.size(); ++h)
+                if ((is_p ? hits[h].ep : hits[h].et) == i)
+                    on.push_back(h);
+            std::sort(on.begin(), on.end(), [&](std::size_t a, std::size_t b) {
+                return is_p ? hits[a].tp < hits[b].tp : hits[a].tt < hits[b].tt;
+            });
+            for (std::size_t h : on) {
+                where[h] = static_cast<int>(out.size());
+                out.push_back({hits[h].p});
+            }
+        }
+    };
+    build(P, true, lp, hit_in_p);
+    build(T, false, lt, hit_in_t);
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+        lp[static_cast<std::size_t>(hit_in_p[h])].cross = hit_in_t[h];
+        lt[static_cast<std::size_t>(hit_in_t[h])].cross = hit_in_p[h];
+    }
+    // Entering or leaving T along P: P's first vertex decides, then it alternates.
+    require(boundary_dist(T, P[0]) > kTol, BOOL_UNSUPPORTED);
+    bool inside = inside_polygon(T, P[0]);
+    for (Node& n : lp)
+        if (n.cross >= 0) {
+            n.entering = !inside;
+            inside = !inside;
+        }
+    std::vector<std::vector<P2>> pieces;
+    const int NP = static_cast<int>(lp.size()), NT = static_cast<int>(lt.size());
+    for (int s0 = 0; s0 < NP; ++s0) {
+        if (lp[static_cast<std::size_t>(s0)].cross < 0 || lp[static_cast<std::size_t>(s0)].entering ||
+            lp[static_cast<std::size_t>(s0)].visited)
+            continue;
+        std::vector<P2> piece;
+        int i = s0;
+        bool on_p = true;
+        int guard = 0;
+        do {
+            if (on_p) {
+                // Along P from a leaving crossing to the next entering one.
+                lp[static_cast<std::size_t>(i)].visited = true;
+                piece.push_back(lp[static_cast<std::size_t>(i)].p);
+                i = (i + 1) % NP;
+                while (lp[static_cast<std::size_t>(i)].cross < 0) {
+                    piece.push_back(lp[static_cast<std::size_t>(i)].p);
+                    i = (i + 1) % NP;
+                }
+                lp[static_cast<std::size_t>(i)].visited = true;
+                i = lp[static_cast<std::size_t>(i)].cross;
+                on_p = false;
+            } else {
+                // Backwards along T to the next crossing.
+                piece.push_back(lt[static_cast<std::size_t>(i)].p);
+                i = (i + NT - 1) % NT;
+                while (lt[static_cast<std::size_t>(i)].cross < 0) {
+                    piece.push_back(lt[static_cast<std::size_t>(i)].p);
+                    i = (i + NT - 1) % NT;
+                }
+                i = lt[static_cast<std::size_t>(i)].cross;
+                on_p = true;
+            }
+            require(++guard < 100000, BOOL_UNSUPPORTED);
+        } while (!(on_p && i == s0));
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+// Copy of a loop on new edges and vertices, the ring kept or reversed.
+LOOP* copy_loop(LOOP* src, bool reverse)
+{
+    const std::vector<COEDGE*> ring = ring_of(src->start());
+    std::map<VERTEX*, VERTEX*> vmap;
+    auto vcopy = [&](VERTEX* v) {
+        auto it = vmap.find(v);
+        if (it != vmap.end())
+            return it->second;
+        return vmap[v] = ACIS_NEW VERTEX(ACIS_NEW APOINT(v->geometry()->coords()));
+    };
+    std::vector<COEDGE*> made;
+    COEDGE* prev = nullptr;
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+        COEDGE* c = reverse ? ring[ring.size() - 1 - k] : ring[k];
+        EDGE* e = c->edge();
+        EDGE* ne = ACIS_NEW EDGE(vcopy(e->start()), vcopy(e->end()), clone_curve(e->geometry()), e->sense(),
+                                 e->convexity(), e->param_range());
+        for (VERTEX* v : {ne->start(), ne->end()})
+            if (v->edge() != ne)
+                v->add_edge(ne);
+        COEDGE* nc = ACIS_NEW COEDGE(ne, reverse ? opposite(c->sense()) : c->sense(), prev, nullptr);
+        made.push_back(nc);
+        prev = nc;
+    }
+    prev->set_next(made.front());
+    made.front()->set_previous(prev);
+    return ACIS_NEW LOOP(made.front());
+}
+
+// A slab lump of the outline (in the frame's plane), swept behind by t.
+LUMP* slab_piece(const std::vector<P2>& pts, const Frame& fr, double t)
+{
+    std::vector<EDGE*> edges;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        const P2& a = pts[i];
+        const P2& b = pts[(i + 1) % pts.size()];
+        EDGE* e = nullptr;
+        check_outcome(api_curve_line(fr.o + a.x * fr.x + a.y * fr.y, fr.o + b.x * fr.x + b.y * fr.y, e));
+        edges.push_back(e);
+    }
+    BODY* w = nullptr;
+    check_outcome(api_make_ewire(static_cast<int>(edges.size()), edges.data(), w));
+    FACE* f = nullptr;
+    check_outcome(api_cover_wire(w->wire(), nullptr, f));
+    check_outcome(api_sw_face_norm(f, TRUE, t, 0, 0));
+    LUMP* l = w->lump();
+    w->set_lump(nullptr);
+    w->lose();
+    return l;
+}
+
+// The lump's slab cut across by the outline: one lump per piece, holes kept
+// in the piece that holds them.
+void split_slab(BODY* blank, LUMP* lump, FACE* top, FACE* bottom, double t, const std::vector<P2>& outline,
+                const Frame& fr, std::vector<std::pair<LUMP*, std::vector<LUMP*>>>& replaced)
+{
+    for (COEDGE* c : ring_of(top->loop()->start()))
+        require(is_STRAIGHT(c->edge()->geometry()), BOOL_UNSUPPORTED);
+    std::vector<P2> outer = loop_polygon(top->loop(), fr);
+    const std::vector<std::vector<P2>> pieces = polygon_difference(outer, outline);
+    std::vector<LUMP*> lumps;
+    std::vector<FACE*> tops;
+    for (const std::vector<P2>& piece : pieces) {
+        LUMP* l = slab_piece(piece, fr, t);
+        lumps.push_back(l);
+        tops.push_back(l->shell()->face());
+    }
+    // Existing holes go to the piece holding them.
+    for (LOOP* h = top->loop()->next(); h; h = h->next()) {
+        const std::vector<P2> hp = loop_polygon(h, fr);
+        int owner = -1;
+        for (std::size_t i = 0; i < pieces.size() && owner < 0; ++i)
+            if (relate(hp, pieces[i]) == Relation::Inside)
+                owner = static_cast<int>(i);
+        if (owner < 0) {
+            require(relate(hp, outline) == Relation::Inside, BOOL_UNSUPPORTED);  // swallowed by the cut
+            continue;
+        }
+        FACE* nt = tops[static_cast<std::size_t>(owner)];
+        LOOP* nl = copy_loop(h, false);
+        append_loop(nt, nl);
+        FACE* nb = nt;
+        while (nb->next())
+            nb = nb->next();  // the far cap is last
+        swept_loops sw;
+        sweep_loops({nl}, plane_normal(nt), t, sw);
+        append_loop(nb, sw.loops.front().second);
+        append_faces(lumps[static_cast<std::size_t>(owner)]->shell(), sw.lateral);
+    }
+    // Every piece of the split faces hears of it.
+    for (FACE* nt : tops)
+        notify_split_owner(top, nt);
+    for (LUMP* l : lumps) {
+        FACE* nb = l->shell()->face();
+        while (nb->next())
+            nb = nb->next();
+        notify_split_owner(bottom, nb);
+    }
+    (void)blank;
+    replaced.push_back({lump, lumps});
+}
+
 void slab_hole(BODY* tool, BODY* blank)
 {
     FACE* profile = tool->lump()->shell()->face();
@@ -305,6 +540,7 @@ void slab_hole(BODY* tool, BODY* blank)
     const std::vector<P2> outline = loop_polygon(profile->loop(), fr);
     bool any = false;
     std::vector<LUMP*> gone;
+    std::vector<std::pair<LUMP*, std::vector<LUMP*>>> replaced;
     for (LUMP* lump = blank->lump(); lump; lump = lump->next()) {
         SHELL* shell = lump->shell();
         FACE* top = nullptr;
@@ -335,6 +571,14 @@ void slab_hole(BODY* tool, BODY* blank)
             gone.push_back(lump);
             continue;
         }
+        if (r == Relation::Crossing) {
+            bool straight = true;
+            for (COEDGE* c : ring_of(profile->loop()->start()))
+                straight = straight && is_STRAIGHT(c->edge()->geometry());
+            require(straight, BOOL_UNSUPPORTED);
+            split_slab(blank, lump, top, bottom, t, outline, fr, replaced);
+            continue;
+        }
         require(r == Relation::Inside, BOOL_UNSUPPORTED);
         // Not touching the holes already there.
         for (LOOP* l = top->loop()->next(); l; l = l->next())
@@ -347,6 +591,28 @@ void slab_hole(BODY* tool, BODY* blank)
         append_faces(shell, sw.lateral);
     }
     require(any, BOOL_UNSUPPORTED);
+    // Split lumps give way to their pieces, in place.
+    for (auto& [old, pieces] : replaced) {
+        LUMP* after = old->next();
+        for (std::size_t i = 0; i + 1 < pieces.size(); ++i)
+            pieces[i]->set_next(pieces[i + 1]);
+        if (!pieces.empty())
+            pieces.back()->set_next(after);
+        LUMP* first = pieces.empty() ? after : pieces.front();
+        if (blank->lump() == old) {
+            blank->set_lump(first);
+        } else {
+            for (LUMP* x = blank->lump(); x; x = x->next())
+                if (x->next() == old) {
+                    x->set_next(first);
+                    break;
+                }
+        }
+        for (LUMP* p : pieces)
+            p->set_body(blank);
+        old->set_next(nullptr);
+        old->lose();
+    }
     for (LUMP* l : gone) {
         if (blank->lump() == l) {
             blank->set_lump(l->next());

@@ -242,4 +242,39 @@ TEST_F(Booleans, InFrontBehindAndTooSmall)
     EXPECT_EQ(pipe->lump(), nullptr);  // wholly in front
 }
 
+TEST_F(Booleans, HoleAcrossCutsTheSlabInTwo)
+{
+    BODY* slab = make_slab(kSlab, 0.1);
+    FACE* top = slab->lump()->shell()->face();
+    ASSERT_TRUE(in_bracket([&] { ACIS_NEW REC_ATTRIB(top, 876); }).ok());
+    // A hole first, in what becomes the right part.
+    ASSERT_TRUE(api_boolean(prism({{1, 1, 0}, {1.5, 1, 0}, {1.5, 1.5, 0}, {1, 1.5, 0}}, 2), slab, SUBTRACTION).ok());
+    BODY* tool = prism({{-0.5, -3, 0}, {0.5, -3, 0}, {0.5, 3, 0}, {-0.5, 3, 0}}, 2);
+    REC_ATTRIB::log().clear();
+    ASSERT_TRUE(api_boolean(tool, slab, SUBTRACTION).ok());
+    // Both pieces of the marked face are told (the plane mark copies itself there).
+    EXPECT_EQ(std::count(REC_ATTRIB::log().begin(), REC_ATTRIB::log().end(), "split 876 piece"), 2);
+    ASSERT_NE(slab->lump(), nullptr);
+    ASSERT_NE(slab->lump()->next(), nullptr);
+    EXPECT_EQ(slab->lump()->next()->next(), nullptr);
+    EXPECT_TRUE(clean(slab));
+    EXPECT_NEAR(facet(slab).volume(), (16 - 4 - 0.25) * 0.1, 1e-12);
+    int n = 0;
+    BODY** parts = nullptr;
+    ASSERT_TRUE(api_separate_body(slab, n, parts).ok());
+    ASSERT_EQ(n, 2);
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_TRUE(clean(parts[i]));
+        total += facet(parts[i]).volume();
+    }
+    EXPECT_NEAR(total, 1.175, 1e-12);
+    ACIS_DELETE[] parts;
+    // Arcs may only cut holes that lie inside.
+    BODY* other = make_slab(kSlab, 0.1);
+    BODY* round = round_prism({2, 0, 0}, 0.5, 2);
+    EXPECT_EQ(api_boolean(round, other, SUBTRACTION).error_number(), 1200);
+    EXPECT_EQ(faces(other).size(), 6u);
+}
+
 }  // namespace
