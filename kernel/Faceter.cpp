@@ -826,6 +826,13 @@ int facet_arc_segments(double angle, double radius, const REFINEMENT& ref)
     return std::min(n, 256);
 }
 
+// Back to no manager and no default refinement (the modeller stops).
+void kernel_reset_faceter()
+{
+    g_manager = nullptr;
+    g_default_ref = nullptr;
+}
+
 outcome api_set_mesh_manager(MESH_MANAGER* mm)
 {
     g_manager = mm;

@@ -9,6 +9,7 @@
 #include <vector>
 
 void kernel_reset_file_settings();
+void kernel_reset_faceter();
 
 module_debug api_module_header("api", 0);
 
@@ -45,6 +46,7 @@ outcome api_start_modeller(int)
 outcome api_stop_modeller()
 {
     kernel_history::shut_down();
+    kernel_reset_faceter();
     dmap.clear();
     kernel_reset_file_settings();
     set_logging(TRUE);

@@ -278,3 +278,32 @@ TEST_F(Booleans, HoleAcrossCutsTheSlabInTwo)
 }
 
 }  // namespace
+
+namespace {
+
+class BooleanHistory : public KernelTest {};
+
+// The operations are undone and redone as one step each.
+TEST_F(BooleanHistory, RollBackAndForwardAcrossCuts)
+{
+    BODY* pipe = make_pipe({0, 0, 0}, {10, 0, 0}, 1);
+    DELTA_STATE* ds = nullptr;
+    ASSERT_TRUE(api_note_state(ds).ok());
+    ASSERT_TRUE(api_intersect(sheet({8, 0, 0}, {1, 0, 0}, 100), pipe).ok());
+    ASSERT_TRUE(api_boolean(make_pipe({-1, 0, 0}, {11, 0, 0}, 0.5), pipe, SUBTRACTION).ok());
+    ASSERT_TRUE(api_note_state(ds).ok());
+    const double cut = facet(pipe, 5, 0.0001).volume();
+    EXPECT_NEAR(cut, 8 * M_PI * 0.75, 0.01);
+    int n = 0;
+    ASSERT_TRUE(api_roll_n_states(nullptr, -1, n).ok());
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(faces(pipe).size(), 3u);
+    EXPECT_TRUE(clean(pipe));
+    EXPECT_NEAR(facet(pipe, 5, 0.0001).volume(), 10 * M_PI, 0.01);
+    ASSERT_TRUE(api_roll_n_states(nullptr, 1, n).ok());
+    EXPECT_EQ(faces(pipe).size(), 4u);
+    EXPECT_TRUE(clean(pipe));
+    EXPECT_NEAR(facet(pipe, 5, 0.0001).volume(), cut, 1e-9);
+}
+
+}  // namespace
