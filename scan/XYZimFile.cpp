@@ -167,9 +167,11 @@ int XYZim::readBlocks(std::istream& in, bool swap, int version, int c0, int r0, 
     // The length rule leaves points of an unknown precision uncounted,
     // though they are read as float64: every block must lie in the file
     // before anything is allocated for it.
+    if (N < 0 || N > (int64_t(1) << 40))
+        return ScanLengthMismatch;
     const int64_t blocks = (wantI ? 2 * N : 0) + (wantR ? 2 * N : 0) + (wantP ? (header.Precision ? 24 : 12) * N : 0);
     const int64_t length = streamLength(in);
-    if (N < 0 || N > (int64_t(1) << 40) || length < 0 || at + blocks > length)
+    if (length < 0 || at + blocks > length)
         return ScanLengthMismatch;
     if (!allocateArrays(wantI, wantR, wantP, n))
         return ScanNoMemory;
