@@ -670,8 +670,8 @@ void face_off_range(FACE* f, const Cutter& k, double& lo, double& hi)
         }
 }
 
-// The ellipse where the plane cuts the cone; vertex on the generator through through_pt.
-EDGE* cone_section(const CONE* cone, const Cutter& k, const SPAposition& through_pt)
+// The ellipse where the plane cuts the cone (meeting every generator).
+ELLIPSE* cone_section_curve(const CONE* cone, const Cutter& k, const SPAposition& through_pt)
 {
     const SPAunit_vector a = cone->normal();
     const SPAposition c = cone->centre();
@@ -717,7 +717,18 @@ EDGE* cone_section(const CONE* cone, const Cutter& k, const SPAposition& through
             ratio = A / B;
         }
     }
-    ELLIPSE* el = ACIS_NEW ELLIPSE(centre, k.n, major, ratio);
+    return ACIS_NEW ELLIPSE(centre, k.n, major, ratio);
+}
+
+// The closed section edge, its vertex on the generator through through_pt.
+EDGE* cone_section(const CONE* cone, const Cutter& k, const SPAposition& through_pt)
+{
+    const SPAunit_vector a = cone->normal();
+    const SPAposition c = cone->centre();
+    const double r0 = cone->major_axis().len();
+    const double tb = cone->sine_angle() / cone->cosine_angle();
+    const double na = k.n % a;
+    ELLIPSE* el = cone_section_curve(cone, k, through_pt);
     // Where the generator through through_pt meets the plane.
     const SPAvector rad = (through_pt - c) - ((through_pt - c) % a) * a;
     const SPAunit_vector rh = normalise(rad);
@@ -808,7 +819,7 @@ void trim(BODY* tool, BODY* blank)
     std::vector<COEDGE*> dropped;
     std::vector<LOOP*> dropped_loops;
     for (FACE* f : crossing) {
-        if (is_CONE(f->geometry())) {
+        if (is_CONE(f->geometry()) && f->loop() && f->loop()->next()) {
             // Between two circles: the front one gives way to the section.
             const std::vector<LOOP*> loops = loops_of(f);
             require(loops.size() == 2, BOOL_UNSUPPORTED);
@@ -844,7 +855,8 @@ void trim(BODY* tool, BODY* blank)
             cuts.push_back({sec, s});
             continue;
         }
-        require(is_PLANE(f->geometry()) && f->loop() && !f->loop()->next(), BOOL_UNSUPPORTED);
+        require((is_PLANE(f->geometry()) || is_CONE(f->geometry())) && f->loop() && !f->loop()->next(),
+                BOOL_UNSUPPORTED);
         const std::vector<COEDGE*> ring = ring_of(f->loop()->start());
         // Coedges kept: the trimmed ones and those behind.
         std::vector<bool> kept(ring.size());
@@ -883,7 +895,17 @@ void trim(BODY* tool, BODY* blank)
         VERTEX* x2 = end_of(entry, false);
         require(x1 != x2, BOOL_UNSUPPORTED);
         const SPAposition p1 = x1->geometry()->coords(), p2 = x2->geometry()->coords();
-        EDGE* cut = ACIS_NEW EDGE(x1, x2, ACIS_NEW STRAIGHT(p1, normalise(p2 - p1)), FORWARD, 0, NULL_REF);
+        EDGE* cut = nullptr;
+        if (is_PLANE(f->geometry())) {
+            cut = ACIS_NEW EDGE(x1, x2, ACIS_NEW STRAIGHT(p1, normalise(p2 - p1)), FORWARD, 0, NULL_REF);
+        } else {
+            // An arc of the section across the patch (the shorter one: patches come from arcs).
+            ELLIPSE* el = cone_section_curve(static_cast<CONE*>(f->geometry()), k, p1);
+            double d = std::fmod(el->param(p2) - el->param(p1), kTwoPi);
+            if (d < 0)
+                d += kTwoPi;
+            cut = ACIS_NEW EDGE(x1, x2, el, d <= kPi ? FORWARD : REVERSED, 0, NULL_REF);
+        }
         x1->add_edge(cut);
         x2->add_edge(cut);
         COEDGE* nc = ACIS_NEW COEDGE(cut, FORWARD, nullptr, nullptr);

@@ -307,3 +307,29 @@ TEST_F(BooleanHistory, RollBackAndForwardAcrossCuts)
 }
 
 }  // namespace
+
+namespace {
+
+class BooleanPatches : public KernelTest {};
+
+TEST_F(BooleanPatches, ObliqueCutAcrossACylinderPatch)
+{
+    // Half disc x >= 0 of radius 1, swept down by 10: a cylinder patch and a plane side.
+    const SPAunit_vector z(0, 0, 1);
+    EDGE* e[2] = {};
+    ASSERT_TRUE(api_curve_arc_center_edge({0, 0, 0}, {0, -1, 0}, {0, 1, 0}, &z, e[0]).ok());
+    ASSERT_TRUE(api_curve_line({0, 1, 0}, {0, -1, 0}, e[1]).ok());
+    BODY* bar = nullptr;
+    ASSERT_TRUE(api_make_ewire(2, e, bar).ok());
+    FACE* f = nullptr;
+    ASSERT_TRUE(api_cover_wire(bar->wire(), nullptr, f).ok());
+    ASSERT_TRUE(api_sw_face_norm(f, TRUE, 10, 0, 0).ok());
+    EXPECT_NEAR(facet(bar, 2, 1e-5).volume(), 5 * M_PI, 5 * M_PI * 1e-3);
+    const SPAposition through(4 / (3 * M_PI), 0, -5);
+    ASSERT_TRUE(api_intersect(sheet(through, {0.2, 0.1, 1}, 5), bar).ok());
+    EXPECT_TRUE(clean(bar));
+    EXPECT_EQ(faces(bar).size(), 4u);
+    EXPECT_NEAR(facet(bar, 2, 1e-5).volume(), M_PI / 2 * 5, M_PI / 2 * 5 * 1e-3);
+}
+
+}  // namespace
