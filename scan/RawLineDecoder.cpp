@@ -207,6 +207,10 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
     }
     c.secondCount = c.secondWindow ? std::max(0, (rowLimits[3] - rowLimits[2]) / r + 1) : 0;
     c.deadRows = c.windowed ? 0 : int((s / 2) * c.deadRegion / 180.0);
+    int lines = c.lines;
+    if (rawPartialLoad.enabled && !seekPartialRun(c, rawPartialLoad, lines))
+        return ScanRawCorrupt;
+    c.lines = lines;
     c.W = 2 * c.lines;
     c.oneSided = false;
     if (c.windowed && !c.secondWindow && rowLimits[1] <= C * 9 / 16) {
@@ -233,10 +237,6 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
         return ScanReadError;
     }
 
-    int lines = c.lines;
-    if (rawPartialLoad.enabled && !seekPartialRun(c, rawPartialLoad, lines))
-        return ScanRawCorrupt;
-    c.lines = lines;
     const int L = c.lines;
     const bool shown = progressBegin("Loading " + c.path, std::max(1, L / 300));
     (void)shown;

@@ -109,6 +109,35 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
     if (R <= 0)
         return fail(ScanRawCorrupt);
     int L = c.lines;
+    if (rawPartialLoad.enabled) {
+        // Lines are found by their stored lengths, as the first formats do.
+        std::istream& in = stream;
+        in.clear();
+        in.seekg(c.firstLinePosition);
+        std::vector<std::streamoff> starts;
+        for (int i = 0; i < L; ++i) {
+            starts.push_back(std::streamoff(in.tellg()));
+            if (c.key13 == 1) {
+                uint8_t w[4];
+                in.read(reinterpret_cast<char*>(w), 4);
+                const int32_t n = int32_t(uint32_t(w[0]) | (uint32_t(w[1]) << 8) | (uint32_t(w[2]) << 16) |
+                                          (uint32_t(w[3]) << 24));
+                if (!in || n <= 0 || size_t(n) >= c.bufferSize)
+                    return fail(ScanRawCorrupt);
+                in.seekg(n, std::ios::cur);
+            } else {
+                in.seekg(std::streamoff(c.storedSamples) * 8 + c.headerBytes, std::ios::cur);
+            }
+            if (!in)
+                return fail(ScanRawCorrupt);
+        }
+        const RawPartialLoad& p = rawPartialLoad;
+        if (p.firstLine < 0 || p.firstLine >= L || p.lineCount <= 0)
+            return fail(ScanRawCorrupt);
+        c.firstLinePosition = starts[size_t(p.firstLine)];
+        L = std::min(p.lineCount, L - p.firstLine);
+        c.lines = L;
+    }
     c.oneSided = c.windowed && L < R / 2;
     c.backHalf = c.oneSided && rowLimits[0] > C / 2;
     c.s = (c.windowed && !c.oneSided) ? R : c.storedSamples;
@@ -150,35 +179,6 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
     if (getHeaderType(429) != 0)
         q = std::max(1, getHeaderInt(429, 0) / 512 / 1000);
 
-    if (rawPartialLoad.enabled) {
-        // Lines are found by their stored lengths, as the first formats do.
-        std::istream& in = stream;
-        in.clear();
-        in.seekg(c.firstLinePosition);
-        std::vector<std::streamoff> starts;
-        for (int i = 0; i < L; ++i) {
-            starts.push_back(std::streamoff(in.tellg()));
-            if (c.key13 == 1) {
-                uint8_t w[4];
-                in.read(reinterpret_cast<char*>(w), 4);
-                const int32_t n = int32_t(uint32_t(w[0]) | (uint32_t(w[1]) << 8) | (uint32_t(w[2]) << 16) |
-                                          (uint32_t(w[3]) << 24));
-                if (!in || n <= 0 || size_t(n) >= c.bufferSize)
-                    return fail(ScanRawCorrupt);
-                in.seekg(n, std::ios::cur);
-            } else {
-                in.seekg(std::streamoff(c.storedSamples) * 8 + c.headerBytes, std::ios::cur);
-            }
-            if (!in)
-                return fail(ScanRawCorrupt);
-        }
-        const RawPartialLoad& p = rawPartialLoad;
-        if (p.firstLine < 0 || p.firstLine >= L || p.lineCount <= 0)
-            return fail(ScanRawCorrupt);
-        c.firstLinePosition = starts[size_t(p.firstLine)];
-        L = std::min(p.lineCount, L - p.firstLine);
-        c.lines = L;
-    }
     progressBegin("Loading " + path, std::max(1, L / 300));
 
     for (int pass = 0; pass < 2; ++pass) {

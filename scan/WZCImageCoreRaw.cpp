@@ -139,7 +139,6 @@ int WZCImageCore::readWzsFile(const std::string& path, double deadRegion)
         statusCode = ScanRead;
         return statusCode;
     }
-    c.firstLinePosition = std::streamoff(headerBlockLength);
     file.clear();
     file.seekg(c.firstLinePosition);
     if (c.code == 215) {
@@ -179,6 +178,18 @@ int WZCImageCore::readRawHeader(RawReadContext& c)
         return ScanRawCorrupt;
     headerTableEnd = 0;
     parseHeaderBlock();
+    // The reader writes up to six keys back into the header (15902, 15903,
+    // 410, 74, 40 and a window key or two); a header cut to its table must
+    // grow for them or the converted scan would lose them.
+    const int needed = 8 + 16 * (headerTableEnd + 10);
+    c.firstLinePosition = std::streamoff(h);
+    if (headerBlockLength < needed && needed <= 0xFFF0) {
+        const int grown = (needed + 15) / 16 * 16;
+        headerBlock.resize(size_t(grown), 0);
+        headerBlockLength = grown;
+        headerBlock[5] = uint8_t(grown & 0xFF);
+        headerBlock[6] = uint8_t((grown >> 8) & 0xFF);
+    }
     return ScanOperationSuccessful;
 }
 
