@@ -333,3 +333,97 @@ TEST_F(BooleanPatches, ObliqueCutAcrossACylinderPatch)
 }
 
 }  // namespace
+
+namespace {
+
+class BuilderFlows : public KernelTest {};
+
+// The offset cone: tilted and lengthened in X-Z, swept, then cut square at both ends.
+TEST_F(BuilderFlows, OffsetConeCutAtBothEnds)
+{
+    SPAposition S(0, 0, 0), E(10, 0, 0);
+    double r1 = 2, r2 = 1;
+    const double e = 0.5;
+    const SPAposition S0 = S, E0 = E;
+    E.set_z(E.z() + e);
+    const double L = (E - S).len();
+    const double phi = std::atan2(2 * (r1 - r2), L), beta = M_PI / 2 - phi, h = phi / 2, gamma = M_PI - (h + beta);
+    const double R1 = r1 / std::cos(h);
+    S.set_x(S.x() - R1 * std::sin(h));
+    S.set_z(S.z() + r1 - R1 * std::cos(h));
+    const double u = r2 * std::sin(beta) / std::sin(gamma);
+    E.set_x(E.x() + u * std::sin(h));
+    E.set_z(E.z() + r2 - u * std::cos(h));
+    r1 = R1;
+    r2 = u;
+    BODY* cone = make_cone(S, E, r1, r2);
+    ASSERT_NE(cone, nullptr);
+    // Corner orders right-handed about the direction away from the other end.
+    BODY* start = make_polygon_sheet({S0 + SPAvector(0, 0, 100), S0 + SPAvector(0, 100, 0), S0 - SPAvector(0, 0, 100),
+                                      S0 - SPAvector(0, 100, 0)});
+    BODY* end = make_polygon_sheet({E0 + SPAvector(0, 0, 100), E0 - SPAvector(0, 100, 0), E0 - SPAvector(0, 0, 100),
+                                    E0 + SPAvector(0, 100, 0)});
+    ASSERT_TRUE(api_intersect(start, cone).ok());
+    ASSERT_TRUE(api_intersect(end, cone).ok());
+    EXPECT_TRUE(clean(cone));
+    const SPAbox box = get_body_box(cone);
+    EXPECT_NEAR(box.low().x(), 0, 1e-9);
+    EXPECT_NEAR(box.high().x(), 10, 1e-9);
+    const std::vector<FACE*> f = faces(cone);
+    ASSERT_EQ(f.size(), 3u);
+    EXPECT_TRUE(is_CONE(f[0]->geometry()));
+    EXPECT_NEAR(static_cast<PLANE*>(f[1]->geometry())->normal().x(), -1, 1e-12);
+    EXPECT_NEAR(static_cast<PLANE*>(f[2]->geometry())->normal().x(), 1, 1e-12);
+    const Mesh m = facet(cone, 5, 0.001);
+    EXPECT_GT(m.volume(), 0);
+}
+
+// The dished-end builder's own steps: arcs trimmed at their tangent point, then swept.
+TEST_F(BuilderFlows, DishedEndSteps)
+{
+    const SPAunit_vector n(1, 0, 0), u1(0, 1, 0), u2(0, 0, 1);
+    const SPAposition C(0, 0, 0);
+    const double D = 1, rk = 0.1, Rc = 1, A = D / 2 - rk, X = std::sqrt((Rc - rk) * (Rc - rk) - A * A);
+    EDGE* circle = nullptr;
+    ASSERT_TRUE(api_mk_ed_ellipse(C, n, A * u2, 1, 0, 2 * M_PI, circle).ok());
+    BODY* path = nullptr;
+    ASSERT_TRUE(api_make_ewire(1, &circle, path).ok());
+    const SPAposition K = C + A * u2, O = C - X * n;
+    EDGE* crown = nullptr;
+    EDGE* knuckle = nullptr;
+    ASSERT_TRUE(api_mk_ed_ellipse(O, u1, Rc * u2, 1, 0, M_PI / 2, crown).ok());
+    ASSERT_TRUE(api_mk_ed_ellipse(K, u1, rk * u2, 1, 0, M_PI / 2, knuckle).ok());
+    curve_curve_int* ints = nullptr;
+    ASSERT_TRUE(api_intersect_curves(crown, knuckle, TRUE, ints).ok());
+    ASSERT_NE(ints, nullptr);
+    EXPECT_EQ(ints->next, nullptr);
+    const SPAposition P = ints->int_point;
+    delete_curve_curve_ints(ints);
+    SPAposition s, e;
+    ASSERT_TRUE(api_get_curve_ends(knuckle, s, e).ok());
+    const double k = std::acos(std::max(-1.0, std::min(1.0, normalise(P - K) % normalise(s - K))));
+    ASSERT_TRUE(api_modify_ellipse(knuckle, K, u1, rk * u2, 1, 0, k).ok());
+    ASSERT_TRUE(api_get_curve_ends(crown, s, e).ok());
+    const double c = std::acos(std::max(-1.0, std::min(1.0, normalise(P - O) % normalise(s - O))));
+    ASSERT_TRUE(api_modify_ellipse(crown, O, u1, Rc * u2, 1, c, M_PI / 2).ok());
+    EDGE* both[2] = {crown, knuckle};
+    BODY* profile = nullptr;
+    ASSERT_TRUE(api_make_ewire(2, both, profile).ok());
+    ASSERT_TRUE(api_sw_chain_wire(profile->wire()->coedge(), path->wire(), 0.0, 0).ok());
+    ASSERT_TRUE(api_del_entity(path).ok());
+    const std::vector<FACE*> f = faces(profile);
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_TRUE(is_SPHERE(f[0]->geometry()));
+    EXPECT_TRUE(is_TORUS(f[1]->geometry()));
+    auto* sphere = static_cast<SPHERE*>(f[0]->geometry());
+    EXPECT_NEAR(sphere->centre().x(), -X, 1e-12);
+    EXPECT_NEAR(sphere->centre().x() + Rc, 0.194, 1e-3);
+    auto* rim = static_cast<ELLIPSE*>(f[1]->loop()->next()->start()->edge()->geometry());
+    EXPECT_NEAR(rim->major_axis().len(), 0.5, 1e-12);
+    const SPAbox box = get_body_box(profile);
+    EXPECT_NEAR(box.high().x(), Rc - X, 1e-9);
+    EXPECT_NEAR(box.high().z(), 0.5, 1e-9);
+    EXPECT_NEAR(box.low().x(), 0, 1e-9);
+}
+
+}  // namespace
