@@ -631,6 +631,31 @@ bool facet_patch(Scratch& s, FACE* f, const REFINEMENT& ref)
     return true;
 }
 
+// A cone between one circle and its apex: a fan.
+bool facet_apex(Scratch& s, FACE* f, const REFINEMENT& ref)
+{
+    if (!is_CONE(f->geometry()))
+        return false;
+    auto* cone = static_cast<const CONE*>(f->geometry());
+    COEDGE* c0 = f->loop()->start();
+    if (c0->next() != c0 || cone->sine_angle() == 0)
+        return false;
+    collect_loops(s, f, ref);
+    rails_from_loop(s, f, s.loop_start[0], s.loop_start[1], s.ring_a);
+    const double h = -cone->major_axis().len() * cone->cosine_angle() / cone->sine_angle();
+    const SPAposition apex = cone->centre() + h * cone->normal();
+    // The apex has no normal of its own; the axis pointing out of the cone stands in.
+    SPAunit_vector n = normalise(h > 0 ? SPAvector(cone->normal()) : -cone->normal());
+    if (f->sense() == REVERSED)
+        n = -n;
+    s.nodes.push_back({apex, n, SPApar_pos(0, h)});
+    const int top = static_cast<int>(s.nodes.size()) - 1;
+    const int m = static_cast<int>(s.ring_a.size());
+    for (int i = 0; i < m; ++i)
+        add_tri(s, s.ring_a[static_cast<std::size_t>(i)], s.ring_a[static_cast<std::size_t>((i + 1) % m)], top);
+    return true;
+}
+
 SPAvector slerp(const SPAunit_vector& a, const SPAunit_vector& b, double t)
 {
     const double c = std::max(-1.0, std::min(1.0, a % b));
@@ -771,7 +796,7 @@ void facet_face(Scratch& s, FACE* f, const REFINEMENT& ref)
             collect_loops(s, f, ref);
             done = facet_band(s, f, ref);
         } else if (nloops == 1) {
-            done = facet_patch(s, f, ref);
+            done = facet_patch(s, f, ref) || facet_apex(s, f, ref);
         }
         if (!done)
             facet_param_polygon(s, f, ref);

@@ -520,3 +520,46 @@ TEST_F(Construction, ListsFollowLoopOrder)
 }
 
 }  // namespace
+
+namespace {
+
+class ChainSweep : public KernelTest {};
+
+TEST_F(ChainSweep, LinesGiveConesCylindersAndPlanes)
+{
+    const std::vector<SPAposition> p = {{0, 0, 0}, {1, 0, 1}, {2, 0, 1}, {2, 0, 2}};
+    EDGE* e[3] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(api_curve_line(p[i], p[i + 1], e[i]).ok());
+    BODY* profile = nullptr;
+    ASSERT_TRUE(api_make_ewire(3, e, profile).ok());
+    EDGE* axis = nullptr;
+    ASSERT_TRUE(api_mk_ed_ellipse({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 1, 0, 2 * M_PI, axis).ok());
+    BODY* path = nullptr;
+    ASSERT_TRUE(api_make_ewire(1, &axis, path).ok());
+    ASSERT_TRUE(api_sw_chain_wire(profile->wire()->coedge(), path->wire(), 0, 0).ok());
+    ENTITY_LIST fl;
+    ASSERT_TRUE(api_get_faces(profile, fl).ok());
+    ASSERT_EQ(fl.count(), 3);
+    auto* cone = static_cast<FACE*>(fl[0]);
+    auto* cyl = static_cast<FACE*>(fl[1]);
+    auto* annulus = static_cast<FACE*>(fl[2]);
+    ASSERT_TRUE(is_CONE(cone->geometry()));
+    EXPECT_NE(static_cast<CONE*>(cone->geometry())->sine_angle(), 0);
+    EXPECT_EQ(cone->loop()->next(), nullptr);  // the start is on the axis
+    ASSERT_TRUE(is_CONE(cyl->geometry()));
+    EXPECT_TRUE(static_cast<CONE*>(cyl->geometry())->cylinder());
+    ASSERT_TRUE(is_PLANE(annulus->geometry()));
+    EXPECT_EQ(count_findings(profile, 5), 1);   // the open outer rim
+    const Mesh m = facet(profile, 2, 1e-5);
+    double area[3] = {0, 0, 0};
+    for (std::size_t t = 0; t < m.face.size(); ++t) {
+        const double a = 0.5 * ((m.pos[m.tri[3 * t + 1]] - m.pos[m.tri[3 * t]]) * (m.pos[m.tri[3 * t + 2]] - m.pos[m.tri[3 * t]])).len();
+        area[m.face[t] == cone ? 0 : m.face[t] == cyl ? 1 : 2] += a;
+    }
+    EXPECT_NEAR(area[0], M_PI * std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(area[1], 2 * M_PI, 0.01);
+    EXPECT_NEAR(area[2], 3 * M_PI, 0.01);
+}
+
+}  // namespace
