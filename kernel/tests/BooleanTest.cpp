@@ -427,3 +427,35 @@ TEST_F(BuilderFlows, DishedEndSteps)
 }
 
 }  // namespace
+
+namespace {
+
+class BooleanFiles : public KernelTest {};
+
+TEST_F(BooleanFiles, ResultsSurviveSaveRestoreAndCopy)
+{
+    BODY* slab = make_holed_slab(0.2, 0.7);
+    ASSERT_TRUE(api_boolean(prism({{-1.8, -1.8, 0}, {-1.2, -1.8, 0}, {-1.2, -1.2, 0}, {-1.8, -1.2, 0}}, 4), slab, SUBTRACTION).ok());
+    BODY* cone = make_cone({0, 0, 0}, {10, 0, 0}, 1, 0.5);
+    ASSERT_TRUE(api_intersect(sheet({9, 0, 0}, {1, 0.1, 0.3}, 100), cone).ok());
+    for (BODY* b : {slab, cone}) {
+        const double v = facet(b, 10, 0.001).volume();
+        for (logical text : {TRUE, FALSE}) {
+            ENTITY_LIST list, back;
+            list.add(b);
+            std::string s;
+            ASSERT_TRUE(save_entity_list_to_string(s, text, list).ok());
+            ASSERT_TRUE(restore_entity_list_from_string(s, text, back).ok());
+            ASSERT_EQ(back.count(), 1);
+            BODY* r = static_cast<BODY*>(back[0]);
+            EXPECT_TRUE(clean(r));
+            EXPECT_NEAR(facet(r, 10, 0.001).volume(), v, 1e-12);
+        }
+        BODY* copy = nullptr;
+        ASSERT_TRUE(api_copy_body(b, copy).ok());
+        EXPECT_TRUE(clean(copy));
+        EXPECT_NEAR(facet(copy, 10, 0.001).volume(), v, 1e-12);
+    }
+}
+
+}  // namespace
