@@ -1,0 +1,373 @@
+#include "ScannerAlder.h"
+
+#include "core/NativePath.h"
+#include "core/PlaneLineGeometry.h"
+#include "scanexchange/SimpleScanXLCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <new>
+
+namespace {
+
+int roundHalfUp(double v)
+{
+    return int(std::floor(v + 0.5));
+}
+
+} // namespace
+
+ScannerAlder::ScannerAlder(bool constructVirtualBase) : WZCImageCore(constructVirtualBase) {}
+
+ScannerAlder::~ScannerAlder()
+{
+    closeLog();
+}
+
+bool ScannerAlder::openLog(const std::string& path)
+{
+    closeLog();
+    logPath = path;
+    logFile.open(nativePath(path), std::ios::out | std::ios::trunc);
+    return logFile.is_open();
+}
+
+void ScannerAlder::closeLog()
+{
+    if (logFile.is_open())
+        logFile.close();
+    logFile.clear();
+}
+
+ScannerAlder::Placement ScannerAlder::place(const float* p) const
+{
+    Placement out;
+    if (width <= 0 || angularStep <= 0)
+        return out;
+    const double x = p[0], y = p[1], z = p[2];
+    const double d = std::sqrt(x * x + y * y + z * z);
+    if (!(d >= 0.1 && d <= 209.7))
+        return out;
+    double a = std::atan2(x, y);
+    if (a < 0)
+        a += 2 * M_PI;
+    double A = a / angularStep;
+    if (A >= width)
+        A = width - 0.001;
+    out.column = int(std::floor(A));
+    out.fx = A - out.column;
+    const double zenith = std::acos(std::clamp(z / d, -1.0, 1.0));
+    const double B = zenith / angularStep;
+    out.row = int(std::floor(B));
+    out.fy = B - out.row;
+    const int n = roundHalfUp(5e3 * d);
+    out.range = uint16_t(n >> 4);
+    out.fine = uint16_t(n & 0xF);
+    const double f = edgeFactor;
+    out.cx = std::clamp(roundHalfUp(((out.fx - 0.5) / f + 0.5) * 255), 0, 255);
+    out.cy = std::clamp(roundHalfUp(((out.fy - 0.5) / f + 0.5) * 255), 0, 255);
+    const double e = 0.5 - 0.5 / f;
+    out.sx = out.fx < e ? -1 : out.fx > 1 - e ? 1 : 0;
+    out.sy = out.fy < e ? -1 : out.fy > 1 - e ? 1 : 0;
+    out.placeable = out.column >= 0 && out.column < width && out.row >= 0 && out.row < height;
+    return out;
+}
+
+bool ScannerAlder::setUpAlder(const double* transform, int w, int h, bool allFour)
+{
+    hasIntensityFlag = 1;
+    hasRangeFlag = 1;
+    hasEncoderImageFlag = 1;
+    hasFineRangeFlag = 1;
+    setScannerType(-1);
+    Vector rotvec, translation;
+    rotvecFromTransform(transform, rotvec, translation);
+    setScannerPose(translation, -rotvec, true);
+
+    width = w;
+    height = h;
+    angularStep = 2 * M_PI / width;
+    sizeX = width;
+    sizeY = height;
+    (void)allFour;
+    if (!rangeImage.createRaw(width, height, 16) || !intensityImage.createRaw(width, height, 16) ||
+        !encoderImage.createRaw(width, height, 16) || !fineRangeImage.createRaw(width, height, 16))
+        return false;
+
+    setHeaderParameter(1, int32_t(alderDataTypeCode));
+    setHeaderParameter(73, int32_t(200000));
+    setHeaderParameter(74, int32_t(1800000));
+    edgeFactor = 1.1f;
+    setHeaderParameter(15910, double(edgeFactor));
+    azimuthAngularStep = float(angularStep);
+    elevationAngularStep = float(angularStep);
+    setHeaderParameter(15911, angularStep);
+    setHeaderParameter(15912, angularStep);
+    setHeaderParameter(15001, int32_t(1000));
+    encoders.clear();
+    const int half = width / 2;
+    encoders.reserve(size_t(2 * half));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < half; ++i)
+            encoders.push_back(EncoderRecord{10000, -1, 0, int32_t(double(i) / width * 1800000.0), 0, 0});
+    return true;
+}
+
+void ScannerAlder::prepareDeletionMask()
+{
+    deletionMask = getImageMask(DeletionMask, false);
+    if (!deletionMask)
+        return;
+    deletionMask->setFlag(false);
+    deletionMask->toggleInvert();
+    deletionMask->setAll(0);
+    // Raw lines start undefined; every pixel the passes do not write is empty.
+    const std::vector<uint16_t> zeros(size_t(std::max(0, height)), 0);
+    for (int column = 0; column < width; ++column)
+        for (VxImage* image : {&rangeImage, &fineRangeImage, &intensityImage, &encoderImage})
+            image->setLine(column, zeros.data());
+}
+
+void ScannerAlder::writePixel(int column, int row, uint16_t range, uint16_t fine, uint16_t encoder,
+                              uint16_t intensity)
+{
+    encoderImage.setPixel(column, row, encoder);
+    rangeImage.setPixel(column, row, range);
+    fineRangeImage.setPixel(column, row, fine);
+    intensityImage.setPixel(column, row, intensity);
+    if (deletionMask)
+        deletionMask->setPixel(row, column);
+}
+
+bool ScannerAlder::placeInSparePixel(Placement p, uint16_t intensity)
+{
+    if (p.sx != 0 && p.sy != 0)
+        return false;
+    const int c = p.column + p.sx, r = p.row + p.sy;
+    if (c < 0 || c >= width || r < 0 || r >= height)
+        return false;
+    if (p.sx != 0 || p.sy != 0) {
+        if (occupied(c, r))
+            return false;
+        auto reflect = [&](int code) {
+            return int((1.0 - (0.5 + double(edgeFactor) * (code / 255.0 - 0.5))) * 255.0);
+        };
+        if (p.sx != 0)
+            p.cx = reflect(p.cx);
+        if (p.sy != 0)
+            p.cy = reflect(p.cy);
+    }
+    writePixel(c, r, p.range, p.fine, uint16_t((p.cx + 256 * p.cy) & 0xFFFF), intensity);
+    return true;
+}
+
+bool ScannerAlder::buildFromPointGrid(const PointGrid& grid)
+{
+    const int begun = scanHooks.progressBegin ? scanHooks.progressBegin("Creating WZC", 100, 0) : 1;
+    if (begun != 0) {
+        if (scanHooks.progressText)
+            scanHooks.progressText("Creating WZC");
+        if (scanHooks.progressStep)
+            scanHooks.progressStep(scanProgressCurrent(), 100, 1);
+    }
+    rowStepValue = 2;
+    int w = grid.imageWidth, h = grid.imageHeight;
+    if (w == 0 && h == 0) {
+        w = 10000;
+        h = 4400;
+    }
+    std::ostream& out = report();
+    if (w <= 0 || h <= 0 || !setUpAlder(grid.transform, w, h, true)) {
+        if (begun == 0 && scanHooks.progressEnd)
+            scanHooks.progressEnd();
+        return true;
+    }
+    prepareDeletionMask();
+
+    const bool complete = grid.columns > 0 && grid.rows > 0 && grid.points.size() >= 3 * grid.cellCount() &&
+                          grid.intensities.size() >= grid.cellCount();
+    out << "\n\nStarting Pass 1: Placing pixels ";
+    std::vector<Xpoint> lost;
+    for (int k = 0; complete && k < grid.columns; ++k)
+        for (int l = 0; l < grid.rows; ++l) {
+            const Placement p = place(grid.point(k, l));
+            if (!p.placeable)
+                continue;
+            if (occupied(p.column, p.row)) {
+                lost.emplace_back(k, l);
+                continue;
+            }
+            writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), uint16_t(grid.intensity(k, l)));
+        }
+    out << "    Lost: " << lost.size() << " pixels ";
+    out << "\nStarting Pass 2: Finding spare pixels ... ";
+    std::ofstream lostFile;
+    if (!lostPointsPath.empty())
+        lostFile.open(nativePath(lostPointsPath));
+    size_t placed = 0;
+    for (const Xpoint& q : lost) {
+        const float* xyz = grid.point(q.column, q.row);
+        if (placeInSparePixel(place(xyz), uint16_t(grid.intensity(q.column, q.row))))
+            ++placed;
+        else if (lostFile.is_open())
+            lostFile << xyz[0] << " " << xyz[1] << " " << xyz[2] << "\n";
+    }
+    fineRangeImage.pack(2, 2);
+    if (begun == 0 && scanHooks.progressEnd)
+        scanHooks.progressEnd();
+    out << "Lost: " << (lost.size() - placed) << " of " << int64_t(w) * h << " pixels " << std::endl;
+    return true;
+}
+
+// ---- simple-scan grid files ----------------------------------------------------------
+
+ScannerAlderXL::ScannerAlderXL(bool constructVirtualBase) : ScannerAlder(constructVirtualBase) {}
+
+ScannerAlderXL::~ScannerAlderXL() = default;
+
+bool ScannerAlderXL::convertSimpleScan(const std::string& path)
+{
+    SimpleScanXLCore grid;
+    if (!grid.openXyzFile(path, true, false))
+        return false;
+    const int n = grid.lineCount();
+    const int pointsPerLine = grid.pointsPerLine();
+    int w = grid.imageColumns(), h = grid.imageRows();
+    if (w == 0 && h == 0) {
+        w = 10000;
+        h = 4400;
+    }
+    if (w <= 0 || h <= 0 || n < 0 || pointsPerLine <= 0)
+        return false;
+
+    const int begun = scanHooks.progressBegin ? scanHooks.progressBegin("Populating WZC", n / 128 + 1, 0) : 1;
+    if (begun != 0 && scanHooks.progressText)
+        scanHooks.progressText("Populating WZC");
+    auto endProgress = [&]() {
+        if (begun == 0) {
+            if (scanHooks.progressEnd)
+                scanHooks.progressEnd();
+        } else if (scanHooks.progressStep) {
+            scanHooks.progressStep(0, 100, 1);
+        }
+    };
+
+    std::vector<float> points;
+    std::vector<int16_t> intensities;
+    try {
+        points.resize(size_t(pointsPerLine) * 3);
+        intensities.resize(size_t(pointsPerLine));
+    } catch (const std::bad_alloc&) {
+        endProgress();
+        return false;
+    }
+    if (!setUpAlder(grid.transformMatrix(), w, h, true)) {
+        freeImageData(false);
+        endProgress();
+        return false;
+    }
+    rowStepValue = 1;
+    azimuthCountsPerRevolution = 1800000;
+    elevationCountsPerRevolution = 200000;
+    azimuthDegreesPerCount = float(360.0 / w);
+    elevationDegreesPerCount = float(360.0 / w);
+    {
+        const size_t count = encoders.size();
+        const size_t i1 = size_t(0.05 * double(count)), i2 = size_t(0.45 * double(count));
+        azimuthCountsPerLine = 0.0f;
+        if (i2 > i1 && i2 < count) {
+            int64_t e1 = encoders[i1].w2, e2 = encoders[i2].w2;
+            if (e2 < e1)
+                e2 += azimuthCountsPerRevolution;
+            azimuthCountsPerLine = float(double(e2 - e1) / double(i2 - i1));
+        }
+    }
+    prepareDeletionMask();
+
+    struct Deferred
+    {
+        float xyz[3];
+        int16_t intensity;
+        int column;
+        int row;
+    };
+    std::vector<Deferred> deferred;
+    lost.clear();
+    auto half = [](int16_t v) { return uint16_t(int(v * 0.5)); };
+    for (int s = 0; s < n; s += 128) {
+        const int e = std::min(n, s + 128);
+        for (int line = s; line < e; ++line) {
+            if (!grid.readScanLine(uint32_t(line), points.data(), intensities.data(), nullptr))
+                continue;
+            for (int i = 0; i < pointsPerLine; ++i) {
+                const float* xyz = &points[size_t(i) * 3];
+                const double d = std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
+                if (!(d > 0.3))
+                    continue;
+                const Placement p = place(xyz);
+                if (!p.placeable)
+                    continue;
+                if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
+                    deferred.push_back(Deferred{{xyz[0], xyz[1], xyz[2]}, intensities[size_t(i)], line, i});
+                    continue;
+                }
+                writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensities[size_t(i)]));
+            }
+        }
+        for (const Deferred& q : deferred) {
+            Placement p = place(q.xyz);
+            if (!occupied(p.column, p.row))
+                p.sx = p.sy = 0;
+            if (!placeInSparePixel(p, half(q.intensity)))
+                lost.emplace_back(q.column, q.row);
+        }
+        fillHoles(s + 1, e - 3);
+        deferred.clear();
+        if (begun != 0 && scanHooks.progressStep)
+            scanHooks.progressStep(scanProgressCurrent() + 1, 0, 0);
+    }
+    fineRangeImage.pack(2, 2);
+    endProgress();
+    report() << "Percentage Of Pixels Lost = " << 100.0 * double(lost.size()) / (double(w) * double(h)) << std::endl;
+    return true;
+}
+
+void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
+{
+    firstColumn = std::max(firstColumn, 1);
+    lastColumn = std::min(lastColumn, width - 2);
+    for (int column = firstColumn; column <= lastColumn; ++column)
+        for (int row = 1; row <= height - 2; ++row) {
+            if (rangeImage.getPixel(column, row) != 0)
+                continue;
+            int count = 0;
+            int64_t intensitySum = 0;
+            double sum[3] = {0, 0, 0};
+            for (int dc = -1; dc <= 1; ++dc)
+                for (int dr = -1; dr <= 1; ++dr) {
+                    const int c = column + dc, r = row + dr;
+                    if (rangeThroughHook(c, r) <= 0.1f)
+                        continue;
+                    float point[3];
+                    if (!getPoint(c, r, point))
+                        continue;
+                    intensitySum += intensityImage.getPixel(c, r);
+                    for (int i = 0; i < 3; ++i)
+                        sum[i] += point[i];
+                    ++count;
+                }
+            if (count < 8)
+                continue;
+            intensityImage.setPixel(column, row, uint16_t(int(double(intensitySum / count) * 0.5)));
+            const float mean[3] = {float(sum[0] / count), float(sum[1] / count), float(sum[2] / count)};
+            const Placement p = place(mean);
+            if (p.placeable && p.column == column && p.row == row) {
+                encoderImage.setPixel(column, row, uint16_t(p.cx + 256 * p.cy));
+                rangeImage.setPixel(column, row, p.range);
+                fineRangeImage.setPixel(column, row, p.fine);
+                if (deletionMask)
+                    deletionMask->setPixel(row, column);
+            }
+        }
+}

@@ -1,0 +1,233 @@
+// Scans built from point grids: pixel placement, lost points and spare
+// pixels, grid files converted in chunks with holes filled, the report log
+// and the round trip of a built scan through the converted scan file.
+
+#include "ScanStatusCode.h"
+#include "ScannerAlder.h"
+
+#include "scanexchange/SimpleScanXLCore.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 360;   // one degree per pixel
+constexpr int kHeight = 180;
+
+// The point at distance d whose pixel position is (A, B) in pixels.
+void pointAt(double A, double B, double d, float* out)
+{
+    const double w = 2 * M_PI / kWidth;
+    const double a = A * w, z = B * w;
+    out[0] = float(d * std::sin(z) * std::sin(a));
+    out[1] = float(d * std::sin(z) * std::cos(a));
+    out[2] = float(d * std::cos(z));
+}
+
+PointGrid gridOf(const std::vector<std::array<double, 4>>& cells)
+{
+    PointGrid g;
+    g.columns = int32_t(cells.size());
+    g.rows = 1;
+    g.imageWidth = kWidth;
+    g.imageHeight = kHeight;
+    for (const auto& c : cells) {
+        float p[3];
+        pointAt(c[0], c[1], c[2], p);
+        g.points.insert(g.points.end(), p, p + 3);
+        g.intensities.push_back(int16_t(c[3]));
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(ScannerAlder, PlacementOfAPoint)
+{
+    ScannerAlder scan;
+    ASSERT_TRUE(scan.buildFromPointGrid(gridOf({{10.6, 20.6, 5.0, 100}})));
+    EXPECT_EQ(scan.getSizeX(), kWidth);
+    EXPECT_EQ(scan.getSizeY(), kHeight);
+    EXPECT_EQ(scan.getScannerType(), -1);
+    EXPECT_EQ(scan.getHeaderInt(1, 0), WZCImageCore::alderDataTypeCode);
+    EXPECT_EQ(scan.getHeaderInt(74, 0), 1800000);
+    EXPECT_EQ(scan.getHeaderInt(73, 0), 200000);
+    EXPECT_EQ(scan.getHeaderInt(15001, 0), 1000);
+    EXPECT_EQ(scan.rowStep(), 2);
+    // 5 m = 25000 fifths of a millimetre: 1562 x 16 + 8.
+    EXPECT_EQ(scan.rangeImageRef().getPixel(10, 20), 1562);
+    EXPECT_EQ(scan.intensityAt(10, 20), 100);
+    EXPECT_EQ(scan.encoderImageRef().getPixel(10, 20), 151 + 256 * 151);
+    EXPECT_EQ(scan.rangeImageRef().getPixel(11, 20), 0);
+    ASSERT_EQ(scan.encoderList().size(), size_t(kWidth));
+    EXPECT_EQ(scan.encoderList()[90].w2, 450000);
+    EXPECT_EQ(scan.encoderList()[kWidth / 2 + 90].w2, 450000);
+    ImageMask* deletion = scan.findMask(DeletionMask);
+    ASSERT_NE(deletion, nullptr);
+    EXPECT_TRUE(deletion->testPixel(20, 10));
+    EXPECT_FALSE(deletion->testPixel(20, 11));
+}
+
+TEST(ScannerAlder, SecondPointOnAFreeCentreOverwritesTheFirst)
+{
+    ScannerAlder scan;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(scan.buildFromPointGrid(gridOf({{10.6, 20.6, 5.0, 100}, {10.6, 20.6, 6.0, 200}})));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scan.intensityAt(10, 20), 200);
+    EXPECT_EQ(scan.rangeImageRef().getPixel(10, 20), 1875);
+    EXPECT_NE(out.find("\n\nStarting Pass 1: Placing pixels     Lost: 1 pixels "), std::string::npos) << out;
+    EXPECT_NE(out.find("\nStarting Pass 2: Finding spare pixels ... "), std::string::npos);
+    EXPECT_NE(out.find("Lost: 0 of 64800 pixels "), std::string::npos);
+}
+
+TEST(ScannerAlder, PointNearTheLeftEdgeMovesLeftWithItsCodeReflected)
+{
+    ScannerAlder scan;
+    ASSERT_TRUE(scan.buildFromPointGrid(gridOf({{10.6, 20.6, 5.0, 100}, {10.02, 20.6, 5.0, 50}})));
+    EXPECT_EQ(scan.intensityAt(9, 20), 50);
+    EXPECT_EQ(scan.encoderImageRef().getPixel(9, 20), 250 + 256 * 151);
+    EXPECT_EQ(scan.intensityAt(10, 20), 100);
+}
+
+TEST(ScannerAlder, PointsOutsideTheRangeLimitsAreDropped)
+{
+    ScannerAlder scan;
+    ASSERT_TRUE(scan.buildFromPointGrid(gridOf({{10.6, 20.6, 0.05, 100}, {11.6, 20.6, 210.0, 100}})));
+    EXPECT_EQ(scan.rangeImageRef().getPixel(10, 20), 0);
+    EXPECT_EQ(scan.rangeImageRef().getPixel(11, 20), 0);
+}
+
+TEST(ScannerAlder, ALogThatCannotBeOpenedLeavesStandardOutputAlone)
+{
+    ScannerAlder scan;
+    EXPECT_FALSE(scan.openLog("/nonexistent-dir/sub/alder.log"));
+    testing::internal::CaptureStdout();
+    scan.buildFromPointGrid(gridOf({{10.6, 20.6, 5.0, 100}}));
+    std::cout << "still here" << std::endl;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Starting Pass 1"), std::string::npos);
+    EXPECT_NE(out.find("still here"), std::string::npos);
+
+    QTemporaryDir dir;
+    const std::string log = dir.path().toStdString() + "/alder.log";
+    ASSERT_TRUE(scan.openLog(log));
+    testing::internal::CaptureStdout();
+    ScannerAlder other;
+    scan.buildFromPointGrid(gridOf({{10.6, 20.6, 5.0, 100}}));
+    scan.closeLog();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("Starting Pass 1"), std::string::npos);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Starting Pass 1"), std::string::npos);
+}
+
+namespace {
+
+// A grid file of `lines` lines of three points; lines 50-52 hold a 3 x 3
+// block of pixel centres at rows 30-32 without the centre one.
+void gridPoint(int line, int i, float* p, int16_t& intensity)
+{
+    p[0] = p[1] = p[2] = 0;
+    intensity = 0;
+    if (line >= 50 && line <= 52 && !(line == 51 && i == 1)) {
+        pointAt(line + 0.6, 30 + i + 0.6, 5.0, p);
+        intensity = 100;
+    }
+}
+
+std::string writeGridFile(const QTemporaryDir& dir, int lines, bool withSize = true)
+{
+    const std::string path = dir.path().toStdString() + "/grid.xyz";
+    SimpleScanXLCore xl;
+    EXPECT_TRUE(xl.setSize(lines, 3));
+    if (!withSize) {
+        xl.allocateArrays(lines, 3, true);
+        for (int line = 0; line < lines; ++line)
+            for (int i = 0; i < 3; ++i) {
+                float p[3];
+                int16_t intensity;
+                gridPoint(line, i, p, intensity);
+                xl.SimpleScan::putPoint(line, i, p[0], p[1], p[2], intensity);
+            }
+        EXPECT_TRUE(xl.writeFile(path));
+        return path;
+    }
+    EXPECT_TRUE(xl.setImageSize(kWidth, kHeight));
+    xl.beginBlocks(16, path);
+    for (int line = 0; line < lines; ++line)
+        for (int i = 0; i < 3; ++i) {
+            float p[3];
+            int16_t intensity;
+            gridPoint(line, i, p, intensity);
+            EXPECT_TRUE(xl.putPoint(line, i, p[0], p[1], p[2], intensity));
+        }
+    EXPECT_TRUE(xl.closeXyzFile());
+    return path;
+}
+
+} // namespace
+
+TEST(ScannerAlderXL, SmallGridConvertsInOneChunkAndFillsTheHole)
+{
+    QTemporaryDir dir;
+    const std::string path = writeGridFile(dir, 60);
+    ScannerAlderXL scan;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(scan.convertSimpleScan(path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Percentage Of Pixels Lost = 0"), std::string::npos) << out;
+    EXPECT_EQ(scan.rowStep(), 1);
+    EXPECT_EQ(scan.azimuthCountsPerRevolution, 1800000);
+    EXPECT_FLOAT_EQ(scan.azimuthDegreesPerCount, 1.0f);
+    EXPECT_EQ(scan.intensityAt(50, 30), 50);   // intensities are halved
+    EXPECT_EQ(scan.rangeImageRef().getPixel(52, 32), 1562);
+    // The centre gets half the mean intensity of its eight neighbours.
+    EXPECT_EQ(scan.intensityAt(51, 31), 25);
+    EXPECT_NE(scan.rangeImageRef().getPixel(51, 31), 0);
+    EXPECT_TRUE(scan.findMask(DeletionMask)->testPixel(31, 51));
+    EXPECT_TRUE(scan.lostPoints().empty());
+}
+
+TEST(ScannerAlderXL, GridWithoutTargetSizeGivesTheDefaultImage)
+{
+    QTemporaryDir dir;
+    ScannerAlderXL scan;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(scan.convertSimpleScan(writeGridFile(dir, 20, false)));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(scan.getSizeX(), 10000);
+    EXPECT_EQ(scan.getSizeY(), 4400);
+}
+
+TEST(ScannerAlderXL, MissingGridFileAnswersFalse)
+{
+    ScannerAlderXL scan;
+    EXPECT_FALSE(scan.convertSimpleScan("/nonexistent/grid.xyz"));
+}
+
+TEST(ScannerAlderXL, ConvertedScanRoundTripsThroughWzc)
+{
+    QTemporaryDir dir;
+    ScannerAlderXL scan;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(scan.convertSimpleScan(writeGridFile(dir, 60)));
+    testing::internal::GetCapturedStdout();
+    const std::string wzc = dir.path().toStdString() + "/grid.wzc";
+    ASSERT_EQ(scan.saveWzcFile(wzc, false, false), ScanWritten);
+    WZCImageCore back;
+    ASSERT_EQ(back.loadFile(wzc, false, 0), ScanRead);
+    ASSERT_EQ(back.getSizeX(), kWidth);
+    ASSERT_EQ(back.getSizeY(), kHeight);
+    EXPECT_EQ(back.getScannerType(), -1);
+    for (int x = 48; x < 55; ++x)
+        for (int y = 28; y < 35; ++y) {
+            EXPECT_EQ(back.rangeImageRef().getPixel(x, y), scan.rangeImageRef().getPixel(x, y));
+            EXPECT_EQ(back.intensityAt(x, y), scan.intensityAt(x, y));
+            EXPECT_EQ(back.encoderImageRef().getPixel(x, y), scan.encoderImageRef().getPixel(x, y));
+        }
+}
