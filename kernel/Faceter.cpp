@@ -101,6 +101,9 @@ struct Scratch {
     std::vector<int> ring_a, ring_b, row;
     std::vector<double> pa, pb;
     std::vector<int> merged, prev, next;
+    std::vector<int> row_x, row_y;
+    std::vector<FACE*> face_list;
+    std::vector<double> zq;
     std::vector<char> alive;
 };
 
@@ -430,7 +433,7 @@ void facet_plane(Scratch& s, FACE* f, const REFINEMENT& ref)
 
 // Zips two rows of nodes whose parameters ascend (closed rows wrap once).
 void zip(Scratch& s, const std::vector<int>& A, const std::vector<double>& pa, const std::vector<int>& B,
-         std::vector<double> pb, bool closed)
+         const std::vector<double>& pb, bool closed)
 {
     const int na = static_cast<int>(A.size()), nb = static_cast<int>(B.size());
     if (na == 0 || nb == 0)
@@ -460,8 +463,8 @@ void zip(Scratch& s, const std::vector<int>& A, const std::vector<double>& pa, c
     }
     std::vector<int>& Bi = s.row;
     Bi.clear();
-    std::vector<double> q;
-    q.reserve(static_cast<std::size_t>(nb) + 1);
+    std::vector<double>& q = s.zq;
+    q.clear();
     const double shift = pa[0] + std::remainder(pb[static_cast<std::size_t>(j0)] - pa[0], kTwoPi) - pb[static_cast<std::size_t>(j0)];
     for (int k = 0; k <= nb; ++k) {
         const int j = (j0 + k) % nb;
@@ -565,20 +568,20 @@ bool facet_band(Scratch& s, FACE* f, const REFINEMENT& ref)
         const double radius = rp.swap ? t->major_radius() + t->minor_radius() : t->minor_radius();
         rows = facet_arc_segments(std::fabs(dq), radius, ref);
     }
-    std::vector<int> prev_row = A;
-    std::vector<double> prev_p = s.pa;
+    // Rows across the band share row A's ring parameters.
+    std::vector<int>& prev_row = s.row_x;
+    std::vector<int>& r = s.row_y;
+    prev_row.assign(A.begin(), A.end());
     for (int k = 1; k < rows; ++k) {
-        std::vector<int> r;
-        r.reserve(prev_row.size());
+        r.clear();
         for (std::size_t i = 0; i < A.size(); ++i) {
-            const SPApar_pos& uv = s.nodes[static_cast<std::size_t>(A[i])].uv;
+            const SPApar_pos uv = s.nodes[static_cast<std::size_t>(A[i])].uv;
             r.push_back(add_node(s, f, rp.eval(rp.ring(uv), rp.across(uv) + dq * k / rows)));
         }
-        zip(s, prev_row, prev_p, r, s.pa, true);
+        zip(s, prev_row, s.pa, r, s.pa, true);
         prev_row.swap(r);
-        prev_p = s.pa;
     }
-    zip(s, prev_row, prev_p, B, s.pb, true);
+    zip(s, prev_row, s.pa, B, s.pb, true);
     return true;
 }
 
@@ -896,15 +899,14 @@ outcome api_facet_entity(ENTITY* entity, facet_options*)
         s.tris.clear();
         s.faces.clear();
         s.edge_pts.clear();
-        std::vector<FACE*> faces;
+        std::vector<FACE*>& faces = s.face_list;
+        faces.clear();
         faces_for(entity, faces);
         s.edge_table.reset(faces.size() * 4);
         MESH_MANAGER* mm = g_manager;
         const REFINEMENT& fallback = g_default_ref ? *g_default_ref : g_builtin_ref;
         if (mm)
             mm->begin_global_mesh_output(entity);
-        std::vector<int> node_start;
-        node_start.reserve(faces.size() + 1);
         for (FACE* f : faces) {
             if (acis_interrupted())
                 sys_error(kernel_errors::INTERRUPTED);
@@ -912,11 +914,9 @@ outcome api_facet_entity(ENTITY* entity, facet_options*)
             logical use = TRUE;
             if (mm)
                 mm->check_applicable_refinement(f, use, chosen);
-            node_start.push_back(static_cast<int>(s.nodes.size()));
             s.faces.push_back({f, static_cast<int>(s.tris.size() / 3)});
             facet_face(s, f, chosen ? *chosen : fallback);
         }
-        node_start.push_back(static_cast<int>(s.nodes.size()));
         if (mm) {
             const int polys = static_cast<int>(s.tris.size() / 3);
             const int nodes = static_cast<int>(s.nodes.size());
