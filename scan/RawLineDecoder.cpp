@@ -5,6 +5,7 @@
 #include "WZCImageCore.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,8 @@ uint16_t range(const uint8_t* p, int recordSize, double offsetMetres, int& longR
         return uint16_t(p[1] | (p[2] << 8));
     }
     int64_t u = value24(p);
-    if (recordSize == 8)
-        u += int64_t(offsetMetres * 10000.0);
+    if (recordSize == 8 && std::isfinite(offsetMetres))
+        u += int64_t(std::clamp(offsetMetres * 10000.0, -1e12, 1e12));
     const int64_t rounded = round10(u);
     if (recordSize == 8)
         longRange = (rounded & 0x20000) ? 2 : (rounded & 0x10000) ? 1 : 0;
@@ -59,6 +60,19 @@ int stepWord(const uint8_t* p)
 } // namespace rawfield
 
 namespace {
+
+// Whole samples of an angle, kept to a range no line can exceed.
+int samplesOf(double value, int s)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return int(std::clamp(std::trunc(value), -2.0 * s, 2.0 * s));
+}
+
+int boundedOffset(int64_t k, int s)
+{
+    return int(std::clamp<int64_t>(k, -2 * int64_t(s), 2 * int64_t(s)));
+}
 
 EncoderRecord recordOf(const RawLineBuffer& line, int samples)
 {
@@ -205,7 +219,8 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
         if (c.secondWindow && (c.b1 < 0 || c.b2 >= R || c.b1 > c.b2))
             return ScanRawCorrupt;
     }
-    c.secondCount = c.secondWindow ? std::max(0, (rowLimits[3] - rowLimits[2]) / r + 1) : 0;
+    c.secondCount =
+        c.secondWindow ? int(std::clamp<int64_t>((int64_t(rowLimits[3]) - rowLimits[2]) / r + 1, 0, s)) : 0;
     c.deadRows = c.windowed ? 0 : int((s / 2) * c.deadRegion / 180.0);
     int lines = c.lines;
     if (rawPartialLoad.enabled && !seekPartialRun(c, rawPartialLoad, lines))
@@ -248,10 +263,10 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
         if (offsetCorrection == 0) {
             c.k = 0;
         } else if (pass == 0 && c.offsetFound) {
-            c.k = rowDegrees != 0 ? int(elevationOffset / rowDegrees) - (rowLimits[0] % 4) / r : 0;
+            c.k = rowDegrees != 0 ? samplesOf(elevationOffset / rowDegrees, s) - (rowLimits[0] % 4) / r : 0;
             elevationOffset -= float((rowLimits[0] % 4) * double(elevationDegreesPerCount));
         } else if (pass == 0) {
-            c.k = rowDegrees != 0 ? int(headerKey45Angle / rowDegrees) : 0;
+            c.k = rowDegrees != 0 ? samplesOf(headerKey45Angle / rowDegrees, s) : 0;
             elevationOffset = float(headerKey45Angle * M_PI / 180.0);
             remainderElevationOffset =
                 float((rowDegrees != 0 ? std::fmod(double(headerKey45Angle), rowDegrees) : 0.0) * M_PI / 180.0);
@@ -259,7 +274,8 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                 searchAllowed = false;
         } else {
             remainderElevationOffset =
-                float((double(elevationOffset) * 180.0 / M_PI - c.k * rowDegrees) * M_PI / 180.0);
+                float(std::clamp((double(elevationOffset) * 180.0 / M_PI - c.k * rowDegrees) * M_PI / 180.0,
+                                 -double(FLT_MAX), double(FLT_MAX)));
         }
         c.S = s / 2 - c.k;
         c.H = c.windowed ? s / 2 - c.k : s / 2 - c.deadRows - 1;
@@ -316,7 +332,7 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
             const int back = L + N;
             const int size = c.recordSize;
             const bool firstSearch = N == 0 && pass == 0 && searchAllowed;
-            int e = (rowLimits[0] / 4) * 4;
+            int64_t e = (rowLimits[0] / 4) * 4;
             int lr = 0;
 
             if (c.code == 14) {
@@ -374,7 +390,7 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                         c.front[0][size_t(i)] = v;
                         c.front[2][size_t(i)] = rawfield::intensity(p, size);
                         if (i > 0)
-                            c.front[3][size_t(i - 1)] = uint16_t(r << 8);
+                            c.front[3][size_t(i - 1)] = uint16_t(uint32_t(r) << 8);
                         if (firstSearch && j > s / 8) {
                             const double h = beamHeight(c.k + j);
                             if (previous < 0 && h > 0)
@@ -398,7 +414,7 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                         const uint8_t* p = rev.sampleBytes(j);
                         c.back[0][size_t(i)] = rawfield::range(p, size, 0, lr);
                         c.back[2][size_t(i)] = rawfield::intensity(p, size);
-                        c.back[3][size_t(i)] = j == S ? 0 : uint16_t(r << 8);
+                        c.back[3][size_t(i)] = j == S ? 0 : uint16_t(uint32_t(r) << 8);
                         e += r;
                         if (firstSearch && j < 7 * s / 8) {
                             const double h = beamHeight(c.k + j);
@@ -421,7 +437,7 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                 if (firstSearch) {
                     const int m = (frontCrossing + backCrossing) / 2;
                     if (std::abs(m - s / 2) >= 1) {
-                        c.k += m - s / 2;
+                        c.k = boundedOffset(int64_t(c.k) + m - s / 2, s);
                         restart = true;
                     }
                     setHeaderParameter(15902, int32_t(c.k));
@@ -528,15 +544,16 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                     } else if (j <= B1) {
                         if (!backStarted) {
                             backStarted = true;
-                            const int d = e - C / 2;
+                            const int64_t d = e - C / 2;
                             EncoderRecord record = recordOf(rev, s);
-                            record.w1 = r - d;
+                            record.w1 = int32_t(std::clamp<int64_t>(r - d, INT32_MIN, INT32_MAX));
                             c.frontList.push_back(record);
                             if (N == 0 && pass == 0) {
-                                c.k = (d / r) / 2;
+                                c.k = boundedOffset((d / r) / 2, s);
                                 restart = true;
                             }
-                            record.w1 = c.secondWindow ? rev.w3 - C / 2 : d;
+                            record.w1 = int32_t(std::clamp<int64_t>(c.secondWindow ? int64_t(rev.w3) - C / 2 : d,
+                                                                    INT32_MIN, INT32_MAX));
                             c.backList.push_back(record);
                         }
                         if (bp < H) {
@@ -582,7 +599,7 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                 if (firstSearch && !backStarted) {
                     const int m = (frontCrossing + backCrossing) / 2;
                     if (std::abs(m - s / 2) >= 1) {
-                        c.k += m - s / 2;
+                        c.k = boundedOffset(int64_t(c.k) + m - s / 2, s);
                         restart = true;
                     }
                     setHeaderParameter(15902, int32_t(c.k));

@@ -87,16 +87,20 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
     }
     c.azimuthFactor = f;
     const double rowDegrees = double(elevationDegreesPerCount) * r;
+    const double bound = 2.0 * std::max(c.storedSamples, rowsPerRevolution);
+    auto samplesOf = [&](double v) {
+        return std::isfinite(v) ? int(std::clamp(std::trunc(v), -bound, bound)) : 0;
+    };
     const bool fixedOffset = !getHeaderString(500, "").empty();
     if (fixedOffset) {
-        c.k = rowDegrees != 0 ? int(headerKey45Angle / rowDegrees) : 0;
+        c.k = rowDegrees != 0 ? samplesOf(headerKey45Angle / rowDegrees) : 0;
         remainderElevationOffset = float(headerKey45Angle * M_PI / 180.0);
     } else if (offsetCorrection == 0) {
         c.k = 0;
     } else if (c.offsetFound) {
-        c.k = rowDegrees != 0 ? int(elevationOffset / rowDegrees) - (rowLimits[0] % 4) / r : 0;
+        c.k = rowDegrees != 0 ? samplesOf(elevationOffset / rowDegrees) - (rowLimits[0] % 4) / r : 0;
     } else {
-        c.k = rowDegrees != 0 ? int(headerKey45Angle / rowDegrees) : 0;
+        c.k = rowDegrees != 0 ? samplesOf(headerKey45Angle / rowDegrees) : 0;
     }
 
     c.windowed = rowLimits[0] != 0 && rowLimits[1] != C - r;
@@ -152,7 +156,8 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
         if (c.secondWindow && (c.b1 < 0 || c.b2 >= R || c.b1 > c.b2))
             return fail(ScanRawCorrupt);
     }
-    c.secondCount = c.secondWindow ? std::max(0, (rowLimits[3] - rowLimits[2]) / r + 1) : 0;
+    c.secondCount =
+        c.secondWindow ? int(std::clamp<int64_t>((int64_t(rowLimits[3]) - rowLimits[2]) / r + 1, 0, s)) : 0;
     c.deadRows = c.windowed ? 0 : int((s / 2) * deadRegion / 180.0);
     bool singlePass = fixedOffset || c.oneSided;
     c.W = 2 * L;
@@ -211,7 +216,9 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
             c.rangeOffsetSum += c.w5 & 0xFFFF;
             c.line.w2 /= f;
             c.line.w4 /= f;
-            const double x = (double(headerValue425) - (c.w5 & 0xFFFF) * 0.01) * 0.001;
+            double x = (double(headerValue425) - (c.w5 & 0xFFFF) * 0.01) * 0.001;
+            if (!std::isfinite(x))
+                x = 0;
             RawLineBuffer& rev = c.revolution;
             if (c.windowed && !c.oneSided) {
                 rev.clearSamples();
@@ -296,7 +303,7 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
             clearColumns215(c);
             auto place = [&](std::vector<uint16_t>* buffers, std::vector<int32_t>& azimuth, int row, int encoderRow,
                              const uint8_t* p) {
-                const int64_t u = rawfield::value24(p) + int64_t(x * 10000.0);
+                const int64_t u = rawfield::value24(p) + int64_t(std::clamp(x * 10000.0, -1e12, 1e12));
                 const int step = rawfield::elevationStep(p, 8);
                 buffers[0][size_t(row)] = uint16_t((u >> 5) & 0xFFFF);
                 buffers[1][size_t(row)] = uint16_t((u >> 1) & 0xF);
@@ -345,7 +352,8 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
                     m = std::min(m, azimuth[size_t(i)]);
                 for (int i = 0; i < rows; ++i)
                     buffers[3][size_t(i)] |= uint16_t((azimuth[size_t(i)] - m) & 0xFF);
-                EncoderRecord record{s, rev.w0, rev.w1, rev.w2 + m, rev.w3, rev.w4};
+                const int32_t reference = int32_t(std::clamp<int64_t>(int64_t(rev.w2) + m, INT32_MIN, INT32_MAX));
+                EncoderRecord record{s, rev.w0, rev.w1, reference, rev.w3, rev.w4};
                 return record;
             };
             if (doFront) {

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,22 @@ bool compressOnLoadSwitch = false;
 int32_t le32(const uint8_t* p)
 {
     return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+}
+
+// Header doubles narrowed to the scan's float fields without leaving their
+// range (a corrupt header holds anything).
+float asFloat(double v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return float(std::clamp(v, -double(FLT_MAX), double(FLT_MAX)));
+}
+
+int32_t asInt(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int32_t(std::clamp(v, -2e9, 2e9));
 }
 
 bool readBytes(std::istream& in, uint8_t* out, size_t n)
@@ -195,16 +212,16 @@ int WZCImageCore::readRawHeader(RawReadContext& c)
 
 int WZCImageCore::readRawGeometry(RawReadContext& c)
 {
-    elevationVelocity = float(getHeaderDouble(70, 0.0));
-    filterBankValue = int32_t(std::clamp(getHeaderDouble(11015, 0.0), -2e9, 2e9));
+    elevationVelocity = asFloat(getHeaderDouble(70, 0.0));
+    filterBankValue = asInt(getHeaderDouble(11015, 0.0));
     scannerID = getHeaderInt(11003, 0);
     if (getHeaderInt(11014, 0) != 0)
         scannerID = getHeaderInt(11014, 0);
-    rangeScale = float(getHeaderDouble(11001, 0.0) * 32768.0 / 1000.0);
+    rangeScale = asFloat(getHeaderDouble(11001, 0.0) * 32768.0 / 1000.0);
     if (getHeaderInt(11005, 0) == 129)
-        rangeScale *= 2;
-    headerValue425 = float(getHeaderDouble(425, 0.0));
-    headerValue410 = float(getHeaderDouble(410, 0.0));
+        rangeScale = asFloat(2.0 * rangeScale);
+    headerValue425 = asFloat(getHeaderDouble(425, 0.0));
+    headerValue410 = asFloat(getHeaderDouble(410, 0.0));
     c.storedSamples = getHeaderInt(2, 0);
     c.storedBytes = getHeaderInt(3, 0);
     headerKey3Value = c.storedBytes;
@@ -231,22 +248,22 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
             return ScanNotRawScan;
     }
     headerKey22Value = getHeaderInt(22, 0);
-    azimuthDegreesPerCount = float(getHeaderDouble(40, azimuthDegreesPerCount));
-    elevationDegreesPerCount = float(getHeaderDouble(44, elevationDegreesPerCount));
-    headerKey45Angle = float(getHeaderDouble(45, 0.0));
+    azimuthDegreesPerCount = asFloat(getHeaderDouble(40, azimuthDegreesPerCount));
+    elevationDegreesPerCount = asFloat(getHeaderDouble(44, elevationDegreesPerCount));
+    headerKey45Angle = asFloat(getHeaderDouble(45, 0.0));
     rowStepValue = key65;
     lineStep = getHeaderInt(66, 0);
     azimuthCountsPerRevolution = getHeaderInt(74, 36000);
     elevationCountsPerRevolution = getHeaderInt(73, 20000);
-    if (rowLimits[0] != 0 && rowLimits[1] != elevationCountsPerRevolution - key65 && key65 != 0)
+    if (rowLimits[0] != 0 && rowLimits[1] != int64_t(elevationCountsPerRevolution) - key65 && key65 != 0)
         rowsPerRevolution = elevationCountsPerRevolution / key65;
 
     setAxis(Vector(getHeaderDouble(15002, -1.0), getHeaderDouble(15003, 0.0), getHeaderDouble(15004, 0.0)));
-    startAngle = float(getHeaderDouble(15005, 0.0));
+    startAngle = asFloat(getHeaderDouble(15005, 0.0));
     setStartAngle(startAngle);
     setGeometryValue(getHeaderDouble(15006, 0.0));
     for (int i = 0; i < 4; ++i)
-        sensorCorrection[i] = float(getHeaderDouble(15007 + i, 0.0));
+        sensorCorrection[i] = asFloat(getHeaderDouble(15007 + i, 0.0));
     setSensorValue(getHeaderDouble(15011, 0.0));
     parameterTexts.clear();
     const std::string text500 = getHeaderString(500, "");
@@ -254,7 +271,7 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     for (int i = 0; i < texts; ++i)
         parameterTexts.push_back(getHeaderString(511 + i, ""));
     for (int i = 0; i < 4; ++i)
-        headerKeys450[i] = int32_t(std::clamp(getHeaderDouble(450 + i, 0.0), -2e9, 2e9));
+        headerKeys450[i] = asInt(getHeaderDouble(450 + i, 0.0));
 
     if (useCalibrationFile)
         readCalIni(true);
@@ -262,7 +279,7 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     if (getHeaderType(15001) == 4)
         scannerModelCode = getHeaderInt(15001, scannerModelCode);
     else if (getHeaderType(15001) == 8)
-        scannerModelCode = int32_t(std::clamp(getHeaderDouble(15001, 0.0), -2e9, 2e9));
+        scannerModelCode = asInt(getHeaderDouble(15001, 0.0));
     if (scannerModelCode == 1005) {
         static const int keys[][2] = {{0, 15500}, {1, 15501}, {2, 15518}, {3, 15519}, {4, 15502}, {5, 15503},
                                       {8, 15504}, {9, 15505}, {10, 15514}, {11, 15515}, {12, 15516}, {13, 15506},
@@ -280,10 +297,10 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     for (int i = 0; i < entries && i < 4000; ++i) {
         const double speed = getHeaderDouble(15101 + 3 * i, -1e9);
         const int key = 15102 + 3 * i;
-        const int bank = getHeaderType(key) == 8 ? int(std::clamp(getHeaderDouble(key, 0.0), -2e9, 2e9))
+        const int bank = getHeaderType(key) == 8 ? asInt(getHeaderDouble(key, 0.0))
                                                  : getHeaderInt(key, 0);
         if (std::fabs(speed - elevationVelocity) <= 0.001 && bank == filterBankValue) {
-            elevationOffset = float(getHeaderDouble(15103 + 3 * i, 0.0) * 180.0 / M_PI);
+            elevationOffset = asFloat(getHeaderDouble(15103 + 3 * i, 0.0) * 180.0 / M_PI);
             c.offsetFound = true;
             break;
         }
@@ -303,7 +320,8 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     c.R = rowsPerRevolution;
     const bool direct = c.code == 14 && !c.blocks;
     const int builtSize = c.storedBytes <= 5 ? 5 : c.storedBytes;
-    if (c.storedSamples <= 0 || c.lines <= 0 || c.C <= 0 || c.r <= 0 || c.R <= 0 || c.R > (1 << 20))
+    if (c.storedSamples <= 0 || c.lines <= 0 || c.C <= 0 || c.C > (1 << 26) || c.r <= 0 || c.r > c.C || c.R <= 0 ||
+        c.R > (1 << 20))
         return ScanRawCorrupt;
     if (c.headerBytes < (c.code == 14 ? 12 : 24) || c.headerBytes > 1024 || c.headerBytes % 4 != 0)
         return ScanRawCorrupt;
@@ -478,8 +496,8 @@ int WZCImageCore::finishRawRead(RawReadContext& c)
     sizeY = c.Hm;
     headerValue428 = getHeaderDouble(428, 0.0);
     headerValue427 = getHeaderDouble(427, 0.0);
-    headerValue425 = float(getHeaderDouble(425, 0.0));
-    headerValue410 = float(getHeaderDouble(410, 0.0));
+    headerValue425 = asFloat(getHeaderDouble(425, 0.0));
+    headerValue410 = asFloat(getHeaderDouble(410, 0.0));
 
     const size_t n = encoders.size();
     const size_t i1 = size_t((c.code == 215 ? 0.1 : 0.05) * double(n));
