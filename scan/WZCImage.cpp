@@ -81,9 +81,17 @@ void WZCImage::copyScanState(const WZCImage& other)
         PartialBox* copy = addPartialBox(box->column0, box->row0, box->column1, box->row1);
         copy->gridStep = box->gridStep;
     }
-    for (Node<SubMask>* n = other.clouds.head; n; n = n->next) {
+    // A copied cloud first joins its source's owner; walk only the clouds
+    // that were there before, and move each copy over to this scan.
+    Node<SubMask>* n = other.clouds.head;
+    for (int i = other.clouds.length(); i > 0 && n; --i, n = n->next) {
         SubMask* copy = new SubMask(*n->element);
-        clouds.addTail(copy);
+        if (copy->getScanOwner() == this)
+            continue;
+        if (copy->getScanOwner() || copy->getGridOwner())
+            copy->attachToScan(this);
+        else
+            clouds.addTail(copy);
     }
     for (ImageMask* mask : masks)
         delete mask;

@@ -1,4 +1,5 @@
 #include "ScanFixtures.h"
+#include "SubMask.h"
 #include "WZCImage.h"
 #include "scanexchange/SimpleScan.h"
 
@@ -159,6 +160,26 @@ TEST(WZCImage, CopyTakesMasksAndDisplayNotData)
     EXPECT_EQ(copy.getMaskCodeFactor(), 2);
     EXPECT_EQ(copy.getPartialBoxCount(), 0);
     EXPECT_TRUE(copy.getTargets().empty());
+}
+
+TEST(WZCImage, CopyScanStateMovesCopiedCloudsToTheNewScan)
+{
+    WZCImage source;
+    makeScan(source, 10, 6);
+    for (int i = 0; i < 2; ++i) {
+        SubMask* cloud = new SubMask(0, 0, 4, 3, 10, 6);
+        cloud->attachToScan(&source);
+    }
+    WZCImage target;
+    makeScan(target, 10, 6);
+    target.copyScanState(source);
+    EXPECT_EQ(source.clouds.length(), 2);
+    ASSERT_EQ(target.clouds.length(), 2);
+    Node<SubMask>* n = target.clouds.head;
+    for (int i = 0; i < 2; ++i, n = n->next) {
+        EXPECT_EQ(n->element->getScanOwner(), &target);
+        EXPECT_FALSE(source.clouds.findNode(n->element));
+    }
 }
 
 // ---- geometry --------------------------------------------------------------------
