@@ -473,3 +473,32 @@ TEST_F(WzsReader, EndMarkerFirstGivesAnEmptyTable)
     EXPECT_EQ(load(scan, empty), ScanNotRawScan);
     EXPECT_EQ(scan.getHeaderTableEnd(), 0);
 }
+
+TEST_F(WzsReader, OneSidedWindowedScanHasNoBackColumns)
+{
+    // Window of elevation counts 4-20 of a 42-count revolution.
+    WzsBuilder b = geometry(114, 6, 24);
+    b.addInt(2, 17);
+    b.addInt(61, 4);
+    b.addInt(62, 20);
+    for (int n = 0; n < kLines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < 17; ++j)
+            append(records, record6(10 * (100 * n + j + 4), 2 * j + 1));
+        b.addBlock({n, 0, 0, 0, 0, 0}, records, false);
+    }
+    WZCImageCore scan;
+    scan.offsetCorrection = 0;
+    ASSERT_EQ(load(scan, b), ScanOperationSuccessful);
+    EXPECT_EQ(scan.getSizeX(), kLines);
+    EXPECT_FLOAT_EQ(scan.oneSidedScan, 1.0f);
+    ImageMask* scratch = scan.findMask(PartialMask);
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_STREQ(scratch->getImageName(), "ScratchPad");
+    ASSERT_EQ(scan.encoderList().size(), size_t(kLines));
+    // Revolution position 20 is the last sample of the window: row 0.
+    EXPECT_EQ(scan.rangeImageRef().getPixel(1, 0), 100 + 20);
+    EXPECT_TRUE(scratch->testPixel(0, 1));
+    // Positions below the window were not measured.
+    EXPECT_FALSE(scratch->testPixel(17, 1));
+}
