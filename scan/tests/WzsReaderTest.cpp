@@ -502,3 +502,23 @@ TEST_F(WzsReader, OneSidedWindowedScanHasNoBackColumns)
     // Positions below the window were not measured.
     EXPECT_FALSE(scratch->testPixel(17, 1));
 }
+
+TEST_F(WzsReader, PayloadLongerThanTheLineIsCutWithAWarning)
+{
+    WzsBuilder b = geometry(114, 6, 24);
+    b.addInt(13, 1);
+    for (int n = 0; n < kLines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < kSamples + 8; ++j)
+            append(records, record6(10 * (1000 * n + j), 2 * j + 1));
+        b.addBlock({n, 0, 0, 0, 0, 0}, records, true);
+    }
+    WZCImageCore scan;
+    scan.offsetCorrection = 0;
+    testing::internal::CaptureStdout();
+    const int status = load(scan, b);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(status, ScanOperationSuccessful);
+    EXPECT_NE(out.find("Warning: corrupt compression detected\n"), std::string::npos);
+    EXPECT_EQ(scan.getSizeX(), 2 * kLines);
+}
