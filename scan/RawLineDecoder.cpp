@@ -325,7 +325,15 @@ int WZCImageCore::decodeClassicLines(RawReadContext& c)
                     }
                 }
             } else {
-                rev = c.line;
+                // Same count and size: copy the samples without reallocating.
+                if (rev.getCount() == c.line.getCount() && rev.getCount() > 0)
+                    std::memcpy(rev.sampleBytes(0), c.line.sampleBytes(0),
+                                size_t(rev.getCount()) * size_t(rev.getSize()));
+                else
+                    rev = c.line;
+                rev.w0 = c.line.w0;
+                rev.w1 = c.line.w1;
+                rev.w2 = c.line.w2;
                 rev.w3 = c.line.w3;
                 rev.w4 = c.line.w4;
             }

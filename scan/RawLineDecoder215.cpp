@@ -237,10 +237,15 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
                     }
                 }
             } else {
-                rev = c.line;
+                // Same count and size: copy the samples without reallocating.
+                if (rev.getCount() == c.line.getCount() && rev.getCount() > 0)
+                    std::memcpy(rev.sampleBytes(0), c.line.sampleBytes(0),
+                                size_t(rev.getCount()) * size_t(rev.getSize()));
+                else
+                    rev = c.line;
                 if (c.windowed)
                     for (int j = 0; j < s; ++j)
-                        c.measured[size_t((c.a1 + j) % R)] = 1;
+                        c.measured[size_t(((int64_t(c.a1) + j) % R + R) % R)] = 1;
             }
             rev.w0 = c.line.w0;
             rev.w1 = c.line.w1;
