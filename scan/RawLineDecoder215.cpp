@@ -20,7 +20,7 @@ void clearColumns215(RawReadContext& c)
     std::fill(c.backAzimuth.begin(), c.backAzimuth.end(), 0);
 }
 
-void markScratch215(RawReadContext& c, int j, int row, int column)
+void markScratch215(RawReadContext& c, int64_t j, int row, int column)
 {
     if (!c.scratch || row < 0 || row >= c.Hm || c.R <= 0)
         return;
@@ -318,6 +318,8 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
                     buffers[3][size_t(encoderRow)] = uint16_t(step << 8);
                 (void)lr;
             };
+            // A one-sided line holds only its window: sample j is position a1 + j.
+            const int revolutionOffset = c.oneSided ? c.a1 : 0;
             const int frontColumn = N;
             const int backColumn = c.backHalf ? N : L + N;
             int frontRows = 0, backRows = 0;
@@ -332,7 +334,7 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
                     place(c.front, c.frontAzimuth, i, i, rev.sampleBytes(j));
                     frontRows = i + 1;
                     if (c.windowed)
-                        markScratch215(c, j, i, frontColumn);
+                        markScratch215(c, int64_t(j) + revolutionOffset, i, frontColumn);
                 }
                 for (; j >= 0; --j)
                     if (j < s)
@@ -346,7 +348,7 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
                     place(c.back, c.backAzimuth, i, i - 1, rev.sampleBytes(j));
                     backRows = i + 1;
                     if (c.windowed)
-                        markScratch215(c, j, i, backColumn);
+                        markScratch215(c, int64_t(j) + revolutionOffset, i, backColumn);
                 }
             }
             // Encoder columns: the azimuth step of each row above the

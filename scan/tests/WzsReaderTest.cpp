@@ -522,3 +522,30 @@ TEST_F(WzsReader, PayloadLongerThanTheLineIsCutWithAWarning)
     EXPECT_NE(out.find("Warning: corrupt compression detected\n"), std::string::npos);
     EXPECT_EQ(scan.getSizeX(), 2 * kLines);
 }
+
+TEST_F(WzsReader, Format215OneSidedBackHalfWindow)
+{
+    WzsBuilder b = geometry(215, 8, 24);
+    b.addInt(2, 11);
+    b.addInt(61, 30);
+    b.addInt(62, 40);
+    b.addInt(12, 0);
+    b.addString(500, "fixed");
+    for (int n = 0; n < kLines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < 11; ++j)
+            append(records, record8(32 * (100 * n + j), 0x0400, 1, 0));
+        b.addBlock({n, 0, 0, 0, 0, 0}, records, false);
+    }
+    WZCImageCore scan;
+    ASSERT_EQ(load(scan, b), ScanOperationSuccessful);
+    EXPECT_EQ(scan.getSizeX(), kLines);
+    EXPECT_EQ(scan.getSizeY(), 11);
+    EXPECT_FLOAT_EQ(scan.oneSidedScan, 1.0f);
+    for (int row = 0; row < 11; ++row)
+        EXPECT_EQ(scan.rangeImageRef().getPixel(2, row), 200 + row);
+    EXPECT_EQ(scan.intensityAt(2, 3), 4);
+    ImageMask* scratch = scan.findMask(PartialMask);
+    ASSERT_NE(scratch, nullptr);
+    EXPECT_TRUE(scratch->testPixel(5, 2));
+}
