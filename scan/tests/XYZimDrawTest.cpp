@@ -58,7 +58,9 @@ protected:
             glXDestroyContext(display, context);
         if (buffer)
             glXDestroyPbuffer(display, buffer);
-        XCloseDisplay(display);
+        // The display stays open until the process ends: closing it unloads
+        // the GL driver, and the leak checker could then no longer tell the
+        // driver's own allocations (suppressed) from ours.
         display = nullptr;
         context = nullptr;
         buffer = 0;
