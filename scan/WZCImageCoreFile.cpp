@@ -794,9 +794,10 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         if (questionsEnabled()
             && scanMessage("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
             return -1;
+        const uint8_t wasHeaderOnly = headerOnly;
         headerOnly = 1;
         const bool ok = updateTargetsInPlace(path, version);
-        headerOnly = 0;
+        headerOnly = wasHeaderOnly;
         if (!ok) {
             // The file on disk is left exactly as it was.
             statusCode = ScanWriteErrorRemoved;
@@ -807,6 +808,13 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
         return statusCode;
     }
 
+    if (headerOnly) {
+        // Only the header and targets are in memory: a full write would
+        // replace the file with one that has no images.
+        statusCode = ScanCannotWrite;
+        scanMessage(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
+        return statusCode;
+    }
     if (exists) {
         statusCode = ScanFileExists;
         if (scanMessage(scanStatusText(ScanFileExists), ScanMessageQuestionThreeWay) == 0)
