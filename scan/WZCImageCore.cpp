@@ -134,6 +134,9 @@ void WZCImageCore::resetHeaderBlock()
 void WZCImageCore::copyFrom(const WZCImageCore& other, bool assignment)
 {
     freeImageData(false);
+    // freeImageData resets both bases, so they are copied after it.
+    ImageCore::operator=(other);
+    SensorModel::operator=(other);
     titleString = other.titleString;
     scannerID = other.scannerID;
     ConvertedWith = other.ConvertedWith;
@@ -306,6 +309,9 @@ int WZCImageCore::loadFile(const std::string& path, bool headerOnlyLoad, int val
 
 int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool headerOnlyLoad, int)
 {
+    // Elevation counts cached from an earlier file would be stale.
+    cachedElevationColumn = -1;
+    elevationCache.clear();
     if (verbose && logStream.is_open())
         logStream << "File name: " << path << "\n";
     const bool raw = endsWithIgnoringCase(path, ".wzs");

@@ -174,7 +174,7 @@ bool WZCImageCore::elevationCountAt(int column, int row, int32_t& count)
 {
     if (column < 0 || size_t(column) >= encoders.size() || row < 0 || row > sizeY)
         return false;
-    if (column != cachedElevationColumn) {
+    if (column != cachedElevationColumn || elevationCache.size() != size_t(sizeY) + 1) {
         cachedElevationColumn = column;
         cachedElevationRows = 0;
         elevationCache.assign(size_t(sizeY) + 1, 0);
