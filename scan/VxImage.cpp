@@ -171,7 +171,10 @@ void VxImage::setPixel(int x, int y, uint32_t value)
         return;
     if (line->getStatus() == VxLine::LineEmpty)
         return;
-    if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
+    // A decompressed line still keeps its compressed block, which is what a
+    // save would store: an edited line must become raw.
+    if ((line->getStatus() == VxLine::LineCompressed || line->getStatus() == VxLine::LineDecompressed)
+        && !line->makeRaw())
         return;
     line->setSample(uint32_t(y), value);
 }
@@ -195,7 +198,9 @@ void VxImage::setLine(int index, const uint16_t* samples)
     VxLine* line = getLine(index);
     if (!line)
         return;
-    if (line->getStatus() == VxLine::LineDecompressed || line->getStatus() == VxLine::LineRaw)
+    if (line->getStatus() == VxLine::LineDecompressed && !line->makeRaw())
+        return;
+    if (line->getStatus() == VxLine::LineRaw)
         line->setSamples(samples);
 }
 
