@@ -66,6 +66,7 @@ void RawLineBuffer::clearSamples()
 void RawLineBuffer::reset()
 {
     w0 = w1 = w2 = w3 = w4 = 0;
+    count = 0;
     block.clear();
     block.shrink_to_fit();
 }
