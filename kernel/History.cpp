@@ -765,18 +765,22 @@ outcome api_delete_ds(DELTA_STATE* ds)
         return outcome(kernel_errors::NULL_ENTITY);
     HISTORY_STREAM* hs = ds->stream();
     if (hs && history_access::in_chain(hs->aside_first_, ds)) {
-        // A state that was set aside: take it out of that chain.
-        if (ds->prev())
-            history_access::unlink_state(hs, ds);  // root/newest of the stream are not involved
-        else {
-            hs->aside_first_ = ds->next();
-            if (hs->aside_first_)
-                history_access::unlink_state(hs, ds);
-        }
+        // A state that was set aside: take it out of that chain only; the
+        // stream's own root, newest and current are not involved.
+        if (ds->prev_)
+            ds->prev_->next_ = ds->next_;
+        else
+            hs->aside_first_ = ds->next_;
+        if (ds->next_)
+            ds->next_->prev_ = ds->prev_;
+        ds->prev_ = ds->next_ = nullptr;
+        ds->stream_ = nullptr;
+        if (!hs->aside_first_)
+            hs->aside_owner_ = nullptr;
         history_access::delete_state(ds);
         return outcome(0);
     }
-    if (hs && hs->aside_owner_ == ds && hs->newest_ == ds) {
+    if (hs && hs->aside_owner_ == ds && hs->newest_ == ds && hs->aside_first_) {
         // The note that set the forward states aside is undone as a state: its
         // changes stay, and redo is possible again.
         DELTA_STATE* aside = hs->aside_first_;

@@ -340,6 +340,53 @@ TEST_F(HistoryStates, ANewNoteDeletesTheSetAsideRedoStates)
     EXPECT_EQ(p->coords().x(), 1);
 }
 
+// The redo states set aside by a note can be deleted one by one; the note's
+// own state is then an ordinary state.
+TEST_F(HistoryStates, DeletingEverySetAsideStateLeavesAnOrdinaryState)
+{
+    make_states(3);
+    roll(hs, -1);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(7, 0, 0)); }).ok());
+    DELTA_STATE* aside_owner = note(hs);
+    ASSERT_TRUE(api_delete_ds(s[2]).ok());
+    ASSERT_TRUE(api_delete_ds(aside_owner).ok());
+    EXPECT_EQ(hs->get_current_ds(), s[1]);
+    EXPECT_EQ(hs->get_newest_ds(), s[1]);
+    EXPECT_FALSE(hs->can_roll_forward());
+    EXPECT_EQ(p->coords().x(), 7);
+    EXPECT_EQ(count(), 2);
+}
+
+// Deleting a set-aside state leaves the stream itself alone.
+TEST_F(HistoryStates, DeletingASetAsideStateKeepsTheStream)
+{
+    struct Case {
+        int deleted;  // index into s of the set-aside state deleted
+        double redo_x;  // x after the restored redo is rolled forward
+    };
+    for (const Case c : {Case{2, 3}, Case{3, 2}}) {
+        SCOPED_TRACE(c.deleted);
+        hs->clear();
+        s.clear();
+        make_states(4);
+        roll(hs, -2);
+        ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(7, 0, 0)); }).ok());
+        DELTA_STATE* aside_owner = note(hs);
+        ASSERT_TRUE(api_delete_ds(s[c.deleted]).ok());
+        EXPECT_EQ(hs->get_root_ds(), s[0]);
+        EXPECT_EQ(hs->get_newest_ds(), aside_owner);
+        EXPECT_EQ(hs->get_current_ds(), aside_owner);
+        EXPECT_EQ(count(), 3);
+        // Deleting the note's state brings back the redo state that is left.
+        ASSERT_TRUE(api_delete_ds(aside_owner).ok());
+        EXPECT_EQ(hs->get_current_ds(), s[1]);
+        EXPECT_EQ(count(), 3);
+        EXPECT_EQ(roll(hs, 1), 1);
+        EXPECT_FALSE(hs->can_roll_forward());
+        EXPECT_EQ(p->coords().x(), c.redo_x);
+    }
+}
+
 TEST_F(HistoryStates, ClearKeepsTheModelAndPendingChanges)
 {
     make_states(2);
