@@ -430,7 +430,8 @@ const char* format_pointer(const ENTITY* e, int create)
 
 #define KERNEL_DEFINE_IS(NAME) \
     logical is_##NAME(const ENTITY* e) { return e && e->identity(NAME##_LEVEL) == NAME##_TYPE; }
-KERNEL_DEFINE_IS(ENTITY)
+// identity(0) is the leaf's own code, so the root cannot be tested by level.
+logical is_ENTITY(const ENTITY* e) { return e != nullptr; }
 KERNEL_DEFINE_IS(ATTRIB)
 KERNEL_DEFINE_IS(BODY)
 KERNEL_DEFINE_IS(LUMP)

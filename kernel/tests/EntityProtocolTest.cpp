@@ -55,6 +55,15 @@ TEST_F(EntityProtocol, IdentityFollowsTheDepthRule)
     EXPECT_FALSE(is_CONE(plane));
     EXPECT_TRUE(is_ATTRIB(tokens));
     EXPECT_FALSE(is_BODY(nullptr));
+    // A class test holds for the class and everything derived from it.
+    for (const ENTITY* e : {static_cast<const ENTITY*>(body), static_cast<const ENTITY*>(tokens),
+                            static_cast<const ENTITY*>(deep), static_cast<const ENTITY*>(group),
+                            static_cast<const ENTITY*>(plane)})
+        EXPECT_TRUE(is_ENTITY(e)) << e->type_name();
+    EXPECT_FALSE(is_ENTITY(nullptr));
+    EXPECT_TRUE(is_ATTRIB(deep));
+    EXPECT_FALSE(is_ATTRIB(group));
+    EXPECT_FALSE(is_SURFACE(body));
     EXPECT_FALSE(tokens->is_deepcopyable());
     EXPECT_TRUE(body->is_deepcopyable());
 }
