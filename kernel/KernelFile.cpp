@@ -174,7 +174,15 @@ public:
             ++pos_;
         return std::string(in_ + start, pos_ - start);
     }
-    logical read_logical(const char*, const char* t) override { return token() == (t ? t : "") ? TRUE : FALSE; }
+    logical read_logical(const char* f, const char* t) override
+    {
+        const std::string v = token();
+        if (v == (t ? t : ""))
+            return TRUE;
+        if (v != (f ? f : ""))
+            bad_format();
+        return FALSE;
+    }
     int read_enum(const enum_table& table) override
     {
         const int v = table.value(token().c_str());
@@ -197,7 +205,14 @@ public:
         return static_cast<short>(v);
     }
     long read_long() override { return parse_long(token()); }
-    float read_float() override { return static_cast<float>(parse_double(token())); }
+    float read_float() override
+    {
+        // A finite value beyond float range has no float to become.
+        const double v = parse_double(token());
+        if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+            bad_format();
+        return static_cast<float>(v);
+    }
     double read_double() override { return parse_double(token()); }
     // The length, then one blank, then exactly that many characters.
     std::size_t string_length()
@@ -409,8 +424,22 @@ public:
         pos_ += sizeof(T);
         return v;
     }
-    logical read_logical(const char*, const char*) override { expect('L'); return get<uint8_t>() ? TRUE : FALSE; }
-    int read_enum(const enum_table&) override { expect('e'); return get<int32_t>(); }
+    logical read_logical(const char*, const char*) override
+    {
+        expect('L');
+        const uint8_t v = get<uint8_t>();
+        if (v > 1)
+            bad_format();
+        return v ? TRUE : FALSE;
+    }
+    int read_enum(const enum_table& table) override
+    {
+        expect('e');
+        const int32_t v = get<int32_t>();
+        if (!table.string(v))
+            bad_format();
+        return v;
+    }
     char read_char() override { expect('c'); return get<char>(); }
     short read_short() override { expect('s'); return get<int16_t>(); }
     long read_long() override { expect('l'); return static_cast<long>(get<int64_t>()); }

@@ -347,6 +347,62 @@ TEST_F(SaveRestore, TruncatedAndCorruptFilesFailCleanly)
     EXPECT_EQ(back.count(), 0);
 }
 
+// A token that is none of the texts or values its field allows is a bad token.
+TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
+{
+    ENTITY_LIST list;
+    ASSERT_TRUE(in_bracket([&] {
+        TOKENS_ATTRIB* a = ACIS_NEW TOKENS_ATTRIB;
+        a->f = 0.25f;
+        a->d = 0.125;
+        a->flag = FALSE;
+        a->sense = FORWARD;
+        list.add(a);
+    }).ok());
+    std::string text;
+    ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
+    ASSERT_NE(text.find(" 0.25 "), std::string::npos);
+    ASSERT_NE(text.find(" off "), std::string::npos);
+    struct Case {
+        const char* token;
+        const char* replacement;
+    };
+    const Case cases[] = {
+        {" 0.25 ", " 1e300 "}, {" 0.25 ", " -3.5e38 "}, {" off ", " maybe "}, {" off ", " on2 "}, {" off ", " OFF "},
+    };
+    for (const Case& c : cases) {
+        std::string bad = text;
+        bad.replace(bad.find(c.token), std::strlen(c.token), c.replacement);
+        ENTITY_LIST back;
+        EXPECT_EQ(restore_entity_list_from_string(bad, TRUE, back).error_number(), 1402) << c.replacement;
+        EXPECT_EQ(back.count(), 0);
+    }
+    // The edges of the ranges still read.
+    for (const char* good : {" 3.402823466385288598e+38 ", " inf ", " on "}) {
+        std::string edge = text;
+        const char* token = std::strcmp(good, " on ") ? " 0.25 " : " off ";
+        edge.replace(edge.find(token), std::strlen(token), good);
+        ENTITY_LIST back;
+        EXPECT_TRUE(restore_entity_list_from_string(edge, TRUE, back).ok()) << good;
+    }
+
+    // Binary: the logical byte and the enum value are checked against what they may hold.
+    std::string binary;
+    ASSERT_TRUE(save_entity_list_to_string(binary, FALSE, list).ok());
+    const std::string logical_then_enum("L\0e", 3);
+    const std::size_t at = binary.find(logical_then_enum);
+    ASSERT_NE(at, std::string::npos);
+    std::string bad_logical = binary;
+    bad_logical[at + 1] = 2;
+    std::string bad_enum = binary;
+    bad_enum[at + 3] = 7;
+    for (const std::string& bad : {bad_logical, bad_enum}) {
+        ENTITY_LIST back;
+        EXPECT_EQ(restore_entity_list_from_string(bad, FALSE, back).error_number(), 1402);
+        EXPECT_EQ(back.count(), 0);
+    }
+}
+
 // Everything under fuzz/corpus/kernel_restore is read back without a crash.
 TEST_F(SaveRestore, FuzzCorpusReadsBack)
 {
