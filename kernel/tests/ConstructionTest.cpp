@@ -448,6 +448,84 @@ TEST_F(Construction, CombineSeparateAndUnhook)
     EXPECT_EQ(count_findings(sheet, 3) + count_findings(c, 3) + count_findings(c, 1), 0);
 }
 
+// Each operation tells the attributes of what it merges, copies, reverses or splits.
+TEST_F(Construction, OperationsFireTheirOwnerCallbacks)
+{
+    // api_combine_body: merge_owner, TRUE on the from-body, FALSE on the to-body.
+    BODY* from = nullptr;
+    BODY* to = nullptr;
+    ASSERT_TRUE(api_make_cuboid(1, 1, 1, from).ok());
+    ASSERT_TRUE(api_make_cuboid(1, 1, 1, to).ok());
+    ASSERT_TRUE(in_bracket([&] { ACIS_NEW REC_ATTRIB(from, 1); ACIS_NEW REC_ATTRIB(to, 2); }).ok());
+    ASSERT_TRUE(api_combine_body(from, to).ok());
+    EXPECT_EQ(REC_ATTRIB::log(), std::vector<std::string>({"merge 1 deleting", "merge 2"}));
+    EXPECT_EQ(REC_ATTRIB::targets(), std::vector<ENTITY*>({to, from}));
+
+    // api_separate_body: split_owner once per new body, given that body.
+    BODY* third = nullptr;
+    ASSERT_TRUE(api_make_cuboid(1, 1, 1, third).ok());
+    ASSERT_TRUE(api_combine_body(third, to).ok());
+    REC_ATTRIB::log().clear();
+    REC_ATTRIB::targets().clear();
+    int n = 0;
+    BODY** parts = nullptr;
+    ASSERT_TRUE(api_separate_body(to, n, parts).ok());
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(REC_ATTRIB::log(), std::vector<std::string>({"split 2 piece", "split 2 piece"}));
+    EXPECT_EQ(REC_ATTRIB::targets(), std::vector<ENTITY*>({parts[1], parts[2]}));
+    ACIS_DELETE[] parts;
+
+    // api_reverse_face and api_reverse_body: reverse_owner of each face turned.
+    BODY* cube = nullptr;
+    ASSERT_TRUE(api_make_cuboid(1, 1, 1, cube).ok());
+    FACE* f0 = cube->lump()->shell()->face();
+    FACE* f1 = f0->next();
+    ASSERT_TRUE(in_bracket([&] { ACIS_NEW REC_ATTRIB(f0, 3); ACIS_NEW REC_ATTRIB(f1, 4); }).ok());
+    REC_ATTRIB::log().clear();
+    ASSERT_TRUE(api_reverse_face(f1).ok());
+    EXPECT_EQ(REC_ATTRIB::log(), std::vector<std::string>({"reverse 4"}));
+    REC_ATTRIB::log().clear();
+    ASSERT_TRUE(api_reverse_body(cube).ok());
+    EXPECT_EQ(REC_ATTRIB::log(), std::vector<std::string>({"reverse 3", "reverse 4"}));
+
+    // api_copy_body copies through copy_data: no copy_owner.
+    REC_ATTRIB::log().clear();
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(cube, copy).ok());
+    EXPECT_TRUE(REC_ATTRIB::log().empty());
+
+    // api_sw_face_norm: copy_owner of the face, its loop, coedges, edges and
+    // vertices, each given its counterpart on the far cap.
+    BODY* sheet = make_polygon_sheet(kSquare);
+    FACE* f = sheet->lump()->shell()->face();
+    LOOP* l = f->loop();
+    COEDGE* c = l->start();
+    EDGE* e = c->edge();
+    VERTEX* v = c->start();
+    ASSERT_TRUE(in_bracket([&] {
+        ACIS_NEW REC_ATTRIB(f, 5);
+        ACIS_NEW REC_ATTRIB(l, 6);
+        ACIS_NEW REC_ATTRIB(c, 7);
+        ACIS_NEW REC_ATTRIB(e, 8);
+        ACIS_NEW REC_ATTRIB(v, 9);
+    }).ok());
+    REC_ATTRIB::log().clear();
+    REC_ATTRIB::targets().clear();
+    ASSERT_TRUE(api_sw_face_norm(f, TRUE, 0.5, 0, 0).ok());
+    ASSERT_EQ(REC_ATTRIB::log(), std::vector<std::string>({"copy 5", "copy 6", "copy 7", "copy 8", "copy 9"}));
+    FACE* far_face = nullptr;
+    for (FACE* x = sheet->lump()->shell()->face(); x; x = x->next())
+        far_face = x;
+    const std::vector<ENTITY*>& t = REC_ATTRIB::targets();
+    EXPECT_EQ(t[0], far_face);
+    EXPECT_EQ(t[1], far_face->loop());
+    ASSERT_TRUE(is_COEDGE(t[2]));
+    EXPECT_EQ(static_cast<COEDGE*>(t[2])->loop(), far_face->loop());
+    EXPECT_EQ(static_cast<COEDGE*>(t[2])->edge(), t[3]);
+    ASSERT_TRUE(is_VERTEX(t[4]));
+    expect_near(static_cast<VERTEX*>(t[4])->geometry()->coords(), v->geometry()->coords() - SPAvector(0, 0, 0.5));
+}
+
 TEST_F(Construction, ReverseFaceKeepsTheWindingRule)
 {
     BODY* b = make_polygon_sheet(kSquare);

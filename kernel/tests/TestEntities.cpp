@@ -226,9 +226,26 @@ std::vector<std::string>& REC_ATTRIB::log()
     static std::vector<std::string> entries;
     return entries;
 }
-void REC_ATTRIB::split_owner(ENTITY* piece) { log().push_back("split " + std::to_string(tag) + (piece ? " piece" : "")); }
-void REC_ATTRIB::merge_owner(ENTITY*, logical deleting) { log().push_back("merge " + std::to_string(tag) + (deleting ? " deleting" : "")); }
-void REC_ATTRIB::copy_owner(ENTITY*) { log().push_back("copy " + std::to_string(tag)); }
+std::vector<ENTITY*>& REC_ATTRIB::targets()
+{
+    static std::vector<ENTITY*> entries;
+    return entries;
+}
+void REC_ATTRIB::split_owner(ENTITY* piece)
+{
+    log().push_back("split " + std::to_string(tag) + (piece ? " piece" : ""));
+    targets().push_back(piece);
+}
+void REC_ATTRIB::merge_owner(ENTITY* other, logical deleting)
+{
+    log().push_back("merge " + std::to_string(tag) + (deleting ? " deleting" : ""));
+    targets().push_back(other);
+}
+void REC_ATTRIB::copy_owner(ENTITY* copy)
+{
+    log().push_back("copy " + std::to_string(tag));
+    targets().push_back(copy);
+}
 void REC_ATTRIB::trans_owner(const SPAtransf&) { log().push_back("trans " + std::to_string(tag)); }
 void REC_ATTRIB::reverse_owner() { log().push_back("reverse " + std::to_string(tag)); }
 

@@ -125,6 +125,8 @@ public:
     void reverse_owner() override;
     int tag = 0;
     static std::vector<std::string>& log();
+    // The entity each split/merge/copy callback was given, beside log().
+    static std::vector<ENTITY*>& targets();
 
 protected:
     ~REC_ATTRIB() override = default;
@@ -258,6 +260,7 @@ protected:
         ASSERT_TRUE(api_start_modeller(0).ok());
         api_set_int_option("show_warning_msg", 0);
         REC_ATTRIB::log().clear();
+        REC_ATTRIB::targets().clear();
         g_save_order.clear();
     }
     void TearDown() override { api_stop_modeller(); }
