@@ -334,6 +334,76 @@ TEST_F(AttributeChains, CopyBodyCopiesAttributesAndNullsOutsidePointers)
     EXPECT_EQ(ct2->link2->identity(2), GROUPISH_TYPE);
 }
 
+// An attribute whose copy_scan adds the free-standing plan it points at: each
+// body copy gets one copy of the plan, attributes included, shared by every
+// copied pointer to it.
+TEST_F(AttributeChains, CopyBodyDragsAFloorPlanLikeTarget)
+{
+    BODY* body = nullptr;
+    TST_ENTITY* plan = nullptr;
+    TOKENS_ATTRIB* on_body = nullptr;
+    TOKENS_ATTRIB* on_face = nullptr;
+    TOKENS_ATTRIB* plain = nullptr;
+    ASSERT_TRUE(in_bracket([&] {
+        body = make_unit_cube();
+        plan = ACIS_NEW TST_ENTITY;
+        ACIS_NEW DEEP_ATTRIB(plan, 11);
+        on_body = ACIS_NEW TOKENS_ATTRIB(body);
+        on_body->drag = true;
+        on_body->link2 = plan;
+        on_face = ACIS_NEW TOKENS_ATTRIB(body->lump()->shell()->face());
+        on_face->drag = true;
+        on_face->link2 = plan;
+        plain = ACIS_NEW TOKENS_ATTRIB(body);  // points at the plan without dragging it
+        plain->link2 = plan;
+    }).ok());
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy).ok());
+    auto* c_body = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy, TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(c_body, nullptr);
+    auto* c_plain = static_cast<TOKENS_ATTRIB*>(find_next_leaf_attrib(c_body));
+    ASSERT_NE(c_plain, nullptr);
+    auto* c_face = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy->lump()->shell()->face(), TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(c_face, nullptr);
+
+    ENTITY* c_plan = c_body->link2;
+    ASSERT_NE(c_plan, nullptr);
+    EXPECT_NE(c_plan, plan);
+    EXPECT_EQ(c_plan->identity(0), TST_ENTITY_TYPE);
+    EXPECT_FALSE(c_plan->is_lost());
+    EXPECT_EQ(c_face->link2, c_plan);   // one plan copy for both pointers
+    EXPECT_EQ(c_plain->link2, c_plan);  // dragged in by the others, so not outside the copy
+    auto* c_plan_attrib = static_cast<DEEP_ATTRIB*>(find_leaf_attrib(c_plan, DEEP_ATTRIB_TYPE));
+    ASSERT_NE(c_plan_attrib, nullptr);
+    EXPECT_EQ(c_plan_attrib->value, 11);
+    EXPECT_EQ(c_plan_attrib->entity(), c_plan);
+    // The original plan keeps its own attribute and is still the originals' target.
+    EXPECT_EQ(find_leaf_attrib(plan, DEEP_ATTRIB_TYPE)->entity(), plan);
+    EXPECT_EQ(on_body->link2, plan);
+
+    // A second copy drags a plan of its own.
+    BODY* copy2 = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy2).ok());
+    auto* c2 = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy2, TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(c2, nullptr);
+    ASSERT_NE(c2->link2, nullptr);
+    EXPECT_NE(c2->link2, plan);
+    EXPECT_NE(c2->link2, c_plan);
+
+    // Without any dragging attribute the plan is outside the copy: null.
+    ASSERT_TRUE(in_bracket([&] {
+        on_body->backup();
+        on_body->drag = false;
+        on_face->backup();
+        on_face->drag = false;
+    }).ok());
+    BODY* copy3 = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy3).ok());
+    auto* c3 = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy3, TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(c3, nullptr);
+    EXPECT_EQ(c3->link2, nullptr);
+}
+
 TEST_F(AttributeChains, SameEdgeGroupTurnsAboutTheVertex)
 {
     outcome result;
