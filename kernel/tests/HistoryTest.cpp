@@ -208,18 +208,33 @@ TEST_F(History, ExceptionInsideTheBracketLeavesTheModelAsItWas)
 TEST_F(History, FieldSetWithoutBackupIsNotRestored)
 {
     TOKENS_ATTRIB* t = nullptr;
-    ASSERT_TRUE(in_bracket([&] { t = ACIS_NEW TOKENS_ATTRIB; }).ok());
-    note(hs);
-    ASSERT_TRUE(in_bracket([&] { t->set_value_no_backup(5); }).ok());
-    note(hs);
-    roll(hs, -1);
+    APOINT* p = nullptr;
+    ASSERT_TRUE(in_bracket([&] {
+        t = ACIS_NEW TOKENS_ATTRIB;
+        p = ACIS_NEW APOINT(0, 0, 0);
+    }).ok());
+    DELTA_STATE* created = note(hs);
+    // One state: a backed-up change of p and a change of t without backup.
+    ASSERT_TRUE(in_bracket([&] {
+        p->set_coords(SPAposition(1, 0, 0));
+        t->set_value_no_backup(5);
+    }).ok());
+    ASSERT_NE(note(hs), nullptr);
+    EXPECT_EQ(roll(hs, -1), -1);
+    EXPECT_EQ(hs->get_current_ds(), created);
+    EXPECT_FALSE(p->is_lost());
+    EXPECT_FALSE(t->is_lost());
+    EXPECT_EQ(p->coords().x(), 0);  // backed up: restored
+    EXPECT_EQ(t->i, 5);             // not backed up: keeps its new value
+    EXPECT_EQ(roll(hs, 1), 1);
+    EXPECT_EQ(p->coords().x(), 1);
     EXPECT_EQ(t->i, 5);
+
     // Restored when the same entity was backed up earlier in that state.
-    roll(hs, 1);
     ASSERT_TRUE(in_bracket([&] { t->set_value(6); }).ok());
     ASSERT_TRUE(in_bracket([&] { t->set_value_no_backup(7); }).ok());
-    note(hs);
-    roll(hs, -1);
+    ASSERT_NE(note(hs), nullptr);
+    EXPECT_EQ(roll(hs, -1), -1);
     EXPECT_EQ(t->i, 5);
 }
 
