@@ -14,6 +14,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 
 namespace {
 
@@ -532,15 +533,32 @@ void writeDoubleEntry(uint8_t* entry, int key, double value)
 
 } // namespace
 
-bool WZCImageCore::setHeaderParameter(int key, int32_t value)
+// Both value kinds share one header slot layout; only the entry type and the
+// record field differ. An entry of type 1 keeps its stored bytes.
+template <typename T>
+bool WZCImageCore::storeHeaderParameter(int key, T value)
 {
+    constexpr bool isInt = std::is_same_v<T, int32_t>;
+    constexpr uint8_t type = isInt ? 4 : 8;
+    auto writeEntry = [&](uint8_t* entry) {
+        if constexpr (isInt)
+            writeIntEntry(entry, key, value);
+        else
+            writeDoubleEntry(entry, key, value);
+    };
+    auto storeValue = [&](ParameterRecord& record) {
+        if constexpr (isInt)
+            record.intValue = value;
+        else
+            record.doubleValue = value;
+    };
     auto it = parameters.find(int16_t(key));
     if (it != parameters.end()) {
-        it->second.intValue = value;
+        storeValue(it->second);
         if (uint8_t* entry = entryBytes(it->second.entryOffset)) {
             if (it->second.type != 1) {
-                it->second.type = 4;
-                writeIntEntry(entry, key, value);
+                it->second.type = type;
+                writeEntry(entry);
             }
         }
         headerChanged = 1;
@@ -551,7 +569,7 @@ bool WZCImageCore::setHeaderParameter(int key, int32_t value)
     const int offset = 8 + 16 * headerTableEnd;
     uint8_t* entry = &headerBlock[size_t(offset)];
     std::memset(entry, 0, 16);
-    writeIntEntry(entry, key, value);
+    writeEntry(entry);
     ++headerTableEnd;
     uint8_t* marker = &headerBlock[size_t(offset + 16)];
     marker[0] = 0xFF;
@@ -560,48 +578,22 @@ bool WZCImageCore::setHeaderParameter(int key, int32_t value)
     marker[3] = 0;
     ParameterRecord record;
     record.key = int16_t(key);
-    record.type = 4;
-    record.intValue = value;
+    record.type = type;
+    storeValue(record);
     record.entryOffset = offset;
     parameters[int16_t(key)] = record;
     headerChanged = 1;
     return true;
 }
 
+bool WZCImageCore::setHeaderParameter(int key, int32_t value)
+{
+    return storeHeaderParameter(key, value);
+}
+
 bool WZCImageCore::setHeaderParameter(int key, double value)
 {
-    auto it = parameters.find(int16_t(key));
-    if (it != parameters.end()) {
-        it->second.doubleValue = value;
-        if (uint8_t* entry = entryBytes(it->second.entryOffset)) {
-            if (it->second.type != 1) {
-                it->second.type = 8;
-                writeDoubleEntry(entry, key, value);
-            }
-        }
-        headerChanged = 1;
-        return true;
-    }
-    if (!headerHasRoom(1))
-        return false;
-    const int offset = 8 + 16 * headerTableEnd;
-    uint8_t* entry = &headerBlock[size_t(offset)];
-    std::memset(entry, 0, 16);
-    writeDoubleEntry(entry, key, value);
-    ++headerTableEnd;
-    uint8_t* marker = &headerBlock[size_t(offset + 16)];
-    marker[0] = 0xFF;
-    marker[1] = 0xFF;
-    marker[2] = 4;
-    marker[3] = 0;
-    ParameterRecord record;
-    record.key = int16_t(key);
-    record.type = 8;
-    record.doubleValue = value;
-    record.entryOffset = offset;
-    parameters[int16_t(key)] = record;
-    headerChanged = 1;
-    return true;
+    return storeHeaderParameter(key, value);
 }
 
 void WZCImageCore::printHeaderParameters()

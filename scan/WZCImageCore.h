@@ -414,6 +414,7 @@ protected:
     void resetHeaderBlock();
     bool headerHasRoom(int units) const;
     uint8_t* entryBytes(int offset);
+    template <typename T> bool storeHeaderParameter(int key, T value);
     void computeAzimuthCountsPerLine(bool firstVersion);
     int readWzcVersion1(QDataStream& stream);
     int readWzcVersion2(QDataStream& stream, LoadBoxList& boxes);
