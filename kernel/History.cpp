@@ -740,9 +740,10 @@ outcome api_add_state(DELTA_STATE* ds, HISTORY_STREAM* hs)
         return outcome(kernel_errors::NULL_ENTITY);
     if (!hs)
         hs = get_default_stream();
-    history_access::settle(hs);
+    // Before settling: a set-aside state is still a stream's, and settling frees it.
     if (ds->stream())
         return outcome(kernel_errors::BAD_ARGUMENT);
+    history_access::settle(hs);
     history_access::link_after(hs, hs->newest_, ds);
     hs->current_ = ds;
     history_access::enforce_max(hs);

@@ -402,6 +402,21 @@ TEST_F(HistoryStates, DeletingASetAsideStateKeepsTheStream)
     }
 }
 
+// A set-aside redo state still belongs to its stream: adding it is refused
+// and leaves it to redo.
+TEST_F(HistoryStates, AddingASetAsideStateIsRefused)
+{
+    make_states(3);
+    roll(hs, -1);
+    ASSERT_TRUE(in_bracket([&] { p->set_coords(SPAposition(7, 0, 0)); }).ok());
+    DELTA_STATE* aside_owner = note(hs);
+    EXPECT_EQ(api_add_state(s[2], hs).error_number(), 1003);
+    EXPECT_EQ(hs->get_newest_ds(), aside_owner);
+    ASSERT_TRUE(api_delete_ds(aside_owner).ok());
+    EXPECT_EQ(roll(hs, 1), 1);
+    EXPECT_EQ(p->coords().x(), 2);
+}
+
 TEST_F(HistoryStates, ClearKeepsTheModelAndPendingChanges)
 {
     make_states(2);
