@@ -245,6 +245,17 @@ void store(float* point, const float* p)
     point[2] = p[2];
 }
 
+// Corrects the interpolated angles (u elevation, v azimuth) for the scanner
+// model and stores the point at range r.
+void projectCorrected(const WZCImageCore& core, double u, double v, double r, float* point)
+{
+    double p = 0, q = 0;
+    core.correctModelAngles(v, u, r, p, q);
+    float out[3];
+    core.anglesToPoint(q, p, r, out);
+    store(point, out);
+}
+
 } // namespace
 
 bool WZCImageCore::fineProjection(float a, float b, float* point)
@@ -252,11 +263,7 @@ bool WZCImageCore::fineProjection(float a, float b, float* point)
     double u = 0, v = 0;
     interpolatePoint(a, b, u, v);
     const double r = fineRange(int(a), int(b));
-    double p = 0, q = 0;
-    correctModelAngles(v, u, r, p, q);
-    float out[3];
-    anglesToPoint(q, p, r, out);
-    store(point, out);
+    projectCorrected(*this, u, v, r, point);
     return true;
 }
 
@@ -265,11 +272,7 @@ bool WZCImageCore::coarseProjection(float a, float b, float* point)
     double u = 0, v = 0;
     interpolatePoint(a, b, u, v);
     const double r = extendedCountRange(int(a), int(b));
-    double p = 0, q = 0;
-    correctModelAngles(v, u, r, p, q);
-    float out[3];
-    anglesToPoint(q, p, r, out);
-    store(point, out);
+    projectCorrected(*this, u, v, r, point);
     return true;
 }
 
@@ -279,11 +282,7 @@ bool WZCImageCore::extendedProjection(float a, float b, float* point)
     interpolatePoint(a, b, u, v);
     const int g = int(a), h = int(b);
     const double r = std::max(rangeImage.getPixel(g, h) / 1000.0, 0.001) * 3.2 + fineRangeImage.getPixel(g, h) / 5000.0;
-    double p = 0, q = 0;
-    correctModelAngles(v, u, r, p, q);
-    float out[3];
-    anglesToPoint(q, p, r, out);
-    store(point, out);
+    projectCorrected(*this, u, v, r, point);
     return true;
 }
 
