@@ -2,6 +2,7 @@
 
 #include "ScanUtilities.h"
 #include "StreamLimits.h"
+#include "ZlibBlock.h"
 
 #include <QDataStream>
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <istream>
 #include <ostream>
-#include <zlib.h>
 
 namespace {
 
@@ -425,12 +425,9 @@ void ImageMask::writeCompressedToStream(QDataStream& stream) const
     stream.writeBytes(imageName, sizeof imageName);
     stream << qint32(width) << qint32(height) << qint32((active ? 1 : 0) | (visible ? 2 : 0)) << qint32(type)
            << qint32(wordCount);
-    const uLong plain = uLong(wordCount) * 4;
+    const size_t plain = size_t(wordCount) * 4;
     uint32_t* copy = allocWords(wordCount);
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (!copy || deflateInit(&zs, 5) != Z_OK) {
-        std::free(copy);
+    if (!copy) {
         stream.setStatus(QDataStream::WriteFailed);
         return;
     }
@@ -439,24 +436,10 @@ void ImageMask::writeCompressedToStream(QDataStream& stream) const
     else
         std::memset(copy, 0xFF, plain);
     wordsToFileOrder(copy, wordCount);
-    const uLong room = deflateBound(&zs, plain) + 16;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(room));
-    if (!out) {
-        deflateEnd(&zs);
-        std::free(copy);
-        stream.setStatus(QDataStream::WriteFailed);
-        return;
-    }
-    zs.next_in = reinterpret_cast<Bytef*>(copy);
-    zs.avail_in = uInt(plain);
-    zs.next_out = out;
-    zs.avail_out = uInt(room);
-    const int rc = deflate(&zs, Z_FULL_FLUSH);
-    const bool complete = (rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_in == 0 && zs.avail_out > 0;
-    const uLong produced = zs.total_out;
-    deflateEnd(&zs);
+    size_t produced = 0;
+    uint8_t* out = deflateFlushedBlock(copy, plain, produced);
     std::free(copy);
-    if (!complete)
+    if (!out)
         stream.setStatus(QDataStream::WriteFailed);
     else
         stream.writeBytes(reinterpret_cast<const char*>(out), uint(produced));
@@ -482,20 +465,8 @@ int ImageMask::readCompressedFromStream(QDataStream& stream)
         return 29;
     }
     bool ok = length == 0 || stream.readRawData(reinterpret_cast<char*>(block), int(length)) == int(length);
-    if (ok) {
-        z_stream zs;
-        std::memset(&zs, 0, sizeof zs);
-        ok = inflateInit(&zs) == Z_OK;
-        if (ok) {
-            zs.next_in = block;
-            zs.avail_in = length;
-            zs.next_out = reinterpret_cast<Bytef*>(fresh);
-            zs.avail_out = uInt(n) * 4;
-            const int rc = inflate(&zs, Z_NO_FLUSH);
-            ok = (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) && zs.total_out == uLong(n) * 4;
-            inflateEnd(&zs);
-        }
-    }
+    if (ok)
+        ok = inflateFlushedBlock(block, length, fresh, size_t(n) * 4);
     std::free(block);
     if (!ok) {
         std::free(fresh);

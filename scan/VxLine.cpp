@@ -1,13 +1,13 @@
 #include "VxLine.h"
 
 #include "StreamLimits.h"
+#include "ZlibBlock.h"
 
 #include <QDataStream>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <zlib.h>
 
 bool lineStatisticsPresent = false;
 
@@ -114,45 +114,22 @@ VxLine* VxLine::compress()
     if (status != LineRaw)
         return this;
 
-    const uLong plainBytes = uLong(sampleCount) * 2;
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (deflateInit(&zs, 5) != Z_OK)
-        return this;
-    // Room for the worst case: a line that does not compress must not be cut
-    // short. The full flush adds an empty stored block beyond the bound.
-    const uLong room = deflateBound(&zs, plainBytes) + 16;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(room));
-    if (!out) {
-        deflateEnd(&zs);
-        return this;
-    }
-    uint16_t* input = samples;
+    const size_t plainBytes = size_t(sampleCount) * 2;
+    const uint16_t* input = samples;
     uint16_t* swapped = nullptr;
     if constexpr (std::endian::native == std::endian::big) {
         swapped = allocSamples(sampleCount);
-        if (!swapped) {
-            deflateEnd(&zs);
-            std::free(out);
+        if (!swapped)
             return this;
-        }
         std::memcpy(swapped, samples, plainBytes);
         toFileOrder(swapped, sampleCount);
         input = swapped;
     }
-    zs.next_in = reinterpret_cast<Bytef*>(input);
-    zs.avail_in = static_cast<uInt>(plainBytes);
-    zs.next_out = out;
-    zs.avail_out = static_cast<uInt>(room);
-    const int rc = deflate(&zs, Z_FULL_FLUSH);
-    const bool complete = (rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_in == 0 && zs.avail_out > 0;
-    const uLong produced = zs.total_out;
-    deflateEnd(&zs);
+    size_t produced = 0;
+    uint8_t* out = deflateFlushedBlock(input, plainBytes, produced);
     std::free(swapped);
-    if (!complete) {
-        std::free(out);
+    if (!out)
         return this;
-    }
     uint8_t* block = static_cast<uint8_t*>(std::realloc(out, produced ? produced : 1));
     if (!block) {
         std::free(out);
@@ -187,21 +164,7 @@ bool VxLine::decompress(uint16_t* buffer)
     uint16_t* target = buffer ? buffer : allocSamples(sampleCount);
     if (!target)
         return false;
-    const uLong plainBytes = uLong(sampleCount) * 2;
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    bool ok = inflateInit(&zs) == Z_OK;
-    if (ok) {
-        zs.next_in = compressedData;
-        zs.avail_in = compressedLength;
-        zs.next_out = reinterpret_cast<Bytef*>(target);
-        zs.avail_out = static_cast<uInt>(plainBytes);
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        // Blocks end with a full flush, not a final block: a complete line is
-        // one that produced every sample without a data error.
-        ok = (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) && zs.total_out == plainBytes;
-        inflateEnd(&zs);
-    }
+    const bool ok = inflateFlushedBlock(compressedData, compressedLength, target, size_t(sampleCount) * 2);
     if (!ok) {
         std::free(target);
         std::cerr << "VxLine::decompress ==> corrupt or short compressed line ("
