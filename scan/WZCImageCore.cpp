@@ -5,6 +5,7 @@
 #include "ScannerSettings.h"
 #include "core/MatrixStack.h"
 #include "core/NativePath.h"
+#include "core/TextFunctions.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -22,13 +23,6 @@ uint32_t processConverterVersion = 0;
 bool loadProgressOn = true;
 bool questionsOn = true;
 std::string processCurrentFileName;
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    return toLowerCopy(text.substr(text.size() - ending.size())) == ending;
-}
 
 void writeLE32(uint8_t* p, int32_t v)
 {
@@ -315,8 +309,8 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
     elevationCache.clear();
     if (verbose && logStream.is_open())
         logStream << "File name: " << path << "\n";
-    const bool raw = endsWithIgnoringCase(path, ".wzs");
-    const bool converted = endsWithIgnoringCase(path, ".wzc");
+    const bool raw = endsWithIgnoreCase(path, ".wzs");
+    const bool converted = endsWithIgnoreCase(path, ".wzc");
     if (verbose && logStream.is_open())
         logStream << "Reading WZS: " << (raw ? 1 : 0) << "\n" << "Reading WZC: " << (converted ? 1 : 0) << "\n";
     const std::string namePart = baseName(path.c_str());

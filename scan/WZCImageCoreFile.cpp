@@ -6,6 +6,7 @@
 #include "ScanUtilities.h"
 #include "StreamLimits.h"
 #include "core/NativePath.h"
+#include "core/TextFunctions.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -20,15 +21,10 @@ namespace {
 constexpr int targetSlots = 512;
 constexpr uint64_t smallestMaskRecord = 4 + 256 + 5 * 4 + 4;
 
-bool endsWithWzc(const std::string& path)
-{
-    return path.size() >= 4 && toLowerCopy(path.substr(path.size() - 4)) == ".wzc";
-}
-
 // Replaces the extension of the last path component, or appends one.
 std::string withWzcExtension(const std::string& path)
 {
-    if (endsWithWzc(path))
+    if (endsWithIgnoreCase(path, ".wzc"))
         return path;
     const size_t separator = path.find_last_of("\\/");
     const size_t dot = path.rfind('.');
