@@ -564,58 +564,42 @@ int16_t* XYZim::getRangeWindow(int column, int row, int k, int m)
     return rangeWindow;
 }
 
-double* XYZim::intensityToDouble(const uint16_t* values)
+// One new array of Out, value(i) for each pixel; error 19 when it cannot be had.
+template <class Out, class Value>
+Out* XYZim::perPixel(Value value)
 {
     const int64_t n = pixelCount();
-    double* out = allocArray<double>(n);
+    Out* out = allocArray<Out>(n);
     if (!out) {
         fail(19);
         return nullptr;
     }
     for (int64_t i = 0; i < n; ++i)
-        out[i] = values[i];
+        out[i] = value(i);
     return out;
+}
+
+double* XYZim::intensityToDouble(const uint16_t* values)
+{
+    return perPixel<double>([values](int64_t i) { return double(values[i]); });
 }
 
 int16_t* XYZim::doubleToShort(const double* values)
 {
-    const int64_t n = pixelCount();
-    int16_t* out = allocArray<int16_t>(n);
-    if (!out) {
-        fail(19);
-        return nullptr;
-    }
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = int16_t(values[i]);
-    return out;
+    return perPixel<int16_t>([values](int64_t i) { return int16_t(values[i]); });
 }
 
 double* XYZim::zValues(const Vector* values)
 {
-    const int64_t n = pixelCount();
-    double* out = allocArray<double>(n);
-    if (!out) {
-        fail(19);
-        return nullptr;
-    }
-    for (int64_t i = 0; i < n; ++i)
-        out[i] = values[i].z;
-    return out;
+    return perPixel<double>([values](int64_t i) { return double(values[i].z); });
 }
 
 double* XYZim::pointRanges(const float* xyz)
 {
-    const int64_t n = pixelCount();
-    double* out = allocArray<double>(n);
-    if (!out) {
-        fail(19);
-        return nullptr;
-    }
-    for (int64_t i = 0; i < n; ++i) {
+    return perPixel<double>([xyz](int64_t i) {
         const double x = xyz[3 * i], y = xyz[3 * i + 1], z = xyz[3 * i + 2];
-        out[i] = std::sqrt(x * x + y * y + z * z);
-    }
-    return out;
+        return std::sqrt(x * x + y * y + z * z);
+    });
 }
 
 bool XYZim::convertPointsToFloat()
