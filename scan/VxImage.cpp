@@ -483,6 +483,19 @@ bool VxImage::readPositions(QDataStream& stream, uint32_t n)
     return stream.status() == QDataStream::Ok;
 }
 
+bool VxImage::readLineTable(QDataStream& stream, uint32_t n, int sx, int sy)
+{
+    if (!readPositions(stream, n))
+        return false;
+    // Setting up the lines clears the offsets just read: keep them aside.
+    std::vector<uint32_t> positions;
+    positions.swap(lineOffsets);
+    if (!allocateLines(sx, uint32_t(sy), false))
+        return false;
+    lineOffsets.swap(positions);
+    return true;
+}
+
 int VxImage::read(QDataStream& stream, int)
 {
     qint32 sx = 0, sy = 0;
@@ -496,19 +509,11 @@ int VxImage::read(QDataStream& stream, int)
     sizeX = sx;
     sizeY = sy;
     offsetTablePosition = uint32_t(streamPos(stream) - 4);
-    if (!readPositions(stream, n)) {
+    if (!readLineTable(stream, n, sx, sy)) {
         reset();
         status = 0;
         return 0;
     }
-    std::vector<uint32_t> positions;
-    positions.swap(lineOffsets);
-    if (!allocateLines(sx, uint32_t(sy), false)) {
-        reset();
-        status = 0;
-        return 0;
-    }
-    lineOffsets.swap(positions);
     for (int k = 0; k < sx; ++k) {
         if (!lines[k].read(stream)) {
             reset();
@@ -547,19 +552,11 @@ int VxImage::readBoxes(QDataStream& stream, LoadBoxList& boxes, int)
         offsetTablePosition = uint32_t(streamPos(stream));
         quint32 n = 0;
         stream >> n;
-        if (!readPositions(stream, n)) {
+        if (!readLineTable(stream, n, sx, sy)) {
             reset();
             status = 0;
             return 0;
         }
-        std::vector<uint32_t> positions;
-        positions.swap(lineOffsets);
-        if (!allocateLines(sx, uint32_t(sy), false)) {
-            reset();
-            status = 0;
-            return 0;
-        }
-        lineOffsets.swap(positions);
     }
     auto readLineAt = [&](int k) {
         if (k < 0 || k >= sizeX || size_t(k) >= lineOffsets.size())

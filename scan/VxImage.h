@@ -87,6 +87,9 @@ private:
     bool allocateLines(int count, uint32_t samplesPerLine, bool raw);
     void releaseLines();
     bool readPositions(QDataStream& stream, uint32_t n);
+    // Reads the n line offsets and sets up sx empty lines of sy samples that
+    // keep them; false leaves the image to be reset.
+    bool readLineTable(QDataStream& stream, uint32_t n, int sx, int sy);
     void takeDecimated(int step, bool sumHigh);
 
     int32_t status = 1;
