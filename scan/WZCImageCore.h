@@ -416,6 +416,7 @@ protected:
     uint8_t* entryBytes(int offset);
     template <typename T> bool storeHeaderParameter(int key, T value);
     void computeAzimuthCountsPerLine(bool firstVersion);
+    void readScanGeometry(QDataStream& stream);
     int readWzcVersion1(QDataStream& stream);
     int readWzcVersion2(QDataStream& stream, LoadBoxList& boxes);
     int finishRead();

@@ -264,6 +264,19 @@ int WZCImageCore::finishRead()
     return 1;
 }
 
+// The beam, size and angle-step fields, laid out alike in every file version.
+void WZCImageCore::readScanGeometry(QDataStream& stream)
+{
+    stream >> offsetCorrection;
+    readVectorDouble(stream, beamAxis);
+    stream >> elevationOffset >> elevationVelocity >> startAngle >> cotanCorrection >> rangeCorrected
+        >> rangeOffsetDelta >> auxIntA >> auxIntB >> scannerID >> rangeScale >> auxFloatB;
+    stream >> sizeX >> sizeY >> headerKey3Value >> headerKey20Value >> rowsPerRevolution >> headerKey22Value;
+    stream >> azimuthDegreesPerCount >> elevationDegreesPerCount >> headerKey45Angle;
+    stream >> lineStep >> rowStepValue >> filterBankValue;
+    stream >> sensorCorrection[0] >> sensorCorrection[1] >> sensorCorrection[2] >> sensorCorrection[3];
+}
+
 int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
 {
     statusCode = ScanRead;
@@ -281,14 +294,7 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
     stream >> fileEndian >> poseSet;
     readVectorFloat(stream, scannerPosition);
     readVectorFloat(stream, scannerOrientation);
-    stream >> offsetCorrection;
-    readVectorDouble(stream, beamAxis);
-    stream >> elevationOffset >> elevationVelocity >> startAngle >> cotanCorrection >> rangeCorrected
-        >> rangeOffsetDelta >> auxIntA >> auxIntB >> scannerID >> rangeScale >> auxFloatB;
-    stream >> sizeX >> sizeY >> headerKey3Value >> headerKey20Value >> rowsPerRevolution >> headerKey22Value;
-    stream >> azimuthDegreesPerCount >> elevationDegreesPerCount >> headerKey45Angle;
-    stream >> lineStep >> rowStepValue >> filterBankValue;
-    stream >> sensorCorrection[0] >> sensorCorrection[1] >> sensorCorrection[2] >> sensorCorrection[3];
+    readScanGeometry(stream);
     stream >> lineStatsPresent;
     const uint64_t item24 = streamPos(stream);
     stream >> auxFloatH;
@@ -492,14 +498,7 @@ int WZCImageCore::readWzcVersion1(QDataStream& stream)
     wzcVersionNumber = 1;
     readVectorDouble(stream, scannerPosition);
     readVectorDouble(stream, scannerOrientation);
-    stream >> offsetCorrection;
-    readVectorDouble(stream, beamAxis);
-    stream >> elevationOffset >> elevationVelocity >> startAngle >> cotanCorrection >> rangeCorrected
-        >> rangeOffsetDelta >> auxIntA >> auxIntB >> scannerID >> rangeScale >> auxFloatB;
-    stream >> sizeX >> sizeY >> headerKey3Value >> headerKey20Value >> rowsPerRevolution >> headerKey22Value;
-    stream >> azimuthDegreesPerCount >> elevationDegreesPerCount >> headerKey45Angle;
-    stream >> lineStep >> rowStepValue >> filterBankValue;
-    stream >> sensorCorrection[0] >> sensorCorrection[1] >> sensorCorrection[2] >> sensorCorrection[3];
+    readScanGeometry(stream);
     stream >> lineStatsPresent >> auxFloatH >> extraImages >> oneSidedScan >> auxFloatI;
     stream >> hasIntensityFlag >> hasRangeFlag >> auxFlagD >> auxFlagE >> auxFlagF >> auxFlagG;
     if (!checkHeaderSizes(stream)) {
