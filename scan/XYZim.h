@@ -276,6 +276,7 @@ private:
     int readBlocks(std::istream& in, bool swap, int version, int c0, int r0, int c1, int r1, bool imagesOnly);
     int writeGrid(const std::string& name, int c0, int r0, int c1, int r1, bool whole);
     template <class Out, class Value> Out* perPixel(Value value);
+    template <class Call> int visitListed(bool invert, Call call);
 };
 
 // A plain bit set of a grid's pixels taken as a snapshot of its combined mask.

@@ -53,7 +53,10 @@ int XYZim::syncMaskList()
     return masks.count;
 }
 
-int XYZim::visitIndices(bool invert, ListedPixelOperation operation)
+// Calls call(pixel, position in the list) for each listed pixel, or
+// call(pixel, -1) for each pixel not listed.
+template <class Call>
+int XYZim::visitListed(bool invert, Call call)
 {
     if (!points)
         return 0;
@@ -65,34 +68,23 @@ int XYZim::visitIndices(bool invert, ListedPixelOperation operation)
                 ++cursor;
                 continue;
             }
-            (this->*operation)(int(i), -1);
+            call(int(i), -1);
         }
         return int(n);
     }
     for (int i = 0; i < indexList.count; ++i)
-        (this->*operation)(indexList.indices[i], i);
+        call(indexList.indices[i], i);
     return indexList.count;
+}
+
+int XYZim::visitIndices(bool invert, ListedPixelOperation operation)
+{
+    return visitListed(invert, [this, operation](int index, int position) { (this->*operation)(index, position); });
 }
 
 int XYZim::visitIndices(bool invert, PixelOperation operation)
 {
-    if (!points)
-        return 0;
-    if (invert) {
-        const int64_t n = pixelCount();
-        int cursor = 0;
-        for (int64_t i = 0; i < n; ++i) {
-            if (cursor < indexList.count && indexList.indices[cursor] == i) {
-                ++cursor;
-                continue;
-            }
-            (this->*operation)(int(i));
-        }
-        return int(n);
-    }
-    for (int i = 0; i < indexList.count; ++i)
-        (this->*operation)(indexList.indices[i]);
-    return indexList.count;
+    return visitListed(invert, [this, operation](int index, int) { (this->*operation)(index); });
 }
 
 int XYZim::applyToSelectedPixels(PixelOperation operation)
