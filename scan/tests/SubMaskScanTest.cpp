@@ -1,6 +1,6 @@
 // Sub-masks owned by a scan image: their points come from the scan's grid.
 
-#include "ScanFixtures.h"
+#include "ScanImageFixtures.h"
 #include "SubMask.h"
 #include "WZCImage.h"
 
@@ -9,16 +9,6 @@
 #include <sstream>
 
 namespace {
-
-void makeScan(WZCImage& scan, int sx, int sy)
-{
-    fillSyntheticScan(scan, sx, sy);
-    scan.getImageMask(DeletionMask, false)->setAll(1);
-    scan.getImageMask(ClipMask, false)->setAll(1);
-    scan.setScannerType(0);
-    scan.getDrawMask().init("draw", DrawMask, sx, sy, true, true);
-    scan.rebuildDrawMask();
-}
 
 int lines(const std::string& text)
 {

@@ -1,4 +1,4 @@
-#include "ScanFixtures.h"
+#include "ScanImageFixtures.h"
 #include "WZCImage.h"
 
 #include <QGuiApplication>
@@ -20,16 +20,6 @@ extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 }
 
 namespace {
-
-void makeScan(WZCImage& scan, int sx, int sy)
-{
-    fillSyntheticScan(scan, sx, sy);
-    scan.getImageMask(DeletionMask, false)->setAll(1);
-    scan.getImageMask(ClipMask, false)->setAll(1);
-    scan.setScannerType(0);
-    scan.getDrawMask().init("draw", DrawMask, sx, sy, true, true);
-    scan.rebuildDrawMask();
-}
 
 // A current legacy GL context on an off-screen surface, made once per run.
 class WZCImageDraw : public ::testing::Test

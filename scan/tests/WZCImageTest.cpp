@@ -1,4 +1,4 @@
-#include "ScanFixtures.h"
+#include "ScanImageFixtures.h"
 #include "SubMask.h"
 #include "WZCImage.h"
 #include "scanexchange/SimpleScan.h"
@@ -13,17 +13,6 @@
 #include <sstream>
 
 namespace {
-
-// A scan of sx x sy pixels with standard geometry: every pixel valid.
-void makeScan(WZCImage& scan, int sx, int sy)
-{
-    fillSyntheticScan(scan, sx, sy);
-    scan.getImageMask(DeletionMask, false)->setAll(1);
-    scan.getImageMask(ClipMask, false)->setAll(1);
-    scan.setScannerType(0);
-    scan.getDrawMask().init("draw", DrawMask, sx, sy, true, true);
-    scan.rebuildDrawMask();
-}
 
 std::string readText(const QString& path)
 {
