@@ -1,5 +1,7 @@
 #include "XYZimHeader.h"
 
+#include "ByteOrder.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -24,18 +26,7 @@ static_assert(offsetof(ImageHeaderThree, reserved) == 408);
 
 int machineByteOrder()
 {
-    const uint32_t probe = 0x04030201u;
-    unsigned char bytes[4];
-    std::memcpy(bytes, &probe, 4);
-    char text[5];
-    for (int i = 0; i < 4; ++i)
-        text[i] = char('0' + bytes[i]);
-    text[4] = '\0';
-    if (std::strcmp(text, "1234") == 0)
-        return 1;
-    if (std::strcmp(text, "4321") == 0)
-        return 0;
-    return 999;
+    return hostByteOrder();
 }
 
 bool isBigEndianMachine()
