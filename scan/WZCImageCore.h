@@ -417,6 +417,7 @@ protected:
     template <typename T> bool storeHeaderParameter(int key, T value);
     void computeAzimuthCountsPerLine(bool firstVersion);
     void readScanGeometry(QDataStream& stream);
+    void loadModelTable();
     int readWzcVersion1(QDataStream& stream);
     int readWzcVersion2(QDataStream& stream, LoadBoxList& boxes);
     int finishRead();

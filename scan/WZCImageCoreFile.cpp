@@ -277,6 +277,21 @@ void WZCImageCore::readScanGeometry(QDataStream& stream)
     stream >> sensorCorrection[0] >> sensorCorrection[1] >> sensorCorrection[2] >> sensorCorrection[3];
 }
 
+// The scanner-model correction table kept in header keys 15500-15519; a
+// first entry beyond 1000 means the table is not usable and reads as zeros.
+void WZCImageCore::loadModelTable()
+{
+    static const int keys[][2] = {{0, 15500}, {1, 15501}, {2, 15518}, {3, 15519}, {4, 15502}, {5, 15503},
+                                  {8, 15504}, {9, 15505}, {10, 15514}, {11, 15515}, {12, 15516}, {13, 15506},
+                                  {14, 15507}, {15, 15517}, {18, 15508}, {19, 15509}, {20, 15510}, {21, 15511},
+                                  {22, 15512}, {23, 15513}};
+    for (const auto& [entry, key] : keys)
+        modelTable[entry] = getHeaderDouble(key, 0.0);
+    if (std::fabs(modelTable[0]) > 1000)
+        std::fill(std::begin(modelTable), std::end(modelTable), 0.0);
+    modelTableValid = 1;
+}
+
 int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
 {
     statusCode = ScanRead;
@@ -379,15 +394,7 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
 
     if (scannerModelCode == 1005) {
         remainderElevationOffset = elevationOffset;
-        static const int keys[][2] = {{0, 15500}, {1, 15501}, {2, 15518}, {3, 15519}, {4, 15502}, {5, 15503},
-                                      {8, 15504}, {9, 15505}, {10, 15514}, {11, 15515}, {12, 15516}, {13, 15506},
-                                      {14, 15507}, {15, 15517}, {18, 15508}, {19, 15509}, {20, 15510}, {21, 15511},
-                                      {22, 15512}, {23, 15513}};
-        for (const auto& [entry, key] : keys)
-            modelTable[entry] = getHeaderDouble(key, 0.0);
-        if (std::fabs(modelTable[0]) > 1000)
-            std::fill(std::begin(modelTable), std::end(modelTable), 0.0);
-        modelTableValid = 1;
+        loadModelTable();
     }
     headerValue428 = getHeaderDouble(428, 0.0);
     headerValue427 = getHeaderDouble(427, 0.0);

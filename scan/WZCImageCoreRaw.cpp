@@ -281,15 +281,7 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     else if (getHeaderType(15001) == 8)
         scannerModelCode = asInt(getHeaderDouble(15001, 0.0));
     if (scannerModelCode == 1005) {
-        static const int keys[][2] = {{0, 15500}, {1, 15501}, {2, 15518}, {3, 15519}, {4, 15502}, {5, 15503},
-                                      {8, 15504}, {9, 15505}, {10, 15514}, {11, 15515}, {12, 15516}, {13, 15506},
-                                      {14, 15507}, {15, 15517}, {18, 15508}, {19, 15509}, {20, 15510}, {21, 15511},
-                                      {22, 15512}, {23, 15513}};
-        for (const auto& [entry, key] : keys)
-            modelTable[entry] = getHeaderDouble(key, 0.0);
-        if (std::fabs(modelTable[0]) > 1000)
-            std::fill(std::begin(modelTable), std::end(modelTable), 0.0);
-        modelTableValid = 1;
+        loadModelTable();
     }
 
     c.offsetFound = false;
