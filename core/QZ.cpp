@@ -14,6 +14,30 @@ double transferSign(double a, double b)
     return b >= 0.0 ? fabs(a) : -fabs(a);
 }
 
+namespace {
+
+// One Householder reflection of order two, applied to rows r1 and r2 (or
+// columns c1 and c2) of m over the index range [from, to].
+void reflectRows(double** m, int r1, int r2, int from, int to, double u2, double v1, double v2)
+{
+    for (int j = from; j <= to; ++j) {
+        const double t = m[r1][j] + u2 * m[r2][j];
+        m[r1][j] = m[r1][j] + t * v1;
+        m[r2][j] = m[r2][j] + t * v2;
+    }
+}
+
+void reflectColumns(double** m, int c1, int c2, int from, int to, double u2, double v1, double v2)
+{
+    for (int i = from; i <= to; ++i) {
+        const double t = m[i][c1] + u2 * m[i][c2];
+        m[i][c1] = m[i][c1] + t * v1;
+        m[i][c2] = m[i][c2] + t * v2;
+    }
+}
+
+} // namespace
+
 void qzHessenberg(int n, double** a, double** b, double** z)
 {
     for (int j = 1; j <= n; ++j) {
@@ -82,17 +106,9 @@ void qzHessenberg(int n, double** a, double** b, double** z)
             double v1 = -(u1 + r) / r;
             double v2 = -u2 / r;
             u2 = v2 / v1;
-            for (int j = k; j <= n; ++j) {
-                const double t = a[l][j] + u2 * a[l1][j];
-                a[l][j] = a[l][j] + t * v1;
-                a[l1][j] = a[l1][j] + t * v2;
-            }
+            reflectRows(a, l, l1, k, n, u2, v1, v2);
             a[l1][k] = 0.0;
-            for (int j = l; j <= n; ++j) {
-                const double t = b[l][j] + u2 * b[l1][j];
-                b[l][j] = b[l][j] + t * v1;
-                b[l1][j] = b[l1][j] + t * v2;
-            }
+            reflectRows(b, l, l1, l, n, u2, v1, v2);
             // Zero b(l+1, l).
             s = fabs(b[l1][l1]) + fabs(b[l1][l]);
             if (s == 0.0)
@@ -103,22 +119,10 @@ void qzHessenberg(int n, double** a, double** b, double** z)
             v1 = -(u1 + r) / r;
             v2 = -u2 / r;
             u2 = v2 / v1;
-            for (int i = 1; i <= l1; ++i) {
-                const double t = b[i][l1] + u2 * b[i][l];
-                b[i][l1] = b[i][l1] + t * v1;
-                b[i][l] = b[i][l] + t * v2;
-            }
+            reflectColumns(b, l1, l, 1, l1, u2, v1, v2);
             b[l1][l] = 0.0;
-            for (int i = 1; i <= n; ++i) {
-                const double t = a[i][l1] + u2 * a[i][l];
-                a[i][l1] = a[i][l1] + t * v1;
-                a[i][l] = a[i][l] + t * v2;
-            }
-            for (int i = 1; i <= n; ++i) {
-                const double t = z[i][l1] + u2 * z[i][l];
-                z[i][l1] = z[i][l1] + t * v1;
-                z[i][l] = z[i][l] + t * v2;
-            }
+            reflectColumns(a, l1, l, 1, n, u2, v1, v2);
+            reflectColumns(z, l1, l, 1, n, u2, v1, v2);
         }
     }
 }
@@ -200,14 +204,8 @@ L100:
     v1 = -(u1 + r) / r;
     v2 = -u2 / r;
     u2 = v2 / v1;
-    for (j = l; j <= enorn; ++j) {
-        t = a[l][j] + u2 * a[l1][j];
-        a[l][j] = a[l][j] + t * v1;
-        a[l1][j] = a[l1][j] + t * v2;
-        t = b[l][j] + u2 * b[l1][j];
-        b[l][j] = b[l][j] + t * v1;
-        b[l1][j] = b[l1][j] + t * v2;
-    }
+    reflectRows(a, l, l1, l, enorn, u2, v1, v2);
+    reflectRows(b, l, l1, l, enorn, u2, v1, v2);
     if (l != 1)
         a[l][lm1] = -a[l][lm1];
     lm1 = l;
@@ -308,14 +306,8 @@ L160:
         v1 = -(u1 + r) / r;
         v2 = -u2 / r;
         u2 = v2 / v1;
-        for (j = km1; j <= enorn; ++j) {
-            t = a[k][j] + u2 * a[k1][j];
-            a[k][j] = a[k][j] + t * v1;
-            a[k1][j] = a[k1][j] + t * v2;
-            t = b[k][j] + u2 * b[k1][j];
-            b[k][j] = b[k][j] + t * v1;
-            b[k1][j] = b[k1][j] + t * v2;
-        }
+        reflectRows(a, k, k1, km1, enorn, u2, v1, v2);
+        reflectRows(b, k, k1, km1, enorn, u2, v1, v2);
         if (k != l)
             a[k1][km1] = 0.0;
         goto L240;
@@ -393,20 +385,10 @@ L160:
         v1 = -(u1 + r) / r;
         v2 = -u2 / r;
         u2 = v2 / v1;
-        for (i = lor1; i <= ll; ++i) {
-            t = a[i][k1] + u2 * a[i][k];
-            a[i][k1] = a[i][k1] + t * v1;
-            a[i][k] = a[i][k] + t * v2;
-            t = b[i][k1] + u2 * b[i][k];
-            b[i][k1] = b[i][k1] + t * v1;
-            b[i][k] = b[i][k] + t * v2;
-        }
+        reflectColumns(a, k1, k, lor1, ll, u2, v1, v2);
+        reflectColumns(b, k1, k, lor1, ll, u2, v1, v2);
         b[k1][k] = 0.0;
-        for (i = 1; i <= n; ++i) {
-            t = z[i][k1] + u2 * z[i][k];
-            z[i][k1] = z[i][k1] + t * v1;
-            z[i][k] = z[i][k] + t * v2;
-        }
+        reflectColumns(z, k1, k, 1, n, u2, v1, v2);
     }
     goto L70;
 
@@ -496,19 +478,9 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
         v1 = -(u1 + r) / r;
         v2 = -u2 / r;
         u2 = v2 / v1;
-        for (i = 1; i <= en; ++i) {
-            t = a[i][en] + u2 * a[i][na];
-            a[i][en] = a[i][en] + t * v1;
-            a[i][na] = a[i][na] + t * v2;
-            t = b[i][en] + u2 * b[i][na];
-            b[i][en] = b[i][en] + t * v1;
-            b[i][na] = b[i][na] + t * v2;
-        }
-        for (i = 1; i <= n; ++i) {
-            t = z[i][en] + u2 * z[i][na];
-            z[i][en] = z[i][en] + t * v1;
-            z[i][na] = z[i][na] + t * v2;
-        }
+        reflectColumns(a, en, na, 1, en, u2, v1, v2);
+        reflectColumns(b, en, na, 1, en, u2, v1, v2);
+        reflectColumns(z, en, na, 1, n, u2, v1, v2);
         if (bn == 0.0)
             goto L475;
         if (an < fabs(e) * bn)
@@ -529,14 +501,8 @@ void qzEigenvalues(int n, double** a, double** b, double* alfr, double* alfi, do
         v1 = -(u1 + r) / r;
         v2 = -u2 / r;
         u2 = v2 / v1;
-        for (j = na; j <= n; ++j) {
-            t = a[na][j] + u2 * a[en][j];
-            a[na][j] = a[na][j] + t * v1;
-            a[en][j] = a[en][j] + t * v2;
-            t = b[na][j] + u2 * b[en][j];
-            b[na][j] = b[na][j] + t * v1;
-            b[en][j] = b[en][j] + t * v2;
-        }
+        reflectRows(a, na, en, na, n, u2, v1, v2);
+        reflectRows(b, na, en, na, n, u2, v1, v2);
     L475:
         a[en][na] = 0.0;
         b[en][na] = 0.0;
