@@ -11,3 +11,21 @@ std::string nativePath(const std::string& path);
 // The reverse: a path the operating system gave us (a directory listing, an
 // environment variable) in the suite's backslash form.
 std::string suitePath(const std::string& nativeForm);
+
+// True when a file of that name can be opened for reading.
+bool fileExists(const std::string& path);
+
+// True when anything exists under that name, readable or not.
+bool pathExists(const std::string& path);
+
+class QString;
+
+// A suite path as Qt shows it (labels, messages, file dialogs). Qt 6 decodes
+// file names as UTF-8 on this platform, so bytes that are not UTF-8 come back
+// as U+FFFD: never open a file through this string; use openNativeFile or
+// ReplaceFile with the suite path itself.
+QString nativeQPath(const std::string& path);
+
+// The reverse, for a name Qt gave us (a file dialog's answer): its bytes in
+// the suite's backslash form.
+std::string pathFromQString(const QString& nativeForm);

@@ -2,7 +2,7 @@
 
 #include "SubMask.h"
 
-#include "ReplaceFile.h"
+#include "core/ReplaceFile.h"
 
 #include "core/NativePath.h"
 

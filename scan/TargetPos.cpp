@@ -1,7 +1,7 @@
 #include "TargetPos.h"
 
 #include "StreamLimits.h"
-#include "core/NativePath.h"
+#include "core/NativeFile.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -214,8 +214,8 @@ bool TargetPos::readRecord(QDataStream& stream)
 
 int TargetPos::printTargetFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(nativePath(path)));
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openNativeFile(file, path, QIODevice::ReadOnly))
         return 0;
     QDataStream stream(&file);
     stream.setVersion(QDataStream::Qt_3_3);

@@ -3,7 +3,7 @@
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
 
-#include "core/NativePath.h"
+#include "core/NativeFile.h"
 #include "core/PlaneLineGeometry.h"
 
 #include <QDataStream>
@@ -406,8 +406,8 @@ int WZCImage::writePoseToRawScan()
         return 0;
     for (int k = 0; k < 16; ++k)
         raw.setHeaderDouble(320 + k, m[k]);
-    QFile file(QString::fromStdString(nativePath(rawName)));
-    if (!file.open(QIODevice::ReadWrite))
+    QFile file;
+    if (!openNativeFile(file, rawName, QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return 1;
     const std::vector<uint8_t>& block = raw.headerBlockBytes();
     const qint64 length = std::min<qint64>(raw.getHeaderBlockLength(), qint64(block.size()));

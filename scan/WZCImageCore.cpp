@@ -4,7 +4,7 @@
 #include "ScanUtilities.h"
 #include "ScannerSettings.h"
 #include "core/MatrixStack.h"
-#include "core/NativePath.h"
+#include "core/NativeFile.h"
 #include "core/TextFunctions.h"
 
 #include <QDataStream>
@@ -333,8 +333,8 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
         }
     }
 
-    QFile file(QString::fromStdString(nativePath(path)));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openNativeFile(file, path, QIODevice::ReadOnly)) {
         statusCode = ScanCannotOpen;
         scanMessage(formatScanStatus(ScanCannotOpen, namePart), ScanMessageInformation);
         return statusCode;

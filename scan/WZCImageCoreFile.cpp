@@ -5,13 +5,12 @@
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
 #include "StreamLimits.h"
-#include "core/NativePath.h"
+#include "core/NativeFile.h"
+#include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -701,8 +700,8 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version)
 {
     // The region that a header update rewrites must be exactly the one the
     // file holds: read the file's own header and targets to find its end.
-    QFile original(QString::fromStdString(nativePath(path)));
-    if (!original.open(QIODevice::ReadOnly))
+    QFile original;
+    if (!openNativeFile(original, path, QIODevice::ReadOnly))
         return false;
     uint64_t regionEnd = 0;
     int32_t fileEncoderOffset = 0;
@@ -727,24 +726,20 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version)
         fileEncoderOffset = probe.encoderListOffset;
     }
 
-    QSaveFile out(QString::fromStdString(nativePath(path)));
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    ReplaceFile replacement(path);
+    if (!replacement.isOpen())
         return false;
+    QIODevice& out = replacement.device();
     original.seek(0);
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = original.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
+        if (out.write(buffer, n) != n)
             return false;
-        }
     }
     original.close();
     out.seek(0);
@@ -755,11 +750,7 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version)
     LoadBoxList none;
     const bool ok = writeWzcStream(stream, none, version) && streamPos(stream) == regionEnd;
     encoderListOffset = keptOffset;
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return ok && replacement.commit();
 }
 
 int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly, bool forceUpgrade)
@@ -767,7 +758,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     statusCode = ScanWritten;
     const std::string path = withWzcExtension(requestedPath);
     const std::string namePart = baseName(path.c_str());
-    const bool exists = QFileInfo::exists(QString::fromStdString(nativePath(path)));
+    const bool exists = pathExists(path);
     if (!exists)
         targetsOnly = false;
 
@@ -783,8 +774,8 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     }
 
     if (targetsOnly) {
-        QFile probe(QString::fromStdString(nativePath(path)));
-        if (!probe.open(QIODevice::ReadWrite)) {
+        QFile probe;
+        if (!openNativeFile(probe, path, QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
             statusCode = ScanCannotWrite;
             if (questionsEnabled())
                 scanMessage(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
@@ -825,14 +816,13 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     }
     // Written beside the old file and renamed over it only once complete, so
     // a failed save never costs the user the scan they had.
-    QSaveFile file(QString::fromStdString(nativePath(path)));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplaceFile file(path);
+    if (!file.isOpen()) {
         statusCode = ScanCannotWrite;
         scanMessage(formatScanStatus(ScanCannotWrite, namePart), ScanMessageInformation);
         return statusCode;
     }
-    QDataStream stream(&file);
+    QDataStream stream(&file.device());
     stream.setVersion(QDataStream::Qt_3_3);
     LoadBoxList boxes;
     updatePartials(boxes);
@@ -846,7 +836,7 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
     }
     const bool ok = writeWzcStream(stream, boxes, 2) && stream.status() == QDataStream::Ok && file.commit();
     if (!ok) {
-        file.cancelWriting();
+        file.discard();
         statusCode = ScanWriteErrorRemoved;
         scanMessage(scanStatusText(ScanWriteErrorRemoved), ScanMessageInformation);
     } else {

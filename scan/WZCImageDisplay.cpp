@@ -4,12 +4,12 @@
 #include "ScanUtilities.h"
 
 #include "core/NativePath.h"
+#include "core/ReplaceFile.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -75,8 +75,8 @@ void WZCImage::autoContrast(int)
 
 int WZCImage::saveIntensityPng(const std::string& path)
 {
-    QSaveFile file(QString::fromStdString(nativePath(path)));
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplaceFile file(path);
+    if (!file.isOpen()) {
         lastStatus = ScanCannotWrite;
         return ScanCannotWrite;
     }
@@ -89,7 +89,7 @@ int WZCImage::saveIntensityPng(const std::string& path)
     }
     QImage picture(pw > 0 ? pw : 0, ph > 0 ? ph : 0, QImage::Format_RGB32);
     if (picture.isNull() || pw <= 0 || ph <= 0) {
-        file.cancelWriting();
+        file.discard();
         lastStatus = ScanNoMemory;
         return ScanNoMemory;
     }
@@ -116,10 +116,10 @@ int WZCImage::saveIntensityPng(const std::string& path)
         font.setBold(true);
         painter.setFont(font);
         painter.setPen(Qt::red);
-        painter.drawText(pw - 690, ph - 30, QString::fromStdString(baseName(path.c_str())));
+        painter.drawText(pw - 690, ph - 30, nativeQPath(baseName(path.c_str())));
     }
     // A picture that is not written whole is reported, and leaves no file.
-    if (!picture.save(&file, "PNG") || !file.commit()) {
+    if (!picture.save(&file.device(), "PNG") || !file.commit()) {
         lastStatus = ScanCannotWrite;
         return ScanCannotWrite;
     }
@@ -143,8 +143,8 @@ int WZCImage::writeHistogram(const std::string& path)
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y)
             ++counts[getIntensity(x, y)];
-    QSaveFile file(QString::fromStdString(nativePath(path)));
-    if (!file.open(QIODevice::WriteOnly))
+    ReplaceFile file(path);
+    if (!file.isOpen())
         return 0;
     std::string text;
     text.reserve(65536 * 4);
@@ -152,7 +152,7 @@ int WZCImage::writeHistogram(const std::string& path)
         text += std::to_string(c);
         text += '\n';
     }
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit())
+    if (!file.out().write(text.data(), std::streamsize(text.size())) || !file.commit())
         lastStatus = ScanCannotWrite;
     return 0;
 }

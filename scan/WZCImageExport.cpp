@@ -1,6 +1,6 @@
 #include "WZCImage.h"
 
-#include "ReplaceFile.h"
+#include "core/ReplaceFile.h"
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
 

@@ -3,14 +3,14 @@
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
 
-#include "core/NativePath.h"
+#include "core/NativeFile.h"
+#include "core/ReplaceFile.h"
 #include "core/PrincipalAxes.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -184,8 +184,8 @@ QByteArray WZCImage::targetFileBytes(const TargetTable& table)
 int WZCImage::loadTargetFile(const std::string& path, bool stored)
 {
     const std::string name = baseName(path.c_str());
-    QFile file(QString::fromStdString(nativePath(path)));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openNativeFile(file, path, QIODevice::ReadOnly)) {
         lastStatus = ScanCannotOpen;
         scanHooks.message(formatScanStatus(ScanCannotOpen, name).c_str(), ScanMessageInformation);
         return ScanCannotOpen;
@@ -212,9 +212,9 @@ int WZCImage::loadTargetFile(const std::string& path, bool stored)
 
 int WZCImage::saveTargetFile(const std::string& path)
 {
-    QSaveFile file(QString::fromStdString(nativePath(path)));
+    ReplaceFile file(path);
     const QByteArray bytes = targetFileBytes(getTargets());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.isOpen() || !file.out().write(bytes.constData(), bytes.size()) || !file.commit()) {
         lastStatus = ScanCannotWrite;
         scanHooks.message(formatScanStatus(ScanCannotWrite, baseName(path.c_str())).c_str(), ScanMessageInformation);
         return ScanCannotWrite;

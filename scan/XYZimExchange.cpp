@@ -2,7 +2,7 @@
 
 #include "XYZim.h"
 
-#include "ReplaceFile.h"
+#include "core/ReplaceFile.h"
 #include "ScanHooks.h"
 #include "ScanStatusCode.h"
 
@@ -268,7 +268,7 @@ int XYZim::exportAscii(const std::string& name, bool withIntensity, int step)
     ReplaceFile file(name, true);
     if (!file.isOpen())
         return fail(ScanCannotWrite, name);
-    std::ofstream& out = file.out();
+    std::ostream& out = file.out();
     if (header.XYZImagePresent && points) {
         const uint16_t* source = !withIntensity ? nullptr : intensityImage ? intensityImage : lineIntensityImage;
         const int w = width();

@@ -2,7 +2,7 @@
 
 #include "XYZim.h"
 
-#include "ReplaceFile.h"
+#include "core/ReplaceFile.h"
 #include "ScanStatusCode.h"
 
 #include "core/NativePath.h"
@@ -441,7 +441,7 @@ int XYZim::writeGrid(const std::string& name, int c0, int r0, int c1, int r1, bo
     ReplaceFile file(name);
     if (!file.isOpen())
         return fail(ScanCannotWrite, name);
-    std::ofstream& out = file.out();
+    std::ostream& out = file.out();
     const int W = width(), H = height();
     const int32_t keptCounts[2] = {header.maskCount, header.maskRecordCount};
     const int w = c1 - c0, h = r1 - r0;
@@ -601,7 +601,7 @@ int XYZim::rewriteMask(const std::string& name)
     ReplaceFile file(target);
     if (!file.isOpen())
         return fail(ScanCannotWrite, target);
-    std::ofstream& out = file.out();
+    std::ostream& out = file.out();
     old.maskCount = old.maskRecordCount = masks.count;
     out.write(reinterpret_cast<const char*>(&old), sizeof old);
     std::vector<char> buffer(1 << 20);

@@ -3,7 +3,7 @@
 #include "LittleEndian.h"
 #include "SimpleScanFile.h"
 
-#include "core/NativePath.h"
+#include "core/ReplaceFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -168,26 +168,29 @@ bool SimpleScan::writeFile(const std::string& fileName)
     if (!planesValid_ || n == 0 || planeElements_ < n)
         return false;
 
-    const std::string temporary = fileName + ".partial";
-    SimpleScanFile file;
-    if (!file.open(temporary, SimpleScanFile::Out))
+    ReplaceFile replacement(fileName);
+    if (!replacement.isOpen())
         return false;
+    std::ostream& out = replacement.out();
+    auto write = [&out](const void* data, int64_t bytes) {
+        out.write(static_cast<const char*>(data), std::streamsize(bytes));
+    };
 
     header_.version = 2;
     header_.dataOffset = SimpleScanHeader::kDataOffset;
     unsigned char head[SimpleScanHeader::kDataOffset];
     std::memset(head, 0, sizeof head);
     header_.encode(head, SimpleScanHeader::kWholeFileBytes);
-    file.write(head, sizeof head);
+    write(head, sizeof head);
 
-    file.write(intensity_.get(), int64_t(2 * n));
-    file.write(cartesian_.get(), int64_t(12 * n));
+    write(intensity_.get(), int64_t(2 * n));
+    write(cartesian_.get(), int64_t(12 * n));
     if (header_.colourMapEntries > 0) {
         std::vector<uint32_t> entries(header_.colourMapEntries, 0);
         if (colourMap_)
             std::copy(colourMap_.get(), colourMap_.get() + header_.colourMapEntries,
                       entries.begin());
-        file.write(entries.data(), int64_t(4 * entries.size()));
+        write(entries.data(), int64_t(4 * entries.size()));
     }
     if (header_.hasRangePlane()) {
         // Value byte first; the other three bytes of each element stay zero.
@@ -196,16 +199,10 @@ bool SimpleScan::writeFile(const std::string& fileName)
             const uint64_t count = std::min(kRangeChunk, n - first);
             for (uint64_t i = 0; i < count; ++i)
                 chunk[4 * i] = (range_ && first + i < rangeElements_) ? range_[first + i] : 0;
-            file.write(chunk.data(), int64_t(4 * count));
+            write(chunk.data(), int64_t(4 * count));
         }
     }
-    const bool ok = file.good();
-    file.close();
-    if (!ok || std::rename(nativePath(temporary).c_str(), nativePath(fileName).c_str()) != 0) {
-        std::remove(nativePath(temporary).c_str());
-        return false;
-    }
-    return true;
+    return replacement.commit();
 }
 
 bool SimpleScan::readFile(const std::string& fileName, bool headerOnly)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "NativePath.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+class QIODevice;
+
+// A user file written in full before it takes the place of any older file
+// of that name: a failed, cancelled or killed save leaves the old file as it
+// was, and no partial file behind.
+//
+// Where the file system supports unnamed temporary files (O_TMPFILE: ext4,
+// xfs, btrfs, tmpfs) the new contents live in one until commit, so a killed
+// save leaves nothing at all. Elsewhere (network shares, FAT) they go to
+// "<name>.part" beside the target, locked while a save owns it; a later save
+// of the same target takes over and removes a stale one, so stale
+// temporaries never pile up: at most that one file per target survives a
+// killed save. Commit syncs the data to disk before the rename, keeps the
+// permission bits of the file it replaces (0666 less the umask for a new
+// file) and, for a symbolic link, replaces the file the link points to.
+//
+// Names are used as bytes: a name that is not UTF-8 is written as given.
+class ReplaceFile
+{
+public:
+    // `target` is a suite path. `text` is accepted for the callers' sake:
+    // text and binary writes are the same on this platform.
+    explicit ReplaceFile(const std::string& target, bool text = false);
+    ~ReplaceFile();
+    ReplaceFile(const ReplaceFile&) = delete;
+    ReplaceFile& operator=(const ReplaceFile&) = delete;
+
+    bool isOpen() const;
+    // Two ways to write the new contents; a writer uses one of them only
+    // (each keeps its own buffer). Both may seek.
+    std::ostream& out();
+    QIODevice& device();
+    // Flushes, syncs and puts the file in place; false (target untouched,
+    // temporary gone) when any write or the rename failed.
+    bool commit();
+    // Drops the new contents.
+    void discard();
+    // Why the last step failed, for messages; empty after success.
+    const std::string& errorText() const;
+
+    // For tests: false makes saves use the named temporary, as on a file
+    // system without unnamed temporaries.
+    static void setUnnamedTemporariesAllowed(bool allowed);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
