@@ -21,7 +21,7 @@ struct Square
     std::vector<double*> rows;
 };
 
-TEST(Cholesky, WorkedExamples)
+TEST(Cholesky, FactorsAndSolvesSmallPositiveDefiniteSystems)
 {
     struct Case { const char* name; int n; std::vector<double> a; std::vector<double> l; std::vector<double> b; std::vector<double> x; };
     const Case cases[] = {
