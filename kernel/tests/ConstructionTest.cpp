@@ -202,7 +202,7 @@ TEST_F(Construction, CuboidFaceOrderAndVolume)
     EXPECT_EQ(api_make_cuboid(0, 1, 1, bad).error_number(), 1003);
 }
 
-TEST_F(Construction, BendOfTheWorkedExample)
+TEST_F(Construction, QuarterTurnBendIsATorusBetweenTwoPlaneCaps)
 {
     // C = origin, S = (1, 0, 0), start direction (0, -1, 0), r = 0.1, a quarter turn.
     BODY* b = make_bend({0, 0, 0}, {1, 0, 0}, {0, -1, 0}, 0.1, M_PI / 2);
