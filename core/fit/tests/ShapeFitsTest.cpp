@@ -254,7 +254,7 @@ TEST(ShapeFits, PlaneFitsAndOutline)
     EXPECT_NEAR(p->distance, 5.0, 1e-9);
     EXPECT_NEAR(p->centre.x, 0.5, 1e-6);
 
-    // Make the outline's plane z = 0 exactly as in the worked example.
+    // Put the cloud on the plane z = 0 exactly, so the outline corners carry no rounding.
     e.parameters[0] = 0; e.parameters[1] = 0; e.parameters[2] = 2; e.parameters[3] = 0;
     for (auto& q : pts)
         q.z = 0;
