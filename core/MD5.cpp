@@ -7,11 +7,29 @@
 #include <cstring>
 #include <iostream>
 
+unsigned int MD5::openWithGcrypt(gcry_md_handle** handle) {
+    return gcry_md_open(handle, GCRY_MD_MD5, 0);
+}
+
+MD5::OpenFunction MD5::openHandle = &MD5::openWithGcrypt;
+
 MD5::MD5() {
-    if (!ensureGcryptReady() || gcry_md_open(&handle, GCRY_MD_MD5, 0) != 0) {
-        handle = nullptr;
+    if (!ensureGcryptReady()) {
+        failure = true;
         std::cerr << "MD5::MD5:  MD5 is not available from libgcrypt" << std::endl;
+        return;
     }
+    gcry_md_handle* opened = nullptr;
+    const unsigned int error = openHandle(&opened);
+    if (error != 0 || opened == nullptr) {
+        // An open that failed may still have written to its argument; we
+        // own nothing it handed back.
+        failure = true;
+        std::cerr << "MD5::MD5:  MD5 is not available from libgcrypt: "
+                  << gcry_strerror(error) << std::endl;
+        return;
+    }
+    handle = opened;
 }
 
 MD5::MD5(std::istream& stream) : MD5() {
@@ -48,11 +66,15 @@ void MD5::finalize() {
         std::cerr << "MD5::finalize:  Already finalized this digest!" << std::endl;
         return;
     }
-    if (handle != nullptr) {
-        const unsigned char* result = gcry_md_read(handle, GCRY_MD_MD5);
-        if (result != nullptr) std::memcpy(digest, result, sizeof digest);
-    }
     finalized = 1;
+    if (failure) return;  // already reported when the handle did not open
+    const unsigned char* result = gcry_md_read(handle, GCRY_MD_MD5);
+    if (result == nullptr) {
+        failure = true;
+        std::cerr << "MD5::finalize:  libgcrypt gave no MD5 result" << std::endl;
+        return;
+    }
+    std::memcpy(digest, result, sizeof digest);
 }
 
 unsigned char* MD5::raw_digest() const {
@@ -61,7 +83,25 @@ unsigned char* MD5::raw_digest() const {
                   << "finalized the digest!" << std::endl;
         return nullptr;
     }
+    if (failure) {
+        std::cerr << "MD5::raw_digest:  No digest: MD5 failed" << std::endl;
+        return nullptr;
+    }
     unsigned char* copy = new unsigned char[sizeof digest];
     std::memcpy(copy, digest, sizeof digest);
     return copy;
+}
+
+std::string MD5::hex_digest() const {
+    unsigned char* raw = raw_digest();
+    if (raw == nullptr) return {};
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * sizeof digest);
+    for (std::size_t i = 0; i < sizeof digest; ++i) {
+        hex += digits[raw[i] >> 4];
+        hex += digits[raw[i] & 15];
+    }
+    delete[] raw;
+    return hex;
 }

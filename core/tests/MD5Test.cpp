@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,22 @@ std::string hexOf(const MD5& md5) {
     delete[] raw;
     return hex;
 }
+
+// Makes every digest opened while it lives fail to get a libgcrypt handle.
+class FailingOpen {
+public:
+    FailingOpen() : saved(MD5::openHandle) { MD5::openHandle = &failToOpen; }
+    ~FailingOpen() { MD5::openHandle = saved; }
+    FailingOpen(const FailingOpen&) = delete;
+    FailingOpen& operator=(const FailingOpen&) = delete;
+
+private:
+    static unsigned int failToOpen(gcry_md_handle** handle) {
+        *handle = nullptr;
+        return 1;  // any libgcrypt error code
+    }
+    MD5::OpenFunction saved;
+};
 
 std::string digestOf(const std::string& text) {
     MD5 md5;
@@ -54,7 +71,15 @@ const std::vector<DigestCase> digestCases = {
 }  // namespace
 
 TEST(MD5, KnownDigests) {
-    for (const DigestCase& c : digestCases) EXPECT_EQ(c.digest, digestOf(c.input)) << c.input;
+    for (const DigestCase& c : digestCases) {
+        EXPECT_EQ(c.digest, digestOf(c.input)) << c.input;
+        MD5 md5;
+        md5.update(c.input.data(), c.input.size());
+        md5.finalize();
+        EXPECT_TRUE(md5.ok()) << c.input;
+        EXPECT_FALSE(md5.failed()) << c.input;
+        EXPECT_EQ(c.digest, md5.hex_digest()) << c.input;
+    }
 }
 
 TEST(MD5, StreamConstructorReadsEverything) {
@@ -108,4 +133,64 @@ TEST(MD5, MisuseIsReportedAndChangesNothing) {
         EXPECT_EQ(c.message, testing::internal::GetCapturedStderr());
         EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", hexOf(md5));
     }
+}
+
+TEST(MD5, DigestThatCannotOpenReportsFailureInsteadOfADigest) {
+    const std::string openMessage = "MD5::MD5:  MD5 is not available from libgcrypt: ";
+    const std::string noDigest = "MD5::raw_digest:  No digest: MD5 failed\n";
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<MD5>()> make;  // builds and finalizes a digest
+    };
+    std::istringstream streamInput("abc");
+    const std::vector<Case> cases = {
+        {"empty message",
+         [] {
+             auto md5 = std::make_unique<MD5>();
+             md5->finalize();
+             return md5;
+         }},
+        {"pieces",
+         [] {
+             auto md5 = std::make_unique<MD5>();
+             md5->update("ab", 2);
+             md5->update(reinterpret_cast<const unsigned char*>("c"), 1);
+             md5->finalize();
+             return md5;
+         }},
+        {"stream", [&] { return std::make_unique<MD5>(streamInput); }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MD5> md5;
+        {
+            FailingOpen failing;
+            testing::internal::CaptureStderr();
+            md5 = c.make();
+            EXPECT_EQ(0u, testing::internal::GetCapturedStderr().rfind(openMessage, 0)) << c.name;
+        }
+        ASSERT_NE(nullptr, md5);
+        EXPECT_TRUE(md5->isFinalized()) << c.name;
+        EXPECT_TRUE(md5->failed()) << c.name;
+        EXPECT_FALSE(md5->ok()) << c.name;
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(nullptr, md5->raw_digest()) << c.name;
+        EXPECT_EQ("", md5->hex_digest()) << c.name;
+        EXPECT_EQ(noDigest + noDigest, testing::internal::GetCapturedStderr()) << c.name;
+
+        // Misuse of a failed digest is still reported and still yields nothing.
+        testing::internal::CaptureStderr();
+        md5->update("more", 4);
+        md5->finalize();
+        EXPECT_EQ(
+            "MD5::update:  Can't update a finalized digest!\n"
+            "MD5::finalize:  Already finalized this digest!\n",
+            testing::internal::GetCapturedStderr())
+            << c.name;
+        EXPECT_TRUE(md5->failed()) << c.name;
+    }
+
+    // The failure belongs to the digests made while the open failed, not to
+    // the process: the next digest works again.
+    EXPECT_EQ("900150983cd24fb0d6963f7d28e17f72", digestOf("abc"));
 }
