@@ -137,15 +137,49 @@ protected:
     ATTRIB* attrib_ptr = nullptr;
 };
 
-// A list index stored in a pointer field between copy_data/restore and fix_pointers.
-inline ENTITY* index_to_pointer(intptr_t i) { return reinterpret_cast<ENTITY*>(i); }
-inline intptr_t pointer_to_index(const ENTITY* p) { return reinterpret_cast<intptr_t>(p); }
-// The entity at an index of the fix-up array; null for -1 or an index out of range.
+// The entity at an index of the fix-up array; null for -1. An index beyond the
+// array fails the restore or copy (1404).
 ENTITY* read_array(ENTITY** array, intptr_t index);
-ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer);
-// As read_array, and a target that is_kind rejects fails the restore (1404):
-// a damaged file cannot make a pointer field name an entity of the wrong class.
-ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer, logical (*is_kind)(const ENTITY*));
+
+// Pointer fields between restore (or copy_data) and fix_pointers. A pointer
+// never carries an index: read_ptr(field) and copy_ptr(field, ...) leave the
+// field null and file the index under the field's address in the fix-up table
+// of the running restore or copy; fix_ptr(array, field) then sets the field to
+// the entity at that index. A field with nothing filed keeps its value, so a
+// field that copy_data leaves alone stays null.
+namespace kernel_fixup {
+// Files index for the field at that address. Outside a restore or copy there
+// is no table, the index is dropped and the field stays null.
+void file_index(const void* field, intptr_t index);
+// Takes (and uses up) the index filed for field; false when there is none.
+bool take_index(const void* field, intptr_t& index);
+[[noreturn]] void bad_record();
+}  // namespace kernel_fixup
+
+// copy_data: the field stands for target's index in the copy list (null after
+// fix_ptr when target is not copied too).
+template <class T>
+void copy_ptr(T*& field, const ENTITY* target, const ENTITY_LIST& list)
+{
+    field = nullptr;
+    kernel_fixup::file_index(&field, target ? list.lookup(target) : -1);
+}
+
+// fix_pointers: resolves a field filed by read_ptr or copy_ptr. A target that
+// is not a T, or that is_kind rejects, fails the restore (1404): a damaged file
+// cannot make a pointer field name an entity of the wrong class.
+template <class T>
+void fix_ptr(ENTITY** array, T*& field, logical (*is_kind)(const ENTITY*) = nullptr)
+{
+    intptr_t index = -1;
+    if (!kernel_fixup::take_index(&field, index))
+        return;
+    ENTITY* e = read_array(array, index);
+    T* target = e ? dynamic_cast<T*>(e) : nullptr;
+    if (e && (!target || (is_kind && !is_kind(e))))
+        kernel_fixup::bad_record();
+    field = target;
+}
 
 // "<type_name> $<lookup(create)>", or "$-1" for null; one of 8 rotating buffers.
 const char* format_pointer(const ENTITY* e, int create = 1);

@@ -358,28 +358,17 @@ void ENTITY::save_common(ENTITY_LIST& list) const
 
 void ENTITY::restore_common()
 {
-    attrib_ptr = reinterpret_cast<ATTRIB*>(read_ptr());
+    read_ptr(attrib_ptr);
 }
 
 void ENTITY::copy_common(ENTITY_LIST& list, const ENTITY* src, pointer_map*, int, SCAN_TYPE)
 {
-    attrib_ptr = reinterpret_cast<ATTRIB*>(index_to_pointer(src ? list.lookup(src->attrib_ptr) : -1));
-}
-
-namespace {
-// Resolves an index into the fix-up array and checks that it names an attribute.
-ATTRIB* fix_attrib(ENTITY** array, const ENTITY* index)
-{
-    ENTITY* e = read_array(array, index);
-    if (e && !is_ATTRIB(e))
-        sys_error(kernel_errors::BAD_RECORD);
-    return static_cast<ATTRIB*>(e);
-}
+    copy_ptr(attrib_ptr, src ? src->attrib_ptr : nullptr, list);
 }
 
 void ENTITY::fix_common(ENTITY** array, SCAN_TYPE)
 {
-    attrib_ptr = fix_attrib(array, attrib_ptr);
+    fix_ptr(array, attrib_ptr);
 }
 
 void ENTITY::fixup_copy(ENTITY* copy) const
@@ -388,31 +377,59 @@ void ENTITY::fixup_copy(ENTITY* copy) const
         kernel_access::flags(copy) |= kernel_access::COPY;
 }
 
-// The fix-up array is terminated by the count the save/restore or copy installs.
+// --- fix-up tables -------------------------------------------------------------------
+
 namespace kernel_fixup {
-thread_local intptr_t array_count = -1;
+namespace {
+thread_local scope* g_scope = nullptr;
+constexpr intptr_t kTaken = INTPTR_MIN;
 }
+
+scope::scope() : outer_(g_scope) { g_scope = this; }
+scope::~scope() { g_scope = outer_; }
+
+void file_index(const void* field, intptr_t index)
+{
+    if (!g_scope)
+        return;
+    g_scope->entries_.emplace_back(field, index);
+    g_scope->sorted_ = false;
+}
+
+bool take_index(const void* field, intptr_t& index)
+{
+    scope* s = g_scope;
+    if (!s || s->entries_.empty())
+        return false;
+    auto& v = s->entries_;
+    if (!s->sorted_) {
+        // Stable, so that of two filings for one field the later one wins.
+        std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+            return std::less<const void*>()(a.first, b.first);
+        });
+        s->sorted_ = true;
+    }
+    auto it = std::upper_bound(v.begin(), v.end(), field, [](const void* f, const auto& e) {
+        return std::less<const void*>()(f, e.first);
+    });
+    if (it == v.begin() || (--it)->first != field || it->second == kTaken)
+        return false;
+    index = it->second;
+    it->second = kTaken;
+    return true;
+}
+
+void bad_record() { sys_error(kernel_errors::BAD_RECORD); }
+}  // namespace kernel_fixup
 
 ENTITY* read_array(ENTITY** array, intptr_t index)
 {
     if (!array || index < 0)
         return nullptr;
-    if (kernel_fixup::array_count >= 0 && index >= kernel_fixup::array_count)
+    const kernel_fixup::scope* s = kernel_fixup::g_scope;
+    if (s && s->array_count() >= 0 && index >= s->array_count())
         sys_error(kernel_errors::BAD_RECORD);
     return array[index];
-}
-
-ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer)
-{
-    return read_array(array, pointer_to_index(index_as_pointer));
-}
-
-ENTITY* read_array(ENTITY** array, const ENTITY* index_as_pointer, logical (*is_kind)(const ENTITY*))
-{
-    ENTITY* e = read_array(array, index_as_pointer);
-    if (e && is_kind && !is_kind(e))
-        sys_error(kernel_errors::BAD_RECORD);
-    return e;
 }
 
 const char* format_pointer(const ENTITY* e, int create)
@@ -537,9 +554,9 @@ void ATTRIB::save_common(ENTITY_LIST& list) const
 void ATTRIB::restore_common()
 {
     ENTITY::restore_common();
-    next_ptr = reinterpret_cast<ATTRIB*>(read_ptr());
-    previous_ptr = reinterpret_cast<ATTRIB*>(read_ptr());
-    entity_ptr = read_ptr();
+    read_ptr(next_ptr);
+    read_ptr(previous_ptr);
+    read_ptr(entity_ptr);
 }
 
 ENTITY* ATTRIB::copy_data(ENTITY_LIST& list, pointer_map* pm, logical dpcpy_skip, SCAN_TYPE reason) const
@@ -554,9 +571,9 @@ void ATTRIB::copy_common(ENTITY_LIST& list, const ATTRIB* src, pointer_map* pm, 
     ENTITY::copy_common(list, src, pm, dpcpy_skip, reason);
     if (!src)
         return;
-    next_ptr = reinterpret_cast<ATTRIB*>(index_to_pointer(list.lookup(src->next_ptr)));
-    previous_ptr = reinterpret_cast<ATTRIB*>(index_to_pointer(list.lookup(src->previous_ptr)));
-    entity_ptr = index_to_pointer(list.lookup(src->entity_ptr));
+    copy_ptr(next_ptr, src->next_ptr, list);
+    copy_ptr(previous_ptr, src->previous_ptr, list);
+    copy_ptr(entity_ptr, src->entity_ptr, list);
 }
 
 void ATTRIB::fix_pointers(ENTITY** array, SCAN_TYPE reason) { fix_common(array, reason); }
@@ -564,9 +581,9 @@ void ATTRIB::fix_pointers(ENTITY** array, SCAN_TYPE reason) { fix_common(array, 
 void ATTRIB::fix_common(ENTITY** array, SCAN_TYPE reason)
 {
     ENTITY::fix_common(array, reason);
-    next_ptr = fix_attrib(array, next_ptr);
-    previous_ptr = fix_attrib(array, previous_ptr);
-    entity_ptr = read_array(array, entity_ptr);
+    fix_ptr(array, next_ptr);
+    fix_ptr(array, previous_ptr);
+    fix_ptr(array, entity_ptr);
 }
 
 void ATTRIB::fixup_copy(ATTRIB* copy) const { ENTITY::fixup_copy(copy); }

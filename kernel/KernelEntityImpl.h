@@ -41,29 +41,6 @@
 
 namespace kernel_impl {
 
-// A pointer field as the index of its target in list (-1 when absent).
-template <class T>
-T* as_index(const ENTITY* target, const ENTITY_LIST& list)
-{
-    return reinterpret_cast<T*>(index_to_pointer(target ? list.lookup(target) : -1));
-}
-
-// Resolves an index field; a target of the wrong kind makes the record invalid.
-template <class T>
-T* fix(ENTITY** array, T* index_field, logical (*is_kind)(const ENTITY*))
-{
-    ENTITY* e = read_array(array, reinterpret_cast<const ENTITY*>(index_field));
-    if (e && is_kind && !is_kind(e))
-        sys_error(kernel_errors::BAD_RECORD);
-    return static_cast<T*>(e);
-}
-
-template <class T>
-T* read_index()
-{
-    return reinterpret_cast<T*>(read_ptr());
-}
-
 inline REVBIT read_sense()
 {
     const int v = read_enum(sense_table);

@@ -711,6 +711,8 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
         f->read_double();
         f->read_double();
     }
+    // Pointer fields wait for their targets in this table until every record is read.
+    kernel_fixup::scope fixups;
     std::vector<ENTITY*> restored;
     char id[4096];
     while (static_cast<int>(restored.size()) < records) {
@@ -735,16 +737,9 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     }
     if (static_cast<int>(restored.size()) < entities)
         bad_format();
-    const intptr_t saved_count = kernel_fixup::array_count;
-    kernel_fixup::array_count = static_cast<intptr_t>(restored.size());
-    try {
-        for (ENTITY* e : restored)
-            e->fix_pointers(restored.data(), SCAN_RESTORE);
-    } catch (...) {
-        kernel_fixup::array_count = saved_count;
-        throw;
-    }
-    kernel_fixup::array_count = saved_count;
+    fixups.set_array_count(static_cast<intptr_t>(restored.size()));
+    for (ENTITY* e : restored)
+        e->fix_pointers(restored.data(), SCAN_RESTORE);
     if (!kernel_validate_restored(restored))
         sys_error(kernel_errors::BAD_RECORD);
     g_restored_info = info;
@@ -795,7 +790,7 @@ double read_real() { return active()->read_double(); }
 double read_double() { return active()->read_double(); }
 int read_string(char* buf, int size) { return active()->read_string(buf, size); }
 char* read_string(int& length) { return active()->read_string(length); }
-ENTITY* read_ptr() { return index_to_pointer(active()->read_pointer()); }
+intptr_t read_ptr() { return active()->read_pointer(); }
 SPAvector read_vector() { return active()->read_vector(); }
 SPAposition read_position() { return active()->read_position(); }
 logical read_logical(const char* f, const char* t) { return active()->read_logical(f, t); }

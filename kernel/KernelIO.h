@@ -37,8 +37,16 @@ double read_double();
 int read_string(char* buf, int size);
 // Reads a string into a new block freed with ACIS_DELETE[]; null when empty.
 char* read_string(int& length);
-// The record index, carried in a pointer until fix_pointers.
-ENTITY* read_ptr();
+// The record index of a pointer token (-1 for null), for a class that keeps it
+// in an integer until its fix_pointers resolves it with read_array.
+intptr_t read_ptr();
+// Reads a pointer token into field: null until fix_ptr resolves it (ENTITY.h).
+template <class T>
+void read_ptr(T*& field)
+{
+    field = nullptr;
+    kernel_fixup::file_index(&field, read_ptr());
+}
 SPAvector read_vector();
 SPAposition read_position();
 logical read_logical(const char* false_text = "F", const char* true_text = "T");

@@ -4,6 +4,9 @@
 #include "ATTRIB.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 struct kernel_access {
     static constexpr uint32_t LOST = 1u, COPY = 2u;
@@ -38,9 +41,28 @@ void shut_down();
 }  // namespace kernel_history
 
 namespace kernel_fixup {
-// Size of the fix-up array in use (read_array checks indexes against it); -1 when unchecked.
-extern thread_local intptr_t array_count;
-}
+// The fix-up table of one restore or copy, active from construction to
+// destruction; a scope opened inside another hides it until it closes.
+class scope {
+public:
+    scope();
+    ~scope();
+    scope(const scope&) = delete;
+    scope& operator=(const scope&) = delete;
+    // Size of the fix-up array; read_array refuses indexes beyond it.
+    void set_array_count(intptr_t n) { count_ = n; }
+    intptr_t array_count() const { return count_; }
+
+private:
+    friend void file_index(const void*, intptr_t);
+    friend bool take_index(const void*, intptr_t&);
+    // (field address, index) in filing order; sorted by address on first use.
+    std::vector<std::pair<const void*, intptr_t>> entries_;
+    bool sorted_ = true;
+    intptr_t count_ = -1;
+    scope* outer_;
+};
+}  // namespace kernel_fixup
 
 class FileInterface;
 // The file of the running save or restore; null outside one.

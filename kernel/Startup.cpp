@@ -78,33 +78,23 @@ outcome api_del_entity(ENTITY* e)
 outcome api_delent(ENTITY* e) { return api_del_entity(e); }
 
 namespace {
-// Index 0 of a copy list is a reserved slot that stands for "none": a pointer
-// field that a copy_data leaves null reads back as that slot and stays null.
-char g_none_slot;
-
 void copy_list(const ENTITY_LIST& roots, ENTITY_LIST& copies)
 {
     ENTITY_LIST list;
-    list.add(reinterpret_cast<ENTITY*>(&g_none_slot));
     for (int i = 0; i < roots.count(); ++i)
         list.add(roots[i]);
     // The list grows while it is scanned: everything owned, and every attribute.
-    for (int i = 1; i < list.count(); ++i)
+    for (int i = 0; i < list.count(); ++i)
         list[i]->copy_scan(list, SCAN_COPY, FALSE);
+    // Pointer fields of the copies wait for their targets in this table.
+    kernel_fixup::scope fixups;
     std::vector<ENTITY*> made(static_cast<std::size_t>(list.count()), nullptr);
-    for (int i = 1; i < list.count(); ++i)
+    for (int i = 0; i < list.count(); ++i)
         made[static_cast<std::size_t>(i)] = list[i]->copy_data(list, nullptr, FALSE, SCAN_COPY);
-    const intptr_t saved = kernel_fixup::array_count;
-    kernel_fixup::array_count = static_cast<intptr_t>(made.size());
-    try {
-        for (ENTITY* c : made)
-            if (c)
-                c->fix_pointers(made.data(), SCAN_COPY);
-    } catch (...) {
-        kernel_fixup::array_count = saved;
-        throw;
-    }
-    kernel_fixup::array_count = saved;
+    fixups.set_array_count(static_cast<intptr_t>(made.size()));
+    for (ENTITY* c : made)
+        if (c)
+            c->fix_pointers(made.data(), SCAN_COPY);
     for (int i = 0; i < roots.count(); ++i)
         copies.add(made[static_cast<std::size_t>(list.lookup(roots[i]))]);
 }

@@ -108,23 +108,23 @@ void BODY::save_fields(ENTITY_LIST& list) const
 void BODY::restore_fields()
 {
     ENTITY::restore_common();
-    lump_ = read_index<LUMP>();
-    wire_ = read_index<WIRE>();
-    transform_ = read_index<TRANSFORM>();
+    read_ptr(lump_);
+    read_ptr(wire_);
+    read_ptr(transform_);
 }
 void BODY::copy_fields(ENTITY_LIST& list, const BODY* src)
 {
     ENTITY::copy_common(list, src);
-    lump_ = as_index<LUMP>(src->lump_, list);
-    wire_ = as_index<WIRE>(src->wire_, list);
-    transform_ = as_index<TRANSFORM>(src->transform_, list);
+    copy_ptr(lump_, src->lump_, list);
+    copy_ptr(wire_, src->wire_, list);
+    copy_ptr(transform_, src->transform_, list);
 }
 void BODY::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    lump_ = fix(array, lump_, is_LUMP);
-    wire_ = fix(array, wire_, is_WIRE);
-    transform_ = fix(array, transform_, is_TRANSFORM);
+    fix_ptr(array, lump_, is_LUMP);
+    fix_ptr(array, wire_, is_WIRE);
+    fix_ptr(array, transform_, is_TRANSFORM);
 }
 void BODY::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -193,23 +193,23 @@ void LUMP::save_fields(ENTITY_LIST& list) const
 void LUMP::restore_fields()
 {
     ENTITY::restore_common();
-    next_ = read_index<LUMP>();
-    shell_ = read_index<SHELL>();
-    body_ = read_index<BODY>();
+    read_ptr(next_);
+    read_ptr(shell_);
+    read_ptr(body_);
 }
 void LUMP::copy_fields(ENTITY_LIST& list, const LUMP* src)
 {
     ENTITY::copy_common(list, src);
-    next_ = as_index<LUMP>(src->next_, list);
-    shell_ = as_index<SHELL>(src->shell_, list);
-    body_ = as_index<BODY>(src->body_, list);
+    copy_ptr(next_, src->next_, list);
+    copy_ptr(shell_, src->shell_, list);
+    copy_ptr(body_, src->body_, list);
 }
 void LUMP::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    next_ = fix(array, next_, is_LUMP);
-    shell_ = fix(array, shell_, is_SHELL);
-    body_ = fix(array, body_, is_BODY);
+    fix_ptr(array, next_, is_LUMP);
+    fix_ptr(array, shell_, is_SHELL);
+    fix_ptr(array, body_, is_BODY);
 }
 void LUMP::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -278,29 +278,29 @@ void SHELL::save_fields(ENTITY_LIST& list) const
 void SHELL::restore_fields()
 {
     ENTITY::restore_common();
-    next_ = read_index<SHELL>();
-    face_ = read_index<FACE>();
-    wire_ = read_index<WIRE>();
-    lump_ = read_index<LUMP>();
-    subshell_ = read_index<SUBSHELL>();
+    read_ptr(next_);
+    read_ptr(face_);
+    read_ptr(wire_);
+    read_ptr(lump_);
+    read_ptr(subshell_);
 }
 void SHELL::copy_fields(ENTITY_LIST& list, const SHELL* src)
 {
     ENTITY::copy_common(list, src);
-    next_ = as_index<SHELL>(src->next_, list);
-    face_ = as_index<FACE>(src->face_, list);
-    wire_ = as_index<WIRE>(src->wire_, list);
-    lump_ = as_index<LUMP>(src->lump_, list);
-    subshell_ = as_index<SUBSHELL>(src->subshell_, list);
+    copy_ptr(next_, src->next_, list);
+    copy_ptr(face_, src->face_, list);
+    copy_ptr(wire_, src->wire_, list);
+    copy_ptr(lump_, src->lump_, list);
+    copy_ptr(subshell_, src->subshell_, list);
 }
 void SHELL::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    next_ = fix(array, next_, is_SHELL);
-    face_ = fix(array, face_, is_FACE);
-    wire_ = fix(array, wire_, is_WIRE);
-    lump_ = fix(array, lump_, is_LUMP);
-    subshell_ = fix(array, subshell_, is_SUBSHELL);
+    fix_ptr(array, next_, is_SHELL);
+    fix_ptr(array, face_, is_FACE);
+    fix_ptr(array, wire_, is_WIRE);
+    fix_ptr(array, lump_, is_LUMP);
+    fix_ptr(array, subshell_, is_SUBSHELL);
 }
 void SHELL::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -403,10 +403,10 @@ void FACE::save_fields(ENTITY_LIST& list) const
 void FACE::restore_fields()
 {
     ENTITY::restore_common();
-    next_ = read_index<FACE>();
-    loop_ = read_index<LOOP>();
-    shell_ = read_index<SHELL>();
-    geometry_ = read_index<SURFACE>();
+    read_ptr(next_);
+    read_ptr(loop_);
+    read_ptr(shell_);
+    read_ptr(geometry_);
     sense_ = read_sense();
     const int sides = read_enum(sides_table);
     if (sides != SINGLE_SIDED && sides != DOUBLE_SIDED)
@@ -416,20 +416,20 @@ void FACE::restore_fields()
 void FACE::copy_fields(ENTITY_LIST& list, const FACE* src)
 {
     ENTITY::copy_common(list, src);
-    next_ = as_index<FACE>(src->next_, list);
-    loop_ = as_index<LOOP>(src->loop_, list);
-    shell_ = as_index<SHELL>(src->shell_, list);
-    geometry_ = as_index<SURFACE>(src->geometry_, list);
+    copy_ptr(next_, src->next_, list);
+    copy_ptr(loop_, src->loop_, list);
+    copy_ptr(shell_, src->shell_, list);
+    copy_ptr(geometry_, src->geometry_, list);
     sense_ = src->sense_;
     sides_ = src->sides_;
 }
 void FACE::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    next_ = fix(array, next_, is_FACE);
-    loop_ = fix(array, loop_, is_LOOP);
-    shell_ = fix(array, shell_, is_SHELL);
-    geometry_ = fix(array, geometry_, is_SURFACE);
+    fix_ptr(array, next_, is_FACE);
+    fix_ptr(array, loop_, is_LOOP);
+    fix_ptr(array, shell_, is_SHELL);
+    fix_ptr(array, geometry_, is_SURFACE);
 }
 void FACE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -499,23 +499,23 @@ void LOOP::save_fields(ENTITY_LIST& list) const
 void LOOP::restore_fields()
 {
     ENTITY::restore_common();
-    next_ = read_index<LOOP>();
-    start_ = read_index<COEDGE>();
-    face_ = read_index<FACE>();
+    read_ptr(next_);
+    read_ptr(start_);
+    read_ptr(face_);
 }
 void LOOP::copy_fields(ENTITY_LIST& list, const LOOP* src)
 {
     ENTITY::copy_common(list, src);
-    next_ = as_index<LOOP>(src->next_, list);
-    start_ = as_index<COEDGE>(src->start_, list);
-    face_ = as_index<FACE>(src->face_, list);
+    copy_ptr(next_, src->next_, list);
+    copy_ptr(start_, src->start_, list);
+    copy_ptr(face_, src->face_, list);
 }
 void LOOP::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    next_ = fix(array, next_, is_LOOP);
-    start_ = fix(array, start_, is_COEDGE);
-    face_ = fix(array, face_, is_FACE);
+    fix_ptr(array, next_, is_LOOP);
+    fix_ptr(array, start_, is_COEDGE);
+    fix_ptr(array, face_, is_FACE);
 }
 void LOOP::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -630,22 +630,22 @@ void COEDGE::save_fields(ENTITY_LIST& list) const
 void COEDGE::restore_fields()
 {
     ENTITY::restore_common();
-    next_ = read_index<COEDGE>();
-    previous_ = read_index<COEDGE>();
-    partner_ = read_index<COEDGE>();
-    edge_ = read_index<EDGE>();
+    read_ptr(next_);
+    read_ptr(previous_);
+    read_ptr(partner_);
+    read_ptr(edge_);
     sense_ = read_sense();
-    owner_ = read_ptr();
+    read_ptr(owner_);
 }
 void COEDGE::copy_fields(ENTITY_LIST& list, const COEDGE* src)
 {
     ENTITY::copy_common(list, src);
-    next_ = as_index<COEDGE>(src->next_, list);
-    previous_ = as_index<COEDGE>(src->previous_, list);
-    partner_ = as_index<COEDGE>(src->partner_, list);
-    edge_ = as_index<EDGE>(src->edge_, list);
+    copy_ptr(next_, src->next_, list);
+    copy_ptr(previous_, src->previous_, list);
+    copy_ptr(partner_, src->partner_, list);
+    copy_ptr(edge_, src->edge_, list);
     sense_ = src->sense_;
-    owner_ = as_index<ENTITY>(src->owner_, list);
+    copy_ptr(owner_, src->owner_, list);
 }
 namespace {
 logical is_coedge_owner(const ENTITY* e) { return is_LOOP(e) || is_WIRE(e); }
@@ -654,11 +654,11 @@ logical is_wire_owner(const ENTITY* e) { return is_BODY(e) || is_SHELL(e); }
 void COEDGE::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    next_ = fix(array, next_, is_COEDGE);
-    previous_ = fix(array, previous_, is_COEDGE);
-    partner_ = fix(array, partner_, is_COEDGE);
-    edge_ = fix(array, edge_, is_EDGE);
-    owner_ = fix(array, owner_, is_coedge_owner);
+    fix_ptr(array, next_, is_COEDGE);
+    fix_ptr(array, previous_, is_COEDGE);
+    fix_ptr(array, partner_, is_COEDGE);
+    fix_ptr(array, edge_, is_EDGE);
+    fix_ptr(array, owner_, is_coedge_owner);
 }
 void COEDGE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -774,10 +774,10 @@ void EDGE::save_fields(ENTITY_LIST& list) const
 void EDGE::restore_fields()
 {
     ENTITY::restore_common();
-    start_ = read_index<VERTEX>();
-    end_ = read_index<VERTEX>();
-    coedge_ = read_index<COEDGE>();
-    geometry_ = read_index<CURVE>();
+    read_ptr(start_);
+    read_ptr(end_);
+    read_ptr(coedge_);
+    read_ptr(geometry_);
     sense_ = read_sense();
     convexity_ = read_int();
     t0_ = read_real();
@@ -786,10 +786,10 @@ void EDGE::restore_fields()
 void EDGE::copy_fields(ENTITY_LIST& list, const EDGE* src)
 {
     ENTITY::copy_common(list, src);
-    start_ = as_index<VERTEX>(src->start_, list);
-    end_ = as_index<VERTEX>(src->end_, list);
-    coedge_ = as_index<COEDGE>(src->coedge_, list);
-    geometry_ = as_index<CURVE>(src->geometry_, list);
+    copy_ptr(start_, src->start_, list);
+    copy_ptr(end_, src->end_, list);
+    copy_ptr(coedge_, src->coedge_, list);
+    copy_ptr(geometry_, src->geometry_, list);
     sense_ = src->sense_;
     convexity_ = src->convexity_;
     t0_ = src->t0_;
@@ -798,10 +798,10 @@ void EDGE::copy_fields(ENTITY_LIST& list, const EDGE* src)
 void EDGE::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    start_ = fix(array, start_, is_VERTEX);
-    end_ = fix(array, end_, is_VERTEX);
-    coedge_ = fix(array, coedge_, is_COEDGE);
-    geometry_ = fix(array, geometry_, is_CURVE);
+    fix_ptr(array, start_, is_VERTEX);
+    fix_ptr(array, end_, is_VERTEX);
+    fix_ptr(array, coedge_, is_COEDGE);
+    fix_ptr(array, geometry_, is_CURVE);
 }
 void EDGE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {
@@ -893,39 +893,40 @@ void VERTEX::save_fields(ENTITY_LIST& list) const
 void VERTEX::restore_fields()
 {
     ENTITY::restore_common();
-    point_ = read_index<APOINT>();
+    read_ptr(point_);
     const int n = read_int();
     // Each edge token takes at least two bytes, so a count beyond this is corrupt.
     if (n < 0 || n > 10000000)
         sys_error(kernel_errors::BAD_RECORD);
-    std::vector<EDGE*> edges;
+    // Read first, so that a file cut short allocates no more than it holds.
+    std::vector<intptr_t> edges;
     for (int i = 0; i < n; ++i)
-        edges.push_back(read_index<EDGE>());
+        edges.push_back(read_ptr());
     delete[] edges_;
-    edges_ = n > 0 ? new EDGE*[static_cast<std::size_t>(n)] : nullptr;
+    edges_ = n > 0 ? new EDGE*[static_cast<std::size_t>(n)]() : nullptr;
     for (int i = 0; i < n; ++i)
-        edges_[i] = edges[static_cast<std::size_t>(i)];
+        kernel_fixup::file_index(&edges_[i], edges[static_cast<std::size_t>(i)]);
     count_ = n;
 }
 void VERTEX::copy_fields(ENTITY_LIST& list, const VERTEX* src)
 {
     ENTITY::copy_common(list, src);
-    point_ = as_index<APOINT>(src->point_, list);
+    copy_ptr(point_, src->point_, list);
     delete[] edges_;
     edges_ = src->count_ > 0 ? new EDGE*[static_cast<std::size_t>(src->count_)] : nullptr;
     for (int i = 0; i < src->count_; ++i)
-        edges_[i] = as_index<EDGE>(src->edges_[i], list);
+        copy_ptr(edges_[i], src->edges_[i], list);
     count_ = src->count_;
 }
 void VERTEX::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    point_ = fix(array, point_, is_APOINT);
+    fix_ptr(array, point_, is_APOINT);
     int kept = 0;
     for (int i = 0; i < count_; ++i) {
-        EDGE* e = fix(array, edges_[i], is_EDGE);
-        if (e)
-            edges_[kept++] = e;  // edges outside a copy drop out of the list
+        fix_ptr(array, edges_[i], is_EDGE);
+        if (edges_[i])
+            edges_[kept++] = edges_[i];  // edges outside a copy drop out of the list
     }
     count_ = kept;
 }
@@ -1045,23 +1046,23 @@ void WIRE::save_fields(ENTITY_LIST& list) const
 void WIRE::restore_fields()
 {
     ENTITY::restore_common();
-    next_ = read_index<WIRE>();
-    coedge_ = read_index<COEDGE>();
-    owner_ = read_ptr();
+    read_ptr(next_);
+    read_ptr(coedge_);
+    read_ptr(owner_);
 }
 void WIRE::copy_fields(ENTITY_LIST& list, const WIRE* src)
 {
     ENTITY::copy_common(list, src);
-    next_ = as_index<WIRE>(src->next_, list);
-    coedge_ = as_index<COEDGE>(src->coedge_, list);
-    owner_ = as_index<ENTITY>(src->owner_, list);
+    copy_ptr(next_, src->next_, list);
+    copy_ptr(coedge_, src->coedge_, list);
+    copy_ptr(owner_, src->owner_, list);
 }
 void WIRE::fix_fields(ENTITY** array)
 {
     ENTITY::fix_common(array, SCAN_RESTORE);
-    next_ = fix(array, next_, is_WIRE);
-    coedge_ = fix(array, coedge_, is_COEDGE);
-    owner_ = fix(array, owner_, is_wire_owner);
+    fix_ptr(array, next_, is_WIRE);
+    fix_ptr(array, coedge_, is_COEDGE);
+    fix_ptr(array, owner_, is_wire_owner);
 }
 void WIRE::copy_scan(ENTITY_LIST& list, SCAN_TYPE reason, logical skip) const
 {

@@ -127,6 +127,40 @@ TEST_F(SaveRestore, EveryKindRoundTripsThroughTextAndBinary)
     }
 }
 
+// A pointer field never holds a record or list index: between reading a
+// record (or copy_data) and fix_pointers it is null, so nothing that looks at
+// an entity in that window can follow a number as if it were an address.
+TEST_F(SaveRestore, PointerFieldsHoldNoIndexBeforeTheyAreFixed)
+{
+    const ENTITY_LIST list = build();
+    for (logical text : {TRUE, FALSE}) {
+        std::string data;
+        ASSERT_TRUE(save_entity_list_to_string(data, text, list).ok());
+        g_unfixed_pointers.clear();
+        ENTITY_LIST back;
+        ASSERT_TRUE(restore_entity_list_from_string(data, text, back).ok());
+        // Two tokens attributes (six fields each) and the group (two).
+        ASSERT_EQ(g_unfixed_pointers.size(), 14u);
+        for (const void* p : g_unfixed_pointers)
+            EXPECT_EQ(p, nullptr);
+        auto* t = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(back[0], TOKENS_ATTRIB_TYPE));
+        ASSERT_NE(t, nullptr);
+        EXPECT_NE(t->link, nullptr);
+        EXPECT_NE(t->entity(), nullptr);
+    }
+    g_unfixed_pointers.clear();
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(static_cast<BODY*>(list[0]), copy).ok());
+    ASSERT_EQ(g_unfixed_pointers.size(), 12u);
+    for (const void* p : g_unfixed_pointers)
+        EXPECT_EQ(p, nullptr);
+    auto* t = static_cast<TOKENS_ATTRIB*>(find_leaf_attrib(copy, TOKENS_ATTRIB_TYPE));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->entity(), copy);
+    EXPECT_EQ(t->link, copy->lump()->shell()->face()->next());
+    EXPECT_EQ(t->link2, nullptr);  // the group is not copied along
+}
+
 TEST_F(SaveRestore, TextAndBinaryRestoreToEqualModels)
 {
     const ENTITY_LIST list = build();
@@ -407,8 +441,7 @@ TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
 TEST_F(SaveRestore, FuzzCorpusReadsBack)
 {
     const std::filesystem::path dir = std::filesystem::path(TEST_DATA_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "kernel_restore";
-    if (!std::filesystem::exists(dir))
-        GTEST_SKIP() << "no corpus";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (!entry.is_regular_file())

@@ -9,6 +9,17 @@ int REC_ATTRIB_TYPE = -1;
 int TST_ENTITY_TYPE = -1;
 int GROUPISH_TYPE = -1;
 std::vector<const ENTITY*> g_save_order;
+std::vector<const void*> g_unfixed_pointers;
+
+namespace {
+void note_unfixed(const TOKENS_ATTRIB* a)
+{
+    for (const void* p : {static_cast<const void*>(a->attrib()), static_cast<const void*>(a->next()),
+                          static_cast<const void*>(a->previous()), static_cast<const void*>(a->entity()),
+                          static_cast<const void*>(a->link), static_cast<const void*>(a->link2)})
+        g_unfixed_pointers.push_back(p);
+}
+}
 
 namespace {
 restore_def* TST_ATTRIB_subclasses = nullptr;
@@ -137,12 +148,13 @@ ENTITY* TOKENS_ATTRIB::restore()
     a->f = read_float();
     a->d = read_real();
     read_string(a->text, sizeof a->text);
-    a->link = read_ptr();
-    a->link2 = read_ptr();
+    read_ptr(a->link);
+    read_ptr(a->link2);
     a->vec = read_vector();
     a->pos = read_position();
     a->flag = read_logical("off", "on");
     a->sense = static_cast<REVBIT>(read_enum(sense_table));
+    note_unfixed(a);
     return a;
 }
 ENTITY* TOKENS_ATTRIB::copy_data(ENTITY_LIST& list, pointer_map* pm, logical skip, SCAN_TYPE reason) const
@@ -156,19 +168,20 @@ ENTITY* TOKENS_ATTRIB::copy_data(ENTITY_LIST& list, pointer_map* pm, logical ski
     a->f = f;
     a->d = d;
     std::memcpy(a->text, text, sizeof text);
-    a->link = index_to_pointer(list.lookup(link));
-    a->link2 = index_to_pointer(list.lookup(link2));
+    copy_ptr(a->link, link, list);
+    copy_ptr(a->link2, link2, list);
     a->vec = vec;
     a->pos = pos;
     a->flag = flag;
     a->sense = sense;
+    note_unfixed(a);
     return a;
 }
 void TOKENS_ATTRIB::fix_pointers(ENTITY** array, SCAN_TYPE reason)
 {
     TST_ATTRIB::fix_pointers(array, reason);
-    link = read_array(array, link);
-    link2 = read_array(array, link2);
+    fix_ptr(array, link);
+    fix_ptr(array, link2);
 }
 
 // --- DEEP_ATTRIB ---------------------------------------------------------------------
@@ -319,7 +332,9 @@ ENTITY* GROUPISH::restore()
     GROUPISH* g = ACIS_NEW GROUPISH;
     g->restore_data();
     read_string(g->name, sizeof g->name);
-    g->transform_ptr = reinterpret_cast<TRANSFORM*>(read_ptr());
+    read_ptr(g->transform_ptr);
+    g_unfixed_pointers.push_back(g->attrib());
+    g_unfixed_pointers.push_back(g->transform_ptr);
     return g;
 }
 ENTITY* GROUPISH::copy_data(ENTITY_LIST& list, pointer_map* pm, logical skip, SCAN_TYPE reason) const
@@ -332,7 +347,7 @@ void GROUPISH::fix_pointers(ENTITY** array, SCAN_TYPE reason)
 {
     TST_ENTITY::fix_pointers(array, reason);
     backup();
-    transform_ptr = static_cast<TRANSFORM*>(read_array(array, transform_ptr, is_TRANSFORM));
+    fix_ptr(array, transform_ptr, is_TRANSFORM);
 }
 int GROUPISH::lookup(int create) const { return lookup_in(&GROUPISH_TYPE, "groupish", create); }
 void GROUPISH::set_transform(const SPAtransf& t)

@@ -175,6 +175,9 @@ protected:
 
 // Counts save() calls in order, for the single-pass rule.
 extern std::vector<const ENTITY*> g_save_order;
+// Every pointer field of a TOKENS_ATTRIB or GROUPISH as it stands once its
+// restore or copy_data has read it, before fix_pointers.
+extern std::vector<const void*> g_unfixed_pointers;
 
 // A FileInterface written like the program's enciphered stream (without the
 // cipher): lines of the text form kept in memory, header replaced when written
@@ -262,6 +265,7 @@ protected:
         REC_ATTRIB::log().clear();
         REC_ATTRIB::targets().clear();
         g_save_order.clear();
+        g_unfixed_pointers.clear();
     }
     void TearDown() override { api_stop_modeller(); }
 };
