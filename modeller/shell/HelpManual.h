@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QUrl>
+
+// Opens the program's manual in the desktop's PDF reader; the argument is not
+// used. When no reader can be started: "Error starting Acrobat Reader\n Please
+// ensure it is installed on your computer".
+void openHelpManual(int which);
+
+// The desktop's URL opener, replaceable so tests need no desktop.
+using UrlOpenerEntry = bool (*)(const QUrl& url);
+UrlOpenerEntry setUrlOpenerEntry(UrlOpenerEntry entry);
+// The manual's path (the options' help directory and "manual.pdf").
+QString helpManualPath();

@@ -1,0 +1,73 @@
+#include "RunLog.h"
+
+#include "DebugFlags.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+std::ofstream runLog;
+std::string tempDirectory;
+
+std::string chooseLogFile()
+{
+    const char* temp = std::getenv("TEMP");
+    if (!temp || !*temp)
+        temp = std::getenv("TMPDIR");
+    std::string dir = (temp && *temp) ? temp : "/tmp";
+    if (dir.back() != '/')
+        dir += '/';
+    tempDirectory = dir;
+
+    static constexpr std::array<const char*, 5> names = {"RunA.log", "RunB.log", "RunC.log", "RunD.log",
+                                                         "RunE.log"};
+    // A missing file has no time and sorts before every real one.
+    std::array<qint64, 5> times{};
+    std::array<int, 5> order{};
+    for (int i = 0; i < 5; ++i) {
+        QFileInfo info(QString::fromLocal8Bit(dir + "Pyx" + names[i]));
+        times[i] = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+        order[i] = i;
+    }
+    // Stable: equal times keep the earlier letter first.
+    for (int pass = 0; pass < 5; ++pass)
+        for (int i = 0; i + 1 < 5; ++i)
+            if (times[order[i + 1]] < times[order[i]])
+                std::swap(order[i], order[i + 1]);
+    return dir + "Pyx" + names[order[0]];
+}
+
+void writeRunLogHeader(std::ostream& out, const std::string& programPath, const std::string& versionString)
+{
+    char first[128];
+    std::snprintf(first, sizeof first, "Logfile for %s, version ", programDisplayName);
+    out << first << versionLabel << "\n";
+    out << programPath << "\n";
+    out << versionString << "\n";
+    const QDateTime now = QDateTime::currentDateTime();
+    out << "System time of run: " << now.toString("hh:mm:ss").toStdString() << ", "
+        << now.toString("ddd MMMM d yyyy").toStdString() << "\n\n";
+    writeDebugFlags(out);
+    out << "WZCImageCore " << "01.00.00.05" << "\n";
+    out << "Forge: " << "01.00.00.07" << "\n";
+    out.flush();
+}
+
+int versionNumber(const std::string& text)
+{
+    int parts[4] = {0, 0, 0, 0};
+    std::size_t pos = 0;
+    for (int k = 0; k < 4 && pos < text.size(); ++k) {
+        if (text[pos] < '0' || text[pos] > '9')
+            break;
+        int v = 0;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            v = v * 10 + (text[pos++] - '0');
+        parts[k] = v;
+        ++pos;  // the separating dot
+    }
+    return parts[0] * 1000000 + parts[1] * 10000 + parts[2] * 100 + parts[3];
+}
