@@ -127,31 +127,54 @@ double curve_radius(const CURVE* c)
     return r >= 1 ? a * r * r : a / std::max(r, 1e-6);  // largest radius of curvature
 }
 
-// A ring of a band (a cone or torus face between two single-circle loops) is
-// divided like the band's larger ring, so that the rows match along the band.
-double band_radius(const EDGE* e)
+// Largest radius of the rings of a cone band (a cone face between two
+// single-circle loops); 0 for any other face. Both rings of a band are divided
+// like the larger one, so that the rows match along the band.
+double cone_band_radius(const FACE* f)
 {
-    double r = 0;
+    LOOP* l0 = f->loop();
+    LOOP* l1 = l0 ? l0->next() : nullptr;
+    if (!l1 || l1->next() || !l0->start() || !l1->start() || l0->start()->next() != l0->start() ||
+        l1->start()->next() != l1->start() || !is_ELLIPSE(l0->start()->edge()->geometry()) ||
+        !is_ELLIPSE(l1->start()->edge()->geometry()))
+        return 0;
+    return std::max(curve_radius(l0->start()->edge()->geometry()), curve_radius(l1->start()->edge()->geometry()));
+}
+
+// Segments of a circular edge: its own chord height, and what each face along
+// it needs of its rings. On a sphere or torus the rings get half of the
+// deviation budget (the rows across take the other half), with the largest
+// ring radius the face can have: a sphere's rings reach its radius, a torus's
+// rings about its axis reach R + r and its rings about the tube are r.
+int edge_segments(const EDGE* e, const REFINEMENT& ref)
+{
+    const CURVE* c = e->geometry();
+    const double angle = e->param_range().length();
+    int n = facet_arc_segments(angle, curve_radius(c), ref);
     COEDGE* first = e->coedge();
-    COEDGE* c = first;
+    COEDGE* co = first;
     int guard = 0;
-    while (c && guard++ < 64) {
-        const FACE* f = c->loop() ? c->loop()->face() : nullptr;
+    while (co && guard++ < 64) {
+        const FACE* f = co->loop() ? co->loop()->face() : nullptr;
         const SURFACE* s = f ? f->geometry() : nullptr;
-        if (s && (is_CONE(s) || is_TORUS(s))) {
-            LOOP* l0 = f->loop();
-            LOOP* l1 = l0 ? l0->next() : nullptr;
-            if (l1 && !l1->next() && l0->start() && l1->start() && l0->start()->next() == l0->start() &&
-                l1->start()->next() == l1->start() && is_ELLIPSE(l0->start()->edge()->geometry()) &&
-                is_ELLIPSE(l1->start()->edge()->geometry()))
-                r = std::max({r, curve_radius(l0->start()->edge()->geometry()),
-                              curve_radius(l1->start()->edge()->geometry())});
+        if (s && is_CONE(s)) {
+            n = std::max(n, facet_arc_segments(angle, cone_band_radius(f), ref));
+        } else if (s && is_SPHERE(s)) {
+            n = std::max(n, facet_arc_segments(angle, static_cast<const SPHERE*>(s)->radius(), ref, kDoublyCurvedShare));
+        } else if (s && is_TORUS(s)) {
+            auto* t = static_cast<const TORUS*>(s);
+            auto* el = static_cast<const ELLIPSE*>(c);
+            const bool about_tube = std::fabs(el->normal() % t->normal()) < 1e-6 &&
+                                    std::fabs(distance_to_point(el->centre(), t->centre()) - t->major_radius()) < 1e-6 &&
+                                    std::fabs(el->major_axis().len() - t->minor_radius()) < 1e-6;
+            const double radius = about_tube ? t->minor_radius() : t->major_radius() + t->minor_radius();
+            n = std::max(n, facet_arc_segments(angle, radius, ref, kDoublyCurvedShare));
         }
-        c = c->partner();
-        if (c == first)
+        co = co->partner();
+        if (co == first)
             break;
     }
-    return r;
+    return n;
 }
 
 // Points of the edge from its start vertex to its end vertex (ends exact).
@@ -166,7 +189,7 @@ std::pair<int, int> edge_points(Scratch& s, const EDGE* e, const REFINEMENT& ref
     int n = 1;
     const CURVE* c = e->geometry();
     if (c && is_ELLIPSE(c)) {
-        n = facet_arc_segments(e->param_range().length(), std::max(curve_radius(c), band_radius(e)), ref);
+        n = edge_segments(e, ref);
     }
     s.edge_pts.push_back(ps);
     if (n > 1) {
@@ -566,7 +589,7 @@ bool facet_band(Scratch& s, FACE* f, const REFINEMENT& ref)
         if (!up && dq >= -1e-9)
             dq -= kTwoPi;
         const double radius = rp.swap ? t->major_radius() + t->minor_radius() : t->minor_radius();
-        rows = facet_arc_segments(std::fabs(dq), radius, ref);
+        rows = facet_arc_segments(std::fabs(dq), radius, ref, kDoublyCurvedShare);
     }
     // Rows across the band share row A's ring parameters.
     std::vector<int>& prev_row = s.row_x;
@@ -676,8 +699,8 @@ bool facet_sphere(Scratch& s, FACE* f, const REFINEMENT& ref)
     const double R = sp->radius();
     if (!f->loop()) {
         // Whole sphere: rows of latitude between two poles.
-        const int n = facet_arc_segments(kTwoPi, R, ref);
-        const int m = std::max(2, facet_arc_segments(kPi, R, ref));
+        const int n = facet_arc_segments(kTwoPi, R, ref, kDoublyCurvedShare);
+        const int m = std::max(2, facet_arc_segments(kPi, R, ref, kDoublyCurvedShare));
         const int top = add_node(s, f, c + R * SPAvector(0, 0, 1));
         std::vector<int> prev_row;
         std::vector<double> prev_p;
@@ -728,7 +751,7 @@ bool facet_sphere(Scratch& s, FACE* f, const REFINEMENT& ref)
     double theta = 0;
     for (int id : s.ring_a)
         theta = std::max(theta, std::acos(std::max(-1.0, std::min(1.0, normalise(s.nodes[static_cast<std::size_t>(id)].p - c) % axis))));
-    const int m = std::max(1, facet_arc_segments(theta, R, ref));
+    const int m = std::max(1, facet_arc_segments(theta, R, ref, kDoublyCurvedShare));
     std::vector<int> prev_row = s.ring_a;
     std::vector<int> dirs_row = s.ring_a;
     for (int k = 1; k < m; ++k) {
@@ -835,23 +858,28 @@ void faces_for(ENTITY* e, std::vector<FACE*>& out)
 
 }  // namespace
 
-int facet_arc_segments(double angle, double radius, const REFINEMENT& ref)
+int facet_arc_segments(double angle, double radius, const REFINEMENT& ref, double share)
 {
     angle = std::fabs(angle);
-    if (angle < 1e-12)
+    if (!(angle >= 1e-12))
         return 1;
-    int n = 1;
+    double n = 1;
     const double ntol = radians(ref.get_normal_tol());
     if (ntol > 0)
-        n = std::max(n, static_cast<int>(std::ceil(angle / ntol - 1e-9)));
+        n = std::max(n, std::ceil(angle / ntol - 1e-9));
     const double dev = ref.get_surface_deviation();
-    if (dev > 0 && dev < radius) {
-        const double step = 2 * std::acos(1 - dev / radius);
-        n = std::max(n, static_cast<int>(std::ceil(angle / step - 1e-9)));
+    share = std::min(1.0, std::max(0.0, share));
+    if (dev > 0 && dev < radius && share > 0) {
+        // Half the chord, squared, against its share of r^2 - (r - dev)^2: with
+        // share 1 the chord stands dev off the arc; two directions whose shares
+        // add to 1 keep the circumcircle of a cell, and so the cell, within dev.
+        const double u = 1 - dev / radius;
+        const double half = std::asin(std::sqrt(share * (1 - u * u)));
+        n = std::max(n, std::ceil(angle / (2 * half) - 1e-9));
     }
     if (angle >= kTwoPi - 1e-9)
-        n = std::max(n, 3);
-    return std::min(n, 256);
+        n = std::max(n, 3.0);
+    return static_cast<int>(std::min(n, static_cast<double>(kMaxArcSegments)));
 }
 
 // Back to no manager and no default refinement (the modeller stops).

@@ -70,7 +70,14 @@ TEST_F(Faceting, SegmentCountsForSmallRadii)
     EXPECT_EQ(facet_arc_segments(2 * M_PI, 0.1, refinement(18, 0.02)), 20);
     EXPECT_EQ(facet_arc_segments(2 * M_PI, 1, refinement(45, 0.02)), 16);
     EXPECT_EQ(facet_arc_segments(2 * M_PI, 0.001, refinement(0, 0)), 3);
-    EXPECT_EQ(facet_arc_segments(2 * M_PI, 1e6, refinement(1, 1e-9)), 256);
+    EXPECT_EQ(facet_arc_segments(2 * M_PI, 1e6, refinement(1, 1e-9)), kMaxArcSegments);
+    // A 20 m circle at 0.5 mm needs more than the old cap of 256 segments.
+    const int big = facet_arc_segments(2 * M_PI, 20, refinement(45, 0.0005));
+    EXPECT_GT(big, 256);
+    EXPECT_LE(20 * (1 - std::cos(M_PI / big)), 0.0005);
+    // Half the deviation each way: the half chords squared add up to the full budget.
+    const int half = facet_arc_segments(2 * M_PI, 1, refinement(45, 0.02), kDoublyCurvedShare);
+    EXPECT_LE(2 * std::pow(std::sin(M_PI / half), 2), 1 - std::pow(1 - 0.02, 2));
     EXPECT_EQ(facet_arc_segments(0, 1, refinement(45, 0.02)), 1);
 }
 
@@ -154,7 +161,6 @@ struct Case {
     const char* name;
     BODY* (*make)();
     double volume;
-    bool doubly_curved;
     bool convex = true;
 };
 
@@ -167,11 +173,11 @@ BODY* holed() { return make_holed_slab(0.3, 1); }
 TEST_F(Faceting, SurfacesWithinTheRefinementTolerances)
 {
     const Case cases[] = {
-        {"cylinder", cylinder, M_PI * 3, false},
-        {"cone", cone, M_PI * 2 / 3 * (1 + 0.4 + 0.16), false},
-        {"sphere", sphere, 4.0 / 3 * M_PI * 1.5 * 1.5 * 1.5, true},
-        {"torus segment", bend, M_PI * 0.25 * 2 * M_PI / 3, true},
-        {"holed slab", holed, (16 - M_PI) * 0.3, false, false},
+        {"cylinder", cylinder, M_PI * 3},
+        {"cone", cone, M_PI * 2 / 3 * (1 + 0.4 + 0.16)},
+        {"sphere", sphere, 4.0 / 3 * M_PI * 1.5 * 1.5 * 1.5},
+        {"torus segment", bend, M_PI * 0.25 * 2 * M_PI / 3},
+        {"holed slab", holed, (16 - M_PI) * 0.3, false},
     };
     for (const Case& c : cases)
         for (auto [tol, d] : {std::pair{45.0, 0.02}, std::pair{18.0, 0.02}, std::pair{5.0, 0.001}}) {
@@ -182,15 +188,89 @@ TEST_F(Faceting, SurfacesWithinTheRefinementTolerances)
             EXPECT_TRUE(watertight(m));
             double dev, angle, winding;
             quality(m, dev, angle, winding);
-            // On doubly curved faces the chord heights of both directions add up.
-            EXPECT_LE(dev, (c.doubly_curved ? 2 : 1) * d * (1 + 1e-9));
+            EXPECT_LE(dev, d * (1 + 1e-9));
             EXPECT_LE(angle, tol * 1.5 + 1e-9);
             EXPECT_GT(winding, 0.5);
             // Volume within what the deviation allows over the surface.
-            EXPECT_NEAR(m.volume(), c.volume, (c.doubly_curved ? 2 : 1) * d * m.area() + 1e-9);
+            EXPECT_NEAR(m.volume(), c.volume, d * m.area() + 1e-9);
             if (c.convex) {
                 EXPECT_LT(m.volume(), c.volume + 1e-9);  // chords cut inside convex surfaces
             }
+        }
+}
+
+// A dished end: a crown sphere cap from the axis to the junction, then a
+// knuckle torus band out to the rim, revolved a full turn about x.
+BODY* dished_end()
+{
+    const SPAposition Cc(-0.806, 0, 0), apex(0.194, 0, 0);
+    const double Rc = 1, rk = 0.1;
+    const double xk = Cc.x() + std::sqrt((Rc - rk) * (Rc - rk) - 0.4 * 0.4);
+    const SPAposition Ck(xk, 0.4, 0);
+    const SPAposition J = Cc + Rc * normalise(Ck - Cc);
+    const SPAunit_vector z(0, 0, 1);
+    EDGE* e[2] = {};
+    BODY* profile = nullptr;
+    EDGE* axis_circle = nullptr;
+    BODY* path = nullptr;
+    if (!api_curve_arc_center_edge(Cc, apex, J, &z, e[0]).ok() ||
+        !api_curve_arc_center_edge(Ck, J, SPAposition(xk, 0.5, 0), &z, e[1]).ok() ||
+        !api_make_ewire(2, e, profile).ok() ||
+        !api_mk_ed_ellipse({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 0, 2 * M_PI, axis_circle).ok() ||
+        !api_make_ewire(1, &axis_circle, path).ok() ||
+        !api_sw_chain_wire(profile->wire()->coedge(), path->wire(), 0, 0).ok())
+        return nullptr;
+    return profile;
+}
+
+BODY* small_sphere() { return make_sphere_body({0, 0, 0}, 0.25); }
+BODY* big_sphere() { return make_sphere_body({0, 0, 0}, 15); }
+BODY* thin_bend() { return make_bend({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.05, M_PI / 2); }
+BODY* fat_bend() { return make_bend({0, 0, 0}, {0.6, 0, 0}, {0, 1, 0}, 0.5, 1.5 * M_PI); }
+BODY* big_pipe() { return make_pipe({0, 0, 0}, {0, 0, 1}, 20); }
+BODY* short_cone() { return make_cone({0, 0, 0}, {0, 0, 0.5}, 1, 0.25); }
+BODY* big_cone() { return make_cone({0, 0, 0}, {0, 0, 3}, 25, 12); }
+
+// Largest distance from its face's exact surface of any triangle vertex, edge
+// midpoint or centroid: the chord heights of both directions show at the
+// midpoints of the cell diagonals on spheres and tori.
+double largest_deviation(const Mesh& m)
+{
+    double dev = 0;
+    for (std::size_t t = 0; t < m.face.size(); ++t) {
+        const SPAposition& a = m.pos[m.tri[3 * t]];
+        const SPAposition& b = m.pos[m.tri[3 * t + 1]];
+        const SPAposition& c = m.pos[m.tri[3 * t + 2]];
+        const SURFACE* s = m.face[t]->geometry();
+        const SPAvector ab = b - a, ac = c - a;
+        for (const SPAposition& p : {a, b, c, a + 0.5 * ab, a + 0.5 * ac, b + 0.5 * (c - b), a + (ab + ac) / 3})
+            dev = std::max(dev, distance_to_surface(s, p));
+    }
+    return dev;
+}
+
+TEST_F(Faceting, EveryTriangleWithinTheSurfaceDeviation)
+{
+    const struct {
+        const char* name;
+        BODY* (*make)();
+        bool closed = true;
+    } shapes[] = {
+        {"sphere r 0.25", small_sphere}, {"sphere r 15", big_sphere},  {"thin bend", thin_bend},
+        {"fat bend", fat_bend},          {"dished end", dished_end, false},   {"cylinder r 20", big_pipe},
+        {"cone", short_cone},            {"cone r 25", big_cone},
+    };
+    for (const auto& shape : shapes)
+        for (auto [tol, d] : {std::pair{45.0, 0.02}, std::pair{45.0, 0.002}, std::pair{90.0, 0.0005}, std::pair{10.0, 0.005}}) {
+            SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(d));
+            BODY* b = shape.make();
+            ASSERT_NE(b, nullptr);
+            const Mesh m = facet(b, tol, d);
+            ASSERT_FALSE(m.face.empty());
+            if (shape.closed) {
+                EXPECT_TRUE(watertight(m));
+            }
+            EXPECT_LE(largest_deviation(m), d * (1 + 1e-9));
         }
 }
 
