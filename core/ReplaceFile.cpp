@@ -22,7 +22,9 @@ namespace {
 
 std::atomic<bool> unnamedAllowed{true};
 
-constexpr const char* temporarySuffix = ".part";
+// Distinct from the ".part" of browsers and download tools, whose files in
+// the same folder must never be taken for ours.
+constexpr const char* temporarySuffix = ".saving";
 
 bool writeAll(int fd, const char* data, std::size_t size)
 {
@@ -146,7 +148,7 @@ mode_t processUmask()
 struct ReplaceFile::State {
     std::string directory;   // native form
     std::string name;        // the target's last component
-    std::string temporary;   // name + ".part", used for the named form and at commit
+    std::string temporary;   // name + ".saving", used for the named form and at commit
     int dirFd = -1;
     int fd = -1;
     bool unnamed = false;
@@ -199,7 +201,7 @@ bool ReplaceFile::State::openUnnamed()
     return true;
 }
 
-// Takes "<name>.part" for this save. A save that is still running holds its
+// Takes "<name>.saving" for this save. A save that is still running holds its
 // lock; one that was killed holds none, and its file is taken over.
 bool ReplaceFile::State::claimNamed()
 {
@@ -442,6 +444,10 @@ bool ReplaceFile::commit()
     }
     // The rename itself is durable once the directory is synced.
     ::fsync(d->dirFd);
+    // A temporary left by a killed save on the named path goes now.
+    bool busy = false;
+    if (d->unnamed)
+        d->removeStaleTemporary(busy);
     d->error.clear();
     d->closeAll();
     return true;

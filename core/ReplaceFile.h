@@ -15,7 +15,7 @@ class QIODevice;
 // Where the file system supports unnamed temporary files (O_TMPFILE: ext4,
 // xfs, btrfs, tmpfs) the new contents live in one until commit, so a killed
 // save leaves nothing at all. Elsewhere (network shares, FAT) they go to
-// "<name>.part" beside the target, locked while a save owns it; a later save
+// "<name>.saving" beside the target, locked while a save owns it; a later save
 // of the same target takes over and removes a stale one, so stale
 // temporaries never pile up: at most that one file per target survives a
 // killed save. Commit syncs the data to disk before the rename, keeps the

@@ -196,7 +196,7 @@ TEST_P(ReplaceFileTest, KilledSavesLeaveNoGrowingTrail)
         EXPECT_EQ(std::set<std::string>{"grid.xyzim"}, listing());
     } else {
         // Without unnamed files one temporary survives; the kills reuse it.
-        EXPECT_EQ((std::set<std::string>{"grid.xyzim", "grid.xyzim.part"}), listing());
+        EXPECT_EQ((std::set<std::string>{"grid.xyzim", "grid.xyzim.saving"}), listing());
     }
     ASSERT_TRUE(save(file, "new"));
     EXPECT_EQ("new", contents(file));
@@ -298,6 +298,49 @@ TEST(ReplaceFileNamedFallback, SecondSaveOfTheSameFileWhileOneRunsIsRefused)
     std::string text;
     in >> text;
     EXPECT_EQ("first", text);
+}
+
+TEST(ReplaceFileNamedFallback, StaleTemporaryGoesWithTheNextSaveButARunningOneStays)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const std::string file = base + "/new.wzc";
+    ReplaceFile::setUnnamedTemporariesAllowed(false);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ReplaceFile killed(file);
+        killed.out() << "killed";
+        killed.out().flush();
+        ::raise(SIGKILL);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(std::filesystem::exists(file + ".saving"));
+    ReplaceFile::setUnnamedTemporariesAllowed(true);
+    {
+        ReplaceFile next(file);
+        next.out() << "next";
+        ASSERT_TRUE(next.commit());
+    }
+    EXPECT_FALSE(std::filesystem::exists(file + ".saving"));
+
+    // A named save still running keeps its temporary through another commit.
+    const std::string other = base + "/other.wzc";
+    ReplaceFile::setUnnamedTemporariesAllowed(false);
+    ReplaceFile running(other);
+    running.out() << "running";
+    ReplaceFile::setUnnamedTemporariesAllowed(true);
+    ReplaceFile quick(other);
+    quick.out() << "quick";
+    ASSERT_TRUE(quick.commit());
+    EXPECT_TRUE(std::filesystem::exists(other + ".saving"));
+    EXPECT_TRUE(running.commit());
+    std::ifstream in(other);
+    std::string text;
+    in >> text;
+    EXPECT_EQ("running", text);
+    EXPECT_FALSE(std::filesystem::exists(other + ".saving"));
 }
 
 // A name in Latin-1 is not UTF-8; it must reach the file system byte for byte.
