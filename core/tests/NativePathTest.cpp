@@ -1,5 +1,7 @@
 #include "NativePath.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 TEST(NativePath, ConvertsSeparatorsBothWays) {
@@ -16,5 +18,14 @@ TEST(NativePath, ConvertsSeparatorsBothWays) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.native, nativePath(c.suite)) << c.suite;
         EXPECT_EQ(c.suite, suitePath(c.native)) << c.native;
+    }
+}
+
+TEST(NativePath, QtFormIsTheNativeFormAndComesBackAsTheSuitePath) {
+    const char* cases[] = {"scan.wzc", "\\tmp\\job\\scan.wzc", "\\tmp\\Ma\xC3\xBF\xC3\xA9\\x.wzc"};
+    for (const char* suite : cases) {
+        const QString shown = nativeQPath(suite);
+        EXPECT_EQ(nativePath(suite), shown.toUtf8().toStdString()) << suite;
+        EXPECT_EQ(suite, pathFromQString(shown)) << suite;
     }
 }
