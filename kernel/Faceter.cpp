@@ -692,6 +692,72 @@ SPAvector slerp(const SPAunit_vector& a, const SPAunit_vector& b, double t)
     return (std::sin((1 - t) * th) / sn) * a + (std::sin(t * th) / sn) * b;
 }
 
+// A zone between two circles about one axis through the centre: rows along
+// the meridians from the first loop to the second.
+bool facet_sphere_zone(Scratch& s, FACE* f, const REFINEMENT& ref)
+{
+    auto* sp = static_cast<const SPHERE*>(f->geometry());
+    const SPAposition c = sp->centre();
+    const double R = sp->radius();
+    LOOP* l0 = f->loop();
+    LOOP* l1 = l0->next();
+    if (l1->next())
+        return false;
+    const ELLIPSE* circle[2] = {nullptr, nullptr};
+    for (int k = 0; k < 2; ++k) {
+        COEDGE* co = (k == 0 ? l0 : l1)->start();
+        if (!co || co->next() != co || !is_ELLIPSE(co->edge()->geometry()))
+            return false;
+        circle[k] = static_cast<const ELLIPSE*>(co->edge()->geometry());
+        if (std::fabs(circle[k]->radius_ratio() - 1) > 1e-9)
+            return false;
+    }
+    const SPAunit_vector axis = circle[0]->normal();
+    auto on_axis = [&](const SPAposition& p) { return ((p - c) - ((p - c) % axis) * axis).len() < SPAresabs; };
+    if (!parallel(axis, circle[1]->normal()) || !on_axis(circle[0]->centre()) || !on_axis(circle[1]->centre()))
+        return false;
+    collect_loops(s, f, ref);
+    std::vector<int>& A = s.ring_a;
+    std::vector<int>& B = s.ring_b;
+    rails_from_loop(s, f, s.loop_start[0], s.loop_start[1], A);
+    rails_from_loop(s, f, s.loop_start[1], s.loop_start[2], B);
+    const SPAunit_vector x0 = orthogonal(axis);
+    const SPAunit_vector y0 = normalise(axis * x0);
+    auto azimuths = [&](const std::vector<int>& row, std::vector<double>& p) {
+        p.clear();
+        for (int id : row) {
+            const SPAvector d = s.nodes[static_cast<std::size_t>(id)].p - c;
+            p.push_back(std::atan2(d % y0, d % x0));
+        }
+    };
+    auto polar = [&](int id) {
+        const SPAunit_vector d = normalise(s.nodes[static_cast<std::size_t>(id)].p - c);
+        return std::acos(std::max(-1.0, std::min(1.0, d % axis)));
+    };
+    azimuths(A, s.pa);
+    ascend(A, s.pa);
+    azimuths(B, s.pb);
+    ascend(B, s.pb);
+    const double ta = polar(A[0]), tb = polar(B[0]);
+    const int m = std::max(1, facet_arc_segments(tb - ta, R, ref, kDoublyCurvedShare));
+    std::vector<int>& prev_row = s.row_x;
+    std::vector<int>& r = s.row_y;
+    prev_row.assign(A.begin(), A.end());
+    for (int k = 1; k < m; ++k) {
+        const double t = ta + (tb - ta) * k / m;
+        r.clear();
+        for (std::size_t i = 0; i < A.size(); ++i) {
+            const double phi = s.pa[i];
+            const SPAvector e = std::cos(phi) * x0 + std::sin(phi) * y0;
+            r.push_back(add_node(s, f, c + R * (std::cos(t) * axis + std::sin(t) * e)));
+        }
+        zip(s, prev_row, s.pa, r, s.pa, true);
+        prev_row.swap(r);
+    }
+    zip(s, prev_row, s.pa, B, s.pb, true);
+    return true;
+}
+
 bool facet_sphere(Scratch& s, FACE* f, const REFINEMENT& ref)
 {
     auto* sp = static_cast<const SPHERE*>(f->geometry());
@@ -727,7 +793,7 @@ bool facet_sphere(Scratch& s, FACE* f, const REFINEMENT& ref)
         return true;
     }
     if (f->loop()->next())
-        return false;
+        return facet_sphere_zone(s, f, ref);
     // A cap: rows from the loop towards the pole on the face's side.
     collect_loops(s, f, ref);
     rails_from_loop(s, f, s.loop_start[0], s.loop_start[1], s.ring_a);

@@ -223,6 +223,25 @@ BODY* dished_end()
     return profile;
 }
 
+// A spherical zone between two circles, revolved about x from an arc whose
+// ends are both off the axis.
+BODY* sphere_zone()
+{
+    const SPAunit_vector z(0, 0, 1);
+    EDGE* arc = nullptr;
+    BODY* profile = nullptr;
+    EDGE* axis_circle = nullptr;
+    BODY* path = nullptr;
+    const double a0 = -0.6, a1 = 1.1;
+    if (!api_curve_arc_center_edge({0, 0, 0}, SPAposition(std::sin(a0), std::cos(a0), 0), SPAposition(std::sin(a1), std::cos(a1), 0), &z, arc).ok() ||
+        !api_make_ewire(1, &arc, profile).ok() ||
+        !api_mk_ed_ellipse({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 0, 2 * M_PI, axis_circle).ok() ||
+        !api_make_ewire(1, &axis_circle, path).ok() ||
+        !api_sw_chain_wire(profile->wire()->coedge(), path->wire(), 0, 0).ok())
+        return nullptr;
+    return profile;
+}
+
 BODY* small_sphere() { return make_sphere_body({0, 0, 0}, 0.25); }
 BODY* big_sphere() { return make_sphere_body({0, 0, 0}, 15); }
 BODY* thin_bend() { return make_bend({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.05, M_PI / 2); }
@@ -257,7 +276,7 @@ TEST_F(Faceting, EveryTriangleWithinTheSurfaceDeviation)
         bool closed = true;
     } shapes[] = {
         {"sphere r 0.25", small_sphere}, {"sphere r 15", big_sphere},  {"thin bend", thin_bend},
-        {"fat bend", fat_bend},          {"dished end", dished_end, false},   {"cylinder r 20", big_pipe},
+        {"fat bend", fat_bend},          {"dished end", dished_end, false}, {"sphere zone", sphere_zone, false},   {"cylinder r 20", big_pipe},
         {"cone", short_cone},            {"cone r 25", big_cone},
     };
     for (const auto& shape : shapes)
