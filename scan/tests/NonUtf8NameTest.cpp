@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -135,8 +136,16 @@ std::vector<Case> cases()
          },
          [](const std::string& p) {
              WZCImage other;
-             return other.loadTargetFile(p, false) == ScanOperationSuccessful && other.getTargets().size() == 2
-                    && TargetPos::printTargetFile(p) == 1;
+             if (other.loadTargetFile(p, false) != ScanOperationSuccessful || other.getTargets().size() != 2)
+                 return false;
+             // The listing sets its own number format on the console: keep ours.
+             std::ios format(nullptr);
+             format.copyfmt(std::cout);
+             testing::internal::CaptureStdout();
+             const int listed = TargetPos::printTargetFile(p);
+             const std::string shown = testing::internal::GetCapturedStdout();
+             std::cout.copyfmt(format);
+             return listed == 1 && shown.find("T1.1") != std::string::npos;
          }},
         {"PTX export", ".ptx",
          [](const std::string& p) {
