@@ -59,6 +59,12 @@ int stepWord(const uint8_t* p)
 
 } // namespace rawfield
 
+int rawLineHeaderBytes(int32_t key7, int32_t key8)
+{
+    const int64_t sum = int64_t(key7) + int64_t(key8);
+    return sum < 0 || sum > INT32_MAX ? -1 : int(sum);
+}
+
 namespace {
 
 // Whole samples of an angle, kept to a range no line can exceed.

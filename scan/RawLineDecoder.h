@@ -24,6 +24,12 @@ int elevationStep(const uint8_t* p, int recordSize);
 int stepWord(const uint8_t* p);
 } // namespace rawfield
 
+// Bytes of the header words that open every stored line: header keys 7 and 8
+// added in 64 bits. A sum outside int32 (keys near the limits, as a damaged
+// header holds) answers -1, which every line-size check refuses, instead of
+// wrapping round to a size that looks valid.
+int rawLineHeaderBytes(int32_t key7, int32_t key8);
+
 // The state of one raw scan read: the file, the line storage, the geometry
 // derived from the header and the column buffers.
 struct RawReadContext

@@ -50,7 +50,7 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
     c.bufferSize = 1200000;
     c.key12 = getHeaderInt(12, 0);
     c.key13 = getHeaderInt(13, 0);
-    c.headerBytes = getHeaderInt(7, 0) + getHeaderInt(8, 0);
+    c.headerBytes = rawLineHeaderBytes(getHeaderInt(7, 0), getHeaderInt(8, 0));
     hasFineRangeFlag = 1;
     hasEncoderImageFlag = 1;
 
@@ -286,7 +286,8 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
             }
 
             // Start values.
-            const int F = c.windowed ? c.k + c.a1 : c.deadRows - c.k - 1;
+            // A one-sided window's start is not bounded by the revolution.
+            const int64_t F = c.windowed ? int64_t(c.k) + c.a1 : int64_t(c.deadRows) - c.k - 1;
             bool doFront = true, doBack = !c.oneSided || c.backHalf;
             int f0 = S - 1, r0 = 0, g0 = c.split ? S - 1 : S, t0 = 0;
             if (c.oneSided && c.backHalf) {

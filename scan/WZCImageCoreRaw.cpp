@@ -122,7 +122,7 @@ int WZCImageCore::readWzsFile(const std::string& path, double deadRegion)
     if (headerOnly)
         applyScannerPose(false);
 
-    c.headerBytes = getHeaderInt(7, 0) + getHeaderInt(8, 0);
+    c.headerBytes = rawLineHeaderBytes(getHeaderInt(7, 0), getHeaderInt(8, 0));
     const int32_t key1 = getHeaderInt(1, 0);
     c.blocks = (uint32_t(key1) & 0x80000000u) != 0;
     c.code = int(uint32_t(key1) & 0x7FFFFFFFu);
@@ -255,8 +255,11 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
     lineStep = getHeaderInt(66, 0);
     azimuthCountsPerRevolution = getHeaderInt(74, 36000);
     elevationCountsPerRevolution = getHeaderInt(73, 20000);
+    // In 64 bits: the smallest int32 count over a step of -1 has no int32
+    // quotient; the size checks below refuse what lies outside int32.
     if (rowLimits[0] != 0 && rowLimits[1] != int64_t(elevationCountsPerRevolution) - key65 && key65 != 0)
-        rowsPerRevolution = elevationCountsPerRevolution / key65;
+        rowsPerRevolution = int32_t(std::clamp(int64_t(elevationCountsPerRevolution) / key65, int64_t(INT32_MIN),
+                                               int64_t(INT32_MAX)));
 
     setAxis(Vector(getHeaderDouble(15002, -1.0), getHeaderDouble(15003, 0.0), getHeaderDouble(15004, 0.0)));
     startAngle = asFloat(getHeaderDouble(15005, 0.0));
@@ -323,8 +326,9 @@ int WZCImageCore::readRawGeometry(RawReadContext& c)
                                   : uint64_t(c.storedSamples) * uint64_t(c.storedBytes) + uint64_t(c.headerBytes);
     if (plain >= c.bufferSize)
         return ScanRawCorrupt;
-    // Each stored line takes at least 5 bytes of the file.
-    if (uint64_t(c.lines) * 5 > c.fileSize)
+    // Each stored line takes at least 5 bytes of the file, and a two-sided
+    // image has twice as many columns as lines.
+    if (uint64_t(c.lines) * 5 > c.fileSize || c.lines > INT32_MAX / 2)
         return ScanRawCorrupt;
     return ScanOperationSuccessful;
 }

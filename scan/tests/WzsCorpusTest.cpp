@@ -22,10 +22,17 @@ TEST(WzsCorpus, EveryKeptInputReadsCleanly)
         std::ifstream in(entry.path(), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const int status = exerciseWzsBytes(bytes.data(), bytes.size());
-        // The hand-made seeds are valid raw scans and must stay readable.
         const std::string name = entry.path().filename().string();
+        // Every input answers one of the scan status codes.
+        EXPECT_GE(status, 0) << name;
+        EXPECT_LE(status, 42) << name;
+        // The hand-made seeds are valid raw scans and must stay readable.
         if (name.rfind("seed_", 0) == 0) {
             EXPECT_EQ(status, 30) << name;
+        }
+        // Header keys 7 and 8 whose sum leaves int32 give no line size.
+        if (name == "header_bytes_overflow.wzs") {
+            EXPECT_EQ(status, 40) << name;
         }
         ++files;
     }

@@ -458,6 +458,68 @@ TEST_F(WzsReader, RefusedFiles)
     EXPECT_TRUE(messages.saw("WZS file corrupted"));
 }
 
+// Header integers near the int32 limits: every sum, quotient and offset the
+// reader derives from them is taken in 64 bits and refused when it leaves the
+// sizes a line can have, never wrapped round.
+TEST_F(WzsReader, HeaderIntegersAtTheInt32LimitsAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        WzsBuilder b;
+    };
+    std::vector<Case> cases;
+    for (int code : {114, 215}) {
+        WzsBuilder b = geometry(code, code == 215 ? 8 : 6, 0);
+        b.addInt(7, int32_t(0x80000018u));
+        b.addInt(8, int32_t(0xFF7F0001u));
+        b.body.resize(300, 0);
+        cases.push_back({"header bytes summing below int32", b});
+    }
+    {
+        WzsBuilder b = geometry(114, 6, 24);
+        b.addInt(7, INT32_MAX);
+        b.addInt(8, 24);
+        b.body.resize(300, 0);
+        cases.push_back({"header bytes summing above int32", b});
+    }
+    for (int code : {114, 215}) {
+        // The smallest count over a step of -1 has no int32 quotient.
+        WzsBuilder b = geometry(code, code == 215 ? 8 : 6, 24);
+        b.addInt(73, INT32_MIN);
+        b.addInt(65, -1);
+        b.addInt(61, 4);
+        b.body.resize(300, 0);
+        cases.push_back({"rows per revolution of the smallest count", b});
+    }
+    for (const Case& c : cases) {
+        WZCImageCore scan;
+        EXPECT_EQ(load(scan, c.b), ScanRawCorrupt) << c.what;
+        EXPECT_EQ(scan.rangeImageRef().getSizeX(), 0) << c.what;
+    }
+}
+
+TEST_F(WzsReader, Format215OneSidedWindowStartingAtTheInt32LimitIsDecodedWithoutOverflow)
+{
+    // The window start plus the elevation offset in rows leaves int32.
+    WzsBuilder b = geometry(215, 8, 24);
+    b.addInt(2, 11);
+    b.addInt(61, INT32_MAX);
+    b.addInt(62, 40);
+    b.addDouble(45, 20.0);
+    b.addString(500, "fixed");
+    for (int n = 0; n < kLines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < 11; ++j)
+            append(records, record8(32 * (100 * n + j), 0x0400, 1, 0));
+        b.addBlock({n, 0, 0, 0, 0, 0}, records, false);
+    }
+    WZCImageCore scan;
+    ASSERT_EQ(load(scan, b), ScanOperationSuccessful);
+    EXPECT_EQ(scan.getSizeX(), kLines);
+    EXPECT_FLOAT_EQ(scan.oneSidedScan, 1.0f);
+}
+
 TEST_F(WzsReader, MissingFileAnswersCannotOpen)
 {
     WZCImageCore scan;
