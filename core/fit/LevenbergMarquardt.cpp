@@ -1,6 +1,7 @@
 #include "LevenbergMarquardt.h"
 
 #include "ParallelBlocks.h"
+#include "ResidualKernels.h"
 #include "core/Matrix.h"
 
 #include <cmath>
@@ -159,9 +160,13 @@ void expandCovariance(double* covariance, int n, const std::uint8_t* fitFlags, i
     }
 }
 
-bool levenbergStep(const Vector* points, int count, double sigma, double* parameters,
-                   const std::uint8_t* fitFlags, int n, double* covariance, double* curvature,
-                   double& chiSquare, ResidualFunction f, double& lambda, LevenbergWorkspace& ws)
+namespace {
+
+// One step of the scheme, with the curvature, gradient and chi-square at a
+// parameter set taken from `evaluate`.
+template <typename Evaluate>
+bool stepWith(Evaluate&& evaluate, double* parameters, const std::uint8_t* fitFlags, int n, double* covariance,
+              double* curvature, double& chiSquare, double& lambda, LevenbergWorkspace& ws)
 {
     if (lambda < 0.0) {
         ws.fittedCount = 0;
@@ -169,8 +174,7 @@ bool levenbergStep(const Vector* points, int count, double sigma, double* parame
             if (fitFlags[j])
                 ++ws.fittedCount;
         lambda = 0.001;
-        levenbergCurvature(points, count, sigma, parameters, n, fitFlags, curvature, ws.beta, chiSquare, f,
-                           ws.threads);
+        evaluate(parameters, curvature, ws.beta, chiSquare);
         ws.previousChiSquare = chiSquare;
         for (int j = 0; j < n; ++j)
             ws.trialParameters[j] = parameters[j];
@@ -193,8 +197,7 @@ bool levenbergStep(const Vector* points, int count, double sigma, double* parame
     for (int j = 0, l = 0; j < n; ++j)
         if (fitFlags[j])
             ws.trialParameters[j] = parameters[j] + ws.step[l++];
-    levenbergCurvature(points, count, sigma, ws.trialParameters, n, fitFlags, covariance, ws.step, chiSquare, f,
-                       ws.threads);
+    evaluate(ws.trialParameters, covariance, ws.step, chiSquare);
     if (chiSquare < ws.previousChiSquare) {
         lambda *= 0.1;
         ws.previousChiSquare = chiSquare;
@@ -212,6 +215,73 @@ bool levenbergStep(const Vector* points, int count, double sigma, double* parame
     return true;
 }
 
+// The curvature of the engine's float points through the function's block
+// form, block sums added in block order.
+void floatCurvature(const FloatVector* points, int count, double sigma, const double* parameters, int n,
+                    const std::uint8_t* fitFlags, double* curvature, double* beta, double& chiSquare,
+                    ResidualFunction f, int threads)
+{
+    int fitted[M];
+    int mfit = 0;
+    for (int j = 0; j < n && j < M; ++j)
+        if (fitFlags[j])
+            fitted[mfit++] = j;
+    for (int j = 0; j < mfit; ++j) {
+        for (int k = 0; k <= j; ++k)
+            curvature[j * M + k] = 0.0;
+        beta[j] = 0.0;
+    }
+    chiSquare = 0.0;
+    const double w = 1.0 / (sigma * sigma);
+    const ResidualKernel& kernel = residualKernel(f);
+    const int blocks = parallelblocks::blockCount(count);
+    std::vector<CurvatureBlock> partial(static_cast<size_t>(blocks));
+    parallelblocks::run(count, threads, [&](int b, int begin, int end) {
+        CurvatureBlock& out = partial[static_cast<size_t>(b)];
+        for (int j = 0; j < mfit; ++j) {
+            for (int k = 0; k <= j; ++k)
+                out.alpha[j * M + k] = 0.0;
+            out.beta[j] = 0.0;
+        }
+        out.chiSquare = 0.0;
+        kernel.curvature(f, parameters, n, points, begin, end, fitted, mfit, w, out.alpha, out.beta, out.chiSquare);
+    });
+    for (const CurvatureBlock& blk : partial) {
+        for (int j = 0; j < mfit; ++j) {
+            for (int k = 0; k <= j; ++k)
+                curvature[j * M + k] += blk.alpha[j * M + k];
+            beta[j] += blk.beta[j];
+        }
+        chiSquare += blk.chiSquare;
+    }
+    for (int j = 1; j < mfit; ++j)
+        for (int k = 0; k < j; ++k)
+            curvature[k * M + j] = curvature[j * M + k];
+}
+
+bool floatStep(const std::vector<FloatVector>& points, double sigma, double* parameters,
+               const std::uint8_t* fitFlags, int n, double* covariance, double* curvature, double& chiSquare,
+               ResidualFunction f, double& lambda, LevenbergWorkspace& ws)
+{
+    auto evaluate = [&](const double* p, double* alpha, double* beta, double& chi) {
+        floatCurvature(points.data(), static_cast<int>(points.size()), sigma, p, n, fitFlags, alpha, beta, chi, f,
+                       ws.threads);
+    };
+    return stepWith(evaluate, parameters, fitFlags, n, covariance, curvature, chiSquare, lambda, ws);
+}
+
+} // namespace
+
+bool levenbergStep(const Vector* points, int count, double sigma, double* parameters,
+                   const std::uint8_t* fitFlags, int n, double* covariance, double* curvature,
+                   double& chiSquare, ResidualFunction f, double& lambda, LevenbergWorkspace& ws)
+{
+    auto evaluate = [&](const double* p, double* alpha, double* beta, double& chi) {
+        levenbergCurvature(points, count, sigma, p, n, fitFlags, alpha, beta, chi, f, ws.threads);
+    };
+    return stepWith(evaluate, parameters, fitFlags, n, covariance, curvature, chiSquare, lambda, ws);
+}
+
 // ---- the engine's drivers -----------------------------------------------------
 
 namespace {
@@ -223,14 +293,14 @@ void fitFlagsOf(const RobustFitter& e, std::uint8_t* flags)
         flags[i] = i < RobustFitter::maxFixedParameters ? e.freeFlags[i] : 1;
 }
 
-bool gatherInliers(RobustFitter& e, std::vector<Vector>& out)
+bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out)
 {
     try {
         out.clear();
         out.reserve(static_cast<size_t>(e.inlierCount > 0 ? e.inlierCount : 0));
         for (int i = 0; i < e.pointCount; ++i)
             if (e.inlierFlags[i])
-                out.emplace_back(e.points[i]);
+                out.push_back(e.points[i]);
     } catch (const std::bad_alloc&) {
         e.reportOutOfMemory();
         return false;
@@ -246,7 +316,7 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
     const int n = parameterCount;
     if (n <= 0 || n > M || !parameters)
         return true;
-    std::vector<Vector> inliers;
+    std::vector<FloatVector> inliers;
     if (!gatherInliers(*this, inliers))
         return false;
     std::uint8_t flags[M];
@@ -262,8 +332,7 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
         if (pass > 0)
             limit = lambda;
         std::memcpy(saved, params, sizeof(saved));
-        if (!levenbergStep(inliers.data(), static_cast<int>(inliers.size()), 0.005, params, flags, n, covariance,
-                           curvature, chiSquare, f, lambda, ws)) {
+        if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws)) {
             std::memcpy(params, saved, sizeof(saved));
             singular = true;
             break;
@@ -281,7 +350,7 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
         return 0;
     if (inlierCount < minimalSetSize)
         return 0;
-    std::vector<Vector> inliers;
+    std::vector<FloatVector> inliers;
     if (!gatherInliers(*this, inliers))
         return 0;
     std::uint8_t flags[M];
@@ -292,7 +361,6 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
     LevenbergWorkspace ws;
     ws.threads = labellingThreads;
     double chiSquare = 1e10, previous = 1e10, beforePrevious = 1e10, lambda = -1.0;
-    const int count = static_cast<int>(inliers.size());
     const bool trace = getFitterTrace();
     auto printState = [&] {
         for (int i = 0; i < n; ++i)
@@ -304,8 +372,7 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
     for (int it = 0; it < 20; ++it) {
         beforePrevious = previous;
         previous = chiSquare;
-        if (!levenbergStep(inliers.data(), count, 0.005, params, flags, n, covariance, curvature, chiSquare, f,
-                           lambda, ws))
+        if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws))
             return 0;
         if (trace)
             printState();
@@ -313,8 +380,7 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
             break;
     }
     lambda = 0.0;
-    if (!levenbergStep(inliers.data(), count, 0.005, params, flags, n, covariance, curvature, chiSquare, f,
-                       lambda, ws))
+    if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws))
         return 0;
     std::memcpy(parameters, params, sizeof(double) * static_cast<size_t>(n));
     return 1;

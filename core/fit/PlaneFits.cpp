@@ -1,6 +1,7 @@
 #include "PlaneFits.h"
 
 #include "AlgebraicModel.h"
+#include "ResidualModels.h"
 #include "core/Matrix.h"
 
 #include <cmath>
@@ -8,18 +9,9 @@
 
 void planeResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {
-    const double a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(0, 3);
-    const double o = a * q.x + b * q.y + c * q.z + d;
-    const double f = a * a + b * b + c * c;
-    const double u = f == 0.0 ? 0.0 : 1.0 / std::sqrt(f);
-    const double t = f == 0.0 ? 0.0 : 1.0 / f;
-    *residual = o * u;
-    if (derivatives) {
-        derivatives[0] = u * (q.x - t * o * a);
-        derivatives[1] = u * (q.y - t * o * b);
-        derivatives[2] = u * (q.z - t * o * c);
-        derivatives[3] = u;
-    }
+    const double p[4] = {m[0], m[1], m[2], m[3]};
+    const residualmodels::Plane plane(p);
+    *residual = derivatives ? plane.residual(q.x, q.y, q.z, derivatives) : plane.residual(q.x, q.y, q.z);
 }
 
 namespace {

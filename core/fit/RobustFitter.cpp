@@ -2,6 +2,7 @@
 
 #include "MeshVertex.h"
 #include "ParallelBlocks.h"
+#include "ResidualKernels.h"
 #include "core/Matrix.h"
 
 #include <atomic>
@@ -296,39 +297,20 @@ double RobustFitter::classify()
 
 bool RobustFitter::classifyWithFunction(ResidualFunction f)
 {
-    Matrix row(1, parameterCount > 0 ? parameterCount : 1, 0.0);
-    for (int i = 0; i < parameterCount; ++i)
-        row[i] = parameters[i];
     rmsResidual = 0.0;
     inlierCount = 0;
+    const ResidualKernel& kernel = residualKernel(f);
     const int blocks = parallelblocks::blockCount(pointCount);
-    std::vector<BlockLabel> results(static_cast<size_t>(blocks));
+    std::vector<LabelTotals> results(static_cast<size_t>(blocks));
     const double threshold = inlierThreshold;
-    const Matrix& p = row;
+    const double* p = parameters;
+    const int n = parameterCount;
     parallelblocks::run(pointCount, labellingThreads, [&](int b, int begin, int end) {
-        BlockLabel out;
-        for (int i = begin; i < end; ++i) {
-            const FloatVector& q = points[i];
-            double r = 1e10;
-            try {
-                f(Vector(q.x, q.y, q.z), p, &r, nullptr);
-            } catch (...) {
-                r = 1e10;
-            }
-            const std::uint8_t flag = std::fabs(r) < threshold ? 1 : 0;
-            if (flag != inlierFlags[i])
-                out.changed = true;
-            inlierFlags[i] = flag;
-            if (flag) {
-                ++out.inliers;
-                out.sumSquares += r * r;
-            }
-        }
-        results[static_cast<size_t>(b)] = out;
+        kernel.label(f, p, n, points, begin, end, threshold, inlierFlags, results[static_cast<size_t>(b)]);
     });
     double sum = 0.0;
     bool changed = false;
-    for (const BlockLabel& r : results) {
+    for (const LabelTotals& r : results) {
         inlierCount += r.inliers;
         sum += r.sumSquares;
         changed = changed || r.changed;

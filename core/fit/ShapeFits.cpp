@@ -1,6 +1,7 @@
 #include "ShapeFits.h"
 
 #include "AlgebraicModel.h"
+#include "ResidualModels.h"
 #include "core/Matrix.h"
 
 #include <cmath>
@@ -13,34 +14,6 @@ void reportStatus(const RobustFitter& engine)
 {
     if (engine.status != FitOk && engine.status != FitAborted && engine.status != FitOutOfMemory)
         reportFitterMessage(fitStatusMessage(engine.status));
-}
-
-// Sines and cosines of the axis angles, kept per thread for the parameter
-// row last seen: a labelling pass evaluates the same row for every point.
-struct AxisTrig
-{
-    double theta = 0.0, phi = 0.0, alpha = 0.0;
-    double st = 0.0, ct = 1.0, sp = 0.0, cp = 1.0, sa = 0.0, ca = 1.0, ta = 0.0;
-};
-
-const AxisTrig& axisTrig(double theta, double phi, double alpha)
-{
-    thread_local AxisTrig t;
-    thread_local bool valid = false;
-    if (!valid || t.theta != theta || t.phi != phi || t.alpha != alpha) {
-        t.theta = theta;
-        t.phi = phi;
-        t.alpha = alpha;
-        t.st = std::sin(theta);
-        t.ct = std::cos(theta);
-        t.sp = std::sin(phi);
-        t.cp = std::cos(phi);
-        t.sa = std::sin(alpha);
-        t.ca = std::cos(alpha);
-        t.ta = std::tan(alpha);
-        valid = true;
-    }
-    return t;
 }
 
 Vector rotatedAboutZ(Vector v, double angle)
@@ -97,82 +70,31 @@ bool fitAxialShape(RobustFitter& engine, int kind, ResidualFunction f)
 
 // ---- residuals --------------------------------------------------------------------
 
+namespace {
+template <class Model, int N>
+void evaluate(const Vector& q, const Matrix& m, double* residual, double* derivatives)
+{
+    double p[N];
+    for (int i = 0; i < N; ++i)
+        p[i] = m[i];
+    const Model model(p);
+    *residual = derivatives ? model.residual(q.x, q.y, q.z, derivatives) : model.residual(q.x, q.y, q.z);
+}
+} // namespace
+
 void sphereResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {
-    const double dx = q.x - m(0, 1), dy = q.y - m(0, 2), dz = q.z - m(0, 3);
-    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    *residual = d - m(0, 0);
-    if (derivatives) {
-        const double inv = d == 0.0 ? 0.0 : 1.0 / d;
-        derivatives[0] = -1.0;
-        derivatives[1] = -dx * inv;
-        derivatives[2] = -dy * inv;
-        derivatives[3] = -dz * inv;
-    }
+    evaluate<residualmodels::Sphere, 4>(q, m, residual, derivatives);
 }
 
 void cylinderResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {
-    const double dx = q.x - m(0, 3), dy = q.y - m(0, 4), dz = q.z - m(0, 5);
-    const AxisTrig& trig = axisTrig(m(0, 0), m(0, 1), 0.0);
-    const double st = trig.st, ct = trig.ct, sp = trig.sp, cp = trig.cp;
-    const double b = dx * ct - dz * st;
-    const double h = dz * ct + dx * st;
-    const double l = dy * cp + h * sp;
-    const double t = std::sqrt(b * b + l * l);
-    *residual = t - m(0, 2);
-    if (derivatives) {
-        const double inv = t == 0.0 ? 0.0 : 1.0 / t;
-        // d b and d l with respect to theta, phi and the axis point.
-        derivatives[0] = (b * (-dx * st - dz * ct) + l * (b * sp)) * inv;
-        derivatives[1] = (l * (-dy * sp + h * cp)) * inv;
-        derivatives[2] = -1.0;
-        derivatives[3] = (b * (-ct) + l * (-st * sp)) * inv;
-        derivatives[4] = (l * (-cp)) * inv;
-        derivatives[5] = (b * st + l * (-ct * sp)) * inv;
-    }
+    evaluate<residualmodels::Cylinder, 6>(q, m, residual, derivatives);
 }
 
 void coneResidual(const Vector& q, const Matrix& m, double* residual, double* derivatives)
 {
-    const double dx = q.x - m(0, 3), dy = q.y - m(0, 4), dz = q.z - m(0, 5);
-    const AxisTrig& trig = axisTrig(m(0, 0), m(0, 1), m(0, 2));
-    const double st = trig.st, ct = trig.ct, sp = trig.sp, cp = trig.cp;
-    const double b = dx * ct - dz * st;
-    const double h = dz * ct + dx * st;
-    const double l = dy * cp + h * sp;
-    const double v = cp * h - sp * dy;
-    if (v > 0.0) {
-        const double F = std::sqrt(b * b + l * l);
-        const double ca = trig.ca, sa = trig.sa;
-        *residual = (F - v * trig.ta) * ca;
-        if (derivatives) {
-            const double inv = F == 0.0 ? 0.0 : 1.0 / F;
-            const double dFt = (b * (-dx * st - dz * ct) + l * (b * sp)) * inv;
-            const double dFp = (l * (-dy * sp + h * cp)) * inv;
-            const double dFx = (b * (-ct) + l * (-st * sp)) * inv;
-            const double dFy = (l * (-cp)) * inv;
-            const double dFz = (b * st + l * (-ct * sp)) * inv;
-            const double dvt = cp * b;
-            const double dvp = -sp * h - cp * dy;
-            derivatives[0] = ca * dFt - sa * dvt;
-            derivatives[1] = ca * dFp - sa * dvp;
-            derivatives[2] = -F * sa - v * ca;
-            derivatives[3] = ca * dFx - sa * (-cp * st);
-            derivatives[4] = ca * dFy - sa * sp;
-            derivatives[5] = ca * dFz - sa * (-cp * ct);
-        }
-    } else {
-        const double d = std::sqrt(b * b + l * l + v * v);
-        *residual = d;
-        if (derivatives) {
-            const double inv = d == 0.0 ? 0.0 : 1.0 / d;
-            derivatives[0] = derivatives[1] = derivatives[2] = 0.0;
-            derivatives[3] = -dx * inv;
-            derivatives[4] = -dy * inv;
-            derivatives[5] = -dz * inv;
-        }
-    }
+    evaluate<residualmodels::Cone, 6>(q, m, residual, derivatives);
 }
 
 // ---- fits -------------------------------------------------------------------------

@@ -1,0 +1,142 @@
+#include "ResidualKernels.h"
+
+#include "LevenbergMarquardt.h"
+#include "PlaneFits.h"
+#include "ResidualModels.h"
+#include "ShapeFits.h"
+#include "core/Matrix.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int M = levenbergMaxParameters;
+
+// Any other residual function, called per point with the parameter row.
+struct Called
+{
+    ResidualFunction f;
+    Matrix row;
+    int n;
+
+    Called(const double* p, int count, ResidualFunction function)
+        : f(function), row(1, count > 0 ? count : 1, 0.0), n(count)
+    {
+        for (int i = 0; i < count; ++i)
+            row[i] = p[i];
+    }
+    double residual(double x, double y, double z) const
+    {
+        double r = 1e10;
+        try {
+            f(Vector(x, y, z), row, &r, nullptr);
+        } catch (...) {
+            r = 1e10;
+        }
+        return r;
+    }
+    double residual(double x, double y, double z, double* g) const
+    {
+        double r = 0.0;
+        for (int j = 0; j < n; ++j)
+            g[j] = 0.0;
+        f(Vector(x, y, z), row, &r, g);
+        return r;
+    }
+};
+
+template <class Model> Model make(const double* p, int n, ResidualFunction f)
+{
+    if constexpr (std::is_same_v<Model, Called>)
+        return Called(p, n, f);
+    else
+        return Model(p);
+}
+
+template <class Model>
+void labelBlock(ResidualFunction f, const double* p, int n, const FloatVector* points, int begin, int end,
+                double threshold, std::uint8_t* flags, LabelTotals& totals)
+{
+    const Model model = make<Model>(p, n, f);
+    int inliers = 0;
+    double sum = 0.0;
+    bool changed = false;
+    for (int i = begin; i < end; ++i) {
+        const FloatVector& q = points[i];
+        const double r = model.residual(q.x, q.y, q.z);
+        const std::uint8_t flag = std::fabs(r) < threshold ? 1 : 0;
+        changed = changed || flag != flags[i];
+        flags[i] = flag;
+        if (flag) {
+            ++inliers;
+            sum += r * r;
+        }
+    }
+    totals.inliers += inliers;
+    totals.sumSquares += sum;
+    totals.changed = totals.changed || changed;
+}
+
+template <class Model>
+int countBlock(ResidualFunction f, const double* p, int n, const FloatVector* points, int count, double threshold)
+{
+    const Model model = make<Model>(p, n, f);
+    int inliers = 0;
+    for (int i = 0; i < count; ++i) {
+        const FloatVector& q = points[i];
+        inliers += std::fabs(model.residual(q.x, q.y, q.z)) < threshold ? 1 : 0;
+    }
+    return inliers;
+}
+
+template <class Model>
+void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVector* points, int begin, int end,
+                    const int* fitted, int mfit, double w, double* alpha, double* beta, double& chiSquare)
+{
+    const Model model = make<Model>(p, n, f);
+    double a[M * M] = {}, bt[M] = {}, chi = 0.0;
+    double d[M] = {};
+    for (int i = begin; i < end; ++i) {
+        const FloatVector& q = points[i];
+        const double dy = -model.residual(q.x, q.y, q.z, d);
+        for (int jj = 0; jj < mfit; ++jj) {
+            const double wt = d[fitted[jj]] * w;
+            for (int kk = 0; kk <= jj; ++kk)
+                a[jj * M + kk] += wt * d[fitted[kk]];
+            bt[jj] += dy * wt;
+        }
+        chi += dy * dy * w;
+    }
+    for (int jj = 0; jj < mfit; ++jj) {
+        for (int kk = 0; kk <= jj; ++kk)
+            alpha[jj * M + kk] += a[jj * M + kk];
+        beta[jj] += bt[jj];
+    }
+    chiSquare += chi;
+}
+
+template <class Model> constexpr ResidualKernel kernelOf()
+{
+    return ResidualKernel{&labelBlock<Model>, &countBlock<Model>, &curvatureBlock<Model>};
+}
+
+constexpr ResidualKernel planeKernel = kernelOf<residualmodels::Plane>();
+constexpr ResidualKernel sphereKernel = kernelOf<residualmodels::Sphere>();
+constexpr ResidualKernel cylinderKernel = kernelOf<residualmodels::Cylinder>();
+constexpr ResidualKernel coneKernel = kernelOf<residualmodels::Cone>();
+constexpr ResidualKernel calledKernel = kernelOf<Called>();
+
+} // namespace
+
+const ResidualKernel& residualKernel(ResidualFunction f)
+{
+    if (f == &planeResidual)
+        return planeKernel;
+    if (f == &sphereResidual)
+        return sphereKernel;
+    if (f == &cylinderResidual)
+        return cylinderKernel;
+    if (f == &coneResidual)
+        return coneKernel;
+    return calledKernel;
+}
