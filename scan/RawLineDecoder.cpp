@@ -114,7 +114,7 @@ void WZCImageCore::setUpRawMasks(RawReadContext& c, bool longRangeMask)
     }
     c.longRange = longRangeMasks.empty() ? nullptr : longRangeMasks.front();
     if (longRangeMask && !findMask(LongRangeMask)) {
-        ImageMask* mask = new ImageMask("LongRange", LongRangeMask, c.W, c.Hm, true, true);
+        ImageMask* mask = newScanMask("LongRange", LongRangeMask, c.W, c.Hm);
         mask->setAll(0);
         mask->toggleFillFlag();
         addMask(mask);

@@ -755,6 +755,12 @@ void WZCImageCore::addMask(ImageMask* mask)
         masks.push_back(mask);
 }
 
+ImageMask* WZCImageCore::newScanMask(const char* name, int type, int width, int height)
+{
+    const bool visible = type < TooFarMask || type > LongRangeMask;
+    return new ImageMask(name, type, width, height, true, visible);
+}
+
 ImageMask* WZCImageCore::getImageMask(int type, bool forceNew)
 {
     if (type >= 0 && type <= 2)
@@ -763,7 +769,7 @@ ImageMask* WZCImageCore::getImageMask(int type, bool forceNew)
         if (!forceNew)
             if (ImageMask* mask = findMask(type))
                 return mask;
-        ImageMask* mask = new ImageMask(titleString.c_str(), type, sizeX, sizeY, true, true);
+        ImageMask* mask = newScanMask(titleString.c_str(), type, sizeX, sizeY);
         masks.push_back(mask);
         return mask;
     }

@@ -121,6 +121,10 @@ public:
 
     // ---- masks -------------------------------------------------------------
     void addMask(ImageMask* mask);
+    // A new mask of the scan with every pixel kept and active, visible as the
+    // converted-scan reader restores a mask of its type (never the limit and
+    // long-range types 12-15), so that saving and reloading changes no flag.
+    static ImageMask* newScanMask(const char* name, int type, int width, int height);
     ImageMask* getImageMask(int type, bool forceNew) override;
     ImageMask* findMask(int type);
     bool hasMask(int type);

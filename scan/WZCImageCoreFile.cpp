@@ -207,7 +207,7 @@ void WZCImageCore::appendMissingLimitMasks()
     limitMasksCreated = 0;
     for (int type : {TooNearMask, TooFarMask, TooLowMask, TooHighMask}) {
         if (!findMask(type)) {
-            masks.push_back(new ImageMask(titleString.c_str(), type, sizeX, sizeY, true, true));
+            masks.push_back(newScanMask(titleString.c_str(), type, sizeX, sizeY));
             limitMasksCreated = 1;
         }
     }

@@ -509,7 +509,7 @@ int WZCImageCore::finishRawRead(RawReadContext& c)
 
     const int width = intensityImage.getSizeX(), height = intensityImage.getSizeY();
     for (int type : {int(TooNearMask), int(TooFarMask), int(TooLowMask), int(TooHighMask)})
-        addMask(new ImageMask("", type, width, height, true, true));
+        addMask(newScanMask("", type, width, height));
     limitMasksCreated = 1;
     addMask(new ImageMask("", DeletionMask, width, height, true, true));
     drawMask.init("", DrawMask, width, height, true, true);

@@ -304,8 +304,8 @@ TEST(WzcFile, RoundTripOfASyntheticScanWithEverything)
     EXPECT_EQ(second.left(maskList), first.left(maskList));
     EXPECT_EQ(be32(first, maskList), 2u);
     EXPECT_EQ(be32(second, maskList), 6u);
-    // The limit masks made by the first read are visible; read back, the
-    // too-far, too-low and too-high ones are not. After that nothing moves.
+    // The limit masks made by the first read are written with the flags the
+    // reader gives them, so from the first re-save on nothing moves.
     QByteArray previous = second;
     for (int round = 0; round < 2; ++round) {
         WZCImageCore next;
@@ -314,10 +314,78 @@ TEST(WzcFile, RoundTripOfASyntheticScanWithEverything)
         const std::string to = pathIn(dir, round == 0 ? "round0.wzc" : "round1.wzc");
         ASSERT_EQ(next.saveWzcFile(to, false, false), ScanWritten);
         const QByteArray now = withoutFillerNames(fileBytes(QString::fromStdString(to)), 3);
-        if (round == 1) {
-            EXPECT_EQ(now, previous);
-        }
+        EXPECT_EQ(now, previous) << "round " << round;
         previous = now;
+    }
+}
+
+namespace {
+
+// The flags word of every mask record of a written version-2 file, by type.
+std::vector<std::pair<int, int>> maskFlags(const QByteArray& file, int maskList)
+{
+    std::vector<std::pair<int, int>> out;
+    const uint32_t k = be32(file, maskList);
+    int at = maskList + 4;
+    for (uint32_t i = 0; i < k && at + 284 <= file.size(); ++i) {
+        const int flags = int(be32(file, at + 4 + 256 + 8));
+        const int type = int(be32(file, at + 4 + 256 + 12));
+        out.emplace_back(type, flags);
+        at += 4 + 256 + 20;
+        at += 4 + int(be32(file, at));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(WzcFile, ScanSavedWithoutMasksIsStableAfterOneLoadAndSave)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    QByteArray fixture = handBuiltVersion2();
+    const int maskList = fixture.lastIndexOf(QByteArray("fixture")) - 8;
+    fixture.truncate(maskList);
+    QDataStream(&fixture, QIODevice::Append) << quint32(0);
+    std::string from = pathIn(dir, "nomask.wzc");
+    ASSERT_TRUE(writeBytes(QString::fromStdString(from), fixture));
+    std::vector<QByteArray> saved;
+    for (int round = 0; round < 3; ++round) {
+        WZCImageCore scan;
+        ASSERT_EQ(scan.loadFile(from, false, 0), ScanRead) << round;
+        const std::string to = pathIn(dir, ("round" + std::to_string(round) + ".wzc").c_str());
+        ASSERT_EQ(scan.saveWzcFile(to, false, false), ScanWritten) << round;
+        saved.push_back(withoutFillerNames(fileBytes(QString::fromStdString(to)), 1));
+        from = to;
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
+    // The deletion mask the reader adds and the four limit masks: active, and
+    // visible except for the types the reader always reads as hidden.
+    const std::vector<std::pair<int, int>> expected = {
+        {DeletionMask, 3}, {TooNearMask, 3}, {TooFarMask, 1}, {TooLowMask, 1}, {TooHighMask, 1}};
+    EXPECT_EQ(maskFlags(saved[0], maskList), expected);
+}
+
+TEST(WzcFile, MasksMadeOnDemandKeepTheirFlagsThroughASave)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    WZCImageCore scan;
+    fillSyntheticScan(scan, 6, 4);
+    for (int type = DeletionMask; type <= LongRangeMask; ++type)
+        scan.getImageMask(type, true);
+    const std::string path = pathIn(dir, "made.wzc");
+    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
+    WZCImageCore back;
+    ASSERT_EQ(back.loadFile(path, false, 0), ScanRead);
+    ASSERT_EQ(back.getMasks().size(), scan.getMasks().size());
+    for (size_t i = 0; i < scan.getMasks().size(); ++i) {
+        const ImageMask* made = scan.getMasks()[i];
+        const ImageMask* read = back.getMasks()[i];
+        EXPECT_EQ(read->getType(), made->getType()) << i;
+        EXPECT_EQ(read->isActive(), made->isActive()) << "type " << made->getType();
+        EXPECT_EQ(read->isVisible(), made->isVisible()) << "type " << made->getType();
     }
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -346,6 +348,56 @@ TEST_F(WzsReader, Format215ConvertedScanRoundTripsThroughWzc)
         }
     EXPECT_EQ(back.getHeaderInt(74, 0), 4500);
     EXPECT_EQ(back.getScannerType(), 2);
+}
+
+namespace {
+
+// The bytes of a file, with the names of the filler target records blanked:
+// they carry a running number that differs from one save to the next.
+std::string savedBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) {
+        return at + 4 <= b.size() ? (uint32_t(uint8_t(b[at])) << 24) | (uint32_t(uint8_t(b[at + 1])) << 16) |
+                                        (uint32_t(uint8_t(b[at + 2])) << 8) | uint32_t(uint8_t(b[at + 3]))
+                                  : 0u;
+    };
+    const size_t area = 223 + 4 + be32(223);
+    for (size_t i = be32(area); i < 512; ++i) {
+        const size_t name = area + 8 + i * 164 + 4;
+        if (name + 128 <= b.size())
+            std::fill(b.begin() + long(name), b.begin() + long(name + 128), '\0');
+    }
+    return b;
+}
+
+} // namespace
+
+TEST_F(WzsReader, ConvertedScanIsStableFromItsFirstSave)
+{
+    WZCImageCore scan;
+    ASSERT_EQ(load(scan, format215(true)), ScanOperationSuccessful);
+    // Made by the raw read: the four limit masks, the deletion mask and the
+    // long-range mask; each as the converted-scan reader will read it back.
+    std::vector<std::pair<int, bool>> made;
+    for (const ImageMask* mask : scan.getMasks())
+        made.emplace_back(mask->getType(), mask->isVisible());
+    std::string from = file("round0.wzc");
+    ASSERT_EQ(scan.saveWzcFile(from, false, false), ScanWritten);
+    for (int round = 1; round <= 2; ++round) {
+        WZCImageCore back;
+        LoadBoxList boxes;
+        ASSERT_EQ(back.loadScanFile(from, boxes, false, 0), ScanRead) << round;
+        std::vector<std::pair<int, bool>> read;
+        for (const ImageMask* mask : back.getMasks())
+            read.emplace_back(mask->getType(), mask->isVisible());
+        EXPECT_EQ(read, made) << round;
+        const std::string to = file("round" + std::to_string(round) + ".wzc");
+        ASSERT_EQ(back.saveWzcFile(to, false, false), ScanWritten) << round;
+        EXPECT_EQ(savedBytes(to), savedBytes(from)) << round;
+        from = to;
+    }
 }
 
 TEST_F(WzsReader, LineCountIsRoundedDownToAMultipleOfFour)
