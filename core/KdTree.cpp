@@ -64,6 +64,72 @@ private:
     std::size_t count_ = 0;
 };
 
+} // namespace
+
+// Query copy: record k is the k-th node in search order (node, low subtree,
+// high subtree), so the subtree of record k is the run [k, end) for the end
+// its parent hands down. An inner record's link is the end of its low
+// subtree (where the high subtree starts) shifted left by 2, over its split
+// axis; runs of at most kdBucketSize records are scanned whole.
+struct KdQueryLayout
+{
+    struct Record
+    {
+        float c[3];
+        std::uint32_t link;
+    };
+    std::vector<Record> records;
+    std::vector<std::int32_t> ids;   // point index of record k
+    const KdNodeArray* source = nullptr;
+    std::int32_t root = 0;
+    bool allNumbers = true;          // no coordinate of any point is NaN
+    float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0}; // bounds of the points
+
+    static constexpr std::size_t maxRecords = (std::size_t{1} << 30) - 1;
+};
+
+namespace {
+
+constexpr std::uint32_t kdBucketSize = 12;
+
+// Bounds and the no-NaN flag of a layout from its records.
+void finishLayout(KdQueryLayout& layout)
+{
+    float lo[3] = {INFINITY, INFINITY, INFINITY}, hi[3] = {-INFINITY, -INFINITY, -INFINITY};
+    bool numbers = true;
+    for (const KdQueryLayout::Record& r : layout.records) {
+        for (int a = 0; a < 3; ++a) {
+            const float v = r.c[a];
+            if (std::isnan(v)) {
+                numbers = false;
+                continue;
+            }
+            lo[a] = std::min(lo[a], v);
+            hi[a] = std::max(hi[a], v);
+        }
+    }
+    layout.allNumbers = numbers;
+    for (int a = 0; a < 3; ++a) {
+        layout.lo[a] = lo[a];
+        layout.hi[a] = hi[a];
+    }
+}
+
+// The distance of the search, squared: components in single precision,
+// their squares and sum in double (float products are exact in double, so
+// a fused multiply-add gives the same sum).
+inline double squaredDistance(const KdPoint& q, float x, float y, float z)
+{
+    const float dx = q.x - x, dy = q.y - y, dz = q.z - z;
+    return static_cast<double>(dx) * dx + static_cast<double>(dy) * dy + static_cast<double>(dz) * dz;
+}
+
+// Above every squared distance whose root is at most r, so that comparing
+// squares never drops a point that the exact test would accept.
+inline double looseSquare(double r) { return r * r * (1.0 + 1e-12); }
+
+inline bool isNumber(const KdPoint& p) { return !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z); }
+
 // ---- little-endian field coding ----------------------------------------------
 
 inline void putU16(unsigned char* p, std::uint16_t v)
@@ -239,9 +305,196 @@ void splitRange(const SplitContext& c, int axis, std::int32_t parent, int side,
     }
 }
 
-int threadLevelsForMachine()
+// The whole build's split selects each median in place instead: the points
+// sit in one array with order keys per axis, a subtree's points in one run,
+// and the median of a run is moved to its place by selection, its low
+// subset before it and its high subset after it. The median is the one of
+// the same (coordinate, index) order as the presorted columns give, so the
+// tree is the same node for node; the selection only keeps every run in
+// cache as it shrinks, where partitioning three whole columns level by
+// level streams them all at every level.
+struct SelectEntry
+{
+    std::uint32_t key[3];
+    std::int32_t index;
+};
+
+// Unsigned key in the order of kdOrderBefore on the values: negative below
+// positive, both zeros equal, NaN above everything.
+inline std::uint32_t orderKey(float v)
+{
+    if (std::isnan(v))
+        return 0xFFFFFFFFu;
+    if (v == 0.0f)
+        v = 0.0f;
+    const std::uint32_t b = std::bit_cast<std::uint32_t>(v);
+    return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+}
+
+// The value of a key (a zero comes back as +0, a NaN as one NaN): the same
+// for every distance and comparison of the queries.
+inline float keyValue(std::uint32_t k)
+{
+    return std::bit_cast<float>((k & 0x80000000u) ? (k & 0x7FFFFFFFu) : ~k);
+}
+
+inline std::uint64_t rankOnAxis(const SelectEntry& e, int axis)
+{
+    return (static_cast<std::uint64_t>(e.key[axis]) << 32) | static_cast<std::uint32_t>(e.index);
+}
+
+// Moves the entries of rank below `below` on axis to the front of
+// [first, first + m) and answers how many there are. Without branches on
+// the data: every entry is swapped, the cursor moves by the comparison.
+std::size_t partitionBelow(SelectEntry* first, std::size_t m, std::uint64_t below, int axis)
+{
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const SelectEntry e = first[i];
+        const bool lower = rankOnAxis(e, axis) < below;
+        first[i] = first[j];
+        first[j] = e;
+        j += lower;
+    }
+    return j;
+}
+
+// Places the entry of rank k (0-based, by rankOnAxis) among
+// [first, first + m) at first + k, lower ranks before it and higher ranks
+// after it. Ranks are distinct, as indices are.
+void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
+{
+    // Large runs: two pivots from a strided sample bracket rank k, so one
+    // pass and a half leave a band of a few percent to search further.
+    constexpr std::size_t sampleSize = 1024;
+    for (int round = 0; m > 8 * sampleSize && round < 4; ++round) {
+        std::array<std::uint64_t, sampleSize> sample;
+        const std::size_t stride = m / sampleSize;
+        for (std::size_t i = 0; i < sampleSize; ++i)
+            sample[i] = rankOnAxis(first[i * stride], axis);
+        const std::size_t at = k * sampleSize / m, gap = 48; // about three spreads of a sample rank
+        const std::size_t loAt = at > gap ? at - gap : 0, hiAt = std::min(at + gap, sampleSize - 1);
+        std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(loAt), sample.end());
+        const std::uint64_t lo = sample[loAt];
+        std::nth_element(sample.begin() + static_cast<std::ptrdiff_t>(loAt), sample.begin() + static_cast<std::ptrdiff_t>(hiAt),
+                         sample.end());
+        const std::uint64_t hi = sample[hiAt];
+        const bool fromStart = loAt == 0, toEnd = hiAt == sampleSize - 1;
+        const std::size_t below = fromStart ? 0 : partitionBelow(first, m, lo, axis);
+        const std::size_t upTo =
+            below + (toEnd ? m - below : partitionBelow(first + below, m - below, hi + 1, axis));
+        if (k < below) {
+            m = below;
+        } else if (k < upTo) {
+            first += below;
+            k -= below;
+            m = upTo - below;
+        } else {
+            first += upTo;
+            k -= upTo;
+            m -= upTo;
+        }
+    }
+    // Smaller runs: quickselect with a median-of-three pivot, partitioned
+    // without branches; a run that will not shrink goes to nth_element.
+    for (int round = 0; m > 16; ++round) {
+        if (round > 64) {
+            std::nth_element(first, first + k, first + m, [axis](const SelectEntry& a, const SelectEntry& b) {
+                return rankOnAxis(a, axis) < rankOnAxis(b, axis);
+            });
+            return;
+        }
+        const std::uint64_t a = rankOnAxis(first[0], axis), b = rankOnAxis(first[m / 2], axis),
+                            c = rankOnAxis(first[m - 1], axis);
+        const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        const std::size_t below = partitionBelow(first, m, pivot, axis);
+        // The pivot itself is the first entry at or above it: bring it to
+        // the boundary so that it is settled.
+        for (std::size_t i = below; i < m; ++i)
+            if (rankOnAxis(first[i], axis) == pivot) {
+                std::swap(first[below], first[i]);
+                break;
+            }
+        if (k == below)
+            return;
+        if (k < below) {
+            m = below;
+        } else {
+            first += below + 1;
+            k -= below + 1;
+            m -= below + 1;
+        }
+    }
+    for (std::size_t i = 1; i < m; ++i) {
+        const SelectEntry e = first[i];
+        const std::uint64_t key = rankOnAxis(e, axis);
+        std::size_t j = i;
+        for (; j > 0 && rankOnAxis(first[j - 1], axis) > key; --j)
+            first[j] = first[j - 1];
+        first[j] = e;
+    }
+}
+
+struct SelectContext
+{
+    SelectEntry* entries;
+    KdNode* nodes;      // node e at nodes[e - lower]
+    std::int32_t lower;
+    KdQueryLayout::Record* records; // query copy, filled in search order
+    std::int32_t* ids;
+    int dims;
+};
+
+// Splits entries [begin, begin + n), whose records start at pos, and
+// returns the subtree's root (0 for none). A node's links and axis are set
+// in one write after both of its subtrees are built.
+std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, std::size_t n, std::size_t pos,
+                         int threadLevels)
+{
+    if (n == 0)
+        return 0;
+    const std::size_t r = (n + 1) / 2;
+    SelectEntry* const first = c.entries + begin;
+    if (n > 1)
+        selectOnAxis(first, n, r - 1, axis);
+    const SelectEntry median = first[r - 1];
+    c.records[pos] = KdQueryLayout::Record{{keyValue(median.key[0]), keyValue(median.key[1]), keyValue(median.key[2])},
+                                           static_cast<std::uint32_t>((pos + r) << 2) |
+                                               static_cast<std::uint32_t>(axis)};
+    c.ids[pos] = median.index;
+
+    const int next = (axis + 1) % c.dims;
+    const std::size_t lowRows = r - 1, highRows = n - r;
+    std::int32_t low = 0, high = 0;
+    if (threadLevels > 0 && n >= parallelSplitRows) {
+        std::thread lowThread;
+        try {
+            lowThread = std::thread([&] { low = selectRange(c, next, begin, lowRows, pos + 1, threadLevels - 1); });
+        } catch (const std::system_error&) {
+            // No thread to be had: split this side here instead.
+            low = selectRange(c, next, begin, lowRows, pos + 1, 0);
+        }
+        high = selectRange(c, next, begin + r, highRows, pos + r, threadLevels - 1);
+        if (lowThread.joinable())
+            lowThread.join();
+    } else {
+        low = selectRange(c, next, begin, lowRows, pos + 1, 0);
+        high = selectRange(c, next, begin + r, highRows, pos + r, 0);
+    }
+    KdNode& node = c.nodes[median.index - c.lower];
+    node.splitAxis = static_cast<std::int8_t>(axis);
+    node.lowChild = low;
+    node.highChild = high;
+    return median.index;
+}
+
+// Levels of the split that fork a thread: threads 1 none, 0 as many as the
+// machine has (at most 64 threads).
+int threadLevelsFor(int threads)
 {
     unsigned hw = std::thread::hardware_concurrency();
+    if (threads > 0)
+        hw = std::min(hw, static_cast<unsigned>(threads));
     int levels = 0;
     while (hw > 1 && levels < 6) {
         hw /= 2;
@@ -340,8 +593,14 @@ IntGrid2D::IntGrid2D(std::int32_t lowX_, std::int32_t lowY_, std::int32_t highX_
 
 // ---- tree ----------------------------------------------------------------------
 
+KdTree::KdTree() = default;
+KdTree::KdTree(KdTree&&) noexcept = default;
+KdTree& KdTree::operator=(KdTree&&) noexcept = default;
+KdTree::~KdTree() = default;
+
 bool KdTree::allocateNodes(std::int32_t n)
 {
+    layout_.reset();
     if (n < 0) {
         clear();
         return false;
@@ -367,12 +626,13 @@ bool KdTree::allocateNodes(std::int32_t n)
 
 void KdTree::clear()
 {
+    layout_.reset();
     nodes.reset();
     nodeCount = 0;
     firstIndex = 1;
 }
 
-bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals)
+bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals, int threads)
 {
     clear();
     rootIndex = 0;
@@ -382,6 +642,45 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
         return false;
     dims = std::clamp(dims, 1, 3);
 
+    const std::size_t rows = static_cast<std::size_t>(n);
+    // A tree too large for the query copy is built through the presorted
+    // columns (its queries walk the nodes).
+    if (rows > KdQueryLayout::maxRecords)
+        return buildByColumns(points, n, dims, normals, threads);
+    std::vector<SelectEntry> entries;
+    std::unique_ptr<KdQueryLayout> layout;
+    try {
+        entries.resize(rows);
+        layout = std::make_unique<KdQueryLayout>();
+        layout->records.resize(rows);
+        layout->ids.resize(rows);
+    } catch (const std::bad_alloc&) {
+        clear();
+        return false;
+    }
+
+    KdNode* const base = nodes->nodes.data();
+    for (std::size_t i = 0; i < rows; ++i) {
+        KdNode& node = base[i];
+        const KdPoint& p = points[i];
+        node.pointIndex = static_cast<std::int32_t>(i + 1);
+        node.point = p;
+        if (normals)
+            node.normal = KdPoint::coordinatesOf(normals[i]);
+        entries[i] = SelectEntry{{orderKey(p.x), orderKey(p.y), orderKey(p.z)}, static_cast<std::int32_t>(i + 1)};
+    }
+
+    SelectContext ctx{entries.data(), base, nodes->lower, layout->records.data(), layout->ids.data(), dims};
+    rootIndex = selectRange(ctx, 0, 0, rows, 0, threadLevelsFor(threads));
+    finishLayout(*layout);
+    layout->source = nodes.get();
+    layout->root = rootIndex;
+    layout_ = std::move(layout);
+    return true;
+}
+
+bool KdTree::buildByColumns(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals, int threads)
+{
     for (std::int32_t i = 1; i <= n; ++i) {
         KdNode& node = nodes->at(i);
         node.pointIndex = i;
@@ -429,7 +728,7 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
             col[i] = k[i].index;
         std::vector<Key>().swap(k);
     };
-    const int threadLevels = threadLevelsForMachine();
+    const int threadLevels = threadLevelsFor(threads);
     if (threadLevels > 0 && rows >= parallelSplitRows) {
         std::vector<std::thread> sorters;
         for (int c = 1; c < columnCount; ++c) {
@@ -461,6 +760,7 @@ void KdTree::build(int axis, std::int32_t parentIndex, int side, const IntGrid2D
     const std::int32_t n = grid.highX;
     if (!nodes || n <= 0 || grid.height < 3 || axis < 0 || axis >= dims)
         return;
+    layout_.reset();
     const std::size_t rows = static_cast<std::size_t>(n);
     std::vector<std::int32_t> columns[3];
     for (int c = 0; c < 3; ++c) {
@@ -474,62 +774,321 @@ void KdTree::build(int axis, std::int32_t parentIndex, int side, const IntGrid2D
                      {columns[0].data(), columns[1].data(), columns[2].data()},
                      scratch.data(), high.data(), dims, 3};
     splitRange(ctx, axis, parentIndex, side, 0, rows, 0);
+    if (parentIndex == 0)
+        refreshQueryLayout();
 }
+
+void KdTree::refreshQueryLayout()
+{
+    layout_.reset();
+    if (!hasNode(rootIndex))
+        return;
+    const std::size_t count = nodes->nodes.size();
+    if (count > KdQueryLayout::maxRecords)
+        return;
+    auto layout = std::unique_ptr<KdQueryLayout>();
+    try {
+        layout = std::make_unique<KdQueryLayout>();
+        layout->records.resize(count);
+        layout->ids.resize(count);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+
+    // Depth first in search order. Above each low subtree sits a marker that,
+    // once the subtree is laid out, records where the high subtree starts.
+    // Links are read as the queries read them: an index outside the array
+    // is no child, and an axis other than 0 and 1 is z.
+    struct Step
+    {
+        std::int32_t node; // 0: the marker of record pos
+        std::uint32_t pos;
+    };
+    const KdNode* base = nodes->nodes.data();
+    const std::int32_t lower = nodes->lower, upper = nodes->upper;
+    auto valid = [&](std::int32_t i) { return i > 0 && i >= lower && i <= upper; };
+    std::vector<Step> stack;
+    std::uint32_t pos = 0;
+    try {
+        stack.push_back(Step{rootIndex, 0});
+        while (!stack.empty()) {
+            const Step step = stack.back();
+            stack.pop_back();
+            if (step.node == 0) {
+                layout->records[step.pos].link |= pos << 2;
+                continue;
+            }
+            if (pos == count)
+                return; // a node reached twice: links that form no tree
+            const KdNode& node = base[step.node - lower];
+            const std::uint32_t axis = node.splitAxis == 0 ? 0u : (node.splitAxis == 1 ? 1u : 2u);
+            layout->records[pos] = KdQueryLayout::Record{{node.point.x, node.point.y, node.point.z}, axis};
+            layout->ids[pos] = node.pointIndex;
+            if (valid(node.highChild))
+                stack.push_back(Step{node.highChild, 0});
+            stack.push_back(Step{0, pos});
+            if (valid(node.lowChild))
+                stack.push_back(Step{node.lowChild, 0});
+            ++pos;
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // Nodes the root does not reach are never found, as in the node walk.
+    layout->records.resize(pos);
+    layout->ids.resize(pos);
+    finishLayout(*layout);
+    layout->source = nodes.get();
+    layout->root = rootIndex;
+    layout_ = std::move(layout);
+}
+
+bool KdTree::hasQueryLayout() const { return currentLayout() != nullptr; }
+
+const KdQueryLayout* KdTree::currentLayout() const
+{
+    // A copy made from another array or root (the public members were
+    // replaced since) is not used.
+    if (layout_ && nodes && layout_->source == nodes.get() && layout_->root == rootIndex)
+        return layout_.get();
+    return nullptr;
+}
+
+namespace {
+
+// Nearest search over the query copy, nearer side first. A subtree is
+// skipped only when the bound from the splits above it shows every point in
+// it farther than the current radius, and equally near points are decided
+// by their place in search order, so the answer is that of the plain
+// node, low, high search: the nearest point, the last met of equals.
+bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& index, double& radius)
+{
+    const KdQueryLayout::Record* const records = layout.records.data();
+    double r = radius;
+    double rSquared = looseSquare(r);
+    std::int64_t best = -1;
+
+    auto consider = [&](std::uint32_t pos) {
+        const KdQueryLayout::Record& p = records[pos];
+        const double d2 = squaredDistance(q, p.c[0], p.c[1], p.c[2]);
+        if (d2 <= rSquared) {
+            const double d = std::sqrt(d2);
+            if (d < r || (d == r && static_cast<std::int64_t>(pos) > best)) {
+                best = pos;
+                r = d;
+                rSquared = looseSquare(r);
+            }
+        }
+    };
+
+    struct Frame
+    {
+        std::uint32_t begin, end;
+        float off[3];   // distance from the query to the subtree's side of each split
+        double bound;   // their squares summed as a distance is
+    };
+    auto boundOf = [](const float off[3]) {
+        return static_cast<double>(off[0]) * off[0] + static_cast<double>(off[1]) * off[1] +
+               static_cast<double>(off[2]) * off[2];
+    };
+    const float qc[3] = {q.x, q.y, q.z};
+
+    SpillStack<Frame, 64> pending;
+    Frame cur{0, static_cast<std::uint32_t>(layout.records.size()), {0, 0, 0}, 0.0};
+    for (;;) {
+        while (cur.end - cur.begin > kdBucketSize) {
+            const KdQueryLayout::Record& node = records[cur.begin];
+            consider(cur.begin);
+            const unsigned a = node.link & 3u;
+            const std::uint32_t lowEnd = node.link >> 2;
+            const float cut = node.c[a];
+            if (std::isnan(cut)) {
+                // Only points that are not a number on this axis lie above
+                // such a split; the low side has no bound from it.
+                cur.begin += 1;
+                cur.end = lowEnd;
+                continue;
+            }
+            const float qa = qc[a];
+            Frame nearSide = cur, farSide = cur;
+            float farOff;
+            if (qa < cut) {
+                nearSide.begin = cur.begin + 1;
+                nearSide.end = lowEnd;
+                farSide.begin = lowEnd;
+                farOff = cut - qa;
+            } else {
+                nearSide.begin = lowEnd;
+                farSide.begin = cur.begin + 1;
+                farSide.end = lowEnd;
+                farOff = qa - cut;
+            }
+            if (farSide.begin < farSide.end) {
+                if (farOff > farSide.off[a]) {
+                    farSide.off[a] = farOff;
+                    farSide.bound = boundOf(farSide.off);
+                }
+                if (farSide.bound <= rSquared)
+                    pending.push(farSide);
+            }
+            cur = nearSide;
+        }
+        for (std::uint32_t pos = cur.begin; pos < cur.end; ++pos)
+            consider(pos);
+        bool more = false;
+        while (!pending.empty()) {
+            cur = pending.pop();
+            if (cur.bound <= rSquared) {
+                more = true;
+                break;
+            }
+        }
+        if (!more)
+            break;
+    }
+    if (best < 0) {
+        index = -1;
+        return false;
+    }
+    index = layout.ids[static_cast<std::size_t>(best)];
+    radius = r;
+    return true;
+}
+
+inline bool strictlyInside(const KdPoint& lo, const KdPoint& hi, float x, float y, float z)
+{
+    return lo.x < x && x < hi.x && lo.y < y && y < hi.y && lo.z < z && z < hi.z;
+}
+
+// Box search over the query copy in search order. A subtree whose bounds
+// lie strictly inside the box is listed whole (every point is a number
+// then); one beyond a box side is skipped.
+void layoutInBox(const KdQueryLayout& layout, const KdPoint& boxMin, const KdPoint& boxMax,
+                 std::vector<std::int32_t>& indices)
+{
+    const KdQueryLayout::Record* const records = layout.records.data();
+    const std::int32_t* const ids = layout.ids.data();
+    const float bmin[3] = {boxMin.x, boxMin.y, boxMin.z}, bmax[3] = {boxMax.x, boxMax.y, boxMax.z};
+    const bool wholeRuns = layout.allNumbers;
+    struct Frame
+    {
+        std::uint32_t begin, end;
+        float lo[3], hi[3];
+    };
+    SpillStack<Frame, 64> stack;
+    stack.push(Frame{0, static_cast<std::uint32_t>(layout.records.size()),
+                     {layout.lo[0], layout.lo[1], layout.lo[2]}, {layout.hi[0], layout.hi[1], layout.hi[2]}});
+    while (!stack.empty()) {
+        const Frame f = stack.pop();
+        if (wholeRuns && bmin[0] < f.lo[0] && f.hi[0] < bmax[0] && bmin[1] < f.lo[1] && f.hi[1] < bmax[1] &&
+            bmin[2] < f.lo[2] && f.hi[2] < bmax[2]) {
+            indices.insert(indices.end(), ids + f.begin, ids + f.end);
+            continue;
+        }
+        if (f.end - f.begin <= kdBucketSize) {
+            for (std::uint32_t pos = f.begin; pos < f.end; ++pos) {
+                const KdQueryLayout::Record& p = records[pos];
+                if (strictlyInside(boxMin, boxMax, p.c[0], p.c[1], p.c[2]))
+                    indices.push_back(ids[pos]);
+            }
+            continue;
+        }
+        const KdQueryLayout::Record& node = records[f.begin];
+        if (strictlyInside(boxMin, boxMax, node.c[0], node.c[1], node.c[2]))
+            indices.push_back(ids[f.begin]);
+        const unsigned a = node.link & 3u;
+        const std::uint32_t lowEnd = node.link >> 2;
+        const float cut = node.c[a];
+        Frame low = f, high = f;
+        low.begin = f.begin + 1;
+        low.end = lowEnd;
+        high.begin = lowEnd;
+        const bool nan = std::isnan(cut);
+        // Pushed high first so that the low subtree is listed first.
+        if (!nan && high.begin < high.end && cut < bmax[a]) {
+            high.lo[a] = std::max(high.lo[a], cut);
+            stack.push(high);
+        }
+        if (low.begin < low.end && (nan || bmin[a] < cut)) {
+            if (!nan)
+                low.hi[a] = std::min(low.hi[a], cut);
+            stack.push(low);
+        }
+    }
+}
+
+} // namespace
 
 bool KdTree::findNearest(const KdPoint& query, std::int32_t& index, double& radius) const
 {
+    const KdQueryLayout* layout = currentLayout();
+    if (!layout)
+        return findNearestInNodes(query, index, radius);
     index = -1;
-    if (!hasNode(rootIndex))
+    // Nothing lies within a radius that is not a number or below 0, and no
+    // distance to a query that is not a number is within any radius.
+    if (!(radius >= 0.0) || !isNumber(query) || layout->records.empty())
+        return false;
+    return layoutNearest(*layout, query, index, radius);
+}
+
+bool KdTree::findNearestInNodes(const KdPoint& query, std::int32_t& index, double& radius) const
+{
+    index = -1;
+    if (!hasNode(rootIndex) || !(radius >= 0.0) || !isNumber(query))
         return false;
 
     const KdNode* base = nodes->nodes.data();
     const std::int32_t lower = nodes->lower, upper = nodes->upper;
+    auto valid = [&](std::int32_t i) { return i > 0 && i >= lower && i <= upper; };
     double r = radius;
 
     // Walk down to the query's own cell first: the closest point on that
     // path bounds the search. Any radius between the nearest distance and
     // the caller's gives the same answer, so this only prunes harder.
-    for (std::int32_t i = rootIndex; i > 0 && i <= upper;) {
+    for (std::int32_t i = rootIndex; valid(i);) {
         const KdNode& node = base[i - lower];
-        const float dx = query.x - node.point.x;
-        const float dy = query.y - node.point.y;
-        const float dz = query.z - node.point.z;
-        const double d = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
-                                   static_cast<double>(dz) * dz);
+        const double d = std::sqrt(squaredDistance(query, node.point.x, node.point.y, node.point.z));
         if (d < r)
             r = d;
         const int a = node.splitAxis;
-        i = query[a] < node.point[a] ? node.lowChild : node.highChild;
+        const float pa = node.point[a];
+        i = std::isnan(pa) || query[a] < pa ? node.lowChild : node.highChild;
     }
 
     // Depth first, node before its low subtree before its high one. The
     // high side is decided after the low subtree, with the radius that search
     // leaves; as the radius only shrinks, a high side already out of reach
-    // is dropped at once.
+    // is dropped at once. A side is dropped only when its distance across the
+    // split, in the single precision of the point test, is beyond the
+    // radius, so no point that the test would accept is passed over. Above a
+    // split that is not a number lie only points that are not one on its
+    // axis, never found; below it, points anywhere.
+    auto highInReach = [&](const KdNode& node, double radiusNow) {
+        const int a = node.splitAxis;
+        const float pa = node.point[a];
+        return !std::isnan(pa) && !(pa - query[a] > radiusNow);
+    };
     SpillStack<std::int32_t> pending; // nodes whose high side is still open
     std::int32_t i = rootIndex;
-    double rSquared = r * r * (1.0 + 1e-12); // loose filter before the exact test
+    double rSquared = looseSquare(r);
     for (;;) {
         const KdNode& node = base[i - lower];
         const int a = node.splitAxis;
         const float pa = node.point[a], qa = query[a];
         if (std::fabs(qa - pa) <= r) {
-            const float dx = query.x - node.point.x;
-            const float dy = query.y - node.point.y;
-            const float dz = query.z - node.point.z;
-            const double d2 = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
-                              static_cast<double>(dz) * dz;
+            const double d2 = squaredDistance(query, node.point.x, node.point.y, node.point.z);
             if (d2 <= rSquared) {
                 const double d = std::sqrt(d2);
                 if (d <= r) {
                     index = node.pointIndex;
                     r = d;
-                    rSquared = r * r * (1.0 + 1e-12);
+                    rSquared = looseSquare(r);
                 }
             }
         }
-        const bool high = node.highChild > 0 && node.highChild <= upper && pa - r <= qa;
-        if (node.lowChild > 0 && node.lowChild <= upper && pa + r >= qa) {
+        const bool high = valid(node.highChild) && highInReach(node, r);
+        if (valid(node.lowChild) && !(qa - pa > r)) {
             if (high)
                 pending.push(i);
             i = node.lowChild;
@@ -542,8 +1101,7 @@ bool KdTree::findNearest(const KdPoint& query, std::int32_t& index, double& radi
         i = 0;
         while (!pending.empty()) {
             const KdNode& open = base[pending.pop() - lower];
-            const int oa = open.splitAxis;
-            if (open.point[oa] - r <= query[oa]) {
+            if (highInReach(open, r)) {
                 i = open.highChild;
                 break;
             }
@@ -555,29 +1113,47 @@ bool KdTree::findNearest(const KdPoint& query, std::int32_t& index, double& radi
         radius = r;
         return true;
     }
+    index = -1;
     return false;
 }
 
 void KdTree::findInBox(const KdPoint& boxMin, const KdPoint& boxMax, std::int32_t startNode,
                        std::vector<std::int32_t>& indices) const
 {
-    if (!hasNode(startNode))
+    const KdQueryLayout* layout = currentLayout();
+    if (!layout || startNode != rootIndex) {
+        findInBoxInNodes(boxMin, boxMax, startNode, indices);
+        return;
+    }
+    // No point is strictly inside a box with a side that is not a number.
+    if (!isNumber(boxMin) || !isNumber(boxMax) || layout->records.empty())
+        return;
+    layoutInBox(*layout, boxMin, boxMax, indices);
+}
+
+void KdTree::findInBoxInNodes(const KdPoint& boxMin, const KdPoint& boxMax, std::int32_t startNode,
+                              std::vector<std::int32_t>& indices) const
+{
+    if (!hasNode(startNode) || !isNumber(boxMin) || !isNumber(boxMax))
         return;
     SpillStack<std::int32_t> stack;
     stack.push(startNode);
     const KdNode* base = nodes->nodes.data();
     const std::int32_t lower = nodes->lower, upper = nodes->upper;
+    auto valid = [&](std::int32_t i) { return i > 0 && i >= lower && i <= upper; };
     while (!stack.empty()) {
         const KdNode& node = base[stack.pop() - lower];
         const KdPoint& p = node.point;
-        if (boxMin.x < p.x && p.x < boxMax.x && boxMin.y < p.y && p.y < boxMax.y &&
-            boxMin.z < p.z && p.z < boxMax.z)
+        if (strictlyInside(boxMin, boxMax, p.x, p.y, p.z))
             indices.push_back(node.pointIndex);
         const int a = node.splitAxis;
-        // Pushed high first so that the low subtree is listed first.
-        if (node.highChild > 0 && node.highChild <= upper && p[a] <= boxMax[a])
+        const float pa = p[a];
+        // Pushed high first so that the low subtree is listed first. Above
+        // a split that is not a number lie only points that are not one on
+        // its axis; below it, points anywhere.
+        if (valid(node.highChild) && pa <= boxMax[a])
             stack.push(node.highChild);
-        if (node.lowChild > 0 && node.lowChild <= upper && boxMin[a] <= p[a])
+        if (valid(node.lowChild) && !(boxMin[a] > pa))
             stack.push(node.lowChild);
     }
 }
@@ -785,6 +1361,7 @@ bool readKdTree(std::istream& in, KdTree& tree, const char* title)
     tree.rootIndex = rootIndex;
     tree.nodeCount = count;
     tree.nodes = std::move(array);
+    tree.refreshQueryLayout();
     return true;
 }
 

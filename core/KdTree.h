@@ -116,15 +116,20 @@ public:
     }
 };
 
+// Query copy of a tree: points in the tree's own search order (node, low
+// subtree, high subtree), so that every subtree is one contiguous run and
+// small subtrees are scanned as flat buckets. Defined with the queries.
+struct KdQueryLayout;
+
 class KdTree
 {
 public:
-    KdTree() = default;
+    KdTree();
     KdTree(const KdTree&) = delete;
     KdTree& operator=(const KdTree&) = delete;
-    KdTree(KdTree&&) noexcept = default;
-    KdTree& operator=(KdTree&&) noexcept = default;
-    ~KdTree() = default;
+    KdTree(KdTree&&) noexcept;
+    KdTree& operator=(KdTree&&) noexcept;
+    ~KdTree();
 
     std::int32_t firstIndex = 1;
     std::int32_t rootIndex = 0;
@@ -140,16 +145,22 @@ public:
     // (and normal i when given), presort the three index columns, pick the
     // root and split. dims 2 splits on x and y only, 3 (or more) on all three.
     // Returns false when memory runs out (the tree is then empty).
-    bool buildFromPoints(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals = nullptr);
+    // threads caps the threads the build uses (0: as many as the machine
+    // has, 1: the calling thread only); the tree is the same either way.
+    bool buildFromPoints(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals = nullptr,
+                         int threads = 0);
 
     // One level of the recursive split over a subset given as presorted
     // index columns; links the subtree's median to parentIndex as its high
-    // child (side 1) or low child (any other side).
+    // child (side 1) or low child (any other side). The top level
+    // (parentIndex 0) also makes the query copy, as a whole build does.
     void build(int axis, std::int32_t parentIndex, int side, const IntGrid2D& grid, int dims);
 
     // Nearest point within radius. On success index is the point index and
     // radius the distance to it; otherwise index is -1, radius unchanged.
-    // A point exactly at the radius counts.
+    // A point exactly at the radius counts; of equally near points the one
+    // last in the order node, low subtree, high subtree wins. A query or
+    // radius that is not a number finds nothing.
     bool findNearest(const KdPoint& query, std::int32_t& index, double& radius) const;
 
     // Appends the point index of every node under startNode whose point lies
@@ -157,8 +168,25 @@ public:
     void findInBox(const KdPoint& boxMin, const KdPoint& boxMax, std::int32_t startNode,
                    std::vector<std::int32_t>& indices) const;
 
+    // Queries read a copy of the nodes that the build, the top-level split
+    // and readKdTree make. Code that edits node points or links directly
+    // afterwards calls this to make the copy again from the nodes as they
+    // are now. Without a copy (or for a tree too large for one) queries walk
+    // the node array itself, with the same answers.
+    void refreshQueryLayout();
+    bool hasQueryLayout() const;
+
+    // The same queries over the node array only, never the copy.
+    bool findNearestInNodes(const KdPoint& query, std::int32_t& index, double& radius) const;
+    void findInBoxInNodes(const KdPoint& boxMin, const KdPoint& boxMax, std::int32_t startNode,
+                          std::vector<std::int32_t>& indices) const;
+
 private:
     bool hasNode(std::int32_t i) const { return nodes && i >= nodes->lower && i <= nodes->upper; }
+    const KdQueryLayout* currentLayout() const;
+    bool buildByColumns(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals, int threads);
+
+    std::unique_ptr<KdQueryLayout> layout_;
 };
 
 // Stream form: 128-byte header ('W','Z','R', version 1, 0, header length
