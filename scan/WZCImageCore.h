@@ -226,6 +226,20 @@ public:
     Vector targetDirection(const std::string& name);
     int maskCodeAt(int line, int row);
     int clipCodeAt(int line, int row);
+    // The raw line a column was decoded from: a two-sided scan's front and
+    // back column of one line answer the same index.
+    bool lineIndexOf(int column, int row, int& line) const;
+    // Scanner model 1005: a pixel's mirror angle and azimuth (as
+    // interpolatePoint answers them) corrected for a distance, as the unit
+    // direction of the beam and as its point at that distance.
+    Vector anglesToDirection(double elevation, double azimuth, double distance) const;
+    Vector directionToPoint(double elevation, double azimuth, double distance) const;
+    // The sensor model's fractional elevation offset, in rows.
+    void setModelOffset(double fraction) { elevationRemainder = fraction; }
+    double modelOffset() const { return elevationRemainder; }
+    // The sensor model's point for an azimuth count, an elevation index, an
+    // elevation offset in degrees and a range in metres.
+    Vector& modelPoint(Vector& out, double azimuthCount, double elevationIndex, double offsetDegrees, double range);
 
     // ---- limiting, header values and geometry -----------------------------
     void limitRangeIntensity(uint8_t limitRange, int limitIntensity, uint8_t showProgress);

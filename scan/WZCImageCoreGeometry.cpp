@@ -228,6 +228,37 @@ Vector WZCImageCore::targetDirection(const std::string& targetName)
     return beamPoint(azimuth, target->elevation, 0.0, 1.0);
 }
 
+bool WZCImageCore::lineIndexOf(int column, int row, int& line) const
+{
+    int sample = 0;
+    return pixelToRawSample(column, row, line, sample);
+}
+
+Vector WZCImageCore::anglesToDirection(double elevation, double azimuth, double distance) const
+{
+    double a = 0.0, e = 0.0;
+    correctModelAngles(azimuth, elevation, distance, a, e);
+    float p[3];
+    anglesToPoint(e, a, 1.0, p);
+    return Vector(p[0], p[1], p[2]);
+}
+
+Vector WZCImageCore::directionToPoint(double elevation, double azimuth, double distance) const
+{
+    double a = 0.0, e = 0.0;
+    correctModelAngles(azimuth, elevation, distance, a, e);
+    float p[3];
+    anglesToPoint(e, a, distance, p);
+    return Vector(p[0], p[1], p[2]);
+}
+
+Vector& WZCImageCore::modelPoint(Vector& out, double azimuthCount, double elevationIndex, double offsetDegrees,
+                                 double range)
+{
+    out = beamPoint(azimuthCount, elevationIndex, offsetDegrees, range);
+    return out;
+}
+
 int WZCImageCore::maskCodeAt(int line, int row)
 {
     if (drawMask.testPixel(row, line))

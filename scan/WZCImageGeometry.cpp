@@ -77,6 +77,12 @@ bool WZCImage::pointFromModel(int column, int row, Vector& out)
 {
     if (column < 0 || row < 0 || column >= intensityImage.getSizeX() || row >= intensityImage.getSizeY())
         return false;
+    // The model takes the part of the offset below one row; a set model flag
+    // keeps the fraction the model already holds.
+    if (!modelFlag) {
+        const double rows = rowAngleStep() != 0.0 ? double(elevationOffset) / rowAngleStep() : 0.0;
+        setModelOffset(std::isfinite(rows) ? rows - std::floor(rows) : 0.0);
+    }
     if (!hasRange())
         return true;
     const double half = elevationCountsPerRevolution / 2;
@@ -84,8 +90,9 @@ bool WZCImage::pointFromModel(int column, int row, Vector& out)
     double rho = rangeAt(column, row) / 1000.0;
     if (rangeCorrected == 0)
         rho += lineRangeCorrection(column);
+    // With the rows shifted by the whole offset on reading, none is left.
     const double offset = rowShift ? 0.0 : double(elevationOffset);
-    out = beamPoint(0.0, i, offset, rho);
+    modelPoint(out, 0.0, i, offset, rho);
     return true;
 }
 
@@ -287,19 +294,19 @@ bool WZCImage::getPixelRay(int column, int row, Vector& nearPoint, Vector& farPo
 {
     if (column < 0 || row < 0 || column >= rangeImage.getSizeX() || row >= rangeImage.getSizeY())
         return false;
-    if (getHeaderInt(15001, 0) != 1005)
+    if (scannerModelCode != 1005)
         return true;
     double mirror = 0.0, az = 0.0;
     if (!interpolatePoint(float(column), float(row), mirror, az))
         return true;
-    const double phi = mirror - M_PI / 2;
-    const Vector dir(std::cos(phi) * std::sin(az), std::cos(phi) * std::cos(az), std::sin(phi));
+    // The model's correction depends on the distance: each end of the ray is
+    // the model's point at its own distance, the far one the measured point.
     range = getRange(column, row);
-    nearPoint = 10.0 * dir;
-    farPoint = range * dir;
+    nearPoint = directionToPoint(mirror, az, 10.0);
+    farPoint = directionToPoint(mirror, az, range);
     azimuth = az;
     elevation = mirror;
-    line = column;
+    lineIndexOf(column, row, line);
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -238,6 +239,115 @@ TEST(WZCImageGeometry, ProjectionNeverGivesANegativeColumn)
         EXPECT_TRUE(scan.projectToAngles(p, column, row));
         EXPECT_GE(column, 0);
     }
+}
+
+namespace {
+
+// A two-sided scan of scanner model 1005 (8 columns of 4 raw lines, 6 rows)
+// whose correction terms are non-zero and depend on the distance.
+void makeModel1005Scan(WZCImage& scan)
+{
+    makeScan(scan, 8, 6);
+    scan.scannerModelCode = 1005;
+    scan.setScannerType(2);
+    scan.modelTable[4] = 0.002;   // elevation constant
+    scan.modelTable[10] = 0.003;  // azimuth constant
+    scan.modelTable[21] = 0.01;   // azimuth and elevation terms falling with distance
+    scan.modelTable[22] = -1.0;
+    scan.modelTable[24] = 0.005;
+    scan.modelTable[25] = -1.0;
+}
+
+double distance(const Vector& a, const Vector& b)
+{
+    return vectorLength(a - b);
+}
+
+} // namespace
+
+TEST(WZCImageGeometry, PixelRayOfAModel1005ScanEndsAtTheMeasuredPoint)
+{
+    WZCImage scan;
+    makeModel1005Scan(scan);
+    for (const auto& [column, row, rawLine] : {std::tuple{1, 2, 1}, std::tuple{5, 2, 1}, std::tuple{6, 4, 2}}) {
+        Vector nearPoint, farPoint;
+        double azimuth = -1, elevation = -1, range = -1;
+        int line = -1;
+        ASSERT_TRUE(scan.getPixelRay(column, row, nearPoint, farPoint, azimuth, elevation, range, line));
+        double mirror = 0, az = 0;
+        ASSERT_TRUE(scan.interpolatePoint(float(column), float(row), mirror, az));
+        EXPECT_EQ(elevation, mirror);
+        EXPECT_EQ(azimuth, az);
+        EXPECT_EQ(range, scan.getRange(column, row));
+        // The front and back column of one raw line report that line.
+        EXPECT_EQ(line, rawLine) << column;
+        // The far end is the point the scan measured at the pixel, model
+        // correction included; the near end lies 10 m out.
+        float measured[3];
+        ASSERT_TRUE(scan.extendedProjection(float(column), float(row), measured));
+        EXPECT_LT(distance(farPoint, Vector(measured[0], measured[1], measured[2])), 1e-5) << column;
+        EXPECT_NEAR(vectorLength(nearPoint), 10.0, 1e-4);
+        EXPECT_NEAR(vectorLength(farPoint), range, 1e-4);
+        // Without the correction the far end would lie elsewhere.
+        float plain[3];
+        scan.anglesToPoint(mirror, az, range, plain);
+        EXPECT_GT(distance(farPoint, Vector(plain[0], plain[1], plain[2])), 1e-3) << column;
+    }
+}
+
+TEST(WZCImageGeometry, PixelRayOutsideModel1005)
+{
+    WZCImage scan;
+    makeScan(scan, 8, 6);
+    Vector nearPoint(1, 2, 3), farPoint(4, 5, 6);
+    double azimuth = -1, elevation = -1, range = -1;
+    int line = -1;
+    // Another model: answered, nothing reported.
+    EXPECT_TRUE(scan.getPixelRay(1, 2, nearPoint, farPoint, azimuth, elevation, range, line));
+    EXPECT_EQ(farPoint.x, 4.0);
+    EXPECT_EQ(line, -1);
+    EXPECT_EQ(range, -1.0);
+    // Outside the range plane: refused.
+    makeModel1005Scan(scan);
+    EXPECT_FALSE(scan.getPixelRay(8, 0, nearPoint, farPoint, azimuth, elevation, range, line));
+    EXPECT_FALSE(scan.getPixelRay(0, 6, nearPoint, farPoint, azimuth, elevation, range, line));
+    EXPECT_EQ(line, -1);
+}
+
+TEST(WZCImageGeometry, PointFromModelHandsTheOffsetFractionToTheModel)
+{
+    WZCImage scan;
+    makeScan(scan, 8, 6);
+    scan.elevationOffset = 0.05f; // 2.78 rows of 0.018 degrees
+    const double fraction = double(0.05f) / 0.018 - 2.0;
+    const double half = scan.elevationCountsPerRevolution / 2;
+    Vector out;
+    // Front column 1, row 2: elevation index half - 2 - 1; back column 6,
+    // row 2: half + 2. Ranges in metres, the line correction being 0.
+    ASSERT_TRUE(scan.pointFromModel(1, 2, out));
+    EXPECT_NEAR(scan.modelOffset(), fraction, 1e-6);
+    EXPECT_LT(distance(out, scan.beamPoint(0, half - 3, 0.0, scan.rangeAt(1, 2) / 1000.0)), 1e-12);
+    ASSERT_TRUE(scan.pointFromModel(6, 2, out));
+    EXPECT_LT(distance(out, scan.beamPoint(0, half + 2, 0.0, scan.rangeAt(6, 2) / 1000.0)), 1e-12);
+    // Rows not shifted on reading: the whole offset goes to the model.
+    scan.rowShift = 0;
+    ASSERT_TRUE(scan.pointFromModel(1, 2, out));
+    EXPECT_LT(distance(out, scan.beamPoint(0, half - 3, double(0.05f), scan.rangeAt(1, 2) / 1000.0)), 1e-12);
+    // A set model flag keeps the model's own fraction.
+    scan.modelFlag = 1;
+    scan.setModelOffset(0.25);
+    ASSERT_TRUE(scan.pointFromModel(1, 2, out));
+    EXPECT_EQ(scan.modelOffset(), 0.25);
+    // Outside the intensity plane nothing is touched.
+    scan.modelFlag = 0;
+    EXPECT_FALSE(scan.pointFromModel(8, 0, out));
+    EXPECT_EQ(scan.modelOffset(), 0.25);
+    // Without a range plane the fraction is still handed on, the point not.
+    scan.setHasRange(false);
+    out = Vector(7, 8, 9);
+    ASSERT_TRUE(scan.pointFromModel(1, 2, out));
+    EXPECT_NEAR(scan.modelOffset(), fraction, 1e-6);
+    EXPECT_EQ(out.x, 7.0);
 }
 
 TEST(WZCImageGeometry, RingOffsetsWalkTheSquare)
