@@ -1,5 +1,7 @@
 #include "VxLine.h"
 
+#include "LineInflater.h"
+#include "SharedLineBuffer.h"
 #include "StreamLimits.h"
 #include "ZlibBlock.h"
 
@@ -86,14 +88,24 @@ VxLine::~VxLine()
 
 void VxLine::freeBlock()
 {
-    std::free(compressedData);
+    if (blockStore) {
+        blockStore->release();
+        blockStore = nullptr;
+    } else {
+        std::free(compressedData);
+    }
     compressedData = nullptr;
     compressedLength = 0;
 }
 
 void VxLine::freeSamples()
 {
-    std::free(samples);
+    if (sampleStore) {
+        sampleStore->release();
+        sampleStore = nullptr;
+    } else {
+        std::free(samples);
+    }
     samples = nullptr;
 }
 
@@ -164,9 +176,18 @@ bool VxLine::decompress(uint16_t* buffer)
     uint16_t* target = buffer ? buffer : allocSamples(sampleCount);
     if (!target)
         return false;
-    const bool ok = inflateFlushedBlock(compressedData, compressedLength, target, size_t(sampleCount) * 2);
-    if (!ok) {
+    if (!inflateBlock(target)) {
         std::free(target);
+        return false;
+    }
+    samples = target;
+    status = LineDecompressed;
+    return true;
+}
+
+bool VxLine::inflateBlock(uint16_t* target)
+{
+    if (!LineInflater::forThisThread().inflate(compressedData, compressedLength, target, size_t(sampleCount) * 2)) {
         std::cerr << "VxLine::decompress ==> corrupt or short compressed line ("
                   << compressedLength << " bytes for " << sampleCount << " samples)" << std::endl;
         release();
@@ -174,9 +195,36 @@ bool VxLine::decompress(uint16_t* buffer)
         return false;
     }
     toFileOrder(target, sampleCount);
-    samples = target;
-    status = LineDecompressed;
     return true;
+}
+
+bool VxLine::makeRawInto(SharedLineBuffer* store, uint16_t* slot)
+{
+    if (status != LineCompressed || !store || !slot)
+        return makeRaw();
+    if (!inflateBlock(slot))
+        return false;
+    store->retain();
+    sampleStore = store;
+    samples = slot;
+    freeBlock();
+    status = LineRaw;
+    return true;
+}
+
+void VxLine::borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t length, double m, double v)
+{
+    release();
+    if (length == 1)
+        return;
+    store->retain();
+    blockStore = store;
+    // Borrowed blocks are only ever read.
+    compressedData = const_cast<uint8_t*>(data);
+    compressedLength = length;
+    mean = m;
+    variance = v;
+    status = LineCompressed;
 }
 
 bool VxLine::makeRaw()
@@ -206,6 +254,14 @@ uint16_t* VxLine::takeSamples()
     if (status != LineDecompressed)
         return nullptr;
     uint16_t* out = samples;
+    if (sampleStore) {
+        // The caller frees what it takes: hand over a copy of its own.
+        out = allocSamples(sampleCount);
+        if (!out)
+            return nullptr;
+        std::memcpy(out, samples, size_t(sampleCount) * 2);
+        freeSamples();
+    }
     samples = nullptr;
     status = LineCompressed;
     return out;
