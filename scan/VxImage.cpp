@@ -4,23 +4,145 @@
 #include "ImageMask.h"
 #include "ParallelLines.h"
 #include "ScanHooks.h"
+#include "SharedLineBuffer.h"
 #include "StreamLimits.h"
 
 #include <QDataStream>
+#include <QFileDevice>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <new>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
 // The smallest line record: length and one byte, plus the statistics when
 // the file carries them.
 unsigned writeThreads = 0;
+unsigned bulkInflateThreads = 0;
 
 uint64_t minimumRecordBytes()
 {
     return lineStatisticsPresent ? 21 : 5;
+}
+
+uint32_t bigEndian32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+double bigEndianDouble(const uint8_t* p)
+{
+    const uint64_t bits = (uint64_t(bigEndian32(p)) << 32) | bigEndian32(p + 4);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+struct Piece
+{
+    uint64_t start;
+    SharedLineBuffer* buffer;
+};
+
+unsigned threadsFor(unsigned setting)
+{
+    return std::clamp(setting ? setting : std::thread::hardware_concurrency(), 1u, 16u);
+}
+
+// Reading a large image is mostly the kernel copying pages and faulting in
+// fresh memory, which splits across threads: when the position table is
+// in order, the records from `from` to the head of the last one are read
+// as a few pieces that start at records, one thread each. Anything the
+// pieces miss (the last block, or all of it when the table is wrong) the
+// caller reads itself, so a bad table costs time and never a record.
+std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uint32_t>& offsets, uint64_t from,
+                                        uint64_t to, uint64_t fileSize)
+{
+    std::vector<Piece> pieces;
+#ifdef Q_OS_UNIX
+    auto* file = qobject_cast<QFileDevice*>(device);
+    const int handle = file ? file->handle() : -1;
+    constexpr uint64_t smallestPiece = 256 * 1024;
+    const unsigned threads = threadsFor(bulkInflateThreads);
+    if (handle < 0 || threads < 2 || offsets.empty() || offsets.front() != from || to > fileSize || to <= from
+        || to - from < 2 * smallestPiece)
+        return pieces;
+    for (size_t k = 1; k < offsets.size(); ++k)
+        if (offsets[k] <= offsets[k - 1])
+            return pieces;
+    const uint64_t count = std::min<uint64_t>(threads, (to - from) / smallestPiece);
+    std::vector<uint64_t> starts;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t aim = from + (to - from) * i / count;
+        const uint64_t at = *std::lower_bound(offsets.begin(), offsets.end(), uint32_t(aim));
+        if (starts.empty() || at > starts.back())
+            starts.push_back(at);
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : to;
+        SharedLineBuffer* buffer = SharedLineBuffer::create(size_t(end - starts[i]));
+        if (!buffer)
+            break;
+        pieces.push_back(Piece{starts[i], buffer});
+    }
+    std::vector<uint8_t> good(pieces.size(), 0);
+    auto readPiece = [&](size_t i) {
+        uint8_t* at = pieces[i].buffer->data();
+        uint64_t left = pieces[i].buffer->size();
+        uint64_t offset = pieces[i].start;
+        while (left > 0) {
+            const ssize_t got = ::pread(handle, at, size_t(std::min<uint64_t>(left, 1u << 30)), off_t(offset));
+            if (got <= 0)
+                return;
+            at += got;
+            offset += uint64_t(got);
+            left -= uint64_t(got);
+        }
+        good[i] = 1;
+    };
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        pool.emplace_back(readPiece, i);
+    if (!pieces.empty())
+        readPiece(0);
+    for (std::thread& t : pool)
+        t.join();
+    // A piece that could not be read is left to the caller's own reads.
+    size_t kept = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (good[i])
+            pieces[kept++] = pieces[i];
+        else
+            pieces[i].buffer->release();
+    }
+    pieces.resize(kept);
+#else
+    (void)device;
+    (void)offsets;
+    (void)from;
+    (void)to;
+    (void)fileSize;
+#endif
+    return pieces;
+}
+
+// Fills buffer[0..bytes) from the device; false on a short read.
+bool readFully(QIODevice* device, uint8_t* buffer, uint64_t bytes)
+{
+    while (bytes > 0) {
+        const qint64 got = device->read(reinterpret_cast<char*>(buffer), qint64(std::min<uint64_t>(bytes, 1u << 30)));
+        if (got <= 0)
+            return false;
+        buffer += got;
+        bytes -= uint64_t(got);
+    }
+    return true;
 }
 
 } // namespace
@@ -214,6 +336,8 @@ void VxImage::computeContrastRange(uint32_t& minOut, uint32_t& maxOut, int lineS
 {
     if (lineStep < 1)
         lineStep = 1;
+    if (packX == 1)
+        prefetchLines(lineStep);
     int64_t maxV = -1;
     int64_t minV = 1000000;
     int64_t n = 0;
@@ -514,14 +638,107 @@ int VxImage::read(QDataStream& stream, int)
         status = 0;
         return 0;
     }
-    for (int k = 0; k < sx; ++k) {
-        if (!lines[k].read(stream)) {
-            reset();
-            status = 0;
-            return 0;
-        }
+    if (!readRecordsInBulk(stream, sx)) {
+        reset();
+        status = 0;
+        return 0;
     }
     return 1;
+}
+
+bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
+{
+    QIODevice* device = stream.device();
+    if (!device || device->isSequential() || stream.status() != QDataStream::Ok) {
+        for (int k = 0; k < sx; ++k)
+            if (!lines[k].read(stream))
+                return false;
+        return true;
+    }
+    const uint64_t fileSize = uint64_t(std::max<qint64>(0, device->size()));
+    const uint64_t head = lineStatisticsPresent ? 20 : 4;
+    // No record is longer than its samples deflated at worst, so a read
+    // never runs far past the records; the position table, when it is
+    // right, ends the first read just after the head of the last record.
+    const uint64_t sampleBytes = uint64_t(sizeY) * 2;
+    const uint64_t longestRecord = head + sampleBytes + sampleBytes / 1000 + 64;
+    const uint64_t lastHeadEnd = lineOffsets.empty() ? 0 : uint64_t(lineOffsets.back()) + head;
+
+    uint64_t pos = uint64_t(device->pos());
+    // Pieces read ahead side by side, in file order; the records are then
+    // taken from them in turn.
+    std::vector<Piece> pieces = readPiecesInParallel(device, lineOffsets, pos, lastHeadEnd, fileSize);
+    size_t nextPiece = 0;
+    SharedLineBuffer* chunk = nullptr;
+    uint64_t chunkStart = 0;
+    auto dropPieces = [&] {
+        for (size_t i = nextPiece; i < pieces.size(); ++i)
+            pieces[i].buffer->release();
+        nextPiece = pieces.size();
+    };
+    auto fail = [&](QDataStream::Status why) {
+        if (chunk)
+            chunk->release();
+        dropPieces();
+        stream.setStatus(why);
+        return false;
+    };
+    // Makes [pos, pos + need) readable in the chunk: from the chunk already
+    // held, the next piece read ahead, or a new read from pos on.
+    auto have = [&](uint64_t need, int linesLeft) {
+        if (chunk && pos >= chunkStart && pos + need <= chunkStart + chunk->size())
+            return true;
+        while (nextPiece < pieces.size() && pieces[nextPiece].start + pieces[nextPiece].buffer->size() <= pos)
+            pieces[nextPiece++].buffer->release();
+        if (nextPiece < pieces.size() && pos >= pieces[nextPiece].start
+            && pos + need <= pieces[nextPiece].start + pieces[nextPiece].buffer->size()) {
+            if (chunk)
+                chunk->release();
+            chunk = pieces[nextPiece].buffer;
+            chunkStart = pieces[nextPiece].start;
+            ++nextPiece;
+            return true;
+        }
+        if (need > fileSize || pos > fileSize - need)
+            return false;
+        uint64_t want = std::max(need, uint64_t(linesLeft) * longestRecord);
+        if (lastHeadEnd > pos + need)
+            want = std::min(want, lastHeadEnd - pos);
+        if (nextPiece < pieces.size() && pieces[nextPiece].start > pos + need)
+            want = std::min(want, pieces[nextPiece].start - pos);
+        want = std::max(need, std::min(want, fileSize - pos));
+        if (chunk)
+            chunk->release();
+        chunk = SharedLineBuffer::create(size_t(want));
+        chunkStart = pos;
+        return chunk && device->seek(qint64(pos)) && readFully(device, chunk->data(), want);
+    };
+    for (int k = 0; k < sx; ++k) {
+        if (!have(head, sx - k))
+            return fail(QDataStream::ReadPastEnd);
+        const uint8_t* record = chunk->data() + (pos - chunkStart);
+        const double m = head == 20 ? bigEndianDouble(record) : 0.0;
+        const double v = head == 20 ? bigEndianDouble(record + 8) : 0.0;
+        const uint32_t length = bigEndian32(record + head - 4);
+        // A block too small ever to inflate to the line's samples is
+        // corrupt: refuse it as the record-by-record read does.
+        if (length != 1 && !inflatedSizePlausible(length, sampleBytes))
+            return fail(QDataStream::ReadCorruptData);
+        if (!have(head + length, sx - k))
+            return fail(QDataStream::ReadPastEnd);
+        record = chunk->data() + (pos - chunkStart);
+        lines[k].borrowBlock(chunk, record + head, length, m, v);
+        pos += head + length;
+    }
+    if (chunk)
+        chunk->release();
+    dropPieces();
+    // Leave the stream just after the last record, where the block ends.
+    if (!device->seek(qint64(pos))) {
+        stream.setStatus(QDataStream::ReadPastEnd);
+        return false;
+    }
+    return true;
 }
 
 void VxImage::clampBoxes(LoadBoxList& boxes) const
@@ -741,10 +958,45 @@ void VxImage::decompressAll(unsigned threads)
 {
     if (!lines)
         return;
-    parallelForLines(sizeX, [this](int k) {
+    if (!threads)
+        threads = bulkInflateThreads;
+    // The compressed lines inflate into one array rather than one
+    // allocation each; slot[k] is line k's place in it.
+    std::vector<uint32_t> slot;
+    uint32_t compressed = 0;
+    try {
+        slot.resize(size_t(sizeX), UINT32_MAX);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (int k = 0; k < sizeX; ++k)
         if (lines[k].getStatus() == VxLine::LineCompressed)
-            lines[k].makeRaw();
+            slot[size_t(k)] = compressed++;
+    const uint32_t count = uint32_t(std::max(0, sizeY));
+    SharedLineBuffer* store = compressed && count ? SharedLineBuffer::create(size_t(compressed) * count * 2) : nullptr;
+    auto* base = store ? reinterpret_cast<uint16_t*>(store->data()) : nullptr;
+    parallelForLines(sizeX, [&](int k) {
+        VxLine& line = lines[k];
+        if (line.getStatus() != VxLine::LineCompressed)
+            return;
+        if (base && line.getSampleCount() == count)
+            line.makeRawInto(store, base + size_t(slot[size_t(k)]) * count);
+        else
+            line.makeRaw();
     }, threads);
+    if (store)
+        store->release();
+}
+
+void VxImage::prefetchLines(int step)
+{
+    if (!lines || step < 1)
+        return;
+    parallelForLines((sizeX + step - 1) / step, [this, step](int i) {
+        VxLine& line = lines[size_t(i) * size_t(step)];
+        if (line.getStatus() == VxLine::LineCompressed)
+            line.makeRaw();
+    }, threadsFor(bulkInflateThreads));
 }
 
 int VxImage::brokenLineCount() const
@@ -764,4 +1016,14 @@ void VxImage::setCompressionThreads(unsigned threads)
 unsigned VxImage::compressionThreads()
 {
     return writeThreads;
+}
+
+void VxImage::setInflateThreads(unsigned threads)
+{
+    bulkInflateThreads = threads;
+}
+
+unsigned VxImage::inflateThreads()
+{
+    return bulkInflateThreads;
 }

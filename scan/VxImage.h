@@ -77,11 +77,18 @@ public:
     void compressAll(unsigned threads = 0);
     // Inflates every compressed line into plain samples, in parallel.
     void decompressAll(unsigned threads = 0);
+    // Inflates every step-th compressed line, side by side, for a pass
+    // that is about to sample those lines.
+    void prefetchLines(int step);
     // Lines whose block could not be inflated (corrupt or short).
     int brokenLineCount() const;
     // Threads that compress lines before a write; 0 lets the machine decide.
     static void setCompressionThreads(unsigned threads);
     static unsigned compressionThreads();
+    // Threads that inflate lines in bulk (decompressAll without a count, the
+    // contrast sampling after a load); 0 lets the machine decide.
+    static void setInflateThreads(unsigned threads);
+    static unsigned inflateThreads();
 
 private:
     bool allocateLines(int count, uint32_t samplesPerLine, bool raw);
@@ -91,6 +98,9 @@ private:
     // keep them; false leaves the image to be reset.
     bool readLineTable(QDataStream& stream, uint32_t n, int sx, int sy);
     void takeDecimated(int step, bool sumHigh);
+    // Reads the sx line records that follow in the stream with a few large
+    // reads instead of one small read per record.
+    bool readRecordsInBulk(QDataStream& stream, int sx);
 
     int32_t status = 1;
     int32_t sizeX = 0;

@@ -257,6 +257,11 @@ int WZCImageCore::finishRead()
         rowLimits[i] = getHeaderInt(61 + i, 0);
     rebuildDrawMask();
     setImageType(1);
+    // The display table, and the contrast range after it, sample every
+    // 32nd line of both images: inflate those side by side first rather
+    // than one by one as the sampling meets them.
+    intensityImage.prefetchLines(32);
+    rangeImage.prefetchLines(32);
     buildDisplayLookupTable();
     if (verbose)
         printStatus();
