@@ -83,6 +83,7 @@ public:
 
     int currentFileReadType = GV_NONE;
     int statusAreaFontSize = 10;
+    int defaultIOUnits = 0;
     std::string lastActiveDiscipline = "Pipework";
     std::string backupDirectory = ".\\";
     std::string xyzimExtension = "XYZim";

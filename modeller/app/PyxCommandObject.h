@@ -1,0 +1,45 @@
+#pragma once
+// The program's one command object: the handlers behind every command number.
+// It owns the options object. Commands of the 3D, 2D scan and bubble windows
+// go to the active window of that kind; with none active they do nothing.
+
+#include <PyxFunctionality.h>
+
+#include <memory>
+#include <string>
+
+class GlobalVariables;
+
+class PyxCommandObject final : public PyxFunctionality {
+public:
+    // Takes the options object over (a fresh one is made when none is given).
+    explicit PyxCommandObject(std::unique_ptr<GlobalVariables> options = nullptr);
+    ~PyxCommandObject() override;
+
+#define PYX_HANDLER(name) int name(unionType value, int codeB, int codeC, int codeD) override;
+#include "PyxHandlers.def"
+#undef PYX_HANDLER
+
+    int fileSelect(std::string first, std::string fileName) override;
+    int addNewModel() override;
+    int exportModelReport() override;
+    int exportTargetReport() override;
+    int openModelWindow(const std::string& path) override;
+    int getGlobalVariable(unionType* out, int item, int codeC, int codeD) override;
+
+    GlobalVariables* options() const { return options_.get(); }
+    // The message box the handlers report through; the console until main sets showMessage.
+    int (*messageCallback)(const char* text, int kind);
+    // The kernel file version a model is saved in, and the one exports use.
+    int saveVersionMajor = 6, saveVersionMinor = 0;
+    int exportVersionMajor = 0, exportVersionMinor = 0;
+
+    // Shows the toolkit's box about Qt; replaceable so tests need no modal box.
+    static void (*aboutQtEntry)();
+
+private:
+    std::unique_ptr<GlobalVariables> options_;
+};
+
+// The scan named on the command line: opened as if chosen in "Open Scans".
+int openScanFromCommandLine(const std::string& name);

@@ -1,0 +1,498 @@
+#include "PyxInterface.h"
+
+#include "StructuralOptionsPopup.h"
+
+#include <ActionLists.h>
+#include <DebugFlags.h>
+#include <MainWindowServices.h>
+#include <MeasurementLogText.h>
+#include <PyxFunctionality.h>
+#include <RunLog.h>
+
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+PyxInterface* theMainWindow = nullptr;
+
+enum class RowKind { Group, EndGroup, Action, ChildAction, Separator };
+enum RowFlags : unsigned {
+    F_TOGGLE = 1u << 0,
+    F_ON = 1u << 1,
+    F_DISABLED = 1u << 2,
+    F_EXT = 1u << 3,
+    F_EXCLUSIVE = 1u << 4,
+    F_MENUTEXT = 1u << 5,
+};
+struct ActionRow {
+    RowKind kind;
+    const char* name;
+    const char* text;
+    const char* toolTip;
+    const char* accelerator;
+    const char* unused;
+    unsigned flags;
+};
+
+constexpr ActionRow actionRows[] = {
+#include "ActionTable.inc"
+};
+
+// Never put in a menu or a toolbar.
+constexpr std::array<const char*, 36> hiddenObjects = {
+    "fileImportPointsFileAction", "fileImportSurveyAction", "fileImportTargetCalAction",
+    "fileExportSimpleAction", "fileExportDDPAction", "fileExportPngAction", "fileExportMacroAction",
+    "fileExportQuorbelAction", "fileExportTargetCalAction", "viewUserDefinedSectionsAction",
+    "toolsDataPointsSegmentActionGroup", "toolsDataPointsSegmentApplyAction", "toolsDataPointsSegmentJoinAction",
+    "toolsDataPointsSegmentPlaneAction", "toolsDataPointsSegmentPipeAction", "toolsMiscVolumeClippingAction",
+    "toolsMiscCancelVolumeClippingAction", "toolsMiscCreateSliceAction", "toolsMiscSingleTargetRegAction",
+    "modelFitObjectMeshAction", "modelFitStandardTBeamAction", "modelFitStandardSphereAction",
+    "modelFitStandardUserDefinedAction", "testFuncsActionGroup", "testFunc1Action", "testFunc2Action",
+    "testFunc3Action", "testFunc4Action", "testFunc5Action", "calibFuncsActionGroup", "calibFunc1Action",
+    "calibFunc2Action", "calibFunc3Action", "calibFunc4Action", "calibFunc5Action", "helpAboutQTAction"};
+
+QString displayText(const char* text)
+{
+    QString t = QString::fromUtf8(text);
+    t.replace("%s", QString::fromLatin1(programDisplayName));
+    return t;
+}
+
+// The action pictures are ours: a coloured tile with the command's initial.
+QIcon actionIcon(const QString& name, const QString& text)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int colour = 1 + static_cast<int>(qHash(name) % 33u);
+    painter.setBrush(colourByIndex(colour));
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 4, 4);
+    painter.setPen(Qt::black);
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    const QString letter = text.isEmpty() ? QString("?") : text.left(1);
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, letter);
+    return QIcon(pixmap);
+}
+
+bool hasPicture(const QString& group, const QString& name)
+{
+    // Save As, Import, Export, Exit, the two dock toggles, the log copy, the
+    // about entries and the place-point variants have no picture.
+    static const QStringList without = {"fileExitAction", "viewComponentsBrowserAction",
+                                        "viewMeasurementLogTextWindowAction", "helpCopyLogsAction",
+                                        "helpAboutPyxAction", "helpAboutQTAction"};
+    if (without.contains(name))
+        return false;
+    return !group.startsWith("fileSaveAs") && !group.startsWith("fileImport") && !group.startsWith("fileExport");
+}
+
+}  // namespace
+
+PyxInterface* mainInterface() { return theMainWindow; }
+
+PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
+{
+    theMainWindow = this;
+    closeConfirmed = [] {
+        delete pyxFnc;
+        pyxFnc = nullptr;
+    };
+    setObjectName("PyxInterface");
+    resize(900, 800);
+    setWindowTitle(QString::fromLatin1(programDisplayName));
+    setIconSize(QSize(24, 24));
+
+    workspace_ = new QScrollArea(this);
+    workspace_->setObjectName("workspace");
+    workspaceBackground_ = new QWidget;
+    workspaceBackground_->setObjectName("workspaceBackground");
+    workspaceBackground_->setMinimumSize(2000, 2000);
+    workspaceBackground_->setAutoFillBackground(true);
+    QPalette background = workspaceBackground_->palette();
+    background.setColor(QPalette::Window, colourByName("grey75"));
+    workspaceBackground_->setPalette(background);
+    workspace_->setWidget(workspaceBackground_);
+    setCentralWidget(workspace_);
+
+    clearActionPointers();
+    createActions();
+    createMenuBar();
+    constructToolbars();
+    createDocksAndStatus();
+    registerMainWindow(this, workspace_, workspaceBackground_, statusField_);
+    setStartingFilters();
+    connectActions();
+    placePointByClick = true;
+    placePointMenuShowing = false;
+    fitOptionsPopup = nullptr;
+}
+
+PyxInterface::~PyxInterface()
+{
+    if (theMainWindow == this) {
+        theMainWindow = nullptr;
+        registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void PyxInterface::clearActionPointers()
+{
+    actions_.clear();
+    groups_.clear();
+    separators_.clear();
+    topGroups_.clear();
+    spacerAction_ = nullptr;
+    placePointAction_ = nullptr;
+}
+
+QAction* PyxInterface::actionNamed(const QString& name) const
+{
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QActionGroup* PyxInterface::groupNamed(const QString& name) const
+{
+    auto it = groups_.find(name);
+    return it == groups_.end() ? nullptr : it->second;
+}
+
+QToolBar* PyxInterface::toolbarNamed(const QString& label) const
+{
+    auto it = toolbars_.find(label);
+    return it == toolbars_.end() ? nullptr : it->second;
+}
+
+void PyxInterface::createActions()
+{
+    QPixmap transparent(6, 24);
+    transparent.fill(Qt::transparent);
+    spacerAction_ = new QAction(QIcon(transparent), QString(), this);
+    spacerAction_->setObjectName("spacerAction");
+    spacerAction_->setEnabled(false);
+
+    struct Open {
+        QActionGroupExtended* group;
+        bool disabled;
+    };
+    std::vector<Open> stack;
+    QAction* lastAction = nullptr;
+    for (const ActionRow& row : actionRows) {
+        QObject* parent = stack.empty() ? static_cast<QObject*>(this) : stack.back().group;
+        const QString name = QString::fromLatin1(row.name);
+        switch (row.kind) {
+        case RowKind::Group: {
+            auto* group = new QActionGroupExtended(parent, row.name, displayText(row.text), row.flags & F_EXCLUSIVE);
+            groups_[name] = group;
+            if (stack.empty())
+                topGroups_.push_back(group);
+            group->setVisible(true);
+            stack.push_back({group, (row.flags & F_DISABLED) != 0});
+            break;
+        }
+        case RowKind::EndGroup:
+            if (!stack.empty()) {
+                if (stack.back().disabled)
+                    stack.back().group->setGroupEnabled(false);
+                stack.pop_back();
+            }
+            break;
+        case RowKind::Separator: {
+            auto* separator = new QAction(parent);
+            separator->setObjectName(separatorActionName);
+            separators_.push_back(separator);
+            break;
+        }
+        case RowKind::Action:
+        case RowKind::ChildAction: {
+            QObject* owner = row.kind == RowKind::ChildAction ? static_cast<QObject*>(lastAction) : parent;
+            QAction* action = (row.flags & F_EXT) ? new QActionExtended(owner, row.name, row.flags & F_TOGGLE)
+                                                  : new QAction(owner);
+            action->setObjectName(name);
+            action->setText(displayText(row.text));
+            if (*row.toolTip)
+                action->setToolTip(displayText(row.toolTip));
+            if (*row.accelerator)
+                action->setShortcut(QKeySequence(QString::fromLatin1(row.accelerator)));
+            action->setCheckable(row.flags & F_TOGGLE);
+            if (row.flags & F_ON)
+                action->setChecked(true);
+            const QString groupName = stack.empty() ? QString() : stack.back().group->objectName();
+            if (row.kind == RowKind::Action && hasPicture(groupName, name))
+                action->setIcon(actionIcon(name, action->text()));
+            if (row.flags & F_DISABLED)
+                action->setEnabled(false);
+            if (name.isEmpty())
+                placePointAction_ = action;
+            else
+                actions_[name] = action;
+            action->setVisible(row.kind == RowKind::ChildAction || isActionShown(action));
+            if (row.kind == RowKind::Action)
+                lastAction = action;
+            break;
+        }
+        }
+    }
+    // Edit, Tools and Model start disabled as a whole.
+    for (const char* group : {"editActionGroup", "toolsActionGroup", "modelActionGroup"})
+        if (auto* g = qobject_cast<QActionGroupExtended*>(groupNamed(group)))
+            g->setGroupEnabled(false);
+}
+
+bool PyxInterface::isActionShown(QObject* object) const
+{
+    if (!object || object == spacerAction_ || isSeparatorAction(object))
+        return false;
+    const QString name = object->objectName();
+    for (const char* hidden : hiddenObjects)
+        if (name == QLatin1String(hidden))
+            return false;
+    if (object == placePointAction_)
+        return true;
+    if (auto* action = qobject_cast<QAction*>(object))
+        return actionNamed(name) == action;
+    if (auto* group = qobject_cast<QActionGroup*>(object))
+        return groupNamed(name) == group && name != "miscActionGroup";
+    return false;
+}
+
+bool PyxInterface::isMenuShown(QMenu* menu) const
+{
+    if (!menu)
+        return false;
+    static const QStringList shown = {"File", "Edit", "View", "Options", "Help"};
+    return shown.contains(menu->title());
+}
+
+void PyxInterface::fillMenu(QObject* group, QMenu* menu)
+{
+    fillMenuFromGroup(group, menu, this, [this](QObject* o) { return isActionShown(o); });
+}
+
+void PyxInterface::fillToolbar(QObject* object, QToolBar* bar, bool intoSubGroups)
+{
+    fillToolbarFromObject(object, bar, intoSubGroups, [this](QObject* o) { return isActionShown(o); });
+}
+
+void PyxInterface::fillToolbarWithButtons(QObject* object, QToolBar* bar, bool intoSubGroups)
+{
+    fillToolbarWithExtendedButtons(object, bar, intoSubGroups, [this](QObject* o) { return isActionShown(o); });
+}
+
+void PyxInterface::createMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("menubar");
+    struct MenuRow {
+        const char* title;
+        const char* group;
+    };
+    static constexpr MenuRow menus[] = {{"File", "fileActionGroup"},
+                                        {"Edit", "editActionGroup"},
+                                        {"View", "viewActionGroup"},
+                                        {"Options", "optionsActionGroup"},
+                                        {"Test Fu&nctions", "testFuncsActionGroup"},
+                                        {"Calibration", "calibFuncsActionGroup"}};
+    for (const MenuRow& row : menus) {
+        auto* menu = new QMenu(QString::fromLatin1(row.title), this);
+        if (isMenuShown(menu)) {
+            fillMenu(groupNamed(row.group), menu);
+            bar->addMenu(menu);
+        } else {
+            delete menu;
+        }
+    }
+    taskMenu_ = new QMenu("Task: Piping", this);
+    struct TaskRow {
+        const char* text;
+        void (PyxInterface::*slot)();
+    };
+    static constexpr TaskRow taskRows[] = {{"Pipework", &PyxInterface::pipeworkTask},
+                                           {"Structure", &PyxInterface::structureTask},
+                                           {"Equipment", &PyxInterface::equipmentTask},
+                                           {"Miscellaneous", &PyxInterface::miscellaneousTask},
+                                           {nullptr, nullptr},
+                                           {"Registration", &PyxInterface::registrationTask}};
+    for (const TaskRow& row : taskRows) {
+        if (!row.text) {
+            taskMenu_->addSeparator();
+            continue;
+        }
+        QAction* entry = taskMenu_->addAction(QString::fromLatin1(row.text));
+        connect(entry, &QAction::triggered, this, row.slot);
+    }
+    taskMenuItem_ = bar->addMenu(taskMenu_);
+    auto* help = new QMenu("Help", this);
+    fillMenu(groupNamed("helpActionGroup"), help);
+    bar->addSeparator();
+    bar->addMenu(help);
+}
+
+QToolBar* PyxInterface::newToolbar(const QString& label, Qt::ToolBarArea area)
+{
+    auto* bar = new QToolBar(label, this);
+    bar->setObjectName(label);
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    addToolBar(area, bar);
+    toolbars_[label] = bar;
+    return bar;
+}
+
+void PyxInterface::constructToolbars()
+{
+    QToolBar* main = newToolbar("Main Operations", Qt::TopToolBarArea);
+    fillToolbar(groupNamed("fileNewActionGroup"), main, false);
+    fillToolbar(actionNamed("fileOpenModelAction"), main, false);
+    fillToolbar(actionNamed("fileSaveModelAction"), main, false);
+    if (auto* extended = qobject_cast<QActionExtended*>(actionNamed("fileNewModelAction")))
+        if (QWidget* button = extended->getToolButton()) {
+            const QSize size = button->sizeHint();
+            buttonSize_ = std::min(size.width(), size.height());
+            if (mainWindowDebug)
+                runLog << "PyxInterface::constructToolbars ==> buttonSize = " << size.width() << "width by "
+                       << size.height() << " height; MINIMUM = " << buttonSize_ << std::endl;
+        }
+    main->addAction(spacerAction_);
+    for (const char* name : {"editUndoAction", "editDeleteObjectAction", "editRedoAction"})
+        fillToolbar(actionNamed(name), main, false);
+    main->addAction(spacerAction_);
+    fillToolbar(groupNamed("toolsFlyingActionGroup"), main, false);
+    main->addAction(spacerAction_);
+    fillToolbar(groupNamed("toolsCaptureCloudActionGroup"), main, false);
+    main->addAction(spacerAction_);
+    for (const char* name : {"toolsShowObjectPropertiesAction", "toolsShowPositionalInfoAction",
+                             "toolsMeasure1Action", "toolsMeasure4Action", "toolsMeasure5Action",
+                             "toolsMeasure2Action", "toolsMeasure3Action", "viewModellingControlAction",
+                             "toolsShowObjectManipulationAction", "resetUStationLinkAction"})
+        fillToolbar(actionNamed(name), main, false);
+    actionNamed("resetUStationLinkAction")->setEnabled(false);
+
+    QToolBar* data = newToolbar("Data Points Functions", Qt::RightToolBarArea);
+    QToolBar* misc = newToolbar("Misc Functions", Qt::RightToolBarArea);
+    QToolBar* equipment = newToolbar("Equipment Operations", Qt::RightToolBarArea);
+    QToolBar* structure = newToolbar("Structure Operations", Qt::RightToolBarArea);
+    QToolBar* pipework = newToolbar("Pipework Operations", Qt::RightToolBarArea);
+    QToolBar* common = newToolbar("Common Operations", Qt::RightToolBarArea);
+    QToolBar* plane = newToolbar("Plane Operations", Qt::RightToolBarArea);
+    fillToolbar(groupNamed("toolsDataPointsActionGroup"), data, true);
+    fillToolbar(groupNamed("toolsMiscActionGroup"), misc, false);
+    fillToolbarWithButtons(groupNamed("modelFitObjectActionGroup"), equipment, false);
+    fillToolbar(groupNamed("modelFitStandardActionGroup"), equipment, false);
+    fillToolbar(actionNamed("toolsMeasure7Action"), structure, false);
+    fillToolbar(groupNamed("modelStructuralActionGroup"), structure, false);
+    fillToolbar(actionNamed("toolsMeasure6Action"), pipework, false);
+    fillToolbarWithButtons(groupNamed("model2PipeActionGroup"), pipework, false);
+    fillToolbarWithButtons(groupNamed("modelPlaneActionGroup"), plane, false);
+
+    placePointMenu_ = new QMenu(this);
+    for (const char* name : {"modelPointPlaceManually1Action", "modelPointPlaceManually2Action"})
+        if (QAction* variant = actionNamed(name))
+            placePointMenu_->addAction(variant);
+    if (placePointAction_ && isActionShown(placePointAction_)) {
+        placePointButton_ = new QToolButtonExtended(misc, placePointAction_);
+        if (auto* extended = qobject_cast<QActionExtended*>(placePointAction_))
+            extended->addedTo(placePointButton_, misc);
+        placePointButton_->passPressToBase = true;
+        placePointButton_->setMenu(placePointMenu_);
+        placePointButton_->setPopupMode(QToolButton::InstantPopup);
+        placePointButton_->setMaximumWidth(std::max(buttonSize_, 24));
+        placePointButton_->setEnabled(placePointAction_->isEnabled());
+    }
+    misc->addSeparator();
+    fillToolbarWithButtons(actionNamed("modelPointPlaceIntersectionAction"), misc, false);
+    fillToolbarWithButtons(groupNamed("modelSectionActionGroup"), common, false);
+
+    fillToolbar(groupNamed("testFuncsActionGroup"), newToolbar("Test Functions", Qt::RightToolBarArea), false);
+    fillToolbar(groupNamed("calibFuncsActionGroup"), newToolbar("Calibration Functions", Qt::RightToolBarArea),
+                false);
+
+    tasks_.addTask("Pipework", {pipework, common});
+    tasks_.addTask("Structure", {structure, common, plane});
+    tasks_.addTask("Equipment", {equipment, common, plane});
+    tasks_.addTask("Miscellaneous", {data, misc});
+    tasks_.addTask("Registration", {data, misc});
+}
+
+void PyxInterface::createDocksAndStatus()
+{
+    logDock_ = new QDockWidget("Log Window", this);
+    logDock_->setObjectName("Log Window");
+    logDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+                          QDockWidget::DockWidgetClosable);
+    logText_ = new MeasurementLogText(logDock_);
+    logDock_->setWidget(logText_);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+    logDock_->resize(600, 80);
+
+    statusBar()->setAutoFillBackground(true);
+    statusField_ = new QTextEdit(statusBar());
+    statusField_->setObjectName("twoLinedTextField");
+    statusField_->setReadOnly(true);
+    statusField_->setMinimumSize(100, 45);
+    statusField_->setMaximumSize(32767, 45);
+    statusBar()->addPermanentWidget(statusField_, 1);
+
+    componentsBrowser_ = new QDockWidget("Model Components Browser", this);
+    componentsBrowser_->setObjectName("componentsBrowser");
+    auto* pages = new QTabWidget(componentsBrowser_);
+    pages->setObjectName("componentsBrowserPages");
+    componentsBrowser_->setWidget(pages);
+    addDockWidget(Qt::LeftDockWidgetArea, componentsBrowser_);
+}
+
+void PyxInterface::placeDocksAtStart()
+{
+    actionNamed("viewComponentsBrowserAction")->setChecked(true);
+    addDockWidget(Qt::LeftDockWidgetArea, componentsBrowser_);
+    componentsBrowser_->show();
+    componentsBrowserShown = true;
+    componentsBrowser_->setMinimumWidth(220);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+    logDock_->hide();
+    logDock_->resize(600, 80);
+    actionNamed("viewMeasurementLogTextWindowAction")->setChecked(false);
+    logDockShown = false;
+    logDockAtBottom = false;
+}
+
+void PyxInterface::restoreTask()
+{
+    const std::string task = tasks_.reapplySavedTask();
+    static const QStringList known = {"Pipework", "Structure", "Equipment", "Miscellaneous", "Registration"};
+    const QString name = QString::fromStdString(task);
+    if (known.contains(name)) {
+        taskMenuItem_->setText("Task: " + name);
+        enableScanFileActions(task == "Registration");
+    }
+    toolbarNamed("Test Functions")->setVisible(isActionShown(groupNamed("testFuncsActionGroup")));
+    toolbarNamed("Calibration Functions")->setVisible(isActionShown(groupNamed("calibFuncsActionGroup")));
+}
+
+void PyxInterface::enableLinkReset()
+{
+    if (QAction* reset = actionNamed("resetUStationLinkAction"))
+        reset->setEnabled(true);
+}
+
+void PyxInterface::disableLinkReset()
+{
+    if (QAction* reset = actionNamed("resetUStationLinkAction"))
+        reset->setEnabled(false);
+}

@@ -1,0 +1,339 @@
+#pragma once
+// The main window: its actions, menus, toolbars and docks, and one slot per
+// command. A slot turns its command into numbers for the dispatcher; the
+// command object does the work.
+
+#include <ExtendedActions.h>
+#include <TaskToolbars.h>
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+class MeasurementLogText;
+class QDockWidget;
+class QMenu;
+class QScrollArea;
+class QTextEdit;
+class QToolBar;
+class StructuralOptionsPopup;
+
+// Where a dock signal says a dock now is: in a dock area, or floating outside them.
+enum class DockPlace { InDock, OutsideDock };
+
+class PyxInterface : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit PyxInterface(QWidget* parent = nullptr);
+    ~PyxInterface() override;
+
+    // The action or group of that object name (the unnamed "Place Point
+    // Manually" action is placePointAction()).
+    QAction* actionNamed(const QString& name) const;
+    QActionGroup* groupNamed(const QString& name) const;
+    QAction* placePointAction() const { return placePointAction_; }
+    QMenu* placePointMenu() const { return placePointMenu_; }
+    QMenu* taskMenu() const { return taskMenu_; }
+    QAction* taskMenuItem() const { return taskMenuItem_; }
+    QToolBar* toolbarNamed(const QString& label) const;
+
+    bool isActionShown(QObject* actionOrGroup) const;
+    bool isMenuShown(QMenu* menu) const;
+    void fillMenu(QObject* group, QMenu* menu);
+    void fillToolbar(QObject* actionOrGroup, QToolBar* bar, bool intoSubGroups);
+    void fillToolbarWithButtons(QObject* actionOrGroup, QToolBar* bar, bool intoSubGroups);
+    void clearActionPointers();
+    virtual void enableLinkReset();
+    virtual void disableLinkReset();
+
+    // The file browser: the chosen names, each already handed to the command
+    // object as command 2. mode 0 one file, 3 several; filterSlot 0-4 a
+    // remembered filter, 5 none.
+    QStringList popupFileBrowser(const QString& startIn, const QString& filter, int mode, const QString& caption,
+                                 int filterSlot, bool open);
+    void setStartingFilters();
+    void connectActions();
+    // Start position of the docks once the window is shown.
+    void placeDocksAtStart();
+
+    TaskToolbars& taskToolbars() { return tasks_; }
+    std::string getCurrentTask() const { return tasks_.currentTask(); }
+    void restoreTask();
+
+    QScrollArea* getWorkspace() const { return workspace_; }
+    QWidget* getWorkspaceBackground() const { return workspaceBackground_; }
+    QTextEdit* getStatusTextField() const { return statusField_; }
+    MeasurementLogText* getMeasurementLogText() const { return logText_; }
+    QDockWidget* getComponentsBrowser() const { return componentsBrowser_; }
+    QDockWidget* getLogDock() const { return logDock_; }
+    StructuralOptionsPopup* getFitOptionsPopup() const { return fitOptionsPopup; }
+
+    // Run when the user confirmed closing: deletes the command object.
+    std::function<void()> closeConfirmed;
+
+    bool componentsBrowserShown = false;
+    bool logDockShown = false;
+    bool logDockAtBottom = false;
+    bool placePointByClick = true;
+    bool placePointMenuShowing = false;
+    StructuralOptionsPopup* fitOptionsPopup = nullptr;
+    std::array<QString, 5> rememberedFilters;
+    QString lastChosenFile;
+
+public slots:
+    void slotPrint(const QString& text);
+    void fileNewModel();
+    void fileOpenModel();
+    void fileOpenPicture();
+    void fileOpenPlan();
+    void fileOpenScan();
+    void fileOpenScansCatalogue();
+    void fileSaveModel();
+    void fileSaveScan();
+    void fileSaveAsModel();
+    void fileSaveAsModelPreBeta();
+    void filSaveAsModel3();
+    void fileSaveAsXYZim();
+    void fileSaveAsWZC();
+    void fileImportXml();
+    void fileImportASCIIScan();
+    void fileImportPoints();
+    void fileImportPTXScan();
+    void fileImportObjectScan();
+    void fileImportSurvey();
+    void fileImportTargetCal();
+    void fileExportLayer(int major, int minor);
+    void fileExportLayerCurrentVersion();
+    void fileExportLayerVersion5();
+    void fileExportLayerVersion4();
+    void fileExportLayerVersion3();
+    void fileExportLayerVersion21();
+    void fileExportLayerVersion20();
+    void fileExportLayerVersion17();
+    void fileExportLayerVersion16();
+    void fileExportSat(int major, int minor);
+    void fileExportSatCurrentVersion();
+    void fileExportSatVersion5();
+    void fileExportSatVersion4();
+    void fileExportSatVersion3();
+    void fileExportSatVersion21();
+    void fileExportSatVersion20();
+    void fileExportSatVersion17();
+    void fileExportSatVersion16();
+    void fileExportASCIIScan();
+    void fileExportSimpleScan();
+    void fileExportPTXScan();
+    void fileExportDDP();
+    void fileExportPng();
+    void fileExportIgrip();
+    void fileExportMacro();
+    void fileExportQuorbel();
+    void fileExportStl();
+    void fileExportVxGL();
+    void fileExportVrml();
+    void fileExportTargetCal();
+    void fileExportModelInfo();
+    void fileExportTargetReport();
+    void fileExit();
+    void editUndo();
+    void editRedo();
+    void editDeleteObject();
+    void editDeleteObjectTypePlane();
+    void editDeleteObjectTypePipe();
+    void editDeleteObjectTypeBend();
+    void editDeleteObjectTypeDished();
+    void editDeleteObjectTypeFlange();
+    void editDeleteObjectTypeCone();
+    void editDeleteObjectTypeSphere();
+    void editDeleteObjectTypeMesh();
+    void editDeleteObjectTypePoint();
+    void editDeleteObjectTypeSection();
+    void viewModelComponentsBrowser(bool on);
+    void viewModellingControl();
+    void viewStandardFitting();
+    void viewUserDefinedSections();
+    void viewMeasurementLogTextWindow(bool on);
+    void toolsFlyingRotation(bool on);
+    void toolsFlyingTranslation(bool on);
+    void toolsFlyingSelectRotation();
+    void toolsFlyingSelfRotation(bool on);
+    void toolsFlyingZoomToPoint();
+    void toolsCaptureCloudInside3();
+    void toolsCaptureCloudInside();
+    void toolsDataPointsThinPoints();
+    void toolsDataPointsMixedPixels();
+    void toolsDataPointsSegmentApply();
+    void toolsDataPointsSegmentJoin();
+    void toolsDataPointsSegmentPlane();
+    void toolsDataPointsSegmentPipe();
+    void toolsDataPointsShowAll();
+    void toolsMiscVolumeClipping();
+    void toolsMiscCancelVolumeClipping();
+    void toolsMiscCreateSlice();
+    void toolsMiscGeneratePlanView();
+    void toolsMiscSingleTargetReg();
+    void toolsShowObjectInfo();
+    void toolsManipulateObjects();
+    void toolsShowPositionalInfo();
+    void toolsMeasure1();
+    void toolsMeasure7();
+    void modelFitObjectPlane();
+    void modelFitObjectPipe();
+    void modelFitObjectBend();
+    void modelFitObjectDishedEnd();
+    void modelFitObjectFlange();
+    void modelFitObjectCone();
+    void modelFitObjectMesh();
+    void modelFitObjectSphere();
+    void modelFitObjectPlaneConstrained();
+    void modelFitObjectPipeConstrained();
+    void modelFitStandardPipe();
+    void modelFitStandardBoxBeam();
+    void modelFitStandardIBeam();
+    void modelFitStandardCBeam();
+    void modelFitStandardLBeam();
+    void modelFitStandardTBeam();
+    void modelFitStandardSphere();
+    void modelFitUserDefinedSection();
+    void modelPlaneAddVertex();
+    void modelPlaneMoveVertex();
+    void modelPlaneProjectVertex();
+    void modelPlaneRedefineAllVertices();
+    void modelPlaneDeleteVertex();
+    void modelPlaneCutHole();
+    void modelPlaneSweepPlane();
+    void modelPlaneIntersect2Planes();
+    void modelPlaneIntersect3Concave();
+    void modelPlaneIntersect3Convex();
+    void modelPlaneDefineGround();
+    void modelPipeExtendPipe();
+    void modelPipeHollowPipe();
+    void modelPipeBlend();
+    void modelPipeIntersect();
+    void modelPipePatchDished();
+    void modelPipePatchFlange();
+    void modelPipePatchReducer();
+    void modelPipePatchBend();
+    void modelPipeHealing();
+    void modelCutPipe();
+    void modelSnapFlangeBackFace();
+    void modelPipePatchValve();
+    void model2PipeFitOptions();
+    void model2PipeExtendPipe();
+    void model2PipeHollowPipe();
+    void model2PipeBlend();
+    void model2PipeIntersect();
+    void model2PipePatchDished();
+    void model2PipePatchFlange();
+    void model2PipePatchReducer();
+    void model2PipePatchBend();
+    void model2PipePatchPipeBend();
+    void model2PipeHealing();
+    void model2CutPipe();
+    void model2PipePatchValve();
+    void model2PipePatchSpacer();
+    void model2PipePatchTee();
+    void model2PipePatchNozzle();
+    void model2PipePatchPipe();
+    void model2PipePatchOlet();
+    void model2PipePatchUnclassified();
+    void modelStructuralFitOptions();
+    void showingPlacePointMenu();
+    void modelPointPlaceManuallyWrapper();
+    void modelPointPlaceManually1();
+    void modelPointPlaceManually2();
+    void modelPointPlaceIntersection();
+    void modelSectionExtendFreely();
+    void modelSectionExtendToPlane();
+    void optionsGlobalOptions();
+    void testFunc1();
+    void testFunc5();
+    void calibFunc1();
+    void calibFunc5();
+    void helpManual();
+    void helpHotKeys();
+    void helpCopyLogs();
+    void helpAboutPyx();
+    void helpAboutQT();
+    virtual void newConnect();
+    virtual void connectLost();
+    void resetUStationLink();
+    void componentsBrowserPlaceChanged(DockPlace place);
+    void logDockPlaceChanged(DockPlace place);
+    void logDockVisibilityChanged(bool on);
+    void pipeworkTask();
+    void structureTask();
+    void equipmentTask();
+    void miscellaneousTask();
+    void registrationTask();
+    void administrationTask();
+    void toolsMeasure2();
+    void toolsMeasure3();
+    void toolsMeasure4();
+    void toolsMeasure5();
+    void toolsMeasure6();
+    void testFunc2();
+    void calibFunc2();
+    void testFunc3();
+    void calibFunc3();
+    void testFunc4();
+    void calibFunc4();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenuBar();
+    void constructToolbars();
+    void createDocksAndStatus();
+    QToolBar* newToolbar(const QString& label, Qt::ToolBarArea area);
+    void taskSlot(const std::string& task);
+    void flyingMode(bool on, bool rotation);
+    void fitOptions(const char* slot, const char* actionName, bool structure);
+    QString optionText(const char* slot, int item);
+
+    std::map<QString, QAction*> actions_;
+    std::map<QString, QActionGroup*> groups_;
+    std::vector<QAction*> separators_;
+    std::vector<QObject*> topGroups_;
+    QAction* spacerAction_ = nullptr;
+    QAction* placePointAction_ = nullptr;
+    QMenu* placePointMenu_ = nullptr;
+    QToolButtonExtended* placePointButton_ = nullptr;
+    QMenu* taskMenu_ = nullptr;
+    QAction* taskMenuItem_ = nullptr;
+    std::map<QString, QToolBar*> toolbars_;
+    QScrollArea* workspace_ = nullptr;
+    QWidget* workspaceBackground_ = nullptr;
+    QTextEdit* statusField_ = nullptr;
+    MeasurementLogText* logText_ = nullptr;
+    QDockWidget* componentsBrowser_ = nullptr;
+    QDockWidget* logDock_ = nullptr;
+    TaskToolbars tasks_;
+    int buttonSize_ = 50;
+};
+
+// The one main window, or null.
+PyxInterface* mainInterface();
+
+// Switches for the rest of the program (codes outside their tables do nothing).
+void enableModelActions(bool on);
+void enableScanFileActions(bool on);
+void enableSaveScanAction(bool on);
+void enableUndoRedoAction(int which, bool on);
+void setToolActionOn(int code);
+void setToolActionOff(int code);
+void setDeleteActionOff(int code);
+void setFitActionOff(int code);
+void setStandardFitActionOff(int code);
+void setPlaneActionOff(int code);
+void setPointActionOff(int code);
+void setSectionActionOff(int code);
+void saveModelAs();
+std::string getCurrentTask();

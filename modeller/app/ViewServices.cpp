@@ -1,0 +1,56 @@
+#include "ViewServices.h"
+
+#include <MessageBox.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool endsWithNoCase(const std::string& text, const std::string& ending)
+{
+    if (text.size() < ending.size())
+        return false;
+    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+ActiveHolderNameSource holderNameSource = nullptr;
+
+}  // namespace
+
+void setActiveHolderNameSource(ActiveHolderNameSource source) { holderNameSource = source; }
+
+bool threeDWindowActive()
+{
+    std::string name;
+    return holderNameSource && holderNameSource(name);
+}
+
+std::string modelNameForScan(const std::string& holderName)
+{
+    for (const char* ending : {".wzc", ".XYZim"})
+        if (endsWithNoCase(holderName, ending))
+            return holderName.substr(0, holderName.size() - std::char_traits<char>::length(ending)) + ".sat";
+    return holderName;
+}
+
+void suggestedModelFileName(std::string& name)
+{
+    std::string holder;
+    if (holderNameSource && holderNameSource(holder))
+        name = modelNameForScan(holder);
+    else
+        name.clear();
+}
+
+void saveActiveScan() { showMessage("Please select a Scan to update", 0); }
+
+void tunnelProfileTest() {}
+void runManipulateObjectTool() {}
+void importAllPointsTest() {}
+void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }
+void showTargetDistanceReport(bool) {}
+void startBubblePipeRunFit() {}
+void closeLinkPeers() {}

@@ -1,0 +1,3 @@
+#include "VandrelMain.h"
+
+int main(int argc, char** argv) { return vandrelMain(argc, argv); }

@@ -1,0 +1,6 @@
+#include "ProcessFlags.h"
+
+bool saveOlderModelFormat = false;
+bool searchPathWarningSilenced = false;
+unsigned char useBubbleViewForScans = 1;
+bool modelActionsEnabled = false;
