@@ -1,7 +1,9 @@
 #include "AlgebraicModel.h"
+#include "ResidualKernels.h"
 #include "RobustFitter.h"
 #include "core/Matrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,6 +25,19 @@ bool RobustFitter::fitModel(int kind, ResidualFunction f)
     return false;
 }
 
+namespace {
+
+// Above this many points a pass never refines over every point of the
+// cloud: with most of them outliers such a refinement costs dozens of
+// Levenberg-Marquardt passes over the whole cloud and next to never ends
+// with enough inliers, where a random minimal set finds the model.
+constexpr int wholeCloudRefinementLimit = 8192;
+// Random models are scored on an evenly spread subset of about this many
+// points of a larger cloud; only the best one labels the whole cloud.
+constexpr int scoredPoints = 4096;
+
+} // namespace
+
 bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
 {
     if (kind == AlgebraicPlane && !freeFlags[0] && !freeFlags[1] && !freeFlags[2])
@@ -35,7 +50,6 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
     }
     setAllFlags();
     rmsResidual = -1.0;
-    double bestRandomFraction = -1.0;
 
     AlgebraicModel model;
     model.setKind(kind);
@@ -47,84 +61,172 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
         reportOutOfMemory();
         return false;
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        const int limit = pass == 0 ? maxIterations : trialCount(0.5);
-        passCounter = 0;
-        bool refineNow = false;
-        double previousRms = rmsResidual;
-        for (int iteration = 0; limit > 0; ++iteration) {
-            if (pass == 1) {
-                sampleMinimalSet(minimalSetSize);
+    // Pass 0: estimate from the inliers and relabel until the labelling settles.
+    const int limit = maxIterations;
+    passCounter = 0;
+    bool sampleNow = false;
+    double previousRms = rmsResidual;
+    while (limit > 0) {
+        previousRms = rmsResidual;
+        std::memcpy(backup.data(), parameters, sizeof(double) * static_cast<size_t>(parameterCount));
+        const int n = collectInliers(collected);
+        if (status != FitOk)
+            return false;
+        if (n < minimalSetSize || n <= 0) {
+            status = FitTooFewInliers;
+            return false;
+        }
+        if (kind == AlgebraicPlaneOffset) {
+            for (int i = 0; i < n; ++i) {
+                Vector& p = collected.data[i];
+                p = Vector(p.x * fixedValues[0], p.y * fixedValues[1], p.z * fixedValues[2]);
+            }
+        }
+        const int r = estimateModel(model, collected.data, n, parameters);
+        if (r == 3) {
+            reportOutOfMemory();
+            return false;
+        }
+        if (r != 0) {
+            status = FitNoSupport;
+            return false;
+        }
+        applyFixedValues(kind, parameterCount > 2 ? parameters[2] : 0.0);
+        const bool changed = classifyWithFunction(f);
+        if (status != FitOk)
+            return false;
+        if (!changed)
+            break;
+        if (passCounter > 0) {
+            if (inlierFraction < minInlierFraction || previousRms <= rmsResidual) {
+                std::memcpy(parameters, backup.data(), sizeof(double) * static_cast<size_t>(parameterCount));
+                classifyWithFunction(f);
                 if (status != FitOk)
                     return false;
+                break;
+            }
+        } else if (inlierFraction < minInlierFraction) {
+            if (pointCount > wholeCloudRefinementLimit) {
+                sampleNow = true;
             } else {
-                previousRms = rmsResidual;
-                std::memcpy(backup.data(), parameters, sizeof(double) * static_cast<size_t>(parameterCount));
-            }
-            const int n = collectInliers(collected);
-            if (status != FitOk)
-                return false;
-            if (n < minimalSetSize || n <= 0) {
-                status = FitTooFewInliers;
-                return false;
-            }
-            if (kind == AlgebraicPlaneOffset) {
-                for (int i = 0; i < n; ++i) {
-                    Vector& p = collected.data[i];
-                    p = Vector(p.x * fixedValues[0], p.y * fixedValues[1], p.z * fixedValues[2]);
-                }
-            }
-            const int r = estimateModel(model, collected.data, n, parameters);
-            if (r == 3) {
-                reportOutOfMemory();
-                return false;
-            }
-            if (r != 0) {
-                status = FitNoSupport;
-                return false;
-            }
-            applyFixedValues(kind, parameterCount > 2 ? parameters[2] : 0.0);
-            const bool changed = classifyWithFunction(f);
-            if (status != FitOk)
-                return false;
-            if (!changed)
-                break;
-            if (pass == 1) {
-                if (inlierFraction > bestRandomFraction) {
-                    bestRandomFraction = inlierFraction;
-                    std::memcpy(backup.data(), parameters, sizeof(double) * static_cast<size_t>(parameterCount));
-                }
-            } else if (passCounter > 0) {
-                if (inlierFraction < minInlierFraction || previousRms <= rmsResidual) {
-                    std::memcpy(parameters, backup.data(), sizeof(double) * static_cast<size_t>(parameterCount));
-                    classifyWithFunction(f);
-                    if (status != FitOk)
-                        return false;
-                    refineNow = true;
-                    break;
-                }
-            } else if (inlierFraction < minInlierFraction) {
                 setAllFlags();
-                refineNow = true;
-                break;
             }
-            ++passCounter;
-            if (passCounter >= limit)
-                break;
+            break;
         }
-        if (!refineNow && pass == 1) {
-            std::memcpy(parameters, backup.data(), sizeof(double) * static_cast<size_t>(parameterCount));
-            classifyWithFunction(f);
-            if (status != FitOk)
-                return false;
-            if (inlierFraction < minInlierFraction)
-                setAllFlags();
-        }
+        ++passCounter;
+        if (passCounter >= limit)
+            break;
+    }
+    if (!sampleNow) {
         if (!refineWithFunction(f))
             return false;
         if (inlierFraction >= minInlierFraction)
             return true;
     }
+    return randomPass(kind, f);
+}
+
+// Pass 1: models from random minimal sets. Every model is scored by the
+// points it labels (of the whole cloud, or of an evenly spread subset of a
+// large one); the trials stop once the best score makes more of them
+// unnecessary at 95 % confidence. A sample whose model labels no point
+// beyond its own is passed over, and a pass that scored no model fails:
+// there is then no model to refine.
+bool RobustFitter::randomPass(int kind, ResidualFunction f)
+{
+    AlgebraicModel model;
+    model.setKind(kind);
+    const ResidualKernel& kernel = residualKernel(f);
+    const bool whole = pointCount <= wholeCloudRefinementLimit;
+    std::vector<FloatVector> subset;
+    std::vector<double> best;
+    std::vector<int> chosen;
+    std::vector<Vector> sample;
+    try {
+        if (!whole) {
+            const int stride = pointCount / scoredPoints;
+            for (int i = 0; i < pointCount; i += stride)
+                subset.push_back(points[i]);
+        }
+        best.assign(static_cast<size_t>(parameterCount), 0.0);
+        chosen.reserve(static_cast<size_t>(minimalSetSize > 0 ? minimalSetSize : 0));
+        sample.resize(static_cast<size_t>(minimalSetSize > 0 ? minimalSetSize : 0));
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory();
+        return false;
+    }
+    const FloatVector* scored = whole ? points : subset.data();
+    const int scoredCount = whole ? pointCount : static_cast<int>(subset.size());
+    // A model through its own sample labels at least those points when they
+    // are among the scored ones.
+    const int ownPoints = whole ? minimalSetSize : 0;
+    if (minimalSetSize > pointCount) {
+        status = FitCloudTooSmall;
+        return false;
+    }
+    if (minimalSetSize <= 0) {
+        status = FitTooFewInliers;
+        return false;
+    }
+    int trials = trialCount(0.5);
+    int bestScore = -1;
+    passCounter = 0;
+    for (int t = 0; t < trials; ++t) {
+        // The sampler's draws, without marking a million flags per sample.
+        chosen.clear();
+        while (static_cast<int>(chosen.size()) < minimalSetSize) {
+            const int k = drawIndex();
+            bool fresh = true;
+            for (int c : chosen)
+                fresh = fresh && c != k;
+            if (fresh)
+                chosen.push_back(k);
+        }
+        std::sort(chosen.begin(), chosen.end());
+        for (int i = 0; i < minimalSetSize; ++i) {
+            const FloatVector& q = points[chosen[static_cast<size_t>(i)]];
+            sample[static_cast<size_t>(i)] = kind == AlgebraicPlaneOffset
+                                                 ? Vector(q.x * fixedValues[0], q.y * fixedValues[1], q.z * fixedValues[2])
+                                                 : Vector(q);
+        }
+        ++passCounter;
+        const int r = estimateModel(model, sample.data(), minimalSetSize, parameters);
+        if (r == 3) {
+            reportOutOfMemory();
+            return false;
+        }
+        // A degenerate sample says nothing about the cloud.
+        if (r != 0)
+            continue;
+        applyFixedValues(kind, parameterCount > 2 ? parameters[2] : 0.0);
+        const int score = kernel.count(f, parameters, parameterCount, scored, scoredCount, inlierThreshold);
+        if (score <= ownPoints || score <= bestScore)
+            continue;
+        bestScore = score;
+        std::memcpy(best.data(), parameters, sizeof(double) * static_cast<size_t>(parameterCount));
+        const int needed = trialCount(static_cast<double>(score) / scoredCount) + 1;
+        if (needed < trials)
+            trials = needed;
+    }
+    if (bestScore < 0) {
+        status = FitNoSupport;
+        return false;
+    }
+    std::memcpy(parameters, best.data(), sizeof(double) * static_cast<size_t>(parameterCount));
+    classifyWithFunction(f);
+    if (status != FitOk)
+        return false;
+    if (inlierFraction < minInlierFraction) {
+        if (!whole) {
+            status = FitNoSupport;
+            return false;
+        }
+        setAllFlags();
+    }
+    if (!refineWithFunction(f))
+        return false;
+    if (inlierFraction >= minInlierFraction)
+        return true;
     status = FitNoSupport;
     return false;
 }
@@ -162,16 +264,16 @@ void RobustFitter::applyFixedValues(int kind, double estimatedRadius)
 bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
 {
     constexpr int sampleSize = 9;
-    constexpr int scoredPoints = 4000;
     if (pointCount < sampleSize || parameterCount <= 0)
         return false;
     const int stride = pointCount > scoredPoints ? pointCount / scoredPoints : 1;
-    std::vector<Vector> scored;
+    const ResidualKernel& kernel = residualKernel(f);
+    std::vector<FloatVector> scored;
     std::vector<double> best;
     VectorArray collected;
     try {
         for (int i = 0; i < pointCount; i += stride)
-            scored.emplace_back(points[i]);
+            scored.push_back(points[i]);
         best.assign(static_cast<size_t>(parameterCount), 0.0);
     } catch (const std::bad_alloc&) {
         reportOutOfMemory();
@@ -179,7 +281,6 @@ bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
     }
     AlgebraicModel model;
     model.setKind(kind);
-    Matrix row(1, parameterCount, 0.0);
     const double wanted = 1.0 - maxOutlierFraction;
     auto bound = [&](double w) {
         const double a = 1.0 - std::pow(w, sampleSize);
@@ -211,15 +312,8 @@ bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
         if (r != 0)
             continue;
         applyFixedValues(kind, parameterCount > 2 ? parameters[2] : 0.0);
-        for (int i = 0; i < parameterCount; ++i)
-            row[i] = parameters[i];
-        int inliers = 0;
-        for (const Vector& q : scored) {
-            double residual = 1e10;
-            f(q, row, &residual, nullptr);
-            if (std::fabs(residual) < inlierThreshold)
-                ++inliers;
-        }
+        const int inliers = kernel.count(f, parameters, parameterCount, scored.data(),
+                                         static_cast<int>(scored.size()), inlierThreshold);
         const double score = static_cast<double>(inliers) / static_cast<double>(scored.size());
         if (score > bestScore) {
             bestScore = score;
@@ -296,13 +390,18 @@ bool RobustFitter::refineWithFunction(ResidualFunction f)
         if (pointCount > 0)
             std::memcpy(savedFlags.data(), inlierFlags, static_cast<size_t>(pointCount));
         const int savedCount = inlierCount;
-        classifyWithFunction(f);
+        const bool changed = classifyWithFunction(f);
         if (status != FitOk)
             return false;
         if (inlierFraction < minInlierFraction) {
             if (pointCount > 0)
                 std::memcpy(inlierFlags, savedFlags.data(), static_cast<size_t>(pointCount));
             inlierCount = savedCount;
+        } else if (!changed) {
+            // The next run would start from the inliers this one ended on,
+            // where it has already converged: it could only move the
+            // parameters by rounding, at the price of several passes.
+            return true;
         }
     }
     classifyWithFunction(f);

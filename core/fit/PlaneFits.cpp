@@ -47,6 +47,13 @@ PlaneCore* RobustFitter::fitPlane(bool silent)
     Vector n;
     double d = -parameters[3];
     unitPlane(parameters, n, d);
+    // A plane without a normal labels every point as lying on it.
+    if (vectorLength(n) == 0.0) {
+        status = FitNoSupport;
+        if (!silent)
+            reportPlaneFailure(*this);
+        return nullptr;
+    }
     PlaneCore* plane = new (std::nothrow) PlaneCore(n, d);
     if (!plane) {
         reportOutOfMemory();
@@ -69,7 +76,14 @@ bool fitPlaneToPoints(const Vector* points, int count, const RobustFitter* setti
         return false;
     }
     double d = engine.parameters[3];
-    unitPlane(engine.parameters, normal, d);
+    Vector n;
+    unitPlane(engine.parameters, n, d);
+    if (vectorLength(n) == 0.0) {
+        engine.status = FitNoSupport;
+        reportPlaneFailure(engine);
+        return false;
+    }
+    normal = n;
     offset = d;
     inlierFraction = engine.inlierFraction;
     rmsResidual = engine.rmsResidual;

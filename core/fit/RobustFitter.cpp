@@ -409,6 +409,9 @@ bool RobustFitter::robustSearch()
     inlierFraction = 0.0;
     double bestFraction = 0.0;
     double bestRms = 1e10;
+    // Whether any model was kept: with a maximum outlier fraction of 1 a
+    // best fraction of 0 passes the final test, and an empty buffer is no model.
+    bool haveBest = false;
     const int n0 = trialCount(1.0 - maxOutlierFraction);
     int n = n0;
     for (int i = 0; i <= n0 && i <= n; ++i) {
@@ -429,11 +432,12 @@ bool RobustFitter::robustSearch()
                     best[static_cast<size_t>(k)] = parameters[k];
                 bestFraction = inlierFraction;
                 bestRms = rmsResidual;
+                haveBest = true;
                 n = trialCount(bestFraction);
             }
         }
     }
-    if (1.0 - maxOutlierFraction > bestFraction) {
+    if (!haveBest || 1.0 - maxOutlierFraction > bestFraction) {
         status = FitNoSupport;
         reportFitterMessage(fitStatusMessage(FitNoSupport));
         return false;

@@ -156,5 +156,6 @@ private:
     void applyFixedValues(int kind, double estimatedRadius);
     bool quadricSearch(int kind, ResidualFunction f);
     bool fitModelPasses(int kind, ResidualFunction f);
+    bool randomPass(int kind, ResidualFunction f);
     void writeFixedValues();
 };

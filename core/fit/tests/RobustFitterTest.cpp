@@ -417,3 +417,17 @@ TEST(RobustFitter, SearchPrefersSmallerResidualAmongEqualFractionsAndKeepsTheEar
         EXPECT_EQ(e.inlierFraction, 0.5) << c.name;
     }
 }
+
+TEST(RobustFitter, SearchThatKeptNoModelFailsEvenWhenEveryPointMayBeAnOutlier)
+{
+    std::vector<Vector> pts = heights(std::vector<double>(50, 0.0));
+    RobustFitter e(pts.data(), 50, nullptr, 1);
+    e.setParameterCount(1);
+    e.setMinimalSetSize(3);
+    e.setCallbacks(countingFailingFit, heightResidual, countingFailingFit);
+    e.maxOutlierFraction = 1.0;
+    e.parameters[0] = 7.0;
+    HookGuard guard;
+    EXPECT_FALSE(e.robustSearch());
+    EXPECT_EQ(e.status, FitNoSupport);
+}

@@ -380,3 +380,56 @@ TEST(ShapeFits, ConeWithFixedHalfAngleTakesItsTangent)
     EXPECT_NEAR(c->getSlope(), std::tan(half), 1e-12);
     EXPECT_GT(c->getAxis().z, 0.9999);
 }
+
+// A shape that holds 40 % of the points among 60 % outliers, in a cloud
+// labelled whole by the random pass and in one scored on a subset: each fit
+// either recovers the shape or fails with a status, and never answers a
+// degenerate model (a plane without a normal labels every point).
+TEST(ShapeFits, SparseShapeIsFoundOrRefusedNeverDegenerate)
+{
+    HookGuard guard;
+    const Vector normal = unitVector(Vector(0.2, -0.4, 1.0)), origin(0.5, 0.5, 2.0);
+    const Vector centre(1.0, -2.0, 0.5);
+    struct Case
+    {
+        bool sphere;
+        int points;
+    };
+    for (const Case& c : {Case{false, 2000}, Case{false, 20000}, Case{true, 2000}, Case{true, 20000}}) {
+        int found = 0;
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(testing::Message() << (c.sphere ? "sphere" : "plane") << " of " << c.points
+                                            << " points, seed " << seed);
+            Generator gen(seed);
+            auto cloud = c.sphere ? gen.sphere(centre, 0.4, c.points, 0.001)
+                                  : gen.plane(normal, origin, 1.0, c.points, 0.001);
+            gen.addOutliers(cloud, 0.6, 0.3);
+            RobustFitter e(cloud.data(), c.points, nullptr, 1);
+            e.setRandomSeed(seed);
+            if (c.sphere) {
+                std::unique_ptr<SphereCore> s(fitSphere(e));
+                if (!s) {
+                    EXPECT_NE(e.status, FitOk);
+                    continue;
+                }
+                EXPECT_NEAR(s->radius, 0.4, 0.002);
+                EXPECT_LT(vectorLength(s->centre - centre), 0.004);
+            } else {
+                std::unique_ptr<PlaneCore> p(e.fitPlane(true));
+                if (!p) {
+                    EXPECT_NE(e.status, FitOk);
+                    continue;
+                }
+                EXPECT_NEAR(vectorLength(p->normal), 1.0, 1e-9);
+                EXPECT_LT(synthetic::axisAngle(p->normal, normal), 0.002);
+            }
+            ++found;
+            EXPECT_EQ(e.status, FitOk);
+            EXPECT_GT(e.inlierFraction, 0.3);
+            EXPECT_LT(e.inlierFraction, 0.5);
+        }
+        // Its trial bound is set for half the points on the shape, so the
+        // search misses some of these clouds; it must find it in many.
+        EXPECT_GE(found, 6) << (c.sphere ? "sphere" : "plane") << " of " << c.points << " points";
+    }
+}
