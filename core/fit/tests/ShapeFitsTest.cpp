@@ -381,8 +381,10 @@ TEST(ShapeFits, ConeWithFixedHalfAngleTakesItsTangent)
     EXPECT_GT(c->getAxis().z, 0.9999);
 }
 
-// A shape that holds 40 % of the points among 60 % outliers, in a cloud
-// labelled whole by the random pass and in one scored on a subset: each fit
+// A shape that holds 40 % of the points among 60 % outliers, in sparse
+// clouds (where most random models label no point beyond their own sample),
+// in clouds labelled whole by the random pass and in clouds scored on a
+// subset: each fit
 // either recovers the shape or fails with a status, and never answers a
 // degenerate model (a plane without a normal labels every point).
 TEST(ShapeFits, SparseShapeIsFoundOrRefusedNeverDegenerate)
@@ -395,7 +397,8 @@ TEST(ShapeFits, SparseShapeIsFoundOrRefusedNeverDegenerate)
         bool sphere;
         int points;
     };
-    for (const Case& c : {Case{false, 2000}, Case{false, 20000}, Case{true, 2000}, Case{true, 20000}}) {
+    const Case cases[] = {{false, 200}, {false, 2000}, {false, 20000}, {true, 200}, {true, 20000}};
+    for (const Case& c : cases) {
         int found = 0;
         for (unsigned seed = 1; seed <= 20; ++seed) {
             SCOPED_TRACE(testing::Message() << (c.sphere ? "sphere" : "plane") << " of " << c.points
