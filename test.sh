@@ -10,6 +10,8 @@ cmake -S . -B "$build" -G Ninja "$@"
 cmake --build "$build" --parallel
 
 jobs=$(nproc)
+# Sanitizer builds: leaks inside system libraries are not ours to report.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # OpenGL tests need an X display with a GL context: give the whole run a
 # private Xvfb server, never the display of whoever runs the script.
 xvfb-run -a -s "-screen 0 1280x1024x24" \
