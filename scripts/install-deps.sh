@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite
+  qt6-base-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-qpa-plugins
   libgl1-mesa-dev libglu1-mesa-dev mesa-utils xvfb xauth
   zlib1g-dev libgcrypt20-dev libmuparser-dev libeigen3-dev
-  libsqlite3-dev sqlite3 libnanoflann-dev
+  libsqlite3-dev sqlite3 libnanoflann-dev clang
 )
 
 missing=()
