@@ -204,9 +204,11 @@ bool RobustFitter::randomPass(int kind, ResidualFunction f)
             continue;
         bestScore = score;
         std::memcpy(best.data(), parameters, sizeof(double) * static_cast<size_t>(parameterCount));
-        const int needed = trialCount(static_cast<double>(score) / scoredCount) + 1;
-        if (needed < trials)
-            trials = needed;
+        // One more trial than the bound, as the consensus search runs; a
+        // bound at the integer limit leaves the trials as they are.
+        const int needed = trialCount(static_cast<double>(score) / scoredCount);
+        if (needed < trials - 1)
+            trials = needed + 1;
     }
     if (bestScore < 0) {
         status = FitNoSupport;
