@@ -204,9 +204,8 @@ TEST(VxImageBulkRead, BrokenBlocksAreStillFlagged) {
         // a line, line 9 an empty record.
         std::vector<QByteArray> blocks;
         for (int x = 0; x < sx; ++x) {
-            VxLine line(uint32_t(sy), VxLine::LineRaw);
+            VxLine line(x == 7 ? uint32_t(shortSamples.size()) : uint32_t(sy), VxLine::LineRaw);
             line.setSamples(x == 7 ? shortSamples.data() : &samples[size_t(x) * sy]);
-            if (x == 7) line.setSampleCount(uint32_t(shortSamples.size()));
             line.compress();
             QByteArray block(reinterpret_cast<const char*>(line.getCompressedData()),
                              int(line.getCompressedLength()));
