@@ -370,5 +370,5 @@ int openScanFromCommandLine(const std::string& name)
     if (!commands)
         return 1;
     commands->options()->currentFileReadType = GV_XYZIM_OPEN;
-    return commands->fileSelect(name, "");
+    return commands->fileSelect(std::string(), name);
 }

@@ -249,6 +249,14 @@ void PyxInterface::createActions()
         }
         }
     }
+    // The lighter pipe-fitting action of the wiring table: the same command,
+    // in no group, so it sits in no menu or toolbar of its own.
+    auto* lite = new QActionExtended(this, "modelFitObjectPipeActionLite", true);
+    lite->setText("Fit Pipe to Cloud");
+    lite->setToolTip("Fit pipe to cloud of data points.");
+    lite->setEnabled(false);
+    actions_["modelFitObjectPipeActionLite"] = lite;
+
     // Edit, Tools and Model start disabled as a whole.
     for (const char* group : {"editActionGroup", "toolsActionGroup", "modelActionGroup"})
         if (auto* g = qobject_cast<QActionGroupExtended*>(groupNamed(group)))

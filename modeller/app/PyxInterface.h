@@ -317,6 +317,7 @@ private:
     QDockWidget* logDock_ = nullptr;
     TaskToolbars tasks_;
     int buttonSize_ = 50;
+    bool movingLogDock_ = false;
 };
 
 // The one main window, or null.

@@ -40,11 +40,12 @@ void PyxInterface::connectActions()
     connect(componentsBrowser_, &QDockWidget::topLevelChanged, this, [this](bool floating) {
         componentsBrowserPlaceChanged(floating ? DockPlace::OutsideDock : DockPlace::InDock);
     });
-    connect(logDock_, &QDockWidget::dockLocationChanged, this,
-            [this](Qt::DockWidgetArea) { logDockPlaceChanged(DockPlace::InDock); });
+    // A floating dock still reports the area it came from; it is outside the areas.
+    connect(logDock_, &QDockWidget::dockLocationChanged, this, [this](Qt::DockWidgetArea) {
+        logDockPlaceChanged(logDock_->isFloating() ? DockPlace::OutsideDock : DockPlace::InDock);
+    });
     connect(logDock_, &QDockWidget::topLevelChanged, this, [this](bool floating) {
-        if (floating)
-            logDockPlaceChanged(DockPlace::OutsideDock);
+        logDockPlaceChanged(floating ? DockPlace::OutsideDock : DockPlace::InDock);
     });
     connect(logDock_, &QDockWidget::visibilityChanged, this, &PyxInterface::logDockVisibilityChanged);
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QTimer>
 
 #include <cstdio>
 #include <iostream>
@@ -376,6 +377,8 @@ void PyxInterface::componentsBrowserPlaceChanged(DockPlace)
 
 void PyxInterface::logDockPlaceChanged(DockPlace place)
 {
+    if (movingLogDock_)
+        return;  // the signals of our own move below
     const bool shown = !logDock_->isHidden();
     logDockShown = shown;
     actionNamed("viewMeasurementLogTextWindowAction")->setChecked(shown);
@@ -386,10 +389,18 @@ void PyxInterface::logDockPlaceChanged(DockPlace place)
         logDockAtBottom = true;
         logDock_->resize(600, 80);
     } else if (logDockAtBottom) {
+        movingLogDock_ = true;
         addDockWidget(Qt::BottomDockWidgetArea, logDock_);
-    } else {
-        logDock_->setFloating(true);
+        movingLogDock_ = false;
         logDock_->resize(600, 80);
+    } else {
+        movingLogDock_ = true;
+        logDock_->setFloating(true);
+        movingLogDock_ = false;
+        // The toolkit puts a re-floated dock back at its last floating size
+        // once control returns to it; the size is set after that.
+        QDockWidget* dock = logDock_;
+        QTimer::singleShot(0, dock, [dock] { dock->resize(600, 80); });
     }
 }
 
