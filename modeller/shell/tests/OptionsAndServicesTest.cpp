@@ -223,3 +223,44 @@ TEST(ActionLists, MenusToolbarsAndButtonsFollowTheGroupOrder)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<FileDialogRequest> asked;
+QStringList answer;
+QStringList answerDialog(FileDialogRequest& request)
+{
+    asked.push_back(request);
+    return answer;
+}
+
+TEST(FileDialogs, CancelledSaveLeavesTheNameAndNamesComeAsFileSystemBytes)
+{
+    application();
+    const auto previous = setFileDialogEntry(answerDialog);
+    asked.clear();
+    answer.clear();
+    std::string name = "unchanged";
+    EXPECT_FALSE(popupFileDialog(name, "/start", "*.sat", nullptr, "Save Model", false));
+    EXPECT_EQ(name, "unchanged");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, FileDialogRequest::SaveFile);
+    EXPECT_EQ(asked[0].objectName, "fileBrowser");
+    EXPECT_EQ(asked[0].selectedFilter, "*.sat");
+
+    const QString chosen = QString::fromUtf8("/models/\u00e9t\u00e9 \u4e2d.sat");
+    answer = {chosen};
+    EXPECT_TRUE(popupFileDialog(name, "", "*.sat", nullptr, "Open Model", true));
+    EXPECT_EQ(name, QFile::encodeName(chosen).toStdString());
+    EXPECT_EQ(asked[1].kind, FileDialogRequest::OpenFile);
+
+    answer = {"/a", "/b"};
+    EXPECT_EQ(popupOpenFilesDialog("*", "", nullptr, "Open"), (QStringList{"/a", "/b"}));
+    answer = {"/dir"};
+    EXPECT_EQ(popupDirectoryDialog("/", nullptr, "Directory"), "/dir");
+    EXPECT_EQ(asked.back().objectName, "dirBrowser");
+    EXPECT_EQ(asked.back().kind, FileDialogRequest::Directory);
+    setFileDialogEntry(previous);
+}
+
+}  // namespace
