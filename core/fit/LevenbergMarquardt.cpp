@@ -176,6 +176,7 @@ bool stepWith(Evaluate&& evaluate, double* parameters, const std::uint8_t* fitFl
         lambda = 0.001;
         evaluate(parameters, curvature, ws.beta, chiSquare);
         ws.previousChiSquare = chiSquare;
+        ws.initialChiSquare = chiSquare;
         for (int j = 0; j < n; ++j)
             ws.trialParameters[j] = parameters[j];
     }
@@ -339,6 +340,7 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
         }
     }
     improved = !singular && lambda != 0.001 * 10.0;
+    lastRunGain = improved && ws.initialChiSquare > 0.0 ? (ws.initialChiSquare - chiSquare) / ws.initialChiSquare : 0.0;
     std::memcpy(parameters, params, sizeof(double) * static_cast<size_t>(n));
     return true;
 }

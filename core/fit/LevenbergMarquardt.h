@@ -28,6 +28,8 @@ struct LevenbergWorkspace
 {
     int fittedCount = 0;
     double previousChiSquare = 0.0;
+    // Chi-square where the run started.
+    double initialChiSquare = 0.0;
     double trialParameters[levenbergMaxParameters] = {};
     double beta[levenbergMaxParameters] = {};
     double step[levenbergMaxParameters] = {};

@@ -387,7 +387,9 @@ bool RobustFitter::refineWithFunction(ResidualFunction f)
         bool improved = false;
         if (!refineModel(f, improved))
             return false;
-        if (!improved)
+        // A run that lowered chi-square by less than a billionth has
+        // converged; more runs would move the parameters only by rounding.
+        if (!improved || lastRunGain < 1e-9)
             break;
         if (pointCount > 0)
             std::memcpy(savedFlags.data(), inlierFlags, static_cast<size_t>(pointCount));

@@ -7,6 +7,7 @@
 #include "core/Matrix.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -96,6 +97,30 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
     const Model model = make<Model>(p, n, f);
     double a[M * M] = {}, bt[M] = {}, chi = 0.0;
     double d[M] = {};
+    if constexpr (!std::is_same_v<Model, Called>) {
+        // Every parameter free, the usual case: loops of a known length.
+        constexpr int N = Model::parameterCount;
+        if (mfit == N && n == N) {
+            for (int i = begin; i < end; ++i) {
+                const FloatVector& q = points[i];
+                const double dy = -model.residual(q.x, q.y, q.z, d);
+                for (int jj = 0; jj < N; ++jj) {
+                    const double wt = d[jj] * w;
+                    for (int kk = 0; kk <= jj; ++kk)
+                        a[jj * M + kk] += wt * d[kk];
+                    bt[jj] += dy * wt;
+                }
+                chi += dy * dy * w;
+            }
+            for (int jj = 0; jj < N; ++jj) {
+                for (int kk = 0; kk <= jj; ++kk)
+                    alpha[jj * M + kk] += a[jj * M + kk];
+                beta[jj] += bt[jj];
+            }
+            chiSquare += chi;
+            return;
+        }
+    }
     for (int i = begin; i < end; ++i) {
         const FloatVector& q = points[i];
         const double dy = -model.residual(q.x, q.y, q.z, d);

@@ -12,6 +12,8 @@ namespace residualmodels {
 // The plane a x + b y + c z + d = 0; the residual is the signed distance.
 struct Plane
 {
+    static constexpr int parameterCount = 4;
+
     double a, b, c, d, u, t;
 
     explicit Plane(const double* p) : a(p[0]), b(p[1]), c(p[2]), d(p[3])
@@ -35,6 +37,8 @@ struct Plane
 // Radius, centre.
 struct Sphere
 {
+    static constexpr int parameterCount = 4;
+
     double r, cx, cy, cz;
 
     explicit Sphere(const double* p) : r(p[0]), cx(p[1]), cy(p[2]), cz(p[3]) {}
@@ -60,6 +64,8 @@ struct Sphere
 // across the axis, h the one that phi turns into l.
 struct Cylinder
 {
+    static constexpr int parameterCount = 6;
+
     double r, px, py, pz, st, ct, sp, cp;
 
     explicit Cylinder(const double* p)
@@ -97,6 +103,8 @@ struct Cylinder
 // it the distance from the apex.
 struct Cone
 {
+    static constexpr int parameterCount = 6;
+
     double px, py, pz, st, ct, sp, cp, sa, ca, ta;
 
     explicit Cone(const double* p)

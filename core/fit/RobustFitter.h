@@ -151,6 +151,8 @@ public:
 
 private:
     int labellingThreads = 0;
+    // Relative fall of chi-square over the last refineModel run.
+    double lastRunGain = 0.0;
 
     void setAllFlags();
     void applyFixedValues(int kind, double estimatedRadius);
