@@ -458,6 +458,9 @@ std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, st
     if (n > 1)
         selectOnAxis(first, n, r - 1, axis);
     const SelectEntry median = first[r - 1];
+    // The node is written once its subtrees are built; fetch its line now so
+    // that the write does not wait for memory.
+    __builtin_prefetch(&c.nodes[median.index - c.lower], 1);
     c.records[pos] = KdQueryLayout::Record{{keyValue(median.key[0]), keyValue(median.key[1]), keyValue(median.key[2])},
                                            static_cast<std::uint32_t>((pos + r) << 2) |
                                                static_cast<std::uint32_t>(axis)};
