@@ -333,11 +333,17 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
         if (pass > 0)
             limit = lambda;
         std::memcpy(saved, params, sizeof(saved));
+        const double before = pass > 0 ? ws.previousChiSquare : 0.0;
         if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws)) {
             std::memcpy(params, saved, sizeof(saved));
             singular = true;
             break;
         }
+        // An accepted step that lowered chi-square by less than a billionth
+        // of it has reached the minimum: the steps after it would only be
+        // accepted or refused on rounding.
+        if (pass > 0 && lambda < limit && before - chiSquare < 1e-9 * before)
+            break;
     }
     improved = !singular && lambda != 0.001 * 10.0;
     lastRunGain = improved && ws.initialChiSquare > 0.0 ? (ws.initialChiSquare - chiSquare) / ws.initialChiSquare : 0.0;
