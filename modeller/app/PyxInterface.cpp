@@ -145,6 +145,10 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
 
 PyxInterface::~PyxInterface()
 {
+    // Children still signal while the base class takes them down (a dock
+    // hiding, an action losing its check); by then this window's slots are gone.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
     if (theMainWindow == this) {
         theMainWindow = nullptr;
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
