@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SimpleScanFile;
 
@@ -22,6 +23,9 @@ public:
     // Allocates an empty grid of lines x points (version 2); planes are not
     // valid when the arrays cannot be had.
     SimpleScan(int32_t lines, int32_t points, bool lineMajor);
+    // Reads an "x y z intensity" listing of lines x points elements
+    // (readAscii).
+    SimpleScan(const std::string& textFile, int32_t lines, int32_t points);
     virtual ~SimpleScan();
     SimpleScan(const SimpleScan&) = delete;
     SimpleScan& operator=(const SimpleScan&) = delete;
@@ -80,6 +84,29 @@ public:
     bool writeFile(const std::string& fileName);
     bool readFile(const std::string& fileName, bool headerOnly);
 
+    // Text forms. readAscii takes lines x points elements, one line each, in
+    // element order; a line of other than four fields (split at ',' and ' ')
+    // still uses up its element. Planes are valid when exactly that many
+    // lines were read. writeAscii writes one "x y z intensity" line per
+    // element (4 decimals) through a temporary renamed on success.
+    bool readAscii(const std::string& fileName, int32_t lines, int32_t points);
+    bool writeAscii(const std::string& fileName) const;
+    // Replaces every intensity v by the equalisation curve's entry v / 64.
+    bool equaliseIntensities();
+
+    // Reads one PTX scan from `in`, which is open on list[position] (named
+    // `currentFile`). A scan whose text runs on past the end of that file
+    // continues in the next listed file: the stream is reopened there and
+    // `position` and `currentFile` follow. Colours become intensities: with
+    // `colourCodes` as 5-5-5 packed RGB, otherwise from the colour magnitude
+    // scaled between `low` and `high`. The grid is line-major, point n of
+    // the text at element n. Sizes are checked before anything is
+    // allocated: positive, under 2^32 points and no more points than the
+    // text left could hold. True (planes valid) when every point was read.
+    bool readPtxList(std::ifstream& in, const std::vector<std::string>& list,
+                     std::size_t& position, std::string& currentFile, uint16_t low,
+                     uint16_t high, bool colourCodes);
+
     const int16_t* intensities() const { return intensity_.get(); }
     const float* cartesian() const { return cartesian_.get(); }
     const uint8_t* rangePlane() const { return range_.get(); }
@@ -102,3 +129,8 @@ protected:
     std::unique_ptr<uint32_t[]> colourMap_;
     std::fstream stream_;          // the block-writing stream
 };
+
+// Appends to `fields` (cleared first) every maximal run of characters that
+// are not in `delimiters`; no empty fields.
+void splitStringSkipEmpty(const std::string& text, const std::string& delimiters,
+                          std::vector<std::string>& fields);

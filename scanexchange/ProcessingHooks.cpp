@@ -1,0 +1,94 @@
+#include "ProcessingHooks.h"
+
+#include <climits>
+#include <mutex>
+
+#include <unistd.h>
+
+namespace {
+
+processing::Hooks installed;
+std::string directory;
+bool directorySet = false;
+
+std::string executableDirectory()
+{
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return "/";
+    std::string path(buffer, std::size_t(length));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("/") : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+namespace processing {
+
+Hooks installHooks(const Hooks& hooks)
+{
+    const Hooks previous = installed;
+    installed = hooks;
+    return previous;
+}
+
+const Hooks& hooks() { return installed; }
+
+} // namespace processing
+
+void setProcessingStatus(const std::string& text)
+{
+    if (installed.status)
+        installed.status(text);
+}
+
+void resetProcessingProgress(int maximum)
+{
+    if (installed.resetProgress)
+        installed.resetProgress(maximum);
+}
+
+void setProcessingProgressValue(int value)
+{
+    if (installed.progressValue)
+        installed.progressValue(value);
+}
+
+void setReaderProgress(int value)
+{
+    if (installed.readerProgress)
+        installed.readerProgress(value);
+}
+
+void stepProcessingProgress()
+{
+    if (installed.stepProgress)
+        installed.stepProgress();
+}
+
+int logLine(const std::string& text)
+{
+    if (installed.logLine)
+        installed.logLine(text);
+    return 1;
+}
+
+bool readerStopRequested() { return installed.stopRequested && installed.stopRequested(); }
+
+const std::string& programDirectory()
+{
+    if (!directorySet) {
+        directory = executableDirectory();
+        directorySet = true;
+    }
+    return directory;
+}
+
+void setProgramDirectory(const std::string& folder)
+{
+    directory = folder;
+    if (!directory.empty() && directory.back() != '/')
+        directory += '/';
+    directorySet = true;
+}

@@ -1,0 +1,106 @@
+#include "PtxText.h"
+
+#include "core/NativePath.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::size_t kBufferBytes = 1 << 20;
+}
+
+bool PtxTextFile::open(const std::string& path)
+{
+    close();
+    file_ = std::fopen(nativePath(path).c_str(), "rb");
+    if (!file_)
+        return false;
+    buffer_.resize(kBufferBytes);
+    next_ = end_ = 0;
+    bufferStart_ = 0;
+    eof_ = failed_ = false;
+    return true;
+}
+
+void PtxTextFile::close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+    next_ = end_ = 0;
+    bufferStart_ = 0;
+    eof_ = false;
+}
+
+bool PtxTextFile::fill()
+{
+    if (!file_ || eof_ || failed_)
+        return false;
+    bufferStart_ += int64_t(end_);
+    next_ = end_ = 0;
+    const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    end_ = got;
+    if (got < buffer_.size()) {
+        if (std::ferror(file_))
+            failed_ = true;
+        eof_ = true;
+    }
+    return got > 0;
+}
+
+bool PtxTextFile::atEnd()
+{
+    if (next_ < end_)
+        return false;
+    return !fill();
+}
+
+bool PtxTextFile::readLine(std::string& line)
+{
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (next_ >= end_ && !fill())
+            return any;
+        any = true;
+        const char* begin = buffer_.data() + next_;
+        const void* found = std::memchr(begin, '\n', end_ - next_);
+        if (found) {
+            const std::size_t length = std::size_t(static_cast<const char*>(found) - begin);
+            line.append(begin, length);
+            next_ += length + 1;
+            return true;
+        }
+        line.append(begin, end_ - next_);
+        next_ = end_;
+    }
+}
+
+void PtxTextFile::seek(int64_t position)
+{
+    if (!file_)
+        return;
+    if (position >= bufferStart_ && position <= bufferStart_ + int64_t(end_)) {
+        next_ = std::size_t(position - bufferStart_);
+        return;
+    }
+    if (std::fseek(file_, long(position), SEEK_SET) != 0) {
+        failed_ = true;
+        return;
+    }
+    bufferStart_ = position;
+    next_ = end_ = 0;
+    eof_ = false;
+}
+
+int64_t PtxTextFile::bytesLeft()
+{
+    if (!file_)
+        return 0;
+    const int64_t here = tell();
+    const long current = std::ftell(file_);
+    if (current < 0 || std::fseek(file_, 0, SEEK_END) != 0)
+        return 0;
+    const long size = std::ftell(file_);
+    std::fseek(file_, current, SEEK_SET);
+    return size > here ? int64_t(size) - here : 0;
+}
