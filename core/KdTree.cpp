@@ -407,14 +407,11 @@ void selectOnAxis(SelectEntry* first, std::size_t m, std::size_t k, int axis)
         const std::uint64_t a = rankOnAxis(first[0], axis), b = rankOnAxis(first[m / 2], axis),
                             c = rankOnAxis(first[m - 1], axis);
         const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
-        const std::size_t below = partitionBelow(first, m, pivot, axis);
-        // The pivot itself is the first entry at or above it: bring it to
-        // the boundary so that it is settled.
-        for (std::size_t i = below; i < m; ++i)
-            if (rankOnAxis(first[i], axis) == pivot) {
-                std::swap(first[below], first[i]);
-                break;
-            }
+        // The pivot waits at the end and then takes its place at the
+        // boundary, settled.
+        std::swap(first[pivot == a ? 0 : (pivot == b ? m / 2 : m - 1)], first[m - 1]);
+        const std::size_t below = partitionBelow(first, m - 1, pivot, axis);
+        std::swap(first[below], first[m - 1]);
         if (k == below)
             return;
         if (k < below) {

@@ -142,8 +142,10 @@ public:
     void clear();
 
     // The whole build over n points: allocate, fill node i with point i
-    // (and normal i when given), presort the three index columns, pick the
-    // root and split. dims 2 splits on x and y only, 3 (or more) on all three.
+    // (and normal i when given), pick the root and split, each median by
+    // its (coordinate, index) order, so the tree is node for node the one
+    // that presorted columns and build() give. dims 2 splits on x and y
+    // only, 3 (or more) on all three. Also makes the query copy.
     // Returns false when memory runs out (the tree is then empty).
     // threads caps the threads the build uses (0: as many as the machine
     // has, 1: the calling thread only); the tree is the same either way.
@@ -160,7 +162,11 @@ public:
     // radius the distance to it; otherwise index is -1, radius unchanged.
     // A point exactly at the radius counts; of equally near points the one
     // last in the order node, low subtree, high subtree wins. A query or
-    // radius that is not a number finds nothing.
+    // radius that is not a number finds nothing. A subtree is passed over
+    // only when its distance across the split, in the single precision of
+    // the distances, is beyond the radius, and below a split that is not a
+    // number it is always searched (its points are numbers on that axis),
+    // so no point within the radius is missed. The box search likewise.
     bool findNearest(const KdPoint& query, std::int32_t& index, double& radius) const;
 
     // Appends the point index of every node under startNode whose point lies
