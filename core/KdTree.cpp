@@ -437,7 +437,7 @@ struct SelectContext
     SelectEntry* entries;
     KdNode* nodes;      // node e at nodes[e - lower]
     std::int32_t lower;
-    KdQueryLayout::Record* records; // query copy, filled in search order
+    KdQueryLayout::Record* records; // query copy, filled in search order (or none)
     std::int32_t* ids;
     int dims;
 };
@@ -458,10 +458,12 @@ std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, st
     // The node is written once its subtrees are built; fetch its line now so
     // that the write does not wait for memory.
     __builtin_prefetch(&c.nodes[median.index - c.lower], 1);
-    c.records[pos] = KdQueryLayout::Record{{keyValue(median.key[0]), keyValue(median.key[1]), keyValue(median.key[2])},
-                                           static_cast<std::uint32_t>((pos + r) << 2) |
-                                               static_cast<std::uint32_t>(axis)};
-    c.ids[pos] = median.index;
+    if (c.records) {
+        c.records[pos] = KdQueryLayout::Record{
+            {keyValue(median.key[0]), keyValue(median.key[1]), keyValue(median.key[2])},
+            static_cast<std::uint32_t>((pos + r) << 2) | static_cast<std::uint32_t>(axis)};
+        c.ids[pos] = median.index;
+    }
 
     const int next = (axis + 1) % c.dims;
     const std::size_t lowRows = r - 1, highRows = n - r;
@@ -643,20 +645,24 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
     dims = std::clamp(dims, 1, 3);
 
     const std::size_t rows = static_cast<std::size_t>(n);
-    // A tree too large for the query copy is built through the presorted
-    // columns (its queries walk the nodes).
-    if (rows > KdQueryLayout::maxRecords)
-        return buildByColumns(points, n, dims, normals, threads);
     std::vector<SelectEntry> entries;
     std::unique_ptr<KdQueryLayout> layout;
     try {
         entries.resize(rows);
-        layout = std::make_unique<KdQueryLayout>();
-        layout->records.resize(rows);
-        layout->ids.resize(rows);
     } catch (const std::bad_alloc&) {
         clear();
         return false;
+    }
+    // A tree too large for the query copy, or without memory for it, is
+    // still built; its queries walk the nodes.
+    if (rows <= KdQueryLayout::maxRecords) {
+        try {
+            layout = std::make_unique<KdQueryLayout>();
+            layout->records.resize(rows);
+            layout->ids.resize(rows);
+        } catch (const std::bad_alloc&) {
+            layout.reset();
+        }
     }
 
     KdNode* const base = nodes->nodes.data();
@@ -670,87 +676,15 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
         entries[i] = SelectEntry{{orderKey(p.x), orderKey(p.y), orderKey(p.z)}, static_cast<std::int32_t>(i + 1)};
     }
 
-    SelectContext ctx{entries.data(), base, nodes->lower, layout->records.data(), layout->ids.data(), dims};
+    SelectContext ctx{entries.data(), base, nodes->lower, layout ? layout->records.data() : nullptr,
+                      layout ? layout->ids.data() : nullptr, dims};
     rootIndex = selectRange(ctx, 0, 0, rows, 0, threadLevelsFor(threads));
-    finishLayout(*layout);
-    layout->source = nodes.get();
-    layout->root = rootIndex;
-    layout_ = std::move(layout);
-    return true;
-}
-
-bool KdTree::buildByColumns(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals, int threads)
-{
-    for (std::int32_t i = 1; i <= n; ++i) {
-        KdNode& node = nodes->at(i);
-        node.pointIndex = i;
-        node.point = points[i - 1];
-        if (normals)
-            node.normal = KdPoint::coordinatesOf(normals[i - 1]);
+    if (layout) {
+        finishLayout(*layout);
+        layout->source = nodes.get();
+        layout->root = rootIndex;
+        layout_ = std::move(layout);
     }
-
-    const int columnCount = dims == 2 ? 2 : 3;
-    const std::size_t rows = static_cast<std::size_t>(n);
-    std::vector<std::int32_t> columns[3], scratch;
-    std::vector<std::uint8_t> high;
-    try {
-        for (int c = 0; c < columnCount; ++c)
-            columns[c].resize(rows);
-        scratch.resize(rows);
-        high.resize(rows + 1);
-    } catch (const std::bad_alloc&) {
-        clear();
-        return false;
-    }
-
-    // Presort each column once by (coordinate, index); every level of the
-    // split then only partitions.
-    // Keys sit beside their indices so the sort never gathers from the
-    // point array.
-    struct Key { float value; std::int32_t index; };
-    std::vector<Key> keys[3];
-    try {
-        for (int c = 0; c < columnCount; ++c)
-            keys[c].resize(rows);
-    } catch (const std::bad_alloc&) {
-        clear();
-        return false;
-    }
-    auto sortColumn = [&](int c) {
-        std::vector<Key>& k = keys[c];
-        for (std::size_t i = 0; i < rows; ++i)
-            k[i] = Key{points[i][c], static_cast<std::int32_t>(i + 1)};
-        std::sort(k.begin(), k.end(), [](const Key& a, const Key& b) {
-            return kdOrderBefore(a.value, a.index, b.value, b.index);
-        });
-        std::vector<std::int32_t>& col = columns[c];
-        for (std::size_t i = 0; i < rows; ++i)
-            col[i] = k[i].index;
-        std::vector<Key>().swap(k);
-    };
-    const int threadLevels = threadLevelsFor(threads);
-    if (threadLevels > 0 && rows >= parallelSplitRows) {
-        std::vector<std::thread> sorters;
-        for (int c = 1; c < columnCount; ++c) {
-            try {
-                sorters.emplace_back(sortColumn, c);
-            } catch (const std::system_error&) {
-                sortColumn(c);
-            }
-        }
-        sortColumn(0);
-        for (std::thread& t : sorters)
-            t.join();
-    } else {
-        for (int c = 0; c < columnCount; ++c)
-            sortColumn(c);
-    }
-
-    rootIndex = columns[0][(rows + 1) / 2 - 1];
-    SplitContext ctx{nodes->nodes.data(), nodes->lower,
-                     {columns[0].data(), columns[1].data(), columnCount > 2 ? columns[2].data() : nullptr},
-                     scratch.data(), high.data(), dims, columnCount};
-    splitRange(ctx, 0, 0, 0, 0, rows, threadLevels);
     return true;
 }
 

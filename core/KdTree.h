@@ -190,7 +190,6 @@ public:
 private:
     bool hasNode(std::int32_t i) const { return nodes && i >= nodes->lower && i <= nodes->upper; }
     const KdQueryLayout* currentLayout() const;
-    bool buildByColumns(const KdPoint* points, std::int32_t n, int dims, const KdPoint* normals, int threads);
 
     std::unique_ptr<KdQueryLayout> layout_;
 };
