@@ -705,3 +705,32 @@ outcome api_check_entity(const ENTITY* e, insanity_list** list, FILE* report)
         delete b.head;
     return result;
 }
+
+// --- edge groups at a vertex -------------------------------------------------------
+
+logical same_edge_group(const VERTEX* v, const COEDGE* a, const COEDGE* b)
+{
+    if (!v || !a || !b)
+        return FALSE;
+    std::vector<const COEDGE*> todo{a};
+    std::set<const COEDGE*> seen{a};
+    auto push = [&](const COEDGE* c) {
+        if (c && seen.insert(c).second)
+            todo.push_back(c);
+    };
+    while (!todo.empty()) {
+        const COEDGE* c = todo.back();
+        todo.pop_back();
+        if (c == b || (c->edge() && c->edge() == b->edge()))
+            return TRUE;
+        // The partner ring is walked until it closes or repeats, so a damaged
+        // ring cannot hold the walk.
+        for (const COEDGE* p = c->partner(); p && p != c && seen.insert(p).second; p = p->partner())
+            todo.push_back(p);
+        if (c->end() == v)
+            push(c->next());
+        if (c->start() == v)
+            push(c->previous());
+    }
+    return FALSE;
+}

@@ -73,3 +73,9 @@ private:
 // (delete it); the report gets one line per finding, "%s %d %s: %s\n"
 // (type, id, entity, message).
 outcome api_check_entity(const ENTITY* e, insanity_list** list = nullptr, FILE* report = nullptr);
+
+// Whether coedges a and b meet v in one edge group: b (or a coedge of b's
+// edge) is reached from a by stepping around v, from a coedge to the coedge
+// beside it in its loop or wire at v and to the partners of its edge. A
+// vertex where two sheets touch at one point has two groups. Null gives FALSE.
+logical same_edge_group(const VERTEX* v, const COEDGE* a, const COEDGE* b);
