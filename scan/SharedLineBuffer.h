@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// One allocation that many scan lines point into: the line records of an
-// image read from a file in one piece, or the samples of all lines of an
-// image inflated together. Each line that points into it holds one
-// reference, and the last reference frees it, so memory goes back as soon
-// as no line needs it. References may be dropped from any thread.
+// One allocation that many scan lines point into: line records of an image
+// read from a file in one piece. Each line whose block lies in it holds one
+// reference, and the last reference frees it, so the memory goes back as
+// soon as no line needs its block. References may be dropped from any
+// thread (lines are inflated side by side).
 class SharedLineBuffer {
 public:
     // A buffer of `bytes` uninitialised bytes holding one reference (the

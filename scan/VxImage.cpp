@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <atomic>
 #include <thread>
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -43,6 +44,12 @@ double bigEndianDouble(const uint8_t* p)
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
+
+// Records are read in pieces of at most this size: large enough that a
+// read costs little beside the copying, and small enough for the allocator
+// to recycle the memory of one load for the next instead of mapping fresh
+// pages each time, which costs more than the copy.
+constexpr uint64_t largestPiece = 16u << 20;
 
 struct Piece
 {
@@ -76,7 +83,8 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
     for (size_t k = 1; k < offsets.size(); ++k)
         if (offsets[k] <= offsets[k - 1])
             return pieces;
-    const uint64_t count = std::min<uint64_t>(threads, (to - from) / smallestPiece);
+    const uint64_t count = std::min<uint64_t>(std::max<uint64_t>(threads, (to - from + largestPiece - 1) / largestPiece),
+                                              (to - from) / smallestPiece);
     std::vector<uint64_t> starts;
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t aim = from + (to - from) * i / count;
@@ -106,11 +114,15 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
         }
         good[i] = 1;
     };
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < pieces.size(); i = next++)
+            readPiece(i);
+    };
     std::vector<std::thread> pool;
-    for (size_t i = 1; i < pieces.size(); ++i)
-        pool.emplace_back(readPiece, i);
-    if (!pieces.empty())
-        readPiece(0);
+    for (size_t t = 1; t < std::min<size_t>(threads, pieces.size()); ++t)
+        pool.emplace_back(work);
+    work();
     for (std::thread& t : pool)
         t.join();
     // A piece that could not be read is left to the caller's own reads.
@@ -701,7 +713,7 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
         }
         if (need > fileSize || pos > fileSize - need)
             return false;
-        uint64_t want = std::max(need, uint64_t(linesLeft) * longestRecord);
+        uint64_t want = std::max(need, std::min(largestPiece, uint64_t(linesLeft) * longestRecord));
         if (lastHeadEnd > pos + need)
             want = std::min(want, lastHeadEnd - pos);
         if (nextPiece < pieces.size() && pieces[nextPiece].start > pos + need)
@@ -958,34 +970,10 @@ void VxImage::decompressAll(unsigned threads)
 {
     if (!lines)
         return;
-    if (!threads)
-        threads = bulkInflateThreads;
-    // The compressed lines inflate into one array rather than one
-    // allocation each; slot[k] is line k's place in it.
-    std::vector<uint32_t> slot;
-    uint32_t compressed = 0;
-    try {
-        slot.resize(size_t(sizeX), UINT32_MAX);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    for (int k = 0; k < sizeX; ++k)
+    parallelForLines(sizeX, [this](int k) {
         if (lines[k].getStatus() == VxLine::LineCompressed)
-            slot[size_t(k)] = compressed++;
-    const uint32_t count = uint32_t(std::max(0, sizeY));
-    SharedLineBuffer* store = compressed && count ? SharedLineBuffer::create(size_t(compressed) * count * 2) : nullptr;
-    auto* base = store ? reinterpret_cast<uint16_t*>(store->data()) : nullptr;
-    parallelForLines(sizeX, [&](int k) {
-        VxLine& line = lines[k];
-        if (line.getStatus() != VxLine::LineCompressed)
-            return;
-        if (base && line.getSampleCount() == count)
-            line.makeRawInto(store, base + size_t(slot[size_t(k)]) * count);
-        else
-            line.makeRaw();
-    }, threads);
-    if (store)
-        store->release();
+            lines[k].makeRaw();
+    }, threads ? threads : bulkInflateThreads);
 }
 
 void VxImage::prefetchLines(int step)

@@ -85,8 +85,9 @@ public:
     // Threads that compress lines before a write; 0 lets the machine decide.
     static void setCompressionThreads(unsigned threads);
     static unsigned compressionThreads();
-    // Threads that inflate lines in bulk (decompressAll without a count, the
-    // contrast sampling after a load); 0 lets the machine decide.
+    // Threads that read and inflate lines in bulk (whole-image reads from a
+    // file, decompressAll without a count, the sampling after a load); 0
+    // lets the machine decide.
     static void setInflateThreads(unsigned threads);
     static unsigned inflateThreads();
 

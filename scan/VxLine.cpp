@@ -100,12 +100,7 @@ void VxLine::freeBlock()
 
 void VxLine::freeSamples()
 {
-    if (sampleStore) {
-        sampleStore->release();
-        sampleStore = nullptr;
-    } else {
-        std::free(samples);
-    }
+    std::free(samples);
     samples = nullptr;
 }
 
@@ -198,20 +193,6 @@ bool VxLine::inflateBlock(uint16_t* target)
     return true;
 }
 
-bool VxLine::makeRawInto(SharedLineBuffer* store, uint16_t* slot)
-{
-    if (status != LineCompressed || !store || !slot)
-        return makeRaw();
-    if (!inflateBlock(slot))
-        return false;
-    store->retain();
-    sampleStore = store;
-    samples = slot;
-    freeBlock();
-    status = LineRaw;
-    return true;
-}
-
 void VxLine::borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t length, double m, double v)
 {
     release();
@@ -254,14 +235,6 @@ uint16_t* VxLine::takeSamples()
     if (status != LineDecompressed)
         return nullptr;
     uint16_t* out = samples;
-    if (sampleStore) {
-        // The caller frees what it takes: hand over a copy of its own.
-        out = allocSamples(sampleCount);
-        if (!out)
-            return nullptr;
-        std::memcpy(out, samples, size_t(sampleCount) * 2);
-        freeSamples();
-    }
     samples = nullptr;
     status = LineCompressed;
     return out;

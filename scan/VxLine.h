@@ -71,17 +71,12 @@ public:
     // Used by the owning image when it resizes its lines.
     void setSampleCount(uint32_t count) { sampleCount = count; }
 
-    // The owning image's bulk paths. The line points into `store` (and
-    // holds a reference to it) instead of owning a copy: the block of a
-    // record read with many others in one piece, and the samples of a
-    // line inflated with many others into one array.
-    // Makes the line LineCompressed with a block of `length` bytes at
-    // `data` inside `store`, or LineEmpty when length is 1 (the empty
-    // record); mean and variance as read.
+    // The owning image's bulk read: the line's block lies inside `store`,
+    // records read with many others in one piece, and the line holds a
+    // reference to it instead of a copy of its own. Makes the line
+    // LineCompressed with the `length` bytes at `data`, or LineEmpty when
+    // length is 1 (the empty record); mean and variance as read.
     void borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t length, double m, double v);
-    // As makeRaw, but a LineCompressed line inflates into `slot`, room for
-    // sampleCount samples inside `store`.
-    bool makeRawInto(SharedLineBuffer* store, uint16_t* slot);
 
 private:
     void freeBlock();
@@ -96,8 +91,7 @@ private:
     double mean = 0.0;
     double variance = 0.0;
     bool broken = false;
-    // Set when the buffer above lies inside a shared store rather than in
+    // Set when compressedData lies inside a shared store rather than in
     // memory of the line's own.
     SharedLineBuffer* blockStore = nullptr;
-    SharedLineBuffer* sampleStore = nullptr;
 };

@@ -266,26 +266,34 @@ TEST(VxImageBulkRead, BrokenBlocksAreStillFlagged) {
     }
 }
 
-// Lines inflated together share one array; editing, recompressing, copying
-// and dropping them in any order must leave every line sound.
-TEST(VxImageBulkRead, LinesInflatedTogetherStayIndependent) {
+// Lines read together share the pieces their blocks lie in; editing,
+// recompressing, copying and dropping them in any order, on any thread,
+// must leave every line sound and free each piece once.
+TEST(VxImageBulkRead, LinesReadTogetherStayIndependent) {
     Settings settings(true);
-    constexpr int sx = 80, sy = 500;
+    constexpr int sx = 150, sy = 2500;
     const std::vector<uint16_t> samples = noisySamples(sx, sy, 14);
     VxImage source = imageOf(samples, sx, sy);
-    source.compressAll(1);
-    VxImage copy = source;
-    copy.decompressAll(3);
-    copy.setPixel(5, 7, 4242);
-    copy.getLine(6)->compress();
-    VxImage second = copy;
-    copy.reset();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.blk");
+    ASSERT_TRUE(writeFile(path, blockBytes(source)));
+    VxImage::setInflateThreads(4);
+    VxImage read;
+    ASSERT_TRUE(readFile(path, read));
+    VxImage copy = read;
+    read.decompressAll(4);
+    read.setPixel(5, 7, 4242);
+    read.getLine(6)->compress();
+    VxImage second = read;
+    read.reset();
     EXPECT_EQ(second.getPixel(5, 7), 4242);
-    EXPECT_EQ(second.getPixel(6, 7), samples[size_t(6) * sy + 7]);
     second.getLine(5)->compress();
     EXPECT_EQ(second.getPixel(5, 7), 4242);
-    for (int x = 0; x < sx; ++x)
+    copy.decompressAll(3);
+    for (int x = 0; x < sx; ++x) {
+        ASSERT_EQ(copy.getPixel(x, 9), samples[size_t(x) * sy + 9]) << x;
         if (x != 5) {
             ASSERT_EQ(second.getPixel(x, 9), samples[size_t(x) * sy + 9]) << x;
         }
+    }
 }
