@@ -1,7 +1,10 @@
 // Writing and reading a converted scan of 10000 lines x 4400 rows
 // (intensity and range), beside zlib's own deflate and inflate on the same
 // line data. Rates are of the converted file ("file") and of the plain
-// samples ("plain").
+// samples ("plain"). The read benchmarks also print "vsZlib": zlib's time
+// to inflate the same blocks on one thread (a fresh stream per block into
+// one buffer, nothing read from a file) over ours to load the file and
+// inflate every line, each the best of its runs.
 
 #include "scan/VxImage.h"
 #include "scan/WZCImageCore.h"
@@ -12,6 +15,8 @@
 #include <QFileInfo>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -109,29 +114,53 @@ void ensureFile()
     scan.saveWzcFile(benchPath().toStdString(), false, false);
 }
 
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double zlibInflateMilliseconds();
+
 // Reading leaves the lines compressed; with inflate, every line is then
-// decoded as a viewer touching the whole scan would, on range(0) threads.
+// decoded as a viewer touching the whole scan would. range(0) is the
+// number of threads (0: load only, on one thread).
 void BM_WzcRead(benchmark::State& state)
 {
     ensureFile();
     scanHooks.message = quietMessage;
     WZCImageCore::setLoadProgress(false);
     const bool inflate = state.range(0) > 0;
+    const unsigned threads = unsigned(std::max<int64_t>(1, state.range(0)));
+    VxImage::setInflateThreads(threads);
     const double fileBytes = double(QFileInfo(benchPath()).size());
+    const double zlibMs = inflate ? zlibInflateMilliseconds() : 0.0;
+    double loadMs = 0, inflateMs = 0, bestMs = 1e300;
     for (auto _ : state) {
         WZCImageCore scan;
+        const auto start = std::chrono::steady_clock::now();
         if (scan.loadFile(benchPath().toStdString(), false, 0) != 27)
             state.SkipWithError("load failed");
+        const double loaded = millisecondsSince(start);
         if (inflate) {
-            scan.intensityImageRef().decompressAll(unsigned(state.range(0)));
-            scan.rangeImageRef().decompressAll(unsigned(state.range(0)));
+            scan.intensityImageRef().decompressAll(threads);
+            scan.rangeImageRef().decompressAll(threads);
         }
+        const double total = millisecondsSince(start);
+        state.SetIterationTime(total / 1000.0);
+        loadMs += loaded;
+        inflateMs += total - loaded;
+        bestMs = std::min(bestMs, total);
         benchmark::DoNotOptimize(scan.intensityAt(lines - 1, rows - 1));
     }
-    state.counters["file"] = benchmark::Counter(fileBytes * double(state.iterations()), benchmark::Counter::kIsRate,
-                                                benchmark::Counter::kIs1024);
-    state.counters["plain"] = benchmark::Counter(4.0 * lines * rows * double(state.iterations()),
-                                                 benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+    VxImage::setInflateThreads(0);
+    const double n = double(state.iterations());
+    state.counters["loadMs"] = loadMs / n;
+    state.counters["inflateMs"] = inflateMs / n;
+    if (inflate) state.counters["vsZlib"] = zlibMs / bestMs;
+    state.counters["file"] =
+        benchmark::Counter(fileBytes * n, benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+    state.counters["plain"] = benchmark::Counter(
+        4.0 * lines * rows * n, benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
 // zlib alone on the same lines, one thread, the same settings as the
@@ -171,36 +200,61 @@ void BM_ZlibDeflate(benchmark::State& state)
                                                  benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
+// One pass of zlib's plain inflate over every block, a fresh stream each.
+double inflatePassMilliseconds(const std::vector<std::vector<uint8_t>>& blocks,
+                               std::vector<uint16_t>& samples)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& block : blocks) {
+        z_stream zs;
+        std::memset(&zs, 0, sizeof zs);
+        inflateInit(&zs);
+        zs.next_in = const_cast<Bytef*>(block.data());
+        zs.avail_in = uInt(block.size());
+        zs.next_out = reinterpret_cast<Bytef*>(samples.data());
+        zs.avail_out = rows * 2;
+        inflate(&zs, Z_NO_FLUSH);
+        inflateEnd(&zs);
+    }
+    benchmark::DoNotOptimize(samples.data());
+    return millisecondsSince(start);
+}
+
+// The best of three passes, measured once for every benchmark that
+// compares itself with it.
+double zlibInflateMilliseconds()
+{
+    static const double best = [] {
+        double compressed = 0;
+        const auto blocks = deflateAll(compressed);
+        std::vector<uint16_t> samples(rows);
+        double ms = 1e300;
+        for (int pass = 0; pass < 3; ++pass)
+            ms = std::min(ms, inflatePassMilliseconds(blocks, samples));
+        return ms;
+    }();
+    return best;
+}
+
 void BM_ZlibInflate(benchmark::State& state)
 {
     double compressed = 0;
     const auto blocks = deflateAll(compressed);
     std::vector<uint16_t> samples(rows);
-    for (auto _ : state) {
-        for (const auto& block : blocks) {
-            z_stream zs;
-            std::memset(&zs, 0, sizeof zs);
-            inflateInit(&zs);
-            zs.next_in = const_cast<Bytef*>(block.data());
-            zs.avail_in = uInt(block.size());
-            zs.next_out = reinterpret_cast<Bytef*>(samples.data());
-            zs.avail_out = rows * 2;
-            inflate(&zs, Z_NO_FLUSH);
-            inflateEnd(&zs);
-        }
-        benchmark::DoNotOptimize(samples.data());
-    }
-    state.counters["file"] = benchmark::Counter(compressed * double(state.iterations()), benchmark::Counter::kIsRate,
-                                                benchmark::Counter::kIs1024);
-    state.counters["plain"] = benchmark::Counter(4.0 * lines * rows * double(state.iterations()),
-                                                 benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+    for (auto _ : state) state.SetIterationTime(inflatePassMilliseconds(blocks, samples) / 1000.0);
+    state.counters["file"] =
+        benchmark::Counter(compressed * double(state.iterations()), benchmark::Counter::kIsRate,
+                           benchmark::Counter::kIs1024);
+    state.counters["plain"] =
+        benchmark::Counter(4.0 * lines * rows * double(state.iterations()),
+                           benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
 } // namespace
 
 BENCHMARK(BM_WzcWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_WzcRead)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_WzcRead)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK_MAIN();
