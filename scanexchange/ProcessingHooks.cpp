@@ -87,6 +87,10 @@ const std::string& programDirectory()
 
 void setProgramDirectory(const std::string& folder)
 {
+    if (folder.empty()) {
+        directorySet = false;
+        return;
+    }
     directory = folder;
     if (!directory.empty() && directory.back() != '/')
         directory += '/';

@@ -42,6 +42,7 @@ bool readerStopRequested();
 
 // The running program's own absolute folder, ending in '/'; the reader
 // programs are found relative to it. Set once at start-up (tests point it
-// at their own folder); when never set, the folder of /proc/self/exe.
+// at their own folder); when never set, or set empty, the folder of
+// /proc/self/exe.
 const std::string& programDirectory();
 void setProgramDirectory(const std::string& directory);

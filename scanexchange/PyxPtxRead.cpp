@@ -56,6 +56,14 @@ void renameOver(const std::string& from, const std::string& to)
         logLine("Cannot rename " + from + " to " + to + ": " + std::strerror(errno));
 }
 
+// The name after the last separator; paths given by this system's own
+// dialogs may use either.
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace
 
 PyxPtxRead::PyxPtxRead(const std::string& inputFileName, const std::string& outputFileName,
@@ -133,7 +141,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         std::string status = "Extracting Ptx data ";
         if (partCount_ > 1)
             status += "(part " + intToString(partCount_) + ") ";
-        status += "from file: " + pathFileName(getInputFileName());
+        status += "from file: " + fileNameOf(getInputFileName());
         setProcessingStatus(status);
 
         SimpleScanXLCore grid;

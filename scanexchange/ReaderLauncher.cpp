@@ -129,9 +129,10 @@ void ExeLauncher::kill()
     finished_ = true;
 }
 
-void ExeLauncher::processComplete(int exitCode, QProcess::ExitStatus)
+void ExeLauncher::processComplete(int exitCode, QProcess::ExitStatus status)
 {
-    result_ = killed_ ? 7 : exitCode;
+    // A crashed reader has no exit code of its own (Qt reports the signal).
+    result_ = killed_ || status == QProcess::CrashExit ? 7 : exitCode;
     finished_ = true;
 }
 

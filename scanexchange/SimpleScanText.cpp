@@ -185,7 +185,11 @@ bool SimpleScan::readPtxList(std::ifstream& in, const std::vector<std::string>& 
         if (fields.size() == 1) {
             if (j == 0) {
                 const int64_t points = fieldToInt(fields[0]);
-                header_.pointsPerLine = points > 0 && points <= INT32_MAX ? int32_t(points) : 0;
+                if (points <= 0 || points > INT32_MAX) {
+                    std::cout << "PTX points per line " << points << " refused" << std::endl;
+                    return false;
+                }
+                header_.pointsPerLine = int32_t(points);
                 n = uint64_t(header_.pointsPerLine) * uint64_t(header_.lineCount);
             } else if (j == 1) {
                 const int64_t lines = fieldToInt(fields[0]);

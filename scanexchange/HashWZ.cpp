@@ -1,0 +1,4 @@
+#include "HashWZ.h"
+
+template class HashWZ<Xpoint>;
+template class HashWZ<Npoint>;

@@ -1,0 +1,239 @@
+#include "ProcessingHooks.h"
+#include "PyxPtxRead.h"
+#include "SimpleScan.h"
+
+#include "GridFileFixtures.h"
+#include "PtxFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <vector>
+
+using gridfixture::TempDir;
+
+namespace {
+
+std::vector<std::string> statusLines;
+void recordStatus(const std::string& text) { statusLines.push_back(text); }
+std::vector<std::string> logLines;
+void recordLog(const std::string& text) { logLines.push_back(text); }
+
+class PtxReader : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        statusLines.clear();
+        logLines.clear();
+        processing::Hooks h;
+        h.status = recordStatus;
+        h.logLine = recordLog;
+        previous_ = processing::installHooks(h);
+    }
+    void TearDown() override { processing::installHooks(previous_); }
+
+    // Converts `text`; the result, and the standard output in `printed`.
+    int convert(const std::string& text, bool colour = false)
+    {
+        ptxfixture::write(input(), text);
+        PyxPtxRead reader(input(), output(), colour);
+        testing::internal::CaptureStdout();
+        const int result = reader.convert();
+        printed = testing::internal::GetCapturedStdout();
+        hadColour = reader.hasColour();
+        return result;
+    }
+    std::string input() const { return dir.file("scan.ptx"); }
+    std::string output() const { return dir.file("scan.xyz"); }
+
+    TempDir dir;
+    std::string printed;
+    bool hadColour = false;
+    processing::Hooks previous_;
+};
+
+// A point line whose intensity is positive, so rows are stored reversed.
+std::string point(double x, double y, double z, double intensity, const std::string& rest = "")
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%g %g %g %g", x, y, z, intensity);
+    return std::string(text) + rest + "\n";
+}
+
+} // namespace
+
+TEST_F(PtxReader, ASingleColumnIsTurnedIntoLinesOfOnePointAndReportedAsOneByN)
+{
+    EXPECT_EQ(convert(ptxfixture::scan(1, 2000)), -3);
+    SimpleScan grid;
+    ASSERT_TRUE(grid.readFile(output(), false));
+    EXPECT_EQ(grid.lineCount(), 2000);
+    EXPECT_EQ(grid.pointsPerLine(), 1);
+    EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.xyz")));
+}
+
+TEST_F(PtxReader, TwoPartsKeepTheirNumberedNamesAndTheSecondStatusNamesItsPart)
+{
+    EXPECT_EQ(convert(ptxfixture::scan(3, 4) + ptxfixture::scan(2, 5)), 2);
+    EXPECT_FALSE(ptxfixture::exists(output()));
+    SimpleScan first, second;
+    ASSERT_TRUE(first.readFile(dir.file("scan.001.xyz"), false));
+    ASSERT_TRUE(second.readFile(dir.file("scan.002.xyz"), false));
+    EXPECT_EQ(first.lineCount(), 3);
+    EXPECT_EQ(second.lineCount(), 2);
+    EXPECT_EQ(second.pointsPerLine(), 5);
+    ASSERT_EQ(statusLines.size(), 2u);
+    EXPECT_EQ(statusLines[0], "Extracting Ptx data from file: scan.ptx");
+    EXPECT_NE(statusLines[1].find("(part 2) "), std::string::npos) << statusLines[1];
+}
+
+TEST_F(PtxReader, PointsAndIntensitiesAreStoredWithRowsInTheOrderTheSignsShow)
+{
+    struct Case { double intensity; bool reversed; };
+    for (const Case& c : {Case{1.0, true}, Case{-0.5, false}}) {
+        ASSERT_EQ(convert(ptxfixture::scan(2, 3, [&](int col, int row) {
+            if (col == 0 && row == 0)
+                return point(0, 0, 0, 0.5);
+            return point(1.5, row, col, c.intensity);
+        })), 1);
+        SimpleScan grid;
+        ASSERT_TRUE(grid.readFile(output(), false));
+        float xyz[3];
+        int16_t intensity = -1;
+        // File row 0 of column 0 is the empty point.
+        ASSERT_TRUE(grid.readPoint(0, c.reversed ? 2 : 0, xyz, &intensity, nullptr));
+        EXPECT_EQ(xyz[0], 0.0f);
+        EXPECT_EQ(intensity, 0);
+        ASSERT_TRUE(grid.readPoint(1, c.reversed ? 0 : 2, xyz, &intensity, nullptr));
+        EXPECT_EQ(xyz[1], 2.0f) << c.intensity;
+        EXPECT_EQ(intensity, c.intensity > 0 ? 32767 : -16383);
+        EXPECT_EQ(grid.nonZeroPoints(), 5u);
+    }
+}
+
+TEST_F(PtxReader, ColourIsKeptOnlyWhenEnoughOfTheFirstLinesCarryIt)
+{
+    struct Case { int colourLines; bool colour; bool message; };
+    const Case cases[] = {{5, true, false}, {3, false, true}, {0, false, false}};
+    for (const Case& c : cases) {
+        std::remove(dir.file("scan.jpg").c_str());
+        // Only the first column's lines decide; the last two columns are red
+        // throughout, so that the picture's red survives JPEG's chroma
+        // sampling there.
+        const int result = convert(ptxfixture::scan(4, 100, [&](int col, int row) {
+            const bool coloured = (col == 0 && row < c.colourLines) || col >= 2;
+            return point(1, row, 2, 0.5, coloured ? " 255 0 17" : " 9 9 9");
+        }), true);
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(hadColour, c.colour) << c.colourLines;
+        EXPECT_EQ(printed.find("Not able to establish colour content of ptx file") != std::string::npos,
+                  c.message) << c.colourLines;
+        EXPECT_EQ(ptxfixture::exists(dir.file("scan.jpg")), c.colour);
+        EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.jpg")));
+        if (c.colour) {
+            QImage picture(QString::fromStdString(dir.file("scan.jpg")));
+            ASSERT_FALSE(picture.isNull());
+            EXPECT_EQ(picture.width(), 4);
+            EXPECT_EQ(picture.height(), 100);
+            const QRgb pixel = picture.pixel(3, 50);
+            EXPECT_GT(qRed(pixel), 200);
+            EXPECT_LT(qGreen(pixel), 60);
+        }
+    }
+}
+
+TEST_F(PtxReader, ATranslationInTheBottomRowIsTransposedAndOneInTheLastColumnKept)
+{
+    struct Case { const char* rows; double t03, t13; };
+    const Case cases[] = {
+        {"1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n", 5, 6},
+        {"1 0 0 5\n0 1 0 6\n0 0 1 7\n0 0 0 1\n", 5, 6},
+        {"1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(convert(ptxfixture::scan(2, 2, ptxfixture::defaultPoint, c.rows)), 1);
+        SimpleScan grid;
+        ASSERT_TRUE(grid.readFile(output(), true));
+        EXPECT_EQ(grid.transformMatrix()[3], c.t03) << c.rows;
+        EXPECT_EQ(grid.transformMatrix()[7], c.t13) << c.rows;
+        EXPECT_EQ(grid.transformMatrix()[12], 0.0) << c.rows;
+        EXPECT_EQ(grid.transformMatrix()[15], 1.0) << c.rows;
+    }
+}
+
+TEST_F(PtxReader, TheSinglePartReplacesAnOlderOutputAndLeavesNoNumberedFile)
+{
+    ptxfixture::write(output(), "an older grid");
+    ASSERT_EQ(convert(ptxfixture::scan(2, 3)), 1);
+    SimpleScan grid;
+    ASSERT_TRUE(grid.readFile(output(), false));
+    EXPECT_EQ(grid.lineCount(), 2);
+    EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.xyz")));
+    EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(PtxReader, AFailedRenameIsLogged)
+{
+    // A directory under the output name cannot be replaced by a file.
+    ASSERT_EQ(std::system(("mkdir -p '" + output() + "/x'").c_str()), 0);
+    ASSERT_EQ(convert(ptxfixture::scan(2, 3)), 1);
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find("Cannot rename"), std::string::npos);
+}
+
+TEST_F(PtxReader, UnreadableFilesAndImpossibleSizesAreRefusedWithoutOutput)
+{
+    PyxPtxRead missing(dir.file("none.ptx"), output(), false);
+    EXPECT_EQ(missing.convert(), -2);
+
+    struct Case { std::string text; };
+    const Case cases[] = {
+        {"1000000\n1000000\n" + std::string(8, '\n') + "1 2 3 0.5\n"},
+        {"0\n5\n" + std::string(8, '\n') + "1 2 3 0.5\n"},
+        {"-3\n5\n" + std::string(8, '\n') + "1 2 3 0.5\n"},
+        {"99999999999\n5\n" + std::string(8, '\n') + "1 2 3 0.5\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(convert(c.text), -1) << c.text;
+        EXPECT_FALSE(ptxfixture::exists(output()));
+        EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.xyz")));
+    }
+}
+
+TEST_F(PtxReader, LongLinesAreReadWhole)
+{
+    const std::string longZ = "3." + std::string(600, '0') + "1";
+    ASSERT_EQ(convert(ptxfixture::scan(2, 2, [&](int c, int r) {
+        return std::to_string(c + 1) + " " + std::to_string(r + 1) + " " + longZ + " -0.5\n";
+    })), 1);
+    SimpleScan grid;
+    ASSERT_TRUE(grid.readFile(output(), false));
+    float xyz[3];
+    ASSERT_TRUE(grid.readPoint(1, 1, xyz, nullptr, nullptr));
+    EXPECT_EQ(xyz[0], 2.0f);
+    EXPECT_EQ(xyz[1], 2.0f);
+    EXPECT_FLOAT_EQ(xyz[2], 3.0f);
+}
+
+TEST_F(PtxReader, DescribeWritesTheSizesAndTheRegistration)
+{
+    struct Case { const char* rows; const char* text; };
+    const Case cases[] = {
+        {"1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", "IsRegistered::ISNOTREGISTERED"},
+        {"1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n", "IsRegistered::ISREGISTERED"},
+    };
+    for (const Case& c : cases) {
+        ptxfixture::write(input(), ptxfixture::scan(12, 34, ptxfixture::defaultPoint, c.rows));
+        PyxPtxRead reader(input(), output(), false);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(reader.describe(), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("12\n34\n") + c.text + "\n");
+    }
+    ptxfixture::write(input(), "12\n");
+    PyxPtxRead shortFile(input(), output(), false);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(shortFile.printSize(), 0);
+    testing::internal::GetCapturedStdout();
+}
