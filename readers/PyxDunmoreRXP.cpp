@@ -1,0 +1,70 @@
+#include "PyxDunmoreRXP.h"
+
+#include "ReadRXP.h"
+#include "ReaderFrame.h"
+
+#include "scanexchange/SimpleScanXLCore.h"
+
+#include <iostream>
+
+int PyxDunmoreRXP::convert()
+{
+    int code = readerOtherError;
+    bool refused = false;
+    {
+        SimpleScanXLCore writer;
+        try {
+            ReadRXP reader;
+            reader.setWriter(&writer);
+            reader.readPass(getInputFileName(), 0);
+            writer.beginBlocks(100, getOutputFileName());
+            reader.readPass(getInputFileName(), 1);
+            refused = reader.pointRefused();
+            if (refused) {
+                code = readerCannotWrite;
+                writer.freeArrays(0x40);
+            } else {
+                writer.closeXyzFile();
+                code = readerNoError;
+            }
+        } catch (const std::exception& e) {
+            std::cout << e.what() << '\n' << std::flush;
+            code = readerOtherError;
+        }
+    }
+    if (refused)
+        removeUnfinishedGrid(getOutputFileName());
+    return code;
+}
+
+int PyxDunmoreRXP::query(int what)
+{
+    try {
+        ReadRXP reader;
+        reader.readPass(getInputFileName(), 0);
+        if (what & 1)
+            std::cout << reader.lineCount() << '\n' << reader.pointsPerLine() << '\n';
+        if (what & 2)
+            std::cout << "1\n";
+        std::cout << std::flush;
+        return readerNoError;
+    } catch (const std::exception& e) {
+        std::cout << e.what() << '\n' << std::flush;
+        return readerOtherError;
+    }
+}
+
+int PyxDunmoreRXP::printRegistered()
+{
+    return query(2);
+}
+
+int PyxDunmoreRXP::printSize()
+{
+    return query(1);
+}
+
+int PyxDunmoreRXP::describe()
+{
+    return query(3);
+}

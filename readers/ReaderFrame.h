@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class PyxRead;
+
+// What the four reader programs share: the command line, the order in
+// which it is acted on, the progress lines and the exit codes.
+
+// Exit codes of the reader programs, as the scan processor reads them.
+enum ReaderCode : int {
+    readerNoError = 0,
+    readerNoLibrary = 1,
+    readerImageSizeError = 2,
+    readerDataError = 3,
+    readerCannotWrite = 5,
+    readerOtherError = 7
+};
+
+struct ReaderCommandLine {
+    std::string input;
+    std::string output;
+    bool colour = false;
+    bool describe = false;
+    bool test = false;
+};
+
+// Reads the options "i:o:dct" with the scan library's option reader. An
+// "-i" or "-o" that is the last word has no value and counts as absent; a
+// word beginning with "?" is passed over.
+ReaderCommandLine readReaderCommandLine(int argc, char** argv);
+
+// Lets Qt find its plug-ins (the JPEG writer) beside the program: the folder
+// of the running executable, never the current directory, which is the
+// user's and may hold anything.
+void addProgramFolderToLibraryPath(const char* argv0);
+
+// Describe when asked, else convert when there is an output path, else 0.
+int runReaderOperation(PyxRead& reader, const ReaderCommandLine& commandLine);
+
+// The progress lines: the integer percentage of the points handled, printed
+// and flushed when it changes.
+class ReaderProgress {
+public:
+    // calder, dunmore and elvetta start from 0 (so never print 0); brisant
+    // from -1.
+    explicit ReaderProgress(int lastPrinted) : last_(lastPrinted) {}
+    void reset(int lastPrinted) { last_ = lastPrinted; }
+    // Nothing when the grid is empty.
+    void report(int64_t line, int64_t point, int64_t lines, int64_t pointsPerLine)
+    {
+        const double total = double(lines) * double(pointsPerLine);
+        if (total <= 0.0)
+            return;
+        const double value = 100.0 * (double(line) * double(pointsPerLine) + double(point)) / total;
+        const int percent = int(value);
+        if (percent != last_)
+            print(percent);
+    }
+    int lastPrinted() const { return last_; }
+
+private:
+    void print(int percent);
+    int last_;
+};
+
+// Removes a grid left unfinished by a refused point, so that no file that
+// looks like a grid but is none stays behind.
+void removeUnfinishedGrid(const std::string& path);
+
+// main of every reader program: steps of the frame around one reader.
+template <class Reader>
+int readerMain(int argc, char** argv, void (*test)() = nullptr)
+{
+    addProgramFolderToLibraryPath(argc > 0 ? argv[0] : nullptr);
+    const ReaderCommandLine commandLine = readReaderCommandLine(argc, argv);
+    if (commandLine.test) {
+        if (test)
+            test();
+        return readerNoError;
+    }
+    if (commandLine.input.empty())
+        return readerNoError;
+    Reader reader(commandLine.input, commandLine.output, commandLine.colour);
+    return runReaderOperation(reader, commandLine);
+}
