@@ -439,6 +439,16 @@ struct SelectContext
     std::int32_t lower;
     KdQueryLayout::Record* records; // query copy, filled in search order (or none)
     std::int32_t* ids;
+    // With the copy, node links wait here until the nodes are filled in
+    // index order: per point its record and split axis (axis << 30 | record),
+    // per record its children. Both arrays are a fraction of the node
+    // array, so their scattered accesses stay in cache where the nodes'
+    // would not.
+    std::uint32_t* placeOf;
+    struct Children
+    {
+        std::int32_t low, high;
+    } * childrenOf;
     int dims;
 };
 
@@ -455,9 +465,6 @@ std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, st
     if (n > 1)
         selectOnAxis(first, n, r - 1, axis);
     const SelectEntry median = first[r - 1];
-    // The node is written once its subtrees are built; fetch its line now so
-    // that the write does not wait for memory.
-    __builtin_prefetch(&c.nodes[median.index - c.lower], 1);
     if (c.records) {
         c.records[pos] = KdQueryLayout::Record{
             {keyValue(median.key[0]), keyValue(median.key[1]), keyValue(median.key[2])},
@@ -483,10 +490,15 @@ std::int32_t selectRange(const SelectContext& c, int axis, std::size_t begin, st
         low = selectRange(c, next, begin, lowRows, pos + 1, 0);
         high = selectRange(c, next, begin + r, highRows, pos + r, 0);
     }
-    KdNode& node = c.nodes[median.index - c.lower];
-    node.splitAxis = static_cast<std::int8_t>(axis);
-    node.lowChild = low;
-    node.highChild = high;
+    if (c.placeOf) {
+        c.placeOf[median.index - 1] = static_cast<std::uint32_t>(pos) | (static_cast<std::uint32_t>(axis) << 30);
+        c.childrenOf[pos] = {low, high};
+    } else {
+        KdNode& node = c.nodes[median.index - c.lower];
+        node.splitAxis = static_cast<std::int8_t>(axis);
+        node.lowChild = low;
+        node.highChild = high;
+    }
     return median.index;
 }
 
@@ -665,21 +677,48 @@ bool KdTree::buildFromPoints(const KdPoint* points, std::int32_t n, int dims, co
         }
     }
 
+    std::vector<std::uint32_t> placeOf;
+    std::vector<SelectContext::Children> childrenOf;
+    if (layout) {
+        try {
+            placeOf.resize(rows);
+            childrenOf.resize(rows);
+        } catch (const std::bad_alloc&) {
+            clear();
+            return false;
+        }
+    }
+
     KdNode* const base = nodes->nodes.data();
-    for (std::size_t i = 0; i < rows; ++i) {
+    auto fillNode = [&](std::size_t i) {
         KdNode& node = base[i];
-        const KdPoint& p = points[i];
         node.pointIndex = static_cast<std::int32_t>(i + 1);
-        node.point = p;
+        node.point = points[i];
         if (normals)
             node.normal = KdPoint::coordinatesOf(normals[i]);
+    };
+    for (std::size_t i = 0; i < rows; ++i) {
+        const KdPoint& p = points[i];
         entries[i] = SelectEntry{{orderKey(p.x), orderKey(p.y), orderKey(p.z)}, static_cast<std::int32_t>(i + 1)};
+        if (!layout)
+            fillNode(i);
     }
 
     SelectContext ctx{entries.data(), base, nodes->lower, layout ? layout->records.data() : nullptr,
-                      layout ? layout->ids.data() : nullptr, dims};
+                      layout ? layout->ids.data() : nullptr, layout ? placeOf.data() : nullptr,
+                      layout ? childrenOf.data() : nullptr, dims};
     rootIndex = selectRange(ctx, 0, 0, rows, 0, threadLevelsFor(threads));
     if (layout) {
+        std::vector<SelectEntry>().swap(entries);
+        for (std::size_t i = 0; i < rows; ++i) {
+            fillNode(i);
+            const std::uint32_t place = placeOf[i];
+            const SelectContext::Children& children = childrenOf[place & 0x3FFFFFFFu];
+            KdNode& node = base[i];
+            node.splitAxis = static_cast<std::int8_t>(place >> 30);
+            node.lowChild = children.low;
+            node.highChild = children.high;
+        }
         finishLayout(*layout);
         layout->source = nodes.get();
         layout->root = rootIndex;
