@@ -448,6 +448,43 @@ TEST(KdTreeQueryTest, OneThreadBuildsTheSameTree)
     }
 }
 
+// The build picks each median by selection; the split of the presorted
+// columns (sortNodes and build) must give the same tree, also where the
+// order is delicate: both zeros, NaN, infinities, repeats.
+TEST(KdTreeQueryTest, SelectionBuildsTheTreeOfTheColumnSplit)
+{
+    std::mt19937 rng(15);
+    std::uniform_int_distribution<int> pick(0, 7);
+    const float values[] = {-0.0f, 0.0f, nan, inf, -inf, 1.0f, -1.0f, 1e-40f};
+    std::vector<KdPoint> pts(20000);
+    for (KdPoint& p : pts)
+        p = KdPoint(values[pick(rng)], values[pick(rng)], values[pick(rng)]);
+    for (int dims : {2, 3}) {
+        const KdTree built = makeTree(pts, dims, 1);
+        KdTree hand;
+        ASSERT_TRUE(hand.allocateNodes(static_cast<std::int32_t>(pts.size())));
+        for (std::int32_t i = 1; i <= hand.nodeCount; ++i) {
+            hand.nodes->at(i).pointIndex = i;
+            hand.nodes->at(i).point = pts[static_cast<std::size_t>(i - 1)];
+        }
+        IntGrid2D grid(1, 0, hand.nodeCount, 2);
+        for (int c = 0; c < 3; ++c) {
+            KdNodeArray copy = *hand.nodes;
+            copy.sortNodes(c == 0 ? kdCompareX : (c == 1 ? kdCompareY : kdCompareZ));
+            for (std::int32_t r = 1; r <= hand.nodeCount; ++r)
+                grid.cellAt(r, c) = copy.at(r).pointIndex;
+        }
+        hand.rootIndex = grid.cellAt((hand.nodeCount + 1) / 2, 0);
+        hand.build(0, 0, 0, grid, dims);
+        ASSERT_EQ(built.rootIndex, hand.rootIndex);
+        for (std::int32_t i = 1; i <= built.nodeCount; ++i) {
+            ASSERT_EQ(built.nodes->at(i).lowChild, hand.nodes->at(i).lowChild) << i;
+            ASSERT_EQ(built.nodes->at(i).highChild, hand.nodes->at(i).highChild) << i;
+            ASSERT_EQ(built.nodes->at(i).splitAxis, hand.nodes->at(i).splitAxis) << i;
+        }
+    }
+}
+
 std::string streamOf(const KdTree& t)
 {
     std::ostringstream os(std::ios::binary);
