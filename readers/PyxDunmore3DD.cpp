@@ -99,8 +99,7 @@ int PyxDunmore3DD::convert()
                                                    intensityOf(length, amplitude), 0.0f);
                         progress.report(i, j, lines, points);
                     }
-                if (accepted) {
-                    writer.closeXyzFile();
+                if (accepted && writer.closeXyzFile()) {
                     code = readerNoError;
                 } else {
                     refused = true;

@@ -19,12 +19,13 @@ int PyxDunmoreRXP::convert()
             reader.readPass(getInputFileName(), 0);
             writer.beginBlocks(100, getOutputFileName());
             reader.readPass(getInputFileName(), 1);
-            refused = reader.pointRefused();
+            // A grid that could not be closed is as lost as one whose point
+            // was refused.
+            refused = reader.pointRefused() || !writer.closeXyzFile();
             if (refused) {
                 code = readerCannotWrite;
                 writer.freeArrays(0x40);
             } else {
-                writer.closeXyzFile();
                 code = readerNoError;
             }
         } catch (const std::exception& e) {

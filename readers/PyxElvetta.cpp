@@ -51,8 +51,7 @@ int PyxElvetta::convert()
                     accepted = writer.putPoint(i, j, xyz[0], xyz[1], xyz[2], intensityOf(value), 0.0f);
                     progress.report(i, j, columns, rows);
                 }
-            if (accepted) {
-                writer.closeXyzFile();
+            if (accepted && writer.closeXyzFile()) {
                 code = readerNoError;
             } else {
                 refused = true;
