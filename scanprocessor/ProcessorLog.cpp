@@ -1,0 +1,190 @@
+#include "ProcessorLog.h"
+
+#include "core/NativePath.h"
+#include "scan/ScanLibraryVersion.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+
+#include <array>
+#include <iostream>
+#include <optional>
+#include <sys/stat.h>
+
+std::ofstream runLog;
+int progressStepCount = 0;
+
+const char* const runLogNames[5] = {
+    "ferrowinRunA.log", "ferrowinRunB.log", "ferrowinRunC.log", "ferrowinRunD.log", "ferrowinRunE.log",
+};
+
+namespace {
+
+// Guarded pointers: a window that goes away without handing its widgets back
+// leaves no dangling address behind.
+QPointer<QLabel> progressLabel;
+QPointer<QProgressBar> progressBar;
+
+void processPendingEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void writeLogLine(const char* text)
+{
+    if (!runLog.is_open())
+        return;
+    runLog << (text ? text : "") << '\n';
+    runLog.flush();
+}
+
+// Modification time in nanoseconds, none for a missing file.
+std::optional<long long> modificationTime(const char* name)
+{
+    struct stat st {};
+    if (::stat(nativePath(name).c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+std::string chooseRunLogName()
+{
+    struct Entry
+    {
+        const char* name;
+        std::optional<long long> time;
+    };
+    std::array<Entry, 5> entries;
+    for (int i = 0; i < 5; ++i)
+        entries[std::size_t(i)] = {runLogNames[i], modificationTime(runLogNames[i])};
+    // Stable exchange sort: an entry moves ahead only when strictly earlier,
+    // no time being earlier than any time.
+    auto earlier = [](const Entry& a, const Entry& b) {
+        if (!a.time)
+            return bool(b.time);
+        return b.time && *a.time < *b.time;
+    };
+    for (std::size_t pass = 0; pass < entries.size(); ++pass)
+        for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+            if (earlier(entries[i + 1], entries[i]))
+                std::swap(entries[i], entries[i + 1]);
+    return entries[0].name;
+}
+
+bool openRunLog(const std::string& name)
+{
+    if (runLog.is_open())
+        runLog.close();
+    runLog.clear();
+    runLog.open(nativePath(name), std::ios::out | std::ios::trunc);
+    return runLog.is_open();
+}
+
+void closeRunLog()
+{
+    if (runLog.is_open())
+        runLog.close();
+}
+
+void setProgressWidgets(QLabel* label, QProgressBar* bar)
+{
+    progressLabel = label;
+    progressBar = bar;
+}
+
+void logCoreVersion()
+{
+    const std::string line = std::string("WZCImageCore ") + scanLibraryVersionText();
+    writeLogLine(line.c_str());
+}
+
+int logLine(const char* text, int)
+{
+    writeLogLine(text);
+    return 1;
+}
+
+std::ofstream& logText(const char* text)
+{
+    writeLogLine(text);
+    return runLog;
+}
+
+void consoleLine(const char* text)
+{
+    std::cout << (text ? text : "") << std::endl;
+}
+
+int logAndInform(const char* text, int)
+{
+    writeLogLine(text);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Pyx Ferrowin"), QString::fromLatin1(text ? text : ""),
+                    QMessageBox::Ok);
+    box.exec();
+    return 0;
+}
+
+void setProcessingStatus(std::string text)
+{
+    showStatusText(text);
+}
+
+void showStatusText(const std::string& text)
+{
+    if (progressLabel)
+        progressLabel->setText(QString::fromLatin1(text.c_str()));
+    if (progressBar)
+        progressBar->reset();
+    processPendingEvents();
+    writeLogLine(text.c_str());
+}
+
+void showStatusTextHook(const char* text)
+{
+    showStatusText(text ? std::string(text) : std::string());
+}
+
+void resetProcessingProgress(int maximum)
+{
+    progressStepCount = 0;
+    if (progressBar) {
+        progressBar->reset();
+        progressBar->setMaximum(maximum);
+    }
+    processPendingEvents();
+}
+
+int startProcessingProgress(const char*, int maximum)
+{
+    resetProcessingProgress(maximum);
+    return 1;
+}
+
+void setProcessingProgressValue(int value)
+{
+    if (progressBar)
+        progressBar->setValue(value);
+    processPendingEvents();
+}
+
+void setReaderProgress(int value)
+{
+    setProcessingProgressValue(value);
+}
+
+void stepProcessingProgress()
+{
+    ++progressStepCount;
+    setProcessingProgressValue(progressStepCount);
+}
+
+int progressBarValue()
+{
+    return progressBar ? progressBar->value() : 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+
+// The scan processor's run log, console echo, status line and progress bar.
+// All work runs on the GUI thread, so every status or progress update also
+// processes the pending GUI events: that keeps the window painted and lets
+// its pause, skip and close slots run in the middle of long work.
+
+// The program-wide run log; closed (every write silently lost) until
+// openRunLog succeeds.
+extern std::ofstream runLog;
+// Counter of the progress bar's steps, 0 at start.
+extern int progressStepCount;
+
+// The five run log names, A to E, relative to the current folder.
+extern const char* const runLogNames[5];
+
+// The least recently modified of the five names; a missing file counts as
+// older than any, and equal times keep the order A to E.
+std::string chooseRunLogName();
+// Opens (truncating) the run log; false when it cannot be opened.
+bool openRunLog(const std::string& name);
+void closeRunLog();
+
+// The status label and progress bar of the one main window; the window
+// hands them over when it is built and takes them back (nulls) when it goes.
+// Without them the functions below still log and process events.
+void setProgressWidgets(QLabel* label, QProgressBar* bar);
+
+void logCoreVersion();
+int logLine(const char* text, int kind = 0);
+std::ofstream& logText(const char* text);
+void consoleLine(const char* text);
+int logAndInform(const char* text, int kind = 0);
+
+void setProcessingStatus(std::string text);
+void showStatusText(const std::string& text);
+// Scan library hook form of showStatusText.
+void showStatusTextHook(const char* text);
+void resetProcessingProgress(int maximum);
+int startProcessingProgress(const char* text, int maximum);
+void setProcessingProgressValue(int value);
+void setReaderProgress(int value);
+void stepProcessingProgress();
+int progressBarValue();
