@@ -719,9 +719,14 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
         if (nextPiece < pieces.size() && pieces[nextPiece].start > pos + need)
             want = std::min(want, pieces[nextPiece].start - pos);
         want = std::max(need, std::min(want, fileSize - pos));
-        if (chunk)
+        // Without pieces the blocks are copied out, so one buffer serves
+        // every read.
+        if (chunk && !(pieces.empty() && chunk->size() >= want)) {
             chunk->release();
-        chunk = SharedLineBuffer::create(size_t(want));
+            chunk = nullptr;
+        }
+        if (!chunk)
+            chunk = SharedLineBuffer::create(size_t(want));
         chunkStart = pos;
         return chunk && device->seek(qint64(pos)) && readFully(device, chunk->data(), want);
     };
@@ -739,7 +744,14 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
         if (!have(head + length, sx - k))
             return fail(QDataStream::ReadPastEnd);
         record = chunk->data() + (pos - chunkStart);
-        lines[k].borrowBlock(chunk, record + head, length, m, v);
+        // Read side by side, the pieces were faulted in on several threads
+        // and the lines keep them; read alone, the blocks are copied into
+        // memory that the allocator recycles between loads, which costs
+        // less than fresh pages.
+        if (!pieces.empty())
+            lines[k].borrowBlock(chunk, record + head, length, m, v);
+        else if (!lines[k].copyBlock(record + head, length, m, v))
+            return fail(QDataStream::ReadCorruptData);
         pos += head + length;
     }
     if (chunk)

@@ -193,6 +193,23 @@ bool VxLine::inflateBlock(uint16_t* target)
     return true;
 }
 
+bool VxLine::copyBlock(const uint8_t* data, uint32_t length, double m, double v)
+{
+    release();
+    if (length == 1)
+        return true;
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    if (!block)
+        return false;
+    std::memcpy(block, data, length);
+    compressedData = block;
+    compressedLength = length;
+    mean = m;
+    variance = v;
+    status = LineCompressed;
+    return true;
+}
+
 void VxLine::borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t length, double m, double v)
 {
     release();

@@ -77,6 +77,9 @@ public:
     // LineCompressed with the `length` bytes at `data`, or LineEmpty when
     // length is 1 (the empty record); mean and variance as read.
     void borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t length, double m, double v);
+    // The same with a copy of the block that the line owns; false (and the
+    // line released) when the memory cannot be had.
+    bool copyBlock(const uint8_t* data, uint32_t length, double m, double v);
 
 private:
     void freeBlock();
