@@ -4,8 +4,10 @@
 
 #include <Version.h>
 
+#include <core/NativeFile.h>
+#include <core/ReplaceFile.h>
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,9 +201,11 @@ void GlobalVariables::writeFileKind(const FileKindSettings& kind)
 
 bool GlobalVariables::readOptionsFile()
 {
-    QFile file(QString::fromLocal8Bit(optionsFile_));
+    // Opened by its name bytes: a home directory whose name is not UTF-8
+    // would otherwise name another file.
+    QFile file;
     QDomDocument read;
-    if (!file.open(QIODevice::ReadOnly) || !read.setContent(&file) ||
+    if (!openNativeFile(file, optionsFile_, QIODevice::ReadOnly) || !read.setContent(&file) ||
         read.documentElement().tagName() != "pyxOptions")
         read.setContent(QString::fromLatin1(newDocument));
     document_ = read;
@@ -233,12 +237,14 @@ bool GlobalVariables::saveOptionsFile(int stamp)
 {
     if (stamp)
         setOption("Miscellaneous", "savedBy", static_cast<double>(versionNumber(version::string)));
-    QSaveFile file(QString::fromLocal8Bit(optionsFile_));
-    if (!file.open(QIODevice::WriteOnly))
+    // Written in full beside the old file and renamed over it, so a failed
+    // save keeps the previous options.
+    ReplaceFile file(optionsFile_);
+    if (!file.isOpen())
         return false;
     const QByteArray text = document_.toByteArray(1);
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
+    if (file.device().write(text) != text.size()) {
+        file.discard();
         return false;
     }
     return file.commit();

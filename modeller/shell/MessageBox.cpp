@@ -20,15 +20,12 @@ int toolkitMessageBox(const char* text, int kind)
     const QString message = QString::fromLocal8Bit(text);
     switch (kind) {
     case 2:
+    case 3:
+    case 5:
         return QMessageBox::question(parent, programDisplayName, message, QMessageBox::Yes | QMessageBox::No) ==
                        QMessageBox::Yes
                    ? 1
                    : 0;
-    case 3: {
-        const auto answer = QMessageBox::question(parent, programDisplayName, message,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        return answer == QMessageBox::Yes ? 1 : answer == QMessageBox::No ? 0 : 2;
-    }
     case 10:
         return QMessageBox::warning(parent, programDisplayName, message, QMessageBox::Ok | QMessageBox::Abort) ==
                        QMessageBox::Ok

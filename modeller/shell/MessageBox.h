@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Kinds: 0 information, 1 notice, 2 question Yes/No (1 = Yes), 3 question
-// Yes/No/Cancel (1 Yes, 0 No, 2 Cancel), 10 warning OK/Abort (1 OK, 2 Abort).
+// Kinds: 0 error, 1 notice, 2 and 5 question Yes/No (1 = Yes), 3 warning
+// Yes/No (1 = Yes), 10 warning OK/Abort (1 OK, 2 Abort).
 using MessageBoxEntry = int (*)(const char* text, int kind);
 
 int showMessage(const char* text, int kind);
