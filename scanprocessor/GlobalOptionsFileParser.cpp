@@ -5,6 +5,9 @@
 #include "core/ReplaceFile.h"
 
 #include <QFile>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +44,61 @@ int truncatedInt(double value)
     if (value <= double(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return int(value);
+}
+
+void writeNode(QXmlStreamWriter& out, const QDomNode& node)
+{
+    if (node.isElement()) {
+        const QDomElement element = node.toElement();
+        // Attributes in name order: the DOM keeps them in a hash, whose order
+        // changes from run to run.
+        const QDomNamedNodeMap attributes = element.attributes();
+        std::vector<std::pair<QString, QString>> sorted;
+        for (int i = 0; i < attributes.count(); ++i) {
+            const QDomAttr a = attributes.item(i).toAttr();
+            sorted.emplace_back(a.name(), a.value());
+        }
+        std::sort(sorted.begin(), sorted.end());
+        if (!element.hasChildNodes())
+            out.writeEmptyElement(element.tagName());
+        else
+            out.writeStartElement(element.tagName());
+        for (const auto& [name, value] : sorted)
+            out.writeAttribute(name, value);
+        for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling())
+            writeNode(out, child);
+        if (element.hasChildNodes())
+            out.writeEndElement();
+    } else if (node.isCDATASection()) {
+        out.writeCDATA(node.toCDATASection().data());
+    } else if (node.isText()) {
+        out.writeCharacters(node.toText().data());
+    } else if (node.isComment()) {
+        out.writeComment(node.toComment().data());
+    } else if (node.isProcessingInstruction()) {
+        const QDomProcessingInstruction pi = node.toProcessingInstruction();
+        out.writeProcessingInstruction(pi.target(), pi.data());
+    }
+}
+
+// The document with one blank of indentation per level.
+QByteArray serialise(const QDomDocument& dom)
+{
+    QByteArray bytes;
+    QXmlStreamWriter out(&bytes);
+    out.setAutoFormatting(true);
+    out.setAutoFormattingIndent(1);
+    const QString doctype = dom.doctype().name();
+    if (!doctype.isEmpty())
+        out.writeDTD(QStringLiteral("<!DOCTYPE ") + doctype + QLatin1Char('>'));
+    for (QDomNode n = dom.firstChild(); !n.isNull(); n = n.nextSibling())
+        if (!n.isDocumentType())
+            writeNode(out, n);
+    // The writer opens with a line end of its own before the type.
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1);
+    bytes.append('\n');
+    return bytes;
 }
 
 } // namespace
@@ -192,7 +250,7 @@ bool GlobalOptionsFileParser::save()
     ReplaceFile file(filePath, true);
     if (!file.isOpen())
         return false;
-    const QByteArray bytes = dom.toByteArray(1);
+    const QByteArray bytes = serialise(dom);
     file.out().write(bytes.constData(), bytes.size());
     if (!file.commit())
         return false;

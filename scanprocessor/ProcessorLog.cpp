@@ -1,6 +1,8 @@
 #include "ProcessorLog.h"
 
 #include "core/NativePath.h"
+#include "scan/ScanHooks.h"
+#include "scanexchange/ProcessingHooks.h"
 #include "scan/ScanLibraryVersion.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,8 @@
 #include <iostream>
 #include <optional>
 #include <sys/stat.h>
+
+namespace processorlog {
 
 std::ofstream runLog;
 int progressStepCount = 0;
@@ -188,3 +192,41 @@ int progressBarValue()
 {
     return progressBar ? progressBar->value() : 0;
 }
+
+namespace {
+
+int scanProgressBegin(const char* text, int total, int)
+{
+    return startProcessingProgress(text, total);
+}
+
+void scanProgressStep(int step, int, int)
+{
+    setProcessingProgressValue(step);
+}
+
+void exchangeLogLine(const std::string& text)
+{
+    logLine(text.c_str(), 0);
+}
+
+} // namespace
+
+void installProcessorHooks()
+{
+    scanHooks.progressBegin = scanProgressBegin;
+    scanHooks.progressStep = scanProgressStep;
+    scanHooks.progressText = showStatusTextHook;
+    scanHooks.progressCurrent = progressBarValue;
+
+    processing::Hooks hooks = processing::hooks();
+    hooks.status = showStatusText;
+    hooks.resetProgress = resetProcessingProgress;
+    hooks.progressValue = setProcessingProgressValue;
+    hooks.readerProgress = setReaderProgress;
+    hooks.stepProgress = stepProcessingProgress;
+    hooks.logLine = exchangeLogLine;
+    processing::installHooks(hooks);
+}
+
+} // namespace processorlog

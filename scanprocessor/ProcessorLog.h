@@ -10,6 +10,12 @@ class QProgressBar;
 // All work runs on the GUI thread, so every status or progress update also
 // processes the pending GUI events: that keeps the window painted and lets
 // its pause, skip and close slots run in the middle of long work.
+//
+// The scan library and the scan exchange code report through hooks of their
+// own (the free setProcessingStatus and its kin of the scan exchange);
+// installProcessorHooks points all of them at the functions here.
+
+namespace processorlog {
 
 // The program-wide run log; closed (every write silently lost) until
 // openRunLog succeeds.
@@ -48,3 +54,9 @@ void setProcessingProgressValue(int value);
 void setReaderProgress(int value);
 void stepProcessingProgress();
 int progressBarValue();
+
+// Installs the functions above as the scan library's progress hooks and the
+// scan exchange's processing hooks (its stop request is left as it was).
+void installProcessorHooks();
+
+} // namespace processorlog

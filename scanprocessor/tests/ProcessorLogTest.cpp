@@ -1,0 +1,191 @@
+#include "scanprocessor/ProcessorLog.h"
+#include "scanprocessor/tests/ProcessorTestApp.h"
+
+#include "scan/ScanHooks.h"
+#include "scanexchange/ProcessingHooks.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace processorlog {
+namespace {
+
+// Runs each case in a fresh current folder, as the logs are relative names.
+class ProcessorLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        char buffer[4096];
+        ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+        previous = buffer;
+        ASSERT_EQ(::chdir(dir.path().toLocal8Bit().constData()), 0);
+    }
+    void TearDown() override
+    {
+        closeRunLog();
+        setProgressWidgets(nullptr, nullptr);
+        ASSERT_EQ(::chdir(previous.c_str()), 0);
+    }
+    static void touch(const char* name, long seconds)
+    {
+        std::ofstream(name) << "x";
+        const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, name, times, 0), 0);
+    }
+    static std::vector<std::string> lines(const std::string& name)
+    {
+        std::ifstream in(name);
+        std::vector<std::string> result;
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    std::string previous;
+};
+
+TEST_F(ProcessorLogTest, RunLogIsTheOldestOrMissingName)
+{
+    struct Case
+    {
+        std::vector<std::pair<const char*, long>> present;   // name, modification time
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, "ferrowinRunA.log"},
+        {{{"ferrowinRunA.log", 100}, {"ferrowinRunB.log", 200}, {"ferrowinRunC.log", 300}, {"ferrowinRunD.log", 400}},
+         "ferrowinRunE.log"},
+        {{{"ferrowinRunA.log", 500}, {"ferrowinRunB.log", 200}, {"ferrowinRunC.log", 100}, {"ferrowinRunD.log", 400},
+          {"ferrowinRunE.log", 300}},
+         "ferrowinRunC.log"},
+        {{{"ferrowinRunA.log", 500}, {"ferrowinRunB.log", 600}, {"ferrowinRunC.log", 700}, {"ferrowinRunD.log", 100},
+          {"ferrowinRunE.log", 100}},
+         "ferrowinRunD.log"},
+        {{{"ferrowinRunA.log", 500}, {"ferrowinRunC.log", 100}}, "ferrowinRunB.log"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : runLogNames)
+            ::unlink(name);
+        for (const auto& [name, time] : c.present)
+            touch(name, time);
+        EXPECT_EQ(chooseRunLogName(), c.expected);
+    }
+}
+
+TEST_F(ProcessorLogTest, LogStartsWithLibraryVersionAndEveryLineIsFlushed)
+{
+    touch("ferrowinRunA.log", 100);
+    std::ofstream("ferrowinRunA.log") << "an old run\nof two lines\n";
+    ASSERT_TRUE(openRunLog("ferrowinRunA.log"));
+    logCoreVersion();
+    EXPECT_EQ(logLine("batch line", 7), 1);
+    logText("colour line");
+    // Read while the log is still open: nothing may wait in a buffer.
+    EXPECT_EQ(lines("ferrowinRunA.log"),
+              (std::vector<std::string>{"WZCImageCore 01.00.00.06", "batch line", "colour line"}));
+}
+
+TEST_F(ProcessorLogTest, WritesWithoutALogAreDropped)
+{
+    closeRunLog();
+    EXPECT_EQ(logLine("nowhere", 0), 1);
+    setProcessingStatus("no window and no log");
+    stepProcessingProgress();
+    EXPECT_EQ(progressBarValue(), 0);
+}
+
+TEST_F(ProcessorLogTest, StatusShowsTextResetsBarAndLogs)
+{
+    processorTestApplication();
+    QLabel label;
+    QProgressBar bar;
+    setProgressWidgets(&label, &bar);
+    ASSERT_TRUE(openRunLog("ferrowinRunB.log"));
+    resetProcessingProgress(10);
+    setProcessingProgressValue(4);
+    EXPECT_EQ(progressBarValue(), 4);
+    setProcessingStatus("Saving Registration Data");
+    EXPECT_EQ(label.text(), QStringLiteral("Saving Registration Data"));
+    EXPECT_EQ(bar.value(), bar.minimum() - 1) << "the bar shows no progress after a status";
+    showStatusText("caf\xe9");
+    EXPECT_EQ(label.text(), QString::fromUtf8("caf\xc3\xa9")) << "window texts are Latin-1";
+    EXPECT_EQ(lines("ferrowinRunB.log"), (std::vector<std::string>{"Saving Registration Data", "caf\xe9"}));
+}
+
+TEST_F(ProcessorLogTest, StepsStopAtTheMaximumButTheCounterGoesOn)
+{
+    processorTestApplication();
+    QLabel label;
+    QProgressBar bar;
+    setProgressWidgets(&label, &bar);
+    EXPECT_EQ(startProcessingProgress("ignored", 3), 1);
+    for (int i = 0; i < 3; ++i)
+        stepProcessingProgress();
+    EXPECT_EQ(bar.value(), 3);
+    stepProcessingProgress();
+    EXPECT_EQ(progressStepCount, 4);
+    EXPECT_EQ(bar.value(), 3);
+    // A status resets the bar but not the counter.
+    setProcessingStatus("next");
+    resetProcessingProgress(0);
+    EXPECT_EQ(progressStepCount, 0);
+    EXPECT_EQ(bar.maximum(), 0);
+}
+
+TEST_F(ProcessorLogTest, WidgetsGoneBeforeTheyAreHandedBackAreNotTouched)
+{
+    processorTestApplication();
+    {
+        QLabel label;
+        QProgressBar bar;
+        setProgressWidgets(&label, &bar);
+    }
+    setProcessingStatus("after the window");
+    setReaderProgress(50);
+    EXPECT_EQ(progressBarValue(), 0);
+}
+
+TEST_F(ProcessorLogTest, LibraryAndExchangeReportsReachTheWindowAndTheLog)
+{
+    processorTestApplication();
+    QLabel label;
+    QProgressBar bar;
+    setProgressWidgets(&label, &bar);
+    ASSERT_TRUE(openRunLog("ferrowinRunC.log"));
+    const ScanHooks savedScan = scanHooks;
+    const processing::Hooks savedExchange = processing::hooks();
+    installProcessorHooks();
+
+    ::setProcessingStatus(std::string("Converting scan"));
+    ::resetProcessingProgress(20);
+    ::stepProcessingProgress();
+    ::logLine(std::string("from the reader"));
+    EXPECT_EQ(label.text(), QStringLiteral("Converting scan"));
+    EXPECT_EQ(bar.value(), 1);
+    scanHooks.progressBegin("load", 50, 0);
+    scanHooks.progressStep(30, 50, 0);
+    EXPECT_EQ(bar.maximum(), 50);
+    EXPECT_EQ(scanProgressCurrent(), 30);
+    scanHooks.progressText("Loading");
+    EXPECT_EQ(label.text(), QStringLiteral("Loading"));
+    EXPECT_EQ(lines("ferrowinRunC.log"), (std::vector<std::string>{"Converting scan", "from the reader", "Loading"}));
+
+    scanHooks = savedScan;
+    processing::installHooks(savedExchange);
+}
+
+} // namespace
+} // namespace processorlog
