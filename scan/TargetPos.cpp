@@ -1,6 +1,7 @@
 #include "TargetPos.h"
 
 #include "StreamLimits.h"
+#include "core/BuildFlavour.h"
 #include "core/NativeFile.h"
 
 #include <QDataStream>
@@ -40,7 +41,7 @@ TargetPos::TargetPos(const std::string& n, const FloatVector& p, const FloatVect
 {
 }
 
-TargetPos::TargetPos(const TargetPos& other)
+TargetPos::TargetPos(const TargetPos& other) : CompBrowserEntry(other)
 {
     *this = other;
     activeMark = 0;
@@ -52,6 +53,7 @@ TargetPos& TargetPos::operator=(const TargetPos& other)
 {
     if (this == &other)
         return *this;
+    CompBrowserEntry::operator=(other);
     activeMark = other.activeMark;
     flags = other.flags;
     x = other.x;
@@ -78,10 +80,82 @@ bool TargetPos::setName(const std::string& text, bool force)
 {
     if (busy)
         return false;
-    if (ownerList && !force && ownerList->count(text))
-        return false;
+    if (ownerList && !force) {
+        if (ownerList->count(text))
+            return false;
+        RotVkNode* node = getParentNode();
+        if (node && compBrowserHooks().renameTargetInView) {
+            busy = 1;
+            const std::string oldName = name;
+            compBrowserHooks().renameTargetInView(node, oldName.c_str(), text.c_str());
+            busy = 0;
+        }
+    }
     name = text;
     return true;
+}
+
+int TargetPos::getEntryType() const
+{
+    return buildFlavour() == BuildFlavour::ModellingProgram ? 1 : 0;
+}
+
+void TargetPos::setMenuFilter(char** flags)
+{
+    if (!flags || !*flags)
+        return;
+    char* leaveOut = *flags;
+    // The registration choice that would change nothing is left out.
+    const int sameState = isUsedForRegistration() ? 1 : 0;
+    RotVkNode* node = getParentNode();
+    if (!node) {
+        leaveOut[sameState] = 1;
+        return;
+    }
+    if (symbol == 150 || symbol == 151) {
+        leaveOut[sameState] = 1;
+        leaveOut[2] = 1;
+        leaveOut[3] = 1;
+    } else if (compBrowserHooks().nodeHasScanView && compBrowserHooks().nodeHasScanView(node)) {
+        leaveOut[4] = 1;
+        leaveOut[sameState] = 1;
+    } else {
+        for (int i = 0; i < 4; ++i)
+            leaveOut[i] = 1;
+    }
+}
+
+int TargetPos::menuAction(int table, int item, int)
+{
+    if (table != 3 && table != 8)
+        return 1;
+    switch (item) {
+    case 0:
+    case 1: {
+        const bool use = item == 1;
+        if (use)
+            usedForRegistration = 1;
+        else
+            setUseForRegistration(false);
+        if (entryIconCallback)
+            entryIconCallback(this, use ? 1 : 0);
+        refreshParentNode();
+        RotVkNode* node = getParentNode();
+        if (node && compBrowserHooks().setTargetUse)
+            compBrowserHooks().setTargetUse(node, name.c_str(), use);
+        break;
+    }
+    case 2:
+        // The target may no longer exist afterwards.
+        removeFromParent();
+        break;
+    case 3:
+        renameDialog();
+        break;
+    default:
+        break;
+    }
+    return 1;
 }
 
 bool TargetPos::rekeyOwner()
@@ -124,8 +198,15 @@ bool TargetPos::rekeyAllInOwner()
 
 void TargetPos::removeFromOwner()
 {
-    if (ownerList)
-        ownerList->erase(name); // may destroy this target
+    if (!ownerList)
+        return;
+    // A renamed target still sits under its old key, and the key of its
+    // new name may belong to another target: erase this very object.
+    for (auto it = ownerList->begin(); it != ownerList->end(); ++it)
+        if (&it->second == this) {
+            ownerList->erase(it); // destroys this target
+            return;
+        }
 }
 
 void TargetPos::resetEntryMarks()

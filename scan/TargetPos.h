@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CompBrowserEntry.h"
+
 #include "core/Vector.h"
 
 #include <cstdint>
@@ -13,8 +15,9 @@ class TargetPos;
 // A scan's targets by name; at most 512 entries.
 using TargetTable = std::map<std::string, TargetPos>;
 
-// A named survey or registration target seen in a scan.
-class TargetPos
+// A named survey or registration target seen in a scan. In the modelling
+// program it is also an entry of the components browser.
+class TargetPos : public CompBrowserEntry
 {
 public:
     TargetPos();
@@ -24,15 +27,26 @@ public:
     virtual ~TargetPos();
 
     virtual void printItem() {}
-    virtual const char* getName() const { return name.c_str(); }
-    virtual bool setName(const std::string& text, bool force);
+    const char* getName() const override { return name.c_str(); }
+    // Refused while busy, or when the owner table holds the name already
+    // (unless forced); the table keeps its key (see rekeyOwner).
+    bool setName(const std::string& text, bool force);
+    bool setName(const char* text, bool force) { return setName(std::string(text ? text : ""), force); }
+    bool setName(const char* text, int force) override { return setName(std::string(text ? text : ""), force != 0); }
     virtual bool isUsedForRegistration() const { return usedForRegistration != 0; }
-    virtual int getEntryType() const { return 0; }
+    // 1 (target) in the modelling program, 0 in the scan processor.
+    int getEntryType() const override;
+    int getKind() const override { return symbol; }
+    bool itemIconFlagC() const override { return isUsedForRegistration(); }
+    void setMenuFilter(char** flags) override;
+    int menuAction(int table, int item, int extra) override;
 
     bool setNameForced(const std::string& text) { return setName(text, true); }
     bool rekeyOwner();
     bool rekeyAllInOwner();
-    void removeFromOwner();
+    // Takes this target out of its owner table (destroying it); nothing when
+    // the table does not hold this very object.
+    void removeFromOwner() override;
     void resetEntryMarks();
 
     void setUseForRegistration(bool flag);

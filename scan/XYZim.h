@@ -181,6 +181,15 @@ public:
     // Grids with more pixels than this are read from simple-scan files line by line.
     static int64_t simpleScanPointReadLimit;
 
+    // Foreign point files read into a one-row grid (points records, ASCII
+    // scans, PTX scans): 15 read, 14 cannot open, 29 no memory (the grid
+    // then stays as it was), 4 for a PTX header that cannot be true.
+    int readPointRecords(const std::string& path);
+    int readAsciiPoints(const std::string& path, double scale);
+    int readPtxFile(const std::string& path);
+    void initTextGrid(int n, int rows, int precision);
+    Vector getCentroid() const;
+
     // Display.
     void showIntensity();
     void showRange();
@@ -247,6 +256,7 @@ protected:
     void progressStep();
     void progressEnd(bool onlyWhenOwned = false);
     void setDisplayLimitsAfterRead() { autoContrast(1); }
+    void adoptTextPoints(float* xyz, uint16_t* intensities);
 
     int32_t spare = 0;
     int32_t fileByteOrder = 0;

@@ -1,0 +1,375 @@
+#include "CompBrowserEntry.h"
+
+#include <cstdio>
+#include <sstream>
+
+EntryIconCallback entryIconCallback = nullptr;
+bool menuStopFlag = false;
+
+namespace {
+
+CompBrowserHooks hooks;
+bool browserMenusBuilt = false;
+
+struct MenuTables
+{
+    BrowserMenu target{"targetMenu", {"&Delete", "&Rename"}};
+    BrowserMenu scan{"scanMenu", {"&Delete"}};
+    BrowserMenu picture{"pictureMenu", {"&Delete"}};
+    BrowserMenu plan{"planMenu", {"&Delete"}};
+    BrowserMenu generic{"genericMenu", {"&Delete", "&Rename"}};
+    BrowserMenu registrationTarget{"registrationTargetMenu",
+                                   {"&Do not use for registration", "&Use for registration", "&Delete", "&Rename",
+                                    "Image not Loaded"}};
+    BrowserMenu modelTarget{"modelTargetMenu",
+                            {"&Do not use for registration", "&Use for registration", "&Delete", "&Rename"}};
+    BrowserMenu measuredNode{"measuredNodeMenu",
+                             {"&Delete", "&Rename", "&Go To", "&Add Active Measurement", "Show", "Hide",
+                              "Refresh from database", "E&xport nodes as PXO file"}};
+    BrowserMenu node{"nodeMenu",
+                     {"&Delete", "&Rename", "&Go To", "Show", "Hide", "Refresh from database",
+                      "E&xport nodes as PXO file"}};
+    BrowserMenu node2{"nodeMenu2", node.entries};
+    BrowserMenu scanNode{"scanNodeMenu", {"Load", "Unload", "View 2D", "View Bubble", "Remove scan from tie-in"}};
+    BrowserMenu info{"infoMenu", {"&Copy"}};
+    BrowserMenu connector{"connectorMenu", {"&Break Connection", "&Add Actuator"}};
+};
+
+// Built on first use and kept for the whole process.
+MenuTables& tables()
+{
+    static MenuTables* t = new MenuTables;
+    return *t;
+}
+
+void trace(const std::string& line)
+{
+    if (hooks.trace)
+        hooks.trace(line);
+}
+
+std::string addressText(const void* p)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+bool isTargetKind(int kind)
+{
+    return kind == 114 || kind == 115 || kind == 116 || kind == 120 || kind == 126;
+}
+
+int message(const char* text, int kind)
+{
+    return hooks.showMessage ? hooks.showMessage(text, kind) : 0;
+}
+
+} // namespace
+
+CompBrowserHooks& compBrowserHooks()
+{
+    return hooks;
+}
+
+// ---- construction ------------------------------------------------------------
+
+CompBrowserEntry::CompBrowserEntry(CompBrowserEntry* parentEntry) : parent(parentEntry)
+{
+    trace("CompBrowserEntry::CompBrowserEntry(CompBrowserEntry *parentEnt) " + addressText(this));
+    if (!browserMenusBuilt)
+        buildBrowserMenus();
+}
+
+CompBrowserEntry::CompBrowserEntry(const CompBrowserEntry& right)
+    : parentKind(right.parentKind), parent(right.parent), listView(right.listView)
+{
+    trace("CompBrowserEntry::CompBrowserEntry( const CompBrowserEntry &right ) " + addressText(this));
+}
+
+CompBrowserEntry& CompBrowserEntry::operator=(const CompBrowserEntry& right)
+{
+    trace("CompBrowserEntry::operator= ");
+    if (this != &right) {
+        parentKind = right.parentKind;
+        parent = right.parent;
+    }
+    return *this;
+}
+
+CompBrowserEntry::~CompBrowserEntry()
+{
+    trace("CompBrowserEntry::~CompBrowserEntry( void ) " + addressText(this));
+    if (treeItem && hooks.deleteTreeItem)
+        hooks.deleteTreeItem(treeItem);
+    treeItem = nullptr;
+}
+
+// ---- base slots ------------------------------------------------------------------
+
+std::vector<std::string>& CompBrowserEntry::getColumnTexts()
+{
+    static std::vector<std::string> columns;
+    columns.clear();
+    columns.push_back("(unknown)");
+    return columns;
+}
+
+bool CompBrowserEntry::setName(const char*, int)
+{
+    return false;
+}
+
+void CompBrowserEntry::refreshParentNode()
+{
+    if (parentKind == 0 && treeItem && hooks.refreshParentNode)
+        hooks.refreshParentNode(this);
+}
+
+void CompBrowserEntry::removeFromParent()
+{
+    if (!treeItem || !hooks.removeFromViews)
+        return;
+    RotVkNode* node = hooks.removeFromViews(this);
+    if (!node)
+        return;
+    // This may destroy the entry (a target is held by value in its table).
+    removeFromOwner();
+    if (hooks.displayNodeImage)
+        hooks.displayNodeImage(node);
+}
+
+void CompBrowserEntry::renameDialog()
+{
+    std::string result;
+    const char* current = getName();
+    if (hooks.renamePrompt && hooks.renamePrompt(current ? current : "", "Enter New Name", "New Name", result)) {
+        if (setName(result.c_str(), 0)) {
+            if (treeItem && hooks.setItemText)
+                hooks.setItemText(treeItem, result.c_str());
+        } else {
+            message("A target of this name already exists", 1);
+        }
+    }
+    if (hooks.showInScanView)
+        hooks.showInScanView(this);
+}
+
+void CompBrowserEntry::setItemText(const char* text)
+{
+    if (treeItem && hooks.setItemText)
+        hooks.setItemText(treeItem, text);
+}
+
+void CompBrowserEntry::setMenuFilter(char**) {}
+
+int CompBrowserEntry::menuAction(int, int, int)
+{
+    return 0;
+}
+
+int CompBrowserEntry::infoMenuAction(int, int)
+{
+    return 0;
+}
+
+// ---- placement and items ------------------------------------------------------------
+
+void CompBrowserEntry::setParentNode(RotVkNode* node)
+{
+    parent = node;
+    parentKind = 0;
+}
+
+void CompBrowserEntry::setParentEntry(CompBrowserEntry* entry)
+{
+    parent = entry;
+    parentKind = 1;
+}
+
+int CompBrowserEntry::idItem()
+{
+    trace("Global3DEntity::idItem()");
+    const int kind = getKind();
+    if (parentKind == 0 && (isTargetKind(kind) || kind == 128 || kind == 150 || kind == 151))
+        entryIconCallback = refreshEntryItemIcon;
+    return hooks.makeTreeItem ? hooks.makeTreeItem(this) : 0;
+}
+
+int CompBrowserEntry::linkCallCmpBrsr(int table, int item)
+{
+    std::ostringstream line;
+    line << "CompBrowserEntry::linkCallCmpBrsr ==> table = " << table << "; item = " << item;
+    trace(line.str());
+    switch (table) {
+    case 0:
+        if (getEntryType() != 1) {
+            message("Warning Please Identify This Operation", 3);
+            break;
+        }
+        if (item == 0)
+            removeFromParent();
+        else if (item == 1)
+            renameDialog();
+        break;
+    case 1:
+        if (item == 0 && getEntryType() != 1)
+            confirmDeleteEntry(this);
+        break;
+    case 2:
+    case 3:
+        if (item == 0)
+            confirmDeleteEntry(this);
+        break;
+    case 4:
+        if (item == 0)
+            confirmDeleteEntry(this);
+        else if (item == 1)
+            renameDialog();
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+// ---- free functions ------------------------------------------------------------------
+
+void refreshEntryItemIcon(CompBrowserEntry* entry, int flag)
+{
+    if (entry && entry->getTreeItem() && hooks.rebuildItemIcon)
+        hooks.rebuildItemIcon(entry, flag);
+}
+
+void forgetTreeItem(CompBrowserEntry* entry, EntityListViewItem* item)
+{
+    if (entry && entry->getTreeItem() == item)
+        entry->setTreeItem(nullptr);
+}
+
+void confirmDeleteEntry(CompBrowserEntry* entry)
+{
+    if (!entry)
+        return;
+    char text[600];
+    std::snprintf(text, sizeof text, "Are you sure you wish to\ndelete '%s'?", entry->getName());
+    if (message(text, 2) == 1)
+        delete entry;
+}
+
+void buildBrowserMenus()
+{
+    tables();
+    browserMenusBuilt = true;
+}
+
+const BrowserMenu& targetMenu() { return tables().target; }
+const BrowserMenu& registrationTargetMenu() { return tables().registrationTarget; }
+const BrowserMenu& modelTargetMenu() { return tables().modelTarget; }
+const BrowserMenu& scanNodeMenu() { return tables().scanNode; }
+const BrowserMenu& nodeMenu() { return tables().node; }
+const BrowserMenu& measuredNodeMenu() { return tables().measuredNode; }
+
+std::vector<const BrowserMenu*> getStandaloneMenus()
+{
+    MenuTables& t = tables();
+    return {&t.target, &t.scan, &t.picture, &t.plan, &t.generic};
+}
+
+std::vector<const BrowserMenu*> getInfoMenus()
+{
+    MenuTables& t = tables();
+    return {&t.info, &t.connector};
+}
+
+std::vector<const BrowserMenu*> getModelPageEntryMenus()
+{
+    MenuTables& t = tables();
+    return {&t.registrationTarget, &t.measuredNode, &t.node, &t.node2, &t.scanNode, &t.modelTarget};
+}
+
+int getIndexCmpBrsrStandAlones(const CompBrowserEntry* entry)
+{
+    if (!entry)
+        return -1;
+    switch (const int kind = entry->getKind()) {
+    case 104: return 4;
+    case 106: return 1;
+    case 107: return 2;
+    case 108: return 3;
+    default: return isTargetKind(kind) ? 0 : -2;
+    }
+}
+
+int getIndexCmpBrsrTargets(const CompBrowserEntry* entry)
+{
+    if (!entry)
+        return -1;
+    const int kind = entry->getKind();
+    if (kind >= 110 && kind <= 113)
+        return kind - 106;
+    if (isTargetKind(kind))
+        return 3;
+    return kind == 150 ? 8 : -2;
+}
+
+int getIndexCmpBrsrInfos(const CompBrowserEntry* entry)
+{
+    if (!entry)
+        return -1;
+    const int kind = entry->getKind();
+    if (kind >= 130 && kind <= 134)
+        return 0;
+    return kind == 136 ? 1 : -2;
+}
+
+int callLinkCallCmpBrsr(CompBrowserEntry* entry, int table, int item)
+{
+    return entry ? entry->linkCallCmpBrsr(table, item) : 0;
+}
+
+int callInfoMenuAction(CompBrowserEntry* entry, int table, int item)
+{
+    return entry ? entry->infoMenuAction(table, item) : 0;
+}
+
+int callMenuAction(CompBrowserEntry* entry, int table, int item, int extra)
+{
+    return entry ? entry->menuAction(table, item, extra) : 0;
+}
+
+int getEntryTypeOf(const CompBrowserEntry* entry)
+{
+    return entry ? entry->getEntryType() : 999;
+}
+
+int linkCallCmpBrsrAll(const std::vector<CompBrowserEntry*>& list, int table, int item)
+{
+    for (CompBrowserEntry* entry : list)
+        if (entry)
+            entry->linkCallCmpBrsr(table, item);
+    return 0;
+}
+
+int infoMenuActionAll(const std::vector<CompBrowserEntry*>& list, int table, int item)
+{
+    for (CompBrowserEntry* entry : list)
+        if (entry)
+            entry->infoMenuAction(table, item);
+    return 0;
+}
+
+int menuActionAll(std::vector<CompBrowserEntry*> list, int table, int item, int extra)
+{
+    menuStopFlag = false;
+    for (CompBrowserEntry* entry : list) {
+        if (!entry)
+            continue;
+        entry->menuAction(table, item, extra);
+        if (menuStopFlag)
+            break;
+    }
+    return 0;
+}
+
+void getInfoMenuFilter(CompBrowserEntry*, int&, int*) {}
