@@ -22,6 +22,19 @@ public:
     ~BoundaryPoint() override = default;
 
     void copyTo(const Vector& point) { position = point; }
+    // Copies position and tag; answers a copy of the result.
+    BoundaryPoint assign(const BoundaryPoint& other)
+    {
+        position = other.position;
+        tag = other.tag;
+        return *this;
+    }
+    // Replaces the position only; the tag stays.
+    BoundaryPoint assignPosition(const Vector& point)
+    {
+        position = point;
+        return *this;
+    }
 
     Vector position;
     int32_t tag = 0;

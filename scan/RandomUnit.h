@@ -1,0 +1,9 @@
+#pragma once
+
+// A value from 0 to 1: a 15-bit random number divided by 32767. The
+// modelling program's random choices were made for a C library whose rand()
+// stops at 32767; the C library here goes to 2^31 - 1, so the 15 bits come
+// from a generator of our own, the same on every platform.
+double randomUnit();
+// Restarts the sequence (the C library's srand).
+void seedRandomUnit(unsigned seed);
