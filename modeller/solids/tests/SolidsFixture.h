@@ -18,6 +18,7 @@
 #include "modeller/solids/SolidRegistry.h"
 
 #include "kernel/ApiBracket.h"
+#include "kernel/Construction.h"
 #include "kernel/History.h"
 #include "kernel/KernelFile.h"
 #include "kernel/Startup.h"
