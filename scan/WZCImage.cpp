@@ -141,9 +141,9 @@ void WZCImage::setupOverviewGrid()
         }
     }
     overviewCellSize = f;
-    if (overviewGrid.fill(w, h, 0, 0, w / f, h / f, f, f, this)) {
-        overviewGrid.setSize(ImageCore::intensityMin, ImageCore::intensityMax, lookupTable, 64);
-        overviewGrid.fillFromImage(lookupTable, 64, false);
+    if (overviewGrid.allocate(w, h, 0, 0, w / f, h / f, f, f, this) && !overviewGrid.isEmpty()) {
+        overviewGrid.setIntensityWindow(ImageCore::intensityMin, ImageCore::intensityMax, lookupTable);
+        overviewGrid.fill(lookupTable, false);
     }
 }
 
@@ -264,9 +264,10 @@ int WZCImage::countActiveClouds() const
 const CartImage* WZCImage::findPartialInfo(const SubMask& cloud) const
 {
     auto matches = [&](const CartImage& g) {
-        return !g.isEmpty() && g.originX == cloud.column0 && g.originY == cloud.row0 &&
-               g.columns * g.cellWidth == cloud.regionWidth && g.rows * g.cellHeight == cloud.regionHeight &&
-               g.cellWidth == cloud.cellWidth && g.cellHeight == cloud.cellHeight;
+        return !g.isEmpty() && g.startColumn() == cloud.column0 && g.startRow() == cloud.row0 &&
+               g.cellsAcross() * g.columnStep() == cloud.regionWidth &&
+               g.cellsDown() * g.rowStep() == cloud.regionHeight && g.columnStep() == cloud.cellWidth &&
+               g.rowStep() == cloud.cellHeight;
     };
     if (matches(overviewGrid))
         return &overviewGrid;

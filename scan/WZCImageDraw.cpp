@@ -19,7 +19,7 @@ void WZCImage::chooseOverviewSource()
     }
     if (*limitLow == *limitHigh)
         *limitHigh = *limitLow + 1;
-    overviewGrid.setSize(*limitLow, *limitHigh, lookupTable, 64);
+    overviewGrid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
 }
 
 void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
@@ -29,7 +29,7 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
     chooseOverviewSource();
     if (mode != 1) {
         if (withOverview) {
-            overviewGrid.setSize(*limitLow, *limitHigh, lookupTable, 64);
+            overviewGrid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
             overviewGrid.draw(style);
         }
         for (Node<PartialBox>* n = partialBoxes.head; n; n = n->next) {
@@ -39,19 +39,18 @@ void WZCImage::drawInView(int a, int mode, bool withOverview, int style)
             CartImage& grid = gridOfBox(box);
             if (grid.temporary)
                 continue;
-            if (grid.isEmpty() || (stepChanged && !grid.hold)) {
+            if (grid.isEmpty() || stepChanged) {
                 const double rowAngle = double(elevationDegreesPerCount) * rowStepValue;
                 if (rowAngle != 0.0) {
                     const double q = elevationOffset / rowAngle;
                     setSensorValue(q - std::floor(q));
                 }
-                grid.fill(getSizeX(), getSizeY(), box->column0, box->row0, (box->column1 - box->column0) / a,
-                          (box->row1 - box->row0) / a, a, a, this);
-                grid.limitLow = *limitLow - 1;
-                grid.setSize(*limitLow, *limitHigh, lookupTable, 64);
-                grid.fillFromImage(lookupTable, 64, false);
+                grid.allocate(getSizeX(), getSizeY(), box->column0, box->row0, (box->column1 - box->column0) / a,
+                              (box->row1 - box->row0) / a, a, a, this);
+                grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
+                grid.fill(lookupTable, false);
             }
-            grid.setSize(*limitLow, *limitHigh, lookupTable, 64);
+            grid.setIntensityWindow(*limitLow, *limitHigh, lookupTable);
             grid.draw(style);
         }
     }

@@ -116,7 +116,7 @@ int WZCImage::writeAsciiPoints(std::ostream& out, const double* m, int activeClo
         for (Node<PartialBox>* n = partialBoxes.head; n; n = n->next) {
             std::cout << "WZC " << getName() << std::endl;
             if (const CartImage* grid = findGridOfBox(n->element))
-                grid->writeAscii(out, m, writerOption != 0);
+                grid->saveAscii(out, m, writerOption != 0);
         }
         return 1;
     }

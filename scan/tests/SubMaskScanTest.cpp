@@ -22,7 +22,8 @@ TEST(SubMaskScan, PointsComeFromTheMatchingGrid)
     MessageRecorder messages;
     WZCImage scan;
     makeScan(scan, 16, 8);
-    ASSERT_TRUE(scan.overviewGrid.fill(16, 8, 0, 0, 16, 8, 1, 1, &scan));
+    ASSERT_TRUE(scan.overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, &scan));
+    scan.overviewGrid.fill(nullptr, false);
     // The scan image deletes the clouds it holds.
     SubMask* cloud = new SubMask(0, 0, 16, 8, 16, 8);
     cloud->setName("c");

@@ -54,7 +54,7 @@ TEST(WZCImage, OverviewCellSizeKeepsTwentyThousandCells)
         EXPECT_EQ(loaded.loadFile(path, false, 0), ScanRead);
         EXPECT_EQ(loaded.getOverviewCellSize(), c.cell) << c.w << " x " << c.h;
         EXPECT_FALSE(loaded.overviewGrid.isEmpty());
-        EXPECT_EQ(loaded.overviewGrid.columns, c.w / c.cell);
+        EXPECT_EQ(loaded.overviewGrid.cellsAcross(), c.w / c.cell);
         WZCImage headerless;
         EXPECT_EQ(headerless.loadFile(path, true, 0), ScanRead);
         EXPECT_TRUE(headerless.overviewGrid.isEmpty());
