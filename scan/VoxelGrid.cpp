@@ -27,6 +27,7 @@ VoxelGrid VoxelGrid::init(const FloatVector& originPoint, const FloatVector& low
     high = FloatVector(upperCorner.x + c, upperCorner.y + c, upperCorner.z + c);
     origin = originPoint;
     cellSize = c;
+    cellSizeSquared = c * c;
     countX = cellsAlong(low.x, high.x, c);
     countY = cellsAlong(low.y, high.y, c);
     countZ = cellsAlong(low.z, high.z, c);

@@ -26,4 +26,6 @@ public:
     int countZ = 0;
     int64_t cellTotal = 0;
     float cellSize = 0.0f;
+    // cellSize squared, for distance tests against one cell.
+    float cellSizeSquared = 0.0f;
 };
