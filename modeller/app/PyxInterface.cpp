@@ -3,7 +3,10 @@
 #include "StructuralOptionsPopup.h"
 
 #include <ActionLists.h>
+#include <BrowserEntries.h>
+#include <ComponentsBrowser.h>
 #include <DebugFlags.h>
+#include <ListViewIcons.h>
 #include <MainWindowServices.h>
 #include <MeasurementLogText.h>
 #include <PyxFunctionality.h>
@@ -152,7 +155,13 @@ PyxInterface::~PyxInterface()
     if (theMainWindow == this) {
         theMainWindow = nullptr;
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+        setCurrentTaskEntry(nullptr);
     }
+    // The browser's lists go with their rows before the icons they show.
+    delete componentsBrowser_;
+    componentsBrowser_ = nullptr;
+    freeListViewPixmaps();
+    freeTrafficLightPixmaps();
 }
 
 void PyxInterface::clearActionPointers()
@@ -461,11 +470,12 @@ void PyxInterface::createDocksAndStatus()
     statusField_->setMaximumSize(32767, 45);
     statusBar()->addPermanentWidget(statusField_, 1);
 
-    componentsBrowser_ = new QDockWidget("Model Components Browser", this);
-    componentsBrowser_->setObjectName("componentsBrowser");
-    auto* pages = new QTabWidget(componentsBrowser_);
-    pages->setObjectName("componentsBrowserPages");
-    componentsBrowser_->setWidget(pages);
+    // The browser's entries make their rows through the list views; their
+    // rows of targets ask which task is current.
+    installBrowserEntryHooks();
+    setCurrentTaskEntry(::getCurrentTask);
+    createTrafficLightPixmaps();
+    componentsBrowser_ = createComponentsBrowser(this);
     addDockWidget(Qt::LeftDockWidgetArea, componentsBrowser_);
 }
 

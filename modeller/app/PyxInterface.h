@@ -3,6 +3,7 @@
 // command. A slot turns its command into numbers for the dispatcher; the
 // command object does the work.
 
+#include <ComponentsBrowser.h>
 #include <ExtendedActions.h>
 #include <TaskToolbars.h>
 
@@ -70,6 +71,7 @@ public:
     QTextEdit* getStatusTextField() const { return statusField_; }
     MeasurementLogText* getMeasurementLogText() const { return logText_; }
     QDockWidget* getComponentsBrowser() const { return componentsBrowser_; }
+    ComponentsBrowser* getBrowser() const { return componentsBrowser_; }
     QDockWidget* getLogDock() const { return logDock_; }
     StructuralOptionsPopup* getFitOptionsPopup() const { return fitOptionsPopup; }
 
@@ -313,7 +315,7 @@ private:
     QWidget* workspaceBackground_ = nullptr;
     QTextEdit* statusField_ = nullptr;
     MeasurementLogText* logText_ = nullptr;
-    QDockWidget* componentsBrowser_ = nullptr;
+    ComponentsBrowser* componentsBrowser_ = nullptr;
     QDockWidget* logDock_ = nullptr;
     TaskToolbars tasks_;
     int buttonSize_ = 50;

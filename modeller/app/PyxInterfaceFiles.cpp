@@ -117,6 +117,9 @@ void PyxInterface::fileOpenModel()
 void PyxInterface::fileOpenScan()
 {
     entryLine("fileOpenScan()");
+    // Stand-alone scans are listed on the browser's "Scans" page.
+    if (componentsBrowser_)
+        componentsBrowser_->getStandalonesPage();
     sendFileOperation("fileOpenScan", 1);
     const QString wzc = optionText("fileOpenScan", 51);
     const QString wzs = optionText("fileOpenScan", 53);

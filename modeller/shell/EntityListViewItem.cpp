@@ -1,6 +1,6 @@
 #include "EntityListViewItem.h"
 
-#include "BrowserMenus.h"
+#include "BrowserEntries.h"
 #include "DebugFlags.h"
 #include "GenericListView.h"
 #include "ListEntityHooks.h"
@@ -321,9 +321,9 @@ void EntityListViewItem::decidePageMenus()
         if (auto pages = listEntityHooks().getModelPageMenus)
             tables.reset(pages());
     } else if (standalone) {
-        tables.reset(getStandaloneMenus());
+        tables.reset(popFunctionTables(getStandaloneMenus()));
     } else if ((kind >= 130 && kind <= 134) || kind == 136) {
-        tables.reset(getInfoMenus());
+        tables.reset(popFunctionTables(getInfoMenus()));
     }
     if (!tables)
         return;

@@ -1,0 +1,403 @@
+#include "BrowserEntries.h"
+
+#include "DebugFlags.h"
+#include "EntityListViewItem.h"
+#include "GenericListView.h"
+#include "GlobalVariables.h"
+#include "ListEntityHooks.h"
+#include "MainWindowServices.h"
+#include "MessageBox.h"
+#include "RunLog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <unordered_set>
+
+CompBrowserEntry* linkedConnectorOwner = nullptr;
+EntityListViewItem* connectorItem = nullptr;
+
+namespace {
+
+std::unordered_set<CompBrowserEntry*>& liveObjects()
+{
+    static auto* objects = new std::unordered_set<CompBrowserEntry*>;
+    return *objects;
+}
+
+std::string optionsTask()
+{
+    GlobalVariables* options = currentOptions();
+    return options ? options->getOption("Miscellaneous", "LastActiveDiscipline") : std::string();
+}
+CurrentTaskEntry currentTaskEntry = optionsTask;
+
+bool noNorthingEasting() { return false; }
+NorthingEastingEntry northingEastingEntry = noNorthingEasting;
+
+bool dialogRenamePrompt(const std::string& current, const char* caption, const char* label, std::string& result)
+{
+    RenamePromptBox box(QString::fromLocal8Bit(current.c_str()), QString::fromLocal8Bit(caption),
+                        QString::fromLocal8Bit(label), hasMainWindow() ? getMainWindow() : nullptr);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    result = box.name().toLocal8Bit().toStdString();
+    return !result.empty();
+}
+RenamePromptEntry renameEntry = dialogRenamePrompt;
+
+CompBrowserEntry* asEntry(void* entity) { return static_cast<CompBrowserEntry*>(entity); }
+
+bool isTargetKind5(int kind) { return (kind >= 114 && kind <= 116) || kind == 120 || kind == 126; }
+
+void browserTrace(const std::string& line)
+{
+    if (componentsBrowserDebug)
+        runLog << line << std::endl;
+}
+
+EntityListViewItem* rowOf(CompBrowserEntry* entry) { return entry ? entry->getTreeItem() : nullptr; }
+
+// The rules by which an entry gets its row (see CompBrowserEntry::idItem).
+int makeTreeItem(CompBrowserEntry* entry)
+{
+    const std::string nameText = entry->getName() ? entry->getName() : "";
+    const char* name = nameText.c_str();
+    const int kind = entry->getKind();
+    const bool targetLike = isTargetKind5(kind) || kind == 128;
+    const bool registration = browserCurrentTask() == "Registration";
+    if (entry->getParentKind() == 1) {
+        if (CompBrowserEntry* parentEntry = entry->getParentEntry()) {
+            EntityListViewItem* parentItem = rowOf(parentEntry);
+            if (!parentItem) {
+                browserTrace("Global3DEntity::idItem ==> treeObjectParent is NULL !!");
+                return 0;
+            }
+            if (!targetLike || registration) {
+                entry->setTreeItem(new EntityListViewItem(parentItem, entry, false, name, kind, 0,
+                                                          entry->itemIconFlagA(), entry->isItemOn(), false, false,
+                                                          true, false, 0));
+            }
+            if (targetLike)
+                parentItem->sortChildren(0, Qt::AscendingOrder);
+            return 1;
+        }
+        GenericListView* list = entry->getListView();
+        if (!list) {
+            browserTrace("CompBrowserEntry::idItem ==> no GenericListView to add to !!");
+            return 0;
+        }
+        EntityListViewItem* item = nullptr;
+        if (kind < 130 || kind > 137) {
+            item = new EntityListViewItem(list, entry, false, name, kind, 0, entry->itemIconFlagA(),
+                                          entry->isItemOn(), true, false, false, 0);
+        } else if (kind == 135) {
+            linkedConnectorOwner = entry->getLinkedEntry();
+        } else if (kind == 136) {
+            // The row acts on the object whose connectors follow, not on itself.
+            item = new EntityListViewItem(list, static_cast<CompBrowserEntry*>(linkedConnectorOwner), false,
+                                          entry->getColumnTexts(), kind, 0, true, true, true, false, false, 0);
+            if (item->text(0) == "Connector")
+                connectorItem = item;
+        } else if (kind == 137) {
+            const std::vector<std::string>& texts = entry->getColumnTexts();
+            if (connectorItem && texts.size() >= 2)
+                connectorItem->setAttribute(texts[0], texts[1]);
+        } else {
+            item = new EntityListViewItem(list, entry, false, entry->getColumnTexts(), kind, 0,
+                                          entry->itemIconFlagA(), entry->isItemOn(), true, false, false, 0);
+        }
+        if (item)
+            entry->setTreeItem(item);
+        return 1;
+    }
+    // Under a model-tree node.
+    void* node = entry->getParentNode();
+    auto& hooks = listEntityHooks();
+    auto* nodeItem = static_cast<EntityListViewItem*>(node && hooks.getNodeItem ? hooks.getNodeItem(node) : nullptr);
+    if (!nodeItem)
+        return 0;
+    const bool pointKind = kind == 150 || kind == 151;
+    if (targetLike || pointKind)
+        entryIconCallback = refreshEntryItemIcon;
+    if (!targetLike || registration) {
+        auto* item = new EntityListViewItem(nodeItem, entry, false, name, kind, 0, entry->itemIconFlagA(),
+                                            entry->isItemOn(), entry->isItemOpen(), entry->itemIconFlagB(),
+                                            entry->itemIconFlagC(), false, 0);
+        entry->setTreeItem(item);
+    }
+    if (targetLike && hooks.getNodeLevel && hooks.getNodeLevel(node) == 2)
+        nodeItem->sortChildren(0, Qt::AscendingOrder);
+    if (kind == 128)
+        nodeItem->setExpanded(true);
+    return 1;
+}
+
+void rebuildItemIcon(CompBrowserEntry* entry, int flag)
+{
+    if (EntityListViewItem* item = rowOf(entry))
+        item->setIcon(true, true, false, false, false, false, flag != 0, 1);
+}
+
+EntityListViewItem* parentRow(CompBrowserEntry* entry)
+{
+    EntityListViewItem* item = rowOf(entry);
+    return item ? dynamic_cast<EntityListViewItem*>(item->parent()) : nullptr;
+}
+
+void refreshParentNode(CompBrowserEntry* entry)
+{
+    EntityListViewItem* parent = parentRow(entry);
+    if (parent && parent->entity && isNodeKind(parent->kind) && listEntityHooks().displayNodeImage)
+        listEntityHooks().displayNodeImage(parent->entity);
+}
+
+RotVkNode* removeFromViews(CompBrowserEntry* entry)
+{
+    EntityListViewItem* parent = parentRow(entry);
+    if (!parent)
+        return nullptr;
+    if (listEntityHooks().removeEntryFromScan)
+        listEntityHooks().removeEntryFromScan(entry);
+    return static_cast<RotVkNode*>(parent->entity);
+}
+
+std::vector<int> entryFilter(CompBrowserEntry* entry, std::size_t menuSize)
+{
+    std::vector<char> bytes(menuSize + 64, 0);
+    char* flags = bytes.data();
+    entry->setMenuFilter(&flags);
+    std::vector<int> hide;
+    for (std::size_t i = 0; i < menuSize; ++i)
+        if (bytes[i] == 1)
+            hide.push_back(static_cast<int>(i));
+    return hide;
+}
+
+void installListHooks()
+{
+    auto& hooks = listEntityHooks();
+    hooks.getEntryType = [](void* e) { return getEntryTypeOf(asEntry(e)); };
+    hooks.linkCallCmpBrsr = [](void* e, int t, int i) { return callLinkCallCmpBrsr(asEntry(e), t, i); };
+    hooks.menuAction = [](void* e, int t, int i, int x) { return callMenuAction(asEntry(e), t, i, x); };
+    hooks.infoMenuAction = [](void* e, int t, int i) { return callInfoMenuAction(asEntry(e), t, i); };
+    hooks.menuActionAll = [](const std::vector<void*>& all, int t, int i, int x) {
+        std::vector<CompBrowserEntry*> entries;
+        entries.reserve(all.size());
+        for (void* e : all)
+            entries.push_back(asEntry(e));
+        return menuActionAll(std::move(entries), t, i, x);
+    };
+    hooks.setMenuFilter = [](void* e, std::vector<int>& hide) {
+        // Wide enough for any browser table (the longest has eight entries).
+        if (e)
+            hide = entryFilter(asEntry(e), 16);
+    };
+    hooks.getIndexCmpBrsrStandAlones = [](void* e) { return getIndexCmpBrsrStandAlones(asEntry(e)); };
+    hooks.getIndexCmpBrsrTargets = [](void* e) { return getIndexCmpBrsrTargets(asEntry(e)); };
+    hooks.getIndexCmpBrsrInfos = [](void* e) { return getIndexCmpBrsrInfos(asEntry(e)); };
+    hooks.forgetEntryItem = [](void* e, void* item) {
+        forgetTreeItem(asEntry(e), static_cast<EntityListViewItem*>(item));
+        if (connectorItem == item)
+            connectorItem = nullptr;
+    };
+}
+
+}  // namespace
+
+void installBrowserEntryHooks()
+{
+    CompBrowserHooks& hooks = compBrowserHooks();
+    hooks.makeTreeItem = makeTreeItem;
+    hooks.deleteTreeItem = [](EntityListViewItem* item) { delete item; };
+    hooks.setItemText = [](EntityListViewItem* item, const char* text) {
+        if (item)
+            item->setTranslatedText(0, QCoreApplication::translate("EntityListViewItem", text ? text : ""));
+    };
+    hooks.rebuildItemIcon = rebuildItemIcon;
+    hooks.refreshParentNode = refreshParentNode;
+    hooks.removeFromViews = removeFromViews;
+    hooks.displayNodeImage = [](RotVkNode* node) {
+        if (listEntityHooks().displayNodeImage)
+            listEntityHooks().displayNodeImage(node);
+    };
+    hooks.renamePrompt = renameObjectPromptBox;
+    hooks.showInScanView = [](CompBrowserEntry* entry) {
+        if (listEntityHooks().showEntryInScanView)
+            listEntityHooks().showEntryInScanView(entry);
+    };
+    hooks.showMessage = [](const char* text, int kind) { return showMessage(text, kind); };
+    hooks.trace = browserTrace;
+    installListHooks();
+}
+
+PopFunctionList* popFunctionsOf(const BrowserMenu& menu)
+{
+    static auto* made = new std::map<const BrowserMenu*, std::unique_ptr<PopFunctionList>>;
+    auto& list = (*made)[&menu];
+    if (!list) {
+        list = std::make_unique<PopFunctionList>();
+        for (const std::string& text : menu.entries)
+            list->emplace_back(text);
+    }
+    return list.get();
+}
+
+std::vector<PopFunctionList*>* popFunctionTables(const std::vector<const BrowserMenu*>& menus)
+{
+    auto* tables = new std::vector<PopFunctionList*>;
+    for (const BrowserMenu* menu : menus)
+        tables->push_back(popFunctionsOf(*menu));
+    return tables;
+}
+
+// ---------------------------------------------------------------------------
+
+CompBrowserInfoItem::CompBrowserInfoItem(const std::vector<std::string>& rowColumns, int rowKind)
+    : CompBrowserEntry(nullptr), columns(rowColumns), kind(rowKind)
+{
+}
+
+CompBrowserInfoItem::~CompBrowserInfoItem() = default;
+
+const char* CompBrowserInfoItem::getName() const { return columns.empty() ? nullptr : columns.front().c_str(); }
+
+CompBrowserEntry* CompBrowserInfoItem::getLinkedEntry()
+{
+    if (columns.size() < 2)
+        return nullptr;
+    const std::string& text = columns[1];
+    char* end = nullptr;
+    const unsigned long long address = std::strtoull(text.c_str(), &end, 16);
+    if (end == text.c_str())
+        return nullptr;
+    return findLiveObject(address);
+}
+
+namespace {
+
+// The X, Y and Z rows of a page in display order, starting with the one the
+// display puts first; empty when one is missing.
+std::vector<CompBrowserInfoItem*> collectCoordinateRows(EntityListViewItem* any)
+{
+    QTreeWidget* list = any ? any->treeWidget() : nullptr;
+    if (!list)
+        return {};
+    const int first = northingEastingEntry() ? 133 : 132;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto* row = dynamic_cast<EntityListViewItem*>(list->topLevelItem(i));
+        if (!row || row->kind != first || i + 2 >= list->topLevelItemCount())
+            continue;
+        std::vector<CompBrowserInfoItem*> rows;
+        for (int k = 0; k < 3; ++k) {
+            auto* r = dynamic_cast<EntityListViewItem*>(list->topLevelItem(i + k));
+            auto* info = r ? dynamic_cast<CompBrowserInfoItem*>(static_cast<CompBrowserEntry*>(r->entity)) : nullptr;
+            if (!info || r->kind < 132 || r->kind > 134)
+                return {};
+            rows.push_back(info);
+        }
+        return rows;
+    }
+    return {};
+}
+
+}  // namespace
+
+int CompBrowserInfoItem::infoMenuAction(int table, int entry)
+{
+    if (table != 0 || entry != 0)
+        return 1;
+    QString text;
+    if (kind == 130 || kind == 131 || kind == 136) {
+        if (columns.size() > 1)
+            text = QString::fromStdString(columns[1]);
+    } else if (kind >= 132 && kind <= 134) {
+        const auto rows = collectCoordinateRows(treeItem);
+        bool complete = rows.size() == 3;
+        for (CompBrowserInfoItem* row : rows)
+            complete = complete && row->columns.size() > 1;
+        if (!complete)
+            return 1;
+        text = QString::fromStdString(rows[0]->columns[1] + "," + rows[1]->columns[1] + "," + rows[2]->columns[1]);
+    } else if (kind == 135) {
+        return 1;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+    return 1;
+}
+
+void registerLiveObject(CompBrowserEntry* object)
+{
+    if (object)
+        liveObjects().insert(object);
+}
+
+void unregisterLiveObject(CompBrowserEntry* object)
+{
+    liveObjects().erase(object);
+    if (linkedConnectorOwner == object)
+        linkedConnectorOwner = nullptr;
+}
+
+CompBrowserEntry* findLiveObject(unsigned long long address)
+{
+    for (CompBrowserEntry* object : liveObjects())
+        if (reinterpret_cast<std::uintptr_t>(object) == address)
+            return object;
+    return nullptr;
+}
+
+CurrentTaskEntry setCurrentTaskEntry(CurrentTaskEntry entry)
+{
+    CurrentTaskEntry previous = currentTaskEntry;
+    currentTaskEntry = entry ? entry : optionsTask;
+    return previous;
+}
+
+std::string browserCurrentTask() { return currentTaskEntry(); }
+
+NorthingEastingEntry setNorthingEastingEntry(NorthingEastingEntry entry)
+{
+    NorthingEastingEntry previous = northingEastingEntry;
+    northingEastingEntry = entry ? entry : noNorthingEasting;
+    return previous;
+}
+
+RenamePromptBox::RenamePromptBox(const QString& current, const QString& caption, const QString& label,
+                                 QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(caption);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(label, this));
+    edit_ = new QLineEdit(current, this);
+    edit_->selectAll();
+    layout->addWidget(edit_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QString RenamePromptBox::name() const { return edit_->text().trimmed(); }
+
+RenamePromptEntry setRenamePromptEntry(RenamePromptEntry entry)
+{
+    RenamePromptEntry previous = renameEntry;
+    renameEntry = entry ? entry : dialogRenamePrompt;
+    return previous;
+}
+
+bool renameObjectPromptBox(const std::string& current, const char* caption, const char* label, std::string& result)
+{
+    return renameEntry(current, caption, label, result);
+}

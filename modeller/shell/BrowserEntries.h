@@ -1,0 +1,77 @@
+#pragma once
+// The list side of the components browser's entries: making an entry's row,
+// the Object Info rows, the rename prompt, and the menu tables as the list
+// views' PopFunction lists. installBrowserEntryHooks connects the entry base
+// of the scan library and the list views to all of it.
+
+#include "PopFunction.h"
+
+#include <scan/CompBrowserEntry.h>
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QLineEdit;
+
+void installBrowserEntryHooks();
+
+// A browser menu as a list of PopFunction entries (made once, kept for the process).
+PopFunctionList* popFunctionsOf(const BrowserMenu& menu);
+// A new vector (the caller owns it) of the tables' PopFunction lists.
+std::vector<PopFunctionList*>* popFunctionTables(const std::vector<const BrowserMenu*>& menus);
+
+// One row of the Object Info page.
+class CompBrowserInfoItem : public CompBrowserEntry {
+public:
+    CompBrowserInfoItem(const std::vector<std::string>& columns, int kind);
+    ~CompBrowserInfoItem() override;
+    const char* getName() const override;
+    std::vector<std::string>& getColumnTexts() override { return columns; }
+    // The object whose address the second column holds in hexadecimal, when that
+    // object is alive (in the live-object table); null otherwise.
+    CompBrowserEntry* getLinkedEntry() override;
+    int getKind() const override { return kind; }
+    int infoMenuAction(int table, int entry) override;
+    int getEntryType() const override { return 2; }
+
+    std::vector<std::string> columns;
+    int kind;
+};
+
+// Objects whose information rows may name them register while they live.
+void registerLiveObject(CompBrowserEntry* object);
+void unregisterLiveObject(CompBrowserEntry* object);
+CompBrowserEntry* findLiveObject(unsigned long long address);
+
+// The row state a page's filling carries from one information row to the next.
+extern CompBrowserEntry* linkedConnectorOwner;
+extern EntityListViewItem* connectorItem;
+
+// The main window's current task ("Registration", ...); replaceable for tests
+// and by the main window. The default reads the options' last active task.
+using CurrentTaskEntry = std::string (*)();
+CurrentTaskEntry setCurrentTaskEntry(CurrentTaskEntry entry);
+std::string browserCurrentTask();
+// Whether coordinates show Northing/Easting (the Y row first); replaceable.
+using NorthingEastingEntry = bool (*)();
+NorthingEastingEntry setNorthingEastingEntry(NorthingEastingEntry entry);
+
+// The rename prompt: a small dialog with a caption, a label and a line edit.
+class RenamePromptBox : public QDialog {
+    Q_OBJECT
+public:
+    RenamePromptBox(const QString& current, const QString& caption, const QString& label, QWidget* parent = nullptr);
+    QString name() const;
+    QLineEdit* edit() const { return edit_; }
+
+private:
+    QLineEdit* edit_;
+};
+// true and result := the new name when the user confirms. Runs through one
+// replaceable entry so that tests can answer it.
+using RenamePromptEntry = bool (*)(const std::string& current, const char* caption, const char* label,
+                                   std::string& result);
+RenamePromptEntry setRenamePromptEntry(RenamePromptEntry entry);
+bool renameObjectPromptBox(const std::string& current, const char* caption, const char* label, std::string& result);
