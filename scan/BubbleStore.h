@@ -1,0 +1,164 @@
+#pragma once
+
+#include "TaggedHeader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Header keys of a bubble file.
+enum BubbleHeaderKey : int16_t {
+    BubbleWidth = 20000,
+    BubbleHeight = 20001,
+    BubbleStartAzimuth = 20002,
+    BubbleEndAzimuth = 20003,
+    BubbleStartElevation = 20004,
+    BubbleEndElevation = 20005,
+    BubbleCentreOffset = 20006,
+    BubbleRangeSubsample = 20007,
+    BubbleReserved8 = 20008,
+    BubbleRangeScale = 20010,
+    ScanPositionKeys = 15002,   // 15002 to 15011
+    ColourMode = 15012,
+    PaletteEntry = 30000,       // 30000 to 30255
+};
+
+// The 16 marker colours of the fixed palette, indexes 240 to 255 (0xRRGGBB).
+extern const uint32_t BubbleMarkerColour[16];
+
+// The panoramic picture of one scan position (".int"): tagged header, 8-,
+// 16- or 32-bit picture and a coarse grid of ranges. Writers create the file
+// at its full size and store pixels straight into the mapped file; readers
+// map it read-only. A new file is written under a temporary name beside its
+// target and takes the target's name only when release() completes it, so
+// a failed or interrupted write leaves no partial bubble behind.
+class BubbleStore : public TaggedHeader
+{
+public:
+    BubbleStore();
+    ~BubbleStore() override;
+    BubbleStore(const BubbleStore&) = delete;
+    BubbleStore& operator=(const BubbleStore&) = delete;
+
+    // ---- configuration (the file gets them through writeHeader) ----
+    void setFileVersion(int32_t v) { fileVersion = v; }
+    void setCentreOffset(int32_t v) { centreOffset = v; }
+    void setRangeSubsample(int32_t v) { rangeSubsample = v; }
+    void setWidth(int32_t v) { width = v; }
+    void setHeight(int32_t v) { height = v; }
+    void setAzimuth(float start, float end) { startAzimuth = start; endAzimuth = end; }
+    void setElevation(float start, float end) { startElevation = start; endElevation = end; }
+    void setColourMode(int32_t v) { colourMode = v; }
+    void setRangeUnit(float v) { rangeUnit = v; }
+    void setCreateInFile(bool v) { createInFile = v; }
+    void setRowsPerDegree(float v) { rowsPerDegree = v; }
+    void setRowsPerRadian(float v) { rowsPerRadian = v; }
+    void setRowsPerTurn(int32_t v) { rowsPerTurn = v; }
+    void setColumnsPerDegree(float v) { columnsPerDegree = v; }
+    void setColumnsPerTurn(int32_t v) { columnsPerTurn = v; }
+    void setCentreColumn(int32_t v) { centreColumn = v; }
+    void setRangeGridWidth(int32_t v) { rangeGridWidth = v; }
+    void setScanPosition(int i, double v) { if (i >= 0 && i < 10) scanPosition[i] = v; }
+
+    // Releases any held picture, takes the palette (256 entries, mode 2),
+    // name and size and opens (creates) the file.
+    int create(const std::string& fileName, int32_t width, int32_t height, const int32_t* palette);
+    // 1 success; -1 no file name; -6 empty picture (or one beyond the
+    // 4 GB a mapping can hold); -3, -4 an existing file too small or
+    // damaged; -5 no memory for an in-memory picture; -2 the file could not
+    // be created or mapped.
+    int open();
+    int open(const std::string& fileName);
+    void writeHeader();
+    bool readHeader();
+
+    void setPixel(int32_t x, int32_t y, uint32_t colour);
+    void setRange(int32_t x, int32_t y, uint16_t range);
+    // Unmaps (flushing; a new file takes its name now) or frees everything.
+    // False when a new file could not be put in place.
+    bool release();
+    // Drops a new file being written (nothing takes the target's name) and
+    // frees everything.
+    void discard();
+    // Moves an existing file of that name to the name with ".old" appended;
+    // writers call it before they create the new file.
+    static void keepOldCopy(const std::string& fileName);
+
+    // ---- reading ----
+    const std::string& getFileName() const { return fileName; }
+    int32_t getFileVersion() const { return fileVersion; }
+    int32_t getVersionRead() const { return versionRead; }
+    int32_t getWidth() const { return width; }
+    int32_t getHeight() const { return height; }
+    int32_t getCentreOffset() const { return centreOffset; }
+    int32_t getCentreColumn() const { return centreColumn; }
+    int32_t getRangeSubsample() const { return rangeSubsample; }
+    int32_t getRangeGridWidth() const { return rangeGridWidth; }
+    float getStartAzimuth() const { return startAzimuth; }
+    float getEndAzimuth() const { return endAzimuth; }
+    float getStartElevation() const { return startElevation; }
+    float getEndElevation() const { return endElevation; }
+    float getColumnsPerDegree() const { return columnsPerDegree; }
+    float getRowsPerDegree() const { return rowsPerDegree; }
+    float getRowsPerRadian() const { return rowsPerRadian; }
+    int32_t getColumnsPerTurn() const { return columnsPerTurn; }
+    int32_t getRowsPerTurn() const { return rowsPerTurn; }
+    int32_t getColourMode() const { return colourMode; }
+    float getRangeUnit() const { return rangeUnit; }
+    int32_t getWriterVersion() const { return writerVersion; }
+    uint32_t getHeaderLength() const { return headerLength; }
+    uint32_t getFileSize() const { return fileSize; }
+    double getScanPosition(int i) const { return i >= 0 && i < 10 ? scanPosition[i] : 0; }
+    const std::vector<int32_t>& getPalette() const { return palette; }
+    const uint8_t* pixels() const { return pixelArray; }
+    // The range grid: little-endian uint16 cells, row by row (not aligned).
+    const uint8_t* rangeData() const { return rangeArray; }
+    uint64_t pictureByteCount() const { return pictureBytes; }
+    int pixelWidth() const;
+    // Stored pixel value (index, 16-bit or 32-bit), 0 outside the picture.
+    uint32_t pixelAt(int32_t x, int32_t y) const;
+    // Range cell of pixel (x, y); 65535 without a range grid.
+    uint16_t rangeAt(int32_t x, int32_t y) const;
+
+    static std::vector<int32_t> greyPalette();
+
+private:
+    int openExisting();
+    int allocateInMemory(uint64_t pictureBytes, uint64_t rangeBytes);
+    void deriveAngles();
+    void buildPalette();
+    uint64_t rangeGridBytes() const;
+
+    std::string fileName;
+    int32_t fileVersion = 4;
+    int32_t centreOffset = 0;
+    int32_t rangeSubsample = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rangeGridWidth = 0;
+    int32_t centreColumn = 0;
+    float startAzimuth = 0, endAzimuth = 0, startElevation = 0, endElevation = 0;
+    float columnsPerDegree = 0, rowsPerDegree = 0, rowsPerRadian = 0;
+    int32_t columnsPerTurn = 0, rowsPerTurn = 0;
+    double scanPosition[10] = {};
+    std::vector<int32_t> palette;
+    int32_t writerVersion = 0;
+    uint8_t* pixelArray = nullptr;
+    int32_t versionRead = 0;
+    uint32_t fileSize = 0;
+    uint32_t headerLength = 0;
+    uint8_t* mappedBase = nullptr;
+    uint8_t* rangeArray = nullptr;   // after an odd-sized picture: unaligned
+    int32_t colourMode = 0;
+    bool createInFile = false;
+    float rangeUnit = 1.0f;
+
+    std::vector<uint8_t> ownedPixels;
+    std::vector<uint8_t> ownedRanges;
+    std::string mappedName;    // the name the mapping was made under
+    bool mappedWritable = false;
+    uint64_t rangeCells = 0;
+    uint64_t pictureBytes = 0;
+    std::string targetName;    // a new file's final name while it is written under mappedName
+    bool headerDamaged = false;
+};
