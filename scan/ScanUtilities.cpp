@@ -143,23 +143,15 @@ int nextCommandOption(int argc, char* const* argv, const char* optionLetters)
     return 0;
 }
 
-bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, int length)
+namespace {
+
+// The equalisation walk shared by the scan processor's display table and
+// the modelling program's grey table: boundaries every `mean non-empty
+// count` samples between the first and last repeated intensity, grey steps
+// of 239 / boundaries, every `65536 / length`-th entry handed out.
+void equaliseWalk(const std::vector<uint32_t>& histogram, uint64_t total, uint32_t minValue, uint32_t maxValue,
+                  uint8_t* table, int length)
 {
-    std::vector<uint32_t> histogram(65536, 0);
-    uint32_t maxValue = 0;
-    uint32_t minValue = UINT32_MAX;
-    uint64_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t v = values[i];
-        if (!v)
-            continue;
-        ++histogram[v];
-        ++total;
-        if (v > maxValue)
-            maxValue = v;
-        else if (v < minValue)
-            minValue = v;
-    }
     uint32_t first = UINT32_MAX;
     for (uint32_t b = 0; b < 65536; ++b)
         if (histogram[b] > 1) {
@@ -206,10 +198,60 @@ bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, i
         lut[v] = static_cast<uint8_t>(g);
     }
     if (length <= 0)
-        return true;
+        return;
     const int stride = 65536 / length;
     for (int i = 0; i < length; ++i)
         table[i] = lut[size_t(i) * size_t(stride) & 0xFFFF];
+}
+
+} // namespace
+
+bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, int length)
+{
+    std::vector<uint32_t> histogram(65536, 0);
+    uint32_t maxValue = 0;
+    uint32_t minValue = UINT32_MAX;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t v = values[i];
+        if (!v)
+            continue;
+        ++histogram[v];
+        ++total;
+        if (v > maxValue)
+            maxValue = v;
+        else if (v < minValue)
+            minValue = v;
+    }
+    equaliseWalk(histogram, total, minValue, maxValue, table, length);
+    return true;
+}
+
+bool equaliseIntensityTable(const uint16_t* values, uint32_t count, uint8_t* table, int length)
+{
+    if (length < 1 || length > 65536 || !table)
+        return false;
+    std::vector<uint32_t> histogram(65536, 0);
+    uint32_t maxValue = 0;
+    uint32_t minValue = UINT32_MAX;
+    uint64_t total = 0;
+    for (uint32_t i = 0; values && i < count; ++i) {
+        const uint32_t v = values[i];
+        if (!v)
+            continue;
+        ++histogram[v];
+        ++total;
+        if (v > maxValue)
+            maxValue = v;
+        if (v < minValue)
+            minValue = v;
+    }
+    // Nothing but zeros: no range to equalise.
+    if (total == 0) {
+        std::fill(table, table + length, uint8_t(0));
+        return true;
+    }
+    equaliseWalk(histogram, total, minValue, maxValue, table, length);
     return true;
 }
 

@@ -34,6 +34,10 @@ int nextCommandOption(int argc, char* const* argv, const char* optionLetters);
 
 // Grey levels 0..239 for 16-bit samples by histogram equalisation.
 bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, int length);
+// The modelling program's grey table for a sample of intensities: the same
+// walk, with independent smallest and largest value tests. False for a
+// length outside 1 to 65536; a sample of zeros only gives an all-0 table.
+bool equaliseIntensityTable(const uint16_t* values, uint32_t count, uint8_t* table, int length);
 
 constexpr int pointGridHeaderSize = 480;
 void newPointGridHeader(uint8_t* header);
