@@ -104,7 +104,6 @@ std::string replaceRecord(const std::string& text, const std::string& id, const 
     return out;
 }
 
-namespace {
 BODY* polygonSheet(const std::vector<SPAposition>& pts)
 {
     ENTITY_LIST edges;
@@ -119,7 +118,6 @@ BODY* polygonSheet(const std::vector<SPAposition>& pts)
     EXPECT_TRUE(api_cover_wire(body->wire(), nullptr, f).ok());
     return body;
 }
-}  // namespace
 
 BODY* makePrism(const std::vector<SPAposition>& outline, double depth)
 {

@@ -56,6 +56,8 @@ outcome inBracket(F f)
     return runSolidApi([&](outcome&) { f(); });
 }
 
+// A planar sheet body over the outline (one face).
+BODY* polygonSheet(const std::vector<SPAposition>& pts);
 // A square slab [-2, 2] x [-2, 2] x [-t, 0] with its top face first.
 BODY* makeSlab(double t);
 // A prism through the slab over the given outline.
