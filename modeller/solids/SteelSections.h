@@ -1,0 +1,46 @@
+#pragma once
+// Steel section profiles (I, C, L and T) in the profile frame of
+// SectionProfiles.h, and the extruder that turns a section's parameter text
+// and fit type into a solid.
+
+#include "kernel/outcome.h"
+
+#include <string>
+
+class BODY;
+
+// Fit types of the swept sections.
+namespace section_fit {
+inline constexpr int ArCBEAM = 10;
+inline constexpr int ArIBEAM = 11;
+inline constexpr int ArLBEAM = 12;
+inline constexpr int ArTBEAM = 13;
+inline constexpr int ArSQUARE_SECTION = 14;
+inline constexpr int ArUSER_DEFINED_PROFILE = 15;
+inline constexpr int ArUNIVERSAL_BEAM = 31;
+inline constexpr int ArUNIVERSAL_COLUMN = 32;
+inline constexpr int ArCHANNEL = 33;
+inline constexpr int ArANGLE = 34;
+inline constexpr int ArROUND_SECTION = 35;
+}  // namespace section_fit
+
+// Depth h, width w, web thickness wb, flange thickness fg, flange slope e
+// (radians). Null when the dimensions break the section's limits.
+BODY* makeIBeamProfile(double h, double w, double wb, double fg, double e);
+BODY* makeCBeamProfile(double h, double w, double wb, double fg, double e);
+BODY* makeTBeamProfile(double h, double w, double wb, double fg, double e);
+BODY* makeLBeamProfile(double h, double w, double fg);
+
+outcome api_make_i_beam(double h, double w, double wb, double fg, double e, BODY*& body);
+outcome api_make_c_beam(double h, double w, double wb, double fg, double e, BODY*& body);
+outcome api_make_t_beam(double h, double w, double wb, double fg, double e, BODY*& body);
+outcome api_make_l_beam(double h, double w, double fg, BODY*& body);
+
+// The section solid of the given fit type, its dimensions read from the
+// parameter text, swept length behind its profile face (from y = 0 to
+// y = -length, the profile face keeping its +Y normal). A user-defined
+// profile is the body held in body on entry (copied, never changed). On
+// success body holds the solid; when a profile, the conversion or the sweep
+// fails, body is left as it was and the failed outcome is returned; an
+// unknown fit type leaves body unchanged with success.
+outcome makeSectionBody(int fitType, const std::string& parameterText, double length, BODY*& body);
