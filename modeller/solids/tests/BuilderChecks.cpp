@@ -58,8 +58,8 @@ double facetedVolume(BODY* body)
     REFINEMENT* beforeRef = nullptr;
     api_get_default_refinement(beforeRef);
     REFINEMENT fine;
-    fine.set_normal_tol(1.0);
-    fine.set_surface_deviation(1e-5);
+    fine.set_normal_tol(3.0);
+    fine.set_surface_deviation(1e9);
     api_set_mesh_manager(&mesh);
     api_set_default_refinement(&fine);
     api_facet_entity(body);

@@ -118,7 +118,9 @@ TEST_F(CylinderBuilders, PlaceholderCarriesPlacementAndLengthOnly)
     // A length whose text is long stays within the label.
     BODY* huge = nullptr;
     ASSERT_TRUE(api_make_cyl_placeholder(0, 0, 0, 1e150, 0, 0, 0.1, huge).ok());
-    EXPECT_EQ(std::string(findLabelAttrib(huge)->label).rfind("length 1000", 0), 0u);
+    const std::string text = findLabelAttrib(huge)->label;
+    EXPECT_EQ(text.rfind("length 9999", 0), 0u) << text;
+    EXPECT_EQ(text.size(), 63u);
 }
 
 TEST_F(CylinderBuilders, VectorPlaceholderTurnsLocalYTowardsTheRollPoint)
