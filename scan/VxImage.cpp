@@ -683,6 +683,7 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
     size_t nextPiece = 0;
     SharedLineBuffer* chunk = nullptr;
     uint64_t chunkStart = 0;
+    uint64_t chunkLength = 0;
     auto dropPieces = [&] {
         for (size_t i = nextPiece; i < pieces.size(); ++i)
             pieces[i].buffer->release();
@@ -698,7 +699,7 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
     // Makes [pos, pos + need) readable in the chunk: from the chunk already
     // held, the next piece read ahead, or a new read from pos on.
     auto have = [&](uint64_t need, int linesLeft) {
-        if (chunk && pos >= chunkStart && pos + need <= chunkStart + chunk->size())
+        if (chunk && pos >= chunkStart && pos + need <= chunkStart + chunkLength)
             return true;
         while (nextPiece < pieces.size() && pieces[nextPiece].start + pieces[nextPiece].buffer->size() <= pos)
             pieces[nextPiece++].buffer->release();
@@ -708,6 +709,7 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
                 chunk->release();
             chunk = pieces[nextPiece].buffer;
             chunkStart = pieces[nextPiece].start;
+            chunkLength = chunk->size();
             ++nextPiece;
             return true;
         }
@@ -728,7 +730,13 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
         if (!chunk)
             chunk = SharedLineBuffer::create(size_t(want));
         chunkStart = pos;
-        return chunk && device->seek(qint64(pos)) && readFully(device, chunk->data(), want);
+        // A reused buffer may be longer than this read: only what was read
+        // counts.
+        chunkLength = 0;
+        if (!chunk || !device->seek(qint64(pos)) || !readFully(device, chunk->data(), want))
+            return false;
+        chunkLength = want;
+        return true;
     };
     for (int k = 0; k < sx; ++k) {
         if (!have(head, sx - k))
