@@ -146,7 +146,10 @@ TEST(ThinWindowScans, OnlyScanImagesAndDroppedPixelsKeepTheirBits)
     XYZim grid;
     makeGrid(grid, {{1, 1, 1}});
     grid.getImageMask(ThinPointsMask)->setAll(1);
-    thinWindowScans({&grid, nullptr, &scan}, {nullptr, nullptr, nullptr}, 100.0f, 1);
+    // Moved clear of the origin, whose corner bounds the grid: no point then
+    // lies on a cell boundary.
+    const double shift[16] = {1, 0, 0, 10, 0, 1, 0, 10, 0, 0, 1, 10, 0, 0, 0, 1};
+    thinWindowScans({&grid, nullptr, &scan}, {nullptr, nullptr, shift}, 100.0f, 1);
     EXPECT_EQ(keptBits(grid), "1");  // a point grid takes no part
     int kept = 0;
     for (int r = 0; r < 4; ++r)
