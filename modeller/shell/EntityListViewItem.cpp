@@ -102,6 +102,8 @@ void EntityListViewItem::trace(const char* form) const
 void EntityListViewItem::init(void* e, bool checkable, int k, int set, bool enabled, bool isOn, bool open,
                               bool alternateIcon, bool live, bool isLoaded, int groupCategory)
 {
+    // Nothing the constructor sets is the user's toggle.
+    FlagRaised quiet(suppressStateChange);
     highlighted = false;
     on = isOn;
     kind = k;
@@ -151,7 +153,8 @@ int EntityListViewItem::depth() const
 
 QString EntityListViewItem::text(int column) const
 {
-    const QString stored = QTreeWidgetItem::text(column);
+    // The stored text itself: QTreeWidgetItem::text would come back through data().
+    const QString stored = QTreeWidgetItem::data(column, Qt::DisplayRole).toString();
     return stored.startsWith(':') ? stored.mid(1) : stored;
 }
 

@@ -281,6 +281,9 @@ void GenericPopupMenu::notifySubChoice(int fullIndex)
 HeaderEventFilter::HeaderEventFilter(QWidget* header, GenericListView* list) : QObject(header), list_(list)
 {
     header->installEventFilter(this);
+    // The header's presses arrive on its viewport.
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(header))
+        view->viewport()->installEventFilter(this);
 }
 
 bool HeaderEventFilter::eventFilter(QObject* watched, QEvent* event)
