@@ -5,6 +5,7 @@
 
 #include "kernel/Topology.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -25,8 +26,25 @@ outcome fromBuilder(BODY* made, BODY*& body)
 
 }  // namespace
 
-BODY* makeProfileBody(double x0, double z0, const ProfileStep* steps, int count)
+BODY* makeProfileBody(double x0, double z0, const ProfileStep* given, int givenCount)
 {
+    // A straight step of no length (a web face of zero height, which the
+    // limits allow) makes no edge: its ends are one vertex.
+    std::vector<ProfileStep> kept;
+    kept.reserve(givenCount);
+    double px = x0, pz = z0;
+    for (int i = 0; i < givenCount; ++i) {
+        const ProfileStep& step = given[i];
+        if (!step.arc && std::hypot(step.x - px, step.z - pz) <= SPAresabs)
+            continue;
+        kept.push_back(step);
+        px = step.x;
+        pz = step.z;
+    }
+    const ProfileStep* steps = kept.data();
+    const int count = static_cast<int>(kept.size());
+    if (count == 0)
+        return nullptr;
     VERTEX* first = ACIS_NEW VERTEX(ACIS_NEW APOINT(x0, 0, z0));
     VERTEX* from = first;
     SPAposition fromPos(x0, 0, z0);

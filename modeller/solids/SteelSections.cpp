@@ -31,12 +31,16 @@ bool flangeOf(double h, double w, double wb, double fg, double e, double outstan
     f.s = std::sin(e);
     f.c = std::cos(e);
     const double t = std::tan(e);
-    const double K = 1.0 / std::tan(e / 2 + std::numbers::pi / 4);
+    // 1 / tan(e/2 + pi/4), in the form that is exactly 1 for parallel flanges.
+    const double K = (1 - f.s) / f.c;
     f.A = (w - wb) / (2 * outstands);
     f.R = (fg - f.A * f.s) / 2;
     f.zt = fg - f.A * t - K * f.R;
     f.zr = fg + f.A * t + K * f.R;
-    return f.A > 0 && f.R > 0 && h - 2 * f.zr >= 0 && w - wb - 2 * (1 - f.s) * f.R >= 0;
+    // A web or inner flange face of zero length is built; rounding of the
+    // dimensions must not turn that zero into a refusal.
+    constexpr double rounding = 1e-12;
+    return f.A > 0 && f.R > 0 && h - 2 * f.zr >= -rounding && w - wb - 2 * (1 - f.s) * f.R >= -rounding;
 }
 
 outcome fromBuilder(BODY* made, BODY*& body)

@@ -38,17 +38,23 @@ public:
 
 }  // namespace
 
-std::string checkFindings(const ENTITY* e)
+namespace {
+std::string findings(const ENTITY* e, bool sheet)
 {
     insanity_list* list = nullptr;
     api_check_entity(e, &list);
     std::ostringstream out;
     for (insanity_list* l = list; l; l = l->next())
-        if (l->data()->get_insane_id() != 12)
+        if (l->data()->get_insane_id() != 12 && !(sheet && l->data()->get_insane_id() == 5))
             out << l->data()->get_insane_id() << " " << l->data()->get_message() << "\n";
     delete list;
     return out.str();
 }
+
+}  // namespace
+
+std::string checkFindings(const ENTITY* e) { return findings(e, false); }
+std::string checkSheetFindings(const ENTITY* e) { return findings(e, true); }
 
 double facetedVolume(BODY* body)
 {

@@ -9,6 +9,8 @@
 
 // The kernel's findings on e, except the information on surface poles.
 std::string checkFindings(const ENTITY* e);
+// As checkFindings, without the single coedges every sheet edge has.
+std::string checkSheetFindings(const ENTITY* e);
 // Volume enclosed by the body's facets (fine refinement), in its own coordinates.
 double facetedVolume(BODY* body);
 // The body's faces in list order (first lump, first shell).
