@@ -149,8 +149,8 @@ namespace {
 // the modelling program's grey table: boundaries every `mean non-empty
 // count` samples between the first and last repeated intensity, grey steps
 // of 239 / boundaries, every `65536 / length`-th entry handed out.
-void equaliseWalk(const std::vector<uint32_t>& histogram, uint64_t total, uint32_t minValue, uint32_t maxValue,
-                  uint8_t* table, int length)
+std::vector<int16_t> equaliseLevels(const std::vector<uint32_t>& histogram, uint64_t total, uint32_t minValue,
+                                    uint32_t maxValue, int levels)
 {
     uint32_t first = UINT32_MAX;
     for (uint32_t b = 0; b < 65536; ++b)
@@ -183,8 +183,8 @@ void equaliseWalk(const std::vector<uint32_t>& histogram, uint64_t total, uint32
             sum = 0;
         }
     }
-    const double step = boundaries.empty() ? 1.0 : 239.0 / double(boundaries.size());
-    std::vector<uint8_t> lut(65536);
+    const double step = boundaries.empty() ? 1.0 : double(levels) / double(boundaries.size());
+    std::vector<int16_t> lut(65536);
     double g = 0.0;
     size_t next = 0;
     for (uint32_t v = 0; v < 65536; ++v) {
@@ -194,14 +194,21 @@ void equaliseWalk(const std::vector<uint32_t>& histogram, uint64_t total, uint32
                 ++next;
             g += step;
         }
-        g = std::clamp(g, 0.0, 239.0);
-        lut[v] = static_cast<uint8_t>(g);
+        g = std::clamp(g, 0.0, double(levels));
+        lut[v] = static_cast<int16_t>(g);
     }
+    return lut;
+}
+
+void equaliseWalk(const std::vector<uint32_t>& histogram, uint64_t total, uint32_t minValue, uint32_t maxValue,
+                  uint8_t* table, int length)
+{
+    const std::vector<int16_t> lut = equaliseLevels(histogram, total, minValue, maxValue, 239);
     if (length <= 0)
         return;
     const int stride = 65536 / length;
     for (int i = 0; i < length; ++i)
-        table[i] = lut[size_t(i) * size_t(stride) & 0xFFFF];
+        table[i] = uint8_t(lut[size_t(i) * size_t(stride) & 0xFFFF]);
 }
 
 } // namespace
@@ -224,6 +231,29 @@ bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, i
             minValue = v;
     }
     equaliseWalk(histogram, total, minValue, maxValue, table, length);
+    return true;
+}
+
+bool equaliseHistogram(const uint32_t* histogram, int16_t* table, int count, int levels)
+{
+    if (!histogram || !table || count < 1 || count > 65536 || levels < 0 || levels > 32767)
+        return false;
+    std::vector<uint32_t> counts(histogram, histogram + 65536);
+    uint64_t total = 0;
+    uint32_t low = UINT32_MAX, high = 0;
+    for (uint32_t v = 0; v < 65536; ++v) {
+        if (!counts[v])
+            continue;
+        total += counts[v];
+        low = std::min(low, v);
+        high = v;
+    }
+    if (low == UINT32_MAX)
+        low = 0;
+    const std::vector<int16_t> lut = equaliseLevels(counts, total, low, high, levels);
+    const int stride = 65536 / count;
+    for (int i = 0; i < count; ++i)
+        table[i] = lut[size_t(i) * size_t(stride) & 0xFFFF];
     return true;
 }
 

@@ -34,6 +34,10 @@ int nextCommandOption(int argc, char* const* argv, const char* optionLetters);
 
 // Grey levels 0..239 for 16-bit samples by histogram equalisation.
 bool equaliseHistogram(const uint16_t* values, uint32_t count, uint8_t* table, int length);
+// The same walk over a histogram of 65536 counts: grey levels 0 to `levels`
+// in `count` table entries (entry i from value i * 65536 / count). False for
+// a count outside 1 to 65536.
+bool equaliseHistogram(const uint32_t* histogram, int16_t* table, int count, int levels);
 // The modelling program's grey table for a sample of intensities: the same
 // walk, with independent smallest and largest value tests. False for a
 // length outside 1 to 65536; a sample of zeros only gives an all-0 table.

@@ -1,0 +1,432 @@
+#include "PanoramaAccumulator.h"
+
+#include "ProcessorLog.h"
+
+#include "scan/ScanUtilities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <new>
+#include <numbers>
+
+namespace {
+
+constexpr double dreznerX[4] = {0.2675528, 1.2486494, 2.6850756, 4.525329};
+constexpr double dreznerA[4] = {0.3253030, 0.4211071, 0.1334425, 0.006374323};
+constexpr double inversePi = 1.0 / std::numbers::pi;
+constexpr double twoPi = 2.0 * std::numbers::pi;
+
+// The four exponentials of Drezner's method for one argument (<= 0).
+void quadrantExponentials(double a, double* e)
+{
+    const double ap = a / std::sqrt(2.0);
+    for (int i = 0; i < 4; ++i)
+        e[i] = std::exp(ap * (dreznerX[i] - ap));
+}
+
+// The quadrant from the exponentials, in the order of the direct sum.
+double quadrantFrom(const double* ea, const double* eb)
+{
+    double sum = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            sum += dreznerA[i] * dreznerA[j] * ea[i] * eb[j];
+    return inversePi * sum;
+}
+
+// G from N and Q parts of both arguments: na = N(-|a|), ea the exponentials
+// of -|a|, and likewise for b.
+double cdfFrom(double a, double na, const double* ea, double b, double nb, const double* eb)
+{
+    const double q = quadrantFrom(ea, eb);
+    if (a <= 0 && b <= 0)
+        return q;
+    if (a <= 0)
+        return na - q;
+    if (b <= 0)
+        return nb - q;
+    return q + 1 - na - nb;
+}
+
+} // namespace
+
+double normalLowerTail(double x)
+{
+    if (x <= -6)
+        return 0;
+    const double t = 1 / (1 - 0.2316419 * x);
+    return 0.3989423 * std::exp(-x * x / 2) * t *
+           (0.31938153 + t * (-0.356563782 + t * (1.781477937 + t * (-1.821255978 + t * 1.330274429))));
+}
+
+double bivariateNormalLowerQuadrant(double a, double b)
+{
+    double ea[4], eb[4];
+    quadrantExponentials(a, ea);
+    quadrantExponentials(b, eb);
+    return quadrantFrom(ea, eb);
+}
+
+double bivariateNormalCdf(double a, double b)
+{
+    const double na = normalLowerTail(-std::abs(a)), nb = normalLowerTail(-std::abs(b));
+    double ea[4], eb[4];
+    quadrantExponentials(-std::abs(a), ea);
+    quadrantExponentials(-std::abs(b), eb);
+    return cdfFrom(a, na, ea, b, nb, eb);
+}
+
+PanoramaAccumulator::PanoramaAccumulator(uint32_t rangeSubsample, float unit)
+    : s(std::max<uint32_t>(1, rangeSubsample)), rangeUnit(unit)
+{
+    rangeRows = (H + s - 1) / s;
+    rangeColumns = (W + s - 1) / s;
+}
+
+PanoramaAccumulator::~PanoramaAccumulator()
+{
+    release();
+}
+
+void PanoramaAccumulator::setImageSize(uint32_t rows, uint32_t columns)
+{
+    if (built)
+        return;
+    H = rows;
+    W = columns;
+    rowsUsed = H;
+    rangeRows = (H + s - 1) / s;
+    rangeColumns = (W + s - 1) / s;
+}
+
+void PanoramaAccumulator::setMaxBrushSizes(int first, int second)
+{
+    if (built) {
+        std::cout << "You may not change the maximum brush sizes after structures have been built" << std::endl;
+        return;
+    }
+    maxBrushFirst = std::max(1, first);
+    maxBrushSecond = std::max(1, second);
+    brushColumnCount = maxBrushFirst;
+    brushRowCount = maxBrushSecond;
+    halfBrushColumns = uint32_t((brushColumnCount - 1) / 2);
+    halfBrushRows = uint32_t((brushRowCount - 1) / 2);
+    inverseBrushColumns = 1.0 / brushColumnCount;
+    inverseBrushRows = 1.0 / brushRowCount;
+}
+
+void PanoramaAccumulator::setPointArrays(const float* p, const uint16_t* i, const uint8_t* c)
+{
+    points = p;
+    intensities = i;
+    colours = c;
+    if (i)
+        intensityOnly = true;
+    if (c)
+        intensityOnly = false;
+}
+
+bool PanoramaAccumulator::buildStructures()
+{
+    // The planes always live in memory: the tile store's files would be
+    // made and dropped again before the first point.
+    if (W == 0 || H == 0)
+        return false;
+    try {
+        const std::size_t cells = std::size_t(W) * H;
+        kernelWeights.assign(std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond), 0.0f);
+        rangeGrid.assign(std::size_t(rangeRows) * rangeColumns, 65535);
+        weight.assign(cells, 0.0f);
+        intensity.assign(cells, 0.0f);
+        if (!intensityOnly) {
+            red.assign(cells, 0.0f);
+            green.assign(cells, 0.0f);
+            blue.assign(cells, 0.0f);
+        }
+        histogram.assign(65536, 0);
+        table.assign(65536, 0);
+        const std::size_t maxSide = std::size_t(std::max(maxBrushFirst, maxBrushSecond));
+        cornerG.assign(maxSide * maxSide, 0.0);
+        rowTail.assign(maxSide, 0.0);
+        columnTail.assign(maxSide, 0.0);
+        rowExp.assign(maxSide * 4, 0.0);
+        columnExp.assign(maxSide * 4, 0.0);
+    } catch (const std::bad_alloc&) {
+        release();
+        return false;
+    }
+    built = true;
+    return true;
+}
+
+double PanoramaAccumulator::azimuthOf(double x, double y) const
+{
+    const double rho = std::sqrt(x * x + y * y);
+    if (std::acos(x / rho) < std::numbers::pi / 2)
+        return std::acos(y / rho);
+    return twoPi - std::acos(y / rho);
+}
+
+void PanoramaAccumulator::adaptBrush(double polar)
+{
+    if (maxBrushFirst <= 2 && maxBrushSecond <= 2)
+        return;
+    const double c = std::cos(polar);
+    const double l = std::cos(c * c * c * c);
+    const double k = 2 * l - 1;
+    if (maxBrushFirst > 2) {
+        brushColumnCount = int(maxBrushFirst - (maxBrushFirst - 2) * k);
+        inverseBrushColumns = 1.0 / brushColumnCount;
+        halfBrushColumns = uint32_t((brushColumnCount - 1) * 0.5);
+    }
+    if (maxBrushSecond > 2) {
+        brushRowCount = int(maxBrushSecond - (maxBrushSecond - 2) * k);
+        inverseBrushRows = 1.0 / brushRowCount;
+        halfBrushRows = uint32_t((brushRowCount - 1) * 0.5);
+    }
+}
+
+void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
+{
+    const int R = brushRowCount, C = brushColumnCount;
+    const std::size_t need = std::size_t(std::max(R, C));
+    if (cornerG.size() < need * need || rowX.size() < need) {
+        cornerG.assign(need * need, 0.0);
+        rowX.assign(need, 0.0);
+        columnY.assign(need, 0.0);
+        rowTail.assign(need, 0.0);
+        columnTail.assign(need, 0.0);
+        rowExp.assign(need * 4, 0.0);
+        columnExp.assign(need * 4, 0.0);
+    }
+    if (kernelWeights.size() < std::size_t(R) * std::size_t(C))
+        kernelWeights.assign(std::size_t(R) * std::size_t(C), 0.0f);
+    // Each corner coordinate enters G through N(-|x|) and four exponentials
+    // of -|x|: computed once per kernel row and column, the same values the
+    // direct evaluation of every corner would compute.
+    std::vector<double>& xs = rowX;
+    std::vector<double>& ys = columnY;
+    for (int n = 0; n < R; ++n) {
+        const double x = (10.0 / R) * (rowFraction + n) - 5;
+        xs[std::size_t(n)] = x;
+        rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
+        quadrantExponentials(-std::abs(x), &rowExp[std::size_t(n) * 4]);
+    }
+    for (int m = 0; m < C; ++m) {
+        const double y = (10.0 / C) * (columnFraction + m) - 5;
+        ys[std::size_t(m)] = y;
+        columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
+        quadrantExponentials(-std::abs(y), &columnExp[std::size_t(m) * 4]);
+    }
+    for (int n = 0; n < R; ++n)
+        for (int m = 0; m < C; ++m)
+            cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
+                cdfFrom(xs[std::size_t(n)], rowTail[std::size_t(n)], &rowExp[std::size_t(n) * 4], ys[std::size_t(m)],
+                        columnTail[std::size_t(m)], &columnExp[std::size_t(m) * 4]);
+    auto G = [&](int n, int m) { return cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
+    for (int n = 0; n < R; ++n)
+        for (int m = 0; m < C; ++m) {
+            double w;
+            if (n > 0 && m > 0)
+                w = G(n, m) - G(n - 1, m) - G(n, m - 1) + G(n - 1, m - 1);
+            else if (n > 0)
+                w = G(n, 0) - G(n - 1, 0);
+            else if (m > 0)
+                w = G(0, m) - G(0, m - 1);
+            else
+                w = G(0, 0);
+            kernelWeights[std::size_t(n) * std::size_t(C) + std::size_t(m)] = float(w);
+        }
+}
+
+bool PanoramaAccumulator::addPoints(uint32_t count)
+{
+    if (!built && !buildStructures())
+        return false;
+    if (flattened || !points || (!intensityOnly && !colours) || (intensityOnly && !intensities))
+        return false;
+    if (intensityOnly != red.empty())
+        return false;   // the block's kind differs from the planes built
+    for (uint32_t i = 0; i < count; ++i) {
+        const double x = points[3 * std::size_t(i)];
+        const double y = points[3 * std::size_t(i) + 1];
+        const double z = points[3 * std::size_t(i) + 2];
+        const double d = x * x + y * y + z * z;
+        if (!(d > 0.001))
+            continue;
+        const double polar = std::acos(z / std::sqrt(d));
+        if (!(polar >= 0 && polar <= twoPi))
+            continue;
+        if (polar > largestPolar)
+            largestPolar = polar;
+        if (!(x * x + y * y > 0.001))
+            continue;
+        const double azimuth = azimuthOf(x, y);
+        if (!(azimuth >= 0 && azimuth <= twoPi))
+            continue;
+        adaptBrush(polar);
+
+        const double t = azimuth * 0.5 * inversePi * W;
+        const double o = inversePi * polar * H;
+        const double tt = std::trunc(t), ot = std::trunc(o);
+        const int64_t u = int64_t(tt) % int64_t(W);
+        const int64_t w = int64_t(ot) % int64_t(H);
+        const double columnFraction = t - tt;
+        const double rowFraction = o - ot;
+
+        const int C = brushColumnCount, R = brushRowCount;
+        const int64_t hc = halfBrushColumns, hr = halfBrushRows;
+        int64_t firstColumn;
+        if (C % 2 == 1)
+            firstColumn = u - hc;
+        else
+            firstColumn = columnFraction < 0.5 ? u - hc - 1 : u - hc;
+        int64_t firstRow;
+        if (R % 2 == 1)
+            firstRow = w - hr;
+        else
+            firstRow = rowFraction < 0.5 ? w - hr - 1 : w - hr;
+
+        buildBrush(rowFraction, columnFraction);
+
+        float r = 0, g = 0, b = 0;
+        if (!intensityOnly) {
+            r = colours[4 * std::size_t(i)];
+            g = colours[4 * std::size_t(i) + 1];
+            b = colours[4 * std::size_t(i) + 2];
+        }
+        const float pointIntensity = intensities ? float(intensities[i]) : 0.0f;
+        for (int m = 0; m < C; ++m) {
+            int64_t column = (firstColumn + m) % int64_t(W);
+            if (column < 0)
+                column += W;
+            const std::size_t base = std::size_t(column) * H;
+            for (int n = 0; n < R; ++n) {
+                const int64_t row = std::clamp<int64_t>(firstRow + n, 0, int64_t(H) - 1);
+                const std::size_t cell = base + std::size_t(row);
+                const float k = kernelWeights[std::size_t(n) * std::size_t(C) + std::size_t(m)];
+                intensity[cell] += pointIntensity * k;
+                if (!intensityOnly) {
+                    red[cell] += r * k;
+                    green[cell] += g * k;
+                    blue[cell] += b * k;
+                }
+                weight[cell] += k;
+            }
+        }
+
+        uint16_t& range = rangeGrid[std::size_t(u / s) * rangeRows + std::size_t(w / s)];
+        if (range == 65535) {
+            const double count = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
+            // A range past 16 bits leaves the cell empty rather than storing
+            // a wrong distance.
+            if (count >= 0 && count < 65535)
+                range = uint16_t(count);
+        }
+    }
+    return true;
+}
+
+uint32_t PanoramaAccumulator::flatten(double& largest)
+{
+    largest = largestPolar;
+    if (flattened || !built)
+        return 0;
+    std::fill(histogram.begin(), histogram.end(), 0u);
+    if (maxBrushSecond > 2) {
+        const double c = std::cos(largestPolar);
+        brushRowCount = int(maxBrushSecond - c * c * c * c * (maxBrushSecond - 2));
+    }
+    rowsUsed = uint32_t(std::min<double>(std::trunc(inversePi * largestPolar * H + brushRowCount + 1), H));
+
+    const uint32_t reportEvery = std::max<uint32_t>(1, W / 200);
+    processorlog::setProcessingStatus("Flattening Intensity Image...");
+    processorlog::resetProcessingProgress(int(W));
+    for (uint32_t c = 0; c < W; ++c) {
+        const std::size_t base = std::size_t(c) * H;
+        for (uint32_t r = 0; r < rowsUsed; ++r) {
+            const float wgt = weight[base + r];
+            if (wgt > 0) {
+                float& v = intensity[base + r];
+                v /= wgt;
+                const uint16_t bin = uint16_t(std::clamp(v, 0.0f, 65535.0f));
+                if (bin != 0)
+                    ++histogram[bin];
+            }
+        }
+        if ((c + 1) % reportEvery == 0 || c + 1 == W)
+            processorlog::setProcessingProgressValue(int(c + 1));
+    }
+    if (!intensityOnly) {
+        processorlog::setProcessingStatus("Flattening Colour Image...");
+        processorlog::resetProcessingProgress(int(W));
+        for (uint32_t c = 0; c < W; ++c) {
+            const std::size_t base = std::size_t(c) * H;
+            for (uint32_t r = 0; r < rowsUsed; ++r) {
+                const float wgt = weight[base + r];
+                if (wgt > 0) {
+                    red[base + r] /= wgt;
+                    green[base + r] /= wgt;
+                    blue[base + r] /= wgt;
+                }
+            }
+            if ((c + 1) % reportEvery == 0 || c + 1 == W)
+                processorlog::setProcessingProgressValue(int(c + 1));
+        }
+    }
+    equaliseHistogram(histogram.data(), table.data(), 65536, 239);
+    flattened = true;
+    largest = largestPolar;
+    return rowsUsed;
+}
+
+int PanoramaAccumulator::greyAt(uint32_t column, uint32_t row, uint8_t& grey) const
+{
+    if (!flattened)
+        return -1;
+    if (column >= W || row >= H)
+        return -3;
+    const float v = intensity[std::size_t(column) * H + row];
+    grey = uint8_t(table[uint16_t(std::clamp(v, 0.0f, 65535.0f))] & 0xFF);
+    return 2;
+}
+
+int PanoramaAccumulator::colourAt(uint32_t column, uint32_t row, uint32_t& colour) const
+{
+    if (!flattened)
+        return -1;
+    if (intensityOnly || red.empty())
+        return -2;
+    if (column >= W || row >= H)
+        return -3;
+    const std::size_t cell = std::size_t(column) * H + row;
+    auto byte = [](float v) { return uint32_t(int64_t(std::clamp(v, -1.0e9f, 1.0e9f)) & 0xFF); };
+    colour = 0xFF000000u + (byte(red[cell]) << 16) + (byte(green[cell]) << 8) + byte(blue[cell]);
+    return 2;
+}
+
+int PanoramaAccumulator::rangeAt(uint32_t column, uint32_t row, uint16_t& range) const
+{
+    if (column >= W || row >= H || rangeGrid.empty()) {
+        range = 65535;
+        return -3;
+    }
+    range = rangeGrid[std::size_t(column / s) * rangeRows + row / s];
+    return 1;
+}
+
+void PanoramaAccumulator::release()
+{
+    intensity = {};
+    red = {};
+    green = {};
+    blue = {};
+    weight = {};
+    kernelWeights = {};
+    rangeGrid = {};
+    histogram = {};
+    table = {};
+    built = false;
+    flattened = false;
+}

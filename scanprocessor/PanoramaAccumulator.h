@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The normal distribution functions of the brush.
+double normalLowerTail(double x);
+double bivariateNormalLowerQuadrant(double a, double b);
+double bivariateNormalCdf(double a, double b);
+
+// Splats scan points onto a panoramic grid (columns: 360 degrees of
+// azimuth, rows: 180 degrees of polar angle) with a Gaussian brush, then
+// averages and equalises the intensities onto 240 grey levels. Planes are
+// column by column: cell (column c, row r) is element c * rows + r.
+class PanoramaAccumulator
+{
+public:
+    PanoramaAccumulator(uint32_t rangeSubsample, float rangeUnit);
+    ~PanoramaAccumulator();
+    PanoramaAccumulator(const PanoramaAccumulator&) = delete;
+    PanoramaAccumulator& operator=(const PanoramaAccumulator&) = delete;
+
+    void setRangeScale(float unit) { rangeUnit = unit; }
+    void setImageSize(uint32_t rows, uint32_t columns);
+    void setMaxBrushSizes(int first, int second);
+    // The current block: 3 floats per point, intensities, and colours (4 bytes
+    // per point: red, green, blue, unused) or none.
+    void setPointArrays(const float* points, const uint16_t* intensities, const uint8_t* colours);
+    bool buildStructures();
+    bool addPoints(uint32_t count);
+    // The rows used (0 when already flattened) and the largest polar angle.
+    uint32_t flatten(double& largestPolar);
+    int greyAt(uint32_t column, uint32_t row, uint8_t& grey) const;
+    int colourAt(uint32_t column, uint32_t row, uint32_t& colour) const;
+    int rangeAt(uint32_t column, uint32_t row, uint16_t& range) const;
+    void release();
+
+    uint32_t columns() const { return W; }
+    uint32_t rows() const { return H; }
+    int brushRows() const { return brushRowCount; }
+    int brushColumns() const { return brushColumnCount; }
+    bool isFlattened() const { return flattened; }
+    const std::vector<float>& kernel() const { return kernelWeights; }
+    const std::vector<int16_t>& equalisationTable() const { return table; }
+    const std::vector<float>& intensityPlane() const { return intensity; }
+    const std::vector<float>& weightPlane() const { return weight; }
+    double azimuthOf(double x, double y) const;
+    // Fills the kernel for the current fractions and brush sizes.
+    void buildBrush(double rowFraction, double columnFraction);
+
+private:
+    void adaptBrush(double polar);
+
+    bool flattened = false;
+    bool built = false;
+    uint32_t W = 10000, H = 5000;
+    uint32_t rowsUsed = 5000;
+    uint32_t s = 1;
+    uint32_t rangeRows = 0, rangeColumns = 0;
+    int maxBrushFirst = 5, maxBrushSecond = 5;
+    int brushRowCount = 5, brushColumnCount = 5;
+    double inverseBrushRows = 0.2, inverseBrushColumns = 0.2;
+    uint32_t halfBrushRows = 2, halfBrushColumns = 2;
+    double largestPolar = 0;
+    float rangeUnit = 1.0f;
+    std::vector<float> intensity, red, green, blue, weight;
+    std::vector<float> kernelWeights;
+    std::vector<uint16_t> rangeGrid;
+    std::vector<uint32_t> histogram;
+    std::vector<int16_t> table;
+    const float* points = nullptr;
+    const uint16_t* intensities = nullptr;
+    const uint8_t* colours = nullptr;
+    bool intensityOnly = false;
+    // Per-point scratch of the brush, allocated once.
+    std::vector<double> cornerG, rowTail, columnTail, rowExp, columnExp, rowX, columnY;
+};

@@ -1,0 +1,210 @@
+#include "scanprocessor/PanoramaAccumulator.h"
+
+#include "scan/ScanUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Drezner's four-point sum written out as the method states it.
+double referenceQuadrant(double a, double b)
+{
+    const double X[4] = {0.2675528, 1.2486494, 2.6850756, 4.525329};
+    const double A[4] = {0.3253030, 0.4211071, 0.1334425, 0.006374323};
+    const double ap = a / std::sqrt(2.0), bp = b / std::sqrt(2.0);
+    double sum = 0;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            sum += A[i] * A[j] * std::exp(ap * (X[i] - ap)) * std::exp(bp * (X[j] - bp));
+    return (1.0 / std::numbers::pi) * sum;
+}
+
+double referenceCdf(double a, double b)
+{
+    if (a <= 0 && b <= 0)
+        return referenceQuadrant(a, b);
+    if (a <= 0)
+        return normalLowerTail(a) - referenceQuadrant(a, -b);
+    if (b <= 0)
+        return normalLowerTail(b) - referenceQuadrant(-a, b);
+    return referenceQuadrant(-a, -b) + 1 - normalLowerTail(-a) - normalLowerTail(-b);
+}
+
+struct Block
+{
+    std::vector<float> points;
+    std::vector<uint16_t> intensities;
+    std::vector<uint8_t> colours;
+    void add(float x, float y, float z, uint16_t i, uint8_t r = 0, uint8_t g = 0, uint8_t b = 0)
+    {
+        points.insert(points.end(), {x, y, z});
+        intensities.push_back(i);
+        colours.insert(colours.end(), {r, g, b, 0});
+    }
+};
+
+TEST(PanoramaAccumulator, DistributionFunctionsFollowTheirApproximations)
+{
+    EXPECT_EQ(normalLowerTail(-6.5), 0.0);
+    EXPECT_NEAR(normalLowerTail(-1.0), 0.158655, 1e-6);
+    EXPECT_NEAR(normalLowerTail(0.0), 0.5, 1e-6);
+    for (double a : {-3.0, -1.0, -0.2})
+        for (double b : {-2.0, -0.5})
+            {
+            const double product = normalLowerTail(a) * normalLowerTail(b);
+            EXPECT_NEAR(bivariateNormalLowerQuadrant(a, b), product, 5e-3 * product + 1e-7);
+        }
+    // The shared exponentials give exactly the direct sum.
+    for (double a : {-4.0, -0.3, 0.0, 0.7, 3.0})
+        for (double b : {-2.5, 0.0, 1.5})
+            EXPECT_EQ(bivariateNormalCdf(a, b), referenceCdf(a, b)) << a << " " << b;
+}
+
+TEST(PanoramaAccumulator, KernelIsTheCellMassOfTheCornerValues)
+{
+    PanoramaAccumulator acc(1, 1.0f);
+    acc.setMaxBrushSizes(3, 4);
+    ASSERT_EQ(acc.brushColumns(), 3);
+    ASSERT_EQ(acc.brushRows(), 4);
+    const double rowFraction = 0.3, columnFraction = 0.8;
+    acc.buildBrush(rowFraction, columnFraction);
+    auto G = [&](int n, int m) {
+        return referenceCdf((10.0 / 4) * (rowFraction + n) - 5, (10.0 / 3) * (columnFraction + m) - 5);
+    };
+    for (int n = 0; n < 4; ++n)
+        for (int m = 0; m < 3; ++m) {
+            double w = G(n, m);
+            if (n > 0 && m > 0)
+                w = G(n, m) - G(n - 1, m) - G(n, m - 1) + G(n - 1, m - 1);
+            else if (n > 0)
+                w = G(n, 0) - G(n - 1, 0);
+            else if (m > 0)
+                w = G(0, m) - G(0, m - 1);
+            EXPECT_EQ(acc.kernel()[std::size_t(n * 3 + m)], float(w)) << n << " " << m;
+        }
+
+    // Five rows at a row fraction of one half share a column's weight as
+    // 0.000, 0.023, 0.477, 0.477, 0.023.
+    PanoramaAccumulator five(1, 1.0f);
+    five.setMaxBrushSizes(1, 5);
+    five.buildBrush(0.5, 1.0);
+    const double expected[5] = {0.000, 0.023, 0.477, 0.477, 0.023};
+    for (int n = 0; n < 5; ++n)
+        EXPECT_NEAR(five.kernel()[std::size_t(n)], expected[n], 0.0005) << n;
+}
+
+TEST(PanoramaAccumulator, PointsLandByAzimuthAndPolarAngle)
+{
+    PanoramaAccumulator acc(1, 1.0f);
+    acc.setImageSize(200, 400);
+    acc.setMaxBrushSizes(1, 1);
+    Block block;
+    block.add(0, 1, 0, 1000);       // along +y at the horizon: column 0, row H / 2
+    block.add(1, 0, 0, 2000);       // along +x: column W / 4
+    block.add(0, 0, 5, 3000);       // on the axis: skipped
+    block.add(0.0001f, 0, 0, 4000); // at the scanner: skipped
+    acc.setPointArrays(block.points.data(), block.intensities.data(), nullptr);
+    ASSERT_TRUE(acc.addPoints(4));
+    const auto& weight = acc.weightPlane();
+    std::vector<std::size_t> touched;
+    for (std::size_t i = 0; i < weight.size(); ++i)
+        if (weight[i] > 0)
+            touched.push_back(i);
+    EXPECT_EQ(touched, (std::vector<std::size_t>{0 * 200 + 100, 100 * 200 + 100}));
+    double largest = 0;
+    acc.flatten(largest);
+    EXPECT_FLOAT_EQ(acc.intensityPlane()[100], 1000.0f);
+    EXPECT_FLOAT_EQ(acc.intensityPlane()[100 * 200 + 100], 2000.0f);
+}
+
+TEST(PanoramaAccumulator, BrushShrinksTowardsTheHorizon)
+{
+    struct Case
+    {
+        float x, y, z;
+        int size;
+    };
+    for (const Case& c : {Case{0, 1, 0, 2}, Case{0.05f, 0.05f, 1, 4}, Case{0.05f, 0.05f, -1, 4}}) {
+        PanoramaAccumulator acc(1, 1.0f);
+        acc.setImageSize(100, 200);
+        Block block;
+        block.add(c.x, c.y, c.z, 100);
+        acc.setPointArrays(block.points.data(), block.intensities.data(), nullptr);
+        ASSERT_TRUE(acc.addPoints(1));
+        EXPECT_EQ(acc.brushRows(), c.size) << c.z;
+        EXPECT_EQ(acc.brushColumns(), c.size) << c.z;
+        std::size_t cells = 0;
+        for (float w : acc.weightPlane())
+            cells += w > 0;
+        EXPECT_EQ(cells, std::size_t(c.size * c.size));
+    }
+}
+
+TEST(PanoramaAccumulator, FlatteningKeepsTheRowsReachedAndEqualises)
+{
+    PanoramaAccumulator acc(4, 3.2f);
+    acc.setImageSize(5000, 100);
+    const double polar = 150.0 * std::numbers::pi / 180.0;
+    Block block;
+    block.add(0, float(10 * std::sin(polar)), float(10 * std::cos(polar)), 3000);
+    block.add(0, 250, 0, 3000);    // 250 m: 78125 counts, past 16 bits
+    acc.setPointArrays(block.points.data(), block.intensities.data(), nullptr);
+    ASSERT_TRUE(acc.addPoints(2));
+    uint8_t grey = 0;
+    EXPECT_EQ(acc.greyAt(0, 0, grey), -1);
+    double largest = 0;
+    EXPECT_EQ(acc.flatten(largest), 4170u);
+    EXPECT_EQ(acc.brushRows(), 3);
+    EXPECT_NEAR(largest, polar, 1e-6);
+    EXPECT_EQ(acc.flatten(largest), 0u) << "once only";
+
+    uint16_t range = 0;
+    EXPECT_EQ(acc.rangeAt(0, 4166, range), 1);
+    EXPECT_EQ(range, 3125) << "10 m in units of 3.2 mm";
+    EXPECT_EQ(acc.rangeAt(0, 2500, range), 1);
+    EXPECT_EQ(range, 65535) << "a range past 16 bits leaves the cell empty";
+    EXPECT_EQ(acc.greyAt(0, 2500, grey), 2);
+    uint32_t colour = 0;
+    EXPECT_EQ(acc.colourAt(0, 2500, colour), -2) << "intensity only";
+}
+
+TEST(PanoramaAccumulator, ColoursAreWeightedAverages)
+{
+    PanoramaAccumulator acc(1, 1.0f);
+    acc.setImageSize(100, 200);
+    acc.setMaxBrushSizes(1, 1);
+    Block block;
+    block.add(0, 1, 0, 100, 200, 10, 0);
+    block.add(0, 1, 0, 300, 100, 30, 255);
+    acc.setPointArrays(block.points.data(), block.intensities.data(), block.colours.data());
+    ASSERT_TRUE(acc.addPoints(2));
+    double largest = 0;
+    acc.flatten(largest);
+    uint32_t colour = 0;
+    ASSERT_EQ(acc.colourAt(0, 50, colour), 2);
+    EXPECT_EQ(colour, 0xFF96147Fu);
+    EXPECT_FLOAT_EQ(acc.intensityPlane()[50], 200.0f);
+}
+
+TEST(EqualiseHistogramTable, OneFilledValueSplitsTheTableAtIt)
+{
+    std::vector<uint32_t> histogram(65536, 0);
+    histogram[3000] = 1000;
+    std::vector<int16_t> table(65536, -1);
+    ASSERT_TRUE(equaliseHistogram(histogram.data(), table.data(), 65536, 239));
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[2999], 0);
+    EXPECT_EQ(table[3000], 239);
+    EXPECT_EQ(table[65535], 239);
+    std::vector<int16_t> shortTable(256, -1);
+    ASSERT_TRUE(equaliseHistogram(histogram.data(), shortTable.data(), 256, 239));
+    EXPECT_EQ(shortTable[11], 0) << "entry 11 is value 2816";
+    EXPECT_EQ(shortTable[12], 239) << "entry 12 is value 3072";
+    EXPECT_FALSE(equaliseHistogram(histogram.data(), shortTable.data(), 0, 239));
+}
+
+} // namespace
