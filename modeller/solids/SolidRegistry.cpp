@@ -88,6 +88,12 @@ AnnotationMessageFunction annotationMessage = nullptr;
 
 }  // namespace
 
+// Named on every link line that uses this library (CMakeLists.txt), so the
+// registrations come along even into a program that calls nothing here.
+extern "C" {
+int solids_registrations_anchor = 14;
+}
+
 int registerSolidClasses()
 {
     const int* codes[] = {&ATTRIB_NODE_PTR_TYPE, &ATTRIB_CONNECT_TYPE, &ATTRIB_FLOORPLANPTR_TYPE, &ATTRIB_FT_TYPE,
