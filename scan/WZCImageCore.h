@@ -321,6 +321,13 @@ public:
     {
         return mixedPixelMask(angle, votes, visible != 0, x0, y0, x1, y1, progress != 0);
     }
+    // Mixed pixels over the whole scan (the modelling program's image-core
+    // slot), by range through maskMixedPixelsByRange.
+    void maskMixedPixels(float angle, int votes, int visible) override;
+    // Range-only mixed-pixel masking of the window c0..c1, r0..r1 into the
+    // mixed-pixel mask (reset first), then the border rule and the combined
+    // mask rebuilt.
+    virtual void maskMixedPixelsByRange(int c0, int r0, int c1, int r1, float angle, int votes, int visible);
     bool getPointD(int line, int row, Vector& point) override;
     bool computePoint(int line, int row, float* point) override { return pointOfPixel(line, row, point); }
     double getNominalColumnAzimuth(int column) override { return lineAzimuthUnwrapped(column); }
