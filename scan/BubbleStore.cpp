@@ -423,7 +423,9 @@ void BubbleStore::setPixel(int32_t x, int32_t y, uint32_t c)
     uint8_t* at = pixelArray + index * uint64_t(pw);
     switch (colourMode) {
     case 0: {
-        if ((c >> 24) == 0xFF) {
+        // No marker colour is a grey, so greys skip the search.
+        const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if ((c >> 24) == 0xFF && !(r == g && g == b)) {
             for (int i = 0; i < 16; ++i)
                 if ((c & 0xFFFFFF) == BubbleMarkerColour[i]) {
                     *at = uint8_t(240 + i);
