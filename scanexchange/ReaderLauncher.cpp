@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 const char* const readerExtensions[] = {"fls", "ptz", "3dd", "rxp", "e57", "Unknown"};
@@ -38,10 +39,12 @@ QString readerProgramPath(const std::string& entry)
     return nativeQPath(programDirectory() + nativeReaderProgram(entry));
 }
 
+// As atoi, but a number beyond int is clamped rather than undefined.
 int leadingInteger(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
-    return std::atoi(bytes.constData());
+    const long long value = std::strtoll(bytes.constData(), nullptr, 10);
+    return int(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 // Waits for the launcher to end, up to one poll interval at a time, running

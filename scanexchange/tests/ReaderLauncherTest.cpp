@@ -72,7 +72,8 @@ TEST(ReaderProgress, TheLastNonEmptyLineGivesThePercentage)
 {
     struct Case { const char* output; int percent; };
     const Case cases[] = {{"12\n47\n", 47}, {"", 0}, {"\n\n\n", 0}, {"12\n4", 4},
-                          {"10\r\n20\r\n", 20}, {"  -3\n", -3}, {"5\nabc\n", 0}, {"9\n\n", 9}};
+                          {"10\r\n20\r\n", 20}, {"  -3\n", -3}, {"5\nabc\n", 0}, {"9\n\n", 9},
+                          {"99999999999999999999\n", 2147483647}};
     for (const Case& c : cases)
         EXPECT_EQ(lastProgressPercent(QString::fromLatin1(c.output)), c.percent) << c.output;
 }
