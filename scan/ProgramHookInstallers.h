@@ -1,0 +1,24 @@
+#pragma once
+
+// What the modelling program's start-up calls once to give the scan
+// library its progress and message functions. The scan file object and the
+// compressed line images share the library's hooks; the Cartesian image
+// keeps its own.
+
+void setCoreProgressBegin(int (*hook)(const char* title, int total, int withCancel));
+void setCoreProgressStep(void (*hook)(int step, int added, int absolute));
+void setCoreProgressEnd(void (*hook)());
+void setCoreProgressCurrent(int (*hook)());
+
+void setScanProgressBegin(int (*hook)(const char* title, int total, int withCancel));
+void setScanProgressStep(void (*hook)(int step, int added, int absolute));
+void setScanProgressText(void (*hook)(const char* text));
+void setScanProgressEnd(void (*hook)());
+void setScanProgressCurrent(int (*hook)());
+
+void setCoreMessageHook(int (*hook)(const char* text, int kind));
+
+void setCartProgressBegin(int (*hook)(const char* title, int total, int withCancel));
+void setCartProgressStep(void (*hook)(int step, int added, int absolute));
+void setCartProgressEnd(void (*hook)());
+void setCartProgressCurrent(int (*hook)());
