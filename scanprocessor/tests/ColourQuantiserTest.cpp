@@ -1,0 +1,115 @@
+#include "scanprocessor/ColourQuantiser.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+TEST(ColourQuantiser, ColoursFallIntoTheirLabCells)
+{
+    struct Case
+    {
+        int r, g, b;
+        uint32_t L, A, B;
+    };
+    const Case cases[] = {{255, 255, 255, 255, 29, 34}, {0, 0, 0, 0, 29, 34}, {255, 0, 0, 136, 57, 55}};
+    for (const Case& c : cases) {
+        const uint32_t cell = histogramCellOf(c.r, c.g, c.b);
+        EXPECT_EQ(cell >> 12, c.L) << c.r << " " << c.g << " " << c.b;
+        EXPECT_EQ((cell >> 6) & 63, c.A);
+        EXPECT_EQ(cell & 63, c.B);
+    }
+    // There and back again.
+    double L, a, b, r, g, bl;
+    rgbToLab(200, 120, 40, L, a, b);
+    labToRgb(L, a, b, r, g, bl);
+    EXPECT_NEAR(r, 200, 0.5);
+    EXPECT_NEAR(g, 120, 0.5);
+    EXPECT_NEAR(bl, 40, 0.5);
+}
+
+TEST(ColourQuantiser, OneColourGivesOneEntryAndEveryPixelZero)
+{
+    QImage image(37, 11, QImage::Format_RGB32);
+    image.fill(qRgb(90, 160, 30));
+    ASSERT_TRUE(quantiseImage(image, 2, 256));
+    ASSERT_EQ(image.format(), QImage::Format_Indexed8);
+    ASSERT_EQ(image.colorCount(), 256);
+    const QRgb entry = image.color(0);
+    EXPECT_NEAR(qRed(entry), 90, 10) << "within a cell";
+    EXPECT_NEAR(qGreen(entry), 160, 10);
+    EXPECT_NEAR(qBlue(entry), 30, 10);
+    EXPECT_EQ(qAlpha(entry), 255);
+    EXPECT_EQ(image.color(1), qRgb(0, 0, 0));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixelIndex(x, y), 0);
+}
+
+TEST(ColourQuantiser, TwoColoursGiveTwoEntriesAndNoOther)
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            image.setPixel(x, y, x < 10 ? qRgb(250, 20, 20) : qRgb(10, 10, 200));
+    ASSERT_TRUE(quantiseImage(image, 2, 256));
+    std::set<int> used;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            used.insert(image.pixelIndex(x, y));
+    EXPECT_EQ(used, (std::set<int>{0, 1}));
+    EXPECT_NE(image.pixelIndex(0, 0), image.pixelIndex(19, 9));
+    const QRgb red = image.color(image.pixelIndex(0, 0));
+    EXPECT_GT(qRed(red), 200);
+    EXPECT_LT(qBlue(red), 60);
+    for (int i = 2; i < 256; ++i)
+        ASSERT_EQ(image.color(i), qRgb(0, 0, 0));
+}
+
+TEST(ColourQuantiser, ManyColoursAreCutTo256WithNearbyEntries)
+{
+    QImage image(256, 128, QImage::Format_RGB32);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x)
+            image.setPixel(x, y, qRgb(x, (y * 2) & 0xFF, (x * y) & 0xFF));
+    const QImage original = image.copy();
+    ASSERT_TRUE(quantiseImage(image, 2, 256));
+    long long error = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const QRgb a = original.pixel(x, y), b = image.color(image.pixelIndex(x, y));
+            error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(double(error) / (256 * 128 * 3), 16.0) << "mean channel error";
+}
+
+TEST(ColourQuantiser, CompactingMergesEqualColoursAndSortsByUse)
+{
+    std::vector<QuantiserColour> colours = {{1, 2, 3}, {9, 9, 9}, {1, 2, 3}, {7, 7, 7}};
+    std::vector<uint64_t> counts = {5, 0, 3, 2};
+    std::vector<int> table;
+    EXPECT_EQ(compactPalette(colours, counts, table), 2);
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[0].red, 1);
+    EXPECT_EQ(counts[0], 8u);
+    EXPECT_EQ(colours[1].red, 7);
+    EXPECT_EQ(counts[1], 2u);
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[2], 0);
+    EXPECT_EQ(table[3], 1);
+}
+
+TEST(ColourQuantiser, EmptyPictureIsRefusedAndOnlyMedianCutIsKnown)
+{
+    QImage empty;
+    EXPECT_FALSE(quantiseImage(empty, 2, 256));
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    EXPECT_FALSE(quantiseImage(image, 1, 256));
+}
+
+} // namespace
