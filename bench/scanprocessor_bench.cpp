@@ -2,15 +2,24 @@
 //  - PanoramaAccumulator::addPoints (Gaussian brush, 10000 x 5000 cells)
 //    beside a projection of the same points that adds each to one cell;
 //  - writing a bubble file through the mapped store beside a plain write of
-//    the same number of bytes.
+//    the same number of bytes;
+//  - quantiseImage on a 20 Mpixel photograph beside libimagequant, when the
+//    build found it.
 // PANORAMA_BENCH_POINTS sets the point count (50 000 000 by default).
 
 #include "scan/BubbleStore.h"
+#include "scanprocessor/ColourQuantiser.h"
 #include "scanprocessor/PanoramaAccumulator.h"
 
 #include "core/NativePath.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#if HAVE_LIBIMAGEQUANT
+#include <libimagequant.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -174,8 +183,65 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
+// A 5472 x 3648 picture of smooth colour fields with sensor-like noise.
+const QImage& photograph()
+{
+    static const QImage picture = [] {
+        QImage made(5472, 3648, QImage::Format_RGB32);
+        std::mt19937 random(5);
+        std::normal_distribution<float> noise(0.0f, 4.0f);
+        for (int y = 0; y < made.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(made.scanLine(y));
+            for (int x = 0; x < made.width(); ++x) {
+                const float fx = float(x) / float(made.width()), fy = float(y) / float(made.height());
+                auto channel = [&](float v) { return std::clamp(int(v + noise(random)), 0, 255); };
+                line[x] = qRgb(channel(200 * fx + 40 * std::sin(fy * 9)), channel(60 + 150 * fy * (1 - fx)),
+                               channel(120 + 100 * std::sin(fx * 5 + fy * 3)));
+            }
+        }
+        return made;
+    }();
+    return picture;
+}
+
+void BM_QuantiseImage(benchmark::State& state)
+{
+    const QImage& source = photograph();
+    for (auto _ : state) {
+        QImage image = source.copy();
+        quantiseImage(image, 2, 256);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * source.width() * source.height());
+}
+
+#if HAVE_LIBIMAGEQUANT
+void BM_LibImageQuant(benchmark::State& state)
+{
+    const QImage rgba = photograph().convertToFormat(QImage::Format_RGBA8888);
+    std::vector<unsigned char> out(std::size_t(rgba.width()) * std::size_t(rgba.height()));
+    for (auto _ : state) {
+        liq_attr* attr = liq_attr_create();
+        liq_set_max_colors(attr, 256);
+        liq_image* image = liq_image_create_rgba(attr, rgba.constBits(), rgba.width(), rgba.height(), 0);
+        liq_result* result = nullptr;
+        if (liq_image_quantize(image, attr, &result) == LIQ_OK) {
+            liq_set_dithering_level(result, 0);
+            liq_write_remapped_image(result, image, out.data(), out.size());
+            liq_result_destroy(result);
+        }
+        liq_image_destroy(image);
+        liq_attr_destroy(attr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * rgba.width() * rgba.height());
+}
+BENCHMARK(BM_LibImageQuant)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
+
 } // namespace
 
+BENCHMARK(BM_QuantiseImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanoramaAddPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PanoramaOneCellPerPoint)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BubbleWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
