@@ -10,6 +10,8 @@
 #include "ScannerSettingsFiles.h"
 #include "SensorModel.h"
 #include "TargetPos.h"
+
+#include <list>
 #include "VxImage.h"
 #include "WZSpline.h"
 
@@ -118,6 +120,17 @@ public:
     TargetTable& getTargets() { return targets; }
     TargetTable& getReferenceTargets() { return referenceTargets; }
     TargetTable& getExtraTargets() { return extraTargets; }
+    // The target list file (.tgt, a big-endian count and 164-byte records)
+    // and its text listing (.asc): 28 written, 6 not writable, 8 without an
+    // intensity image (no file). Each file is written whole or not at all.
+    int saveTargetFile(const std::string& path);
+    // saveTargetFile; once written the reference list becomes the target list.
+    int exportCalibrationTargets(const std::string& path);
+    void attachTargetsToListView(GenericListView* view);
+    void attachTargetsToNode(RotVkNode* node);
+    void attachTargetsToEntry(CompBrowserEntry* entry);
+    void copyTargetList(std::list<TargetPos*>& list);
+    void copyDerivedTargetList(std::list<TargetPos*>& list);
 
     // ---- masks -------------------------------------------------------------
     void addMask(ImageMask* mask);
