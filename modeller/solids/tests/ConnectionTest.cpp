@@ -308,6 +308,33 @@ TEST_F(Connection, CopiesStartUnjoinedAndBackupCopiesKeepTheLinks)
     ASSERT_TRUE(api_del_entity(backup).ok() || true);
 }
 
+TEST_F(Connection, FrameSettersRecordTheirChange)
+{
+    BODY* b = body();
+    ATTRIB_CONNECT* a = make(b, 0, 0, SPAposition(1, 2, 3));
+    DELTA_STATE* ds = nullptr;
+    ASSERT_TRUE(api_note_state(ds).ok());
+    EXPECT_TRUE(api_connection_set_position(a, SPAposition(4, 5, 6)));
+    EXPECT_TRUE(api_connection_set_direction(a, SPAvector(0, 1, 0)));
+    EXPECT_TRUE(api_connection_set_up_direction(a, SPAvector(0, 0, 1)));
+    EXPECT_TRUE(api_connection_set_position(nullptr, SPAposition(4, 5, 6)));
+    EXPECT_EQ(a->getPosition().x(), 4);
+    EXPECT_EQ(a->getDirection().y(), 1);
+    EXPECT_EQ(a->getUpDirection().z(), 1);
+    ASSERT_TRUE(api_note_state(ds).ok());
+    int n = 0;
+    ASSERT_TRUE(api_roll_n_states(get_default_stream(), -1, n).ok());
+    EXPECT_EQ(a->getPosition().x(), 1);
+    EXPECT_EQ(a->getDirection().z(), 1);
+    EXPECT_EQ(a->getUpDirection().x(), 1);
+    // Radius and highlight follow the drawing and keep no history.
+    a->setRadius(0.25);
+    ATTRIB_CONNECT::setConnectionHighlight(a, true);
+    ATTRIB_CONNECT::setConnectionHighlight(nullptr, true);
+    EXPECT_TRUE(a->isHighlighted());
+    EXPECT_EQ(a->getRadius(), 0.25);
+}
+
 // The frame as drawn: a red axis with two strokes, then a green one, read
 // back in feedback mode.
 class ConnectionDraw : public SolidsTest {

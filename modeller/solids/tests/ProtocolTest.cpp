@@ -203,6 +203,17 @@ TEST_F(Protocol, DamagedRecordsFailTheRestore)
     }
 }
 
+int annotationAnswer(const char*, int kind) { return 40 + kind; }
+
+TEST_F(Protocol, AnnotationMessagesGoThroughTheRegisteredFunction)
+{
+    EXPECT_EQ(annotationMessageFunction(), nullptr);
+    setAnnotationMessageFunction(annotationAnswer);
+    ASSERT_EQ(annotationMessageFunction(), &annotationAnswer);
+    EXPECT_EQ(annotationMessageFunction()("This annotation no longer exists.", 0), 40);
+    setAnnotationMessageFunction(nullptr);
+}
+
 std::filesystem::path corpusDir()
 {
     return std::filesystem::path(TEST_DATA_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "kernel_restore";
