@@ -1,0 +1,70 @@
+#pragma once
+
+// Writes arbitrary bytes as the processor's options file and as a
+// "transforms.txt" report and reads them: every read must end cleanly.
+
+#include "scanprocessor/GlobalOptionsFileParser.h"
+#include "scanprocessor/ScanWorldTransforms.h"
+
+#include "core/NativePath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+inline std::string processorExerciseFile(const char* name)
+{
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/" + name + std::to_string(::getpid());
+}
+
+inline bool writeProcessorExerciseFile(const std::string& file, const uint8_t* data, std::size_t size)
+{
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        return false;
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    return true;
+}
+
+// Answers the number of options read back after storing one.
+inline int exerciseOptionsBytes(const uint8_t* data, std::size_t size)
+{
+    static const std::string file = processorExerciseFile("options_exercise_");
+    if (!writeProcessorExerciseFile(file, data, size))
+        return -1;
+    int found = 0;
+    {
+        GlobalOptionsFileParser parser(suitePath(file));
+        std::string text;
+        double number = 0;
+        int integer = 0;
+        found += parser.getString("ConverterOptions", "RangeLimitMax", text);
+        found += parser.getDouble("ConverterOptions", "RangeLimitMin", number);
+        found += parser.getInt("Control", "Checksum", integer);
+        parser.tabChecksum("ConverterOptions");
+        if (parser.setInt("ConverterOptions", "OptionsEditable", 1) && parser.save()) {
+            GlobalOptionsFileParser again(suitePath(file));
+            found += again.getInt("ConverterOptions", "OptionsEditable", integer) && integer == 1;
+        }
+    }
+    std::remove(file.c_str());
+    return found;
+}
+
+// Answers the number of records read.
+inline int exerciseTransformsBytes(const uint8_t* data, std::size_t size)
+{
+    static const std::string file = processorExerciseFile("transforms_exercise_");
+    if (!writeProcessorExerciseFile(file, data, size))
+        return -1;
+    ScanWorldTransformMap map;
+    const bool read = readScanWorldTransforms(suitePath(file), map);
+    std::remove(file.c_str());
+    return read ? int(map.size()) : -1;
+}
