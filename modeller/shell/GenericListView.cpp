@@ -325,7 +325,8 @@ GenericListView::GenericListView(void* ownerEntity, QWidget* parentWidget, int l
         setFont(*programSmallFont);
     if (programFont)
         header()->setFont(*programFont);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The columns share the width (sizing to contents would measure every row on each change).
+    header()->setSectionResizeMode(QHeaderView::Stretch);
     setAllColumnsShowFocus(false);
     setIndentation(10);
     viewport()->setMouseTracking(true);
@@ -489,44 +490,59 @@ void GenericListView::forgetItem(EntityListViewItem* item)
 // ---------------------------------------------------------------------------
 // Selection.
 
-void GenericListView::setSelected(EntityListViewItem* item, bool select)
+bool GenericListView::admits(EntityListViewItem* item, int n)
+{
+    auto& hooks = listEntityHooks();
+    if (rolesWithObjectDrops(role)) {
+        if (!selectionList.empty() && hooks.getParentEntity) {
+            void* first = selectionList.front()->entity;
+            return hooks.getParentEntity(item->entity) == hooks.getParentEntity(first);
+        }
+        return true;
+    }
+    if (role != browserPageRole)
+        return true;
+    if (n < 1) {
+        selectionClass = 999;
+        return true;
+    }
+    const int kind = item->kind;
+    int itemClass = -1;
+    if (isNodeKind(kind))
+        itemClass = item->entity && hooks.getNodeKind ? hooks.getNodeKind(item->entity) : 999;
+    else if (isBrowserEntryKind(kind))
+        itemClass = item->entity && hooks.getEntryType ? hooks.getEntryType(item->entity) : 999;
+    if (itemClass == -1)
+        return true;
+    if (n == 1) {
+        selectionClass = itemClass;
+        return true;
+    }
+    return itemClass == selectionClass;
+}
+
+void GenericListView::setSelected(EntityListViewItem* item, bool select) { selectOne(item, select, true); }
+
+void GenericListView::selectOne(EntityListViewItem* item, bool select, bool report)
 {
     if (!item)
         return;
     if (selectionOwner && selectionOwner != this)
         cancelSelections();
     const int n = static_cast<int>(selectionList.size()) + (select ? 1 : -1);
-    auto& hooks = listEntityHooks();
     bool refused = false;
-    if (rolesWithObjectDrops(role)) {
-        if (select && !selectionList.empty() && hooks.getParentEntity) {
-            void* first = selectionList.front()->entity;
-            refused = hooks.getParentEntity(item->entity) != hooks.getParentEntity(first);
-        }
-    } else if (role == browserPageRole) {
-        if (n < 1) {
-            selectionClass = 999;
-        } else if (select) {
-            const int kind = item->kind;
-            int itemClass = -1;
-            if (isNodeKind(kind))
-                itemClass = item->entity && hooks.getNodeKind ? hooks.getNodeKind(item->entity) : 999;
-            else if (isBrowserEntryKind(kind))
-                itemClass = item->entity && hooks.getEntryType ? hooks.getEntryType(item->entity) : 999;
-            if (itemClass != -1) {
-                if (n == 1)
-                    selectionClass = itemClass;
-                else
-                    refused = itemClass != selectionClass;
-            }
-        }
-    }
+    if (select)
+        refused = !admits(item, n);
+    else if (role == browserPageRole && n < 1)
+        selectionClass = 999;
     if (refused) {
         item->QTreeWidgetItem::setSelected(false);
         return;
     }
     if (select) {
-        if (std::find(selectionList.begin(), selectionList.end(), item) == selectionList.end())
+        // A row that Qt shows selected is in the list already.
+        if (!item->isSelected() ||
+            std::find(selectionList.begin(), selectionList.end(), item) == selectionList.end())
             selectionList.push_back(item);
     } else {
         auto found = std::find(selectionList.begin(), selectionList.end(), item);
@@ -535,6 +551,12 @@ void GenericListView::setSelected(EntityListViewItem* item, bool select)
     }
     item->QTreeWidgetItem::setSelected(select);
     selectionOwner = this;
+    if (report)
+        reportSelection();
+}
+
+void GenericListView::reportSelection()
+{
     const std::size_t count = selectionList.size();
     if (listViewDebug)
         runLog << "GenericListView::setSelected " << static_cast<const void*>(this) << " "
@@ -548,9 +570,39 @@ void GenericListView::setSelected(EntityListViewItem* item, bool select)
 void GenericListView::selectAll(bool select)
 {
     if (select) {
-        for (QTreeWidgetItemIterator it(this); *it; ++it)
-            if (auto* row = dynamic_cast<EntityListViewItem*>(*it))
-                setSelected(row, true);
+        // Every row by the rules, then one change of Qt's selection made of
+        // runs of neighbouring rows (row by row, Qt merges each into all the
+        // earlier ones) and one status line.
+        if (selectionOwner && selectionOwner != this)
+            cancelSelections();
+        QItemSelection runs;
+        QModelIndex runStart, runEnd;
+        const int lastColumn = std::max(0, columnCount() - 1);
+        auto closeRun = [&] {
+            if (runStart.isValid())
+                runs.append(QItemSelectionRange(runStart, runEnd.siblingAtColumn(lastColumn)));
+            runStart = runEnd = QModelIndex();
+        };
+        for (QTreeWidgetItemIterator it(this); *it; ++it) {
+            auto* row = dynamic_cast<EntityListViewItem*>(*it);
+            if (!row || row->isSelected())
+                continue;
+            if (!admits(row, static_cast<int>(selectionList.size()) + 1))
+                continue;
+            selectionList.push_back(row);
+            const QModelIndex index = indexFromItem(row);
+            if (runEnd.isValid() && index.parent() == runEnd.parent() && index.row() == runEnd.row() + 1) {
+                runEnd = index;
+            } else {
+                closeRun();
+                runStart = runEnd = index;
+            }
+        }
+        closeRun();
+        if (!runs.isEmpty())
+            selectionModel()->select(runs, QItemSelectionModel::Select);
+        selectionOwner = this;
+        reportSelection();
         return;
     }
     clearSelection();

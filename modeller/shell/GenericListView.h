@@ -157,6 +157,10 @@ private:
     void clearDragObjects();
     void hoverTip(const QPoint& viewportPos);
     void selectRange(EntityListViewItem* from, EntityListViewItem* to);
+    void selectOne(EntityListViewItem* item, bool select, bool report);
+    // The role's rule for selecting item as the n-th row (records a browser page's class).
+    bool admits(EntityListViewItem* item, int n);
+    void reportSelection();
 
     int role;
     std::vector<GenericPopupMenu*> popupMenus;

@@ -325,3 +325,30 @@ TEST_F(ListViewTest, ADeletedRowLeavesTheSelectionAndTheCurrentItem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListViewTest, SelectAllKeepsTheRulesAndReportsOnce)
+{
+    auto list = makeList(browserPageRole);
+    FakeEntity viewpoints[3], image;
+    for (FakeEntity& v : viewpoints)
+        v.nodeKind = 7;
+    image.nodeKind = 8;
+    row(list.get(), "vp0", 121, &viewpoints[0]);
+    EntityListViewItem* img = row(list.get(), "img", 102, &image);
+    row(list.get(), "vp1", 121, &viewpoints[1]);
+    row(list.get(), "vp2", 121, &viewpoints[2]);
+    const int linesBefore = status->document()->blockCount();
+    list->selectAll(true);
+    EXPECT_EQ(listSelectionCount(), 3);
+    EXPECT_FALSE(img->isSelected());
+    EXPECT_EQ(list->selectedItems().size(), 3);
+    EXPECT_EQ(lastStatusLine(), "Selected 3 nodes");
+    EXPECT_LE(status->document()->blockCount(), linesBefore + 1);
+    list->selectAll(false);
+    EXPECT_EQ(listSelectionCount(), 0);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+}
+
+}  // namespace
