@@ -50,8 +50,13 @@ void CPtzReader::ReadHeader()
         throw PtzError("unreadable PTZ header");
     const uint64_t columns = get<uint32_t>(d + 12);
     const uint64_t rows = get<uint32_t>(d + 16);
-    if (columns > INT_MAX || rows > INT_MAX ||
-        size - kPtzHeaderSize != columns * rows * kPtzPointSize)
+    // By division: columns x rows x the record size wraps 64 bits for sizes
+    // near 2^31 and could then match a short file.
+    const uint64_t body = size - kPtzHeaderSize;
+    if (columns > INT_MAX || rows > INT_MAX || body % kPtzPointSize != 0 ||
+        (columns == 0 || rows == 0 ? body != 0
+                                   : body / kPtzPointSize / columns != rows ||
+                                         body / kPtzPointSize % columns != 0))
         throw PtzError("PTZ sizes do not match the file");
     columns_ = int(columns);
     rows_ = int(rows);

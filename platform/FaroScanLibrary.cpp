@@ -73,9 +73,15 @@ public:
             throw std::runtime_error(std::string("unsupported FARO scan version: ") + path);
         const uint32_t columns = get<uint32_t>(d + 12);
         const uint32_t rows = get<uint32_t>(d + 16);
-        // Both sizes are handed out as int and the points must be there.
-        if (columns > INT32_MAX || rows > INT32_MAX ||
-            size - kFaroHeaderSize != uint64_t(columns) * rows * kFaroPointSize)
+        // Both sizes are handed out as int and the points must be there. The
+        // record count is compared by division: the product of two sizes
+        // near 2^31 and the record size wraps 64 bits and could match a
+        // short file.
+        const uint64_t body = size - kFaroHeaderSize;
+        if (columns > INT32_MAX || rows > INT32_MAX || body % kFaroPointSize != 0 ||
+            (columns == 0 || rows == 0 ? body != 0
+                                       : body / kFaroPointSize / columns != rows ||
+                                             body / kFaroPointSize % columns != 0))
             throw std::runtime_error(std::string("FARO scan sizes do not match the file: ") + path);
         columns_ = int(columns);
         rows_ = int(rows);

@@ -169,12 +169,18 @@ TEST(FaroStandIn, RefusesFilesThatAreNoStandInScanOrDisagreeWithTheirSizes)
     const std::string bytes = readBytes(good);
     std::string huge = bytes;
     standin::put<uint32_t>(reinterpret_cast<unsigned char*>(huge.data()) + 12, 0x7fffffffu);
+    // 2^30 x 2^30 records of 16 bytes are 2^64 bytes: a header alone must
+    // not pass for them.
+    std::string wrapping = bytes.substr(0, standin::kFaroHeaderSize);
+    standin::put<uint32_t>(reinterpret_cast<unsigned char*>(wrapping.data()) + 12, 1u << 30);
+    standin::put<uint32_t>(reinterpret_cast<unsigned char*>(wrapping.data()) + 16, 1u << 30);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"maker", std::string("LSV2\0\0\0\0 real maker file bytes", 30)},
         {"short", bytes.substr(0, 40)},
         {"truncated", bytes.substr(0, bytes.size() - 1)},
         {"longer", bytes + "x"},
         {"huge", huge},
+        {"wrapping", wrapping},
         {"empty", ""},
     };
     Com com;
@@ -292,6 +298,14 @@ TEST(PtzStandIn, ReadsPointsAndRaisesOnEveryFailure)
     std::string cut = readBytes(path);
     writeBytes(dir.file("cut.ptz"), cut.substr(0, cut.size() - 1));
     reader.Open(dir.file("cut.ptz").c_str(), PtzReadDefault);
+    EXPECT_THROW(reader.ReadHeader(), PtzError);
+    // 429509837 x 2147418113 records of 20 bytes are 2^64 + 4 bytes: four
+    // bytes after the header must not pass for them.
+    std::string wrapping = cut.substr(0, standin::kPtzHeaderSize) + std::string(4, '\0');
+    standin::put<uint32_t>(reinterpret_cast<unsigned char*>(wrapping.data()) + 12, 429509837u);
+    standin::put<uint32_t>(reinterpret_cast<unsigned char*>(wrapping.data()) + 16, 2147418113u);
+    writeBytes(dir.file("wrapping.ptz"), wrapping);
+    reader.Open(dir.file("wrapping.ptz").c_str(), PtzReadDefault);
     EXPECT_THROW(reader.ReadHeader(), PtzError);
 
     reader.Open(path.c_str(), PtzReadDefault);
