@@ -82,10 +82,12 @@ int PyxDunmore3DD::convert()
                 readTransform(transform);
                 writer.setTransform(transform);
                 writer.setSize(lines, points);
-                writer.beginBlocks(100, getOutputFileName());
+                writer.beginBlocks(gridBlockLines(lines, points), getOutputFileName());
                 ReaderProgress progress(0);
                 bool accepted = true;
-                for (int i = 0; i < lines && accepted; ++i)
+                // A grid without points has nothing to read, however many
+                // empty lines its header names.
+                for (int i = 0; i < lines && points > 0 && accepted; ++i)
                     for (int j = 0; j < points && accepted; ++j) {
                         const int number = i * points + j;
                         int status = 0;

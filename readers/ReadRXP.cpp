@@ -73,7 +73,9 @@ void ReadRXP::onTarget(int kind)
     if (currentLine_ < 0)
         openLine();   // targets before the first line start
     const scanlib::target& t = targets.back();
-    const float d = std::fabs(t.reflectance);
+    // A reflectance that is no finite number counts as none: an infinite one
+    // as the largest would make every intensity 0 x infinity.
+    const float d = std::isfinite(t.reflectance) ? std::fabs(t.reflectance) : NAN;
     if (pass_ == 0) {
         if (d > largestMagnitude_)
             largestMagnitude_ = d;

@@ -65,6 +65,14 @@ private:
     int last_;
 };
 
+// The scan lines the grid writer holds at a time: 100, or none for a grid
+// without points, whose other size may then be anything up to 2^31 - 1 and
+// must not size a block that would hold nothing.
+inline uint32_t gridBlockLines(int64_t lines, int64_t pointsPerLine)
+{
+    return lines > 0 && pointsPerLine > 0 ? 100u : 0u;
+}
+
 // Removes a grid left unfinished by a refused point, so that no file that
 // looks like a grid but is none stays behind.
 void removeUnfinishedGrid(const std::string& path);

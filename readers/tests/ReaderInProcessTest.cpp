@@ -10,8 +10,10 @@
 #include "platform/StandInScanWriter.h"
 #include "readers/PyxCalder.h"
 #include "readers/PyxDunmore3DD.h"
+#include "readers/PyxDunmoreRXP.h"
 #include "readers/PyxElvetta.h"
 
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -150,4 +152,36 @@ TEST(ElvettaLibrary, ReadsColumnAfterColumn)
     CPtzReader::setReadPointObserver({});
     const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}};
     EXPECT_EQ(calls, expected);
+}
+
+TEST(BrisantReflectance, InfiniteReflectanceCountsAsNoneAndLeavesTheScaleToFiniteOnes)
+{
+    TempDir dir;
+    const std::string scan = dir.file("scan.rxp");
+    const float inf = std::numeric_limits<float>::infinity();
+    {
+        RxpStandInWriter w(scan);
+        w.lineStartUp();
+        w.shot({{1, 0, 0, inf}});
+        w.shot({{2, 0, 0, 0.5f}});      // the largest finite magnitude
+        w.shot({{3, 0, 0, 0.25f}});
+        w.shot({{4, 0, 0, -inf}, {5, 0, 0, 1}});
+        ASSERT_TRUE(w.finish());
+    }
+    const std::string out = dir.file("scan.xyz");
+    {
+        CapturedOutput captured;
+        PyxDunmoreRXP reader(scan, out, false);
+        EXPECT_EQ(reader.convert(), 0);
+    }
+    Grid g;
+    readGrid(out, g);
+    ASSERT_TRUE(g.valid);
+    ASSERT_EQ(g.lines, 1);
+    ASSERT_EQ(g.points, 4);
+    const int expected[] = {0, 0, 8192, 0};
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(g.at(0, j).x, float(j + 1)) << j;
+        EXPECT_EQ(g.at(0, j).intensity, expected[j]) << j;
+    }
 }
