@@ -37,9 +37,13 @@ QString translated(const std::string& text)
     return QCoreApplication::translate("EntityListViewItem", text.c_str());
 }
 
+// Rows whose entity is a components-browser entry (the connector row's is the
+// owning object, itself an entry).
 bool isEntryKind(int kind)
 {
-    return (kind >= 110 && kind <= 116) || kind == 120 || kind == 126 || kind == 128;
+    return kind == 104 || (kind >= 106 && kind <= 108) || (kind >= 110 && kind <= 116) || kind == 120 ||
+           kind == 126 || kind == 128 || (kind >= 130 && kind <= 134) || kind == 136 || kind == 150 ||
+           kind == 151;
 }
 
 }  // namespace

@@ -135,6 +135,23 @@ TEST_F(BrowserTest, DeleteOnATargetAsksNothingAndOnAScanAsksFirst)
     EXPECT_EQ(list.topLevelItemCount(), 0);
 }
 
+TEST_F(BrowserTest, EntriesOutlivingTheirListForgetTheirRows)
+{
+    auto scan = std::make_unique<KindEntry>(106, 3, "scan");
+    auto info = std::make_unique<CompBrowserInfoItem>(std::vector<std::string>{"Name", "pipe"}, 130);
+    {
+        GenericListView list(nullptr, nullptr, browserPageRole, nullptr, "scans");
+        for (CompBrowserEntry* entry : {static_cast<CompBrowserEntry*>(scan.get()),
+                                        static_cast<CompBrowserEntry*>(info.get())}) {
+            entry->setListView(&list);
+            entry->idItem();
+            ASSERT_NE(entry->getTreeItem(), nullptr);
+        }
+    }
+    EXPECT_EQ(scan->getTreeItem(), nullptr);
+    EXPECT_EQ(info->getTreeItem(), nullptr);
+}
+
 TEST_F(BrowserTest, OutsideRegistrationATargetGetsNoRowAndTheScanIsSorted)
 {
     setCurrentTaskEntry(pipeworkTask);
