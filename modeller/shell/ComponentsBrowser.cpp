@@ -372,7 +372,10 @@ void clearObjectInfoFor(const void* object)
         auto* row = dynamic_cast<EntityListViewItem*>(list->topLevelItem(i));
         if (!row || !row->entity)
             continue;
-        if (row->entity == object || (belongs && belongs(row->entity, object))) {
+        // Connector rows hold the object itself; other rows name it in their second column.
+        auto* infoRow = dynamic_cast<CompBrowserInfoItem*>(static_cast<CompBrowserEntry*>(row->entity));
+        const bool named = row->kind >= 130 && row->kind <= 134 && infoRow && infoRow->getLinkedEntry() == object;
+        if (row->entity == object || named || (belongs && belongs(row->entity, object))) {
             info->clearInfoRows();
             return;
         }

@@ -304,6 +304,26 @@ TEST_F(BrowserTest, ObjectInfoTextGivesOneRowPerTriple)
     EXPECT_EQ(list->getPopupMenus().size(), 2u);
 }
 
+TEST_F(BrowserTest, ObjectInfoIsClearedForTheObjectItShows)
+{
+    ComponentsBrowser browser(&mainWindow, 248, 572, nullptr, nullptr);
+    KindEntry shown(110, 4, "pipe"), other(110, 4, "vessel");
+    registerLiveObject(&shown);
+    registerLiveObject(&other);
+    char address[32];
+    std::snprintf(address, sizeof address, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&shown)));
+    showObjectInfoText(std::string("Address,130,") + address + ",Length,131,2.5", false);
+    GenericListView* list = browser.getInfoPage()->getListView();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    clearObjectInfoFor(&other);
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    clearObjectInfoFor(&shown);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    unregisterLiveObject(&shown);
+    unregisterLiveObject(&other);
+}
+
 TEST_F(BrowserTest, FrameColourFollowsTheTabAndDoubleClickRaises)
 {
     static std::vector<bool> raises;
