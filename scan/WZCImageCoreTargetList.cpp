@@ -57,7 +57,10 @@ int WZCImageCore::saveTargetFile(const std::string& path)
         if (!file.isOpen())
             return statusCode = report(ScanCannotWrite, lastComponent(path));
         QDataStream stream(&file.device());
+        // The target file's layout: big-endian, 4-byte floats.
+        stream.setVersion(QDataStream::Qt_3_3);
         stream.setByteOrder(QDataStream::BigEndian);
+        stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
         stream << qint32(targets.size());
         for (const auto& [name, t] : targets)
             t.writeRecord(stream);
