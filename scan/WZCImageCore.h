@@ -238,6 +238,9 @@ public:
     void windowForSize(int line, int row, double size, int& columns, int& rows);
     Vector targetDirection(const std::string& name);
     int maskCodeAt(int line, int row);
+    // 246 for a pixel that the combined mask hides and a clip mask (kind 7)
+    // clears; else 0. The bubble writers mark such pixels.
+    uint8_t kind7MaskCode(int column, int row);
     int clipCodeAt(int line, int row);
     // The raw line a column was decoded from: a two-sided scan's front and
     // back column of one line answer the same index.
