@@ -2,13 +2,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <zlib.h>
 
+struct libdeflate_decompressor;
+
 // Inflates scan-line blocks (zlib header, deflate data ended by a full
-// flush, usually no trailer) with one zlib stream that is reset between
-// blocks instead of being set up and torn down for each line. A block is
-// good when it yields exactly the expected number of bytes without a data
-// error, the same verdict as a fresh stream gives.
+// flush, usually no trailer). A block is good when it yields exactly the
+// expected number of bytes without a data error, the verdict a fresh zlib
+// stream gives; that verdict is the contract, whatever decoder runs.
+//
+// Most blocks go through libdeflate, which is markedly faster than zlib but
+// wants a whole stream and forgives some invalid data that zlib rejects
+// (length symbols 286/287, oversized code counts, some incomplete codes).
+// So it is only trusted on blocks shaped as our writer makes them, and its
+// result is accepted only when it used every byte; anything else goes to
+// one reused zlib stream, which then decides.
 class LineInflater {
 public:
     LineInflater();
@@ -18,10 +27,19 @@ public:
 
     bool inflate(const uint8_t* block, size_t length, void* out, size_t expectedBytes);
 
+    // Only the zlib path, for comparison and for blocks of unusual shape.
+    bool inflateWithZlib(const uint8_t* block, size_t length, void* out, size_t expectedBytes);
+
     // The calling thread's inflater, made on first use.
     static LineInflater& forThisThread();
 
 private:
+    bool inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes);
+
     z_stream stream;
     bool ready = false;
+    libdeflate_decompressor* fast = nullptr;
+    // The block's deflate data with a closing block appended; grows to the
+    // longest block seen, so lines are not allocated one by one.
+    std::vector<uint8_t> scratch;
 };

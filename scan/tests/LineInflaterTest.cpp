@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 #include <zlib.h>
 
@@ -27,14 +29,95 @@ std::vector<uint8_t> finishedStream(const std::vector<uint16_t>& samples) {
     return block;
 }
 
+// Hand-made deflate data, for shapes zlib's deflate never writes.
+struct BitWriter {
+    std::vector<uint8_t> bytes{0x78, 0x9C};
+    int used = 8;
+    void bits(unsigned value, int count) {  // least significant bit first
+        for (int i = 0; i < count; ++i) {
+            if (used == 8) {
+                bytes.push_back(0);
+                used = 0;
+            }
+            bytes.back() |= uint8_t(((value >> i) & 1) << used++);
+        }
+    }
+    void code(unsigned value, int count) {  // Huffman codes: most significant bit first
+        for (int i = count - 1; i >= 0; --i) bits((value >> i) & 1, 1);
+    }
+    void fixedSymbol(unsigned s) {
+        if (s < 144) code(0x30 + s, 8);
+        else if (s < 256) code(0x190 + s - 144, 9);
+        else if (s < 280) code(s - 256, 7);
+        else code(0xC0 + s - 280, 8);
+    }
+    void alignedBytes(std::initializer_list<uint8_t> b) {
+        used = 8;
+        for (uint8_t v : b) bytes.push_back(v);
+    }
+    void flush() {
+        bits(0, 3);
+        alignedBytes({0x00, 0x00, 0xFF, 0xFF});
+    }
+};
+
+// Fixed codes: one 'a' and a 258-byte copy of it, coded as `lengthSymbol`
+// with distance 1. 286 and 287 are not valid symbols; 285 is length 258.
+std::vector<uint8_t> fixedCopyBlock(unsigned lengthSymbol) {
+    BitWriter w;
+    w.bits(0, 1);
+    w.bits(1, 2);
+    w.fixedSymbol('a');
+    w.fixedSymbol(lengthSymbol);
+    w.code(0, 5);
+    w.fixedSymbol(256);
+    w.flush();
+    return w.bytes;
+}
+
+// A final stored block of `size` bytes whose last `missing` bytes are gone.
+std::vector<uint8_t> cutStoredBlock(const std::vector<uint8_t>& data, size_t missing) {
+    BitWriter w;
+    w.bits(1, 1);
+    w.bits(0, 2);
+    const unsigned n = unsigned(data.size());
+    w.alignedBytes({uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+    w.bytes.insert(w.bytes.end(), data.begin(), data.end() - long(missing));
+    return w.bytes;
+}
+
+struct Outcome {
+    bool good;
+    std::vector<uint8_t> bytes;
+};
+
+Outcome freshZlib(const std::vector<uint8_t>& block, size_t expected) {
+    Outcome o{false, std::vector<uint8_t>(expected, 0)};
+    o.good = inflateFlushedBlock(block.data(), block.size(), o.bytes.data(), expected);
+    return o;
+}
+
+Outcome reused(LineInflater& inflater, const std::vector<uint8_t>& block, size_t expected) {
+    Outcome o{false, std::vector<uint8_t>(expected, 0)};
+    o.good = inflater.inflate(block.data(), block.size(), o.bytes.data(), expected);
+    return o;
+}
+
+std::vector<uint16_t> noisySamples(unsigned seed, size_t count) {
+    std::mt19937 random(seed);
+    std::vector<uint16_t> samples(count);
+    for (uint16_t& s : samples) s = uint16_t(random() % 4000);
+    return samples;
+}
+
 }  // namespace
 
-// One stream serves every block in turn: a bad block must not spoil the
-// verdict on the next, and every verdict is the one a fresh stream gives.
+// One inflater serves every block in turn: a bad block must not spoil the
+// verdict on the next, and every verdict (and the bytes of a good block) is
+// the one a fresh zlib stream gives, whichever decoder handled the block.
 TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets) {
-    std::mt19937 random(3);
-    std::vector<uint16_t> samples(900);
-    for (uint16_t& s : samples) s = uint16_t(random() % 4000);
+    const std::vector<uint16_t> samples = noisySamples(3, 900);
+    const size_t lineBytes = samples.size() * 2;
     const std::vector<uint8_t> flushed = flushedBlock(samples);
     const std::vector<uint8_t> finished = finishedStream(samples);
     std::vector<uint8_t> badTrailer = finished;
@@ -44,35 +127,91 @@ TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets) {
     const std::vector<uint8_t> cut(flushed.begin(), flushed.begin() + long(flushed.size() / 2));
     std::vector<uint8_t> badHeader = flushed;
     badHeader[1] ^= 0x01;
+    std::vector<uint8_t> dictionaryHeader = flushed;
+    dictionaryHeader[1] = 0xBB;  // 0x78BB: check value right, preset dictionary asked for
+    std::vector<uint8_t> tooManyCodes = flushed;
+    tooManyCodes[2] |= 0xF0;  // 287 or 288 literal/length codes: zlib refuses them
+
+    std::vector<uint8_t> plain(259, 'a');
+    std::vector<uint8_t> stored(300);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 7);
 
     struct Case {
         const char* name;
-        const std::vector<uint8_t>* block;
+        std::vector<uint8_t> block;
+        size_t expected;
         bool good;
     };
     const Case cases[] = {
-        {"flushed block", &flushed, true},
-        {"finished stream with its checksum", &finished, true},
-        {"finished stream with a wrong checksum", &badTrailer, false},
-        {"corrupt deflate data", &corrupt, false},
-        {"block cut short", &cut, false},
-        {"bad zlib header", &badHeader, false},
+        {"flushed block", flushed, lineBytes, true},
+        {"finished stream with its checksum", finished, lineBytes, true},
+        {"finished stream with a wrong checksum", badTrailer, lineBytes, false},
+        {"corrupt deflate data", corrupt, lineBytes, false},
+        {"block cut short", cut, lineBytes, false},
+        {"bad zlib header", badHeader, lineBytes, false},
+        {"header asking for a dictionary", dictionaryHeader, lineBytes, false},
+        {"too many literal/length codes", tooManyCodes, lineBytes, false},
+        {"block longer than the line", flushed, lineBytes - 6, true},
+        {"block shorter than the line", flushed, lineBytes + 2, false},
+        {"fixed codes", fixedCopyBlock(285), plain.size(), true},
+        {"fixed codes with length symbol 286", fixedCopyBlock(286), plain.size(), false},
+        {"fixed codes with length symbol 287", fixedCopyBlock(287), plain.size(), false},
+        {"final stored block missing five bytes", cutStoredBlock(stored, 5), stored.size(), false},
+        {"final stored block missing one byte", cutStoredBlock(stored, 1), stored.size(), false},
+        {"whole final stored block", cutStoredBlock(stored, 0), stored.size(), true},
+        {"empty block", {}, lineBytes, false},
     };
     LineInflater inflater;
-    std::vector<uint16_t> out(samples.size());
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
-            std::fill(out.begin(), out.end(), 0);
-            const bool fresh =
-                inflateFlushedBlock(c.block->data(), c.block->size(), out.data(), out.size() * 2);
-            std::fill(out.begin(), out.end(), 0);
-            const bool reused =
-                inflater.inflate(c.block->data(), c.block->size(), out.data(), out.size() * 2);
-            EXPECT_EQ(reused, c.good) << c.name;
-            EXPECT_EQ(reused, fresh) << c.name;
-            if (c.good) {
-                EXPECT_EQ(out, samples) << c.name;
+            const Outcome fresh = freshZlib(c.block, c.expected);
+            const Outcome ours = reused(inflater, c.block, c.expected);
+            EXPECT_EQ(ours.good, c.good) << c.name;
+            EXPECT_EQ(ours.good, fresh.good) << c.name;
+            if (fresh.good && ours.good) {
+                EXPECT_EQ(ours.bytes, fresh.bytes) << c.name;
             }
         }
     }
+    const Outcome line = reused(inflater, flushed, lineBytes);
+    EXPECT_EQ(0, std::memcmp(line.bytes.data(), samples.data(), lineBytes));
+}
+
+// Damaged copies of real line blocks (flipped bits, overwritten or lost
+// bytes, cuts, bytes added): the verdict and the bytes are zlib's.
+TEST(LineInflater, DamagedBlocksGetZlibsVerdict) {
+    std::mt19937 random(11);
+    LineInflater inflater;
+    int good = 0, broken = 0;
+    for (unsigned line = 0; line < 8; ++line) {
+        std::vector<uint16_t> samples = noisySamples(line, 700 + 97 * line);
+        // Some lines with long runs, so matches and short codes are exercised.
+        if (line % 2) for (size_t i = 0; i < samples.size(); i += 3) samples[i] = 0;
+        const std::vector<uint8_t> block = flushedBlock(samples);
+        const size_t lineBytes = samples.size() * 2;
+        for (int trial = 0; trial < 400; ++trial) {
+            std::vector<uint8_t> damaged = block;
+            const size_t at = random() % damaged.size();
+            switch (trial % 5) {
+            case 0: damaged[at] ^= uint8_t(1u << (random() % 8)); break;
+            case 1: damaged[at] = uint8_t(random()); break;
+            case 2: damaged.resize(at); break;
+            case 3: damaged.erase(damaged.begin() + long(at)); break;
+            case 4: damaged.insert(damaged.begin() + long(at), uint8_t(random())); break;
+            }
+            const size_t expected = trial % 7 == 0 ? lineBytes - 2 : lineBytes;
+            const Outcome fresh = freshZlib(damaged, expected);
+            const Outcome ours = reused(inflater, damaged, expected);
+            ASSERT_EQ(ours.good, fresh.good) << "line " << line << " trial " << trial;
+            if (fresh.good) {
+                ASSERT_EQ(ours.bytes, fresh.bytes) << "line " << line << " trial " << trial;
+                ++good;
+            } else {
+                ++broken;
+            }
+        }
+    }
+    // Both kinds of verdict were really compared.
+    EXPECT_GT(good, 100);
+    EXPECT_GT(broken, 100);
 }
