@@ -10,6 +10,7 @@
 #include "ProgramFonts.h"
 #include "RunLog.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -709,6 +710,7 @@ void GenericListView::mousePressEvent(QMouseEvent* event)
 {
     listButtonDown = true;
     const QPoint position = event->position().toPoint();
+    pressPosition_ = position;
     auto* item = dynamic_cast<EntityListViewItem*>(itemAt(position));
     const int column = columnAt(position.x());
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -725,6 +727,9 @@ void GenericListView::mousePressEvent(QMouseEvent* event)
                 selectRange(anchor_, item);
             } else {
                 selectListItem(1, item, event->globalPosition().toPoint(), column);
+                // A plain click selects this row alone.
+                if (selectionOwner && (selectionList.size() != 1 || selectionList.front() != item))
+                    cancelSelections();
                 if (!item->isSelected())
                     item->setSelected(true);
                 anchor_ = item;
@@ -774,7 +779,11 @@ void GenericListView::mouseMoveEvent(QMouseEvent* event)
     }
     if (dragArmed) {
         startDrag(false);
-    } else if (listButtonDown && (event->buttons() & Qt::LeftButton)) {
+    } else if (listButtonDown && (event->buttons() & Qt::LeftButton) &&
+               (event->position().toPoint() - pressPosition_).manhattanLength() >=
+                   QApplication::startDragDistance()) {
+        // A pressed pointer that travels drops the selection (a hand's
+        // jitter during a click does not).
         cancelSelections();
     }
 }

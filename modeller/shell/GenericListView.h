@@ -180,6 +180,7 @@ private:
     EntityListViewItem* anchor_ = nullptr;
     GenericPopupMenu* lastShownMenu_ = nullptr;
     bool dying_ = false;
+    QPoint pressPosition_;
 };
 
 // Null-safe functions through which other modules drive a list.

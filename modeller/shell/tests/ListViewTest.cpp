@@ -110,6 +110,12 @@ TEST_F(ListViewTest, StatusCountsTheSelectionAndASecondListTakesItOver)
     EXPECT_EQ(listSelectionCount(), 3);
     EXPECT_EQ(GenericListView::selectionOwner, first.get());
 
+    // A plain click starts over with its own row.
+    QTest::mouseClick(first->viewport(), Qt::LeftButton, {}, at(first.get(), rows[1]));
+    EXPECT_EQ(listSelectionCount(), 1);
+    EXPECT_TRUE(rows[1]->isSelected());
+    EXPECT_FALSE(rows[0]->isSelected());
+
     other->setSelected(true);
     EXPECT_EQ(GenericListView::selectionOwner, second.get());
     EXPECT_EQ(listSelectionCount(), 1);
