@@ -223,6 +223,18 @@ TEST_F(Launcher, PtxScansAndListsAreConvertedHereWithTheirOwnCodes)
     }
 }
 
+TEST_F(Launcher, OtherFormatsGoToTheirReaderAndAnEmptyLauncherStartsNothing)
+{
+    reader("prog/calder", "exit 2");
+    EXPECT_EQ(convertThirdPartyScan(dir.file("scan.FLS"), dir.file("out.xyz"), false), 2);
+
+    ExeLauncher idle;
+    idle.launch({"-d"});
+    EXPECT_FALSE(idle.isFinished());
+    EXPECT_EQ(idle.exitCode(), 0);
+    EXPECT_EQ(idle.process()->state(), QProcess::NotRunning);
+}
+
 TEST_F(Launcher, FiltersListTheOwnFormatsAndTheReadersPresent)
 {
     EXPECT_EQ(readerFileFilters(),
