@@ -1,5 +1,6 @@
-// Reads back every input kept from fuzzing the options file and the
-// transformations report: each must give a clean answer.
+// Reads back every input kept from fuzzing the options file, the
+// transformations report and the photograph placement file: each must give a
+// clean answer.
 
 #include "ProcessorFilesExercise.h"
 
@@ -38,4 +39,9 @@ TEST(ProcessorFilesCorpus, EveryKeptOptionsFileReadsCleanly)
 TEST(ProcessorFilesCorpus, EveryKeptTransformsReportReadsCleanly)
 {
     EXPECT_GE(readProcessorCorpus("transforms_file", exerciseTransformsBytes), 1);
+}
+
+TEST(ProcessorFilesCorpus, EveryKeptPlacementFileReadsCleanly)
+{
+    EXPECT_GE(readProcessorCorpus("data_file", exerciseDataFileBytes), 1);
 }

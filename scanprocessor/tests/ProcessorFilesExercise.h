@@ -1,8 +1,10 @@
 #pragma once
 
-// Writes arbitrary bytes as the processor's options file and as a
-// "transforms.txt" report and reads them: every read must end cleanly.
+// Writes arbitrary bytes as the processor's options file, a
+// "transforms.txt" report and a photograph's ".data" file and reads them:
+// every read must end cleanly.
 
+#include "scanprocessor/ColourGenerationHelper.h"
 #include "scanprocessor/GlobalOptionsFileParser.h"
 #include "scanprocessor/ScanWorldTransforms.h"
 
@@ -67,4 +69,25 @@ inline int exerciseTransformsBytes(const uint8_t* data, std::size_t size)
     const bool read = readScanWorldTransforms(suitePath(file), map);
     std::remove(file.c_str());
     return read ? int(map.size()) : -1;
+}
+
+// Answers 1 when the file was read, after mapping a few pixels with it.
+inline int exerciseDataFileBytes(const uint8_t* data, std::size_t size)
+{
+    static const std::string file = processorExerciseFile("data_exercise_");
+    if (!writeProcessorExerciseFile(file, data, size))
+        return -1;
+    ColourGenerationHelper helper;
+    const bool read = helper.readDataFile(suitePath(file));
+    std::remove(file.c_str());
+    helper.QImage::operator=(QImage(7, 5, QImage::Format_RGB32));
+    helper.fill(0u);
+    helper.generatingInColour = true;
+    helper.scanColumns = 20;
+    helper.rowOffset = helper.xOrigin;
+    unsigned sum = 0;
+    for (int c : {-1000000, -1, 0, 3, 19, 1000000})
+        for (int r : {-5, 0, 4, 99})
+            sum += helper.getColourAtPixel(c, r, 1, true) + helper.getColourIndexAtPixel(c, r, 1, false);
+    return read && sum != 0xFFFFFFFFu ? 1 : 0;
 }
