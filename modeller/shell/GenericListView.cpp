@@ -771,14 +771,14 @@ void GenericListView::mouseMoveEvent(QMouseEvent* event)
         return;
     if (role == browserPageRole) {
         if (dragArmed && !selectionList.empty()) {
-            startDrag(true);
+            beginEntityDrag(true);
             return;
         }
         hoverTip(event->position().toPoint());
         return;
     }
     if (dragArmed) {
-        startDrag(false);
+        beginEntityDrag(false);
     } else if (listButtonDown && (event->buttons() & Qt::LeftButton) &&
                (event->position().toPoint() - pressPosition_).manhattanLength() >=
                    QApplication::startDragDistance()) {
@@ -788,7 +788,7 @@ void GenericListView::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void GenericListView::startDrag(bool asText)
+void GenericListView::beginEntityDrag(bool asText)
 {
     dragArmed = false;
     auto* mime = new QMimeData;

@@ -153,7 +153,7 @@ private:
     void popUp(GenericPopupMenu* menu, const QPoint& position);
     GenericPopupMenu* menuAt(const std::vector<GenericPopupMenu*>& menus, int index) const;
     const std::vector<GenericPopupMenu*>* menuSet();
-    void startDrag(bool asText);
+    void beginEntityDrag(bool asText);
     void clearDragObjects();
     void hoverTip(const QPoint& viewportPos);
     void selectRange(EntityListViewItem* from, EntityListViewItem* to);
