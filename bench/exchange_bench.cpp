@@ -13,7 +13,6 @@
 #include <cstring>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,8 +78,9 @@ void BM_PtxFromChars(benchmark::State& state)
     const std::string input = ptxFile();
     std::vector<float> points(3 * std::size_t(kColumns) * kRows);
     for (auto _ : state) {
+        std::string text(std::size_t(fileBytes(input)), '\0');
         std::ifstream in(input, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        in.read(text.data(), std::streamsize(text.size()));
         const char* p = text.data();
         const char* end = p + text.size();
         for (int h = 0; h < 10; ++h)
