@@ -178,7 +178,9 @@ public:
     static bool readTargetFileBytes(const QByteArray& bytes, std::vector<TargetPos>& out);
     static QByteArray targetFileBytes(const TargetTable& table);
     int loadTargets(const std::string& path) { return loadTargetFile(path, true); }
-    int saveTargetFile(const std::string& path);
+    // The plain target file: count and records of the target table, no
+    // listing (the modelling program's saveTargetFile writes both).
+    int writeTargetFile(const std::string& path);
     int saveTargetsIfWritten(const std::string& path);
     bool addShiftedTargets(Vector v);
     bool getUsedTargetPositions(int& count, Vector*& positions);

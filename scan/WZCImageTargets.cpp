@@ -210,7 +210,7 @@ int WZCImage::loadTargetFile(const std::string& path, bool stored)
     return ScanOperationSuccessful;
 }
 
-int WZCImage::saveTargetFile(const std::string& path)
+int WZCImage::writeTargetFile(const std::string& path)
 {
     ReplaceFile file(path);
     const QByteArray bytes = targetFileBytes(getTargets());
@@ -224,7 +224,7 @@ int WZCImage::saveTargetFile(const std::string& path)
 
 int WZCImage::saveTargetsIfWritten(const std::string& path)
 {
-    const int status = saveTargetFile(path);
+    const int status = writeTargetFile(path);
     if (status == ScanWritten) {
         TargetTable& stored = getExtraTargets();
         stored.clear();

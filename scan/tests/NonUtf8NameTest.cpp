@@ -132,7 +132,7 @@ std::vector<Case> cases()
          [](const std::string& p) {
              WZCImage scan;
              makeScan(scan, 10, 10);
-             return scan.saveTargetFile(p) == ScanWritten;
+             return scan.writeTargetFile(p) == ScanWritten;
          },
          [](const std::string& p) {
              WZCImage other;

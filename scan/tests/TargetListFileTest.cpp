@@ -71,7 +71,7 @@ TEST(TargetListFile, NamesOfTheFileAndItsListing)
         WZCImage scan;
         makeScan(scan, 6, 4);
         scan.getTargets().clear();
-        EXPECT_EQ(scan.WZCImageCore::saveTargetFile(d + c.given), ScanWritten) << c.given;
+        EXPECT_EQ(scan.saveTargetFile(d + c.given), ScanWritten) << c.given;
         EXPECT_TRUE(exists(d + c.file)) << c.file;
         EXPECT_TRUE(exists(d + c.listing)) << c.listing;
         // An empty target list: a count of 0 and a listing without heading.

@@ -510,7 +510,7 @@ TEST(WZCImageTargets, LoadAndSaveTargetFiles)
     EXPECT_EQ(messages.last, "Could not open file 'none.tgt' ");
     writeBytes(dir.path() + "/bad.tgt", QByteArray("\0\0\1\0abc", 7));
     EXPECT_EQ(other.loadTargetFile((dir.path() + "/bad.tgt").toStdString(), false), ScanLengthMismatch);
-    EXPECT_EQ(scan.saveTargetFile((dir.path() + "/no/such/dir/t.tgt").toStdString()), ScanCannotWrite);
+    EXPECT_EQ(scan.writeTargetFile((dir.path() + "/no/such/dir/t.tgt").toStdString()), ScanCannotWrite);
 }
 
 // ---- display ---------------------------------------------------------------------
