@@ -315,3 +315,48 @@ TEST(XYZImageJoin, OneCoreAnsweredThroughBothBases)
     EXPECT_EQ(asInterface.readAsciiScanScaled("/no/such/file.asc", 1.0), 14);
     EXPECT_FALSE(asInterface.isOperationSuccessful());
 }
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define POINT_READERS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POINT_READERS_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(PointRecordsFile, FailedAllocationKeepsTheGrid)
+{
+#ifdef POINT_READERS_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer needs more address space than this test leaves";
+#else
+    QTemporaryDir dir;
+    // A sparse file of 2 GB: 100 million records, 1.4 GB of arrays.
+    const std::string big = (dir.path() + "/big.points").toStdString();
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp((int64_t(2) << 30) - 1);
+        out.put('\0');
+    }
+    const std::string small = writeFile(dir, "s.ptx", ptxHeader("2\n1\n") + "1 2 3 0.5\n4 5 6 0.5\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        XYZim grid;
+        if (grid.readPtxFile(small) != 15)
+            _exit(10);
+        rlimit limit{size_t(1) << 30, size_t(1) << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        const int answer = grid.readPointRecords(big);
+        const bool kept = grid.getSizeX() == 2 && grid.getPointArray()[3] == 4.0f;
+        _exit(answer == 29 && grid.getStatus() == 29 && kept ? 0 : 11);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
