@@ -48,11 +48,14 @@ void trace(const std::string& line)
         hooks.trace(line);
 }
 
-std::string addressText(const void* p)
+// Builds the line only when someone listens: entries are made in numbers.
+void traceWithAddress(const char* text, const void* p)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%p", p);
-    return text;
+    if (!hooks.trace)
+        return;
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", p);
+    hooks.trace(std::string(text) + address);
 }
 
 bool isTargetKind(int kind)
@@ -76,7 +79,7 @@ CompBrowserHooks& compBrowserHooks()
 
 CompBrowserEntry::CompBrowserEntry(CompBrowserEntry* parentEntry) : parent(parentEntry)
 {
-    trace("CompBrowserEntry::CompBrowserEntry(CompBrowserEntry *parentEnt) " + addressText(this));
+    traceWithAddress("CompBrowserEntry::CompBrowserEntry(CompBrowserEntry *parentEnt) ", this);
     if (!browserMenusBuilt)
         buildBrowserMenus();
 }
@@ -84,12 +87,13 @@ CompBrowserEntry::CompBrowserEntry(CompBrowserEntry* parentEntry) : parent(paren
 CompBrowserEntry::CompBrowserEntry(const CompBrowserEntry& right)
     : parentKind(right.parentKind), parent(right.parent), listView(right.listView)
 {
-    trace("CompBrowserEntry::CompBrowserEntry( const CompBrowserEntry &right ) " + addressText(this));
+    traceWithAddress("CompBrowserEntry::CompBrowserEntry( const CompBrowserEntry &right ) ", this);
 }
 
 CompBrowserEntry& CompBrowserEntry::operator=(const CompBrowserEntry& right)
 {
-    trace("CompBrowserEntry::operator= ");
+    if (hooks.trace)
+        trace("CompBrowserEntry::operator= ");
     if (this != &right) {
         parentKind = right.parentKind;
         parent = right.parent;
@@ -99,7 +103,7 @@ CompBrowserEntry& CompBrowserEntry::operator=(const CompBrowserEntry& right)
 
 CompBrowserEntry::~CompBrowserEntry()
 {
-    trace("CompBrowserEntry::~CompBrowserEntry( void ) " + addressText(this));
+    traceWithAddress("CompBrowserEntry::~CompBrowserEntry( void ) ", this);
     if (treeItem && hooks.deleteTreeItem)
         hooks.deleteTreeItem(treeItem);
     treeItem = nullptr;
@@ -189,7 +193,8 @@ void CompBrowserEntry::setParentEntry(CompBrowserEntry* entry)
 
 int CompBrowserEntry::idItem()
 {
-    trace("Global3DEntity::idItem()");
+    if (hooks.trace)
+        trace("Global3DEntity::idItem()");
     const int kind = getKind();
     if (parentKind == 0 && (isTargetKind(kind) || kind == 128 || kind == 150 || kind == 151))
         entryIconCallback = refreshEntryItemIcon;
@@ -198,9 +203,11 @@ int CompBrowserEntry::idItem()
 
 int CompBrowserEntry::linkCallCmpBrsr(int table, int item)
 {
-    std::ostringstream line;
-    line << "CompBrowserEntry::linkCallCmpBrsr ==> table = " << table << "; item = " << item;
-    trace(line.str());
+    if (hooks.trace) {
+        std::ostringstream line;
+        line << "CompBrowserEntry::linkCallCmpBrsr ==> table = " << table << "; item = " << item;
+        trace(line.str());
+    }
     switch (table) {
     case 0:
         if (getEntryType() != 1) {

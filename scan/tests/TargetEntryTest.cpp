@@ -400,3 +400,25 @@ TEST(RandomUnit, StaysWithinZeroAndOne)
     seedRandomUnit(7);
     EXPECT_EQ(randomUnit(), first);
 }
+
+TEST(BrowserEntry, TraceLinesOnlyWhenSomeoneListens)
+{
+    FakeBrowser fake;
+    static std::vector<std::string> lines;
+    lines.clear();
+    {
+        CompBrowserEntry quiet;
+    }
+    EXPECT_TRUE(lines.empty());
+    compBrowserHooks().trace = [](const std::string& line) { lines.push_back(line); };
+    {
+        CompBrowserEntry entry;
+        CompBrowserEntry copy(entry);
+        copy.linkCallCmpBrsr(4, 7);
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].rfind("CompBrowserEntry::CompBrowserEntry(CompBrowserEntry *parentEnt) 0x", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("CompBrowserEntry::CompBrowserEntry( const CompBrowserEntry &right ) 0x", 0), 0u);
+    EXPECT_EQ(lines[2], "CompBrowserEntry::linkCallCmpBrsr ==> table = 4; item = 7");
+    EXPECT_EQ(lines[4].rfind("CompBrowserEntry::~CompBrowserEntry( void ) 0x", 0), 0u);
+}
