@@ -547,7 +547,7 @@ public:
     std::size_t consumed() const { return pos_; }
 
 private:
-    std::string* out_ = nullptr;
+    [[maybe_unused]] std::string* out_ = nullptr;  // callers read the contents through file_interface_contents
     std::string body_;
     std::string id_;
     int32_t header_[4] = {0, 0, 0, 0};

@@ -304,7 +304,6 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
                 f0 = c.a2 - c.k;
                 r0 = C / r / 2 - c.a2 - 1;
             }
-            int64_t e = c.windowed ? (rowLimits[0] / 4) * 4 : rev.w1;
             int lr = 0;
             clearColumns215(c);
             auto place = [&](std::vector<uint16_t>* buffers, std::vector<int32_t>& azimuth, int row, int encoderRow,
@@ -327,25 +326,18 @@ int WZCImageCore::decodeRawLines(std::istream& stream, double deadRegion, const 
             if (doFront) {
                 int i = r0, j = f0;
                 for (; i < H && j >= 0; ++i, --j) {
-                    if (j >= s)
-                        continue;
-                    e += rawfield::elevationStep(rev.sampleBytes(j), 8);
-                    if (i < 0)
+                    if (j >= s || i < 0)
                         continue;
                     place(c.front, c.frontAzimuth, i, i, rev.sampleBytes(j));
                     frontRows = i + 1;
                     if (c.windowed)
                         markScratch215(c, int64_t(j) + revolutionOffset, i, frontColumn);
                 }
-                for (; j >= 0; --j)
-                    if (j < s)
-                        e += rawfield::elevationStep(rev.sampleBytes(j), 8);
             }
             if (doBack) {
                 for (int i = t0, j = g0; i < H && j < s; ++i, ++j) {
                     if (j < 0)
                         continue;
-                    e += rawfield::elevationStep(rev.sampleBytes(j), 8);
                     place(c.back, c.backAzimuth, i, i - 1, rev.sampleBytes(j));
                     backRows = i + 1;
                     if (c.windowed)
