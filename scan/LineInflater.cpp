@@ -5,9 +5,6 @@
 
 namespace {
 
-// A final, empty stored block: it closes a stream that a full flush left
-// open, so a whole-stream decoder can take it.
-constexpr uint8_t closingBlock[5] = {0x01, 0x00, 0x00, 0xFF, 0xFF};
 // The empty stored block a full flush ends with.
 constexpr uint8_t flushMarker[4] = {0x00, 0x00, 0xFF, 0xFF};
 
@@ -18,18 +15,160 @@ bool acceptableHeader(const uint8_t* block) {
     return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0 && !(flg & 0x20);
 }
 
-// The first deflate block as our writer makes it: not final, dynamic
-// codes, no more literal/length or distance codes than zlib allows. Other
-// shapes (stored, fixed codes, odd counts) are where libdeflate's leniency
-// could differ from zlib, so they are left to zlib.
-bool usualFirstBlock(const uint8_t* deflate, size_t length) {
-    if (length < 2) return false;
-    const unsigned bits = unsigned(deflate[0]) | (unsigned(deflate[1]) << 8);
-    const bool final = bits & 1;
-    const unsigned type = (bits >> 1) & 3;
-    const unsigned hlit = (bits >> 3) & 31;   // 257 + hlit literal/length codes
-    const unsigned hdist = (bits >> 8) & 31;  // 1 + hdist distance codes
-    return !final && type == 2 && hlit <= 29 && hdist <= 29;
+// Reads deflate's bit stream, least significant bit first.
+struct BitReader {
+    const uint8_t* data;
+    size_t bitLength;
+    size_t at = 0;
+    bool bits(unsigned count, unsigned& value) {
+        if (bitLength - at < count) return false;
+        value = 0;
+        for (unsigned i = 0; i < count; ++i, ++at)
+            value |= unsigned((data[at >> 3] >> (at & 7)) & 1) << i;
+        return true;
+    }
+};
+
+// True when the code lengths make a complete prefix code (every bit pattern
+// is some symbol's code), as our writer's codes always are. zlib refuses
+// over-subscribed codes and most incomplete ones while libdeflate forgives
+// some incomplete ones, so only complete codes are left to libdeflate.
+bool completeCode(const uint8_t* lengths, unsigned count, unsigned maxLength) {
+    uint32_t space = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (lengths[i]) space += uint32_t(1) << (maxLength - lengths[i]);
+    return space == uint32_t(1) << maxLength;
+}
+
+// A prefix code given by its lengths, as counts per length and symbols in
+// code order, decoded bit by bit (codes are read most significant bit
+// first). Only the code length code is decoded so, about 300 symbols.
+struct SmallCode {
+    static constexpr unsigned maxLength = 7;
+    uint8_t counts[maxLength + 1] = {};
+    uint8_t symbols[19] = {};
+    explicit SmallCode(const uint8_t (&lengths)[19]) {
+        for (uint8_t l : lengths) ++counts[l];
+        unsigned offsets[maxLength + 2] = {};
+        for (unsigned l = 1; l <= maxLength; ++l) offsets[l + 1] = offsets[l] + counts[l];
+        for (unsigned s = 0; s < 19; ++s)
+            if (lengths[s]) symbols[offsets[lengths[s]]++] = uint8_t(s);
+    }
+    bool decode(BitReader& in, unsigned& symbol) const {
+        unsigned code = 0, first = 0, index = 0;
+        for (unsigned length = 1; length <= maxLength; ++length) {
+            unsigned bit;
+            if (!in.bits(1, bit)) return false;
+            code |= bit;
+            if (code - first < counts[length]) {
+                symbol = symbols[index + code - first];
+                return true;
+            }
+            index += counts[length];
+            first = (first + counts[length]) << 1;
+            code <<= 1;
+        }
+        return false;
+    }
+};
+
+// The end-of-block symbol's code and its length, for finding where the
+// block ends to the bit.
+struct EndCode {
+    unsigned code = 0, length = 0;
+};
+
+// Parses the first deflate block's header and accepts it only in the shape
+// our writer makes: not final, dynamic codes, no more literal/length or
+// distance codes than zlib allows (so no symbol that libdeflate decodes
+// where zlib refuses it can occur), code lengths that fill their tables
+// exactly, and complete codes. Other shapes are where libdeflate's
+// leniency could differ from zlib, so they are left to zlib.
+bool usualFirstBlock(const uint8_t* deflate, size_t length, EndCode& end) {
+    BitReader in{deflate, length * 8};
+    unsigned final, type, hlit, hdist, hclen;
+    if (!in.bits(1, final) || !in.bits(2, type) || !in.bits(5, hlit) || !in.bits(5, hdist) || !in.bits(4, hclen))
+        return false;
+    if (final || type != 2 || hlit > 29 || hdist > 29) return false;
+    static constexpr uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint8_t precode[19] = {};
+    for (unsigned i = 0; i < hclen + 4; ++i) {
+        unsigned v;
+        if (!in.bits(3, v)) return false;
+        precode[order[i]] = uint8_t(v);
+    }
+    if (!completeCode(precode, 19, 7)) return false;
+    const SmallCode codeLengthCode(precode);
+
+    const unsigned litlenCount = 257 + hlit, total = litlenCount + 1 + hdist;
+    uint8_t lengths[286 + 30] = {};
+    for (unsigned i = 0; i < total;) {
+        unsigned symbol, extra, repeat;
+        uint8_t value = 0;
+        if (!codeLengthCode.decode(in, symbol)) return false;
+        if (symbol < 16) {
+            lengths[i++] = uint8_t(symbol);
+            continue;
+        }
+        if (symbol == 16) {
+            if (i == 0 || !in.bits(2, extra)) return false;
+            value = lengths[i - 1];
+            repeat = 3 + extra;
+        } else if (symbol == 17) {
+            if (!in.bits(3, extra)) return false;
+            repeat = 3 + extra;
+        } else {
+            if (!in.bits(7, extra)) return false;
+            repeat = 11 + extra;
+        }
+        if (repeat > total - i) return false;  // zlib: invalid bit length repeat
+        for (unsigned r = 0; r < repeat; ++r) lengths[i++] = value;
+    }
+    if (lengths[256] == 0) return false;
+    if (!completeCode(lengths, litlenCount, 15) || !completeCode(lengths + litlenCount, 1 + hdist, 15))
+        return false;
+
+    // Canonical code of symbol 256: the codes of its length come in symbol
+    // order after all shorter codes.
+    unsigned counts[16] = {};
+    for (unsigned s = 0; s < litlenCount; ++s) ++counts[lengths[s]];
+    counts[0] = 0;
+    unsigned code = 0;
+    for (unsigned l = 1; l < lengths[256]; ++l) code = (code + counts[l]) << 1;
+    for (unsigned s = 0; s < 256; ++s)
+        if (lengths[s] == lengths[256]) ++code;
+    end.code = code;
+    end.length = lengths[256];
+    return true;
+}
+
+bool bitAt(const uint8_t* data, size_t bit) {
+    return (data[bit >> 3] >> (bit & 7)) & 1;
+}
+
+// The block decoded to its end-of-block code somewhere in its byte number
+// used - 1. zlib goes on reading after that code even when the line is
+// full, so the block is only taken when, wherever in that byte the code may
+// end, what follows is exactly the writer's flush: an empty, non-final
+// stored block (three zero bits, zero padding) whose lengths are the last
+// four bytes.
+bool flushFollows(const uint8_t* deflate, size_t length, size_t used, const EndCode& end) {
+    if (used == 0 || length < 4 + used) return false;
+    const size_t markerBit = (length - 4) * 8;
+    bool found = false;
+    for (size_t p = (used - 1) * 8 + 1; p <= used * 8; ++p) {
+        if (p < end.length) continue;
+        bool isEnd = true;
+        for (unsigned i = 0; i < end.length && isEnd; ++i)
+            isEnd = bitAt(deflate, p - end.length + i) == bool((end.code >> (end.length - 1 - i)) & 1);
+        if (!isEnd) continue;
+        found = true;
+        // The stored block's header must end in the byte before its lengths.
+        if (p + 3 > markerBit || p + 3 <= markerBit - 8) return false;
+        for (size_t b = p; b < markerBit; ++b)
+            if (bitAt(deflate, b)) return false;
+    }
+    return found;
 }
 
 }  // namespace
@@ -61,32 +200,32 @@ bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, s
     if (!acceptableHeader(block)) return false;
     const uint8_t* deflate = block + 2;
     const size_t deflateLength = length - 2;
-    if (!usualFirstBlock(deflate, deflateLength)) return false;
     if (std::memcmp(deflate + deflateLength - sizeof flushMarker, flushMarker, sizeof flushMarker) != 0)
         return false;
+    EndCode end;
+    if (!usualFirstBlock(deflate, deflateLength, end)) return false;
 
-    const size_t total = deflateLength + sizeof closingBlock;
-    if (scratch.size() < total) {
+    // Only a line that is one dynamic block is left to libdeflate: the
+    // headers of later blocks could only be found by decoding, and there
+    // libdeflate forgives what zlib refuses (symbols 286/287 and distances
+    // 30/31 in fixed blocks, oversized code counts, incomplete codes). So
+    // the first block is marked final in a copy: libdeflate stops after it,
+    // and the line must be complete by then.
+    if (scratch.size() < deflateLength) {
         try {
-            scratch.resize(total);
+            scratch.resize(deflateLength);
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
     std::memcpy(scratch.data(), deflate, deflateLength);
-    std::memcpy(scratch.data() + deflateLength, closingBlock, sizeof closingBlock);
+    scratch[0] |= 1;
 
     size_t used = 0, produced = 0;
     const libdeflate_result rc = libdeflate_deflate_decompress_ex(
-        fast, scratch.data(), total, out, expectedBytes, &used, &produced);
-    if (rc != LIBDEFLATE_SUCCESS || produced != expectedBytes || used != total) return false;
-    // A final stored block of the block's own that is cut short by exactly
-    // the closing block's length would take the closing block as its data;
-    // zlib would call that block short.
-    const uint8_t* tail = static_cast<const uint8_t*>(out) + expectedBytes - sizeof closingBlock;
-    if (expectedBytes >= sizeof closingBlock && std::memcmp(tail, closingBlock, sizeof closingBlock) == 0)
-        return false;
-    return true;
+        fast, scratch.data(), deflateLength, out, expectedBytes, &used, &produced);
+    if (rc != LIBDEFLATE_SUCCESS || produced != expectedBytes) return false;
+    return flushFollows(deflate, deflateLength, used, end);
 }
 
 bool LineInflater::inflateWithZlib(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {

@@ -14,10 +14,11 @@ struct libdeflate_decompressor;
 //
 // Most blocks go through libdeflate, which is markedly faster than zlib but
 // wants a whole stream and forgives some invalid data that zlib rejects
-// (length symbols 286/287, oversized code counts, some incomplete codes).
-// So it is only trusted on blocks shaped as our writer makes them, and its
-// result is accepted only when it used every byte; anything else goes to
-// one reused zlib stream, which then decides.
+// (length symbols 286/287, oversized code counts, some incomplete codes,
+// over-long code length repeats). So it is only trusted on lines that are
+// one dynamic block of our writer's shape, its header parsed and checked,
+// ended by the writer's flush; anything else goes to one reused zlib
+// stream, which then decides.
 class LineInflater {
 public:
     LineInflater();
@@ -39,7 +40,7 @@ private:
     z_stream stream;
     bool ready = false;
     libdeflate_decompressor* fast = nullptr;
-    // The block's deflate data with a closing block appended; grows to the
-    // longest block seen, so lines are not allocated one by one.
+    // A copy of the block's deflate data with the first block marked final;
+    // grows to the longest block seen, so lines are not allocated one by one.
     std::vector<uint8_t> scratch;
 };

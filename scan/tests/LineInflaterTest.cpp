@@ -177,6 +177,50 @@ TEST(LineInflater, VerdictsMatchAFreshStreamAcrossResets) {
     EXPECT_EQ(0, std::memcmp(line.bytes.data(), samples.data(), lineBytes));
 }
 
+// A line block may hold several deflate blocks, each ended by a flush.
+// Where only a later block is invalid (fixed codes with symbols zlib
+// refuses, too many codes), the verdict is still zlib's.
+TEST(LineInflater, LaterBlocksGetZlibsVerdict) {
+    const std::vector<uint16_t> samples = noisySamples(5, 800);
+    const std::vector<uint8_t> first = flushedBlock(samples);
+    const std::vector<uint8_t> second = flushedBlock(noisySamples(6, 700));
+    const std::vector<uint8_t> plain(259, 'a');
+    auto joined = [&](const std::vector<uint8_t>& later) {
+        std::vector<uint8_t> block = first;
+        block.insert(block.end(), later.begin() + 2, later.end());  // without its zlib header
+        return block;
+    };
+    std::vector<uint8_t> tooManyCodes = second;
+    tooManyCodes[2] |= 0xF0;
+    std::vector<uint8_t> tooManyDistances = second;
+    tooManyDistances[3] |= 0x1F;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> block;
+        size_t expected;
+        bool good;
+    };
+    const size_t both = samples.size() * 2 + 1400;
+    const Case cases[] = {
+        {"then fixed codes", joined(fixedCopyBlock(285)), samples.size() * 2 + plain.size(), true},
+        {"then fixed codes with symbol 286", joined(fixedCopyBlock(286)), samples.size() * 2 + plain.size(), false},
+        {"then fixed codes with symbol 287", joined(fixedCopyBlock(287)), samples.size() * 2 + plain.size(), false},
+        {"then a dynamic block", joined(second), both, true},
+        {"then too many literal/length codes", joined(tooManyCodes), both, false},
+        {"then too many distance codes", joined(tooManyDistances), both, false},
+    };
+    LineInflater inflater;
+    for (const Case& c : cases) {
+        const Outcome fresh = freshZlib(c.block, c.expected);
+        const Outcome ours = reused(inflater, c.block, c.expected);
+        EXPECT_EQ(fresh.good, c.good) << c.name;
+        EXPECT_EQ(ours.good, fresh.good) << c.name;
+        if (fresh.good && ours.good) {
+            EXPECT_EQ(ours.bytes, fresh.bytes) << c.name;
+        }
+    }
+}
+
 // Damaged copies of real line blocks (flipped bits, overwritten or lost
 // bytes, cuts, bytes added): the verdict and the bytes are zlib's.
 TEST(LineInflater, DamagedBlocksGetZlibsVerdict) {
