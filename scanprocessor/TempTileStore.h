@@ -21,7 +21,8 @@ public:
     void setWindowSize(int32_t columns, int32_t rows);
     // Allocate a zeroed window into *buffer (freeing what it held), create the
     // plane's file at full size and register the plane; the plane's index,
-    // -1 for a null address, or the failed allocation's code.
+    // -1 for a null address, or the failed allocation's code. The store frees
+    // the window and nulls *buffer when it ends, so *buffer must outlive it.
     int addFloatPlane(float** buffer);
     int addShortPlane(uint16_t** buffer);
     int addBytePlane(uint8_t** buffer);

@@ -20,12 +20,13 @@ float cellValue(int plane, int row, int column)
 TEST(TempTileStore, CellsKeepTheirValuesWhileTheWindowMovesAroundThePlane)
 {
     constexpr int W = 3, R = 10, H = 4;
-    TempTileStore store;
-    store.setImageSize(W, R);
-    store.setWindowSize(W, H);
+    // The store clears its planes' pointers when it ends: they must outlive it.
     float* a = nullptr;
     float* b = nullptr;
     uint16_t* c = nullptr;
+    TempTileStore store;
+    store.setImageSize(W, R);
+    store.setWindowSize(W, H);
     ASSERT_EQ(store.addFloatPlane(&a), 0);
     ASSERT_EQ(store.addFloatPlane(&b), 1);
     ASSERT_EQ(store.addShortPlane(&c), 0);
@@ -62,10 +63,11 @@ TEST(TempTileStore, CellsKeepTheirValuesWhileTheWindowMovesAroundThePlane)
 
 TEST(TempTileStore, ABandMayWrapPastTheLastRow)
 {
+    // The store clears its planes' pointers when it ends: they must outlive it.
+    float* p = nullptr;
     TempTileStore store;
     store.setImageSize(2, 10);
     store.setWindowSize(2, 4);
-    float* p = nullptr;
     ASSERT_EQ(store.addFloatPlane(&p), 0);
     // Row 9 from the band 0 to 3: shift 2 + 9 - 4 = 7, so rows 7, 8, 9, 0.
     ASSERT_TRUE(store.ensureInWindow(9, 0));
@@ -82,13 +84,14 @@ TEST(TempTileStore, ABandMayWrapPastTheLastRow)
 
 TEST(TempTileStore, FullHeightWindowNeverMovesAndFilesLieInThePrivateFolder)
 {
+    // The store clears its planes' pointers when it ends: they must outlive it.
+    float* p = nullptr;
+    float* q = nullptr;
     TempTileStore first, second;
     for (TempTileStore* s : {&first, &second}) {
         s->setImageSize(4, 6);
         s->setWindowSize(4, 6);
     }
-    float* p = nullptr;
-    float* q = nullptr;
     ASSERT_EQ(first.addFloatPlane(&p), 0);
     ASSERT_EQ(second.addFloatPlane(&q), 0);
     EXPECT_NE(first.getFileId(), second.getFileId());
@@ -112,8 +115,8 @@ TEST(TempTileStore, FullHeightWindowNeverMovesAndFilesLieInThePrivateFolder)
 
 TEST(TempTileStore, PlanesNeedAnAddressAndSizes)
 {
-    TempTileStore store;
     float* p = nullptr;
+    TempTileStore store;
     EXPECT_EQ(store.addFloatPlane(nullptr), -1);
     EXPECT_EQ(store.addFloatPlane(&p), -1) << "no sizes yet";
     EXPECT_EQ(p, nullptr);
