@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -57,6 +58,30 @@ ATTRIB_IDD* planeMark(const FACE* face)
 }
 
 outcome failure() { return outcome(solidApiFailure); }
+
+// Whether the loop's boundary points (one centre point per arc, standing for
+// the shorter arc between its neighbours) give back its edges: only straight
+// edges and circular arcs shorter than half a circle. A full circle, a longer
+// arc or a true ellipse does not survive the centre-point form.
+bool rebuildsFromCentrePoints(LOOP* loop)
+{
+    COEDGE* first = loop->start();
+    COEDGE* c = first;
+    do {
+        const CURVE* curve = c->edge() ? c->edge()->geometry() : nullptr;
+        if (is_ELLIPSE(curve)) {
+            const ELLIPSE* e = static_cast<const ELLIPSE*>(curve);
+            const SPAinterval range = c->edge()->param_range();
+            if (std::fabs(e->radius_ratio() - 1.0) > 1e-9 ||
+                range.end_pt() - range.start_pt() >= std::numbers::pi - 1e-6)
+                return false;
+        } else if (!is_STRAIGHT(curve)) {
+            return false;
+        }
+        c = c->next();
+    } while (c && c != first);
+    return true;
+}
 
 }  // namespace
 
@@ -299,38 +324,87 @@ int planeBoundaryPoints(LOOP* loop, BoundaryPoint*& points, float*& values, bool
     return count;
 }
 
+namespace {
+
+// A wire over copies of the loop's own edges, in loop order; null when a
+// kernel call fails.
+BODY* loopEdgeWire(LOOP* loop)
+{
+    BODY* wire = nullptr;
+    runSolidApi([&](outcome& result) {
+        ENTITY_LIST edges;
+        COEDGE* first = loop->start();
+        COEDGE* c = first;
+        do {
+            EDGE* original = c->edge();
+            const CURVE* curve = original ? original->geometry() : nullptr;
+            EDGE* edge = nullptr;
+            outcome made = failure();
+            if (is_ELLIPSE(curve)) {
+                const ELLIPSE* e = static_cast<const ELLIPSE*>(curve);
+                const SPAinterval range = original->param_range();
+                made = api_mk_ed_ellipse(e->centre(), e->normal(), e->major_axis(), e->radius_ratio(),
+                                         range.start_pt(), range.end_pt(), edge);
+            } else if (is_STRAIGHT(curve)) {
+                made = api_curve_line(original->start_pos(), original->end_pos(), edge);
+            }
+            if (failed(made, __LINE__)) {
+                result = failure();
+                return;
+            }
+            edges.add(edge);
+            c = c->next();
+        } while (c && c != first);
+        BODY* body = nullptr;
+        if (failed(create_wire_from_edge_list(edges, body), __LINE__)) {
+            result = failure();
+            return;
+        }
+        wire = body;
+    });
+    return wire;
+}
+
+// Cuts the hole bounded by the wire that makeWire builds (in the plane body's
+// own coordinates) through the plane body.
+void cutHole(outcome& result, const std::function<BODY*()>& makeWire, double thickness, BODY*& planeBody)
+{
+    const SPAtransf T = planeBody && planeBody->transform() ? planeBody->transform()->transform() : SPAtransf();
+    FACE* F = findPlaneFace(planeBody);
+    if (!F) {
+        result = failure();
+        return;
+    }
+    BODY* W = makeWire();
+    if (!W) {
+        result = failure();
+        return;
+    }
+    FACE* face = nullptr;
+    bool bad = failed(api_cover_wire(firstShellWire(W), nullptr, face), __LINE__);
+    if (!face) {
+        result = failure();
+        return;
+    }
+    if ((planeFaceNormal(face) % planeFaceNormal(F)) < 0)
+        bad |= failed(api_reverse_face(face), __LINE__);
+    bad |= failed(api_body_to_2d(W), __LINE__);
+    const double L = std::max(std::fabs(thickness), 0.001);
+    bad |= failed(api_sw_face_norm(face, TRUE, 20 * L, 0, 0), __LINE__);
+    bad |= failed(api_transform_entity(W, T), __LINE__);
+    bad |= failed(api_boolean(W, planeBody, SUBTRACTION, NDBOOL_KEEP_NEITHER), __LINE__);
+    if (bad)
+        result = failure();
+}
+
+}  // namespace
+
 outcome api_cut_plane_hole(const BoundaryPoint* points, int count, double thickness, BODY*& planeBody)
 {
     return runSolidApi([&](outcome& result) {
-        const SPAtransf T =
-            planeBody && planeBody->transform() ? planeBody->transform()->transform() : SPAtransf();
         if (count < 3)
             return;
-        FACE* F = findPlaneFace(planeBody);
-        if (!F) {
-            result = failure();
-            return;
-        }
-        BODY* W = makeBoundaryWire(points, count, true);
-        if (!W) {
-            result = failure();
-            return;
-        }
-        FACE* face = nullptr;
-        bool bad = failed(api_cover_wire(firstShellWire(W), nullptr, face), __LINE__);
-        if (!face) {
-            result = failure();
-            return;
-        }
-        if ((planeFaceNormal(face) % planeFaceNormal(F)) < 0)
-            bad |= failed(api_reverse_face(face), __LINE__);
-        bad |= failed(api_body_to_2d(W), __LINE__);
-        const double L = std::max(std::fabs(thickness), 0.001);
-        bad |= failed(api_sw_face_norm(face, TRUE, 20 * L, 0, 0), __LINE__);
-        bad |= failed(api_transform_entity(W, T), __LINE__);
-        bad |= failed(api_boolean(W, planeBody, SUBTRACTION, NDBOOL_KEEP_NEITHER), __LINE__);
-        if (bad)
-            result = failure();
+        cutHole(result, [&] { return makeBoundaryWire(points, count, true); }, thickness, planeBody);
     });
 }
 
@@ -367,7 +441,16 @@ outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count,
             float* values = nullptr;
             const int n = planeBoundaryPoints(loop, hole, values, false);
             delete[] values;
-            const outcome cut = api_cut_plane_hole(hole, n, thickness, made);
+            // A full circle has no winding, and a long arc or an ellipse no
+            // centre-point form: such a hole is cut again from copies of its
+            // own edges rather than dropped or reshaped.
+            outcome cut(0);
+            if (n > 0 && rebuildsFromCentrePoints(loop))
+                cut = api_cut_plane_hole(hole, n, thickness, made);
+            else if (loop->start())
+                cut = runSolidApi([&](outcome& r) { cutHole(r, [&] { return loopEdgeWire(loop); }, thickness, made); });
+            else
+                cut = failure();
             delete[] hole;
             if (!cut.ok()) {
                 result = failure();
