@@ -297,7 +297,7 @@ TEST(Brisant, TargetsBeforeTheFirstLineStartFormALineOfTheirOwn)
         std::vector<int> layout;   // -1 a line start, n a run of n shots
         const char* describe;
     };
-    for (const Case& c : {Case{"spec stream", {-1, 3, -1, 5, -1, 4}, "3\n5\n1\n"},
+    for (const Case& c : {Case{"three lines", {-1, 3, -1, 5, -1, 4}, "3\n5\n1\n"},
                           Case{"leading targets", {2, -1, 3}, "2\n3\n1\n"},
                           Case{"no line start", {4}, "1\n4\n1\n"},
                           Case{"empty lines", {-1, -1}, "2\n0\n1\n"},

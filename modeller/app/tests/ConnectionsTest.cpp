@@ -29,7 +29,7 @@ TEST_F(ConnectionsTest, EachActionRunsItsSlotOnce)
     messageAnswer = 0;  // "Exit" is asked and refused
     for (QAction* action : window->findChildren<QAction*>())
         action->setEnabled(true);
-    // The slot names of the wiring table, in its order, as the spec lists them.
+    // The slot names of the wiring table, in the order the window connects them.
     struct Expect {
         const char* action;
         const char* slot;
