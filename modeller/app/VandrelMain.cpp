@@ -14,12 +14,12 @@
 #include <ScanHooks.h>
 #include <Version.h>
 
-#include <QDir>
 #include <QThread>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -55,10 +55,11 @@ bool checkHome()
                                            "(OK), but you will be unable to save changes to the Global Options."),
                                  10) != 2;
     }
-    QDir dir(QString::fromLocal8Bit(home));
-    if (dir.exists())
+    // HOME by its bytes: a folder name need not be UTF-8.
+    struct stat info;
+    if (::stat(home, &info) == 0 && S_ISDIR(info.st_mode))
         return true;
-    if (QDir().mkdir(QString::fromLocal8Bit(home))) {
+    if (::mkdir(home, 0777) == 0) {
         showMessageString(formatted("Environment variable 'HOME' was set but the directory didn't exist.\n%s has "
                                     "sucessfully created it!"),
                           1);

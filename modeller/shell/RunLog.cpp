@@ -3,11 +3,11 @@
 #include "DebugFlags.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 
 std::ofstream runLog;
 std::string tempDirectory;
@@ -28,8 +28,12 @@ std::string chooseLogFile()
     std::array<qint64, 5> times{};
     std::array<int, 5> order{};
     for (int i = 0; i < 5; ++i) {
-        QFileInfo info(QString::fromLocal8Bit(dir + "Pyx" + names[i]));
-        times[i] = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+        // By the name's bytes: TEMP need not be UTF-8.
+        struct stat info;
+        const std::string name = dir + "Pyx" + names[i];
+        times[i] = ::stat(name.c_str(), &info) == 0
+                       ? qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000
+                       : -1;
         order[i] = i;
     }
     // Stable: equal times keep the earlier letter first.
