@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
+#include "tests/support/OffscreenGlContext.h"
+
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
@@ -297,32 +297,10 @@ namespace {
 class CartImageDraw : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!std::getenv("DISPLAY"))
-            return;
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "scan_tests";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
-        context = new QOpenGLContext;
-        if (!context->create())
-            return;
-        surface = new QOffscreenSurface;
-        surface->setFormat(context->format());
-        surface->create();
-        ready = context->makeCurrent(surface);
-    }
+    static void SetUpTestSuite() { ready = OffscreenGlContext::open("scan_tests"); }
     static void TearDownTestSuite()
     {
-        if (context)
-            context->doneCurrent();
-        delete surface;
-        delete context;
-        surface = nullptr;
-        context = nullptr;
+        OffscreenGlContext::close();
         ready = false;
     }
     void SetUp() override
@@ -340,8 +318,6 @@ protected:
         glPointSize(1.0f);
     }
 
-    static inline QOpenGLContext* context = nullptr;
-    static inline QOffscreenSurface* surface = nullptr;
     static inline bool ready = false;
 };
 
@@ -434,7 +410,7 @@ TEST_F(CartImageDraw, ValidPixelsAreDrawnInTheirGrey)
     EXPECT_EQ(drawn[2], 0);
     const unsigned char* invalid = rgba + 4 * (1 * 16 + 2);
     EXPECT_EQ(invalid[2], 255) << "the invalid pixel keeps the background";
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, context->defaultFramebufferObject());
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, OffscreenGlContext::context()->defaultFramebufferObject());
     gl.glDeleteRenderbuffers(1, &colour);
     gl.glDeleteFramebuffers(1, &frame);
 }

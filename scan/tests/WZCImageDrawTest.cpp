@@ -1,9 +1,9 @@
 #include "ScanImageFixtures.h"
 #include "WZCImage.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
+#include "tests/support/OffscreenGlContext.h"
+
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
@@ -25,32 +25,10 @@ namespace {
 class WZCImageDraw : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!std::getenv("DISPLAY"))
-            return;
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "scan_tests";
-            static char* argv[] = {name, nullptr};
-            application = new QGuiApplication(argc, argv);
-        }
-        context = new QOpenGLContext;
-        if (!context->create())
-            return;
-        surface = new QOffscreenSurface;
-        surface->setFormat(context->format());
-        surface->create();
-        ready = context->makeCurrent(surface);
-    }
+    static void SetUpTestSuite() { ready = OffscreenGlContext::open("scan_tests"); }
     static void TearDownTestSuite()
     {
-        if (context)
-            context->doneCurrent();
-        delete surface;
-        delete context;
-        surface = nullptr;
-        context = nullptr;
+        OffscreenGlContext::close();
         ready = false;
     }
     void SetUp() override
@@ -108,9 +86,6 @@ protected:
         return n;
     }
 
-    static inline QGuiApplication* application = nullptr;
-    static inline QOpenGLContext* context = nullptr;
-    static inline QOffscreenSurface* surface = nullptr;
     static inline bool ready = false;
 };
 

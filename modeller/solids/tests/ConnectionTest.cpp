@@ -3,8 +3,8 @@
 
 #include "SolidsFixture.h"
 
-#include <QGuiApplication>
-#include <QOffscreenSurface>
+#include "tests/support/OffscreenGlContext.h"
+
 #include <QOpenGLContext>
 
 #include <GL/gl.h>
@@ -339,32 +339,10 @@ TEST_F(Connection, FrameSettersRecordTheirChange)
 // back in feedback mode.
 class ConnectionDraw : public SolidsTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!std::getenv("DISPLAY"))
-            return;
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "solids_tests";
-            static char* argv[] = {name, nullptr};
-            application = new QGuiApplication(argc, argv);
-        }
-        context = new QOpenGLContext;
-        if (!context->create())
-            return;
-        surface = new QOffscreenSurface;
-        surface->setFormat(context->format());
-        surface->create();
-        ready = context->makeCurrent(surface);
-    }
+    static void SetUpTestSuite() { ready = OffscreenGlContext::open("solids_tests"); }
     static void TearDownTestSuite()
     {
-        if (context)
-            context->doneCurrent();
-        delete surface;
-        delete context;
-        surface = nullptr;
-        context = nullptr;
+        OffscreenGlContext::close();
         ready = false;
     }
     void SetUp() override
@@ -376,9 +354,6 @@ protected:
             GTEST_SKIP() << "no GL context";
     }
 
-    static inline QGuiApplication* application = nullptr;
-    static inline QOpenGLContext* context = nullptr;
-    static inline QOffscreenSurface* surface = nullptr;
     static inline bool ready = false;
 };
 
