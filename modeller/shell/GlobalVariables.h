@@ -78,6 +78,13 @@ public:
     void setOption(const std::string& group, const std::string& key, double value);
 
     FileKindSettings* fileKind(const std::string& name);
+    // The kind's directory and its extensions (the text split at single
+    // blanks, ending at an empty part); false for a kind the options lack.
+    bool getFileTypeSettings(const std::string& kind, std::string& directory,
+                             std::vector<std::string>& extensions);
+    // The search-path directories in document order, each once, with whether
+    // a directory of that name exists; empty while no options file exists.
+    void getSearchPaths(std::vector<std::string>& directories, std::vector<bool>& exists);
     const std::string& optionsFilePath() const { return optionsFile_; }
     const QDomDocument& document() const { return document_; }
 
