@@ -49,6 +49,18 @@ public:
     virtual int getScannerType() const { return 0; }
     virtual bool getPixelRay(int, int, Vector&, Vector&) { return false; }
     virtual std::vector<std::string> listLinkedScans() const { return {}; }
+    // The horizontal extent of the scan's turn (radians) and its columns:
+    // the turn's first column (startLine, -999999 for a scan too narrow for
+    // a bubble), the column where the turn starts to repeat directions it
+    // has already covered (stopLine) and the turn's column count (endLine).
+    // With `ownTurnRule` a scan sweeping more than 270 degrees is taken to
+    // repeat itself after a full turn rather than after half of one.
+    virtual void getAzimuthRange(bool /*ownTurnRule*/, double& start, double& end, int& startLine, int& stopLine,
+                                 int& endLine)
+    {
+        start = end = 0.0;
+        startLine = stopLine = endLine = 0;
+    }
 
     bool hasScannerPose() const override { return false; }
     Vector getScannerPosition() const override { return Vector(); }

@@ -163,6 +163,11 @@ public:
     bool isPointVisible(const TargetPos& target, double tolerance);
     bool windowLeavesImage(int x, int y, int c) const;
     double getOverlap();
+    void getAzimuthRange(bool ownTurnRule, double& start, double& end, int& startLine, int& stopLine,
+                         int& endLine) override;
+    // Rows by which the back half of a two-sided scan lies off its front
+    // half: the elevation offset in whole rows; 0 for a one-sided scan.
+    int getRowOffset() const;
     void getPanoramaExtent(bool wide, double& start, double& end, int& columns, int& rows, int& halfWidth);
     bool getPixelRay(int column, int row, Vector& nearPoint, Vector& farPoint, double& azimuth,
                      double& elevation, double& range, int& line);
