@@ -27,6 +27,29 @@ void writeVector(std::ostream& out, const FloatVector& v)
     out << v.x << "," << v.y << "," << v.z;
 }
 
+// The text forms write fixed with 8 decimals; the stream, often std::cout,
+// gets its own number format back afterwards.
+class EightDecimals
+{
+public:
+    explicit EightDecimals(std::ostream& out) : out(out), flags(out.flags()), precision(out.precision())
+    {
+        out << std::fixed << std::setprecision(8);
+    }
+    ~EightDecimals()
+    {
+        out.flags(flags);
+        out.precision(precision);
+    }
+    EightDecimals(const EightDecimals&) = delete;
+    EightDecimals& operator=(const EightDecimals&) = delete;
+
+private:
+    std::ostream& out;
+    const std::ios::fmtflags flags;
+    const std::streamsize precision;
+};
+
 } // namespace
 
 TargetPos::TargetPos()
@@ -313,7 +336,7 @@ int TargetPos::printTargetFile(const std::string& path)
 
 void TargetPos::print(std::ostream& out) const
 {
-    out << std::fixed << std::setprecision(8);
+    const EightDecimals format(out);
     out << "   Name: " << name << " Use for Registration: " << (usedForRegistration ? 1 : 0) << "\n";
     out << " X: " << x << " Y: " << y << " Azi " << azimuth << " Ele " << elevation << " Orientation " << kind;
     out << "   Position: ";
@@ -328,7 +351,7 @@ void TargetPos::print(std::ostream& out) const
 
 void TargetPos::printShort(std::ostream& out) const
 {
-    out << std::fixed << std::setprecision(8);
+    const EightDecimals format(out);
     out << name << " " << x << " " << y << " " << azimuth << " " << elevation << " ";
     writeVector(out, position);
     out << "\n";
@@ -343,7 +366,7 @@ int TargetPos::writeTextLine(std::ostream& out) const
 {
     if (!out)
         return 0;
-    out << std::fixed << std::setprecision(8);
+    const EightDecimals format(out);
     out << name << " " << x << " " << y << " " << azimuth << " " << elevation << " " << kind << " ";
     writeVector(out, position);
     out << "\n";

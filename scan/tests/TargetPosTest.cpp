@@ -5,6 +5,8 @@
 #include <QIODevice>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iomanip>
 #include <sstream>
 
 namespace {
@@ -122,4 +124,34 @@ TEST(TargetPos, TextForms)
     std::ostringstream failed;
     failed.setstate(std::ios::failbit);
     EXPECT_EQ(t.writeTextLine(failed), 0);
+    std::ostringstream brief;
+    t.printShort(brief);
+    EXPECT_EQ(brief.str(), "P 10.00000000 0.00000000 0.00000000 0.00000000 1.00000000,2.00000000,3.00000000\n"
+                           " 0.00000000,0.00000000,1.00000000\n");
+}
+
+// Listings go to std::cout: each text form leaves the stream's own number
+// format as it found it, whatever that was.
+TEST(TargetPos, TextFormsKeepTheStreamsNumberFormat)
+{
+    TargetPos t("P", FloatVector(1, 2, 3), FloatVector(0, 0, 1), 0);
+    const std::function<void(std::ostream&)> forms[] = {
+        [&t](std::ostream& out) { t.print(out); },
+        [&t](std::ostream& out) { t.printShort(out); },
+        [&t](std::ostream& out) { t.writeTextLine(out); },
+    };
+    for (const auto& form : forms) {
+        std::ostringstream plain;
+        form(plain);
+        plain.str("");
+        plain << 0.5 << " " << 1234567.0;
+        EXPECT_EQ(plain.str(), "0.5 1.23457e+06");
+
+        std::ostringstream scientific;
+        scientific << std::scientific << std::setprecision(2);
+        form(scientific);
+        EXPECT_TRUE(scientific.flags() & std::ios::scientific);
+        EXPECT_FALSE(scientific.flags() & std::ios::fixed);
+        EXPECT_EQ(scientific.precision(), 2);
+    }
 }
