@@ -1,0 +1,245 @@
+#pragma once
+// The base of every modelled object that owns one kernel body: the body
+// carries its node pointer (host node, parent group, fit type, name), its
+// features (colour, parameters, disabled bit), its catalogue key string and
+// its connectors, so that the object survives saving, undo and redo.
+
+#include "ThreeDEntity.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+class ATTRIB_NODE_PTR;
+class FACE;
+class Matrix;
+
+class Global3DEntity : public ThreeDEntity {
+public:
+    explicit Global3DEntity(RotVkNode* hostNode);
+    Global3DEntity(RotVkNode* hostNode, ThreeDEntity* parent);
+    // mode 1: a new object (node pointer attached); other modes: rebuilt from
+    // a stored body (name and disabled state read back).
+    Global3DEntity(BODY* body, RotVkNode* hostNode, int mode);
+    // Rebuilt from a stored body: fit type and name from its node pointer.
+    Global3DEntity(BODY* body, RotVkNode* hostNode);
+    ~Global3DEntity() override;
+
+    // ---- overrides of the entity interface -----------------------------------
+    int getPopUpMenuCode() override;
+    void centreInView() override;
+    void matchSearchTerms() override;
+    void draw() override;
+    int collectSelected(int fitType, ThreeDEntity** array, int& count) override;
+    int transformGeometry(const Vector& rotation, const Vector& translation) override;
+    int deleteDisplayLists() override;
+    int collectExportBody(ENTITY_LIST& list) override;
+    ThreeDEntity* findByAcisEntity(const ENTITY* entity) override;
+    BODY* getExportBody() override;
+    SPAtransf getTransform() override;
+    int getMatrix(double out[16]) override;
+    ENTITY* getAcisEntity() override;
+    void reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntity* entity) override;
+    int createTreeItem(RotVkNode* node) override;
+    void addToFrom3D() override;
+    int attachToNode(RotVkNode* node, const SPAtransf* transform) override;
+    int checkBody(RotVkNode* node) override;
+    void setName(const char* text) override;
+    const char* getName() const override;
+    void setType(int fitType) override;
+    int getType() const override;
+    void enable() override;
+    void disable() override;
+    bool isEnabled() const override;
+    int applyEnableTable(const int* flagsByFitType) override;
+    void clearParameter(int i) override;
+    void clearParameters() override;
+    void setVectorParameter(int i, const Vector& v) override;
+    void setParameter(int i, double value) override;
+    double getParameter(int i) const override;
+    bool hasParameter(int i) const override;
+    bool hasColour() const override;
+    bool getColour(RGBColour& out) const override;
+    void setColourRecursive(const RGBColour& colour) override;
+    int setColourVisitor(const RGBColour& colour) override;
+    void setColour(const RGBColour& colour) override;
+    void clearColourRecursive() override;
+    void clearColour() override;
+    BODY* getBody() override;
+    void rotateTranslate(const Vector& rotation, const Vector& translation) override;
+    void applyTransform(const SPAtransf& transform) override;
+    int relinkConnectors(BODY* formerBody) override;
+    int getCsvPrintout(int show) override;
+    void reapplyTransform() override;
+    int updateMatrixCache() override;
+    int getPoints(void* first, void* second) override;
+    void setHighlightedRecursive(int flag) override;
+    int setHighlighted(int flag) override;
+    void visitVertices() override;
+    void updateOpenBranchStatus() override;
+    bool hasMisalignedConnection() const override;
+    ENTITY_LIST& getConnectors(ENTITY_LIST& out) override;
+    void mateToConnector(ATTRIB_CONNECT* mine, ThreeDEntity* other, ATTRIB_CONNECT* theirs) override;
+    bool isConnectionValid(ATTRIB_CONNECT* connector) override;
+    bool refreshConnectionStatus() override;
+    void refreshTreeStatus() override;
+    bool getPlacement(Vector& centre, Vector& orientation, int value) override;
+    bool getGroupMatrix(double out[16], bool rotationOnly) override;
+    bool getProperties(AttributeMap& map, std::string& name, std::string& description) override;
+    void initialiseAttributes() override;
+
+    // ---- the object's own operations, in their fixed order -------------------
+    virtual bool isPipe() const;                                           // 128
+    virtual bool isElbow() const;                                          // 129
+    virtual bool isBend() const;                                           // 130
+    virtual bool isFlange() const;                                         // 131
+    virtual bool isValve() const;                                          // 132
+    virtual bool isReducer() const;                                        // 133
+    virtual bool isTee() const;                                            // 134
+    virtual bool isNozzle() const;                                         // 135
+    virtual bool isActuator() const;                                       // 136
+    virtual bool isDishedEnd() const;                                      // 137
+    virtual bool getTeeConnectors(ATTRIB_CONNECT*& a, ATTRIB_CONNECT*& b, ATTRIB_CONNECT*& c);  // 138
+    virtual bool getRunConnectors(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 139
+    virtual int checkEccentricity(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b);   // 140
+    virtual int getFacetListId() const;                                    // 141
+    virtual int moveToNode(RotVkNode* node, const SPAtransf* transform);   // 142
+    virtual bool isDuplicateOf(Global3DEntity* other) = 0;                 // 143
+    virtual bool isWithinReach(const Vector& point, Global3DEntity* a, Global3DEntity* b);  // 144
+    virtual int rebuildCylinder(const Vector& a, const Vector& b, double radius);  // 145
+    virtual Vector getStartPoint(Vector& out, const SPAtransf* transform); // 146
+    virtual Vector getEndPoint(Vector& out, const SPAtransf* transform);   // 147
+    virtual Vector getDirection(Vector& out, const Vector& query, bool& flag);  // 148
+    virtual int refreshTransformCache();                                   // 149
+    virtual bool reservedConnectorQuery(void* a, void* b, void* c, void* d);  // 150
+    virtual bool getComponentConnector(int expected, std::ostream* report);  // 151
+    virtual bool getFreeConnectorPositionIn(Global3DEntity* other, Vector& out);  // 152
+    virtual bool moveConnectorTo(const Vector& target, const Vector& near);  // 153
+    virtual void snapEndToObject(Global3DEntity* other);                   // 154
+    virtual int slideTee(Global3DEntity* other, ATTRIB_CONNECT* connector);  // 155
+    virtual ATTRIB_CONNECT* getSharedConnection(Global3DEntity* other);    // 156
+    virtual void getMovableEnds(bool& first, bool& second, bool& third);   // 157
+    virtual void refreshBody();                                            // 158
+    virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& connector, ThreeDEntity*& entity, const char* text, double value);  // 159
+    virtual bool regenerate(int value);                                    // 160
+    virtual bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 161
+    virtual bool areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b); // 162
+    virtual void getVariant(int& out);                                     // 163
+    virtual FACE* getReferenceFace(FACE*& out);                            // 164
+
+    // ---- node pointer, body --------------------------------------------------
+    void setHostNode(RotVkNode* node);
+    void attachNodePointer();
+    BODY* writeNodePointer();
+    void syncWithNodePointer(const ATTRIB_NODE_PTR* earlier);
+    void copyInto(Global3DEntity* target);
+    void replaceBody(BODY* newBody, bool carryPlacement);
+    void deleteBody();
+    // The text of the body's key string; null when it has none.
+    const char* getKeyStringText() const;
+
+    // ---- key strings ---------------------------------------------------------
+    bool parseKeyValues();
+    bool getKeyInt(const std::string& key, int& out, bool& prefixed);
+    bool getKeyFloat(const std::string& key, float& out, bool& prefixed);
+    bool getKeyReal(const std::string& key, double& out, bool& prefixed);
+    bool getKeyNominalSize(const std::string& key, float& out, bool& prefixed);
+    bool getKeyString(const std::string& key, std::string& out, bool& prefixed);
+    void setKeyValue(const std::string& key, const std::string& value);
+    int countKeyValues() const { return static_cast<int>(keyValues.size()); }
+    std::string getKeyStringCn();
+    std::string getKeyStringSt();
+    double getManipulatorSize();
+    void writeKeyValues();
+    // The catalogue object code ("oc"); 0 when absent.
+    int getObjectCode();
+
+    // ---- frames and display lists ---------------------------------------------
+    void rotateTranslateBody(const Vector& rotation, const Vector& translation);
+    void transformBody(const SPAtransf& transform, bool inverse);
+    Matrix getGroupMatrixObject(bool rotationOnly);
+    static void worldToGroupFrame(ThreeDEntity* entity, Vector& out, const Vector& point, bool rotationOnly);
+    void groupToWorldFrame(Vector& out, const Vector& point, bool rotationOnly);
+    void worldToBodyFrame(Vector& out, const Vector& point);
+    void bodyToWorldFrame(Vector& out, const Vector& point);
+    void setFacetListId(int id) { facetListId = id; }
+    int getConnectorListId() const { return connectorListId; }
+    void setConnectorListId(int id) { connectorListId = id; }
+    int deleteConnectorDisplayList();
+    void compileWireList();
+    float getLength() const { return length; }
+    void setLength(float l) { length = l; }
+    float updateLength();
+
+    // ---- connectors ------------------------------------------------------------
+    std::vector<ATTRIB_CONNECT*> connectorList() const;
+    int countFreeConnectors() const;
+    bool isMostlyConnected() const;
+    bool hasConnectedConnector() const;
+    int nextConnectorSubtype(int type) const;
+    ATTRIB_CONNECT* getConnector(int type, int subtype) const;
+    ATTRIB_CONNECT* getConnectorByType(int type) const;
+    ATTRIB_CONNECT* getConnectorBySubtype(int subtype) const;
+    ATTRIB_CONNECT* findFreeConnectorOfType(int type) const;
+    ATTRIB_CONNECT* findNearestConnector(const Vector& point, int type) const;
+    ATTRIB_CONNECT* findNearestFreeConnector(const Vector& point, int type) const;
+    ATTRIB_CONNECT* findConnectedConnector(int type, const ATTRIB_CONNECT* except) const;
+    ATTRIB_CONNECT* getOtherConnector(const ATTRIB_CONNECT* connector, bool sameGroupOnly);
+    bool getConnectorPositionByIds(Vector& out, int type, int subtype) const;
+    Vector getStoredConnectorPosition(Vector& out, const ATTRIB_CONNECT* connector) const;
+    Vector getConnectorPosition(Vector& out, const ATTRIB_CONNECT* connector) const;
+    Vector getConnectorDirection(Vector& out, const ATTRIB_CONNECT* connector) const;
+    Vector getConnectorReference(Vector& out, const ATTRIB_CONNECT* connector) const;
+    Vector getConnectorPositionWorld(Vector& out, const ATTRIB_CONNECT* connector) const;
+    Vector getConnectorDirectionWorld(Vector& out, const ATTRIB_CONNECT* connector) const;
+    Vector getConnectorReferenceWorld(Vector& out, const ATTRIB_CONNECT* connector) const;
+    double getConnectorAngle(const ATTRIB_CONNECT* a, const ATTRIB_CONNECT* b, const Global3DEntity* other) const;
+    void getPlacedConnectorFrame(const ATTRIB_CONNECT* connector, Vector& position, Vector& direction,
+                                 Vector& reference, Vector& side) const;
+    Vector intersectConnectorPlane(Vector& out, const ATTRIB_CONNECT* connector, const Vector& a, const Vector& b) const;
+    bool isPointAwayFromConnector(const Vector& point, const ATTRIB_CONNECT* connector) const;
+    bool isPatchOrientationValid(const ATTRIB_CONNECT* connector);
+    static void connectConnectors(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b);
+    static int disconnectConnector(ATTRIB_CONNECT* connector);
+    void transferRunConnectors(Global3DEntity* otherPiece);
+    void alignRunConnectorsToPartners();
+    void highlightConnector(int subtype, int type, int unused);
+    ATTRIB_CONNECT* getHighlightedConnector() const { return highlightedConnector; }
+    // The connector (0, end) of a run: end 0 or 1.
+    ATTRIB_CONNECT* getEndConnector(int end) const;
+    // The body that carries a connection attribute (through its face); null otherwise.
+    static BODY* getAttributeOwnerBody(const ATTRIB_CONNECT* connector);
+    // The object that owns a connector, through the owner body.
+    Global3DEntity* ownerObjectOf(const ATTRIB_CONNECT* connector) const;
+
+    const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
+    const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
+
+protected:
+    int facetListId = 0;
+    int connectorListId = 0;
+    std::map<std::string, std::string> keyValues;
+    std::map<std::pair<int, int>, int> connectionTypes;
+    BODY* body = nullptr;
+    ATTRIB_CONNECT* highlightedConnector = nullptr;
+    float length = 0.0f;
+    Global3DEntity* slideOrigin = nullptr;
+
+private:
+    bool findKey(const std::string& key, std::string& value, bool& prefixed);
+    void readStoredState(bool takeType);
+    // The body transform (identity when none) and whether there is one.
+    bool bodyTransform(SPAtransf& out) const;
+    // The world transform of the placement frame (inverse of getTransfToWorld without own).
+    SPAtransf placementToWorld() const;
+};
+
+// "highlightObjectConnector": highlights connector (type, subtype) of the
+// object, when it is given.
+void highlightObjectConnector(Global3DEntity* object, int subtype, int type, int unused);
+// sortBoxCorners: a becomes the component-wise maximum, b the minimum.
+void sortBoxCorners(FloatVector& a, FloatVector& b);
+// The manipulator handles' call: the bend adjustment in the bend
+// manipulation mode, otherwise the object's applyManipulation.
+bool applyManipulationToObject(Global3DEntity* object, const Vector& axis, double amount, int mode,
+                               unsigned char reset);
