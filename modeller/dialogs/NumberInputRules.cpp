@@ -1,0 +1,497 @@
+#include "NumberInputRules.h"
+
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+
+namespace dialogsupport {
+
+namespace {
+
+constexpr double inchesPerMetre = 39.37007874015748;
+constexpr double splitNudge = 0.00001;
+constexpr double oneTwelfth = 0.08333333333333333;
+constexpr double metresPerInch = 0.0254;
+constexpr double roundUpFraction = 0.96874;
+constexpr double rangeTolerance = 1.0;
+constexpr int maximumTextLength = 31;
+
+// Set when the change rule restores a field: the text-changed call that the
+// restore causes is the rule's own echo and is skipped.
+bool changeRuleEcho = false;
+
+char formatBuffer[128];
+char fractionBuffer[16];
+
+std::string firstCharacters(const QString& text)
+{
+    return text.toStdString().substr(0, maximumTextLength);
+}
+
+void ringBell()
+{
+    std::cout << '\a' << std::flush;
+}
+
+bool feetUnits(bool isLength, int units)
+{
+    return isLength && (units == 1 || units == 2);
+}
+
+// The characters a field may hold.
+bool allowedCharacter(char c, bool isLength, int units)
+{
+    if ((c >= '0' && c <= '9') || c == '-')
+        return true;
+    if (!isLength)
+        return c == '.';
+    switch (units) {
+    case 0: return c == '.';
+    case 1: return c == '\'' || c == '"' || c == '.';
+    case 2: return c == '\'' || c == '"' || c == '/' || c == ' ';
+    default: return false;
+    }
+}
+
+int countOf(const std::string& text, char c)
+{
+    int n = 0;
+    for (char t : text)
+        n += t == c;
+    return n;
+}
+
+bool before(const std::string& text, char a, char b)
+{
+    const auto pa = text.find(a), pb = text.find(b);
+    return pa != std::string::npos && pb != std::string::npos && pa < pb;
+}
+
+// The checks on a minus sign that stands after the first character of a
+// feet-and-inches text. The typing form leaves out the checks that only a
+// finished text can pass.
+void dashRules(const std::string& text, char separator, bool applyForm, std::string& codes)
+{
+    const auto first = text.find('-');
+    if (first == std::string::npos)
+        return;
+    const auto last = text.rfind('-');
+    if (last == 0)
+        return;
+    auto fail = [&](const char* message) {
+        codes += 'C';
+        std::cout << text << message << std::endl;
+    };
+    if (first != 0 && first != last) {
+        fail(" Two dashes, neither of which is the first character");
+        return;
+    }
+    if (countOf(text, '-') >= 3) {
+        codes += 'C';
+        std::cout << "Just too many dashes" << std::endl;
+        return;
+    }
+    auto nextTo = [&](char c) {
+        return (last > 0 && text[last - 1] == c) || (last + 1 < text.size() && text[last + 1] == c);
+    };
+    const auto feetMark = text.find('\'');
+    const bool leadingMinus = first == 0;
+    if (text.find('.') != std::string::npos)
+        fail(" Cannot have extra - with .");
+    if (applyForm && text.find('"') == std::string::npos)
+        fail(" Cannot have extra dash if no inches");
+    if (applyForm && nextTo('"'))
+        fail(" Next to the inches symbol");
+    if (applyForm && nextTo('\''))
+        fail(" Next to the feet symbol");
+    if (nextTo(separator))
+        fail(" Next to the slash symbol");
+    if (feetMark == std::string::npos && leadingMinus && last != 2 && last != 3)
+        fail(" No feet, negative, extra dash must be the 2nd or 3rd character");
+    if (feetMark == std::string::npos && !leadingMinus && last != 1 && last != 2)
+        fail(" No feet, positive, extra dash must be the 1st or 2nd character");
+    if (applyForm && feetMark != std::string::npos && last != feetMark + 3 && last != feetMark + 4)
+        fail(" If there is a feet symbol, the extra dash must be 3 or 4 places after it");
+}
+
+// The checks both rules share; the apply form adds those a finished text
+// must pass.
+void shapeChecks(const std::string& text, bool isLength, int units, bool applyForm, std::string& codes)
+{
+    for (char c : text)
+        if (!allowedCharacter(c, isLength, units)) {
+            codes += 'B';
+            break;
+        }
+    if (countOf(text, '.') > 1)
+        codes += 'D';
+    const bool minusOnlyFirst = text.find('-', 1) == std::string::npos;
+    if (!isLength) {
+        if (!minusOnlyFirst)
+            codes += 'C';
+        return;
+    }
+    if (countOf(text, '\'') > 1)
+        codes += 'E';
+    if (countOf(text, '"') > 1)
+        codes += 'F';
+    if (countOf(text, '/') > 1)
+        codes += 'G';
+    if (feetUnits(isLength, units)) {
+        const char separator = units == 2 ? '/' : '.';
+        if (!text.empty() && text.substr(0, text.size() - 1).find('"') != std::string::npos)
+            codes += 'H';
+        const auto feetMark = text.find('\'');
+        if (before(text, '"', '\'') ||
+            (applyForm && text.find('"') == std::string::npos && feetMark != std::string::npos &&
+             feetMark + 1 != text.size()))
+            codes += 'I';
+        if (before(text, '"', separator))
+            codes += 'J';
+        if (before(text, separator, '\''))
+            codes += 'K';
+        dashRules(text, separator, applyForm, codes);
+    } else if (!minusOnlyFirst) {
+        codes += 'C';
+    }
+}
+
+int toInt(const std::string& token)
+{
+    int v = 0;
+    std::from_chars(token.data(), token.data() + token.size(), v);
+    return v;
+}
+
+// Feet and inches back to metres; check letters go to codes.
+double feetInchesToMetres(const std::string& text, int units, std::string& codes)
+{
+    bool negative = false, unitSeen = false;
+    int feet = 0;
+    float inches = 0.0f;
+    std::string token;
+    if (units == 2) {
+        int whole = 0;
+        int numerator = 0;
+        bool haveNumerator = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                token += c;
+            } else if (c == '-' && i == 0) {
+                negative = true;
+            } else if (c == ' ' || c == '-') {
+                if (c == ' ' && whole != 0) {
+                    codes += 'P';
+                    std::cout << text << " Too many spaces" << std::endl;
+                } else if (!token.empty()) {
+                    whole = toInt(token);
+                    token.clear();
+                }
+            } else if (c == '\'') {
+                unitSeen = true;
+                if (!token.empty()) {
+                    feet = toInt(token);
+                    token.clear();
+                }
+            } else if (c == '/') {
+                if (!token.empty()) {
+                    numerator = toInt(token);
+                    haveNumerator = true;
+                    token.clear();
+                }
+            } else if (c == '"') {
+                unitSeen = true;
+                float fraction = 0.0f;
+                if (!token.empty()) {
+                    if (haveNumerator) {
+                        const int denominator = toInt(token);
+                        if (denominator == 0) {
+                            fraction = static_cast<float>(numerator);
+                            codes += 'N';
+                        } else {
+                            fraction = static_cast<float>(numerator) / static_cast<float>(denominator);
+                        }
+                    } else {
+                        whole = toInt(token);
+                    }
+                    token.clear();
+                }
+                inches = static_cast<float>(whole) + fraction;
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if ((c >= '0' && c <= '9') || c == '.') {
+                token += c;
+            } else if (c == ' ') {
+                token.clear();
+            } else if (c == '-') {
+                // A dash after the first character is no sign here: the
+                // digits on both sides would otherwise read as one number.
+                if (i == 0)
+                    negative = true;
+            } else if (c == '\'') {
+                unitSeen = true;
+                if (!token.empty() && token != ".") {
+                    feet = toInt(token);
+                    token.clear();
+                }
+            } else if (c == '"') {
+                unitSeen = true;
+                if (!token.empty() && token != ".")
+                    inches = static_cast<float>(leadingNumber(token));
+            }
+        }
+    }
+    if (!unitSeen || text.empty())
+        codes += 'L';
+    return (negative ? -1.0 : 1.0) * (feet * 12.0 + inches) * metresPerInch;
+}
+
+}  // namespace
+
+int currentIOUnits()
+{
+    const GlobalVariables* options = currentOptions();
+    return options ? options->defaultIOUnits : 0;
+}
+
+double leadingNumber(const std::string& text)
+{
+    double value = 0.0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    // from_chars takes no leading "+"; the fields never hold one, but the
+    // clipboard text may.
+    if (begin != end && *begin == '+')
+        ++begin;
+    std::from_chars(begin, end, value);
+    return value;
+}
+
+const char* getVulgarFraction16ths(double x)
+{
+    if (x < 0.0) {
+        runLog << "Negative inch fraction (" << x << "): ignoring negative sign !! " << std::endl;
+        x = -x;
+    } else if (x > 1.0) {
+        runLog << "Inch fraction exceeds unity (" << x << "): taking only the mantissa !! " << std::endl;
+        x -= std::floor(x);
+    }
+    auto n = static_cast<std::uint16_t>(std::floor(x * 16.0 + 0.5));
+    if (n == 0) {
+        fractionBuffer[0] = '\0';
+        return fractionBuffer;
+    }
+    int d = 16;
+    while (n % 2 == 0 && d > 1) {
+        n /= 2;
+        d /= 2;
+    }
+    std::snprintf(fractionBuffer, sizeof fractionBuffer, "%i/%i", static_cast<int>(n), d);
+    return fractionBuffer;
+}
+
+const char* filterUnits(double metres, bool withUnit)
+{
+    const int units = currentIOUnits();
+    if (units == 0) {
+        std::snprintf(formatBuffer, sizeof formatBuffer, withUnit ? "%.4f m" : "%.4f", metres);
+        return formatBuffer;
+    }
+    if (units != 1 && units != 2) {
+        runLog << "filterUnits() ==> unknown IO units type !!" << std::endl;
+        formatBuffer[0] = '\0';
+        return formatBuffer;
+    }
+    const double t = metres * inchesPerMetre + splitNudge;
+    int feet = std::abs(static_cast<int>(t * oneTwelfth));
+    std::string text;
+    char part[64];
+    if (units == 1) {
+        const double i = std::fabs(std::fabs(t) - 12.0 * feet);
+        if (feet != 0) {
+            std::snprintf(part, sizeof part, t < 0 ? "-%i'" : "%i'", feet);
+            text += part;
+        } else if (t < 0) {
+            text += '-';
+        }
+        if (i >= 0.01) {
+            std::snprintf(part, sizeof part, "%.2f", i);
+            text += part;
+        } else {
+            text += i > 0.005 ? "0.01" : "0.00";
+        }
+        text += '"';
+    } else {
+        const double r = std::fabs(std::fabs(t) - 12.0 * feet);
+        int whole = static_cast<int>(r);
+        double fraction = r - whole;
+        if (fraction > roundUpFraction) {
+            fraction = 0.0;
+            ++whole;
+        }
+        feet += whole / 12;
+        const int inches = whole % 12;
+        bool written = false;
+        if (feet != 0) {
+            std::snprintf(part, sizeof part, t < 0 ? "-%i'" : "%i'", feet);
+            text += part;
+            written = true;
+        } else if (t < 0) {
+            text += '-';
+        }
+        if (inches != 0) {
+            if (feet != 0)
+                text += ' ';
+            text += std::to_string(inches);
+            written = true;
+        }
+        const std::string f = getVulgarFraction16ths(fraction);
+        if (!f.empty()) {
+            if (inches != 0)
+                text += '-';
+            text += f;
+            written = true;
+        }
+        if (inches != 0 || !f.empty())
+            text += '"';
+        if (!written)
+            text = "0\"";
+    }
+    std::snprintf(formatBuffer, sizeof formatBuffer, "%s", text.c_str());
+    return formatBuffer;
+}
+
+void updateUnitsWidgets(QLabel* label)
+{
+    if (!label)
+        return;
+    switch (currentIOUnits()) {
+    case 0: label->setText("m"); break;
+    case 1:
+    case 2: label->setText(""); break;
+    default: runLog << "PyxFunctionality::updateUnitsWidgets() ==> unknown IO units type !!" << std::endl;
+    }
+}
+
+void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isLength)
+{
+    if (!field || !previousText)
+        return;
+    const std::string previous = firstCharacters(*previousText);
+    if (changeRuleEcho) {
+        changeRuleEcho = false;
+        return;
+    }
+    // Compass suffixes are read only under the Northing/Easting coordinate
+    // system, which the dialogs here do not offer; the text is examined as it is.
+    const std::string text = firstCharacters(field->text());
+    if (text.empty()) {
+        *previousText = QString();
+        return;
+    }
+    std::string codes;
+    shapeChecks(text, isLength, currentIOUnits(), false, codes);
+    if (numberFirewallDebug && !codes.empty())
+        runLog << "numberInputChangeFirewall() ==> Error codes: " << codes << std::endl;
+    if (codes.empty()) {
+        *previousText = QString::fromStdString(text);
+        return;
+    }
+    ringBell();
+    const QString restored = QString::fromStdString(previous);
+    // Only a restore that changes the text sends the notification the flag
+    // stands for; a flag left set would swallow the next real edit.
+    if (field->text() != restored) {
+        changeRuleEcho = true;
+        field->setText(restored);
+        changeRuleEcho = false;
+    }
+}
+
+int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper)
+{
+    const std::string text = field ? firstCharacters(field->text()) : std::string();
+    const int units = currentIOUnits();
+    std::string codes;
+    if (text.empty())
+        codes += 'A';
+    shapeChecks(text, isLength, units, true, codes);
+    double result = 0.0;
+    if (!isLength || units == 0) {
+        result = leadingNumber(text);
+    } else if (units == 1 || units == 2) {
+        result = feetInchesToMetres(text, units, codes);
+    } else {
+        runLog << "numberInputApplyFirewall() ==> unknown IO units type !!" << std::endl;
+        result = value ? *value : 0.0;
+    }
+    if (result < lower - rangeTolerance || result > upper + rangeTolerance)
+        codes += 'M';
+    if (value)
+        *value = result;
+    if (codes.empty())
+        return 0;
+    ringBell();
+    if (numberFirewallDebug)
+        runLog << "numberInputApplyFirewall() ==> Error codes: " << codes << std::endl;
+    return 1;
+}
+
+void splitFeetInches(const std::string& text, bool* negative, int* feet, int* inches, int* sixteenths)
+{
+    std::string buffer;
+    int numerator = 0;
+    bool haveNumerator = false;
+    auto take = [&](int* out) {
+        if (!buffer.empty()) {
+            if (out)
+                *out = toInt(buffer);
+            buffer.clear();
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (buffer.size() < static_cast<std::size_t>(maximumTextLength))
+                buffer += c;
+        } else if (c == '-' && i == 0) {
+            if (negative)
+                *negative = true;
+        } else if (c == '-' || c == ' ') {
+            take(inches);
+        } else if (c == '\'') {
+            take(feet);
+        } else if (c == '/') {
+            if (!buffer.empty()) {
+                numerator = toInt(buffer);
+                haveNumerator = true;
+                buffer.clear();
+            }
+        } else if (c == '"') {
+            if (haveNumerator) {
+                const int denominator = buffer.empty() ? 0 : toInt(buffer);
+                buffer.clear();
+                if (denominator != 0 && sixteenths)
+                    *sixteenths = static_cast<int>(static_cast<double>(numerator) / denominator * 16.0);
+            } else {
+                take(inches);
+            }
+        }
+    }
+}
+
+}  // namespace dialogsupport

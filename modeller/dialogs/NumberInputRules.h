@@ -1,0 +1,51 @@
+#pragma once
+// Lengths in the user's IO units and the two rules of every numeric field:
+// the change rule, run on each edit, and the apply rule, run when a dialog
+// takes the value. The dialogs of this folder use them until the options
+// module carries them; they live in a namespace of their own so that the two
+// cannot meet in one program.
+
+#include <QString>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+
+namespace dialogsupport {
+
+// The current IO units: 0 metres, 1 feet and decimal inches, 2 feet, inches
+// and sixteenths (the options' "DefaultIOUnits"; 0 without options).
+int currentIOUnits();
+
+// A fraction of an inch as "n/d" in sixteenths, reduced; "" when it rounds
+// to 0. One static buffer, overwritten by the next call.
+const char* getVulgarFraction16ths(double fraction);
+
+// A length in metres as text in the current IO units; withUnit adds " m" to
+// metres only. One static buffer, overwritten by the next call.
+const char* filterUnits(double metres, bool withUnit);
+
+// "m" for metres, "" for both feet units; other values leave the label and
+// write a run-log line.
+void updateUnitsWidgets(QLabel* label);
+
+// The change rule: a valid edit becomes *previousText; an invalid one rings
+// the bell and puts *previousText back into the field.
+void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isLength);
+
+// The apply rule: 0 when the field's text is accepted within [lower, upper]
+// (with a tolerance of 1 in the value's unit), else 1 and a bell. *value gets
+// the converted number (metres for a length) in every case.
+int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper);
+
+// Splits a feet-and-inches text; an output is written only when its part
+// occurs, so callers clear all four first. Fractions become sixteenths,
+// rounded towards zero.
+void splitFeetInches(const std::string& text, bool* negative, int* feet, int* inches, int* sixteenths);
+
+// The longest number at the start of text (0 when there is none); the C
+// locale's notation whatever the program's locale.
+double leadingNumber(const std::string& text);
+
+}  // namespace dialogsupport
