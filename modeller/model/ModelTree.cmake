@@ -1,0 +1,43 @@
+# The model tree (model/), the modelled entities (entities/), the object
+# classes they build (pipework/, primitives/) and the 3D window (view3d/) call
+# each other both ways, so they form one library; the shell, the solid-model
+# layer, the scans and the kernel stay below it. Included from
+# modeller/model/CMakeLists.txt.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+
+get_filename_component(model_tree_modeller ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(model_tree_folders model entities pipework primitives view3d)
+
+set(model_tree_sources "")
+set(model_tree_test_sources "")
+set(model_tree_includes "")
+foreach(folder ${model_tree_folders})
+  file(GLOB folder_sources CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/*.cpp)
+  file(GLOB folder_tests CONFIGURE_DEPENDS ${model_tree_modeller}/${folder}/tests/*.cpp)
+  list(APPEND model_tree_sources ${folder_sources})
+  list(APPEND model_tree_test_sources ${folder_tests})
+  list(APPEND model_tree_includes ${model_tree_modeller}/${folder})
+endforeach()
+
+add_library(model STATIC ${model_tree_sources})
+target_include_directories(model PUBLIC ${model_tree_includes} ${PROJECT_SOURCE_DIR})
+target_link_libraries(model PUBLIC project_version solids shell scan kernel core
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL)
+if(TARGET modelsupport)
+  target_link_libraries(model PUBLIC modelsupport)
+endif()
+
+# One test program over the folders' tests/ folders. Widget tests run on Qt's
+# offscreen platform; the drawing tests make their own off-screen GL context
+# under the X display that the test run provides (Xvfb).
+if(model_tree_test_sources)
+  add_executable(model_tests ${model_tree_test_sources})
+  target_link_libraries(model_tests PRIVATE model Qt6::Test
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(model_tests PRIVATE
+    TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(model_tests
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model")
+endif()
