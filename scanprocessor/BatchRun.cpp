@@ -1,0 +1,371 @@
+// The batch run: every scan of the list that is not done is loaded (or, for
+// a foreign scan, only named), the checked tasks of the options tree run on
+// it in tree order, registration data is prepared when asked, the converted
+// scan is written, and the project file ends the run.
+
+#include "ScanProcesserWidget.h"
+
+#include "ColourGenerationHelper.h"
+#include "ColourQuantiser.h"
+#include "ProcessorLog.h"
+#include "ProcessorTempFolder.h"
+#include "ReaderErrorBox.h"
+#include "ScanProcesserAction.h"
+#include "ScanSampling.h"
+
+#include "core/NativeFile.h"
+#include "core/NativePath.h"
+#include "core/PathFunctions.h"
+#include "core/ReplaceFile.h"
+#include "scan/ImageMask.h"
+#include "scan/WZCImage.h"
+#include "scanexchange/PyxRead.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <cctype>
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+std::string lowerText(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+
+// The overlap test mask of the last scan size, reused by scans of that size.
+std::unique_ptr<ImageMask> overlapTestMask;
+
+QImage loadJpeg(const std::string& path)
+{
+    QFile file;
+    QImage picture;
+    if (openNativeFile(file, path, QIODevice::ReadOnly))
+        picture.load(&file, "JPEG");
+    return picture;
+}
+
+void removeFile(const std::string& path) { QFile::remove(nativeQPath(path)); }
+
+// The folder above the scan's own folder, with its backslash.
+std::string folderAbove(const std::string& path)
+{
+    const std::string p = toBackslashes(path);
+    const size_t last = p.rfind('\\');
+    if (last == std::string::npos || last == 0)
+        return std::string();
+    const size_t second = p.rfind('\\', last - 1);
+    return second == std::string::npos ? std::string() : p.substr(0, second + 1);
+}
+
+} // namespace
+
+void ScanProcesserWidget::pauseButton()
+{
+    runState = 3;
+    rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resumeButton, "Resume");
+    while (runState == 3) {
+        QThread::msleep(1000);
+        QCoreApplication::processEvents();
+    }
+}
+
+void ScanProcesserWidget::resumeButton()
+{
+    runState = 0;
+    rewireButton(&ScanProcesserWidget::resumeButton, &ScanProcesserWidget::pauseButton, "Pause");
+}
+
+void ScanProcesserWidget::processButton()
+{
+    setIgnoreAllReaderErrors(false);
+    destinationText = lineDest->text().toLatin1().toStdString();
+    if (!confirmOverwrite(destinationText))
+        return;
+    runState = 0;
+    rewireButton(&ScanProcesserWidget::processButton, &ScanProcesserWidget::pauseButton, "Pause");
+    controlGroupBox->setEnabled(false);
+    QDir().mkpath(nativeQPath(destinationText));
+    if (filesList->topLevelItemCount() == 0)
+        return;
+
+    bool lastTaskResult = false;
+    for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
+        processScanRow(filesList->topLevelItem(i), lastTaskResult);
+
+    currentScanLabel->setText(QString());
+    if (runState != 2)
+        writePxrFile(destinationText);
+    std::string finished = "Conversion Finished";
+    if (conversionErrors) {
+        finished += " with some errors. Please see error log in TEMP directory for details.";
+        conversionErrors = false;
+    }
+    processorlog::setProcessingStatus(finished);
+    rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resetButton, "Reset");
+    // A pause or resume may have rewired the button last; only one slot stays.
+    disconnect(buttonGo, &QPushButton::clicked, this, &ScanProcesserWidget::resumeButton);
+    runState = 1;
+}
+
+void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskResult)
+{
+    if (row->checkState(0) == Qt::Checked)
+        return;
+    const std::string name = row->text(0).toLatin1().toStdString();
+    const std::string processing = "Processing... " + name;
+    currentScanLabel->setText(latin1(processing));
+    processorlog::logLine(processing.c_str());
+
+    const std::string path = row->text(1).toLatin1().toStdString();
+    bool foreign = false;
+    classifyScanFile(lowerText(path), &foreign);
+    thirdPartySourcePath = path;
+    transformApplied = false;
+    scanModified = lowerText(path).ends_with(".wzs");
+    scanBaseFolder = folderAbove(path);
+    const std::string baseName = pathBaseName(pathFileName(toBackslashes(path)));
+    const std::string outputBase = destinationText + "\\" + baseName;
+    const std::string outputFile = outputBase + ".wzc";
+
+    halfResolutionOutput = false;
+    double deadRegion = 24.0;
+    std::string halfPhoto;
+    if (ScanProcesserAction* options = processer ? processer->findTaskByType(ReadScanOptionsTask) : nullptr) {
+        options->getDoubleParameter("Dead Region (in degrees)", deadRegion);
+        halfResolutionOutput = options->getBoolParameter("Make output files half resolution");
+        halfPhoto = processorTempPath(baseName + "_half.png");
+        if (halfResolutionOutput) {
+            QImage picture = loadJpeg(replaceExtension(path, "_color.jpg"));
+            if (picture.isNull())
+                picture = loadJpeg(replaceExtension(path, ".jpg"));
+            if (!picture.isNull()) {
+                picture = picture.scaled((picture.width() + 1) / 2, (picture.height() + 1) / 2, Qt::IgnoreAspectRatio,
+                                         Qt::FastTransformation);
+                quantiseImage(picture, 2, 256);
+                ReplaceFile file(halfPhoto);
+                if (!file.isOpen() || !picture.save(&file.device(), "PNG", 100) || !file.commit())
+                    processorlog::logLine(("Could not write " + halfPhoto).c_str());
+            }
+        } else {
+            removeFile(halfPhoto);
+            halfPhoto.clear();
+        }
+    }
+
+    auto image = std::make_unique<WZCImage>();
+    processorlog::setProcessingStatus("Reading ... ");
+    int status = 0;
+    if (foreign) {
+        image->setNameAndPath(path);
+        status = 1;
+    } else {
+        image->deadRegionDegrees = float(deadRegion);
+        status = image->loadFile(path, 0, float(deadRegion));
+    }
+    if (halfResolutionOutput) {
+        if (image->scannerModelCode == 1005) {
+            processorlog::setProcessingStatus("Reducing resolution");
+            image->reduceResolution(2);
+            scanModified = true;
+        } else {
+            std::cout << "Cannot reduce resolution of old scans" << std::endl;
+        }
+    }
+    processorlog::setProcessingStatus("");
+
+    bool done = true;
+    const bool loaded = status == ScanRead || status == ScanOperationSuccessful || (status == 1 && foreign);
+    if (!loaded) {
+        // Not marked done, so that a later run tries the scan again.
+        processorlog::logLine(("Could not load " + path + " (status " + std::to_string(status) + "), skipped").c_str());
+        conversionErrors = true;
+        done = false;
+    } else {
+        bool registrationRequested = false;
+        bool stopped = false;
+        for (QTreeWidgetItem* item = actionsList->topLevelItem(0); item; item = actionsList->itemBelow(item)) {
+            if (runState == 2) {
+                stopped = true;
+                break;
+            }
+            if (!(item->flags() & Qt::ItemIsUserCheckable) || item->checkState(0) == Qt::Unchecked)
+                continue;
+            const std::string task = item->text(0).toLatin1().toStdString();
+            if (processer) {
+                processer->setBaseFolder(scanBaseFolder);
+                lastTaskResult = processer->runTask(task, outputBase, *image);
+            } else {
+                lastTaskResult = false;
+            }
+            if (task == "Generate Registration File")
+                registrationRequested = true;
+        }
+        if (stopped || runState == 2) {
+            processorlog::logLine(("Processing of " + path + " stopped before its end; not marked done").c_str());
+            conversionErrors = true;
+            done = false;
+        } else {
+            if (registrationRequested) {
+                processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 1");
+                image->thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
+                processorlog::setProcessingStatus("");
+                processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 2");
+                const RegistrationResult result =
+                    prepareRegistrationData(registrationBuffers, outputBase, *image, 10, 0.04);
+                if (result.built && !result.written) {
+                    processorlog::logLine(("Could not write " + outputBase + ".wzr").c_str());
+                    conversionErrors = true;
+                }
+                processorlog::setProcessingStatus("");
+                scanModified = true;
+            }
+            if (lastTaskResult || scanModified) {
+                processorlog::setProcessingStatus("Writing wzc ... ");
+                const int saved = image->saveScanFile(outputFile, 0, 0);
+                if (saved != ScanWritten && saved != ScanOperationSuccessful) {
+                    processorlog::logLine(("Could not write " + outputFile).c_str());
+                    conversionErrors = true;
+                }
+                processorlog::setProcessingStatus("");
+            }
+            if (lastTaskResult || scanModified || transformApplied) {
+                if (image->getSizeX() > 200 && image->getSizeY() > 200)
+                    applyOverlapMask(*image);
+                image->countUnmaskedPixels();
+                const int saved = image->saveScanFile(outputFile, 1, 0);
+                if (saved != ScanWritten && saved != ScanOperationSuccessful) {
+                    processorlog::logLine(("Could not update " + outputFile).c_str());
+                    conversionErrors = true;
+                }
+            }
+        }
+    }
+    image.reset();
+    if (done) {
+        row->setCheckState(0, Qt::Checked);
+        if (processer)
+            processer->markScanCompleted(path);
+    }
+    if (!halfPhoto.empty())
+        removeFile(halfPhoto);
+}
+
+void ScanProcesserWidget::applyOverlapMask(WZCImage& image)
+{
+    ImageMask* volume = image.getImageMask(8, false);
+    if (!volume)
+        return;
+    processorlog::setProcessingStatus("Creating mask ... ");
+    processorlog::resetProcessingProgress(image.getSizeX());
+    const int W = image.getSizeX(), H = image.getSizeY();
+    if (!overlapTestMask || overlapTestMask->getWidth() != W || overlapTestMask->getHeight() != H) {
+        double start = 0, end = 0;
+        int columns = 0, rows = 0, n = 0;
+        image.getPanoramaExtent(true, start, end, columns, rows, n);
+        double overlap = image.getOverlap();
+        if (overlap == -1.0)
+            overlap = 0.0;
+        const double startDegrees = start * 57.29577951308232, endDegrees = end * 57.29577951308232;
+        const double span = endDegrees - startDegrees;
+        const double perTurn = span > 0 ? double(std::trunc(float(n / span * 360.0))) : double(n);
+        overlapTestMask = std::make_unique<ImageMask>("testMask", 0, W, H, true, true);
+        overlapTestMask->setAll(1);
+        buildOverlapMask(*overlapTestMask, float(perTurn), float(overlap), image.panoramaParameter > 0);
+    }
+    processorlog::setProcessingStatus("Copying mask ... ");
+    processorlog::resetProcessingProgress(H);
+    volume->setAll(1);
+    const int rows = std::min(volume->getHeight(), overlapTestMask->getHeight());
+    const int columns = std::min(volume->getWidth(), overlapTestMask->getWidth());
+    for (int r = 0; r < rows; ++r) {
+        processorlog::stepProcessingProgress();
+        for (int c = 0; c < columns; ++c)
+            if (overlapTestMask->testPixel(r, c))
+                volume->setPixel(r, c);
+            else
+                volume->clearPixel(r, c);
+    }
+    image.rebuildDrawMask();
+}
+
+bool ScanProcesserWidget::confirmOverwrite(const std::string& destination)
+{
+    std::string lines;
+    if (listExistingOutputs(destination, lines) <= 0)
+        return true;
+    QMessageBox box(QMessageBox::Information, "Continue",
+                    "Some files already exist, and may be over-written during this opperation\nPlease confirm if you "
+                    "wish to continue.",
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDetailedText(latin1(lines));
+    return box.exec() != QMessageBox::No;
+}
+
+int ScanProcesserWidget::listExistingOutputs(const std::string& destination, std::string& lines)
+{
+    QDir folder(nativeQPath(destination));
+    if (destination.empty() || !folder.exists())
+        return 0;
+    std::vector<std::string> entries;
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+        entries.push_back(QFile::encodeName(entry).toStdString());
+    auto equals = [&](const std::string& name) { return std::find(entries.begin(), entries.end(), name) != entries.end(); };
+    auto contains = [&](const std::string& name) {
+        for (const std::string& e : entries)
+            if (e.find(name) != std::string::npos)
+                return true;
+        return false;
+    };
+    int count = 0;
+    auto add = [&](const std::string& name) {
+        lines += destination + "\\" + name + "\n";
+        ++count;
+    };
+    if (filesList->topLevelItemCount() == 0)
+        return 0;
+    const std::string project = replaceExtension(filesList->topLevelItem(0)->text(0).toLatin1().toStdString(), ".pxr");
+    if (equals(project))
+        add(project);
+    for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filesList->topLevelItem(i);
+        if (row->checkState(0) == Qt::Checked)
+            continue;
+        const std::string name = row->text(0).toLatin1().toStdString();
+        const std::string e = pathExtension(name);
+        const std::string converted = replaceExtension(name, ".wzc");
+        if (e == "wzc" || e == "wzs") {
+            if (contains(converted))
+                add(converted);
+        } else if (contains(converted)) {
+            if (equals(converted))
+                add(converted);
+        } else {
+            for (int k = 1; k < 1000; ++k) {
+                const std::string numbered = indexedFileName(converted, k);
+                if (!contains(numbered))
+                    break;
+                if (equals(numbered))
+                    add(numbered);
+            }
+        }
+    }
+    return count;
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "RegistrationPreparation.h"
+#include "ScanProcesser.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class QHBoxLayout;
+class WZCImage;
+
+// The scan processor's one window: the options tree of the tasks, the
+// destination folder, the scan list, the action button whose meaning
+// follows the state of the work, and the status line with its progress bar.
+class ScanProcesserWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ScanProcesserWidget(QWidget* parent = nullptr, const char* name = nullptr,
+                                 Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ScanProcesserWidget() override;
+
+    // 1 idle, 0 busy, 3 paused, 2 exit requested.
+    int runState = 1;
+    bool skipAnalysisRequested = false;
+    bool externalTransformEnabled = false;
+    std::string destinationText;
+    std::string scanBaseFolder;
+    RegistrationBuffers registrationBuffers;
+    QTreeWidgetItem* editedItem = nullptr;
+    QString editedValueBefore;
+
+    void setScanProcesser(ScanProcesser* owner) { processer = owner; }
+    ScanProcesser* scanProcesser() const { return processer; }
+    void setExternalTransformEnabled(bool on) { externalTransformEnabled = on; }
+    void setTaskChecked(const std::string& name, bool on);
+    void setRegisteredText(const std::string& path, bool registered);
+    void refreshProcessedFlag(ScanProperties& properties);
+    static std::string userSettingsDirectory();
+    void freeRegistrationBuffers() { registrationBuffers.release(); }
+
+    // Task builders.
+    void addConverterTasks();
+    void addImporterTasks();
+    void addCommonTasks();
+
+    // Adding and analysing scans.
+    bool askForScans(std::vector<ScanProperties>& list);
+    bool browseForScans(std::vector<ScanProperties>& list);
+    static bool readClipboardScanList(std::vector<std::string>* names = nullptr);
+    static void appendScanFiles(const std::vector<std::string>& names, std::vector<ScanProperties>& list);
+    std::vector<ScanProperties> mergeWithScanList(const std::vector<ScanProperties>& newList);
+    void analyseScans(const std::vector<ScanProperties>& list);
+    void queryThirdPartyImages();
+    void buildOptionsTree(const std::vector<ScanProperties>& list);
+    void buildAnalysisSummary(std::string& summary, std::string& details);
+    void summariseFileTypes(const std::vector<std::string>& extensions, std::string& summary);
+    void checkScanRegistration(const std::vector<ScanProperties>& list, std::string& summary, std::string& details);
+    bool isScanRegistered(const std::string& path);
+    void describeDestination(const std::vector<ScanProperties>& list, std::string& summary);
+    void checkColourPhotos(const std::vector<ScanProperties>& list, std::string& summary);
+
+    // The batch.
+    bool confirmOverwrite(const std::string& destination);
+    int listExistingOutputs(const std::string& destination, std::string& lines);
+    void applyOverlapMask(WZCImage& image);
+
+    // Project file and target export.
+    bool writePxrFile(const std::string& destination);
+    std::array<double, 3> computeSystemTranslation(const std::string& destination);
+
+    // The widgets, by their object names.
+    QVBoxLayout* scanProcesserLayout = nullptr;
+    QGroupBox* controlGroupBox = nullptr;
+    QTreeWidget* actionsList = nullptr;
+    QGroupBox* destGroup = nullptr;
+    QLineEdit* lineDest = nullptr;
+    QPushButton* pushButton5 = nullptr;
+    QGroupBox* filesGroup = nullptr;
+    QTreeWidget* filesList = nullptr;
+    QPushButton* buttonGo = nullptr;
+    QWidget* layout2 = nullptr;
+    QLabel* currentScanLabel = nullptr;
+    QLabel* progressLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QMenu* generalMenu = nullptr;
+    QMenu* itemMenu = nullptr;
+    QAction* pasteAction = nullptr;
+
+    // For tests: answers the file dialogs in place of the user (empty list:
+    // cancelled) when set.
+    static inline std::function<QStringList()> openFilesHook;
+    static inline std::function<QString()> saveFileHook;
+
+public slots:
+    void slotClicked(QTreeWidgetItem* item, int column);
+    void slotOptionChanged(QTreeWidgetItem* item, int column);
+    virtual void languageChange();
+    virtual void processButton();
+    virtual void selectDestination();
+    virtual void saveTargetInfo();
+    virtual void resetButton();
+    virtual void pauseButton();
+    virtual void resumeButton();
+    virtual void filesListRMBMenuRequested(QPoint pos);
+    virtual void pasteInScans();
+    virtual void addScansViaRightClickMenu();
+    virtual void removeAllFiles();
+    virtual void removeSelectedScansFromList();
+    virtual void setAllImagesAsCompleted();
+    virtual void skipScanAnalysis();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Connects the action button to one slot with its text.
+    void rewireButton(void (ScanProcesserWidget::*from)(), void (ScanProcesserWidget::*to)(), const char* text);
+    void processScanRow(QTreeWidgetItem* row, bool& lastTaskResult);
+
+    ScanProcesser* processer = nullptr;
+};
+
+// The scan processor's one main window (the status functions reach it).
+ScanProcesserWidget* mainProcessorWindow();
+
+// The eight scan extensions; `foreign` set for the six of other formats.
+bool classifyScanFile(const std::string& path, bool* foreign = nullptr);
+// Lower-cased extension of each path in order; without keepDuplicates each once.
+std::vector<std::string> fileExtensionList(const std::vector<ScanProperties>& list, bool keepDuplicates);
+// "Name1;;Name2;;..." of the scan file dialogs.
+QString fileDialogFilters();
+// A clipboard URI as a suite path: "file:///" or "file:" dropped, percent
+// decoding, Latin-1; a Linux path keeps its leading separator.
+std::string pathFromUriListEntry(const std::string& entry);
+// The two photograph candidates of a native scan, in test order.
+std::vector<std::string> colourPhotoCandidates(const std::string& path);
+bool isIntegerText(const QString& text);
+bool isDecimalText(const QString& text);

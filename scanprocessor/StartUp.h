@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ScanProcesserWidget;
+
+// The program's version as four dot-separated parts; from the generated
+// version header, this platform having no version resources.
+std::string programVersionText(const std::string& programPath);
+// a * 1000000 + b * 10000 + c * 100 + d of "a.b.c.d" in 32-bit arithmetic;
+// missing parts count 0.
+int32_t versionNumberOf(const std::string& text);
+extern int32_t programVersionNumber;
+
+// Reads the branding options (-C -E -L -f -b, -u ignored) into the branding
+// record, then rebuilds its notice when -C, -E and -L were all given.
+// Answers whether the plain word "ext" is among the arguments.
+bool applyCommandLine(int argc, char** argv);
+bool hasExtArgument(int argc, char** argv);
+
+// "Pyx Ferrowin (64-Bit) " and the version.
+std::string processorWindowTitle(const std::string& versionText);
+
+// The main window with its task list owner, as start-up builds it: external
+// transforms offered when asked, the title set, the blue background of a
+// locked configuration. The caller shows it.
+ScanProcesserWidget* createProcessorWindow(bool externalTransform, const std::string& versionText);
+
+// The whole program: start-up, event loop, exit code.
+int runScanProcessor(int argc, char** argv);
