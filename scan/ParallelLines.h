@@ -1,12 +1,25 @@
 #pragma once
 
+#include "core/fit/ParallelBlocks.h"
+
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 // Runs work(i) for i in [0, count) on a few threads. Scan lines are
 // independent, so their compression and inflation split this way.
+//
+// The lines go in chunks to the process's persistent workers (the ones the
+// fits label with), so a scan read, which inflates its images and their
+// preview lines in several calls, starts no thread of its own. When another
+// call holds the workers (a fit or a scan on another thread, or work that
+// itself splits lines), the call starts threads for itself as before.
+// An exception thrown by work stops the remaining chunks and is thrown
+// again on the calling thread.
 template <class Work>
 void parallelForLines(int count, Work work, unsigned maxThreads = 0)
 {
@@ -17,21 +30,51 @@ void parallelForLines(int count, Work work, unsigned maxThreads = 0)
             work(i);
         return;
     }
-    std::atomic<int> next{0};
-    auto run = [&] {
-        for (;;) {
-            const int start = next.fetch_add(16);
-            if (start >= count)
-                return;
-            const int stop = std::min(count, start + 16);
-            for (int i = start; i < stop; ++i)
-                work(i);
+    // Chunks large enough that taking one costs nothing beside inflating it,
+    // small enough that the last ones even out the threads' shares.
+    const int chunk = std::clamp(count / int(threads * 8), 16, 256);
+    const int chunks = (count + chunk - 1) / chunk;
+
+    struct Shared {
+        Shared(Work& w, int n, int c) : work(w), count(n), chunk(c) {}
+        Work& work;
+        const int count, chunk;
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
+        std::mutex errorLock;
+    } shared(work, count, chunk);
+    auto body = [](void* context, int c) {
+        Shared& s = *static_cast<Shared*>(context);
+        if (s.failed.load(std::memory_order_relaxed))
+            return;
+        try {
+            const int stop = std::min(s.count, (c + 1) * s.chunk);
+            for (int i = c * s.chunk; i < stop; ++i)
+                s.work(i);
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(s.errorLock);
+            if (!s.error)
+                s.error = std::current_exception();
+            s.failed.store(true, std::memory_order_relaxed);
         }
     };
-    std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(run);
-    run();
-    for (std::thread& t : pool)
-        t.join();
+    if (!parallelblocks::tryRunBlocks(chunks, int(threads), body, &shared)) {
+        std::atomic<int> next{0};
+        auto run = [&] {
+            for (int c; (c = next.fetch_add(1)) < chunks;)
+                body(&shared, c);
+        };
+        std::vector<std::thread> pool;
+        try {
+            for (unsigned t = 1; t < threads && t < unsigned(chunks); ++t)
+                pool.emplace_back(run);
+        } catch (const std::system_error&) {
+            // Fewer threads: the calling thread takes up the slack.
+        }
+        run();
+        for (std::thread& t : pool)
+            t.join();
+    }
+    if (shared.error)
+        std::rethrow_exception(shared.error);
 }

@@ -11,23 +11,14 @@ namespace parallelblocks {
 
 namespace {
 
-constexpr unsigned maximumThreads = 8;
+// Fits use at most this many threads unless told otherwise.
+constexpr unsigned defaultMaximumThreads = 8;
+// Callers may ask for more, up to this many (the calling thread included).
+constexpr int poolMaximumThreads = 16;
 
 class Workers
 {
 public:
-    Workers()
-    {
-        const unsigned hw = std::thread::hardware_concurrency();
-        const unsigned wanted = (hw == 0 ? 1u : std::min(hw, maximumThreads)) - 1u;
-        try {
-            for (unsigned i = 0; i < wanted; ++i)
-                threads.emplace_back([this, i] { serve(static_cast<int>(i)); });
-        } catch (const std::system_error&) {
-            // Fewer workers than wanted: the calling threads take up the slack.
-        }
-    }
-
     ~Workers()
     {
         {
@@ -39,21 +30,24 @@ public:
             t.join();
     }
 
-    int count() const { return static_cast<int>(threads.size()); }
-
-    void run(int blocks, int helpers, void (*body)(void*, int), void* context)
+    // False, with no block run, when another call holds the workers.
+    bool tryRun(int blocks, int helpers, void (*body)(void*, int), void* context)
     {
-        std::unique_lock<std::mutex> submitting(submit, std::try_to_lock);
-        if (!submitting.owns_lock() || helpers <= 0 || threads.empty()) {
-            for (int b = 0; b < blocks; ++b)
-                body(context, b);
-            return;
-        }
+        // A flag rather than a mutex: the calling thread may be the owner
+        // itself (a block that runs blocks), and locking a held mutex again
+        // from its own thread is undefined.
+        if (busy.exchange(true, std::memory_order_acquire))
+            return false;
+        struct Release {
+            std::atomic<bool>& flag;
+            ~Release() { flag.store(false, std::memory_order_release); }
+        } release{busy};
         {
             std::unique_lock<std::mutex> lock(mutex);
             // A worker still inside the previous job must leave it before
             // the job's fields are replaced.
             finished.wait(lock, [this] { return running == 0; });
+            grow(helpers);
             jobBody = body;
             jobContext = context;
             jobBlocks = blocks;
@@ -66,12 +60,27 @@ public:
             body(context, b);
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [this] { return running == 0; });
+        return true;
     }
 
 private:
-    void serve(int index)
+    // Workers are started when a call first needs them and kept.
+    void grow(int helpers)
     {
-        unsigned seen = 0;
+        try {
+            while (static_cast<int>(threads.size()) < helpers) {
+                const int index = static_cast<int>(threads.size());
+                // It starts from the current generation, so it takes part in
+                // the job being set up.
+                threads.emplace_back([this, index, seen = generation] { serve(index, seen); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer workers than wanted: the calling thread takes up the slack.
+        }
+    }
+
+    void serve(int index, unsigned seen)
+    {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             wake.wait(lock, [&] { return stop || generation != seen; });
@@ -93,7 +102,7 @@ private:
         }
     }
 
-    std::mutex submit;
+    std::atomic<bool> busy{false};
     std::mutex mutex;
     std::condition_variable wake, finished;
     std::vector<std::thread> threads;
@@ -119,20 +128,27 @@ int threadsFor(int threads)
 {
     if (threads <= 0) {
         const unsigned hw = std::thread::hardware_concurrency();
-        threads = static_cast<int>(hw == 0 ? 1u : std::min(hw, maximumThreads));
+        threads = static_cast<int>(hw == 0 ? 1u : std::min(hw, defaultMaximumThreads));
     }
-    return threads;
+    return std::min(threads, poolMaximumThreads);
 }
 
-void runBlocks(int blocks, int threads, void (*body)(void*, int), void* context)
+bool tryRunBlocks(int blocks, int threads, void (*body)(void*, int), void* context)
 {
     threads = std::min(threadsFor(threads), blocks);
     if (threads <= 1) {
         for (int b = 0; b < blocks; ++b)
             body(context, b);
-        return;
+        return true;
     }
-    workers().run(blocks, threads - 1, body, context);
+    return workers().tryRun(blocks, threads - 1, body, context);
+}
+
+void runBlocks(int blocks, int threads, void (*body)(void*, int), void* context)
+{
+    if (!tryRunBlocks(blocks, threads, body, context))
+        for (int b = 0; b < blocks; ++b)
+            body(context, b);
 }
 
 } // namespace parallelblocks

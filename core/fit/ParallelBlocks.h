@@ -20,12 +20,16 @@ constexpr int minimumForThreads = 2 * blockSize;
 
 inline int blockCount(int count) { return count <= 0 ? 0 : (count + blockSize - 1) / blockSize; }
 
-// Threads a call with `threads` (0: from the hardware) would use.
+// Threads a call with `threads` (0: from the hardware, at most 8) would use.
 int threadsFor(int threads);
 
 // Runs body(context, block) for every block of [0, blocks), on the calling
-// thread and up to threads - 1 workers.
+// thread and up to threads - 1 workers (at most 16 threads in all).
 void runBlocks(int blocks, int threads, void (*body)(void*, int), void* context);
+
+// As runBlocks, but when another call holds the workers it runs nothing and
+// answers false, so that the caller can choose another way.
+bool tryRunBlocks(int blocks, int threads, void (*body)(void*, int), void* context);
 
 template <typename Work>
 void run(int count, int threads, Work&& work)
