@@ -59,6 +59,8 @@ public:
     void setCentreColumn(int32_t v) { centreColumn = v; }
     void setRangeGridWidth(int32_t v) { rangeGridWidth = v; }
     void setScanPosition(int i, double v) { if (i >= 0 && i < 10) scanPosition[i] = v; }
+    // The palette of colour mode 2 (256 entries; missing ones are 0).
+    void setPalette(const std::vector<int32_t>& entries) { palette = entries; palette.resize(256, 0); }
 
     // Releases any held picture, takes the palette (256 entries, mode 2),
     // name and size and opens (creates) the file.
@@ -111,6 +113,11 @@ public:
     double getScanPosition(int i) const { return i >= 0 && i < 10 ? scanPosition[i] : 0; }
     const std::vector<int32_t>& getPalette() const { return palette; }
     const uint8_t* pixels() const { return pixelArray; }
+    // The picture of a store being written, for writers that fill it
+    // directly; null for a store opened for reading.
+    uint8_t* writablePixels() { return mappedBase && !mappedWritable ? nullptr : pixelArray; }
+    // Whether the picture lives in a file (else in memory only).
+    bool isFileBacked() const { return mappedBase != nullptr; }
     // The range grid: little-endian uint16 cells, row by row (not aligned).
     const uint8_t* rangeData() const { return rangeArray; }
     uint64_t pictureByteCount() const { return pictureBytes; }
