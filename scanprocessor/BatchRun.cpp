@@ -222,6 +222,11 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             processorlog::logLine(("Processing of " + path + " stopped before its end; not marked done").c_str());
             conversionErrors = true;
             done = false;
+        } else if (foreign) {
+            // The grid converter wrote the converted scan of a foreign scan;
+            // the named, empty image must not take its place.
+            if (registrationRequested)
+                processorlog::logLine(("No registration data for " + path + ": it is not a native scan").c_str());
         } else {
             if (registrationRequested) {
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 1");

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 bool scanModified = false;
@@ -205,6 +206,11 @@ void ScanProcesserAction::generateForeignImages(const std::string& base)
     const std::string extended = base + ".xyz";
     if (!createPng && !createBubble)
         return;
+    if (!imageGenerationHooks().imagesFromXyz) {
+        logError("Images from simple-scan grids are not available in this build; " + thirdPartySourcePath +
+                 " is not converted");
+        return;
+    }
     const std::string grid = processorTempPath(pathFileName(extended));
     findLimitParameters(&minRange, &maxRange, &minIntensity, &maxIntensity);
     const int kinds = createBubble ? 6 : 0;
@@ -262,7 +268,15 @@ bool ScanProcesserAction::generateImagesFromXyz(const std::string& gridPath, con
     request.maxRange = maxRange;
     request.minIntensity = minIntensity;
     request.maxIntensity = maxIntensity;
-    return generator(request);
+    if (!generator(request))
+        return false;
+    // The colour photograph the reader left beside the grid goes once the
+    // grid is converted, whatever the case of its extension.
+    if (extractColourWanted) {
+        std::remove(nativePath(replaceExtension(gridPath, ".jpg")).c_str());
+        std::remove(nativePath(replaceExtension(gridPath, ".JPG")).c_str());
+    }
+    return true;
 }
 
 void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base)

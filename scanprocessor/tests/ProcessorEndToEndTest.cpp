@@ -1,0 +1,176 @@
+#include "ProcessorWindowFixture.h"
+
+#include "scanprocessor/ScanProcesserAction.h"
+#include "scanprocessor/ScanProcesserWidget.h"
+#include "scanprocessor/StartUp.h"
+
+#include "scan/WZCImage.h"
+#include "scan/tests/WzsFixtures.h"
+#include "scanexchange/tests/PtxFixtures.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace {
+
+// A raw scan of four lines of 42 samples (one revolution) as the raw-scan
+// reader's own tests build it.
+WzsBuilder rawScan()
+{
+    const int samples = 42, lines = 4;
+    WzsBuilder b;
+    b.addInt(1, 14);
+    b.addInt(2, samples);
+    b.addInt(3, 5);
+    b.addInt(4, lines);
+    b.addInt(7, 12);
+    b.addInt(8, 0);
+    b.addInt(21, samples);
+    b.addInt(65, 1);
+    b.addInt(73, samples);
+    b.addDouble(44, 360.0 / samples);
+    for (int n = 0; n < lines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < samples; ++j) {
+            const int range = 3000 + 100 * n + j, intensity = 2 * j + 1;
+            for (int v : {j == 5 ? 1 : 0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
+                records.push_back(uint8_t(v));
+        }
+        b.addDirectLine(n, 0, 100 * n, records);
+    }
+    return b;
+}
+
+QTreeWidgetItem* taskRow(QTreeWidget* tree, const QString& name)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == name)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+// The checksum comment is the text's xor and character count, line ends
+// counted as one character.
+bool checksumValid(const std::string& bytes)
+{
+    const size_t last = bytes.rfind("<!--");
+    if (last == std::string::npos)
+        return false;
+    const std::string body = bytes.substr(0, last);
+    unsigned x = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r')
+            continue;
+        x ^= static_cast<unsigned char>(body[i]);
+        ++count;
+    }
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "<!--%3u%10zu-->\r\n", x, count);
+    return bytes.substr(last) == expected;
+}
+
+} // namespace
+
+class ProcessorEndToEnd : public ProcessorWindowTest
+{
+};
+
+TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectFile)
+{
+    ASSERT_TRUE(rawScan().write(file("site.wzs")));
+    ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
+    QDir().mkpath(QString::fromStdString(file("out")));
+
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", QByteArray::fromStdString("file://" + file("site.wzs") + "\r\nfile://" +
+                                                             file("grid.ptx") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(ScanProcesserWidget::readClipboardScanList());
+    window->pasteInScans();
+
+    ASSERT_TRUE(boxes.saw("Summary"));
+    EXPECT_NE(boxes.find("Summary")->text.find("1 WZS Files\n1 PTX Files\n"), std::string::npos);
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), suite("site.wzs"));
+    EXPECT_EQ(window->buttonGo->text(), "Process");
+    EXPECT_TRUE(window->controlGroupBox->isEnabled());
+
+    QTreeWidgetItem* registration = taskRow(window->actionsList, "Generate Registration File");
+    ASSERT_NE(registration, nullptr);
+    registration->setCheckState(0, Qt::Checked);
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+
+    window->buttonGo->click();
+    EXPECT_EQ(window->buttonGo->text(), "Reset");
+    EXPECT_EQ(window->runState, 1);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Checked);
+
+    WZCImage converted;
+    EXPECT_EQ(converted.loadFile(suite("out/site.wzc"), 0, 24.0f), ScanRead);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/site.png"))));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/site.wzr"))));
+
+    const bool generators = bool(imageGenerationHooks().imagesFromXyz) && bool(imageGenerationHooks().bubbleFromScan);
+    const std::string project = slurp(file("out/site.pxr"));
+    ASSERT_FALSE(project.empty());
+    EXPECT_TRUE(checksumValid(project));
+    EXPECT_NE(project.find("numViewpoints=\"3\">"), std::string::npos);
+    EXPECT_NE(project.find("Image:name = \"./site.wzc\""), std::string::npos);
+    if (generators) {
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/site.int"))));
+        WZCImage foreign;
+        EXPECT_EQ(foreign.loadFile(suite("out/grid.wzc"), 0, 24.0f), ScanRead);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/grid.int"))));
+        EXPECT_NE(project.find("Image:name = \"./grid.wzc\""), std::string::npos);
+        EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Checked);
+    } else {
+        // Without the grid converter the foreign scan is reported, not done.
+        EXPECT_EQ(window->progressLabel->text().toStdString(),
+                  "Conversion Finished with some errors. Please see error log in TEMP directory for details.");
+    }
+    window->hide();
+}
+
+TEST_F(ProcessorEndToEnd, ProgramStartsWithItsRunLogAndOptionsFile)
+{
+    QDir().mkpath(QString::fromStdString(file("home")));
+    QDir().mkpath(QString::fromStdString(file("work")));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(file("home")));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(file("work")));
+    program.start(FERROWIN_PATH, {"-C", "Acme", "ext"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::string log = file("work/ferrowinRunA.log");
+    const std::string options = file("home/.ferrowinXmlOptions");
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text = slurp(log);
+        if (text.rfind("WZCImageCore 01.00.00.06\n", 0) == 0 && QFileInfo::exists(QString::fromStdString(options)))
+            break;
+        program.waitForFinished(100);
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    EXPECT_EQ(text.rfind("WZCImageCore 01.00.00.06\n", 0), 0u) << text;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(options)));
+}
