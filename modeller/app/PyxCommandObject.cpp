@@ -276,8 +276,7 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
         if (operation.value != options_->currentFileReadType)
             continue;
         if (operation.kind)
-            if (FileKindSettings* kind = options_->fileKind(operation.kind))
-                kind->currentDirectory = directory;
+            options_->setCurrentDirectory(operation.kind, directory);
         if (operation.trace && mainWindowDebug)
             runLog << "PyxFunctionality::fileSelect ==> " << operation.trace << std::endl;
         // The loaders and the window commands each operation runs belong to

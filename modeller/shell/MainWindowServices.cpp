@@ -145,7 +145,7 @@ void appendStatus(const char* text, const QColor& colour)
     }
     field->setTextColor(colour);
     if (GlobalVariables* options = currentOptions())
-        setRichTextFontSize(field, options->statusAreaFontSize);
+        setRichTextFontSize(field, options->StatusAreaFontSize);
     const QString message = QString::fromLocal8Bit(text ? text : "");
     // Only a message that says it is rich text is taken as markup; anything
     // else (a path with "<", a name containing "qt") is shown as written.

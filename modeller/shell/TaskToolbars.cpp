@@ -25,7 +25,7 @@ void TaskToolbars::setCurrentTask(const std::string& task)
 {
     current_ = task;
     if (GlobalVariables* options = currentOptions()) {
-        options->lastActiveDiscipline = task;
+        options->LastActiveDiscipline = task;
         options->setOption("Miscellaneous", "LastActiveDiscipline", task);
         options->saveOptionsFile(0);
     }
@@ -41,6 +41,6 @@ void TaskToolbars::setCurrentTask(const std::string& task)
 std::string TaskToolbars::reapplySavedTask()
 {
     GlobalVariables* options = currentOptions();
-    setCurrentTask(options ? options->lastActiveDiscipline : current_);
+    setCurrentTask(options ? options->LastActiveDiscipline : current_);
     return current_;
 }

@@ -73,7 +73,7 @@ TEST_F(WithOptions, OptionsFileIsWrittenWholeAndReadBack)
     EXPECT_EQ(again.getOption("Miscellaneous", "Unknown"), "kept");
     EXPECT_EQ(again.getOption("Miscellaneous", "savedBy"), "3.96e+06");
     EXPECT_EQ(again.fileKind("Survey")->extensions, "crd K idx");
-    EXPECT_EQ(again.lastActiveDiscipline, "Pipework");
+    EXPECT_EQ(again.LastActiveDiscipline, "Pipework");
 }
 
 TEST_F(WithOptions, UnwritableOptionsFileLeavesTheOldOne)
@@ -88,16 +88,22 @@ TEST_F(WithOptions, UnwritableOptionsFileLeavesTheOldOne)
     EXPECT_EQ(fileText(), before);
 }
 
-TEST_F(WithOptions, MalformedOptionsFileReadsAsNew)
+TEST_F(WithOptions, MalformedOptionsFileIsKeptAsideAndTheDefaultsUsed)
 {
     QFile file(QString::fromStdString(options->optionsFilePath()));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<pyxOptions><tab name=\"Misc");
     file.close();
     GlobalVariables again(home.path().toStdString());
+    EXPECT_FALSE(again.readError().empty());
+    ASSERT_FALSE(again.keptAsideAs().empty());
     EXPECT_TRUE(again.readOptionsFile());
-    EXPECT_EQ(again.lastActiveDiscipline, "Pipework");
+    EXPECT_EQ(again.LastActiveDiscipline, "Pipework");
     EXPECT_NE(fileText().find("<LastActiveDiscipline>Pipework</LastActiveDiscipline>"), std::string::npos);
+    // The user's text survives under the other name.
+    QFile kept(QString::fromStdString(again.keptAsideAs()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("<pyxOptions><tab name=\"Misc"));
 }
 
 TEST_F(WithOptions, StatusFieldKeepsFourMessagesAndShowsPlainTextAsWritten)
@@ -118,7 +124,7 @@ TEST_F(WithOptions, StatusFieldKeepsFourMessagesAndShowsPlainTextAsWritten)
     EXPECT_EQ(field.document()->lastBlock().text(), "bold text");
     showStatusMessageColoured("red text", "red");
     EXPECT_EQ(field.textColor(), QColor(Qt::red));
-    EXPECT_EQ(field.document()->defaultFont().pointSize(), options->statusAreaFontSize);
+    EXPECT_EQ(field.document()->defaultFont().pointSize(), options->StatusAreaFontSize);
 }
 
 TEST(NamedColours, EveryNumberGivesAValidColour)
@@ -161,7 +167,7 @@ TEST_F(WithOptions, SwitchingTaskShowsItsToolbarsAndStoresTheName)
     EXPECT_FALSE(steel->isVisible());
     EXPECT_FALSE(pipes->isVisible());
 
-    options->lastActiveDiscipline = "Pipework";
+    options->LastActiveDiscipline = "Pipework";
     EXPECT_EQ(tasks.reapplySavedTask(), "Pipework");
     EXPECT_TRUE(pipes->isVisible());
     EXPECT_TRUE(misc->isVisible());

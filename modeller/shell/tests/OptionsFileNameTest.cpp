@@ -44,7 +44,7 @@ TEST(OptionsFileName, HomeWithNonUtf8NameSavesAndReadsItsOwnFile)
     EXPECT_EQ(stat((home + "/.pyxXmlOptions").c_str(), &info), 0);
     GlobalVariables again(home);
     ASSERT_TRUE(again.readOptionsFile());
-    EXPECT_EQ(again.lastActiveDiscipline, "Structure");
+    EXPECT_EQ(again.LastActiveDiscipline, "Structure");
 }
 
 }  // namespace
