@@ -1,0 +1,512 @@
+#include "SyntheticImages.h"
+
+#include "BrandingInfo.h"
+#include "ColourQuantiser.h"
+#include "ProcessorLog.h"
+
+#include "core/NativeFile.h"
+#include "core/NativePath.h"
+#include "core/PathFunctions.h"
+#include "core/ReplaceFile.h"
+#include "scan/BubbleStore.h"
+#include "scan/ScannerAlder.h"
+#include "scanexchange/SimpleScanXLCore.h"
+
+#include <QColor>
+#include <QFile>
+#include <QImageWriter>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <numbers>
+#include <stdexcept>
+#include <system_error>
+
+namespace {
+
+bool loadPicture(QImage& image, const std::string& path)
+{
+    QFile file;
+    if (!openNativeFile(file, path, QIODevice::ReadOnly))
+        return false;
+    return image.load(&file, nullptr) && !image.isNull();
+}
+
+// The first of the names (".jpg" in either case) that holds a picture.
+bool loadFirstPicture(QImage& image, const std::string& path, const char* lower, const char* upper)
+{
+    return loadPicture(image, replaceExtension(path, lower)) || loadPicture(image, replaceExtension(path, upper));
+}
+
+int progressValue(uint64_t v)
+{
+    return v > uint64_t(INT_MAX) ? INT_MAX : int(v);
+}
+
+std::string lowerCopy(std::string text)
+{
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+uint32_t hsvWithValue(uint32_t colour, int value)
+{
+    const QColor c = QColor::fromRgb(QRgb(colour));
+    return QColor::fromHsv(c.hsvHue(), c.hsvSaturation(), value, 255).rgb();
+}
+
+} // namespace
+
+// ---- ToSynthetic -------------------------------------------------------------
+
+ToSynthetic::ToSynthetic(std::string input, std::string output)
+    : inputPath(toBackslashes(input)), outputBase(toBackslashes(output))
+{
+}
+
+ToSynthetic::~ToSynthetic()
+{
+    ToSynthetic::freeBuffers();
+}
+
+void ToSynthetic::freeBuffers()
+{
+    pointBuffer = {};
+    intensityBuffer = {};
+    colourBuffer = {};
+    accumulator.reset();
+}
+
+bool ToSynthetic::allocateBuffers()
+{
+    if (blockCapacity <= 0)
+        return false;
+    try {
+        pointBuffer.assign(std::size_t(blockCapacity) * 3, 0.0f);
+        intensityBuffer.assign(std::size_t(blockCapacity), 0);
+        if (colourFlag)
+            colourBuffer.assign(std::size_t(blockCapacity) * 4, 0);
+        else
+            colourBuffer = {};
+    } catch (const std::bad_alloc&) {
+        freeBuffers();
+        return false;
+    }
+    return true;
+}
+
+void ToSynthetic::preparePass()
+{
+    freeBuffers();
+    readGridSize();
+    loadColourPhoto();
+    if (readResolutionFactor()) {
+        width = unsigned(float(width) * resolutionFactor);
+        height = unsigned(float(height) * resolutionFactor);
+    }
+}
+
+bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
+                           int minIntensity, int maxIntensity)
+{
+    rangeSubsample = subsample;
+    // One pass over the grid's announced lines: the picture is made once,
+    // at the grid's own resolution, and the grid ends with those lines.
+    preparePass();
+    setBlockSize();
+    if (!allocateBuffers())
+        return false;
+    try {
+        accumulator = std::make_unique<PanoramaAccumulator>(uint32_t(std::max(1, rangeSubsample)), rangeUnit);
+    } catch (const std::bad_alloc&) {
+        freeBuffers();
+        return false;
+    }
+    accumulator->setRangeScale(rangeUnit);
+    accumulator->setImageSize(height, width);
+    accumulator->setMaxBrushSizes(brushSizes[0], brushSizes[1]);
+    accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(),
+                                colourFlag ? colourBuffer.data() : nullptr);
+
+    processorlog::setProcessingStatus("Generating Images");
+    const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
+    processorlog::resetProcessingProgress(progressValue(total));
+    uint64_t handled = 0;
+    while (handled < total && moreData) {
+        const int count = readNextBlock();
+        if (count <= 0)
+            break;
+        if (!accumulator->addPoints(uint32_t(count))) {
+            freeBuffers();
+            return false;
+        }
+        handled += uint64_t(count);
+        processorlog::setProcessingProgressValue(progressValue(handled));
+    }
+    moreData = false;
+    double polar = 0;
+    rowsUsed = accumulator->flatten(polar);
+    largestPolarAngle = float(polar);
+    writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
+    return true;
+}
+
+void ToSynthetic::limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity)
+{
+    processorlog::setProcessingStatus("Limiting Intensity ... ");
+    scan.ClipOptions::intensityMin = minIntensity;
+    scan.ClipOptions::intensityMax = maxIntensity;
+    scan.limitRangeIntensity(0, 1, 1);
+    processorlog::setProcessingStatus("");
+}
+
+void ToSynthetic::limitRange(WZCImageCore& scan, int minRange, int maxRange)
+{
+    processorlog::setProcessingStatus("Limiting Range ... ");
+    scan.ClipOptions::rangeMin = minRange;
+    scan.ClipOptions::rangeMax = maxRange;
+    scan.limitRangeIntensity(1, 0, 1);
+    processorlog::setProcessingStatus("");
+}
+
+QImage ToSynthetic::makeFlatImage(int s)
+{
+    if (s < 1 || !accumulator || !accumulator->isFlattened() || width == 0 || rowsUsed == 0)
+        return QImage();
+    const unsigned us = unsigned(s);
+    const int w = int((width + us - 1) / us), h = int((rowsUsed + us - 1) / us);
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    processorlog::resetProcessingProgress(int(std::min<unsigned>(width, INT_MAX)));
+    for (unsigned c = 0; c < width; c += us) {
+        if ((c / us) % 50 == 0)
+            processorlog::setProcessingProgressValue(int(c));
+        const int x = int(c / us);
+        for (unsigned r = 0; r < rowsUsed; r += us) {
+            QRgb value;
+            if (colourFlag) {
+                uint32_t colour = 0xFF000000u;
+                accumulator->colourAt(c, r, colour);
+                value = colour;
+            } else {
+                uint8_t grey = 0;
+                accumulator->greyAt(c, r, grey);
+                value = 0xFF000000u + uint32_t(grey) * 0x010101u;
+            }
+            reinterpret_cast<QRgb*>(image.scanLine(int(r / us)))[x] = value;
+        }
+    }
+    processorlog::setProcessingProgressValue(int(std::min<unsigned>(width, INT_MAX)));
+    return image;
+}
+
+int ToSynthetic::writeImage(const std::string& format, int s, bool stamp, const std::string& path)
+{
+    processorlog::setProcessingStatus("Saving Flat Image");
+    QImage image = makeFlatImage(s);
+    if (image.isNull())
+        return -1;
+    const std::string name =
+        replaceExtension(path.empty() ? outputBase : toBackslashes(path), "." + lowerCopy(format));
+    int quality = 100;
+    if (stamp) {
+        drawBrandingStamp(image, replaceExtension(pathFileName(outputBase), ".wzc"), 25, 10);
+        quality = 0;
+    }
+    ReplaceFile file(name);
+    if (!file.isOpen())
+        return -1;
+    if (!image.save(&file.device(), format.c_str(), quality)) {
+        file.discard();
+        return -1;
+    }
+    return file.commit() ? 1 : -1;
+}
+
+int ToSynthetic::writeBubble(int kind, const std::string& path)
+{
+    if (!accumulator || !accumulator->isFlattened())
+        return -1;
+    processorlog::setProcessingStatus("Saving Bubble Image");
+    BubbleStore store;
+    store.setRangeSubsample(rangeSubsample);
+    store.setCreateInFile(true);
+    store.setWidth(int32_t(width));
+    store.setHeight(int32_t(rowsUsed));
+    store.setCentreOffset(0);
+    store.setElevation(0.0f, float(double(largestPolarAngle) * 180.0 / std::numbers::pi));
+    store.setAzimuth(0.0f, 180.0f);
+    store.setRangeUnit(rangeUnit);
+    store.setFileVersion(4);
+    const double H = height, W = width;
+    store.setRowsPerDegree(float(H / 180.0));
+    store.setRowsPerRadian(float(H / std::numbers::pi));
+    store.setRowsPerTurn(int32_t(2 * height));
+    store.setColumnsPerDegree(float(std::trunc(W / 360.0)));
+    store.setColumnsPerTurn(int32_t(width));
+
+    // The colour of a cell for each kind; without a photograph every kind
+    // is the grey bubble.
+    int mode = 0;
+    QImage reduced;
+    std::vector<int32_t> palette;
+    if (colourFlag) {
+        switch (kind) {
+        case 1:
+            reduced = makeFlatImage(1);
+            if (!reduced.isNull())
+                quantiseImage(reduced, 2, 256);
+            if (!reduced.isNull() && reduced.format() == QImage::Format_Indexed8) {
+                mode = 2;
+                palette.assign(256, 0);
+                const QList<QRgb> table = reduced.colorTable();
+                for (int i = 0; i < 256 && i < table.size(); ++i)
+                    palette[std::size_t(i)] = int32_t(table[i]);
+            }
+            break;
+        case 2:
+        case 4:
+            mode = 3;
+            break;
+        case 3:
+        case 5:
+            mode = 4;
+            break;
+        default:
+            break;
+        }
+    }
+    store.setColourMode(mode);
+
+    processorlog::setProcessingStatus("Saving Bubble Image");
+    processorlog::resetProcessingProgress(int(std::min<unsigned>(width, INT_MAX)));
+    const std::string name = replaceExtension(path.empty() ? outputBase : toBackslashes(path), ".int");
+    BubbleStore::keepOldCopy(name);
+    if (store.create(name, int32_t(width), int32_t(rowsUsed), palette.empty() ? nullptr : palette.data()) != 1)
+        return -1;
+    uint8_t* indexes = mode == 2 ? store.writablePixels() : nullptr;
+    const unsigned s = unsigned(std::max(1, rangeSubsample));
+    for (unsigned i = 0; i < width; ++i) {
+        if (i % 50 == 0)
+            processorlog::setProcessingProgressValue(int(i));
+        for (unsigned j = 0; j < rowsUsed; ++j) {
+            if (indexes) {
+                // The reduced picture's own index is the palette entry of
+                // its colour.
+                indexes[std::size_t(j) * width + i] = uint8_t(reduced.pixelIndex(int(i), int(j)));
+            } else {
+                uint8_t grey = 0;
+                accumulator->greyAt(i, j, grey);
+                uint32_t value = grey;
+                if (mode == 3 || mode == 4) {
+                    uint32_t colour = 0xFF000000u;
+                    accumulator->colourAt(i, j, colour);
+                    value = (kind == 4 || kind == 5) ? hsvWithValue(colour, grey) : colour;
+                }
+                store.setPixel(int32_t(i), int32_t(j), value);
+            }
+            if (i % s == 0 && j % s == 0) {
+                uint16_t range = 65535;
+                accumulator->rangeAt(i, j, range);
+                store.setRange(int32_t(i), int32_t(j), range);
+            }
+        }
+    }
+    const bool written = store.release();
+    processorlog::setProcessingProgressValue(int(std::min<unsigned>(width, INT_MAX)));
+    return written ? 1 : -1;
+}
+
+// ---- XyzToSynthetic --------------------------------------------------------------
+
+XyzToSynthetic::XyzToSynthetic(const std::string& gridPath, const std::string& output)
+    : ToSynthetic(gridPath, output), grid(std::make_unique<SimpleScanXLCore>())
+{
+    if (!grid->openXyzFile(gridPath, true, true))
+        grid.reset();
+}
+
+XyzToSynthetic::~XyzToSynthetic()
+{
+    deleteGrid();
+}
+
+void XyzToSynthetic::deleteGrid()
+{
+    if (grid)
+        grid->freeArrays(255);
+    std::remove(nativePath(inputPath).c_str());
+}
+
+int XyzToSynthetic::readGridSize()
+{
+    if (!grid)
+        return 0;
+    lineCount = grid->lineCount();
+    pointsPerLine = grid->pointsPerLine();
+    return 1;
+}
+
+int XyzToSynthetic::loadColourPhoto()
+{
+    QImage picture;
+    int result = -1;
+    if (loadFirstPicture(picture, inputPath, ".jpg", ".JPG"))
+        result = 1;
+    else if (loadFirstPicture(picture, inputPath, "_color.jpg", "_color.JPG"))
+        result = 2;
+    colourFlag = result > 0;
+    photograph = colourFlag ? picture : QImage();
+    return result;
+}
+
+int XyzToSynthetic::setBlockSize()
+{
+    blockCapacity = linesPerBlock * pointsPerLine;
+    return 1;
+}
+
+bool XyzToSynthetic::readResolutionFactor()
+{
+    if (!grid)
+        return false;
+    const double factor = grid->lineStepRatio(inputPath);
+    if (!(factor > 0))
+        return false;
+    resolutionFactor = float(factor);
+    return true;
+}
+
+int XyzToSynthetic::colourOfLine(uint8_t* colours, int line) const
+{
+    if (!colours)
+        return -1;
+    if (photograph.isNull())
+        return 1;
+    for (int i = 0; i < pointsPerLine; ++i) {
+        // A photograph smaller than the grid gives black beyond its edge.
+        const QRgb p = photograph.valid(line, i) ? photograph.pixel(line, i) : 0xFF000000u;
+        uint8_t* c = colours + 4 * std::size_t(i);
+        c[0] = uint8_t(qRed(p));
+        c[1] = uint8_t(qGreen(p));
+        c[2] = uint8_t(qBlue(p));
+        c[3] = 255;
+    }
+    return 2;
+}
+
+int XyzToSynthetic::readNextBlock()
+{
+    if (!grid || pointsPerLine <= 0)
+        return 0;
+    std::fill(pointBuffer.begin(), pointBuffer.end(), 0.0f);
+    std::fill(intensityBuffer.begin(), intensityBuffer.end(), 0);
+    std::fill(colourBuffer.begin(), colourBuffer.end(), 0);
+    SimpleScanFile stream;
+    if (!stream.open(inputPath, SimpleScanFile::In)) {
+        moreData = false;
+        return 0;
+    }
+    const std::size_t p = std::size_t(pointsPerLine);
+    std::size_t count = 0;
+    while (moreData && count + p <= std::size_t(blockCapacity)) {
+        if (lineIndex >= lineCount) {
+            moreData = false;
+            break;
+        }
+        const bool read = grid->readScanLine(uint32_t(lineIndex), stream, pointBuffer.data() + 3 * count,
+                                             reinterpret_cast<int16_t*>(intensityBuffer.data() + count), nullptr);
+        if (!colourBuffer.empty())
+            colourOfLine(colourBuffer.data() + 4 * count, lineIndex);
+        if (read && stream.good()) {
+            count += p;
+            if (stream.atEnd())
+                moreData = false;
+        } else {
+            moreData = false;
+        }
+        ++lineIndex;
+    }
+    return int(count);
+}
+
+int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
+                                       int minIntensity, int maxIntensity)
+{
+    if (!grid) {
+        deleteGrid();
+        return 0;
+    }
+    const std::string wzcPath = replaceExtension(outputBase, ".wzc");
+    int result = 0;
+    grid->setImageSize(int32_t(width), int32_t(rowsUsed));
+    grid->writeXyzBlock();
+    grid->file().flush();
+    try {
+        ScannerAlderXL scan(true);
+        if (!scan.convertSimpleScan(inputPath))
+            throw std::runtime_error("grid not converted");
+        processorlog::setProcessingStatus("Mask Mixed Pixel ... ");
+        scan.mixedPixelMask(rejectionAngle, maxNeighbours, false, 0, 0, 0, 0, true);
+        processorlog::setProcessingStatus("");
+        scan.getDrawMask().init("", DrawMask, scan.getSizeX(), scan.getSizeY(), true, true);
+        limitIntensity(scan, minIntensity, maxIntensity);
+        limitRange(scan, minRange, maxRange);
+        processorlog::setProcessingStatus("Saving WZC ... ");
+        // A save that fails is a failed conversion, reported as one.
+        if (scan.saveWzcFile(wzcPath, false, false) != 28)
+            throw std::runtime_error("converted scan not saved");
+        result = 1;
+    } catch (const std::exception&) {
+        result = 0;
+    }
+    if (result == 0) {
+        char text[4096];
+        std::snprintf(text, sizeof text, "There was a problem converting scan '%s'. Continuing...", wzcPath.c_str());
+        processorlog::logLine(text);
+    }
+    deleteGrid();
+    grid.reset();
+    return result;
+}
+
+// ---- the task --------------------------------------------------------------------
+
+bool generateSyntheticImages(const std::string& gridPath, const std::string& outputPath, unsigned bubbleKinds,
+                             bool createPictures, float rejectionAngle, int maxNeighbours, int minRange,
+                             int maxRange, int minIntensity, int maxIntensity, bool deleteGridPhotograph)
+{
+    const std::string output = toBackslashes(outputPath);
+    XyzToSynthetic synthetic(gridPath, output);
+    if (!synthetic.generate(4, rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity))
+        return false;
+    if (createPictures) {
+        synthetic.writeImage("PNG", 3, true);
+        if (synthetic.hasColour())
+            synthetic.writeImage("JPG", 1, false);
+    }
+    if (bubbleKinds & 1u)
+        synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
+    else if (bubbleKinds & 2u)
+        synthetic.writeBubble(1, replaceExtension(output, ".xyz"));
+    if (synthetic.hasColour()) {
+        const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
+        if (!pathExists(folder)) {
+            std::error_code error;
+            std::filesystem::create_directories(nativePath(folder), error);
+        }
+        if (bubbleKinds & 4u)
+            synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
+        if (deleteGridPhotograph)
+            std::remove(nativePath(replaceExtension(toBackslashes(gridPath), ".jpg")).c_str());
+    }
+    return true;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "PanoramaAccumulator.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SimpleScanFile;
+class SimpleScanXLCore;
+class WZCImageCore;
+
+// Turns the points of a foreign scan into a synthetic panoramic picture of
+// the scan (flattened intensities, or colours of a photograph), and writes
+// it as flat images and bubble files. The source is read block by block
+// through the operations a subclass supplies; only the accumulator's planes
+// cover the whole picture.
+class ToSynthetic
+{
+public:
+    ToSynthetic(std::string inputPath, std::string outputBase);
+    virtual ~ToSynthetic();
+    ToSynthetic(const ToSynthetic&) = delete;
+    ToSynthetic& operator=(const ToSynthetic&) = delete;
+
+    // Frees the point, intensity and colour buffers and the accumulator.
+    virtual void freeBuffers();
+    virtual std::string getOutputFileName() const { return outputBase; }
+    // Line count and points per line; 1, or 0 without a source.
+    virtual int readGridSize() = 0;
+    // 1 or 2 when a photograph was loaded (its name), -1 without one.
+    virtual int loadColourPhoto() = 0;
+    virtual int setBlockSize() = 0;
+    // 1 when the converted scan was written, 0 when it was not.
+    virtual int writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
+                                   int minIntensity, int maxIntensity) = 0;
+    // The number of points read into the buffers.
+    virtual int readNextBlock() = 0;
+    // True when a resolution factor was found (stored in resolutionFactor).
+    virtual bool readResolutionFactor() = 0;
+
+    // Builds the picture from every point of the source, then writes the
+    // converted scan. False when the buffers could not be had or the points
+    // could not be accumulated (nothing written).
+    bool generate(int rangeSubsample, float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
+                  int minIntensity, int maxIntensity);
+    // The flat image in a format ("PNG", "JPG") at a subsample, as `path`
+    // or else the output base name with the format's extension; 1 written,
+    // -1 when there is no picture or it could not be saved.
+    int writeImage(const std::string& format, int subsample, bool stamp, const std::string& path = {});
+    // A bubble file of kind 0 (grey) to 5 (see the kinds' colour modes), as
+    // `path` or else the output base name with ".int"; 1 written, -1 when it
+    // could not be written.
+    int writeBubble(int kind, const std::string& path = {});
+    // ceil(width / s) x ceil(rows used / s) pixels; null before generation.
+    QImage makeFlatImage(int subsample);
+
+    unsigned getWidth() const { return width; }
+    unsigned getHeight() const { return height; }
+    unsigned getRowsUsed() const { return rowsUsed; }
+    float getLargestPolarAngle() const { return largestPolarAngle; }
+    int getLineCount() const { return lineCount; }
+    int getPointsPerLine() const { return pointsPerLine; }
+    bool hasPhotograph() const { return colourFlag; }
+    const PanoramaAccumulator* getAccumulator() const { return accumulator.get(); }
+
+protected:
+    // Steps 1 of a pass: buffers freed, sizes, photograph and resolution
+    // factor read, the picture size scaled by the factor.
+    void preparePass();
+    bool allocateBuffers();
+    void limitIntensity(WZCImageCore& scan, int minIntensity, int maxIntensity);
+    void limitRange(WZCImageCore& scan, int minRange, int maxRange);
+
+    std::string inputPath;
+    std::string outputBase;
+    int rangeSubsample = 4;
+    unsigned width = 10000;
+    unsigned height = 5000;
+    int lineCount = 0;
+    int pointsPerLine = 0;
+    unsigned rowsUsed = 0;
+    float largestPolarAngle = 0.0f;
+    int linesPerBlock = 50;
+    int blockCapacity = 0;
+    std::vector<float> pointBuffer;
+    std::vector<uint16_t> intensityBuffer;
+    std::vector<uint8_t> colourBuffer;
+    float resolutionFactor = 1.0f;
+    bool colourFlag = false;
+    bool moreData = true;
+    int brushSizes[2] = {5, 5};
+    float rangeUnit = 3.2f;
+    std::unique_ptr<PanoramaAccumulator> accumulator;
+};
+
+// The synthetic images of a simple-scan grid file (".xyz") that a reader
+// program wrote; the grid is deleted when the conversion is done and when
+// the generator goes.
+class XyzToSynthetic : public ToSynthetic
+{
+public:
+    XyzToSynthetic(const std::string& gridPath, const std::string& outputBase);
+    ~XyzToSynthetic() override;
+
+    int readGridSize() override;
+    int loadColourPhoto() override;
+    int setBlockSize() override;
+    int writeConvertedScan(float rejectionAngle, int maxNeighbours, int minRange, int maxRange, int minIntensity,
+                           int maxIntensity) override;
+    int readNextBlock() override;
+    bool readResolutionFactor() override;
+
+    bool hasColour() const { return colourFlag; }
+    // Colours of one grid line from the photograph (x the line, y the
+    // point): -1 without a colour buffer, 1 with an empty photograph, else 2.
+    int colourOfLine(uint8_t* colours, int line) const;
+    const QImage& getPhotograph() const { return photograph; }
+    int getLineIndex() const { return lineIndex; }
+
+private:
+    void deleteGrid();
+
+    QImage photograph;
+    int lineIndex = 0;
+    std::unique_ptr<SimpleScanXLCore> grid;
+};
+
+// The "Generate Images" work on a simple-scan grid: the converted scan;
+// with `createPictures` the stamped flat PNG and, with a photograph, the
+// flat JPG; the bubble of kind 0 (bubbleKinds bit 1) or else of kind 1
+// (bit 2) beside the output; with a photograph the kind-2 bubble in the
+// "Enhanced_Bubbles" folder (bit 4) and, with `deleteGridPhotograph`, the
+// photograph the reader program left beside the grid removed. False when the
+// picture could not be made (nothing written).
+bool generateSyntheticImages(const std::string& gridPath, const std::string& outputPath, unsigned bubbleKinds,
+                             bool createPictures, float rejectionAngle, int maxNeighbours, int minRange,
+                             int maxRange, int minIntensity, int maxIntensity, bool deleteGridPhotograph);

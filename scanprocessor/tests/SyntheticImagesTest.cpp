@@ -1,0 +1,348 @@
+#include "scanprocessor/ProcessorLog.h"
+#include "scanprocessor/SyntheticImages.h"
+#include "scanprocessor/tests/ProcessorTestApp.h"
+
+#include "core/NativePath.h"
+#include "core/PathFunctions.h"
+#include "scan/BubbleStore.h"
+#include "scanexchange/SimpleScanXLCore.h"
+
+#include <QColor>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// A grid of a scanner turning once over `lines` lines, each line `points`
+// points from the zenith down to 135 degrees, on a sphere of 5 m. Azimuths
+// run from the +y axis towards +x. Intensities vary along both axes.
+void writeSphereGrid(const std::string& path, int lines, int points)
+{
+    SimpleScanXLCore writer;
+    ASSERT_TRUE(writer.setSize(lines, points));
+    writer.beginBlocks(50, path);
+    for (int l = 0; l < lines; ++l) {
+        const double azimuth = 2 * pi * l / lines;
+        for (int p = 0; p < points; ++p) {
+            const double polar = (p + 0.5) * 0.75 * pi / points;
+            const double r = 5.0;
+            ASSERT_TRUE(writer.putPoint(l, p, r * std::sin(polar) * std::sin(azimuth),
+                                        r * std::sin(polar) * std::cos(azimuth), r * std::cos(polar),
+                                        int16_t(2000 + 50 * (l % 40) + 30 * p)));
+        }
+    }
+    ASSERT_TRUE(writer.closeXyzFile());
+}
+
+// Lines below half the grid red, the others blue; x the line, y the point.
+QImage twoHalves(int lines, int points)
+{
+    QImage image(lines, points, QImage::Format_RGB32);
+    for (int x = 0; x < lines; ++x)
+        for (int y = 0; y < points; ++y)
+            image.setPixel(x, y, x < lines / 2 ? qRgb(220, 30, 30) : qRgb(30, 30, 220));
+    return image;
+}
+
+bool savePicture(const QImage& image, const std::string& path)
+{
+    // The photograph lookups go by name; the picture may be of any format.
+    return image.save(QString::fromStdString(path), "PNG");
+}
+
+QImage loadPicture(const std::string& path)
+{
+    return QImage(QString::fromStdString(path));
+}
+
+class SyntheticImages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processorTestApplication();
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path().toStdString() + "/";
+    }
+    std::string file(const std::string& name) const { return folder + name; }
+
+    QTemporaryDir dir;
+    std::string folder;
+};
+
+// A source that keeps reporting more data, with every point at the origin.
+class EndlessOrigin : public ToSynthetic
+{
+public:
+    EndlessOrigin(float factor, int lines, int points) : ToSynthetic("none.xyz", "none.xyz"), factor(factor)
+    {
+        announcedLines = lines;
+        announcedPoints = points;
+    }
+    using ToSynthetic::preparePass;
+    int readGridSize() override
+    {
+        ++sizeReads;
+        lineCount = announcedLines;
+        pointsPerLine = announcedPoints;
+        return 1;
+    }
+    int loadColourPhoto() override { return -1; }
+    int setBlockSize() override
+    {
+        blockCapacity = linesPerBlock * pointsPerLine;
+        return 1;
+    }
+    int writeConvertedScan(float angle, int neighbours, int minRange, int maxRange, int minIntensity,
+                           int maxIntensity) override
+    {
+        ++conversions;
+        std::ostringstream s;
+        s << angle << " " << neighbours << " " << minRange << " " << maxRange << " " << minIntensity << " "
+          << maxIntensity;
+        conversionArguments = s.str();
+        return 1;
+    }
+    int readNextBlock() override
+    {
+        ++blockReads;
+        std::fill(pointBuffer.begin(), pointBuffer.end(), 0.0f);
+        return 2 * pointsPerLine;
+    }
+    bool readResolutionFactor() override
+    {
+        resolutionFactor = factor;
+        return true;
+    }
+
+    float factor;
+    int announcedLines, announcedPoints;
+    int sizeReads = 0, blockReads = 0, conversions = 0;
+    std::string conversionArguments;
+};
+
+} // namespace
+
+TEST_F(SyntheticImages, ResolutionFactorScalesThePictureOnce)
+{
+    EndlessOrigin source(2.5f, 1000, 10);
+    source.preparePass();
+    EXPECT_EQ(source.getWidth(), 25000u);
+    EXPECT_EQ(source.getHeight(), 12500u);
+}
+
+TEST_F(SyntheticImages, GridEndsWithItsAnnouncedLinesAndOriginPointsAddNothing)
+{
+    EndlessOrigin source(0.01f, 4, 10);
+    ASSERT_TRUE(source.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+    EXPECT_EQ(source.sizeReads, 1) << "one pass";
+    EXPECT_EQ(source.blockReads, 2) << "40 announced points in blocks of 20";
+    EXPECT_EQ(source.getWidth(), 100u) << "scaled once";
+    EXPECT_EQ(source.getHeight(), 50u);
+    EXPECT_EQ(source.conversions, 1);
+    EXPECT_EQ(source.conversionArguments, "5 2 300 209712 50 32767");
+    ASSERT_NE(source.getAccumulator(), nullptr);
+    const std::vector<float>& weights = source.getAccumulator()->weightPlane();
+    EXPECT_TRUE(std::all_of(weights.begin(), weights.end(), [](float w) { return w == 0.0f; }));
+    EXPECT_EQ(source.getLargestPolarAngle(), 0.0f);
+
+    // No points announced: no buffers, nothing generated or converted.
+    EndlessOrigin empty(1.0f, 4, 0);
+    EXPECT_FALSE(empty.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+    EXPECT_EQ(empty.conversions, 0);
+    EXPECT_EQ(empty.writeImage("PNG", 1, false, file("none.png")), -1) << "no picture";
+    EXPECT_EQ(empty.writeBubble(0, file("none.int")), -1);
+    EXPECT_FALSE(pathExists(file("none.png")));
+}
+
+TEST_F(SyntheticImages, GreyPictureFlatImagesAndBubbleFromAGrid)
+{
+    const std::string grid = file("scan.xyz");
+    writeSphereGrid(grid, 200, 100);
+    XyzToSynthetic synthetic(grid, grid);
+    EXPECT_FALSE(synthetic.hasColour());
+    ASSERT_TRUE(synthetic.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+    EXPECT_FALSE(pathExists(grid)) << "the grid goes once converted";
+    EXPECT_TRUE(pathExists(file("scan.wzc")));
+
+    // About one column per grid line, half as many rows for 180 degrees.
+    const unsigned w = synthetic.getWidth(), rows = synthetic.getRowsUsed();
+    EXPECT_NEAR(double(w), 200.0, 1.0);
+    EXPECT_NEAR(double(synthetic.getHeight()), 100.0, 1.0);
+    EXPECT_GE(rows, 75u);
+    EXPECT_LT(rows, synthetic.getHeight());
+    EXPECT_NEAR(synthetic.getLargestPolarAngle(), 0.75 * pi * 99.5 / 100, 1e-3);
+
+    ASSERT_EQ(synthetic.writeImage("PNG", 3, true), 1);
+    const QImage stamped = loadPicture(file("scan.png"));
+    EXPECT_EQ(stamped.width(), int((w + 2) / 3));
+    EXPECT_EQ(stamped.height(), int((rows + 2) / 3));
+
+    const QImage flat = synthetic.makeFlatImage(1);
+    ASSERT_EQ(synthetic.writeImage("PNG", 1, false, file("plain.xyz")), 1);
+    const QImage plain = loadPicture(file("plain.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(plain.size(), flat.size());
+    EXPECT_EQ(plain, flat);
+    uint8_t grey = 0;
+    ASSERT_EQ(synthetic.getAccumulator()->greyAt(50, 30, grey), 2);
+    EXPECT_EQ(flat.pixel(50, 30), 0xFF000000u + grey * 0x010101u);
+    EXPECT_EQ(synthetic.writeImage("PNG", 1, false, file("missing/plain.png")), -1) << "a failed save says so";
+    EXPECT_EQ(synthetic.writeImage("NOPE", 1, false), -1) << "a format no writer knows";
+    EXPECT_FALSE(pathExists(file("scan.nope")));
+
+    ASSERT_EQ(synthetic.writeBubble(0), 1);
+    ASSERT_EQ(synthetic.writeBubble(0), 1);
+    EXPECT_TRUE(pathExists(file("scan.int.old")));
+    BubbleStore bubble;
+    ASSERT_EQ(bubble.open(file("scan.int")), 1);
+    EXPECT_EQ(bubble.getWidth(), int(w));
+    EXPECT_EQ(bubble.getHeight(), int(rows));
+    EXPECT_EQ(bubble.getColourMode(), 0);
+    EXPECT_EQ(bubble.getVersionRead(), 4);
+    EXPECT_EQ(bubble.getRangeSubsample(), 4);
+    EXPECT_FLOAT_EQ(bubble.getRangeUnit(), 3.2f);
+    EXPECT_FLOAT_EQ(bubble.getEndAzimuth(), 180.0f);
+    EXPECT_NEAR(bubble.getEndElevation(), synthetic.getLargestPolarAngle() * 180.0 / pi, 1e-3);
+    uint32_t highest = 0;
+    for (int x = 0; x < bubble.getWidth(); ++x)
+        for (int y = 0; y < bubble.getHeight(); ++y)
+            highest = std::max(highest, bubble.pixelAt(x, y));
+    EXPECT_LE(highest, 223u) << "grey level 239 is stored as 223";
+    EXPECT_GT(highest, 200u);
+    ASSERT_EQ(synthetic.getAccumulator()->greyAt(120, 20, grey), 2);
+    EXPECT_EQ(bubble.pixelAt(120, 20), uint32_t(grey * 239 / 256));
+    EXPECT_EQ(bubble.rangeAt(40, 40), 1562) << "5 m in units of 3.2 mm";
+    EXPECT_EQ(bubble.rangeAt(40, 76), 65535) << "below the scanned rows";
+}
+
+TEST_F(SyntheticImages, PhotographNamesAndLineColours)
+{
+    const std::string grid = file("a.xyz");
+    writeSphereGrid(grid, 20, 10);
+    {
+        XyzToSynthetic none(grid, file("out.xyz"));
+        EXPECT_EQ(none.loadColourPhoto(), -1);
+        EXPECT_FALSE(none.hasColour());
+    }
+    writeSphereGrid(grid, 20, 10);
+    ASSERT_TRUE(savePicture(twoHalves(20, 10), file("a_color.jpg")));
+    XyzToSynthetic colour(grid, file("out.xyz"));
+    EXPECT_EQ(colour.loadColourPhoto(), 2) << "a_color.jpg for a.xyz";
+    EXPECT_TRUE(colour.hasColour());
+    ASSERT_TRUE(savePicture(twoHalves(20, 10).mirrored(true, false), file("a.JPG")));
+    EXPECT_EQ(colour.loadColourPhoto(), 1) << "a.jpg first, in either case";
+
+    colour.readGridSize();
+    std::vector<uint8_t> bytes(4 * 10, 0);
+    EXPECT_EQ(colour.colourOfLine(nullptr, 3), -1);
+    EXPECT_EQ(colour.colourOfLine(bytes.data(), 3), 2);
+    // a.JPG is mirrored: line 3 lies in its blue half, line 13 in its red.
+    EXPECT_EQ(bytes[0], 30);
+    EXPECT_EQ(bytes[1], 30);
+    EXPECT_EQ(bytes[2], 220);
+    EXPECT_EQ(bytes[3], 255);
+    EXPECT_EQ(colour.colourOfLine(bytes.data(), 13), 2);
+    EXPECT_EQ(bytes[4 * 9], 220);
+    EXPECT_EQ(bytes[4 * 9 + 2], 30);
+}
+
+TEST_F(SyntheticImages, ColourBubblesFromThePhotograph)
+{
+    const std::string grid = file("c.xyz");
+    writeSphereGrid(grid, 200, 100);
+    ASSERT_TRUE(savePicture(twoHalves(200, 100), file("c.jpg")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file("out"))));
+    const std::string out = file("out/c.xyz");
+    XyzToSynthetic synthetic(grid, out);
+    ASSERT_TRUE(synthetic.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+    ASSERT_TRUE(synthetic.hasColour());
+    ASSERT_EQ(synthetic.writeImage("JPG", 1, false), 1);
+    EXPECT_EQ(loadPicture(file("out/c.jpg")).width(), int(synthetic.getWidth()));
+
+    // Column 50 looks along line 50 (red), column 150 along line 150 (blue).
+    const int redColumn = 50, blueColumn = 150, row = 30;
+    const uint16_t red16 = uint16_t((220 >> 3) << 10 | (30 >> 3) << 5 | (30 >> 3));
+    const uint16_t blue16 = uint16_t((30 >> 3) << 10 | (30 >> 3) << 5 | (220 >> 3));
+    ASSERT_EQ(synthetic.writeBubble(2, file("out/k2.int")), 1);
+    BubbleStore k2;
+    ASSERT_EQ(k2.open(file("out/k2.int")), 1);
+    EXPECT_EQ(k2.getColourMode(), 3);
+    EXPECT_EQ(k2.pixelAt(redColumn, row), red16);
+    EXPECT_EQ(k2.pixelAt(blueColumn, row), blue16);
+
+    ASSERT_EQ(synthetic.writeBubble(1, file("out/k1.int")), 1);
+    BubbleStore k1;
+    ASSERT_EQ(k1.open(file("out/k1.int")), 1);
+    EXPECT_EQ(k1.getColourMode(), 2);
+    const QRgb k1Red = QRgb(k1.getPalette()[k1.pixelAt(redColumn, row)]);
+    const QRgb k1Blue = QRgb(k1.getPalette()[k1.pixelAt(blueColumn, row)]);
+    EXPECT_GT(qRed(k1Red), 150);
+    EXPECT_GT(qBlue(k1Blue), 150);
+
+    // Hue and saturation of the photograph, brightness of the intensities.
+    ASSERT_EQ(synthetic.writeBubble(5, file("out/k5.int")), 1);
+    BubbleStore k5;
+    ASSERT_EQ(k5.open(file("out/k5.int")), 1);
+    EXPECT_EQ(k5.getColourMode(), 4);
+    uint8_t grey = 0;
+    ASSERT_EQ(synthetic.getAccumulator()->greyAt(redColumn, row, grey), 2);
+    const QColor hsv = QColor::fromRgb(QRgb(k5.pixelAt(redColumn, row)));
+    EXPECT_EQ(hsv.hsvHue(), 0);
+    EXPECT_NEAR(hsv.value(), grey, 1);
+
+    // The task: pictures, the kind-0 bubble beside the output and the
+    // enhanced one in its folder; the grid and its photograph go.
+    writeSphereGrid(grid, 200, 100);
+    ASSERT_TRUE(generateSyntheticImages(grid, file("out/task.xyz"), 1u | 4u, true, 5.0f, 2, 300, 209712, 50, 32767,
+                                        true));
+    for (const char* name : {"out/task.png", "out/task.jpg", "out/task.wzc", "out/task.int",
+                             "out/Enhanced_Bubbles/task.int"})
+        EXPECT_TRUE(pathExists(file(name))) << name;
+    EXPECT_FALSE(pathExists(grid));
+    EXPECT_FALSE(pathExists(file("c.jpg")));
+    BubbleStore task;
+    ASSERT_EQ(task.open(file("out/task.int")), 1);
+    EXPECT_EQ(task.getColourMode(), 0);
+    BubbleStore enhanced;
+    ASSERT_EQ(enhanced.open(file("out/Enhanced_Bubbles/task.int")), 1);
+    EXPECT_EQ(enhanced.getColourMode(), 3);
+}
+
+TEST_F(SyntheticImages, FailedConversionIsLoggedAndTheTaskGoesOn)
+{
+    const std::string log = file("run.log");
+    ASSERT_TRUE(processorlog::openRunLog(log));
+    const std::string grid = file("g.xyz");
+    writeSphereGrid(grid, 40, 20);
+    const std::string out = file("missing/g.xyz");
+    {
+        XyzToSynthetic synthetic(grid, out);
+        ASSERT_TRUE(synthetic.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+    }
+    processorlog::closeRunLog();
+    EXPECT_FALSE(pathExists(grid)) << "deleted all the same";
+    std::ifstream in(nativePath(log));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("There was a problem converting scan '" + toBackslashes(folder) +
+                              "missing\\g.wzc'. Continuing..."),
+              std::string::npos)
+        << text.str();
+
+    // Without a grid nothing is generated.
+    XyzToSynthetic missing(file("absent.xyz"), out);
+    EXPECT_EQ(missing.readGridSize(), 0);
+    EXPECT_FALSE(missing.readResolutionFactor());
+    EXPECT_FALSE(missing.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+}
