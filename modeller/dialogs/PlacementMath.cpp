@@ -23,7 +23,8 @@ void matrixToRotationTranslation(const double matrix[16], Vector& r, Vector& t)
             block[i * 3 + j] = matrix[i * 4 + j];
     double v[3];
     mat2rotvec(block, v);
-    r = Vector(-v[0], -v[1], -v[2]);
+    // 0 - v, not -v: a zero component stays +0 and never prints as "-0".
+    r = Vector(0.0 - v[0], 0.0 - v[1], 0.0 - v[2]);
     t = Vector(matrix[12], matrix[13], matrix[14]);
 }
 
