@@ -57,6 +57,39 @@ int registrationStartRow(WZCImage& scan, std::vector<int32_t>* bands)
     return first;
 }
 
+bool neighbourhoodPlane(PrincipalAxes& axes, std::vector<Vector>& points, const Vector& candidate, float plane[3])
+{
+    if (points.size() < 12)
+        return false;
+    axes.points = points.data();
+    axes.setPointCount(int(points.size()));
+    double covariance[9], vectors[9];
+    axes.computeCovariance(covariance);
+    axes.fromCovariance(covariance, vectors);
+    axes.points = nullptr;
+    axes.setPointCount(0);
+    Vector normal(vectors[6], vectors[7], vectors[8]);
+    const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (length > 0)
+        normal = Vector(normal.x / length, normal.y / length, normal.z / length);
+    float d = float(axes.centroid.x * normal.x + axes.centroid.y * normal.y + axes.centroid.z * normal.z);
+    if (d < 0) {
+        normal = Vector(-normal.x, -normal.y, -normal.z);
+        d = -d;
+    }
+    Vector u = candidate;
+    const double ul = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+    if (ul > 0)
+        u = Vector(u.x / ul, u.y / ul, u.z / ul);
+    const double cosine = std::clamp(normal.x * u.x + normal.y * u.y + normal.z * u.z, -1.0, 1.0);
+    if (!(std::acos(cosine) < 1.396))
+        return false;
+    plane[0] = float(d * normal.x);
+    plane[1] = float(d * normal.y);
+    plane[2] = float(d * normal.z);
+    return true;
+}
+
 RegistrationResult prepareRegistrationData(RegistrationBuffers& buffers, const std::string& outputBasePath,
                                            WZCImage& scan, int margin, double spacing)
 {
@@ -135,30 +168,9 @@ RegistrationResult prepareRegistrationData(RegistrationBuffers& buffers, const s
                 if (n)
                     buffers.neighbours.emplace_back(n->x, n->y, n->z);
             }
-        if (buffers.neighbours.size() < 12)
-            continue;
-        axes.points = buffers.neighbours.data();
-        axes.setPointCount(int(buffers.neighbours.size()));
-        double covariance[9], vectors[9];
-        axes.computeCovariance(covariance);
-        axes.fromCovariance(covariance, vectors);
-        Vector normal(vectors[6], vectors[7], vectors[8]);
-        const double length = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
-        if (length > 0)
-            normal = Vector(normal.x / length, normal.y / length, normal.z / length);
-        float d = float(axes.centroid.x * normal.x + axes.centroid.y * normal.y + axes.centroid.z * normal.z);
-        if (d < 0) {
-            normal = Vector(-normal.x, -normal.y, -normal.z);
-            d = -d;
-        }
-        Vector u(candidate->x, candidate->y, candidate->z);
-        const double ul = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
-        if (ul > 0)
-            u = Vector(u.x / ul, u.y / ul, u.z / ul);
-        const double cosine = std::clamp(normal.x * u.x + normal.y * u.y + normal.z * u.z, -1.0, 1.0);
-        if (std::acos(cosine) < 1.396)
-            planes->insert(int64_t(c) * rows + r, Npoint(uint16_t(c), uint16_t(r), float(d * normal.x),
-                                                         float(d * normal.y), float(d * normal.z)));
+        float plane[3];
+        if (neighbourhoodPlane(axes, buffers.neighbours, Vector(candidate->x, candidate->y, candidate->z), plane))
+            planes->insert(int64_t(c) * rows + r, Npoint(uint16_t(c), uint16_t(r), plane[0], plane[1], plane[2]));
     }
     axes.points = nullptr;
     axes.setPointCount(0);

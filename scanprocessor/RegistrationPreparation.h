@@ -33,6 +33,13 @@ std::vector<int32_t> registrationRangeTable(WZCImage& scan, double spacing);
 // elevation / 5.
 int registrationStartRow(WZCImage& scan, std::vector<int32_t>* bands = nullptr);
 
+// The plane vector of a candidate from its neighbourhood (the candidate
+// included): the unit normal of the points' least-variance axis, turned away
+// from the scanner, times the plane's distance. False with fewer than 12
+// points or a plane seen at 80 degrees or more from the line of sight.
+class PrincipalAxes;
+bool neighbourhoodPlane(PrincipalAxes& axes, std::vector<Vector>& points, const Vector& candidate, float plane[3]);
+
 // What a preparation did, for its caller and tests.
 struct RegistrationResult
 {

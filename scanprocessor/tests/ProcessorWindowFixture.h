@@ -94,9 +94,9 @@ protected:
         ASSERT_TRUE(dir.isValid());
         root = dir.path().toStdString();
         saveEnv("HOME");
-        saveEnv("TEMP");
+        // TEMP stays: the processor's private working folder under it is
+        // made once per process.
         setenv("HOME", root.c_str(), 1);
-        setenv("TEMP", root.c_str(), 1);
         delete globalOptionsParser;
         globalOptionsParser = new GlobalOptionsFileParser(suitePath(root + "/.ferrowinXmlOptions"));
     }
