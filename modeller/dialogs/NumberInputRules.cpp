@@ -166,6 +166,25 @@ void shapeChecks(const std::string& text, bool isLength, int units, bool applyFo
     }
 }
 
+// Under the Northing/Easting coordinate system a number may end in a
+// compass letter: the text is cut there and S or W make it negative.
+int stripCompassSuffix(std::string& text)
+{
+    const GlobalVariables* options = currentOptions();
+    if (!options || options->CoordinateSystem != 1)
+        return 1;
+    for (char letter : {'S', 'W', 'N', 'E', 'l'}) {
+        auto at = text.find(letter);
+        if (at == std::string::npos)
+            continue;
+        if (at > 0 && text[at - 1] == ' ')
+            --at;
+        text.resize(at);
+        return letter == 'S' || letter == 'W' ? -1 : 1;
+    }
+    return 1;
+}
+
 int toInt(const std::string& token)
 {
     int v = 0;
@@ -396,9 +415,8 @@ void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isL
         changeRuleEcho = false;
         return;
     }
-    // Compass suffixes are read only under the Northing/Easting coordinate
-    // system, which the dialogs here do not offer; the text is examined as it is.
-    const std::string text = firstCharacters(field->text());
+    std::string text = firstCharacters(field->text());
+    stripCompassSuffix(text);
     if (text.empty()) {
         *previousText = QString();
         return;
@@ -424,7 +442,8 @@ void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isL
 
 int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper)
 {
-    const std::string text = field ? firstCharacters(field->text()) : std::string();
+    std::string text = field ? firstCharacters(field->text()) : std::string();
+    const int sign = stripCompassSuffix(text);
     const int units = currentIOUnits();
     std::string codes;
     if (text.empty())
@@ -432,9 +451,9 @@ int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, dou
     shapeChecks(text, isLength, units, true, codes);
     double result = 0.0;
     if (!isLength || units == 0) {
-        result = leadingNumber(text);
+        result = leadingNumber(text) * sign;
     } else if (units == 1 || units == 2) {
-        result = feetInchesToMetres(text, units, codes);
+        result = feetInchesToMetres(text, units, codes) * sign;
     } else {
         runLog << "numberInputApplyFirewall() ==> unknown IO units type !!" << std::endl;
         result = value ? *value : 0.0;

@@ -828,7 +828,8 @@ void PlacementPopUp::setControlsEnabled(bool enabled)
         button->setEnabled(enabled);
     buttonApply->setEnabled(enabled);
     buttonReset->setEnabled(enabled);
-    autoCheckBox->setEnabled(enabled);
+    // The object dialog has no dynamic placement: its box stays disabled.
+    autoCheckBox->setEnabled(enabled && !isObjectPlacement());
 }
 
 void PlacementPopUp::showPopUp()

@@ -128,6 +128,27 @@ TEST_F(UnitsTest, ApplyRuleBoundsAndPlainNumbers)
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(UnitsTest, CompassSuffixes)
+{
+    options->CoordinateSystem = 1;
+    double v = 0;
+    EXPECT_EQ(applyText("125.5 S", false, &v), 0);
+    EXPECT_DOUBLE_EQ(v, -125.5);
+    EXPECT_EQ(applyText("125.5 N", false, &v), 0);
+    EXPECT_DOUBLE_EQ(v, 125.5);
+    EXPECT_EQ(applyText("3 W", true, &v), 0);
+    EXPECT_DOUBLE_EQ(v, -3);
+    QLineEdit field("7.25 E");
+    QString saved = "1";
+    numberInputChangeFirewall(&field, &saved, true);
+    EXPECT_EQ(saved, "7.25");
+    EXPECT_EQ(field.text(), "7.25 E");
+    options->CoordinateSystem = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(applyText("125.5 S", false, &v), 1);
+    testing::internal::GetCapturedStdout();
+}
+
 TEST_F(UnitsTest, ChangeRulePutsTheLastValidTextBack)
 {
     QLineEdit field;

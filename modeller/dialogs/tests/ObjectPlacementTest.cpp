@@ -436,3 +436,26 @@ TEST_F(ObjectPlacementTest, FeetAndInchArrowsWorkOnTheText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectPlacementTest, FrameDismissButtonClosesWithTheQuestion)
+{
+    fill();
+    EXPECT_EQ(showPlacementPromptBox(dialog.get()), 0);
+    EXPECT_TRUE(dialog->getFrame()->isVisible());
+    EXPECT_FALSE(child<QCheckBox>(dialog.get(), "autoCheckBox")->isEnabled());
+    click(arrow("yRotSpinBoxUpArrow"));
+    MessageRecord::answer() = 1;
+    click(dialog->getFrame()->dismissButton());
+    EXPECT_EQ(MessageRecord::all().size(), 1u);
+    EXPECT_EQ(object.reapplies, 1);
+    EXPECT_FALSE(dialog->getFrame()->isVisible());
+    // Hiding keeps the target and the fields.
+    EXPECT_EQ(dialog->getTarget(), &object);
+    EXPECT_EQ(rot(1)->text(), "1.000000");
+    showPlacementPromptBox(dialog.get());
+    EXPECT_TRUE(dialog->getFrame()->isVisible());
+}
+
+}  // namespace
