@@ -1,0 +1,363 @@
+#pragma once
+// A node of a model window's tree: the world view (level 0), a viewpoint
+// (level 1) or a scan node (level 2). It carries a name, a rigid transform
+// into its parent's frame (a rotation vector and a translation, mirrored in
+// two row-major 4x4 matrices), the objects that hang directly on it, its rows
+// in the components browser and the Modelling Control, and, for levels 1 and
+// 2, the kernel node entity that mirrors it so that the tree is saved in the
+// model file and follows the kernel's undo and redo.
+
+#include "VkNode.h"
+
+#include "core/List.h"
+#include "core/Vector.h"
+#include "scan/TargetPos.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+class AcisNode;
+class ATTRIB_CONNECT;
+class BODY;
+class ENTITY;
+class ENTITY_LIST;
+class EntityListViewItem;
+class GenericGroupObjectL;
+class GenericListView;
+class Matrix;
+class PlaneObject;
+class ThreeDEntity;
+class threeDrawClass_c;
+struct RegistrationData;
+
+// Target map of a node: target name to target, ordered by name.
+using TargetMap = std::map<std::string, TargetPos>;
+
+// Module-wide modes of the tree, set around one operation and cleared after.
+namespace modelTree {
+// Pasting nodes: clashing viewpoint names get " copy", " copy2" ...
+inline int copyNaming = 0;
+// Importing a model file: stored names are taken as they are.
+inline int importNaming = 0;
+// Loading a model file: stored names are taken as they are.
+inline int loadNaming = 0;
+// Start-up switch -r: objects added to a node check their bodies.
+inline int checkBodies = 0;
+// The marker switch (a debugging aid): markers are recorded only while set.
+inline int markersOn = 0;
+// Object-tree walk state: the depth of the member level being walked, the
+// plain object (entity kind 1) being visited, and the stop rule switch of
+// visitObjectTreeWhile (set: a refused object's members are not entered).
+inline int visitDepth = 0;
+inline ThreeDEntity* currentPlainObject = nullptr;
+inline int visitMode = 0;
+// The label of the rebuild's progress ("Loading " and the label).
+inline std::string loadLabel;
+}  // namespace modelTree
+
+class RotVkNode : public VkNode {
+public:
+    static constexpr int maxMarkers = 100;
+    static constexpr int kindWorldView = 6;
+    static constexpr int kindViewpoint = 7;
+    static constexpr int kindScanNode = 8;
+
+    // A new node under parent (level = parent's + 1, 0 without parent); for
+    // levels above 0 its kernel node is created by the empty name it gets.
+    RotVkNode(threeDrawClass_c* window, RotVkNode* parent, const char* label);
+    // A node rebuilt from its kernel node (model reading, undo and redo).
+    RotVkNode(threeDrawClass_c* window, RotVkNode* parent, AcisNode* entity);
+    RotVkNode(const RotVkNode&) = delete;
+
+    // ---- virtual operations, in their fixed order ----------------------------
+    ~RotVkNode() override;                                           // 1
+    void reservedOperation() override;                               // 2
+    int link(VkNode* parent) override;                               // 3
+    virtual void moveToTarget(const TargetPos* target);              // 4
+    virtual void moveToPoint(const Vector& point);                   // 5
+    virtual void moveToTarget();                                     // 6
+    virtual void setBitMap();                                        // 7
+    virtual int loadImage(void* targetList);                         // 8
+    virtual int loadImage2();                                        // 9
+    virtual int unloadImage();                                       // 10
+    virtual int takeActiveImage();                                   // 11
+    virtual int registration();                                      // 12
+    virtual void displayImage();                                     // 13
+    virtual void displayBubble(int flag);                            // 14
+    virtual void transformChanged();                                 // 15
+    virtual void removeTarget(const char* name);                     // 16
+    virtual void renameTarget(const char* oldName, const char* newName);  // 17
+    virtual int findAutoTargets();                                   // 18
+    virtual void reservedOperation2();                               // 19
+    virtual void draw3D(int flag);                                   // 20
+    virtual void drawOnPlan(int flag);                               // 21
+    virtual void rotateAbout(const Vector& angles, const Vector& point);  // 22
+    virtual void showMask(int flag);                                 // 23
+    virtual int getNodeKind() const;                                 // 24
+    virtual bool setTargetFlag(const char* name, int flag);          // 25
+    virtual int collectTargets();                                    // 26
+
+    // ---- construction, destruction -------------------------------------------
+    void initialise();
+    // World view: deletes every viewpoint (last first) after its children;
+    // viewpoint: deletes its children (last first); scan node: nothing.
+    void clearNode();
+    void freeRegistrationData();
+
+    // ---- names ----------------------------------------------------------------
+    const char* getName() const;
+    std::string getNameString() const;
+    // Viewpoints only (-1 otherwise): 1 when another child of the world view
+    // bears the text, 0 when none does or it is this node's own name.
+    int nameExists(const char* text) const;
+    void setName(const char* text);
+    bool renameNode(const char* text);
+    void rename();
+    // New text (delete[]) of the fit type's default object name, or null.
+    char* defaultObjectName(int fitType) const;
+
+    // ---- objects --------------------------------------------------------------
+    List<ThreeDEntity>& getObjectList() { return objects; }
+    const List<ThreeDEntity>& getObjectList() const { return objects; }
+    void addObject(ThreeDEntity* object, ThreeDEntity* group, int append);
+
+    // ---- structure ------------------------------------------------------------
+    int getLevel() const { return level; }
+    void setLevel(int l) { level = l; }
+    RotVkNode* getParentNode() const;
+    RotVkNode* getChildNode(int i) const;
+    threeDrawClass_c* getWindow() const { return window; }
+    void setWindow(threeDrawClass_c* w) { window = w; }
+    void repaintWindow() const;
+    RotVkNode* getWorldView() const;
+    RotVkNode* getViewingNode() const;
+    bool isViewingNode() const;
+    bool isPerspectiveView() const;
+    void getEyePosition(Vector& out) const;
+    bool isWindowClosing() const;
+    RotVkNode& operator=(const RotVkNode& source);
+    void moveSubGraph(RotVkNode* target, int flag);
+    void moveNode(RotVkNode* worldView);
+    RotVkNode* getActiveViewpoint() const;
+    bool isActiveViewpoint() const { return activeViewpoint != 0; }
+    void setActiveViewpointFlag(bool on) { activeViewpoint = on ? 1 : 0; }
+    void setActiveViewpoint(RotVkNode* viewpoint);
+
+    bool isVisible() const { return visible != 0; }
+    void setVisible(bool on) { visible = on ? 1 : 0; }
+    void setVisibility(bool on);
+    bool isLocked() const { return locked != 0; }
+    void setLocked(bool on) { locked = on ? 1 : 0; }
+    int getViewStatic() const { return viewStatic; }
+
+    // ---- the kernel node ------------------------------------------------------
+    AcisNode* getAcisNode() const { return acisNode; }
+    // Levels 1 and 2: writes the node into its kernel node (creating it when
+    // it has none) and answers the level; level 0: nothing, 0.
+    int updateAcisNode();
+    void linkAcisNode(VkNode* parent);
+    void deleteAcisNode();
+    // After the kernel restored a state: re-reads the node from its kernel
+    // node (previous: the entity's contents before the roll, or null).
+    void updateFromAcisNode(const AcisNode* previous);
+    int getRegistrationState() const;
+    void setRegistrationState(int state);
+
+    // ---- transforms and views ---------------------------------------------------
+    void setTransform(const Vector& rotation, const Vector& translation);
+    void getTransform(Vector& rotationOut, Vector& translationOut) const;
+    const Vector& getRotation() const { return rotation; }
+    const Vector& getTranslation() const { return translation; }
+    double* getRotationMatrix() { return rotationMatrix; }
+    double* getTranslationMatrix() { return translationMatrix; }
+    const double* getRotationMatrix() const { return rotationMatrix; }
+    const double* getTranslationMatrix() const { return translationMatrix; }
+    // Recomputes both matrices from the rotation vector and translation.
+    void refreshMatrices();
+    // Row-vector form (OpenGL layout) of the product of the transforms of
+    // this node and its ancestors down to level (negative: view coordinates).
+    void getCombinedTransform(double out[16], int level, bool ignoreTranslation = false,
+                              bool useVectors = false) const;
+    // The same product in column form (p' = M p).
+    Matrix getCombinedRT(int level, bool ignoreTranslation, bool useVectors) const;
+    // point, given in source's frame, in this node's frame (level -2: the
+    // common ancestor's level).
+    void transformPointTo(Vector& out, const RotVkNode* source, const Vector& point, int level) const;
+    void getWorldPosition(Vector& out) const;
+    void viewFromNode();
+    void setViewStatic(int flag);
+    void moveToViewpoint();
+    void drawObjects(List<ThreeDEntity>& list);
+    void addMarkerLine(const Vector& position, const Vector& colour);
+    void clearMarkers();
+    int getMarkerCount() const { return markerCount; }
+    const Vector& getMarkerPosition(int i) const { return markerPositions[i]; }
+    static void drawMarkerCross(const Vector& position, float red, float green, float blue);
+    // Draws the node's axes (GL lines); highlight: the long yellow -x line.
+    static void drawNodeAxes(bool highlight);
+
+    // ---- progress ---------------------------------------------------------------
+    void startProgress(int total, const char* title, bool withCancel);
+    void stepProgress();
+    void endProgress();
+    int getProgressTotal() const { return progressTotal; }
+    int getProgressCount() const { return progressCount; }
+    bool isProgressRunning() const { return progressRunning != 0; }
+
+    // ---- traversal ----------------------------------------------------------------
+    using NodeFunction = int (*)(RotVkNode* node);
+    using ObjectFunction = int (*)(ThreeDEntity* object);
+    using ObjectDataFunction = int (*)(ThreeDEntity* object, void* data);
+    using ObjectData2Function = int (*)(ThreeDEntity* object, void* p, void* data);
+    using ObjectData3Function = int (*)(ThreeDEntity* object, void* a, void* r, void* data);
+    using ObjectIntFunction = int (*)(ThreeDEntity* object, int value);
+    using ObjectPredicate = bool (*)(ThreeDEntity* object);
+    using ObjectDataPredicate = bool (*)(ThreeDEntity* object, void* data);
+    using ObjectFinder = ThreeDEntity* (*)(ThreeDEntity* object, void* data);
+    using MemberFunction = void (ThreeDEntity::*)();
+    using IntMemberFunction = int (ThreeDEntity::*)();
+
+    // The value the walks answer when they start on a locked node.
+    static constexpr int lockedValue = 0;
+
+    int applyToNodes(NodeFunction f, int recurse);
+    void traverseNodes(NodeFunction f, int recurse);
+    int traverseTree(MemberFunction f, int recurse);
+    int traverseTree(IntMemberFunction f, int recurse);
+    int sumOverNodeObjects(ObjectDataFunction f, void* data, int recurse);
+    int sumOverNodeObjects3(ObjectData2Function f, void* a, void* data, int recurse);
+    static int visitNodesChildrenFirst(RotVkNode* node, ObjectData2Function f, void* p, void* data);
+    static bool visitAllWhile(RotVkNode* node, ObjectPredicate f);
+    static int visitObjectTree(ThreeDEntity* object, ObjectFunction f);
+    static int sumVisitObjectTree(ThreeDEntity* object, ObjectFunction f);
+    static bool visitObjectTreeWhile(ThreeDEntity* object, ObjectPredicate f);
+    static ThreeDEntity* findInObjectTree(ThreeDEntity* object, ObjectFinder f, void* data);
+    static int sumOverObjectTree(ThreeDEntity* object, ObjectDataFunction f, void* data);
+    static int sumOverObjectTree3(ThreeDEntity* object, ObjectData3Function f, void* a, void* r, void* data);
+    static bool orOverObjectTree(ThreeDEntity* object, ObjectDataPredicate f, void* data);
+    static int sumOverObjectTreeInt(ThreeDEntity* object, ObjectIntFunction f, int value);
+    static int countObjectTree(ThreeDEntity* object);
+
+    int countObjects();
+    static int countProblemObjects(List<ThreeDEntity>& list);
+    int countProblemObjectsInTree();
+    void clearConnectionStatuses();
+    void refreshConnectionStatuses();
+    void propagateToObjects(unsigned value);
+    void deleteDisplayLists(List<ThreeDEntity>& list);
+    void deleteDisplayListsRecursive();
+    int clearDisplayListsAndObjects();
+    void reparent3DObjectList(List<ThreeDEntity>& list);
+    void recreateObjectItems();
+    void recreateAllObjectItems();
+
+    // ---- lookups ------------------------------------------------------------------
+    ThreeDEntity* findObjectForEntity(const ENTITY* entity);
+    ThreeDEntity* findObjectByBody(const ENTITY* entity);
+    ThreeDEntity* findObjectByName(const char* text);
+    void deleteObjectByName(const char* text);
+    void renameObjectByName(const char* text, const char* newName);
+    int findDisplayList(const std::string& key) const;
+    std::map<std::string, int>& getDisplayLists() { return displayLists; }
+    RotVkNode* findImageNodeByName(const char* text);
+    RotVkNode* findNodeByItemKind(int kind);
+    std::map<ENTITY*, ENTITY*>& getConnectorLinks() { return connectorLinks; }
+
+    // ---- the project file: rebuild, save collection ------------------------------------
+    void buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity);
+    void buildAcisAsSingle(ENTITY_LIST& list);
+    void collectLostObjects();
+    void collectSaveEntities(ENTITY_LIST& list, int mode);
+    void addSatEntitiesFromGroupList(ENTITY_LIST& list, ThreeDEntity* object);
+    int collectWorldBodies(ENTITY_LIST& list);
+    // The world view's "Reference" group, found by name when first needed.
+    ThreeDEntity* getReferenceGroup();
+    void mergeSameNamedGroups();
+    void removeDuplicateChildren();
+
+    // ---- targets --------------------------------------------------------------------
+    TargetMap& getTargets() { return targets; }
+
+    // ---- rows in the browser and the Modelling Control ----------------------------------
+    EntityListViewItem* getBrowserItem() const { return browserItem; }
+    void setBrowserItem(EntityListViewItem* item) { browserItem = item; }
+    // Forgets the browser rows of this node and every descendant (the rows
+    // are owned by their list view).
+    void forgetBrowserItems();
+    void* getControlEntry() const { return controlEntry; }
+    void setControlEntry(void* entry) { controlEntry = entry; }
+    // The Modelling Control list the node's entity rows go in and the node's
+    // own row there; null while the window shows no Modelling Control.
+    GenericListView* getModellingControlList() const;
+    EntityListViewItem* getModellingControlItem() const;
+    int idItemModCtrlSetup(int force);
+    void removeFromModCntrl();
+    void idItem();
+    int noteImageLoaded();
+    int noteImageUnloaded();
+    int getImageLoadCount() const { return imageLoadCount; }
+
+protected:
+    int level = 0;
+    void* controlEntry = nullptr;
+    int imageLoadCount = 0;
+    AcisNode* acisNode = nullptr;
+    PlaneObject* groundPlane = nullptr;
+    char* name = nullptr;
+    RegistrationData* registrationData = nullptr;
+    threeDrawClass_c* window = nullptr;
+    Vector rotation;
+    Vector translation;
+    double rotationMatrix[16];
+    double translationMatrix[16];
+    unsigned char visible = 1;
+    int viewStatic = 1;
+    int locked = 0;
+    List<ThreeDEntity> objects;
+    int markerCount = 0;
+    Vector markerPositions[maxMarkers];
+    Vector markerColours[maxMarkers];
+    EntityListViewItem* browserItem = nullptr;
+    int progressTotal = 0;
+    int progressCount = 0;
+    unsigned char progressRunning = 0;
+    unsigned char activeViewpoint = 0;
+    ThreeDEntity* referenceGroup = nullptr;
+    std::map<std::string, int> displayLists;
+    std::map<ENTITY*, ENTITY*> connectorLinks;
+    TargetMap targets;
+
+private:
+    void announce() const;
+    void deleteObjectsOfList();
+};
+
+// ---- module functions --------------------------------------------------------
+
+// Rebuilds the object of a kernel body after a kernel state was restored:
+// by the fit type of its node-pointer attribute, appended to the group (or
+// the node's object list), with its tree row. Returns it (null on failure).
+ThreeDEntity* createObjectForNodeBody(RotVkNode* node, BODY* body, ThreeDEntity* group);
+// Appends to target (created when null) the source's elements, or with copy
+// set their copies made onto node. Returns target.
+List<ThreeDEntity>* copyObjectList(List<ThreeDEntity>* target, List<ThreeDEntity>& source, RotVkNode* node,
+                                   int copy, int flag);
+// Null or world view: nothing; else clears and deletes the node.
+void rvkDelete(RotVkNode* node);
+
+// Removes the cache entry that maps to the object (objects call it as they end).
+void forgetCachedObject(ThreeDEntity* object);
+void clearEntityObjectCache();
+void rememberObjectForEntity(const ENTITY* entity, ThreeDEntity* object);
+ThreeDEntity* findObjectByBodyIn(ThreeDEntity* object, const ENTITY* entity);
+
+// The deepest node on both root paths; null when the roots differ.
+RotVkNode* findCommonAncestorOfTwo(RotVkNode* a, RotVkNode* b);
+RotVkNode* findCommonAncestor(RotVkNode** nodes, int n);
+RotVkNode* findCommonAncestorOfSet(const std::set<RotVkNode*>& nodes);
+
+// The bodies that became objects during a rebuild and the bodies that some
+// object's connectors point at (filled by the objects' connection check).
+std::set<ENTITY*>& claimedBodies();
+std::set<ENTITY*>& connectedBodies();

@@ -1,0 +1,248 @@
+#include "ThreeDrawClass.h"
+
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelTrace.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/AcisNode.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/History.h"
+
+#include <cstdio>
+#include <cstring>
+
+threeDrawClass_c::threeDrawClass_c() : history(new HISTORY_STREAM) {}
+
+threeDrawClass_c::~threeDrawClass_c()
+{
+    closing = true;
+    destroyTree();
+    delete history;
+    history = nullptr;
+}
+
+void threeDrawClass_c::createTree()
+{
+    worldView = new RotVkNode(this, nullptr, "baseNode");
+    addFixedViewpoint("CloudBasket");
+    addFixedViewpoint("Clipboard");
+}
+
+RotVkNode* threeDrawClass_c::addFixedViewpoint(const char* name)
+{
+    auto* node = new RotVkNode(this, worldView, "ViewNode");
+    node->setName(name);
+    node->setVisible(false);
+    node->setLocked(true);
+    return node;
+}
+
+void threeDrawClass_c::destroyTree()
+{
+    if (worldView == nullptr) return;
+    viewingNode = nullptr;
+    worldView->clearNode();
+    delete worldView;
+    worldView = nullptr;
+}
+
+RotVkNode* threeDrawClass_c::getCloudBasket() const
+{
+    return worldView != nullptr ? worldView->getChildNode(0) : nullptr;
+}
+
+RotVkNode* threeDrawClass_c::getClipboard() const { return worldView != nullptr ? worldView->getChildNode(1) : nullptr; }
+
+void threeDrawClass_c::setViewpointNode(RotVkNode* node)
+{
+    viewingNode = node;
+    if (node != nullptr && node != worldView && node->getViewStatic() == 0) {
+        std::memcpy(viewRotation, node->getRotationMatrix(), sizeof viewRotation);
+        std::memcpy(viewTranslation, node->getTranslationMatrix(), sizeof viewTranslation);
+    }
+}
+
+namespace {
+RotVkNode* findNodeBelow(RotVkNode* node, const ENTITY* key)
+{
+    if (node == nullptr) return nullptr;
+    if (node->getAcisNode() != nullptr && static_cast<const ENTITY*>(node->getAcisNode()) == key) return node;
+    for (int i = 0; i < node->getChildCount(); ++i)
+        if (RotVkNode* hit = findNodeBelow(node->getChildNode(i), key)) return hit;
+    return nullptr;
+}
+}  // namespace
+
+RotVkNode* threeDrawClass_c::findNode(const ENTITY* key) const
+{
+    if (key == nullptr) return nullptr;
+    return findNodeBelow(worldView, key);
+}
+
+ThreeDEntity* threeDrawClass_c::findObjectOfEntity(const ENTITY* entity) const
+{
+    if (entity == nullptr || worldView == nullptr) return nullptr;
+    const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(entity);
+    RotVkNode* node = nullptr;
+    if (attrib != nullptr) node = attrib->node == nullptr ? worldView : findNode(attrib->node);
+    if (node != nullptr) return node->findObjectForEntity(entity);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- history
+
+void threeDrawClass_c::noteHistoryState(int)
+{
+    if (history == nullptr) return;
+    DELTA_STATE* state = nullptr;
+    outcome result = api_note_state(state, history, TRUE);
+    if (!result.ok()) {
+        reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        return;
+    }
+    if (state == nullptr) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "Last %d", ++namedStates);
+    api_name_state(name, history);
+}
+
+void threeDrawClass_c::rollBackHistoryState(int flag)
+{
+    if (historyLevel < 2 || history == nullptr) return;
+    DELTA_STATE* state = nullptr;
+    outcome result = api_note_state(state, history, TRUE);
+    if (!result.ok()) {
+        reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        return;
+    }
+    if (!flag) return;
+    DELTA_STATE_LIST states;
+    history->list_delta_states(states);
+    for (int i = 0; i < states.count(); ++i) {
+        DELTA_STATE* ds = states[i];
+        if (ds->name() != nullptr) break;
+        if (ds == history->get_current_ds()) continue;
+        history->remove(ds);
+        api_delete_ds(ds);
+    }
+}
+
+// ---------------------------------------------------------------- settings
+
+double threeDrawClass_c::getRegistrationThreshold(bool& angular) const
+{
+    angular = registrationAngular;
+    return registrationThreshold;
+}
+
+void threeDrawClass_c::setRegistrationThreshold(double threshold, bool angular)
+{
+    registrationThreshold = threshold;
+    registrationAngular = angular;
+}
+
+int threeDrawClass_c::getModelStandard(int typeCode, std::string& path) const
+{
+    auto it = standards.find(typeCode);
+    if (it == standards.end()) return -1;
+    path = it->second;
+    return 1;
+}
+
+void threeDrawClass_c::setModelStandard(int typeCode, const std::string& path) { standards[typeCode] = path; }
+
+void threeDrawClass_c::getSystemTranslation(Vector& out, const Vector& v)
+{
+    if (!systemTranslationSet) {
+        systemTranslation = v;
+        systemTranslationSet = true;
+    }
+    out = systemTranslation;
+}
+
+std::string threeDrawClass_c::getModelName() const
+{
+    const std::size_t slash = fileName.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = base.rfind('.');
+    return dot == std::string::npos ? base : base.substr(0, dot);
+}
+
+void threeDrawClass_c::setViewFrame(const Vector& centre, const double orientation[9])
+{
+    frameCentre = centre;
+    std::memcpy(frameOrientation, orientation, sizeof frameOrientation);
+}
+
+// ---------------------------------------------------------------- active groups, names
+
+ThreeDEntity* threeDrawClass_c::getActiveGroup(int category) const
+{
+    return category >= 0 && category < activeGroupSlots ? activeGroups[category] : nullptr;
+}
+
+ThreeDEntity* threeDrawClass_c::getFirstActiveGroup() const
+{
+    for (ThreeDEntity* group : activeGroups)
+        if (group != nullptr) return group;
+    return nullptr;
+}
+
+bool threeDrawClass_c::isActiveGroup(const ThreeDEntity* entity) const
+{
+    if (entity == nullptr) return false;
+    for (ThreeDEntity* group : activeGroups)
+        if (group == entity) return true;
+    return false;
+}
+
+void threeDrawClass_c::clearActiveGroup(const ThreeDEntity* group)
+{
+    for (ThreeDEntity*& slot : activeGroups)
+        if (slot == group) slot = nullptr;
+}
+
+void threeDrawClass_c::setActiveGroup(int category, ThreeDEntity* group)
+{
+    for (ThreeDEntity*& slot : activeGroups) slot = nullptr;
+    if (category >= 0 && category < activeGroupSlots) activeGroups[category] = group;
+}
+
+namespace {
+bool groupNamed(ThreeDEntity* entity, const char* name)
+{
+    if (entity == nullptr) return false;
+    if (entity->hasName(name)) return true;
+    for (ThreeDEntity* member : listElements(entity->getChildren()))
+        if (groupNamed(member, name)) return true;
+    return false;
+}
+}  // namespace
+
+bool threeDrawClass_c::isNameFree(const char* name, int) const
+{
+    if (name == nullptr || name[0] == '\0') return false;
+    if (worldView == nullptr) return true;
+    for (ThreeDEntity* object : listElements(worldView->getObjectList()))
+        if (groupNamed(object, name)) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- the two kinds of window
+
+threeDrawMulti_c::threeDrawMulti_c(bool newModel)
+{
+    createTree();
+    if (newModel) {
+        auto* survey = new RotVkNode(this, worldView, "ViewNode");
+        survey->setName("Survey");
+    }
+}
+
+threeDrawMulti_c::~threeDrawMulti_c() = default;
+
+threeDrawSingle_c::threeDrawSingle_c() { createTree(); }
+
+threeDrawSingle_c::~threeDrawSingle_c() = default;

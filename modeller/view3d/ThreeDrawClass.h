@@ -1,0 +1,197 @@
+#pragma once
+// The 3D window of a model (threeDrawMulti_c) or of a single scan
+// (threeDrawSingle_c): it owns the model tree and the kernel history stream
+// of its model, keeps the model's settings that the project file carries
+// (schema, registration threshold, scan path, standards, system
+// translation), its view (view matrices, eye, centre, viewing node), its
+// five active groups, the drag state of an interactive manipulation, and
+// drives undo and redo by syncing the tree with the kernel.
+
+#include "core/Vector.h"
+#include "modeller/entities/ManipulationState.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class ENTITY;
+class GenericListView;
+class HISTORY_STREAM;
+class RotVkNode;
+class ThreeDEntity;
+
+class threeDrawClass_c {
+public:
+    static constexpr int activeGroupSlots = 5;
+
+    threeDrawClass_c();
+    virtual ~threeDrawClass_c();
+    threeDrawClass_c(const threeDrawClass_c&) = delete;
+    threeDrawClass_c& operator=(const threeDrawClass_c&) = delete;
+
+    // ---- the tree --------------------------------------------------------------
+    RotVkNode* getRootNode() const { return worldView; }
+    RotVkNode* getCloudBasket() const;
+    RotVkNode* getClipboard() const;
+    RotVkNode* getViewingNode() const { return viewingNode; }
+    // Makes the node the viewing node (null: the world view); a node that is
+    // not view-static and not the world view loads its matrices into the view.
+    void setViewpointNode(RotVkNode* node);
+    // The window's node (world view, viewpoint or scan node) whose kernel
+    // node is the key, or null.
+    RotVkNode* findNode(const ENTITY* key) const;
+    // The object that owns the kernel entity (through its node-pointer
+    // attribute and node), or null.
+    ThreeDEntity* findObjectOfEntity(const ENTITY* entity) const;
+    virtual bool isSingleScan() const { return false; }
+    bool isClosing() const { return closing; }
+
+    // ---- history ---------------------------------------------------------------
+    HISTORY_STREAM* getHistoryStream() const { return history; }
+    // Closes the current kernel step as a named state ("Last %d").
+    void noteHistoryState(int flag);
+    // Discards the pending changes as a delta state (with flag: removes the
+    // delta states before the first named one).
+    void rollBackHistoryState(int flag);
+    int getHistoryLevel() const { return historyLevel; }
+    void setHistoryLevel(int level) { historyLevel = level; }
+    int getNamedStateCount() const { return namedStates; }
+
+    // ---- model settings read from and written to the project file -----------------
+    const std::string& getSchemaName() const { return schemaName; }
+    void setSchemaName(const std::string& name) { schemaName = name; }
+    double getRegistrationThreshold(bool& angular) const;
+    void setRegistrationThreshold(double threshold, bool angular);
+    const std::string& getRelativePathToScans() const { return relativePathToScans; }
+    void setRelativePathToScans(const std::string& path) { relativePathToScans = path; }
+    // The standard of a component type: 1 and its path, -1 when none.
+    int getModelStandard(int typeCode, std::string& path) const;
+    void setModelStandard(int typeCode, const std::string& path);
+    const std::map<int, std::string>& getModelStandards() const { return standards; }
+    // The system translation; the first call when there is none adopts v.
+    void getSystemTranslation(Vector& out, const Vector& v);
+    bool hasSystemTranslation() const { return systemTranslationSet; }
+    void clearSystemTranslation() { systemTranslationSet = false; systemTranslation = Vector(); }
+    const std::string& getFileName() const { return fileName; }
+    void setFileName(const std::string& path) { fileName = path; }
+    virtual std::string getModelName() const;
+    virtual std::string getHolderName() const { return holderName; }
+    void setHolderName(const std::string& name) { holderName = name; }
+    bool isModified() const { return modified; }
+    void setModified(bool on) { modified = on; }
+    void updateTitle() {}
+    int nextScanNodeNumber() { return ++scanNodeCounter; }
+
+    // ---- view ------------------------------------------------------------------
+    double* getViewRotation() { return viewRotation; }
+    double* getViewTranslation() { return viewTranslation; }
+    const double* getViewRotation() const { return viewRotation; }
+    const double* getViewTranslation() const { return viewTranslation; }
+    void setViewCentre(const Vector& centre) { viewCentre = centre; }
+    const Vector& getViewCentre() const { return viewCentre; }
+    void setEyePosition(double x, double y, double z) { eyePosition = Vector(x, y, z); }
+    const Vector& getEyePosition() const { return eyePosition; }
+    void setViewpoint(const Vector& direction, const Vector& up) { viewDirection = direction; viewUp = up; }
+    const Vector& getViewDirection() const { return viewDirection; }
+    const Vector& getViewUp() const { return viewUp; }
+    int getViewMode() const { return viewMode; }
+    void setViewMode(int mode) { viewMode = mode; }
+    bool isPerspective() const { return perspective; }
+    void setPerspective(bool on) { perspective = on; }
+    // The view orientation and centre in the frame of the node that defines the view.
+    void setViewFrame(const Vector& centre, const double orientation[9]);
+    virtual void repaint() { ++repaints; }
+    int getRepaintCount() const { return repaints; }
+    bool nodeAxesShown() const { return showNodeAxes; }
+    void setNodeAxesShown(bool on) { showNodeAxes = on; }
+    bool axesSuppressed() const { return suppressAxes; }
+    void setAxesSuppressed(bool on) { suppressAxes = on; }
+    bool nodeExtrasShown() const { return drawNodeExtras; }
+    void toggleNodeExtras() { drawNodeExtras = !drawNodeExtras; }
+    bool isGroundPlaneShown() const { return groundPlaneShown; }
+    bool isDrawingOverBubble() const { return drawingOverBubble; }
+
+    // ---- active groups, names, Modelling Control ----------------------------------
+    ThreeDEntity* getActiveGroup(int category) const;
+    ThreeDEntity* getFirstActiveGroup() const;
+    bool isActiveGroup(const ThreeDEntity* entity) const;
+    void clearActiveGroup(const ThreeDEntity* group);
+    void setActiveGroup(int category, ThreeDEntity* group);
+    // False for an empty name or one a group of the world view's trees bears.
+    bool isNameFree(const char* name, int ignored) const;
+    bool isModellingControlShown() const { return modellingControl != nullptr; }
+    GenericListView* getModellingControl() const { return modellingControl; }
+    void setModellingControl(GenericListView* list) { modellingControl = list; }
+    int& modellingControlSetupCounter() { return setupCounter; }
+    ManipulationState& getManipulationState() { return manipulation; }
+    void clearHighlights() {}
+    void redrawHighlighted() {}
+    void setCurrentEntity(ThreeDEntity* entity) { currentEntity = entity; }
+    ThreeDEntity* getCurrentEntity() const { return currentEntity; }
+
+protected:
+    // Creates the world view ("baseNode") with its cloud basket and clipboard.
+    void createTree();
+    // Deletes the whole tree.
+    void destroyTree();
+    RotVkNode* addFixedViewpoint(const char* name);
+
+    RotVkNode* worldView = nullptr;
+    RotVkNode* viewingNode = nullptr;
+    HISTORY_STREAM* history = nullptr;
+    int historyLevel = 2;
+    int namedStates = 0;
+    bool closing = false;
+
+    std::string schemaName;
+    double registrationThreshold = 0.01;
+    bool registrationAngular = false;
+    std::string relativePathToScans;
+    std::map<int, std::string> standards;
+    Vector systemTranslation;
+    bool systemTranslationSet = false;
+    std::string fileName;
+    std::string holderName;
+    bool modified = false;
+    int scanNodeCounter = 0;
+
+    double viewRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double viewTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Vector viewCentre;
+    Vector eyePosition;
+    Vector viewDirection{1, 0, 0};
+    Vector viewUp{0, 0, 1};
+    Vector frameCentre;
+    double frameOrientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    int viewMode = 0;
+    bool perspective = false;
+    int repaints = 0;
+    bool showNodeAxes = false;
+    bool suppressAxes = false;
+    bool drawNodeExtras = true;
+    bool groundPlaneShown = false;
+    bool drawingOverBubble = false;
+
+    ThreeDEntity* activeGroups[activeGroupSlots] = {};
+    GenericListView* modellingControl = nullptr;
+    int setupCounter = 0;
+    ManipulationState manipulation;
+    ThreeDEntity* currentEntity = nullptr;
+};
+
+// A model window: its tree has the cloud basket, the clipboard and, for a
+// new model, the survey viewpoint.
+class threeDrawMulti_c : public threeDrawClass_c {
+public:
+    explicit threeDrawMulti_c(bool newModel = true);
+    ~threeDrawMulti_c() override;
+};
+
+// A single-scan window.
+class threeDrawSingle_c : public threeDrawClass_c {
+public:
+    threeDrawSingle_c();
+    ~threeDrawSingle_c() override;
+    bool isSingleScan() const override { return true; }
+    std::string getModelName() const override { return holderName; }
+};
