@@ -364,7 +364,8 @@ int XyzToSynthetic::loadColourPhoto()
     else if (loadFirstPicture(picture, inputPath, "_color.jpg", "_color.JPG"))
         result = 2;
     colourFlag = result > 0;
-    photograph = colourFlag ? picture : QImage();
+    // One format for the per-point reads of every block.
+    photograph = colourFlag ? picture.convertToFormat(QImage::Format_RGB32) : QImage();
     return result;
 }
 
@@ -391,9 +392,12 @@ int XyzToSynthetic::colourOfLine(uint8_t* colours, int line) const
         return -1;
     if (photograph.isNull())
         return 1;
+    const bool inside = line >= 0 && line < photograph.width();
     for (int i = 0; i < pointsPerLine; ++i) {
         // A photograph smaller than the grid gives black beyond its edge.
-        const QRgb p = photograph.valid(line, i) ? photograph.pixel(line, i) : 0xFF000000u;
+        const QRgb p = inside && i < photograph.height()
+                           ? reinterpret_cast<const QRgb*>(photograph.constScanLine(i))[line]
+                           : 0xFF000000u;
         uint8_t* c = colours + 4 * std::size_t(i);
         c[0] = uint8_t(qRed(p));
         c[1] = uint8_t(qGreen(p));

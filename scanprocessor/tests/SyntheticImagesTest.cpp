@@ -255,6 +255,9 @@ TEST_F(SyntheticImages, PhotographNamesAndLineColours)
     EXPECT_EQ(colour.colourOfLine(bytes.data(), 13), 2);
     EXPECT_EQ(bytes[4 * 9], 220);
     EXPECT_EQ(bytes[4 * 9 + 2], 30);
+    EXPECT_EQ(colour.colourOfLine(bytes.data(), 25), 2) << "beyond the photograph";
+    EXPECT_EQ(bytes[0] + bytes[1] + bytes[2], 0);
+    EXPECT_EQ(bytes[3], 255);
 }
 
 TEST_F(SyntheticImages, ColourBubblesFromThePhotograph)
