@@ -1,16 +1,66 @@
 #pragma once
-// The program-wide message box. The box itself is one replaceable entry, so
-// tests (and any host without a screen) can answer it.
+// The program-wide message box. Every module tells the user something or asks
+// a question through showMessage(text, kind); the kind fixes caption, icon,
+// buttons and answers:
+//   0 error (OK 1); 1, 4 information (OK 1); 2, 5 question Yes 1 / No 0;
+//   3 warning Yes 1 / No 0; 6 plain message (OK 1, no default); 7 warning OK 1;
+//   8 warning Retry 1 / Ignore 0 / Abort 2; 9 "&Update" 1 / "Save &As" 0 /
+//   "&Ignore" 2; 10 warning OK 1 / Abort 2 (Enter presses Abort, Escape OK);
+//   any other kind an information box with an "Error " caption.
+// A box closed from its window frame answers 0; one shown without waiting 1.
+// The boxes go through replaceable entries, so tests (and any host without a
+// screen) can answer them.
+
+#include <QMessageBox>
 
 #include <string>
 
-// Kinds: 0 error, 1 notice, 2 and 5 question Yes/No (1 = Yes), 3 warning
-// Yes/No (1 = Yes), 10 warning OK/Abort (1 OK, 2 Abort).
 using MessageBoxEntry = int (*)(const char* text, int kind);
+using MessageWithButtonsEntry = int (*)(const char* text, const char* label1, const char* label2,
+                                        const char* label3, int kind);
 
 int showMessage(const char* text, int kind);
 int showMessageString(const std::string& text, int kind);
+// The toolkit's box of the kind; modal waits for the answer, otherwise the box
+// stays open on its own and the answer is 1.
+unsigned showMessageBox(const std::string& text, int kind, bool modal);
+// The caller's button labels by kind (a null label is empty); kind 9 keeps its own.
+int showMessageWithButtons(const char* text, const char* label1, const char* label2, const char* label3, int kind);
+unsigned showMessageBoxWithButtons(const std::string& text, const std::string& label1, const std::string& label2,
+                                   const std::string& label3, int kind, bool modal);
 // Installs another box (null restores the toolkit's); answers the previous one.
 MessageBoxEntry setMessageBoxEntry(MessageBoxEntry entry);
-// "%s needs more memory!" with the program's name; answers 1.
+MessageWithButtonsEntry setMessageWithButtonsEntry(MessageWithButtonsEntry entry);
+// "%s needs more memory!" with the program's name, as an error; answers 1.
 int reportOutOfMemory();
+
+// The dialog all of them build. While one exists the current progress box is
+// hidden when it was built with labels, and shown again when any box goes.
+class MessageBox : public QMessageBox {
+public:
+    MessageBox(const QString& caption, const QString& text, Icon icon, QWidget* parent = nullptr);
+    ~MessageBox() override;
+    // Sets the answer of a button.
+    QAbstractButton* addAnswer(StandardButton button, int answer, const QString& label = {});
+    // The answer of the button pressed; 0 when closed from the frame or by an Escape without escape button.
+    int answer() const;
+    // The button Escape presses; without one Escape answers 0.
+    void setEscape(QAbstractButton* button);
+    bool hidesProgress = false;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool closedFromFrame_ = false;
+    bool hasEscape_ = false;
+};
+
+// Replaces the box's icon by a 24 x 24 picture (cut or extended, not scaled).
+void setMessageBoxPicture(QMessageBox* box, const QPixmap& picture);
+// Builds the box of a kind (exposed for tests): the caption, icon, buttons,
+// default and escape buttons of the table above.
+MessageBox* buildMessageBox(const std::string& text, int kind);
+MessageBox* buildMessageBoxWithButtons(const std::string& text, const std::string& label1, const std::string& label2,
+                                       const std::string& label3, int kind);
