@@ -45,7 +45,7 @@ BubbleFileWriter::BubbleFileWriter()
 
 BubbleFileWriter::~BubbleFileWriter()
 {
-    if (opened && !isFileBacked()) {
+    if (opened && inMemory) {
         std::cout << "Deleting intensityArray" << std::endl;
         std::cout << "Deleting rangeArray" << std::endl;
     }
@@ -74,6 +74,7 @@ uint8_t* BubbleFileWriter::open(const std::string& name, int32_t w, int32_t h)
     if (result != 1)
         return nullptr;
     opened = true;
+    inMemory = !isFileBacked();
     filled.assign(std::size_t(w), 0);
     return writablePixels();
 }

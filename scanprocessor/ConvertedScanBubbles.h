@@ -44,6 +44,7 @@ public:
 
 private:
     bool opened = false;
+    bool inMemory = false;
     std::vector<uint8_t> filled;
 };
 
