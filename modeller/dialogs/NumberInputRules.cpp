@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -335,6 +336,12 @@ const char* filterUnits(double metres, bool withUnit)
         formatBuffer[0] = '\0';
         return formatBuffer;
     }
+    // Feet are counted in an int: a length beyond what the fields take
+    // (or no number at all) is shown at the end of that range.
+    constexpr double largestLength = 1.0e8;
+    if (!std::isfinite(metres))
+        metres = 0.0;
+    metres = std::clamp(metres, -largestLength, largestLength);
     const double t = metres * inchesPerMetre + splitNudge;
     int feet = std::abs(static_cast<int>(t * oneTwelfth));
     std::string text;
@@ -505,7 +512,8 @@ void splitFeetInches(const std::string& text, bool* negative, int* feet, int* in
                 const int denominator = buffer.empty() ? 0 : toInt(buffer);
                 buffer.clear();
                 if (denominator != 0 && sixteenths)
-                    *sixteenths = static_cast<int>(static_cast<double>(numerator) / denominator * 16.0);
+                    *sixteenths = static_cast<int>(std::clamp(static_cast<double>(numerator) / denominator * 16.0,
+                                                              -2147483647.0, 2147483647.0));
             } else {
                 take(inches);
             }

@@ -106,12 +106,12 @@ QPushButton* pushButton(QWidget* parent, const char* name, const QString& text, 
     return button;
 }
 
-int signedSixteenths(const std::string& text)
+long long signedSixteenths(const std::string& text)
 {
     bool negative = false;
     int feet = 0, inches = 0, sixteenths = 0;
     splitFeetInches(text, &negative, &feet, &inches, &sixteenths);
-    const int magnitude = feet * 192 + inches * 16 + sixteenths;
+    const long long magnitude = feet * 192LL + inches * 16LL + sixteenths;
     return negative ? -magnitude : magnitude;
 }
 
@@ -602,10 +602,12 @@ void PlacementPopUp::feetInchesSpin(int axis, int direction)
         setSteppingMode(true);
     // Sixteenths of an inch are exact in this notation; stepping the metre
     // value would leave rounding crumbs in the text.
-    const int value = signedSixteenths(transInputs[axis]->text().toStdString());
-    const int stepSize = signedSixteenths(stepSizeTextField->text().toStdString());
-    const int result = value + direction * stepSize;
-    const int magnitude = std::abs(result);
+    const long long value = signedSixteenths(transInputs[axis]->text().toStdString());
+    const long long stepSize = signedSixteenths(stepSizeTextField->text().toStdString());
+    const long long result = value + direction * stepSize;
+    // Texts far beyond the translation bounds stay countable; reading the
+    // field back refuses them.
+    const int magnitude = static_cast<int>(std::min<long long>(std::llabs(result), 2147483647LL));
     const std::string text =
         formatFeetInchesSixteenths(result < 0, magnitude / 192, magnitude % 192 / 16, magnitude % 16);
     writeField(transInputs[axis], QString::fromStdString(text));

@@ -48,6 +48,13 @@ TEST_F(UnitsTest, LengthTextsInEachUnit)
     }
     options->defaultIOUnits = 0;
     EXPECT_STREQ(filterUnits(1.5, true), "1.5000 m");
+    // Lengths no field takes, and no number at all, still give a text.
+    for (int units : {1, 2}) {
+        options->defaultIOUnits = units;
+        EXPECT_NE(std::string(filterUnits(1e300, false)), "");
+        EXPECT_NE(std::string(filterUnits(-1e300, false)), "");
+        EXPECT_NE(std::string(filterUnits(std::nan(""), false)), "");
+    }
 }
 
 TEST_F(UnitsTest, VulgarFractions)
@@ -186,6 +193,9 @@ TEST_F(UnitsTest, SplittingFeetAndInches)
     EXPECT_EQ(feet, 6);
     EXPECT_EQ(inches, 5);
     EXPECT_EQ(sixteenths, 8);
+    // A fraction too large to count in sixteenths is held at the end of the range.
+    splitFeetInches("999999999/1\"", &negative, &feet, &inches, &sixteenths);
+    EXPECT_EQ(sixteenths, 2147483647);
 }
 
 TEST(FeetInchesText, Notation)

@@ -433,6 +433,13 @@ TEST_F(ObjectPlacementTest, FeetAndInchArrowsWorkOnTheText)
     EXPECT_FALSE(dialog->isPlacementChanged());
     click(arrow("xTransSpinBoxDownArrow"));
     EXPECT_EQ(trans(0)->text(), "5' 11-15/16\"");
+
+    // A text far beyond the bounds is refused and the fields rewritten.
+    trans(0)->setText("999999999'");
+    testing::internal::CaptureStdout();
+    click(arrow("xTransSpinBoxUpArrow"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(trans(0)->text(), "5' 11-15/16\"");
 }
 
 }  // namespace
