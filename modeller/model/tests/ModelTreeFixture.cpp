@@ -1,0 +1,87 @@
+#include "ModelTreeFixture.h"
+
+#include "modeller/shell/RunLog.h"
+
+int TestObject::destroyed = 0;
+
+TestObject::TestObject(const char* text, int type, BODY* b, EntityKind kind) : body(b)
+{
+    storeName(text);
+    fitType = type;
+    entityKind = kind;
+}
+
+TestObject::~TestObject() { ++destroyed; }
+
+ThreeDEntity* TestObject::findByAcisEntity(const ENTITY* entity)
+{
+    if (entity != nullptr && entity == body) return this;
+    for (ThreeDEntity* member : listElements(children))
+        if (ThreeDEntity* hit = member->findByAcisEntity(entity)) return hit;
+    return nullptr;
+}
+
+ENTITY* TestObject::getAcisEntity() { return body; }
+
+ThreeDEntity* TestObject::copy(RotVkNode* node, ThreeDEntity* parent, int)
+{
+    auto* duplicate = new TestObject(name, fitType, nullptr, entityKind);
+    duplicate->assignHostNode(node);
+    duplicate->setParentEntity(parent);
+    return duplicate;
+}
+
+BODY* makeTaggedBody(int fitType, const char* text, ENTITY* nodeEntity)
+{
+    BODY* body = nullptr;
+    EXPECT_TRUE(api_make_cuboid(1.0, 1.0, 1.0, body).ok());
+    if (body == nullptr) return nullptr;
+    api_bb_begin(TRUE);
+    new ATTRIB_NODE_PTR(body, nodeEntity, fitType, text, nullptr);
+    outcome ok(0);
+    api_bb_end(ok, TRUE, FALSE);
+    return body;
+}
+
+std::vector<std::pair<std::string, int>>& ModelTreeTest::messages()
+{
+    static std::vector<std::pair<std::string, int>> shown;
+    return shown;
+}
+
+int ModelTreeTest::answerMessage(const char* text, int kind)
+{
+    messages().emplace_back(text != nullptr ? text : "", kind);
+    return 1;
+}
+
+void ModelTreeTest::SetUp()
+{
+    ASSERT_EQ(registerSolidClasses(), 14);
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    api_set_int_option("show_warning_msg", 0);
+    messages().clear();
+    setMessageCallback(answerMessage);
+    TestObject::destroyed = 0;
+    modelTree::copyNaming = modelTree::importNaming = modelTree::loadNaming = 0;
+    modelTree::checkBodies = 0;
+}
+
+void ModelTreeTest::TearDown()
+{
+    setMessageCallback(nullptr);
+    setProgressStartCallback(nullptr);
+    setProgressStepCallback(nullptr);
+    setProgressEndCallback(nullptr);
+    setProgressPositionCallback(nullptr);
+    clearEntityObjectCache();
+    api_stop_modeller();
+}
+
+RotVkNode* ModelTreeTest::addViewpoint(threeDrawClass_c& window, const char* text)
+{
+    auto* node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+    node->setName(text);
+    return node;
+}
