@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -463,6 +464,49 @@ TEST_F(ObjectPlacementTest, FrameDismissButtonClosesWithTheQuestion)
     EXPECT_EQ(rot(1)->text(), "1.000000");
     showPlacementPromptBox(dialog.get());
     EXPECT_TRUE(dialog->getFrame()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// Every step undone by the opposite step gives the placement back, and the
+// matrix stays rigid, in every reference frame and from any placement.
+TEST_F(ObjectPlacementTest, StepsAreUndoneByTheirOpposites)
+{
+    dialog->setTarget(&object);
+    const char* const frames[] = {"firstRadioButton", "viewpointRadioButton", "worldviewRadioButton",
+                                  "rotationRadioButton"};
+    const unsigned seed = 20261227;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    object.parentToWorld = rotate_transf(0.7, SPAvector(1, 2, 3)) * translate_transf(SPAvector(5, -3, 2));
+    for (int trial = 0; trial < 200; ++trial) {
+        const Vector r(unit(random) * 1.5, unit(random) * 1.5, unit(random) * 1.5);
+        const Vector t(unit(random) * 50, unit(random) * 50, unit(random) * 50);
+        placementmath::placementMatrix(r, t, object.cached);
+        object.localCentre = Vector(unit(random), unit(random), unit(random));
+        object.rotationPoint = Vector(unit(random) * 10, unit(random) * 10, unit(random) * 10);
+        chooseFrame(frames[trial % 4]);
+        const bool translation = trial % 3 == 0;
+        const int axis = (trial / 4) % 3;
+        double before[16];
+        std::copy(object.cached, object.cached + 16, before);
+        dialog->step(translation, axis, 1);
+        double rows[9];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                rows[i * 3 + j] = object.cached[i * 4 + j];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const double dot = rows[i * 3] * rows[j * 3] + rows[i * 3 + 1] * rows[j * 3 + 1] +
+                                   rows[i * 3 + 2] * rows[j * 3 + 2];
+                ASSERT_NEAR(dot, i == j ? 1.0 : 0.0, 1e-9) << "seed " << seed << " trial " << trial;
+            }
+        dialog->step(translation, axis, -1);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_NEAR(object.cached[i], before[i], 1e-9) << "seed " << seed << " trial " << trial << " element " << i;
+    }
 }
 
 }  // namespace
