@@ -43,6 +43,11 @@ public:
         timer.start();
     }
     void answer(const std::string& title, QMessageBox::StandardButton button) { answers[title] = button; }
+    // Answers in turn for boxes of that title; the last answer then stays.
+    void answerInTurn(const std::string& title, std::vector<QMessageBox::StandardButton> buttons)
+    {
+        turns[title] = std::move(buttons);
+    }
     bool saw(const std::string& title) const
     {
         for (const Seen& s : seen)
@@ -68,8 +73,14 @@ private:
         Seen s{box->windowTitle().toStdString(), box->text().toStdString(), box->detailedText().toStdString()};
         seen.push_back(s);
         QAbstractButton* button = nullptr;
+        auto turn = turns.find(s.title);
+        if (turn != turns.end() && !turn->second.empty()) {
+            button = box->button(turn->second.front());
+            if (turn->second.size() > 1)
+                turn->second.erase(turn->second.begin());
+        }
         auto it = answers.find(s.title);
-        if (it != answers.end())
+        if (!button && it != answers.end())
             button = box->button(it->second);
         if (!button)
             button = box->button(QMessageBox::Yes);
@@ -83,6 +94,7 @@ private:
 
     QTimer timer;
     std::map<std::string, QMessageBox::StandardButton> answers;
+    std::map<std::string, std::vector<QMessageBox::StandardButton>> turns;
 };
 
 class ProcessorWindowTest : public ::testing::Test
