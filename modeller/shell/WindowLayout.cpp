@@ -3,6 +3,7 @@
 #include <core/NativePath.h>
 #include <core/ReplaceFile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -48,6 +49,17 @@ void WindowList::clear()
     width.clear();
     height.clear();
     zoom.clear();
+}
+
+void WindowList::dropIncomplete()
+{
+    // A window is only usable with all five values; the lists stay of one length.
+    const std::size_t n = std::min({x.size(), y.size(), width.size(), height.size(), zoom.size()});
+    x.resize(n);
+    y.resize(n);
+    width.resize(n);
+    height.resize(n);
+    zoom.resize(n);
 }
 
 void WindowList::set(std::size_t index, int px, int py, int w, int h, float z)
@@ -142,8 +154,11 @@ bool WindowLayout::parse(const std::string& content)
         start = endOfLine + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line == "endWorkspaceSettings")
+        if (line == "endWorkspaceSettings") {
+            windows2D.dropIncomplete();
+            bubbles.dropIncomplete();
             return true;
+        }
         const std::size_t comma = line.find(',');
         if (comma == std::string::npos || line.find(',', comma + 1) != std::string::npos)
             continue;  // the start marker, and every line that is not key,value
@@ -186,6 +201,8 @@ bool WindowLayout::parse(const std::string& content)
         else if (key == "sizeYBubble") bubbles.height.push_back(toInt(value));
         else if (key == "zoomBubble") bubbles.zoom.push_back(toFloat(value));
     }
+    windows2D.dropIncomplete();
+    bubbles.dropIncomplete();
     return false;
 }
 

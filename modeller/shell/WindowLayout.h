@@ -13,6 +13,8 @@ struct WindowList {
     std::vector<int> x, y, width, height;
     std::vector<float> zoom;
     void clear();
+    // Drops the values of an entry that was not read whole.
+    void dropIncomplete();
     std::size_t size() const { return x.size(); }
     // Entry `index`; an index beyond the lists appends one entry.
     void set(std::size_t index, int x, int y, int width, int height, float zoom);

@@ -77,16 +77,20 @@ TEST(LayoutText, WrittenInOrderAndReadBack)
     EXPECT_EQ(back.text(), text);
     // Line feeds alone read the same; blanks around the comma match no key.
     WindowLayout lf;
-    EXPECT_TRUE(lf.parse("startWorkspaceSettings\nposX3D,7\nposY3D , 9\nzoom2D,2\nendWorkspaceSettings\n"));
+    EXPECT_TRUE(lf.parse("startWorkspaceSettings\nposX3D,7\nposY3D , 9\nposX2D,1\nposY2D,1\nsizeX2D,1\n"
+                         "sizeY2D,1\nzoom2D,1.5\nendWorkspaceSettings\n"));
     EXPECT_EQ(lf.posX3D, 7);
     EXPECT_EQ(lf.posY3D, 0);
-    EXPECT_EQ(lf.windows2D.zoom, std::vector<float>{2.0f});
+    EXPECT_EQ(lf.windows2D.zoom, std::vector<float>{1.5f});
     // Without the end marker the values read so far stay, but it counts as not read.
     WindowLayout cut;
-    EXPECT_FALSE(cut.parse("startWorkspaceSettings\r\nposX3D,5\r\nposX2D,1\r\n"));
+    EXPECT_FALSE(cut.parse("startWorkspaceSettings\r\nposX3D,5\r\nposX2D,1\r\nposY2D,2\r\nsizeX2D,3\r\n"
+                           "sizeY2D,4\r\nzoom2D,5\r\nposX2D,9\r\n"));
     EXPECT_EQ(cut.posX3D, 5);
+    // The second 2D window was not read whole: only the first stays.
     EXPECT_EQ(cut.windows2D.x, std::vector<int>{1});
-    EXPECT_TRUE(cut.windows2D.zoom.empty());
+    EXPECT_EQ(cut.windows2D.zoom, std::vector<float>{5});
+    EXPECT_NE(cut.text().find("zoom2D,5\r\nendWorkspaceSettings"), std::string::npos);
 }
 
 TEST_F(LayoutFiles, SelectCreatesReadsAndKeysByFullPath)
@@ -134,7 +138,8 @@ TEST_F(LayoutFiles, SelectCreatesReadsAndKeysByFullPath)
 TEST_F(LayoutFiles, ACutFileIsWrittenAgainWithWhatWasRead)
 {
     const std::string model = models() + "/cut.sat";
-    writeText(models() + "/cut.lwk", "startWorkspaceSettings\r\nposX3D,33\r\nposX2D,5\r\n");
+    writeText(models() + "/cut.lwk", "startWorkspaceSettings\r\nposX3D,33\r\nposX2D,5\r\nposY2D,6\r\n"
+                                     "sizeX2D,7\r\nsizeY2D,8\r\nzoom2D,2\r\n");
     WorkspaceSettings settings;
     settings.select(model, LayoutDefaults{});
     EXPECT_EQ(settings.current()->posX3D, 33);
