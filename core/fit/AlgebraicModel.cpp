@@ -202,6 +202,20 @@ int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* c
         Accumulation& acc = partial[static_cast<size_t>(b)];
         for (int i = 0; i < T * T; ++i)
             acc.s[i] = acc.g[i] = 0.0;
+        if (termFunction == planeTerms) {
+            // Terms x, y, z, 1 with constant gradients: each point adds one
+            // to the first three diagonal entries of g and nothing else, so
+            // only s needs the points, in the same order of sums.
+            for (int p = begin; p < end; ++p) {
+                const double t[4] = {points[p].x, points[p].y, points[p].z, 1.0};
+                for (int i = 0; i < 4; ++i)
+                    for (int j = i; j < 4; ++j)
+                        acc.s[i * T + j] += t[i] * t[j];
+            }
+            for (int i = 0; i < 3; ++i)
+                acc.g[i * T + i] = static_cast<double>(end - begin);
+            return;
+        }
         double t[T], d[T * 3];
         for (int p = begin; p < end; ++p) {
             termFunction(points[p], t, d);

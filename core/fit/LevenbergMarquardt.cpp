@@ -1,6 +1,7 @@
 #include "LevenbergMarquardt.h"
 
 #include "ParallelBlocks.h"
+#include "PlaneFits.h"
 #include "ResidualKernels.h"
 #include "core/Matrix.h"
 
@@ -260,13 +261,171 @@ void floatCurvature(const FloatVector* points, int count, double sigma, const do
             curvature[k * M + j] = curvature[j * M + k];
 }
 
-bool floatStep(const std::vector<FloatVector>& points, double sigma, double* parameters,
-               const std::uint8_t* fitFlags, int n, double* covariance, double* curvature, double& chiSquare,
-               ResidualFunction f, double& lambda, LevenbergWorkspace& ws)
+// The plane's residual is o u with o = n.p + d affine in the point and u =
+// 1 / |n|, and its derivatives are u (p - o n / |n|^2, 1), affine in the
+// point too: the curvature, gradient and chi-square over a point set are
+// quadratic in the points, so they follow exactly from the set's count,
+// sums and second moments for any parameters. A run over a fixed inlier
+// set then reads the points once instead of at every step. The moments are
+// taken about a point of the set, so that clouds far from the origin lose
+// no precision to cancellation.
+struct PlaneMoments
+{
+    double count = 0.0;
+    // The point the moments are taken about.
+    double centre[3] = {};
+    double s1[3] = {};
+    double s2[3][3] = {};
+};
+
+struct MomentBlock
+{
+    double count;
+    double sum[3];
+    double s2[6];
+};
+
+// Moments of the flagged points, read in place in one pass: selected without
+// a branch, an unflagged point adds exactly nothing. They are taken about
+// the first flagged point, which keeps the sums of the order of the set's
+// extent wherever it lies.
+PlaneMoments planeMoments(const FloatVector* points, const std::uint8_t* flags, int count, int threads)
+{
+    PlaneMoments m;
+    int first = 0;
+    while (first < count && !flags[first])
+        ++first;
+    if (first >= count)
+        return m;
+    m.centre[0] = points[first].x;
+    m.centre[1] = points[first].y;
+    m.centre[2] = points[first].z;
+    const int blocks = parallelblocks::blockCount(count);
+    std::vector<MomentBlock> partial;
+    try {
+        partial.resize(static_cast<size_t>(blocks));
+    } catch (const std::bad_alloc&) {
+        m.count = -1.0;
+        return m;
+    }
+    const double cx = m.centre[0], cy = m.centre[1], cz = m.centre[2];
+    parallelblocks::run(count, threads, [&](int b, int begin, int end) {
+        double s[3] = {}, q[6] = {}, k = 0.0;
+        for (int i = begin; i < end; ++i) {
+            const bool in = flags[i] != 0;
+            const double x = in ? points[i].x - cx : 0.0, y = in ? points[i].y - cy : 0.0,
+                         z = in ? points[i].z - cz : 0.0;
+            k += in ? 1.0 : 0.0;
+            s[0] += x;
+            s[1] += y;
+            s[2] += z;
+            q[0] += x * x;
+            q[1] += x * y;
+            q[2] += x * z;
+            q[3] += y * y;
+            q[4] += y * z;
+            q[5] += z * z;
+        }
+        MomentBlock& out = partial[static_cast<size_t>(b)];
+        out.count = k;
+        for (int j = 0; j < 3; ++j)
+            out.sum[j] = s[j];
+        for (int j = 0; j < 6; ++j)
+            out.s2[j] = q[j];
+    });
+    double q[6] = {};
+    for (const MomentBlock& blk : partial) {
+        m.count += blk.count;
+        for (int k = 0; k < 3; ++k)
+            m.s1[k] += blk.sum[k];
+        for (int k = 0; k < 6; ++k)
+            q[k] += blk.s2[k];
+    }
+    const int index[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m.s2[i][j] = q[index[i][j]];
+    return m;
+}
+
+// What curvatureBlock<residualmodels::Plane> adds up point by point, from
+// the moments: alpha = w sum J J^T, beta = -w sum r J, chi-square = w sum r^2.
+void planeCurvature(const PlaneMoments& m, double sigma, const double* parameters, const std::uint8_t* fitFlags,
+                    double* curvature, double* beta, double& chiSquare)
+{
+    const double w = 1.0 / (sigma * sigma);
+    const double nv[3] = {parameters[0], parameters[1], parameters[2]};
+    const double f = nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2];
+    const double u = f == 0.0 ? 0.0 : 1.0 / std::sqrt(f);
+    const double t = f == 0.0 ? 0.0 : 1.0 / f;
+    const double N = m.count;
+    const double* c = m.centre;
+    // o = n.p' + e over points p' about the centre.
+    const double e = parameters[3] + nv[0] * c[0] + nv[1] * c[1] + nv[2] * c[2];
+    double s2n[3], ns1 = 0.0, ns2n = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        s2n[i] = m.s2[i][0] * nv[0] + m.s2[i][1] * nv[1] + m.s2[i][2] * nv[2];
+        ns1 += nv[i] * m.s1[i];
+    }
+    for (int i = 0; i < 3; ++i)
+        ns2n += nv[i] * s2n[i];
+    const double o1 = ns1 + N * e;                      // sum o
+    const double o2 = ns2n + 2.0 * e * ns1 + N * e * e; // sum o^2
+    double op[3], v1[3], sv[3], sov[3];
+    for (int i = 0; i < 3; ++i) {
+        op[i] = s2n[i] + e * m.s1[i];             // sum o p'
+        v1[i] = m.s1[i] - t * o1 * nv[i];         // sum (p' - t o n)
+        sv[i] = v1[i] + N * c[i];                 // sum v, v = p - t o n
+        sov[i] = op[i] + o1 * c[i] - t * o2 * nv[i]; // sum o v
+    }
+    // J = u (v, 1); full 4 x 4 sums before choosing the fitted parameters.
+    double full[4][4];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j <= i; ++j) {
+            const double vv = m.s2[i][j] - t * (op[i] * nv[j] + nv[i] * op[j]) + t * t * o2 * nv[i] * nv[j] +
+                              c[i] * v1[j] + v1[i] * c[j] + N * c[i] * c[j];
+            full[i][j] = full[j][i] = w * u * u * vv;
+        }
+    for (int i = 0; i < 3; ++i)
+        full[3][i] = full[i][3] = w * u * u * sv[i];
+    full[3][3] = w * u * u * N;
+    const double g[4] = {-w * u * u * sov[0], -w * u * u * sov[1], -w * u * u * sov[2], -w * u * u * o1};
+    int fitted[4];
+    int mfit = 0;
+    for (int j = 0; j < 4; ++j)
+        if (fitFlags[j])
+            fitted[mfit++] = j;
+    for (int j = 0; j < mfit; ++j) {
+        for (int k = 0; k < mfit; ++k)
+            curvature[j * M + k] = full[fitted[j]][fitted[k]];
+        beta[j] = g[fitted[j]];
+    }
+    chiSquare = w * u * u * o2;
+}
+
+bool isPlane(ResidualFunction f, int n) { return f == &planeResidual && n == 4; }
+
+// A run's point set: the inliers gathered, or for a plane their moments.
+struct RunPoints
+{
+    std::vector<FloatVector> points;
+    bool plane = false;
+    PlaneMoments moments;
+
+    // False when memory ran out (reported through the engine).
+    bool gather(RobustFitter& e, ResidualFunction f, int n, int threads);
+};
+
+bool floatStep(const RunPoints& run, double sigma, double* parameters, const std::uint8_t* fitFlags, int n,
+               double* covariance, double* curvature, double& chiSquare, ResidualFunction f, double& lambda,
+               LevenbergWorkspace& ws)
 {
     auto evaluate = [&](const double* p, double* alpha, double* beta, double& chi) {
-        floatCurvature(points.data(), static_cast<int>(points.size()), sigma, p, n, fitFlags, alpha, beta, chi, f,
-                       ws.threads);
+        if (run.plane)
+            planeCurvature(run.moments, sigma, p, fitFlags, alpha, beta, chi);
+        else
+            floatCurvature(run.points.data(), static_cast<int>(run.points.size()), sigma, p, n, fitFlags, alpha,
+                           beta, chi, f, ws.threads);
     };
     return stepWith(evaluate, parameters, fitFlags, n, covariance, curvature, chiSquare, lambda, ws);
 }
@@ -309,6 +468,19 @@ bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out)
     return true;
 }
 
+bool RunPoints::gather(RobustFitter& e, ResidualFunction f, int n, int threads)
+{
+    plane = isPlane(f, n);
+    if (!plane)
+        return gatherInliers(e, points);
+    moments = planeMoments(e.points, e.inlierFlags, e.pointCount, threads);
+    if (moments.count < 0.0) {
+        e.reportOutOfMemory();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
@@ -317,8 +489,8 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
     const int n = parameterCount;
     if (n <= 0 || n > M || !parameters)
         return true;
-    std::vector<FloatVector> inliers;
-    if (!gatherInliers(*this, inliers))
+    RunPoints run;
+    if (!run.gather(*this, f, n, labellingThreads))
         return false;
     std::uint8_t flags[M];
     fitFlagsOf(*this, flags);
@@ -334,7 +506,7 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
             limit = lambda;
         std::memcpy(saved, params, sizeof(saved));
         const double before = pass > 0 ? ws.previousChiSquare : 0.0;
-        if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws)) {
+        if (!floatStep(run, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws)) {
             std::memcpy(params, saved, sizeof(saved));
             singular = true;
             break;
@@ -358,8 +530,8 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
         return 0;
     if (inlierCount < minimalSetSize)
         return 0;
-    std::vector<FloatVector> inliers;
-    if (!gatherInliers(*this, inliers))
+    RunPoints run;
+    if (!run.gather(*this, f, n, labellingThreads))
         return 0;
     std::uint8_t flags[M];
     fitFlagsOf(*this, flags);
@@ -380,7 +552,7 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
     for (int it = 0; it < 20; ++it) {
         beforePrevious = previous;
         previous = chiSquare;
-        if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws))
+        if (!floatStep(run, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws))
             return 0;
         if (trace)
             printState();
@@ -388,7 +560,7 @@ int RobustFitter::refineToConvergence(ResidualFunction f)
             break;
     }
     lambda = 0.0;
-    if (!floatStep(inliers, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws))
+    if (!floatStep(run, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws))
         return 0;
     std::memcpy(parameters, params, sizeof(double) * static_cast<size_t>(n));
     return 1;

@@ -61,21 +61,21 @@ void labelBlock(ResidualFunction f, const double* p, int n, const FloatVector* p
     const Model model = make<Model>(p, n, f);
     int inliers = 0;
     double sum = 0.0;
-    bool changed = false;
+    unsigned changed = 0;
+    // Without branches on the flag: inliers and outliers come in no order
+    // a branch predictor could learn. An outlier adds exactly nothing.
     for (int i = begin; i < end; ++i) {
         const FloatVector& q = points[i];
         const double r = model.residual(q.x, q.y, q.z);
         const std::uint8_t flag = std::fabs(r) < threshold ? 1 : 0;
-        changed = changed || flag != flags[i];
+        changed |= static_cast<unsigned>(flag ^ flags[i]);
         flags[i] = flag;
-        if (flag) {
-            ++inliers;
-            sum += r * r;
-        }
+        inliers += flag;
+        sum += flag ? r * r : 0.0;
     }
     totals.inliers += inliers;
     totals.sumSquares += sum;
-    totals.changed = totals.changed || changed;
+    totals.changed = totals.changed || changed != 0;
 }
 
 template <class Model>

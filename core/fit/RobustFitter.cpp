@@ -484,15 +484,18 @@ int RobustFitter::collectInliers(VectorArray& out)
 
 Vector RobustFitter::centroid(bool all) const
 {
-    Vector sum;
+    // The points chosen without a branch (an unchosen one adds exactly
+    // nothing): inliers and outliers come in no order a predictor learns.
+    double x = 0.0, y = 0.0, z = 0.0;
     int n = 0;
     for (int i = 0; i < pointCount; ++i) {
-        if (all || inlierFlags[i]) {
-            sum += Vector(points[i]);
-            ++n;
-        }
+        const bool in = all || inlierFlags[i];
+        x += in ? static_cast<double>(points[i].x) : 0.0;
+        y += in ? static_cast<double>(points[i].y) : 0.0;
+        z += in ? static_cast<double>(points[i].z) : 0.0;
+        n += in ? 1 : 0;
     }
-    return n > 0 ? sum / n : Vector();
+    return n > 0 ? Vector(x, y, z) / n : Vector();
 }
 
 int RobustFitter::copyParameters(double* destination) const
