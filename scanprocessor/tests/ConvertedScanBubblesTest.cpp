@@ -6,6 +6,7 @@
 #include "core/PathFunctions.h"
 #include "scan/tests/ScanImageFixtures.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,8 @@ TEST_F(ConvertedScanBubbles, GreyBubbleOfTheTurnWithMaskedPixelsAndRangeCells)
     writer.reset();
 
     EXPECT_FALSE(pathExists(file("scan.int.old")));
+    // Header, one byte a pixel, and 25 x 2 range cells of two bytes.
+    EXPECT_EQ(QFileInfo(QString::fromStdString(file("scan.int"))).size(), 8192 + 100 * 8 + 2 * 25 * 2);
     BubbleStore bubble;
     ASSERT_EQ(bubble.open(file("scan.int")), 1);
     EXPECT_EQ(bubble.getColourMode(), 0);
