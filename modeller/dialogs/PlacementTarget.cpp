@@ -2,6 +2,9 @@
 
 #include "NumberInputRules.h"
 
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+
 #include <QLineEdit>
 
 using namespace dialogsupport;
@@ -37,6 +40,12 @@ bool readPositionFieldsInUnits(Vector& out, QLineEdit* x, QLineEdit* y, QLineEdi
     }
     out = Vector(values[0], values[1], values[2]);
     return true;
+}
+
+bool PlacementWindow::showsWorldCoordinates() const
+{
+    const GlobalVariables* options = currentOptions();
+    return options && options->ObjectInfoInWorldCoords != 0;
 }
 
 std::string PlacementWindow::formatPosition(const Vector& position, bool world) const

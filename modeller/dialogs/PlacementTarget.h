@@ -19,8 +19,8 @@ public:
     // The model's system translation (its global coordinate offset).
     virtual Vector getReferencePoint() const { return {}; }
     // True when the options show object positions in world coordinates
-    // ("ObjectInfoInWorldCoords" at World).
-    virtual bool showsWorldCoordinates() const { return false; }
+    // ("ObjectInfoInWorldCoords" set).
+    virtual bool showsWorldCoordinates() const;
 
     // The three coordinates as lengths in the current IO units, joined by ","
     // without blanks. With world set and world coordinates shown, the system

@@ -135,6 +135,29 @@ TEST_F(UnitsTest, ApplyRuleBoundsAndPlainNumbers)
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(UnitsTest, WindowPositionsFollowTheWorldOption)
+{
+    class Window : public PlacementWindow {
+        Vector getReferencePoint() const override { return Vector(10, 0, -5); }
+    } window;
+    options->ObjectInfoInWorldCoords = 1;
+    EXPECT_EQ(window.formatPosition(Vector(1, 2, 3), true), "11.0000,2.0000,-2.0000");
+    EXPECT_EQ(window.formatPosition(Vector(1, 2, 3), false), "1.0000,2.0000,3.0000");
+    QLineEdit x("11"), y("2"), z("-2");
+    Vector read;
+    EXPECT_TRUE(window.readPositionFields(read, &x, &y, &z, -1e6, 1e6, true));
+    EXPECT_DOUBLE_EQ(read.x, 1);
+    EXPECT_DOUBLE_EQ(read.z, 3);
+    // The bounds move with the system translation.
+    x.setText("1000005");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(window.readPositionFields(read, &x, &y, &z, -1e6, 1e6, true));
+    EXPECT_FALSE(window.readPositionFields(read, &x, &y, &z, -1e6, 1e6, false));
+    testing::internal::GetCapturedStdout();
+    options->ObjectInfoInWorldCoords = 0;
+    EXPECT_EQ(window.formatPosition(Vector(1, 2, 3), true), "1.0000,2.0000,3.0000");
+}
+
 TEST_F(UnitsTest, CompassSuffixes)
 {
     options->CoordinateSystem = 1;
