@@ -146,10 +146,11 @@ void GroupNode::checkChain(std::ostream& out, const std::string& prefix, std::se
 
 namespace {
 template <class Change>
-outcome changeGroupNode(GroupNode*& node, int line, Change change)
+outcome changeGroupNode(const char* apiName, GroupNode*& node, int line, Change change)
 {
     return runSolidApi(
         [&](outcome& result) {
+            kernel_check_fail(apiName);
             if (node)
                 change(*node);
             if (!node)
@@ -178,12 +179,12 @@ outcome api_make_group_node(ENTITY* parent, ENTITY* parentEntity, const char* na
 
 outcome api_group_node_set_parent(ENTITY* parent, GroupNode*& node)
 {
-    return changeGroupNode(node, __LINE__, [&](GroupNode& g) { g.setParent(parent); });
+    return changeGroupNode("api_group_node_set_parent", node, __LINE__, [&](GroupNode& g) { g.setParent(parent); });
 }
 
 outcome api_group_node_set_parents(ENTITY* parent, ENTITY* parentEntity, GroupNode*& node)
 {
-    return changeGroupNode(node, __LINE__, [&](GroupNode& g) {
+    return changeGroupNode("api_group_node_set_parents", node, __LINE__, [&](GroupNode& g) {
         g.backup();
         g.parent = parent;
         g.parentEntity = parentEntity;
@@ -192,7 +193,7 @@ outcome api_group_node_set_parents(ENTITY* parent, ENTITY* parentEntity, GroupNo
 
 outcome api_group_node_set_parent_entity(ENTITY* parentEntity, GroupNode*& node)
 {
-    return changeGroupNode(node, __LINE__, [&](GroupNode& g) {
+    return changeGroupNode("api_group_node_set_parent_entity", node, __LINE__, [&](GroupNode& g) {
         g.backup();
         g.parentEntity = parentEntity;
     });
@@ -200,7 +201,7 @@ outcome api_group_node_set_parent_entity(ENTITY* parentEntity, GroupNode*& node)
 
 outcome api_group_node_reparent(ENTITY* parentEntity, const SPAtransf& t, GroupNode*& node)
 {
-    return changeGroupNode(node, __LINE__, [&](GroupNode& g) {
+    return changeGroupNode("api_group_node_reparent", node, __LINE__, [&](GroupNode& g) {
         const SPAtransf current = g.getTransform() ? g.getTransform()->transform() : SPAtransf();
         g.setParentEntityAndTransform(parentEntity, current * t);
     });
@@ -208,7 +209,7 @@ outcome api_group_node_reparent(ENTITY* parentEntity, const SPAtransf& t, GroupN
 
 outcome api_group_node_set_name(const char* name, GroupNode*& node)
 {
-    return changeGroupNode(node, __LINE__, [&](GroupNode& g) {
+    return changeGroupNode("api_group_node_set_name", node, __LINE__, [&](GroupNode& g) {
         g.backup();
         solids_detail::copyText(g.groupName, name);
     });
