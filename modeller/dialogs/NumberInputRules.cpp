@@ -23,6 +23,9 @@ constexpr double inchesPerMetre = 39.37007874015748;
 constexpr double splitNudge = 0.00001;
 constexpr double oneTwelfth = 0.08333333333333333;
 constexpr double metresPerInch = 0.0254;
+// The rule on a bare text has always used this slightly larger factor;
+// lengths typed into prompts keep reading as they did.
+constexpr double metresPerInchOfText = 0.025400000025908;
 constexpr double roundUpFraction = 0.96874;
 constexpr double rangeTolerance = 1.0;
 constexpr int maximumTextLength = 31;
@@ -194,7 +197,7 @@ int toInt(const std::string& token)
 }
 
 // Feet and inches back to metres; check letters go to codes.
-double feetInchesToMetres(const std::string& text, int units, std::string& codes)
+double feetInchesToMetres(const std::string& text, int units, bool onField, std::string& codes)
 {
     bool negative = false, unitSeen = false;
     int feet = 0;
@@ -212,8 +215,10 @@ double feetInchesToMetres(const std::string& text, int units, std::string& codes
                 negative = true;
             } else if (c == ' ' || c == '-') {
                 if (c == ' ' && whole != 0) {
-                    codes += 'P';
-                    std::cout << text << " Too many spaces" << std::endl;
+                    if (onField) {
+                        codes += 'P';
+                        std::cout << text << " Too many spaces" << std::endl;
+                    }
                 } else if (!token.empty()) {
                     whole = toInt(token);
                     token.clear();
@@ -277,7 +282,7 @@ double feetInchesToMetres(const std::string& text, int units, std::string& codes
     }
     if (!unitSeen || text.empty())
         codes += 'L';
-    return (negative ? -1.0 : 1.0) * (feet * 12.0 + inches) * metresPerInch;
+    return (negative ? -1.0 : 1.0) * (feet * 12.0 + inches) * (onField ? metresPerInch : metresPerInchOfText);
 }
 
 }  // namespace
@@ -447,9 +452,12 @@ void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isL
     }
 }
 
-int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper)
+namespace {
+
+int applyRule(std::string text, bool isLength, double* value, double lower, double upper, bool onField)
 {
-    std::string text = field ? firstCharacters(field->text()) : std::string();
+    const char* const name = onField ? "numberInputApplyFirewall()" : "numberTextApplyFirewall()";
+    text = text.substr(0, maximumTextLength);
     const int sign = stripCompassSuffix(text);
     const int units = currentIOUnits();
     std::string codes;
@@ -460,9 +468,9 @@ int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, dou
     if (!isLength || units == 0) {
         result = leadingNumber(text) * sign;
     } else if (units == 1 || units == 2) {
-        result = feetInchesToMetres(text, units, codes) * sign;
+        result = feetInchesToMetres(text, units, onField, codes) * sign;
     } else {
-        runLog << "numberInputApplyFirewall() ==> unknown IO units type !!" << std::endl;
+        runLog << name << " ==> unknown IO units type !!" << std::endl;
         result = value ? *value : 0.0;
     }
     if (result < lower - rangeTolerance || result > upper + rangeTolerance)
@@ -473,8 +481,20 @@ int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, dou
         return 0;
     ringBell();
     if (numberFirewallDebug)
-        runLog << "numberInputApplyFirewall() ==> Error codes: " << codes << std::endl;
+        runLog << name << " ==> Error codes: " << codes << std::endl;
     return 1;
+}
+
+}  // namespace
+
+int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper)
+{
+    return applyRule(field ? field->text().toStdString() : std::string(), isLength, value, lower, upper, true);
+}
+
+int numberTextApplyFirewall(const char* text, bool isLength, double* value, double lower, double upper)
+{
+    return applyRule(text ? text : "", isLength, value, lower, upper, false);
 }
 
 void splitFeetInches(const std::string& text, bool* negative, int* feet, int* inches, int* sixteenths)

@@ -38,6 +38,9 @@ void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isL
 // (with a tolerance of 1 in the value's unit), else 1 and a bell. *value gets
 // the converted number (metres for a length) in every case.
 int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper);
+// The apply rule on a text instead of a field; it allows any number of
+// blanks between the parts of a feet-and-inches text.
+int numberTextApplyFirewall(const char* text, bool isLength, double* value, double lower, double upper);
 
 // Splits a feet-and-inches text; an output is written only when its part
 // occurs, so callers clear all four first. Fractions become sixteenths,

@@ -4,6 +4,7 @@
 // targets and a window that record what the dialogs do to them.
 
 #include "ObjectPlacementPopUp.h"
+#include "OptionsCommands.h"
 #include "PlacementMath.h"
 #include "PlacementPromptBox.h"
 #include "PlacementTarget.h"
@@ -44,31 +45,6 @@ inline QApplication& dialogsTestApplication()
                                                         : new QApplication(argc, argv);
     return *app;
 }
-
-// The command object, only to hand out the options object.
-class OptionsCommands : public PyxFunctionality {
-public:
-    explicit OptionsCommands(GlobalVariables* options) : options_(options) {}
-#define PYX_HANDLER(name) \
-    int name(unionType, int, int, int) override { return 0; }
-#include "modeller/shell/PyxHandlers.def"
-#undef PYX_HANDLER
-    int fileSelect(std::string, std::string) override { return 0; }
-    int addNewModel() override { return 0; }
-    int exportModelReport() override { return 0; }
-    int exportTargetReport() override { return 0; }
-    int openModelWindow(const std::string&) override { return 0; }
-    int getGlobalVariable(unionType* out, int item, int, int) override
-    {
-        if (item != 2)
-            return 1;
-        *out = unionType(static_cast<void*>(options_));
-        return 0;
-    }
-
-private:
-    GlobalVariables* options_;
-};
 
 // Points the run log at a file of its own while it lives, and reads it back.
 class RunLogCapture {
