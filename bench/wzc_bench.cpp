@@ -4,10 +4,13 @@
 // samples ("plain"). The read benchmarks also print "vsZlib": zlib's time
 // to inflate the same blocks on one thread (a fresh stream per block into
 // one buffer, nothing read from a file) over ours to load the file and
-// inflate every line, each the best of its runs.
+// inflate every line, each the best of its runs. The long-line benchmark
+// times the line inflater alone on lines of several deflate blocks.
 
+#include "scan/LineInflater.h"
 #include "scan/VxImage.h"
 #include "scan/WZCImageCore.h"
+#include "scan/ZlibBlock.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -250,8 +253,59 @@ void BM_ZlibInflate(benchmark::State& state)
                            benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
 }
 
+// Lines longer than the deflate writer's block (about 16K symbols) span
+// several blocks. range(0) samples per line, the scan data's rows laid end
+// to end; one thread, our inflater against a fresh zlib stream per line,
+// "vsZlib" zlib's time over ours.
+void BM_LongLineInflate(benchmark::State& state)
+{
+    const size_t samples = size_t(state.range(0));
+    const size_t count = size_t(lines) * rows / samples;
+    std::vector<std::vector<uint8_t>> blocks;
+    double compressed = 0;
+    for (size_t k = 0; k < count; ++k) {
+        size_t produced = 0;
+        uint8_t* out = deflateFlushedBlock(&data().range[k * samples], samples * 2, produced);
+        if (!out) {
+            state.SkipWithError("deflate failed");
+            return;
+        }
+        blocks.emplace_back(out, out + produced);
+        compressed += double(produced);
+        std::free(out);
+    }
+    std::vector<uint16_t> line(samples);
+    LineInflater inflater;
+    auto pass = [&](bool zlib) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& b : blocks) {
+            const bool good = zlib ? inflateFlushedBlock(b.data(), b.size(), line.data(), samples * 2)
+                                   : inflater.inflate(b.data(), b.size(), line.data(), samples * 2);
+            if (!good) return -1.0;
+        }
+        benchmark::DoNotOptimize(line.data());
+        return millisecondsSince(start);
+    };
+    double zlibMs = 1e300, oursMs = 1e300;
+    for (int k = 0; k < 2; ++k) zlibMs = std::min(zlibMs, pass(true));
+    for (auto _ : state) {
+        const double ms = pass(false);
+        if (ms < 0) {
+            state.SkipWithError("a line did not inflate");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        oursMs = std::min(oursMs, ms);
+    }
+    state.counters["vsZlib"] = zlibMs / oursMs;
+    state.counters["plain"] = benchmark::Counter(2.0 * double(samples * count) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate, benchmark::Counter::kIs1024);
+    state.counters["bytesPerLine"] = compressed / double(count);
+}
+
 } // namespace
 
+BENCHMARK(BM_LongLineInflate)->Arg(4400)->Arg(16000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_WzcWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ZlibDeflate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

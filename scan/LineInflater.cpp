@@ -1,5 +1,6 @@
 #include "LineInflater.h"
 
+#include <algorithm>
 #include <cstring>
 #include <libdeflate.h>
 
@@ -146,22 +147,35 @@ bool bitAt(const uint8_t* data, size_t bit) {
     return (data[bit >> 3] >> (bit & 7)) & 1;
 }
 
-// The block decoded to its end-of-block code somewhere in its byte number
-// used - 1. zlib goes on reading after that code even when the line is
-// full, so the block is only taken when, wherever in that byte the code may
-// end, what follows is exactly the writer's flush: an empty, non-final
-// stored block (three zero bits, zero padding) whose lengths are the last
-// four bytes.
-bool flushFollows(const uint8_t* deflate, size_t length, size_t used, const EndCode& end) {
-    if (used == 0 || length < 4 + used) return false;
+// Where a block can have ended: libdeflate reports the bytes it consumed,
+// so its end-of-block code ends at one of the bit positions [first, last]
+// (positions are bit counts from the start of the data).
+struct EndRange {
+    size_t first, last;
+};
+
+EndRange endRange(size_t startBit, size_t used) {
+    return {startBit + (used - 1) * 8 + 1, startBit + used * 8};
+}
+
+bool endCodeAt(const uint8_t* deflate, size_t p, const EndCode& end) {
+    if (p < end.length) return false;
+    for (unsigned i = 0; i < end.length; ++i)
+        if (bitAt(deflate, p - end.length + i) != bool((end.code >> (end.length - 1 - i)) & 1)) return false;
+    return true;
+}
+
+// The last block decoded to its end-of-block code somewhere in the range.
+// zlib goes on reading after that code even when the line is full, so the
+// block is only taken when, wherever in the range the code may end, what
+// follows is exactly the writer's flush: an empty, non-final stored block
+// (three zero bits, zero padding) whose lengths are the last four bytes.
+bool flushFollows(const uint8_t* deflate, size_t length, EndRange range, const EndCode& end) {
+    if (length < 4) return false;
     const size_t markerBit = (length - 4) * 8;
     bool found = false;
-    for (size_t p = (used - 1) * 8 + 1; p <= used * 8; ++p) {
-        if (p < end.length) continue;
-        bool isEnd = true;
-        for (unsigned i = 0; i < end.length && isEnd; ++i)
-            isEnd = bitAt(deflate, p - end.length + i) == bool((end.code >> (end.length - 1 - i)) & 1);
-        if (!isEnd) continue;
+    for (size_t p = range.first; p <= range.last; ++p) {
+        if (p > markerBit || !endCodeAt(deflate, p, end)) continue;
         found = true;
         // The stored block's header must end in the byte before its lengths.
         if (p + 3 > markerBit || p + 3 <= markerBit - 8) return false;
@@ -169,6 +183,35 @@ bool flushFollows(const uint8_t* deflate, size_t length, size_t used, const EndC
             if (bitAt(deflate, b)) return false;
     }
     return found;
+}
+
+// A block before the last: the next one starts where this one's
+// end-of-block code ends, which must be the only place in the range where
+// it can end (and leave data for the next block).
+bool uniqueEnd(const uint8_t* deflate, size_t bitLength, EndRange range, const EndCode& end, size_t& at) {
+    bool found = false;
+    for (size_t p = range.first; p <= range.last; ++p) {
+        if (!endCodeAt(deflate, p, end)) continue;
+        if (found || p >= bitLength) return false;
+        found = true;
+        at = p;
+    }
+    return found;
+}
+
+// Copies the bits of `from` starting at bit `startBit` to `to`, aligned to
+// its first bit; the last byte is padded with zero bits.
+void copyBits(uint8_t* to, const uint8_t* from, size_t length, size_t startBit) {
+    const size_t first = startBit >> 3;
+    const unsigned shift = unsigned(startBit & 7);
+    const size_t count = length - first;
+    if (shift == 0) {
+        std::memcpy(to, from + first, count);
+        return;
+    }
+    for (size_t i = 0; i + 1 < count; ++i)
+        to[i] = uint8_t((from[first + i] >> shift) | (from[first + i + 1] << (8 - shift)));
+    to[count - 1] = uint8_t(from[first + count - 1] >> shift);
 }
 
 }  // namespace
@@ -202,30 +245,61 @@ bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, s
     const size_t deflateLength = length - 2;
     if (std::memcmp(deflate + deflateLength - sizeof flushMarker, flushMarker, sizeof flushMarker) != 0)
         return false;
-    EndCode end;
-    if (!usualFirstBlock(deflate, deflateLength, end)) return false;
 
-    // Only a line that is one dynamic block is left to libdeflate: the
-    // headers of later blocks could only be found by decoding, and there
-    // libdeflate forgives what zlib refuses (symbols 286/287 and distances
-    // 30/31 in fixed blocks, oversized code counts, incomplete codes). So
-    // the first block is marked final in a copy: libdeflate stops after it,
-    // and the line must be complete by then.
-    if (scratch.size() < deflateLength) {
-        try {
-            scratch.resize(deflateLength);
-        } catch (const std::bad_alloc&) {
-            return false;
+    // libdeflate wants a whole stream and forgives, in blocks whose header
+    // it has not been shown, what zlib refuses (symbols 286/287 and
+    // distances 30/31 in fixed blocks, oversized code counts, incomplete
+    // codes). So it is given one block at a time, each checked first and
+    // marked final in a copy: libdeflate stops after it. A long line spans
+    // several blocks; each later one starts where the previous one's
+    // end-of-block code ends, and libdeflate sees it behind a stored block
+    // holding the last 32K of the line so far, so that its copies reach
+    // back exactly as far as they do in zlib's one pass. Any doubt (an
+    // unusual block, an end that cannot be placed, too many blocks) leaves
+    // the line to zlib.
+    constexpr int maxBlocks = 16;
+    constexpr size_t window = 32768;
+    uint8_t* const line = static_cast<uint8_t*>(out);
+    const size_t bitLength = deflateLength * 8;
+    size_t produced = 0, startBit = 0;
+    for (int blocks = 0; blocks < maxBlocks; ++blocks) {
+        const size_t prefix = std::min(produced, window);
+        const size_t stored = prefix ? 5 + prefix : 0;
+        const size_t rest = deflateLength - (startBit >> 3);
+        if (scratch.size() < stored + rest) {
+            try {
+                scratch.resize(stored + rest);
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
         }
-    }
-    std::memcpy(scratch.data(), deflate, deflateLength);
-    scratch[0] |= 1;
+        if (prefix) {
+            scratch[0] = 0;  // not final, stored, padding
+            scratch[1] = uint8_t(prefix & 0xFF);
+            scratch[2] = uint8_t(prefix >> 8);
+            scratch[3] = uint8_t(~prefix & 0xFF);
+            scratch[4] = uint8_t((~prefix >> 8) & 0xFF);
+            std::memcpy(scratch.data() + 5, line + produced - prefix, prefix);
+        }
+        uint8_t* const data = scratch.data() + stored;
+        copyBits(data, deflate, deflateLength, startBit);
+        EndCode end;
+        if (!usualFirstBlock(data, rest, end)) return false;
+        data[0] |= 1;
 
-    size_t used = 0, produced = 0;
-    const libdeflate_result rc = libdeflate_deflate_decompress_ex(
-        fast, scratch.data(), deflateLength, out, expectedBytes, &used, &produced);
-    if (rc != LIBDEFLATE_SUCCESS || produced != expectedBytes) return false;
-    return flushFollows(deflate, deflateLength, used, end);
+        size_t used = 0, got = 0;
+        const libdeflate_result rc = libdeflate_deflate_decompress_ex(
+            fast, scratch.data(), stored + rest, line + produced - prefix, expectedBytes - produced + prefix, &used,
+            &got);
+        if (rc != LIBDEFLATE_SUCCESS || got <= prefix || used <= stored) return false;
+        produced += got - prefix;
+        const EndRange range = endRange(startBit, used - stored);
+        if (produced == expectedBytes) return flushFollows(deflate, deflateLength, range, end);
+        size_t next = 0;
+        if (!uniqueEnd(deflate, bitLength, range, end, next)) return false;
+        startBit = next;
+    }
+    return false;
 }
 
 bool LineInflater::inflateWithZlib(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {

@@ -15,10 +15,10 @@ struct libdeflate_decompressor;
 // Most blocks go through libdeflate, which is markedly faster than zlib but
 // wants a whole stream and forgives some invalid data that zlib rejects
 // (length symbols 286/287, oversized code counts, some incomplete codes,
-// over-long code length repeats). So it is only trusted on lines that are
-// one dynamic block of our writer's shape, its header parsed and checked,
-// ended by the writer's flush; anything else goes to one reused zlib
-// stream, which then decides.
+// over-long code length repeats). So it is only trusted on lines made of
+// dynamic deflate blocks of our writer's shape, given to it one at a time,
+// each header parsed and checked, the last ended by the writer's flush;
+// anything else goes to one reused zlib stream, which then decides.
 class LineInflater {
 public:
     LineInflater();
@@ -40,7 +40,8 @@ private:
     z_stream stream;
     bool ready = false;
     libdeflate_decompressor* fast = nullptr;
-    // A copy of the block's deflate data with the first block marked final;
-    // grows to the longest block seen, so lines are not allocated one by one.
+    // A copy of the deflate data from the block being decoded on, marked
+    // final, behind the line's last 32K for a later block; grows to the
+    // longest line seen, so lines are not allocated one by one.
     std::vector<uint8_t> scratch;
 };
