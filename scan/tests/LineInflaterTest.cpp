@@ -259,3 +259,54 @@ TEST(LineInflater, DamagedBlocksGetZlibsVerdict) {
     EXPECT_GT(good, 100);
     EXPECT_GT(broken, 100);
 }
+
+// Lines longer than the writer's block come out of one deflate call as
+// several dynamic blocks, later ones copying from earlier ones. Whole, they
+// inflate to their samples; damaged anywhere, mostly in the later blocks,
+// and with the expected size moved, the verdict and the bytes are zlib's.
+TEST(LineInflater, LinesOfSeveralBlocksGetZlibsVerdict) {
+    std::mt19937 random(23);
+    LineInflater inflater;
+    int good = 0, broken = 0;
+    for (unsigned line = 0; line < 6; ++line) {
+        const size_t count = 12000 + 9000 * line;
+        std::vector<uint16_t> samples = noisySamples(40 + line, count);
+        // Runs and repeats, so that copies reach back across block ends.
+        for (size_t i = 0; i < samples.size(); ++i) {
+            if (line % 3 == 1 && i % 5 < 2) samples[i] = 0;
+            if (line % 3 == 2 && i >= 600) samples[i] = (i / 700) % 2 ? samples[i - 600] : samples[i];
+        }
+        const std::vector<uint8_t> block = flushedBlock(samples);
+        const size_t lineBytes = count * 2;
+        const Outcome whole = reused(inflater, block, lineBytes);
+        ASSERT_TRUE(whole.good) << "line " << line;
+        ASSERT_EQ(0, std::memcmp(whole.bytes.data(), samples.data(), lineBytes)) << "line " << line;
+        for (int trial = 0; trial < 150; ++trial) {
+            std::vector<uint8_t> damaged = block;
+            // Three in four damages fall in the second half of the line.
+            const size_t half = damaged.size() / 2;
+            const size_t at = trial % 4 ? half + random() % (damaged.size() - half) : random() % damaged.size();
+            switch (trial % 6) {
+            case 0: damaged[at] ^= uint8_t(1u << (random() % 8)); break;
+            case 1: damaged[at] = uint8_t(random()); break;
+            case 2: damaged.resize(at); break;
+            case 3: damaged.erase(damaged.begin() + long(at)); break;
+            case 4: damaged.insert(damaged.begin() + long(at), uint8_t(random())); break;
+            case 5: break;  // undamaged, with the expected size moved below
+            }
+            size_t expected = lineBytes;
+            if (trial % 6 == 5) expected = trial % 12 == 5 ? lineBytes - 1 - random() % (lineBytes / 2) : lineBytes + 2;
+            const Outcome fresh = freshZlib(damaged, expected);
+            const Outcome ours = reused(inflater, damaged, expected);
+            ASSERT_EQ(ours.good, fresh.good) << "line " << line << " trial " << trial;
+            if (fresh.good) {
+                ASSERT_EQ(ours.bytes, fresh.bytes) << "line " << line << " trial " << trial;
+                ++good;
+            } else {
+                ++broken;
+            }
+        }
+    }
+    EXPECT_GT(good, 50);
+    EXPECT_GT(broken, 200);
+}
