@@ -1,0 +1,176 @@
+#include "ProcessorWindowFixture.h"
+
+#include "scanprocessor/ScanProcesser.h"
+#include "scanprocessor/ScanProcesserAction.h"
+#include "scanprocessor/ScanProcesserWidget.h"
+#include "scanprocessor/StartUp.h"
+
+#include "scan/WZCImage.h"
+#include "scan/tests/ScanImageFixtures.h"
+#include "scan/tests/WzsFixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+WzsBuilder rawScan()
+{
+    const int samples = 42, lines = 4;
+    WzsBuilder b;
+    for (auto [key, value] : std::vector<std::pair<int16_t, int32_t>>{
+             {1, 14}, {2, samples}, {3, 5}, {4, lines}, {7, 12}, {8, 0}, {21, samples}, {65, 1}, {73, samples}})
+        b.addInt(key, value);
+    b.addDouble(44, 360.0 / samples);
+    for (int n = 0; n < lines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < samples; ++j) {
+            const int range = 3000 + 100 * n + j, intensity = 2 * j + 1;
+            for (int v : {j == 5 ? 1 : 0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
+                records.push_back(uint8_t(v));
+        }
+        b.addDirectLine(n, 0, 100 * n, records);
+    }
+    return b;
+}
+
+class BatchRun : public ProcessorWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorWindowTest::SetUp();
+        QDir().mkpath(QString::fromStdString(file("out")));
+        window.reset(createProcessorWindow(false, ""));
+        processer.reset(window->scanProcesser());
+        saved = imageGenerationHooks();
+        conversionErrors = false;
+    }
+    void TearDown() override
+    {
+        imageGenerationHooks() = saved;
+        processer.reset();
+        window.reset();
+        ProcessorWindowTest::TearDown();
+    }
+    void analyse(const std::vector<std::string>& paths)
+    {
+        std::vector<ScanProperties> list;
+        for (const std::string& p : paths)
+            list.emplace_back(p);
+        BoxAnswerer boxes;
+        window->analyseScans(list);
+        window->lineDest->setText(QString::fromStdString(suite("out")));
+    }
+    void uncheckAll()
+    {
+        for (int i = 0; i < window->actionsList->topLevelItemCount(); ++i)
+            window->actionsList->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    }
+    bool exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(file(name))); }
+
+    std::unique_ptr<ScanProcesserWidget> window;
+    std::unique_ptr<ScanProcesser> processer;
+    ImageGenerationHooks saved;
+};
+
+} // namespace
+
+TEST_F(BatchRun, RawScanIsWrittenWithoutTasksConvertedScanIsNot)
+{
+    ASSERT_TRUE(rawScan().write(file("raw.wzs")));
+    {
+        WZCImage scan;
+        makeScan(scan, 12, 10);
+        ASSERT_EQ(scan.saveWzcFile(suite("done.wzc"), false, false), ScanWritten);
+    }
+    analyse({suite("raw.wzs"), suite("done.wzc")});
+    uncheckAll();
+    BoxAnswerer boxes;
+    window->processButton();
+    // Written in full, then updated with the count of valid points.
+    WZCImage converted;
+    ASSERT_EQ(converted.loadFile(suite("out/raw.wzc"), 1, 24.0f), ScanRead);
+    EXPECT_GT(converted.getHeaderInt(15900, -1), 0);
+    EXPECT_FALSE(exists("out/done.wzc"));
+    EXPECT_TRUE(exists("out/raw.pxr"));
+    EXPECT_EQ(window->progressLabel->text(), "Conversion Finished");
+    EXPECT_EQ(window->buttonGo->text(), "Reset");
+    EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Checked);
+}
+
+TEST_F(BatchRun, CompletedRowsAreSkippedAndOnlyTheProjectFileIsWritten)
+{
+    ASSERT_TRUE(rawScan().write(file("raw.wzs")));
+    analyse({suite("raw.wzs")});
+    window->setAllImagesAsCompleted();
+    BoxAnswerer boxes;
+    window->processButton();
+    EXPECT_FALSE(exists("out/raw.wzc"));
+    EXPECT_TRUE(exists("out/raw.pxr"));
+    EXPECT_FALSE(boxes.saw("Continue"));
+
+    // A second run names the project file in its question; No changes nothing.
+    window->filesList->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    std::ofstream(file("out/raw.wzc")) << "old";
+    boxes.answer("Continue", QMessageBox::No);
+    window->processButton();
+    ASSERT_TRUE(boxes.saw("Continue"));
+    const std::string out = suite("out");
+    EXPECT_EQ(boxes.find("Continue")->details, out + "\\raw.pxr\n" + out + "\\raw.wzc\n");
+    EXPECT_EQ(slurp(file("out/raw.wzc")), "old");
+    EXPECT_EQ(window->buttonGo->text(), "Reset");
+}
+
+TEST_F(BatchRun, ScanThatDoesNotLoadStaysUndoneAndIsReported)
+{
+    ASSERT_TRUE(rawScan().write(file("raw.wzs")));
+    analyse({suite("raw.wzs"), suite("gone.wzs")});
+    uncheckAll();
+    processorlog::openRunLog(file("run.log"));
+    BoxAnswerer boxes;
+    window->processButton();
+    processorlog::closeRunLog();
+    EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_NE(slurp(file("run.log")).find("Could not load " + suite("gone.wzs")), std::string::npos);
+    EXPECT_EQ(window->progressLabel->text(),
+              "Conversion Finished with some errors. Please see error log in TEMP directory for details.");
+    EXPECT_FALSE(conversionErrors);   // cleared once reported
+}
+
+TEST_F(BatchRun, ClosingDuringATaskStopsTheRunWithoutWriting)
+{
+    ASSERT_TRUE(rawScan().write(file("raw.wzs")));
+    ASSERT_TRUE(rawScan().write(file("next.wzs")));
+    analyse({suite("raw.wzs"), suite("next.wzs")});
+    // The bubble writer is where the user closes the window.
+    imageGenerationHooks().bubbleFromScan = [this](WZCImage&, const std::string&, void (*)(), bool) {
+        window->close();
+        return true;
+    };
+    BoxAnswerer boxes;
+    window->processButton();
+    EXPECT_FALSE(exists("out/raw.wzc"));
+    EXPECT_FALSE(exists("out/raw.pxr"));
+    EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(window->progressLabel->text().toStdString().rfind("Conversion Finished", 0), 0u);
+}
+
+TEST_F(BatchRun, PauseAndResumeRewireTheButton)
+{
+    window->runState = 0;
+    QTimer::singleShot(50, [this] {
+        EXPECT_EQ(window->buttonGo->text(), "Resume");
+        EXPECT_EQ(window->runState, 3);
+        window->resumeButton();
+    });
+    window->pauseButton();
+    EXPECT_EQ(window->runState, 0);
+    EXPECT_EQ(window->buttonGo->text(), "Pause");
+}
