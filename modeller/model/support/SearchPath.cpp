@@ -284,6 +284,13 @@ void collectFlaggedEntries(const std::vector<std::string>& entries, const std::v
 
 std::vector<std::string> searchPathLookup(const std::vector<std::string>& directories, const std::string& key)
 {
+    // The options forget these caches whenever the search path changes.
+    // Caches are empty until the first lookup, so telling them here is soon enough.
+    static const bool resetRegistered = [] {
+        setSearchCacheReset(clearSearchPathCache);
+        return true;
+    }();
+    (void)resetRegistered;
     const std::string wanted = key.size() > 0 && key[0] == '\\' ? key.substr(1) : key;
     std::vector<std::string> found = entriesOf(caches.exactNames, key);
     if (!found.empty())

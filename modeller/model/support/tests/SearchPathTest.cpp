@@ -2,6 +2,7 @@
 
 #include "core/NativePath.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MessageBox.h"
 
 #include <QTemporaryDir>
@@ -288,6 +289,26 @@ TEST_F(SearchPath, FlaggedEntriesAreAppendedInOrderAndTheOptionsPageRefreshed)
     out.clear();
     collectFlaggedEntries(entries, {true}, out);
     EXPECT_EQ(out, std::vector<std::string>{"d0"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearchPath, ChangesOfTheOptionsSearchPathEmptyTheCaches)
+{
+    supportTestApplication();
+    QTemporaryDir home;
+    GlobalVariables options(home.path().toStdString());
+    EXPECT_EQ(findFileInSearchPath({a}, "Scans\\s01.wzc", false), a + "\\Scans\\s01.wzc");
+    write(a + "\\Scans\\s08.wzc");
+    EXPECT_EQ(findFileInSearchPath({a}, "Scans\\s08.wzc", false), "");
+    options.removeSearchPath(b);
+    EXPECT_EQ(findFileInSearchPath({a}, "Scans\\s08.wzc", false), a + "\\Scans\\s08.wzc");
+    write(a + "\\Scans\\s09.wzc");
+    EXPECT_EQ(findFileInSearchPath({a}, "Scans\\s09.wzc", false), "");
+    options.clearSearchPaths();
+    EXPECT_EQ(findFileInSearchPath({a}, "Scans\\s09.wzc", false), a + "\\Scans\\s09.wzc");
 }
 
 }  // namespace
