@@ -3,6 +3,7 @@
 #include "BrandingInfo.h"
 #include "ExceptQApplication.h"
 #include "GlobalOptionsFileParser.h"
+#include "ImageGenerators.h"
 #include "ProcessorLog.h"
 #include "ScanProcesser.h"
 #include "ScanProcesserWidget.h"
@@ -152,6 +153,7 @@ int runScanProcessor(int argc, char** argv)
     const std::string versionText = programVersionText(argc > 0 ? argv[0] : "");
     programVersionNumber = versionNumberOf(versionText);
     setScanLibraryProgramVersion(programVersionNumber);
+    installImageGenerators();
     if (!globalOptionsParser)
         globalOptionsParser = new GlobalOptionsFileParser(optionsFilePath());
 

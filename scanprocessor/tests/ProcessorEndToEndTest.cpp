@@ -1,5 +1,6 @@
 #include "ProcessorWindowFixture.h"
 
+#include "scanprocessor/ImageGenerators.h"
 #include "scanprocessor/ScanProcesserAction.h"
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
@@ -93,6 +94,8 @@ TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectF
     ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
     QDir().mkpath(QString::fromStdString(file("out")));
 
+    const ImageGenerationHooks saved = imageGenerationHooks();
+    installImageGenerators();
     BoxAnswerer boxes;
     std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
     std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
@@ -127,25 +130,22 @@ TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectF
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/site.png"))));
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/site.wzr"))));
 
-    const bool generators = bool(imageGenerationHooks().imagesFromXyz) && bool(imageGenerationHooks().bubbleFromScan);
     const std::string project = slurp(file("out/site.pxr"));
     ASSERT_FALSE(project.empty());
     EXPECT_TRUE(checksumValid(project));
     EXPECT_NE(project.find("numViewpoints=\"3\">"), std::string::npos);
     EXPECT_NE(project.find("Image:name = \"./site.wzc\""), std::string::npos);
-    if (generators) {
+    {
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/site.int"))));
         WZCImage foreign;
         EXPECT_EQ(foreign.loadFile(suite("out/grid.wzc"), 0, 24.0f), ScanRead);
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/grid.int"))));
         EXPECT_NE(project.find("Image:name = \"./grid.wzc\""), std::string::npos);
         EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Checked);
-    } else {
-        // Without the grid converter the foreign scan is reported, not done.
-        EXPECT_EQ(window->progressLabel->text().toStdString(),
-                  "Conversion Finished with some errors. Please see error log in TEMP directory for details.");
     }
+    EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
     window->hide();
+    imageGenerationHooks() = saved;
 }
 
 TEST_F(ProcessorEndToEnd, ProgramStartsWithItsRunLogAndOptionsFile)
