@@ -101,6 +101,3 @@ private:
 GenericGroupObjectL* findGroupByName(RotVkNode* node, const char* name, ThreeDEntity* after);
 // The body that carries an attribute (directly or through its face).
 BODY* ownerBodyOfAttribute(const ENTITY* attribute);
-// Whether candidate may become entity's new parent: not the entity itself
-// nor anything below it.
-bool isAcceptableNewParent(const ThreeDEntity* entity, const ThreeDEntity* candidate);

@@ -29,6 +29,7 @@ public:
     int getPopUpMenuCode() override;
     void centreInView() override;
     void matchSearchTerms() override;
+    void drawGeometry(int value) override;
     void draw() override;
     int collectSelected(int fitType, ThreeDEntity** array, int& count) override;
     int transformGeometry(const Vector& rotation, const Vector& translation) override;
@@ -234,12 +235,24 @@ private:
     SPAtransf placementToWorld() const;
 };
 
+// The program-wide object search takes an object offered to it.
+using ObjectSearchOffer = bool (*)(Global3DEntity* object);
+ObjectSearchOffer& objectSearchOffer();
+
 // "highlightObjectConnector": highlights connector (type, subtype) of the
 // object, when it is given.
 void highlightObjectConnector(Global3DEntity* object, int subtype, int type, int unused);
 // sortBoxCorners: a becomes the component-wise maximum, b the minimum.
 void sortBoxCorners(FloatVector& a, FloatVector& b);
+// Whether the body has solid geometry: some lump with a face (a body of
+// wires only has none).
+bool bodyHasSolid(const BODY* body);
 // The manipulator handles' call: the bend adjustment in the bend
 // manipulation mode, otherwise the object's applyManipulation.
 bool applyManipulationToObject(Global3DEntity* object, const Vector& axis, double amount, int mode,
                                unsigned char reset);
+
+// The window's bend manipulation: answers true when it took the amount (the
+// bend manipulation mode is on and the object is a bend).
+using BendAdjustment = bool (*)(Global3DEntity* object, double amount);
+BendAdjustment& bendAdjustment();

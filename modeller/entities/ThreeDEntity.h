@@ -294,6 +294,11 @@ int sumOverBranch(ThreeDEntity* entity, F&& f)
 // The members of a list, in order, as a vector (safe to walk while the list changes).
 std::vector<ThreeDEntity*> listElements(const List<ThreeDEntity>& list);
 
+// Whether candidate may become entity's new parent: null, or anything that
+// is neither the entity itself nor a member of it at any depth (a cycle
+// would make every walk of the tree endless).
+bool isAcceptableNewParentOf(const ThreeDEntity* entity, const ThreeDEntity* candidate);
+
 // Kernel point containment of a point in a body: 1 inside, 2 on the
 // boundary, 3 outside.
 int pointInBody(const Vector& point, BODY* body, bool checkBoxFirst);
@@ -320,3 +325,8 @@ int entityHasMisalignedConnection(ThreeDEntity* entity);
 // Fills the shell's list hooks for entity rows (the Modelling Control calls
 // entities through them). Called once by the program and by tests.
 void installEntityListHooks();
+
+// Called by every entity's destructor (the placement dialog forgets an entity
+// it shows through it).
+using EntityDestroyedHook = void (*)(ThreeDEntity* entity);
+EntityDestroyedHook& entityDestroyedHook();

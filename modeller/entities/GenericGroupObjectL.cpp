@@ -1,0 +1,798 @@
+#include "GenericGroupObjectL.h"
+
+#include "EntityHost.h"
+#include "EntityTransforms.h"
+#include "Global3DEntity.h"
+#include "ObjectMenus.h"
+
+#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_FT.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/AcisNode.h"
+#include "modeller/solids/GroupNode.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "core/TextFunctions.h"
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char* sourcePath = "src\\Objects\\genericGroupObject";
+
+template <class F>
+outcome bracket(F f, int line)
+{
+    return runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
+}
+
+// A kernel call that reports its failure in the program's form.
+bool reported(const outcome& r, int line)
+{
+    if (!r.ok())
+        reportApiError(r.error_number(), sourcePath, line);
+    return r.ok();
+}
+
+ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
+
+std::string escapeCommas(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == ',' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+void removeFromHolder(ThreeDEntity* e)
+{
+    if (ThreeDEntity* p = e->getParentEntity())
+        p->getChildren().removeElement(e);
+    else if (List<ThreeDEntity>* l = hostObjectList(e->getHostNode()))
+        l->removeElement(e);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+GenericGroupObjectL::GenericGroupObjectL(RotVkNode* node, ThreeDEntity* parent, int position, int type,
+                                         const char* groupName, int behaviour)
+    : listPosition(position)
+{
+    entityKind = EkGROUP;
+    hostNode = node;
+    parentEntity = parent;
+    fitType = type;
+    ENTITY* parentGroupNode = parent ? parent->getAcisEntity() : nullptr;
+    GroupNode* made = nullptr;
+    if (reported(api_make_group_node(acisNodeOf(node), parentGroupNode, groupName, position, type, behaviour, made),
+                 __LINE__))
+        groupEntity = made;
+}
+
+GenericGroupObjectL::GenericGroupObjectL(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
+{
+    entityKind = EkGROUP;
+    hostNode = node;
+    refreshMatrixCache();
+    if (groupEntity) {
+        fitType = groupEntity->getType();
+        bracket([&] { groupEntity->setParent(acisNodeOf(node)); }, __LINE__);
+        if (groupEntity->getParentEntity())
+            parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+        listPosition = groupEntity->getPositionInList();
+        ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+        if ((ft && !ft->isEnabled()) || groupEntity->getBehaviour() == GbCOLLECTION)
+            deselect();
+    }
+}
+
+GenericGroupObjectL::~GenericGroupObjectL()
+{
+    windowClearActiveGroup(getGraphParent(), this);
+    deleteTreeItem();
+    for (ThreeDEntity* member : listElements(children))
+        delete member;
+    children.removeAll();
+    if (groupEntity) {
+        reported(api_del_entity(groupEntity), __LINE__);
+        groupEntity = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------- interface
+
+int GenericGroupObjectL::getPopUpMenuCode()
+{
+    switch (getType()) {
+    case ArCOMPOSITE_GROUP:
+        return MtCOMPOSITE_GROUP;
+    case ArPIPE_FLOW:
+        return MtPIPE_FLOW;
+    default:
+        std::cout << " GenericGroupObjectL::getPopUpMenuCode ==> !!!!UNEXPECTED ENTRY INTO THIS FUNCTION!!!!!!!"
+                  << std::endl;
+        return -1;
+    }
+}
+
+void GenericGroupObjectL::adjustMenuPopulationFlags(unsigned char* flags)
+{
+    flags[MeCLONE_PLANE] = 1;
+    if (isActiveGroupOfCategory())
+        flags[MeACTIVATE_GROUP] = 1;
+    else
+        flags[MeDEACTIVATE_GROUP] = 1;
+}
+
+void GenericGroupObjectL::centreInView()
+{
+    Vector c;
+    const SPAtransf identity;
+    getCentre(c, &identity);
+    const SPAposition w = SPAposition(c.x, c.y, c.z) * getTransfToWorld(this, hostNode, true).inverse();
+    windowLookAt(getGraphParent(), Vector(w.x(), w.y(), w.z()));
+}
+
+int GenericGroupObjectL::drawSelf() { return shown ? 1 : 0; }
+
+void GenericGroupObjectL::draw()
+{
+    if (!shown)
+        return;
+    glPushMatrix();
+    glMultMatrixd(matrix);
+    ThreeDEntity::draw();
+    glPopMatrix();
+}
+
+int GenericGroupObjectL::transformGeometry(const Vector&, const Vector&) { return 0; }
+
+bool GenericGroupObjectL::hasName(const char* text) const
+{
+    const char* n = getName();
+    return n && text && std::strcmp(n, text) == 0;
+}
+
+ThreeDEntity* GenericGroupObjectL::findByAcisEntity(const ENTITY* entity)
+{
+    return (entity && entity == groupEntity) ? this : nullptr;
+}
+
+SPAtransf GenericGroupObjectL::getTransform()
+{
+    if (groupEntity && groupEntity->getTransform())
+        return groupEntity->getTransform()->transform();
+    return SPAtransf();
+}
+
+int GenericGroupObjectL::getMatrix(double out[16]) { return getBodyTransformMatrix(groupEntity, out); }
+
+void GenericGroupObjectL::refreshMatrixCache() { hasTransform = getBodyTransformMatrix(groupEntity, matrix); }
+
+ENTITY* GenericGroupObjectL::getAcisEntity()
+{
+    if (groupEntity == nullptr)
+        showMessage("GenericGroupObjectL Points to NULL groupEntity\nPlease Contact Support", 0);
+    return groupEntity;
+}
+
+void GenericGroupObjectL::reparent(RotVkNode* node, ThreeDEntity* newParent, ThreeDEntity*)
+{
+    if (newParent) {
+        if (!isAcceptableNewParentOf(this, newParent)) {
+            // The group would end up inside itself: every walk of the tree would never end.
+            entityMessage("Cannot reparent this group onto that one: the new parent is the group itself or one of "
+                          "its members",
+                          0);
+            return;
+        }
+        const std::string reason = checkDropCompatibility(newParent);
+        if (!reason.empty()) {
+            const std::string text = "Cannot reparent this group onto that one: " + reason;
+            entityMessage(text.c_str(), 0);
+            return;
+        }
+        if (newParent->getGroupCategory() != GcCOLLECTION) {
+            const int answer =
+                showMessageWithButtons("Reparenting a group: transfer component objects or whole group",
+                                       "Transfer Objects", "Reparent Group", "Cancel", 2);
+            if (answer == 2)
+                return;
+            if (answer == 1) {
+                for (ThreeDEntity* member : listElements(children)) {
+                    member->deleteTreeItem();
+                    member->reparent(node, newParent, nullptr);
+                    sumOverBranch(member, [node](ThreeDEntity* e) { return e->createTreeItem(node); });
+                }
+                windowNoteHistoryState(getGraphParent());
+            }
+        }
+    }
+    reparentGroupInto(node, newParent);
+}
+
+bool GenericGroupObjectL::reparentGroupInto(RotVkNode* node, ThreeDEntity* newParent)
+{
+    if (!isAcceptableNewParentOf(this, newParent) || groupEntity == nullptr)
+        return false;
+    ThreeDEntity* oldParent = parentEntity;
+    RotVkNode* oldHost = hostNode;
+    SPAtransf F;
+    bracket(
+        [&] {
+            F = getTransfToWorld(oldParent, oldHost, true).inverse() * getTransfToWorld(newParent, node, true);
+        },
+        __LINE__);
+    ENTITY* newParentEntity = newParent ? newParent->getAcisEntity() : nullptr;
+    if (node == hostNode) {
+        if (newParent == nullptr && oldParent == nullptr)
+            return true;
+        // The kernel first: when it refuses, the group stays where it is.
+        if (!reported(api_group_node_reparent(newParentEntity, F, groupEntity), __LINE__))
+            return false;
+        removeFromHolder(this);
+        parentEntity = newParent;
+        if (newParent)
+            newParent->getChildren().addTail(this);
+        else if (List<ThreeDEntity>* l = hostObjectList(node))
+            l->addTail(this);
+    } else {
+        if (!reported(api_group_node_set_parents(acisNodeOf(node), newParentEntity, groupEntity), __LINE__))
+            return false;
+        removeFromHolder(this);
+        parentEntity = newParent;
+        hostNode = node;
+        if (newParent)
+            newParent->getChildren().addTail(this);
+        else if (List<ThreeDEntity>* l = hostObjectList(node))
+            l->addTail(this);
+        applyGroupTransform(F);
+        for (ThreeDEntity* member : listElements(children))
+            sumOverBranch(member, [node](ThreeDEntity* e) { return e->attachToNode(node, nullptr); });
+    }
+    refreshMatrixCache();
+    return true;
+}
+
+std::string GenericGroupObjectL::checkDropCompatibility(ThreeDEntity* target)
+{
+    if (target == nullptr || target->getGroupCategory() == GcCOLLECTION)
+        return std::string();
+    const std::string a = getAttribute("PipeD");
+    const std::string b = target->getAttribute("PipeD");
+    if (a.empty() != b.empty())
+        return "cannot drop a pipework group onto a non-pipework group (or vice versa)";
+    if (!a.empty() && a != b)
+        return "different pipework diameters";
+    return std::string();
+}
+
+int GenericGroupObjectL::createTreeItem(RotVkNode* node) { return idItemCommon(node); }
+
+void GenericGroupObjectL::addToFrom3D()
+{
+    std::cout << "GenericGroupObjectL::addToFrom3D()" << std::endl;
+    threeDrawClass_c* w = getGraphParent();
+    if (!windowModellingControlShown(w) || treeItem == nullptr)
+        return;
+    windowSetActiveGroup(w, getGroupCategory(), this);
+    windowClearHighlights(w);
+    windowClearHighlights(w);
+}
+
+int GenericGroupObjectL::attachToNode(RotVkNode* node, const SPAtransf*)
+{
+    setHostNode(node);
+    return 0;
+}
+
+int GenericGroupObjectL::checkBody(RotVkNode*) { return 0; }
+
+void GenericGroupObjectL::setName(const char* text)
+{
+    if (groupEntity)
+        bracket([&] { api_group_node_set_name(text, groupEntity); }, __LINE__);
+}
+
+const char* GenericGroupObjectL::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
+
+void GenericGroupObjectL::setType(int type)
+{
+    if (groupEntity)
+        bracket([&] { groupEntity->setType(type); }, __LINE__);
+    fitType = type;
+}
+
+int GenericGroupObjectL::getType() const { return groupEntity ? groupEntity->getType() : fitType; }
+
+int GenericGroupObjectL::getGroupCategory()
+{
+    if (!getAttribute("PipeD").empty())
+        return GcPIPEWORK;
+    if (!getAttribute("Equipment").empty())
+        return GcEQUIPMENT;
+    if (!getAttribute("Structure").empty())
+        return GcSTRUCTURE;
+    for (ThreeDEntity* member : listElements(children))
+        if (member->getType() != ArCOMPOSITE_GROUP)
+            return GcOTHER;
+    return GcCOLLECTION;
+}
+
+std::string GenericGroupObjectL::getKeyword() const { return "GROUP"; }
+
+void GenericGroupObjectL::setAttributeMap(const AttributeMap& map)
+{
+    if (groupEntity == nullptr)
+        return;
+    std::string text;
+    for (const auto& [key, value] : map)
+        text += escapeCommas(key) + "," + escapeCommas(value) + ",";
+    if (text.size() > static_cast<std::size_t>(ATTRIB_KEY_STRING::maxText)) {
+        // Cutting would lose the last entries and leave a broken pair.
+        entityMessage("The group's attributes are too long to be stored; they were not changed.", 0);
+        return;
+    }
+    bracket(
+        [&] {
+            if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(groupEntity))
+                api_key_string_set_text(text.c_str(), ks);
+            else
+                ACIS_NEW ATTRIB_KEY_STRING(groupEntity, text.c_str(), nullptr);
+        },
+        __LINE__);
+}
+
+AttributeMap GenericGroupObjectL::getAttributeMap()
+{
+    AttributeMap map;
+    if (ATTRIB_KEY_STRING* ks = groupEntity ? findKeyStringAttrib(groupEntity) : nullptr) {
+        const std::vector<std::string> pieces = splitStringEscaped(ks->getText(), ",", '\\');
+        for (std::size_t k = 0; 2 * k + 1 < pieces.size(); ++k)
+            map.emplace(pieces[2 * k], pieces[2 * k + 1]);
+    }
+    if (map.find("Name") == map.end())
+        map.emplace("Name", getName() ? getName() : "");
+    return map;
+}
+
+std::string GenericGroupObjectL::getAttribute(const std::string& key)
+{
+    const AttributeMap map = getAttributeMap();
+    auto it = map.find(key);
+    return it == map.end() ? std::string() : it->second;
+}
+
+bool GenericGroupObjectL::isPipework() { return getGroupCategory() == GcPIPEWORK; }
+
+void GenericGroupObjectL::enable()
+{
+    if (groupEntity == nullptr || groupEntity->getBehaviour() == GbCOLLECTION)
+        return;
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket([&] { ft->setEnabled(); }, __LINE__);
+    select();
+}
+
+ATTRIB_FT* GenericGroupObjectL::featuresForWrite()
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    if (ft == nullptr)
+        ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
+    return ft;
+}
+
+void GenericGroupObjectL::disable()
+{
+    if (groupEntity == nullptr)
+        return;
+    bracket([&] { featuresForWrite()->setDisabled(); }, __LINE__);
+    deselect();
+}
+
+bool GenericGroupObjectL::isEnabled() const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft == nullptr || ft->isEnabled();
+}
+
+int GenericGroupObjectL::applyEnableTable(const int* table)
+{
+    if (table && getType() >= 0 && table[getType()] != 0)
+        enable();
+    else
+        disable();
+    return 0;
+}
+
+void GenericGroupObjectL::clearParameter(int i)
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket([&] { ft->clearParameter(i); }, __LINE__);
+}
+
+void GenericGroupObjectL::clearParameters()
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket(
+            [&] {
+                for (int i = 0; i < 10; ++i)
+                    ft->clearParameter(i);
+            },
+            __LINE__);
+}
+
+void GenericGroupObjectL::setVectorParameter(int i, const Vector& v)
+{
+    if (i < 0 || i > 7 || groupEntity == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = featuresForWrite();
+            ft->setParameter(i, v.x);
+            ft->setParameter(i + 1, v.y);
+            ft->setParameter(i + 2, v.z);
+        },
+        __LINE__);
+}
+
+void GenericGroupObjectL::setParameter(int i, double value)
+{
+    if (i < 0 || i > 9 || groupEntity == nullptr)
+        return;
+    bracket([&] { featuresForWrite()->setParameter(i, value); }, __LINE__);
+}
+
+double GenericGroupObjectL::getParameter(int i) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft ? ft->getParameter(i) : 0.0;
+}
+
+bool GenericGroupObjectL::hasParameter(int i) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft && ft->hasParameter(i);
+}
+
+bool GenericGroupObjectL::hasColour() const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft && ft->hasColour();
+}
+
+bool GenericGroupObjectL::getColour(RGBColour& out) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    if (ft == nullptr)
+        return false;
+    ft->getColour(out.red, out.green, out.blue);
+    return true;
+}
+
+void GenericGroupObjectL::setColourRecursive(const RGBColour& c)
+{
+    sumOverBranch(this, [&c](ThreeDEntity* e) { return e->setColourVisitor(c); });
+}
+
+int GenericGroupObjectL::setColourVisitor(const RGBColour& c)
+{
+    setColour(c);
+    return 0;
+}
+
+void GenericGroupObjectL::setColour(const RGBColour& c)
+{
+    setDisplayColour(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f);
+    if (groupEntity)
+        bracket([&] { featuresForWrite()->setColour(c.red, c.green, c.blue); }, __LINE__);
+}
+
+void GenericGroupObjectL::clearColourRecursive()
+{
+    sumOverBranch(this, [](ThreeDEntity* e) {
+        e->clearColour();
+        return 0;
+    });
+}
+
+void GenericGroupObjectL::clearColour()
+{
+    setDisplayColour(0.5f, 0.5f, 0.5f, colour[3]);
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket([&] { ft->clearColour(); }, __LINE__);
+}
+
+BODY* GenericGroupObjectL::getBody() { return nullptr; }
+
+void GenericGroupObjectL::applyGroupTransform(const SPAtransf& t)
+{
+    if (groupEntity)
+        bracket(
+            [&] {
+                SPAtransf current;
+                if (groupEntity->getTransform())
+                    current = groupEntity->getTransform()->transform();
+                groupEntity->setTransform(current * t);
+            },
+            __LINE__);
+    refreshMatrixCache();
+}
+
+void GenericGroupObjectL::rotateTranslate(const Vector& r, const Vector& t)
+{
+    applyGroupTransform(rotationTransf(r) * translate_transf(SPAvector(t.x, t.y, t.z)));
+}
+
+void GenericGroupObjectL::reapplyTransform()
+{
+    Vector r, t;
+    matrixToRotationTranslation(matrix, r, t);
+    const SPAtransf built = rotationTransf(r) * translate_transf(SPAvector(t.x, t.y, t.z));
+    if (groupEntity)
+        bracket([&] { groupEntity->setTransform(built); }, __LINE__);
+    refreshMatrixCache();
+}
+
+void GenericGroupObjectL::setHighlightedRecursive(int flag)
+{
+    sumOverBranch(this, [flag](ThreeDEntity* e) { return e->setHighlighted(flag); });
+}
+
+int GenericGroupObjectL::setHighlighted(int flag)
+{
+    highlighted = flag != 0 ? 1 : 0;
+    return 0;
+}
+
+ThreeDEntity* GenericGroupObjectL::copy(RotVkNode* node, ThreeDEntity* parent, int withMembers)
+{
+    RotVkNode* target = node ? node : hostNode;
+    std::string newName = getName() ? getName() : "";
+    threeDrawClass_c* w = hostWindow(target);
+    do {
+        std::string answer;
+        if (!renameObjectPromptBox(newName, "New Name", "Please enter a new name for the copied group", answer))
+            return nullptr;
+        newName = answer;
+    } while (!windowIsNameFree(w, newName.c_str()));
+    auto* c = new GenericGroupObjectL(target, parent, listPosition, getType(), newName.c_str(), GbGROUP);
+    copyGroupState(c);
+    AttributeMap map = c->getAttributeMap();
+    map["Name"] = newName;
+    c->setAttributeMap(map);
+    if (withMembers) {
+        for (ThreeDEntity* member : listElements(children))
+            if (ThreeDEntity* m = member->copy(target, c, 1)) {
+                m->setParentEntity(c);
+                c->getChildren().addTail(m);
+            }
+    }
+    copyMemberConnections(c);
+    return c;
+}
+
+void GenericGroupObjectL::copyGroupState(GenericGroupObjectL* target)
+{
+    if (target == nullptr)
+        return;
+    target->problem = problem;
+    target->shown = shown;
+    if (isEnabled()) {
+        target->enable();
+        if (isSelected())
+            target->select();
+        else
+            target->deselect();
+    } else {
+        target->disable();
+    }
+    RGBColour c;
+    if (hasColour() && getColour(c))
+        target->setColour(c);
+    if (groupEntity && groupEntity->getTransform() && target->groupEntity) {
+        const SPAtransf t = groupEntity->getTransform()->transform();
+        bracket([&] { target->groupEntity->setTransform(t); }, __LINE__);
+    }
+    target->refreshMatrixCache();
+    target->setAttributeMap(getAttributeMap());
+}
+
+void GenericGroupObjectL::copyMemberConnections(GenericGroupObjectL* copy)
+{
+    if (copy == nullptr)
+        return;
+    const std::vector<ThreeDEntity*> mine = listElements(children);
+    const std::vector<ThreeDEntity*> theirs = listElements(copy->getChildren());
+    if (mine.size() != theirs.size())
+        return;
+    auto indexOfBody = [&mine](const BODY* b) -> int {
+        for (std::size_t i = 0; i < mine.size(); ++i)
+            if (mine[i]->getBody() == b && b != nullptr)
+                return static_cast<int>(i);
+        return -1;
+    };
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i]->getEntityKind() != EkOBJECT || theirs[i]->getEntityKind() != EkOBJECT)
+            continue;
+        auto* source = static_cast<Global3DEntity*>(mine[i]);
+        auto* copied = static_cast<Global3DEntity*>(theirs[i]);
+        for (ATTRIB_CONNECT* c : source->connectorList()) {
+            if (!c->isConnected())
+                continue;
+            const int j = indexOfBody(ownerBodyOfAttribute(c->getConnectedPartner()));
+            if (j < 0 || theirs[static_cast<std::size_t>(j)]->getEntityKind() != EkOBJECT)
+                continue;
+            auto* partnerCopy = static_cast<Global3DEntity*>(theirs[static_cast<std::size_t>(j)]);
+            int ta = -1, ia = -1, tb = -1, ib = -1;
+            c->getTypeAndId(ta, ia);
+            c->getConnectedPartner()->getTypeAndId(tb, ib);
+            ATTRIB_CONNECT* a = copied->getConnector(ta, ia);
+            ATTRIB_CONNECT* b = partnerCopy->getConnector(tb, ib);
+            if (a && b && !a->isConnected() && !b->isConnected())
+                api_connect_attribs(a, b);
+        }
+    }
+}
+
+void GenericGroupObjectL::adoptUnknownObjects()
+{
+    List<ThreeDEntity>* list = hostObjectList(hostNode);
+    if (list == nullptr)
+        return;
+    for (ThreeDEntity* e : listElements(*list)) {
+        if (e == this || e->getType() != ArUNKNOWN)
+            continue;
+        e->reparent(hostNode, this, nullptr);
+        e->rebuildTreeItem(hostNode);
+    }
+}
+
+Vector GenericGroupObjectL::getCentre(Vector& out, const SPAtransf* transform)
+{
+    Vector sum;
+    int n = 0;
+    for (ThreeDEntity* member : listElements(children)) {
+        if (member->getEntityKind() != EkOBJECT)
+            continue;
+        Vector c;
+        member->getCentre(c, nullptr);
+        sum += c;
+        ++n;
+    }
+    if (n > 0)
+        sum = sum / n;
+    const SPAtransf t = transform ? *transform : getTransform();
+    const SPAposition p = SPAposition(sum.x, sum.y, sum.z) * t;
+    out = Vector(p.x(), p.y(), p.z());
+    return out;
+}
+
+bool GenericGroupObjectL::isCollection() const { return groupEntity && groupEntity->getBehaviour() == GbCOLLECTION; }
+
+int GenericGroupObjectL::getBoundingBox(Vector& max, Vector& min, int)
+{
+    min = Vector(1e10, 1e10, 1e10);
+    max = Vector(-1e10, -1e10, -1e10);
+    for (ThreeDEntity* member : listElements(children)) {
+        Vector mx, mn;
+        member->getBoundingBox(mx, mn, 1);
+        min = Vector(std::min(min.x, mn.x), std::min(min.y, mn.y), std::min(min.z, mn.z));
+        max = Vector(std::max(max.x, mx.x), std::max(max.y, mx.y), std::max(max.z, mx.z));
+    }
+    return 0;
+}
+
+bool GenericGroupObjectL::getGroupMatrix(double out[16], bool rotationOnly)
+{
+    bool any = false;
+    double own[16];
+    if (getBodyTransformMatrix(groupEntity, own))
+        any = true;
+    if (rotationOnly)
+        own[12] = own[13] = own[14] = 0.0;
+    for (int i = 0; i < 16; ++i)
+        out[i] = own[i];
+    int steps = 0;
+    for (ThreeDEntity* p = parentEntity; p != nullptr && steps++ < 100000; p = p->getParentEntity()) {
+        if (p->getEntityKind() != EkGROUP)
+            continue;
+        double m[16];
+        if (!getBodyTransformMatrix(static_cast<GenericGroupObjectL*>(p)->groupEntity, m))
+            continue;
+        any = true;
+        if (rotationOnly)
+            m[12] = m[13] = m[14] = 0.0;
+        double product[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                double s = 0.0;
+                for (int k = 0; k < 4; ++k)
+                    s += out[r * 4 + k] * m[k * 4 + c];
+                product[r * 4 + c] = s;
+            }
+        for (int i = 0; i < 16; ++i)
+            out[i] = product[i];
+    }
+    return any;
+}
+
+int GenericGroupObjectL::relinkToNode(GroupNode* otherState, RotVkNode* node)
+{
+    if (groupEntity == nullptr)
+        return 0;
+    ENTITY* current = groupEntity->getParentEntity();
+    if (otherState && otherState->getParentEntity() == current && current != nullptr)
+        return 0;
+    deleteTreeItem();
+    ThreeDEntity* newParent = current ? hostFindObjectForEntity(node, current) : nullptr;
+    if (!isAcceptableNewParentOf(this, newParent))
+        newParent = nullptr;
+    removeFromHolder(this);
+    parentEntity = newParent;
+    if (newParent)
+        newParent->getChildren().addTail(this);
+    else if (List<ThreeDEntity>* l = hostObjectList(node))
+        l->addTail(this);
+    hostNode = node;
+    const int made = sumOverBranch(this, [node](ThreeDEntity* e) { return e->createTreeItem(node); });
+    refreshMatrixCache();
+    return made;
+}
+
+int GenericGroupObjectL::reservedGroupQuery() { return 0; }
+
+int GenericGroupObjectL::setHostNode(RotVkNode* node)
+{
+    hostNode = node;
+    if (groupEntity)
+        reported(api_group_node_set_parent(acisNodeOf(node), groupEntity), __LINE__);
+    return 0;
+}
+
+GenericGroupObjectL* findGroupByName(RotVkNode* node, const char* groupName, ThreeDEntity* after)
+{
+    List<ThreeDEntity>* list = hostObjectList(node);
+    if (list == nullptr || groupName == nullptr)
+        return nullptr;
+    bool passed = after == nullptr;
+    for (ThreeDEntity* e : listElements(*list)) {
+        if (e->getEntityKind() != EkGROUP || !e->hasName(groupName))
+            continue;
+        if (passed)
+            return static_cast<GenericGroupObjectL*>(e);
+        if (e == after)
+            passed = true;
+    }
+    return nullptr;
+}
+
+BODY* ownerBodyOfAttribute(const ENTITY* attribute)
+{
+    if (attribute == nullptr)
+        return nullptr;
+    ENTITY* owner = attribute->owner();
+    if (owner == nullptr)
+        return nullptr;
+    if (is_BODY(owner))
+        return static_cast<BODY*>(owner);
+    if (owner->identity(0) == FACE_TYPE) {
+        auto* f = static_cast<FACE*>(owner);
+        if (f->shell() && f->shell()->lump())
+            return f->shell()->lump()->body();
+    }
+    return nullptr;
+}

@@ -1,0 +1,731 @@
+#include "Global3DEntity.h"
+
+#include "DisplayLists.h"
+#include "EntityHost.h"
+#include "EntityTransforms.h"
+
+#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_FT.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/AcisNode.h"
+#include "modeller/solids/GroupNode.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "core/Matrix.h"
+#include "kernel/Construction.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char* sourcePath = "src\\Objects\\global3DEntity";
+
+template <class F>
+outcome bracket(F f, int line)
+{
+    return runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
+}
+
+ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
+
+
+void typeAndSubtype(const ATTRIB_CONNECT* c, int& type, int& subtype) { c->getTypeAndId(type, subtype); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+Global3DEntity::Global3DEntity(RotVkNode* host)
+{
+    entityKind = EkOBJECT;
+    setHostNode(host);
+}
+
+Global3DEntity::Global3DEntity(RotVkNode* host, ThreeDEntity* parent)
+{
+    entityKind = EkOBJECT;
+    hostNode = host;
+    parentEntity = parent;
+}
+
+Global3DEntity::Global3DEntity(BODY* b, RotVkNode* host, int mode)
+{
+    entityKind = EkOBJECT;
+    body = b;
+    refreshTransformCache();
+    if (mode == 1) {
+        bracket(
+            [&] {
+                setHostNode(host);
+                attachNodePointer();
+            },
+            __LINE__);
+    } else {
+        readStoredState(false);
+        bracket(
+            [&] {
+                setHostNode(host);
+                writeNodePointer();
+            },
+            __LINE__);
+    }
+}
+
+Global3DEntity::Global3DEntity(BODY* b, RotVkNode* host)
+{
+    entityKind = EkOBJECT;
+    body = b;
+    setHostNode(host);
+    refreshTransformCache();
+    if (body)
+        readStoredState(true);
+}
+
+void Global3DEntity::readStoredState(bool takeType)
+{
+    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body)) {
+        if (takeType)
+            setType(a->objectType);
+        storeName(a->getName());
+    }
+    if (ATTRIB_FT* ft = findFeaturesAttrib(body)) {
+        if (!ft->isEnabled())
+            ThreeDEntity::deselect();
+    }
+}
+
+Global3DEntity::~Global3DEntity()
+{
+    if (body) {
+        for (ATTRIB_CONNECT* c : connectorList()) {
+            if (!c->isConnected())
+                continue;
+            ATTRIB_CONNECT* partner = c->getConnectedPartner();
+            int type = -1, subtype = -1;
+            if (partner)
+                typeAndSubtype(partner, type, subtype);
+            if (partner && type == 4)
+                api_delete_connection(partner);
+            else
+                api_disconnect_attrib(c);
+        }
+    }
+    for (ThreeDEntity* child : listElements(children))
+        delete child;
+    children.removeAll();
+    deleteBody();
+    clearObjectInfoFor(this);
+    connectionTypes.clear();
+    keyValues.clear();
+}
+
+// ---------------------------------------------------------------- node pointer
+
+void Global3DEntity::setHostNode(RotVkNode* node)
+{
+    hostNode = node;
+    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body))
+        api_node_ptr_set_node(acisNodeOf(node), a);
+}
+
+void Global3DEntity::attachNodePointer()
+{
+    if (body == nullptr)
+        return;
+    bracket([&] { ACIS_NEW ATTRIB_NODE_PTR(body, acisNodeOf(hostNode), getType(), getName(), nullptr); }, __LINE__);
+    refreshTransformCache();
+}
+
+BODY* Global3DEntity::writeNodePointer()
+{
+    if (body == nullptr)
+        return nullptr;
+    bracket(
+        [&] {
+            if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body)) {
+                api_node_ptr_set_node(acisNodeOf(hostNode), a);
+                api_node_ptr_set_type(getType(), a);
+                api_node_ptr_set_name(getName(), a);
+            } else {
+                ENTITY* parent = parentEntity ? parentEntity->getAcisEntity() : nullptr;
+                ACIS_NEW ATTRIB_NODE_PTR(body, acisNodeOf(hostNode), getType(), getName(), parent);
+            }
+        },
+        __LINE__);
+    refreshTransformCache();
+    return body;
+}
+
+void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
+{
+    ATTRIB_NODE_PTR* current = findNodePtrAttrib(body);
+    if (current == nullptr || earlier == nullptr)
+        return;
+    if (earlier->node != current->node || earlier->getParentEntity() != current->getParentEntity()) {
+        RotVkNode* node = hostNode ? windowFindNode(hostWindow(hostNode), current->node) : nullptr;
+        ThreeDEntity* parentObject =
+            (node && current->getParentEntity()) ? hostFindObjectForEntity(node, current->getParentEntity()) : nullptr;
+        if (earlier->getParentEntity() != current->getParentEntity() || current->getParentEntity() == nullptr) {
+            deleteTreeItem();
+            if (earlier->getParentEntity() && parentEntity)
+                parentEntity->getChildren().removeElement(this);
+            else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
+                l->removeElement(this);
+            parentEntity = parentObject;
+            if (current->getParentEntity() && parentObject)
+                parentObject->getChildren().addTail(this);
+            else if (List<ThreeDEntity>* l = hostObjectList(node))
+                l->addTail(this);
+            if (node)
+                sumOverBranch(this, [node](ThreeDEntity* e) {
+                    e->assignHostNode(node);
+                    return 0;
+                });
+        } else if (node) {
+            hostNode = node;
+        }
+    }
+    if (earlier->objectType != current->objectType)
+        fitType = current->objectType;
+    const char* now = current->getName();
+    const char* mine = getName();
+    if ((now ? std::string(now) : std::string()) != (mine ? std::string(mine) : std::string()))
+        setName(now);
+    refreshTransformCache();
+}
+
+void Global3DEntity::copyInto(Global3DEntity* target)
+{
+    if (target == nullptr)
+        return;
+    bracket(
+        [&] {
+            target->setName(getName());
+            BODY* copy = nullptr;
+            if (body && api_copy_body(body, copy).ok())
+                target->body = copy;
+            target->setType(getType());
+            target->length = length;
+            if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(target->body)) {
+                ENTITY* parent = target->parentEntity ? target->parentEntity->getAcisEntity() : nullptr;
+                a->setNodeAndParent(acisNodeOf(target->hostNode), parent);
+            }
+            target->problem = problem;
+            target->shown = shown;
+            target->refreshTransformCache();
+        },
+        __LINE__);
+    // A body without solid gets its connectors from its class: the copy gets
+    // them, the source stays as it was.
+    if (target->body && !bodyHasSolid(target->body))
+        target->addDefaultConnectors();
+}
+
+void Global3DEntity::replaceBody(BODY* newBody, bool carryPlacement)
+{
+    BODY* old = body;
+    body = newBody;
+    writeNodePointer();
+    if (carryPlacement)
+        deleteDisplayLists();
+    bracket(
+        [&] {
+            for (ThreeDEntity* child : listElements(children)) {
+                if (BODY* cb = child->getBody()) {
+                    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(cb))
+                        a->setParentEntity(newBody);
+                } else if (ENTITY* g = child->getAcisEntity(); g && isGroupNode(g)) {
+                    auto* node = static_cast<GroupNode*>(g);
+                    api_group_node_set_parent_entity(newBody, node);
+                }
+            }
+            if (old && newBody) {
+                if (ATTRIB_FT* ft = findFeaturesAttrib(old))
+                    ft->move(newBody);
+                if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(old))
+                    ks->move(newBody);
+            }
+            relinkConnectors(old);
+            if (carryPlacement && old && old->transform() && newBody)
+                api_transform_entity(newBody, old->transform()->transform());
+            alignRunConnectorsToPartners();
+            if (old)
+                api_del_entity(old);
+            hasTransform = (newBody && newBody->transform()) ? 1 : 0;
+            if (hasTransform)
+                updateMatrixCache();
+        },
+        __LINE__);
+}
+
+void Global3DEntity::deleteBody()
+{
+    if (body == nullptr)
+        return;
+    const bool solid = bodyHasSolid(body);
+    BODY* b = body;
+    bracket([&] { api_del_entity(b); }, __LINE__);
+    body = nullptr;
+    if (solid)
+        deleteDisplayLists();
+}
+
+const char* Global3DEntity::getKeyStringText() const
+{
+    ATTRIB_KEY_STRING* ks = findKeyStringAttrib(body);
+    if (ks == nullptr)
+        return nullptr;
+    static thread_local std::string text;
+    text = ks->getText();
+    return text.c_str();
+}
+
+// ---------------------------------------------------------------- entity interface
+
+int Global3DEntity::getPopUpMenuCode()
+{
+    switch (getType()) {
+    case 1: return 16;
+    case 2: return 8;
+    case 3: return 3;
+    case 4: return 4;
+    case 5: return 6;
+    case 6: return 7;
+    case 7: return 2;
+    case 8: return 5;
+    case 9: return 1;
+    case 10: case 33: return 10;
+    case 11: case 31: case 32: return 9;
+    case 12: case 34: return 11;
+    case 13: return 12;
+    case 14: return 13;
+    case 15: return 14;
+    case 24: case 25: return 15;
+    case 35: return 17;
+    default:
+        std::cout << " Global3DEntity::getPopUpMenuCode ==> !!!!UNEXPECTED ENTRY INTO THIS FUNCTION!!!!!!!" << std::endl;
+        return -1;
+    }
+}
+
+void Global3DEntity::matchSearchTerms()
+{
+    if (ObjectSearchOffer offer = objectSearchOffer())
+        offer(this);
+}
+
+void Global3DEntity::draw()
+{
+    if (drawSelf())
+        ThreeDEntity::draw();
+}
+
+int Global3DEntity::collectSelected(int type, ThreeDEntity** array, int& count)
+{
+    if ((type != 0 && type != getType()) || !isSelected() || !isEnabled())
+        return 0;
+    if (array) {
+        array[count] = this;
+        ++count;
+    }
+    return 1;
+}
+
+ThreeDEntity* Global3DEntity::findByAcisEntity(const ENTITY* entity)
+{
+    return (entity != nullptr && entity == body) ? this : nullptr;
+}
+
+ENTITY* Global3DEntity::getAcisEntity()
+{
+    if (body == nullptr)
+        entityMessage("Global3DEntity Points to NULL acis Body\nPlease Contact Support!!", 0);
+    return body;
+}
+
+void Global3DEntity::reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntity*)
+{
+    // Refuse to hang the object under itself or under something below it.
+    if (!isAcceptableNewParentOf(this, parent))
+        return;
+    if (ThreeDEntity* old = parentEntity)
+        old->getChildren().removeElement(this);
+    else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
+        l->removeElement(this);
+    parentEntity = parent;
+    if (node != hostNode)
+        moveToNode(node, nullptr);
+    if (parent)
+        parent->getChildren().addTail(this);
+    else if (List<ThreeDEntity>* l = hostObjectList(node))
+        l->addTail(this);
+    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body)) {
+        ENTITY* pe = parent ? parent->getAcisEntity() : nullptr;
+        bracket([&] { a->setNodeAndParent(acisNodeOf(node), pe); }, __LINE__);
+    }
+}
+
+int Global3DEntity::createTreeItem(RotVkNode* node)
+{
+    const int r = idItemCommon(node);
+    if (r == 1) {
+        if (hasPlan())
+            refreshItemIcon(true);
+        updateOpenConnectionStatus();
+        refreshConnectionStatus();
+    }
+    return r;
+}
+
+void Global3DEntity::addToFrom3D() {}
+
+int Global3DEntity::attachToNode(RotVkNode* node, const SPAtransf* transform)
+{
+    moveToNode(node, transform);
+    return 0;
+}
+
+int Global3DEntity::checkBody(RotVkNode*) { return 0; }
+
+void Global3DEntity::setName(const char* text)
+{
+    storeName(text);
+    if (treeItem)
+        treeItem->setTranslatedText(0, QString::fromUtf8(text ? text : ""));
+    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body))
+        api_node_ptr_set_name(text, a);
+}
+
+const char* Global3DEntity::getName() const { return name; }
+
+void Global3DEntity::setType(int type)
+{
+    fitType = type;
+    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body))
+        api_node_ptr_set_type(type, a);
+}
+
+int Global3DEntity::getType() const { return fitType; }
+
+void Global3DEntity::enable()
+{
+    if (body == nullptr)
+        return;
+    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
+        bracket([&] { ft->setEnabled(); }, __LINE__);
+    select();
+}
+
+void Global3DEntity::disable()
+{
+    if (body == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(body);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
+            ft->setDisabled();
+        },
+        __LINE__);
+    deselect();
+}
+
+bool Global3DEntity::isEnabled() const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(body);
+    return ft == nullptr || ft->isEnabled();
+}
+
+int Global3DEntity::applyEnableTable(const int* table)
+{
+    if (table && getType() >= 0 && table[getType()] != 0)
+        enable();
+    else
+        disable();
+    return 0;
+}
+
+void Global3DEntity::clearParameter(int i)
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
+        bracket([&] { ft->clearParameter(i); }, __LINE__);
+}
+
+void Global3DEntity::clearParameters()
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
+        bracket(
+            [&] {
+                for (int i = 0; i < 10; ++i)
+                    ft->clearParameter(i);
+            },
+            __LINE__);
+}
+
+void Global3DEntity::setVectorParameter(int i, const Vector& v)
+{
+    if (i < 0 || i > 7 || body == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(body);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
+            ft->setParameter(i, v.x);
+            ft->setParameter(i + 1, v.y);
+            ft->setParameter(i + 2, v.z);
+        },
+        __LINE__);
+}
+
+void Global3DEntity::setParameter(int i, double value)
+{
+    if (i < 0 || i > 9 || body == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(body);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
+            ft->setParameter(i, value);
+        },
+        __LINE__);
+}
+
+double Global3DEntity::getParameter(int i) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(body);
+    return ft ? ft->getParameter(i) : 0.0;
+}
+
+bool Global3DEntity::hasParameter(int i) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(body);
+    return ft != nullptr && ft->hasParameter(i);
+}
+
+bool Global3DEntity::hasColour() const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(body);
+    return ft != nullptr && ft->hasColour();
+}
+
+bool Global3DEntity::getColour(RGBColour& out) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(body);
+    if (ft == nullptr || !ft->hasColour())
+        return false;
+    ft->getColour(out.red, out.green, out.blue);
+    return true;
+}
+
+void Global3DEntity::setColourRecursive(const RGBColour& c)
+{
+    sumOverBranch(this, [&c](ThreeDEntity* e) { return e->setColourVisitor(c); });
+}
+
+int Global3DEntity::setColourVisitor(const RGBColour& c)
+{
+    setColour(c);
+    return 0;
+}
+
+void Global3DEntity::setColour(const RGBColour& c)
+{
+    setDisplayColour(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f);
+    bool stored = false;
+    bracket(
+        [&] {
+            if (body == nullptr)
+                return;
+            ATTRIB_FT* ft = findFeaturesAttrib(body);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
+            ft->setColour(c.red, c.green, c.blue);
+            stored = true;
+        },
+        __LINE__);
+    if (!stored) {
+        entityMessage("Failed to set colour of object", 0);
+        return;
+    }
+    windowNoteHistoryState(getGraphParent());
+}
+
+void Global3DEntity::clearColourRecursive()
+{
+    sumOverBranch(this, [](ThreeDEntity* e) {
+        e->clearColour();
+        return 0;
+    });
+}
+
+void Global3DEntity::clearColour()
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
+        bracket([&] { ft->clearColour(); }, __LINE__);
+}
+
+BODY* Global3DEntity::getBody() { return body; }
+
+int Global3DEntity::getCsvPrintout(int show)
+{
+    showObjectInfoText("Object Info,130,Not implemented", show != 0);
+    return 0;
+}
+
+int Global3DEntity::getPoints(void*, void*) { return 0; }
+
+void Global3DEntity::setHighlightedRecursive(int flag)
+{
+    sumOverBranch(this, [flag](ThreeDEntity* e) { return e->setHighlighted(flag); });
+}
+
+int Global3DEntity::setHighlighted(int flag)
+{
+    highlighted = flag != 0 ? 1 : 0;
+    return 0;
+}
+
+void Global3DEntity::visitVertices() {}
+
+bool Global3DEntity::refreshConnectionStatus()
+{
+    updateOpenConnectionStatus();
+    return true;
+}
+
+void Global3DEntity::refreshTreeStatus()
+{
+    updateOpenConnectionStatus();
+    if (treeItem && treeItem->treeWidget())
+        treeItem->treeWidget()->viewport()->update();
+}
+
+bool Global3DEntity::getPlacement(Vector&, Vector&, int) { return false; }
+
+void Global3DEntity::initialiseAttributes()
+{
+    ThreeDEntity::initialiseAttributes();
+    if (parentEntity)
+        parentEntity->initialiseAttributes();
+}
+
+// ---------------------------------------------------------------- added operations
+
+bool Global3DEntity::isPipe() const { return false; }
+bool Global3DEntity::isElbow() const { return false; }
+bool Global3DEntity::isBend() const { return false; }
+bool Global3DEntity::isFlange() const { return false; }
+bool Global3DEntity::isValve() const { return false; }
+bool Global3DEntity::isReducer() const { return false; }
+bool Global3DEntity::isTee() const { return false; }
+bool Global3DEntity::isNozzle() const { return false; }
+bool Global3DEntity::isActuator() const { return false; }
+bool Global3DEntity::isDishedEnd() const { return false; }
+bool Global3DEntity::getTeeConnectors(ATTRIB_CONNECT*&, ATTRIB_CONNECT*&, ATTRIB_CONNECT*&) { return false; }
+
+bool Global3DEntity::getRunConnectors(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second)
+{
+    first = second = nullptr;
+    if (isActuator())
+        return true;
+    if (parentEntity == nullptr)
+        return false;
+    ENTITY* reference = parentEntity->getAcisEntity();
+    auto partnerInGroup = [&](ATTRIB_CONNECT* c) -> ATTRIB_CONNECT* {
+        if (c == nullptr || !c->isConnected())
+            return nullptr;
+        ATTRIB_CONNECT* p = c->getConnectedPartner();
+        Global3DEntity* owner = ownerObjectOf(p);
+        if (owner && owner->getParentEntity() && owner->getParentEntity()->getAcisEntity() == reference)
+            return p;
+        return nullptr;
+    };
+    std::vector<ATTRIB_CONNECT*> kept;
+    if (isTee()) {
+        for (int sub = 0; sub < 3; ++sub)
+            if (ATTRIB_CONNECT* p = partnerInGroup(getConnector(0, sub)))
+                kept.push_back(p);
+        if (kept.size() > 2)
+            return false;
+    } else {
+        kept.push_back(partnerInGroup(getEndConnector(0)));
+        kept.push_back(partnerInGroup(getEndConnector(1)));
+    }
+    first = kept.size() > 0 ? kept[0] : nullptr;
+    second = kept.size() > 1 ? kept[1] : nullptr;
+    return first != nullptr && second != nullptr;
+}
+
+int Global3DEntity::checkEccentricity(ATTRIB_CONNECT*, ATTRIB_CONNECT*) { return 0; }
+int Global3DEntity::getFacetListId() const { return facetListId; }
+
+int Global3DEntity::moveToNode(RotVkNode* node, const SPAtransf* transform)
+{
+    hostNode = node;
+    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body))
+        bracket([&] { a->setNode(acisNodeOf(node)); }, __LINE__);
+    if (transform)
+        applyTransform(*transform);
+    return 0;
+}
+
+bool Global3DEntity::isWithinReach(const Vector&, Global3DEntity*, Global3DEntity*) { return false; }
+int Global3DEntity::rebuildCylinder(const Vector&, const Vector&, double) { return 0; }
+Vector Global3DEntity::getStartPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
+Vector Global3DEntity::getEndPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
+Vector Global3DEntity::getDirection(Vector& out, const Vector&, bool& flag)
+{
+    flag = false;
+    return out = Vector();
+}
+bool Global3DEntity::reservedConnectorQuery(void*, void*, void*, void*) { return false; }
+bool Global3DEntity::getComponentConnector(int, std::ostream*) { return false; }
+bool Global3DEntity::moveConnectorTo(const Vector&, const Vector&) { return false; }
+void Global3DEntity::snapEndToObject(Global3DEntity*) {}
+int Global3DEntity::slideTee(Global3DEntity*, ATTRIB_CONNECT*) { return 0; }
+ATTRIB_CONNECT* Global3DEntity::getSharedConnection(Global3DEntity*) { return nullptr; }
+void Global3DEntity::getMovableEnds(bool& first, bool& second, bool&) { first = second = true; }
+void Global3DEntity::refreshBody() {}
+Global3DEntity* Global3DEntity::splitAt(ATTRIB_CONNECT*&, ThreeDEntity*&, const char*, double) { return nullptr; }
+bool Global3DEntity::regenerate(int) { return true; }
+bool Global3DEntity::getEndConnectorPair(ATTRIB_CONNECT*&, ATTRIB_CONNECT*&) { return false; }
+void Global3DEntity::getVariant(int&) {}
+FACE* Global3DEntity::getReferenceFace(FACE*&) { return nullptr; }
+
+float Global3DEntity::updateLength()
+{
+    Vector a, b;
+    getStartPoint(a, nullptr);
+    getEndPoint(b, nullptr);
+    length = static_cast<float>(vectorLength(b - a));
+    return length;
+}
+
+ObjectSearchOffer& objectSearchOffer()
+{
+    static ObjectSearchOffer offer = nullptr;
+    return offer;
+}
+
+bool bodyHasSolid(const BODY* b)
+{
+    if (b == nullptr)
+        return false;
+    for (LUMP* l = b->lump(); l != nullptr; l = l->next())
+        for (SHELL* s = l->shell(); s != nullptr; s = s->next())
+            if (s->face() != nullptr)
+                return true;
+    return false;
+}

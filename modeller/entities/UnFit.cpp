@@ -1,0 +1,459 @@
+#include "UnFit.h"
+
+#include "EntityHost.h"
+#include "ObjectMenus.h"
+
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_FT.h"
+#include "modeller/solids/AcisNode.h"
+#include "modeller/solids/GroupNode.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Queries.h"
+#include "kernel/Startup.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr const char* sourcePath = "src\\Objects\\unFit";
+
+template <class F>
+outcome bracket(F f, int line)
+{
+    return runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
+}
+
+bool reported(const outcome& r, int line)
+{
+    if (!r.ok())
+        reportApiError(r.error_number(), sourcePath, line);
+    return r.ok();
+}
+
+ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
+
+void removeFromHolder(ThreeDEntity* e)
+{
+    if (ThreeDEntity* p = e->getParentEntity())
+        p->getChildren().removeElement(e);
+    else if (List<ThreeDEntity>* l = hostObjectList(e->getHostNode()))
+        l->removeElement(e);
+}
+
+}  // namespace
+
+UnFit::UnFit(RotVkNode* node, ThreeDEntity* parent, int position, int type, const char* groupName)
+    : listPosition(position)
+{
+    hostNode = node;
+    entityKind = EkUNFIT;
+    parentEntity = parent;
+    fitType = type;
+    GroupNode* made = nullptr;
+    if (api_make_group_node(acisNodeOf(node), parent ? parent->getAcisEntity() : nullptr, groupName, position, type,
+                            GbUNFIT, made)
+            .ok())
+        groupEntity = made;
+}
+
+UnFit::UnFit(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
+{
+    hostNode = node;
+    entityKind = EkUNFIT;
+    if (groupEntity) {
+        fitType = groupEntity->getType();
+        bracket([&] { groupEntity->setParent(acisNodeOf(node)); }, __LINE__);
+        if (groupEntity->getParentEntity())
+            parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+        listPosition = groupEntity->getPositionInList();
+        if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity); ft && !ft->isEnabled())
+            deselect();
+    }
+}
+
+UnFit::~UnFit()
+{
+    deleteTreeItem();
+    children.freeNodes(1);
+    if (groupEntity) {
+        reported(api_del_entity(groupEntity), __LINE__);
+        groupEntity = nullptr;
+    }
+}
+
+int UnFit::getPopUpMenuCode()
+{
+    switch (getType()) {
+    case 2: return MtUNFIT_DISHED_END;
+    case 3: return MtUNFIT_CONE;
+    case 4: return MtUNFIT_SPHERE;
+    case 5: return MtUNFIT_FLANGE;
+    case 6: return MtUNFIT_BEND;
+    case 7: return MtUNFIT_PIPE;
+    case 9: return MtROUND_SECTION;
+    case 10: case 33: return MtUNFIT_CBEAM;
+    case 11: case 31: case 32: return MtUNFIT_IBEAM;
+    case 12: case 34: return MtUNFIT_LBEAM;
+    case 13: return MtUNFIT_TBEAM;
+    case 14: return MtUNFIT_SQUARE_SECTION;
+    case 15: return MtUNFIT_USER_PROFILE;
+    case 24: case 25: return MtUNFIT_MESH;
+    case 35: return MtCLOUD;
+    default:
+        std::cout << " UnFit::getPopUpMenuCode ==> !!!!UNEXPECTED ENTRY INTO THIS FUNCTION!!!!!!!" << std::endl;
+        return -1;
+    }
+}
+
+void UnFit::adjustMenuPopulationFlags(unsigned char*) {}
+int UnFit::transformGeometry(const Vector&, const Vector&) { return 0; }
+
+ThreeDEntity* UnFit::findByAcisEntity(const ENTITY* entity)
+{
+    return (entity && entity == groupEntity) ? this : nullptr;
+}
+
+ENTITY* UnFit::getAcisEntity() { return groupEntity; }
+
+void UnFit::reparent(RotVkNode* node, ThreeDEntity* newParent, ThreeDEntity*)
+{
+    if (!isAcceptableNewParentOf(this, newParent))
+        return;
+    ENTITY* newParentEntity = newParent ? newParent->getAcisEntity() : nullptr;
+    if (node == hostNode) {
+        if (newParent == nullptr && parentEntity == nullptr)
+            return;
+        // The kernel first: when it refuses, entity and kernel mirror stay as they were.
+        if (groupEntity && !reported(api_group_node_set_parent_entity(newParentEntity, groupEntity), __LINE__))
+            return;
+        removeFromHolder(this);
+        parentEntity = newParent;
+        if (newParent)
+            newParent->getChildren().addTail(this);
+        else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
+            l->addTail(this);
+        return;
+    }
+    if (groupEntity && !reported(api_group_node_set_parents(acisNodeOf(node), newParentEntity, groupEntity), __LINE__))
+        return;
+    removeFromHolder(this);
+    parentEntity = newParent;
+    hostNode = node;
+    if (newParent)
+        newParent->getChildren().addTail(this);
+    else if (List<ThreeDEntity>* l = hostObjectList(node))
+        l->addTail(this);
+    for (ThreeDEntity* member : listElements(children))
+        sumOverBranch(member, [node](ThreeDEntity* e) { return e->attachToNode(node, nullptr); });
+}
+
+int UnFit::createTreeItem(RotVkNode* node) { return idItemCommon(node); }
+
+void UnFit::addToFrom3D()
+{
+    std::cout << "UnFit::addToFrom3D ==> SURPRISED WE EVER GET IN HERE!! EXPECT TO ENTER "
+                 "GenericGroupObjectL::addToFrom3D() INSTEAD!!"
+              << std::endl;
+    threeDrawClass_c* w = getGraphParent();
+    if (!windowModellingControlShown(w) || treeItem == nullptr)
+        return;
+    windowClearHighlights(w);
+    windowClearHighlights(w);
+}
+
+int UnFit::attachToNode(RotVkNode* node, const SPAtransf*)
+{
+    // The kernel first, so that a refusal leaves both sides as they were.
+    if (groupEntity && !reported(api_group_node_set_parent(acisNodeOf(node), groupEntity), __LINE__))
+        return 0;
+    hostNode = node;
+    return 0;
+}
+
+int UnFit::checkBody(RotVkNode* node)
+{
+    bool failed = false;
+    if (groupEntity) {
+        ENTITY_LIST edges, faces, vertices, coedges;
+        reported(api_get_edges(groupEntity, edges), __LINE__);
+        reported(api_get_faces(groupEntity, faces), __LINE__);
+        reported(api_get_vertices(groupEntity, vertices), __LINE__);
+        reported(api_get_coedges(groupEntity, coedges), __LINE__);
+        insanity_list* problems = nullptr;
+        if (reported(api_check_entity(groupEntity, &problems), __LINE__) && problems != nullptr) {
+            runLog << "api_check_entity has found an error with this entity." << std::endl;
+            failed = true;
+        }
+        delete problems;
+    }
+    if (node != hostNode) {
+        runLog << "Warning:  UnFit does not have correct " << "RotVkNode parent" << std::endl;
+        failed = true;
+    }
+    if (parentEntity && groupEntity && parentEntity->getAcisEntity() != groupEntity->getParentEntity()) {
+        runLog << "Warning: parent Entity of UnFit is not the " << "same as acis structure" << std::endl;
+        failed = true;
+    }
+    if (groupEntity && node && hostNode &&
+        (groupEntity->getParent() != acisNodeOf(node) || groupEntity->getParent() != acisNodeOf(hostNode))) {
+        runLog << "Warning: AcisNode of UnFit is not the same " << "as RotVkNode parent" << std::endl;
+        failed = true;
+    }
+    if (!failed)
+        return 0;
+    problem = 1;
+    if (treeItem)
+        setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
+    runLog << "####################################################" << std::endl;
+    runLog << (getName() ? getName() : "") << std::endl;
+    if (parentEntity)
+        runLog << "parentEntity->getAcisEntity() : " << static_cast<const void*>(parentEntity->getAcisEntity())
+               << std::endl;
+    if (groupEntity)
+        runLog << "unfitEntity->getNodeParent() : " << static_cast<const void*>(groupEntity->getParent()) << std::endl;
+    runLog << "this : " << static_cast<const void*>(this) << std::endl;
+    runLog << "getHostNode() : " << static_cast<const void*>(hostNode) << std::endl;
+    if (hostNode)
+        runLog << "getHostNode()->getAcisNode() : " << static_cast<const void*>(hostAcisNode(hostNode)) << std::endl;
+    const char* typeName = arTypeName(getType());
+    runLog << "type : " << (typeName ? typeName : "") << " (" << getType() << ")" << std::endl;
+    runLog << "####################################################" << std::endl;
+    return 1;
+}
+
+void UnFit::setName(const char* text)
+{
+    if (groupEntity)
+        bracket([&] { api_group_node_set_name(text, groupEntity); }, __LINE__);
+}
+
+const char* UnFit::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
+
+void UnFit::setType(int type)
+{
+    if (groupEntity)
+        bracket([&] { groupEntity->setType(type); }, __LINE__);
+    fitType = type;
+}
+
+int UnFit::getType() const { return groupEntity ? groupEntity->getType() : fitType; }
+
+void UnFit::enable()
+{
+    if (groupEntity == nullptr)
+        return;
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket([&] { ft->setEnabled(); }, __LINE__);
+    select();
+}
+
+void UnFit::disable()
+{
+    if (groupEntity == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
+            ft->setDisabled();
+        },
+        __LINE__);
+    deselect();
+}
+
+bool UnFit::isEnabled() const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft == nullptr || ft->isEnabled();
+}
+
+int UnFit::applyEnableTable(const int* table)
+{
+    if (table && getType() >= 0 && table[getType()] != 0)
+        enable();
+    else
+        disable();
+    return 0;
+}
+
+void UnFit::clearParameter(int i)
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket([&] { ft->clearParameter(i); }, __LINE__);
+}
+
+void UnFit::clearParameters()
+{
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket(
+            [&] {
+                for (int i = 0; i < 10; ++i)
+                    ft->clearParameter(i);
+            },
+            __LINE__);
+}
+
+void UnFit::setVectorParameter(int i, const Vector& v)
+{
+    if (i < 0 || i > 7 || groupEntity == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
+            ft->setParameter(i, v.x);
+            ft->setParameter(i + 1, v.y);
+            ft->setParameter(i + 2, v.z);
+        },
+        __LINE__);
+}
+
+void UnFit::setParameter(int i, double value)
+{
+    if (i < 0 || i > 9 || groupEntity == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
+            ft->setParameter(i, value);
+        },
+        __LINE__);
+}
+
+double UnFit::getParameter(int i) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft ? ft->getParameter(i) : 0.0;
+}
+
+bool UnFit::hasParameter(int i) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft && ft->hasParameter(i);
+}
+
+bool UnFit::hasColour() const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    return ft && ft->hasColour();
+}
+
+bool UnFit::getColour(RGBColour& out) const
+{
+    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+    if (ft == nullptr)
+        return false;
+    ft->getColour(out.red, out.green, out.blue);
+    return true;
+}
+
+void UnFit::setColourRecursive(const RGBColour& c)
+{
+    sumOverBranch(this, [&c](ThreeDEntity* e) { return e->setColourVisitor(c); });
+}
+
+int UnFit::setColourVisitor(const RGBColour& c)
+{
+    setColour(c);
+    return 0;
+}
+
+void UnFit::setColour(const RGBColour& c)
+{
+    if (groupEntity == nullptr)
+        return;
+    bracket(
+        [&] {
+            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+            if (ft == nullptr)
+                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
+            ft->setColour(c.red, c.green, c.blue);
+        },
+        __LINE__);
+}
+
+void UnFit::clearColourRecursive()
+{
+    sumOverBranch(this, [](ThreeDEntity* e) {
+        e->clearColour();
+        return 0;
+    });
+}
+
+void UnFit::clearColour()
+{
+    setDisplayColour(0.5f, 0.5f, 0.5f, colour[3]);
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        bracket([&] { ft->clearColour(); }, __LINE__);
+}
+
+BODY* UnFit::getBody() { return nullptr; }
+
+void UnFit::setHighlightedRecursive(int flag)
+{
+    sumOverBranch(this, [flag](ThreeDEntity* e) { return e->setHighlighted(flag); });
+}
+
+int UnFit::setHighlighted(int flag)
+{
+    highlighted = flag != 0 ? 1 : 0;
+    return 0;
+}
+
+ThreeDEntity* UnFit::copy(RotVkNode* node, ThreeDEntity* parent, int withMembers)
+{
+    RotVkNode* target = node ? node : hostNode;
+    auto* c = new UnFit(target, parent, listPosition, getType(), getName());
+    c->problem = problem;
+    c->shown = shown;
+    if (isEnabled()) {
+        c->enable();
+        if (isSelected())
+            c->select();
+        else
+            c->deselect();
+    } else {
+        c->disable();
+    }
+    RGBColour colourValue;
+    if (hasColour() && getColour(colourValue))
+        c->setColour(colourValue);
+    if (withMembers)
+        for (ThreeDEntity* member : listElements(children))
+            if (ThreeDEntity* m = member->copy(target, c, 1)) {
+                m->setParentEntity(c);
+                c->getChildren().addTail(m);
+            }
+    return c;
+}
+
+int UnFit::relinkToNode(GroupNode* otherState, RotVkNode* node)
+{
+    if (groupEntity == nullptr)
+        return 0;
+    ENTITY* current = groupEntity->getParentEntity();
+    if (otherState && otherState->getParentEntity() == current && current != nullptr)
+        return 0;
+    deleteTreeItem();
+    ThreeDEntity* newParent = current ? hostFindObjectForEntity(node, current) : nullptr;
+    if (!isAcceptableNewParentOf(this, newParent))
+        newParent = nullptr;
+    removeFromHolder(this);
+    parentEntity = newParent;
+    if (newParent)
+        newParent->getChildren().addTail(this);
+    else if (List<ThreeDEntity>* l = hostObjectList(node))
+        l->addTail(this);
+    hostNode = node;
+    deleteTreeItem();
+    return sumOverBranch(this, [node](ThreeDEntity* e) { return e->rebuildTreeItem(node); });
+}
+
+int UnFit::reservedGroupQuery() { return 0; }

@@ -1,0 +1,26 @@
+#pragma once
+// A component of the standards catalogue (fit type 27): valves, elbows,
+// reducers, tees ... Its kind comes from the catalogue object code ("oc")
+// of its key string.
+
+#include "modeller/entities/Global3DEntity.h"
+
+class StandardComponent : public Global3DEntity {
+public:
+    StandardComponent(BODY* body, RotVkNode* node);
+    StandardComponent(RotVkNode* node, ThreeDEntity* parent);
+    int getPopUpMenuCode() override { return 16; }
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    bool isDuplicateOf(Global3DEntity*) override { return false; }
+    bool isElbow() const override { return code() == 101; }
+    bool isFlange() const override { return code() == 100; }
+    bool isValve() const override { return code() == 102; }
+    bool isReducer() const override { return code() == 103; }
+    bool isTee() const override { return code() == 104; }
+    bool isDishedEnd() const override { return code() == 105; }
+    bool isActuator() const override { return code() == 106; }
+    bool isNozzle() const override { return code() == 108; }
+
+private:
+    int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }
+};

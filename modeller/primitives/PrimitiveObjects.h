@@ -1,0 +1,92 @@
+#pragma once
+// The primitive and section objects rebuilt from stored bodies: unknown
+// objects, dished ends, cones, spheres, bends, points, planes, extruded
+// sections and meshes.
+
+#include "modeller/entities/Global3DEntity.h"
+
+// One class of fixed fit type and keyword.
+template <int FitType>
+class PrimitiveObject : public Global3DEntity {
+public:
+    PrimitiveObject(BODY* body, RotVkNode* node) : Global3DEntity(body, node)
+    {
+        if (getType() < 0)
+            fitType = FitType;
+    }
+    PrimitiveObject(RotVkNode* node, ThreeDEntity* parent) : Global3DEntity(node, parent) { fitType = FitType; }
+    bool isDuplicateOf(Global3DEntity*) override { return false; }
+};
+
+class UnknownObject : public PrimitiveObject<ArUNKNOWN> {
+public:
+    // Any stored code the factory does not know becomes fit type 1.
+    UnknownObject(BODY* body, RotVkNode* node);
+    UnknownObject(RotVkNode* node, ThreeDEntity* parent) : PrimitiveObject(node, parent) {}
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "UNKNOWN"; }
+};
+
+class DishedEndObject : public PrimitiveObject<ArDISHED_END> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "DISHED_END"; }
+    void getVariant(int& out) override { out = 0; }
+};
+
+class ConeObject : public PrimitiveObject<ArCONE> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "CONE"; }
+};
+
+class SphereObject : public PrimitiveObject<ArSPHERE> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "SPHERE"; }
+};
+
+class BendObject : public PrimitiveObject<ArBEND> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "BEND"; }
+    int addDefaultConnectors() override { return 1; }
+    bool drawConnectors() override { return true; }
+};
+
+class PointObject : public PrimitiveObject<ArPOINT> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "POINT"; }
+    // The centre of the body's box (through transform when given).
+    Vector getCentre(Vector& out, const SPAtransf* transform) override;
+};
+
+class PlaneObject : public PrimitiveObject<ArPLANE> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "PLANE"; }
+};
+
+// Sections of kinds 10 to 15 and 31 to 35.
+class ExtrudedSection : public Global3DEntity {
+public:
+    ExtrudedSection(BODY* body, RotVkNode* node, int sectionKind);
+    ExtrudedSection(RotVkNode* node, ThreeDEntity* parent, int sectionKind);
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    bool isDuplicateOf(Global3DEntity*) override { return false; }
+    bool drawConnectors() override { return true; }
+};
+
+class MeshObject : public PrimitiveObject<ArMESH> {
+public:
+    using PrimitiveObject::PrimitiveObject;
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    std::string getKeyword() const override { return "MESH"; }
+};
