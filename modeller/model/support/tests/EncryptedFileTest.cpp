@@ -8,6 +8,8 @@
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "modeller/model/support/EncryptedFile.h"
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/RunLog.h"
 
 #include <gcrypt.h>
 
@@ -549,6 +551,27 @@ TEST_F(EncryptedFiles, OnlyOneEncipheredFileIsOpenAtATime)
     // The first one's chain is whole.
     EXPECT_TRUE(api_restore_entity_list_file(&first, list).ok());
     EXPECT_EQ(list.count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EncryptedFiles, OpenedFilesAreTracedWhileTheTreesFlagIsSet)
+{
+    writeSae("traced.sae", bodyLines(), false);
+    const std::string log = (dir / "run.log").string();
+    runLog.close();
+    runLog.clear();
+    runLog.open(log, std::ios::out | std::ios::trunc);
+    ENTITY_LIST list;
+    rotVkNodeDebug = false;
+    EXPECT_TRUE(restoreKernelFile(path("traced.sae"), list));
+    rotVkNodeDebug = true;
+    EXPECT_TRUE(restoreKernelFile(path("traced.sae"), list));
+    rotVkNodeDebug = false;
+    runLog.close();
+    EXPECT_EQ(fileText(suitePath(log)), "Opened file: " + path("traced.sae") + "\n");
 }
 
 }  // namespace
