@@ -135,24 +135,25 @@ Filter filterFor(const std::string& key)
 // regard to case. A folder that does not exist lists nothing.
 std::vector<std::string> listFolder(const std::string& folder, const Filter& filter)
 {
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> listed;  // lower case, as on disk
     const std::string native = nativePath(folder);
     DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
     if (!dir)
-        return names;
+        return {};
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || !filter.matches(name))
             continue;
         struct stat st;
         if (::stat((native + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            names.push_back(name);
+            listed.emplace_back(lower(name), name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = lower(a), lb = lower(b);
-        return la != lb ? la < lb : a < b;
-    });
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> names;
+    names.reserve(listed.size());
+    for (auto& entry : listed)
+        names.push_back(std::move(entry.second));
     return names;
 }
 
