@@ -3,10 +3,14 @@
 #include "scanprocessor/BrandingInfo.h"
 #include "scanprocessor/ScanProcesser.h"
 #include "scanprocessor/ScanProcesserWidget.h"
+#include "scanprocessor/ScanSampling.h"
 #include "scanprocessor/SplashScreen.h"
 #include "scanprocessor/StartUp.h"
 
+#include <QClipboard>
 #include <QGroupBox>
+#include <QMenu>
+#include <QMimeData>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,4 +182,36 @@ TEST_F(MainWindow, CloseAsksTheRunToStopAndRemoveAllResetsTheButton)
     window->removeAllFiles();
     EXPECT_EQ(window->filesList->topLevelItemCount(), 0);
     EXPECT_TRUE(processer->getScans().empty());
+}
+
+TEST_F(MainWindow, ContextMenuOnlyWhenIdleWithPasteForScanFiles)
+{
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", "file:///tmp/readme.txt\r\n");
+    QGuiApplication::clipboard()->setMimeData(mime);
+    window->runState = 0;
+    window->filesListRMBMenuRequested(QPoint(5, 5));
+    EXPECT_FALSE(window->generalMenu->isVisible());
+    window->runState = 1;
+    window->filesListRMBMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(window->generalMenu->isVisible());
+    EXPECT_FALSE(window->pasteAction->isEnabled());
+    window->generalMenu->hide();
+    auto* scans = new QMimeData;
+    scans->setData("text/uri-list", "file:///tmp/a.fls\r\n");
+    QGuiApplication::clipboard()->setMimeData(scans);
+    window->filesListRMBMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(window->pasteAction->isEnabled());
+    window->generalMenu->hide();
+}
+
+TEST_F(MainWindow, MemoryReportIsOneLineWhenMemoryIsThere)
+{
+    processorlog::openRunLog(file("mem.log"));
+    memCheck("Final Catch");
+    processorlog::closeRunLog();
+    EXPECT_EQ(slurp(file("mem.log")), "memCheck(const char *msg )\n");
 }
