@@ -20,3 +20,30 @@ using NewGroupFactory = ThreeDEntity* (*)(RotVkNode* node, int fitType, const ch
 BodyObjectFactory& bodyObjectFactory();
 GroupObjectFactory& groupObjectFactory();
 NewGroupFactory& newGroupFactory();
+
+// The standards catalogue's component type code of a type name (the
+// component side installs it); without it the model's standards are not read.
+using ComponentTypeFromName = int (*)(const char* typeName);
+ComponentTypeFromName& componentTypeFromNameHook();
+
+class threeDrawClass_c;
+struct Vector;
+
+// One named entry of a project file (the text of a free-standing label) read
+// into the window's settings. A "systemTranslation" entry sets offset to the
+// file's translation minus the window's and answers true; others false.
+bool readNamedEntry(const char* text, threeDrawClass_c* window, Vector& offset);
+
+class ENTITY;
+class ENTITY_LIST;
+// The first body of the list with every later body of the list combined into
+// it; null when the list holds no body.
+BODY* combineBodies(ENTITY_LIST& list);
+// Removes every key-string and label attribute of the entity and attaches one
+// new key string with the text (at most 511 characters), not enciphered.
+void replaceKeyString(ENTITY* entity, const char* text);
+
+// The type name of a component type code, for the save's "Standard_" entries
+// (the component side installs it); null for an unknown code.
+using ComponentTypeName = const char* (*)(int typeCode);
+ComponentTypeName& componentTypeNameHook();

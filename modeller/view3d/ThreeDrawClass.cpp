@@ -8,7 +8,21 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/KernelCalls.h"
 
+#include "modeller/model/ModelRebuild.h"
+#include "modeller/model/SatFileReader.h"
+#include "modeller/solids/ATTRIB_LABEL.h"
+
+#include "core/NativePath.h"
+#include "core/ReplaceFile.h"
+#include "core/StringCipher.h"
+#include "kernel/ENTITY_LIST.h"
 #include "kernel/History.h"
+#include "kernel/KernelFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +33,8 @@ threeDrawClass_c::~threeDrawClass_c()
 {
     closing = true;
     destroyTree();
+    if (modelFile != nullptr) std::fclose(modelFile);
+    modelFile = nullptr;
     delete history;
     history = nullptr;
 }
@@ -246,3 +262,100 @@ threeDrawMulti_c::~threeDrawMulti_c() = default;
 threeDrawSingle_c::threeDrawSingle_c() { createTree(); }
 
 threeDrawSingle_c::~threeDrawSingle_c() = default;
+
+// ---------------------------------------------------------------- the project file
+
+void threeDrawClass_c::loadModel(SatFileReader& reader)
+{
+    if (!reader.succeeded() || worldView == nullptr) return;
+    modelTree::loadNaming = 1;
+    worldView->buildFromAcisList(reader.getEntities(), nullptr);
+    modelTree::loadNaming = 0;
+    worldView->collectLostObjects();
+    FILE* file = reader.takeFile();
+    if (file != nullptr) {
+        if (modelFile != nullptr) std::fclose(modelFile);
+        modelFile = file;
+    }
+    fileName = reader.getPath();
+    noteHistoryState(1);
+}
+
+std::vector<std::string> threeDrawClass_c::namedEntries() const
+{
+    std::vector<std::string> entries;
+    entries.push_back("schema " + (isSingleScan() ? std::string() : schemaName));
+    std::ostringstream threshold;
+    threshold << "RegistrationThreshold " << registrationThreshold << "_" << (registrationAngular ? "1" : "0");
+    entries.push_back(threshold.str());
+    if (systemTranslationSet) {
+        char text[160];
+        std::snprintf(text, sizeof text, "systemTranslation %.8f,%.8f,%.8f", systemTranslation.x, systemTranslation.y,
+                      systemTranslation.z);
+        entries.emplace_back(text);
+    }
+    if (componentTypeNameHook() != nullptr) {
+        for (const auto& [code, path] : standards) {
+            const char* typeName = componentTypeNameHook()(code);
+            if (typeName == nullptr) continue;
+            std::string entry = std::string("Standard_") + typeName;
+            for (std::size_t i = std::strlen("Standard_"); i < entry.size(); ++i)
+                if (entry[i] == ' ') entry[i] = '_';
+            std::string stored = path;
+            for (char& c : stored)
+                if (c == ' ') c = '\\';
+            entries.push_back(entry + " " + stored);
+        }
+    }
+    if (!isSingleScan()) entries.push_back("relativePathToScans " + relativePathToScans);
+    return entries;
+}
+
+bool threeDrawClass_c::saveModelFile(const std::string& path)
+{
+    if (worldView == nullptr) return false;
+    const bool text = path.find(".sat") != std::string::npos || path.find(".sab") == std::string::npos;
+    ENTITY_LIST list;
+    std::vector<ATTRIB_LABEL*> labels;
+    for (const std::string& entry : namedEntries()) {
+        ATTRIB_LABEL* label = nullptr;
+        runSolidApi([&](outcome&) { label = new ATTRIB_LABEL(nullptr, entry.c_str(), nullptr); });
+        if (label != nullptr) {
+            labels.push_back(label);
+            list.add(label);
+        }
+    }
+    worldView->collectSaveEntities(list, 0);
+    std::string bytes;
+    outcome saved(0);
+    {
+        openStringCipher();
+        saved = save_entity_list_to_string(bytes, text ? TRUE : FALSE, list);
+        closeStringCipher();
+    }
+    // The named entries live only in the file.
+    for (ATTRIB_LABEL* label : labels) api_del_entity(label);
+    if (!saved.ok()) {
+        reportApiError(saved.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        return false;
+    }
+    // The lock on the old file must not stop the new one from replacing it.
+    ReplaceFile out(path, text);
+    if (!out.isOpen()) return false;
+    out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.commit()) return false;
+    const int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CLOEXEC);
+    FILE* reopened = fd >= 0 ? fdopen(fd, "r+b") : nullptr;
+    if (reopened == nullptr && fd >= 0) ::close(fd);
+    if (reopened != nullptr && !lockWholeFile(reopened)) {
+        std::fclose(reopened);
+        reopened = nullptr;
+    }
+    if (reopened != nullptr) {
+        if (modelFile != nullptr) std::fclose(modelFile);
+        modelFile = reopened;
+    }
+    fileName = path;
+    modified = false;
+    return true;
+}

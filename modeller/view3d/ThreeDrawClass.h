@@ -14,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 class ENTITY;
 class GenericListView;
+class SatFileReader;
 class HISTORY_STREAM;
 class RotVkNode;
 class ThreeDEntity;
@@ -56,6 +59,20 @@ public:
     int getHistoryLevel() const { return historyLevel; }
     void setHistoryLevel(int level) { historyLevel = level; }
     int getNamedStateCount() const { return namedStates; }
+
+    // ---- the project file ------------------------------------------------------------
+    // Rebuilds the tree from a successful read (stored names kept), adopts
+    // lost objects, takes over the reader's open and locked file and notes
+    // the loaded state.
+    void loadModel(SatFileReader& reader);
+    // Writes the model (named entries, then the tree's entities) to path
+    // through a temporary file that replaces it only when complete, then
+    // holds the new file open and locked. On failure the old file and its
+    // lock are kept; false.
+    bool saveModelFile(const std::string& path);
+    FILE* getModelFile() const { return modelFile; }
+    // The free-standing texts the save puts before the tree.
+    std::vector<std::string> namedEntries() const;
 
     // ---- model settings read from and written to the project file -----------------
     const std::string& getSchemaName() const { return schemaName; }
@@ -138,6 +155,7 @@ protected:
 
     RotVkNode* worldView = nullptr;
     RotVkNode* viewingNode = nullptr;
+    FILE* modelFile = nullptr;
     HISTORY_STREAM* history = nullptr;
     int historyLevel = 2;
     int namedStates = 0;

@@ -1,6 +1,8 @@
 #include "ModelTreeFixture.h"
 
+#include "modeller/model/ModelRebuild.h"
 #include "modeller/shell/RunLog.h"
+#include "modeller/solids/GroupNode.h"
 
 int TestObject::destroyed = 0;
 
@@ -15,13 +17,13 @@ TestObject::~TestObject() { ++destroyed; }
 
 ThreeDEntity* TestObject::findByAcisEntity(const ENTITY* entity)
 {
-    if (entity != nullptr && entity == body) return this;
+    if (entity != nullptr && (entity == body || entity == this->entity)) return this;
     for (ThreeDEntity* member : listElements(children))
         if (ThreeDEntity* hit = member->findByAcisEntity(entity)) return hit;
     return nullptr;
 }
 
-ENTITY* TestObject::getAcisEntity() { return body; }
+ENTITY* TestObject::getAcisEntity() { return entity != nullptr ? entity : body; }
 
 ThreeDEntity* TestObject::copy(RotVkNode* node, ThreeDEntity* parent, int)
 {
@@ -70,6 +72,12 @@ void ModelTreeTest::SetUp()
 
 void ModelTreeTest::TearDown()
 {
+    bodyObjectFactory() = nullptr;
+    groupObjectFactory() = nullptr;
+    newGroupFactory() = nullptr;
+    componentTypeFromNameHook() = nullptr;
+    claimedBodies().clear();
+    connectedBodies().clear();
     setMessageCallback(nullptr);
     setProgressStartCallback(nullptr);
     setProgressStepCallback(nullptr);
@@ -84,4 +92,37 @@ RotVkNode* ModelTreeTest::addViewpoint(threeDrawClass_c& window, const char* tex
     auto* node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
     node->setName(text);
     return node;
+}
+
+ThreeDEntity* testBodyFactory(BODY* body, RotVkNode* node, int fitType)
+{
+    const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
+    auto* object = new TestObject(attrib != nullptr ? attrib->getName() : "", fitType, body);
+    object->assignHostNode(node);
+    return object;
+}
+
+ThreeDEntity* testGroupFactory(GroupNode* groupNode, RotVkNode* node)
+{
+    auto* group = new TestObject(groupNode->getGroupName(), groupNode->getType(), nullptr, EkGROUP);
+    group->entity = groupNode;
+    group->assignHostNode(node);
+    return group;
+}
+
+ThreeDEntity* testNewGroup(RotVkNode* node, int fitType, const char* name)
+{
+    auto* group = new TestObject(name, fitType, nullptr, EkGROUP);
+    GroupNode* groupNode = nullptr;
+    api_make_group_node(node->getAcisNode(), nullptr, name, 0, fitType, 1, groupNode);
+    group->entity = groupNode;
+    group->assignHostNode(node);
+    return group;
+}
+
+void installTestFactories()
+{
+    bodyObjectFactory() = testBodyFactory;
+    groupObjectFactory() = testGroupFactory;
+    newGroupFactory() = testNewGroup;
 }

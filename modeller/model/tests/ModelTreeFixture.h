@@ -43,7 +43,15 @@ public:
     void writeMacroEnd() override { ++afterVisits; }
     int getType() const override { return fitType; }
 
+    void rotateTranslate(const Vector& r, const Vector& t) override
+    {
+        movedBy = movedBy + t;
+        (void)r;
+    }
+
     BODY* body = nullptr;
+    ENTITY* entity = nullptr;  // a group's kernel entity, when it has no body
+    Vector movedBy;
     int itemsMade = 0;
     int bodyChecks = 0;
     int afterVisits = 0;
@@ -52,6 +60,14 @@ public:
 
 // A block body with a node-pointer attribute of the fit type.
 BODY* makeTaggedBody(int fitType, const char* name, ENTITY* nodeEntity = nullptr);
+
+class GroupNode;
+// Factories of the rebuild that make test objects: bodies by their
+// node-pointer attribute, group nodes as groups of their name.
+ThreeDEntity* testBodyFactory(BODY* body, RotVkNode* node, int fitType);
+ThreeDEntity* testGroupFactory(GroupNode* groupNode, RotVkNode* node);
+ThreeDEntity* testNewGroup(RotVkNode* node, int fitType, const char* name);
+void installTestFactories();
 
 class ModelTreeTest : public ::testing::Test {
 protected:

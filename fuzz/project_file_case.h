@@ -1,0 +1,132 @@
+#pragma once
+// One project-file read and tree rebuild from arbitrary bytes. Shared by the
+// fuzz target and the test that reads its kept inputs back.
+//
+// Byte 0 picks the form: even, the rest is a text kernel file; odd, a binary
+// one. A restored list is rebuilt into a model window (named entries, nodes,
+// bodies through a small object class, group nodes, lost objects), the tree's
+// entities are gathered and saved again, and the window is closed. Every
+// input must end in a status: no crash, hang or leak.
+
+#include "core/StringCipher.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/History.h"
+#include "kernel/KernelFile.h"
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+#include "modeller/solids/AcisNode.h"
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ModelRebuild.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/model/SatFileReader.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/GroupNode.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace project_file_case {
+
+// Stands for every rebuilt object: a body or a group node and a name.
+class CaseObject : public ThreeDEntity {
+public:
+    CaseObject(const char* text, int type, BODY* b, ENTITY* e, EntityKind kind) : body(b), entity(e)
+    {
+        storeName(text);
+        fitType = type;
+        entityKind = kind;
+    }
+    int transformGeometry(const Vector&, const Vector&) override { return 0; }
+    ThreeDEntity* findByAcisEntity(const ENTITY* e) override
+    {
+        if (e != nullptr && (e == body || e == entity)) return this;
+        for (ThreeDEntity* member : listElements(children))
+            if (ThreeDEntity* hit = member->findByAcisEntity(e)) return hit;
+        return nullptr;
+    }
+    ENTITY* getAcisEntity() override { return entity != nullptr ? entity : body; }
+    void reparent(RotVkNode*, ThreeDEntity*, ThreeDEntity*) override {}
+    int createTreeItem(RotVkNode*) override { return 0; }
+    void addToFrom3D() override {}
+    int attachToNode(RotVkNode*, const SPAtransf*) override { return 0; }
+    int checkBody(RotVkNode*) override { return 0; }
+    void setName(const char* text) override { storeName(text); }
+    const char* getName() const override { return name; }
+    int getType() const override { return fitType; }
+    BODY* getBody() override { return body; }
+    ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
+    void rotateTranslate(const Vector&, const Vector&) override {}
+
+private:
+    BODY* body;
+    ENTITY* entity;
+};
+
+inline ThreeDEntity* bodyFactory(BODY* body, RotVkNode*, int fitType)
+{
+    const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
+    return new CaseObject(attrib != nullptr ? attrib->getName() : "", fitType, body, nullptr, EkOBJECT);
+}
+
+inline ThreeDEntity* groupFactory(GroupNode* groupNode, RotVkNode*)
+{
+    return new CaseObject(groupNode->getGroupName(), groupNode->getType(), nullptr, groupNode, EkGROUP);
+}
+
+inline ThreeDEntity* newGroup(RotVkNode*, int fitType, const char* text)
+{
+    return new CaseObject(text, fitType, nullptr, nullptr, EkGROUP);
+}
+
+inline int quietMessage(const char*, int) { return 1; }
+
+inline void setUp()
+{
+    CipherKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 13 + 7);
+    selectCipherKeyTable(0);
+    setCipherKey(key, 0);
+    bodyObjectFactory() = bodyFactory;
+    groupObjectFactory() = groupFactory;
+    newGroupFactory() = newGroup;
+    componentTypeFromNameHook() = [](const char* typeName) { return typeName[0] == '\0' ? 0 : 1; };
+    setMessageCallback(quietMessage);
+}
+
+// The reader's status (7 read, 11 restore failed).
+inline int readAndRebuild(const std::uint8_t* data, std::size_t size)
+{
+    std::string bytes = size > 1 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : std::string();
+    const bool text = size == 0 || data[0] % 2 == 0;
+    if (bytes.empty()) bytes = "\n";  // a stream over memory needs one byte
+    std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (stream == nullptr) return 0;
+    api_start_modeller(0);
+    api_set_int_option("show_warning_msg", 0);
+    int status = 0;
+    {
+        SatFileReader reader;
+        status = reader.restoreFrom(stream, text);
+        if (reader.succeeded()) {
+            threeDrawMulti_c window(false);
+            modelTree::loadNaming = 1;
+            window.getRootNode()->buildFromAcisList(reader.getEntities(), nullptr);
+            modelTree::loadNaming = 0;
+            window.getRootNode()->collectLostObjects();
+            ENTITY_LIST save;
+            window.getRootNode()->collectSaveEntities(save, 0);
+            std::string out;
+            save_entity_list_to_string(out, TRUE, save);
+        }
+    }
+    std::fclose(stream);
+    clearEntityObjectCache();
+    api_stop_modeller();
+    return status;
+}
+
+}  // namespace project_file_case
