@@ -40,6 +40,8 @@ public:
         fitType = type;
         entityKind = kind;
     }
+    // Groups end their members with them.
+    ~CaseObject() override { children.freeNodes(1); }
     int transformGeometry(const Vector&, const Vector&) override { return 0; }
     ThreeDEntity* findByAcisEntity(const ENTITY* e) override
     {

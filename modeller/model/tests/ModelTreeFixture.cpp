@@ -13,7 +13,12 @@ TestObject::TestObject(const char* text, int type, BODY* b, EntityKind kind) : b
     entityKind = kind;
 }
 
-TestObject::~TestObject() { ++destroyed; }
+// Groups end their members with them.
+TestObject::~TestObject()
+{
+    ++destroyed;
+    children.freeNodes(1);
+}
 
 ThreeDEntity* TestObject::findByAcisEntity(const ENTITY* entity)
 {
