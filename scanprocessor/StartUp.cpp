@@ -141,12 +141,25 @@ ScanProcesserWidget* createProcessorWindow(bool externalTransform, const std::st
     return window;
 }
 
-int runScanProcessor(int argc, char** argv)
+void addProgramLibraryPath()
 {
-    setBuildFlavour(BuildFlavour::ScanProcessor);
     // Plug-ins are looked for beside the program, never in the working
     // folder, where anyone could plant one.
     QCoreApplication::addLibraryPath(QString::fromLocal8Bit(programDirectory().c_str()));
+}
+
+int handleUnhandledException()
+{
+    processorlog::logAndInform("An unhandled exception has occured , Pyx Ferrowin must terminate");
+    memCheck("Final Catch");
+    // A run that ended this way did not succeed.
+    return EXIT_FAILURE;
+}
+
+int runScanProcessor(int argc, char** argv)
+{
+    setBuildFlavour(BuildFlavour::ScanProcessor);
+    addProgramLibraryPath();
     auto* application = new ExceptQApplication(argc, argv);
     const bool ext = applyCommandLine(argc, argv);
     const std::string logName = processorlog::chooseRunLogName();
@@ -174,10 +187,7 @@ int runScanProcessor(int argc, char** argv)
         window->show();
         code = application->exec();
     } catch (...) {
-        processorlog::logAndInform("An unhandled exception has occured , Pyx Ferrowin must terminate");
-        memCheck("Final Catch");
-        // A run that ended this way did not succeed.
-        code = EXIT_FAILURE;
+        code = handleUnhandledException();
     }
     delete splash;
     processorlog::logText("Returning from main");

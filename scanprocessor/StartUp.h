@@ -27,5 +27,12 @@ std::string processorWindowTitle(const std::string& versionText);
 // locked configuration. The caller shows it.
 ScanProcesserWidget* createProcessorWindow(bool externalTransform, const std::string& versionText);
 
+// Qt's plug-in search path gets the program's own folder (never the
+// working folder).
+void addProgramLibraryPath();
+// What start-up does with an exception that left the event loop: logged and
+// shown, the memory report, and the exit code of a failed run.
+int handleUnhandledException();
+
 // The whole program: start-up, event loop, exit code.
 int runScanProcessor(int argc, char** argv);

@@ -7,7 +7,10 @@
 #include "scanprocessor/SplashScreen.h"
 #include "scanprocessor/StartUp.h"
 
+#include "scanexchange/ProcessingHooks.h"
+
 #include <QClipboard>
+#include <QDir>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMimeData>
@@ -214,4 +217,38 @@ TEST_F(MainWindow, MemoryReportIsOneLineWhenMemoryIsThere)
     memCheck("Final Catch");
     processorlog::closeRunLog();
     EXPECT_EQ(slurp(file("mem.log")), "memCheck(const char *msg )\n");
+}
+
+TEST_F(MainWindow, UnhandledExceptionFailsTheRunAndPluginsComeFromTheProgramFolder)
+{
+    processorlog::openRunLog(file("crash.log"));
+    BoxAnswerer boxes;
+    EXPECT_NE(handleUnhandledException(), 0);
+    processorlog::closeRunLog();
+    ASSERT_TRUE(boxes.saw("Pyx Ferrowin"));
+    EXPECT_EQ(boxes.find("Pyx Ferrowin")->text, "An unhandled exception has occured , Pyx Ferrowin must terminate");
+    EXPECT_EQ(slurp(file("crash.log")),
+              "An unhandled exception has occured , Pyx Ferrowin must terminate\nmemCheck(const char *msg )\n");
+
+    addProgramLibraryPath();
+    const QStringList paths = QCoreApplication::libraryPaths();
+    const QString own = QDir::cleanPath(QString::fromStdString(programDirectory()));
+    bool found = false;
+    for (const QString& p : paths) {
+        EXPECT_NE(QDir::cleanPath(p), QDir::cleanPath(QDir::currentPath())) << p.toStdString();
+        found = found || QDir::cleanPath(p) == own;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(MainWindow, ClosingAsksARunningReaderToStop)
+{
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    ASSERT_NE(processing::hooks().stopRequested, nullptr);
+    window->runState = 0;
+    EXPECT_FALSE(readerStopRequested());
+    window->show();
+    window->close();
+    EXPECT_TRUE(readerStopRequested());
 }

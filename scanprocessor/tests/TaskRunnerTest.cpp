@@ -352,3 +352,23 @@ TEST(ScannerPoseMatrix, RotationUpperLeftPositionInTheLastColumn)
     EXPECT_EQ(identity[0], 1.0);
     EXPECT_EQ(identity[1], 0.0);
 }
+
+TEST_F(TaskRunner, PtxExportWritesThePointsAndTheTargetList)
+{
+    WZCImage scan;
+    makeScan(scan, 12, 10);
+    thirdPartySourcePath = "a.wzc";
+    auto ptx = task(nullptr, GeneratePtxImageTask);
+    ptx->addIntParameter("subSample", 2);
+    EXPECT_FALSE(ptx->run(scan, suite("p")));
+    const std::string text = slurp(file("p.ptx"));
+    EXPECT_EQ(text.rfind("6\n5\n", 0), 0u) << text.substr(0, 40);
+    EXPECT_EQ(slurp(file("p_Targets.asc")), "T1.1 1 2 3\r\nT2 4 5 6\r\n");
+
+    // An output that cannot be made is reported, the task still ends.
+    processorlog::openRunLog(file("run.log"));
+    ptx->run(scan, suite("no\\such\\p"));
+    processorlog::closeRunLog();
+    EXPECT_TRUE(conversionErrors);
+    EXPECT_NE(slurp(file("run.log")).find("p.ptx"), std::string::npos);
+}
