@@ -230,12 +230,17 @@ TEST_F(MainWindow, UnhandledExceptionFailsTheRunAndPluginsComeFromTheProgramFold
     EXPECT_EQ(slurp(file("crash.log")),
               "An unhandled exception has occured , Pyx Ferrowin must terminate\nmemCheck(const char *msg )\n");
 
+    // Started from a scratch folder: that folder is never searched.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(root));
     addProgramLibraryPath();
     const QStringList paths = QCoreApplication::libraryPaths();
+    QDir::setCurrent(previous);
     const QString own = QDir::cleanPath(QString::fromStdString(programDirectory()));
     bool found = false;
     for (const QString& p : paths) {
-        EXPECT_NE(QDir::cleanPath(p), QDir::cleanPath(QDir::currentPath())) << p.toStdString();
+        EXPECT_NE(QDir::cleanPath(p), QDir::cleanPath(QString::fromStdString(root))) << p.toStdString();
+        EXPECT_NE(p, ".");
         found = found || QDir::cleanPath(p) == own;
     }
     EXPECT_TRUE(found);
