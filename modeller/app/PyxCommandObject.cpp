@@ -104,6 +104,34 @@ PyxCommandObject::~PyxCommandObject()
 {
     if (pyxFnc == this)
         pyxFnc = nullptr;
+    // Models first, then the stand-alone items, then the options.
+    models.freeNodes(1);
+    standalone.freeNodes(1);
+    options_.reset();
+}
+
+void closeCommandObject()
+{
+    PyxFunctionality* commands = pyxFnc;
+    pyxFnc = nullptr;
+    delete commands;
+}
+
+bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
+                        bool& usedPrefix)
+{
+    value.clear();
+    if (auto it = map.find(name); it != map.end()) {
+        value = it->second;
+        usedPrefix = false;
+        return true;
+    }
+    if (auto it = map.find("m_" + name); it != map.end()) {
+        value = it->second;
+        usedPrefix = true;
+        return true;
+    }
+    return false;
 }
 
 // Commands of the active 3D, 2D scan or bubble window: the trace line, then
@@ -356,6 +384,16 @@ int PyxCommandObject::getGlobalVariable(unionType* out, int item, int, int)
     case 63: p = kindCurrent("IGRIP"); break;
     case 64: p = kindCurrent("STL"); break;
     case 65: p = kindCurrent("VRML"); break;
+    case 38: out->i = gv.defaultIntensityClippingLow; return 0;
+    case 39: out->i = gv.defaultIntensityClippingHigh; return 0;
+    case 40: out->i = gv.defaultRangeClippingNear; return 0;
+    case 41: out->i = gv.defaultRangeClippingFar; return 0;
+    case 42: out->d = gv.defaultClippingPlanesNear; return 0;
+    case 43: out->d = gv.defaultClippingPlanesFar; return 0;
+    case 44: out->d = gv.defaultFlyingSensitivity; return 0;
+    case 48: out->i = gv.defaultDebugLevel; return 0;
+    case 49: out->i = gv.defaultHistorySize; return 0;
+    case 50: out->i = gv.defaultBackupSize; return 0;
     default:
         return 1;
     }

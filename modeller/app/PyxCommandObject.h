@@ -3,8 +3,11 @@
 // It owns the options object. Commands of the 3D, 2D scan and bubble windows
 // go to the active window of that kind; with none active they do nothing.
 
+#include "Containers.h"
+
 #include <PyxFunctionality.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -37,9 +40,22 @@ public:
     // Shows the toolkit's box about Qt; replaceable so tests need no modal box.
     static void (*aboutQtEntry)();
 
+    // One entry per open model and per item opened on its own; both own
+    // their elements, which are deleted (their windows closed) with the lists.
+    List<ContainerModel> models;
+    List<ContainerS> standalone;
+
 private:
     std::unique_ptr<GlobalVariables> options_;
 };
+
+// Deletes the command object (with it the options, the open models and the
+// stand-alone items; nothing is saved) and clears pyxFnc.
+void closeCommandObject();
+
+// The value stored under name, else under "m_" + name (usedPrefix then true).
+bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
+                        bool& usedPrefix);
 
 // The scan named on the command line: opened as if chosen in "Open Scans".
 int openScanFromCommandLine(const std::string& name);

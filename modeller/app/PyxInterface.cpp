@@ -1,6 +1,8 @@
 #include "PyxInterface.h"
 
+#include "PyxCommandObject.h"
 #include "StructuralOptionsPopup.h"
+#include "VxWorkSpace.h"
 
 #include <ActionLists.h>
 #include <BrowserEntries.h>
@@ -112,25 +114,14 @@ PyxInterface* mainInterface() { return theMainWindow; }
 PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
 {
     theMainWindow = this;
-    closeConfirmed = [] {
-        delete pyxFnc;
-        pyxFnc = nullptr;
-    };
+    closeConfirmed = closeCommandObject;
     setObjectName("PyxInterface");
     resize(900, 800);
     setWindowTitle(QString::fromLatin1(programDisplayName));
     setIconSize(QSize(24, 24));
 
-    workspace_ = new QScrollArea(this);
-    workspace_->setObjectName("workspace");
-    workspaceBackground_ = new QWidget;
-    workspaceBackground_->setObjectName("workspaceBackground");
-    workspaceBackground_->setMinimumSize(2000, 2000);
-    workspaceBackground_->setAutoFillBackground(true);
-    QPalette background = workspaceBackground_->palette();
-    background.setColor(QPalette::Window, colourByName("grey75"));
-    workspaceBackground_->setPalette(background);
-    workspace_->setWidget(workspaceBackground_);
+    workspace_ = new VxWorkSpace(this);
+    workspaceBackground_ = workspace_->background();
     setCentralWidget(workspace_);
 
     clearActionPointers();

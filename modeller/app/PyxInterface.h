@@ -23,6 +23,8 @@ class QScrollArea;
 class QTextEdit;
 class QToolBar;
 class StructuralOptionsPopup;
+class VxWorkSpace;
+class WZSplashScreen;
 
 // Where a dock signal says a dock now is: in a dock area, or floating outside them.
 enum class DockPlace { InDock, OutsideDock };
@@ -66,8 +68,10 @@ public:
     std::string getCurrentTask() const { return tasks_.currentTask(); }
     void restoreTask();
 
-    QScrollArea* getWorkspace() const { return workspace_; }
+    VxWorkSpace* getWorkspace() const { return workspace_; }
     QWidget* getWorkspaceBackground() const { return workspaceBackground_; }
+    // The about screen while it is shown, else null.
+    WZSplashScreen* aboutScreen() const { return aboutScreen_; }
     QTextEdit* getStatusTextField() const { return statusField_; }
     MeasurementLogText* getMeasurementLogText() const { return logText_; }
     QDockWidget* getComponentsBrowser() const { return componentsBrowser_; }
@@ -311,7 +315,8 @@ private:
     QMenu* taskMenu_ = nullptr;
     QAction* taskMenuItem_ = nullptr;
     std::map<QString, QToolBar*> toolbars_;
-    QScrollArea* workspace_ = nullptr;
+    VxWorkSpace* workspace_ = nullptr;
+    WZSplashScreen* aboutScreen_ = nullptr;
     QWidget* workspaceBackground_ = nullptr;
     QTextEdit* statusField_ = nullptr;
     MeasurementLogText* logText_ = nullptr;
@@ -340,3 +345,14 @@ void setPointActionOff(int code);
 void setSectionActionOff(int code);
 void saveModelAs();
 std::string getCurrentTask();
+
+// Called by a 3D window (model or stand-alone scan) when it becomes active or inactive.
+void enableModelWindowActions(bool on, bool isModelWindow);
+// Called by a 2D scan window's frame; belongsToModel: its scan is not a stand-alone one.
+void enableImageWindowActions(bool on, bool belongsToModel);
+// Called by a bubble view (and by a model's 2D scan window with false, false).
+void enableScanWindowActions(bool on, bool belongsToModel);
+// How long the about screen's wait sleeps between looks at its clicked flag.
+extern int aboutPollMilliseconds;
+// Whether a 3D window is the active window.
+extern bool threeDWindowIsActive;

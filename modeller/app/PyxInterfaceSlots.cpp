@@ -14,14 +14,20 @@
 #include <ProcessFlags.h>
 #include <PyxFunctionality.h>
 #include <RunLog.h>
+#include <SplashScreen.h>
+#include <StartupRoutines.h>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
 #include <QDockWidget>
 #include <QTimer>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -339,12 +345,24 @@ void PyxInterface::resetUStationLink()
 void PyxInterface::newConnect() { enableLinkReset(); }
 void PyxInterface::connectLost() { disableLinkReset(); }
 
+int aboutPollMilliseconds = 500;
+
 void PyxInterface::helpAboutPyx()
 {
     entryLine("helpAboutPyx");
-    char text[160];
-    std::snprintf(text, sizeof text, "%s, version %s", programDisplayName, versionLabel);
-    showMessage(text, 0);
+    std::unique_ptr<QPixmap> picture(createSplashPixmap(fileVersionString(""), true));
+    delete aboutScreen_;
+    aboutScreen_ = new WZSplashScreen(*picture);
+    aboutScreen_->show();
+    // The screen goes with a click on it; the close handler clicks it too.
+    QPointer<WZSplashScreen> screen = aboutScreen_;
+    while (screen && !screen->clicked) {
+        QCoreApplication::processEvents();
+        if (screen && !screen->clicked)
+            QThread::msleep(aboutPollMilliseconds);
+    }
+    delete screen.data();
+    aboutScreen_ = nullptr;
 }
 
 // Tasks.
@@ -421,10 +439,15 @@ void PyxInterface::logDockVisibilityChanged(bool visible)
 
 void PyxInterface::closeEvent(QCloseEvent* event)
 {
+    if (aboutScreen_) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(aboutScreen_, &press);
+    }
     char text[200];
     std::snprintf(text, sizeof text, "Are you sure you wish to exit %s?\nNB. Modified models will not be saved.",
                   programDisplayName);
-    if (showMessage(text, 2) != 1) {
+    if (showMessage(text, 3) != 1) {
         event->ignore();
         return;
     }
@@ -601,4 +624,98 @@ std::string getCurrentTask()
 {
     PyxInterface* window = mainInterface();
     return window ? window->getCurrentTask() : std::string();
+}
+
+bool threeDWindowIsActive = false;
+
+namespace {
+
+// The data-point tools an active 3D or 2D scan window enables.
+constexpr const char* dataPointTools[] = {
+    "toolsDataPointsThinPointsAction", "toolsDataPointsMixedPixelsAction", "toolsDataPointsShowAllAction",
+    "fileExportASCIIAction",           "fileExportSimpleAction",           "fileExportPTXAction",
+    "toolsMiscVolumeClippingAction",   "toolsMiscCancelVolumeClippingAction", "toolsMiscCreateSliceAction",
+    "toolsMiscGeneratePlanViewAction", "toolsMiscSingleTargetRegAction"};
+
+bool isEnabledNamed(const char* name)
+{
+    QAction* action = named(name);
+    return action && action->isEnabled();
+}
+
+void setGroupEnabledNamed(const char* name, bool on)
+{
+    PyxInterface* window = mainInterface();
+    if (!window)
+        return;
+    if (auto* group = qobject_cast<QActionGroupExtended*>(window->groupNamed(name)))
+        group->setGroupEnabled(on);
+    else if (QActionGroup* plain = window->groupNamed(name))
+        plain->setEnabled(on);
+}
+
+void enableDataPointTools(bool on, const char* otherWindowsLasso)
+{
+    // Off leaves them alone while the other kind of window is still active.
+    if (!on && isEnabledNamed(otherWindowsLasso))
+        return;
+    for (const char* name : dataPointTools)
+        setEnabledNamed(name, on);
+}
+
+bool taskIs(std::initializer_list<const char*> tasks)
+{
+    const std::string task = getCurrentTask();
+    for (const char* t : tasks)
+        if (task == t)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void enableModelWindowActions(bool on, bool isModelWindow)
+{
+    threeDWindowIsActive = on;
+    const bool registration = taskIs({"Registration"});
+    for (const char* name : {"fileSaveModelAction", "fileSaveAsModelAction", "fileExportIgripAction",
+                             "fileExportStlAction", "fileExportVrmlAction", "viewModellingControlAction"})
+        setEnabledNamed(name, on);
+    for (const char* group : {"fileExportSatActionGroup", "fileExportLayerActionGroup", "editActionGroup",
+                              "toolsFlyingActionGroup"})
+        setGroupEnabledNamed(group, on);
+    setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
+    for (const char* name : {"toolsShowObjectPropertiesAction", "toolsShowObjectManipulationAction",
+                             "toolsShowPositionalInfoAction"})
+        setEnabledNamed(name, on);
+    if (isModelWindow)
+        setEnabledNamed("toolsMeasure2Action", on);
+    enableModelActions(on);
+    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
+        setEnabledNamed(name, on && registration);
+    enableDataPointTools(on, "toolsCaptureCloudInside2Action");
+}
+
+void enableImageWindowActions(bool on, bool belongsToModel)
+{
+    setEnabledNamed("toolsCaptureCloudInside2Action", on && taskIs({"Equipment", "Structure"}));
+    for (const char* name : {"fileImportTargetCalAction", "fileExportTargetCalAction", "fileExportPngAction",
+                             "toolsMeasure1Action", "toolsMeasure4Action", "toolsMeasure5Action",
+                             "toolsMeasure6Action", "toolsMeasure7Action", "modelPipeSnapFlangeBackFace"})
+        setEnabledNamed(name, on);
+    setGroupEnabledNamed("toolsDataPointsSegmentActionGroup", on);
+    if (belongsToModel)
+        setEnabledNamed("toolsMeasure3Action", on);
+    enableDataPointTools(on, "toolsCaptureCloudInside3Action");
+}
+
+void enableScanWindowActions(bool on, bool belongsToModel)
+{
+    setEnabledNamed("toolsMeasure1Action", on);
+    if (belongsToModel)
+        setEnabledNamed("toolsMeasure3Action", on);
+    setEnabledNamed("toolsCaptureCloudInside2Action", on && taskIs({"Equipment", "Structure"}));
+    for (const char* name : {"fileExportPngAction", "toolsMeasure4Action", "toolsMeasure5Action",
+                             "toolsMeasure6Action", "toolsMeasure7Action", "modelPipeSnapFlangeBackFace"})
+        setEnabledNamed(name, on);
 }

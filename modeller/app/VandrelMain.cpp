@@ -10,9 +10,17 @@
 #include <KernelStartup.h>
 #include <MessageBox.h>
 #include <ProgramFonts.h>
+#include <CredentialStore.h>
+#include <ProgressBox.h>
 #include <RunLog.h>
-#include <ScanHooks.h>
-#include <Version.h>
+#include <SplashScreen.h>
+#include <StartupRoutines.h>
+
+#include <core/KdTree.h>
+#include <core/StringCipher.h>
+#include <scan/CartImage.h>
+#include <scan/ProgramHookInstallers.h>
+#include <scan/WZCImageCore.h>
 
 #include <QThread>
 
@@ -44,6 +52,50 @@ std::string formatted(const char* format)
     return text;
 }
 
+// The library modules' progress hooks take C texts and plain numbers.
+int startProgressHook(const char* title, int steps, int withCancel)
+{
+    return startProgressPromptBox(title ? title : "", steps, withCancel != 0);
+}
+void updateProgressHook(int step, int steps, int absolute)
+{
+    updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute != 0);
+}
+void textProgressHook(const char* text) { setProgressText(text ? text : ""); }
+void endProgressHook() { killProgressMeter(); }
+int currentStepHook() { return static_cast<int>(currentProgressStep()); }
+
+// Hands the progress and message services to the modules without a GUI that
+// exist so far, in the order of the registration table.
+void registerGuiServices()
+{
+    setCoreMessageHook(showMessage);      // the scan file core
+    WZCImageCore::setMessageHook(showMessage);
+    setKdProgressBegin([](const char* title, int steps, bool withCancel) {
+        startProgressPromptBox(title ? title : "", steps, withCancel);
+    });
+    setKdProgressStep([](int step, int steps, bool absolute) {
+        updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute);
+    });
+    setKdProgressText(textProgressHook);
+    setKdProgressEnd([] { return killProgressMeter(); });
+    // The scan library's image classes.
+    setScanProgressBegin(startProgressHook);
+    setScanProgressStep(updateProgressHook);
+    setScanProgressText(textProgressHook);
+    setScanProgressEnd(endProgressHook);
+    setScanProgressCurrent(currentStepHook);
+    setCartProgressBegin(startProgressHook);
+    setCartProgressStep(updateProgressHook);
+    setCartProgressEnd(endProgressHook);
+    setCartProgressCurrent(currentStepHook);
+    // The command object's loaders.
+    setCommandProgressStartCallback(startProgressPromptBox);
+    setCommandProgressUpdateCallback(updateProgressMeter);
+    setCommandProgressEndCallback(killProgressMeter);
+    setCommandProgressStepCallback(currentProgressStep);
+}
+
 // Answers false when the user chose to abort the start-up.
 bool checkHome()
 {
@@ -70,30 +122,52 @@ bool checkHome()
         home +
         " but failed!\nYou may continue (OK), but you will be unable to save changes to the Global Options.\n"
         "Abort to exit and correct the problem.";
-    return showMessageString(text, 10) != 2;
+    if (showMessageString(text, 10) == 2)
+        return false;
+    // The options dialog will not offer to save to disk in this run.
+    setHomeIsSet(false);
+    return true;
 }
 
 }  // namespace
+
+void (*vandrelBeforeEventLoop)(PyxInterface*) = nullptr;
 
 int vandrelMain(int argc, char** argv)
 {
     clearDebugFlags();
     const std::string programPath = argc > 0 ? argv[0] : "vandrel";
     setProgramPath(programPath);
-    const std::string versionString = version::string;
+    const std::string versionString = fileVersionString(programPath);
+    const int programVersion = versionNumber(versionString);
+    // Scans this program converts carry its version.
+    WZCImageCore::setConverterVersion(static_cast<uint32_t>(programVersion));
 
     auto application = std::make_unique<ExceptQApplication>(argc, argv);
+    setCredentialStore(desktopCredentialStore());
     auto options = std::make_unique<GlobalVariables>();
     options->readOptionsFile();
+    printUserAndComputerNames();
+    selectCipherKeyTable(0);
 
     traceSwitch = false;
     parseCommandLineSwitches(argc, argv);
 
+    std::unique_ptr<QPixmap> splashPicture(createSplashPixmap(versionString, false));
+    auto splash = std::make_unique<WZSplashScreen>(*splashPicture);
+    splash->show();
+    QCoreApplication::processEvents();
+
     const std::string logFile = chooseLogFile();
     std::cout << programDisplayName << ", version " << versionLabel << std::endl;
     std::cout << "Logging (for debugging) to file " << logFile << "\n" << std::endl;
-    runLog.open(logFile, std::ios::out | std::ios::trunc);
+    openRunLog(logFile);
     writeRunLogHeader(runLog, programPath, versionString);
+    if (!options->readError().empty())
+        runLog << "GlobalVariables::readOptionsFile ==> " << options->optionsFilePath()
+               << " could not be read (" << options->readError() << "); kept as "
+               << (options->keptAsideAs().empty() ? std::string("(could not be moved)") : options->keptAsideAs())
+               << ", the defaults are used" << std::endl;
 
     initialiseAcis();
 
@@ -108,14 +182,29 @@ int vandrelMain(int argc, char** argv)
     window->show();
     window->placeDocksAtStart();
     commands->messageCallback = showMessage;
+    window->setWindowIcon(QIcon(*splashPicture));
     window->restoreTask();
 
-    scanHooks.message = showMessage;
+    registerGuiServices();
+
+    // Told once: the user's options file did not parse and was kept aside.
+    if (pyxFnc && !commands->options()->readError().empty()) {
+        const std::string text = "The options file " + commands->options()->optionsFilePath() +
+                                 " could not be read:\n" + commands->options()->readError() +
+                                 (commands->options()->keptAsideAs().empty()
+                                      ? std::string("\nThe default options are used.")
+                                      : "\nIt has been kept as " + commands->options()->keptAsideAs() +
+                                            " and the default options are used.");
+        showMessageString(text, 7);
+    }
 
     if (checkHome()) {
         if (argc == 2 && endsWithScanExtension(argv[1]))
             openScanFromCommandLine(argv[1]);
-        runLog << "Entering the event loop" << std::endl;
+        splash.reset();
+        logRunEnvironment();
+        if (vandrelBeforeEventLoop)
+            vandrelBeforeEventLoop(window.get());
         try {
             QApplication::exec();
         } catch (const std::exception& error) {
@@ -126,9 +215,9 @@ int vandrelMain(int argc, char** argv)
         }
     }
 
+    splash.reset();
     window.reset();
-    delete pyxFnc;  // still there when the loop ended without the main window's close
-    pyxFnc = nullptr;
+    closeCommandObject();  // still there when the loop ended without the main window's close
     freeProgramFonts();
     freeFaceting();
     runLog.close();

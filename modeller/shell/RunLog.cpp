@@ -7,7 +7,10 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::ofstream runLog;
 std::string tempDirectory;
@@ -29,11 +32,16 @@ std::string chooseLogFile()
     std::array<int, 5> order{};
     for (int i = 0; i < 5; ++i) {
         // By the name's bytes: TEMP need not be UTF-8.
+        // A name that is a link or anything but a plain file is never written
+        // through: it sorts after every real log.
         struct stat info;
         const std::string name = dir + "Pyx" + names[i];
-        times[i] = ::stat(name.c_str(), &info) == 0
-                       ? qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000
-                       : -1;
+        if (::lstat(name.c_str(), &info) != 0)
+            times[i] = -1;
+        else if (!S_ISREG(info.st_mode))
+            times[i] = std::numeric_limits<qint64>::max();
+        else
+            times[i] = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
         order[i] = i;
     }
     // Stable: equal times keep the earlier letter first.
@@ -42,6 +50,35 @@ std::string chooseLogFile()
             if (times[order[i + 1]] < times[order[i]])
                 std::swap(order[i], order[i + 1]);
     return dir + "Pyx" + names[order[0]];
+}
+
+bool openRunLog(const std::string& path)
+{
+    if (runLog.is_open())
+        runLog.close();
+    runLog.clear();
+    // Created or reused without following a link; a file someone else owns in
+    // a shared temporary folder is not ours to write. In a sticky folder
+    // nobody else can swap our own file for a link before the stream opens it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        runLog.setstate(std::ios::failbit);
+        return false;
+    }
+    struct stat info;
+    const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    if (ours && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        runLog.setstate(std::ios::failbit);
+        return false;
+    }
+    ::close(fd);
+    if (!ours) {
+        runLog.setstate(std::ios::failbit);
+        return false;
+    }
+    runLog.open(path, std::ios::out | std::ios::app);
+    return runLog.is_open();
 }
 
 void writeRunLogHeader(std::ostream& out, const std::string& programPath, const std::string& versionString)

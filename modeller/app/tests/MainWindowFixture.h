@@ -13,8 +13,12 @@
 #include <MessageBox.h>
 #include <RunLog.h>
 
+#include <SplashScreen.h>
+
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -149,9 +153,21 @@ protected:
         QApplication::processEvents();
         recorder->calls.clear();
         clearLog();
+        // The "user" clicks an about screen away as soon as it is up.
+        aboutPollMilliseconds = 1;
+        aboutClicker_.setInterval(5);
+        QObject::connect(&aboutClicker_, &QTimer::timeout, [this] {
+            if (WZSplashScreen* about = window ? window->aboutScreen() : nullptr; about && autoDismissAbout) {
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(about, &press);
+            }
+        });
+        aboutClicker_.start();
     }
     void TearDown() override
     {
+        aboutClicker_.stop();
         window.reset();
         pyxFnc = nullptr;
         recorder.reset();
@@ -187,6 +203,8 @@ protected:
     }
 
     QTemporaryDir home_;
+    QTimer aboutClicker_;
+    bool autoDismissAbout = true;
     QByteArray previousHome_;
     std::string logPath_;
     std::unique_ptr<PyxCommandObject> real;

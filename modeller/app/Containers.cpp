@@ -1,0 +1,23 @@
+#include "Containers.h"
+
+ContainerModel::ContainerModel(std::string name) : fileName(std::move(name)) {}
+
+ContainerModel::~ContainerModel() { delete modelWindow.data(); }
+
+ContainerS::ContainerS() : image(std::make_unique<WZCImage>()) {}
+
+ContainerS::~ContainerS()
+{
+    twoDWindow = nullptr;
+    delete pictureWindow.data();
+    delete threeDWindow.data();
+    delete planWindow.data();
+    bubbleViewer = nullptr;
+}
+
+void ContainerS::setFileName(const std::string& name)
+{
+    fileName_ = name;
+    const std::size_t slash = name.find_last_of("/\\");
+    namePart_ = slash == std::string::npos ? name : name.substr(slash + 1);
+}

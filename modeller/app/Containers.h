@@ -1,0 +1,58 @@
+#pragma once
+// What the command object holds for each open model and each item opened on
+// its own (a scan, point set, picture or plan); deleting a holder closes
+// its windows and takes it out of its list. Nothing is saved.
+
+#include <core/List.h>
+#include <scan/CompBrowserEntry.h>
+#include <scan/WZCImage.h>
+#include <scan/XYZImage.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class ContainerModel : public MyNode<ContainerModel> {
+public:
+    explicit ContainerModel(std::string fileName);
+    ~ContainerModel() override;
+    ContainerModel(const ContainerModel&) = delete;
+    ContainerModel& operator=(const ContainerModel&) = delete;
+
+    std::string fileName;
+    // The model's 3D window, owned (null until the window is made).
+    QPointer<QWidget> modelWindow;
+    int unused = 0;
+};
+
+class ContainerS : public MyNode<ContainerS>, public CompBrowserEntry {
+public:
+    ContainerS();
+    ~ContainerS() override;
+    ContainerS(const ContainerS&) = delete;
+    ContainerS& operator=(const ContainerS&) = delete;
+
+    void setFileName(const std::string& name);
+    const std::string& getFileName() const { return fileName_; }
+    // The file name part of the file name.
+    const char* getName() const override { return namePart_.c_str(); }
+    int getKind() const override { return entryKind; }
+    int getEntryType() const override { return 3; }
+
+    // The item's windows, owned: its 3D window and, for pictures and plans, their windows.
+    QPointer<QWidget> threeDWindow, pictureWindow, planWindow;
+    // Shown in these, not owned.
+    QPointer<QWidget> twoDWindow, bubbleViewer;
+    XYZImage grid;
+    std::unique_ptr<WZCImage> image;
+    std::int64_t lastWriteTime = 0;
+    bool viewMade = false, threeDWindowMade = false;
+    // 104 until loaded; 106 scans and point sets, 107 pictures, 108 plans.
+    int entryKind = 104;
+
+private:
+    std::string fileName_, namePart_;
+};

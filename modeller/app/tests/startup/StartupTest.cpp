@@ -1,0 +1,173 @@
+// The modelling program started in this process, offscreen: it comes up to
+// its main window, asks before closing and ends with -1.
+
+#include "PyxInterface.h"
+#include "VandrelMain.h"
+
+#include <MessageBox.h>
+#include <PyxFunctionality.h>
+#include <RunLog.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::pair<std::string, int>> asked;
+std::vector<int> answers;  // given in order; 1 once they run out
+bool windowWasUp = false;
+int closesLeft = 0;
+
+int answer(const char* text, int kind)
+{
+    asked.emplace_back(text, kind);
+    if (answers.empty())
+        return 1;
+    const int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+}
+
+void closeRepeatedly(PyxInterface* window)
+{
+    windowWasUp = window && window->isVisible() && window->objectName() == "PyxInterface";
+    QTimer::singleShot(0, window, [window] {
+        window->close();
+        if (--closesLeft > 0)
+            closeRepeatedly(window);
+    });
+}
+
+std::string readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        asked.clear();
+        answers.clear();
+        windowWasUp = false;
+        setMessageBoxEntry(answer);
+        vandrelBeforeEventLoop = closeRepeatedly;
+    }
+    void TearDown() override
+    {
+        setMessageBoxEntry(nullptr);
+        vandrelBeforeEventLoop = nullptr;
+    }
+    int run(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), argv0);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return vandrelMain(static_cast<int>(args.size()), argv.data());
+    }
+    std::string runLogText() const { return readAll(temp.path() + "/PyxRunA.log"); }
+    QTemporaryDir home, temp;
+    std::string argv0 = "vandrel";
+};
+
+const char* exitQuestion = "Are you sure you wish to exit Pyx Plastor?\nNB. Modified models will not be saved.";
+
+}  // namespace
+
+TEST_F(Startup, ComesUpAndClosesAfterYes)
+{
+    closesLeft = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(windowWasUp);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, exitQuestion);
+    EXPECT_EQ(asked[0].second, 3);
+    EXPECT_EQ(pyxFnc, nullptr);
+    EXPECT_NE(out.find("Pyx Plastor, version 3.96 \n"), std::string::npos);
+    EXPECT_NE(out.find("Logging (for debugging) to file " + temp.path().toStdString() + "/PyxRunA.log\n\n"),
+              std::string::npos);
+    const std::string log = runLogText();
+    EXPECT_EQ(log.rfind("Logfile for Pyx Plastor, version 3.96 \nvandrel\n3.96.0.4\nSystem time of run: ", 0), 0u);
+    EXPECT_NE(log.find("componentsBrowserDebug\t\t= 0\n\nWZCImageCore 01.00.00.05\nForge: 01.00.00.07\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("OS id "), std::string::npos);
+    // The options were written at start and hold the task.
+    EXPECT_NE(readAll(home.path() + "/.pyxXmlOptions").find("<LastActiveDiscipline>Pipework</LastActiveDiscipline>"),
+              std::string::npos);
+}
+
+TEST_F(Startup, NoKeepsTheProgramRunning)
+{
+    answers = {0, 1};
+    closesLeft = 2;
+    EXPECT_EQ(run(), -1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].first, exitQuestion);
+}
+
+TEST_F(Startup, UnreadableOptionsFileIsKeptAndToldOnce)
+{
+    {
+        QFile file(home.path() + "/.pyxXmlOptions");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<pyxOptions><broken");
+    }
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first.rfind("The options file " + home.path().toStdString() + "/.pyxXmlOptions could not be read:", 0), 0u);
+    EXPECT_NE(asked[0].first.find("It has been kept as " + home.path().toStdString() + "/.pyxXmlOptions.unreadable-"),
+              std::string::npos);
+    EXPECT_NE(runLogText().find("could not be read ("), std::string::npos);
+}
+
+TEST_F(Startup, HomeUnsetAndAbortEndsBeforeTheLoop)
+{
+    unsetenv("HOME");
+    // Without HOME the options live beside the program's folder.
+    argv0 = temp.path().toStdString() + "/bin/vandrel";
+    answers = {2};
+    closesLeft = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Environment variable 'HOME' has not been set\n"), std::string::npos);
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked[0].second, 10);
+    EXPECT_EQ(asked[0].first.rfind("Environment variable 'HOME' has not been set.\nIf you have just installed Pyx Plastor", 0),
+              0u);
+    EXPECT_FALSE(windowWasUp);  // the loop never started
+}
+
+TEST_F(Startup, RunLogThroughALinkIsNotWritten)
+{
+    const std::string victim = home.path().toStdString() + "/victim";
+    {
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep");
+    }
+    // PyxRunA.log is a link: B is used instead.
+    ASSERT_EQ(QFile::link(QString::fromStdString(victim), temp.path() + "/PyxRunA.log"), true);
+    closesLeft = 1;
+    testing::internal::CaptureStdout();
+    run();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("PyxRunB.log"), std::string::npos);
+    EXPECT_EQ(readAll(QString::fromStdString(victim)), "keep");
+}
