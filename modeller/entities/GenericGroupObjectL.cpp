@@ -6,6 +6,9 @@
 #include "ObjectMenus.h"
 
 #include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/ListEntityHooks.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -290,7 +293,38 @@ void GenericGroupObjectL::addToFrom3D()
         return;
     windowSetActiveGroup(w, getGroupCategory(), this);
     windowClearHighlights(w);
+    runPickLoop(this);
     windowClearHighlights(w);
+}
+
+void runPickLoop(ThreeDEntity* target)
+{
+    threeDrawClass_c* w = target->getGraphParent();
+    const int kind = EntityListViewItem::getKind(target->getTreeItem());
+    if (kind != ArCOMPOSITE_GROUP && kind != ArPIPE_FLOW)
+        return;
+    showStatusMessage("Select Objects from the 3D Model Window. Press 'Escape' when finished.");
+    auto move = listEntityHooks().copyEntityToModCntrl;
+    while (ThreeDEntity* picked = windowPickObject(w, 0)) {
+        picked->setHighlightedRecursive(1);
+        windowRedrawHighlighted(w);
+        const char* refusal = nullptr;
+        if (kind == ArPIPE_FLOW) {
+            const int pickedKind = EntityListViewItem::getKind(picked->getTreeItem());
+            if (pickedKind == ArPIPE || pickedKind == ArBEND) {
+                if (!move || !move(picked->getHostNode(), target->getHostNode(), picked, target, true, 1))
+                    refusal = "Failed to add object to pipe-flow!";
+            } else {
+                refusal = "Cannot add this object to a pipe-flow!";
+            }
+        } else if (!move || !move(picked->getHostNode(), target->getHostNode(), picked, target, true, 1)) {
+            refusal = "Failed to add object to composite!";
+        }
+        if (refusal) {
+            showStatusMessage(refusal);
+            std::cout << '\a' << std::flush;
+        }
+    }
 }
 
 int GenericGroupObjectL::attachToNode(RotVkNode* node, const SPAtransf*)

@@ -96,6 +96,10 @@ private:
     int listPosition = 0;
 };
 
+// The pick loop of adding objects from the 3D window into target (a
+// composite or pipe-flow group by its item's kind), until Escape.
+void runPickLoop(ThreeDEntity* target);
+
 // The first top-level group of the node named name; with after, the next one
 // after it (null when after is not one of them).
 GenericGroupObjectL* findGroupByName(RotVkNode* node, const char* name, ThreeDEntity* after);

@@ -4,7 +4,70 @@
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/EntityListViewItem.h"
+
 #include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+int browserKind(const RotVkNode* node)
+{
+    const EntityListViewItem* item = node ? node->getBrowserItem() : nullptr;
+    return item ? item->kind : -1;
+}
+
+void collectScanNodes(const RotVkNode* node, std::vector<RotVkNode*>& out)
+{
+    for (int i = 0; node && i < node->getChildCount(); ++i) {
+        RotVkNode* child = node->getChildNode(i);
+        if (child == nullptr)
+            continue;
+        if (child->getLevel() == 2)
+            out.push_back(child);
+        collectScanNodes(child, out);
+    }
+}
+
+// A point under the survey's scan nodes stands for a surveyed target: it
+// goes into the node's target map (an existing target of its name stays).
+void registerSurveyPoint(Global3DEntity* point, RotVkNode* node)
+{
+    RotVkNode* world = node ? node->getWorldView() : nullptr;
+    if (world == nullptr || point->getName() == nullptr)
+        return;
+    std::vector<RotVkNode*> scans;
+    collectScanNodes(world, scans);
+    RotVkNode* m = nullptr;
+    for (int wanted : {141, 142}) {
+        for (RotVkNode* s : scans)
+            if (browserKind(s) == wanted) {
+                m = s;
+                break;
+            }
+        if (m)
+            break;
+    }
+    bool inL = false;
+    for (RotVkNode* s : scans)
+        if (s == node && browserKind(s) == 140)
+            inL = true;
+    if (!inL && node != m)
+        return;
+    Vector c;
+    point->getCentre(c, nullptr);
+    TargetPos target(point->getName(), FloatVector(c), FloatVector(0, 0, 0), 1);
+    target.setUseForRegistration(point->isEnabled());
+    target.setSymbol(inL ? 150 : 151);
+    TargetMap& targets = node->getTargets();
+    auto placed = targets.emplace(point->getName(), target).first;
+    placed->second.setParentNode(node);
+    placed->second.idItem();
+}
+
+}  // namespace
 
 ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
 {
@@ -53,6 +116,8 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
         return nullptr;
     if (fitType == ArPIPE || fitType == ArSTANDARD_COMPONENT)
         object->updateConnectorSizes();
+    if (fitType == ArPOINT)
+        registerSurveyPoint(object, node);
     if (fitType == ArDMESH)
         object->setType(ArDMESH);
     else if (fitType == ArMESH)

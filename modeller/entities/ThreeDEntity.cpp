@@ -199,6 +199,8 @@ void ThreeDEntity::refreshItemIcon(bool planMark)
         setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
     else
         setEntityItemIcon(treeItem, isEnabled(), isSelected(), false, false, false, planMark, getGroupCategory());
+    // The check mark follows the shown state even when no picture could be made.
+    treeItem->setCheckedQuietly(problem ? true : isSelected());
 }
 
 bool ThreeDEntity::select()
@@ -495,12 +497,9 @@ int ThreeDEntity::idItemCommon(RotVkNode* node)
         runLog << "ThreeDEntity::idItemCommon ==> out of memory!" << std::endl;
         return 0;
     }
-    if (problem) {
+    if (problem)
         disable();
-        setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
-    } else {
-        setEntityItemIcon(treeItem, isEnabled(), isSelected(), false, false, false, false, getGroupCategory());
-    }
+    refreshItemIcon(false);
     return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "UnFit.h"
 
 #include "EntityHost.h"
+#include "GenericGroupObjectL.h"
 #include "ObjectMenus.h"
 
 #include "modeller/shell/EntityListViewItem.h"
@@ -161,6 +162,7 @@ void UnFit::addToFrom3D()
     if (!windowModellingControlShown(w) || treeItem == nullptr)
         return;
     windowClearHighlights(w);
+    runPickLoop(this);
     windowClearHighlights(w);
 }
 
