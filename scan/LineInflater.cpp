@@ -21,12 +21,34 @@ struct BitReader {
     const uint8_t* data;
     size_t bitLength;
     size_t at = 0;
+    // Up to 16 bits; false when fewer are left.
     bool bits(unsigned count, unsigned& value) {
         if (bitLength - at < count) return false;
+        const size_t byte = at >> 3;
+        if (byte + 4 <= bitLength >> 3) {
+            const uint32_t word = uint32_t(data[byte]) | uint32_t(data[byte + 1]) << 8 |
+                                  uint32_t(data[byte + 2]) << 16 | uint32_t(data[byte + 3]) << 24;
+            value = (word >> (at & 7)) & ((1u << count) - 1);
+            at += count;
+            return true;
+        }
         value = 0;
         for (unsigned i = 0; i < count; ++i, ++at)
             value |= unsigned((data[at >> 3] >> (at & 7)) & 1) << i;
         return true;
+    }
+    // The next `count` bits without taking them, zero past the end.
+    unsigned peek(unsigned count) const {
+        const size_t byte = at >> 3;
+        if (byte + 4 <= bitLength >> 3) {
+            const uint32_t word = uint32_t(data[byte]) | uint32_t(data[byte + 1]) << 8 |
+                                  uint32_t(data[byte + 2]) << 16 | uint32_t(data[byte + 3]) << 24;
+            return (word >> (at & 7)) & ((1u << count) - 1);
+        }
+        unsigned value = 0;
+        for (unsigned i = 0; i < count && at + i < bitLength; ++i)
+            value |= unsigned((data[(at + i) >> 3] >> ((at + i) & 7)) & 1) << i;
+        return value;
     }
 };
 
@@ -41,35 +63,38 @@ bool completeCode(const uint8_t* lengths, unsigned count, unsigned maxLength) {
     return space == uint32_t(1) << maxLength;
 }
 
-// A prefix code given by its lengths, as counts per length and symbols in
-// code order, decoded bit by bit (codes are read most significant bit
-// first). Only the code length code is decoded so, about 300 symbols.
+// The code length code, a complete prefix code of at most 7 bits, decoded
+// through a table of every 7-bit pattern as the stream gives it (codes are
+// read most significant bit first). Only the code length code is decoded
+// so, about 300 symbols a line.
 struct SmallCode {
     static constexpr unsigned maxLength = 7;
-    uint8_t counts[maxLength + 1] = {};
-    uint8_t symbols[19] = {};
+    struct Entry {
+        uint8_t symbol = 0, length = 0;
+    };
+    Entry table[1u << maxLength];
+    // The lengths must make a complete code: then every pattern has an entry.
     explicit SmallCode(const uint8_t (&lengths)[19]) {
+        unsigned counts[maxLength + 1] = {}, next[maxLength + 2] = {};
         for (uint8_t l : lengths) ++counts[l];
-        unsigned offsets[maxLength + 2] = {};
-        for (unsigned l = 1; l <= maxLength; ++l) offsets[l + 1] = offsets[l] + counts[l];
-        for (unsigned s = 0; s < 19; ++s)
-            if (lengths[s]) symbols[offsets[lengths[s]]++] = uint8_t(s);
+        counts[0] = 0;
+        for (unsigned l = 1; l <= maxLength; ++l) next[l + 1] = (next[l] + counts[l]) << 1;
+        for (unsigned s = 0; s < 19; ++s) {
+            const unsigned l = lengths[s];
+            if (!l) continue;
+            const unsigned code = next[l]++;
+            unsigned reversed = 0;
+            for (unsigned i = 0; i < l; ++i) reversed |= ((code >> i) & 1) << (l - 1 - i);
+            for (unsigned fill = 0; fill < (1u << (maxLength - l)); ++fill)
+                table[reversed | (fill << l)] = Entry{uint8_t(s), uint8_t(l)};
+        }
     }
     bool decode(BitReader& in, unsigned& symbol) const {
-        unsigned code = 0, first = 0, index = 0;
-        for (unsigned length = 1; length <= maxLength; ++length) {
-            unsigned bit;
-            if (!in.bits(1, bit)) return false;
-            code |= bit;
-            if (code - first < counts[length]) {
-                symbol = symbols[index + code - first];
-                return true;
-            }
-            index += counts[length];
-            first = (first + counts[length]) << 1;
-            code <<= 1;
-        }
-        return false;
+        const Entry& e = table[in.peek(maxLength)];
+        unsigned ignored;
+        if (e.length == 0 || !in.bits(e.length, ignored)) return false;
+        symbol = e.symbol;
+        return true;
     }
 };
 
