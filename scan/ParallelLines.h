@@ -30,9 +30,10 @@ void parallelForLines(int count, Work work, unsigned maxThreads = 0)
             work(i);
         return;
     }
-    // Chunks large enough that taking one costs nothing beside inflating it,
-    // small enough that the last ones even out the threads' shares.
-    const int chunk = std::clamp(count / int(threads * 8), 16, 256);
+    // Chunks large enough that taking one costs nothing beside inflating it
+    // (an atomic increment against a millisecond of work), small enough that
+    // a thread the system holds back late in the call delays it little.
+    const int chunk = std::clamp(count / int(threads * 16), 16, 64);
     const int chunks = (count + chunk - 1) / chunk;
 
     struct Shared {
