@@ -7,10 +7,12 @@
 
 #include "scan/WZCImage.h"
 #include "scan/tests/WzsFixtures.h"
+#include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/tests/PtxFixtures.h"
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -146,6 +148,38 @@ TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectF
     EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
     window->hide();
     imageGenerationHooks() = saved;
+}
+
+TEST_F(ProcessorEndToEnd, ForeignScanGoesThroughItsReaderProgram)
+{
+    const std::string saved = programDirectory();
+    setProgramDirectory(std::string(READER_BIN_DIR) + "/");
+    QFile::copy(QString(TEST_DATA_DIR) + "/readers/calder-test.fls", QString::fromStdString(file("faro.fls")));
+    QDir().mkpath(QString::fromStdString(file("out")));
+    const ImageGenerationHooks hooks = imageGenerationHooks();
+    installImageGenerators();
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", QByteArray::fromStdString("file://" + file("faro.fls") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    window->pasteInScans();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 1);
+    // The reader program described the scan.
+    QTreeWidgetItem* row = window->filesList->topLevelItem(0);
+    EXPECT_NE(row->text(3), "-1");
+    EXPECT_FALSE(row->text(5).isEmpty());
+    EXPECT_FALSE(boxes.saw("Error"));
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    window->buttonGo->click();
+    EXPECT_EQ(window->buttonGo->text(), "Reset");
+    WZCImage converted;
+    EXPECT_EQ(converted.loadFile(suite("out/faro.wzc"), 0, 24.0f), ScanRead);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_NE(slurp(file("out/faro.pxr")).find("Image:name = \"./faro.wzc\""), std::string::npos);
+    imageGenerationHooks() = hooks;
+    setProgramDirectory(saved);
 }
 
 TEST_F(ProcessorEndToEnd, ProgramStartsWithItsRunLogAndOptionsFile)
