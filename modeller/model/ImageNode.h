@@ -14,6 +14,8 @@ public:
     int getNodeKind() const override;
 
     bool isScanLoaded() const { return loaded != 0; }
+    bool hasLoadedScan() const override { return loaded != 0; }
+    void setScanLoaded(bool on) { loaded = on ? 1 : 0; }
     bool getTargetsFetched() const { return targetsFetched != 0; }
     void setTargetsFetched(bool on) { targetsFetched = on ? 1 : 0; }
     bool scanExists() const { return scanFileExists != 0; }

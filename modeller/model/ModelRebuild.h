@@ -1,8 +1,8 @@
 #pragma once
 // How the tree rebuild turns kernel entities into entities: the object
 // factory by fit type for bodies and the group builder by behaviour for
-// group nodes. The entity side installs them; without them bodies and group
-// nodes are skipped.
+// group nodes (by default the entity classes; tests and tools put their own
+// in). A null slot skips such entities.
 
 class BODY;
 class GroupNode;
@@ -20,6 +20,7 @@ using NewGroupFactory = ThreeDEntity* (*)(RotVkNode* node, int fitType, const ch
 BodyObjectFactory& bodyObjectFactory();
 GroupObjectFactory& groupObjectFactory();
 NewGroupFactory& newGroupFactory();
+void restoreDefaultFactories();
 
 // The standards catalogue's component type code of a type name (the
 // component side installs it); without it the model's standards are not read.

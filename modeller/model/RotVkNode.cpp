@@ -31,14 +31,7 @@ char* copyText(const char* s)
     return c;
 }
 
-BodyObjectFactory bodyFactorySlot = nullptr;
-GroupObjectFactory groupFactorySlot = nullptr;
-NewGroupFactory newGroupFactorySlot = nullptr;
 }  // namespace
-
-BodyObjectFactory& bodyObjectFactory() { return bodyFactorySlot; }
-GroupObjectFactory& groupObjectFactory() { return groupFactorySlot; }
-NewGroupFactory& newGroupFactory() { return newGroupFactorySlot; }
 
 // ---------------------------------------------------------------- construction
 
@@ -107,7 +100,7 @@ RotVkNode::~RotVkNode()
     deleteObjectsOfList();
     removeFromModCntrl();
     controlEntry = nullptr;
-    forgetBrowserItems();
+    deleteBrowserItems();
     delete[] name;
     name = nullptr;
     deleteAcisNode();
@@ -162,7 +155,6 @@ int RotVkNode::link(VkNode* parent)
 
 void RotVkNode::moveToPoint(const Vector&) {}
 void RotVkNode::moveToTarget() {}
-void RotVkNode::setBitMap() {}
 int RotVkNode::loadImage(void*) { return 0; }
 int RotVkNode::loadImage2() { return 0; }
 int RotVkNode::unloadImage() { return 0; }
@@ -420,7 +412,7 @@ void RotVkNode::moveSubGraph(RotVkNode* target, int flag)
     }
     if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
     if (level == 2) {
-        forgetBrowserItems();
+        deleteBrowserItems();
         window = target->window;
         idItem();
     } else {
@@ -443,7 +435,7 @@ void RotVkNode::moveNode(RotVkNode* worldView)
         return;
     }
     if (controlEntry != nullptr) removeFromModCntrl();
-    forgetBrowserItems();
+    deleteBrowserItems();
     window = worldView->window;
     idItem();
 }
@@ -474,11 +466,6 @@ void RotVkNode::setActiveViewpoint(RotVkNode* viewpoint)
     if (viewpoint != nullptr) viewpoint->activeViewpoint = 1;
 }
 
-void RotVkNode::setVisibility(bool on)
-{
-    visible = on ? 1 : 0;
-    repaintWindow();
-}
 
 void rvkDelete(RotVkNode* node)
 {
@@ -639,20 +626,3 @@ int RotVkNode::idItemModCtrlSetup(int) { return 0; }
 
 void RotVkNode::removeFromModCntrl() { controlEntry = nullptr; }
 
-void RotVkNode::idItem() {}
-
-int RotVkNode::noteImageLoaded()
-{
-    ++imageLoadCount;
-    RotVkNode* parent = getParentNode();
-    if (parent != nullptr) parent->noteImageLoaded();
-    return imageLoadCount;
-}
-
-int RotVkNode::noteImageUnloaded()
-{
-    if (imageLoadCount > 0) --imageLoadCount;
-    RotVkNode* parent = getParentNode();
-    if (parent != nullptr) parent->noteImageUnloaded();
-    return imageLoadCount;
-}

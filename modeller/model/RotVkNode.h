@@ -297,6 +297,29 @@ public:
     int noteImageLoaded();
     int noteImageUnloaded();
     int getImageLoadCount() const { return imageLoadCount; }
+    // The kind of the node's browser row (100 world view, 102/103 scan node
+    // with or without its scan, 12x viewpoints by registration state, 14x
+    // bundle states); -1 for none.
+    int itemKind() const;
+    void deleteBrowserItems();
+    void refreshItemIcon();
+    void refreshIconsUpwards(bool flag);
+    void show();
+    void hide();
+
+    // ---- traffic lights ---------------------------------------------------------------
+    int getTrafficLight() const;
+    // Viewpoints: 120 + state for states 1 to 5, 125 without kernel node,
+    // else -1; with apply, the code becomes the row's kind.
+    int applyTrafficLight(bool apply);
+    bool isRegistered() const;
+    void setRegistered(bool flag);
+    bool updateRegistrationFromTargets();
+    void setBundleState(bool lockedBundle);
+    // Whether the node's scan is loaded (scan nodes).
+    virtual bool hasLoadedScan() const { return false; }
+    // A viewpoint whose first scan node has its scan loaded.
+    bool hasLoadedFirstScan() const;
 
 protected:
     int level = 0;

@@ -136,6 +136,9 @@ public:
     void setActiveGroup(int category, ThreeDEntity* group);
     // False for an empty name or one a group of the world view's trees bears.
     bool isNameFree(const char* name, int ignored) const;
+    // The components browser's model page, where the tree's node rows go.
+    GenericListView* getBrowserList() const { return browserList; }
+    void setBrowserList(GenericListView* list) { browserList = list; }
     bool isModellingControlShown() const { return modellingControl != nullptr; }
     GenericListView* getModellingControl() const { return modellingControl; }
     void setModellingControl(GenericListView* list) { modellingControl = list; }
@@ -192,6 +195,7 @@ protected:
 
     ThreeDEntity* activeGroups[activeGroupSlots] = {};
     GenericListView* modellingControl = nullptr;
+    GenericListView* browserList = nullptr;
     int setupCounter = 0;
     ManipulationState manipulation;
     ThreeDEntity* currentEntity = nullptr;

@@ -77,9 +77,7 @@ void ModelTreeTest::SetUp()
 
 void ModelTreeTest::TearDown()
 {
-    bodyObjectFactory() = nullptr;
-    groupObjectFactory() = nullptr;
-    newGroupFactory() = nullptr;
+    restoreDefaultFactories();
     componentTypeFromNameHook() = nullptr;
     claimedBodies().clear();
     connectedBodies().clear();

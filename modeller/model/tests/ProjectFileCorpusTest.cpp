@@ -42,9 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        bodyObjectFactory() = nullptr;
-        groupObjectFactory() = nullptr;
-        newGroupFactory() = nullptr;
+        restoreDefaultFactories();
         componentTypeFromNameHook() = nullptr;
         setMessageCallback(nullptr);
         clearCipherKeys();

@@ -1,0 +1,147 @@
+// Reading and rebuilding a project file: the kernel's restore of the entity
+// list alone (the floor) beside the restore followed by the tree rebuild,
+// for models of viewpoints with four scan nodes each and bodies spread over
+// the scan nodes.
+
+#include "kernel/Construction.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/History.h"
+#include "kernel/KernelFile.h"
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelRebuild.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/AcisNode.h"
+#include "modeller/solids/KernelCalls.h"
+#include "modeller/solids/SolidRegistry.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+class BenchObject : public ThreeDEntity {
+public:
+    BenchObject(const char* text, int type, BODY* b) : body(b)
+    {
+        storeName(text);
+        fitType = type;
+        entityKind = EkOBJECT;
+    }
+    int transformGeometry(const Vector&, const Vector&) override { return 0; }
+    ThreeDEntity* findByAcisEntity(const ENTITY* e) override { return e == body ? this : nullptr; }
+    ENTITY* getAcisEntity() override { return body; }
+    void reparent(RotVkNode*, ThreeDEntity*, ThreeDEntity*) override {}
+    int createTreeItem(RotVkNode*) override { return 0; }
+    void addToFrom3D() override {}
+    int attachToNode(RotVkNode*, const SPAtransf*) override { return 0; }
+    int checkBody(RotVkNode*) override { return 0; }
+    void setName(const char* text) override { storeName(text); }
+    const char* getName() const override { return name; }
+    int getType() const override { return fitType; }
+    BODY* getBody() override { return body; }
+    ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
+
+private:
+    BODY* body;
+};
+
+ThreeDEntity* factory(BODY* body, RotVkNode*, int fitType)
+{
+    const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
+    return new BenchObject(attrib != nullptr ? attrib->getName() : "", fitType, body);
+}
+
+int quiet(const char*, int) { return 1; }
+
+// The saved text of a model of the given size, made once per size.
+const std::string& modelText(int viewpoints, int bodies)
+{
+    static std::map<std::pair<int, int>, std::string> made;
+    auto key = std::make_pair(viewpoints, bodies);
+    auto it = made.find(key);
+    if (it != made.end()) return it->second;
+    std::string text;
+    api_start_modeller(0);
+    {
+        threeDrawMulti_c window(false);
+        std::vector<RotVkNode*> scans;
+        for (int v = 0; v < viewpoints; ++v) {
+            auto* viewpoint = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+            viewpoint->setName(("Station " + std::to_string(v)).c_str());
+            viewpoint->setTransform(Vector(0, 0, 0.01 * v), Vector(v, 0, 0));
+            for (int s = 0; s < 4; ++s) {
+                auto* scan = new ImageNode(&window, viewpoint, "ImageNode");
+                scan->setName(("scan" + std::to_string(v) + "_" + std::to_string(s) + ".wzc").c_str());
+                scans.push_back(scan);
+            }
+        }
+        BODY* shape = nullptr;
+        api_make_cuboid(1, 1, 1, shape);
+        ENTITY_LIST list;
+        window.getRootNode()->collectSaveEntities(list, 0);
+        for (int b = 0; b < bodies; ++b) {
+            BODY* body = nullptr;
+            api_copy_body(shape, body);
+            RotVkNode* host = scans[static_cast<std::size_t>(b) % scans.size()];
+            runSolidApi([&](outcome&) { new ATTRIB_NODE_PTR(body, host->getAcisNode(), 7, "pipe", nullptr); });
+            list.add(body);
+        }
+        save_entity_list_to_string(text, TRUE, list);
+    }
+    api_stop_modeller();
+    return made[key] = std::move(text);
+}
+
+void restoreOnly(benchmark::State& state)
+{
+    registerSolidClasses();
+    const std::string& text = modelText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        api_start_modeller(0);
+        ENTITY_LIST list;
+        restore_entity_list_from_string(text, TRUE, list);
+        benchmark::DoNotOptimize(list.count());
+        state.PauseTiming();
+        api_stop_modeller();
+        state.ResumeTiming();
+    }
+}
+
+void restoreAndRebuild(benchmark::State& state)
+{
+    registerSolidClasses();
+    setMessageCallback(quiet);
+    bodyObjectFactory() = factory;
+    const std::string& text = modelText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        api_start_modeller(0);
+        ENTITY_LIST list;
+        restore_entity_list_from_string(text, TRUE, list);
+        auto* window = new threeDrawMulti_c(false);
+        modelTree::loadNaming = 1;
+        window->getRootNode()->buildFromAcisList(list, nullptr);
+        modelTree::loadNaming = 0;
+        window->getRootNode()->collectLostObjects();
+        benchmark::DoNotOptimize(window->getRootNode()->getChildCount());
+        state.PauseTiming();
+        delete window;
+        clearEntityObjectCache();
+        api_stop_modeller();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(restoreOnly)->Args({50, 10000})->Args({500, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(restoreAndRebuild)->Args({50, 10000})->Args({500, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
