@@ -346,6 +346,7 @@ void PyxInterface::newConnect() { enableLinkReset(); }
 void PyxInterface::connectLost() { disableLinkReset(); }
 
 int aboutPollMilliseconds = 500;
+bool threeDWindowIsActive = false;
 
 void PyxInterface::helpAboutPyx()
 {
@@ -512,7 +513,7 @@ void enableScanFileActions(bool on)
                              "fileImportXmlAction"})
         setEnabledNamed(name, on);
     for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
-        setEnabledNamed(name, on && modelActionsEnabled);
+        setEnabledNamed(name, on && threeDWindowIsActive);
 }
 
 void enableSaveScanAction(bool on) { setEnabledNamed("fileSaveScanAction", on); }
@@ -626,7 +627,6 @@ std::string getCurrentTask()
     return window ? window->getCurrentTask() : std::string();
 }
 
-bool threeDWindowIsActive = false;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 unsigned char rightClickActivation = 0;
+ModalPickCancel modalFilterCancel[2];
 
 QActionExtended::QActionExtended(QObject* parent, const char* name, bool toggle) : QAction(parent)
 {
@@ -68,10 +69,21 @@ void QToolButtonExtended::mousePressEvent(QMouseEvent* event)
     const bool right = event->button() == Qt::RightButton;
     rightClickActivation = right ? 1 : 0;
     paintToolButton(this, right ? "yellow" : "grey60");
+    for (ModalPickCancel& filter : modalFilterCancel) {
+        filter.cancelledByButton = false;
+        filter.lastPressed = this;
+    }
     // Activated directly: the command runs once and a toggle keeps its state.
     if (action_ && action_->isEnabled())
         emit action_->triggered(action_->isChecked());
     paintToolButton(this, "grey80");
+}
+
+QToolButtonExtended::~QToolButtonExtended()
+{
+    for (ModalPickCancel& filter : modalFilterCancel)
+        if (filter.lastPressed == this)
+            filter.lastPressed = nullptr;
 }
 
 QActionGroupExtended::QActionGroupExtended(QObject* parent, const char* name, const QString& text, bool exclusive)

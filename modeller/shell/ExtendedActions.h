@@ -13,6 +13,15 @@ class QToolBar;
 // button, 0 for any other button; the repeat commands pass it as codeB.
 extern unsigned char rightClickActivation;
 
+// What the two modal input filters of the bubble views know of the tool
+// buttons: the last pressed extended button (a second press on it cancels the
+// running pick as Escape does) and whether that button cancelled the pick.
+struct ModalPickCancel {
+    QToolButton* lastPressed = nullptr;
+    bool cancelledByButton = false;
+};
+extern ModalPickCancel modalFilterCancel[2];
+
 class QActionExtended : public QAction {
     Q_OBJECT
 public:
@@ -32,6 +41,7 @@ class QToolButtonExtended : public QToolButton {
     Q_OBJECT
 public:
     QToolButtonExtended(QToolBar* bar, QAction* action);
+    ~QToolButtonExtended() override;
 
     QAction* action() const { return action_; }
     // While set, a press also reaches the base button (false from construction).

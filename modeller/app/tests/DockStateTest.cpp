@@ -114,18 +114,18 @@ TEST_F(DockStateTest, SwitchingRotationOnDispatchesItsCommand)
     EXPECT_EQ(recorder->calls[0].codeB, 1);
 }
 
-TEST_F(DockStateTest, ReportExportsNeedTheModelActions)
+TEST_F(DockStateTest, ReportExportsNeedAnActive3DWindow)
 {
-    enableModelActions(false);
+    enableModelWindowActions(false, true);
     enableScanFileActions(true);
     EXPECT_TRUE(action("fileOpenScanAction")->isEnabled());
     EXPECT_TRUE(action("fileNewModelAction")->isEnabled());
     EXPECT_FALSE(action("fileExportModelInfoAction")->isEnabled());
     EXPECT_FALSE(action("fileExportTargetReportAction")->isEnabled());
-    enableModelActions(true);
+    enableModelWindowActions(true, true);
     enableScanFileActions(true);
     EXPECT_TRUE(action("fileExportTargetReportAction")->isEnabled());
-    enableModelActions(false);
+    enableModelWindowActions(false, true);
 
     enableUndoRedoAction(2, true);
     EXPECT_TRUE(action("editRedoAction")->isEnabled());

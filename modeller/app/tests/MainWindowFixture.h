@@ -11,6 +11,7 @@
 #include <HelpManual.h>
 #include <MainWindowServices.h>
 #include <MessageBox.h>
+#include <ProcessFlags.h>
 #include <RunLog.h>
 
 #include <SplashScreen.h>
@@ -125,6 +126,8 @@ protected:
     {
         testApplication();
         clearDebugFlags();
+        threeDWindowIsActive = false;
+        modelActionsEnabled = false;
         messages.clear();
         messageAnswer = 1;
         dialogAnswer.clear();
