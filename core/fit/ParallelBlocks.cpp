@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -56,14 +57,35 @@ public:
             ++generation;
         }
         wake.notify_all();
-        for (int b; (b = next.fetch_add(1)) < blocks;)
-            body(context, b);
+        // The workers use the caller's context: they must be out of the job
+        // before this returns, even when a block throws. The first exception
+        // of any thread stops the blocks not yet taken and is thrown here.
+        work(body, context, blocks);
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [this] { return running == 0; });
+        if (jobError) {
+            std::exception_ptr error = std::move(jobError);
+            jobError = nullptr;
+            lock.unlock();
+            std::rethrow_exception(error);
+        }
         return true;
     }
 
 private:
+    void work(void (*body)(void*, int), void* context, int blocks)
+    {
+        try {
+            for (int b; (b = next.fetch_add(1)) < blocks;)
+                body(context, b);
+        } catch (...) {
+            next.store(blocks);
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!jobError)
+                jobError = std::current_exception();
+        }
+    }
+
     // Workers are started when a call first needs them and kept.
     void grow(int helpers)
     {
@@ -94,8 +116,7 @@ private:
             void* context = jobContext;
             const int blocks = jobBlocks;
             lock.unlock();
-            for (int b; (b = next.fetch_add(1)) < blocks;)
-                body(context, b);
+            work(body, context, blocks);
             lock.lock();
             if (--running == 0)
                 finished.notify_all();
@@ -110,6 +131,7 @@ private:
     void* jobContext = nullptr;
     int jobBlocks = 0;
     int jobHelpers = 0;
+    std::exception_ptr jobError;
     std::atomic<int> next{0};
     unsigned generation = 0;
     int running = 0;

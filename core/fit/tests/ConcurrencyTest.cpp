@@ -1,10 +1,13 @@
+#include "fit/ParallelBlocks.h"
 #include "fit/PlaneFits.h"
 #include "fit/ShapeFits.h"
 #include "SyntheticClouds.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -69,4 +72,51 @@ TEST(Concurrency, EnginesOnSeveralThreadsAtOnce)
         EXPECT_EQ(got[i], expected[i]) << i;
     }
     setFitterMessageHook(before);
+}
+
+// A block that throws, on whichever thread it runs: the call throws once
+// every thread has left the job, and the workers serve the next call.
+TEST(Concurrency, ThrowingBlockReachesTheCaller)
+{
+    struct Context
+    {
+        std::atomic<int> ran{0};
+        int throwing = -1;
+    };
+    auto body = [](void* c, int b) {
+        auto& context = *static_cast<Context*>(c);
+        if (b == context.throwing)
+            throw std::runtime_error("block failed");
+        context.ran.fetch_add(1);
+    };
+    for (int throwing : {0, 37, 63}) {
+        Context context;
+        context.throwing = throwing;
+        EXPECT_THROW(parallelblocks::runBlocks(64, 8, body, &context), std::runtime_error) << throwing;
+    }
+    Context all;
+    parallelblocks::runBlocks(64, 8, body, &all);
+    EXPECT_EQ(all.ran.load(), 64);
+}
+
+// A block that runs blocks finds the workers taken: the inner call says so,
+// and the plain call runs the inner blocks on the block's own thread.
+TEST(Concurrency, BlocksInsideABlockRunOnItsThread)
+{
+    struct Context
+    {
+        std::atomic<int> inner{0};
+        std::atomic<int> refused{0};
+    };
+    auto outer = [](void* c, int) {
+        auto* context = static_cast<Context*>(c);
+        void (*innerBody)(void*, int) = [](void* c2, int) { static_cast<Context*>(c2)->inner.fetch_add(1); };
+        if (!parallelblocks::tryRunBlocks(4, 4, innerBody, context))
+            context->refused.fetch_add(1);
+        parallelblocks::runBlocks(4, 4, innerBody, context);
+    };
+    Context context;
+    parallelblocks::runBlocks(16, 4, outer, &context);
+    EXPECT_EQ(context.refused.load(), 16);
+    EXPECT_EQ(context.inner.load(), 16 * 4);
 }
