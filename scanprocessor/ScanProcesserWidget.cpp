@@ -222,8 +222,8 @@ std::string ScanProcesserWidget::userSettingsDirectory()
 void ScanProcesserWidget::selectDestination()
 {
     QString answer;
-    if (saveFileHook)
-        answer = saveFileHook();
+    if (chooseFolderHook)
+        answer = chooseFolderHook();
     else
         answer = QFileDialog::getExistingDirectory(this, "Choose a directory", nativeQPath(lineDest->text().toStdString()),
                                                    QFileDialog::ShowDirsOnly);

@@ -106,6 +106,7 @@ public:
     // cancelled) when set.
     static inline std::function<QStringList()> openFilesHook;
     static inline std::function<QString()> saveFileHook;
+    static inline std::function<QString()> chooseFolderHook;
 
 public slots:
     void slotClicked(QTreeWidgetItem* item, int column);

@@ -173,5 +173,14 @@ TEST_F(ProjectFile, TargetExportListsEveryScansTargets)
         EXPECT_TRUE(boxes.saw("Overwrite file"));
     }
     EXPECT_EQ(slurp(file("targets.txt")), "kept");
+
+    // Foreign scans hold no targets the export can read.
+    processer.clear();
+    window.filesList->clear();
+    processer.addScans({ScanProperties(suite("a.fls")), ScanProperties(suite("b.ptx"))});
+    ScanProcesserWidget::saveFileHook = [this] { return QString::fromStdString(file("foreign.txt")); };
+    window.saveTargetInfo();
+    EXPECT_TRUE(fileExists(suite("foreign.txt")));
+    EXPECT_EQ(slurp(file("foreign.txt")), "");
     ScanProcesserWidget::saveFileHook = nullptr;
 }

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -256,4 +257,19 @@ TEST_F(MainWindow, ClosingAsksARunningReaderToStop)
     window->show();
     window->close();
     EXPECT_TRUE(readerStopRequested());
+}
+
+TEST_F(MainWindow, DestinationFromTheFolderDialogInSuiteForm)
+{
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->lineDest->setText("kept");
+    ScanProcesserWidget::chooseFolderHook = [] { return QString(); };
+    window->selectDestination();
+    EXPECT_EQ(window->lineDest->text(), "kept");
+    ScanProcesserWidget::chooseFolderHook = [] { return QString("/data/out"); };
+    window->selectDestination();
+    EXPECT_EQ(window->lineDest->text(), "\\data\\out");
+    EXPECT_EQ(window->destinationText, "\\data\\out");
+    ScanProcesserWidget::chooseFolderHook = nullptr;
 }
