@@ -15,6 +15,7 @@
 #include <RunLog.h>
 
 #include <QDockWidget>
+#include <QShortcut>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
@@ -449,6 +450,9 @@ void PyxInterface::createDocksAndStatus()
     logDock_->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
                           QDockWidget::DockWidgetClosable);
     logText_ = new MeasurementLogText(logDock_);
+    registerMeasurementLog(logText_, logDock_);
+    auto* copyKey = new QShortcut(QKeySequence("Ctrl+C"), this);
+    connect(copyKey, &QShortcut::activated, logText_, [this] { QMetaObject::invokeMethod(logText_, "copyText", Q_ARG(int, 0)); });
     logDock_->setWidget(logText_);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     logDock_->resize(600, 80);
