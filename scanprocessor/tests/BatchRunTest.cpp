@@ -1,5 +1,6 @@
 #include "ProcessorWindowFixture.h"
 
+#include "scanprocessor/ProcessorTempFolder.h"
 #include "scanprocessor/ScanProcesser.h"
 #include "scanprocessor/ScanProcesserAction.h"
 #include "scanprocessor/ScanProcesserWidget.h"
@@ -10,6 +11,7 @@
 #include "scan/tests/WzsFixtures.h"
 
 #include <QDir>
+#include <QImage>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,4 +175,29 @@ TEST_F(BatchRun, PauseAndResumeRewireTheButton)
     window->pauseButton();
     EXPECT_EQ(window->runState, 0);
     EXPECT_EQ(window->buttonGo->text(), "Pause");
+}
+
+TEST_F(BatchRun, HalfResolutionOfAnOldScanKeepsItsSizeAndHalvesItsPhoto)
+{
+    ASSERT_TRUE(rawScan().write(file("raw.wzs")));
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    ASSERT_TRUE(photo.save(QString::fromStdString(file("raw.jpg")), "JPEG"));
+    analyse({suite("raw.wzs")});
+    ASSERT_TRUE(processer->setTaskBool("Read Scan Options", "Make output files half resolution", true));
+    QSize halfSize;
+    imageGenerationHooks().bubbleFromScan = [&](WZCImage&, const std::string&, void (*)(), bool) {
+        halfSize = QImage(QString::fromStdString(nativePath(processorTempPath("raw_half.png")))).size();
+        return true;
+    };
+    BoxAnswerer boxes;
+    testing::internal::CaptureStdout();
+    window->processButton();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Cannot reduce resolution of old scans\n"), std::string::npos);
+    EXPECT_EQ(halfSize, QSize(20, 15));
+    EXPECT_FALSE(fileExists(processorTempPath("raw_half.png")));   // removed with the row
+    WZCImage converted;
+    ASSERT_EQ(converted.loadFile(suite("out/raw.wzc"), 1, 24.0f), ScanRead);
+    EXPECT_EQ(converted.getSizeX(), 8);
 }
