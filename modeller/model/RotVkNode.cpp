@@ -484,6 +484,7 @@ void rvkDelete(RotVkNode* node)
 int RotVkNode::updateAcisNode()
 {
     if (level != 1 && level != 2) return 0;
+    if (modelTree::syncingWithKernel && acisNode != nullptr) return level;
     RotVkNode* parent = getParentNode();
     ENTITY* parentEntity = parent != nullptr ? parent->acisNode : nullptr;
     const char* text = name != nullptr ? name : "";
@@ -510,7 +511,7 @@ int RotVkNode::updateAcisNode()
 
 void RotVkNode::linkAcisNode(VkNode* parent)
 {
-    if (acisNode == nullptr) return;
+    if (acisNode == nullptr || modelTree::syncingWithKernel) return;
     auto* p = static_cast<RotVkNode*>(parent);
     ENTITY* parentEntity = p != nullptr ? p->acisNode : nullptr;
     outcome result = api_node_set_parent(parentEntity, acisNode);

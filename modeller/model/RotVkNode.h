@@ -54,6 +54,9 @@ inline ThreeDEntity* currentPlainObject = nullptr;
 inline int visitMode = 0;
 // The label of the rebuild's progress ("Loading " and the label).
 inline std::string loadLabel;
+// Set while the window brings the tree in line with a kernel state it has
+// rolled to: nodes then read their kernel nodes and write nothing back.
+inline int syncingWithKernel = 0;
 }  // namespace modelTree
 
 class RotVkNode : public VkNode {
@@ -158,6 +161,8 @@ public:
     int updateAcisNode();
     void linkAcisNode(VkNode* parent);
     void deleteAcisNode();
+    // Forgets the kernel node without deleting it (the kernel's roll did).
+    void forgetAcisNode() { acisNode = nullptr; }
     // After the kernel restored a state: re-reads the node from its kernel
     // node (previous: the entity's contents before the roll, or null).
     void updateFromAcisNode(const AcisNode* previous);

@@ -359,3 +359,97 @@ bool threeDrawClass_c::saveModelFile(const std::string& path)
     modified = false;
     return true;
 }
+
+// ---------------------------------------------------------------- undo and redo
+
+int threeDrawClass_c::undo() { return rollStates(-1); }
+
+int threeDrawClass_c::redo() { return rollStates(1); }
+
+int threeDrawClass_c::rollStates(int n)
+{
+    if (history == nullptr) return 0;
+    DELTA_STATE* before = history->get_current_ds();
+    if (n < 0 && (before == nullptr || before == history->get_root_ds())) return 0;
+    int rolled = 0;
+    outcome result = api_roll_n_states(history, n, rolled);
+    if (!result.ok()) reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+    if (rolled == 0) return 0;
+    syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
+    repaint();
+    return rolled;
+}
+
+namespace {
+void collectNodesWithoutEntity(RotVkNode* node, std::vector<RotVkNode*>& out)
+{
+    for (int i = 0; i < node->getChildCount(); ++i) {
+        RotVkNode* child = node->getChildNode(i);
+        if (child->getAcisNode() == nullptr)
+            out.push_back(child);  // its subtree goes with it
+        else
+            collectNodesWithoutEntity(child, out);
+    }
+}
+}  // namespace
+
+void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
+{
+    if (rolled == nullptr || worldView == nullptr) return;
+    std::vector<AcisNode*> created;
+    std::vector<std::pair<AcisNode*, const AcisNode*>> changed;
+    std::vector<AcisNode*> deleted;
+    for (BULLETIN_BOARD* board = rolled->bb(); board != nullptr; board = board->next()) {
+        for (BULLETIN* b = board->start_b(); b != nullptr; b = b->next()) {
+            switch (b->type()) {
+            case CREATE_BULLETIN:
+                if (isAcisNode(b->new_entity_ptr())) created.push_back(static_cast<AcisNode*>(b->new_entity_ptr()));
+                break;
+            case CHANGE_BULLETIN:
+                if (isAcisNode(b->new_entity_ptr()))
+                    changed.emplace_back(static_cast<AcisNode*>(b->new_entity_ptr()),
+                                         static_cast<const AcisNode*>(b->old_entity_ptr()));
+                break;
+            case DELETE_BULLETIN:
+                if (isAcisNode(b->old_entity_ptr())) deleted.push_back(static_cast<AcisNode*>(b->old_entity_ptr()));
+                break;
+            default: break;
+            }
+        }
+    }
+    modelTree::syncingWithKernel = 1;
+    // Nodes whose entities came back, parents before children.
+    bool progress = true;
+    while (progress) {
+        progress = false;
+        for (AcisNode*& entity : created) {
+            if (entity == nullptr) continue;
+            if (findNode(entity) != nullptr) {
+                entity = nullptr;
+                continue;
+            }
+            RotVkNode* parent = entity->parent == nullptr ? worldView : findNode(entity->parent);
+            if (parent == nullptr || (entity->level != 1 && entity->level != 2) ||
+                entity->level != parent->getLevel() + 1)
+                continue;
+            RotVkNode* node = entity->level == 2 ? new ImageNode(this, parent, entity) : new RotVkNode(this, parent, entity);
+            node->idItem();
+            entity = nullptr;
+            progress = true;
+        }
+    }
+    for (auto& [entity, previous] : changed) {
+        if (RotVkNode* node = findNode(entity)) node->updateFromAcisNode(previous);
+    }
+    for (AcisNode* entity : deleted) {
+        if (RotVkNode* node = findNode(entity)) node->forgetAcisNode();
+    }
+    std::vector<RotVkNode*> orphans;
+    collectNodesWithoutEntity(worldView, orphans);
+    for (RotVkNode* node : orphans) {
+        // Their entities went with the roll; the nodes' children go with them.
+        if (viewingNode == node) viewingNode = nullptr;
+        rvkDelete(node);
+    }
+    modelTree::syncingWithKernel = 0;
+}

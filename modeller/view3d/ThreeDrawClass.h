@@ -19,6 +19,7 @@
 class ENTITY;
 class GenericListView;
 class SatFileReader;
+class DELTA_STATE;
 class HISTORY_STREAM;
 class RotVkNode;
 class ThreeDEntity;
@@ -56,6 +57,13 @@ public:
     // Discards the pending changes as a delta state (with flag: removes the
     // delta states before the first named one).
     void rollBackHistoryState(int flag);
+    // Roll the kernel one named state back or forward and bring the tree in
+    // line with it; the number of states rolled (0: nothing to roll).
+    virtual int undo();
+    virtual int redo();
+    // Nodes whose kernel nodes the rolled state created, changed or deleted
+    // are made, re-read or deleted.
+    void syncTreeWithKernel(DELTA_STATE* rolled);
     int getHistoryLevel() const { return historyLevel; }
     void setHistoryLevel(int level) { historyLevel = level; }
     int getNamedStateCount() const { return namedStates; }
@@ -155,6 +163,7 @@ protected:
     // Deletes the whole tree.
     void destroyTree();
     RotVkNode* addFixedViewpoint(const char* name);
+    int rollStates(int n);
 
     RotVkNode* worldView = nullptr;
     RotVkNode* viewingNode = nullptr;

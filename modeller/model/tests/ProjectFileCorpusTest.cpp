@@ -94,9 +94,9 @@ std::string seedModel(bool text)
 
 std::vector<std::uint8_t> withForm(bool text, const std::string& bytes)
 {
-    std::vector<std::uint8_t> input{static_cast<std::uint8_t>(text ? 0 : 1)};
-    input.insert(input.end(), bytes.begin(), bytes.end());
-    return input;
+    std::string input(1, text ? '\0' : '\1');
+    input += bytes;
+    return std::vector<std::uint8_t>(input.begin(), input.end());
 }
 }  // namespace
 
@@ -131,7 +131,9 @@ TEST_F(ProjectFileCorpus, KeptInputsReadBack)
         const int status = project_file_case::readAndRebuild(bytes.data(), bytes.size());
         EXPECT_TRUE(status == SatRead || status == SatRestoreFailed) << entry.path().filename();
         const auto known = expected.find(entry.path().filename().string());
-        if (known != expected.end()) EXPECT_EQ(status, known->second) << entry.path().filename();
+        if (known != expected.end()) {
+            EXPECT_EQ(status, known->second) << entry.path().filename();
+        }
         ++files;
     }
     EXPECT_GE(files, static_cast<int>(expected.size()));
