@@ -94,6 +94,11 @@ ThreeDEntity* windowGetActiveGroup(threeDrawClass_c* window, int category)
     return window ? window->getActiveGroup(category) : nullptr;
 }
 
+ThreeDEntity* windowFirstActiveGroup(threeDrawClass_c* window)
+{
+    return window ? window->getFirstActiveGroup() : nullptr;
+}
+
 void windowSetActiveGroup(threeDrawClass_c* window, int category, ThreeDEntity* group)
 {
     if (window)

@@ -42,6 +42,7 @@ void windowRollBackHistoryState(threeDrawClass_c* window);
 RotVkNode* windowFindNode(threeDrawClass_c* window, const ENTITY* nodeEntity);
 ThreeDEntity* windowFindObjectOfEntity(threeDrawClass_c* window, const ENTITY* entity);
 ThreeDEntity* windowGetActiveGroup(threeDrawClass_c* window, int category);
+ThreeDEntity* windowFirstActiveGroup(threeDrawClass_c* window);
 void windowSetActiveGroup(threeDrawClass_c* window, int category, ThreeDEntity* group);
 bool windowIsActiveGroup(threeDrawClass_c* window, const ThreeDEntity* entity);
 void windowClearActiveGroup(threeDrawClass_c* window, const ThreeDEntity* group);

@@ -245,27 +245,23 @@ int displaySubmenu(ThreeDEntity* entity, int position)
     traceIndex("ThreeDEntity::displaySubmenu ==> calling menu index ", position);
     switch (position) {
     case 0:
-        entity->showBranch();
+        entity->showBranchCallback();
         break;
     case 1:
-        entity->hideBranch();
+        entity->hideBranchCallback();
         break;
     case 2:
-        if (runSlot(entity, MeDISPLAY, position) == 0) {
-            // Without the window's own "only this" action: show the branch.
-            entity->showBranch();
-        }
+        entity->showOnlyBranchCallback();
         break;
     case 3:
-        entity->enableBranch();
+        entity->enableBranchCallback();
         break;
     case 4:
-        entity->disableBranch();
+        entity->disableBranchCallback();
         break;
     default:
         break;
     }
-    hostRepaint(entity->getHostNode());
     return 1;
 }
 
@@ -280,6 +276,47 @@ int linkCallModCtrl(ThreeDEntity* entity, int entry, int* done, int submenuPosit
     if (entity == nullptr)
         return 1;
     switch (entry) {
+    case MeCOLOUR:
+        entity->colourCallback();
+        break;
+    case MeCHANGE_DIAMETER:
+        d = entity->changeDiameterCallback() ? 1 : 0;
+        break;
+    case MeSAVE:
+        entity->saveCallback();
+        break;
+    case MeREAD:
+        entity->readCallback();
+        break;
+    case MeDELETE:
+        entity->deleteCallback();
+        break;
+    case MeOBJECT_INFORMATION:
+    case MeGROUP_INFORMATION:
+        entity->informationCallback();
+        break;
+    case MeRENAME:
+    case MeRENAME_CLOUD:
+    case MeCHANGE_PROPERTIES:
+    case MeSET_TAG:
+        entity->renameCallback();
+        break;
+    case MeOBJECT_PLACEMENT:
+        entity->changeTransformCallback();
+        break;
+    case MeACTIVATE:
+        entity->activateCloudsCallback();
+        break;
+    case MeDEACTIVATE:
+        entity->deactivateCloudsCallback();
+        break;
+    case MeLOAD:
+        entity->loadCloudCallback();
+        break;
+    case MeACTIVATE_GROUP:
+    case MeDEACTIVATE_GROUP:
+        entity->activateGroupCallback(entry == MeACTIVATE_GROUP);
+        break;
     case MeDISPLAY:
         displaySubmenu(entity, submenuPosition);
         break;
@@ -293,7 +330,6 @@ int linkCallModCtrl(ThreeDEntity* entity, int entry, int* done, int submenuPosit
         break;
     case MeCONSTRAINED_FIT:
     case MeFIT:
-    case MeCHANGE_DIAMETER:
         d = runSlot(entity, entry, submenuPosition);
         break;
     case MeCREATE_NEW_GROUP:

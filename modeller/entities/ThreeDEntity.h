@@ -225,6 +225,27 @@ public:
     // Deletes the first child of that name, searching depth first.
     void deleteDescendantByName(const char* text);
 
+    // The menu actions on this entity (the window's history state follows each).
+    void deleteCallback();
+    void colourCallback();
+    bool changeDiameterCallback();
+    void renameCallback();
+    void changeTransformCallback();
+    void informationCallback();
+    void saveCallback();
+    void readCallback();
+    void activateGroupCallback(bool on);
+    void showBranchCallback();
+    void hideBranchCallback();
+    void showOnlyBranchCallback();
+    void enableBranchCallback();
+    void disableBranchCallback();
+    void activateCloudsCallback();
+    void deactivateCloudsCallback();
+    void loadCloudCallback();
+    double findPipeRadius();
+    bool setPipeRadiusRecursive(double radius);
+
     // The program-wide plant attribute table.
     static std::string getPlantAttribute(const std::string& key);
     static void setPlantAttribute(const std::string& key, const std::string& value);

@@ -1,0 +1,359 @@
+// The actions of the entity menus of the Modelling Control.
+#include "ModCntrlFunctions.h"
+
+#include "EntityHost.h"
+#include "GenericGroupObjectL.h"
+#include "ThreeDEntity.h"
+
+#include "modeller/pipework/PipeObject.h"
+#include "modeller/primitives/Cloud.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Geometry.h"
+#include "kernel/Queries.h"
+#include "kernel/Topology.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+namespace {
+
+std::string defaultLength(double metres, bool withUnits)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", metres);
+    return withUnits ? std::string(text) + " m" : std::string(text);
+}
+
+double torusMinorRadius(BODY* body)
+{
+    if (body == nullptr)
+        return -1.0;
+    ENTITY_LIST faces;
+    api_get_faces(body, faces);
+    for (int i = 0; i < faces.count(); ++i)
+        if (const auto* t = dynamic_cast<const TORUS*>(static_cast<FACE*>(faces[i])->geometry()))
+            return t->minor_radius();
+    return -1.0;
+}
+
+// Every object reachable through connected partners from the connectors, each once.
+void gatherConnected(ThreeDEntity* from, const ENTITY_LIST& start, std::vector<ThreeDEntity*>& out)
+{
+    std::set<ThreeDEntity*> seen;
+    std::vector<ATTRIB_CONNECT*> todo;
+    for (int i = 0; i < start.count(); ++i)
+        todo.push_back(static_cast<ATTRIB_CONNECT*>(start[i]));
+    while (!todo.empty()) {
+        ATTRIB_CONNECT* c = todo.back();
+        todo.pop_back();
+        ATTRIB_CONNECT* partner = c->getConnectedPartner();
+        if (partner == nullptr)
+            continue;
+        ThreeDEntity* object = from->findObjectOfBody(ownerBodyOfAttribute(partner));
+        if (object == nullptr)
+            object = hostFindObjectByBody(from->getHostNode(), ownerBodyOfAttribute(partner));
+        if (object == nullptr || object == from || !seen.insert(object).second)
+            continue;
+        out.push_back(object);
+        ENTITY_LIST more = listConnections(object->getBody());
+        for (int i = 0; i < more.count(); ++i)
+            todo.push_back(static_cast<ATTRIB_CONNECT*>(more[i]));
+    }
+}
+
+}  // namespace
+
+EntityPrompts& entityPrompts()
+{
+    static EntityPrompts prompts;
+    return prompts;
+}
+
+std::string entitySaveFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = (base && *base) ? base : "/var/tmp";
+    folder += "/saveDir-" + std::to_string(static_cast<long>(::getuid()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    struct stat st {};
+    // Only a real folder of this user that no one else may enter.
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        return std::string();
+    return folder;
+}
+
+void ThreeDEntity::deleteCallback()
+{
+    threeDrawClass_c* w = getGraphParent();
+    if (ThreeDEntity* active = windowFirstActiveGroup(w); active && (active == this || isInBranch(active))) {
+        showMessage("Cannot delete the active group", 0);
+        return;
+    }
+    if (getGroupCategory() != GcOTHER && showMessage("Do you really want to delete this group?", 5) != 1)
+        return;
+    if (w && w->getCurrentEntity() != nullptr) {
+        ThreeDEntity* current = w->getCurrentEntity();
+        current->hiLiteIn3Draw(false);
+        current->setCurrentEntity(true);
+    }
+    RotVkNode* node = hostNode;
+    ThreeDEntity* self = this;
+    runSolidApi([&](outcome&) { delete self; });
+    hostRepaint(node);
+    windowNoteHistoryState(w);
+}
+
+void ThreeDEntity::colourCallback()
+{
+    RGBColour c{0.5, 0.5, 0.5};
+    getColour(c);
+    ColourRecord record;
+    std::snprintf(record.name, sizeof record.name, "%s", getName() ? getName() : "");
+    record.red = static_cast<float>(c.red);
+    record.green = static_cast<float>(c.green);
+    record.blue = static_cast<float>(c.blue);
+    auto palette = entityPrompts().colourPalette;
+    if (palette == nullptr || palette(record) != 0)
+        return;
+    const RGBColour chosen{record.red, record.green, record.blue};
+    setColourRecursive(chosen);
+    ENTITY* source = getAcisEntity();
+    if (getEntityKind() == EkGROUP && children.count > 0)
+        source = children.head->element->getAcisEntity();
+    std::vector<ThreeDEntity*> connected;
+    if (source && is_BODY(source))
+        gatherConnected(this, listConnections(static_cast<BODY*>(source)), connected);
+    if (!connected.empty() && entityMessage("Apply colour to all connected objects?\n", 2) != 0)
+        for (ThreeDEntity* o : connected)
+            o->setColourRecursive(chosen);
+    hostRepaint(hostNode);
+    windowNoteHistoryState(getGraphParent());
+}
+
+double ThreeDEntity::findPipeRadius()
+{
+    if (getEntityKind() == EkOBJECT) {
+        if (getType() == ArPIPE || getType() == ArFLANGE) {
+            if (auto* pipe = dynamic_cast<PipeObject*>(this))
+                return pipe->getRadius();
+        } else if (getType() == ArBEND) {
+            const double r = torusMinorRadius(getBody());
+            return r > 0.0 ? r : 0.0;
+        }
+    }
+    for (ThreeDEntity* child : listElements(children))
+        if (const double r = child->findPipeRadius(); r != 0.0)
+            return r;
+    return 0.0;
+}
+
+bool ThreeDEntity::setPipeRadiusRecursive(double radius)
+{
+    bool any = false;
+    const bool pipe = getEntityKind() == EkOBJECT && (getType() == ArPIPE || getType() == ArFLANGE);
+    if (pipe) {
+        if (auto* p = dynamic_cast<PipeObject*>(this))
+            any = p->setRadius(radius, 0) != 0;
+    }
+    for (ThreeDEntity* child : listElements(children)) {
+        if (getType() == ArPIPE && child->getType() == ArFLANGE)
+            continue;
+        if (child->setPipeRadiusRecursive(radius))
+            any = true;
+    }
+    return any;
+}
+
+bool ThreeDEntity::changeDiameterCallback()
+{
+    if (findKeyStringAttrib(getAcisEntity())) {
+        showStatusMessage("Change Diameter not possible with Standard Pipes");
+        return false;
+    }
+    const double r = findPipeRadius();
+    if (r == 0.0)
+        return false;
+    auto format = entityPrompts().formatLength ? entityPrompts().formatLength : defaultLength;
+    const std::string title = "Change diameter (was " + format(2.0 * r, true) + ")";
+    double d = 2.0 * r;
+    auto prompt = entityPrompts().lengthPrompt;
+    if (prompt == nullptr ||
+        prompt(d, "Change diameter", title.c_str(), "Enter diameter", "Diameter", 220, 120) != 0) {
+        showStatusMessage("Diameter change cancelled.");
+        return false;
+    }
+    if (d < 0.0) {
+        showStatusMessage("Diameter cannot be negative!");
+        return false;
+    }
+    if (d > 2000.0) {
+        showStatusMessage("Diameter too large!");
+        return false;
+    }
+    if (setPipeRadiusRecursive(d / 2.0)) {
+        showStatusMessage("Diameter successfully changed.");
+        windowNoteHistoryState(getGraphParent());
+        return true;
+    }
+    showStatusMessage("Failed to change diameter of pipe(s).");
+    windowRollBackHistoryState(getGraphParent());
+    return false;
+}
+
+void ThreeDEntity::renameCallback()
+{
+    threeDrawClass_c* w = getGraphParent();
+    std::string answer;
+    if (getEntityKind() == EkOBJECT) {
+        if (getType() == ArSTANDARD_COMPONENT) {
+            const char* current = getTag() ? getTag() : (getName() ? getName() : "");
+            if (!renameObjectPromptBox(current, "Set Tag", "Set Tag", answer))
+                return;
+            setTag(answer.c_str());
+        } else {
+            if (!renameObjectPromptBox(getName() ? getName() : "", "Rename Object", "Rename Object", answer))
+                return;
+            setName(answer.c_str());
+        }
+        windowNoteHistoryState(w);
+        return;
+    }
+    if (getEntityKind() != EkGROUP || getGroupCategory() == GcPIPEWORK)
+        return;
+    std::string current = getName() ? getName() : "";
+    std::string chosen;
+    if (windowIsNameFree(w, current.c_str())) {
+        chosen = current;
+    } else {
+        for (;;) {
+            if (!renameObjectPromptBox(current, "Rename Object", "Rename Object", answer))
+                return;
+            if (answer == current)
+                return;
+            if (windowIsNameFree(w, answer.c_str())) {
+                chosen = answer;
+                break;
+            }
+            showMessage("That name is already in use, please choose another", 0);
+        }
+    }
+    setName(chosen.c_str());
+    if (treeItem)
+        treeItem->setTranslatedText(0, QString::fromUtf8(chosen.c_str()));
+    windowNoteHistoryState(w);
+}
+
+void ThreeDEntity::changeTransformCallback()
+{
+    setHighlightedRecursive(1);
+    windowRedrawHighlighted(getGraphParent());
+    getCsvPrintout(1);
+    auto show = entityPrompts().showObjectPlacement;
+    if (show == nullptr || show(this) != 0)
+        std::cout << "ThreeDEntity::changeTransformCallback ==> Error showing Object Placement pop-up dialogue !!"
+                  << std::endl;
+}
+
+void ThreeDEntity::informationCallback()
+{
+    if (getEntityKind() == EkOBJECT || getEntityKind() == EkGROUP)
+        getCsvPrintout(1);
+}
+
+void ThreeDEntity::saveCallback()
+{
+    const std::string folder = entitySaveFolder();
+    if (folder.empty())
+        showStatusMessage("The save folder could not be made private to this user; nothing was saved.");
+    else if (auto save = entityPrompts().saveBranchBodies)
+        save(this, folder);
+    windowRollBackHistoryState(getGraphParent());
+}
+
+void ThreeDEntity::readCallback() { windowRollBackHistoryState(getGraphParent()); }
+
+void ThreeDEntity::activateGroupCallback(bool on)
+{
+    threeDrawClass_c* w = getGraphParent();
+    windowSetActiveGroup(w, getGroupCategory(), on ? this : nullptr);
+    if (treeItem && treeItem->treeWidget())
+        treeItem->treeWidget()->viewport()->update();
+}
+
+void ThreeDEntity::showBranchCallback()
+{
+    showBranch();
+    windowRepaint(getGraphParent());
+}
+
+void ThreeDEntity::hideBranchCallback()
+{
+    hideBranch();
+    windowRepaint(getGraphParent());
+}
+
+void ThreeDEntity::showOnlyBranchCallback()
+{
+    if (List<ThreeDEntity>* objects = hostObjectList(hostNode))
+        for (ThreeDEntity* e : listElements(*objects))
+            e->hideBranch();
+    showBranch();
+    windowRepaint(getGraphParent());
+}
+
+void ThreeDEntity::enableBranchCallback()
+{
+    enableBranch();
+    windowRepaint(getGraphParent());
+}
+
+void ThreeDEntity::disableBranchCallback()
+{
+    disableBranch();
+    windowRepaint(getGraphParent());
+}
+
+void ThreeDEntity::activateCloudsCallback()
+{
+    sumOverBranch(this, [](ThreeDEntity* e) {
+        if (auto* cloud = dynamic_cast<Cloud*>(e); cloud && !cloud->isSelected())
+            cloud->setSelected(true);
+        windowRepaint(e->getGraphParent());
+        return 0;
+    });
+}
+
+void ThreeDEntity::deactivateCloudsCallback()
+{
+    sumOverBranch(this, [](ThreeDEntity* e) {
+        if (auto* cloud = dynamic_cast<Cloud*>(e); cloud && cloud->isSelected())
+            cloud->setSelected(false);
+        windowRepaint(e->getGraphParent());
+        return 0;
+    });
+}
+
+void ThreeDEntity::loadCloudCallback()
+{
+    if (getType() == ArCLOUD)
+        showStatusMessage("(This action disabled in this version.)");
+}

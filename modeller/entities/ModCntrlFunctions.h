@@ -1,0 +1,32 @@
+#pragma once
+// The dialogs the entity menu actions ask through. The dialogs live above
+// the model; they fill these slots at start-up (tests answer through them).
+// An empty slot answers -1 (cancelled).
+
+#include <string>
+
+struct ColourRecord {
+    char name[64] = {};
+    float red = 0.5f;
+    float green = 0.5f;
+    float blue = 0.5f;
+};
+
+struct EntityPrompts {
+    // 0 accepted (the record holds the chosen colour), -1 cancelled, -2 refused.
+    int (*colourPalette)(ColourRecord& record) = nullptr;
+    // The length prompt: value in and out in metres; 0 accepted, -1 cancelled, -2 refused.
+    int (*lengthPrompt)(double& value, const char* caption, const char* title, const char* tooltip,
+                        const char* label, int width, int height) = nullptr;
+    // A length in the current units as text (with the unit text when asked).
+    std::string (*formatLength)(double metres, bool withUnits) = nullptr;
+    // Writes the branch's bodies into the folder (the branch save of the exports).
+    int (*saveBranchBodies)(class ThreeDEntity* entity, const std::string& folder) = nullptr;
+    // The object placement dialog for the entity: 0 when it was populated and shown.
+    int (*showObjectPlacement)(class ThreeDEntity* entity) = nullptr;
+};
+EntityPrompts& entityPrompts();
+
+// The per-user folder the branch save writes into, created 0700 when
+// missing; empty when it cannot be made or is not the user's own and private.
+std::string entitySaveFolder();
