@@ -8,6 +8,7 @@
 #include <BrowserEntries.h>
 #include <ComponentsBrowser.h>
 #include <DebugFlags.h>
+#include <GlobalVariables.h>
 #include <ListViewIcons.h>
 #include <MainWindowServices.h>
 #include <MeasurementLogText.h>
@@ -458,8 +459,14 @@ void PyxInterface::createDocksAndStatus()
     logDock_->resize(600, 80);
 
     statusBar()->setAutoFillBackground(true);
+    setWidgetPalette(statusBar(), colourByName("grey75"));
     statusField_ = new QTextEdit(statusBar());
     statusField_->setObjectName("twoLinedTextField");
+    statusField_->setAcceptRichText(true);
+    if (GlobalVariables* options = currentOptions())
+        setRichTextFontSize(statusField_, options->StatusAreaFontSize);
+    setWidgetPalette(statusField_, colourByName("grey75"));
+    setWidgetPalette(logText_, colourByName("grey75"));
     statusField_->setReadOnly(true);
     statusField_->setMinimumSize(100, 45);
     statusField_->setMaximumSize(32767, 45);

@@ -22,6 +22,7 @@
 #include <scan/ProgramHookInstallers.h>
 #include <scan/WZCImageCore.h>
 
+#include <QSurfaceFormat>
 #include <QThread>
 
 #include <cctype>
@@ -186,6 +187,17 @@ int vandrelMain(int argc, char** argv)
     window->restoreTask();
 
     registerGuiServices();
+    // Every GL window made later: double buffered, depth, RGBA with alpha, no stencil, no stereo.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setStencilBufferSize(0);
+    format.setStereo(false);
+    QSurfaceFormat::setDefaultFormat(format);
 
     // Told once: the user's options file did not parse and was kept aside.
     if (pyxFnc && !commands->options()->readError().empty()) {

@@ -5,10 +5,12 @@
 #include "VandrelMain.h"
 
 #include <MessageBox.h>
+#include <GlobalVariables.h>
 #include <PyxFunctionality.h>
 #include <RunLog.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -170,4 +172,32 @@ TEST_F(Startup, RunLogThroughALinkIsNotWritten)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("PyxRunB.log"), std::string::npos);
     EXPECT_EQ(readAll(QString::fromStdString(victim)), "keep");
+}
+
+TEST_F(Startup, MissingHomeFolderIsCreatedAndSaid)
+{
+    const std::string fresh = home.path().toStdString() + "/new-home";
+    setenv("HOME", fresh.c_str(), 1);
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first,
+              "Environment variable 'HOME' was set but the directory didn't exist.\nPyx Plastor has sucessfully created it!");
+    EXPECT_EQ(asked[0].second, 1);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(fresh)).isDir());
+    EXPECT_TRUE(windowWasUp);
+}
+
+TEST_F(Startup, HomeThatCannotBeMadeWarnsAndGoesOnAfterOk)
+{
+    const std::string impossible = home.path().toStdString() + "/no/such/parent";
+    setenv("HOME", impossible.c_str(), 1);
+    answers = {1, 1};
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0].second, 10);
+    EXPECT_NE(asked[0].first.find("Pyx Plastor tried to create " + impossible + " but failed!"), std::string::npos);
+    EXPECT_TRUE(windowWasUp);
+    EXPECT_FALSE(homeIsSet());
 }
