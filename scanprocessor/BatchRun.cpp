@@ -283,17 +283,17 @@ void ScanProcesserWidget::applyOverlapMask(WZCImage& image)
     const int W = image.getSizeX(), H = image.getSizeY();
     if (!overlapTestMask || overlapTestMask->getWidth() != W || overlapTestMask->getHeight() != H) {
         double start = 0, end = 0;
-        int columns = 0, rows = 0, n = 0;
-        image.getPanoramaExtent(true, start, end, columns, rows, n);
+        int startLine = 0, stopLine = 0, n = 0;
+        image.getAzimuthRange(true, start, end, startLine, stopLine, n);
         double overlap = image.getOverlap();
         if (overlap == -1.0)
-            overlap = 0.0;
+            overlap = double(n - stopLine);
         const double startDegrees = start * 57.29577951308232, endDegrees = end * 57.29577951308232;
         const double span = endDegrees - startDegrees;
         const double perTurn = span > 0 ? double(std::trunc(float(n / span * 360.0))) : double(n);
         overlapTestMask = std::make_unique<ImageMask>("testMask", 0, W, H, true, true);
         overlapTestMask->setAll(1);
-        buildOverlapMask(*overlapTestMask, float(perTurn), float(overlap), image.panoramaParameter > 0);
+        buildOverlapMask(*overlapTestMask, float(perTurn), float(overlap), image.oneSidedScan > 0);
     }
     processorlog::setProcessingStatus("Copying mask ... ");
     processorlog::resetProcessingProgress(H);

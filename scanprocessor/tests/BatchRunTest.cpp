@@ -201,3 +201,38 @@ TEST_F(BatchRun, HalfResolutionOfAnOldScanKeepsItsSizeAndHalvesItsPhoto)
     ASSERT_EQ(converted.loadFile(suite("out/raw.wzc"), 1, 24.0f), ScanRead);
     EXPECT_EQ(converted.getSizeX(), 8);
 }
+
+TEST_F(BatchRun, LargeScanGetsItsOverlapMaskBeforeTheUpdate)
+{
+    const int samples = 600, lines = 120;
+    WzsBuilder b;
+    for (auto [key, value] : std::vector<std::pair<int16_t, int32_t>>{
+             {1, 14}, {2, samples}, {3, 5}, {4, lines}, {7, 12}, {8, 0}, {21, samples}, {65, 1}, {73, samples}})
+        b.addInt(key, value);
+    b.addDouble(44, 360.0 / samples);
+    for (int n = 0; n < lines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < samples; ++j)
+            for (int v : {j == 5 ? 1 : 0, 5000 & 0xFF, 5000 >> 8, 7, 0})
+                records.push_back(uint8_t(v));
+        b.addDirectLine(n, 0, 300 * n, records);
+    }
+    ASSERT_TRUE(b.write(file("big.wzs")));
+    analyse({suite("big.wzs")});
+    uncheckAll();
+    BoxAnswerer boxes;
+    processorlog::openRunLog(file("run.log"));
+    window->processButton();
+    processorlog::closeRunLog();
+    WZCImage converted;
+    ASSERT_EQ(converted.loadFile(suite("out/big.wzc"), 0, 24.0f), ScanRead);
+    ASSERT_GT(converted.getSizeX(), 200);
+    ASSERT_GT(converted.getSizeY(), 200);
+    const std::string log = slurp(file("run.log"));
+    const size_t writing = log.find("Writing wzc ... \n"), creating = log.find("Creating mask ... \n"),
+                 copying = log.find("Copying mask ... \n");
+    ASSERT_NE(creating, std::string::npos) << log;
+    EXPECT_LT(writing, creating);
+    EXPECT_LT(creating, copying);
+    EXPECT_NE(copying, std::string::npos);
+}
