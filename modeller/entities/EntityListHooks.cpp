@@ -1,6 +1,7 @@
 // The shell's list views reach entities through its hook table; the
 // entities fill the part that is theirs.
 #include "Global3DEntity.h"
+#include "NodeCommands.h"
 #include "ObjectMenus.h"
 #include "ThreeDEntity.h"
 
@@ -31,6 +32,7 @@ int connectionStateOf(void* row)
 
 void installEntityListHooks()
 {
+    installNodeMenuActions();
     ListEntityHooks& hooks = listEntityHooks();
     hooks.getParentEntity = [](void* row) -> void* {
         ThreeDEntity* e = entityOf(row);

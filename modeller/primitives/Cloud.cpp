@@ -127,7 +127,11 @@ int Cloud::moveToCloudBasket(int)
         return 0;
     deleteTreeItem();
     reparent(basket, nullptr, nullptr);
-    return sumOverBranch(this, [basket](ThreeDEntity* e) { return e->createTreeItem(basket); });
+    if (hostNode != basket)
+        return 0;
+    sumOverBranch(this, [basket](ThreeDEntity* e) { return e->createTreeItem(basket); });
+    // Counted whether or not the Modelling Control shows tree items.
+    return 1;
 }
 
 int Cloud::moveUnusedToCloudBasket(int value)

@@ -1,0 +1,194 @@
+#include "NodeCommands.h"
+
+#include "EntityHost.h"
+#include "GenericGroupObjectL.h"
+#include "ObjectMenus.h"
+
+#include "modeller/model/ModelServices.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "core/TextFunctions.h"
+
+#include <cstdio>
+
+namespace {
+
+template <class F>
+int overObjects(RotVkNode* node, int recurse, F f)
+{
+    if (node == nullptr || node->isLocked())
+        return 0;
+    int sum = 0;
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        sum += f(e);
+    if (recurse)
+        for (int i = 0; i < node->getChildCount(); ++i)
+            sum += overObjects(node->getChildNode(i), recurse, f);
+    return sum;
+}
+
+bool reportClouds(int moved)
+{
+    if (moved < 1) {
+        showStatusMessage("No clouds to move to the Cloud Basket.");
+        return false;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d clouds moved to the Cloud Basket.", moved);
+    showStatusMessage(text);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+int showAllObjectsOfNode(RotVkNode* node, int recurse)
+{
+    return overObjects(node, recurse, [](ThreeDEntity* e) {
+        e->showBranch();
+        return 1;
+    });
+}
+int hideAllObjectsOfNode(RotVkNode* node, int recurse)
+{
+    return overObjects(node, recurse, [](ThreeDEntity* e) {
+        e->hideBranch();
+        return 1;
+    });
+}
+int enableAllObjectsOfNode(RotVkNode* node, int recurse)
+{
+    return overObjects(node, recurse, [](ThreeDEntity* e) {
+        e->enableBranch();
+        return 1;
+    });
+}
+int disableAllObjectsOfNode(RotVkNode* node, int recurse)
+{
+    return overObjects(node, recurse, [](ThreeDEntity* e) {
+        e->disableBranch();
+        return 1;
+    });
+}
+int moveAllCloudsOfNodeToBasket(RotVkNode* node)
+{
+    return reportClouds(overObjects(node, 0, [](ThreeDEntity* e) { return e->moveCloudsToBasket(0); })) ? 1 : 0;
+}
+int moveUnusedCloudsOfNodeToBasket(RotVkNode* node)
+{
+    return reportClouds(overObjects(node, 0, [](ThreeDEntity* e) { return e->moveUnusedCloudsToBasket(0); })) ? 1
+                                                                                                               : 0;
+}
+}
+
+PipeworkDetailsPrompt& pipeworkDetailsPrompt()
+{
+    static PipeworkDetailsPrompt prompt = nullptr;
+    return prompt;
+}
+
+CurrentTaskFunction& currentTaskFunction()
+{
+    static CurrentTaskFunction f = nullptr;
+    return f;
+}
+
+bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int kind, ThreeDEntity** made,
+                    const char* name)
+{
+    if (node == nullptr)
+        return false;
+    ThreeDEntity* parent = (parentGroup && parentGroup->getType() == ArCOMPOSITE_GROUP) ? parentGroup : nullptr;
+    threeDrawClass_c* w = node->getWindow();
+    if (ThreeDEntity* collection = windowGetActiveGroup(w, GcCOLLECTION)) {
+        parent = collection;
+    } else if (kind != 3 && currentTaskFunction()) {
+        const std::string task = currentTaskFunction()();
+        const int c = task == "Pipework" ? GcPIPEWORK : task == "Structure" ? GcSTRUCTURE
+                                                      : task == "Equipment" ? GcEQUIPMENT
+                                                                            : -1;
+        if (c > 0)
+            if (ThreeDEntity* active = windowGetActiveGroup(w, c))
+                parent = active->getParentEntity();
+    }
+    AttributeMap m;
+    std::string n;
+    if (kind == 0) {
+        if (name && *name)
+            m["Name"] = name;
+        PipeworkDetailsPrompt prompt = pipeworkDetailsPrompt();
+        if (prompt == nullptr || !prompt(m, node, !(name && *name)) || m.find("Name") == m.end())
+            return false;
+        n = m["Name"];
+        m.erase("Name");
+    } else if (kind >= 1 && kind <= 3) {
+        static const char* const words[] = {"", "Equipment", "Structure", "Collection"};
+        if (kind == 1)
+            m["Equipment"] = "Equipment";
+        if (kind == 2)
+            m["Structure"] = "Structure";
+        if (name && *name) {
+            n = name;
+        } else {
+            const std::string label = printfToBuffer("Enter New %s Name", words[kind]);
+            std::string answer;
+            if (!renameObjectPromptBox(n, label.c_str(), "New Group", answer))
+                return false;
+            n = answer;
+        }
+    } else {
+        return false;
+    }
+    auto* g = new GenericGroupObjectL(node, parent, 1, type, n.c_str(), GbGROUP);
+    if (!m.empty())
+        g->setAttributeMap(m);
+    if (made)
+        *made = g;
+    windowSetActiveGroup(w, kind + 1, g);
+    if (parent)
+        parent->getChildren().addTail(g);
+    else
+        node->getObjectList().addTail(g);
+    g->createTreeItem(node);
+    return true;
+}
+
+bool parseKeyValuePairs(const std::string& text, std::map<std::string, std::string>& out)
+{
+    for (const std::string& piece : splitStringEscaped(text, " ", '\\')) {
+        const std::vector<std::string> parts = splitStringEscaped(piece, "=", '\\');
+        if (parts.size() != 2)
+            return false;
+        out.emplace(parts[0], parts[1]);
+    }
+    return true;
+}
+
+void installNodeMenuActions()
+{
+    menuActionSlot(MeDISPLAY_OBJECTS) = [](ThreeDEntity* e, int, int position) {
+        RotVkNode* node = e->getHostNode();
+        switch (position) {
+        case 0: return showAllObjectsOfNode(node, 0);
+        case 1: return hideAllObjectsOfNode(node, 0);
+        case 2: return enableAllObjectsOfNode(node, 0);
+        case 3: return disableAllObjectsOfNode(node, 0);
+        default: return 0;
+        }
+    };
+    menuActionSlot(MeCLOUDS) = [](ThreeDEntity* e, int, int position) {
+        if (position == 0)
+            return moveAllCloudsOfNodeToBasket(e->getHostNode());
+        if (position == 1)
+            return moveUnusedCloudsOfNodeToBasket(e->getHostNode());
+        return 0;
+    };
+    menuActionSlot(MeCREATE_NEW_GROUP) = [](ThreeDEntity* e, int, int position) {
+        ThreeDEntity* made = nullptr;
+        return createNewGroup(e, getEntityTypeFromMenuIndex(position), e->getHostNode(), position, &made, "") ? 1
+                                                                                                             : 0;
+    };
+}
