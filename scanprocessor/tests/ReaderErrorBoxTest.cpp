@@ -1,4 +1,5 @@
 #include "ReaderErrorBox.h"
+#include "ProcessorTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,6 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "scanprocessor_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 struct SeenBox {
     QString title;
     QString text;
@@ -34,7 +26,7 @@ struct SeenBox {
 // the boxes that appeared, in order.
 std::vector<SeenBox> show(int code, const QString& press)
 {
-    application();
+    processorTestApplication();
     std::vector<SeenBox> seen;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
