@@ -298,22 +298,22 @@ protected:
     void refreshItemIcon(bool planMark);
 };
 
+// The members of a list, in order, as a vector (safe to walk while the list changes).
+std::vector<ThreeDEntity*> listElements(const List<ThreeDEntity>& list);
+
 // Runs f on the entity and on every member below it, depth first, parents
-// before their members; f answers a value that is summed.
+// before their members; f answers a value that is summed. The members are
+// taken before f runs, so f may move the entity or its members.
 template <class F>
 int sumOverBranch(ThreeDEntity* entity, F&& f)
 {
     if (entity == nullptr)
         return 0;
     int sum = f(entity);
-    List<ThreeDEntity>& members = entity->getChildren();
-    Node<ThreeDEntity>* n = members.head;
-    for (int i = 0; i < members.count && n != nullptr; ++i, n = n->next)
-        sum += sumOverBranch(n->element, f);
+    for (ThreeDEntity* member : listElements(entity->getChildren()))
+        sum += sumOverBranch(member, f);
     return sum;
 }
-// The members of a list, in order, as a vector (safe to walk while the list changes).
-std::vector<ThreeDEntity*> listElements(const List<ThreeDEntity>& list);
 
 // Whether candidate may become entity's new parent: null, or anything that
 // is neither the entity itself nor a member of it at any depth (a cycle

@@ -190,17 +190,22 @@ public:
         return ds;
     }
     // Free-standing copies of the links, as the history hands over the state before a roll.
+    // Made outside the history, so that no roll takes them back.
     ATTRIB_NODE_PTR& snapshot(const ATTRIB_NODE_PTR* a)
     {
         ATTRIB_NODE_PTR* copy = nullptr;
+        set_logging(FALSE);
         inBracket([&] { copy = ACIS_NEW ATTRIB_NODE_PTR(nullptr, a->node, a->objectType, a->getName(), a->parentEntity); });
+        set_logging(TRUE);
         return *copy;
     }
     GroupNode& snapshot(const GroupNode* g)
     {
         GroupNode* copy = nullptr;
+        set_logging(FALSE);
         api_make_group_node(g->getParent(), g->getParentEntity(), g->getGroupName(), g->getPositionInList(),
                             g->getType(), g->getBehaviour(), copy);
+        set_logging(TRUE);
         return *copy;
     }
     void roll(int n)
