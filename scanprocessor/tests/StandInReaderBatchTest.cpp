@@ -16,6 +16,7 @@
 #include "scan/BubbleStore.h"
 #include "scan/WZCImage.h"
 #include "scanexchange/ProcessingHooks.h"
+#include "scanexchange/ReaderLauncher.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace {
@@ -82,11 +84,16 @@ bool writeRxp(const std::string& path, uint32_t lines, uint32_t points)
     return w.finish();
 }
 
+// Placed at (-3, 4, 0.5): the transform as the library hands it over,
+// columns first.
 bool write3dd(const std::string& path, uint32_t lines, uint32_t points)
 {
     Riegl3ddStandInHeader h;
     h.lines = lines;
     h.pointsPerLine = points;
+    h.matrix[12] = -3;
+    h.matrix[13] = 4;
+    h.matrix[14] = 0.5;
     Riegl3ddStandInWriter w(path, h);
     for (uint32_t i = 0; i < lines; ++i)
         for (uint32_t j = 0; j < points; ++j) {
@@ -97,11 +104,15 @@ bool write3dd(const std::string& path, uint32_t lines, uint32_t points)
     return w.finish();
 }
 
+// Placed at (10, 20, 1): the transform rows first.
 bool writePtz(const std::string& path, uint32_t lines, uint32_t points)
 {
     PtzStandInHeader h;
     h.columns = lines;
     h.rows = points;
+    h.transform[3] = 10;
+    h.transform[7] = 20;
+    h.transform[11] = 1;
     PtzStandInWriter w(path, h);
     for (uint32_t i = 0; i < lines; ++i)
         for (uint32_t j = 0; j < points; ++j) {
@@ -205,14 +216,16 @@ TEST_F(StandInReaderBatch, EveryMakersScanIsDescribedConvertedAndGetsItsBubble)
         uint32_t lines, points;
         bool colour;
         uint64_t measured;
+        const char* registered;
+        double position[3];
     };
     // About as many lines a degree of azimuth as points a degree of
     // elevation, so that the converted scans keep every point. Seven points
     // of each PTZ line are not measured.
-    const Scan scans[] = {{"faro.fls", 1000, 300, true, 1000 * 300},
-                          {"rxp.rxp", 160, 60, false, 160 * 60},
-                          {"riegl.3dd", 120, 45, false, 120 * 45},
-                          {"leica.ptz", 200, 75, false, 200 * (75 - 7)}};
+    const Scan scans[] = {{"faro.fls", 1000, 300, true, 1000 * 300, "No", {0, 0, 0}},
+                          {"rxp.rxp", 160, 60, false, 160 * 60, "No", {0, 0, 0}},
+                          {"riegl.3dd", 120, 45, false, 120 * 45, "Yes", {-3, 4, 0.5}},
+                          {"leica.ptz", 200, 75, false, 200 * (75 - 7), "Yes", {10, 20, 1}}};
     ASSERT_TRUE(writeFaro(file(scans[0].name), scans[0].lines, scans[0].points, true));
     ASSERT_TRUE(writeRxp(file(scans[1].name), scans[1].lines, scans[1].points));
     ASSERT_TRUE(write3dd(file(scans[2].name), scans[2].lines, scans[2].points));
@@ -244,7 +257,7 @@ TEST_F(StandInReaderBatch, EveryMakersScanIsDescribedConvertedAndGetsItsBubble)
         ASSERT_NE(row, nullptr) << s.name;
         EXPECT_EQ(row->text(3).toStdString(), std::to_string(s.lines)) << s.name;
         EXPECT_EQ(row->text(4).toStdString(), std::to_string(s.points)) << s.name;
-        EXPECT_EQ(row->text(5).toStdString(), "No") << s.name;
+        EXPECT_EQ(row->text(5).toStdString(), s.registered) << s.name;
     }
     EXPECT_FALSE(boxes.saw("Error"));
 
@@ -264,14 +277,23 @@ TEST_F(StandInReaderBatch, EveryMakersScanIsDescribedConvertedAndGetsItsBubble)
     EXPECT_FALSE(boxes.saw("Error"));
     EXPECT_FALSE(boxes.saw("Extraction Failed"));
 
+    const std::string project = slurp(file("out/faro.pxr"));
+    EXPECT_NE(project.find("numViewpoints=\"5\">"), std::string::npos);
     for (const Scan& s : scans) {
         const std::string base = QFileInfo(s.name).completeBaseName().toStdString();
+        EXPECT_NE(project.find("Image:name = \"./" + base + ".wzc\""), std::string::npos) << s.name;
         SCOPED_TRACE(s.name);
         EXPECT_EQ(scanRow(window->filesList, s.name)->checkState(0), Qt::Checked);
         WZCImage converted;
         ASSERT_EQ(converted.loadFile(suite("out/" + base + ".wzc"), 0, 24.0f), ScanRead);
         EXPECT_GT(converted.getSizeX(), 0);
         EXPECT_GT(converted.getSizeY(), 0);
+        // The reader's pose is the converted scan's; its points stay in the
+        // scanner's own frame.
+        EXPECT_TRUE(converted.hasScannerPose());
+        EXPECT_NEAR(converted.getScannerPosition().x, s.position[0], 1e-6);
+        EXPECT_NEAR(converted.getScannerPosition().y, s.position[1], 1e-6);
+        EXPECT_NEAR(converted.getScannerPosition().z, s.position[2], 1e-6);
         uint64_t onSphere = 0, other = 0;
         for (int c = 0; c < converted.getSizeX(); ++c)
             for (int r = 0; r < converted.getSizeY(); ++r) {
@@ -315,5 +337,55 @@ TEST_F(StandInReaderBatch, EveryMakersScanIsDescribedConvertedAndGetsItsBubble)
         EXPECT_FALSE(pathExists(processorTempPath(base + ".xyz")));
         EXPECT_FALSE(pathExists(processorTempPath(base + ".JPG")));
     }
+    window->hide();
+}
+
+TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
+{
+    // Without the stand-in's magic the FARO layer refuses the file: calder
+    // describes it with 7 and converts it with 3.
+    {
+        std::ofstream maker(file("maker.fls"), std::ios::binary);
+        maker << std::string(4096, '\x5a');
+    }
+    ASSERT_TRUE(write3dd(file("good.3dd"), 120, 45));
+    QDir().mkpath(QString::fromStdString(file("out")));
+
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list",
+                  QByteArray::fromStdString("file://" + file("maker.fls") + "\r\nfile://" + file("good.3dd") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(ScanProcesserWidget::readClipboardScanList());
+    window->pasteInScans();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+    std::vector<std::string> errors;
+    for (const BoxAnswerer::Seen& seen : boxes.seen)
+        if (seen.title == "Error")
+            errors.push_back(seen.text);
+    EXPECT_EQ(errors, std::vector<std::string>{readerErrorMessage(7)});
+    EXPECT_EQ(scanRow(window->filesList, "good.3dd")->text(3).toStdString(), "120");
+
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    window->buttonGo->click();
+    EXPECT_EQ(window->buttonGo->text(), "Reset");
+    errors.clear();
+    for (const BoxAnswerer::Seen& seen : boxes.seen)
+        if (seen.title == "Error")
+            errors.push_back(seen.text);
+    EXPECT_EQ(errors, (std::vector<std::string>{readerErrorMessage(7), readerErrorMessage(3)}));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.wzc"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.int"))));
+    WZCImage converted;
+    EXPECT_EQ(converted.loadFile(suite("out/good.wzc"), 0, 24.0f), ScanRead);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/good.int"))));
+    EXPECT_EQ(window->progressLabel->text().toStdString(),
+              "Conversion Finished with some errors. Please see error log in TEMP directory for details.");
+    const std::string project = slurp(file("out/maker.pxr"));
+    EXPECT_NE(project.find("Image:name = \"./good.wzc\""), std::string::npos);
+    EXPECT_EQ(project.find("maker.wzc"), std::string::npos);
     window->hide();
 }
