@@ -58,10 +58,31 @@ QPixmap warningPicture()
     return pixmap;
 }
 
+ModalFilterHooks filterHooks;
+
+void openFilters(bool modal)
+{
+    if (modal && filterHooks.suspend)
+        filterHooks.suspend();
+    if (filterHooks.allowEvents)
+        filterHooks.allowEvents(true);
+}
+
+void addReceivers(MessageBox* box)
+{
+    if (!filterHooks.addReceiver)
+        return;
+    filterHooks.addReceiver(box);
+    for (QObject* child : box->findChildren<QObject*>())
+        filterHooks.addReceiver(child);
+}
+
 unsigned runBox(MessageBox* box, bool modal, bool processFirst)
 {
     box->adjustSize();
     if (!modal) {
+        if (filterHooks.allowEvents)
+            filterHooks.allowEvents(false);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();
@@ -70,8 +91,12 @@ unsigned runBox(MessageBox* box, bool modal, bool processFirst)
     if (processFirst)
         QCoreApplication::processEvents();
     box->exec();
+    if (filterHooks.allowEvents)
+        filterHooks.allowEvents(false);
     const unsigned answer = static_cast<unsigned>(box->answer());
     delete box;
+    if (filterHooks.resume)
+        filterHooks.resume();
     return answer;
 }
 
@@ -304,14 +329,20 @@ MessageBox* buildMessageBoxWithButtons(const std::string& text, const std::strin
     return box;
 }
 
+ModalFilterHooks& modalFilterHooks() { return filterHooks; }
+
 unsigned showMessageBox(const std::string& text, int kind, bool modal)
 {
-    return runBox(buildMessageBox(text, kind), modal, true);
+    openFilters(modal);
+    MessageBox* box = buildMessageBox(text, kind);
+    addReceivers(box);
+    return runBox(box, modal, true);
 }
 
 unsigned showMessageBoxWithButtons(const std::string& text, const std::string& label1, const std::string& label2,
                                    const std::string& label3, int kind, bool modal)
 {
+    openFilters(modal);
     // A progress box never covers a question.
     hideCurrentProgressBox();
     return runBox(buildMessageBoxWithButtons(text, label1, label2, label3, kind), modal, false);

@@ -57,6 +57,17 @@ private:
     bool hasEscape_ = false;
 };
 
+// The modal input filters of the views, which swallow input during an
+// interactive pick: a box lets input through while it is up. The views
+// install these; unset, a box needs nothing of them.
+struct ModalFilterHooks {
+    void (*suspend)() = nullptr;             // every filter lets input through
+    void (*resume)() = nullptr;
+    void (*allowEvents)(bool on) = nullptr;  // raises or lowers the pass-through count
+    void (*addReceiver)(QObject* object) = nullptr;
+};
+ModalFilterHooks& modalFilterHooks();
+
 // Replaces the box's icon by a 24 x 24 picture (cut or extended, not scaled).
 void setMessageBoxPicture(QMessageBox* box, const QPixmap& picture);
 // Builds the box of a kind (exposed for tests): the caption, icon, buttons,

@@ -304,3 +304,37 @@ TEST_F(Progress, SplashPictureAndClicks)
     QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(0, 0));
     EXPECT_TRUE(splash.clicked);
 }
+
+namespace {
+int suspends = 0, resumes = 0, passThrough = 0, receivers = 0;
+}  // namespace
+
+TEST_F(Progress, BoxesLetInputThroughTheModalFiltersAndRestoreThem)
+{
+    ModalFilterHooks& hooks = modalFilterHooks();
+    const ModalFilterHooks saved = hooks;
+    suspends = resumes = passThrough = receivers = 0;
+    hooks.suspend = [] { ++suspends; };
+    hooks.resume = [] { ++resumes; };
+    hooks.allowEvents = [](bool on) { passThrough += on ? 1 : -1; };
+    hooks.addReceiver = [](QObject*) { ++receivers; };
+    int passDuring = 0;
+    answerNextBox([&](MessageBox* box) {
+        passDuring = passThrough;
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(showMessageBox("q", 2, true), 1u);
+    EXPECT_EQ(passDuring, 1);
+    EXPECT_GT(receivers, 1);
+    answerNextBox([](MessageBox* box) { box->button(QMessageBox::No)->click(); });
+    EXPECT_EQ(showMessageBoxWithButtons("q", "Yes", "No", "", 2, true), 0u);
+    // Not waiting: answered 1 at once, the box stays up on its own.
+    EXPECT_EQ(showMessageBox("note", 1, false), 1u);
+    EXPECT_EQ(suspends, 2);
+    EXPECT_EQ(resumes, 2);
+    EXPECT_EQ(passThrough, 0);
+    hooks = saved;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<MessageBox*>(w))
+            w->close();
+}
