@@ -27,6 +27,14 @@ constexpr const char* equivalentsFileName = "stpEquivalents.xml";
 // Put between a folder and a file name by the exports.
 constexpr const char* exportPathSeparator = "\\";
 
+// A folder and a file name with one separator between them.
+std::string joinExportPath(const std::string& dir, const std::string& name)
+{
+    if (dir.empty() || dir.back() == '\\' || dir.back() == '/')
+        return dir + name;
+    return dir + exportPathSeparator + name;
+}
+
 std::string defaultDialog(const std::string& directory, const std::string& proposed)
 {
     QFileDialog dialog(nullptr, QStringLiteral("Intelligent Export"), nativeQPath(directory),
@@ -242,7 +250,7 @@ void intelligentExport(ThreeDEntity* entity)
     exportFileStem() = entity->getName() ? entity->getName() : "";
     IntelligentExportDialog dialog = intelligentExportDialog();
     const std::string selected =
-        dialog ? dialog(dir, dir + exportPathSeparator + exportFileStem() + ".stp") : std::string();
+        dialog ? dialog(dir, joinExportPath(dir, exportFileStem() + ".stp")) : std::string();
     if (selected.empty())
         return;
     StepWriter& writer = stepWriter();
@@ -250,7 +258,7 @@ void intelligentExport(ThreeDEntity* entity)
         return;
     bool complete = false;
     try {
-        const std::string eq = dir + exportPathSeparator + equivalentsFileName;
+        const std::string eq = joinExportPath(dir, equivalentsFileName);
         StepEquivalents& table = stepEquivalents();
         table.clear();
         if (fileExists(eq))
