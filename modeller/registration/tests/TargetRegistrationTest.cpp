@@ -112,6 +112,21 @@ TEST(RegisterImageByTargets, FourPairsAreFullyConstrained)
     expectMotion(engine, m, 1e-5);
 }
 
+TEST(RegisterImageByTargets, RightTriangleTurnedAboutZIsRecoveredExactly)
+{
+    const Motion m = aboutZ(90, {10, 20, 1});
+    TargetTable reference, scan;
+    makeMaps({{"A", {10, 20, 1}}, {"B", {10, 24, 1}}, {"C", {7, 20, 1}}}, m, reference, scan);
+    RegistrationResult engine, second;
+    int count = -1;
+    registerImageByTargets(engine, second, reference, scan, count, up);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(engine.status, 1);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NEAR(engine.rotation[2], std::numbers::pi / 2, 1e-9);
+    expectMotion(engine, m, 1e-9);
+}
+
 TEST(RegisterImageByTargets, UnflaggedScanTargetNeverPairs)
 {
     const Motion m = aboutZ(40, {1, 2, 3});
