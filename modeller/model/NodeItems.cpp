@@ -374,7 +374,10 @@ void installNodeListHooks()
     hooks.getNodeItem = [](void* node) -> void* {
         return node != nullptr ? static_cast<RotVkNode*>(node)->getBrowserItem() : nullptr;
     };
-    hooks.forgetNodeItem = [](void* node, void*) { rvkForgetItem(static_cast<RotVkNode*>(node)); };
+    hooks.forgetNodeItem = [](void* node, void* item) {
+        auto* n = static_cast<RotVkNode*>(node);
+        if (n != nullptr && static_cast<void*>(n->getBrowserItem()) == item) rvkForgetItem(n);
+    };
     hooks.setNodeVisibility = [](void* node, bool on) { rvkSetVisibility(static_cast<RotVkNode*>(node), on ? 1 : 0); };
     hooks.activateNodeInWindow = [](void* node) { rvkViewFromNode(static_cast<RotVkNode*>(node)); };
     hooks.goToViewpoint = [](void* node) { rvkMoveToViewpoint(static_cast<RotVkNode*>(node)); };

@@ -204,7 +204,10 @@ TEST_F(NodeItemsTest, ListHooksReachNodes)
     hooks.activateNodeInWindow(v);
     EXPECT_EQ(w->getViewingNode(), v);
     EXPECT_FALSE(hooks.isScanLoaded(v));
+    // A row that goes first tells its node.
     hooks.forgetNodeItem(v, nullptr);
+    EXPECT_NE(v->getBrowserItem(), nullptr);
+    delete v->getBrowserItem();
     EXPECT_EQ(v->getBrowserItem(), nullptr);
     EXPECT_EQ(rvkGetLevel(nullptr), -1);
     EXPECT_EQ(rvkIsViewpoint(v), 1);
