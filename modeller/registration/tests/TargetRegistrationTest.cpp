@@ -452,3 +452,53 @@ TEST(InconsistentTargetNames, PairsThatAgreeWithNoOtherPair)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RegisterViewpointByTargets, OddInputsNeverRegisterNonsense)
+{
+    // Seeded maps with repeated places, zero and non-finite coordinates, zero
+    // normals and names of the auxiliary pairs: no crash, defined statuses,
+    // and whatever is registered has a finite motion.
+    std::mt19937 rng(99);
+    const float odd[] = {0.0f, 1.0f, -1.0f, 1e-7f, 1e7f, std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+    const char* names[] = {"A", "B", "false1", "false2", "false3", "false10", "C"};
+    std::uniform_int_distribution<int> pick(0, 6);
+    std::uniform_int_distribution<int> size(0, 5);
+    answer = 1;
+    for (int run = 0; run < 2000; ++run) {
+        TargetTable reference, scan;
+        for (TargetTable* table : {&reference, &scan}) {
+            const int n = size(rng);
+            for (int i = 0; i < n; ++i) {
+                const std::string name = names[pick(rng)];
+                TargetPos t = makeTarget(name, Eigen::Vector3d::Zero(), pick(rng) != 0, pick(rng) == 0 ? 126 : 0);
+                t.position = FloatVector(odd[pick(rng)], odd[pick(rng)], odd[pick(rng)]);
+                if (pick(rng) < 3) {
+                    t.hasOrientation = 1;
+                    t.orientation = FloatVector(odd[pick(rng)], odd[pick(rng)], odd[pick(rng)]);
+                }
+                table->emplace(name, t);
+            }
+        }
+        RegistrationResult engine, second;
+        int count = -1;
+        const FloatVector scanUp(odd[pick(rng)], odd[pick(rng)], odd[pick(rng)]);
+        if (run % 2)
+            registerImageByTargets(engine, second, reference, scan, count, scanUp);
+        else
+            registerViewpointByTargets(engine, second, scan, reference, run % 4 ? &scan : nullptr, count, scanUp,
+                                       run % 3 == 0);
+        ASSERT_GE(count, 0) << "run " << run;
+        ASSERT_TRUE(engine.status == 0 || engine.status == 1) << "run " << run;
+        ASSERT_TRUE(second.status == 0 || second.status == 1) << "run " << run;
+        if (engine.status == 1) {
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_TRUE(std::isfinite(engine.rotation[i]) && std::isfinite(engine.translation[i])) << run;
+            }
+        }
+    }
+}
+
+} // namespace
