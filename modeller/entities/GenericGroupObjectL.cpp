@@ -769,8 +769,11 @@ int GenericGroupObjectL::relinkToNode(GroupNode* otherState, RotVkNode* node)
     if (groupEntity == nullptr)
         return 0;
     ENTITY* current = groupEntity->getParentEntity();
-    if (otherState && otherState->getParentEntity() == current && current != nullptr)
+    // Same parent, and for a top-level one the same node: nothing moved.
+    if (otherState && otherState->getParentEntity() == current && (current != nullptr || node == hostNode)) {
+        refreshMatrixCache();
         return 0;
+    }
     deleteTreeItem();
     ThreeDEntity* newParent = current ? hostFindObjectForEntity(node, current) : nullptr;
     if (!isAcceptableNewParentOf(this, newParent))
