@@ -3,6 +3,8 @@
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
+#include "GroupAttributes.h"
+#include "SpecSizeTable.h"
 #include "ObjectMenus.h"
 
 #include "modeller/shell/BrowserEntries.h"
@@ -24,6 +26,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -46,17 +49,6 @@ bool reported(const outcome& r, int line)
 }
 
 ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
-
-std::string escapeCommas(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == ',' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 void removeFromHolder(ThreeDEntity* e)
 {
@@ -368,40 +360,9 @@ int GenericGroupObjectL::getGroupCategory()
 
 std::string GenericGroupObjectL::getKeyword() const { return "GROUP"; }
 
-void GenericGroupObjectL::setAttributeMap(const AttributeMap& map)
-{
-    if (groupEntity == nullptr)
-        return;
-    std::string text;
-    for (const auto& [key, value] : map)
-        text += escapeCommas(key) + "," + escapeCommas(value) + ",";
-    if (text.size() > static_cast<std::size_t>(ATTRIB_KEY_STRING::maxText)) {
-        // Cutting would lose the last entries and leave a broken pair.
-        entityMessage("The group's attributes are too long to be stored; they were not changed.", 0);
-        return;
-    }
-    bracket(
-        [&] {
-            if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(groupEntity))
-                api_key_string_set_text(text.c_str(), ks);
-            else
-                ACIS_NEW ATTRIB_KEY_STRING(groupEntity, text.c_str(), nullptr);
-        },
-        __LINE__);
-}
+void GenericGroupObjectL::setAttributeMap(const AttributeMap& map) { storeGroupAttributes(*this, map); }
 
-AttributeMap GenericGroupObjectL::getAttributeMap()
-{
-    AttributeMap map;
-    if (ATTRIB_KEY_STRING* ks = groupEntity ? findKeyStringAttrib(groupEntity) : nullptr) {
-        const std::vector<std::string> pieces = splitStringEscaped(ks->getText(), ",", '\\');
-        for (std::size_t k = 0; 2 * k + 1 < pieces.size(); ++k)
-            map.emplace(pieces[2 * k], pieces[2 * k + 1]);
-    }
-    if (map.find("Name") == map.end())
-        map.emplace("Name", getName() ? getName() : "");
-    return map;
-}
+AttributeMap GenericGroupObjectL::getAttributeMap() { return readGroupAttributes(*this); }
 
 std::string GenericGroupObjectL::getAttribute(const std::string& key)
 {
@@ -410,7 +371,27 @@ std::string GenericGroupObjectL::getAttribute(const std::string& key)
     return it == map.end() ? std::string() : it->second;
 }
 
-bool GenericGroupObjectL::isPipework() { return getGroupCategory() == GcPIPEWORK; }
+bool GenericGroupObjectL::isPipework() { return groupHasPipeDiameter(*this); }
+
+int GenericGroupObjectL::getCsvPrintout(int show)
+{
+    double G[16];
+    getGroupMatrix(G, false);
+    char row[160];
+    std::snprintf(row, sizeof row, "Position,130,%.4f %.4f %.4f,", G[12], G[13], G[14]);
+    groupCsvPrintout(*this, show != 0, row);
+    return 0;
+}
+
+bool GenericGroupObjectL::getProperties(AttributeMap& map, std::string&, std::string&)
+{
+    return addGroupRating(*this, map);
+}
+
+double GenericGroupObjectL::getInsulationThickness() { return groupInsulationThickness(*this); }
+double GenericGroupObjectL::getGasketThickness() { return groupGasketThickness(*this); }
+void GenericGroupObjectL::initialiseAttributes() { initialiseGroupAttributes(*this); }
+void GenericGroupObjectL::propagateSpecification() { propagateGroupSpecification(*this); }
 
 void GenericGroupObjectL::enable()
 {

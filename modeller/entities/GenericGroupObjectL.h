@@ -71,6 +71,12 @@ public:
     int getBoundingBox(Vector& max, Vector& min, int flag) override;
     bool getGroupMatrix(double out[16], bool rotationOnly) override;
     std::string getAttribute(const std::string& key) override;
+    int getCsvPrintout(int show) override;
+    bool getProperties(AttributeMap& map, std::string& name, std::string& description) override;
+    double getInsulationThickness() override;
+    double getGasketThickness() override;
+    void initialiseAttributes() override;
+    void propagateSpecification() override;
 
     // ---- added after the entity interface --------------------------------------
     virtual int relinkToNode(GroupNode* otherState, RotVkNode* node);    // 128
