@@ -9,3 +9,12 @@ ImageNode::~ImageNode() = default;
 int ImageNode::getNodeKind() const { return kindScanNode; }
 
 void ImageNode::postLoad() {}
+
+ImageNode* ImageNode::copyNode(RotVkNode* viewpoint)
+{
+    if (viewpoint == nullptr || viewpoint->getLevel() != 1) return nullptr;
+    auto* copy = new ImageNode(viewpoint->getWindow(), viewpoint, "ImageNode");
+    *static_cast<RotVkNode*>(copy) = *this;
+    copy->scanFileExists = scanFileExists;
+    return copy;
+}

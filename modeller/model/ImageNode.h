@@ -22,6 +22,8 @@ public:
     void setScanExists(bool on) { scanFileExists = on ? 1 : 0; }
     // The step after a model load rebuilt the node.
     void postLoad();
+    // A copy of this scan node (name, state, transform, objects) under a viewpoint.
+    ImageNode* copyNode(RotVkNode* viewpoint);
 
 protected:
     unsigned char loaded = 0;

@@ -15,6 +15,7 @@
 
 #include "kernel/Topology.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,8 @@ void RotVkNode::initialise()
 RotVkNode::~RotVkNode()
 {
     rvkTrace("RotVkNode::~RotVkNode ", static_cast<const void*>(this), "; level = ", level);
+    std::vector<RotVkNode*>& clipboard = nodeClipboard();
+    clipboard.erase(std::remove(clipboard.begin(), clipboard.end(), this), clipboard.end());
     if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
     deleteObjectsOfList();
     removeFromModCntrl();

@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class AcisNode;
 class ATTRIB_CONNECT;
@@ -281,6 +282,26 @@ public:
     void mergeSameNamedGroups();
     void removeDuplicateChildren();
 
+    // ---- editing --------------------------------------------------------------------
+    void copyToClipboard();
+    void cutToClipboard();
+    // Pastes every clipboard node onto this node (cut: moved, copy: copied).
+    int pasteNode();
+    // Copies this node and its descendants under target: a viewpoint onto a
+    // world view, a scan node onto a viewpoint; null for another pair.
+    RotVkNode* copySubGraph(RotVkNode* target);
+    // A viewpoint (without children) copied under a world view.
+    RotVkNode* copyNode(RotVkNode* worldView);
+    // World view: a new viewpoint "Survey" (made unique); viewpoint: an
+    // empty scan node "ImageNode %d"; null otherwise (the active-scan and
+    // survey-file forms need the scan and survey readers).
+    RotVkNode* addNode(bool activeScan);
+    // World view: quantity empty viewpoints named base-1, base-2 ... skipping
+    // names in use, each not registered; notes one state per viewpoint.
+    int createEmptyViewpoints(const char* base, int quantity);
+    void findNodesByItemKind(std::vector<RotVkNode*>& out, int kind);
+    void getLoadedSiblingScans(std::vector<RotVkNode*>& out);
+
     // ---- targets --------------------------------------------------------------------
     TargetMap& getTargets() { return targets; }
 
@@ -373,6 +394,11 @@ List<ThreeDEntity>* copyObjectList(List<ThreeDEntity>* target, List<ThreeDEntity
                                    int copy, int flag);
 // Null or world view: nothing; else clears and deletes the node.
 void rvkDelete(RotVkNode* node);
+
+// The node clipboard, shared by every window: the nodes copied or cut, in
+// order (not owned), and whether the last fill was a cut.
+std::vector<RotVkNode*>& nodeClipboard();
+bool& clipboardIsCut();
 
 // Removes the cache entry that maps to the object (objects call it as they end).
 void forgetCachedObject(ThreeDEntity* object);
