@@ -9,12 +9,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+
+#include <unistd.h>
 
 const char* const readerExtensions[] = {"fls", "ptz", "3dd", "rxp", "e57", "Unknown"};
 const char* const readerPrograms[] = {"calder.exe",        "..\\bin\\elvetta.exe",
@@ -33,10 +36,10 @@ std::string lowerCopy(std::string text)
     return text;
 }
 
-// The absolute path of a table entry on this system.
-QString readerProgramPath(const std::string& entry)
+// The absolute path of a table entry on this system, as file-system bytes.
+std::string readerProgramPath(const std::string& entry)
 {
-    return nativeQPath(programDirectory() + nativeReaderProgram(entry));
+    return programDirectory() + nativeReaderProgram(entry);
 }
 
 // As atoi, but a number beyond int is clamped rather than undefined.
@@ -92,7 +95,7 @@ std::string readerProgramForFile(const std::string& scanPath)
 }
 
 ExeLauncher::ExeLauncher(const QString& program, QObject* parent)
-    : QObject(parent), program_(program), process_(new QProcess)
+    : QObject(parent), program_(QFile::encodeName(program).toStdString()), process_(new QProcess)
 {
     connect(process_, &QProcess::finished, this, &ExeLauncher::processComplete);
     connect(process_, &QProcess::errorOccurred, this, &ExeLauncher::processError);
@@ -110,15 +113,45 @@ ExeLauncher::~ExeLauncher()
     delete process_;
 }
 
+void ExeLauncher::setProgram(const QString& program)
+{
+    program_ = QFile::encodeName(program).toStdString();
+}
+
 void ExeLauncher::launch(const QStringList& arguments)
 {
-    if (program_.isEmpty())
+    std::vector<std::string> native;
+    for (const QString& argument : arguments)
+        native.push_back(QFile::encodeName(argument).toStdString());
+    launchNative(native);
+}
+
+void ExeLauncher::launchNative(const std::vector<std::string>& arguments)
+{
+    if (program_.empty())
         return;
     output_.clear();
     finished_ = false;
     killed_ = false;
     result_ = 0;
-    process_->start(program_, arguments, QIODevice::ReadWrite);
+    nativeArguments_.assign(1, program_);
+    nativeArguments_.insert(nativeArguments_.end(), arguments.begin(), arguments.end());
+    argumentVector_.clear();
+    for (std::string& argument : nativeArguments_)
+        argumentVector_.push_back(argument.data());
+    argumentVector_.push_back(nullptr);
+    QStringList shown;
+    for (const std::string& argument : arguments)
+        shown << QFile::decodeName(QByteArray::fromStdString(argument));
+    // Qt has set up the child's channels and would now exec the program
+    // with its re-encoded names; the child execs the exact bytes instead.
+    // Should that fail, Qt's own exec fails the same way and reports it. A
+    // bare program name is left to Qt, which looks it up on the path.
+    if (program_.find('/') != std::string::npos)
+        process_->setChildProcessModifier([this] { ::execv(argumentVector_[0], argumentVector_.data()); });
+    else
+        process_->setChildProcessModifier({});
+    process_->start(QFile::decodeName(QByteArray::fromStdString(program_)), shown, QIODevice::ReadWrite);
 }
 
 void ExeLauncher::kill()
@@ -165,16 +198,17 @@ int lastProgressPercent(const QString& output)
 
 int runReaderProgram(const std::string& scan, const std::string& grid, bool colour)
 {
-    QStringList arguments{"-i", nativeQPath(scan), "-o", nativeQPath(grid)};
+    std::vector<std::string> arguments{"-i", nativePath(scan), "-o", nativePath(grid)};
     if (colour)
-        arguments << "-c";
+        arguments.push_back("-c");
     const std::string entry = readerProgramForFile(scan);
     if (entry.empty())
         return 7;
-    ExeLauncher launcher(readerProgramPath(entry));
+    ExeLauncher launcher;
+    launcher.setProgramPath(readerProgramPath(entry));
     resetProcessingProgress(100);
     setProcessingStatus("Interpreting 3rd Party Scan");
-    launcher.launch(arguments);
+    launcher.launchNative(arguments);
     waitForReader(launcher, [&] { setReaderProgress(lastProgressPercent(launcher.output())); });
     setReaderProgress(lastProgressPercent(launcher.output()));
     return launcher.exitCode();
@@ -187,8 +221,9 @@ int queryReaderScanInfo(const std::string& scan, int* sizeX, int* sizeY, bool* r
     const std::string entry = readerProgramForFile(scan);
     if (entry.empty())
         return 7;
-    ExeLauncher launcher(readerProgramPath(entry));
-    launcher.launch({"-i", nativeQPath(scan), "-d"});
+    ExeLauncher launcher;
+    launcher.setProgramPath(readerProgramPath(entry));
+    launcher.launchNative({"-i", nativePath(scan), "-d"});
     waitForReader(launcher, [] {});
     const int result = launcher.exitCode();
     if (result == 0) {

@@ -37,10 +37,16 @@ public:
     explicit ExeLauncher(const QString& program = QString(), QObject* parent = nullptr);
     ~ExeLauncher() override;
 
-    void setProgram(const QString& program) { program_ = program; }
+    void setProgram(const QString& program);
+    // The program as file-system bytes.
+    void setProgramPath(const std::string& path) { program_ = path; }
     // Nothing when no program is set. No shell is involved: each argument
     // reaches the program as given.
     void launch(const QStringList& arguments);
+    // The same with the arguments as file-system bytes. Qt would hand them
+    // to the program re-encoded as UTF-8, which changes a file name that is
+    // not UTF-8; these reach it byte for byte.
+    void launchNative(const std::vector<std::string>& arguments);
     bool isFinished() const { return finished_; }
     int exitCode() const { return result_; }
     QString output() const { return output_; }
@@ -54,7 +60,11 @@ public slots:
     void readFromStandardOutput();
 
 private:
-    QString program_;
+    std::string program_;
+    // The program's argument vector, ready before the child is made: the
+    // child only calls exec on it.
+    std::vector<std::string> nativeArguments_;
+    std::vector<char*> argumentVector_;
     QString output_;
     bool finished_ = false;
     bool killed_ = false;

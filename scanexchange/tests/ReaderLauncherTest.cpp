@@ -144,6 +144,36 @@ TEST_F(Launcher, AConversionPassesItsArgumentsAsGivenAndShowsTheLastPercentage)
     EXPECT_EQ(args, (std::vector<std::string>{"-i", scan, "-o", dir.file("out.xyz"), "-c"}));
 }
 
+TEST_F(Launcher, NamesThatAreNoUtf8ReachTheReaderByteForByte)
+{
+    // The program's own folder, the scan and the grid all named in Latin-1.
+    ASSERT_EQ(::mkdir(dir.file("pr\xF6g").c_str(), 0755), 0);
+    setProgramDirectory(dir.file("pr\xF6g"));
+    reader("pr\xF6g/calder", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n"
+                              "printf '4\\n7\\n1\\n'");
+    const std::string scan = dir.file("caf\xE9.fls"), grid = dir.file("caf\xE9.xyz");
+    auto arguments = [&] {
+        std::ifstream in(dir.file("pr\xF6g/args.txt"));
+        std::vector<std::string> args;
+        for (std::string line; std::getline(in, line);)
+            args.push_back(line);
+        return args;
+    };
+    EXPECT_EQ(runReaderProgram(scan, grid, true), 0);
+    EXPECT_EQ(arguments(), (std::vector<std::string>{"-i", scan, "-o", grid, "-c"}));
+    int x = 0, y = 0;
+    bool registered = true;
+    EXPECT_EQ(queryReaderScanInfo(scan, &x, &y, &registered), 0);
+    EXPECT_EQ(arguments(), (std::vector<std::string>{"-i", scan, "-d"}));
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 7);
+    EXPECT_FALSE(registered);
+
+    // A program that is not there still fails to start.
+    EXPECT_EQ(::unlink(dir.file("pr\xF6g/calder").c_str()), 0);
+    EXPECT_EQ(runReaderProgram(scan, grid, false), 4);
+}
+
 TEST_F(Launcher, ExitCodesComeBackAndAMissingOrUnknownReaderIsFourOrSeven)
 {
     struct Case { const char* scan; const char* script; const char* body; int result; };
