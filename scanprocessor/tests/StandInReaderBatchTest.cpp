@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 
@@ -201,6 +202,9 @@ protected:
         imageGenerationHooks() = savedHooks;
         setProgramDirectory(savedProgramDirectory);
         ProcessorWindowTest::TearDown();
+        // Qt cannot name files whose names are not UTF-8; removed by bytes.
+        std::error_code error;
+        std::filesystem::remove_all(root, error);
     }
 
     std::string savedProgramDirectory;
@@ -387,5 +391,34 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     const std::string project = slurp(file("out/maker.pxr"));
     EXPECT_NE(project.find("Image:name = \"./good.wzc\""), std::string::npos);
     EXPECT_EQ(project.find("maker.wzc"), std::string::npos);
+    window->hide();
+}
+
+TEST_F(StandInReaderBatch, AScanNamedInBytesThatAreNoUtf8IsDescribedAndConverted)
+{
+    // A Latin-1 name, pasted percent-encoded as file managers do.
+    ASSERT_TRUE(write3dd(file("caf\xE9.3dd"), 120, 45));
+    QDir().mkpath(QString::fromStdString(file("out")));
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", QByteArray::fromStdString("file://" + file("caf%E9.3dd") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(ScanProcesserWidget::readClipboardScanList());
+    window->pasteInScans();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 1);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(3).toStdString(), "120");
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(4).toStdString(), "45");
+
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    window->buttonGo->click();
+    EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
+    EXPECT_FALSE(boxes.saw("Error"));
+    WZCImage converted;
+    EXPECT_EQ(converted.loadFile(suite("out/caf\xE9.wzc"), 0, 24.0f), ScanRead);
+    EXPECT_TRUE(pathExists(file("out/caf\xE9.int")));
+    EXPECT_FALSE(pathExists(processorTempPath("caf\xE9.xyz")));
     window->hide();
 }
