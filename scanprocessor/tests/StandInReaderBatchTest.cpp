@@ -422,3 +422,37 @@ TEST_F(StandInReaderBatch, AScanNamedInBytesThatAreNoUtf8IsDescribedAndConverted
     EXPECT_FALSE(pathExists(processorTempPath("caf\xE9.xyz")));
     window->hide();
 }
+
+TEST_F(StandInReaderBatch, WithoutColourExtractionTheColouredScanGetsItsGreyBubble)
+{
+    ASSERT_TRUE(writeFaro(file("faro.fls"), 1000, 300, true));
+    QDir().mkpath(QString::fromStdString(file("out")));
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", QByteArray::fromStdString("file://" + file("faro.fls") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(ScanProcesserWidget::readClipboardScanList());
+    window->pasteInScans();
+
+    QTreeWidgetItem* colour = taskRow(window->actionsList, "Extract Colour (If Available)");
+    ASSERT_NE(colour, nullptr);
+    colour->setCheckState(0, Qt::Unchecked);
+    window->slotClicked(colour, 0);
+    EXPECT_FALSE(extractColourWanted);
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    window->buttonGo->click();
+    EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
+
+    WZCImage converted;
+    EXPECT_EQ(converted.loadFile(suite("out/faro.wzc"), 0, 24.0f), ScanRead);
+    const BubbleColours bubble = bubbleColours(file("out/faro.int"));
+    ASSERT_TRUE(bubble.opened);
+    EXPECT_EQ(bubble.mode, 0);
+    EXPECT_EQ(bubble.coloured, 0u);
+    EXPECT_FALSE(pathExists(file("out/Enhanced_Bubbles/faro.int")));
+    EXPECT_FALSE(pathExists(file("out/faro.jpg")));
+    window->hide();
+}
