@@ -84,6 +84,8 @@ public:
     virtual int setHostNode(RotVkNode* node);                            // 130
 
     GroupNode* getGroupEntity() const { return groupEntity; }
+    // Forgets the group node without touching the kernel (the history took it away).
+    void releaseGroupEntity() { groupEntity = nullptr; }
     int getListPosition() const { return listPosition; }
     void applyGroupTransform(const SPAtransf& t);
     // False when the kernel refused the move (the group keeps its place).

@@ -170,20 +170,25 @@ void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
     ATTRIB_NODE_PTR* current = findNodePtrAttrib(body);
     if (current == nullptr || earlier == nullptr)
         return;
-    if (earlier->node != current->node || earlier->getParentEntity() != current->getParentEntity()) {
+    // Compared with where the object is now (not with the earlier attribute),
+    // so that several changes of one state, or a second look, move it once.
+    ENTITY* actualParent = parentEntity ? parentEntity->getAcisEntity() : nullptr;
+    if (current->node != acisNodeOf(hostNode) || current->getParentEntity() != actualParent) {
         RotVkNode* node = hostNode ? windowFindNode(hostWindow(hostNode), current->node) : nullptr;
         ThreeDEntity* parentObject =
             (node && current->getParentEntity()) ? hostFindObjectForEntity(node, current->getParentEntity()) : nullptr;
-        if (earlier->getParentEntity() != current->getParentEntity() || current->getParentEntity() == nullptr) {
+        if (!isAcceptableNewParentOf(this, parentObject))
+            parentObject = nullptr;
+        if (current->getParentEntity() != actualParent) {
             deleteTreeItem();
-            if (earlier->getParentEntity() && parentEntity)
+            if (parentEntity)
                 parentEntity->getChildren().removeElement(this);
             else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
                 l->removeElement(this);
             parentEntity = parentObject;
-            if (current->getParentEntity() && parentObject)
+            if (parentObject)
                 parentObject->getChildren().addTail(this);
-            else if (List<ThreeDEntity>* l = hostObjectList(node))
+            else if (List<ThreeDEntity>* l = hostObjectList(node ? node : hostNode))
                 l->addTail(this);
             if (node)
                 sumOverBranch(this, [node](ThreeDEntity* e) {
@@ -194,12 +199,16 @@ void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
             hostNode = node;
         }
     }
-    if (earlier->objectType != current->objectType)
+    if (earlier->objectType != current->objectType || fitType != current->objectType)
         fitType = current->objectType;
     const char* now = current->getName();
     const char* mine = getName();
-    if ((now ? std::string(now) : std::string()) != (mine ? std::string(mine) : std::string()))
-        setName(now);
+    if ((now ? std::string(now) : std::string()) != (mine ? std::string(mine) : std::string())) {
+        // The attribute holds the name already: no kernel write while following it.
+        storeName(now);
+        if (treeItem)
+            treeItem->setTranslatedText(0, QString::fromUtf8(now ? now : ""));
+    }
     refreshTransformCache();
 }
 

@@ -136,6 +136,13 @@ public:
     void copyInto(Global3DEntity* target);
     void replaceBody(BODY* newBody, bool carryPlacement);
     void deleteBody();
+    // Forgets the body without touching the kernel (the history took it away).
+    BODY* releaseBody()
+    {
+        BODY* b = body;
+        body = nullptr;
+        return b;
+    }
     // The text of the body's key string; null when it has none.
     const char* getKeyStringText() const;
 

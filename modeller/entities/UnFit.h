@@ -55,6 +55,8 @@ public:
     virtual int reservedGroupQuery();                                    // 129
 
     GroupNode* getGroupEntity() const { return groupEntity; }
+    // Forgets the group node without touching the kernel (the history took it away).
+    void releaseGroupEntity() { groupEntity = nullptr; }
     int getListPosition() const { return listPosition; }
 
 private:

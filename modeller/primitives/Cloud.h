@@ -38,6 +38,8 @@ public:
 
     void setSelected(bool on) { selected = on; }
     GroupNode* getGroupEntity() const { return groupEntity; }
+    // Forgets the group node without touching the kernel (the history took it away).
+    void releaseGroupEntity() { groupEntity = nullptr; }
 
 private:
     GroupNode* groupEntity = nullptr;

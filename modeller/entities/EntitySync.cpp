@@ -1,0 +1,211 @@
+#include "EntitySync.h"
+
+#include "EntityHost.h"
+#include "GenericGroupObjectL.h"
+#include "Global3DEntity.h"
+#include "UnFit.h"
+
+#include "modeller/model/RotVkNode.h"
+#include "modeller/primitives/Cloud.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/GroupNode.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "kernel/History.h"
+#include "kernel/Topology.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+void collectNodes(RotVkNode* node, std::vector<RotVkNode*>& out)
+{
+    if (node == nullptr)
+        return;
+    out.push_back(node);
+    for (int i = 0; i < node->getChildCount(); ++i)
+        collectNodes(node->getChildNode(i), out);
+}
+
+ThreeDEntity* findInBranch(ThreeDEntity* entity, const ENTITY* e)
+{
+    if (entity->findByAcisEntity(e) == entity)
+        return entity;
+    for (ThreeDEntity* member : listElements(entity->getChildren()))
+        if (ThreeDEntity* hit = findInBranch(member, e))
+            return hit;
+    return nullptr;
+}
+
+// The entity of any node of the window whose kernel entity is e.
+ThreeDEntity* findAnywhere(const std::vector<RotVkNode*>& nodes, const ENTITY* e)
+{
+    if (e == nullptr)
+        return nullptr;
+    for (RotVkNode* n : nodes)
+        for (ThreeDEntity* top : listElements(n->getObjectList()))
+            if (ThreeDEntity* hit = findInBranch(top, e))
+                return hit;
+    return nullptr;
+}
+
+void releaseKernelEntities(ThreeDEntity* e)
+{
+    if (auto* o = dynamic_cast<Global3DEntity*>(e))
+        o->releaseBody();
+    else if (auto* g = dynamic_cast<GenericGroupObjectL*>(e))
+        g->releaseGroupEntity();
+    else if (auto* u = dynamic_cast<UnFit*>(e))
+        u->releaseGroupEntity();
+    else if (auto* c = dynamic_cast<Cloud*>(e))
+        c->releaseGroupEntity();
+}
+
+void removeFromHolder(ThreeDEntity* e)
+{
+    if (ThreeDEntity* p = e->getParentEntity())
+        p->getChildren().removeElement(e);
+    else if (List<ThreeDEntity>* l = hostObjectList(e->getHostNode()))
+        l->removeElement(e);
+}
+
+ThreeDEntity* entityForGroupNode(GroupNode* g, RotVkNode* node)
+{
+    switch (g->getBehaviour()) {
+    case GbCLOUD:
+        return new Cloud(g, node);
+    case GbUNFIT:
+        return new UnFit(g, node);
+    default:
+        return new GenericGroupObjectL(g, node);
+    }
+}
+
+}  // namespace
+
+void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
+{
+    if (window == nullptr || rolled == nullptr || window->getRootNode() == nullptr)
+        return;
+    std::vector<std::pair<ATTRIB_NODE_PTR*, const ATTRIB_NODE_PTR*>> pointers;
+    std::vector<std::pair<GroupNode*, GroupNode*>> groups;
+    std::vector<ENTITY*> cameBack;
+    std::set<const ENTITY*> gone;
+    for (BULLETIN_BOARD* board = rolled->bb(); board != nullptr; board = board->next()) {
+        for (BULLETIN* b = board->start_b(); b != nullptr; b = b->next()) {
+            ENTITY* now = b->new_entity_ptr();
+            ENTITY* before = b->old_entity_ptr();
+            switch (b->type()) {
+            case CHANGE_BULLETIN:
+                if (is_ATTRIB_NODE_PTR(now))
+                    pointers.emplace_back(static_cast<ATTRIB_NODE_PTR*>(now),
+                                          static_cast<const ATTRIB_NODE_PTR*>(before));
+                else if (isGroupNode(now))
+                    groups.emplace_back(static_cast<GroupNode*>(now), static_cast<GroupNode*>(before));
+                break;
+            case CREATE_BULLETIN:
+                if (isGroupNode(now) || (now && is_BODY(now)))
+                    cameBack.push_back(now);
+                break;
+            case DELETE_BULLETIN:
+                if (isGroupNode(before) || (before && is_BODY(before)))
+                    gone.insert(before);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    std::vector<RotVkNode*> nodes;
+    collectNodes(window->getRootNode(), nodes);
+
+    // Entities whose kernel entities went: their members that stay move up,
+    // then they are dropped without a kernel call.
+    for (const ENTITY* e : gone) {
+        ThreeDEntity* entity = findAnywhere(nodes, e);
+        if (entity == nullptr)
+            continue;
+        for (ThreeDEntity* member : listElements(entity->getChildren())) {
+            if (gone.count(member->getAcisEntity()))
+                continue;
+            entity->getChildren().removeElement(member);
+            member->setParentEntity(nullptr);
+            if (List<ThreeDEntity>* l = hostObjectList(member->getHostNode()))
+                l->addTail(member);
+        }
+        sumOverBranch(entity, [](ThreeDEntity* x) {
+            releaseKernelEntities(x);
+            return 0;
+        });
+        removeFromHolder(entity);
+        entity->deleteTreeItem();
+        delete entity;
+    }
+    // Kernel entities that came back: their entities are made again, parents first.
+    bool progress = true;
+    while (progress) {
+        progress = false;
+        for (ENTITY*& e : cameBack) {
+            if (e == nullptr || findAnywhere(nodes, e) != nullptr) {
+                e = nullptr;
+                continue;
+            }
+            ENTITY* nodeEntity = nullptr;
+            ENTITY* parentEntity = nullptr;
+            if (isGroupNode(e)) {
+                nodeEntity = static_cast<GroupNode*>(e)->getParent();
+                parentEntity = static_cast<GroupNode*>(e)->getParentEntity();
+            } else if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(e)) {
+                nodeEntity = a->node;
+                parentEntity = a->getParentEntity();
+            }
+            RotVkNode* node = window->findNode(nodeEntity);
+            if (node == nullptr)
+                node = window->getRootNode();
+            ThreeDEntity* parent = parentEntity ? findAnywhere(nodes, parentEntity) : nullptr;
+            if (parentEntity && parent == nullptr)
+                continue;  // its parent comes back later in this walk
+            if (isGroupNode(e)) {
+                ThreeDEntity* made = entityForGroupNode(static_cast<GroupNode*>(e), node);
+                made->setParentEntity(parent);
+                if (parent)
+                    parent->getChildren().addTail(made);
+                else
+                    node->getObjectList().addTail(made);
+                made->createTreeItem(node);
+            } else {
+                createObjectForNodeBody(node, static_cast<BODY*>(e), parent);
+            }
+            e = nullptr;
+            progress = true;
+        }
+    }
+    // Objects follow their node pointers; groups relink to their group nodes.
+    std::set<const ENTITY*> synced;
+    for (auto [current, earlier] : pointers) {
+        if (!synced.insert(current).second)
+            continue;
+        ENTITY* body = current->entity();
+        ThreeDEntity* entity = findAnywhere(nodes, body);
+        if (auto* object = dynamic_cast<Global3DEntity*>(entity)) {
+            object->syncWithNodePointer(earlier);
+            object->deleteDisplayLists();
+        }
+    }
+    for (auto [current, earlier] : groups) {
+        if (!synced.insert(current).second)
+            continue;
+        ThreeDEntity* entity = findAnywhere(nodes, current);
+        RotVkNode* node = window->findNode(current->getParent());
+        if (node == nullptr && entity)
+            node = entity->getHostNode();
+        if (auto* g = dynamic_cast<GenericGroupObjectL*>(entity))
+            g->relinkToNode(earlier, node);
+        else if (auto* u = dynamic_cast<UnFit*>(entity))
+            u->relinkToNode(earlier, node);
+    }
+}
+
+void installEntitySync() { threeDrawClass_c::objectSyncHook() = syncEntitiesWithKernel; }
