@@ -7,8 +7,10 @@
 #include "modeller/shell/MainWindowServices.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +98,25 @@ TEST(GroupAttributeText, OlderTextsReadAsBefore)
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseGroupAttributeText(c.text), c.expected) << c.text;
+}
+
+// The kept inputs of the group attribute fuzz target read, compose and read
+// back to the same map.
+TEST(GroupAttributeText, FuzzCorpusReadsBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path corpus = fs::path(TEST_DATA_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "group_attributes";
+    ASSERT_TRUE(fs::is_directory(corpus));
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        const AttributeMap map = parseGroupAttributeText(readFile(entry.path().string()));
+        EXPECT_EQ(parseGroupAttributeText(composeGroupAttributeText(map)), map) << entry.path();
+        if (entry.path().filename() == "seed-escaped") {
+            EXPECT_EQ(map, (AttributeMap{{"Serv", "Steam, low pressure"}, {"Doc", "C:\\dir\\"}, {"Z", "z"}}));
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST_F(GroupAttributes, StoredAndReadBackWithTheNameSupplied)
