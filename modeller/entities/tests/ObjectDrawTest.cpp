@@ -1,0 +1,158 @@
+// Objects and groups drawn from their display lists in a legacy GL context
+// (X display needed): the lines are read back in feedback mode.
+
+#include "EntityFixture.h"
+
+#include "modeller/entities/GenericGroupObjectL.h"
+
+#include "tests/support/OffscreenGlContext.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+
+namespace {
+
+class ObjectDraw : public EntityTest {
+public:
+    static void SetUpTestSuite() { ready = OffscreenGlContext::open("model_tests"); }
+    static void TearDownTestSuite()
+    {
+        OffscreenGlContext::close();
+        ready = false;
+    }
+    void SetUp() override
+    {
+        EntityTest::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        if (!ready)
+            GTEST_SKIP() << "no GL context";
+    }
+
+    struct Line {
+        double x0, y0, x1, y1;
+        float r, g, b;
+    };
+
+    // Runs draw in feedback mode over the square [-4, 4]^2 drawn 800 pixels wide.
+    template <class F>
+    static std::vector<Line> feedbackLines(F draw)
+    {
+        glViewport(0, 0, 800, 800);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-4, 4, -4, 4, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        std::vector<GLfloat> buffer(8192);
+        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        draw();
+        const GLint n = glRenderMode(GL_RENDER);
+        std::vector<Line> lines;
+        auto model = [](float w) { return w / 100.0 - 4.0; };
+        for (GLint i = 0; i + 14 <= n;) {
+            const float token = buffer[size_t(i++)];
+            if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN)
+                break;
+            lines.push_back({model(buffer[size_t(i)]), model(buffer[size_t(i + 1)]), model(buffer[size_t(i + 7)]),
+                             model(buffer[size_t(i + 8)]), buffer[size_t(i + 3)], buffer[size_t(i + 4)],
+                             buffer[size_t(i + 5)]});
+            i += 14;
+        }
+        return lines;
+    }
+
+    // A list of one white line from (0, 0) to (1, 0).
+    static int unitLineList()
+    {
+        const GLuint id = glGenLists(1);
+        glNewList(id, GL_COMPILE);
+        glColor3f(1, 1, 1);
+        glBegin(GL_LINES);
+        glVertex3d(0, 0, 0);
+        glVertex3d(1, 0, 0);
+        glEnd();
+        glEndList();
+        return static_cast<int>(id);
+    }
+
+    static inline bool ready = false;
+};
+
+TEST_F(ObjectDraw, PipesAreScaledByTheirLengthAndPlacedByTheirBody)
+{
+    PlainObject pipe(makeCube(), nullptr, ArPIPE);
+    pipe.setFacetListId(unitLineList());
+    pipe.applyTransform(translate_transf(SPAvector(0, 1, 0)));
+    pipe.setLength(2.0f);
+    std::vector<Line> lines = feedbackLines([&] { pipe.drawGeometry(0); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].x0, 0.0, 0.02);
+    EXPECT_NEAR(lines[0].x1, 2.0, 0.02);
+    EXPECT_NEAR(lines[0].y0, 1.0, 0.02);
+    // Length 0: unscaled; a negative id draws the list it names.
+    pipe.setLength(0.0f);
+    pipe.setFacetListId(-pipe.getFacetListId());
+    lines = feedbackLines([&] { pipe.drawGeometry(0); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].x1, 1.0, 0.02);
+    glDeleteLists(static_cast<GLuint>(-pipe.getFacetListId()), 1);
+    pipe.setFacetListId(0);
+    EXPECT_TRUE(feedbackLines([&] { pipe.drawGeometry(0); }).empty());
+}
+
+TEST_F(ObjectDraw, WireBodiesGetAWireList)
+{
+    PlainObject wire(makeWireBody(), nullptr, ArUNKNOWN);
+    wire.setFacetListId(static_cast<int>(glGenLists(1)));
+    wire.compileWireList();
+    std::vector<Line> lines = feedbackLines([&] { wire.drawGeometry(0); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NEAR(lines[0].x0, 0.0, 0.02);
+    EXPECT_NEAR(lines[0].x1, 1.0, 0.02);
+    EXPECT_FLOAT_EQ(lines[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(lines[0].g, 0.0f);
+    wire.setHighlighted(1);
+    wire.compileWireList();
+    lines = feedbackLines([&] { wire.drawGeometry(0); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FLOAT_EQ(lines[0].g, 1.0f);  // yellow when highlighted
+    glDeleteLists(static_cast<GLuint>(wire.getFacetListId()), 1);
+}
+
+// An object whose own drawing is its faceted list (the full drawing is the object classes').
+class DrawnObject : public PlainObject {
+public:
+    using PlainObject::PlainObject;
+    int drawSelf() override
+    {
+        drawGeometry(0);
+        return 1;
+    }
+};
+
+TEST_F(ObjectDraw, GroupsDrawTheirMembersInTheirPlacement)
+{
+    GenericGroupObjectL group(nullptr, nullptr, 0, ArCOMPOSITE_GROUP, "G", GbGROUP);
+    group.rotateTranslate(Vector(), Vector(0.5, -1, 0));
+    auto* member = new DrawnObject(makeCube(), nullptr, ArCONE);
+    member->setParentEntity(&group);
+    group.getChildren().addTail(member);
+    const int id = unitLineList();
+    member->setFacetListId(id);
+    std::vector<Line> lines = feedbackLines([&] { group.draw(); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].x0, 0.5, 0.02);
+    EXPECT_NEAR(lines[0].x1, 1.5, 0.02);
+    EXPECT_NEAR(lines[0].y0, -1.0, 0.02);
+    // A hidden group draws nothing.
+    group.deselect();
+    EXPECT_EQ(group.drawSelf(), 0);
+    EXPECT_TRUE(feedbackLines([&] { group.draw(); }).empty());
+    glDeleteLists(static_cast<GLuint>(id), 1);
+    member->setFacetListId(0);
+}
+
+}  // namespace
