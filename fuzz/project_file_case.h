@@ -4,7 +4,9 @@
 //
 // Byte 0 picks the form: even, the rest is a text kernel file; odd, a binary
 // one. A restored list is rebuilt into a model window (named entries, nodes,
-// bodies through a small object class, group nodes, lost objects), the tree's
+// bodies through the object factory, group nodes, lost objects), every
+// object parses its key string, lists its connectors and computes its frames,
+// every group reads its attributes and placement, the tree's
 // entities are gathered and saved again, and the window is closed. Every
 // input must end in a status: no crash, hang or leak.
 
@@ -15,6 +17,8 @@
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "modeller/solids/AcisNode.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/model/ModelServices.h"
@@ -86,15 +90,45 @@ inline ThreeDEntity* newGroup(RotVkNode*, int fitType, const char* text)
 
 inline int quietMessage(const char*, int) { return 1; }
 
+// What the rebuilt entities read from the file: key strings, connectors,
+// frames, group attributes and placements.
+inline int exerciseEntity(ThreeDEntity* e)
+{
+    SPAtransf toWorld = ThreeDEntity::getTransfToWorld(e, e->getHostNode(), true);
+    (void)toWorld;
+    if (auto* object = dynamic_cast<Global3DEntity*>(e)) {
+        object->parseKeyValues();
+        object->getManipulatorSize();
+        std::string text;
+        bool prefixed = false;
+        float size = 0;
+        object->getKeyString("cn", text, prefixed);
+        object->getKeyNominalSize("sz", size, prefixed);
+        object->countFreeConnectors();
+        object->isMostlyConnected();
+        for (ATTRIB_CONNECT* c : object->connectorList()) {
+            Vector p, d;
+            object->getConnectorPositionWorld(p, c);
+            object->getConnectorDirectionWorld(d, c);
+            object->getOtherConnector(c, true);
+        }
+        object->refreshTransformCache();
+    } else if (auto* group = dynamic_cast<GenericGroupObjectL*>(e)) {
+        group->getAttributeMap();
+        group->getGroupCategory();
+        double m[16];
+        group->getGroupMatrix(m, false);
+    }
+    return 1;
+}
+
 inline void setUp()
 {
     CipherKey key{};
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i * 13 + 7);
     selectCipherKeyTable(0);
     setCipherKey(key, 0);
-    bodyObjectFactory() = bodyFactory;
-    groupObjectFactory() = groupFactory;
-    newGroupFactory() = newGroup;
+    restoreDefaultFactories();
     componentTypeFromNameHook() = [](const char* typeName) { return typeName[0] == '\0' ? 0 : 1; };
     setMessageCallback(quietMessage);
 }
@@ -119,6 +153,11 @@ inline int readAndRebuild(const std::uint8_t* data, std::size_t size)
             window.getRootNode()->buildFromAcisList(reader.getEntities(), nullptr);
             modelTree::loadNaming = 0;
             window.getRootNode()->collectLostObjects();
+            std::vector<RotVkNode*> nodes{window.getRootNode()};
+            for (std::size_t i = 0; i < nodes.size(); ++i)
+                for (int c = 0; c < nodes[i]->getChildCount(); ++c) nodes.push_back(nodes[i]->getChildNode(c));
+            for (RotVkNode* node : nodes)
+                for (ThreeDEntity* top : listElements(node->getObjectList())) sumOverBranch(top, exerciseEntity);
             ENTITY_LIST save;
             window.getRootNode()->collectSaveEntities(save, 0);
             std::string out;
