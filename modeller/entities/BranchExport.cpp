@@ -177,12 +177,15 @@ std::string branchFileStem(const char* name)
     for (char& c : stem)
         if (c == ' ')
             c = '_';
+    // Made safe before the cut, so a leading dot becomes "_" rather than
+    // leaving nothing of the name.
+    stem = safeFileStem(stem);
     const std::size_t cut = stem.find_first_of(" ,.*;!?");
     if (cut != std::string::npos)
         stem.resize(cut);
     if (stem.size() > 256)
         stem.resize(256);
-    return safeFileStem(stem);
+    return stem;
 }
 
 const char* pathTail(const char* path)

@@ -42,7 +42,7 @@ int exportBranchBodies(ThreeDEntity* entity, const char* directory, double scale
 // Null stays null (the answer points into path).
 const char* pathTail(const char* path);
 
-// The file stem of an entity name: blanks made "_", cut at the first of
-// " ,.*;!?", at most 256 characters, then made safe as a file name
-// (separators and ":" made "_"). Empty when nothing is left.
+// The file stem of an entity name: blanks made "_", made safe as a file
+// name (separators, ":" and leading dots made "_"), cut at the first of
+// " ,.*;!?", at most 256 characters. Empty when nothing is left.
 std::string branchFileStem(const char* name);

@@ -101,7 +101,8 @@ TEST(BranchFileStem, NamesSteerNoPath)
     };
     const Case cases[] = {
         {"two words, third", "two_words"}, {"Pipe?1", "Pipe"},     {"a/b", "a_b"},     {"sub\\file", "sub_file"},
-        {"C:x", "C_x"},                    {"../up", ""},          {".hidden", ""},    {"", ""},
+        {"C:x", "C_x"},                    {"../up", "___up"},     {".hidden", "_hidden"}, {"", ""},
+        {"..\\..", "___"},               {"*", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(branchFileStem(c.name), c.stem) << c.name;
@@ -141,7 +142,7 @@ TEST_F(BranchExport, AnExistingNameIsNeverWrittenThrough)
 
 TEST_F(BranchExport, ANamelessBranchGetsAFreshTemporaryName)
 {
-    GenericGroupObjectL* g = addGroup("../..");
+    GenericGroupObjectL* g = addGroup("*star");
     addMember(g);
     exportBranchBodies(g, target().c_str(), 1.0);
     const QStringList written = files();
