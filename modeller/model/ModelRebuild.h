@@ -48,3 +48,8 @@ void replaceKeyString(ENTITY* entity, const char* text);
 // (the component side installs it); null for an unknown code.
 using ComponentTypeName = const char* (*)(int typeCode);
 ComponentTypeName& componentTypeNameHook();
+
+// The length-units question of an import: the factor bodies are scaled by
+// (1.0 when cancelled or when no dialog is installed).
+using LengthUnitsQuestion = double (*)(double start);
+LengthUnitsQuestion& lengthUnitsQuestionHook();

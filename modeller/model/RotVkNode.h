@@ -281,6 +281,16 @@ public:
     ThreeDEntity* getReferenceGroup();
     void mergeSameNamedGroups();
     void removeDuplicateChildren();
+    // World view: asks for a model file ("Import Model") and imports it.
+    void importSatFile();
+    // World view: reads the file read-only and rebuilds it into this tree
+    // with the stored names; a failed read shows its status text and
+    // changes nothing. The reader's status.
+    int importSatFilePath(const std::string& path);
+    // World view: the bodies in a new viewpoint "Viewpoint" with a scan node
+    // "Imported_Model" and a group named groupName (or "imported"), scaled
+    // by the length-units factor.
+    RotVkNode* importModelEntities(ENTITY_LIST& list, const char* groupName);
 
     // ---- editing --------------------------------------------------------------------
     void copyToClipboard();

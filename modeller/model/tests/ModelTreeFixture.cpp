@@ -2,9 +2,20 @@
 
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/shell/RunLog.h"
+
+#include <QApplication>
 #include "modeller/solids/GroupNode.h"
 
 int TestObject::destroyed = 0;
+
+QApplication* testApplication()
+{
+    static int argc = 1;
+    static char name[] = "model_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) return new QApplication(argc, argv);
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 TestObject::TestObject(const char* text, int type, BODY* b, EntityKind kind) : body(b)
 {
@@ -79,6 +90,8 @@ void ModelTreeTest::TearDown()
 {
     restoreDefaultFactories();
     componentTypeFromNameHook() = nullptr;
+    componentTypeNameHook() = nullptr;
+    lengthUnitsQuestionHook() = nullptr;
     claimedBodies().clear();
     connectedBodies().clear();
     setMessageCallback(nullptr);

@@ -58,6 +58,11 @@ public:
     static int destroyed;
 };
 
+class QApplication;
+// The process's widget application, made when there is none yet; null when
+// another kind of application object runs already.
+QApplication* testApplication();
+
 // A block body with a node-pointer attribute of the fit type.
 BODY* makeTaggedBody(int fitType, const char* name, ENTITY* nodeEntity = nullptr);
 

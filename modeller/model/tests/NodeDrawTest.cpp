@@ -14,7 +14,12 @@
 namespace {
 class NodeDraw : public ModelTreeTest {
 protected:
-    static void SetUpTestSuite() { ready = OffscreenGlContext::open("model_tests"); }
+    static void SetUpTestSuite()
+    {
+        // A widget application serves the widget tests of this program as well.
+        if (std::getenv("DISPLAY")) testApplication();
+        ready = OffscreenGlContext::open("model_tests");
+    }
     static void TearDownTestSuite()
     {
         OffscreenGlContext::close();

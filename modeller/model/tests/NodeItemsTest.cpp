@@ -11,22 +11,12 @@
 #include <memory>
 
 namespace {
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "model_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
-    return *app;
-}
-
 class NodeItemsTest : public ModelTreeTest {
 protected:
     void SetUp() override
     {
         ModelTreeTest::SetUp();
-        application();
+        if (testApplication() == nullptr) GTEST_SKIP() << "no widget application in this process";
         list = std::make_unique<GenericListView>(nullptr, nullptr, 0, nullptr, "model page");
     }
     void TearDown() override

@@ -8,6 +8,9 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
 
+#include "kernel/Construction.h"
+#include "kernel/Topology.h"
+
 #include "core/StringCipher.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/KernelFile.h"
@@ -490,4 +493,55 @@ TEST_F(ProjectFileTest, WindowSavesReplacesAndRelocksItsFile)
     EXPECT_FALSE(window.saveModelFile(file("no such folder/x.sat")));
     SatFileReader third;
     EXPECT_EQ(third.read(path.c_str(), false), SatLocked);
+}
+
+TEST_F(ProjectFileTest, ImportAddsTheFilesTreeWithItsStoredNames)
+{
+    const std::string path = file("other.sat");
+    {
+        threeDrawMulti_c source;
+        buildModel(source);
+        saveModel(source, path, {});
+    }
+    threeDrawMulti_c window;
+    addViewpoint(window, "Station 1");
+    RotVkNode* world = window.getRootNode();
+    EXPECT_EQ(world->importSatFilePath(path), SatRead);
+    // Survey and Station 1 came twice: the copies without children are deleted.
+    std::vector<std::string> names;
+    for (int i = 0; i < world->getChildCount(); ++i) names.push_back(world->getChildNode(i)->getName());
+    EXPECT_EQ(names, (std::vector<std::string>{"CloudBasket", "Clipboard", "Survey", "Station 1"}));
+    EXPECT_EQ(world->getChildNode(3)->getChildCount(), 1);
+    EXPECT_TRUE(window.isModified());
+    EXPECT_EQ(world->importSatFilePath(file("missing.sat")), SatCannotOpen);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("Cannot open file!"), 0));
+    EXPECT_EQ(world->getChildCount(), 4);
+}
+
+TEST_F(ProjectFileTest, ForeignBodiesGoIntoAnImportedGroup)
+{
+    lengthUnitsQuestionHook() = [](double) { return 1000.0; };
+    threeDrawMulti_c window;
+    BODY* tagged = makeTaggedBody(7, "p");
+    BODY* plain = nullptr;
+    ASSERT_TRUE(api_make_cuboid(1, 1, 1, plain).ok());
+    ENTITY_LIST list;
+    list.add(tagged);
+    list.add(plain);
+    RotVkNode* viewpoint = window.getRootNode()->importModelEntities(list, nullptr);
+    lengthUnitsQuestionHook() = nullptr;
+    ASSERT_NE(viewpoint, nullptr);
+    EXPECT_STREQ(viewpoint->getName(), "Viewpoint");
+    ASSERT_EQ(viewpoint->getChildCount(), 1);
+    RotVkNode* scan = viewpoint->getChildNode(0);
+    EXPECT_STREQ(scan->getName(), "Imported_Model");
+    ASSERT_EQ(scan->getObjectList().count, 1);
+    ThreeDEntity* group = scan->getObjectList().head->element;
+    EXPECT_STREQ(group->getName(), "imported");
+    ASSERT_EQ(group->getChildren().count, 2);
+    EXPECT_EQ(group->getChildren().head->element->getType(), 7);
+    EXPECT_EQ(group->getChildren().tail->element->getType(), 1);
+    ASSERT_NE(plain->transform(), nullptr);
+    EXPECT_DOUBLE_EQ(plain->transform()->transform().scaling(), 1000.0);
 }
