@@ -1,12 +1,24 @@
 #include "PyxCommandObject.h"
 
+#include "ModelWindowEntries.h"
+#include "PlanViewPromptBox.h"
+#include "PyxInterface.h"
+#include "StandardsTablesPromptBox.h"
 #include "ViewServices.h"
+#include "VxWorkSpace.h"
+
+#include <BubbleViewerCommands.h>
+#include <GlobalOptionsPromptBox.h>
+#include <ScanWindowCommands.h>
+#include <SingleTargetRegistration.h>
 
 #include <DebugFlags.h>
 #include <GlobalVariables.h>
+#include <ProgressMeter.h>
 #include <RunLog.h>
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -134,136 +146,171 @@ bool findParameterValue(const std::map<std::string, std::string>& map, const std
     return false;
 }
 
-// Commands of the active 3D, 2D scan or bubble window: the trace line, then
-// the window's command entry; no such window is open yet.
-#define PYX_WINDOW_HANDLER(name)                                                   \
-    int PyxCommandObject::name(unionType, int, int, int)                           \
+// Commands of the active 3D, 2D scan or bubble window and of dialogs: the
+// trace line (under the name the command has in the trace, which a few
+// commands share), then the command's entry. Code B is the repeat flag of
+// the tools that repeat until cancelled.
+#define PYX_COMMAND_HANDLER(name, trace, ...)                                      \
+    int PyxCommandObject::name(unionType value, int codeB, int codeC, int codeD)   \
     {                                                                              \
-        traceHandler(#name);                                                       \
+        (void)value, (void)codeB, (void)codeC, (void)codeD;                        \
+        traceHandler(trace);                                                       \
+        __VA_ARGS__;                                                               \
         return 0;                                                                  \
     }
-PYX_WINDOW_HANDLER(saveModel)
-PYX_WINDOW_HANDLER(editUndo)
-PYX_WINDOW_HANDLER(editRedo)
-PYX_WINDOW_HANDLER(editDeleteObject)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeBend)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeCone)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeDished)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeFlange)
-PYX_WINDOW_HANDLER(editDeleteObjectTypePipe)
-PYX_WINDOW_HANDLER(editDeleteObjectTypePlane)
-PYX_WINDOW_HANDLER(editDeleteObjectTypePoint)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeSection)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeSphere)
-PYX_WINDOW_HANDLER(editDeleteObjectTypeMesh)
-PYX_WINDOW_HANDLER(editExtendManually)
-PYX_WINDOW_HANDLER(editExtendToPlane)
-PYX_WINDOW_HANDLER(viewModellingControl)
-PYX_WINDOW_HANDLER(viewStandardFitting)
-PYX_WINDOW_HANDLER(toolsCaptureCloudInside3)
-PYX_WINDOW_HANDLER(toolsCaptureCloudInside)
-PYX_WINDOW_HANDLER(toolsCaptureCloudOutside)
-PYX_WINDOW_HANDLER(toolsFlyingRotation)
-PYX_WINDOW_HANDLER(toolsFlyingTranslation)
-PYX_WINDOW_HANDLER(toolsFlyingSelectRotation)
-PYX_WINDOW_HANDLER(toolsFlyingViewpointRotation)
-PYX_WINDOW_HANDLER(toolsPointsDataOpsDataThinning)
-PYX_WINDOW_HANDLER(toolsPointsDataOpsUndelete)
-PYX_WINDOW_HANDLER(toolsScanWindowOpsContrast)
-PYX_WINDOW_HANDLER(toolsScanWindowOpsMaskMixedPixel)
-PYX_WINDOW_HANDLER(toolsScanWindowOpsSegmentApply)
-PYX_WINDOW_HANDLER(toolsScanWindowOpsSegmentJoin)
-PYX_WINDOW_HANDLER(toolsScanWindowOpsSegmentPipe)
-PYX_WINDOW_HANDLER(toolsScanWindowOpsSegmentPlane)
-PYX_WINDOW_HANDLER(toolsShowObjectInfo)
-PYX_WINDOW_HANDLER(toolsShowPositionalInfo)
-PYX_WINDOW_HANDLER(toolsVolumeClipping)
-PYX_WINDOW_HANDLER(toolsCancelVolumeClipping)
-PYX_WINDOW_HANDLER(toolsCreateSlice)
-PYX_WINDOW_HANDLER(toolsGeneratePlanView)
-PYX_WINDOW_HANDLER(toolsFlyingZoomToPoint)
-PYX_WINDOW_HANDLER(toolsMeasure1)
-PYX_WINDOW_HANDLER(toolsMeasure2)
-PYX_WINDOW_HANDLER(toolsMeasure3)
-PYX_WINDOW_HANDLER(toolsMeasure4)
-PYX_WINDOW_HANDLER(toolsMeasure5)
-PYX_WINDOW_HANDLER(toolsMeasure7)
-PYX_WINDOW_HANDLER(toolsManipulateObjects)
-PYX_WINDOW_HANDLER(toolsSingleTargetReg)
-PYX_WINDOW_HANDLER(modelPipesFitPipeToCloud)
-PYX_WINDOW_HANDLER(modelPipesRefitPipeConstrained)
-PYX_WINDOW_HANDLER(modelPipesFitBendToCloud)
-PYX_WINDOW_HANDLER(modelPipesFitDishedEndToCloud)
-PYX_WINDOW_HANDLER(modelPipesFitFlangeToCloud)
-PYX_WINDOW_HANDLER(modelPipesExtendPipe)
-PYX_WINDOW_HANDLER(modelPipesHollowPipe)
-PYX_WINDOW_HANDLER(modelPipesBlend)
-PYX_WINDOW_HANDLER(modelPipesIntersect)
-PYX_WINDOW_HANDLER(modelPipesPatchDished)
-PYX_WINDOW_HANDLER(modelPipesPatchFlange)
-PYX_WINDOW_HANDLER(modelPipesPatchReducer)
-PYX_WINDOW_HANDLER(modelPipesPatchBend)
-PYX_WINDOW_HANDLER(modelPipesHealing)
-PYX_WINDOW_HANDLER(modelPlanesFitPlaneToCloud)
-PYX_WINDOW_HANDLER(modelPlanesRefitPlaneConstrained)
-PYX_WINDOW_HANDLER(modelPlanesAddVertex)
-PYX_WINDOW_HANDLER(modelPlanesMoveVertex)
-PYX_WINDOW_HANDLER(modelPlanesProjectVertex)
-PYX_WINDOW_HANDLER(modelPlanesRedefineAllVertices)
-PYX_WINDOW_HANDLER(modelPlanesDeleteVertex)
-PYX_WINDOW_HANDLER(modelPlanesCutHole)
-PYX_WINDOW_HANDLER(modelPlanesSweepPlane)
-PYX_WINDOW_HANDLER(modelPlanesIntersect2Planes)
-PYX_WINDOW_HANDLER(modelPlanesIntersect3Concave)
-PYX_WINDOW_HANDLER(modelPlanesIntersect3Convex)
-PYX_WINDOW_HANDLER(modelPlanesDefineGround)
-PYX_WINDOW_HANDLER(modelStandardFittingsPipes)
-PYX_WINDOW_HANDLER(modelStandardFittingsSquares)
-PYX_WINDOW_HANDLER(modelStandardFittingsIBeams)
-PYX_WINDOW_HANDLER(modelStandardFittingsCBeams)
-PYX_WINDOW_HANDLER(modelStandardFittingsLBeams)
-PYX_WINDOW_HANDLER(modelStandardFittingsTBeams)
-PYX_WINDOW_HANDLER(modelStandardFittingsSpheres)
-PYX_WINDOW_HANDLER(modelSurveyBallsPlaceManually)
-PYX_WINDOW_HANDLER(modelSurveyBallsPlaceIntersection)
-PYX_WINDOW_HANDLER(modelOtherFitConeToCloud)
-PYX_WINDOW_HANDLER(modelOtherFitMeshToCloud)
-PYX_WINDOW_HANDLER(modelOtherFitSphereToCloud)
-PYX_WINDOW_HANDLER(modelOtherUserDefinedProfiles)
-PYX_WINDOW_HANDLER(modelPipesPatchValve1)
-PYX_WINDOW_HANDLER(modelPipesPatchValve2)
-PYX_WINDOW_HANDLER(modelPipesPatchValve3)
-PYX_WINDOW_HANDLER(modelPipesPatchValve4)
-PYX_WINDOW_HANDLER(modelPipesPatchValve5)
-PYX_WINDOW_HANDLER(modelPipesPatchValve6)
-PYX_WINDOW_HANDLER(modelPipesPatchValve7)
-PYX_WINDOW_HANDLER(modelPipesPatchValve8)
-PYX_WINDOW_HANDLER(modelPipesCutPipe)
-PYX_WINDOW_HANDLER(modelPipesSnapFlangeBackFace)
-PYX_WINDOW_HANDLER(modelPipesPatchSpacer)
-PYX_WINDOW_HANDLER(model2PipesPatchDished)
-PYX_WINDOW_HANDLER(model2PipesPatchFlange)
-PYX_WINDOW_HANDLER(model2PipesPatchReducer)
-PYX_WINDOW_HANDLER(model2PipesPatchBend)
-PYX_WINDOW_HANDLER(modelPipesPatchTee)
-PYX_WINDOW_HANDLER(modelPipesPatchPipe)
-PYX_WINDOW_HANDLER(modelPipesPatchNozzle)
-PYX_WINDOW_HANDLER(modelPipesPatchOlet)
-PYX_WINDOW_HANDLER(model2PipesPatchValve)
-PYX_WINDOW_HANDLER(model2PipesPatchPipeBend)
-PYX_WINDOW_HANDLER(model2PipesPatchUnclassified)
+#define PYX_ENTRY_HANDLER(name, ...) PYX_COMMAND_HANDLER(name, #name, __VA_ARGS__)
+
+PYX_ENTRY_HANDLER(saveModel, saveModelCommand(nullptr, saveVersionMajor, saveVersionMinor, false, true))
+PYX_ENTRY_HANDLER(editUndo, undoCommand())
+PYX_ENTRY_HANDLER(editRedo, redoCommand())
+// Fit type of the objects deleted; 0 every kind.
+PYX_ENTRY_HANDLER(editDeleteObject, deleteObjectsCommand(0))
+PYX_ENTRY_HANDLER(editDeleteObjectTypePlane, deleteObjectsCommand(9))
+PYX_ENTRY_HANDLER(editDeleteObjectTypePipe, deleteObjectsCommand(7))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeBend, deleteObjectsCommand(6))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeDished, deleteObjectsCommand(2))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeFlange, deleteObjectsCommand(5))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeCone, deleteObjectsCommand(3))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeSphere, deleteObjectsCommand(4))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeMesh, deleteObjectsCommand(24))
+PYX_ENTRY_HANDLER(editDeleteObjectTypePoint, deleteObjectsCommand(8))
+PYX_ENTRY_HANDLER(editDeleteObjectTypeSection, deleteObjectsCommand(23))
+PYX_ENTRY_HANDLER(editExtendManually, extendManuallyCommand(codeB))
+PYX_ENTRY_HANDLER(editExtendToPlane, extendToPlaneCommand(codeB))
+PYX_ENTRY_HANDLER(viewModellingControl, refreshModellingControl())
+// The standards tables for the one category 0, with no size constraint.
+PYX_ENTRY_HANDLER(viewStandardFitting, createStandardsTablesPromptBox(),
+                  showStandardsTablesPromptBoxNoConstraints({0}, -1, -1, {}))
+PYX_ENTRY_HANDLER(toolsCaptureCloudInside3, captureCloudInsideCommand())
+PYX_ENTRY_HANDLER(toolsCaptureCloudInside, captureCloudInBubbleCommand())
+PYX_ENTRY_HANDLER(toolsCaptureCloudOutside, captureCloudOutsideCommand())
+PYX_ENTRY_HANDLER(toolsFlyingRotation, flyingRotationCommand())
+PYX_ENTRY_HANDLER(toolsFlyingTranslation, flyingTranslationCommand())
+PYX_ENTRY_HANDLER(toolsFlyingSelectRotation, flyingSelectRotationCommand())
+PYX_ENTRY_HANDLER(toolsFlyingViewpointRotation, flyingViewpointRotationCommand(codeB != 0))
+PYX_ENTRY_HANDLER(toolsFlyingZoomToPoint, zoomToPointCommand())
+PYX_ENTRY_HANDLER(toolsPointsDataOpsDataThinning, dataThinningCommand())
+PYX_ENTRY_HANDLER(toolsPointsDataOpsUndelete, undeleteCommand())
+PYX_ENTRY_HANDLER(toolsScanWindowOpsContrast, setContrastCB())
+PYX_ENTRY_HANDLER(toolsScanWindowOpsSegmentApply, segmentationFindBoundariesCB())
+PYX_ENTRY_HANDLER(toolsScanWindowOpsSegmentJoin, segmentationJoinRegionsCB())
+PYX_ENTRY_HANDLER(toolsScanWindowOpsSegmentPlane, segmentationSelectPlaneCB())
+PYX_ENTRY_HANDLER(toolsScanWindowOpsSegmentPipe, segmentationSelectCylinderCB())
+PYX_ENTRY_HANDLER(toolsShowObjectInfo, showObjectInfoCommand())
+PYX_COMMAND_HANDLER(toolsManipulateObjects, "toolsShowObjectInfo", manipulateObjectsCommand())
+PYX_ENTRY_HANDLER(toolsShowPositionalInfo, showPositionalInfoCommand())
+// Each measuring mode goes to the 2D scan window and to the bubble viewer.
+PYX_ENTRY_HANDLER(toolsMeasure1, Measure1(), bubbleMeasure1())
+PYX_ENTRY_HANDLER(toolsMeasure3, Measure3(), bubbleMeasure3())
+PYX_ENTRY_HANDLER(toolsMeasure4, Measure4(), bubbleMeasure4())
+PYX_ENTRY_HANDLER(toolsMeasure5, Measure5(), bubbleMeasure5())
+PYX_ENTRY_HANDLER(toolsMeasure7, Measure4(), bubbleMeasure7())
+PYX_ENTRY_HANDLER(toolsMeasure2,
+                  measure2Command(value.p ? *static_cast<const std::string*>(value.p) : std::string()))
+PYX_ENTRY_HANDLER(toolsVolumeClipping, volumeClippingCommand())
+PYX_ENTRY_HANDLER(toolsCancelVolumeClipping, cancelVolumeClippingCommand())
+PYX_ENTRY_HANDLER(toolsCreateSlice, createSliceCommand())
+// The flag: no model window to take the plan from. Whether an active window
+// holds a single scan cannot be asked before the 3D windows exist.
+PYX_ENTRY_HANDLER(toolsGeneratePlanView, planViewPromptBox(!threeDWindowActive()))
+PYX_COMMAND_HANDLER(toolsSingleTargetReg, "toolsGeneratePlanView",
+                    if (threeDWindowActive()) singleTargetRegistrationCommand())
+
+PYX_ENTRY_HANDLER(modelPlanesFitPlaneToCloud, fitPlaneCommand())
+PYX_ENTRY_HANDLER(modelPipesFitPipeToCloud, fitPipeCommand())
+PYX_ENTRY_HANDLER(modelPipesFitBendToCloud, fitBendCommand())
+PYX_ENTRY_HANDLER(modelPipesFitDishedEndToCloud, fitDishedEndCommand())
+PYX_ENTRY_HANDLER(modelPipesFitFlangeToCloud, fitFlangeCommand())
+PYX_ENTRY_HANDLER(modelOtherFitConeToCloud, fitConeCommand())
+PYX_ENTRY_HANDLER(modelOtherFitMeshToCloud, fitMeshCommand())
+PYX_ENTRY_HANDLER(modelOtherFitSphereToCloud, fitSphereCommand())
+PYX_ENTRY_HANDLER(modelPipesRefitPipeConstrained, refitPipeConstrainedCommand())
+PYX_ENTRY_HANDLER(modelPlanesRefitPlaneConstrained, refitPlaneConstrainedCommand())
+
+PYX_ENTRY_HANDLER(modelPipesExtendPipe, extendPipeCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesHollowPipe, hollowPipeCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesBlend, blendPipesCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesIntersect, intersectPipesCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesPatchDished, patchEndCommand(codeB, 2))
+PYX_ENTRY_HANDLER(modelPipesPatchFlange, patchEndCommand(codeB, 5))
+PYX_ENTRY_HANDLER(modelPipesPatchReducer, patchReducerCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesPatchBend, patchBendCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesHealing, pipeHealingCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesCutPipe, cutPipeCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesSnapFlangeBackFace, snapFlangeBackFaceCommand(codeB))
+PYX_ENTRY_HANDLER(modelPipesPatchValve1, patchValveCommand(codeB, 1))
+PYX_ENTRY_HANDLER(modelPipesPatchValve2, patchValveCommand(codeB, 2))
+PYX_ENTRY_HANDLER(modelPipesPatchValve3, patchValveCommand(codeB, 3))
+PYX_ENTRY_HANDLER(modelPipesPatchValve4, patchValveCommand(codeB, 4))
+PYX_ENTRY_HANDLER(modelPipesPatchValve5, patchValveCommand(codeB, 5))
+PYX_ENTRY_HANDLER(modelPipesPatchValve6, patchValveCommand(codeB, 6))
+PYX_ENTRY_HANDLER(modelPipesPatchValve7, patchValveCommand(codeB, 7))
+PYX_ENTRY_HANDLER(modelPipesPatchValve8, patchValveCommand(codeB, 8))
+// Catalogue components between two pipes, by catalogue category; several
+// share the trace name of the single-pipe command.
+PYX_ENTRY_HANDLER(modelPipesPatchSpacer, patchComponentCommand(codeB, 43))
+PYX_COMMAND_HANDLER(model2PipesPatchDished, "modelPipesPatchDished", patchComponentCommand(codeB, 2))
+PYX_COMMAND_HANDLER(model2PipesPatchFlange, "modelPipesPatchFlange", patchComponentCommand(codeB, 5))
+PYX_COMMAND_HANDLER(model2PipesPatchReducer, "modelPipesPatchReducer", patchComponentCommand(codeB, 29))
+PYX_COMMAND_HANDLER(model2PipesPatchBend, "modelPipesPatchBend", patchComponentCommand(codeB, 28))
+PYX_ENTRY_HANDLER(modelPipesPatchTee, patchComponentCommand(codeB, 30))
+PYX_COMMAND_HANDLER(modelPipesPatchPipe, "modelPipesPatchTee", patchComponentCommand(codeB, 7))
+PYX_COMMAND_HANDLER(modelPipesPatchNozzle, "modelPipesPatchTee", patchComponentCommand(codeB, 38))
+PYX_ENTRY_HANDLER(modelPipesPatchOlet, patchComponentCommand(codeB, 40))
+PYX_COMMAND_HANDLER(model2PipesPatchValve, "modelPipesPatchValve5", patchComponentCommand(codeB, 26))
+PYX_ENTRY_HANDLER(model2PipesPatchPipeBend, patchComponentCommand(codeB, 41))
+PYX_ENTRY_HANDLER(model2PipesPatchUnclassified, patchComponentCommand(codeB, 42))
+
+PYX_ENTRY_HANDLER(modelPlanesAddVertex, addVertexCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesMoveVertex, moveVertexCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesProjectVertex, projectVertexCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesRedefineAllVertices, redefineAllVerticesCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesDeleteVertex, deleteVertexCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesCutHole, cutHoleCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesSweepPlane, sweepPlaneCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesIntersect2Planes, intersectTwoPlanesCommand(codeB))
+PYX_ENTRY_HANDLER(modelPlanesIntersect3Concave, intersectThreePlanesCommand(codeB, 1))
+PYX_ENTRY_HANDLER(modelPlanesIntersect3Convex, intersectThreePlanesCommand(codeB, 0))
+PYX_ENTRY_HANDLER(modelPlanesDefineGround, defineGroundCommand())
+
+PYX_ENTRY_HANDLER(modelStandardFittingsPipes, standardPipesCommand())
+// Section kinds of the standard sections.
+PYX_ENTRY_HANDLER(modelStandardFittingsSquares, standardSectionCommand(14))
+PYX_ENTRY_HANDLER(modelStandardFittingsIBeams, standardSectionCommand(31))
+PYX_ENTRY_HANDLER(modelStandardFittingsCBeams, standardSectionCommand(33))
+PYX_ENTRY_HANDLER(modelStandardFittingsLBeams, standardSectionCommand(34))
+PYX_ENTRY_HANDLER(modelStandardFittingsTBeams, standardSectionCommand(13))
+PYX_ENTRY_HANDLER(modelOtherUserDefinedProfiles, standardSectionCommand(15))
+PYX_ENTRY_HANDLER(modelStandardFittingsSpheres, standardSpheresCommand())
+PYX_ENTRY_HANDLER(modelSurveyBallsPlaceManually, placeSurveyBallsManuallyCommand(codeB, codeC == 2))
+PYX_ENTRY_HANDLER(modelSurveyBallsPlaceIntersection, placeSurveyBallsIntersectionCommand(codeB))
+
+// The masking reports its progress when a progress display can be started.
+int PyxCommandObject::toolsScanWindowOpsMaskMixedPixel(unionType, int, int, int)
+{
+    traceHandler("toolsScanWindowOpsMaskMixedPixel");
+    const CommandProgress& progress = commandProgress();
+    if (progress.start)
+        progress.start("Mixed Pixel", 10, false);
+    maskMixedPixelsCommand();
+    if (progress.end)
+        progress.end();
+    return 0;
+}
+
+PYX_ENTRY_HANDLER(optionsGlobalOptions, globalVariablesPromptBox(*options_))
+
 // The calling slots do the work of these themselves.
-PYX_WINDOW_HANDLER(edit2DOptions)
-PYX_WINDOW_HANDLER(edit3DOptions)
-PYX_WINDOW_HANDLER(viewUserDefinedProfiles)
-PYX_WINDOW_HANDLER(modelStructuralFitOptions)
-PYX_WINDOW_HANDLER(optionsWorkspaceClear)
-PYX_WINDOW_HANDLER(optionsWorkspaceRestore)
-PYX_WINDOW_HANDLER(optionsWorkspaceSave)
-PYX_WINDOW_HANDLER(helpWhatsThis)
-// The global options dialog belongs to the options subsystem, not built yet.
-PYX_WINDOW_HANDLER(optionsGlobalOptions)
-#undef PYX_WINDOW_HANDLER
+PYX_ENTRY_HANDLER(edit2DOptions)
+PYX_ENTRY_HANDLER(edit3DOptions)
+PYX_ENTRY_HANDLER(viewUserDefinedProfiles)
+PYX_ENTRY_HANDLER(modelStructuralFitOptions)
+PYX_ENTRY_HANDLER(optionsWorkspaceClear)
+PYX_ENTRY_HANDLER(optionsWorkspaceRestore)
+PYX_ENTRY_HANDLER(optionsWorkspaceSave)
+PYX_ENTRY_HANDLER(helpWhatsThis)
+#undef PYX_ENTRY_HANDLER
+#undef PYX_COMMAND_HANDLER
 
 int PyxCommandObject::helpAboutQt(unionType, int, int, int)
 {
@@ -323,15 +370,13 @@ int PyxCommandObject::addNewModel()
 
 int PyxCommandObject::exportModelReport()
 {
-    if (!threeDWindowActive())
-        messageCallback("No active 3D Modelling Window selected!", 0);
+    exportModelReportCommand();
     return 0;
 }
 
 int PyxCommandObject::exportTargetReport()
 {
-    if (!threeDWindowActive())
-        messageCallback("No active 3D Modelling Window selected!", 0);
+    exportTargetReportCommand();
     return 0;
 }
 
@@ -399,6 +444,69 @@ int PyxCommandObject::getGlobalVariable(unionType* out, int item, int, int)
     }
     out->p = p;
     return 0;
+}
+
+namespace {
+
+ContainerModel* modelOfPage(const List<ContainerModel>& models, ComponentsBrowserPage* page)
+{
+    const ModelWindowQueries& queries = modelWindowQueries();
+    if (!page || !queries.page)
+        return nullptr;
+    Node<ContainerModel>* node = models.head;
+    for (int i = 0; i < models.count; ++i, node = node->nextNode()) {
+        ContainerModel* model = node->element;
+        if (model->modelWindow && queries.page(model->modelWindow) == page)
+            return model;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int PyxCommandObject::getModelWindowColour(ComponentsBrowserPage* page) const
+{
+    ContainerModel* model = modelOfPage(models, page);
+    if (!model)
+        return -1;
+    const ModelWindowQueries& queries = modelWindowQueries();
+    return queries.borderColour ? queries.borderColour(model->modelWindow) : -1;
+}
+
+void PyxCommandObject::showModelWindow(ComponentsBrowserPage* page, bool raise)
+{
+    ContainerModel* model = modelOfPage(models, page);
+    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
+    if (!model || !workspace)
+        return;
+    // The frame is the window's ancestor that floats on the workspace background.
+    QWidget* frame = model->modelWindow;
+    while (frame->parentWidget() && frame->parentWidget() != workspace->background())
+        frame = frame->parentWidget();
+    if (frame->parentWidget() != workspace->background())
+        return;
+    if (raise)
+        frame->raise();
+    int x, y, visibleWidth, visibleHeight, contentsWidth, contentsHeight;
+    workspace->getViewGeometry(x, y, visibleWidth, visibleHeight, contentsWidth, contentsHeight);
+    // Centred on the frame position plus half the visible size, less 20.
+    const int centreX = frame->x() + visibleWidth / 2 - 20;
+    const int centreY = frame->y() + visibleHeight / 2 - 20;
+    workspace->horizontalScrollBar()->setValue(centreX - visibleWidth / 2);
+    workspace->verticalScrollBar()->setValue(centreY - visibleHeight / 2);
+}
+
+void installBrowserWindowHooks()
+{
+    BrowserWindowHooks& hooks = browserWindowHooks();
+    hooks.modelWindowColour = [](ComponentsBrowserPage* page) {
+        auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
+        return commands ? commands->getModelWindowColour(page) : -1;
+    };
+    hooks.bringModelWindowIntoView = [](ComponentsBrowserPage* page, bool raise) {
+        if (auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc))
+            commands->showModelWindow(page, raise);
+    };
 }
 
 int openScanFromCommandLine(const std::string& name)

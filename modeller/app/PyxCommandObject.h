@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+class ComponentsBrowserPage;
 class GlobalVariables;
+class PyxInterface;
 
 class PyxCommandObject final : public PyxFunctionality {
 public:
@@ -31,6 +33,16 @@ public:
     int getGlobalVariable(unionType* out, int item, int codeC, int codeD) override;
 
     GlobalVariables* options() const { return options_.get(); }
+    // The frame colour number of the open model whose window is tied to the
+    // browser page; -1 when no open model has that page.
+    int getModelWindowColour(ComponentsBrowserPage* page) const;
+    // Scrolls the workspace so that the page's model window frame lies 20
+    // pixels right of and below the visible top-left corner, raising the
+    // frame first when asked. Nothing when no open model has that page.
+    void showModelWindow(ComponentsBrowserPage* page, bool raise);
+
+    // The main window, set by main; not owned.
+    PyxInterface* mainWindow = nullptr;
     // The message box the handlers report through; the console until main sets showMessage.
     int (*messageCallback)(const char* text, int kind);
     // The kernel file version a model is saved in, and the one exports use.
@@ -48,6 +60,10 @@ public:
 private:
     std::unique_ptr<GlobalVariables> options_;
 };
+
+// Lets the components browser colour its frame after, and scroll to, the
+// model window of the current tab through the command object.
+void installBrowserWindowHooks();
 
 // Deletes the command object (with it the options, the open models and the
 // stand-alone items; nothing is saved) and clears pyxFnc.

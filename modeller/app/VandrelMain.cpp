@@ -183,6 +183,8 @@ int vandrelMain(int argc, char** argv)
     window->show();
     window->placeDocksAtStart();
     commands->messageCallback = showMessage;
+    commands->mainWindow = window.get();
+    installBrowserWindowHooks();
     window->setWindowIcon(QIcon(*splashPicture));
     window->restoreTask();
 

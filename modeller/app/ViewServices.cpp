@@ -20,6 +20,12 @@ ActiveHolderNameSource holderNameSource = nullptr;
 
 }  // namespace
 
+ModelWindowQueries& modelWindowQueries()
+{
+    static ModelWindowQueries queries;
+    return queries;
+}
+
 void setActiveHolderNameSource(ActiveHolderNameSource source) { holderNameSource = source; }
 
 bool threeDWindowActive()

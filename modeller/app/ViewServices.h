@@ -5,6 +5,9 @@
 
 #include <string>
 
+class ComponentsBrowserPage;
+class QWidget;
+
 // The active 3D window's holder name with ".wzc"/".XYZim" replaced by ".sat";
 // empty without an active 3D window.
 void suggestedModelFileName(std::string& name);
@@ -26,3 +29,12 @@ void closeLinkPeers();
 bool threeDWindowActive();
 // ".sat" in place of a trailing ".wzc" or ".XYZim" (any letter case).
 std::string modelNameForScan(const std::string& holderName);
+
+// What a model window tells of itself: the components-browser page it is tied
+// to and its frame colour number. The model windows install these; without
+// them no window has a page.
+struct ModelWindowQueries {
+    ComponentsBrowserPage* (*page)(QWidget* window) = nullptr;
+    int (*borderColour)(QWidget* window) = nullptr;
+};
+ModelWindowQueries& modelWindowQueries();

@@ -1,7 +1,11 @@
 #include "PyxCommandObject.h"
+#include "ViewServices.h"
 
 #include <DebugFlags.h>
 #include <GlobalVariables.h>
+#include <MessageBox.h>
+#include <PendingCommands.h>
+#include <ProgressMeter.h>
 #include <RunLog.h>
 
 #include <QTemporaryDir>
@@ -28,9 +32,13 @@ protected:
         commands->messageCallback = record;
         pyxFnc = commands.get();
         shown.clear();
+        boxes.clear();
+        setMessageBoxEntry(answerBox);
+        takePendingCommands();
     }
     void TearDown() override
     {
+        setMessageBoxEntry(nullptr);
         commands.reset();
         runLog.close();
         clearDebugFlags();
@@ -48,7 +56,13 @@ protected:
         shown.push_back(text);
         return 1;
     }
+    static int answerBox(const char* text, int kind)
+    {
+        boxes.push_back(std::string(text) + " / " + std::to_string(kind));
+        return 1;
+    }
     static inline std::vector<std::string> shown;
+    static inline std::vector<std::string> boxes;
     QTemporaryDir dir;
     std::string logPath;
     std::unique_ptr<PyxCommandObject> commands;
@@ -110,19 +124,238 @@ TEST_F(CommandObjectTest, OptionItems)
     EXPECT_EQ(out.i, GV_GIF_OPEN);
 }
 
-TEST_F(CommandObjectTest, WindowCommandsWithoutAWindowDoNothingAndAnswerZero)
+// Each command of a window or dialog: its trace name, the entries it reaches
+// with their arguments, and what the user is told without any window open.
+TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWindow)
 {
+    const char* noModelWindow = "No active 3D Modelling Window selected! / 0";
+    struct Case {
+        int codeA, codeB, codeC;
+        const char* trace;  // null: no trace line
+        std::vector<std::string> entries;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {1001, 0, 0, "saveModel", {}, {noModelWindow}},
+        {1002, 0, 0, nullptr, {}, {noModelWindow}},
+        {1004, 0, 0, nullptr, {}, {noModelWindow}},
+        {2001, 0, 0, "editUndo", {"undoCommand()"}, {}},
+        {2002, 0, 0, "editRedo", {"redoCommand()"}, {}},
+        {2003, 0, 0, "editDeleteObject", {"deleteObjectsCommand(0)"}, {}},
+        {2009, 0, 0, "editDeleteObjectTypePlane", {"deleteObjectsCommand(9)"}, {}},
+        {2008, 0, 0, "editDeleteObjectTypePipe", {"deleteObjectsCommand(7)"}, {}},
+        {2004, 0, 0, "editDeleteObjectTypeBend", {"deleteObjectsCommand(6)"}, {}},
+        {2006, 0, 0, "editDeleteObjectTypeDished", {"deleteObjectsCommand(2)"}, {}},
+        {2007, 0, 0, "editDeleteObjectTypeFlange", {"deleteObjectsCommand(5)"}, {}},
+        {2005, 0, 0, "editDeleteObjectTypeCone", {"deleteObjectsCommand(3)"}, {}},
+        {2012, 0, 0, "editDeleteObjectTypeSphere", {"deleteObjectsCommand(4)"}, {}},
+        {2017, 0, 0, "editDeleteObjectTypeMesh", {"deleteObjectsCommand(24)"}, {}},
+        {2010, 0, 0, "editDeleteObjectTypePoint", {"deleteObjectsCommand(8)"}, {}},
+        {2011, 0, 0, "editDeleteObjectTypeSection", {"deleteObjectsCommand(23)"}, {}},
+        {2013, 1, 0, "editExtendManually", {"extendManuallyCommand(1)"}, {}},
+        {2014, 0, 0, "editExtendToPlane", {"extendToPlaneCommand(0)"}, {}},
+        {2015, 0, 0, "edit2DOptions", {}, {}},
+        {2016, 0, 0, "edit3DOptions", {}, {}},
+        {3002, 0, 0, "viewModellingControl", {"refreshModellingControl()"}, {}},
+        {3003, 0, 0, "viewStandardFitting",
+         {"createStandardsTablesPromptBox()", "showStandardsTablesPromptBoxNoConstraints({0}, -1, -1, 0)"}, {}},
+        {3004, 0, 0, "viewUserDefinedProfiles", {}, {}},
+        {4001, 0, 0, "toolsCaptureCloudInside3", {"captureCloudInsideCommand()"}, {}},
+        {4002, 0, 0, "toolsCaptureCloudInside", {"captureCloudInBubbleCommand()"}, {}},
+        {4003, 0, 0, "toolsCaptureCloudOutside", {"captureCloudOutsideCommand()"}, {}},
+        {4004, 0, 0, "toolsFlyingRotation", {"flyingRotationCommand()"}, {}},
+        {4005, 0, 0, "toolsFlyingTranslation", {"flyingTranslationCommand()"}, {}},
+        {4006, 0, 0, "toolsFlyingSelectRotation", {"flyingSelectRotationCommand()"}, {}},
+        {4007, 3, 0, "toolsFlyingViewpointRotation", {"flyingViewpointRotationCommand(1)"}, {}},
+        {4007, 0, 0, "toolsFlyingViewpointRotation", {"flyingViewpointRotationCommand(0)"}, {}},
+        {4022, 0, 0, "toolsFlyingZoomToPoint", {"zoomToPointCommand()"}, {}},
+        {4008, 0, 0, "toolsPointsDataOpsDataThinning", {"dataThinningCommand()"}, {}},
+        {4009, 0, 0, "toolsPointsDataOpsUndelete", {"undeleteCommand()"}, {}},
+        {4011, 0, 0, "toolsScanWindowOpsMaskMixedPixel", {"maskMixedPixelsCommand()"}, {}},
+        {4010, 0, 0, "toolsScanWindowOpsContrast", {"setContrastCB()"}, {}},
+        {4012, 0, 0, "toolsScanWindowOpsSegmentApply", {"segmentationFindBoundariesCB()"}, {}},
+        {4013, 0, 0, "toolsScanWindowOpsSegmentJoin", {"segmentationJoinRegionsCB()"}, {}},
+        {4015, 0, 0, "toolsScanWindowOpsSegmentPlane", {"segmentationSelectPlaneCB()"}, {}},
+        {4014, 0, 0, "toolsScanWindowOpsSegmentPipe", {"segmentationSelectCylinderCB()"}, {}},
+        {4016, 0, 0, "toolsShowObjectInfo", {"showObjectInfoCommand()"}, {}},
+        {4029, 0, 0, "toolsShowObjectInfo", {"manipulateObjectsCommand()"}, {}},
+        {4017, 0, 0, "toolsShowPositionalInfo", {"showPositionalInfoCommand()"}, {}},
+        {4023, 0, 0, "toolsMeasure1", {"Measure1()", "bubbleMeasure1()"}, {}},
+        {4025, 0, 0, "toolsMeasure3", {"Measure3()", "bubbleMeasure3()"}, {}},
+        {4026, 0, 0, "toolsMeasure4", {"Measure4()", "bubbleMeasure4()"}, {}},
+        {4027, 0, 0, "toolsMeasure5", {"Measure5()", "bubbleMeasure5()"}, {}},
+        {4028, 0, 0, "toolsMeasure7", {"Measure4()", "bubbleMeasure7()"}, {}},
+        {4024, 0, 0, "toolsMeasure2", {"measure2Command()"}, {}},
+        {4018, 0, 0, "toolsVolumeClipping", {"volumeClippingCommand()"}, {}},
+        {4019, 0, 0, "toolsCancelVolumeClipping", {"cancelVolumeClippingCommand()"}, {}},
+        {4020, 0, 0, "toolsCreateSlice", {"createSliceCommand()"}, {}},
+        {4021, 0, 0, "toolsGeneratePlanView", {"planViewPromptBox(1)"}, {}},
+        {4030, 0, 0, "toolsGeneratePlanView", {}, {}},
+        {5015, 0, 0, "modelPlanesFitPlaneToCloud", {"fitPlaneCommand()"}, {}},
+        {5001, 0, 0, "modelPipesFitPipeToCloud", {"fitPipeCommand()"}, {}},
+        {5003, 0, 0, "modelPipesFitBendToCloud", {"fitBendCommand()"}, {}},
+        {5004, 0, 0, "modelPipesFitDishedEndToCloud", {"fitDishedEndCommand()"}, {}},
+        {5005, 0, 0, "modelPipesFitFlangeToCloud", {"fitFlangeCommand()"}, {}},
+        {5037, 0, 0, "modelOtherFitConeToCloud", {"fitConeCommand()"}, {}},
+        {5038, 0, 0, "modelOtherFitMeshToCloud", {"fitMeshCommand()"}, {}},
+        {5039, 0, 0, "modelOtherFitSphereToCloud", {"fitSphereCommand()"}, {}},
+        {5002, 0, 0, "modelPipesRefitPipeConstrained", {"refitPipeConstrainedCommand()"}, {}},
+        {5016, 0, 0, "modelPlanesRefitPlaneConstrained", {"refitPlaneConstrainedCommand()"}, {}},
+        {5006, 1, 0, "modelPipesExtendPipe", {"extendPipeCommand(1)"}, {}},
+        {5106, 0, 0, "modelPipesExtendPipe", {"extendPipeCommand(0)"}, {}},
+        {5007, 1, 0, "modelPipesHollowPipe", {"hollowPipeCommand(1)"}, {}},
+        {5107, 1, 0, "modelPipesHollowPipe", {"hollowPipeCommand(1)"}, {}},
+        {5008, 1, 0, "modelPipesBlend", {"blendPipesCommand(1)"}, {}},
+        {5108, 1, 0, "modelPipesBlend", {"blendPipesCommand(1)"}, {}},
+        {5009, 1, 0, "modelPipesIntersect", {"intersectPipesCommand(1)"}, {}},
+        {5109, 1, 0, "modelPipesIntersect", {"intersectPipesCommand(1)"}, {}},
+        {5010, 1, 0, "modelPipesPatchDished", {"patchEndCommand(1, 2)"}, {}},
+        {5011, 0, 0, "modelPipesPatchFlange", {"patchEndCommand(0, 5)"}, {}},
+        {5012, 1, 0, "modelPipesPatchReducer", {"patchReducerCommand(1)"}, {}},
+        {5013, 1, 0, "modelPipesPatchBend", {"patchBendCommand(1)"}, {}},
+        {5014, 1, 0, "modelPipesHealing", {"pipeHealingCommand(1)"}, {}},
+        {5114, 0, 0, "modelPipesHealing", {"pipeHealingCommand(0)"}, {}},
+        {5049, 1, 0, "modelPipesCutPipe", {"cutPipeCommand(1)"}, {}},
+        {5149, 1, 0, "modelPipesCutPipe", {"cutPipeCommand(1)"}, {}},
+        {5051, 1, 0, "modelPipesSnapFlangeBackFace", {"snapFlangeBackFaceCommand(1)"}, {}},
+        {5041, 1, 0, "modelPipesPatchValve1", {"patchValveCommand(1, 1)"}, {}},
+        {5042, 1, 0, "modelPipesPatchValve2", {"patchValveCommand(1, 2)"}, {}},
+        {5043, 1, 0, "modelPipesPatchValve3", {"patchValveCommand(1, 3)"}, {}},
+        {5044, 1, 0, "modelPipesPatchValve4", {"patchValveCommand(1, 4)"}, {}},
+        {5045, 1, 0, "modelPipesPatchValve5", {"patchValveCommand(1, 5)"}, {}},
+        {5046, 1, 0, "modelPipesPatchValve6", {"patchValveCommand(1, 6)"}, {}},
+        {5047, 1, 0, "modelPipesPatchValve7", {"patchValveCommand(1, 7)"}, {}},
+        {5048, 0, 0, "modelPipesPatchValve8", {"patchValveCommand(0, 8)"}, {}},
+        {5053, 1, 0, "modelPipesPatchSpacer", {"patchComponentCommand(1, 43)"}, {}},
+        {5110, 1, 0, "modelPipesPatchDished", {"patchComponentCommand(1, 2)"}, {}},
+        {5111, 1, 0, "modelPipesPatchFlange", {"patchComponentCommand(1, 5)"}, {}},
+        {5112, 1, 0, "modelPipesPatchReducer", {"patchComponentCommand(1, 29)"}, {}},
+        {5113, 1, 0, "modelPipesPatchBend", {"patchComponentCommand(1, 28)"}, {}},
+        {5115, 1, 0, "modelPipesPatchTee", {"patchComponentCommand(1, 30)"}, {}},
+        {5117, 1, 0, "modelPipesPatchTee", {"patchComponentCommand(1, 7)"}, {}},
+        {5118, 1, 0, "modelPipesPatchTee", {"patchComponentCommand(1, 38)"}, {}},
+        {5119, 1, 0, "modelPipesPatchOlet", {"patchComponentCommand(1, 40)"}, {}},
+        {5145, 1, 0, "modelPipesPatchValve5", {"patchComponentCommand(1, 26)"}, {}},
+        {5150, 1, 0, "model2PipesPatchPipeBend", {"patchComponentCommand(1, 41)"}, {}},
+        {5151, 0, 0, "model2PipesPatchUnclassified", {"patchComponentCommand(0, 42)"}, {}},
+        {5017, 1, 0, "modelPlanesAddVertex", {"addVertexCommand(1)"}, {}},
+        {5018, 1, 0, "modelPlanesMoveVertex", {"moveVertexCommand(1)"}, {}},
+        {5019, 1, 0, "modelPlanesProjectVertex", {"projectVertexCommand(1)"}, {}},
+        {5020, 1, 0, "modelPlanesRedefineAllVertices", {"redefineAllVerticesCommand(1)"}, {}},
+        {5021, 1, 0, "modelPlanesDeleteVertex", {"deleteVertexCommand(1)"}, {}},
+        {5022, 1, 0, "modelPlanesCutHole", {"cutHoleCommand(1)"}, {}},
+        {5023, 1, 0, "modelPlanesSweepPlane", {"sweepPlaneCommand(1)"}, {}},
+        {5024, 0, 0, "modelPlanesIntersect2Planes", {"intersectTwoPlanesCommand(0)"}, {}},
+        {5025, 1, 0, "modelPlanesIntersect3Concave", {"intersectThreePlanesCommand(1, 1)"}, {}},
+        {5026, 1, 0, "modelPlanesIntersect3Convex", {"intersectThreePlanesCommand(1, 0)"}, {}},
+        {5027, 0, 0, "modelPlanesDefineGround", {"defineGroundCommand()"}, {}},
+        {5028, 0, 0, "modelStandardFittingsPipes", {"standardPipesCommand()"}, {}},
+        {5029, 0, 0, "modelStandardFittingsSquares", {"standardSectionCommand(14)"}, {}},
+        {5030, 0, 0, "modelStandardFittingsIBeams", {"standardSectionCommand(31)"}, {}},
+        {5031, 0, 0, "modelStandardFittingsCBeams", {"standardSectionCommand(33)"}, {}},
+        {5032, 0, 0, "modelStandardFittingsLBeams", {"standardSectionCommand(34)"}, {}},
+        {5033, 0, 0, "modelStandardFittingsTBeams", {"standardSectionCommand(13)"}, {}},
+        {5040, 0, 0, "modelOtherUserDefinedProfiles", {"standardSectionCommand(15)"}, {}},
+        {5034, 0, 0, "modelStandardFittingsSpheres", {"standardSpheresCommand()"}, {}},
+        {5035, 1, 2, "modelSurveyBallsPlaceManually", {"placeSurveyBallsManuallyCommand(1, 1)"}, {}},
+        {5035, 0, 1, "modelSurveyBallsPlaceManually", {"placeSurveyBallsManuallyCommand(0, 0)"}, {}},
+        {5036, 1, 0, "modelSurveyBallsPlaceIntersection", {"placeSurveyBallsIntersectionCommand(1)"}, {}},
+        {5052, 0, 0, "modelStructuralFitOptions", {}, {}},
+        {6001, 0, 0, "optionsWorkspaceClear", {}, {}},
+        {6002, 0, 0, "optionsWorkspaceRestore", {}, {}},
+        {6003, 0, 0, "optionsWorkspaceSave", {}, {}},
+        {6004, 0, 0, "optionsGlobalOptions", {"globalVariablesPromptBox()"}, {}},
+        {7003, 0, 0, "helpWhatsThis", {}, {}},
+    };
     mainWindowDebug = true;
-    for (int codeA : {2001, 2003, 3002, 4011, 5001, 5045, 5145, 5151, 6001, 7003})
-        EXPECT_EQ(setPyxFnc(0.0, codeA, 1, 0, 0), 0) << codeA;
-    EXPECT_NE(log().find("PyxFunctionality::editUndo(unionType value, int codeB, int codeC, int codeD)\n"),
-              std::string::npos);
+    for (const Case& c : cases) {
+        const std::size_t logSize = log().size();
+        boxes.clear();
+        EXPECT_EQ(setPyxFnc(0.0, c.codeA, c.codeB, c.codeC, 0), 0) << c.codeA;
+        EXPECT_EQ(takePendingCommands(), c.entries) << c.codeA;
+        EXPECT_EQ(boxes, c.boxes) << c.codeA;
+        const std::string trace =
+            c.trace ? std::string("PyxFunctionality::") + c.trace + "(unionType value, int codeB, int codeC, int codeD)\n"
+                    : std::string();
+        EXPECT_EQ(log().substr(logSize), trace) << c.codeA;
+    }
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(setPyxFnc(0.0, 1002, 0, 0, 0), 0);
-    EXPECT_EQ(setPyxFnc(0.0, 1004, 0, 0, 0), 0);
-    EXPECT_EQ(shown, std::vector<std::string>(2, "No active 3D Modelling Window selected!"));
     std::string path = "plant.sat";
     EXPECT_NE(setPyxFnc(unionType(&path), 1003, 0, 0, 0), 0);
+}
+
+TEST_F(CommandObjectTest, TraceLinesOnlyWithTheMainWindowFlag)
+{
+    EXPECT_EQ(setPyxFnc(0.0, 2001, 0, 0, 0), 0);
+    EXPECT_EQ(setPyxFnc(0.0, 1001, 0, 0, 0), 0);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"undoCommand()"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"No active 3D Modelling Window selected! / 0"});
+}
+
+TEST_F(CommandObjectTest, MeasuringTextReachesTheMeasuringCommand)
+{
+    std::string text = "12.5 mm";
+    EXPECT_EQ(setPyxFnc(unionType(&text), 4024, 0, 0, 0), 0);
+    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"measure2Command(12.5 mm)"});
+}
+
+namespace progress {
+std::vector<std::string> calls;
+int start(const std::string& title, int steps, bool withCancel)
+{
+    calls.push_back("start " + title + " " + std::to_string(steps) + (withCancel ? " cancel" : ""));
+    return 1;
+}
+bool end()
+{
+    calls.push_back("end");
+    return true;
+}
+}  // namespace progress
+
+TEST_F(CommandObjectTest, MixedPixelMaskingShowsItsProgressWhenItCan)
+{
+    const CommandProgressStart savedStart = setCommandProgressStartCallback(nullptr);
+    const CommandProgressEnd savedEnd = setCommandProgressEndCallback(nullptr);
+    EXPECT_EQ(setPyxFnc(0.0, 4011, 0, 0, 0), 0);
+    EXPECT_TRUE(progress::calls.empty());
+
+    setCommandProgressStartCallback(progress::start);
+    setCommandProgressEndCallback(progress::end);
+    takePendingCommands();
+    EXPECT_EQ(setPyxFnc(0.0, 4011, 0, 0, 0), 0);
+    EXPECT_EQ(progress::calls, (std::vector<std::string>{"start Mixed Pixel 10", "end"}));
+    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"maskMixedPixelsCommand()"});
+    setCommandProgressStartCallback(savedStart);
+    setCommandProgressEndCallback(savedEnd);
+}
+
+TEST_F(CommandObjectTest, WithAnActiveWindowThePlanViewIsForTheModelAndScansAreRegistered)
+{
+    setActiveHolderNameSource([](std::string& name) {
+        name = "site.sat";
+        return true;
+    });
+    EXPECT_EQ(setPyxFnc(0.0, 4021, 0, 0, 0), 0);
+    EXPECT_EQ(setPyxFnc(0.0, 4030, 0, 0, 0), 0);
+    EXPECT_EQ(setPyxFnc(0.0, 1001, 0, 0, 0), 0);
+    setActiveHolderNameSource(nullptr);
+    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"planViewPromptBox(0)",
+                                                                "singleTargetRegistrationCommand()",
+                                                                "saveModelCommand(6, 0, 0, 1)"}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(CommandObjectTest, OnlyTheLatestStandInCallsAreKept)
+{
+    for (int i = 0; i < 40; ++i)
+        setPyxFnc(0.0, 5006, i, 0, 0);
+    const std::vector<std::string> kept = takePendingCommands();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 40u);
+    EXPECT_EQ(kept.back(), "extendPipeCommand(39)");
+    EXPECT_TRUE(takePendingCommands().empty());
 }
 
 TEST_F(CommandObjectTest, TheCommandLineScanIsOpenedAsAScan)

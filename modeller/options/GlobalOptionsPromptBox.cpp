@@ -1,0 +1,5 @@
+#include "GlobalOptionsPromptBox.h"
+
+#include <PendingCommands.h>
+
+void globalVariablesPromptBox(GlobalVariables&) { notePendingCommand("globalVariablesPromptBox"); }

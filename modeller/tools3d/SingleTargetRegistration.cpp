@@ -1,0 +1,5 @@
+#include "SingleTargetRegistration.h"
+
+#include <PendingCommands.h>
+
+void singleTargetRegistrationCommand() { notePendingCommand("singleTargetRegistrationCommand"); }
