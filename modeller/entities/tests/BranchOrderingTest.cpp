@@ -303,3 +303,22 @@ TEST_F(BranchOrdering, CloningOnceOrNotAtAll)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BranchOrdering, CloningAtTheTopLevelUsesTheNodesObjects)
+{
+    PlainObject* beam = piece("Beam", false);
+    node->getObjectList().addTail(beam);
+    EXPECT_EQ(cloneAlongVector(*beam, Vector(), Vector(0, 1, 0), 2, 10.0, node, nullptr), 42);
+    const std::vector<ThreeDEntity*> top = listElements(node->getObjectList());
+    ASSERT_EQ(top.size(), 3u);  // the group Run, the beam and the new group
+    EXPECT_EQ(top.back()->getEntityKind(), EkGROUP);
+    EXPECT_STREQ(top.back()->getName(), "Beam");
+    const std::vector<ThreeDEntity*> copies = listElements(top.back()->getChildren());
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_STREQ(copies[1]->getName(), "Beam2");
+    EXPECT_NEAR(copies[1]->getTransform().translation().y(), 20.0, 1e-9);
+}
+
+}  // namespace
