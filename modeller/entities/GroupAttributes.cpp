@@ -194,7 +194,10 @@ std::string groupCsvPrintout(GenericGroupObjectL& group, bool show, const std::s
     std::string text = groupHasPipeDiameter(group) ? "Pipework," : "Group,";
     text += "130, ,Name,130,";
     text += group.getName() ? group.getName() : "";
-    text += positionRow;
+    // The position row stands between commas of its own, however it came.
+    const std::size_t first = positionRow.find_first_not_of(',');
+    if (first != std::string::npos)
+        text += "," + positionRow.substr(first, positionRow.find_last_not_of(',') + 1 - first);
     const GlobalVariables* options = currentOptions();
     text += ", ,130,";
     text += options && options->ObjectInfoInWorldCoords != 0 ? "World Frame," : "Local Frame,";

@@ -51,5 +51,6 @@ void appendPdsGroupAttributes(std::string& text);
 
 // The Object Info rows of a group (label, code 130, value), handed to the
 // Object Info page and returned. positionRow is the row the window's
-// position formatter made of the group's translation.
+// position formatter made of the group's translation ("Position,130,..."),
+// with or without commas around it.
 std::string groupCsvPrintout(GenericGroupObjectL& group, bool show, const std::string& positionRow);

@@ -218,6 +218,7 @@ TEST_F(GroupAttributes, ObjectInfoRows)
     const std::string frame = currentOptions() && currentOptions()->ObjectInfoInWorldCoords != 0 ? "World" : "Local";
     EXPECT_EQ(text, "Pipework,130, ,Name,130,L1,Position,130,1 2 3, ,130," + frame +
                         " Frame,Name,130,L1,PipeD,130,100,Serv,130,Water,");
+    EXPECT_EQ(groupCsvPrintout(*g, false, "Position,130,1 2 3,"), text);
     ASSERT_TRUE(storeGroupAttributes(*g, {}));
     EXPECT_EQ(groupCsvPrintout(*g, false, "").rfind("Group,130, ,Name,130,L1, ,130,", 0), 0u);
 }
