@@ -5,6 +5,7 @@
 #include "ModelItems.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
+#include "NodeMenus.h"
 #include "RotVkNode.h"
 
 #include "core/PrincipalAxes.h"
@@ -384,6 +385,18 @@ void installNodeListHooks()
     hooks.isScanLoaded = [](void* node) { return rvkIsLoadedScan(static_cast<RotVkNode*>(node)) != 0; };
     hooks.isActiveViewpoint = [](void* node) {
         return node != nullptr && static_cast<RotVkNode*>(node)->isActiveViewpoint();
+    };
+    hooks.getIndexCmpBrsrNodes = [](void* node) { return rvkGetLevel(static_cast<RotVkNode*>(node)); };
+    hooks.createMenuFiltersCmpBrsrNodes = [](void* node, std::vector<int>& hide) {
+        hide = createMenuFiltersCmpBrsrNodes(static_cast<RotVkNode*>(node));
+    };
+    hooks.nodeMenuAction = [](void* node, int table, int entry, int) {
+        return runNodeMenuEntry(static_cast<RotVkNode*>(node), table, entry, false);
+    };
+    hooks.nodesMenuAction = [](const std::vector<void*>& nodes, int table, int entry) {
+        std::vector<RotVkNode*> selection;
+        for (void* n : nodes) selection.push_back(static_cast<RotVkNode*>(n));
+        return runNodeMenuEntryOnSelection(selection, table, entry);
     };
     hooks.refreshTrafficLights = [](void* node) {
         if (node != nullptr) static_cast<RotVkNode*>(node)->applyTrafficLight(true);

@@ -4,6 +4,7 @@
 #include "ModelRebuild.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
+#include "NodeMenus.h"
 #include "NodeTransforms.h"
 
 #include "modeller/entities/EntityTypes.h"
@@ -65,6 +66,7 @@ RotVkNode::RotVkNode(threeDrawClass_c* w, RotVkNode* parent, AcisNode* entity) :
 void RotVkNode::announce() const
 {
     rvkTrace("RotVkNode::RotVkNode ", static_cast<const void*>(this), "; level = ", level);
+    buildNodeMenus();
 }
 
 void RotVkNode::initialise()
@@ -99,6 +101,7 @@ RotVkNode::~RotVkNode()
     rvkTrace("RotVkNode::~RotVkNode ", static_cast<const void*>(this), "; level = ", level);
     std::vector<RotVkNode*>& clipboard = nodeClipboard();
     clipboard.erase(std::remove(clipboard.begin(), clipboard.end(), this), clipboard.end());
+    forgetNodeInSelectionRun(this);
     if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
     deleteObjectsOfList();
     removeFromModCntrl();

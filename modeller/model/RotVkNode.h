@@ -310,6 +310,9 @@ public:
     // names in use, each not registered; notes one state per viewpoint.
     int createEmptyViewpoints(const char* base, int quantity);
     void findNodesByItemKind(std::vector<RotVkNode*>& out, int kind);
+    // Runs one entry of the node's menu (0 world view, 1 viewpoint, 2 scan
+    // node list); 1.
+    int linkCallListView(int menuIndex, int entryIndex);
     void getLoadedSiblingScans(std::vector<RotVkNode*>& out);
 
     // ---- targets --------------------------------------------------------------------
@@ -408,6 +411,8 @@ void rvkDelete(RotVkNode* node);
 // The node clipboard, shared by every window: the nodes copied or cut, in
 // order (not owned), and whether the last fill was a cut.
 std::vector<RotVkNode*>& nodeClipboard();
+// A node that ends leaves the running selection.
+void forgetNodeInSelectionRun(RotVkNode* node);
 bool& clipboardIsCut();
 
 // Removes the cache entry that maps to the object (objects call it as they end).
