@@ -7,6 +7,7 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
+#include "scan/TargetPos.h"
 
 #include "kernel/History.h"
 
@@ -163,6 +164,41 @@ TEST_F(EntityItems, AddingPickedObjectsToAPipeFlow)
     EXPECT_TRUE(pipe->isHighlighted());
     pickObjectFunction() = savedPick;
     hooks.copyEntityToModCntrl = savedMove;
+}
+
+TEST_F(EntityItems, SurveyPointsBecomeTargetsOfTheirScanNode)
+{
+    RotVkNode* survey = node;
+    auto* scan = new RotVkNode(window, survey, "ImageNode");
+    scan->setName("S1");
+    auto* other = new RotVkNode(window, survey, "ImageNode");
+    other->setName("S2");
+    auto* row = new EntityListViewItem(list.get(), scan, true, "S1", 140, 0, true, true, false, false, false, 0);
+    scan->setBrowserItem(row);
+    auto makePoint = [&](const char* name, RotVkNode* host) {
+        BODY* body = makeCube();
+        inBracket([&] { ACIS_NEW ATTRIB_NODE_PTR(body, nullptr, ArPOINT, name, nullptr); });
+        return createObjectForBody(body, host, ArPOINT);
+    };
+    TargetPos kept("T2", FloatVector(9, 9, 9), FloatVector(0, 0, 0), 1);
+    scan->getTargets().emplace("T2", kept);
+    ThreeDEntity* p1 = makePoint("T1", scan);
+    ThreeDEntity* p2 = makePoint("T2", scan);
+    ThreeDEntity* p3 = makePoint("T3", other);
+    ASSERT_EQ(scan->getTargets().count("T1"), 1u);
+    const TargetPos& t1 = scan->getTargets().at("T1");
+    EXPECT_EQ(t1.getSymbol(), 150);
+    EXPECT_TRUE(t1.isUsedForRegistration());
+    EXPECT_NEAR(t1.position.x, 0.0f, 1e-6);  // the centre of the cube about the origin
+    EXPECT_NEAR(scan->getTargets().at("T2").position.x, 9.0f, 1e-6);  // the existing target stays
+    EXPECT_TRUE(other->getTargets().empty());
+    delete p1;
+    delete p2;
+    delete p3;
+    scan->setBrowserItem(nullptr);
+    delete row;
+    delete other;
+    delete scan;
 }
 
 // ---- undo and redo -------------------------------------------------------------
