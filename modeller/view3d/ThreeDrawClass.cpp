@@ -452,4 +452,11 @@ void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
         rvkDelete(node);
     }
     modelTree::syncingWithKernel = 0;
+    if (objectSyncHook() != nullptr) objectSyncHook()(this, rolled);
+}
+
+threeDrawClass_c::ObjectSyncFunction& threeDrawClass_c::objectSyncHook()
+{
+    static ObjectSyncFunction hook = nullptr;
+    return hook;
 }

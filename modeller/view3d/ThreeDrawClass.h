@@ -64,6 +64,11 @@ public:
     // Nodes whose kernel nodes the rolled state created, changed or deleted
     // are made, re-read or deleted.
     void syncTreeWithKernel(DELTA_STATE* rolled);
+    // Runs after the nodes are in line: the objects' side of the sync
+    // (bodies following their node pointers, groups relinking), filled by
+    // the entities.
+    using ObjectSyncFunction = void (*)(threeDrawClass_c* window, DELTA_STATE* rolled);
+    static ObjectSyncFunction& objectSyncHook();
     int getHistoryLevel() const { return historyLevel; }
     void setHistoryLevel(int level) { historyLevel = level; }
     int getNamedStateCount() const { return namedStates; }

@@ -148,3 +148,25 @@ TEST_F(TreeHistoryTest, SeededEditsUndoAndRedoExactly)
         EXPECT_EQ(window.redo(), 0) << "seed " << seed;
     }
 }
+
+TEST_F(TreeHistoryTest, ObjectSideRunsAfterTheNodesAreInLine)
+{
+    static int calls = 0;
+    static bool nodeBack = false;
+    calls = 0;
+    threeDrawMulti_c window(false);
+    window.noteHistoryState(1);
+    RotVkNode* v = addViewpoint(window, "V");
+    window.noteHistoryState(1);
+    rvkDelete(v);
+    window.noteHistoryState(1);
+    threeDrawClass_c::objectSyncHook() = [](threeDrawClass_c* w, DELTA_STATE* rolled) {
+        ++calls;
+        nodeBack = rolled != nullptr && w->getRootNode()->getChildCount() == 3;
+    };
+    EXPECT_EQ(window.undo(), -1);
+    threeDrawClass_c::objectSyncHook() = nullptr;
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(nodeBack);
+    EXPECT_STREQ(window.getRootNode()->getChildNode(2)->getName(), "V");
+}
