@@ -201,6 +201,10 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
     } else {
         bool registrationRequested = false;
         bool stopped = false;
+        // Errors of this scan's own tasks, apart from those of earlier scans:
+        // a foreign scan whose reader failed has nothing converted.
+        const bool errorsBeforeTasks = conversionErrors;
+        conversionErrors = false;
         for (QTreeWidgetItem* item = actionsList->topLevelItem(0); item; item = actionsList->itemBelow(item)) {
             if (runState == 2) {
                 stopped = true;
@@ -218,11 +222,18 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             if (task == "Generate Registration File")
                 registrationRequested = true;
         }
+        const bool taskErrors = conversionErrors;
+        conversionErrors = errorsBeforeTasks || taskErrors;
         if (stopped || runState == 2) {
             processorlog::logLine(("Processing of " + path + " stopped before its end; not marked done").c_str());
             conversionErrors = true;
             done = false;
         } else if (foreign) {
+            // Not marked done, so that a later run converts the scan again.
+            if (taskErrors) {
+                processorlog::logLine(("Conversion of " + path + " had errors; not marked done").c_str());
+                done = false;
+            }
             // The grid converter wrote the converted scan of a foreign scan;
             // the named, empty image must not take its place.
             if (registrationRequested)

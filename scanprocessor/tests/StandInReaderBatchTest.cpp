@@ -383,6 +383,9 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     EXPECT_EQ(errors, (std::vector<std::string>{readerErrorMessage(7), readerErrorMessage(3)}));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.wzc"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.int"))));
+    // The refused scan stays to do; the converted one is done.
+    EXPECT_EQ(scanRow(window->filesList, "maker.fls")->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(scanRow(window->filesList, "good.3dd")->checkState(0), Qt::Checked);
     WZCImage converted;
     EXPECT_EQ(converted.loadFile(suite("out/good.wzc"), 0, 24.0f), ScanRead);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(file("out/good.int"))));
