@@ -78,6 +78,9 @@ public:
     int setHighlighted(int flag) override;
     void visitVertices() override;
     void updateOpenBranchStatus() override;
+    void updateOpenConnectionStatus() override;
+    void updateAlignmentStatus() override;
+    std::vector<ThreeDEntity*> getConnectedObjects() override;
     bool hasMisalignedConnection() const override;
     ENTITY_LIST& getConnectors(ENTITY_LIST& out) override;
     void mateToConnector(ATTRIB_CONNECT* mine, ThreeDEntity* other, ATTRIB_CONNECT* theirs) override;
@@ -220,6 +223,28 @@ public:
     // The object that owns a connector, through the owner body.
     Global3DEntity* ownerObjectOf(const ATTRIB_CONNECT* connector) const;
 
+    // ---- reconnection queries -------------------------------------------------
+    // The partners of the connected connectors, in connector order.
+    std::vector<ATTRIB_CONNECT*> getConnectedPartners() const;
+    // The first connected connector whose partner belongs to object; null otherwise.
+    ATTRIB_CONNECT* findConnectorLinkedTo(const ThreeDEntity* object) const;
+    // Connected to a catalogue component's connector of the given type.
+    bool isLinkedToComponentConnectorType(const ATTRIB_CONNECT* connector, int type) const;
+    // Appends every object reached from connector through connections, each once, depth first. False.
+    bool propagateAlongConnections(std::vector<Global3DEntity*>& list, const ATTRIB_CONNECT* connector) const;
+    // Enters every connector of the body with this object (existing keys stay).
+    void registerConnectors(std::map<ATTRIB_CONNECT*, Global3DEntity*>& map);
+    // Whether connector lies outside (or on the boundary of) all other registered connectors.
+    bool isOutermostConnector(const ATTRIB_CONNECT* connector,
+                              const std::map<ATTRIB_CONNECT*, Global3DEntity*>& map) const;
+    // The end connector farther from (far) or nearer to the body origin; null without one.
+    ATTRIB_CONNECT* getEndConnector(bool far) const;
+    // (type, subtype) -> end type from key "ct" (-1 where it names no end type).
+    bool buildConnectionTypeTable(std::map<std::pair<int, int>, int>& table);
+    bool buildConnectorTypeEntry(std::map<std::pair<int, int>, int>& table, const ATTRIB_CONNECT* connector);
+    // Keys present in both tables, ascending, each once.
+    static void commonConnectionKeys(std::vector<int>& out, const std::map<int, int>& a, const std::map<int, int>& b);
+
     const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
     const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
 
@@ -263,3 +288,7 @@ bool applyManipulationToObject(Global3DEntity* object, const Vector& axis, doubl
 // bend manipulation mode is on and the object is a bend).
 using BendAdjustment = bool (*)(Global3DEntity* object, double amount);
 BendAdjustment& bendAdjustment();
+
+// The entries of a connector item's menu to hide ("&Add Actuator" unless the
+// highlighted connector is a free branch point); count grows by the entries added.
+void fillConnectorMenuFilter(const Global3DEntity* object, int& count, std::vector<std::string>& hidden);
