@@ -34,6 +34,10 @@ public:
     void addToFrom3D() override;
     int attachToNode(RotVkNode* node, const SPAtransf* transform) override;
     int checkBody(RotVkNode* node) override;
+    char* checkBranchConnectivity() override;
+    void updateOpenConnectionStatus() override;
+    void updateOpenBranchStatus() override;
+    void walkMemberConnections() override;
     void setName(const char* text) override;
     void setAttributeMap(const AttributeMap& map) override;
     AttributeMap getAttributeMap() override;

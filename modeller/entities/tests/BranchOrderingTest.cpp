@@ -176,8 +176,12 @@ TEST_F(BranchOrdering, SmallGroupsAndUnorderableGroups)
     PlainObject* a = piece("A");
     PlainObject* b = piece("B");
     reorder({b, a});
-    EXPECT_TRUE(orderBranchByConnectivity(*group, true));
+    // Two loose pieces are no branch: the check's report is shown and the order stays.
+    messages().clear();
+    EXPECT_FALSE(orderBranchByConnectivity(*group, true));
     EXPECT_EQ(order(), (Names{"B", "A"}));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first.rfind("Detected problems in branch connectivity. \n", 0), 0u);
 
     // A sub-group never enters the run.
     join(a, 1, b, 0);
@@ -217,8 +221,9 @@ TEST_F(BranchOrdering, ARingEnds)
     join(b, 1, c, 0);
     join(c, 1, a, 0);
     reorder({b, c, a});
-    EXPECT_TRUE(orderBranchByConnectivity(*group, false));
-    EXPECT_EQ(order().size(), 3u);
+    // A ring has no head and no tail: the branch check refuses it.
+    EXPECT_FALSE(orderBranchByConnectivity(*group, false));
+    EXPECT_EQ(order(), (Names{"B", "C", "A"}));
     EXPECT_FALSE(reportGroupConnectivity(group));  // the walk comes back to its first member
 }
 
