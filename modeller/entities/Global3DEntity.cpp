@@ -195,6 +195,14 @@ void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
                     e->assignHostNode(node);
                     return 0;
                 });
+        } else if (node && parentEntity == nullptr && node != hostNode) {
+            // A top-level object that changed node changes list with it.
+            if (List<ThreeDEntity>* l = hostObjectList(hostNode))
+                l->removeElement(this);
+            if (List<ThreeDEntity>* l = hostObjectList(node))
+                l->addTail(this);
+            hostNode = node;
+            rebuildTreeItem(node);
         } else if (node) {
             hostNode = node;
         }
