@@ -381,7 +381,13 @@ ThreeDEntity* RotVkNode::findObjectByBody(const ENTITY* entity)
     if (entity == nullptr) return nullptr;
     Node<ThreeDEntity>* item = objects.head;
     for (int i = 0; i < objects.count && item != nullptr; ++i, item = item->next)
-        if (ThreeDEntity* hit = item->element->findByAcisEntity(entity)) return hit;
+        // Each entity answers only for its own kernel entity, so members of
+        // groups are reached through the object tree.
+        if (ThreeDEntity* hit = findInObjectTree(
+                item->element,
+                [](ThreeDEntity* x, void* e) { return x->findByAcisEntity(static_cast<const ENTITY*>(e)); },
+                const_cast<ENTITY*>(entity)))
+            return hit;
     return nullptr;
 }
 

@@ -33,10 +33,8 @@ TestObject::~TestObject()
 
 ThreeDEntity* TestObject::findByAcisEntity(const ENTITY* entity)
 {
-    if (entity != nullptr && (entity == body || entity == this->entity)) return this;
-    for (ThreeDEntity* member : listElements(children))
-        if (ThreeDEntity* hit = member->findByAcisEntity(entity)) return hit;
-    return nullptr;
+    // Like the model's own classes: only the entity's own kernel entity.
+    return entity != nullptr && (entity == body || entity == this->entity) ? this : nullptr;
 }
 
 ENTITY* TestObject::getAcisEntity() { return entity != nullptr ? entity : body; }
