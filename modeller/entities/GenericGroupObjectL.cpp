@@ -325,8 +325,6 @@ int GenericGroupObjectL::attachToNode(RotVkNode* node, const SPAtransf*)
     return 0;
 }
 
-int GenericGroupObjectL::checkBody(RotVkNode*) { return 0; }
-
 void GenericGroupObjectL::setName(const char* text)
 {
     if (groupEntity)

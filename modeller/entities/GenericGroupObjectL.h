@@ -35,6 +35,7 @@ public:
     int attachToNode(RotVkNode* node, const SPAtransf* transform) override;
     int checkBody(RotVkNode* node) override;
     char* checkBranchConnectivity() override;
+    bool dumpConsistency(RotVkNode* node, ENTITY* parentEntity, int depth) override;
     void updateOpenConnectionStatus() override;
     void updateOpenBranchStatus() override;
     void walkMemberConnections() override;
