@@ -14,6 +14,7 @@
 #include "kernel/History.h"
 #include "kernel/Topology.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -120,10 +121,14 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
     std::vector<std::pair<GroupNode*, GroupNode*>> groups;
     std::vector<ENTITY*> cameBack;
     std::set<const ENTITY*> gone;
+    bool placementsRolled = false;
     for (BULLETIN_BOARD* board = rolled->bb(); board != nullptr; board = board->next()) {
         for (BULLETIN* b = board->start_b(); b != nullptr; b = b->next()) {
             ENTITY* now = b->new_entity_ptr();
             ENTITY* before = b->old_entity_ptr();
+            // A transform changed in place names no body: every object looks again.
+            if (is_TRANSFORM(now) || is_TRANSFORM(before) || (b->type() == CHANGE_BULLETIN && is_BODY(now)))
+                placementsRolled = true;
             switch (b->type()) {
             case CHANGE_BULLETIN:
                 if (is_ATTRIB_NODE_PTR(now))
@@ -235,6 +240,23 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         else if (auto* c = dynamic_cast<Cloud*>(entity))
             relinkCloud(c, node);
     }
+    // Objects draw with a cached placement of their body: one whose body's
+    // transform rolled takes it again and drops its display lists.
+    if (placementsRolled)
+        for (RotVkNode* n : nodes)
+            for (ThreeDEntity* top : listElements(n->getObjectList()))
+                sumOverBranch(top, [](ThreeDEntity* e) {
+                    auto* object = dynamic_cast<Global3DEntity*>(e);
+                    if (object == nullptr)
+                        return 0;
+                    double before[16];
+                    std::copy(object->matrixData(), object->matrixData() + 16, before);
+                    const bool had = object->getHasTransform();
+                    object->refreshTransformCache();
+                    if (had != object->getHasTransform() || !std::equal(before, before + 16, object->matrixData()))
+                        object->deleteDisplayLists();
+                    return 0;
+                });
 }
 
 void installEntitySync() { threeDrawClass_c::objectSyncHook() = syncEntitiesWithKernel; }

@@ -81,6 +81,13 @@ std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent)
         out << "|m";
         for (double v : m) out << " " << v;
     }
+    // The placement the entity draws with follows its kernel entity's.
+    if (e->getEntityKind() == EkOBJECT || e->getEntityKind() == EkGROUP) {
+        double kernel[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const bool placed = e->getMatrix(kernel) != 0;
+        if (placed != e->getHasTransform() || !std::equal(kernel, kernel + 16, e->matrixData()))
+            out << "|STALE PLACEMENT";
+    }
     out << mirrorOf(e, node, parent);
     std::vector<std::string> members;
     for (ThreeDEntity* member : listElements(e->getChildren())) members.push_back(dumpEntity(member, node, e));
