@@ -374,6 +374,16 @@ void Global3DEntity::reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntit
     // Refuse to hang the object under itself or under something below it.
     if (!isAcceptableNewParentOf(this, parent))
         return;
+    // Connections do not follow an object into the Clipboard; they come back when it leaves.
+    if (RotVkNode* clipboard = clipboardViewpointOf(hostNode)) {
+        if (node == clipboard) {
+            storeConnectionsIn(*clipboard);
+            disconnectAll();
+        } else if (hostNode == clipboard) {
+            std::cout << "reconnecting" << std::endl;
+            relinkConnectionsFrom(*clipboard);
+        }
+    }
     if (ThreeDEntity* old = parentEntity)
         old->getChildren().removeElement(this);
     else if (List<ThreeDEntity>* l = hostObjectList(hostNode))

@@ -245,6 +245,11 @@ public:
     // Keys present in both tables, ascending, each once.
     static void commonConnectionKeys(std::vector<int>& out, const std::map<int, int>& a, const std::map<int, int>& b);
 
+    // Both directions of every connection of the object enter the Clipboard's links.
+    void storeConnectionsIn(RotVkNode& clipboard);
+    // The object's stored links whose partners are outside the Clipboard are made again.
+    void relinkConnectionsFrom(RotVkNode& clipboard);
+
     const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
     const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
 
@@ -288,6 +293,9 @@ bool applyManipulationToObject(Global3DEntity* object, const Vector& axis, doubl
 // bend manipulation mode is on and the object is a bend).
 using BendAdjustment = bool (*)(Global3DEntity* object, double amount);
 BendAdjustment& bendAdjustment();
+
+// The Clipboard viewpoint (child 1 of the world view) of node's model; null without one.
+RotVkNode* clipboardViewpointOf(const RotVkNode* node);
 
 // The entries of a connector item's menu to hide ("&Add Actuator" unless the
 // highlighted connector is a free branch point); count grows by the entries added.

@@ -5,10 +5,13 @@
 
 #include "EntityTypes.h"
 
+#include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
+#include <set>
 #include <numbers>
 
 namespace {
@@ -78,7 +81,69 @@ void enterConnector(std::map<std::pair<int, int>, int>& table, const std::map<st
     table[{t, s}] = it == triples.end() ? -1 : it->second;
 }
 
+void collectLiveConnectors(ThreeDEntity* entity, std::map<ATTRIB_CONNECT*, Global3DEntity*>& out)
+{
+    if (entity == nullptr)
+        return;
+    if (entity->getEntityKind() == EkOBJECT)
+        static_cast<Global3DEntity*>(entity)->registerConnectors(out);
+    for (ThreeDEntity* member : listElements(entity->getChildren()))
+        collectLiveConnectors(member, out);
+}
+
+void collectLiveConnectors(RotVkNode* node, std::map<ATTRIB_CONNECT*, Global3DEntity*>& out)
+{
+    if (node == nullptr)
+        return;
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        collectLiveConnectors(e, out);
+    for (int i = 0; i < node->getChildCount(); ++i)
+        collectLiveConnectors(node->getChildNode(i), out);
+}
+
 }  // namespace
+
+RotVkNode* clipboardViewpointOf(const RotVkNode* node)
+{
+    RotVkNode* world = node ? node->getWorldView() : nullptr;
+    return world && world->getChildCount() > 1 ? world->getChildNode(1) : nullptr;
+}
+
+void Global3DEntity::storeConnectionsIn(RotVkNode& clipboard)
+{
+    std::map<ENTITY*, ENTITY*>& links = clipboard.getConnectorLinks();
+    for (ATTRIB_CONNECT* c : connectorList())
+        if (ATTRIB_CONNECT* p = c->getConnectedPartner()) {
+            links[c] = p;
+            links[p] = c;
+        }
+}
+
+void Global3DEntity::relinkConnectionsFrom(RotVkNode& clipboard)
+{
+    std::map<ENTITY*, ENTITY*>& links = clipboard.getConnectorLinks();
+    if (links.empty())
+        return;
+    // A stored partner may have gone with its object: only connectors of
+    // objects still in the model are followed.
+    std::map<ATTRIB_CONNECT*, Global3DEntity*> live;
+    collectLiveConnectors(hostNode ? hostNode->getWorldView() : nullptr, live);
+    for (ATTRIB_CONNECT* c : connectorList()) {
+        const auto it = links.find(c);
+        if (it == links.end())
+            continue;
+        auto* p = static_cast<ATTRIB_CONNECT*>(it->second);
+        links.erase(it);
+        links.erase(p);
+        const auto owner = live.find(p);
+        if (owner == live.end())
+            continue;
+        if (owner->second == this || owner->second->getHostNode() == &clipboard)
+            continue;
+        if (!c->isConnected() && !p->isConnected())
+            connectConnectors(c, p);
+    }
+}
 
 void Global3DEntity::updateOpenConnectionStatus()
 {

@@ -306,6 +306,47 @@ TEST_F(Reconnection, DestroyingAnObjectDeletesAttachmentPointsAndBreaksOtherLink
     EXPECT_EQ(flange->connectorList().size(), 2u);
 }
 
+TEST_F(Reconnection, TheClipboardKeepsConnectionsUntilTheObjectLeavesIt)
+{
+    RotVkNode* clipboard = clipboardViewpointOf(node);
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_STREQ(clipboard->getName(), "Clipboard");
+    PlainObject* a = piece("a", nullptr);
+    PlainObject* b = piece("b", nullptr);
+    PlainObject* c = piece("c", nullptr);
+    join(end(a, 1), end(b, 0));
+    join(end(a, 0), end(c, 1));
+
+    a->reparent(clipboard, nullptr, nullptr);
+    EXPECT_EQ(a->getHostNode(), clipboard);
+    EXPECT_FALSE(end(a, 0)->isConnected());
+    EXPECT_FALSE(end(a, 1)->isConnected());
+    EXPECT_FALSE(end(b, 0)->isConnected());
+    EXPECT_FALSE(end(c, 1)->isConnected());
+    EXPECT_EQ(clipboard->getConnectorLinks().size(), 4u);
+
+    // c follows into the Clipboard: its link to a stays stored and is not made outside.
+    c->reparent(clipboard, nullptr, nullptr);
+    testing::internal::CaptureStdout();
+    a->reparent(node, nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "reconnecting\n");
+    EXPECT_EQ(a->getHostNode(), node);
+    EXPECT_EQ(end(a, 1)->getConnectedPartner(), end(b, 0));
+    EXPECT_FALSE(end(a, 0)->isConnected());
+    EXPECT_EQ(node->getObjectList().tail->element, a);
+
+    // A partner that went with its object is never followed.
+    clipboard->getConnectorLinks().clear();
+    b->reparent(clipboard, nullptr, nullptr);
+    node->getObjectList().removeElement(a);
+    delete a;
+    testing::internal::CaptureStdout();
+    b->reparent(node, nullptr, nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(end(b, 0)->isConnected());
+    EXPECT_TRUE(clipboard->getConnectorLinks().empty());
+}
+
 // Undo drops an object without kernel calls: the rolled state already holds its partners as they were.
 class ReconnectionHistory : public Reconnection {
 public:
