@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Paths inside the suite are Windows-style: stored files, path helpers and
 // tests rely on backslash separators. This is the one place that turns such a
@@ -17,6 +18,17 @@ bool fileExists(const std::string& path);
 
 // True when anything exists under that name, readable or not.
 bool pathExists(const std::string& path);
+
+// True when that name is a folder.
+bool isFolder(const std::string& path);
+
+// The names in the folder (not "." and ".."), as the file system holds their
+// bytes, in no particular order; nothing when it cannot be listed.
+std::vector<std::string> folderEntries(const std::string& folder);
+
+// Creates the folder and any missing folders above it, by the name's bytes.
+// True when the folder exists afterwards.
+bool makeFolders(const std::string& path);
 
 class QString;
 

@@ -22,7 +22,6 @@
 #include "scanexchange/PyxRead.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -38,6 +37,8 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,7 +63,7 @@ QImage loadJpeg(const std::string& path)
     return picture;
 }
 
-void removeFile(const std::string& path) { QFile::remove(nativeQPath(path)); }
+void removeFile(const std::string& path) { ::unlink(nativePath(path).c_str()); }
 
 // The folder above the scan's own folder, with its backslash.
 std::string folderAbove(const std::string& path)
@@ -102,7 +103,8 @@ void ScanProcesserWidget::processButton()
     runState = 0;
     rewireButton(&ScanProcesserWidget::processButton, &ScanProcesserWidget::pauseButton, "Pause");
     controlGroupBox->setEnabled(false);
-    QDir().mkpath(nativeQPath(destinationText));
+    if (!makeFolders(destinationText))
+        processorlog::logLine(("Could not create the folder " + destinationText).c_str());
     if (filesList->topLevelItemCount() == 0)
         return;
 
@@ -337,12 +339,9 @@ bool ScanProcesserWidget::confirmOverwrite(const std::string& destination)
 
 int ScanProcesserWidget::listExistingOutputs(const std::string& destination, std::string& lines)
 {
-    QDir folder(nativeQPath(destination));
-    if (destination.empty() || !folder.exists())
+    if (destination.empty() || !isFolder(destination))
         return 0;
-    std::vector<std::string> entries;
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-        entries.push_back(QFile::encodeName(entry).toStdString());
+    const std::vector<std::string> entries = folderEntries(destination);
     auto equals = [&](const std::string& name) { return std::find(entries.begin(), entries.end(), name) != entries.end(); };
     auto contains = [&](const std::string& name) {
         for (const std::string& e : entries)

@@ -225,7 +225,7 @@ void ScanProcesserWidget::selectDestination()
     if (chooseFolderHook)
         answer = chooseFolderHook();
     else
-        answer = QFileDialog::getExistingDirectory(this, "Choose a directory", nativeQPath(lineDest->text().toStdString()),
+        answer = QFileDialog::getExistingDirectory(this, "Choose a directory", nativeQPath(lineDest->text().toLatin1().toStdString()),
                                                    QFileDialog::ShowDirsOnly);
     if (answer.isEmpty())
         return;

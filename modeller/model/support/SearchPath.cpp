@@ -13,7 +13,6 @@
 #include <set>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,18 +136,13 @@ std::vector<std::string> listFolder(const std::string& folder, const Filter& fil
 {
     std::vector<std::pair<std::string, std::string>> listed;  // lower case, as on disk
     const std::string native = nativePath(folder);
-    DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
-    if (!dir)
-        return {};
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || !filter.matches(name))
+    for (const std::string& name : folderEntries(folder)) {
+        if (!filter.matches(name))
             continue;
         struct stat st;
-        if (::stat((native + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::stat(((native.empty() ? "." : native) + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
             listed.emplace_back(lower(name), name);
     }
-    ::closedir(dir);
     std::sort(listed.begin(), listed.end());
     std::vector<std::string> names;
     names.reserve(listed.size());
@@ -166,18 +160,11 @@ std::string folderOnDisk(const std::string& directory, const std::string& name)
     struct stat st;
     if (name.empty() || ::stat(nativePath(exact).c_str(), &st) == 0)
         return exact;
-    const std::string native = nativePath(directory);
-    DIR* dir = ::opendir(native.empty() ? "." : native.c_str());
-    if (!dir)
-        return exact;
     std::vector<std::string> matches;
     const std::string wanted = lower(name);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string candidate = entry->d_name;
-        if (lower(candidate) == wanted && ::stat((native + "/" + candidate).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    for (const std::string& candidate : folderEntries(directory))
+        if (lower(candidate) == wanted && isFolder(directory + "\\" + candidate))
             matches.push_back(candidate);
-    }
-    ::closedir(dir);
     if (matches.empty())
         return exact;
     std::sort(matches.begin(), matches.end());
