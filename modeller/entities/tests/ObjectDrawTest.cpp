@@ -5,6 +5,7 @@
 
 #include "modeller/entities/GenericGroupObjectL.h"
 
+#include "tests/support/FeedbackLines.h"
 #include "tests/support/OffscreenGlContext.h"
 
 #include <GL/gl.h>
@@ -30,38 +31,13 @@ public:
             GTEST_SKIP() << "no GL context";
     }
 
-    struct Line {
-        double x0, y0, x1, y1;
-        float r, g, b;
-    };
+    using Line = FeedbackLine;
 
     // Runs draw in feedback mode over the square [-4, 4]^2 drawn 800 pixels wide.
     template <class F>
     static std::vector<Line> feedbackLines(F draw)
     {
-        glViewport(0, 0, 800, 800);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-4, 4, -4, 4, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        std::vector<GLfloat> buffer(8192);
-        glFeedbackBuffer(GLsizei(buffer.size()), GL_3D_COLOR, buffer.data());
-        glRenderMode(GL_FEEDBACK);
-        draw();
-        const GLint n = glRenderMode(GL_RENDER);
-        std::vector<Line> lines;
-        auto model = [](float w) { return w / 100.0 - 4.0; };
-        for (GLint i = 0; i + 14 <= n;) {
-            const float token = buffer[size_t(i++)];
-            if (token != GL_LINE_TOKEN && token != GL_LINE_RESET_TOKEN)
-                break;
-            lines.push_back({model(buffer[size_t(i)]), model(buffer[size_t(i + 1)]), model(buffer[size_t(i + 7)]),
-                             model(buffer[size_t(i + 8)]), buffer[size_t(i + 3)], buffer[size_t(i + 4)],
-                             buffer[size_t(i + 5)]});
-            i += 14;
-        }
-        return lines;
+        return linesDrawnInFeedback(4.0, 800, draw);
     }
 
     // A list of one white line from (0, 0) to (1, 0).
