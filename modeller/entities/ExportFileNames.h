@@ -1,6 +1,6 @@
 #pragma once
 // File names that the exports make from names in the model (entity names,
-// specification names). Such a name only ever names a file in the folder
+// piping class names). Such a name only ever names a file in the folder
 // the export chose: it steers no path.
 
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
-// The specification size tables: for each piping specification used by
-// pipework groups, the sizes of the catalogue components found in them,
-// written as one text file per specification (a diagnostic for building
-// specification tables).
+// The size tables of the piping classes: for each piping class ("Spec"
+// attribute) used by pipework groups, the sizes of the catalogue components
+// found in them, written as one text file per class (a diagnostic for
+// building the classes' size tables).
 
 #include <map>
 #include <string>
@@ -13,7 +13,7 @@ class ThreeDEntity;
 // Component key ("ds" "_" "m_rt") to (first size, second size), every
 // insertion kept, equal keys in insertion order.
 using SpecSizeTable = std::multimap<std::string, std::pair<double, double>>;
-// Specification key ("Spec" attribute, "_AB" appended) to its table. Lives
+// Piping class key ("Spec" attribute, "_AB" appended) to its table. Lives
 // for the program's run; repeated collections add to it.
 using SpecSizeTables = std::map<std::string, SpecSizeTable>;
 

@@ -54,7 +54,7 @@ inline constexpr const char* connectorLineStart = "CON";
 extern std::string componentSizeText;
 inline constexpr const char* noStandardText = "No standard set";
 inline constexpr const char* notDefinedText = "WARNING NOT_DEFINED";
-// The piping macro export's specification name; starts as "ab".
+// The piping macro export's piping class name; starts as "ab".
 extern std::string macroSpecificationName;
 inline constexpr const char* macroNamePrefix = "M5_";
 inline constexpr const char* scanImageCoreVersion = "01.00.00.05";
