@@ -3,6 +3,8 @@
 #include "ViewServices.h"
 
 #include <MessageBox.h>
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
 #include <PendingCommands.h>
 
 namespace {
@@ -11,18 +13,32 @@ constexpr const char* noModelWindow = "No active 3D Modelling Window selected!";
 
 }  // namespace
 
-void saveModelCommand(const char*, int major, int minor, bool asExport, bool ask)
+void saveModelCommand(const char* name, int major, int minor, bool asExport, bool ask)
 {
-    if (!threeDWindowActive()) {
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("saveModelCommand", {major, minor, asExport, ask});
+    const std::string path = name != nullptr ? std::string(name) : window->getFileName();
+    if (path.empty()) {
+        showMessage("The model has no file to save to; please save it under a name.", 0);
+        return;
+    }
+    if (ask && showMessageString("OK to update model file?\n" + path, 2) != 1)
+        return;
+    // The kernel file carries one format; the version pair and the export
+    // flag only choose what the callers ask for.
+    (void)major;
+    (void)minor;
+    (void)asExport;
+    if (!window->saveModelFile(path))
+        showMessageString("The model could not be saved to " + path + "; the previous file is kept.", 0);
 }
 
 void exportModelReportCommand()
 {
-    if (!threeDWindowActive()) {
+    if (activeThreeDrawWindow() == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
@@ -31,14 +47,27 @@ void exportModelReportCommand()
 
 void exportTargetReportCommand()
 {
-    if (!threeDWindowActive()) {
+    if (activeThreeDrawWindow() == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
     notePendingCommand("exportTargetReportCommand");
 }
 
-// The entries that do nothing without an active window.
+void undoCommand()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->undo();
+}
+
+void redoCommand()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->redo();
+}
+
+// The tools of the active window that are not joined to it yet: noted for
+// the command log and otherwise nothing.
 #define ENTRY0(name) \
     void name() { notePendingCommand(#name); }
 #define ENTRY1(name, type) \
@@ -46,8 +75,6 @@ void exportTargetReportCommand()
 #define ENTRY2(name, type1, type2) \
     void name(type1 a, type2 b) { notePendingCommand(#name, {a, b}); }
 
-ENTRY0(undoCommand)
-ENTRY0(redoCommand)
 ENTRY1(deleteObjectsCommand, int)
 ENTRY1(extendManuallyCommand, int)
 ENTRY1(extendToPlaneCommand, int)

@@ -1,9 +1,8 @@
 #pragma once
 // The command entries of the active 3D window. Each acts on the active 3D
 // window and does nothing when there is none, unless it names a message. The
-// 3D windows live in the model library, which this program does not link yet,
-// so these stand in for them: each answers as with no active window. A
-// `repeat` not 0 runs the tool again after each completion until cancelled.
+// tools the window does not offer yet only note the call. A `repeat` not 0
+// runs the tool again after each completion until cancelled.
 
 #include <string>
 

@@ -16,6 +16,12 @@
 #include <SplashScreen.h>
 #include <StartupRoutines.h>
 
+#include <modeller/entities/EntitySync.h>
+#include <modeller/entities/ThreeDEntity.h>
+#include <modeller/model/ModelItems.h>
+#include <modeller/model/ModelServices.h>
+#include <modeller/solids/SolidRegistry.h>
+
 #include <core/KdTree.h>
 #include <core/StringCipher.h>
 #include <scan/CartImage.h>
@@ -95,6 +101,21 @@ void registerGuiServices()
     setCommandProgressUpdateCallback(updateProgressMeter);
     setCommandProgressEndCallback(killProgressMeter);
     setCommandProgressStepCallback(currentProgressStep);
+    // The model tree and its entities: messages, progress, the list rows of
+    // nodes and entities, and the entities' side of undo and redo.
+    setMessageCallback(showMessage);
+    setProgressStartCallback([](const char* title, int steps, bool withCancel) {
+        return startProgressPromptBox(title ? title : "", steps, withCancel);
+    });
+    setProgressStepCallback([](int step, int steps, bool absolute) {
+        updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute);
+    });
+    setProgressEndCallback([] { killProgressMeter(); });
+    setProgressPositionCallback(currentStepHook);
+    setEntityMessageFunction(showMessage);
+    installNodeListHooks();
+    installEntityListHooks();
+    installEntitySync();
 }
 
 // Answers false when the user chose to abort the start-up.
@@ -171,6 +192,7 @@ int vandrelMain(int argc, char** argv)
                << ", the defaults are used" << std::endl;
 
     initialiseAcis();
+    registerSolidClasses();  // the model's kernel classes, for restoring project files
 
     auto* commands = new PyxCommandObject(std::move(options));
     pyxFnc = commands;

@@ -1,6 +1,8 @@
 #include "ViewServices.h"
 
 #include <MessageBox.h>
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
 
 #include <algorithm>
 #include <cctype>
@@ -28,10 +30,23 @@ ModelWindowQueries& modelWindowQueries()
 
 void setActiveHolderNameSource(ActiveHolderNameSource source) { holderNameSource = source; }
 
+// The installed source first (a window that answers for itself), else the
+// active 3D window's holder name.
+static bool activeHolderName(std::string& name)
+{
+    if (holderNameSource)
+        return holderNameSource(name);
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        name = window->getHolderName();
+        return true;
+    }
+    return false;
+}
+
 bool threeDWindowActive()
 {
     std::string name;
-    return holderNameSource && holderNameSource(name);
+    return activeHolderName(name);
 }
 
 std::string modelNameForScan(const std::string& holderName)
@@ -45,7 +60,7 @@ std::string modelNameForScan(const std::string& holderName)
 void suggestedModelFileName(std::string& name)
 {
     std::string holder;
-    if (holderNameSource && holderNameSource(holder))
+    if (activeHolderName(holder))
         name = modelNameForScan(holder);
     else
         name.clear();

@@ -1,7 +1,7 @@
 #pragma once
 // What the main window's commands ask of the view windows (3D, 2D scan,
-// bubble) and of the CAD link. The program has none of those windows yet:
-// each operation does what it does without an active window.
+// bubble) and of the CAD link. Where a window does not offer an operation
+// yet, it does what it does without an active window.
 
 #include <string>
 
@@ -25,7 +25,7 @@ void showTargetDistanceReport(bool flag);
 void startBubblePipeRunFit();
 // Forgets the CAD link's peers; the servers keep listening.
 void closeLinkPeers();
-// Whether a 3D window is active (none can be yet).
+// Whether a 3D window is active.
 bool threeDWindowActive();
 // ".sat" in place of a trailing ".wzc" or ".XYZim" (any letter case).
 std::string modelNameForScan(const std::string& holderName);

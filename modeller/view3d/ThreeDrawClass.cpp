@@ -1,5 +1,7 @@
 #include "ThreeDrawClass.h"
 
+#include "ActiveThreeDrawWindow.h"
+
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelTrace.h"
@@ -31,6 +33,7 @@ threeDrawClass_c::threeDrawClass_c() : history(new HISTORY_STREAM) {}
 
 threeDrawClass_c::~threeDrawClass_c()
 {
+    forgetActiveThreeDrawWindow(this);
     closing = true;
     destroyTree();
     if (modelFile != nullptr) std::fclose(modelFile);

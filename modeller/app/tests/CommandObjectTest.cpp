@@ -139,8 +139,8 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {1001, 0, 0, "saveModel", {}, {noModelWindow}},
         {1002, 0, 0, nullptr, {}, {noModelWindow}},
         {1004, 0, 0, nullptr, {}, {noModelWindow}},
-        {2001, 0, 0, "editUndo", {"undoCommand()"}, {}},
-        {2002, 0, 0, "editRedo", {"redoCommand()"}, {}},
+        {2001, 0, 0, "editUndo", {}, {}},
+        {2002, 0, 0, "editRedo", {}, {}},
         {2003, 0, 0, "editDeleteObject", {"deleteObjectsCommand(0)"}, {}},
         {2009, 0, 0, "editDeleteObjectTypePlane", {"deleteObjectsCommand(9)"}, {}},
         {2008, 0, 0, "editDeleteObjectTypePipe", {"deleteObjectsCommand(7)"}, {}},
@@ -286,10 +286,10 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
 
 TEST_F(CommandObjectTest, TraceLinesOnlyWithTheMainWindowFlag)
 {
-    EXPECT_EQ(setPyxFnc(0.0, 2001, 0, 0, 0), 0);
+    EXPECT_EQ(setPyxFnc(0.0, 2003, 0, 0, 0), 0);
     EXPECT_EQ(setPyxFnc(0.0, 1001, 0, 0, 0), 0);
     EXPECT_EQ(log(), "");
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"undoCommand()"});
+    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"deleteObjectsCommand(0)"});
     EXPECT_EQ(boxes, std::vector<std::string>{"No active 3D Modelling Window selected! / 0"});
 }
 
@@ -339,11 +339,9 @@ TEST_F(CommandObjectTest, WithAnActiveWindowThePlanViewIsForTheModelAndScansAreR
     });
     EXPECT_EQ(setPyxFnc(0.0, 4021, 0, 0, 0), 0);
     EXPECT_EQ(setPyxFnc(0.0, 4030, 0, 0, 0), 0);
-    EXPECT_EQ(setPyxFnc(0.0, 1001, 0, 0, 0), 0);
     setActiveHolderNameSource(nullptr);
     EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"planViewPromptBox(0)",
-                                                                "singleTargetRegistrationCommand()",
-                                                                "saveModelCommand(6, 0, 0, 1)"}));
+                                                                "singleTargetRegistrationCommand()"}));
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// The program's active 3D window: the one the main window's commands act on.
+// The workspace sets it when a model window gains the focus; a window that
+// goes away stops being active.
+
+class threeDrawClass_c;
+
+// Null when no 3D window is active.
+threeDrawClass_c* activeThreeDrawWindow();
+void setActiveThreeDrawWindow(threeDrawClass_c* window);
+// Forgets the window if it is the active one (its destructor calls this).
+void forgetActiveThreeDrawWindow(const threeDrawClass_c* window);
