@@ -24,6 +24,13 @@ struct EntityPrompts {
     int (*saveBranchBodies)(class ThreeDEntity* entity, const std::string& folder) = nullptr;
     // The object placement dialog for the entity: 0 when it was populated and shown.
     int (*showObjectPlacement)(class ThreeDEntity* entity) = nullptr;
+    // The text prompt: text in and out; 0 accepted, -1 cancelled, -2 refused.
+    int (*stringPrompt)(std::string& text, const char* caption, const char* title, const char* tooltip,
+                        const char* label, int width, int height) = nullptr;
+    // The number prompt: value in and out within [minimum, maximum]; 0 accepted,
+    // -1 cancelled, -2 refused (start value outside the bounds).
+    int (*numberPrompt)(double& value, const char* caption, const char* label, const char* unit, double minimum,
+                        double maximum, const char* tooltip, const char* extra, int width, int height) = nullptr;
 };
 EntityPrompts& entityPrompts();
 

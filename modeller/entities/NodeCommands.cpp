@@ -2,7 +2,11 @@
 
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
+#include "ModCntrlFunctions.h"
 #include "ObjectMenus.h"
+
+#include "modeller/pipework/CatalogueSearch.h"
+#include "modeller/primitives/Cloud.h"
 
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
@@ -13,6 +17,8 @@
 #include "core/TextFunctions.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -191,4 +197,153 @@ void installNodeMenuActions()
         return createNewGroup(e, getEntityTypeFromMenuIndex(position), e->getHostNode(), position, &made, "") ? 1
                                                                                                              : 0;
     };
+}
+
+// ---- the Modelling Control window's commands ----------------------------------
+
+namespace {
+
+int overModel(threeDrawClass_c* window, int (*f)(ThreeDEntity*))
+{
+    return window ? overObjects(window->getRootNode(), 1, f) : 0;
+}
+
+void cloudsOfModelToBasket(threeDrawClass_c* window, bool unused)
+{
+    if (window == nullptr)
+        return;
+    const int moved = unused ? overModel(window, [](ThreeDEntity* e) { return e->moveUnusedCloudsToBasket(0); })
+                             : overModel(window, [](ThreeDEntity* e) { return e->moveCloudsToBasket(0); });
+    window->repaint();
+    if (reportClouds(moved))
+        window->noteHistoryState(1);
+}
+
+int askText(std::string& text, const char* caption, const char* title, const char* tooltip, const char* label)
+{
+    auto prompt = entityPrompts().stringPrompt;
+    return prompt ? prompt(text, caption, title, tooltip, label, 400, 140) : -1;
+}
+
+}  // namespace
+
+SaveSelectedGroupsFunction& saveSelectedGroupsFunction()
+{
+    static SaveSelectedGroupsFunction f = nullptr;
+    return f;
+}
+
+extern "C" {
+void displayObjectsOfTypeOfNode(RotVkNode*, int) { showStatusMessage("(This action disabled in this version.)"); }
+
+int undoInWindow(threeDrawClass_c* window) { return window ? window->undo() : 0; }
+
+int redoInWindow(threeDrawClass_c* window) { return window ? window->redo() : 0; }
+
+void moveUnusedCloudsOfModelToBasket(threeDrawClass_c* window) { cloudsOfModelToBasket(window, true); }
+
+void moveAllCloudsOfModelToBasket(threeDrawClass_c* window) { cloudsOfModelToBasket(window, false); }
+
+void deactivateAllCloudsOfModel(threeDrawClass_c* window)
+{
+    overModel(window, [](ThreeDEntity* e) {
+        return sumOverBranch(e, [](ThreeDEntity* x) {
+            if (x->getType() == ArCLOUD && x->isSelected())
+                if (auto* cloud = dynamic_cast<Cloud*>(x)) {
+                    cloud->setSelected(false);
+                    return 1;
+                }
+            return 0;
+        });
+    });
+}
+
+int upgradeObjectsOfModel(threeDrawClass_c* window)
+{
+    if (window == nullptr)
+        return 0;
+    overModel(window, [](ThreeDEntity* e) {
+        e->rebuildBranchBodies();
+        return 1;
+    });
+    window->noteHistoryState(1);
+    window->repaint();
+    return 1;
+}
+
+int emptyHoldingNode(threeDrawClass_c* window, RotVkNode* node)
+{
+    if (window == nullptr || node == nullptr)
+        return 0;
+    const int deleted = node->clearDisplayListsAndObjects();
+    if (deleted)
+        window->noteHistoryState(1);
+    window->repaint();
+    return deleted;
+}
+
+void saveSelectedGroupsOfModel(threeDrawClass_c* window)
+{
+    if (window != nullptr)
+        if (SaveSelectedGroupsFunction f = saveSelectedGroupsFunction())
+            f(window);
+}
+
+void searchAndReplaceInModel(threeDrawClass_c* window)
+{
+    if (window == nullptr || window->getRootNode() == nullptr)
+        return;
+    std::string search;
+    if (askText(search, "Enter search criteria", "Search",
+                "Please use space delimited key value pairs (i.e cn=SAMPLE an=45 ).\nTerms are ANDED together.\n"
+                "Component name 'cn' searches support partial matching (i.e cn=A will match cn=BAC)",
+                "Enter search criteria") != 0)
+        return;
+    std::string replacement;
+    if (askText(replacement, "Enter replacement", "Replacement",
+                "Please use space delimited key value pairs (i.e cn=SAMPLE an=45 ).\n"
+                "Component name 'cn' searches support partial replacements",
+                "Enter replacement") != 0)
+        return;
+    CatalogueSearch& catalogue = CatalogueSearch::instance();
+    catalogue.clear();
+    if (!buildSearchAndReplaceTerms(search, replacement))
+        return;
+    overModel(window, [](ThreeDEntity* e) {
+        e->matchSearchTermsInBranch();
+        return 1;
+    });
+    const int matched = catalogue.matchCount();
+    catalogue.replaceInMatches(window->getRootNode());
+    catalogue.clear();
+    showStatusMessage(("Search and replace: Updated " + std::to_string(matched) + " objects").c_str());
+    window->noteHistoryState(1);
+    window->repaint();
+}
+}
+
+bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string& replaceText)
+{
+    std::map<std::string, std::string> search;
+    if (!parseKeyValuePairs(searchText, search)) {
+        showStatusMessage("Search criteria not in the correct format.  Please use space delimited key value pairs "
+                          "(i.e cn=SAMPLE an=45 ).");
+        return false;
+    }
+    std::map<std::string, std::string> replace;
+    if (!parseKeyValuePairs(replaceText, replace)) {
+        showStatusMessage("Replacement criteria not in the correct format.  Please use space delimited key value "
+                          "pairs (i.e cn=SAMPLE an=45)");
+        return false;
+    }
+    CatalogueSearch& catalogue = CatalogueSearch::instance();
+    for (const auto& [key, value] : search) {
+        const auto r = replace.find(key);
+        if (key == "cn")
+            catalogue.addTerm(std::make_unique<SearchParameterString>(key, value, true,
+                                                                      r == replace.end() ? std::string() : r->second));
+        else if (key == "an")
+            catalogue.addTerm(std::make_unique<SearchParameterDouble>(key, std::atof(value.c_str())));
+    }
+    return true;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class RotVkNode;
+class threeDrawClass_c;
 
 extern "C" {
 int showAllObjectsOfNode(RotVkNode* node, int recurse);
@@ -17,7 +18,25 @@ int enableAllObjectsOfNode(RotVkNode* node, int recurse);
 int disableAllObjectsOfNode(RotVkNode* node, int recurse);
 int moveAllCloudsOfNodeToBasket(RotVkNode* node);
 int moveUnusedCloudsOfNodeToBasket(RotVkNode* node);
+void displayObjectsOfTypeOfNode(RotVkNode* node, int recurse);
+
+// Commands of the Modelling Control window on its 3D window; a null window does nothing.
+int undoInWindow(threeDrawClass_c* window);
+int redoInWindow(threeDrawClass_c* window);
+void moveUnusedCloudsOfModelToBasket(threeDrawClass_c* window);
+void moveAllCloudsOfModelToBasket(threeDrawClass_c* window);
+void deactivateAllCloudsOfModel(threeDrawClass_c* window);
+int upgradeObjectsOfModel(threeDrawClass_c* window);
+// Deletes every object of the holding node (clipboard or cloud basket).
+int emptyHoldingNode(threeDrawClass_c* window, RotVkNode* node);
+void saveSelectedGroupsOfModel(threeDrawClass_c* window);
+void searchAndReplaceInModel(threeDrawClass_c* window);
 }
+
+// The window's save of its selected groups with their viewpoints (the
+// window installs it); without it the command does nothing.
+using SaveSelectedGroupsFunction = void (*)(threeDrawClass_c* window);
+SaveSelectedGroupsFunction& saveSelectedGroupsFunction();
 
 // A new group of the kind (0 pipework, 1 equipment, 2 structure, 3
 // collection) under the node; true with *made set when it was created.
@@ -33,6 +52,10 @@ CurrentTaskFunction& currentTaskFunction();
 // Space-separated key=value pieces (a backslash keeps a space or "=" in a
 // field); false at the first piece that is not one key and one value.
 bool parseKeyValuePairs(const std::string& text, std::map<std::string, std::string>& out);
+// Fills the catalogue search with the terms of the two texts ("cn" a text
+// term with partial matching and its replacement, "an" a number term, other
+// keys ignored); false with a status message when a text does not parse.
+bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string& replaceText);
 
 // Installs the node and entity submenu actions into the menu dispatch.
 void installNodeMenuActions();

@@ -5,7 +5,11 @@
 
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/ListViewIcons.h"
 #include "modeller/shell/RunLog.h"
+
+#include <QIcon>
+#include <QPixmap>
 
 #include <array>
 #include <initializer_list>
@@ -24,6 +28,29 @@ Menus& menus()
 {
     static Menus m;
     return m;
+}
+
+// The group-kind entries show the picture of a group of that category (kind + 1).
+// The pictures are made with the list views, possibly after the menus: the
+// entries keep pointers to these icons, which are filled once the pictures exist.
+QIcon* groupKindIcon(int kind)
+{
+    static std::array<QIcon*, 4> icons{};
+    QIcon*& icon = icons[static_cast<std::size_t>(kind)];
+    if (icon == nullptr)
+        icon = new QIcon;
+    return icon;
+}
+
+void refreshGroupKindIcons()
+{
+    static bool filled = false;
+    if (filled || !listViewPixmapsReady())
+        return;
+    filled = true;
+    for (int kind = 0; kind < 4; ++kind)
+        if (const QPixmap* picture = listBasePixmap(listIconBase(20, 0, false, kind + 1)); picture && !picture->isNull())
+            *groupKindIcon(kind) = QIcon(*picture);
 }
 
 const char* const entryTexts[menuEntryCount] = {
@@ -156,8 +183,10 @@ void initialiseModCntrlMenus()
     m.built = true;
     fill(m.displayBranch, {"&Show Object Branch", "&Hide Object Branch", "Show &Only this Object Branch",
                            "&Enable Object Branch", "&Disable Object Branch"});
+    int kindIndex = 0;
     for (const char* kind : {"Pipework", "Equipment", "Structure", "Collection"})
-        m.groupKinds.emplace_back(kind);
+        m.groupKinds.emplace_back(kind, groupKindIcon(kindIndex++));
+    refreshGroupKindIcons();
     fill(m.displayObjects, {"&Show All Objects", "&Hide All Objects", "&Enable All Objects", "&Disable All Objects"});
     fill(m.clouds, {"Move &All Clouds to Cloudbasket", "Move &Unused Clouds to Cloudbasket"});
     for (int i = 0; i < menuEntryCount; ++i) {
@@ -190,6 +219,7 @@ void initialiseModCntrlMenus()
 PopFunctionList* getMenuTable(int table)
 {
     initialiseModCntrlMenus();
+    refreshGroupKindIcons();
     if (table < 0 || table >= menuTableCount)
         return nullptr;
     return &menus().tables[static_cast<std::size_t>(table)];
