@@ -82,6 +82,8 @@ public:
     double getGasketThickness() override;
     void initialiseAttributes() override;
     void propagateSpecification() override;
+    int exportMacro() override;
+    void writeMacroEnd() override;
 
     // ---- added after the entity interface --------------------------------------
     virtual int relinkToNode(GroupNode* otherState, RotVkNode* node);    // 128

@@ -1,8 +1,12 @@
 // The actions of the entity menus of the Modelling Control.
 #include "ModCntrlFunctions.h"
 
+#include "BranchOrdering.h"
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
+#include "ObjectMenus.h"
+#include "PlantDesignExport.h"
+#include "StepExport.h"
 #include "ThreeDEntity.h"
 
 #include "modeller/pipework/PipeObject.h"
@@ -356,4 +360,129 @@ void ThreeDEntity::loadCloudCallback()
 {
     if (getType() == ArCLOUD)
         showStatusMessage("(This action disabled in this version.)");
+}
+
+// ---- fitting, cloning ------------------------------------------------------------
+
+FittingFrontEnd& fittingFrontEnd()
+{
+    static FittingFrontEnd frontEnd;
+    return frontEnd;
+}
+
+bool ThreeDEntity::constrainedFitCallback()
+{
+    auto fit = fittingFrontEnd().fitWithReferenceOrientation;
+    return fit != nullptr && fit(this) > 0;
+}
+
+bool ThreeDEntity::fitCallback()
+{
+    auto fit = fittingFrontEnd().confirmRefit;
+    return fit != nullptr && fit(this) != 0;
+}
+
+int ThreeDEntity::clonePlaneCallback()
+{
+    return cloneAlongVector(*this, Vector(0, 0, 0), Vector(0, 0, 0), 1, 0.0, hostNode, parentEntity);
+}
+
+// ---- exports ----------------------------------------------------------------------
+
+namespace {
+
+int ancestorCount(const ThreeDEntity* entity)
+{
+    int n = 0;
+    for (const ThreeDEntity* p = entity->getParentEntity(); p != nullptr; p = p->getParentEntity())
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+void ThreeDEntity::ddpExportCallback()
+{
+    MacroExportState& s = macroExportState();
+    s.ddp = true;
+    s.macro = s.ascii = s.microStation = s.pds = s.intelligent = false;
+    s.depth = ancestorCount(this);
+    macroTraverse(this);
+    s.pds = s.ddp = s.intelligent = false;
+    s.microStation = true;
+}
+
+void ThreeDEntity::quorbelExportCallback()
+{
+    MacroExportState& s = macroExportState();
+    s.macro = true;
+    s.ddp = s.ascii = s.microStation = s.pds = false;
+    s.depth = ancestorCount(this);
+    macroTraverse(this);
+    s.pds = s.ddp = s.macro = s.pml = s.intelligent = false;
+    s.microStation = true;
+}
+
+void ThreeDEntity::intelligentExportCallback()
+{
+    MacroExportState& s = macroExportState();
+    s.intelligent = true;
+    s.macro = s.ddp = s.ascii = s.microStation = s.pds = false;
+    s.depth = ancestorCount(this);
+    if (getEntityKind() == EkGROUP && getGroupCategory() == GcSTRUCTURE)
+        intelligentExport(this);
+    else
+        macroTraverse(this);
+    s.pds = s.ddp = s.macro = s.intelligent = false;
+    s.microStation = true;
+}
+
+void ThreeDEntity::visiPlanExportCallback()
+{
+    MacroExportState& s = macroExportState();
+    s.ascii = true;
+    s.ddp = s.microStation = s.pds = false;
+    macroTraverse(this);
+    s.pds = s.ascii = false;
+    s.microStation = true;
+}
+
+void ThreeDEntity::scadExportCallback()
+{
+    MacroExportState& s = macroExportState();
+    s.obj = true;
+    s.ascii = s.ddp = s.microStation = s.pds = s.intelligent = false;
+    macroTraverse(this);
+    s.pds = s.ascii = s.intelligent = s.obj = false;
+    s.microStation = true;
+}
+
+// ---- the menu dispatch --------------------------------------------------------------
+
+void installEntityMenuActions()
+{
+    menuActionSlot(MeCONSTRAINED_FIT) = [](ThreeDEntity* e, int, int) { return e->constrainedFitCallback() ? 1 : 0; };
+    menuActionSlot(MeFIT) = [](ThreeDEntity* e, int, int) { return e->fitCallback() ? 1 : 0; };
+    menuActionSlot(MeCLONE_PLANE) = [](ThreeDEntity* e, int, int) { return e->clonePlaneCallback(); };
+    menuActionSlot(MeMICROSTATION_EXPORT) = [](ThreeDEntity* e, int, int) { return ThreeDEntity::macroTraverse(e); };
+    menuActionSlot(MeDDP_EXPORT) = [](ThreeDEntity* e, int, int) {
+        e->ddpExportCallback();
+        return 1;
+    };
+    menuActionSlot(MeVISIPLAN_EXPORT) = [](ThreeDEntity* e, int, int) {
+        e->visiPlanExportCallback();
+        return 1;
+    };
+    menuActionSlot(MeSCAD_EXPORT) = [](ThreeDEntity* e, int, int) {
+        e->scadExportCallback();
+        return 1;
+    };
+    menuActionSlot(MeQUORBEL_EXPORT) = [](ThreeDEntity* e, int, int) {
+        e->quorbelExportCallback();
+        return 1;
+    };
+    menuActionSlot(MeINTELLIGENT_EXPORT) = [](ThreeDEntity* e, int, int) {
+        e->intelligentExportCallback();
+        return 1;
+    };
 }

@@ -37,3 +37,14 @@ EntityPrompts& entityPrompts();
 // The per-user folder the branch save writes into, created 0700 when
 // missing; empty when it cannot be made or is not the user's own and private.
 std::string entitySaveFolder();
+
+// The fitting front-end of the 3D window, filled by the window (and by
+// tests); an empty slot answers 0 (nothing fitted).
+struct FittingFrontEnd {
+    int (*confirmRefit)(class ThreeDEntity* entity) = nullptr;
+    int (*fitWithReferenceOrientation)(class ThreeDEntity* entity) = nullptr;
+};
+FittingFrontEnd& fittingFrontEnd();
+
+// Fills the menu dispatch with the entity actions that have no case of their own.
+void installEntityMenuActions();

@@ -175,6 +175,7 @@ bool parseKeyValuePairs(const std::string& text, std::map<std::string, std::stri
 
 void installNodeMenuActions()
 {
+    installEntityMenuActions();
     menuActionSlot(MeDISPLAY_OBJECTS) = [](ThreeDEntity* e, int, int position) {
         RotVkNode* node = e->getHostNode();
         switch (position) {

@@ -245,6 +245,29 @@ public:
     void loadCloudCallback();
     double findPipeRadius();
     bool setPipeRadiusRecursive(double radius);
+    bool constrainedFitCallback();
+    bool fitCallback();
+    int clonePlaneCallback();
+    void decimateCallback();
+    void acceptMeshCallback();
+    void readMeshCallback();
+    void saveMeshCallback();
+    void attachPlanCallback();
+    void relocatePlanCallback();
+    void detachPlanCallback();
+    void clipCloudCallback();
+    void retrieveCloudCallback();
+    void pushCloudCallback();
+    void pullCloudCallback();
+    void thinCloudCallback();
+    void ddpExportCallback();
+    void quorbelExportCallback();
+    void intelligentExportCallback();
+    void visiPlanExportCallback();
+    void scadExportCallback();
+    // The export walk of the entity's branch, depth first, in the mode the
+    // export switches select; the switches stay as they are.
+    static int macroTraverse(ThreeDEntity* entity);
 
     // The program-wide plant attribute table.
     static std::string getPlantAttribute(const std::string& key);

@@ -288,3 +288,45 @@ TEST_F(ModelCommands, GroupKindEntriesShowTheirGroupPictures)
 }
 
 }  // namespace
+
+namespace {
+
+int& fitCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+TEST_F(ModelCommands, FittingGoesToTheFrontEndAndClonePlaneMakesOneCopy)
+{
+    installNodeMenuActions();
+    auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "G", GbGROUP);
+    node->getObjectList().addTail(group);
+    auto* object = new PlainObject(makeCube(), node);
+    object->setName("Plate");
+    object->setParentEntity(group);
+    group->getChildren().addTail(object);
+
+    // Without a front-end nothing is fitted.
+    EXPECT_FALSE(object->fitCallback());
+    EXPECT_FALSE(object->constrainedFitCallback());
+    const FittingFrontEnd savedFrontEnd = fittingFrontEnd();
+    fittingFrontEnd().confirmRefit = [](ThreeDEntity*) { return ++fitCalls(); };
+    fittingFrontEnd().fitWithReferenceOrientation = [](ThreeDEntity*) { return -1; };
+    fitCalls() = 0;
+    int done = 0;
+    linkCallModCtrl(object, MeFIT, &done, -1);
+    EXPECT_EQ(fitCalls(), 1);
+    EXPECT_EQ(done, 1);
+    // The reference pick answering -1 (nothing or the same object) is no fit.
+    EXPECT_FALSE(object->constrainedFitCallback());
+    fittingFrontEnd() = savedFrontEnd;
+
+    linkCallModCtrl(object, MeCLONE_PLANE, &done, -1);
+    ASSERT_EQ(group->getChildren().count, 2);
+    ThreeDEntity* copy = group->getChildren().tail->element;
+    EXPECT_STREQ(copy->getName(), "Plate1");
+    EXPECT_EQ(copy->getParentEntity(), group);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// The export state of the macro exports and the plant-design hierarchy that
+// groups write into it: a group at depth 0 is a site, at depth 1 a zone, at
+// depth 2 an equipment item or a structure, at depth 3 a sub-equipment; the
+// same walk writes the hierarchy lines of the DDP primitives file, and
+// pipework groups hand their branch to the branch writer.
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class ThreeDEntity;
+
+struct MacroExportState {
+    // The eight mode switches; the MicroStation macro is the default export.
+    bool microStation = true;
+    bool ddp = false;
+    bool macro = false;
+    bool pml = false;
+    bool pds = false;
+    bool intelligent = false;
+    bool ascii = false;
+    bool obj = false;
+    // Depth of the entity being written (0: directly under its node).
+    int depth = 0;
+
+    // The plant-design and DDP hierarchy.
+    bool instantiate = false;
+    bool branchExport = true;
+    int levelLimit = 4;
+    unsigned labelCounter = 1;
+    std::string siteName, zoneName, equipmentName;
+    bool siteWritten = false, zoneWritten = false, equipmentWritten = false, subEquipmentWritten = false;
+    // The open output streams (null: not open).
+    std::ostream* ddpFile = nullptr;
+    std::ostream* macroFile = nullptr;
+    std::string specification;
+    int elementCounter = 1;
+
+    // The branch writer's services; an absent one is skipped.
+    bool (*isExportableBranch)(const std::vector<ThreeDEntity*>& objects) = nullptr;
+    double (*measureBranchRoute)(const std::vector<ThreeDEntity*>& objects) = nullptr;
+    void (*layOutBranchAsDesigned)(ThreeDEntity& group, const std::vector<ThreeDEntity*>& order) = nullptr;
+    void (*writeBranch)(std::ostream& macro, ThreeDEntity& head) = nullptr;
+
+    bool macroFileOpen() const { return macroFile != nullptr; }
+    // The switches as at start; the streams, services and counters stay.
+    void restoreDefaultModes();
+};
+
+MacroExportState& macroExportState();
+
+// A new element name for an exported primitive ("P-%d-A1" with the running
+// counter, which is then raised).
+std::string nextExportElementName();
+
+// Raised by throwWrongQuorbelLevel to end the export walk; the walk catches it.
+class WrongQuorbelLevel : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// For an object at a depth the plant-design product cannot hold: tells the
+// user where it lies and ends the export walk.
+[[noreturn]] void throwWrongQuorbelLevel(const char* objectName);
+
+// The piping class reference lines of the macro file.
+void writeSpecReference(const std::string& specification);
+
+// Makes the group's piping class (its "Spec" attribute, made safe as a file
+// name, with "_AB") the current one and loads its table "<class>.csv" from
+// the working folder. False, with the "!FAILED TO LOAD " line in the macro
+// file, when the table cannot be read.
+bool loadBranchSpecification(std::ostream* macro, ThreeDEntity& group);
