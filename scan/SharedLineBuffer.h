@@ -5,15 +5,21 @@
 #include <cstdint>
 
 // One allocation that many scan lines point into: line records of an image
-// read from a file in one piece. Each line whose block lies in it holds one
+// read from a file in one piece, or the plain samples of many lines
+// inflated together. Each line whose block lies in it holds one
 // reference, and the last reference frees it, so the memory goes back as
-// soon as no line needs its block. References may be dropped from any
-// thread (lines are inflated side by side).
+// soon as no line needs its block (or its samples). References may be
+// dropped from any thread (lines are inflated side by side).
 class SharedLineBuffer {
 public:
     // A buffer of `bytes` uninitialised bytes holding one reference (the
     // caller's), or nullptr when the memory cannot be had.
     static SharedLineBuffer* create(size_t bytes);
+    // The same for a buffer filled once and kept (a piece of a file read
+    // side by side, the samples of a whole image): when large it is mapped
+    // on its own, in huge pages where the system allows, rather than taken
+    // from the allocator.
+    static SharedLineBuffer* createLarge(size_t bytes);
 
     uint8_t* data() { return bytes; }
     size_t size() const { return length; }
@@ -27,8 +33,11 @@ public:
 private:
     SharedLineBuffer(uint8_t* memory, size_t size) : bytes(memory), length(size) {}
     ~SharedLineBuffer();
+    static SharedLineBuffer* make(size_t bytes, bool large);
 
     uint8_t* bytes;
     size_t length;
     std::atomic<uint32_t> references{1};
+    // Mapped on its own rather than taken from the allocator.
+    bool mapped = false;
 };

@@ -94,7 +94,7 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
     }
     for (size_t i = 0; i < starts.size(); ++i) {
         const uint64_t end = i + 1 < starts.size() ? starts[i + 1] : to;
-        SharedLineBuffer* buffer = SharedLineBuffer::create(size_t(end - starts[i]));
+        SharedLineBuffer* buffer = SharedLineBuffer::createLarge(size_t(end - starts[i]));
         if (!buffer)
             break;
         pieces.push_back(Piece{starts[i], buffer});
@@ -114,17 +114,12 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
         }
         good[i] = 1;
     };
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < pieces.size(); i = next++)
-            readPiece(i);
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < std::min<size_t>(threads, pieces.size()); ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    // On the process's persistent workers, the ones that inflate the lines
+    // next: a read starts no thread of its own. When they are busy the
+    // pieces are read in turn on this thread.
+    using ReadPiece = decltype(readPiece);
+    parallelblocks::runBlocks(int(pieces.size()), int(threads),
+                              [](void* context, int i) { (*static_cast<ReadPiece*>(context))(size_t(i)); }, &readPiece);
     // A piece that could not be read is left to the caller's own reads.
     size_t kept = 0;
     for (size_t i = 0; i < pieces.size(); ++i) {
@@ -990,21 +985,52 @@ void VxImage::decompressAll(unsigned threads)
 {
     if (!lines)
         return;
-    parallelForLines(sizeX, [this](int k) {
-        if (lines[k].getStatus() == VxLine::LineCompressed)
-            lines[k].makeRaw();
-    }, threads ? threads : bulkInflateThreads);
+    inflateEvery(1, threads ? threads : bulkInflateThreads);
 }
 
 void VxImage::prefetchLines(int step)
 {
     if (!lines || step < 1)
         return;
-    parallelForLines((sizeX + step - 1) / step, [this, step](int i) {
-        VxLine& line = lines[size_t(i) * size_t(step)];
-        if (line.getStatus() == VxLine::LineCompressed)
+    inflateEvery(step, threadsFor(bulkInflateThreads));
+}
+
+void VxImage::inflateEvery(int step, unsigned threads)
+{
+    // Each line's slot starts where the one before it ends; a line holds
+    // its own count of samples, which edits may have left apart from the
+    // image's.
+    std::vector<int> compressed;
+    std::vector<size_t> starts;
+    size_t total = 0;
+    try {
+        for (int k = 0; k < sizeX && k < lineArrayLength; k += step)
+            if (lines[k].getStatus() == VxLine::LineCompressed) {
+                compressed.push_back(k);
+                starts.push_back(total);
+                total += lines[k].getSampleCount();
+            }
+    } catch (const std::bad_alloc&) {
+        compressed.clear();
+        starts.clear();
+    }
+    // The lines' samples go to one buffer, a slot per line: one allocation
+    // instead of one per line, faulted in by the threads that inflate into
+    // it and given back whole when the last line lets go of it. Without the
+    // memory the lines are inflated one allocation each.
+    SharedLineBuffer* store = compressed.size() >= 2 && total > 0
+        ? SharedLineBuffer::createLarge(total * sizeof(uint16_t))
+        : nullptr;
+    uint16_t* room = store ? reinterpret_cast<uint16_t*>(store->data()) : nullptr;
+    parallelForLines(int(compressed.size()), [&](int i) {
+        VxLine& line = lines[compressed[size_t(i)]];
+        if (room)
+            line.makeRawInto(store, room + starts[size_t(i)]);
+        else
             line.makeRaw();
-    }, threadsFor(bulkInflateThreads));
+    }, threads);
+    if (store)
+        store->release();
 }
 
 int VxImage::brokenLineCount() const

@@ -102,6 +102,8 @@ private:
     // Reads the sx line records that follow in the stream with a few large
     // reads instead of one small read per record.
     bool readRecordsInBulk(QDataStream& stream, int sx);
+    // Makes every step-th line that is compressed raw, side by side.
+    void inflateEvery(int step, unsigned threads);
 
     int32_t status = 1;
     int32_t sizeX = 0;

@@ -100,7 +100,12 @@ void VxLine::freeBlock()
 
 void VxLine::freeSamples()
 {
-    std::free(samples);
+    if (sampleStore) {
+        sampleStore->release();
+        sampleStore = nullptr;
+    } else {
+        std::free(samples);
+    }
     samples = nullptr;
 }
 
@@ -225,6 +230,20 @@ void VxLine::borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t 
     status = LineCompressed;
 }
 
+bool VxLine::makeRawInto(SharedLineBuffer* store, uint16_t* slot)
+{
+    if (status != LineCompressed || !store || !slot)
+        return makeRaw();
+    if (!inflateBlock(slot))
+        return false;
+    store->retain();
+    sampleStore = store;
+    samples = slot;
+    freeBlock();
+    status = LineRaw;
+    return true;
+}
+
 bool VxLine::makeRaw()
 {
     switch (status) {
@@ -252,6 +271,15 @@ uint16_t* VxLine::takeSamples()
     if (status != LineDecompressed)
         return nullptr;
     uint16_t* out = samples;
+    if (sampleStore) {
+        // The caller frees what it takes: samples inside a shared store
+        // are handed over as a copy of their own.
+        out = allocSamples(sampleCount);
+        if (!out)
+            return nullptr;
+        std::memcpy(out, samples, size_t(sampleCount) * 2);
+        freeSamples();
+    }
     samples = nullptr;
     status = LineCompressed;
     return out;

@@ -80,6 +80,11 @@ public:
     // The same with a copy of the block that the line owns; false (and the
     // line released) when the memory cannot be had.
     bool copyBlock(const uint8_t* data, uint32_t length, double m, double v);
+    // The owning image's bulk inflate: as makeRaw, but a compressed line's
+    // samples go to `slot` (room for its samples inside `store`, one slot
+    // per line), and the line keeps a reference to the store instead of
+    // memory of its own. Lines in any other state are left to makeRaw.
+    bool makeRawInto(SharedLineBuffer* store, uint16_t* slot);
 
 private:
     void freeBlock();
@@ -97,4 +102,6 @@ private:
     // Set when compressedData lies inside a shared store rather than in
     // memory of the line's own.
     SharedLineBuffer* blockStore = nullptr;
+    // The same for the samples.
+    SharedLineBuffer* sampleStore = nullptr;
 };
