@@ -297,3 +297,65 @@ TEST(VxImageBulkRead, LinesReadTogetherStayIndependent) {
         }
     }
 }
+
+// Lines inflated together keep their samples side by side in one buffer.
+// Each line must still hold exactly its own samples (lines may hold more
+// or fewer samples than the image's rows after a decimation), edits of
+// one line must not reach its neighbours, and the buffer must outlive
+// every line that uses it, whatever order they go in.
+TEST(VxImageBulkRead, LinesInflatedTogetherKeepTheirOwnSamples) {
+    constexpr int sx = 200, sy = 9;
+    const std::vector<uint16_t> samples = noisySamples(sx, sy, 15);
+    VxImage image = imageOf(samples, sx, sy);
+    // Every other sample: half the lines keep 4 of their 9, half 5, and the
+    // image says 4 rows.
+    image.decimateLines(2);
+    const int lines = image.getSizeX();
+    ASSERT_GT(lines, 64);
+    // The reference lines are inflated one by one, each into memory of its own.
+    VxImage reference = image;
+    std::vector<std::vector<uint16_t>> expected(static_cast<size_t>(lines));
+    bool countsDiffer = false;
+    for (int x = 0; x < lines; ++x) {
+        VxLine* line = reference.getLine(x);
+        ASSERT_TRUE(line->makeRaw());
+        for (uint32_t s = 0; s < line->getSampleCount(); ++s) expected[size_t(x)].push_back(line->getSample(s));
+        countsDiffer |= int(line->getSampleCount()) != image.getSizeY();
+    }
+    ASSERT_TRUE(countsDiffer);
+
+    for (const unsigned threads : {1u, 4u}) {
+        VxImage together = image;
+        // Every 5th line first, then the rest: two buffers.
+        together.prefetchLines(5);
+        together.decompressAll(threads);
+        for (int x = 0; x < lines; ++x) {
+            const VxLine* line = together.getLine(x);
+            ASSERT_EQ(line->getStatus(), VxLine::LineRaw) << x;
+            ASSERT_EQ(line->getSampleCount(), expected[size_t(x)].size()) << x;
+            for (uint32_t s = 0; s < line->getSampleCount(); ++s)
+                ASSERT_EQ(line->getSample(s), expected[size_t(x)][s]) << x << " " << s;
+        }
+        // Writing the last sample of a line leaves the next line alone.
+        VxLine* edited = together.getLine(10);
+        edited->setSample(edited->getSampleCount() - 1, 4242);
+        EXPECT_EQ(together.getLine(11)->getSample(0), expected[11][0]);
+        // Lines leave in any order: recompressed, released, copied out.
+        together.getLine(3)->compress();
+        together.getLine(4)->release();
+        VxImage copy = together;
+        together.getLine(12)->compress();
+        ASSERT_TRUE(together.getLine(12)->decompress(nullptr));
+        uint16_t* taken = together.getLine(12)->takeSamples();
+        ASSERT_NE(taken, nullptr);
+        EXPECT_EQ(taken[0], expected[12][0]);
+        std::free(taken);
+        together.reset();
+        EXPECT_EQ(copy.getLine(10)->getSample(copy.getLine(10)->getSampleCount() - 1), 4242);
+        EXPECT_EQ(copy.getLine(4)->getStatus(), VxLine::LineEmpty);
+        for (int x : {0, 3, 11, lines - 1}) {
+            ASSERT_TRUE(copy.getLine(x)->makeRaw());
+            EXPECT_EQ(copy.getLine(x)->getSample(0), expected[size_t(x)][0]) << x;
+        }
+    }
+}
