@@ -1,5 +1,6 @@
 #include "ImageMask.h"
 
+#include "LargeBuffer.h"
 #include "ScanUtilities.h"
 #include "StreamLimits.h"
 #include "ZlibBlock.h"
@@ -28,9 +29,16 @@ int silentMessage(const char*, int)
     return 1;
 }
 
+// Word arrays of a large scan's masks run to megabytes, and a scan load
+// makes several: they come from largeAllocate, and go back through freeWords.
 uint32_t* allocWords(int count)
 {
-    return static_cast<uint32_t*>(std::malloc(count > 0 ? size_t(count) * 4 : 4));
+    return static_cast<uint32_t*>(largeAllocate(count > 0 ? size_t(count) * 4 : 4));
+}
+
+void freeWords(uint32_t* words)
+{
+    largeFree(words);
 }
 
 // The word array travels in little-endian byte order.
@@ -146,7 +154,7 @@ ImageMask& ImageMask::operator=(const ImageMask& other)
         }
         std::memcpy(fresh, other.words, size_t(other.wordCount) * 4);
     }
-    std::free(words);
+    freeWords(words);
     words = fresh;
     width = other.width;
     height = other.height;
@@ -164,7 +172,7 @@ ImageMask::~ImageMask()
 
 bool ImageMask::replaceWords(uint32_t* fresh, int newWidth, int newHeight, int newWordCount)
 {
-    std::free(words);
+    freeWords(words);
     words = fresh;
     width = newWidth;
     height = newHeight;
@@ -221,7 +229,7 @@ bool ImageMask::initFromWords(const char* name, int t, int w, int h, const uint3
 void ImageMask::release()
 {
     type = NullMask;
-    std::free(words);
+    freeWords(words);
     words = nullptr;
     width = height = wordCount = 0;
     buildDescription();
@@ -352,7 +360,7 @@ void ImageMask::writeToStream(QDataStream& stream) const
         std::memset(copy, 0xFF, size_t(wordCount) * 4);
     wordsToFileOrder(copy, wordCount);
     stream.writeBytes(reinterpret_cast<const char*>(copy), uint(wordCount) * 4);
-    std::free(copy);
+    freeWords(copy);
 }
 
 bool ImageMask::readStreamHeader(QDataStream& stream, int& w, int& h, int& flags, int& t, uint32_t& n, char* name)
@@ -407,7 +415,7 @@ bool ImageMask::readFromStream(QDataStream& stream)
         return false;
     }
     if (n && stream.readRawData(reinterpret_cast<char*>(fresh), int(length)) != int(length)) {
-        std::free(fresh);
+        freeWords(fresh);
         return false;
     }
     wordsToFileOrder(fresh, int(n));
@@ -438,7 +446,7 @@ void ImageMask::writeCompressedToStream(QDataStream& stream) const
     wordsToFileOrder(copy, wordCount);
     size_t produced = 0;
     uint8_t* out = deflateFlushedBlock(copy, plain, produced);
-    std::free(copy);
+    freeWords(copy);
     if (!out)
         stream.setStatus(QDataStream::WriteFailed);
     else
@@ -461,7 +469,7 @@ int ImageMask::readCompressedFromStream(QDataStream& stream)
     uint32_t* fresh = allocWords(int(n));
     if (!block || !fresh) {
         std::free(block);
-        std::free(fresh);
+        freeWords(fresh);
         return 29;
     }
     bool ok = length == 0 || stream.readRawData(reinterpret_cast<char*>(block), int(length)) == int(length);
@@ -469,7 +477,7 @@ int ImageMask::readCompressedFromStream(QDataStream& stream)
         ok = inflateFlushedBlock(block, length, fresh, size_t(n) * 4);
     std::free(block);
     if (!ok) {
-        std::free(fresh);
+        freeWords(fresh);
         return 29;
     }
     wordsToFileOrder(fresh, int(n));
@@ -545,14 +553,14 @@ bool ImageMask::readRecord(std::istream& stream, bool swapBytes)
     stream.read(reinterpret_cast<char*>(target), std::streamsize(n) * 4);
     if (!stream) {
         if (target != words)
-            std::free(target);
+            freeWords(target);
         return false;
     }
     if (swapBytes)
         for (int i = 0; i < n; ++i)
             target[i] = swap32(target[i]);
     if (target != words)
-        std::free(words);
+        freeWords(words);
     words = target;
     wordCount = n;
     std::memcpy(imageName, name, sizeof imageName);

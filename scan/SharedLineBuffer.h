@@ -16,9 +16,8 @@ public:
     // caller's), or nullptr when the memory cannot be had.
     static SharedLineBuffer* create(size_t bytes);
     // The same for a buffer filled once and kept (a piece of a file read
-    // side by side, the samples of a whole image): when large it is mapped
-    // on its own, in huge pages where the system allows, rather than taken
-    // from the allocator.
+    // side by side, the samples of a whole image), from largeAllocate
+    // (LargeBuffer.h) rather than the allocator.
     static SharedLineBuffer* createLarge(size_t bytes);
 
     uint8_t* data() { return bytes; }
@@ -38,6 +37,6 @@ private:
     uint8_t* bytes;
     size_t length;
     std::atomic<uint32_t> references{1};
-    // Mapped on its own rather than taken from the allocator.
-    bool mapped = false;
+    // From largeAllocate rather than the allocator.
+    bool large = false;
 };
