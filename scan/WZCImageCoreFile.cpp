@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -418,12 +419,17 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
         return statusCode;
     }
 
-    ImageMask scratch("ScratchPad", PartialMask, sizeX, sizeY, true, true);
-    scratch.setAll(0);
-    for (const LoadBox& box : boxes)
-        for (int c = std::max(0, box.firstColumn); c < std::min(sizeX, box.endColumn); ++c)
-            for (int r = 0; r < sizeY; ++r)
-                scratch.setPixel(r, c);
+    // The columns of the boxes, entered into the partial mask at the end;
+    // a whole read has none and needs no mask for them.
+    std::optional<ImageMask> scratch;
+    if (!boxes.empty()) {
+        scratch.emplace("ScratchPad", PartialMask, sizeX, sizeY, true, true);
+        scratch->setAll(0);
+        for (const LoadBox& box : boxes)
+            for (int c = std::max(0, box.firstColumn); c < std::min(sizeX, box.endColumn); ++c)
+                for (int r = 0; r < sizeY; ++r)
+                    scratch->setPixel(r, c);
+    }
 
     auto readImage = [&](VxImage& image, const char* startText, const char* doneText) {
         if (verbose && logStream.is_open())
@@ -489,11 +495,11 @@ int WZCImageCore::readWzcVersion2(QDataStream& stream, LoadBoxList& boxes)
     }
     appendMissingLimitMasks();
     progressStep();
-    if (!boxes.empty()) {
+    if (scratch) {
         if (ImageMask* partial = findMask(PartialMask))
-            partial->realBitwiseOr(scratch);
+            partial->realBitwiseOr(*scratch);
         else
-            masks.push_back(new ImageMask(scratch));
+            masks.push_back(new ImageMask(*scratch));
     }
     if (scanHooks.progressStep)
         progressStep();
