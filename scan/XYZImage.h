@@ -11,7 +11,8 @@ class XYZImage : public XYZim, public ImageInterface
 public:
     explicit XYZImage(bool mostDerived = true);
     ~XYZImage() override = default;
-    XYZImage(const XYZImage&) = delete;
+    // A copy of the whole grid (images, points, masks and header).
+    XYZImage(const XYZImage& other) : ImageCore(other), XYZim(other), ImageInterface() { setImageType(2); }
     XYZImage& operator=(const XYZImage&) = delete;
 
     int readAsciiScanScaled(const std::string& path, double scale) override { return readAsciiPoints(path, scale); }

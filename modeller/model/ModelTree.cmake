@@ -27,6 +27,12 @@ target_link_libraries(model PUBLIC project_version solids dialogs shell scan ker
 if(TARGET modelsupport)
   target_link_libraries(model PUBLIC modelsupport)
 endif()
+# The scan nodes open the 2D scan window and the bubble viewers.
+foreach(view_lib view2d bubble)
+  if(TARGET ${view_lib})
+    target_link_libraries(model PUBLIC ${view_lib})
+  endif()
+endforeach()
 
 # One test program over the folders' tests/ folders. Widget tests run on Qt's
 # offscreen platform; the drawing tests make their own off-screen GL context

@@ -10,6 +10,7 @@
 #include "core/Vector.h"
 #include "modeller/entities/ManipulationState.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 class ENTITY;
+class ImageInterface;
 class GenericListView;
 class SatFileReader;
 class DELTA_STATE;
@@ -111,6 +113,23 @@ public:
     void setModified(bool on) { modified = on; }
     void updateTitle() {}
     int nextScanNodeNumber() { return ++scanNodeCounter; }
+    // How scan nodes rebuilt from kernel nodes treat their scans: 1 (a new
+    // window) loads each at once, 2 (a window a model file is read into)
+    // only checks silently that each can be found.
+    int getScanReadingMode() const { return scanReadingMode; }
+    void setScanReadingMode(int mode) { scanReadingMode = mode; }
+    // The stride at which point grids are drawn (the 3D options' sub-draw).
+    int getOglClassSubDraw() const { return oglSubDraw; }
+    void setOglClassSubDraw(int n) { oglSubDraw = n; }
+    // The point grids of the window's scan nodes, not owned: a node adds its
+    // grid when loaded and takes it out before the grid is freed.
+    void addPointGrid(ImageInterface* grid)
+    {
+        if (grid != nullptr && std::find(pointGrids.begin(), pointGrids.end(), grid) == pointGrids.end())
+            pointGrids.push_back(grid);
+    }
+    void removePointGrid(const ImageInterface* grid) { std::erase(pointGrids, grid); }
+    const std::vector<ImageInterface*>& getPointGrids() const { return pointGrids; }
 
     // ---- view ------------------------------------------------------------------
     double* getViewRotation() { return viewRotation; }
@@ -189,6 +208,9 @@ protected:
     std::string holderName;
     bool modified = false;
     int scanNodeCounter = 0;
+    int scanReadingMode = 1;
+    int oglSubDraw = 1;
+    std::vector<ImageInterface*> pointGrids;
 
     double viewRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double viewTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -341,6 +341,29 @@ std::vector<std::string> searchPathLookup(const std::vector<std::string>& direct
     return entriesOf(caches.fileNamesLower, lower(fileName));
 }
 
+void addSearchPathForFoundFile(const std::string& found)
+{
+    if (promptOptionsDialog() != 0)
+        return;
+    if (hooks.addSearchPathForFile)
+        hooks.addSearchPathForFile(lastTwoPathComponents(found), found);
+    if (hooks.hideOptionsDialog)
+        hooks.hideOptionsDialog();
+}
+
+std::vector<std::string> enabledSearchDirectories()
+{
+    std::vector<std::string> entries;
+    std::vector<bool> flags;
+    if (hooks.searchPaths)
+        hooks.searchPaths(entries, flags);
+    else
+        defaultSearchPaths(entries, flags);
+    std::vector<std::string> out;
+    collectFlaggedEntries(entries, flags, out);
+    return out;
+}
+
 std::string findFileInSearchPath(const std::vector<std::string>& directories, const std::string& name, bool ask)
 {
     // A reference without a folder is its own key.

@@ -55,6 +55,13 @@ std::string findFileInSearchPath(const std::vector<std::string>& directories, co
 void collectFlaggedEntries(const std::vector<std::string>& entries, const std::vector<bool>& flags,
                            std::vector<std::string>& out);
 
+// The enabled entries of the search path (the hooks' or the options'), in order.
+std::vector<std::string> enabledSearchDirectories();
+
+// Opens the Global Options dialog, adds the folder that holds the found
+// file's folder to its search path and hides the dialog again.
+void addSearchPathForFoundFile(const std::string& found);
+
 // Empties every cache, so that the next search lists its folders anew.
 void clearSearchPathCache();
 

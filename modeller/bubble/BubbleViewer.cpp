@@ -1,0 +1,77 @@
+#include "BubbleViewer.h"
+
+#include "scan/ImageInterface.h"
+
+#include <QCloseEvent>
+
+#include <algorithm>
+
+BackingFrame::BackingFrame(QWidget* parent) : QWidget(parent) {}
+
+void BackingFrame::restoreAndShow()
+{
+    if (isMinimized()) showNormal();
+    show();
+}
+
+void BackingFrame::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    // The handler deletes the viewer and this frame with it.
+    if (auto handler = closeHandler) handler();
+}
+
+void TvBubbleView::turnTo(const Vector& position, int c, int r)
+{
+    lookAt = position;
+    column = c;
+    row = r;
+}
+
+BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
+                           std::shared_ptr<BubbleData> otherData, void* w)
+    : frame(new BackingFrame(parent)), bubbleMode(mode), node(n), window(w)
+{
+    if (otherData) {
+        data = std::move(otherData);
+    } else if (scan != nullptr && scan->getSizeX() > 0 && scan->getSizeY() > 0) {
+        data = std::make_shared<BubbleData>();
+        data->width = scan->getSizeX();
+        data->height = scan->getSizeY();
+        data->sourcePath = scanPath;
+    }
+    // Without a picture there is nothing to view.
+    if (data) view = std::make_unique<TvBubbleView>();
+}
+
+BubbleViewer::~BubbleViewer()
+{
+    if (frame != nullptr) {
+        frame->setCloseHandler(nullptr);
+        delete frame;
+    }
+}
+
+void BubbleViewer::setWorldTransform(const double matrix[16])
+{
+    std::copy(matrix, matrix + 16, worldTransform);
+    ++transformUpdates;
+}
+
+void BubbleViewer::placeWindow(int x, int y, int width, int height, int z)
+{
+    frame->setGeometry(x, y, width, height);
+    zoom = z;
+}
+
+void BubbleViewer::showImage() { imageShown = true; }
+
+void BubbleViewer::showViewer() { frame->show(); }
+
+void BubbleViewer::redrawAll()
+{
+    ++redraws;
+    frame->update();
+}
+
+void BubbleViewer::setCloseHandler(std::function<void()> f) { frame->setCloseHandler(std::move(f)); }
