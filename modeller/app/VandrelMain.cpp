@@ -16,11 +16,13 @@
 #include <SplashScreen.h>
 #include <StartupRoutines.h>
 
+#include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
 #include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelServices.h>
 #include <modeller/solids/SolidRegistry.h>
+#include <modeller/view3d/WindowPlacement.h>
 
 #include <core/KdTree.h>
 #include <core/StringCipher.h>
@@ -116,6 +118,9 @@ void registerGuiServices()
     installNodeListHooks();
     installEntityListHooks();
     installEntitySync();
+    // The placement dialogs of objects and viewpoints, on the active window.
+    installObjectPlacement();
+    installActivePlacementWindow();
 }
 
 // Answers false when the user chose to abort the start-up.

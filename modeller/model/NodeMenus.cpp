@@ -206,6 +206,7 @@ int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
         switch (entryIndex) {
         case 3: pasteNode(); break;
         case 5: importSatFile(); break;
+        case 7: placement(); break;
         default: break;
         }
     } else if (menuIndex == 1) {
@@ -228,6 +229,7 @@ int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
         case 10: rvkDelete(this); break;
         case 12: show(); break;
         case 13: hide(); break;
+        case 15: placement(); break;
         default: break;
         }
     } else if (menuIndex == 2) {
@@ -245,6 +247,7 @@ int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
         case 11: rvkDelete(this); break;
         case 13: show(); break;
         case 14: hide(); break;
+        case 16: placement(); break;
         case 18: showMask(1); break;
         case 19: showMask(0); break;
         case 20: findAutoTargets(); break;

@@ -5,6 +5,7 @@
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "NodeMenus.h"
+#include "NodePlacementTarget.h"
 #include "NodeTransforms.h"
 
 #include "modeller/entities/EntityTypes.h"
@@ -102,6 +103,7 @@ RotVkNode::~RotVkNode()
     std::vector<RotVkNode*>& clipboard = nodeClipboard();
     clipboard.erase(std::remove(clipboard.begin(), clipboard.end(), this), clipboard.end());
     forgetNodeInSelectionRun(this);
+    forgetViewpointPlacementOf(this);
     if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
     deleteObjectsOfList();
     removeFromModCntrl();

@@ -172,6 +172,9 @@ public:
 
     // ---- transforms and views ---------------------------------------------------
     void setTransform(const Vector& rotation, const Vector& translation);
+    // The placement dialog's edits: the vectors only, the kernel node keeps
+    // the recorded placement until Apply.
+    void setTransformVectors(const Vector& r, const Vector& t) { rotation = r; translation = t; }
     void getTransform(Vector& rotationOut, Vector& translationOut) const;
     const Vector& getRotation() const { return rotation; }
     const Vector& getTranslation() const { return translation; }
@@ -194,6 +197,11 @@ public:
     void viewFromNode();
     void setViewStatic(int flag);
     void moveToViewpoint();
+    // The viewpoint placement dialog for this node (views from the node,
+    // makes the dialog once, fills and shows it); updateViewpointPlacement
+    // fills it again when it shows this node.
+    void placement();
+    void updateViewpointPlacement();
     void drawObjects(List<ThreeDEntity>& list);
     void addMarkerLine(const Vector& position, const Vector& colour);
     void clearMarkers();

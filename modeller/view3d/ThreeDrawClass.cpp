@@ -1,6 +1,7 @@
 #include "ThreeDrawClass.h"
 
 #include "ActiveThreeDrawWindow.h"
+#include "WindowPlacement.h"
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
@@ -34,6 +35,7 @@ threeDrawClass_c::threeDrawClass_c() : history(new HISTORY_STREAM) {}
 threeDrawClass_c::~threeDrawClass_c()
 {
     forgetActiveThreeDrawWindow(this);
+    forgetPlacementWindow(this);
     closing = true;
     destroyTree();
     if (modelFile != nullptr) std::fclose(modelFile);

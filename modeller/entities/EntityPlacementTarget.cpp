@@ -1,0 +1,130 @@
+#include "EntityPlacementTarget.h"
+
+#include "EntityTransforms.h"
+#include "ModCntrlFunctions.h"
+#include "ThreeDEntity.h"
+
+#include "core/RelativeTransform.h"
+#include "modeller/dialogs/PlacementPopUp.h"
+#include "modeller/dialogs/PlacementPromptBox.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/view3d/WindowPlacement.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// The workspace owns the dialog through its frame and may delete it first.
+QPointer<PlacementPopUp> dialog;
+std::unique_ptr<EntityPlacementTarget> shown;
+EntityDestroyedHook previousDestroyedHook = nullptr;
+
+void entityDestroyed(ThreeDEntity* entity)
+{
+    if (previousDestroyedHook)
+        previousDestroyedHook(entity);
+    if (!shown || shown->getEntity() != entity)
+        return;
+    // The dialog must not keep pointing at a deleted entity.
+    if (dialog) {
+        clearPlacementPromptBox(dialog);
+        if (dialog->getFrame())
+            dialog->getFrame()->hide();
+    }
+    shown.reset();
+}
+
+}  // namespace
+
+std::string EntityPlacementTarget::getName() const
+{
+    const char* name = entity->getName();
+    return name ? name : "";
+}
+
+PlacementWindow* EntityPlacementTarget::getWindow() const { return placementWindowOf(entity->getGraphParent()); }
+
+void EntityPlacementTarget::getCachedMatrix(double matrix[16]) const
+{
+    const double* cached = entity->matrixData();
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = cached[i];
+}
+
+void EntityPlacementTarget::setCachedMatrix(const double matrix[16], bool hasTransform)
+{
+    double* cached = entity->matrixData();
+    for (int i = 0; i < 16; ++i)
+        cached[i] = matrix[i];
+    entity->setHasTransform(hasTransform);
+}
+
+bool EntityPlacementTarget::getMatrix(double matrix[16]) const { return entity->getMatrix(matrix) != 0; }
+
+void EntityPlacementTarget::reapplyTransform() { entity->reapplyTransform(); }
+
+Vector EntityPlacementTarget::getCentre(const SPAtransf& placement) const
+{
+    Vector centre;
+    entity->getCentre(centre, &placement);
+    return centre;
+}
+
+SPAtransf EntityPlacementTarget::getParentTransfToWorld() const
+{
+    return ThreeDEntity::getTransfToWorld(entity->getParentEntity(), entity->getHostNode(), true);
+}
+
+Vector EntityPlacementTarget::getRotationPoint() const
+{
+    threeDrawClass_c* window = entity->getGraphParent();
+    if (window == nullptr)
+        return {};
+    const Vector& centre = window->getViewCentre();
+    const SPAtransf relative =
+        getRelativeTransform(window->getRootNode(), entity->getHostNode(), nullptr, entity->getParentEntity());
+    return transformPosition(SPAposition(centre.x, centre.y, centre.z), relative);
+}
+
+int showObjectPlacement(ThreeDEntity* entity)
+{
+    if (entity == nullptr)
+        return -2;
+    if (dialog == nullptr)
+        dialog = createPlacementPromptBox(true);
+    if (dialog == nullptr)
+        return -2;
+    // The old target goes only after the dialog points at the new one.
+    auto target = std::make_unique<EntityPlacementTarget>(entity);
+    const int borderColour = 0;
+    if (populatePlacementPromptBox(target.get(), dialog, target->getName().c_str(), borderColour) != 0)
+        return -2;
+    shown = std::move(target);
+    return showPlacementPromptBox(dialog);
+}
+
+PlacementPopUp* objectPlacementDialog() { return dialog; }
+
+ThreeDEntity* objectPlacementEntity() { return shown ? shown->getEntity() : nullptr; }
+
+void installObjectPlacement()
+{
+    entityPrompts().showObjectPlacement = showObjectPlacement;
+    EntityDestroyedHook& hook = entityDestroyedHook();
+    if (hook != entityDestroyed) {
+        previousDestroyedHook = hook;
+        hook = entityDestroyed;
+    }
+}
+
+void destroyObjectPlacementDialog()
+{
+    if (dialog) {
+        clearPlacementPromptBox(dialog);
+        delete dialog.data();
+    }
+    shown.reset();
+}
