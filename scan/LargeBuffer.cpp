@@ -5,6 +5,7 @@
 #include <cstdlib>
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -21,12 +22,12 @@ constexpr bool mapLargeRequests = true;
 constexpr bool mapLargeRequests = true;
 #endif
 
-// Every block starts with this header; the caller's memory follows it,
+// Every block has this header just before the caller's memory, which is
 // aligned as the allocator's own.
 struct Header
 {
-    // The length of the mapping that starts at the header, or 0 when the
-    // block came from the allocator.
+    // The length of the mapping that starts at the header's page, or 0
+    // when the block came from the allocator.
     size_t mappedLength;
     size_t unused;
 };
@@ -38,24 +39,39 @@ constexpr size_t hugePage = size_t(2) << 20;
 constexpr size_t mappedFrom = size_t(4) << 20;
 
 #ifdef __linux__
-// A mapping a huge page longer than needed, trimmed to start on a huge
-// page boundary so that every huge page of it can be one.
-void* mapAligned(size_t length)
+size_t pageSize()
 {
-    void* raw = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    static const size_t size = [] {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        return page > 0 ? size_t(page) : size_t(4096);
+    }();
+    return size;
+}
+
+// Maps one ordinary page for the header followed by `length` bytes that
+// start on a huge page boundary, so that every huge page of them can be
+// one. The header lies in a page of its own: writing it must not fault in
+// (and clear) the first huge page on the allocating thread, which is
+// often not the thread that fills that part.
+void* mapAfterHeaderPage(size_t length)
+{
+    const size_t page = pageSize();
+    const size_t total = page + length + hugePage;
+    void* raw = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
     const uintptr_t at = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t start = (at + hugePage - 1) & ~uintptr_t(hugePage - 1);
-    if (start > at)
-        ::munmap(raw, start - at);
-    const size_t tail = hugePage - (start - at);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(start + length), tail);
+    const uintptr_t data = (at + page + hugePage - 1) & ~uintptr_t(hugePage - 1);
+    const uintptr_t first = data - page;
+    if (first > at)
+        ::munmap(raw, first - at);
+    const uintptr_t end = data + length;
+    if (at + total > end)
+        ::munmap(reinterpret_cast<void*>(end), at + total - end);
 #ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(data), length, MADV_HUGEPAGE);
 #endif
-    return reinterpret_cast<void*>(start);
+    return reinterpret_cast<void*>(data);
 }
 #endif
 
@@ -63,20 +79,19 @@ void* mapAligned(size_t length)
 
 void* largeAllocate(size_t bytes)
 {
-    if (bytes > SIZE_MAX - sizeof(Header) - 2 * hugePage)
+    if (bytes > SIZE_MAX - 4 * hugePage)
         return nullptr;
-    const size_t total = sizeof(Header) + bytes;
 #ifdef __linux__
     if (mapLargeRequests && bytes >= mappedFrom) {
-        const size_t length = (total + hugePage - 1) / hugePage * hugePage;
-        if (void* memory = mapAligned(length)) {
-            Header* header = static_cast<Header*>(memory);
-            header->mappedLength = length;
-            return header + 1;
+        const size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
+        if (void* memory = mapAfterHeaderPage(length)) {
+            Header* header = static_cast<Header*>(memory) - 1;
+            header->mappedLength = pageSize() + length;
+            return memory;
         }
     }
 #endif
-    Header* header = static_cast<Header*>(std::malloc(total));
+    Header* header = static_cast<Header*>(std::malloc(sizeof(Header) + bytes));
     if (!header)
         return nullptr;
     header->mappedLength = 0;
@@ -90,7 +105,7 @@ void largeFree(void* memory)
     Header* header = static_cast<Header*>(memory) - 1;
 #ifdef __linux__
     if (header->mappedLength) {
-        ::munmap(header, header->mappedLength);
+        ::munmap(static_cast<uint8_t*>(memory) - pageSize(), header->mappedLength);
         return;
     }
 #endif
