@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <vector>
 #ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,8 +30,9 @@ constexpr bool mapLargeRequests = true;
 // aligned as the allocator's own.
 struct Header
 {
-    // The length of the mapping that starts at the header's page, or 0
-    // when the block came from the allocator.
+    // The length of the mapping from the caller's memory on (a page for
+    // the header lies before it), or 0 when the block came from the
+    // allocator.
     size_t mappedLength;
     size_t unused;
 };
@@ -73,6 +78,106 @@ void* mapAfterHeaderPage(size_t length)
 #endif
     return reinterpret_cast<void*>(data);
 }
+
+// Mappings given back are kept, up to a bound, for the next requests of
+// about their size: a viewer loads scan after scan of much the same size,
+// and fresh memory costs far more than reused memory: every page must be
+// found, cleared and mapped (on a virtual machine often backed by the host
+// first), which for a large scan is a good part of its inflation. Kept mappings are marked free
+// to the system, which may take their pages back under memory pressure
+// (they then read as zero, which is fine for memory that promises no
+// contents); until it does, they are reused with no fault at all.
+class KeptMappings
+{
+public:
+    // A kept mapping of at least `length` bytes and not much more, or
+    // nullptr; `length` is set to the length of the one given.
+    void* take(size_t& length)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t best = kept.size();
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i].length >= length && kept[i].length - length <= length / 4
+                && (best == kept.size() || kept[i].length < kept[best].length))
+                best = i;
+        if (best == kept.size())
+            return nullptr;
+        const Kept found = kept[best];
+        kept.erase(kept.begin() + std::ptrdiff_t(best));
+        total -= found.length;
+        length = found.length;
+        return found.data;
+    }
+
+    // Keeps the mapping of `length` bytes at `data` (with its header page
+    // before it), or unmaps it when it is larger than the bound; the oldest
+    // kept mappings make room for it.
+    void give(void* data, size_t length)
+    {
+        if (length > bound()) {
+            unmap(data, length);
+            return;
+        }
+#ifdef MADV_FREE
+        // Before it can be taken again: a later write must win over this.
+        ::madvise(data, length, MADV_FREE);
+#endif
+        std::vector<Kept> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            while (total + length > bound() && !kept.empty()) {
+                dropped.push_back(kept.front());
+                total -= kept.front().length;
+                kept.erase(kept.begin());
+            }
+            try {
+                kept.push_back(Kept{data, length});
+                total += length;
+                data = nullptr;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (data)
+            unmap(data, length);
+        for (const Kept& k : dropped)
+            unmap(k.data, k.length);
+    }
+
+private:
+    struct Kept
+    {
+        void* data;
+        size_t length;
+    };
+
+    static void unmap(void* data, size_t length)
+    {
+        ::munmap(static_cast<uint8_t*>(data) - pageSize(), pageSize() + length);
+    }
+
+    // An eighth of the machine's memory, at most 512 MB.
+    static size_t bound()
+    {
+        static const size_t value = [] {
+            const long pages = ::sysconf(_SC_PHYS_PAGES);
+            const size_t physical = pages > 0 ? size_t(pages) * pageSize() : 0;
+            return std::min(physical / 8, size_t(512) << 20);
+        }();
+        return value;
+    }
+
+    std::mutex mutex;
+    std::vector<Kept> kept;
+    size_t total = 0;
+};
+
+KeptMappings& keptMappings()
+{
+    // Never destroyed: masks of static objects may be freed after the
+    // end of main.
+    static KeptMappings* mappings = new KeptMappings;
+    return *mappings;
+}
 #endif
 
 } // namespace
@@ -83,10 +188,13 @@ void* largeAllocate(size_t bytes)
         return nullptr;
 #ifdef __linux__
     if (mapLargeRequests && bytes >= mappedFrom) {
-        const size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
-        if (void* memory = mapAfterHeaderPage(length)) {
+        size_t length = (bytes + hugePage - 1) / hugePage * hugePage;
+        void* memory = keptMappings().take(length);
+        if (!memory)
+            memory = mapAfterHeaderPage(length);
+        if (memory) {
             Header* header = static_cast<Header*>(memory) - 1;
-            header->mappedLength = pageSize() + length;
+            header->mappedLength = length;
             return memory;
         }
     }
@@ -105,7 +213,7 @@ void largeFree(void* memory)
     Header* header = static_cast<Header*>(memory) - 1;
 #ifdef __linux__
     if (header->mappedLength) {
-        ::munmap(static_cast<uint8_t*>(memory) - pageSize(), header->mappedLength);
+        keptMappings().give(memory, header->mappedLength);
         return;
     }
 #endif

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
 
 // Small and large requests (the large ones mapped on their own, across
 // huge page boundaries and not a whole number of them) give memory that
@@ -28,4 +31,35 @@ TEST(LargeBuffer, EveryRequestHoldsItsBytesUntilFreed) {
 TEST(LargeBuffer, ImpossibleRequestsFail) {
     EXPECT_EQ(largeAllocate(SIZE_MAX), nullptr);
     EXPECT_EQ(largeAllocate(SIZE_MAX - 8), nullptr);
+}
+
+// Memory given back is handed out again: blocks alive at the same time,
+// taken and given back on several threads at once, must never share bytes.
+TEST(LargeBuffer, BlocksAliveTogetherNeverOverlap) {
+    const size_t sizes[] = {size_t(5) << 20, (size_t(6) << 20) + 100, size_t(9) << 20};
+    auto work = [&](unsigned seed, bool& good) {
+        good = true;
+        for (int round = 0; round < 6; ++round) {
+            uint8_t* blocks[3];
+            for (int i = 0; i < 3; ++i) {
+                blocks[i] = static_cast<uint8_t*>(largeAllocate(sizes[i]));
+                if (!blocks[i]) {
+                    good = false;
+                    return;
+                }
+                std::memset(blocks[i], int(seed * 16 + unsigned(i)), sizes[i]);
+            }
+            for (int i = 0; i < 3; ++i) {
+                const uint8_t mark = uint8_t(seed * 16 + unsigned(i));
+                for (size_t k = 0; k < sizes[i]; k += 65521) good &= blocks[i][k] == mark;
+                good &= blocks[i][sizes[i] - 1] == mark;
+            }
+            for (int i = 0; i < 3; ++i) largeFree(blocks[(i + round) % 3]);
+        }
+    };
+    bool good[4] = {};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t) threads.emplace_back(work, t + 1, std::ref(good[t]));
+    for (std::thread& t : threads) t.join();
+    for (unsigned t = 0; t < 4; ++t) EXPECT_TRUE(good[t]) << t;
 }
