@@ -33,6 +33,9 @@ foreach(view_lib view2d bubble)
     target_link_libraries(model PUBLIC ${view_lib})
   endif()
 endforeach()
+if(TARGET registration)
+  target_link_libraries(model PUBLIC registration)
+endif()
 
 # One test program over the folders' tests/ folders. Widget tests run on Qt's
 # offscreen platform; the drawing tests make their own off-screen GL context

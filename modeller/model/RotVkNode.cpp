@@ -183,7 +183,6 @@ void RotVkNode::reservedOperation2() {}
 void RotVkNode::showMask(int) {}
 int RotVkNode::getNodeKind() const { return level == 0 ? kindWorldView : kindViewpoint; }
 bool RotVkNode::setTargetFlag(const char*, int) { return true; }
-int RotVkNode::collectTargets() { return static_cast<int>(targets.size()); }
 
 // ---------------------------------------------------------------- names
 

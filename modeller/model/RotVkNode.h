@@ -13,6 +13,7 @@
 #include "core/Vector.h"
 #include "scan/TargetPos.h"
 
+#include <iosfwd>
 #include <map>
 #include <set>
 #include <string>
@@ -31,6 +32,7 @@ class PlaneObject;
 class ThreeDEntity;
 class threeDrawClass_c;
 struct RegistrationData;
+struct BundleObservation;
 
 // Target map of a node: target name to target, ordered by name.
 using TargetMap = std::map<std::string, TargetPos>;
@@ -367,6 +369,47 @@ public:
     virtual bool hasLoadedScan() const { return false; }
     // A viewpoint whose first scan node has its scan loaded.
     bool hasLoadedFirstScan() const;
+
+    // ---- registration on the tree: target maps, survey and bundle ----------------
+    // Refreshes the node's target map (collectTargets) and copies it to out.
+    TargetMap& collectTargets(TargetMap& out);
+    // Bundle node: its target points made from the targets (world positions).
+    void updateBundle(const TargetMap& bundleTargets);
+    void rebuildBundle(bool force);
+    // World view: the bundle point of one name from the registered scans.
+    void updateBundlePoint(const TargetMap& survey, const char* targetName);
+    // Viewpoint: "Register with Targets".
+    void registerWithTargets();
+    // Scan-level node: the total distance of its point targets to a survey file's.
+    void deviationFromSurvey();
+    // World view: the "Bundle Survey" section of the target report.
+    void writeBundleSurveyReport(const std::multimap<std::string, BundleObservation>& observations,
+                                 std::ostream& out);
+
+    // ---- registration drivers ---------------------------------------------------------
+    // World view: 0 register all scans, 1 and bundle adjust, 2 bundle adjust.
+    bool registerModel(int type);
+    bool bundleAdjust(TargetMap& survey, TargetMap& bundle, int loops);
+    void registerAllViewpoints(TargetMap& survey, TargetMap& bundle, bool showProgress);
+    bool reRegistration(TargetMap& survey, TargetMap& bundle, Vector& rotationOut, Vector& translationOut,
+                        RotVkNode* receiver, bool silent);
+    bool reRegisterSilently(TargetMap& survey, TargetMap& bundle);
+    void addNewTargets(const TargetMap& survey, TargetMap& bundle);
+    double computeBundleTargets(const TargetMap& survey, TargetMap& bundle);
+    void transferTargetNormals(TargetMap& survey, RotVkNode* receiver);
+    void propagate(bool keepTranslationInModel);
+    Vector& localToWorld(Vector& out, double x, double y, double z, int toLevel, int flags) const;
+    Vector& worldToLocal(Vector& out, double x, double y, double z, int toLevel, int flags) const;
+    // Sets the rotation and translation (members, kernel node, matrices).
+    void setFullTransform(const Vector& rotation, const Vector& translation);
+
+    // ---- registration status of targets --------------------------------------------------
+    bool updateTargetStatus(const TargetMap& first, const TargetMap& second,
+                            std::multimap<double, std::string>* residuals);
+    void refreshTargetStatus(std::multimap<double, std::string>* residuals);
+    void updateTrafficLightsOf();
+    bool updateTrafficLights();
+    void collectSurveyAndBundleTargets(TargetMap& survey, TargetMap& bundle);
 
 protected:
     int level = 0;

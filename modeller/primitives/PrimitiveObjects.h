@@ -65,6 +65,26 @@ public:
     std::string getKeyword() const override { return "POINT"; }
     // The centre of the body's box (through transform when given).
     Vector getCentre(Vector& out, const SPAtransf* transform) override;
+
+    // ---- target points ---------------------------------------------------------
+    // A new point: a small sphere body at position (in the host node's frame)
+    // with its node pointer; not yet in any object list.
+    PointObject(const Vector& position, RotVkNode* host, const char* text);
+    // Attaches the target connector: the position, the orientation, a unit
+    // vector perpendicular to it and the type byte (kept as the connector's
+    // id); its connector type is 10, or -1 when not enabled.
+    void setTargetData(const Vector& position, const Vector& orientation, const Vector& perpendicular, bool enabled,
+                       int typeByte);
+    // Whether the body carries a connector of type 10.
+    bool isTargetPoint() const;
+    // The first connector of type 10, or null.
+    ATTRIB_CONNECT* getTargetConnector() const;
+    // first: the target map (name to TargetPos) that receives the point as
+    // a target (position in the host node's frame, the connector's
+    // orientation and type byte, the enabled state as use byte, a link to
+    // the point); second, when given: the set of names met again (the first
+    // entry stays).
+    int getPoints(void* first, void* second) override;
 };
 
 class PlaneObject : public PrimitiveObject<ArPLANE> {
