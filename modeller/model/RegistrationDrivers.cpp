@@ -21,6 +21,7 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/KdTree.h"
 #include "core/LUDecomposition.h"
 #include "core/Matrix.h"
 #include "core/PlaneLineGeometry.h"
@@ -380,6 +381,12 @@ bool RotVkNode::bundleAdjust(TargetMap& survey, TargetMap& bundle, int loops)
     // The numerics' questions are all answered yes while the loop runs.
     const MatrixMessageHook savedHook = matrixMessageHook;
     matrixMessageHook = [](const char*, int) { return 1; };
+    const KdProgressBeginFn savedBegin = kdProgressBegin();
+    const KdProgressStepFn savedStep = kdProgressStep();
+    const KdProgressEndFn savedEnd = kdProgressEnd();
+    setKdProgressBegin(nullptr);
+    setKdProgressStep(nullptr);
+    setKdProgressEnd(nullptr);
     if (loops > 1) startProgress(loops, "Bundle Adjust", false);
     bundle.clear();
     double d = computeBundleTargets(survey, bundle);
@@ -401,6 +408,9 @@ bool RotVkNode::bundleAdjust(TargetMap& survey, TargetMap& bundle, int loops)
     }
     if (loops > 1) endProgress();
     matrixMessageHook = savedHook;
+    setKdProgressBegin(savedBegin);
+    setKdProgressStep(savedStep);
+    setKdProgressEnd(savedEnd);
     bool locked = false;
     RotVkNode* bundleNode = findBundleNode(this, &locked);
     // A locked bundle is the user's: the drivers leave it as it is.

@@ -312,3 +312,59 @@ TEST_F(RegistrationDrivers, PointsBetweenANodeAndTheWorld)
     v1->worldToLocal(back, w.x, w.y, w.z, 0, 0);
     expectNear(back, Vector(1, 0, 0));
 }
+
+TEST_F(RegistrationDrivers, BundleAdjustmentEndsWhenTheDeviationStaysFlat)
+{
+    testApplication();
+    MeasurementLogText log;
+    registerMeasurementLog(&log, nullptr);
+    addSurvey();
+    addSeeingViewpoint("V1", Vector(0, 0, 0.25), Vector(1, 2, 0), 4);
+    addSeeingViewpoint("V2", Vector(0, 0, -1.0), Vector(-4, 0, 1), 4);
+    createBundleNode(world());
+    TargetMap survey, bundle;
+    gatherSurveyTargets(world(), survey);
+    EXPECT_TRUE(world()->bundleAdjust(survey, bundle, 200));
+    const QString text = log.toPlainText();
+    registerMeasurementLog(nullptr, nullptr);
+    EXPECT_TRUE(text.contains("Initial Deviation: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Terminated after: 4 loops")) << text.toStdString();
+    RotVkNode* bundleNode = findBundleNode(world());
+    ASSERT_NE(bundleNode, nullptr);
+    EXPECT_EQ(bundleNode->getObjectList().count, 4);
+}
+
+TEST_F(RegistrationDrivers, RegisterWithTargetsSeedsTheBundle)
+{
+    RotVkNode* v1 = addSeeingViewpoint("V1", Vector(), Vector(), 4, "T");
+    v1->setFullTransform(Vector(0.1, 0, 0), Vector(1, 1, 1));
+    v1->registerWithTargets();
+    // Without survey the first viewpoint seeds the bundle and stays where it is.
+    EXPECT_EQ(v1->getRegistrationState(), 2);
+    expectNear(v1->getTranslation(), Vector());
+    RotVkNode* bundle = findBundleNode(world());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->getObjectList().count, 4);
+    EXPECT_FALSE(registeringWithTargets());
+
+    const Vector r(0, 0, 0.5), t(2, 0, 0);
+    std::vector<std::pair<std::string, Vector>> seen;
+    for (int i = 0; i < 4; ++i) seen.emplace_back("T" + std::to_string(i + 1), intoFrame(r, t, spread[i]));
+    RotVkNode* v2 = addViewpointAt("V2", Vector(), Vector());
+    addScan(v2, "Scans\\v2.wzc", seen);
+    v2->registerWithTargets();
+    EXPECT_EQ(v2->getRegistrationState(), 2);
+    expectNear(v2->getRotation(), r);
+    expectNear(v2->getTranslation(), t);
+}
+
+TEST_F(RegistrationDrivers, RegisterWithTargetsNeedsASurveyViewpoint)
+{
+    auto bare = std::make_unique<threeDrawMulti_c>(false);
+    addViewpoint(*bare, "A");
+    addViewpoint(*bare, "B");
+    RotVkNode* v = addViewpoint(*bare, "C");
+    v->registerWithTargets();
+    EXPECT_EQ(messages().back().first, "No Survey Node Present");
+    EXPECT_EQ(messages().back().second, 0);
+}
