@@ -17,8 +17,10 @@ void BackingFrame::restoreAndShow()
 void BackingFrame::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    // The handler deletes the viewer and this frame with it.
+    // The handler deletes the viewer, which leaves this frame to the event loop.
+    closing = true;
     if (auto handler = closeHandler) handler();
+    closing = false;
 }
 
 void TvBubbleView::turnTo(const Vector& position, int c, int r)
@@ -48,7 +50,12 @@ BubbleViewer::~BubbleViewer()
 {
     if (frame != nullptr) {
         frame->setCloseHandler(nullptr);
-        delete frame;
+        if (frame->isClosing()) {
+            frame->hide();
+            frame->deleteLater();
+        } else {
+            delete frame;
+        }
     }
 }
 

@@ -22,12 +22,15 @@ public:
     // Shown again when it was minimised or hidden.
     void restoreAndShow();
     void setCloseHandler(std::function<void()> f) { closeHandler = std::move(f); }
+    // True while its close event runs (it must then not be deleted at once).
+    bool isClosing() const { return closing; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::function<void()> closeHandler;
+    bool closing = false;
 };
 
 // The loaded picture of a scan's bubble, shared by the two viewers of a node.

@@ -119,6 +119,9 @@ public:
         pendingTargetCount = count;
     }
     const ColumnRanges& getPendingColumnRanges() const { return pendingColumnRanges; }
+    // Images replaced while a view still showed them, freed once none does.
+    std::size_t getRetiredImageCount() const { return retiredImages.size(); }
+    int getLastReadStatus() const { return lastReadStatus; }
 
     // ---- loading and unloading -----------------------------------------------------
     // Loads the node's scan when none is loaded or when ranges are given;

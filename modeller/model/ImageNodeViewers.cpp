@@ -160,10 +160,13 @@ void ImageNode::deleteTwoDWindow()
     twoDrawClass_c* closing = twoDWindow;
     twoDWindow = nullptr;
     closing->setCloseHandler(nullptr);
-    // The window may be closing from its own event: let Qt delete it once
-    // that event is done.
-    closing->hide();
-    closing->deleteLater();
+    // Closing from its own event: Qt deletes it once that event is done.
+    if (closing->isClosing()) {
+        closing->hide();
+        closing->deleteLater();
+    } else {
+        delete closing;
+    }
     freeRetiredImages();
 }
 
@@ -243,9 +246,6 @@ void ImageNode::deleteViewer(BubbleViewer* viewer)
         return;
     }
     viewer->setCloseHandler(nullptr);
-    // Its frame may be closing from its own event: the frame goes once that
-    // event is done, the viewer now.
-    if (BackingFrame* frame = viewer->getFrame()) frame->hide();
     delete viewer;
     freeRetiredImages();
 }

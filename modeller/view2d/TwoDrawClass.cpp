@@ -51,6 +51,9 @@ void twoDrawClass_c::raiseWindow() { raise(); }
 void twoDrawClass_c::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    // The handler deletes this window: nothing of it is touched afterwards.
+    // The handler lets the owner forget this window; it is deleted once the
+    // event is done.
+    closing = true;
     if (auto handler = closeHandler) handler();
+    closing = false;
 }

@@ -56,6 +56,8 @@ public:
 
     // Called when the user closes the window; the owner deletes it there.
     void setCloseHandler(std::function<void()> f) { closeHandler = std::move(f); }
+    // True while its close event runs (it must then not be deleted at once).
+    bool isClosing() const { return closing; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,4 +79,5 @@ private:
     int shownColumn = -1;
     int shownRow = -1;
     std::function<void()> closeHandler;
+    bool closing = false;
 };

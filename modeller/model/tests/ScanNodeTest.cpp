@@ -1,0 +1,609 @@
+// Scan nodes: finding and loading their scans, the moved-file questions,
+// targets, column ranges, unloading, and their views.
+
+#include "ModelTreeFixture.h"
+
+#include "core/NativePath.h"
+#include "modeller/bubble/BubbleViewer.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/ProcessFlags.h"
+#include "modeller/view2d/TwoDrawClass.h"
+#include "scan/XYZImage.h"
+#include "scan/tests/ScanImageFixtures.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ScanNodeTest : public ModelTreeTest {
+protected:
+    void SetUp() override
+    {
+        ModelTreeTest::SetUp();
+        testApplication();
+        root = suitePath(temp.path().toStdString());
+        SearchPathHooks h;
+        h.promptOptionsDialog = [this] { return ++prompts, 0; };
+        h.addSearchPathForFile = [this](const std::string& key, const std::string&) { added.push_back(key); };
+        h.editSearchPath = [this](const std::string& key) { return edited.push_back(key), -1; };
+        h.warnMultipleFiles = [](const std::string&) { return 1; };
+        h.modelDirectory = [] { return std::string(); };
+        h.searchPaths = [this](std::vector<std::string>& entries, std::vector<bool>& flags) {
+            entries = {root};
+            flags = {true};
+            if (!extraDirectory.empty()) {
+                entries.push_back(extraDirectory);
+                flags.push_back(true);
+            }
+        };
+        setSearchPathHooks(h);
+        clearSearchPathCache();
+        answers.clear();
+        questions.clear();
+        setMessageCallback(answerFromList);
+        resetIgnoreAllMissingFiles();
+        scanLoading::loadFree = 1;
+        useBubbleViewForScans = 1;
+    }
+    void TearDown() override
+    {
+        setSearchPathHooks({});
+        clearSearchPathCache();
+        resetIgnoreAllMissingFiles();
+        useBubbleViewForScans = 1;
+        ModelTreeTest::TearDown();
+    }
+
+    static int answerFromList(const char* text, int kind)
+    {
+        questions.emplace_back(text != nullptr ? text : "", kind);
+        if (answers.empty()) return 1;
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+
+    // A 12 x 6 scan with the targets T1.1 and T2 under the root.
+    std::string writeScan(const std::string& reference, int width = 12, int height = 6)
+    {
+        std::string relative = reference;
+        for (char& c : relative)
+            if (c == '\\') c = '/';
+        const std::string path = temp.path().toStdString() + "/" + relative;
+        fs::create_directories(fs::path(path).parent_path());
+        WZCImage scan;
+        makeScan(scan, width, height);
+        MessageRecorder quiet;
+        EXPECT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten);
+        clearSearchPathCache();
+        return suitePath(path);
+    }
+
+    ImageNode* addScan(threeDrawClass_c& window, RotVkNode* viewpoint, const char* reference)
+    {
+        auto* scan = new ImageNode(&window, viewpoint, "ImageNode");
+        scan->setName(reference);
+        return scan;
+    }
+
+    QTemporaryDir temp;
+    std::string root;
+    std::string extraDirectory;
+    int prompts = 0;
+    std::vector<std::string> added, edited;
+    static inline std::vector<int> answers;
+    static inline std::vector<std::pair<std::string, int>> questions;
+};
+
+std::string nameOf(const RotVkNode* node) { return node != nullptr ? node->getName() : "<none>"; }
+
+}  // namespace
+
+TEST_F(ScanNodeTest, NodeKindAndXyzFilesByTheNamesExtension)
+{
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    struct Case {
+        const char* name;
+        bool xyz;
+    };
+    for (const Case c : {Case{"Scans\\s01.xyz", true}, Case{"Scans\\s01.XYZim", false}, Case{"Scans\\s01", false},
+                         Case{"a.xyz\\s01.wzc", false}}) {
+        ImageNode* scan = addScan(window, v, c.name);
+        EXPECT_EQ(scan->isXyzFile(), c.xyz) << c.name;
+        EXPECT_EQ(scan->getNodeKind(), 8);
+        EXPECT_FALSE(scan->isImageLoaded());
+        EXPECT_FALSE(scanNodeHasImage(scan));
+    }
+    EXPECT_FALSE(scanNodeHasImage(nullptr));
+}
+
+TEST_F(ScanNodeTest, PendingColumnRangesOfWholeWrappedAndPlainRanges)
+{
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    scan->addPendingColumnRange(1900, 100, false, true, 2000);
+    scan->addPendingColumnRange(5, 9, true, true, 2000);
+    scan->addPendingColumnRange(10, 20, false, false, 2000);
+    const ColumnRanges& r = scan->getPendingColumnRanges();
+    ASSERT_EQ(r.size(), 4u);
+    const int expected[4][2] = {{0, 100}, {1900, 2000}, {0, 2000}, {10, 20}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r[i].firstColumn, expected[i][0]) << i;
+        EXPECT_EQ(r[i].endColumn, expected[i][1]) << i;
+        EXPECT_EQ(r[i].processed, 0);
+    }
+}
+
+TEST_F(ScanNodeTest, DrawingStrideOfPointGridsKeepsAMillionPoints)
+{
+    struct Case {
+        long long w, h;
+        int n;
+    };
+    for (const Case c : {Case{1000, 1000, 1}, Case{2000, 1000, 2}, Case{3000, 3000, 3}, Case{0, 0, 1}})
+        EXPECT_EQ(xyzDrawStride(c.w, c.h), c.n) << c.w << " x " << c.h;
+}
+
+TEST_F(ScanNodeTest, LoadingFillsTargetsAndCountsAndUnloadingGivesThemBack)
+{
+    const std::string path = writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    ImageNode* scan = addScan(window, v, "Scans\\s01.wzc");
+    EXPECT_TRUE(scan->scanFileExists());
+    EXPECT_EQ(scan->loadImage(false, nullptr), 1);
+    ASSERT_TRUE(scan->isImageLoaded());
+    EXPECT_TRUE(scan->getImage()->isScanImage());
+    EXPECT_EQ(scan->getScanPath(), path);
+    EXPECT_EQ(scan->getLastReadStatus(), 27);
+    EXPECT_TRUE(scan->getTargetsFetched());
+    ASSERT_EQ(scan->getTargets().size(), 2u);
+    EXPECT_EQ(scan->getTargets().begin()->first, "T1.1");
+    EXPECT_EQ(scan->getTargets().at("T2").getParentNode(), scan);
+    EXPECT_EQ(scan->getTargets().at("T2").ownerList, &scan->getTargets());
+    EXPECT_FALSE(scan->targetsHaveChanged());
+    EXPECT_TRUE(questions.empty());
+    int w = 0, h = 0;
+    scan->getScanSize(w, h);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 6);
+
+    // Asked again with a scan loaded and no ranges: nothing is read again.
+    ImageInterface* first = scan->getImage();
+    EXPECT_EQ(scan->loadImage(false, nullptr), 1);
+    EXPECT_EQ(scan->getImage(), first);
+
+    // Unloading without changed targets asks nothing; the path found stays.
+    scan->unloadImage();
+    EXPECT_FALSE(scan->isImageLoaded());
+    EXPECT_EQ(scan->getScanPath(), path);
+    EXPECT_TRUE(questions.empty());
+
+    // The size without a loaded scan comes from the file's header.
+    scan->getScanSize(w, h);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 6);
+}
+
+TEST_F(ScanNodeTest, ScanSizeOfFilesWithoutAHeaderIsUnknown)
+{
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    for (const char* name : {"Scans\\s01.asc", "Scans\\s01.XYZim", "Scans\\s01", "Scans\\missing.wzc"}) {
+        int w = 0, h = 0;
+        addScan(window, v, name)->getScanSize(w, h);
+        EXPECT_EQ(w, -1) << name;
+        EXPECT_EQ(h, -1) << name;
+    }
+}
+
+TEST_F(ScanNodeTest, ANameWithoutExtensionIsNeitherLoadedNorMissing)
+{
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01");
+    EXPECT_TRUE(scan->fileExistsInPath("Scans\\s01"));
+    EXPECT_TRUE(scan->fileExistsInPath(""));
+    EXPECT_EQ(scan->loadImage(false, nullptr), 0);
+    EXPECT_FALSE(scan->isImageLoaded());
+    EXPECT_TRUE(scan->getScanPath().empty());
+    EXPECT_TRUE(edited.empty()) << "nothing is searched for";
+}
+
+TEST_F(ScanNodeTest, AMissingScanIsReportedByTheCheckAndLoadsNothing)
+{
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    ImageNode* scan = addScan(window, v, "Scans\\gone.wzc");
+    EXPECT_FALSE(scan->scanFileExists());
+    EXPECT_TRUE(edited.empty()) << "the check never asks";
+    EXPECT_EQ(scan->loadImage(false, nullptr), 0);
+    EXPECT_EQ(edited, std::vector<std::string>{"Scans\\gone.wzc"}) << "the load offers to edit the search path";
+    EXPECT_FALSE(scan->isImageLoaded());
+    EXPECT_TRUE(scan->getScanPath().empty());
+    // A display request then ends silently.
+    scan->displayImage();
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(scan->getTwoDWindow(), nullptr);
+    EXPECT_EQ(scan->getPanoramaViewer(), nullptr);
+}
+
+TEST_F(ScanNodeTest, TheNameConstructorChecksSilently)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    auto* found = new ImageNode(&window, v, std::string("Scans\\s01.wzc"));
+    auto* missing = new ImageNode(&window, v, std::string("Scans\\s02.wzc"));
+    EXPECT_EQ(nameOf(found), "Scans\\s01.wzc");
+    EXPECT_TRUE(found->scanExists());
+    EXPECT_FALSE(missing->scanExists());
+    EXPECT_FALSE(found->isImageLoaded());
+    EXPECT_TRUE(edited.empty());
+    EXPECT_EQ(ignoreAllMissingFiles, 0);
+}
+
+TEST_F(ScanNodeTest, RebuiltNodesLoadTheirScanUnlessAModelIsRead)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    ImageNode* stored = addScan(window, v, "Scans\\s01.wzc");
+    AcisNode* entity = stored->getAcisNode();
+    ASSERT_NE(entity, nullptr);
+    stored->forgetAcisNode();
+
+    window.setScanReadingMode(2);
+    auto* reading = new ImageNode(&window, v, entity);
+    EXPECT_FALSE(reading->isImageLoaded());
+    EXPECT_TRUE(reading->scanExists());
+    reading->forgetAcisNode();
+
+    window.setScanReadingMode(1);
+    auto* restored = new ImageNode(&window, v, entity);
+    EXPECT_TRUE(restored->isImageLoaded());
+    EXPECT_EQ(restored->getTargets().size(), 2u);
+    EXPECT_EQ(ignoreAllMissingFiles, 0);
+}
+
+TEST_F(ScanNodeTest, AScanFoundInAnotherCaseIsFollowedWithoutAQuestion)
+{
+    writeScan("scans\\S01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    EXPECT_EQ(scan->loadImage(false, nullptr), 1);
+    EXPECT_EQ(nameOf(scan), "scans\\S01.wzc");
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(ScanNodeTest, AScanFoundInAnotherFolderIsUsedOnlyOnTheUsersWord)
+{
+    const std::string path = writeScan("Old\\s01.wzc");
+    extraDirectory = root + "\\Old";
+    threeDrawMulti_c window;
+    RotVkNode* world = window.getRootNode();
+    RotVkNode* v = addViewpoint(window, "V");
+    ImageNode* scan = addScan(window, v, "New\\s01.wzc");
+    ImageNode* sibling = addScan(window, v, "New\\s02.wzc");
+
+    answers = {0};
+    EXPECT_EQ(scan->loadImage(false, nullptr), 0);
+    EXPECT_FALSE(scan->isImageLoaded());
+    EXPECT_EQ(nameOf(scan), "New\\s01.wzc");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first,
+              "New\\s01.wzc was not found.  Found " + path + " instead.\nDo you wish to use this and update the model file?");
+    EXPECT_EQ(questions[0].second, 2);
+    EXPECT_EQ(scanLoading::loadFree, 1);
+
+    // Yes, and yes to the other similar changes: the sibling follows.
+    questions.clear();
+    answers = {1, 1};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scan->loadImage(false, nullptr), 1);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nameOf(scan), "Old\\s01.wzc");
+    EXPECT_EQ(nameOf(sibling), "Old\\s02.wzc");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1].first, "Do you wish to update the model for other similar changes?");
+    EXPECT_EQ(added, std::vector<std::string>{"Old\\s01.wzc"});
+    EXPECT_NE(console.find("oldStubPart: New\nnewStubPart: Old\n"), std::string::npos);
+    EXPECT_TRUE(scan->isImageLoaded());
+    (void)world;
+}
+
+TEST_F(ScanNodeTest, ALoadAskedForDuringALoadReadsNothing)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    scanLoading::loadFree = 0;
+    EXPECT_EQ(scan->loadImage(false, nullptr), 0);
+    EXPECT_FALSE(scan->isImageLoaded());
+    scan->addPendingColumnRange(0, 4, false, false, 12);
+    EXPECT_EQ(scan->loadImage2(), 0);
+    EXPECT_FALSE(scan->isImageLoaded());
+    scanLoading::loadFree = 1;
+}
+
+TEST_F(ScanNodeTest, ColumnRangesAreReadByThePlainLoaderAndThenForgotten)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    EXPECT_EQ(scan->loadImage2(), 0) << "nothing pending: nothing at all";
+    EXPECT_FALSE(scan->isImageLoaded());
+    scan->addPendingColumnRange(2, 6, false, false, 12);
+    EXPECT_EQ(scan->loadImage2(), 1);
+    EXPECT_TRUE(scan->isImageLoaded());
+    EXPECT_TRUE(scan->getPendingColumnRanges().empty());
+    EXPECT_TRUE(scan->getTargetsFetched());
+}
+
+TEST_F(ScanNodeTest, AReplacedImageIsFreedOnceItsViewsLetGo)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    useBubbleViewForScans = 0;
+    scan->displayImage();
+    ASSERT_NE(scan->getTwoDWindow(), nullptr);
+    ImageInterface* shown = scan->getImage();
+    scan->addPendingColumnRange(0, 6, false, false, 12);
+    ASSERT_EQ(scan->loadImage2(), 1);
+    EXPECT_NE(scan->getImage(), shown);
+    EXPECT_EQ(scan->getRetiredImageCount(), 1u) << "the 2D window still shows the old image";
+    scan->deleteTwoDWindow();
+    EXPECT_EQ(scan->getRetiredImageCount(), 0u);
+    // Without a view the old image goes at once.
+    scan->addPendingColumnRange(0, 6, false, false, 12);
+    ASSERT_EQ(scan->loadImage2(), 1);
+    EXPECT_EQ(scan->getRetiredImageCount(), 0u);
+}
+
+TEST_F(ScanNodeTest, ChangedTargetsAreAskedAboutOnlyWithALoadedScan)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    ImageNode* scan = addScan(window, v, "Scans\\s01.wzc");
+    int writes = 0;
+    static int* counter = nullptr;
+    counter = &writes;
+    ImageNode::scanHeaderWriter() = [](ImageNode*, bool replace) { return *counter += replace ? 100 : 1, 1; };
+
+    // No scan: destroying asks nothing.
+    scan->setTargetsChanged(true);
+    rvkDelete(scan);
+    EXPECT_TRUE(questions.empty());
+
+    // A loaded scan with changed targets: the question, Yes writes the file.
+    scan = addScan(window, v, "Scans\\s01.wzc");
+    ASSERT_EQ(scan->loadImage(false, nullptr), 1);
+    scan->removeTarget("T2");
+    EXPECT_TRUE(scan->targetsHaveChanged());
+    answers = {1};
+    rvkDelete(scan);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first,
+              "Targets in this scan have changed. Do you want to save the changes before closing?");
+    EXPECT_EQ(questions[0].second, 2);
+    EXPECT_EQ(writes, 1);
+
+    // Unloading a node without a loaded browser row asks nothing and forgets the change.
+    questions.clear();
+    scan = addScan(window, v, "Scans\\s01.wzc");
+    ASSERT_EQ(scan->loadImage(false, nullptr), 1);
+    scan->setTargetsChanged(true);
+    scan->unloadImage();
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(scan->targetsHaveChanged());
+    ImageNode::scanHeaderWriter() = nullptr;
+}
+
+TEST_F(ScanNodeTest, TargetsOfTheNodesMap)
+{
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    TargetPos t("A", FloatVector(1, 2, 3), FloatVector(0, 0, 1), 0);
+    scan->addTarget(t);
+    EXPECT_TRUE(scan->targetsHaveChanged());
+    scan->setTargetsChanged(false);
+    t.position = FloatVector(9, 9, 9);
+    scan->addTarget(t);
+    EXPECT_FALSE(scan->targetsHaveChanged()) << "a name present already: nothing";
+    EXPECT_FLOAT_EQ(scan->getTargets().at("A").position.x, 1.0f);
+
+    scan->renameTarget("A", "B");
+    ASSERT_EQ(scan->getTargets().count("B"), 1u);
+    EXPECT_EQ(scan->getTargets().at("B").name, "B");
+    EXPECT_TRUE(scan->targetsHaveChanged());
+
+    // Without a scan the map's target takes the flag; clearing resets its statuses.
+    scan->getTargets().at("B").registrationStatus1 = 0;
+    scan->setTargetEnabled("B", false);
+    EXPECT_FALSE(scan->getTargets().at("B").isUsedForRegistration());
+    EXPECT_EQ(scan->getTargets().at("B").registrationStatus1, -1);
+
+    // Without a browser row the flag operation changes nothing.
+    EXPECT_TRUE(scan->setTargetFlag("B", 1));
+    EXPECT_FALSE(scan->getTargets().at("B").isUsedForRegistration());
+
+    scan->removeTarget("B");
+    EXPECT_TRUE(scan->getTargets().empty());
+    scan->removeTarget("nothing");
+}
+
+TEST_F(ScanNodeTest, CollectingTargetsLoadsTheScanQuietlyOnce)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    ImageNode* scan = addScan(window, v, "Scans\\s01.wzc");
+    TargetMap out;
+    scan->collectTargets(out);
+    EXPECT_EQ(out.size(), 2u);
+    EXPECT_FALSE(scan->isImageLoaded());
+    EXPECT_EQ(v->getImageLoadCount(), 0);
+    EXPECT_TRUE(scan->getTargetsFetched());
+}
+
+TEST_F(ScanNodeTest, CopiesOfScanNodesKeepTheirNameAndTakeOnlyPointGrids)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    RotVkNode* a = addViewpoint(window, "A");
+    RotVkNode* b = addViewpoint(window, "B");
+    ImageNode* scan = addScan(window, a, "Scans\\s01.wzc");
+    ASSERT_EQ(scan->loadImage(false, nullptr), 1);
+    ImageNode* copy = scan->copyNode(b);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(nameOf(copy), "Scans\\s01.wzc");
+    EXPECT_FALSE(copy->isImageLoaded()) << "a converted scan is loaded again on demand";
+    EXPECT_EQ(scan->copyNode(window.getRootNode()), nullptr);
+
+    ImageNode* grid = addScan(window, a, "Scans\\g.XYZim");
+    auto* image = new XYZImage;
+    ASSERT_TRUE(image->allocateGrid(4, 3, true, true, true));
+    grid->adoptImage(image);
+    ImageNode* gridCopy = grid->copyNode(b);
+    ASSERT_NE(gridCopy, nullptr);
+    ASSERT_TRUE(gridCopy->isImageLoaded());
+    EXPECT_NE(gridCopy->getImage(), grid->getImage());
+    EXPECT_EQ(gridCopy->getImage()->getSizeX(), 4);
+}
+
+TEST_F(ScanNodeTest, ViewerFramesShownTooLittleMoveIntoTheWorkspace)
+{
+    WorkspaceArea area{100, 50, 800, 600, 2000, 1500};
+    struct Case {
+        int x, y, w, h;
+        bool moves;
+    };
+    for (const Case c : {Case{100, 50, 400, 400, false},    // wholly inside
+                         Case{-300, 50, 400, 400, true},    // left of the contents
+                         Case{800, 50, 400, 400, true},     // 100 of 400 columns: 25 %
+                         Case{100, 600, 400, 400, true},    // 50 of 400 rows
+                         Case{780, 50, 400, 400, false}}) {  // 120 columns: 30 % stays
+        int x = c.x, y = c.y;
+        EXPECT_EQ(placeInWorkspace(x, y, c.w, c.h, area), c.moves) << c.x;
+        if (c.moves) {
+            EXPECT_EQ(x, 120);
+            EXPECT_EQ(y, 70);
+        }
+    }
+}
+
+TEST_F(ScanNodeTest, BubbleViewersOfBothModesShareTheirBubbleData)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    scan->displayImage();  // scans open in the scan-mode viewer
+    BubbleViewer* panorama = scan->getPanoramaViewer();
+    ASSERT_NE(panorama, nullptr);
+    EXPECT_EQ(scan->getTwoDWindow(), nullptr);
+    EXPECT_FALSE(panorama->isBubbleMode());
+    EXPECT_TRUE(panorama->getView()->isModelOverlayOn());
+    EXPECT_EQ(panorama->getTransformUpdates(), 1);
+    scan->displayBubble(1);
+    EXPECT_EQ(scan->getPanoramaViewer(), panorama) << "the same mode only brings it into view";
+    scan->displayBubble(0);
+    BubbleViewer* bubble = scan->getBubbleViewer();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(bubble->isImageShown());
+    EXPECT_EQ(bubble->getBubbleData(), panorama->getBubbleData());
+    EXPECT_EQ(scan->otherViewer(bubble), panorama);
+    EXPECT_EQ(scan->otherViewer(panorama), bubble);
+    EXPECT_EQ(scan->otherViewer(nullptr), nullptr);
+
+    // The node's new transform reaches both viewers.
+    scan->transformChanged();
+    EXPECT_EQ(panorama->getTransformUpdates(), 2);
+    EXPECT_EQ(bubble->getTransformUpdates(), 2);
+
+    // Points within 0.001 of the origin do not turn the view.
+    scan->moveToPoint(Vector(0, 0, 0.0005));
+    EXPECT_EQ(bubble->getView()->getColumn(), -1);
+    EXPECT_DOUBLE_EQ(bubble->getView()->getLookAt().z, 0.0);
+    scan->moveToPoint(Vector(1, 2, 3));
+    EXPECT_DOUBLE_EQ(bubble->getView()->getLookAt().z, 3.0);
+
+    // A viewer that is closed is deleted by its node; other pointers change nothing.
+    scan->deleteViewer(reinterpret_cast<BubbleViewer*>(scan));
+    EXPECT_EQ(scan->getBubbleViewer(), bubble);
+    bubble->getFrame()->close();
+    EXPECT_EQ(scan->getBubbleViewer(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scan->getPanoramaViewer(), panorama);
+    scan->unloadImage();
+    EXPECT_EQ(scan->getPanoramaViewer(), nullptr);
+}
+
+TEST_F(ScanNodeTest, WithoutBubbleViewsAScanOpensInTheTwoDWindow)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    useBubbleViewForScans = 0;
+    scan->displayImage();
+    twoDrawClass_c* view = scan->getTwoDWindow();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->windowTitle().toStdString(), "Scans\\s01.wzc");
+    EXPECT_EQ(view->getImageWidth(), 12);
+    EXPECT_EQ(view->getImageKind(), 0);
+    EXPECT_EQ(view->getThreeDrawWindow(), &window);
+    EXPECT_EQ(view->getOwnerNode(), scan);
+    EXPECT_TRUE(view->hasPixelFunctions());
+    scan->displayImage();
+    EXPECT_EQ(scan->getTwoDWindow(), view) << "shown again, not made again";
+    view->close();
+    EXPECT_EQ(scan->getTwoDWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(ScanNodeTest, TheBrowserRowAndTheViewpointFollowLoadingAndUnloading)
+{
+    writeScan("Scans\\s01.wzc");
+    GenericListView list(nullptr, nullptr, 0, nullptr, "model page");
+    threeDrawMulti_c window(false);
+    window.setBrowserList(&list);
+    window.getRootNode()->idItem();
+    RotVkNode* v = addViewpoint(window, "V");
+    v->idItem();
+    ImageNode* scan = addScan(window, v, "Scans\\s01.wzc");
+    scan->idItem();
+    ASSERT_NE(scan->getBrowserItem(), nullptr);
+    EXPECT_EQ(scan->getBrowserItem()->kind, 103);
+    ASSERT_EQ(scan->loadImage(false, nullptr), 1);
+    EXPECT_EQ(scan->getBrowserItem()->kind, 102);
+    EXPECT_EQ(v->getImageLoadCount(), 1);
+    EXPECT_EQ(window.getRepaintCount() > 0, true);
+
+    // Changed targets of a loaded row: the question; No keeps the file as it is.
+    scan->removeTarget("T1.1");
+    answers = {0};
+    scan->unloadImage();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first,
+              "Targets in this scan have changed. Do you want to save the changes before unloading?");
+    EXPECT_FALSE(scan->targetsHaveChanged());
+    EXPECT_EQ(scan->getBrowserItem()->kind, 103);
+    EXPECT_EQ(v->getImageLoadCount(), 0);
+    scan->unloadImage();
+    EXPECT_EQ(v->getImageLoadCount(), 0) << "never below 0";
+    // A quiet load leaves the row as it was.
+    ASSERT_EQ(scan->loadImage(true, nullptr), 1);
+    EXPECT_EQ(scan->getBrowserItem()->kind, 103);
+    EXPECT_EQ(v->getImageLoadCount(), 0);
+    rvkDelete(scan);
+}
