@@ -26,5 +26,28 @@ int rvkViewFromNode(RotVkNode* node);
 int rvkMoveToViewpoint(RotVkNode* node);
 }
 
-// Fills the shell's list hooks for node rows.
+// Fills the shell's list hooks for node rows (the Modelling Control's drops included).
 void installNodeListHooks();
+void installModellingControlHooks();
+
+// Moves (move set) or copies the entity from its node's list onto the target
+// node and entity (null: the node itself) when the drop check allows it; a
+// refusal shows its status text (not the silent drop onto itself). True when
+// the drop was allowed.
+bool copyEntityToModCntrl(RotVkNode* sourceNode, RotVkNode* targetNode, ThreeDEntity* source, ThreeDEntity* target,
+                          bool move, int kind);
+
+// The component engine's catalogue refresh of the world view's menu (set by
+// the engine when it is present).
+using CatalogueRefreshFunction = void (*)(RotVkNode* worldView);
+CatalogueRefreshFunction& catalogueRefreshHook();
+// Opens the registration of a viewpoint by matched objects (set by the
+// registration dialogs).
+using ObjectRegistrationFunction = void (*)(RotVkNode* viewpoint);
+ObjectRegistrationFunction& objectRegistrationHook();
+
+extern "C" {
+int rvkRefreshAnnotations(RotVkNode* node);
+int rvkMoveToTarget(RotVkNode* node);
+int rvkShowInModellingControl(RotVkNode* node);
+}

@@ -485,8 +485,6 @@ void RotVkNode::removeDuplicateChildren()
     }
 }
 
-void RotVkNode::mergeSameNamedGroups() {}
-
 // ---------------------------------------------------------------- kernel functions
 
 BODY* combineBodies(ENTITY_LIST& list)

@@ -401,4 +401,5 @@ void installNodeListHooks()
     hooks.refreshTrafficLights = [](void* node) {
         if (node != nullptr) static_cast<RotVkNode*>(node)->applyTrafficLight(true);
     };
+    installModellingControlHooks();
 }

@@ -623,14 +623,4 @@ void RotVkNode::forgetBrowserItems()
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->forgetBrowserItems();
 }
 
-GenericListView* RotVkNode::getModellingControlList() const
-{
-    return window != nullptr ? window->getModellingControl() : nullptr;
-}
-
-EntityListViewItem* RotVkNode::getModellingControlItem() const { return nullptr; }
-
-int RotVkNode::idItemModCtrlSetup(int) { return 0; }
-
-void RotVkNode::removeFromModCntrl() { controlEntry = nullptr; }
 

@@ -290,6 +290,12 @@ public:
     // The world view's "Reference" group, found by name when first needed.
     ThreeDEntity* getReferenceGroup();
     void mergeSameNamedGroups();
+    // Reference objects share one display list per key (world view).
+    void refacetReferenceGroup();
+    void buildReferenceDisplayLists();
+    void mergeReferenceGroups();
+    // World view: logs and mends stale connector links, re-enables objects.
+    void repairModel();
     void removeDuplicateChildren();
     // World view: asks for a model file ("Import Model") and imports it.
     void importSatFile();
@@ -324,6 +330,19 @@ public:
     // node list); 1.
     int linkCallListView(int menuIndex, int entryIndex);
     void getLoadedSiblingScans(std::vector<RotVkNode*>& out);
+    // The world view's background menu: 0 new group, 1 display, 2 clouds,
+    // 21 connection statuses, 22 the catalogue refresh; 1.
+    int linkCallListViewRoot(int entryIndex, int& changed, int subEntry);
+    int viewlistCreateNewSubmenu(int subEntry, int& changed);
+    int viewlistDisplaySubmenu(int subEntry);
+    int viewlistCloudsSubmenu(int subEntry, int& changed);
+    // Viewpoints: the registration by matched objects for this viewpoint.
+    void registerWithObjects();
+    // Asks for a .crd file and writes one line per object of the node's own
+    // list: name, x, y, z of the point in world coordinates. 1 written,
+    // 0 nothing chosen or declined, -1 the write failed.
+    int exportPointsToCrd();
+    int exportPointsToCrdPath(const std::string& path);
 
     // ---- targets --------------------------------------------------------------------
     TargetMap& getTargets() { return targets; }
@@ -342,6 +361,17 @@ public:
     EntityListViewItem* getModellingControlItem() const;
     int idItemModCtrlSetup(int force);
     void removeFromModCntrl();
+    bool isModellingControlShown() const;
+    // idItemModCtrlSetup without force: the node function of the control's
+    // counted tree walk.
+    static int setUpModellingControl(RotVkNode* node);
+    void idItemModCtrlReparent();
+    void idItemModCtrlSecede();
+    void showInModellingControl();
+    void refreshModellingControl();
+    // With flag in a model window: the window's own Modelling Control row;
+    // else the browser row.
+    EntityListViewItem* getListViewItem(bool flag) const;
     void idItem();
     int noteImageLoaded();
     int noteImageUnloaded();
@@ -458,6 +488,11 @@ List<ThreeDEntity>* copyObjectList(List<ThreeDEntity>* target, List<ThreeDEntity
                                    int copy, int flag);
 // Null or world view: nothing; else clears and deletes the node.
 void rvkDelete(RotVkNode* node);
+// The body of the world view's Reference member whose reference key is key.
+BODY* findReferenceBody(RotVkNode* worldView, const std::string& key);
+// The reference key of an object: catalogue components "cl" + "_" + "cn",
+// pipes "da", anything else empty.
+std::string referenceKeyOf(ThreeDEntity* object);
 
 // The node clipboard, shared by every window: the nodes copied or cut, in
 // order (not owned), and whether the last fill was a cut.

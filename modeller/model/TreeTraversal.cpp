@@ -74,6 +74,12 @@ int RotVkNode::applyToNodes(NodeFunction f, int recurse)
 void RotVkNode::traverseNodes(NodeFunction f, int recurse)
 {
     if (locked) return;
+    if (f == &RotVkNode::setUpModellingControl && window != nullptr && window->isModellingControlShown()) {
+        // Set-up through a walk is counted: past the limit the walk stops
+        // calling until a full refresh makes the count negative (unlimited).
+        int& counter = window->modellingControlSetupCounter();
+        if (counter >= 0 && ++counter > 20) return;
+    }
     f(this);
     if (!recurse) return;
     const int n = getChildCount();

@@ -1,0 +1,230 @@
+// The world view's Reference group: the display lists its objects share by
+// key, the merge of a second Reference group after an import, the merge of
+// groups of one name, and the repair of a model's stale connector links.
+
+#include "ModelReference.h"
+
+#include "ModelTrace.h"
+#include "RotVkNode.h"
+
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/Global3DEntity.h"
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/KernelCalls.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "kernel/Topology.h"
+
+#include <vector>
+
+namespace {
+std::vector<ThreeDEntity*> elementsOf(List<ThreeDEntity>& list)
+{
+    std::vector<ThreeDEntity*> out;
+    Node<ThreeDEntity>* item = list.head;
+    for (int i = 0; i < list.count && item != nullptr; ++i, item = item->next)
+        if (item->element != nullptr) out.push_back(item->element);
+    return out;
+}
+
+void collectTree(ThreeDEntity* object, std::vector<ThreeDEntity*>& out)
+{
+    out.push_back(object);
+    for (ThreeDEntity* member : elementsOf(object->getChildren())) collectTree(member, out);
+}
+
+std::string keyValue(Global3DEntity* object, const char* key)
+{
+    std::string value;
+    bool prefixed = false;
+    if (!object->getKeyString(key, value, prefixed)) value.clear();
+    return value;
+}
+
+// Moves object under group on node: rows off, the kernel move, rows back.
+void moveInto(ThreeDEntity* object, RotVkNode* node, ThreeDEntity* group)
+{
+    object->deleteTreeItem();
+    if (object->getEntityKind() == EkGROUP)
+        if (auto* g = dynamic_cast<GenericGroupObjectL*>(object)) {
+            g->reparentGroupInto(node, group);
+            sumOverBranch(object, [node](ThreeDEntity* e) { return e->createTreeItem(node); });
+            return;
+        }
+    object->reparent(node, group, nullptr);
+    sumOverBranch(object, [node](ThreeDEntity* e) { return e->createTreeItem(node); });
+}
+}  // namespace
+
+ReferenceFacetFunction& referenceFacetHook()
+{
+    static ReferenceFacetFunction hook = nullptr;
+    return hook;
+}
+
+std::string referenceKeyOf(ThreeDEntity* object)
+{
+    auto* g = dynamic_cast<Global3DEntity*>(object);
+    if (g == nullptr) return {};
+    if (object->getType() == ArSTANDARD_COMPONENT) return keyValue(g, "cl") + "_" + keyValue(g, "cn");
+    if (object->getType() == ArPIPE) return keyValue(g, "da");
+    return {};
+}
+
+BODY* findReferenceBody(RotVkNode* worldView, const std::string& key)
+{
+    if (worldView == nullptr) return nullptr;
+    ThreeDEntity* reference = worldView->getReferenceGroup();
+    if (reference == nullptr) return nullptr;
+    for (ThreeDEntity* member : elementsOf(reference->getChildren()))
+        if (member->getEntityKind() == EkOBJECT && referenceKeyOf(member) == key) return member->getBody();
+    return nullptr;
+}
+
+void RotVkNode::refacetReferenceGroup()
+{
+    RotVkNode* world = getWorldView();
+    if (world == nullptr) world = this;
+    ThreeDEntity* reference = world->getReferenceGroup();
+    if (reference == nullptr) return;
+    ReferenceFacetFunction facet = referenceFacetHook();
+    if (facet == nullptr) return;
+    for (ThreeDEntity* member : elementsOf(reference->getChildren())) {
+        auto* g = dynamic_cast<Global3DEntity*>(member);
+        if (g == nullptr || member->getEntityKind() != EkOBJECT || g->getBody() == nullptr) continue;
+        const int id = g->getFacetListId() < 0 ? -g->getFacetListId() : g->getFacetListId();
+        if (id != 0) facet(window, g->getBody(), id);
+    }
+}
+
+void RotVkNode::buildReferenceDisplayLists()
+{
+    RotVkNode* world = getWorldView();
+    if (world == nullptr) world = this;
+    ThreeDEntity* reference = world->getReferenceGroup();
+    if (reference == nullptr) return;
+    ReferenceFacetFunction facet = referenceFacetHook();
+    for (ThreeDEntity* member : elementsOf(reference->getChildren())) {
+        auto* g = dynamic_cast<Global3DEntity*>(member);
+        if (g == nullptr || member->getEntityKind() != EkOBJECT || findKeyStringAttrib(g->getBody()) == nullptr)
+            continue;
+        const std::string key = referenceKeyOf(member);
+        auto found = world->displayLists.find(key);
+        int id = found != world->displayLists.end() ? found->second : 0;
+        if (found == world->displayLists.end() || id == 0) {
+            // Faceting needs the window's GL context; without one the key is
+            // known but has no list yet.
+            id = facet != nullptr ? facet(window, g->getBody(), 0) : 0;
+            world->displayLists[key] = id;
+        }
+        g->setFacetListId(-id);
+    }
+}
+
+void RotVkNode::mergeReferenceGroups()
+{
+    RotVkNode* world = getWorldView();
+    if (world == nullptr) world = this;
+    GenericGroupObjectL* first = findGroupByName(world, "Reference", nullptr);
+    if (first == nullptr) return;
+    GenericGroupObjectL* second = findGroupByName(world, "Reference", first);
+    if (second == nullptr) return;
+    world->referenceGroup = first;
+    for (ThreeDEntity* member : elementsOf(second->getChildren())) {
+        if (member->getEntityKind() != EkOBJECT) continue;
+        auto known = world->displayLists.find(referenceKeyOf(member));
+        if (known != world->displayLists.end() && known->second != 0) continue;
+        moveInto(member, world, first);
+    }
+    world->objects.removeElement(second);
+    delete second;
+}
+
+void RotVkNode::mergeSameNamedGroups()
+{
+    std::vector<ThreeDEntity*> groups;
+    for (ThreeDEntity* o : elementsOf(objects))
+        if (o->getEntityKind() == EkGROUP && dynamic_cast<GenericGroupObjectL*>(o) != nullptr) groups.push_back(o);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        ThreeDEntity* keep = groups[i];
+        if (keep == nullptr || keep->getName() == nullptr) continue;
+        for (std::size_t j = i + 1; j < groups.size(); ++j) {
+            ThreeDEntity* other = groups[j];
+            if (other == nullptr || other->getName() == nullptr || std::string(other->getName()) != keep->getName())
+                continue;
+            rvkTrace("RotVkNode::mergeSameNamedGroups ==> merging ", keep->getName());
+            for (ThreeDEntity* member : elementsOf(other->getChildren())) moveInto(member, this, keep);
+            // Only an emptied group goes: a member the kernel would not move stays in it.
+            if (other->getChildren().count == 0) {
+                if (referenceGroup == other) referenceGroup = keep;
+                objects.removeElement(other);
+                delete other;
+            }
+            groups[j] = nullptr;
+        }
+    }
+}
+
+void RotVkNode::repairModel()
+{
+    RotVkNode* world = getWorldView();
+    if (world == nullptr) world = this;
+    std::vector<ThreeDEntity*> gathered;
+    for (ThreeDEntity* o : elementsOf(world->objects)) collectTree(o, gathered);
+    for (int i = 2; i < world->getChildCount(); ++i) {
+        RotVkNode* viewpoint = world->getChildNode(i);
+        for (ThreeDEntity* o : elementsOf(viewpoint->objects)) collectTree(o, gathered);
+        for (int k = 0; k < viewpoint->getChildCount(); ++k)
+            for (ThreeDEntity* o : elementsOf(viewpoint->getChildNode(k)->objects)) collectTree(o, gathered);
+    }
+    ThreeDEntity* reference = world->getReferenceGroup();
+    for (ThreeDEntity* object : gathered) {
+        auto* g = dynamic_cast<Global3DEntity*>(object);
+        const char* name = object->getName() != nullptr ? object->getName() : "";
+        if (g != nullptr) {
+            for (ATTRIB_CONNECT* c : g->connectorList()) {
+                if (c == nullptr || c->getPartner() == nullptr || c->isConnected()) continue;
+                int type = 0;
+                int id = 0;
+                c->getTypeAndId(type, id);
+                runLog << "Component " << name << std::endl;
+                runLog << "Connector id " << id << " type " << type
+                       << " has non-null connectedTo but isConnected is false: fixing" << std::endl;
+                runSolidApi(
+                    [c](outcome&) {
+                        c->backup();
+                        c->clearLinks();
+                    },
+                    {rotVkNodeSource, __LINE__});
+            }
+        }
+        if (object->getType() == ArBEND) runLog << "found bend " << name << std::endl;
+        if (object->getType() == ArPIPE && object->hasProblem()) runLog << "found pipe with error " << name << std::endl;
+        const bool catalogue = object->getType() == ArSTANDARD_COMPONENT;
+        if (catalogue && object->getParentEntity() != reference) {
+            // The connectors of a catalogue component come back from its
+            // catalogue body, which the component engine makes.
+            if (CatalogueRepairFunction repair = catalogueRepairHook()) {
+                if (repair(object) && g != nullptr && g->getObjectCode() == 101 && keyValue(g, "st") == "Bend") {
+                    runLog << "found standard component custom bend " << name << std::endl;
+                    object->clearProblem();
+                    object->enable();
+                }
+            }
+            continue;
+        }
+        if (catalogue) continue;
+        object->clearProblem();
+        object->enable();
+    }
+}
+
+CatalogueRepairFunction& catalogueRepairHook()
+{
+    static CatalogueRepairFunction hook = nullptr;
+    return hook;
+}

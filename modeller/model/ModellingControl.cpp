@@ -1,0 +1,219 @@
+// The layers of a window's Modelling Control and the rows of its scan nodes.
+
+#include "ModellingControl.h"
+
+#include "RotVkNode.h"
+
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+std::map<const threeDrawClass_c*, std::unique_ptr<ModellingControl>>& controls()
+{
+    static std::map<const threeDrawClass_c*, std::unique_ptr<ModellingControl>> all;
+    return all;
+}
+
+void detachRow(EntityListViewItem* row)
+{
+    if (row == nullptr) return;
+    if (QTreeWidgetItem* parent = row->parent()) {
+        parent->removeChild(row);
+    } else if (QTreeWidget* list = row->treeWidget()) {
+        list->takeTopLevelItem(list->indexOfTopLevelItem(row));
+    }
+}
+}  // namespace
+
+ModellingControl::ModellingControl(threeDrawClass_c* w)
+    : window(w), worldList(w != nullptr ? w->getModellingControl() : nullptr)
+{
+}
+
+ModellingControl::~ModellingControl()
+{
+    // Viewpoint layers first: their lists are ours and go with their rows.
+    while (!layers.empty()) {
+        Layer* layer = layers.back().get();
+        if (layer == worldLayer) {
+            forgetLayer(layer);
+            continue;
+        }
+        removeViewpointLayer(layer);
+    }
+}
+
+ModellingControl* ModellingControl::of(threeDrawClass_c* w, bool create)
+{
+    if (w == nullptr) return nullptr;
+    auto& all = controls();
+    auto found = all.find(w);
+    if (found != all.end() && found->second->worldList != w->getModellingControl()) {
+        // The window shows another list (or none) now: the old layers are stale.
+        all.erase(found);
+        found = all.end();
+    }
+    if (found != all.end()) return found->second.get();
+    if (!create || !w->isModellingControlShown()) return nullptr;
+    return all.emplace(w, std::make_unique<ModellingControl>(w)).first->second.get();
+}
+
+void ModellingControl::destroy(threeDrawClass_c* w) { controls().erase(w); }
+
+ModellingControl::Layer* ModellingControl::initialise(RotVkNode* worldView, const char* name)
+{
+    if (worldLayer == nullptr) {
+        layers.push_back(std::make_unique<Layer>());
+        worldLayer = layers.back().get();
+        worldLayer->list = worldList;
+    }
+    worldLayer->node = worldView;
+    worldLayer->name = name != nullptr ? name : "";
+    if (current == nullptr) current = worldLayer;
+    return worldLayer;
+}
+
+ModellingControl::Layer* ModellingControl::addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry)
+{
+    if (Layer* existing = findLayer(node)) return existing;
+    auto layer = std::make_unique<Layer>();
+    layer->name = name != nullptr ? name : "";
+    layer->node = node;
+    layer->list = new GenericListView(node, worldList != nullptr ? worldList->getParentWidget() : nullptr, viewpointRole,
+                                      worldList, layer->name.c_str());
+    layer->ownsList = true;
+    layer->attached = worldEntry != nullptr;
+    layers.push_back(std::move(layer));
+    return layers.back().get();
+}
+
+EntityListViewItem* ModellingControl::addImageNodeLayer(const char* name, RotVkNode* node, Layer* viewpointEntry)
+{
+    if (viewpointEntry == nullptr || viewpointEntry->list == nullptr) return nullptr;
+    auto* row = new EntityListViewItem(viewpointEntry->list, node, true, name != nullptr ? name : "",
+                                       node != nullptr ? node->itemKind() : 103, 0, true,
+                                       node == nullptr || node->isVisible(), true, false,
+                                       node != nullptr && node->hasLoadedScan(), 0);
+    viewpointEntry->rows.push_back(row);
+    return row;
+}
+
+void ModellingControl::setCurrentViewpoint(Layer* layer) { current = layer; }
+
+void ModellingControl::selectImageNode(Layer* layer, EntityListViewItem* row)
+{
+    if (layer == nullptr) return;
+    current = layer;
+    if (row != nullptr && layer->list != nullptr && row->treeWidget() == layer->list)
+        layer->list->setCurrentListViewItem(row);
+}
+
+void ModellingControl::secedeViewpointLayer(Layer* layer)
+{
+    if (layer == nullptr || layer == worldLayer) return;
+    layer->attached = false;
+    if (current == layer) current = worldLayer;
+}
+
+void ModellingControl::secedeImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row)
+{
+    if (row == nullptr) return;
+    if (viewpointEntry != nullptr) {
+        auto& rows = viewpointEntry->rows;
+        rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
+        if (viewpointEntry->list != nullptr && viewpointEntry->list->getCurrentItem() == row)
+            viewpointEntry->list->clearCurrentItem();
+    }
+    detachRow(row);
+}
+
+void ModellingControl::reparentViewpointLayer(Layer* layer, Layer* worldEntry, const char* name)
+{
+    if (layer == nullptr || layer == worldLayer) return;
+    layer->attached = worldEntry != nullptr;
+    if (name != nullptr) renameLayer(layer, name);
+}
+
+void ModellingControl::reparentImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row)
+{
+    if (viewpointEntry == nullptr || viewpointEntry->list == nullptr || row == nullptr) return;
+    // Out of whichever layer holds it, then in at the end of this one.
+    if (Layer* holder = layerOfRow(row)) secedeImageNodeLayer(holder, row);
+    else detachRow(row);
+    viewpointEntry->list->addTopLevelItem(row);
+    viewpointEntry->rows.push_back(row);
+}
+
+void ModellingControl::dropObjectRows(RotVkNode* node)
+{
+    if (node == nullptr) return;
+    List<ThreeDEntity>& objects = node->getObjectList();
+    Node<ThreeDEntity>* item = objects.head;
+    for (int i = 0; i < objects.count && item != nullptr; ++i, item = item->next)
+        if (item->element != nullptr && item->element->getTreeItem() != nullptr) item->element->deleteTreeItem();
+}
+
+void ModellingControl::removeImageNodeRow(Layer* viewpointEntry, EntityListViewItem* row)
+{
+    if (row == nullptr) return;
+    auto* node = static_cast<RotVkNode*>(row->entity);
+    secedeImageNodeLayer(viewpointEntry, row);
+    if (node != nullptr && node->getControlEntry() == row) node->setControlEntry(nullptr);
+    dropObjectRows(node);
+    delete row;
+}
+
+void ModellingControl::forgetLayer(Layer* layer)
+{
+    if (layer->node != nullptr && layer->node->getControlEntry() == layer) layer->node->setControlEntry(nullptr);
+    if (layer == worldLayer) worldLayer = nullptr;
+    auto at = std::find_if(layers.begin(), layers.end(), [layer](const auto& l) { return l.get() == layer; });
+    if (at != layers.end()) layers.erase(at);
+    if (current == layer || (current != nullptr && findLayer(current->node) != current))
+        current = layers.empty() ? nullptr : layers.front().get();
+}
+
+void ModellingControl::removeViewpointLayer(Layer* layer)
+{
+    if (layer == nullptr) return;
+    if (layer == worldLayer) {
+        forgetLayer(layer);
+        return;
+    }
+    while (!layer->rows.empty()) removeImageNodeRow(layer, layer->rows.back());
+    dropObjectRows(layer->node);
+    if (layer->ownsList) {
+        GenericListView* list = layer->list;
+        layer->list = nullptr;
+        delete list;
+    }
+    const bool wasCurrent = current == layer;
+    forgetLayer(layer);
+    if (wasCurrent) current = layers.empty() ? nullptr : layers.front().get();
+}
+
+void ModellingControl::renameLayer(Layer* layer, const char* name)
+{
+    if (layer == nullptr || name == nullptr) return;
+    layer->name = name;
+    if (layer->ownsList && layer->list != nullptr) layer->list->setObjectName(name);
+}
+
+ModellingControl::Layer* ModellingControl::layerOfRow(const EntityListViewItem* row) const
+{
+    for (const auto& layer : layers)
+        if (std::find(layer->rows.begin(), layer->rows.end(), row) != layer->rows.end()) return layer.get();
+    return nullptr;
+}
+
+ModellingControl::Layer* ModellingControl::findLayer(const RotVkNode* node) const
+{
+    for (const auto& layer : layers)
+        if (layer->node == node) return layer.get();
+    return nullptr;
+}

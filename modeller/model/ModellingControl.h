@@ -1,0 +1,88 @@
+#pragma once
+// The Modelling Control of a 3D window: one layer per viewpoint (and one for
+// the world view), each a list of the entity rows of the nodes it stands
+// for. The world view's layer is the window's own list (made and owned by
+// whoever shows the control); the control makes and owns the viewpoint
+// layers' lists. A scan node is a row in its viewpoint's layer; its objects'
+// rows go into the same list.
+//
+// A node's control entry is its layer (world view, viewpoint) or its row
+// (scan node); the control clears the entries of its nodes when it ends.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class EntityListViewItem;
+class GenericListView;
+class RotVkNode;
+class threeDrawClass_c;
+
+class ModellingControl {
+public:
+    struct Layer {
+        std::string name;
+        RotVkNode* node = nullptr;
+        GenericListView* list = nullptr;
+        bool ownsList = false;
+        // Attached under the world view's entry (a seceded layer is kept but not shown).
+        bool attached = true;
+        // The scan-node rows of the layer, in order.
+        std::vector<EntityListViewItem*> rows;
+    };
+
+    explicit ModellingControl(threeDrawClass_c* window);
+    ~ModellingControl();
+    ModellingControl(const ModellingControl&) = delete;
+    ModellingControl& operator=(const ModellingControl&) = delete;
+
+    // The window's control; with create, made when the window shows a
+    // Modelling Control and has none (or one made for another list). Null
+    // when the window shows none.
+    static ModellingControl* of(threeDrawClass_c* window, bool create);
+    // Deletes the window's control (the world view is ending, or the window).
+    static void destroy(threeDrawClass_c* window);
+
+    threeDrawClass_c* getWindow() const { return window; }
+    GenericListView* getWorldList() const { return worldList; }
+
+    // The world view's layer: named name, on the window's own list.
+    Layer* initialise(RotVkNode* worldView, const char* name);
+    Layer* getWorldLayer() const { return worldLayer; }
+    Layer* addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry);
+    // The scan node's row in the viewpoint's layer.
+    EntityListViewItem* addImageNodeLayer(const char* name, RotVkNode* node, Layer* viewpointEntry);
+    void setCurrentViewpoint(Layer* layer);
+    Layer* getCurrentLayer() const { return current; }
+    // Makes the row the current row of its layer and the layer current.
+    void selectImageNode(Layer* layer, EntityListViewItem* row);
+    // Detaches a layer (or a scan-node row from its layer) without deleting it.
+    void secedeViewpointLayer(Layer* layer);
+    void secedeImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row);
+    void reparentViewpointLayer(Layer* layer, Layer* worldEntry, const char* name);
+    void reparentImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row);
+    // Deletes the layer (its rows and the rows of its nodes' objects) and
+    // makes the first remaining layer current.
+    void removeViewpointLayer(Layer* layer);
+    void removeImageNodeRow(Layer* viewpointEntry, EntityListViewItem* row);
+    void renameLayer(Layer* layer, const char* name);
+    // The layer whose rows include row, or null.
+    Layer* layerOfRow(const EntityListViewItem* row) const;
+    const std::vector<std::unique_ptr<Layer>>& getLayers() const { return layers; }
+    Layer* findLayer(const RotVkNode* node) const;
+
+    // Set-up through the tree walk stops after this many nodes until a full
+    // refresh makes it unlimited (-500).
+    static constexpr int setupLimit = 20;
+    static constexpr int unlimitedSetup = -500;
+
+private:
+    void dropObjectRows(RotVkNode* node);
+    void forgetLayer(Layer* layer);
+
+    threeDrawClass_c* window;
+    GenericListView* worldList;
+    Layer* worldLayer = nullptr;
+    Layer* current = nullptr;
+    std::vector<std::unique_ptr<Layer>> layers;
+};
