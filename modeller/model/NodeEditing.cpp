@@ -100,7 +100,10 @@ RotVkNode* RotVkNode::copySubGraph(RotVkNode* target)
     }
     if (copy == nullptr) return nullptr;
     copy->viewStatic = 1;
-    if (copy->window != nullptr) copy->window->setViewpointNode(copy->window->getViewingNode());
+    if (copy->window != nullptr) {
+        copy->window->setViewpointNode(copy->window->getViewingNode());
+        copy->showInModellingControl();
+    }
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->copySubGraph(copy);
     return copy;
 }
@@ -113,8 +116,9 @@ RotVkNode* RotVkNode::addNode(bool activeScan)
         viewpoint->idItemModCtrlSetup(0);
         return viewpoint;
     }
-    if (level != 1 || activeScan) return nullptr;
-    if (browserItem != nullptr && browserItem->kind == 124) return nullptr;  // the survey file road
+    if (level != 1) return nullptr;
+    if (browserItem != nullptr && browserItem->kind == 124) return addSurveyNode();
+    if (activeScan) return addActiveScanNode();
     auto* scan = new ImageNode(window, this, "ImageNode");
     char text[32];
     std::snprintf(text, sizeof text, "ImageNode %d", window != nullptr ? window->nextScanNodeNumber() : 1);

@@ -202,6 +202,7 @@ std::vector<int> createMenuFiltersCmpBrsrNodes(RotVkNode* node)
 
 int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
 {
+    if (runRegistrationEntry(menuIndex, entryIndex) != 0) return 1;
     if (menuIndex == 0) {
         switch (entryIndex) {
         case 3: pasteNode(); break;
@@ -211,14 +212,6 @@ int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
         }
     } else if (menuIndex == 1) {
         switch (entryIndex) {
-        case 0:
-            rvkTrace("RotVkNode::addToThisNode");
-            if (RotVkNode* made = addNode(true)) {
-                if (window != nullptr) window->noteHistoryState(1);
-                made->repaintWindow();
-            }
-            rvkTrace("RotVkNode::addToThisNode DONE");
-            break;
         case 1:
             setActiveViewpoint(this);
             break;

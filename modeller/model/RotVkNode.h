@@ -322,6 +322,21 @@ public:
     // empty scan node "ImageNode %d"; null otherwise (the active-scan and
     // survey-file forms need the scan and survey readers).
     RotVkNode* addNode(bool activeScan);
+    // World view: new viewpoints, empty ones through the "Create Viewpoints"
+    // question or one per chosen scan file; the count made.
+    int addToTheseNodes(bool empty);
+    // Viewpoint menu "&Add Active Scan" / "Load Survey"; 1 when a node was added.
+    int addToThisNode();
+    RotVkNode* addSurveyNode();
+    RotVkNode* addActiveScanNode();
+    // The registration, placement and export entries of the three menus; 1
+    // when the entry was one of them.
+    int runRegistrationEntry(int menuIndex, int entryIndex);
+    // World view: (name, position) of every point object of the viewpoints
+    // from index 2 on and of their scan nodes.
+    void collectNamedPoints(std::vector<std::pair<std::string, Vector>>& out);
+    // Stores the object's connector pairs (both ways) in connectorLinks.
+    void rememberConnections(ThreeDEntity* object);
     // World view: quantity empty viewpoints named base-1, base-2 ... skipping
     // names in use, each not registered; notes one state per viewpoint.
     int createEmptyViewpoints(const char* base, int quantity);

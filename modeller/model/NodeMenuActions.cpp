@@ -1,0 +1,253 @@
+// The node menu entries that create viewpoints, add surveys and scans, and
+// hand registration, placement and export work to their owners.
+
+#include "ImageNode.h"
+#include "ModelServices.h"
+#include "ModelTrace.h"
+#include "NodeMenuHooks.h"
+#include "RotVkNode.h"
+
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/Global3DEntity.h"
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "kernel/SPAtransf.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <cctype>
+
+NodeMenuHooks& nodeMenuHooks()
+{
+    static NodeMenuHooks hooks;
+    return hooks;
+}
+
+namespace {
+// The number at the end of the base name (no directory, no extension); -1 without one.
+long long trailingNumber(const std::string& path)
+{
+    std::size_t start = path.find_last_of("/\\");
+    std::string base = start == std::string::npos ? path : path.substr(start + 1);
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos) base.erase(dot);
+    std::size_t digits = base.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1])) != 0) --digits;
+    if (digits == base.size()) return -1;
+    // Long runs of digits are compared by their last 18, which fit.
+    const std::string tail = base.substr(std::max(digits, base.size() > 18 ? base.size() - 18 : 0));
+    return std::stoll(tail);
+}
+
+int kindOf(const RotVkNode* node)
+{
+    return node != nullptr && node->getBrowserItem() != nullptr ? node->getBrowserItem()->kind : -1;
+}
+}  // namespace
+
+void sortScanFileNames(std::vector<std::string>& names)
+{
+    std::sort(names.begin(), names.end());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return trailingNumber(a) < trailingNumber(b); });
+}
+
+int RotVkNode::addToTheseNodes(bool empty)
+{
+    if (level != 0) return 0;
+    NodeMenuHooks& hooks = nodeMenuHooks();
+    if (empty) {
+        std::string base = "Viewpoint";
+        int quantity = 1;
+        if (hooks.createViewpointsPrompt == nullptr || !hooks.createViewpointsPrompt(base, quantity)) return 0;
+        if (quantity <= 0) return 0;
+        return createEmptyViewpoints(base.c_str(), quantity);
+    }
+    std::string scan = "wzc";
+    std::string raw = "wzs";
+    std::string directory;
+    if (GlobalVariables* options = currentOptions()) {
+        scan = options->wzcExtension;
+        raw = options->wzsExtension;
+        std::vector<std::string> unused;
+        options->getFileTypeSettings("Scan", directory, unused);
+    } else {
+        runLog << "PyxInterface::fileOpenScan ==> problem getting pyxFunctionality" << std::endl;
+    }
+    const QString filter = QString::fromStdString("*." + scan + ";;*." + raw + ";;*.xyz");
+    const QStringList chosen =
+        popupOpenFilesDialog(filter, QString::fromStdString(directory), nullptr, "Select Image Files");
+    std::vector<std::string> files;
+    for (const QString& name : chosen) files.push_back(fileSystemName(name));
+    sortScanFileNames(files);
+    if (files.empty()) return 0;
+    startProgress(static_cast<int>(files.size()), "Adding scans to model", false);
+    const int made = hooks.addViewpointsFromScanFiles != nullptr ? hooks.addViewpointsFromScanFiles(this, files) : 0;
+    if (window != nullptr) window->noteHistoryState(1);
+    endProgress();
+    return made;
+}
+
+RotVkNode* RotVkNode::addSurveyNode()
+{
+    NodeMenuHooks& hooks = nodeMenuHooks();
+    std::vector<RotVkNode*> bundles;
+    findNodesByItemKind(bundles, 141);
+    for (RotVkNode* bundle : bundles) {
+        if (bundle->getTargets().empty() && bundle->getObjectList().count == 0) continue;
+        if (modelMessage("The Bundle is not locked.  Adding a survey now will add data to the bundle and may corrupt "
+                         "it.\nDo you want to continue to add a survey?",
+                         3) != 1)
+            return nullptr;
+        break;
+    }
+    auto* node = new ImageNode(window, this, "ImageNode");
+    std::string path;
+    if (hooks.chooseSurveyFile == nullptr || !hooks.chooseSurveyFile(node, path) || path.empty()) {
+        rvkDelete(node);
+        return nullptr;
+    }
+    node->setRegistrationState(200);
+    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::size_t slash = path.find_last_of('\\');
+    node->setName(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
+    node->idItemModCtrlSetup(0);
+    node->idItem();
+    const int read = hooks.readSurveyFile != nullptr ? hooks.readSurveyFile(path, node) : 0;
+    if (read == 0) {
+        rvkDelete(node);
+        return nullptr;
+    }
+    if (hooks.updateTrafficLights != nullptr) hooks.updateTrafficLights(getWorldView());
+    return node;
+}
+
+RotVkNode* RotVkNode::addActiveScanNode()
+{
+    threeDrawClass_c* active = activeThreeDrawWindow();
+    if (active == nullptr || !active->isSingleScan()) {
+        modelMessage("No active Scan! Please select an active Scan.", 0);
+        return nullptr;
+    }
+    NodeMenuHooks& hooks = nodeMenuHooks();
+    RotVkNode* made = hooks.addActiveScan != nullptr ? hooks.addActiveScan(this) : nullptr;
+    if (made != nullptr) made->updateRegistrationFromTargets();
+    return made;
+}
+
+int RotVkNode::addToThisNode()
+{
+    rvkTrace("RotVkNode::addToThisNode");
+    RotVkNode* made = addNode(true);
+    if (made != nullptr) {
+        if (made->window != nullptr) made->window->noteHistoryState(1);
+        made->repaintWindow();
+    }
+    rvkTrace("RotVkNode::addToThisNode DONE");
+    return made != nullptr ? 1 : 0;
+}
+
+void RotVkNode::collectNamedPoints(std::vector<std::pair<std::string, Vector>>& out)
+{
+    out.clear();
+    if (level != 0) return;
+    std::vector<ThreeDEntity*> points;
+    auto gather = [&points](List<ThreeDEntity>& list) {
+        Node<ThreeDEntity>* item = list.head;
+        for (int i = 0; i < list.count && item != nullptr; ++i, item = item->next)
+            if (item->element != nullptr)
+                sumOverBranch(item->element, [&points](ThreeDEntity* e) {
+                    if (e->getType() == ArPOINT) points.push_back(e);
+                    return 1;
+                });
+    };
+    for (int i = 2; i < getChildCount(); ++i) {
+        RotVkNode* viewpoint = getChildNode(i);
+        gather(viewpoint->objects);
+        for (int k = 0; k < viewpoint->getChildCount(); ++k) gather(viewpoint->getChildNode(k)->objects);
+    }
+    out.reserve(points.size());
+    for (ThreeDEntity* p : points) {
+        Vector centre;
+        const SPAtransf own = p->getTransform();
+        p->getCentre(centre, &own);
+        out.emplace_back(p->getName() != nullptr ? p->getName() : "", centre);
+    }
+}
+
+void RotVkNode::rememberConnections(ThreeDEntity* object)
+{
+    auto* g = object != nullptr ? dynamic_cast<Global3DEntity*>(object) : nullptr;
+    if (g == nullptr) return;
+    for (ATTRIB_CONNECT* c : g->connectorList()) {
+        ATTRIB_CONNECT* partner = c != nullptr ? c->getConnectedPartner() : nullptr;
+        if (partner == nullptr) continue;
+        connectorLinks[c] = partner;
+        connectorLinks[partner] = c;
+    }
+}
+
+bool loadDroppedScanNode(const char* text)
+{
+    threeDrawClass_c* active = activeThreeDrawWindow();
+    if (active == nullptr || text == nullptr || active->getRootNode() == nullptr) return false;
+    RotVkNode* scan = active->getRootNode()->findImageNodeByName(text);
+    if (scan == nullptr || scan->getLevel() != 2) return false;
+    scan->loadImage(nullptr);
+    return true;
+}
+
+int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
+{
+    NodeMenuHooks& hooks = nodeMenuHooks();
+    if (menuIndex == 0) {
+        switch (entryIndex) {
+        case 0: addToTheseNodes(true); return 1;
+        case 1: addToTheseNodes(false); return 1;
+        case 7: if (hooks.placementDialog) hooks.placementDialog(this); return 1;
+        case 8: if (hooks.propagate) hooks.propagate(this, true); return 1;
+        case 9: if (hooks.writeTransformsToScans) hooks.writeTransformsToScans(this); return 1;
+        case 10: if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this); return 1;
+        case 12: if (hooks.registerModel) hooks.registerModel(this, 0); return 1;
+        case 13: if (hooks.registerModel) hooks.registerModel(this, 1); return 1;
+        case 14: if (hooks.registerModel) hooks.registerModel(this, 2); return 1;
+        case 16: findAutoTargets(); return 1;
+        default: return 0;
+        }
+    }
+    if (menuIndex == 1) {
+        switch (entryIndex) {
+        case 0: addToThisNode(); return 1;
+        case 2: if (hooks.registerToReference) hooks.registerToReference(this); return 1;
+        case 3: registerWithObjects(); return 1;
+        case 4: if (hooks.registerWithTargets) hooks.registerWithTargets(this); return 1;
+        case 15: if (hooks.placementDialog) hooks.placementDialog(this); return 1;
+        case 16: if (hooks.propagate) hooks.propagate(this, true); return 1;
+        case 18: if (hooks.exportNodesAndTargets) hooks.exportNodesAndTargets(this); return 1;
+        default: return 0;
+        }
+    }
+    if (menuIndex == 2) {
+        switch (entryIndex) {
+        case 16: if (hooks.placementDialog) hooks.placementDialog(this); return 1;
+        case 21: if (hooks.deviationFromSurvey) hooks.deviationFromSurvey(this); return 1;
+        case 22:
+            if (kindOf(this) != 141) return 1;
+            if (hooks.rebuildBundle) hooks.rebuildBundle(this, true);
+            setBundleState(true);
+            return 1;
+        case 24: exportPointsToCrd(); return 1;
+        default: return 0;
+        }
+    }
+    return 0;
+}

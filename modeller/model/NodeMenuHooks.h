@@ -1,0 +1,49 @@
+#pragma once
+// The node menus' ways to the work that other parts of the program do: the
+// placement and viewpoint-creation dialogs, the registration drivers, the
+// survey and bundle, the node export. Each is filled by its owner when it
+// starts; an entry whose function is not set does nothing (a question left
+// unanswered counts as cancelled).
+
+#include <string>
+#include <vector>
+
+class RotVkNode;
+
+struct NodeMenuHooks {
+    // The placement dialog of a world view, viewpoint or scan node.
+    void (*placementDialog)(RotVkNode* node) = nullptr;
+    void (*propagate)(RotVkNode* node, bool flag) = nullptr;
+    void (*writeTransformsToScans)(RotVkNode* worldView) = nullptr;
+    void (*writeReportTargetsToScans)(RotVkNode* worldView) = nullptr;
+    // 0 all scans, 1 all scans and bundle adjust, 2 bundle adjust.
+    void (*registerModel)(RotVkNode* worldView, int mode) = nullptr;
+    void (*registerToReference)(RotVkNode* viewpoint) = nullptr;
+    void (*registerWithTargets)(RotVkNode* viewpoint) = nullptr;
+    void (*exportNodesAndTargets)(RotVkNode* node) = nullptr;
+    void (*deviationFromSurvey)(RotVkNode* node) = nullptr;
+    // Rebuilds the bundle's points from the scans (locking: true).
+    void (*rebuildBundle)(RotVkNode* bundle, bool locking) = nullptr;
+    void (*updateTrafficLights)(RotVkNode* worldView) = nullptr;
+    // "Create Viewpoints": base name and quantity in and out; true when accepted.
+    bool (*createViewpointsPrompt)(std::string& base, int& quantity) = nullptr;
+    // One viewpoint with one scan node per file, in the given order; the count made.
+    int (*addViewpointsFromScanFiles)(RotVkNode* worldView, const std::vector<std::string>& files) = nullptr;
+    // Asks for a survey file; true with path set when one was chosen.
+    bool (*chooseSurveyFile)(RotVkNode* node, std::string& path) = nullptr;
+    // Reads the survey file into the node as point objects; the count read.
+    int (*readSurveyFile)(const std::string& path, RotVkNode* node) = nullptr;
+    // Moves or copies the active single-scan window's scan node into the
+    // viewpoint (registering it there); the node, or null.
+    RotVkNode* (*addActiveScan)(RotVkNode* viewpoint) = nullptr;
+};
+
+NodeMenuHooks& nodeMenuHooks();
+
+// Scan file names sorted by name and then, stably, by the number at the end
+// of their base names (a name without one first).
+void sortScanFileNames(std::vector<std::string>& names);
+
+// A dropped scan node name: the first scan node of that name in the active
+// window's viewpoints loads its scan. True when one was found.
+bool loadDroppedScanNode(const char* text);
