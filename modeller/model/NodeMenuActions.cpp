@@ -1,5 +1,5 @@
 // The node menu entries that create viewpoints, add surveys and scans, and
-// hand registration, placement and export work to their owners.
+// hand registration and export work to their owners.
 
 #include "ImageNode.h"
 #include "ModelServices.h"
@@ -213,7 +213,6 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         switch (entryIndex) {
         case 0: addToTheseNodes(true); return 1;
         case 1: addToTheseNodes(false); return 1;
-        case 7: if (hooks.placementDialog) hooks.placementDialog(this); return 1;
         case 8: if (hooks.propagate) hooks.propagate(this, true); return 1;
         case 9: if (hooks.writeTransformsToScans) hooks.writeTransformsToScans(this); return 1;
         case 10: if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this); return 1;
@@ -230,7 +229,6 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         case 2: if (hooks.registerToReference) hooks.registerToReference(this); return 1;
         case 3: registerWithObjects(); return 1;
         case 4: if (hooks.registerWithTargets) hooks.registerWithTargets(this); return 1;
-        case 15: if (hooks.placementDialog) hooks.placementDialog(this); return 1;
         case 16: if (hooks.propagate) hooks.propagate(this, true); return 1;
         case 18: if (hooks.exportNodesAndTargets) hooks.exportNodesAndTargets(this); return 1;
         default: return 0;
@@ -238,7 +236,6 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
     }
     if (menuIndex == 2) {
         switch (entryIndex) {
-        case 16: if (hooks.placementDialog) hooks.placementDialog(this); return 1;
         case 21: if (hooks.deviationFromSurvey) hooks.deviationFromSurvey(this); return 1;
         case 22:
             if (kindOf(this) != 141) return 1;

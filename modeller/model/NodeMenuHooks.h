@@ -1,6 +1,6 @@
 #pragma once
 // The node menus' ways to the work that other parts of the program do: the
-// placement and viewpoint-creation dialogs, the registration drivers, the
+// viewpoint-creation dialog, the registration drivers, the
 // survey and bundle, the node export. Each is filled by its owner when it
 // starts; an entry whose function is not set does nothing (a question left
 // unanswered counts as cancelled).
@@ -11,8 +11,6 @@
 class RotVkNode;
 
 struct NodeMenuHooks {
-    // The placement dialog of a world view, viewpoint or scan node.
-    void (*placementDialog)(RotVkNode* node) = nullptr;
     void (*propagate)(RotVkNode* node, bool flag) = nullptr;
     void (*writeTransformsToScans)(RotVkNode* worldView) = nullptr;
     void (*writeReportTargetsToScans)(RotVkNode* worldView) = nullptr;

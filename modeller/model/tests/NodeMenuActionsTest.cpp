@@ -180,16 +180,13 @@ TEST_F(NodeMenuActionsTest, RegistrationAndExportEntriesReachTheirOwners)
     NodeMenuHooks& hooks = nodeMenuHooks();
     hooks.registerModel = [](RotVkNode*, int mode) { calls().push_back("register " + std::to_string(mode)); };
     hooks.propagate = [](RotVkNode* n, bool) { calls().push_back("propagate " + std::to_string(n->getLevel())); };
-    hooks.placementDialog = [](RotVkNode* n) { calls().push_back("placement " + std::to_string(n->getLevel())); };
     hooks.registerWithTargets = [](RotVkNode*) { calls().push_back("targets"); };
     hooks.exportNodesAndTargets = [](RotVkNode*) { calls().push_back("pxo"); };
     objectRegistrationHook() = [](RotVkNode*) { calls().push_back("objects"); };
-    for (int entry : {12, 13, 14, 8, 7}) world->linkCallListView(0, entry);
-    for (int entry : {3, 4, 15, 16, 18}) v->linkCallListView(1, entry);
-    scan->linkCallListView(2, 16);
+    for (int entry : {12, 13, 14, 8}) world->linkCallListView(0, entry);
+    for (int entry : {3, 4, 16, 18}) v->linkCallListView(1, entry);
     EXPECT_EQ(calls(), (std::vector<std::string>{"register 0", "register 1", "register 2", "propagate 0",
-                                                 "placement 0", "objects", "targets", "placement 1", "propagate 1",
-                                                 "pxo", "placement 2"}));
+                                                 "objects", "targets", "propagate 1", "pxo"}));
     // The objects' registration belongs to viewpoints only.
     calls().clear();
     scan->registerWithObjects();
