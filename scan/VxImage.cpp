@@ -62,12 +62,14 @@ unsigned threadsFor(unsigned setting)
     return std::clamp(setting ? setting : std::thread::hardware_concurrency(), 1u, 16u);
 }
 
-// Reading a large image is mostly the kernel copying pages and faulting in
-// fresh memory, which splits across threads: when the position table is
-// in order, the records from `from` to the head of the last one are read
-// as a few pieces that start at records, one thread each. Anything the
-// pieces miss (the last block, or all of it when the table is wrong) the
-// caller reads itself, so a bad table costs time and never a record.
+// Reading a large image is mostly the kernel copying pages, which splits
+// across threads: when the position table is in order, the records from
+// `from` to the head of the last one are read as a few pieces that start
+// at records, one thread each (in turn when there is one), into large
+// buffers that later loads reuse; the lines keep their blocks there rather
+// than a copy each. Anything the pieces miss (the last block, or all of it
+// when the table is wrong) the caller reads itself, so a bad table costs
+// time and never a record.
 std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uint32_t>& offsets, uint64_t from,
                                         uint64_t to, uint64_t fileSize)
 {
@@ -77,7 +79,7 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
     const int handle = file ? file->handle() : -1;
     constexpr uint64_t smallestPiece = 256 * 1024;
     const unsigned threads = threadsFor(bulkInflateThreads);
-    if (handle < 0 || threads < 2 || offsets.empty() || offsets.front() != from || to > fileSize || to <= from
+    if (handle < 0 || offsets.empty() || offsets.front() != from || to > fileSize || to <= from
         || to - from < 2 * smallestPiece)
         return pieces;
     for (size_t k = 1; k < offsets.size(); ++k)
@@ -747,10 +749,9 @@ bool VxImage::readRecordsInBulk(QDataStream& stream, int sx)
         if (!have(head + length, sx - k))
             return fail(QDataStream::ReadPastEnd);
         record = chunk->data() + (pos - chunkStart);
-        // Read side by side, the pieces were faulted in on several threads
-        // and the lines keep them; read alone, the blocks are copied into
-        // memory that the allocator recycles between loads, which costs
-        // less than fresh pages.
+        // Lines keep their blocks in the pieces; without pieces (a stream
+        // that is no file, a table out of order) the blocks are copied into
+        // memory of their own and one buffer serves every read.
         if (!pieces.empty())
             lines[k].borrowBlock(chunk, record + head, length, m, v);
         else if (!lines[k].copyBlock(record + head, length, m, v))
