@@ -9,6 +9,8 @@
 #include "StepExport.h"
 #include "ThreeDEntity.h"
 
+#include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -86,7 +88,20 @@ void gatherConnected(ThreeDEntity* from, const ENTITY_LIST& start, std::vector<T
 
 EntityPrompts& entityPrompts()
 {
-    static EntityPrompts prompts;
+    static EntityPrompts prompts = [] {
+        EntityPrompts p;
+        p.colourPalette = [](ColourRecord& r) { return colourPalettePromptBox(r.name, r.red, r.green, r.blue); };
+        p.lengthPrompt = [](double& value, const char* caption, const char* title, const char* tooltip,
+                            const char* label, int width, int height) {
+            return genericLengthPromptBox(value, caption, title, 0.0, 0.0, tooltip, label, width, height);
+        };
+        p.formatLength = [](double metres, bool withUnits) {
+            return std::string(dialogsupport::filterUnits(metres, withUnits));
+        };
+        p.stringPrompt = genericStringPromptBox;
+        p.numberPrompt = genericDblePromptBox;
+        return p;
+    }();
     return prompts;
 }
 

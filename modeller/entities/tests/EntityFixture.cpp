@@ -1,5 +1,7 @@
 #include "EntityFixture.h"
 
+#include "modeller/dialogs/EntityPromptBoxes.h"
+
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
@@ -129,6 +131,8 @@ void EntityTest::SetUp()
     setMessageBoxEntry(answerMessage);
     setMessageWithButtonsEntry(answerButtons);
     setRenamePromptEntry(answerRename);
+    // A prompt no test answers is cancelled, never shown.
+    setPromptAnswerer([](QDialog&) { return 0; });
     ThreeDEntity::clearPlantAttributes();
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
@@ -150,6 +154,7 @@ void EntityTest::TearDown()
     setMessageBoxEntry(nullptr);
     setMessageWithButtonsEntry(nullptr);
     setRenamePromptEntry(nullptr);
+    setPromptAnswerer(nullptr);
     clearEntityObjectCache();
     api_stop_modeller();
 }
