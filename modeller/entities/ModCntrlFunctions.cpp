@@ -13,6 +13,9 @@
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
+#include "modeller/primitives/CloudClipping.h"
+#include "modeller/primitives/MeshModel.h"
+#include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -22,6 +25,8 @@
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
+
+#include "core/PathFunctions.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Geometry.h"
@@ -36,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace {
@@ -500,4 +506,216 @@ void installEntityMenuActions()
         e->intelligentExportCallback();
         return 1;
     };
+    using Action = void (ThreeDEntity::*)();
+    static const std::pair<int, Action> plain[] = {
+        {MeDECIMATE, &ThreeDEntity::decimateCallback},       {MeACCEPT_MESH, &ThreeDEntity::acceptMeshCallback},
+        {MeSAVE_MESH, &ThreeDEntity::saveMeshCallback},      {MeREAD_MESH, &ThreeDEntity::readMeshCallback},
+        {MeATTACH_PLAN, &ThreeDEntity::attachPlanCallback},  {MeRELOCATE_PLAN, &ThreeDEntity::relocatePlanCallback},
+        {MeDETACH_PLAN, &ThreeDEntity::detachPlanCallback},  {MeCLIP, &ThreeDEntity::clipCloudCallback},
+        {MeRETRIEVE, &ThreeDEntity::retrieveCloudCallback},  {MePUSH, &ThreeDEntity::pushCloudCallback},
+        {MePULL, &ThreeDEntity::pullCloudCallback},          {MeTHIN, &ThreeDEntity::thinCloudCallback},
+    };
+    static Action actions[menuEntryCount] = {};
+    for (const auto& [entry, action] : plain) {
+        actions[entry] = action;
+        menuActionSlot(entry) = [](ThreeDEntity* e, int which, int) {
+            (e->*actions[which])();
+            return 1;
+        };
+    }
+}
+
+// ---- meshes -----------------------------------------------------------------------------
+
+namespace {
+
+MeshObject* unacceptedMesh(ThreeDEntity* e)
+{
+    return e->getType() == ArDMESH ? dynamic_cast<MeshObject*>(e) : nullptr;
+}
+
+}  // namespace
+
+void ThreeDEntity::decimateCallback()
+{
+    MeshObject* mesh = unacceptedMesh(this);
+    threeDrawClass_c* w = getGraphParent();
+    if (mesh == nullptr)
+        return;
+    mesh->decimate(w ? w->getDecimationPercentage() : 50);
+    windowRepaint(w);
+}
+
+void ThreeDEntity::acceptMeshCallback()
+{
+    MeshObject* mesh = unacceptedMesh(this);
+    if (mesh == nullptr)
+        return;
+    threeDrawClass_c* w = getGraphParent();
+    if (mesh->acceptMesh())
+        windowNoteHistoryState(w);
+    windowRepaint(w);
+}
+
+void ThreeDEntity::readMeshCallback()
+{
+    MeshObject* mesh = unacceptedMesh(this);
+    if (mesh == nullptr)
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::OpenFile;
+    request.parent = hasMainWindow() ? getMainWindow() : nullptr;
+    request.objectName = "Open mesh file dialog";
+    request.caption = "Choose a Mesh File to Open";
+    request.startIn = "c:\\";
+    request.filter = "Mesh Files (*.smf *.wrl)";
+    const QStringList chosen = runFileDialog(request);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    const std::string path = fileSystemName(chosen.first());
+    if (!mesh->readMeshFile(path)) {
+        showStatusMessage(("Problem reading mesh file: " + path).c_str());
+        return;
+    }
+    showStatusMessage(("Loaded mesh from file: " + path).c_str());
+    const std::string base = pathBaseName(toBackslashes(path));
+    setName(base.c_str());
+    if (treeItem)
+        treeItem->setTranslatedText(0, QString::fromLocal8Bit(base.c_str()));
+}
+
+void ThreeDEntity::saveMeshCallback()
+{
+    MeshObject* mesh = unacceptedMesh(this);
+    if (mesh == nullptr)
+        return;
+    static const std::map<QString, std::string> extensions = {
+        {"Virtual Reality Modelling Language (*.wrl)", ".wrl"},
+        {"Simple Model Format (*.smf)", ".smf"},
+    };
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::SaveFile;
+    request.parent = hasMainWindow() ? getMainWindow() : nullptr;
+    request.objectName = "Save File Dialog";
+    request.caption = "Save mesh file name";
+    request.startIn = "c:\\";
+    request.filter = "Virtual Reality Modelling Language (*.wrl);;Simple Model Format (*.smf)";
+    request.selectedFilter = "Virtual Reality Modelling Language (*.wrl)";
+    const QStringList chosen = runFileDialog(request);
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    std::string path = fileSystemName(chosen.first());
+    if (const auto ext = extensions.find(request.selectedFilter); ext != extensions.end())
+        path = replaceFileExtension(path, ext->second);
+    if (mesh->saveMeshFile(path))
+        showStatusMessage(("Saved mesh to file: " + path).c_str());
+    else
+        showStatusMessage(("Could not save mesh to " + path +
+                           ". You may not have write access to this location (check with your system administrator).")
+                              .c_str());
+}
+
+// ---- planes -------------------------------------------------------------------------------
+
+void ThreeDEntity::attachPlanCallback()
+{
+    if (getType() == ArPLANE)
+        if (auto attach = menuActionServices().attachStandaloneDxf)
+            attach(*this);
+}
+
+void ThreeDEntity::relocatePlanCallback()
+{
+    if (getType() == ArPLANE)
+        if (auto relocate = menuActionServices().relocateDxf)
+            relocate(*this);
+}
+
+void ThreeDEntity::detachPlanCallback()
+{
+    if (getType() == ArPLANE)
+        if (auto detach = menuActionServices().detachDxf)
+            detach(*this, 3);
+}
+
+// ---- clouds -------------------------------------------------------------------------------
+
+MenuActionServices& menuActionServices()
+{
+    static MenuActionServices services;
+    return services;
+}
+
+namespace {
+
+Cloud* asCloud(ThreeDEntity* e) { return e->getType() == ArCLOUD ? dynamic_cast<Cloud*>(e) : nullptr; }
+
+}  // namespace
+
+void ThreeDEntity::clipCloudCallback()
+{
+    Cloud* cloud = asCloud(this);
+    if (cloud == nullptr || cloudIsClipped(*cloud))
+        return;
+    const MenuActionServices& s = menuActionServices();
+    cloud->setSelected(true);
+    if (s.applySubMasks)
+        s.applySubMasks(*cloud, s.isMaskOnViewWhenCreated ? s.isMaskOnViewWhenCreated(3) : false);
+    cloud->setSelected(false);
+    cloudSetClipped(*cloud);
+    refreshItemIcon(false);
+    windowRepaint(getGraphParent());
+}
+
+void ThreeDEntity::retrieveCloudCallback()
+{
+    Cloud* cloud = asCloud(this);
+    if (cloud == nullptr || !cloudIsClipped(*cloud))
+        return;
+    cloud->setSelected(true);
+    if (auto remove = menuActionServices().removeSubMasks)
+        remove(*cloud);
+    cloud->setSelected(false);
+    cloudClearClipped(*cloud);
+    refreshItemIcon(false);
+    windowRepaint(getGraphParent());
+}
+
+namespace {
+
+void pushOrPull(ThreeDEntity* e, bool push)
+{
+    Cloud* cloud = asCloud(e);
+    if (cloud == nullptr || cloudIsClipped(*cloud))
+        return;
+    cloud->setSelected(true);
+    threeDrawClass_c* w = e->getGraphParent();
+    if (auto run = menuActionServices().pushPullScanPoints)
+        run(w, push);
+    windowRepaint(w);
+}
+
+}  // namespace
+
+void ThreeDEntity::pushCloudCallback() { pushOrPull(this, true); }
+
+void ThreeDEntity::pullCloudCallback() { pushOrPull(this, false); }
+
+void ThreeDEntity::thinCloudCallback()
+{
+    Cloud* cloud = asCloud(this);
+    if (cloud == nullptr)
+        return;
+    threeDrawClass_c* w = getGraphParent();
+    double spacing = w ? w->getThinningSpacing() : 0.01;
+    auto prompt = entityPrompts().numberPrompt;
+    if (prompt == nullptr || prompt(spacing, "Points Thining Options", "Spacing", "m", 0.0001, 100.0,
+                                    "Enter value here", "", 270, 140) != 0)
+        return;
+    if (auto thin = menuActionServices().thinCloud)
+        thin(*cloud, static_cast<float>(spacing));
+    if (w) {
+        w->setThinningSpacing(spacing);
+        w->repaint();
+    }
 }

@@ -3,7 +3,12 @@
 // objects, dished ends, cones, spheres, bends, points, planes, extruded
 // sections and meshes.
 
+#include "MeshModel.h"
+
 #include "modeller/entities/Global3DEntity.h"
+
+#include <memory>
+#include <string>
 
 // One class of fixed fit type and keyword.
 template <int FitType>
@@ -109,4 +114,21 @@ public:
     using PrimitiveObject::PrimitiveObject;
     ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
     std::string getKeyword() const override { return "MESH"; }
+
+    // The triangle mesh of a reconstruction not yet accepted (null when none).
+    const MeshModel* getMesh() const { return mesh.get(); }
+    void setMesh(std::shared_ptr<MeshModel> model) { mesh = std::move(model); }
+    // Decimates the triangle mesh by percent of its edges; nothing without one.
+    void decimate(int percent);
+    // Turns the triangle mesh into a body of one planar face per triangle,
+    // which becomes the object's body; the mesh is dropped and the type
+    // becomes ArMESH. False without a mesh or when the kernel failed.
+    bool acceptMesh();
+    // Reads the mesh from the file; when it read, the type becomes ArDMESH.
+    bool readMeshFile(const std::string& path);
+    // Writes the mesh carried by the host node's transform; false without a mesh.
+    bool saveMeshFile(const std::string& path);
+
+private:
+    std::shared_ptr<MeshModel> mesh;
 };

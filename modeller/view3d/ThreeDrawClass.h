@@ -180,6 +180,12 @@ public:
     void redrawHighlighted() {}
     void setCurrentEntity(ThreeDEntity* entity) { currentEntity = entity; }
     ThreeDEntity* getCurrentEntity() const { return currentEntity; }
+    // The share of a mesh's edges that a decimation collapses, in percent.
+    int getDecimationPercentage() const { return decimationPercentage; }
+    void setDecimationPercentage(int percent) { decimationPercentage = percent; }
+    // The spacing of points thinning, in metres.
+    double getThinningSpacing() const { return thinningSpacing; }
+    void setThinningSpacing(double spacing) { thinningSpacing = spacing; }
 
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
@@ -235,6 +241,8 @@ protected:
     int setupCounter = 0;
     ManipulationState manipulation;
     ThreeDEntity* currentEntity = nullptr;
+    int decimationPercentage = 50;
+    double thinningSpacing = 0.01;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
