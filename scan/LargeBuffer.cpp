@@ -39,8 +39,9 @@ struct Header
 static_assert(sizeof(Header) % alignof(std::max_align_t) == 0);
 
 constexpr size_t hugePage = size_t(2) << 20;
-// Below this the allocator serves requests well enough, and the part of
-// the last huge page left unused would be a large share of the mapping.
+// Below this the allocator serves requests well enough. Mapped lengths go
+// in steps of a huge page, so that requests of about the same size find
+// each other's mappings.
 constexpr size_t mappedFrom = size_t(4) << 20;
 
 #ifdef __linux__
@@ -54,10 +55,13 @@ size_t pageSize()
 }
 
 // Maps one ordinary page for the header followed by `length` bytes that
-// start on a huge page boundary, so that every huge page of them can be
-// one. The header lies in a page of its own: writing it must not fault in
-// (and clear) the first huge page on the allocating thread, which is
-// often not the thread that fills that part.
+// start on a huge page boundary, so that a system that backs mappings with
+// huge pages of its own accord can do so for all of them. Huge pages are
+// not asked for: where the system grants them only on request it may stall
+// the faulting thread to make one, for far longer than 4 KB pages cost.
+// The header lies in a page of its own, so that writing it does not fault
+// in the start of the data on the allocating thread, which is often not
+// the thread that fills that part.
 void* mapAfterHeaderPage(size_t length)
 {
     const size_t page = pageSize();
@@ -73,20 +77,17 @@ void* mapAfterHeaderPage(size_t length)
     const uintptr_t end = data + length;
     if (at + total > end)
         ::munmap(reinterpret_cast<void*>(end), at + total - end);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void*>(data), length, MADV_HUGEPAGE);
-#endif
     return reinterpret_cast<void*>(data);
 }
 
 // Mappings given back are kept, up to a bound, for the next requests of
 // about their size: a viewer loads scan after scan of much the same size,
-// and fresh memory costs far more than reused memory: every page must be
-// found, cleared and mapped (on a virtual machine often backed by the host
-// first), which for a large scan is a good part of its inflation. Kept mappings are marked free
-// to the system, which may take their pages back under memory pressure
-// (they then read as zero, which is fine for memory that promises no
-// contents); until it does, they are reused with no fault at all.
+// and fresh memory costs far more than reused memory, since every page
+// must be found, cleared and mapped (on a virtual machine often backed by
+// the host first). Kept mappings are marked free to the system, which may
+// take their pages back under memory pressure (they then read as zero,
+// which is fine for memory that promises no contents); until it does, they
+// are reused with no fault at all.
 class KeptMappings
 {
 public:
