@@ -1,6 +1,7 @@
 #include "Queries.h"
 
 #include "ApiBracket.h"
+#include "ContainmentInternal.h"
 #include "KernelBuild.h"
 #include "REFINEMENT.h"
 
@@ -366,7 +367,7 @@ outcome api_get_entity_box(const ENTITY* e, SPAbox& box)
 
 // --- containment ------------------------------------------------------------------------
 
-namespace {
+namespace kernel_containment {
 
 double surface_distance(const SURFACE* s, const SPAposition& p)
 {
@@ -433,6 +434,64 @@ bool is_sheet(ENTITY* e)
     return false;
 }
 
+bool on_edge(const SPAposition& p, const EDGE* ed)
+{
+    if (!ed->geometry())
+        return false;
+    const SPAposition q = ed->geometry()->eval(ed->geometry()->param(p));
+    if (!same_point(p, q))
+        return false;
+    const double t = ed->geometry()->param(p);
+    const SPAinterval r = ed->param_range();
+    return is_ELLIPSE(ed->geometry()) ? angle_in(t, r.start_pt(), r.end_pt())
+                                      : (t >= r.start_pt() - SPAresabs && t <= r.end_pt() + SPAresabs);
+}
+
+const SPAvector containment_rays[containment_ray_count] = {
+    normalise(SPAvector(0.5773, 0.5774, 0.5776)), normalise(SPAvector(-0.3131, 0.8212, 0.4771)),
+    normalise(SPAvector(0.7071, -0.1234, -0.6962)), normalise(SPAvector(-0.6181, -0.5, 0.6066)),
+    normalise(SPAvector(0.1111, 0.9876, -0.1111))};
+
+ray_crossing ray_triangle(const SPAposition& p, const SPAvector& d, const SPAposition& a, const SPAposition& b,
+                          const SPAposition& c)
+{
+    const SPAvector e1 = b - a, e2 = c - a;
+    const SPAvector h = d * e2;
+    const double det = e1 % h;
+    if (std::fabs(det) < 1e-18)
+        return ray_crossing::miss;
+    const double inv = 1 / det;
+    const SPAvector sv = p - a;
+    const double u = (sv % h) * inv;
+    if (u < -1e-9 || u > 1 + 1e-9)
+        return ray_crossing::miss;
+    const SPAvector qv = sv * e1;
+    const double v = (d % qv) * inv;
+    if (v < -1e-9 || u + v > 1 + 1e-9)
+        return ray_crossing::miss;
+    const double tt = (e2 % qv) * inv;
+    if (tt <= 0)
+        return ray_crossing::miss;
+    if (u < 1e-9 || v < 1e-9 || u + v > 1 - 1e-9)
+        return ray_crossing::grazing;
+    return ray_crossing::hit;
+}
+
+REFINEMENT containment_refinement(const SPAbox& box)
+{
+    const double size = std::max(1e-3, (box.high() - box.low()).len());
+    REFINEMENT ref;
+    ref.set_normal_tol(3.0);
+    ref.set_surface_deviation(size * 1e-5);
+    return ref;
+}
+
+}  // namespace kernel_containment
+
+namespace {
+
+using namespace kernel_containment;
+
 point_containment classify(const SPAposition& p, ENTITY* e, bool use_boxes)
 {
     const SPAbox box = box_of(e, nullptr);
@@ -440,10 +499,7 @@ point_containment classify(const SPAposition& p, ENTITY* e, bool use_boxes)
         return point_outside;
     if (use_boxes && !(box >> p))
         return point_outside;
-    const double size = std::max(1e-3, (box.high() - box.low()).len());
-    REFINEMENT ref;
-    ref.set_normal_tol(3.0);
-    ref.set_surface_deviation(size * 1e-5);
+    const REFINEMENT ref = containment_refinement(box);
     facet_buffers fb;
     facet_to_buffers(e, ref, fb);
     const std::size_t nt = fb.tris.size() / 3;
@@ -458,54 +514,24 @@ point_containment classify(const SPAposition& p, ENTITY* e, bool use_boxes)
     }
     ENTITY_LIST edges;
     Lister{Want::Edges, edges}.any(e);
-    for (int i = 0; i < edges.count(); ++i) {
-        auto* ed = static_cast<EDGE*>(edges[i]);
-        if (!ed->geometry())
-            continue;
-        const SPAposition q = ed->geometry()->eval(ed->geometry()->param(p));
-        if (same_point(p, q)) {
-            double t = ed->geometry()->param(p);
-            const SPAinterval r = ed->param_range();
-            if (is_ELLIPSE(ed->geometry()) ? angle_in(t, r.start_pt(), r.end_pt())
-                                           : (t >= r.start_pt() - SPAresabs && t <= r.end_pt() + SPAresabs))
-                return point_boundary;
-        }
-    }
+    for (int i = 0; i < edges.count(); ++i)
+        if (on_edge(p, static_cast<EDGE*>(edges[i])))
+            return point_boundary;
     if (is_sheet(e))
         return point_outside;
     // Ray parity; a ray grazing a facet edge is retried in another direction.
-    static const SPAvector dirs[] = {{0.5773, 0.5774, 0.5776}, {-0.3131, 0.8212, 0.4771}, {0.7071, -0.1234, -0.6962},
-                                     {-0.6181, -0.5, 0.6066}, {0.1111, 0.9876, -0.1111}};
-    for (const SPAvector& d0 : dirs) {
-        const SPAvector d = normalise(d0);
+    for (const SPAvector& d : containment_rays) {
         int hits = 0;
         bool grazing = false;
         for (std::size_t t = 0; t < nt && !grazing; ++t) {
             const SPAposition& a = fb.nodes[static_cast<std::size_t>(fb.tris[3 * t])];
             const SPAposition& b = fb.nodes[static_cast<std::size_t>(fb.tris[3 * t + 1])];
             const SPAposition& c = fb.nodes[static_cast<std::size_t>(fb.tris[3 * t + 2])];
-            const SPAvector e1 = b - a, e2 = c - a;
-            const SPAvector h = d * e2;
-            const double det = e1 % h;
-            if (std::fabs(det) < 1e-18)
-                continue;
-            const double inv = 1 / det;
-            const SPAvector sv = p - a;
-            const double u = (sv % h) * inv;
-            if (u < -1e-9 || u > 1 + 1e-9)
-                continue;
-            const SPAvector qv = sv * e1;
-            const double v = (d % qv) * inv;
-            if (v < -1e-9 || u + v > 1 + 1e-9)
-                continue;
-            const double tt = (e2 % qv) * inv;
-            if (tt <= 0)
-                continue;
-            if (u < 1e-9 || v < 1e-9 || u + v > 1 - 1e-9) {
+            const ray_crossing r = ray_triangle(p, d, a, b, c);
+            if (r == ray_crossing::grazing)
                 grazing = true;
-                break;
-            }
-            ++hits;
+            else if (r == ray_crossing::hit)
+                ++hits;
         }
         if (!grazing)
             return hits % 2 ? point_inside : point_outside;

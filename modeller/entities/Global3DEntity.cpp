@@ -421,8 +421,6 @@ int Global3DEntity::attachToNode(RotVkNode* node, const SPAtransf* transform)
     return 0;
 }
 
-int Global3DEntity::checkBody(RotVkNode*) { return 0; }
-
 void Global3DEntity::setName(const char* text)
 {
     storeName(text);
