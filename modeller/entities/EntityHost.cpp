@@ -175,3 +175,19 @@ PickObjectFunction& pickObjectFunction()
     static PickObjectFunction f = nullptr;
     return f;
 }
+
+bool windowIsHighlightOnlyRedraw(threeDrawClass_c* window) { return window && window->isHighlightOnlyRedraw(); }
+bool windowIsClearHighlights(threeDrawClass_c* window) { return window && window->isClearHighlights(); }
+
+void windowSetObjectMaterial(threeDrawClass_c* window, bool highlighted, const float colour[4], bool storedColour,
+                             bool defaultColour)
+{
+    if (window)
+        window->setObjectMaterial(highlighted, colour, storedColour, defaultColour);
+}
+
+int windowNewFacetListId(threeDrawClass_c* window) { return window ? window->newFacetListId() : 0; }
+int windowFacetBody(threeDrawClass_c* window, BODY* body, int listId)
+{
+    return window ? window->facetBody(body, listId) : 2;
+}

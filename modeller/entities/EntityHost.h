@@ -7,6 +7,7 @@
 #include "core/Vector.h"
 
 class AcisNode;
+class BODY;
 class ENTITY;
 class EntityListViewItem;
 class GenericListView;
@@ -55,6 +56,13 @@ void windowLookAt(threeDrawClass_c* window, const Vector& centre);
 void windowSetCurrentEntity(threeDrawClass_c* window, ThreeDEntity* entity);
 ManipulationState* windowManipulation(threeDrawClass_c* window);
 bool windowModellingControlShown(threeDrawClass_c* window);
+bool windowIsHighlightOnlyRedraw(threeDrawClass_c* window);
+bool windowIsClearHighlights(threeDrawClass_c* window);
+void windowSetObjectMaterial(threeDrawClass_c* window, bool highlighted, const float colour[4], bool storedColour,
+                             bool defaultColour);
+int windowNewFacetListId(threeDrawClass_c* window);
+// 2 (failure) without a window.
+int windowFacetBody(threeDrawClass_c* window, BODY* body, int listId);
 // Waits for a pick of an object of the fit type (0 any); null on Escape.
 ThreeDEntity* windowPickObject(threeDrawClass_c* window, int fitType);
 

@@ -33,6 +33,7 @@ int connectionStateOf(void* row)
 void installEntityListHooks()
 {
     installNodeMenuActions();
+    installConnectorDump();
     ListEntityHooks& hooks = listEntityHooks();
     hooks.getParentEntity = [](void* row) -> void* {
         ThreeDEntity* e = entityOf(row);

@@ -11,8 +11,18 @@
 #include <utility>
 
 class ATTRIB_NODE_PTR;
+class BendSolver;
 class FACE;
 class Matrix;
+
+// A coordinate placeholder of a macro text: "%n" is replaced by the placed
+// position (code 0), the placed direction (code -1) or the position followed
+// by a code line (any other code).
+struct MacroPlaceholder {
+    int number = 0;
+    Vector position;
+    int code = 0;
+};
 
 class Global3DEntity : public ThreeDEntity {
 public:
@@ -91,6 +101,12 @@ public:
     bool getGroupMatrix(double out[16], bool rotationOnly) override;
     bool getProperties(AttributeMap& map, std::string& name, std::string& description) override;
     void initialiseAttributes() override;
+    int drawSelf() override;
+    int getBoundingBox(Vector& max, Vector& min, int flag) override;
+    bool sampleInteriorPoints(double spacing, std::vector<Vector>* points) override;
+    void adjustMenuPopulationFlags(unsigned char* flags) override;
+    bool printConnections() override;
+    void printNearestVertex() override;
 
     // ---- the object's own operations, in their fixed order -------------------
     virtual bool isPipe() const;                                           // 128
@@ -250,6 +266,40 @@ public:
     // The object's stored links whose partners are outside the Clipboard are made again.
     void relinkConnectionsFrom(RotVkNode& clipboard);
 
+    // ---- drawing and bounds ----------------------------------------------------
+    // The body of the member of the world view's "Reference" group that stands
+    // for this object (named by "da" for pipes, "cn" for others); null without one.
+    BODY* getReferenceBody();
+    // Widens max and min by the body's box (the reference body's for a body
+    // without geometry; a pipe's length scales max.x). 1.
+    int getBodyBox(Vector& max, Vector& min);
+
+    // ---- runs and flow ---------------------------------------------------------
+    // The connectors by which the flow enters and leaves the object in its
+    // branch, previous the object before it (or null); true when both are
+    // connected to objects of one group. The indexes count from the end.
+    bool getFlowConnectors(Global3DEntity* previous, void* unused, ATTRIB_CONNECT*& in, ATTRIB_CONNECT*& out,
+                           int& inIndex, int& outIndex);
+    // The signed angle (radians) between connector p of this object and
+    // connector q of another object.
+    double getSignedAngleTo(ATTRIB_CONNECT* p, ATTRIB_CONNECT* q);
+    // The bend solver for a catalogue elbow or bend between two pipes (both
+    // hidden then); null for other objects or when a pipe is missing.
+    BendSolver* makeBendSolverForElbow();
+    // Turns the object by angle (radians) about the axis of connector (chosen
+    // by the object's kind when null). 1 when turned, 0 without a connector.
+    int rotateAboutConnector(double angle, ATTRIB_CONNECT* connector);
+    // The distance of a from its nearer end plane plus that of b from the other.
+    double measureBetweenEndPlanes(const Vector& a, const Vector& b);
+
+    // ---- printouts ---------------------------------------------------------------
+    // Appends the "Connector" items of the object's CSV printout.
+    void writeConnectorsCsv(std::string& printout);
+    // Fills the template's "%n" placeholders with the object's placed points;
+    // false (out keeps the placeholders not reached) when one is missing.
+    bool fillMacroPlaceholders(const std::vector<MacroPlaceholder>& records, const std::string& text,
+                               std::string& out);
+
     const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
     const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
 
@@ -300,3 +350,20 @@ RotVkNode* clipboardViewpointOf(const RotVkNode* node);
 // The entries of a connector item's menu to hide ("&Add Actuator" unless the
 // highlighted connector is a free branch point); count grows by the entries added.
 void fillConnectorMenuFilter(const Global3DEntity* object, int& count, std::vector<std::string>& hidden);
+
+// Whether the group has one member, or two of which the first is an actuator.
+bool isSingleComponentGroup(ThreeDEntity* group);
+
+// Writes a connector's description (its object and that object's parentage,
+// and its partner's) to the run log after the heading.
+void dumpConnector(const ATTRIB_CONNECT* connector, const std::string& heading);
+// Makes the connection dump of damaged joins use dumpConnector.
+void installConnectorDump();
+
+// The export driver's side of filling macro placeholders: the factor from
+// metres to the export's length unit (1000, or 39.37007874015748 for inch
+// units), and the placement of an object in the branch being exported (the
+// hook answers false when it has none; null: no branch export running).
+double& macroExportLengthFactor();
+using BranchPlacementFunction = bool (*)(Global3DEntity* object, SPAtransf& placement);
+BranchPlacementFunction& branchPlacementFunction();

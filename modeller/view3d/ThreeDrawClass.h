@@ -17,6 +17,7 @@
 
 #include <cstdio>
 
+class BODY;
 class ENTITY;
 class ImageInterface;
 class GenericListView;
@@ -187,6 +188,20 @@ public:
     double getThinningSpacing() const { return thinningSpacing; }
     void setThinningSpacing(double spacing) { thinningSpacing = spacing; }
 
+    // ---- drawing of objects ---------------------------------------------------------
+    // The next redraw draws only the highlighted objects.
+    bool isHighlightOnlyRedraw() const { return highlightOnlyRedraw; }
+    void setHighlightOnlyRedraw(bool on) { highlightOnlyRedraw = on; }
+    // The redraw clears the highlights as it draws.
+    bool isClearHighlights() const { return clearingHighlights; }
+    void setClearHighlights(bool on) { clearingHighlights = on; }
+    // The GL material in which the next object is drawn.
+    virtual void setObjectMaterial(bool highlighted, const float colour[4], bool storedColour, bool defaultColour);
+    // A new display-list id (0 when none can be had).
+    virtual int newFacetListId();
+    // Facets the body into the list: 0, or 2 after a logged kernel failure.
+    virtual int facetBody(BODY* body, int listId);
+
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
     void createTree();
@@ -243,7 +258,12 @@ protected:
     ThreeDEntity* currentEntity = nullptr;
     int decimationPercentage = 50;
     double thinningSpacing = 0.01;
+    bool highlightOnlyRedraw = false;
+    bool clearingHighlights = false;
 };
+
+// The active 3D window (null when none); set by the windows as they gain focus.
+threeDrawClass_c*& activeThreeDrawWindow();
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
 // new model, the survey viewpoint.

@@ -1,0 +1,287 @@
+// Objects drawn in their 3D window: the facet list of their body (made on the
+// first draw), or for catalogue components and pipes without geometry of
+// their own the shared list of their reference object; their bounds, a grid
+// of points inside them, and the menu entries that do not apply to them.
+#include "EntityHost.h"
+#include "Global3DEntity.h"
+#include "ObjectDrawing.h"
+#include "ObjectMenus.h"
+
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/SolidClassifier.h"
+#include "kernel/Topology.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+constexpr const char* drawSourcePath = "src\\Objects\\global3DEntity";
+
+template <class F>
+bool bracket(F f, int line)
+{
+    return runSolidApi([&](outcome&) { f(); }, ApiLocation{drawSourcePath, line}).ok();
+}
+
+bool drawConnectorsOption()
+{
+    const GlobalVariables* options = currentOptions();
+    return options == nullptr || options->DrawObjectConnectors;
+}
+
+RotVkNode* worldViewOf(RotVkNode* node)
+{
+    if (node == nullptr)
+        return nullptr;
+    RotVkNode* world = node->getWorldView();
+    return world ? world : node;
+}
+
+bool shellHasFaces(const BODY* body)
+{
+    for (SHELL* s = body->lump()->shell(); s != nullptr; s = s->next())
+        if (s->face() != nullptr)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+unsigned& bubbleOverlayMask()
+{
+    static unsigned mask = 0;
+    return mask;
+}
+
+bool& bubblePickingFlag()
+{
+    static bool picking = false;
+    return picking;
+}
+
+unsigned objectPickName(const ThreeDEntity* entity)
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(entity);
+    return static_cast<unsigned>(bits ^ (bits >> 32));
+}
+
+int Global3DEntity::drawSelf()
+{
+    if (!shown)
+        return 0;
+    const unsigned mask = bubbleOverlayMask();
+    const bool picking = bubblePickingFlag();
+    if (mask != 0 && !picking && (mask & drawMarks) == 0)
+        return 0;
+    threeDrawClass_c* window = hostWindow(hostNode);
+    if (window) {
+        if (windowIsHighlightOnlyRedraw(window) && !highlighted)
+            return 1;
+        if (windowIsClearHighlights(window) && highlighted)
+            highlighted = 0;
+    }
+
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DITHER);
+    if (hasTransform) {
+        glPushMatrix();
+        glMultMatrixd(matrix);
+    }
+    if (window) {
+        if (!colourRead) {
+            RGBColour stored;
+            if (getColour(stored))
+                setDisplayColour(static_cast<float>(stored.red), static_cast<float>(stored.green),
+                                 static_cast<float>(stored.blue), 1.0f);
+            colourRead = 1;
+        }
+        windowSetObjectMaterial(window, highlighted != 0, colour, hasColour(), defaultColourTaken != 0);
+    }
+
+    // Pipes of one diameter share a unit-length list, stretched to each pipe's length.
+    auto callList = [this](bool named) {
+        if (named)
+            glPushName(objectPickName(this));
+        const GLuint list = static_cast<GLuint>(facetListId < 0 ? -facetListId : facetListId);
+        if (getType() == ArPIPE && length > 0.0f) {
+            glPushMatrix();
+            glScaled(length, 1.0, 1.0);
+            glCallList(list);
+            glPopMatrix();
+        } else {
+            glCallList(list);
+        }
+        if (named)
+            glPopName();
+    };
+
+    if (facetListId != 0) {
+        callList(picking);
+    } else if (body != nullptr) {
+        if (body->lump() == nullptr) {
+            if (findKeyStringAttrib(body) != nullptr) {
+                std::string key;
+                if (getType() == ArSTANDARD_COMPONENT) {
+                    bool prefixed = false;
+                    std::string library, component;
+                    getKeyString("cl", library, prefixed);
+                    getKeyString("cn", component, prefixed);
+                    key = library + "_" + component;
+                } else if (getType() == ArPIPE) {
+                    bool prefixed = false;
+                    getKeyString("da", key, prefixed);
+                }
+                facetListId = 0;
+                if (RotVkNode* world = worldViewOf(hostNode)) {
+                    auto it = world->getDisplayLists().find(key);
+                    if (it != world->getDisplayLists().end())
+                        facetListId = it->second;
+                }
+                if (facetListId != 0) {
+                    problem = 0;
+                    callList(false);
+                }
+            }
+        } else if (body->lump()->shell() != nullptr) {
+            facetListId = windowNewFacetListId(window);
+            if (facetListId > 0) {
+                if (shellHasFaces(body))
+                    problem = windowFacetBody(window, body, facetListId) == 2 ? 1 : 0;
+                else
+                    compileWireList();
+            }
+        }
+        if (treeItem && problem)
+            disable();
+    }
+
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DITHER);
+    if (drawConnectorsOption())
+        drawConnectors();
+    if (hasTransform)
+        glPopMatrix();
+    return 1;
+}
+
+BODY* Global3DEntity::getReferenceBody()
+{
+    if (hostNode == nullptr)
+        return nullptr;
+    std::string key;
+    bool prefixed = false;
+    getKeyString(getType() == ArPIPE ? "da" : "cn", key, prefixed);
+    ThreeDEntity* group = hostNode->getReferenceGroup();
+    if (group == nullptr)
+        return nullptr;
+    for (ThreeDEntity* member : listElements(group->getChildren())) {
+        const char* n = member->getName();
+        if (n != nullptr && key == n)
+            return member->getBody();
+    }
+    return nullptr;
+}
+
+int Global3DEntity::getBodyBox(Vector& max, Vector& min)
+{
+    max = Vector(-1e10, -1e10, -1e10);
+    min = Vector(1e10, 1e10, 1e10);
+    bracket(
+        [&] {
+            BODY* b = body;
+            if (b != nullptr && b->lump() == nullptr)
+                b = getReferenceBody();
+            if (b == nullptr)
+                return;
+            SPAbox box;
+            check_outcome(api_get_entity_box(b, box));
+            if (box.empty())
+                return;
+            min = Vector(std::min(min.x, box.low().x()), std::min(min.y, box.low().y()),
+                         std::min(min.z, box.low().z()));
+            max = Vector(std::max(max.x, box.high().x()), std::max(max.y, box.high().y()),
+                         std::max(max.z, box.high().z()));
+            // A body-less pipe's reference is a cylinder of unit length along x.
+            if (getType() == ArPIPE && length > 0.0f)
+                max.x *= length;
+        },
+        __LINE__);
+    return 1;
+}
+
+int Global3DEntity::getBoundingBox(Vector& max, Vector& min, int) { return getBodyBox(max, min); }
+
+bool Global3DEntity::sampleInteriorPoints(double spacing, std::vector<Vector>* points)
+{
+    // A spacing that is not a positive number would make the grid endless.
+    if (!(spacing > 0.0) || !std::isfinite(spacing) || body == nullptr)
+        return false;
+    bracket(
+        [&] {
+            // The body is faceted once; every cell asks the same classifier.
+            solid_classifier classifier;
+            check_outcome(api_make_solid_classifier(body, classifier));
+            const SPAbox& box = classifier.box();
+            if (box.empty())
+                return;
+            const SPAposition lo = box.low(), hi = box.high();
+            std::cout << lo.x() << " " << lo.y() << " " << lo.z() << std::endl;
+            std::cout << hi.x() << " " << hi.y() << " " << hi.z() << std::endl;
+            const double h = spacing / 2.0;
+            long long n[3];
+            for (int i = 0; i < 3; ++i)
+                n[i] = static_cast<long long>(std::ceil((hi.coordinate(i) - lo.coordinate(i) + 2 * h) / h));
+            const SPAtransf toWorld =
+                ThreeDEntity::getTransfFromToNode(this, worldViewOf(hostNode), true);
+            for (long long i = 0; i < n[0]; ++i)
+                for (long long j = 0; j < n[1]; ++j)
+                    for (long long k = 0; k < n[2]; ++k) {
+                        const SPAposition p(lo.x() - h / 2 + static_cast<double>(i) * h,
+                                            lo.y() - h / 2 + static_cast<double>(j) * h,
+                                            lo.z() - h / 2 + static_cast<double>(k) * h);
+                        if (classifier.classify(p, TRUE) != point_inside)
+                            continue;
+                        // The cell's centre itself, which was found inside.
+                        const SPAposition w = p * toWorld;
+                        if (points)
+                            points->push_back(Vector(static_cast<float>(w.x()), static_cast<float>(w.y()),
+                                                     static_cast<float>(w.z())));
+                    }
+        },
+        __LINE__);
+    return true;
+}
+
+void Global3DEntity::adjustMenuPopulationFlags(unsigned char* flags)
+{
+    if (flags == nullptr)
+        return;
+    flags[MeCLONE_PLANE] = 1;
+    if (getType() == ArPIPE) {
+        parseKeyValues();
+        if (countKeyValues() > 0)
+            flags[MeCHANGE_DIAMETER] = 1;
+    } else if (getType() == ArPLANE) {
+        if (hasPlan()) {
+            flags[MeATTACH_PLAN] = 1;
+        } else {
+            flags[MeRELOCATE_PLAN] = 1;
+            flags[MeDETACH_PLAN] = 1;
+        }
+        RotVkNode* viewpoint = hostNode;
+        if (viewpoint && viewpoint->getLevel() == 2)
+            viewpoint = viewpoint->getParentNode();
+        if (viewpoint && viewpoint->getTrafficLight() == 124)
+            flags[MeCLONE_PLANE] = 0;
+    }
+}

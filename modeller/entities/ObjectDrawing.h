@@ -1,0 +1,12 @@
+#pragma once
+// The program-wide state of drawing objects that the bubble overlays set:
+// while an overlay draws the model it sets a non-zero mask (objects whose
+// draw marks share no bit with it are left out), and while it picks it sets
+// every bit and the picking flag (every object is drawn with its GL name).
+
+class ThreeDEntity;
+
+unsigned& bubbleOverlayMask();
+bool& bubblePickingFlag();
+// The GL name under which an object is drawn while an overlay picks.
+unsigned objectPickName(const ThreeDEntity* entity);
