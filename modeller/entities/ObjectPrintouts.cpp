@@ -14,6 +14,7 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SolidRegistry.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/TextFunctions.h"

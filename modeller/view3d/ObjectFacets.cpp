@@ -102,9 +102,3 @@ int threeDrawClass_c::facetBody(BODY* body, int listId)
     }
     return 0;
 }
-
-threeDrawClass_c*& activeThreeDrawWindow()
-{
-    static threeDrawClass_c* active = nullptr;
-    return active;
-}

@@ -37,8 +37,6 @@ threeDrawClass_c::~threeDrawClass_c()
     forgetActiveThreeDrawWindow(this);
     forgetPlacementWindow(this);
     closing = true;
-    if (activeThreeDrawWindow() == this)
-        activeThreeDrawWindow() = nullptr;
     destroyTree();
     if (modelFile != nullptr) std::fclose(modelFile);
     modelFile = nullptr;

@@ -262,9 +262,6 @@ protected:
     bool clearingHighlights = false;
 };
 
-// The active 3D window (null when none); set by the windows as they gain focus.
-threeDrawClass_c*& activeThreeDrawWindow();
-
 // A model window: its tree has the cloud basket, the clipboard and, for a
 // new model, the survey viewpoint.
 class threeDrawMulti_c : public threeDrawClass_c {
