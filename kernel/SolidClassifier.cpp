@@ -56,6 +56,7 @@ namespace {
 
 // Cells per facet aimed at, and a bound on the cells of one grid.
 constexpr double cellsPerFacet = 2.0;
+constexpr double minCells = 4096;
 constexpr double maxCells = 1 << 21;
 
 struct facet_span {
@@ -103,7 +104,7 @@ void fill_grid(solid_classifier::grid& g, const std::vector<facet_span>& spans)
         extent[i] = std::max(extent[i], largest * 1e-3);
         measure *= extent[i];
     }
-    const double wanted = std::min(maxCells, std::max(1.0, cellsPerFacet * static_cast<double>(spans.size())));
+    const double wanted = std::min(maxCells, std::max(minCells, cellsPerFacet * static_cast<double>(spans.size())));
     const double cell = std::pow(measure / wanted, 1.0 / g.dims);
     std::size_t total = 1;
     for (int i = 0; i < g.dims; ++i) {
@@ -151,8 +152,14 @@ void solid_classifier::build(BODY* body)
     facet_tolerance_ = 2 * ref.get_surface_deviation() + SPAresabs;
     ENTITY_LIST edges;
     check_outcome(api_get_edges(body, edges));
-    for (int i = 0; i < edges.count(); ++i)
-        edges_.push_back(static_cast<EDGE*>(edges[i]));
+    for (int i = 0; i < edges.count(); ++i) {
+        auto* e = static_cast<EDGE*>(edges[i]);
+        SPAbox b;
+        check_outcome(api_get_entity_box(e, b));
+        const SPAvector widen(4 * SPAresabs, 4 * SPAresabs, 4 * SPAresabs);
+        edges_.push_back(e);
+        edge_boxes_.push_back(b.empty() ? b : SPAbox(b.low() - widen, b.high() + widen));
+    }
     sheet_ = is_sheet(body);
 
     // Facets near enough a point to hold it on the boundary lie in its cell:
@@ -236,9 +243,13 @@ bool solid_classifier::on_facet(const SPAposition& p) const
 
 bool solid_classifier::on_edges(const SPAposition& p) const
 {
-    for (const EDGE* e : edges_)
-        if (on_edge(p, e))
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+        const SPAbox& b = edge_boxes_[i];
+        if (!b.empty() && !(b >> p))
+            continue;
+        if (on_edge(p, edges_[i]))
             return true;
+    }
     return false;
 }
 
@@ -286,6 +297,7 @@ outcome api_make_solid_classifier(BODY* body, solid_classifier& out)
     out.tris_.clear();
     out.tri_face_.clear();
     out.edges_.clear();
+    out.edge_boxes_.clear();
     out.boundary_grid_.reset();
     out.ray_grids_.clear();
     API_BEGIN

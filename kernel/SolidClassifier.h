@@ -30,6 +30,9 @@ public:
     // The body's box in its own coordinates (empty before a successful make).
     const SPAbox& box() const { return box_; }
     int facet_count() const { return static_cast<int>(tri_face_.size()); }
+    // The facets classified against: nodes, and three node indexes per facet.
+    const std::vector<SPAposition>& facet_nodes() const { return nodes_; }
+    const std::vector<int>& facet_triangles() const { return tris_; }
     bool is_ready() const { return ready_; }
 
     // The facet grids (internal).
@@ -50,6 +53,8 @@ private:
     std::vector<int> tris_;
     std::vector<FACE*> tri_face_;
     std::vector<EDGE*> edges_;
+    // Each edge's box, widened by the edge tolerance: most points skip the edge test.
+    std::vector<SPAbox> edge_boxes_;
     std::unique_ptr<grid> boundary_grid_;
     // One grid per parity ray, made when that ray is first needed.
     mutable std::vector<std::unique_ptr<grid>> ray_grids_;
