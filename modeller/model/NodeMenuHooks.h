@@ -5,10 +5,12 @@
 // starts; an entry whose function is not set does nothing (a question left
 // unanswered counts as cancelled).
 
+#include <set>
 #include <string>
 #include <vector>
 
 class RotVkNode;
+class ThreeDEntity;
 
 struct NodeMenuHooks {
     void (*propagate)(RotVkNode* node, bool flag) = nullptr;
@@ -34,6 +36,10 @@ struct NodeMenuHooks {
     // Moves or copies the active single-scan window's scan node into the
     // viewpoint (registering it there); the node, or null.
     RotVkNode* (*addActiveScan)(RotVkNode* viewpoint) = nullptr;
+    // Matches a surveyed target of the reference viewpoint by name against
+    // the survey nodes' objects.
+    void (*matchSurveyTarget)(RotVkNode* worldView, std::set<ThreeDEntity*>& surveyObjects,
+                              const std::string& targetName) = nullptr;
 };
 
 NodeMenuHooks& nodeMenuHooks();

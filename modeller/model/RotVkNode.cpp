@@ -4,6 +4,7 @@
 #include "ModelRebuild.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
+#include "NodeMenuHooks.h"
 #include "NodeMenus.h"
 #include "NodePlacementTarget.h"
 #include "NodeTransforms.h"
@@ -470,7 +471,22 @@ void RotVkNode::setActiveViewpoint(RotVkNode* viewpoint)
         },
         1);
     for (int i = 0; i < world->getChildCount(); ++i) world->getChildNode(i)->activeViewpoint = 0;
-    if (viewpoint != nullptr) viewpoint->activeViewpoint = 1;
+    if (viewpoint == nullptr) return;
+    viewpoint->activeViewpoint = 1;
+    // The surveyed targets of the new reference are matched against the survey's points.
+    auto match = nodeMenuHooks().matchSurveyTarget;
+    if (match == nullptr) return;
+    std::vector<RotVkNode*> surveyNodes;
+    world->findNodesByItemKind(surveyNodes, 140);
+    std::set<ThreeDEntity*> surveyObjects;
+    for (RotVkNode* survey : surveyNodes) {
+        Node<ThreeDEntity>* item = survey->objects.head;
+        for (int i = 0; i < survey->objects.count && item != nullptr; ++i, item = item->next)
+            if (item->element != nullptr) surveyObjects.insert(item->element);
+    }
+    for (int i = 0; i < viewpoint->getChildCount(); ++i)
+        for (const auto& [targetName, target] : viewpoint->getChildNode(i)->targets)
+            if (target.getSymbol() == 126 && target.isUsedForRegistration()) match(world, surveyObjects, targetName);
 }
 
 

@@ -255,3 +255,38 @@ TEST_F(NodeMenuActionsTest, ADroppedScanNameLoadsOnlyInTheActiveWindow)
     EXPECT_TRUE(loadDroppedScanNode("S1"));
     setActiveThreeDrawWindow(nullptr);
 }
+
+TEST_F(NodeMenuActionsTest, ANewReferenceViewpointMatchesItsSurveyedTargets)
+{
+    if (testApplication() == nullptr) GTEST_SKIP() << "no widget application in this process";
+    GenericListView list(nullptr, nullptr, browserPageRole, nullptr, "model page");
+    threeDrawMulti_c w(false);
+    w.setBrowserList(&list);
+    w.getRootNode()->idItem();
+    RotVkNode* survey = addViewpoint(w, "Survey");
+    survey->idItem();
+    auto* surveyNode = new ImageNode(&w, survey, "ImageNode");
+    surveyNode->setRegistrationState(200);
+    surveyNode->idItem();
+    auto* point = new TestObject("S1", 8);
+    surveyNode->getObjectList().addTail(point);
+    RotVkNode* v = addViewpoint(w, "V");
+    auto* scan = new ImageNode(&w, v, "ImageNode");
+    TargetPos surveyed("S1", FloatVector(1, 2, 3), FloatVector(), 0);
+    surveyed.setSymbol(126);
+    surveyed.setUseForRegistration(true);
+    scan->getTargets()["S1"] = surveyed;
+    TargetPos plain("T9", FloatVector(), FloatVector(), 0);
+    plain.setUseForRegistration(true);
+    scan->getTargets()["T9"] = plain;
+    static std::vector<std::pair<std::string, std::size_t>> matched;
+    matched.clear();
+    nodeMenuHooks().matchSurveyTarget = [](RotVkNode*, std::set<ThreeDEntity*>& objects, const std::string& name) {
+        matched.emplace_back(name, objects.size());
+    };
+    v->linkCallListView(1, 1);
+    EXPECT_TRUE(v->isActiveViewpoint());
+    EXPECT_EQ(matched, (std::vector<std::pair<std::string, std::size_t>>{{"S1", 1u}}));
+    w.setBrowserList(nullptr);
+    w.getRootNode()->deleteBrowserItems();
+}
