@@ -223,6 +223,24 @@ protected:
     int lastReadStatus = 0;
     // Images replaced while a view still showed them.
     std::vector<ImageInterface*> retiredImages;
+
+public:
+    // ---- registration of the scan and its pose in the scan file -------------------------
+    // Registers this scan node, which holds a loaded scan, into the viewpoint
+    // by its targets against the survey and the other scans' registered
+    // targets; whether adding the scan should go on. The outputs receive the
+    // registration's rotation and translation (zero when not registered).
+    bool registration(Vector& rotationOut, Vector& translationOut, RotVkNode* viewpoint);
+    // Writes the node's pose (its combined transform to the world) into its
+    // scan file; the save's result, 0 when nothing was written.
+    int registration() override;
+    // Writes the parent viewpoint's pose, and with replaceTargets the pending
+    // targets, into the scan file (.wzc only); the save's result or 0.
+    int writeScanHeader(bool replaceTargets);
+    // The horizontal angle (radians, [0, 2 pi)) at the scanner between the
+    // target, carried to world coordinates, and its survey twin; 0 and found
+    // false when the survey has no target of its name.
+    double getRegistrationDeltaAngle(const TargetPos& target, bool& found, double tolerance, bool& heightMismatch);
 };
 
 // ---- module functions ------------------------------------------------------------

@@ -179,7 +179,6 @@ void RotVkNode::transformChanged()
 
 void RotVkNode::removeTarget(const char*) {}
 void RotVkNode::renameTarget(const char*, const char*) {}
-int RotVkNode::findAutoTargets() { return 0; }
 void RotVkNode::reservedOperation2() {}
 void RotVkNode::showMask(int) {}
 int RotVkNode::getNodeKind() const { return level == 0 ? kindWorldView : kindViewpoint; }

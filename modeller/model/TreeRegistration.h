@@ -133,3 +133,11 @@ private:
     RotVkNode* node;
     bool loaded = false;
 };
+
+// The duplicate-name question of a scan's registration for the scan target
+// names that the survey holds more than once.
+std::string duplicateSurveyNamesQuestion(const std::vector<std::string>& names);
+// Puts the registration code's calls into the scan nodes' slots and the
+// scan loading hooks above (done at start-up; tests call it again after
+// replacing them).
+void installScanNodeRegistrationCalls();

@@ -25,13 +25,13 @@ protected:
         bundleHasOnlyTargetPoints() = false;
         registeringWithTargets() = false;
         suppressedRegistrationWarnings().clear();
-        treeRegistrationHooks() = TreeRegistrationHooks();
+        savedHooks = treeRegistrationHooks();
         window = std::make_unique<threeDrawMulti_c>(true);
     }
     void TearDown() override
     {
         window.reset();
-        treeRegistrationHooks() = TreeRegistrationHooks();
+        treeRegistrationHooks() = savedHooks;
         setCurrentTaskEntry(nullptr);
         ModelTreeTest::TearDown();
     }
@@ -91,4 +91,5 @@ protected:
     }
 
     std::unique_ptr<threeDrawMulti_c> window;
+    TreeRegistrationHooks savedHooks;
 };
