@@ -91,11 +91,19 @@ MeshModel::MeshModel(const std::string& path)
     std::string text;
     if (!readWhole(path, text))
         return;
-    ok_ = lowerExtension(path) == ".wrl" ? readVrml(text) : readSmf(text);
+    readText(text, lowerExtension(path) == ".wrl");
+}
+
+bool MeshModel::readText(const std::string& text, bool vrml)
+{
+    vertices_.clear();
+    triangles_.clear();
+    ok_ = vrml ? readVrml(text) : readSmf(text);
     if (!ok_) {
         vertices_.clear();
         triangles_.clear();
     }
+    return ok_;
 }
 
 bool MeshModel::addTriangle(int a, int b, int c)

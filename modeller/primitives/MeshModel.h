@@ -16,6 +16,10 @@ public:
     // says whether it gave a mesh of at least one triangle.
     explicit MeshModel(const std::string& path);
 
+    // Reads the text of a file (VRML when vrml is set, else SMF) into an empty
+    // mesh; false, and no mesh, when it gives no triangle or is malformed.
+    bool readText(const std::string& text, bool vrml);
+
     bool ok() const { return ok_; }
     const std::vector<Vector>& vertices() const { return vertices_; }
     const std::vector<std::array<int, 3>>& triangles() const { return triangles_; }

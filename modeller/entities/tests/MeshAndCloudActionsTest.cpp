@@ -373,3 +373,36 @@ TEST_F(MeshAndCloudActions, PlanActionsServeOnlyPlanes)
 }
 
 }  // namespace
+
+namespace {
+
+// The mesh reader's fuzz corpus reads back without fault; the tetrahedron
+// seed gives its four triangles.
+TEST(MeshFiles, FuzzCorpusReadsBack)
+{
+    const std::string corpus = std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/mesh_file";
+    int files = 0;
+    for (const char* name : {"seed-tetrahedron.smf", "seed-quad.wrl", "seed-missing-corner.smf", "seed-unclosed.wrl"}) {
+        const std::string text = readFile(corpus + "/" + name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (bool vrml : {false, true}) {
+            MeshModel mesh;
+            mesh.readText(text, vrml);
+            const int n = static_cast<int>(mesh.vertices().size());
+            for (const auto& t : mesh.triangles())
+                for (int c : t)
+                    EXPECT_TRUE(c >= 0 && c < n) << name;
+            mesh.decimate(50);
+        }
+        ++files;
+    }
+    EXPECT_EQ(files, 4);
+    MeshModel tetra;
+    EXPECT_TRUE(tetra.readText(readFile(corpus + "/seed-tetrahedron.smf"), false));
+    EXPECT_EQ(tetra.triangles().size(), 4u);
+    MeshModel quad;
+    EXPECT_TRUE(quad.readText(readFile(corpus + "/seed-quad.wrl"), true));
+    EXPECT_EQ(quad.triangles().size(), 2u);
+}
+
+}  // namespace
