@@ -2,6 +2,7 @@
 #include "ModCntrlFunctions.h"
 
 #include "BranchOrdering.h"
+#include "FittingFrontEnd.h"
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
 #include "ObjectMenus.h"
@@ -387,7 +388,8 @@ void ThreeDEntity::loadCloudCallback()
 
 FittingFrontEnd& fittingFrontEnd()
 {
-    static FittingFrontEnd frontEnd;
+    static FittingFrontEnd frontEnd{ModellingControlFunctions::confirmRefit,
+                                    ModellingControlFunctions::fitWithReferenceOrientation};
     return frontEnd;
 }
 

@@ -1,0 +1,241 @@
+#include "EntityFixture.h"
+
+#include "modeller/entities/FittingFrontEnd.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/ModCntrlFunctions.h"
+#include "modeller/entities/UnFit.h"
+#include "modeller/primitives/Cloud.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
+
+#include <QApplication>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace MCF = ModellingControlFunctions;
+
+namespace {
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "model_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app =
+        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
+    return *app;
+}
+
+ThreeDEntity*& pickAnswer()
+{
+    static ThreeDEntity* answer = nullptr;
+    return answer;
+}
+
+int& fitterCalls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+// A fitter that makes a cube object (or one without body when asked to fail).
+bool& fitWithoutBody()
+{
+    static bool on = false;
+    return on;
+}
+
+Global3DEntity* cubeFitter(UnFit& unfit)
+{
+    ++fitterCalls();
+    if (fitWithoutBody())
+        return new PlainObject(static_cast<RotVkNode*>(nullptr), nullptr);
+    return new PlainObject(makeCube(), unfit.getHostNode(), unfit.getType());
+}
+
+class FittingFrontEnd : public EntityTest {
+public:
+    void SetUp() override
+    {
+        application();
+        EntityTest::SetUp();
+        status = std::make_unique<QTextEdit>();
+        registerMainWindow(nullptr, nullptr, nullptr, status.get());
+        window = new threeDrawMulti_c(true);
+        node = new RotVkNode(window, window->getRootNode(), "ViewNode");
+        other = new RotVkNode(window, window->getRootNode(), "ViewNode");
+        previousPick = pickObjectFunction();
+        pickObjectFunction() = [](threeDrawClass_c*, int) { return pickAnswer(); };
+        pickAnswer() = nullptr;
+        MCF::fitter() = cubeFitter;
+        fitterCalls() = 0;
+        fitWithoutBody() = false;
+    }
+    void TearDown() override
+    {
+        MCF::fitter() = nullptr;
+        pickObjectFunction() = previousPick;
+        delete other;
+        delete node;
+        delete window;
+        registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+        status.reset();
+        EntityTest::TearDown();
+    }
+    std::string lastStatus()
+    {
+        const QStringList lines = status->toPlainText().split('\n', Qt::SkipEmptyParts);
+        return lines.isEmpty() ? std::string() : lines.last().toStdString();
+    }
+    Cloud* addCloud(const char* name, RotVkNode* where = nullptr)
+    {
+        RotVkNode* n = where ? where : node;
+        auto* c = new Cloud(n, nullptr, name);
+        n->getObjectList().addTail(c);
+        return c;
+    }
+    std::unique_ptr<QTextEdit> status;
+    threeDrawMulti_c* window = nullptr;
+    RotVkNode* node = nullptr;
+    RotVkNode* other = nullptr;
+    PickObjectFunction previousPick = nullptr;
+};
+
+TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
+{
+    Cloud* a = addCloud("a");
+    Cloud* b = addCloud("b");
+    const int states = window->getNamedStateCount();
+    UnFit* unfit = MCF::createUnFitForClouds({a, b}, ArPIPE);
+    ASSERT_NE(unfit, nullptr);
+    EXPECT_EQ(unfit->getType(), ArPIPE);
+    EXPECT_EQ(unfit->getHostNode(), node);
+    EXPECT_EQ(a->getParentEntity(), unfit);
+    EXPECT_EQ(b->getParentEntity(), unfit);
+    EXPECT_EQ(unfit->getChildren().count, 2);
+    EXPECT_EQ(node->getObjectList().count, 1);
+    // One state for the unfitted group, one per cloud moved.
+    EXPECT_EQ(window->getNamedStateCount(), states + 3);
+
+    // Clouds of two nodes share none.
+    Cloud* c = addCloud("c");
+    Cloud* d = addCloud("d", other);
+    EXPECT_EQ(MCF::createUnFitForClouds({c, d}, ArPIPE), nullptr);
+    EXPECT_EQ(lastStatus(), "Warning! : You cannot fit from this Cloud.");
+    EXPECT_EQ(MCF::createUnFitForClouds({}, ArPIPE), nullptr);
+}
+
+TEST_F(FittingFrontEnd, AFlangeGoesOnThePickedPipe)
+{
+    Cloud* a = addCloud("a");
+    EXPECT_EQ(MCF::createUnFitForClouds({a}, ArFLANGE), nullptr);
+    EXPECT_EQ(lastStatus(), "Select the cylinder to which you want add to.");
+    EXPECT_EQ(a->getParentEntity(), nullptr);
+    auto* pipe = new PlainObject(makeCube(), other, ArPIPE);
+    other->getObjectList().addTail(pipe);
+    pickAnswer() = pipe;
+    UnFit* unfit = MCF::createUnFitForClouds({a}, ArFLANGE);
+    ASSERT_NE(unfit, nullptr);
+    EXPECT_EQ(unfit->getHostNode(), other);
+    EXPECT_EQ(unfit->getParentEntity(), pipe);
+    EXPECT_TRUE(pipe->isHighlighted());
+    EXPECT_EQ(a->getHostNode(), other);
+}
+
+TEST_F(FittingFrontEnd, TheFittedObjectTakesTheUnfittedGroupsPlace)
+{
+    auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line", GbGROUP);
+    node->getObjectList().addTail(group);
+    Cloud* a = addCloud("a");
+    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    ASSERT_NE(unfit, nullptr);
+    unfit->reparent(node, group, nullptr);
+    unfit->setName("Pipe-7");
+    inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(unfit->getGroupEntity(), "cn-GATE+st-ANSI", nullptr); });
+
+    EXPECT_EQ(MCF::replaceUnFit(unfit, nullptr), 0);
+    auto* broken = new PlainObject(static_cast<RotVkNode*>(nullptr), nullptr);
+    EXPECT_EQ(MCF::replaceUnFit(unfit, broken), 0);
+    EXPECT_EQ(lastStatus(), "Acis encountered an error during the desired operation");
+
+    auto* object = new PlainObject(makeCube(), node, ArPIPE);
+    ASSERT_EQ(MCF::replaceUnFit(unfit, object), 1);
+    EXPECT_STREQ(object->getName(), "Pipe-7");
+    EXPECT_EQ(object->getParentEntity(), group);
+    ASSERT_EQ(group->getChildren().count, 1);
+    EXPECT_EQ(group->getChildren().head->element, object);
+    EXPECT_EQ(a->getParentEntity(), object);
+    EXPECT_EQ(object->defaultConnectorCalls, 1);
+    EXPECT_NE(findKeyStringAttrib(object->getBody()), nullptr);
+    EXPECT_EQ(object->getKeyStringCn(), "GATE");
+}
+
+TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
+{
+    Cloud* a = addCloud("a");
+    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    ASSERT_NE(unfit, nullptr);
+    const int states = window->getNamedStateCount();
+    ASSERT_EQ(MCF::confirmRefit(unfit), 1);
+    EXPECT_EQ(fitterCalls(), 1);
+    EXPECT_EQ(window->getNamedStateCount(), states + 1);
+    ASSERT_EQ(node->getObjectList().count, 1);
+    ThreeDEntity* fitted = node->getObjectList().head->element;
+    EXPECT_EQ(a->getParentEntity(), fitted);
+
+    // An object already fitted: the question first; No keeps it.
+    static std::string asked;
+    static int askedKind = -1;
+    const MessageBoxEntry answering = setMessageBoxEntry([](const char* text, int kind) {
+        asked = text;
+        askedKind = kind;
+        return 0;
+    });
+    EXPECT_EQ(MCF::confirmRefit(fitted), 0);
+    setMessageBoxEntry(answering);
+    EXPECT_EQ(asked, "The actual " + std::string(fitted->getName()) +
+                         " has already been fitted!\nDo you want to refit the object,\ndiscarding previous results?\n");
+    EXPECT_EQ(askedKind, 5);
+    EXPECT_EQ(fitterCalls(), 1);
+
+    // A failing fit leaves the object and its clouds as they were.
+    fitWithoutBody() = true;
+    EXPECT_EQ(MCF::confirmRefit(fitted), 0);
+    EXPECT_EQ(lastStatus(), "Fitting was unsuccessful.");
+    ASSERT_EQ(node->getObjectList().count, 1);
+    EXPECT_EQ(node->getObjectList().head->element, fitted);
+    EXPECT_EQ(a->getParentEntity(), fitted);
+
+    // A successful refit replaces it.
+    fitWithoutBody() = false;
+    EXPECT_EQ(MCF::confirmRefit(fitted), 1);
+    ASSERT_EQ(node->getObjectList().count, 1);
+    ThreeDEntity* refitted = node->getObjectList().head->element;
+    EXPECT_NE(refitted, fitted);
+    EXPECT_EQ(a->getParentEntity(), refitted);
+
+    // Clouds and points are not fitted.
+    EXPECT_EQ(MCF::confirmRefit(a), 0);
+}
+
+TEST_F(FittingFrontEnd, ReferenceOrientationNeedsAnotherObject)
+{
+    Cloud* a = addCloud("a");
+    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
+    pickAnswer() = unfit;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
+    auto* reference = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(reference);
+    pickAnswer() = reference;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 0);
+    MCF::referenceFitter() = [](UnFit& u, ThreeDEntity&) -> Global3DEntity* {
+        return new PlainObject(makeCube(), u.getHostNode(), u.getType());
+    };
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 1);
+    MCF::referenceFitter() = nullptr;
+    EXPECT_FALSE(reference->fitCallback());
+}
+
+}  // namespace
