@@ -535,9 +535,21 @@ TEST_F(ObjectGeometry, ConnectionReportsAndTheConnectorDump)
     ATTRIB_CONNECT* b = addConnector(bb, SPAposition(0, 0, 0), SPAvector(-1, 0, 0), 0, 0);
     addObject("P2", bb, ArPIPE, group);
     inBracket([&] { Global3DEntity::connectConnectors(a, b); });
+    // A partner that sits on a face of its body counts as on that body.
+    BODY* fb = makeCube();
+    ATTRIB_CONNECT* onFace = nullptr;
+    inBracket([&] {
+        onFace = ACIS_NEW ATTRIB_CONNECT(fb->lump()->shell()->face(), SPAposition(0, 0, 0), SPAvector(0, 0, -1),
+                                         SPAvector(1, 0, 0), 0, 0);
+    });
+    addObject("P3", fb, ArPIPE, group);
+    ATTRIB_CONNECT* c = addConnector(ab, SPAposition(0, 0, 1), SPAvector(0, 0, 1), 0, 0);
+    inBracket([&] { Global3DEntity::connectConnectors(c, onFace); });
     connectedBodies().clear();
     EXPECT_TRUE(first->printConnections());
     EXPECT_EQ(connectedBodies().count(bb), 1u);
+    EXPECT_EQ(connectedBodies().count(fb), 1u);
+    EXPECT_EQ(runLogText().find("Connector on P1"), std::string::npos);
     connectedBodies().clear();
 
     setActiveThreeDrawWindow(window);
