@@ -21,14 +21,14 @@
 
 namespace {
 
-QApplication& application()
+// An application object for the tree's widgets, unless a test before made one.
+void application()
 {
     static int argc = 1;
     static char name[] = "model_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
-    return *app;
+    if (QCoreApplication::instance() == nullptr)
+        new QApplication(argc, argv);
 }
 
 // An object that answers whether a plan is attached, and the kinds the run
