@@ -85,7 +85,10 @@ std::vector<Piece> readPiecesInParallel(QIODevice* device, const std::vector<uin
     for (size_t k = 1; k < offsets.size(); ++k)
         if (offsets[k] <= offsets[k - 1])
             return pieces;
-    const uint64_t count = std::min<uint64_t>(std::max<uint64_t>(threads, (to - from + largestPiece - 1) / largestPiece),
+    // Pieces of about the same size whatever the number of threads, so that
+    // loads with other settings reuse each other's buffers.
+    constexpr uint64_t pieceSize = 8u << 20;
+    const uint64_t count = std::min<uint64_t>(std::max<uint64_t>(threads, (to - from + pieceSize - 1) / pieceSize),
                                               (to - from) / smallestPiece);
     std::vector<uint64_t> starts;
     for (uint64_t i = 0; i < count; ++i) {
