@@ -284,10 +284,7 @@ int ImageNode::collectTargets()
 
 void refreshNodeTrafficLights(RotVkNode* node)
 {
-    if (node == nullptr) return;
-    RotVkNode* parent = node->getParentNode();
-    if (parent != nullptr) parent->applyTrafficLight(true);
-    node->refreshIconsUpwards(false);
+    if (node != nullptr) node->updateTrafficLightsOf();
 }
 
 void refreshScanNodeDisplay(RotVkNode* node)

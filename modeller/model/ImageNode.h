@@ -84,6 +84,9 @@ public:
     void transformChanged() override;
     void removeTarget(const char* name) override;
     void renameTarget(const char* oldName, const char* newName) override;
+    void draw3D(int highlight) override;
+    void drawOnPlan(int flag) override;
+    void rotateAbout(const Vector& angles, const Vector& point) override;
     void showMask(int on) override;
     int getNodeKind() const override;
     bool setTargetFlag(const char* name, int flag) override;
@@ -150,6 +153,8 @@ public:
     void deleteViewer(BubbleViewer* viewer);
     BubbleViewer* otherViewer(const BubbleViewer* viewer) const;
     void refreshTwoDImage();
+    // The ring the node's point grid covers, drawn on the plan.
+    void drawCoverage();
     // The node's combined transform to the world, transposed (the viewers' form).
     void getViewerTransform(double out[16]) const;
 
@@ -174,10 +179,6 @@ public:
     // pose into its scan file; set by the registration code. 1 written.
     using ScanHeaderWriter = int (*)(ImageNode* node, bool replaceTargets);
     static ScanHeaderWriter& scanHeaderWriter();
-    // Rates the node's targets against the two maps; set by the registration
-    // status code. Its answer is the target update's.
-    using TargetStatusUpdater = int (*)(ImageNode* node, TargetMap& first, TargetMap& second);
-    static TargetStatusUpdater& targetStatusUpdater();
 
     // ---- the step after a model load rebuilt the node -------------------------------------
     void postLoad();

@@ -294,9 +294,7 @@ int ImageNode::updateTargets(TargetMap& first, TargetMap& second)
     if (bubbleViewer == nullptr && panoramaViewer == nullptr) return 0;
     double transform[16];
     getViewerTransform(transform);
-    (void)first;
-    (void)second;
-    int result = targetStatusUpdater() != nullptr ? targetStatusUpdater()(this, first, second) : 1;
+    int result = updateTargetStatus(first, second, nullptr) ? 1 : 0;
     if (panoramaViewer != nullptr) {
         panoramaViewer->setWorldTransform(transform);
         result = 1;
@@ -306,12 +304,6 @@ int ImageNode::updateTargets(TargetMap& first, TargetMap& second)
         result = 1;
     }
     return result;
-}
-
-ImageNode::TargetStatusUpdater& ImageNode::targetStatusUpdater()
-{
-    static TargetStatusUpdater updater = nullptr;
-    return updater;
 }
 
 // ---------------------------------------------------------------- turning the views

@@ -131,6 +131,23 @@ public:
     }
     void removePointGrid(const ImageInterface* grid) { std::erase(pointGrids, grid); }
     const std::vector<ImageInterface*>& getPointGrids() const { return pointGrids; }
+    // How scans are drawn: on or off, the colour record (none while the
+    // colour index is -1), the colour mode, clouds only, the style flag.
+    bool isScanDrawingOn() const { return scanDrawing; }
+    void setScanDrawing(bool on) { scanDrawing = on; }
+    int getScanColourIndex() const { return scanColourIndex; }
+    const int* getScanColour() const { return scanColour; }
+    void setScanColour(int index, const int colour[4])
+    {
+        scanColourIndex = index;
+        for (int i = 0; i < 4; ++i) scanColour[i] = colour[i];
+    }
+    int getScanColourMode() const { return scanColourMode; }
+    void setScanColourMode(int mode) { scanColourMode = mode; }
+    bool isCloudsOnly() const { return cloudsOnly; }
+    void setCloudsOnly(bool on) { cloudsOnly = on; }
+    int getScanDrawFlag() const { return scanDrawFlag; }
+    void setScanDrawFlag(int flag) { scanDrawFlag = flag; }
 
     // ---- view ------------------------------------------------------------------
     double* getViewRotation() { return viewRotation; }
@@ -232,6 +249,12 @@ protected:
     int scanReadingMode = 1;
     int oglSubDraw = 1;
     std::vector<ImageInterface*> pointGrids;
+    bool scanDrawing = true;
+    int scanColourIndex = -1;
+    int scanColour[4] = {255, 255, 255, 255};
+    int scanColourMode = 0;
+    bool cloudsOnly = false;
+    int scanDrawFlag = 0;
 
     double viewRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double viewTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
