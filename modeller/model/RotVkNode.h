@@ -415,6 +415,14 @@ public:
     // A viewpoint whose first scan node has its scan loaded.
     bool hasLoadedFirstScan() const;
 
+    // ---- scan files -------------------------------------------------------------
+    // World view without a viewpoint: one new viewpoint per file, named after
+    // it and placed from the scan's own pose; with a viewpoint: the files'
+    // scan nodes go into it.
+    void addScanFiles(const std::vector<std::string>& files, RotVkNode* viewpoint);
+    // The scan nodes of .wzc files under the viewpoints from child 3 on.
+    int countScanNodes() const;
+
     // ---- registration on the tree: target maps, survey and bundle ----------------
     // Refreshes the node's target map (collectTargets) and copies it to out.
     TargetMap& collectTargets(TargetMap& out);

@@ -6,6 +6,7 @@
 #include "core/NativePath.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ScanFiles.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
@@ -606,4 +607,56 @@ TEST_F(ScanNodeTest, TheBrowserRowAndTheViewpointFollowLoadingAndUnloading)
     EXPECT_EQ(scan->getBrowserItem()->kind, 103);
     EXPECT_EQ(v->getImageLoadCount(), 0);
     rvkDelete(scan);
+}
+
+TEST_F(ScanNodeTest, ScanFilesAreSortedByTheirTrailingNumbersWhenAllDiffer)
+{
+    QStringList paths{"d/scan10.wzc", "d/scan2.wzc", "e\\plain.wzc", "d/scan1.wzc"};
+    sortByTrailingNumber(paths);
+    EXPECT_EQ(paths, (QStringList{"e\\plain.wzc", "d/scan1.wzc", "d/scan2.wzc", "d/scan10.wzc"}));
+    QStringList shared{"a/s02.wzc", "b/t2.wzc", "c/s1.wzc"};
+    const QStringList before = shared;
+    sortByTrailingNumber(shared);
+    EXPECT_EQ(shared, before) << "two names end in 2: left as it was";
+}
+
+TEST_F(ScanNodeTest, ScanFilesBecomeViewpointsPlacedFromTheirOwnPose)
+{
+    const std::string first = writeScan("Scans\\s01.wzc");
+    std::string posed;
+    {
+        const std::string path = temp.path().toStdString() + "/Scans/s02.wzc";
+        WZCImage scan;
+        makeScan(scan, 12, 6);
+        scan.setScannerPose(Vector(10, 20, 3), Vector(0, 0, 0.25), true);
+        MessageRecorder quiet;
+        ASSERT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten);
+        posed = suitePath(path);
+    }
+    clearSearchPathCache();
+    threeDrawMulti_c window;
+    RotVkNode* world = window.getRootNode();
+    addViewpoint(window, "s01");
+    world->addScanFiles({first, posed}, nullptr);
+    ASSERT_EQ(world->getChildCount(), 6);
+    RotVkNode* a = world->getChildNode(4);
+    RotVkNode* b = world->getChildNode(5);
+    EXPECT_EQ(nameOf(a), "s01-1") << "the taken name gets a number";
+    EXPECT_EQ(nameOf(b), "s02");
+    ASSERT_EQ(a->getChildCount(), 1);
+    EXPECT_EQ(nameOf(a->getChildNode(0)), "Scans\\s01.wzc");
+    EXPECT_FALSE(a->getChildNode(0)->hasLoadedScan()) << "unloaded again";
+    EXPECT_EQ(a->getRegistrationState(), 3);
+    EXPECT_EQ(b->getRegistrationState(), 5);
+    EXPECT_NEAR(b->getRotation().z, 0.25, 1e-6);
+    // The first posed scan sets the model's system translation.
+    EXPECT_NEAR(b->getTranslation().x, 0.0, 1e-9);
+    EXPECT_TRUE(window.hasSystemTranslation());
+    EXPECT_EQ(world->countScanNodes(), 2);
+
+    // Into an existing viewpoint: scan nodes only.
+    world->addScanFiles({posed}, a);
+    EXPECT_EQ(world->getChildCount(), 6);
+    EXPECT_EQ(a->getChildCount(), 2);
+    EXPECT_EQ(world->countScanNodes(), 3);
 }

@@ -1,0 +1,113 @@
+// Scan files added to a model: one viewpoint per file on the world view, or
+// scan nodes of a given viewpoint; the count of the model's scan nodes.
+
+#include "ScanFiles.h"
+
+#include "ImageNode.h"
+#include "ModelTrace.h"
+
+#include "core/PathFunctions.h"
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+#include "scan/ImageInterface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+long long trailingNumber(const QString& path)
+{
+    const std::string base = pathBaseName(toBackslashes(path.toStdString()));
+    std::size_t start = base.size();
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(base[start - 1]))) --start;
+    if (start == base.size()) return 0;
+    // A run too long for the key keeps its last 18 digits.
+    const std::string digits = base.substr(std::max(start, base.size() > 18 ? base.size() - 18 : 0));
+    return std::stoll(digits);
+}
+}  // namespace
+
+void sortByTrailingNumber(QStringList& paths)
+{
+    std::vector<std::pair<long long, QString>> keyed;
+    std::set<long long> keys;
+    for (const QString& path : paths) {
+        const long long key = trailingNumber(path);
+        if (!keys.insert(key).second) return;
+        keyed.emplace_back(key, path);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    paths.clear();
+    for (auto& [key, path] : keyed) paths.push_back(path);
+}
+
+void RotVkNode::addScanFiles(const std::vector<std::string>& files, RotVkNode* viewpoint)
+{
+    const bool makeViewpoints = viewpoint == nullptr;
+    if (makeViewpoints && level != 0) return;
+    if (!makeViewpoints && viewpoint->level != 1) return;
+    for (const std::string& file : files) {
+        if (makeViewpoints) stepProgress();
+        const std::string path = toBackslashes(file);
+        std::string found = findFileInSearchPath(enabledSearchDirectories(), path, ignoreAllMissingFiles == 0);
+        if (found.empty()) found = path;
+        const std::string base = pathBaseName(found);
+        RotVkNode* receiver = viewpoint;
+        if (makeViewpoints) {
+            std::string candidate = base;
+            auto taken = [this](const std::string& text) {
+                for (int i = 0; i < getChildCount(); ++i)
+                    if (text == getChildNode(i)->getName()) return true;
+                return false;
+            };
+            for (int n = 1; taken(candidate); ++n) candidate = base + "-" + std::to_string(n);
+            receiver = new RotVkNode(window, this, candidate.c_str());
+            receiver->setName(candidate.c_str());
+            if (receiver->getAcisNode() == nullptr) {
+                rvkTrace("RotVkNode::addScanFiles ==> no viewpoint for ", found);
+                delete receiver;
+                return;
+            }
+            receiver->setRegistrationState(3);
+            receiver->idItemModCtrlSetup(0);
+            receiver->idItem();
+        }
+        auto* scan = new ImageNode(window, receiver, found);
+        scan->loadImage(false, nullptr);
+        scan->setName(lastTwoPathComponents(found).c_str());
+        ImageInterface* image = scan->getImage();
+        if (image != nullptr && makeViewpoints && image->hasScannerPose()) {
+            Vector system;
+            if (window != nullptr) window->getSystemTranslation(system, image->getScannerPosition());
+            receiver->setTransform(image->getScannerOrientation(), image->getScannerPosition() - system);
+            receiver->refreshMatrices();
+            receiver->updateAcisNode();
+            receiver->setRegistrationState(5);
+        }
+        if (image != nullptr) {
+            std::vector<std::string> linked = image->listLinkedScans();
+            if (!linked.empty()) addScanFiles(linked, receiver);
+        }
+        scan->unloadImage();
+        if (makeViewpoints) receiver->applyTrafficLight(true);
+        scan->idItemModCtrlSetup(0);
+        if (level == 0) scan->idItem();
+        repaintWindow();
+    }
+}
+
+int RotVkNode::countScanNodes() const
+{
+    const RotVkNode* world = getWorldView();
+    if (world == nullptr) return 0;
+    int count = 0;
+    for (int i = 3; i < world->getChildCount(); ++i) {
+        const RotVkNode* v = world->getChildNode(i);
+        for (int j = 0; j < v->getChildCount(); ++j)
+            if (v->getChildNode(j)->getNameString().find(".wzc") != std::string::npos) ++count;
+    }
+    return count;
+}
