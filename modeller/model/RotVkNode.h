@@ -422,6 +422,11 @@ public:
     void addScanFiles(const std::vector<std::string>& files, RotVkNode* viewpoint);
     // The scan nodes of .wzc files under the viewpoints from child 3 on.
     int countScanNodes() const;
+    // Thins the points of the visible loaded scans under this node together
+    // to the spacing (-1: cancelled).
+    void thinPoints(double spacing);
+    // World view: writes every .wzc scan node's pose in the world into its scan file.
+    void writeTransformsToScans();
 
     // ---- registration on the tree: target maps, survey and bundle ----------------
     // Refreshes the node's target map (collectTargets) and copies it to out.

@@ -660,3 +660,57 @@ TEST_F(ScanNodeTest, ScanFilesBecomeViewpointsPlacedFromTheirOwnPose)
     EXPECT_EQ(a->getChildCount(), 2);
     EXPECT_EQ(world->countScanNodes(), 3);
 }
+
+TEST_F(ScanNodeTest, PosesAreWrittenIntoEveryWzcScanOnTheUsersWord)
+{
+    const std::string upperPath = writeScan("Scans\\S01.WZC");
+    const std::string rawPath = writeScan("Scans\\s02.wzs");
+    auto poseOf = [](const std::string& path, Vector& position, Vector& orientation) {
+        WZCImage scan;
+        MessageRecorder quiet;
+        if (scan.loadFile(nativePath(path), true, 24) != ScanRead || !scan.hasScannerPose()) return false;
+        position = scan.getScannerPosition();
+        orientation = scan.getScannerOrientation();
+        return true;
+    };
+    threeDrawMulti_c window;
+    RotVkNode* world = window.getRootNode();
+    RotVkNode* v = addViewpoint(window, "V");
+    v->setTransform(Vector(0, 0, 0.5), Vector(1, 2, 3));
+    v->refreshMatrices();
+    addScan(window, v, "Scans\\S01.WZC");
+    addScan(window, v, "Scans\\s02.wzs");
+
+    // No: nothing written. On a viewpoint: nothing at all.
+    answers = {0};
+    world->writeTransformsToScans();
+    v->writeTransformsToScans();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first, "All viewpoint transforms will be written to the scans.\nDo you wish to continue?");
+    EXPECT_EQ(questions[0].second, 3);
+    Vector position, orientation;
+    EXPECT_FALSE(poseOf(upperPath, position, orientation));
+
+    answers = {1};
+    world->writeTransformsToScans();
+    ASSERT_TRUE(poseOf(upperPath, position, orientation)) << "the suffix test ignores case";
+    EXPECT_NEAR(position.x, 1.0, 1e-6);
+    EXPECT_NEAR(position.y, 2.0, 1e-6);
+    EXPECT_NEAR(position.z, 3.0, 1e-6);
+    EXPECT_NEAR(orientation.z, 0.5, 1e-6);
+    EXPECT_FALSE(poseOf(rawPath, position, orientation)) << "not a .wzc scan: left alone";
+}
+
+TEST_F(ScanNodeTest, ThinningCancelledChangesNothing)
+{
+    writeScan("Scans\\s01.wzc");
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "Scans\\s01.wzc");
+    ASSERT_EQ(scan->loadImage(false, nullptr), 1);
+    const int repaints = window.getRepaintCount();
+    window.getRootNode()->thinPoints(-1);
+    EXPECT_EQ(window.getRepaintCount(), repaints);
+    window.getRootNode()->thinPoints(0.5);
+    EXPECT_GT(window.getRepaintCount(), repaints);
+    ASSERT_NE(scan->getImage()->findImageMask(5), nullptr) << "the thinned points' mask";
+}
