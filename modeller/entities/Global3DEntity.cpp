@@ -1,5 +1,6 @@
 #include "Global3DEntity.h"
 
+#include "BranchOrdering.h"
 #include "DisplayLists.h"
 #include "EntityHost.h"
 #include "EntityTransforms.h"
@@ -369,11 +370,13 @@ ENTITY* Global3DEntity::getAcisEntity()
     return body;
 }
 
-void Global3DEntity::reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntity*)
+void Global3DEntity::reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntity* after)
 {
     // Refuse to hang the object under itself or under something below it.
     if (!isAcceptableNewParentOf(this, parent))
         return;
+    if (node == nullptr)
+        node = hostNode;
     // Connections do not follow an object into the Clipboard; they come back when it leaves.
     if (RotVkNode* clipboard = clipboardViewpointOf(hostNode)) {
         if (node == clipboard) {
@@ -384,21 +387,71 @@ void Global3DEntity::reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntit
             relinkConnectionsFrom(*clipboard);
         }
     }
+    // The body keeps its place in the world: its coordinates pass from the
+    // old parent's frame to the new one's. An object as parent lends its
+    // frame without its own placement.
+    RotVkNode* oldNode = hostNode;
+    SPAtransf T;
+    bracket(
+        [&] {
+            const bool oldWithOwn = !(parentEntity && parentEntity->getEntityKind() == EkOBJECT);
+            const bool newWithOwn = !(parent && parent->getEntityKind() == EkOBJECT);
+            const SPAtransf from = getTransfToWorld(parentEntity, oldNode, oldWithOwn);
+            const SPAtransf to = getTransfToWorld(parent, node, newWithOwn);
+            T = from.inverse() * to;
+        },
+        __LINE__);
+    const bool moves = !(T == SPAtransf());
     if (ThreeDEntity* old = parentEntity)
         old->getChildren().removeElement(this);
-    else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
+    else if (List<ThreeDEntity>* l = hostObjectList(oldNode))
         l->removeElement(this);
-    parentEntity = parent;
-    if (node != hostNode)
-        moveToNode(node, nullptr);
+    setParentEntity(parent);
     if (parent)
-        parent->getChildren().addTail(this);
-    else if (List<ThreeDEntity>* l = hostObjectList(node))
-        l->addTail(this);
-    if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(body)) {
-        ENTITY* pe = parent ? parent->getAcisEntity() : nullptr;
-        bracket([&] { a->setNodeAndParent(acisNodeOf(node), pe); }, __LINE__);
+        insertAmongChildren(*parent, after);
+    ATTRIB_NODE_PTR* a = findNodePtrAttrib(body);
+    ENTITY* parentKernel = parent ? parent->getAcisEntity() : nullptr;
+    if (a)
+        bracket(
+            [&] {
+                if (moves)
+                    api_transform_entity(body, T);
+                if (node != oldNode)
+                    a->setNodeAndParent(acisNodeOf(node), parentKernel);
+                else
+                    a->setParentEntity(parentKernel);
+            },
+            __LINE__);
+    // The host node follows the list that holds the object, with or without a node pointer.
+    hostNode = node;
+    if (parent == nullptr)
+        if (List<ThreeDEntity>* l = hostObjectList(node))
+            l->addTail(this);
+    if (node != oldNode)
+        for (ThreeDEntity* child : listElements(children))
+            sumOverBranch(child, [&](ThreeDEntity* e) {
+                e->attachToNode(hostNode, moves ? &T : nullptr);
+                return 0;
+            });
+    refreshTransformCache();
+    windowNoteHistoryState(hostWindow(hostNode));
+}
+
+void Global3DEntity::insertAmongChildren(ThreeDEntity& parent, ThreeDEntity* after)
+{
+    List<ThreeDEntity>& members = parent.getChildren();
+    if (after && after != this) {
+        Node<ThreeDEntity>* n = members.head;
+        for (int i = 0; i < members.count && n != nullptr; ++i, n = n->next)
+            if (n->element == after) {
+                if (n->next != nullptr && i + 1 < members.count)
+                    members.insertBefore(n->next, this);
+                else
+                    members.addTail(this);
+                return;
+            }
     }
+    insertChildByConnection(parent, this, nullptr, false);
 }
 
 int Global3DEntity::createTreeItem(RotVkNode* node)

@@ -300,6 +300,48 @@ public:
     bool fillMacroPlaceholders(const std::vector<MacroPlaceholder>& records, const std::string& text,
                                std::string& out);
 
+    // Puts the object into parent's members: just after `after` when it is one
+    // of them, else where its connections place it.
+    void insertAmongChildren(ThreeDEntity& parent, ThreeDEntity* after);
+
+    // ---- connecting and sizing components --------------------------------------
+    // (this object's size at connector, the other's size, or this size again when the other has none).
+    std::pair<double, double> getMatingSizes(Global3DEntity* other, const ATTRIB_CONNECT* connector);
+    // Whether the end types of the two connectors (key "ct") agree.
+    bool checkConnectorSubtypes(Global3DEntity* other, const ATTRIB_CONNECT* otherConnector,
+                                const ATTRIB_CONNECT* connector);
+    // Places other so that its connector mates with connector, and connects them; null, or the message.
+    const char* attachComponent(Global3DEntity* other, ATTRIB_CONNECT* connector, bool second,
+                                ATTRIB_CONNECT* otherConnector);
+    // As attachComponent, leaving the gap of a gasket between the two ends.
+    const char* attachComponentWithGap(Global3DEntity* other, ATTRIB_CONNECT* connector,
+                                       ATTRIB_CONNECT* otherConnector);
+    // Closes the distance to connector by stretching the pipe other or sliding its run, then connects.
+    bool mateAndConnect(Global3DEntity* other, int unused, ATTRIB_CONNECT* connector, ATTRIB_CONNECT* otherConnector);
+    // Brings connector into the plane of other's connector (pipes) or slides the run by the distance.
+    bool alignConnectorTo(Global3DEntity* other, ATTRIB_CONNECT* otherConnector, ATTRIB_CONNECT* connector);
+
+    // ---- sliding along runs -------------------------------------------------------
+    // The objects that move together with this catalogue component and the two ends of that run.
+    bool collectComponentRun(std::vector<Global3DEntity*>& run, ATTRIB_CONNECT*& pipeEnd1, ATTRIB_CONNECT*& end1,
+                             ATTRIB_CONNECT*& end2, ATTRIB_CONNECT*& pipeEnd2, bool useEndPair);
+    // One step of the run walk from connector, one of this object's connectors.
+    void walkComponentRun(ATTRIB_CONNECT* connector, std::vector<Global3DEntity*>& run,
+                                 ATTRIB_CONNECT*& pipeEnd1, ATTRIB_CONNECT*& end1, ATTRIB_CONNECT*& end2,
+                                 ATTRIB_CONNECT*& pipeEnd2);
+    // Whether the object owning body is in run.
+    static bool isObjectOfEntityInList(const std::vector<Global3DEntity*>& run, const ENTITY* body);
+    // 1 when slid (or nothing needed sliding), 0 when refused.
+    int slideConnectedObjects(double distance, bool alreadyMoved, const Vector* direction);
+    bool moveRunObjects(const std::vector<Global3DEntity*>& run, const Vector& v, bool translatePipe,
+                        bool alreadyMoved);
+    // Fills the gap between c1 (on a run object) and c2 (on the component beyond) with a new pipe.
+    bool insertGapPipe(ATTRIB_CONNECT* c1, ATTRIB_CONNECT* c2, double gap);
+    bool slideAlongRun(int value) override;
+    // Prepares an interactive slide started from origin (null: from this object).
+    virtual bool slideAlongRun(Global3DEntity* origin);
+    bool clearConstraints() override;
+
     const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
     const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
 

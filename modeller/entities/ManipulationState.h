@@ -20,6 +20,8 @@ struct ManipulationState {
     double previousRotation = 0.0;
     float highlightColour[3] = {1.0f, 1.0f, 0.0f};
     bool active = false;  // the window is in manipulation mode
+    // Set: the drag moves the entities freely; clear: the end of a drag slides them along their run.
+    int freeMove = 0;
 
     void clear()
     {

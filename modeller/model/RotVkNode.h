@@ -12,9 +12,11 @@
 #include "core/List.h"
 #include "core/Vector.h"
 #include "scan/TargetPos.h"
+#include "modeller/view3d/Constraint.h"
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -279,6 +281,9 @@ public:
     RotVkNode* findImageNodeByName(const char* text);
     RotVkNode* findNodeByItemKind(int kind);
     std::map<ENTITY*, ENTITY*>& getConnectorLinks() { return connectorLinks; }
+    // The drag limits of an interactive slide of objects on this node; null when none. The node owns them.
+    Constraint* getConstraint() const { return constraint.get(); }
+    void setConstraint(std::unique_ptr<Constraint> limits) { constraint = std::move(limits); }
 
     // ---- the project file: rebuild, save collection ------------------------------------
     void buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity);
@@ -497,6 +502,7 @@ protected:
     ThreeDEntity* referenceGroup = nullptr;
     std::map<std::string, int> displayLists;
     std::map<ENTITY*, ENTITY*> connectorLinks;
+    std::unique_ptr<Constraint> constraint;
     TargetMap targets;
 
 private:

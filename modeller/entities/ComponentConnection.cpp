@@ -1,0 +1,340 @@
+// Connecting catalogue components into pipework: the sizes on both sides of
+// a connection, the end-type check, attaching a component so that one of its
+// connectors mates with one of this object's (with or without the gap of a
+// gasket), closing a distance by stretching a pipe or sliding a run, and
+// bringing a pipe end into the plane of another connector.
+#include "ComponentConnection.h"
+
+#include "EntityHost.h"
+#include "EntityTransforms.h"
+#include "Global3DEntity.h"
+
+#include "modeller/model/ModelServices.h"
+#include "modeller/pipework/PipeObject.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "core/PlaneLineGeometry.h"
+#include "core/TextFunctions.h"
+#include "kernel/Construction.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+constexpr const char* sourcePath = "src\\Objects\\global3DEntity";
+
+template <class F>
+void bracket(F f, int line)
+{
+    runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
+}
+
+int typeOf(const ATTRIB_CONNECT* c)
+{
+    int t = -1, s = -1;
+    if (c)
+        c->getTypeAndId(t, s);
+    return t;
+}
+
+int subtypeOf(const ATTRIB_CONNECT* c)
+{
+    int t = -1, s = -1;
+    if (c)
+        c->getTypeAndId(t, s);
+    return s;
+}
+
+SPAvector asSpaVector(const Vector& v) { return SPAvector(v.x, v.y, v.z); }
+SPAposition asSpaPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
+Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
+
+// The rotation by the length of the rotation vector about its direction (the identity for zero).
+SPAtransf rotationAbout(const Vector& v)
+{
+    const double angle = vectorLength(v);
+    if (!(angle > 0.0))
+        return SPAtransf();
+    return rotate_transf(angle, asSpaVector(unitVector(v)));
+}
+
+// The size of one side of a connection, shown in the status line.
+double sideSize(Global3DEntity& object, int subtype)
+{
+    bool prefixed = false;
+    if (object.getType() == ArPIPE) {
+        float de = 0.0f;
+        object.getKeyFloat("de", de, prefixed);
+        showStatusMessage(printfToBuffer("Pipe size: %d", static_cast<int>(de)));
+        return de;
+    }
+    if (object.getType() == ArSTANDARD_COMPONENT) {
+        const double size = getComponentSizeAt(object, subtype);
+        showStatusMessage(printfToBuffer("Component size: %d", static_cast<int>(size)));
+        return size;
+    }
+    return 0.0;
+}
+
+// The end type that the "ct" list gives the connector; -1 when no triple names it.
+int endTypeIn(const std::string& ct, const ATTRIB_CONNECT* c)
+{
+    int* values = nullptr;
+    const int n = parseIntList(ct, ",", &values);
+    int found = -1;
+    for (int i = 0; i + 2 < n; i += 3)
+        if (values[i] == typeOf(c) && values[i + 1] == subtypeOf(c)) {
+            found = values[i + 2];
+            break;
+        }
+    delete[] values;
+    return found;
+}
+
+}  // namespace
+
+double getComponentSizeAt(Global3DEntity& component, int subtype)
+{
+    const int code = component.getObjectCode();
+    if (subtype == -1 && (code == 103 || code == 104))
+        for (ATTRIB_CONNECT* c : component.connectorList()) {
+            subtype = subtypeOf(c);
+            break;
+        }
+    std::string key = "sz";
+    if (code == 103)
+        key = subtype == 0 ? "d1" : "d2";
+    else if (code == 104)
+        key = subtype == 0 ? "d1" : subtype == 1 ? "d2" : "d3";
+    float size = 0.0f;
+    bool prefixed = false;
+    if (!component.getKeyNominalSize(key, size, prefixed))
+        return 0.0;
+    return size;
+}
+
+StandardPipeChooser& standardPipeChooser()
+{
+    static StandardPipeChooser chooser = nullptr;
+    return chooser;
+}
+
+bool chooseStandardPipe(threeDrawClass_c* window, std::string& sizeText, double& diameter)
+{
+    sizeText.clear();
+    if (StandardPipeChooser chooser = standardPipeChooser())
+        return chooser(window, sizeText, diameter);
+    return false;
+}
+
+CatalogueDimensionValues& catalogueDimensionValues()
+{
+    static CatalogueDimensionValues lookup = nullptr;
+    return lookup;
+}
+
+BubbleOverlayOffer& bubbleOverlayOffer()
+{
+    static BubbleOverlayOffer offer = nullptr;
+    return offer;
+}
+
+std::pair<double, double> Global3DEntity::getMatingSizes(Global3DEntity* other, const ATTRIB_CONNECT* connector)
+{
+    const double s = sideSize(*this, connector ? subtypeOf(connector) : -1);
+    const double t = other ? sideSize(*other, -1) : 0.0;
+    return t != 0.0 ? std::make_pair(s, t) : std::make_pair(s, s);
+}
+
+bool Global3DEntity::checkConnectorSubtypes(Global3DEntity* other, const ATTRIB_CONNECT* otherConnector,
+                                            const ATTRIB_CONNECT* connector)
+{
+    if (other == nullptr)
+        return true;
+    std::string mine, theirs;
+    bool prefixed = false;
+    getKeyString("ct", mine, prefixed);
+    other->getKeyString("ct", theirs, prefixed);
+    if (mine.empty() || theirs.empty())
+        return true;
+    if (endTypeIn(mine, connector) != endTypeIn(theirs, otherConnector)) {
+        showStatusMessage("Incompatible connector subtypes");
+        return false;
+    }
+    return true;
+}
+
+const char* Global3DEntity::attachComponent(Global3DEntity* other, ATTRIB_CONNECT* K, bool second,
+                                            ATTRIB_CONNECT* P)
+{
+    if (other == nullptr)
+        return printfToBuffer("No free connector on this object");
+    if (P == nullptr) {
+        P = other->getConnectorBySubtype(second ? 2 : 0);
+        // A component whose last size is well below this object's size joins with its first end.
+        bool prefixed = false;
+        double o = 0.0, v = 0.0;
+        bool haveO = false;
+        for (const char* key : {"d1", "d2", "d3"})
+            if (other->getKeyReal(key, v, prefixed)) {
+                o = v;
+                haveO = true;
+            }
+        double m = 0.0;
+        bool haveM = false;
+        const int code = getObjectCode();
+        if (getType() == ArPIPE)
+            haveM = getKeyReal("de", m, prefixed);
+        else if (code == 100 || code == 101 || code == 105 || code == 111)
+            haveM = getKeyReal("sz", m, prefixed);
+        else if (code == 103 || code == 104)
+            haveM = getKeyReal(subtypeOf(K) == 0 ? "d1" : "d2", m, prefixed);
+        if (haveO && haveM && m - o > 0.001)
+            P = other->getConnectorBySubtype(0);
+    }
+    if (P == nullptr || K == nullptr)
+        return printfToBuffer("No free connector on this object");
+    if (!checkConnectorSubtypes(other, P, K))
+        return printfToBuffer("Incompatible connector subtypes");
+    threeDrawClass_c* window = hostWindow(hostNode);
+    Vector p;
+    other->getConnectorPosition(p, P);
+    bracket([&] { api_transform_entity(other->body, translate_transf(asSpaVector(-p))); }, __LINE__);
+    windowNoteHistoryState(window);
+    connectConnectors(K, P);
+    windowNoteHistoryState(window);
+    Vector dP, rP, dK, rK, pK;
+    other->getConnectorDirection(dP, P);
+    other->getConnectorReference(rP, P);
+    getConnectorDirection(dK, K);
+    getConnectorReference(rK, K);
+    getConnectorPosition(pK, K);
+    Vector v;
+    triadRotationVector(dP, -dK, rP, rK, v);
+    const SPAtransf place = rotationAbout(v) * translate_transf(asSpaVector(pK));
+    bracket([&] { api_transform_entity(other->body, place); }, __LINE__);
+    windowNoteHistoryState(window);
+    other->refreshTransformCache();
+    refreshTreeStatus();
+    other->refreshTreeStatus();
+    return nullptr;
+}
+
+const char* Global3DEntity::attachComponentWithGap(Global3DEntity* other, ATTRIB_CONNECT* K, ATTRIB_CONNECT* P)
+{
+    if (other == nullptr)
+        return printfToBuffer("%s", "");
+    if (K == nullptr || P == nullptr)
+        return printfToBuffer("No free connector on this object");
+    threeDrawClass_c* window = hostWindow(hostNode);
+    Vector p;
+    other->getConnectorPosition(p, P);
+    bracket([&] { api_transform_entity(other->body, translate_transf(asSpaVector(-p))); }, __LINE__);
+    windowNoteHistoryState(window);
+    connectConnectors(K, P);
+    windowNoteHistoryState(window);
+    Vector dP, rP, dK, rK, pK;
+    other->getConnectorDirection(dP, P);
+    other->getConnectorReference(rP, P);
+    getConnectorDirection(dK, K);
+    getConnectorReference(rK, K);
+    getConnectorPosition(pK, K);
+    std::string ct;
+    bool prefixed = false;
+    if (getKeyString("ct", ct, prefixed)) {
+        double gap = 0.0;
+        switch (K->getEndType(ct)) {
+        case 2: {
+            gap = 0.003;
+            std::string standard;
+            CatalogueDimensionValues lookup = catalogueDimensionValues();
+            if (lookup && other->getKeyString("st", standard, prefixed)) {
+                const std::string sizeText = std::to_string(static_cast<long>(2.0 * K->getRadius()));
+                const std::vector<std::string> values = lookup(standard, 113, "bk", sizeText);
+                if (values.size() == 1)
+                    gap = std::atof(values[0].c_str());
+            }
+            break;
+        }
+        case 3: gap = getGasketThickness(); break;
+        default: break;
+        }
+        const Vector shift = -gap * unitVector(dP);
+        bracket([&] { api_transform_entity(other->body, translate_transf(asSpaVector(shift))); }, __LINE__);
+        windowNoteHistoryState(window);
+    }
+    Vector v;
+    triadRotationVector(dP, -dK, rP, rK, v);
+    SPAtransf place;
+    bracket(
+        [&] {
+            place = rotationAbout(v) * translate_transf(asSpaVector(pK)) *
+                    getTransfToWorld(this, hostNode, false).inverse();
+        },
+        __LINE__);
+    bracket([&] { api_transform_entity(other->body, place); }, __LINE__);
+    windowNoteHistoryState(window);
+    other->refreshTransformCache();
+    refreshTreeStatus();
+    other->refreshTreeStatus();
+    return nullptr;
+}
+
+bool Global3DEntity::mateAndConnect(Global3DEntity* other, int, ATTRIB_CONNECT* K, ATTRIB_CONNECT* Q)
+{
+    if (other == nullptr || K == nullptr || Q == nullptr)
+        return false;
+    const SPAtransf T = getRelativeTransform(other->getHostNode(), hostNode, other->getParentEntity(), parentEntity);
+    Vector k, o;
+    getConnectorPosition(k, K);
+    const Vector m = toVector(asSpaPosition(k) * T.inverse());
+    other->getConnectorPosition(o, Q);
+    if (other->getType() == ArPIPE) {
+        auto* pipe = dynamic_cast<PipeObject*>(other);
+        if (pipe == nullptr)
+            return false;
+        pipe->extendToPoint(m, o);
+    } else if (other->getType() == ArSTANDARD_COMPONENT) {
+        double d = vectorLength(m - o);
+        if (isPointAwayFromConnector(o, K))
+            d = -d;
+        other->slideConnectedObjects(d, false, nullptr);
+    } else {
+        return false;
+    }
+    connectConnectors(K, Q);
+    windowNoteHistoryState(hostWindow(hostNode));
+    return true;
+}
+
+bool Global3DEntity::alignConnectorTo(Global3DEntity* other, ATTRIB_CONNECT* Q, ATTRIB_CONNECT* K)
+{
+    if (other == nullptr || Q == nullptr || K == nullptr)
+        return false;
+    const SPAtransf T = getRelativeTransform(other->getHostNode(), hostNode, other->getParentEntity(), parentEntity);
+    Vector p, q, qd;
+    getConnectorPosition(p, K);
+    other->getConnectorPosition(q, Q);
+    other->getConnectorDirection(qd, Q);
+    const Vector s = toVector(asSpaPosition(q) * T);
+    if (getType() == ArPIPE) {
+        const Vector n = unitVector(toVector(asSpaPosition(qd) * T) - toVector(SPAposition(0, 0, 0) * T));
+        const double c = n * s;
+        Vector a0, a1;
+        getConnectorPosition(a0, getConnector(0, 0));
+        getConnectorPosition(a1, getConnector(0, 1));
+        const Vector axis = unitVector(a0 - a1);
+        // An axis within a degree of the plane never meets it at a sensible point.
+        if (std::fabs(std::numbers::pi / 2 - std::fabs(angleBetween(n, axis))) < 0.017453292519943295)
+            return false;
+        const Vector target = intersectSegmentWithPlane(a0, a1, n, c);
+        moveConnectorTo(target, p);
+        return true;
+    }
+    slideConnectedObjects(vectorLength(s - p), false, nullptr);
+    return true;
+}
