@@ -371,7 +371,7 @@ bool Global3DEntity::moveRunObjects(const std::vector<Global3DEntity*>& run, con
     return true;
 }
 
-bool Global3DEntity::insertGapPipe(ATTRIB_CONNECT* c1, ATTRIB_CONNECT* c2, double g)
+bool Global3DEntity::insertGapPipe(ATTRIB_CONNECT* c1, ATTRIB_CONNECT* c2, double)
 {
     if (c1 == nullptr || c2 == nullptr)
         return false;
@@ -391,11 +391,12 @@ bool Global3DEntity::insertGapPipe(ATTRIB_CONNECT* c1, ATTRIB_CONNECT* c2, doubl
     std::string sizeText;
     double diameter = d;
     chooseStandardPipe(hostWindow(O2->getHostNode()), sizeText, diameter);
-    Vector q1, n1, p2, s1, s2;
+    Vector q1, p2, s1, s2;
     O1->getConnectorPosition(q1, c1);
-    O1->getConnectorDirection(n1, c1);
     O2->getConnectorPosition(p2, c2);
-    const Vector p1 = q1 - g * n1;
+    // The gap lies between c1 where the slide left it and c2: the run has
+    // already moved by g, so the new pipe starts at c1 itself.
+    const Vector p1 = q1;
     O1->getStoredConnectorPosition(s1, c1);
     O2->getStoredConnectorPosition(s2, c2);
     const Vector reference = toVector(asPosition(s1 + perpendicularVector(s2 - s1)) * frameOf(O1, *this));

@@ -227,7 +227,7 @@ TEST_F(Connecting, AttachComponentPicksItsConnectorBySize)
         BODY* b = makeCube();
         inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(b, "oc-103+d1-6+d2-4", nullptr); });
         addConnector(b, SPAposition(0, 0, 0), SPAvector(-1, 0, 0), 0, 0);
-        addConnector(b, SPAposition(0, 0, 1), SPAvector(0, 0, 1), 0, 2);
+        inBracket([&] { ACIS_NEW ATTRIB_CONNECT(b, SPAposition(0, 0, 1), SPAvector(0, 0, 1), SPAvector(1, 0, 0), 0, 2); });
         auto* r = place(new StandardComponent(b, node), "r");
         r->parseKeyValues();
         ATTRIB_CONNECT* K = p->getConnector(0, 1);
@@ -246,8 +246,9 @@ TEST_F(Connecting, AttachComponentPicksItsConnectorBySize)
 TEST_F(Connecting, AttachComponentRefusesBeforeChangingAnything)
 {
     PipeObject* p = pipe("p", v(0, 0, 0), v(1, 0, 0), "6");
-    StandardComponent* valve = component("valve", "oc-102+ct-2,0,2,2,1,2", 2, 0, 2, 1);
+    StandardComponent* valve = component("valve", "oc-102", 2, 1, 3, 1);
     EXPECT_STREQ(p->attachComponent(valve, p->getConnector(0, 1), false, nullptr), "No free connector on this object");
+    EXPECT_FALSE(p->getConnector(0, 1)->isConnected());
     StandardComponent* flange = component("flange", "oc-100+ct-0,0,1,2,0,2", 0, 0, 2, 0);
     StandardComponent* typedValve = component("tv", "oc-102+ct-2,0,3,2,1,3", 2, 0, 2, 1);
     double before[16];

@@ -260,6 +260,12 @@ TEST_F(EntityHistory, ObjectsFollowTheirNodePointerBack)
     auto* o = new PlainObject(makeCube(), node);
     o->setName("before");
     node->getObjectList().addTail(o);
+    // A move notes its state on the window's stream: this test keeps to that stream.
+    auto note = [&] { window->noteHistoryState(1); };
+    auto roll = [&](int n) {
+        int done = 0;
+        api_roll_n_states(window->getHistoryStream(), n, done);
+    };
     note();
     // Rename and move into the group, recorded on the node pointer.
     ATTRIB_NODE_PTR* a = findNodePtrAttrib(o->getBody());

@@ -44,9 +44,10 @@ TEST_F(EntitySync, UndoAndRedoOfObjectsAndGroups)
     window->noteHistoryState(1);
     ASSERT_EQ(object->getParentEntity(), group);
 
+    // A move notes its own state: the rename and the other move join it.
+    unfit->reparent(node, group, nullptr);
     object->setName("second");
     object->reparent(node, nullptr, nullptr);
-    unfit->reparent(node, group, nullptr);
     window->noteHistoryState(1);
     ASSERT_EQ(object->getParentEntity(), nullptr);
 

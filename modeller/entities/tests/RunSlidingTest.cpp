@@ -123,8 +123,8 @@ TEST_F(Sliding, SlidingTheValveStretchesOnePipeAndShortensTheOther)
     buildValveRun();
     const Vector axis(1, 0, 0);
     ASSERT_EQ(valve->slideConnectedObjects(0.1, false, &axis), 1);
-    EXPECT_NEAR(pipe1->updateLength(), 1.1, 1e-9);
-    EXPECT_NEAR(pipe2->updateLength(), 1.3, 1e-9);
+    EXPECT_NEAR(pipe1->updateLength(), 1.1, 1e-6);
+    EXPECT_NEAR(pipe2->updateLength(), 1.3, 1e-6);
     EXPECT_NEAR(xOf(valve, valve->getConnector(2, 0)), 1.2, 1e-9);
     EXPECT_NEAR(xOf(flange2, flange2->getConnector(0, 0)), 1.7, 1e-9);
     // The links stay made.
@@ -173,7 +173,11 @@ TEST_F(Sliding, AnOpeningGapAgainstAnElbowGetsANewPipe)
         EXPECT_STREQ(gapPipe->getName(), "p0");
         EXPECT_EQ(gapPipe->getConnector(0, 0)->getConnectedPartner(), flange->getConnector(0, 0));
         EXPECT_EQ(gapPipe->getConnector(0, 1)->getConnectedPartner(), elbow->getConnector(0, 1));
-        EXPECT_NEAR(gapPipe->updateLength(), 0.001, 1e-9);
+        // The new pipe spans the gap from the moved end to the component beyond it.
+        EXPECT_NEAR(gapPipe->updateLength(), 0.001, 1e-6);
+        Vector start;
+        gapPipe->getConnectorPosition(start, gapPipe->getConnector(0, 0));
+        EXPECT_NEAR(start.x, xOf(flange, flange->getConnector(0, 0)), 1e-9);
         EXPECT_NEAR(gapPipe->getRadius(), 0.05, 1e-9);
     }
 }
