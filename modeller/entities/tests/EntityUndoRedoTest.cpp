@@ -5,13 +5,17 @@
 
 #include "EntityFixture.h"
 
+#include "modeller/entities/BranchOrdering.h"
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/UnFit.h"
+#include "modeller/pipework/PipeObject.h"
+#include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/Cloud.h"
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -89,6 +93,26 @@ std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent)
             out << "|STALE PLACEMENT";
     }
     out << mirrorOf(e, node, parent);
+    // Connectors with their partners: identity, place and the partner's owner and identity.
+    if (auto* o = dynamic_cast<Global3DEntity*>(e)) {
+        std::vector<std::string> ends;
+        for (ATTRIB_CONNECT* c : o->connectorList()) {
+            std::ostringstream end;
+            end.precision(12);
+            Vector p;
+            o->getConnectorPosition(p, c);
+            end << "<" << c->getTypeAndIdWord() << "@" << p.x << "," << p.y << "," << p.z;
+            if (ATTRIB_CONNECT* partner = c->getConnectedPartner()) {
+                Global3DEntity* owner = o->ownerObjectOf(partner);
+                end << "~" << (owner && owner->getName() ? owner->getName() : "?") << ":" << partner->getTypeAndIdWord()
+                    << (partner->getConnectedPartner() == c ? "" : " ONE-SIDED");
+            }
+            end << ">";
+            ends.push_back(end.str());
+        }
+        std::sort(ends.begin(), ends.end());
+        for (const std::string& end : ends) out << end;
+    }
     std::vector<std::string> members;
     for (ThreeDEntity* member : listElements(e->getChildren())) members.push_back(dumpEntity(member, node, e));
     std::sort(members.begin(), members.end());
@@ -168,7 +192,114 @@ public:
             return any(candidates);
         };
         const std::string name = names[random_() % 4];
-        switch (std::uniform_int_distribution<int>(0, 10)(random_)) {
+        std::vector<Global3DEntity*> pieces;  // objects with connectors
+        for (ThreeDEntity* e : objects)
+            if (auto* o = dynamic_cast<Global3DEntity*>(e); o && !o->connectorList().empty())
+                pieces.push_back(o);
+        auto freeConnectors = [&]() {
+            std::vector<std::pair<Global3DEntity*, ATTRIB_CONNECT*>> out;
+            for (Global3DEntity* o : pieces)
+                for (ATTRIB_CONNECT* c : o->connectorList())
+                    if (!c->isConnected())
+                        out.emplace_back(o, c);
+            return out;
+        };
+        std::uniform_real_distribution<double> coordinate(-2, 2);
+        switch (std::uniform_int_distribution<int>(0, 17)(random_)) {
+        case 11: {
+            ThreeDEntity* parent = parentOn(node);
+            const Vector a(coordinate(random_), coordinate(random_), 0);
+            auto* p = new PipeObject(a, a + Vector(1, 0, 0), a + Vector(0, 0, 1), 0.05, node, name.c_str(), parent, "4");
+            placeNew(p, node, parent);
+            what = "add pipe";
+            return true;
+        }
+        case 12: {
+            // A flange: run end (0,0) and component end (2,0); two flanges joined at (0,0) slide apart with a gap pipe.
+            BODY* b = makeCube();
+            inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(b, "oc-100+sz-4+dd-0.1", nullptr); });
+            const double x = coordinate(random_);
+            addConnector(b, SPAposition(x, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+            addConnector(b, SPAposition(x + 0.1, 0, 0), SPAvector(1, 0, 0), 2, 0);
+            auto* c = new StandardComponent(b, node);
+            c->setName(name.c_str());
+            c->attachNodePointer();
+            c->parseKeyValues();
+            node->getObjectList().addTail(c);
+            // Often face to face with a flange already there, so that a slide opens a gap.
+            for (Global3DEntity* o : pieces)
+                if (o->getType() == ArSTANDARD_COMPONENT && o->getHostNode() == node && random_() % 2 == 0)
+                    if (ATTRIB_CONNECT* face = o->getConnector(0, 0); face && !face->isConnected()) {
+                        inBracket([&] { api_connect_attribs(face, c->getConnector(0, 0)); });
+                        break;
+                    }
+            what = "add flange";
+            return true;
+        }
+        case 13: {
+            const auto free = freeConnectors();
+            if (free.size() < 2)
+                return false;
+            const auto a = any(free);
+            const auto b = any(free);
+            if (a.first == b.first)
+                return false;
+            inBracket([&] { api_connect_attribs(a.second, b.second); });
+            what = "connect";
+            return true;
+        }
+        case 14: {
+            std::vector<ATTRIB_CONNECT*> joined;
+            for (Global3DEntity* o : pieces)
+                for (ATTRIB_CONNECT* c : o->connectorList())
+                    if (c->isConnected())
+                        joined.push_back(c);
+            if (joined.empty())
+                return false;
+            Global3DEntity::disconnectConnector(any(joined));
+            what = "disconnect";
+            return true;
+        }
+        case 15: {
+            std::vector<Global3DEntity*> pipes, components;
+            for (Global3DEntity* o : pieces)
+                (o->getType() == ArPIPE ? pipes : components).push_back(o);
+            if (pipes.empty() || components.empty())
+                return false;
+            Global3DEntity* p = any(pipes);
+            Global3DEntity* c = any(components);
+            ATTRIB_CONNECT* K = p->getConnector(0, 1);
+            ATTRIB_CONNECT* P = c->getConnector(0, 0);
+            if (K == nullptr || P == nullptr || K->isConnected() || P->isConnected())
+                return false;
+            if (p->attachComponent(c, K, false, P) != nullptr)
+                return false;
+            what = "attach";
+            return true;
+        }
+        case 16: {
+            std::vector<Global3DEntity*> components;
+            for (Global3DEntity* o : pieces)
+                if (o->getType() == ArSTANDARD_COMPONENT)
+                    components.push_back(o);
+            if (components.empty())
+                return false;
+            std::uniform_real_distribution<double> distance(-0.2, 0.2);
+            const Vector axis(1, 0, 0);
+            if (any(components)->slideConnectedObjects(distance(random_), false, &axis) == 0)
+                return false;
+            what = entitiesOf(nodes_).size() > all.size() ? "slide with gap pipe" : "slide";
+            return true;
+        }
+        case 17: {
+            if (pieces.empty())
+                return false;
+            Global3DEntity* o = any(pieces);
+            cloneAlongVector(*o, Vector(0, 0, 0), Vector(0, 1, 0), 1 + static_cast<int>(random_() % 2), 0.5,
+                             o->getHostNode(), o->getParentEntity());
+            what = "clone";
+            return true;
+        }
         case 0: {
             ThreeDEntity* parent = parentOn(node);
             auto* o = new PlainObject(makeCube(), node);
@@ -298,6 +429,7 @@ private:
 
 TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
 {
+    std::set<std::string> seen;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         threeDrawMulti_c window(true);
         auto* first = new RotVkNode(&window, window.getRootNode(), "ViewNode");
@@ -308,25 +440,39 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
         Editor editor({first, second}, seed);
         std::vector<std::string> dumps{dumpNode(window.getRootNode())};
         std::vector<std::string> edits{"start"};
+        // Some edits note states of their own on the way (a move, a slide, a clone): each
+        // step is undone and redone by as many states as it made.
+        std::vector<int> states{0};
         while (dumps.size() < 60) {
             std::string what;
+            const int before = window.getNamedStateCount();
             if (!editor.edit(what))
                 continue;
             window.noteHistoryState(1);
+            const int made = window.getNamedStateCount() - before;
+            if (made == 0)
+                continue;
             dumps.push_back(dumpNode(window.getRootNode()));
             edits.push_back(what);
+            states.push_back(made);
+            seen.insert(what);
         }
         for (std::size_t i = dumps.size() - 1; i > 0; --i) {
-            ASSERT_NE(window.undo(), 0) << "seed " << seed << " undo of step " << i;
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window.undo(), 0) << "seed " << seed << " undo of step " << i;
             ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i - 1])
                 << "seed " << seed << " after undoing step " << i << " (" << edits[i] << ")";
         }
         EXPECT_EQ(window.undo(), 0) << "seed " << seed;
         for (std::size_t i = 1; i < dumps.size(); ++i) {
-            ASSERT_NE(window.redo(), 0) << "seed " << seed << " redo of step " << i;
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window.redo(), 0) << "seed " << seed << " redo of step " << i;
             ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i])
                 << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
         }
         EXPECT_EQ(window.redo(), 0) << "seed " << seed;
     }
+    // The runs reached every kind of connection edit.
+    for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe", "clone"})
+        EXPECT_TRUE(seen.count(kind)) << kind;
 }
