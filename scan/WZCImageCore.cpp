@@ -6,6 +6,7 @@
 #include "core/MatrixStack.h"
 #include "core/NativeFile.h"
 #include "core/TextFunctions.h"
+#include "core/fit/ParallelBlocks.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -803,10 +805,35 @@ std::vector<ImageMask*> WZCImageCore::masksOfType(int type)
 
 void WZCImageCore::rebuildDrawMask()
 {
-    drawMask.setAll(1);
-    for (ImageMask* mask : masks)
-        if (mask->isActive())
+    // The draw mask is the AND of every active mask of its size. The masks
+    // of a large scan run to megabytes each: they are combined in one pass,
+    // a block of words at a time on several threads, rather than one pass
+    // over the draw mask for each of them. A mask of another size is left
+    // to operator|=, which reports it.
+    std::vector<const uint32_t*> sources;
+    for (ImageMask* mask : masks) {
+        if (!mask->isActive())
+            continue;
+        if (mask->getWidth() == drawMask.getWidth() && mask->getHeight() == drawMask.getHeight()
+            && mask->getWordCount() == drawMask.getWordCount()) {
+            if (mask->getWords())
+                sources.push_back(mask->getWords());
+        } else {
             drawMask |= *mask;
+        }
+    }
+    uint32_t* words = drawMask.getWords();
+    const int count = drawMask.getWordCount();
+    if (!words || count <= 0)
+        return;
+    parallelblocks::run(count, 0, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            uint32_t w = 0xFFFFFFFFu;
+            for (const uint32_t* source : sources)
+                w &= source[i];
+            words[i] = w;
+        }
+    });
 }
 
 void WZCImageCore::rebuildDrawMaskColumn(int column)

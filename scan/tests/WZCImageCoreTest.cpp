@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 TEST(WZCImageCore, NewScanDefaults)
 {
@@ -154,6 +157,38 @@ TEST(WZCImageCore, DrawMaskCombinesEnabledMasks)
     scan.openAllMasks();
     scan.rebuildDrawMaskColumn(2);
     EXPECT_EQ(scan.isValid(1, 2), 1);
+}
+
+// Masks large enough to be combined on several threads: every pixel of the
+// draw mask is the AND of the enabled masks of its size, whatever the
+// disabled masks and masks of another size hold.
+TEST(WZCImageCore, DrawMaskOfALargeScanCombinesEnabledMasksOnly)
+{
+    MessageRecorder messages;
+    constexpr int lines = 1500, rows = 400;
+    WZCImageCore scan;
+    scan.setSize(lines, rows);
+    scan.getDrawMask().init("d", DrawMask, lines, rows, true, true);
+    const std::vector<std::pair<int, int>> deleted = {{0, 0}, {1, 2}, {399, 1499}, {200, 750}, {37, 1023}};
+    const std::vector<std::pair<int, int>> clipped = {{399, 0}, {0, 1499}, {123, 456}};
+    for (const auto& [row, line] : deleted)
+        scan.clearDeletionBit(row, line);
+    for (const auto& [row, line] : clipped)
+        scan.clearVolumeClipBit(row, line);
+    ImageMask* off = scan.getImageMask(ClipMask, false);
+    off->clearPixel(5, 5);
+    off->setFlag(false);
+    auto* otherSize = new ImageMask("other", ClipMask, 7, 7, true, true);
+    otherSize->clearPixel(6, 6);
+    scan.addMask(otherSize);
+    scan.rebuildDrawMask();
+    std::set<std::pair<int, int>> hidden(deleted.begin(), deleted.end());
+    hidden.insert(clipped.begin(), clipped.end());
+    int wrong = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int line = 0; line < lines; ++line)
+            wrong += scan.isValid(row, line) != (hidden.count({row, line}) ? 0 : 1);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(WZCImageCore, StatusReportWithoutTargets)
