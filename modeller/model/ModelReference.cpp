@@ -17,7 +17,13 @@
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "kernel/Construction.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/SPAtransf.h"
 #include "kernel/Topology.h"
+
+#include <iostream>
+#include <map>
 
 #include <vector>
 
@@ -227,4 +233,113 @@ CatalogueRepairFunction& catalogueRepairHook()
 {
     static CatalogueRepairFunction hook = nullptr;
     return hook;
+}
+
+// ---------------------------------------------------------------- aligning catalogue components
+
+namespace {
+std::string alignmentKey(Global3DEntity* object) { return keyValue(object, "st") + "_" + keyValue(object, "cn"); }
+
+// The body's own kernel transform; false (and the identity) without one.
+bool transformOf(BODY* body, SPAtransf& out)
+{
+    if (body != nullptr && body->transform() != nullptr) {
+        out = body->transform()->transform();
+        return true;
+    }
+    out = SPAtransf();
+    return false;
+}
+
+void reportFailure(const outcome& result, int line)
+{
+    if (!result.ok()) reportApiError(result.error_number(), rotVkNodeSource, line);
+}
+
+void gatherShown(ThreeDEntity* object, std::vector<ThreeDEntity*>& out)
+{
+    if (object->getEntityKind() != EkGROUP && object->isSelected() && object->isEnabled()) out.push_back(object);
+    for (ThreeDEntity* member : elementsOf(object->getChildren())) gatherShown(member, out);
+}
+}  // namespace
+
+void RotVkNode::alignToReferenceGroup()
+{
+    RotVkNode* world = getWorldView();
+    if (world == nullptr) world = this;
+    std::vector<ThreeDEntity*> gathered;
+    for (ThreeDEntity* o : elementsOf(world->objects)) gatherShown(o, gathered);
+    for (int i = 2; i < world->getChildCount(); ++i) {
+        RotVkNode* viewpoint = world->getChildNode(i);
+        for (ThreeDEntity* o : elementsOf(viewpoint->objects)) gatherShown(o, gathered);
+        for (int k = 0; k < viewpoint->getChildCount(); ++k)
+            for (ThreeDEntity* o : elementsOf(viewpoint->getChildNode(k)->objects)) gatherShown(o, gathered);
+    }
+    if (world->referenceGroup == nullptr) world->referenceGroup = findGroupByName(world, "Reference", nullptr);
+    ThreeDEntity* reference = world->referenceGroup;
+    if (reference == nullptr) {
+        runLog << "No reference group found" << std::endl;
+        return;
+    }
+    std::map<std::string, Global3DEntity*> table;
+    for (ThreeDEntity* object : gathered) {
+        if (object->getType() != ArSTANDARD_COMPONENT || object->getParentEntity() == reference) continue;
+        auto* component = dynamic_cast<Global3DEntity*>(object);
+        if (component == nullptr || component->getBody() == nullptr) continue;
+        const std::string key = alignmentKey(component);
+        auto found = table.find(key);
+        if (found == table.end()) {
+            for (ThreeDEntity* member : elementsOf(reference->getChildren())) {
+                auto* r = dynamic_cast<Global3DEntity*>(member);
+                if (r == nullptr || member->getEntityKind() != EkOBJECT || findKeyStringAttrib(r->getBody()) == nullptr)
+                    continue;
+                if (alignmentKey(r) == key) {
+                    found = table.emplace(key, r).first;
+                    break;
+                }
+            }
+        }
+        if (found == table.end()) {
+            runLog << "Failed to find reference for " << key << std::endl;
+            continue;
+        }
+        SPAtransf R;
+        if (!transformOf(found->second->getBody(), R)) continue;
+        std::cout << key << std::endl;
+        R.print(nullptr);
+        SPAtransf O;
+        transformOf(component->getBody(), O);
+        const SPAtransf T = R.inverse() * O;
+        ENTITY_LIST connectors = listConnections(component->getBody());
+        for (int i = 0; i < connectors.count(); ++i) {
+            auto* c = dynamic_cast<ATTRIB_CONNECT*>(connectors[i]);
+            if (c == nullptr) continue;
+            api_connection_set_direction(c, c->getDirection() * R);
+            api_connection_set_position(c, c->getPosition() * R);
+            api_connection_set_up_direction(c, c->getUpDirection() * R);
+        }
+        BODY* body = component->getBody();
+        const outcome outer = runSolidApi([&](outcome&) {
+            reportFailure(api_remove_transf(body), 12653);
+            reportFailure(api_transform_entity(body, T), 12654);
+        });
+        reportFailure(outer, 12655);
+        component->refreshTransformCache();
+        component->deleteConnectorDisplayList();
+    }
+    for (ThreeDEntity* member : elementsOf(reference->getChildren())) {
+        auto* r = dynamic_cast<Global3DEntity*>(member);
+        if (r == nullptr || member->getEntityKind() != EkOBJECT || r->getBody() == nullptr) continue;
+        SPAtransf t;
+        if (member->getType() == ArPIPE && transformOf(r->getBody(), t)) {
+            std::cout << "IM A TRANSFORM, GET ME OUTTA HERE! (pipes shouldnt have transforms):" << std::endl;
+            t.print(nullptr);
+        } else if (member->getType() == ArSTANDARD_COMPONENT) {
+            BODY* body = r->getBody();
+            const outcome outer = runSolidApi([&](outcome&) { reportFailure(api_change_body_trans(body, nullptr), 12692); });
+            reportFailure(outer, 12693);
+            r->refreshTransformCache();
+        }
+    }
+    refacetReferenceGroup();
 }

@@ -301,6 +301,9 @@ public:
     void mergeReferenceGroups();
     // World view: logs and mends stale connector links, re-enables objects.
     void repairModel();
+    // World view: catalogue components take over their reference body's
+    // transform, which goes back to the identity.
+    void alignToReferenceGroup();
     void removeDuplicateChildren();
     // World view: asks for a model file ("Import Model") and imports it.
     void importSatFile();

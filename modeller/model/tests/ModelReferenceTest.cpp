@@ -163,3 +163,43 @@ TEST_F(ModelReference, RepairLogsAndReenablesObjects)
     EXPECT_EQ(remade, 1);
     EXPECT_TRUE(valve->hasProblem());
 }
+
+TEST_F(ModelReference, ComponentsTakeOverTheirReferenceTransform)
+{
+    RotVkNode* v = new RotVkNode(window.get(), world, "ViewNode");
+    v->setName("V");
+    RotVkNode* scan = new RotVkNode(window.get(), v, "ImageNode");
+    scan->setName("S");
+    world->alignToReferenceGroup();
+    EXPECT_NE(runLogText().find("No reference group found"), std::string::npos);
+
+    GenericGroupObjectL* reference = group(world, ArREFERENCE_GROUP, "Reference");
+    PlainObject* gate = member(reference, ArSTANDARD_COMPONENT, "st+Valve-cn+Gate", "ref gate");
+    ASSERT_TRUE(api_transform_entity(gate->getBody(), translate_transf(SPAvector(1, 0, 0))).ok());
+    GenericGroupObjectL* line = group(scan, ArCOMPOSITE_GROUP, "Line");
+    PlainObject* first = member(line, ArSTANDARD_COMPONENT, "st+Valve-cn+Gate", "V-1");
+    PlainObject* second = member(line, ArSTANDARD_COMPONENT, "st+Valve-cn+Gate", "V-2");
+    PlainObject* hidden = member(line, ArSTANDARD_COMPONENT, "st+Valve-cn+Gate", "V-3");
+    PlainObject* orphan = member(line, ArSTANDARD_COMPONENT, "st+Valve-cn+Ball", "V-4");
+    hidden->deselect();
+    ATTRIB_CONNECT* end = addConnector(first->getBody(), SPAposition(0, 0, 0), SPAvector(1, 0, 0), 2, 0);
+
+    world->alignToReferenceGroup();
+    auto translationOf = [](PlainObject* o) {
+        BODY* b = o->getBody();
+        return b->transform() != nullptr ? b->transform()->transform().translation() : SPAvector(0, 0, 0);
+    };
+    for (PlainObject* aligned : {first, second}) {
+        EXPECT_NEAR(translationOf(aligned).x(), -1.0, 1e-12) << aligned->getName();
+    }
+    EXPECT_NEAR(translationOf(hidden).x(), 0.0, 1e-12);
+    EXPECT_NEAR(translationOf(orphan).x(), 0.0, 1e-12);
+    EXPECT_NEAR(end->getPosition().x(), 1.0, 1e-12);
+    EXPECT_EQ(gate->getBody()->transform(), nullptr);
+    EXPECT_NE(runLogText().find("Failed to find reference for Valve_Ball"), std::string::npos);
+
+    // Once the reference is the identity a second run changes nothing.
+    world->alignToReferenceGroup();
+    EXPECT_NEAR(translationOf(first).x(), -1.0, 1e-12);
+    EXPECT_NEAR(end->getPosition().x(), 1.0, 1e-12);
+}
