@@ -294,10 +294,6 @@ double ImageNode::getRegistrationDeltaAngle(const TargetPos& target, bool& found
 namespace {
 // The scan nodes' calls into the registration code.
 int writeHeaderOf(ImageNode* node, bool replaceTargets) { return node->writeScanHeader(replaceTargets); }
-int rateTargetsOf(ImageNode* node, TargetMap& first, TargetMap& second)
-{
-    return node->updateTargetStatus(first, second, nullptr) ? 1 : 0;
-}
 bool loadQuietly(RotVkNode* node)
 {
     auto* scan = dynamic_cast<ImageNode*>(node);
@@ -318,7 +314,6 @@ struct InstallRegistrationCalls {
     InstallRegistrationCalls()
     {
         ImageNode::scanHeaderWriter() = writeHeaderOf;
-        ImageNode::targetStatusUpdater() = rateTargetsOf;
         TreeRegistrationHooks& hooks = treeRegistrationHooks();
         hooks.loadScanQuietly = loadQuietly;
         hooks.refreshTargets = refreshFromScan;
