@@ -304,6 +304,15 @@ void RotVkNode::updateBundlePoint(const TargetMap& survey, const char* targetNam
         RotVkNode* viewpoint = getChildNode(i);
         for (int j = 0; j < viewpoint->getChildCount(); ++j) {
             RotVkNode* scan = viewpoint->getChildNode(j);
+            // A scan whose targets were never read is loaded for them, then unloaded.
+            auto* scanNode = dynamic_cast<ImageNode*>(scan);
+            if (scanNode != nullptr && !scanNode->isImageLoaded() && !scanNode->getTargetsFetched()) {
+                TreeRegistrationHooks& hooks = treeRegistrationHooks();
+                if (hooks.loadScanQuietly != nullptr && hooks.loadScanQuietly(scan)) {
+                    if (hooks.refreshTargets != nullptr) hooks.refreshTargets(scan);
+                    if (hooks.unloadScan != nullptr) hooks.unloadScan(scan);
+                }
+            }
             if (scan->getRegistrationState() != 2 || scan->targets.empty()) continue;
             const SPAtransf toWorld = getRelativeTransform(scan, this, nullptr, nullptr);
             for (const auto& [name, target] : scan->targets) {

@@ -8,6 +8,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/primitives/PrimitiveObjects.h"
+#include "modeller/shell/MeasurementLogText.h"
 
 #include "core/NativePath.h"
 
@@ -222,4 +223,75 @@ TEST_F(TargetMaps, RebuildingTheBundleFromTheRegisteredViewpoints)
     deleteAllBundlePoints(bundle);
     world()->rebuildBundle(false);
     EXPECT_EQ(bundle->getObjectList().count, 0);
+}
+
+TEST_F(TargetMaps, OneBundlePointFromItsObservations)
+{
+    TargetMap survey;
+    survey.emplace("T1", TargetPos("T1", FloatVector(2, 0, 4), FloatVector(0, 0, 1), 0));
+    RotVkNode* v1 = addViewpointAt("V1", Vector(), Vector(1, 0, 0));
+    RotVkNode* s1 = addScan(v1, "Scans\\s1.wzc", {{"T1", Vector(0, 0, 1)}});
+    s1->setRegistrationState(2);
+    RotVkNode* v2 = addViewpointAt("V2", Vector(), Vector(3, 0, 0));
+    RotVkNode* s2 = addScan(v2, "Scans\\s2.wzc", {{"T1", Vector(0, 0, 1)}});
+    s2->setRegistrationState(2);
+    RotVkNode* unregistered = addScan(v2, "Scans\\s3.wzc", {{"T1", Vector(50, 0, 0)}});
+    unregistered->setRegistrationState(3);
+    world()->updateBundlePoint(survey, "T1");
+    RotVkNode* bundle = findBundleNode(world());
+    ASSERT_NE(bundle, nullptr);
+    auto* point = dynamic_cast<PointObject*>(bundle->findObjectByName("T1"));
+    ASSERT_NE(point, nullptr);
+    Vector centre;
+    point->getCentre(centre, nullptr);
+    // The mean of (1, 0, 1), (3, 0, 1) and the survey's (2, 0, 4).
+    EXPECT_NEAR(centre.x, 2.0, 1e-6);
+    EXPECT_NEAR(centre.z, 2.0, 1e-6);
+    TargetMap made;
+    gatherPointTargets(bundle, made);
+    EXPECT_EQ(made.at("T1").typeCode, 1);
+
+    // A locked bundle is left as it is.
+    bundle->setBundleState(true);
+    world()->updateBundlePoint(TargetMap(), "T1");
+    EXPECT_EQ(bundle->findObjectByName("T1"), point);
+}
+
+TEST_F(TargetMaps, OneBundlePointNeedsASurveyViewpoint)
+{
+    auto bare = std::make_unique<threeDrawMulti_c>(false);
+    bare->getRootNode()->updateBundlePoint(TargetMap(), "T1");
+    EXPECT_EQ(messages().back().first, "No Survey Node Present");
+    EXPECT_EQ(messages().back().second, 0);
+}
+
+TEST_F(TargetMaps, DeviationFromASurveyFile)
+{
+    testApplication();
+    MeasurementLogText log;
+    registerMeasurementLog(&log, nullptr);
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    RotVkNode* node = addScan(viewpoint, "Scans\\s1.wzc", {});
+    addTargetPoint(node, "P1", Vector(0, 0, 0), Vector(0, 0, 1));
+    addTargetPoint(node, "P2", Vector(10, 0, 0), Vector(0, 0, 1));
+    static std::string chosen;
+    chosen.clear();
+    surveyFileChooser() = [] { return chosen; };
+    surveyFileReader() = [](RotVkNode* into, const std::string&) {
+        addTargetPoint(into, "P1", Vector(0, 0, 0.5), Vector(0, 0, 1));
+        addTargetPoint(into, "P2", Vector(10, 0.25, 0), Vector(0, 0, 1));
+        addTargetPoint(into, "P3", Vector(5, 5, 5), Vector(0, 0, 1));
+        return 3;
+    };
+    // No file chosen: nothing happens.
+    node->deviationFromSurvey();
+    EXPECT_EQ(node->getChildCount(), 0);
+    EXPECT_TRUE(log.toPlainText().isEmpty());
+    chosen = "/surveys/site.crd";
+    node->deviationFromSurvey();
+    EXPECT_EQ(node->getChildCount(), 0);
+    EXPECT_EQ(log.toPlainText().toStdString(), "Total deviation from survey: 0.750000");
+    registerMeasurementLog(nullptr, nullptr);
+    surveyFileChooser() = nullptr;
+    surveyFileReader() = nullptr;
 }
