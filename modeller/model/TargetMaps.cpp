@@ -281,7 +281,8 @@ void RotVkNode::updateBundle(const TargetMap& bundleTargets)
 void RotVkNode::rebuildBundle(bool force)
 {
     if (!force && browserCurrentTask() != "Miscellaneous") return;
-    RotVkNode* bundle = findBundleNode(this);
+    bool locked = false;
+    RotVkNode* bundle = findBundleNode(this, &locked);
     if (bundle == nullptr) bundle = createBundleNode(this);
     if (bundle == nullptr) return;
     TargetMap bundleTargets;
@@ -292,6 +293,9 @@ void RotVkNode::rebuildBundle(bool force)
     RotVkNode* world = worldOf(this);
     bundleTargets.clear();
     world->computeBundleTargets(survey, bundleTargets);
+    // A locked bundle is the user's: no registered scan means nothing to
+    // make its points from, not a reason to delete them.
+    if (locked && bundleTargets.empty()) return;
     bundle->updateBundle(bundleTargets);
 }
 

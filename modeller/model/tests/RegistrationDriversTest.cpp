@@ -368,3 +368,44 @@ TEST_F(RegistrationDrivers, RegisterWithTargetsNeedsASurveyViewpoint)
     EXPECT_EQ(messages().back().first, "No Survey Node Present");
     EXPECT_EQ(messages().back().second, 0);
 }
+
+TEST_F(RegistrationDrivers, ALockedBundleIsRegisteredToTheSurvey)
+{
+    addSurvey();
+    const Vector r(0, 0, 0.3), t(5, -2, 1);
+    RotVkNode* bundle = createBundleNode(world());
+    for (int i = 0; i < 4; ++i)
+        addTargetPoint(bundle, ("S" + std::to_string(i + 1)).c_str(), intoFrame(r, t, spread[i]), Vector(0, 0, 1));
+    bundle->setBundleState(true);
+    RotVkNode* v1 = addViewpointAt("V1", Vector(), Vector(1, 0, 0));
+    static int headerWrites = 0;
+    headerWrites = 0;
+    treeRegistrationHooks().updateScanHeaders = [](RotVkNode*, bool testOnly, const char*) {
+        if (!testOnly) ++headerWrites;
+        return true;
+    };
+    EXPECT_TRUE(world()->registerModel(0));
+    expectNear(bundle->getRotation(), r);
+    expectNear(bundle->getTranslation(), t);
+    EXPECT_EQ(bundle->getObjectList().count, 4);  // no scan is registered: the points stay
+    // The world view's transform went into its children: V1 moved with it.
+    expectNear(v1->getTranslation(), t + Vector(std::cos(0.3), std::sin(0.3), 0));
+    expectNear(world()->getTranslation(), Vector());
+    EXPECT_EQ(headerWrites, 1);
+}
+
+TEST_F(RegistrationDrivers, ALockedBundleWithTwoSurveyMatchesIsWarnedAbout)
+{
+    addSurvey();
+    RotVkNode* bundle = createBundleNode(world());
+    addTargetPoint(bundle, "S1", spread[0], Vector(0, 0, 1));
+    addTargetPoint(bundle, "S2", spread[1], Vector(0, 0, 1));
+    bundle->setBundleState(true);
+    EXPECT_TRUE(world()->registerModel(0));
+    bool warned = false;
+    for (const auto& [text, kind] : messages())
+        warned = warned || text == "2 bundle targets match against survey.\nWARNING: Registration is not fully "
+                                   "constrained!\nThese correspondences will be used to register the bundle to the "
+                                   "survey.";
+    EXPECT_TRUE(warned);
+}
