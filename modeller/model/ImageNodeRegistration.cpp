@@ -21,6 +21,7 @@
 
 #include "core/LUDecomposition.h"
 #include "core/MatrixStack.h"
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
 
@@ -29,6 +30,7 @@
 #include "scan/ImageInterface.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -310,6 +312,35 @@ void unloadScanOf(RotVkNode* node)
     if (auto* scan = dynamic_cast<ImageNode*>(node)) scan->unloadImage();
 }
 
+// The world view's scan-header update: with testOnly, whether every scan
+// file found can be written; otherwise each scan node of the viewpoints from
+// child index 3 writes its viewpoint's pose into its file.
+bool updateScanHeadersOf(RotVkNode* world, bool testOnly, const char* progressText)
+{
+    if (world == nullptr) return true;
+    std::vector<ImageNode*> scans;
+    for (int i = 3; i < world->getChildCount(); ++i) {
+        RotVkNode* viewpoint = world->getChildNode(i);
+        for (int j = 0; j < viewpoint->getChildCount(); ++j)
+            if (auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j))) scans.push_back(scan);
+    }
+    if (testOnly) {
+        for (ImageNode* scan : scans) {
+            const std::string path =
+                findFileInSearchPath(enabledSearchDirectories(), backslashPath(scan->getName()), false);
+            if (!path.empty() && ::access(nativePath(path).c_str(), W_OK) != 0) return false;
+        }
+        return true;
+    }
+    world->startProgress(static_cast<int>(scans.size()), progressText != nullptr ? progressText : "", false);
+    for (ImageNode* scan : scans) {
+        world->stepProgress();
+        scan->writeScanHeader(false);
+    }
+    world->endProgress();
+    return true;
+}
+
 struct InstallRegistrationCalls {
     InstallRegistrationCalls()
     {
@@ -318,6 +349,7 @@ struct InstallRegistrationCalls {
         hooks.loadScanQuietly = loadQuietly;
         hooks.refreshTargets = refreshFromScan;
         hooks.unloadScan = unloadScanOf;
+        hooks.updateScanHeaders = updateScanHeadersOf;
     }
 };
 const InstallRegistrationCalls installRegistrationCalls;

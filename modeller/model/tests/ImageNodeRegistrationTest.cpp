@@ -198,3 +198,24 @@ TEST_F(ImageNodeRegistration, AllScansProcessedAsksToClearAndRunAgain)
     upper.loadScanFile(filePath("b.WZC"), 0, 1, 0);
     EXPECT_TRUE(upper.hasTargets());
 }
+
+TEST_F(ImageNodeRegistration, RegisteringTheModelWritesTheScanHeaders)
+{
+    RotVkNode* surveyNode = addSurveyNode("control.crd");
+    for (const auto& [name, p] : surveyed) addTargetPoint(surveyNode, name.c_str(), p, Vector(0, 0, 1));
+    const double angle = -0.7;
+    const Vector t(1, 4, 0);
+    writeScan("s1.wzc", angle, t);
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    ImageNode* scan = addScanNode(viewpoint, "s1.wzc");
+    EXPECT_TRUE(world()->registerModel(0));
+    EXPECT_EQ(viewpoint->getRegistrationState(), 2);
+    expectNear(viewpoint->getTranslation(), t);
+    EXPECT_FALSE(scan->isImageLoaded());
+    WZCImage back;
+    MessageRecorder quiet;
+    back.loadScanFile(filePath("s1.wzc"), 0, 1, 0);
+    ASSERT_TRUE(back.hasScannerPose());
+    expectNear(back.getScannerPosition(), t);
+    expectNear(back.getScannerOrientation(), Vector(0, 0, angle));
+}
