@@ -90,6 +90,8 @@ public:
         join(valve->getConnector(2, 1), flange2->getConnector(2, 0));
         join(flange2->getConnector(0, 0), pipe2->getConnector(0, 0));
     }
+    // The application comes first: the status line is a widget, made with the fixture.
+    QApplication& app = application();
     QTextEdit status;
     threeDrawMulti_c* window = nullptr;
     RotVkNode* node = nullptr;
