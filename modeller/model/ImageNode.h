@@ -179,6 +179,10 @@ public:
     // pose into its scan file; set by the registration code. 1 written.
     using ScanHeaderWriter = int (*)(ImageNode* node, bool replaceTargets);
     static ScanHeaderWriter& scanHeaderWriter();
+    // Rates the node's targets against the two maps when set (the registration
+    // status code sets it); unset, the node's own target status update runs.
+    using TargetStatusUpdater = int (*)(ImageNode* node, TargetMap& first, TargetMap& second);
+    static TargetStatusUpdater& targetStatusUpdater();
 
     // ---- the step after a model load rebuilt the node -------------------------------------
     void postLoad();

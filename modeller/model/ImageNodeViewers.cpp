@@ -294,7 +294,8 @@ int ImageNode::updateTargets(TargetMap& first, TargetMap& second)
     if (bubbleViewer == nullptr && panoramaViewer == nullptr) return 0;
     double transform[16];
     getViewerTransform(transform);
-    int result = updateTargetStatus(first, second, nullptr) ? 1 : 0;
+    int result = targetStatusUpdater() != nullptr ? targetStatusUpdater()(this, first, second)
+                                                  : (updateTargetStatus(first, second, nullptr) ? 1 : 0);
     if (panoramaViewer != nullptr) {
         panoramaViewer->setWorldTransform(transform);
         result = 1;
@@ -304,6 +305,12 @@ int ImageNode::updateTargets(TargetMap& first, TargetMap& second)
         result = 1;
     }
     return result;
+}
+
+ImageNode::TargetStatusUpdater& ImageNode::targetStatusUpdater()
+{
+    static TargetStatusUpdater updater = nullptr;
+    return updater;
 }
 
 // ---------------------------------------------------------------- turning the views
