@@ -10,6 +10,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr const char* drawSourcePath = "src\\Objects\\global3DEntity";
+// The most cells an interior sampling walks.
+constexpr long long maxSampleCells = 1LL << 32;
 
 template <class F>
 bool bracket(F f, int line)
@@ -226,6 +229,7 @@ bool Global3DEntity::sampleInteriorPoints(double spacing, std::vector<Vector>* p
     // A spacing that is not a positive number would make the grid endless.
     if (!(spacing > 0.0) || !std::isfinite(spacing) || body == nullptr)
         return false;
+    bool refused = false;
     bracket(
         [&] {
             // The body is faceted once; every cell asks the same classifier.
@@ -239,8 +243,19 @@ bool Global3DEntity::sampleInteriorPoints(double spacing, std::vector<Vector>* p
             std::cout << hi.x() << " " << hi.y() << " " << hi.z() << std::endl;
             const double h = spacing / 2.0;
             long long n[3];
-            for (int i = 0; i < 3; ++i)
-                n[i] = static_cast<long long>(std::ceil((hi.coordinate(i) - lo.coordinate(i) + 2 * h) / h));
+            double cells = 1;
+            for (int i = 0; i < 3; ++i) {
+                const double count = std::ceil((hi.coordinate(i) - lo.coordinate(i) + 2 * h) / h);
+                cells *= count;
+                n[i] = count < static_cast<double>(maxSampleCells) ? static_cast<long long>(count) : 0;
+            }
+            // A grid this fine would hold the program for hours and fill the memory.
+            if (cells > static_cast<double>(maxSampleCells)) {
+                runLog << "Global3DEntity::sampleInteriorPoints ==> " << cells << " cells of " << h
+                       << " are too many for " << (getName() ? getName() : "") << std::endl;
+                refused = true;
+                return;
+            }
             const SPAtransf toWorld =
                 ThreeDEntity::getTransfFromToNode(this, worldViewOf(hostNode), true);
             for (long long i = 0; i < n[0]; ++i)
@@ -259,7 +274,7 @@ bool Global3DEntity::sampleInteriorPoints(double spacing, std::vector<Vector>* p
                     }
         },
         __LINE__);
-    return true;
+    return !refused;
 }
 
 void Global3DEntity::adjustMenuPopulationFlags(unsigned char* flags)

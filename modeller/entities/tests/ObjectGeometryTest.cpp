@@ -269,12 +269,16 @@ TEST_F(ObjectGeometry, InteriorSamplesOfAUnitCube)
     ASSERT_EQ(points.size(), 64u);
     for (const Vector& p : points)
         EXPECT_GT(p.x, 0.5);
-    // A spacing that is no positive number gives nothing rather than an endless grid.
-    for (double bad : {0.0, -1.0, std::nan("")}) {
+    // A spacing that is no positive number, or so fine that the grid could
+    // not be walked, gives nothing rather than an endless walk.
+    for (double bad : {0.0, -1.0, std::nan(""), 1e-5}) {
+        testing::internal::CaptureStdout();
         points.clear();
         EXPECT_FALSE(cube->sampleInteriorPoints(bad, &points));
+        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(points.empty());
     }
+    EXPECT_NE(runLogText().find("are too many for C"), std::string::npos);
 }
 
 // ---------------------------------------------------------------- menus
