@@ -294,7 +294,11 @@ void ThreeDEntity::changeTransformCallback()
     windowRedrawHighlighted(getGraphParent());
     getCsvPrintout(1);
     auto show = entityPrompts().showObjectPlacement;
-    if (show == nullptr || show(this) != 0)
+    const int result = show ? show(this) : -2;
+    if (result == -2)
+        std::cout << "ThreeDEntity::changeTransformCallback ==> Error populating Object Placement pop-up dialogue !!"
+                  << std::endl;
+    else if (result != 0)
         std::cout << "ThreeDEntity::changeTransformCallback ==> Error showing Object Placement pop-up dialogue !!"
                   << std::endl;
 }

@@ -22,7 +22,9 @@ struct EntityPrompts {
     std::string (*formatLength)(double metres, bool withUnits) = nullptr;
     // Writes the branch's bodies into the folder (the branch save of the exports).
     int (*saveBranchBodies)(class ThreeDEntity* entity, const std::string& folder) = nullptr;
-    // The object placement dialog for the entity: 0 when it was populated and shown.
+    // The object placement dialog for the entity: 0 when it was populated and
+    // shown, -2 when there is no dialog to populate, other values when it
+    // could not be shown.
     int (*showObjectPlacement)(class ThreeDEntity* entity) = nullptr;
     // The text prompt: text in and out; 0 accepted, -1 cancelled, -2 refused.
     int (*stringPrompt)(std::string& text, const char* caption, const char* title, const char* tooltip,

@@ -11,10 +11,13 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/TextFunctions.h"
+
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +162,8 @@ bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int ki
     else
         node->getObjectList().addTail(g);
     g->createTreeItem(node);
+    if (EntityListViewItem* item = g->getTreeItem(); item && item->treeWidget())
+        item->treeWidget()->scrollToItem(item);
     return true;
 }
 

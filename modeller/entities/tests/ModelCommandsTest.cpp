@@ -195,6 +195,13 @@ TEST_F(ModelCommands, SearchAndReplaceInTheModel)
     searchAndReplaceInModel(window);
     EXPECT_EQ(status->toPlainText().toStdString(), "");
     EXPECT_EQ(valve->getKeyStringCn(), "BQC");
+
+    // A match without a replacement text keeps its name (an empty
+    // replacement would otherwise cut the matched text out of it).
+    textAnswers() = {"cn=Q an=45", "an=1"};
+    searchAndReplaceInModel(window);
+    EXPECT_EQ(lastStatus(), "Search and replace: Updated 1 objects");
+    EXPECT_EQ(valve->getKeyStringCn(), "BQC");
 }
 
 TEST_F(ModelCommands, CloudsOfTheModelGoToTheBasket)
@@ -327,6 +334,39 @@ TEST_F(ModelCommands, FittingGoesToTheFrontEndAndClonePlaneMakesOneCopy)
     ThreeDEntity* copy = group->getChildren().tail->element;
     EXPECT_STREQ(copy->getName(), "Plate1");
     EXPECT_EQ(copy->getParentEntity(), group);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelCommands, PlacementDialogFailuresAreTold)
+{
+    auto* object = new PlainObject(makeCube(), node);
+    node->getObjectList().addTail(object);
+    const struct {
+        int (*show)(ThreeDEntity*);
+        const char* line;
+    } cases[] = {
+        {nullptr, "ThreeDEntity::changeTransformCallback ==> Error populating Object Placement pop-up dialogue !!\n"},
+        {[](ThreeDEntity*) { return -2; },
+         "ThreeDEntity::changeTransformCallback ==> Error populating Object Placement pop-up dialogue !!\n"},
+        {[](ThreeDEntity*) { return -1; },
+         "ThreeDEntity::changeTransformCallback ==> Error showing Object Placement pop-up dialogue !!\n"},
+        {[](ThreeDEntity*) { return 0; }, ""},
+    };
+    for (const auto& c : cases) {
+        entityPrompts().showObjectPlacement = c.show;
+        ::testing::internal::CaptureStdout();
+        object->changeTransformCallback();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        // The entity is highlighted first whatever the dialog does.
+        EXPECT_TRUE(object->isHighlighted());
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.line;
+        if (*c.line == '\0') {
+            EXPECT_EQ(out.find("changeTransformCallback"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

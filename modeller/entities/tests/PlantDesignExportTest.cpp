@@ -256,6 +256,14 @@ TEST_F(PlantDesignExport, PipeworkBranches)
     EXPECT_EQ(macro.str(), "");
     EXPECT_EQ(written.size(), 1u);
 
+    // A piping class name steers no path: its separators and leading dots become "_".
+    macro.str("");
+    GenericGroupObjectL* escaping = addGroup("Line3", nullptr);
+    escaping->setAttributeMap({{"PipeD", "0.1"}, {"Spec", "../../etc/A1"}});
+    EXPECT_TRUE(loadBranchSpecification(&macro, *escaping) == false);
+    EXPECT_EQ(s.specification, "___.._etc_A1_AB");
+    EXPECT_EQ(macro.str(), "!FAILED TO LOAD ___.._etc_A1_AB.csv\n");
+
     std::remove("A1_AB.csv");
     ASSERT_EQ(chdir(previous), 0);
     rmdir(folder);
