@@ -23,10 +23,7 @@ PromptAnswerer answerer = nullptr;
 
 QWidget* dialogParent() { return hasMainWindow() ? getMainWindow() : nullptr; }
 
-int runPrompt(QDialog& dialog)
-{
-    return answerer ? answerer(dialog) : dialog.exec();
-}
+int runPrompt(QDialog& dialog) { return runPromptDialog(dialog); }
 
 QDialogButtonBox* addButtons(QDialog& dialog, QVBoxLayout* layout)
 {
@@ -69,6 +66,11 @@ struct TextPrompt {
 };
 
 }  // namespace
+
+int runPromptDialog(QDialog& dialog)
+{
+    return answerer ? answerer(dialog) : dialog.exec();
+}
 
 PromptAnswerer setPromptAnswerer(PromptAnswerer next)
 {

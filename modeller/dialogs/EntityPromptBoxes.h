@@ -13,6 +13,8 @@ class QDialog;
 using PromptAnswerer = int (*)(QDialog& dialog);
 // Installs an answerer (null: run the dialogs modally); answers the previous one.
 PromptAnswerer setPromptAnswerer(PromptAnswerer answerer);
+// Runs a filled prompt: through the answerer when one is installed, else modally.
+int runPromptDialog(QDialog& dialog);
 
 // The colour palette with the entity's name as its title: 0 accepted (the
 // chosen colour written), -1 cancelled, -2 a start colour outside [0, 1].

@@ -12,6 +12,7 @@
 
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/dialogs/PipeworkDetailsBox.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/primitives/CloudClipping.h"
@@ -263,8 +264,22 @@ void ThreeDEntity::renameCallback()
         windowNoteHistoryState(w);
         return;
     }
-    if (getEntityKind() != EkGROUP || getGroupCategory() == GcPIPEWORK)
+    if (getEntityKind() != EkGROUP)
         return;
+    if (getGroupCategory() == GcPIPEWORK) {
+        AttributeMap m = getAttributeMap();
+        if (!runPipeworkDetails(m, w, this, true))
+            return;
+        if (auto it = m.find("Name"); it != m.end()) {
+            setName(it->second.c_str());
+            if (treeItem)
+                treeItem->setTranslatedText(0, QString::fromUtf8(it->second.c_str()));
+            m.erase(it);
+        }
+        setAttributeMap(m);
+        windowNoteHistoryState(w);
+        return;
+    }
     std::string current = getName() ? getName() : "";
     std::string chosen;
     if (windowIsNameFree(w, current.c_str())) {
@@ -386,6 +401,30 @@ void ThreeDEntity::loadCloudCallback()
 {
     if (getType() == ArCLOUD)
         showStatusMessage("(This action disabled in this version.)");
+}
+
+// ---- the pipework details dialog ----------------------------------------------------------
+
+bool runPipeworkDetails(std::map<std::string, std::string>& map, threeDrawClass_c* window, ThreeDEntity* group,
+                        bool ask)
+{
+    std::string pipeStandard;
+    std::string flangeStandard;
+    if (window) {
+        window->getModelStandard(ArPIPE, pipeStandard);
+        window->getModelStandard(ArFLANGE, flangeStandard);
+    }
+    struct Context {
+        threeDrawClass_c* window;
+        ThreeDEntity* group;
+    } context{window, group};
+    auto accepted = [](const std::string& name, void* data) {
+        const auto* c = static_cast<Context*>(data);
+        if (c->group && c->group->getName() && name == c->group->getName())
+            return true;
+        return windowIsNameFree(c->window, name.c_str());
+    };
+    return pipeworkDetailsPromptBox(map, pipeStandard, flangeStandard, accepted, &context, ask);
 }
 
 // ---- fitting, cloning ------------------------------------------------------------

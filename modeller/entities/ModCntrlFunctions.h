@@ -3,6 +3,7 @@
 // the model; they fill these slots at start-up (tests answer through them).
 // An empty slot answers -1 (cancelled).
 
+#include <map>
 #include <string>
 
 struct ColourRecord {
@@ -72,3 +73,9 @@ struct MenuActionServices {
     bool (*isMaskOnViewWhenCreated)(int kind) = nullptr;
 };
 MenuActionServices& menuActionServices();
+
+// The pipework details dialog for a new group (group null) or for editing
+// group: the map in and out, the model's pipe and flange standards shown, a
+// name accepted when it is the group's own or free in the window.
+bool runPipeworkDetails(std::map<std::string, std::string>& map, class threeDrawClass_c* window,
+                        class ThreeDEntity* group, bool ask);

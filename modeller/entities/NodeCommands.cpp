@@ -95,7 +95,9 @@ int moveUnusedCloudsOfNodeToBasket(RotVkNode* node)
 
 PipeworkDetailsPrompt& pipeworkDetailsPrompt()
 {
-    static PipeworkDetailsPrompt prompt = nullptr;
+    static PipeworkDetailsPrompt prompt = [](AttributeMap& map, RotVkNode* node, bool ask) {
+        return runPipeworkDetails(map, node ? node->getWindow() : nullptr, nullptr, ask);
+    };
     return prompt;
 }
 

@@ -11,7 +11,11 @@
 #include "modeller/shell/ListViewIcons.h"
 #include "modeller/shell/MainWindowServices.h"
 
+#include "modeller/dialogs/EntityPromptBoxes.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -367,6 +371,58 @@ TEST_F(ModelCommands, PlacementDialogFailuresAreTold)
             EXPECT_EQ(out.find("changeTransformCallback"), std::string::npos);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Types the queued names into the pipework details dialog's name field.
+std::deque<std::string>& pipeworkNames()
+{
+    static std::deque<std::string> names;
+    return names;
+}
+
+int typePipeworkName(QDialog& dialog)
+{
+    auto* name = dialog.findChild<QLineEdit*>("Name");
+    if (name == nullptr || pipeworkNames().empty())
+        return QDialog::Rejected;
+    name->setText(QString::fromStdString(pipeworkNames().front()));
+    pipeworkNames().pop_front();
+    if (auto* d = dialog.findChild<QLineEdit*>("PipeD"))
+        d->setText("0.2");
+    return QDialog::Accepted;
+}
+
+TEST_F(ModelCommands, PipeworkGroupsThroughTheirDetailsDialog)
+{
+    setPromptAnswerer(typePipeworkName);
+    pipeworkNames() = {"Line-1"};
+    ThreeDEntity* made = nullptr;
+    ASSERT_TRUE(createNewGroup(nullptr, ArCOMPOSITE_GROUP, window->getRootNode(), 0, &made, ""));
+    EXPECT_STREQ(made->getName(), "Line-1");
+    EXPECT_EQ(made->getGroupCategory(), GcPIPEWORK);
+    EXPECT_EQ(made->getAttribute("PipeD"), "0.2");
+    EXPECT_EQ(window->getActiveGroup(GcPIPEWORK), made);
+
+    // Names are free or taken among the world view's groups.
+    // Renaming edits the properties: a taken name is refused, the group's own is accepted.
+    ThreeDEntity* other = nullptr;
+    pipeworkNames() = {"Line-2"};
+    ASSERT_TRUE(createNewGroup(nullptr, ArCOMPOSITE_GROUP, window->getRootNode(), 0, &other, ""));
+    pipeworkNames() = {"Line-1", "Line-2b"};
+    other->renameCallback();
+    EXPECT_STREQ(other->getName(), "Line-2b");
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().first, "That name is already in use, please use a unique name");
+    messages().clear();
+    pipeworkNames() = {"Line-2b"};
+    other->renameCallback();
+    EXPECT_STREQ(other->getName(), "Line-2b");
+    EXPECT_TRUE(messages().empty());
+    setPromptAnswerer(nullptr);
 }
 
 }  // namespace
