@@ -9,6 +9,8 @@
 // A node's control entry is its layer (world view, viewpoint) or its row
 // (scan node); the control clears the entries of its nodes when it ends.
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +25,9 @@ public:
     struct Layer {
         std::string name;
         RotVkNode* node = nullptr;
-        GenericListView* list = nullptr;
+        // Guarded: a layer's list made inside the world list's parent widget
+        // goes with that widget when it is deleted first.
+        QPointer<GenericListView> list;
         bool ownsList = false;
         // Attached under the world view's entry (a seceded layer is kept but not shown).
         bool attached = true;
