@@ -5,6 +5,9 @@
 #include "RegistrationTestModel.h"
 
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/ProgressMeter.h"
 
 #include "core/NativePath.h"
 #include "scan/ScanStatusCode.h"
@@ -12,6 +15,7 @@
 #include "scan/tests/ScanFixtures.h"
 
 #include <QDir>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -218,4 +222,36 @@ TEST_F(ImageNodeRegistration, RegisteringTheModelWritesTheScanHeaders)
     ASSERT_TRUE(back.hasScannerPose());
     expectNear(back.getScannerPosition(), t);
     expectNear(back.getScannerOrientation(), Vector(0, 0, angle));
+}
+
+namespace {
+// A scan node whose target finding presses the run's Cancel button.
+class CancellingScanNode : public ImageNode {
+public:
+    using ImageNode::ImageNode;
+    int findAutoTargets() override
+    {
+        ++runs;
+        if (auto* box = dynamic_cast<ProgressBox*>(batchProgressMeter)) box->QProgressDialog::cancel();
+        return 1;
+    }
+    static inline int runs = 0;
+};
+}  // namespace
+
+TEST_F(ImageNodeRegistration, CancelEndsTheAutomaticRunBetweenScans)
+{
+    testApplication();
+    QWidget mainWindow;
+    registerMainWindow(&mainWindow, nullptr, nullptr, nullptr);
+    CancellingScanNode::runs = 0;
+    for (const char* text : {"V1", "V2"}) {
+        RotVkNode* viewpoint = addViewpointAt(text, Vector(), Vector());
+        auto* node = new CancellingScanNode(window.get(), viewpoint, "ImageNode");
+        node->setName((std::string("Scans\\") + text + ".xyz").c_str());
+    }
+    EXPECT_EQ(world()->findAutoTargets(), 1);
+    EXPECT_EQ(CancellingScanNode::runs, 1);
+    EXPECT_EQ(batchProgressMeter, nullptr);
+    registerMainWindow(nullptr, nullptr, nullptr, nullptr);
 }
