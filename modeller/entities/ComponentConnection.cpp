@@ -338,3 +338,55 @@ bool Global3DEntity::alignConnectorTo(Global3DEntity* other, ATTRIB_CONNECT* Q, 
     slideConnectedObjects(vectorLength(s - p), false, nullptr);
     return true;
 }
+
+StandardsTablesDialog& standardsTablesDialog()
+{
+    static StandardsTablesDialog dialog;
+    return dialog;
+}
+
+namespace {
+
+using ListRows = std::vector<std::string> (*)(const std::vector<int>&, const std::string&, const std::string&);
+
+bool standardsTablesCreated()
+{
+    const StandardsTablesDialog& dialog = standardsTablesDialog();
+    if (dialog.create == nullptr || dialog.create() != 0) {
+        showStatusMessage("Unable to Create Standard Table: Operation Cancelled.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string selectComponentFromStandardsTable(std::string& out, int category, const std::string& sizeFilter,
+                                              const std::string& constraint, const std::string& parameters)
+{
+    out.clear();
+    showStatusMessage("Double-Click the desired Component from the list");
+    if (!standardsTablesCreated())
+        return out;
+    const StandardsTablesDialog& dialog = standardsTablesDialog();
+    const std::vector<int> filter{category};
+    if (dialog.show == nullptr || dialog.show(filter, -1, -1, constraint, sizeFilter) != 0) {
+        showStatusMessage("No Object Selected: Operation Cancelled.");
+        return out;
+    }
+    if (dialog.getStandardParameters == nullptr || dialog.getStandardParameters(out, parameters) != 0)
+        out.clear();
+    return out;
+}
+
+std::vector<std::string> selectComponentsFromStandardsTable(std::vector<std::string>& out, int category,
+                                                            const std::string& constraint,
+                                                            const std::string& sizeFilter)
+{
+    out.clear();
+    if (!standardsTablesCreated())
+        return out;
+    if (ListRows rows = standardsTablesDialog().list)
+        out = rows({category}, sizeFilter, constraint);
+    return out;
+}

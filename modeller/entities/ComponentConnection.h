@@ -32,3 +32,29 @@ CatalogueDimensionValues& catalogueDimensionValues();
 // A new object made on a node, offered to the open bubble views so that they draw it.
 using BubbleOverlayOffer = void (*)(Global3DEntity* object);
 BubbleOverlayOffer& bubbleOverlayOffer();
+
+// The "Standard Objects Tables" dialog of the catalogue, as the component
+// commands use it; installed by the program (and by tests). Without it the
+// dialog cannot be created.
+struct StandardsTablesDialog {
+    // 0 when the dialog exists or was made, nonzero when it cannot be.
+    int (*create)() = nullptr;
+    // Shows it for the categories: 0 when the user chose a component, nonzero otherwise.
+    int (*show)(const std::vector<int>& categories, int lowest, int highest, const std::string& constraint,
+                const std::string& sizeFilter) = nullptr;
+    // The chosen component's parameter text for the parameter request.
+    int (*getStandardParameters)(std::string& out, const std::string& request) = nullptr;
+    // The rows that match, without waiting for a choice.
+    std::vector<std::string> (*list)(const std::vector<int>& categories, const std::string& sizeFilter,
+                                     const std::string& constraint) = nullptr;
+};
+StandardsTablesDialog& standardsTablesDialog();
+
+// The user's pick of one component of the category: its parameter text
+// (also left in out), empty when cancelled or when the dialog cannot be made.
+std::string selectComponentFromStandardsTable(std::string& out, int category, const std::string& sizeFilter,
+                                              const std::string& constraint, const std::string& parameters);
+// The rows of the category that the size filter and constraint let through.
+std::vector<std::string> selectComponentsFromStandardsTable(std::vector<std::string>& out, int category,
+                                                            const std::string& constraint,
+                                                            const std::string& sizeFilter);

@@ -327,4 +327,54 @@ TEST_F(Connecting, AlignConnectorRefusesAnAxisAlmostInThePlane)
     }
 }
 
+// A dialog of the catalogue tables answered here: made or not, choosing or cancelling.
+struct FakeTables {
+    static inline bool makes = true;
+    static inline bool chooses = true;
+    static inline std::vector<int> shownCategories;
+    static inline std::string shownSizeFilter;
+    static void install()
+    {
+        StandardsTablesDialog& d = standardsTablesDialog();
+        d.create = [] { return makes ? 0 : -5; };
+        d.show = [](const std::vector<int>& categories, int, int, const std::string&, const std::string& size) {
+            shownCategories = categories;
+            shownSizeFilter = size;
+            return chooses ? 0 : 1;
+        };
+        d.getStandardParameters = [](std::string& out, const std::string& request) {
+            out = "params of " + request;
+            return 0;
+        };
+        d.list = [](const std::vector<int>& categories, const std::string& size, const std::string&) {
+            return std::vector<std::string>{std::to_string(categories.at(0)) + " " + size};
+        };
+    }
+    static void remove() { standardsTablesDialog() = StandardsTablesDialog{}; }
+};
+
+TEST_F(Connecting, PickingFromTheStandardsTables)
+{
+    StatusField status;
+    std::string out = "stale";
+    // Without a dialog nothing can be picked.
+    EXPECT_EQ(selectComponentFromStandardsTable(out, 102, "4", "", "valve"), "");
+    EXPECT_TRUE(status.shows("Double-Click the desired Component from the list"));
+    EXPECT_TRUE(status.shows("Unable to Create Standard Table: Operation Cancelled."));
+    std::vector<std::string> rows{"stale"};
+    EXPECT_TRUE(selectComponentsFromStandardsTable(rows, 102, "", "4").empty());
+
+    FakeTables::install();
+    EXPECT_EQ(selectComponentFromStandardsTable(out, 102, "4", "", "valve"), "params of valve");
+    EXPECT_EQ(out, "params of valve");
+    EXPECT_EQ(FakeTables::shownCategories, std::vector<int>{102});
+    EXPECT_EQ(FakeTables::shownSizeFilter, "4");
+    EXPECT_EQ(selectComponentsFromStandardsTable(rows, 104, "", "6"), std::vector<std::string>{"104 6"});
+    FakeTables::chooses = false;
+    EXPECT_EQ(selectComponentFromStandardsTable(out, 102, "4", "", "valve"), "");
+    EXPECT_TRUE(status.shows("No Object Selected: Operation Cancelled."));
+    FakeTables::chooses = true;
+    FakeTables::remove();
+}
+
 }  // namespace
