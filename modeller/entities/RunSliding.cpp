@@ -284,7 +284,7 @@ int Global3DEntity::slideConnectedObjects(double x, bool alreadyMoved, const Vec
     if (D != nullptr) {
         lastManipulationAxis = *D;
         U = *D;
-    } else if ((code == 102 || code == 103 || code == 104) && end2 != nullptr &&
+    } else if ((code == 102 || code == 103 || code == 104) && end2 != nullptr && owner2 != nullptr &&
                ((end1 && !end1->isConnected()) || !end2->isConnected())) {
         std::cout << "FE " << std::endl;
         Vector d2;
@@ -292,7 +292,7 @@ int Global3DEntity::slideConnectedObjects(double x, bool alreadyMoved, const Vec
         U = -unitVector(carryDirection(d2, T2));
     } else if (vectorLength(lastManipulationAxis) != 0.0) {
         U = lastManipulationAxis;
-    } else if (end1 != nullptr) {
+    } else if (end1 != nullptr && owner1 != nullptr) {
         Vector d1;
         owner1->getConnectorDirection(d1, end1);
         U = unitVector(carryDirection(d1, T1));
@@ -340,6 +340,9 @@ bool Global3DEntity::moveRunObjects(const std::vector<Global3DEntity*>& run, con
                 lastMoved->getConnectorPosition(p, c);
             }
             ATTRIB_CONNECT* Q = c ? c->getPartner() : nullptr;
+            // Without the link to the pipe there is no end to stretch.
+            if (Q == nullptr)
+                return true;
             Vector q;
             o->getConnectorPosition(q, Q);
             const Vector d = p - q;
