@@ -398,6 +398,8 @@ public:
             e->reparent(node, to, nullptr);
             EntityTest::buttonAnswers().clear();
             what = "reparent of kind " + std::to_string(e->getEntityKind());
+            if (auto* o = dynamic_cast<Global3DEntity*>(e); o && o->hasConnectedConnector())
+                what = "reparent with connections";
             return true;
         }
         default: {
@@ -473,6 +475,6 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
         EXPECT_EQ(window.redo(), 0) << "seed " << seed;
     }
     // The runs reached every kind of connection edit.
-    for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe", "clone"})
+    for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe", "clone", "reparent with connections"})
         EXPECT_TRUE(seen.count(kind)) << kind;
 }

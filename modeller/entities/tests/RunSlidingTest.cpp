@@ -247,4 +247,40 @@ TEST_F(Sliding, MatingAComponentBehindTheConnectorSlidesItsRunBack)
     EXPECT_EQ(K->getConnectedPartner(), Q);
 }
 
+TEST_F(Sliding, MatingAComponentInFrontOrBehindTheConnectorMeetsIt)
+{
+    // The loose flange's free end lies ahead of K (x = 0.3) or behind it (x = -1).
+    for (double x : {0.3, -1.0}) {
+        PipeObject* p3 = pipe("p3", -2, -0.2);
+        StandardComponent* loose = component("loose", "oc-100", x, x + 0.1, 0, 0, 2, 0);
+        ATTRIB_CONNECT* Q = loose->getConnector(0, 0);
+        EXPECT_TRUE(p3->mateAndConnect(loose, 0, p3->getConnector(0, 1), Q));
+        EXPECT_NEAR(xOf(loose, Q), -0.2, 1e-9) << x;
+    }
+}
+
+TEST_F(Sliding, ACataloguePipeDragsWhatHangsOnItsEnds)
+{
+    BODY* b = makeCube();
+    inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(b, "oc-107", nullptr); });
+    addConnector(b, SPAposition(0, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    addConnector(b, SPAposition(1, 0, 0), SPAvector(1, 0, 0), 0, 1);
+    auto* run = new PlainObject(b, node, ArPIPE_FLOW);
+    run->parseKeyValues();
+    node->getObjectList().addTail(run);
+    StandardComponent* left = component("left", "oc-100", -0.1, 0, 2, 0, 0, 0);
+    StandardComponent* right = component("right", "oc-100", 1, 1.1, 0, 0, 2, 0);
+    join(run->getConnector(0, 0), left->getConnector(0, 0));
+    join(run->getConnector(0, 1), right->getConnector(0, 0));
+    EXPECT_TRUE(run->slideAlongRun(nullptr));
+    ManipulationState& state = window->getManipulationState();
+    ASSERT_EQ(state.entities.size(), 3u);
+    EXPECT_EQ(state.entities[0], run);
+    EXPECT_EQ(state.entities[1], left);
+    EXPECT_EQ(state.entities[2], right);
+    EXPECT_EQ(state.freeMove, 1);
+    EXPECT_EQ(node->getConstraint(), nullptr);
+    run->clearConstraints();
+}
+
 }  // namespace
