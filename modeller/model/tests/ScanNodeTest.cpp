@@ -714,3 +714,47 @@ TEST_F(ScanNodeTest, ThinningCancelledChangesNothing)
     EXPECT_GT(window.getRepaintCount(), repaints);
     ASSERT_NE(scan->getImage()->findImageMask(5), nullptr) << "the thinned points' mask";
 }
+
+TEST_F(ScanNodeTest, APoseIsWrittenIntoTheWholeFileOfAScanLoadedInPart)
+{
+    const std::string path = writeScan("Scans\\s01.wzc", 12, 6);
+    threeDrawMulti_c window;
+    RotVkNode* v = addViewpoint(window, "V");
+    v->setTransform(Vector(), Vector(4, 5, 6));
+    v->refreshMatrices();
+    ImageNode* scan = addScan(window, v, "Scans\\s01.wzc");
+    scan->addPendingColumnRange(2, 5, false, false, 12);
+    ASSERT_EQ(scan->loadImage2(), 1);
+    answers = {1};
+    window.getRootNode()->writeTransformsToScans();
+    WZCImage reread;
+    MessageRecorder quiet;
+    ASSERT_EQ(reread.loadFile(nativePath(path), true, 24), ScanRead);
+    EXPECT_EQ(reread.getSizeX(), 12) << "every column is still in the file";
+    EXPECT_EQ(reread.getSizeY(), 6);
+    ASSERT_TRUE(reread.hasScannerPose());
+    EXPECT_NEAR(reread.getScannerPosition().y, 5.0, 1e-6);
+    EXPECT_TRUE(scan->getImage()->hasScannerPose()) << "the loaded part carries the pose too";
+}
+
+TEST_F(ScanNodeTest, TheSurveyNodesTargetFlagRefreshesItsRegistrationUse)
+{
+    GenericListView list(nullptr, nullptr, 0, nullptr, "model page");
+    threeDrawMulti_c window(false);
+    window.setBrowserList(&list);
+    window.getRootNode()->idItem();
+    RotVkNode* v = addViewpoint(window, "V");
+    v->idItem();
+    ImageNode* survey = addScan(window, v, "Survey");
+    survey->setRegistrationState(200);
+    survey->idItem();
+    ASSERT_NE(survey->getBrowserItem(), nullptr);
+    ASSERT_EQ(survey->getBrowserItem()->kind, 140);
+    survey->addTarget(TargetPos("S1", FloatVector(1, 0, 0), FloatVector(0, 0, 1), 0));
+    survey->getTargets().at("S1").registrationStatus1 = 0;
+    EXPECT_TRUE(survey->setTargetFlag("S1", 0));
+    EXPECT_FALSE(survey->getTargets().at("S1").isUsedForRegistration());
+    EXPECT_EQ(survey->getTargets().at("S1").registrationStatus1, 0) << "the match numbers stay";
+    EXPECT_TRUE(survey->setTargetFlag("S1", 1));
+    EXPECT_TRUE(survey->getTargets().at("S1").isUsedForRegistration());
+}
