@@ -15,6 +15,7 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/view2d/TwoDrawClass.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/ImageInterface.h"
 #include "scan/WZCImage.h"
@@ -342,3 +343,35 @@ void ImageNode::copyFrom(const ImageNode& source)
 }
 
 void ImageNode::adoptImage(ImageInterface* newImage) { replaceImage(newImage); }
+
+int ImageNode::takeActiveImage()
+{
+    if (image != nullptr && !image->isPointGrid()) {
+        modelMessage("Not a Valid Operation for WZC", 1);
+        return 0;
+    }
+    auto* active = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    const auto* grid = active != nullptr ? dynamic_cast<const XYZImage*>(active->getScanImage()) : nullptr;
+    if (grid == nullptr) {
+        modelMessage("No active image. Please select an active 3D image.", 0);
+        return 0;
+    }
+    // The scan library's grids carry no mark of being cut from a larger
+    // grid: the whole grid is taken.
+    imageIsWindow = 0;
+    auto* copy = new XYZImage(*grid);
+    discardImage();
+    image = copy;
+    if (acisNode != nullptr) {
+        acisNode->setImageWindow(-1, -1, -1, -1);
+        double start = 0, sweep = 0, inner = 0, band = 0;
+        copy->getAngularExtent(start, sweep, inner, band);
+        acisNode->setImageView(start, sweep, inner, band, 1);
+        markItemLoaded(true);
+    }
+    setName(lastTwoPathComponents(active->getFileName()).c_str());
+    if (window != nullptr) window->addPointGrid(image);
+    setBitMap();
+    repaintWindow();
+    return 1;
+}

@@ -79,6 +79,8 @@ public:
     int loadImage(void* columnRanges) override;
     int loadImage2() override;
     int unloadImage() override;
+    // Takes a copy of the active single-scan window's point grid as the node's scan.
+    int takeActiveImage() override;
     void displayImage() override;
     void displayBubble(int scanMode) override;
     void transformChanged() override;

@@ -300,4 +300,10 @@ public:
     ~threeDrawSingle_c() override;
     bool isSingleScan() const override { return true; }
     std::string getModelName() const override { return holderName; }
+    // The scan image the window shows (not owned; null while none).
+    ImageInterface* getScanImage() const { return scanImage; }
+    void setScanImage(ImageInterface* image) { scanImage = image; }
+
+private:
+    ImageInterface* scanImage = nullptr;
 };

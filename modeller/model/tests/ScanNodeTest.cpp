@@ -12,6 +12,7 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ProcessFlags.h"
 #include "modeller/view2d/TwoDrawClass.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "scan/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
@@ -757,4 +758,45 @@ TEST_F(ScanNodeTest, TheSurveyNodesTargetFlagRefreshesItsRegistrationUse)
     EXPECT_EQ(survey->getTargets().at("S1").registrationStatus1, 0) << "the match numbers stay";
     EXPECT_TRUE(survey->setTargetFlag("S1", 1));
     EXPECT_TRUE(survey->getTargets().at("S1").isUsedForRegistration());
+}
+
+TEST_F(ScanNodeTest, TheActiveWindowsPointGridIsTakenAsTheNodesScan)
+{
+    threeDrawMulti_c window;
+    ImageNode* scan = addScan(window, addViewpoint(window, "V"), "ImageNode 1");
+    setActiveThreeDrawWindow(nullptr);
+    EXPECT_EQ(scan->takeActiveImage(), 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first, "No active image. Please select an active 3D image.");
+    EXPECT_EQ(questions[0].second, 0);
+
+    threeDrawSingle_c single;
+    single.setFileName("C:\\data\\Grids\\g1.XYZim");
+    XYZImage grid;
+    ASSERT_TRUE(grid.allocateGrid(5, 4, true, true, true));
+    single.setScanImage(&grid);
+    setActiveThreeDrawWindow(&single);
+    EXPECT_EQ(scan->takeActiveImage(), 1);
+    ASSERT_TRUE(scan->isImageLoaded());
+    EXPECT_NE(scan->getImage(), &grid) << "a copy";
+    EXPECT_EQ(scan->getImage()->getSizeX(), 5);
+    EXPECT_EQ(nameOf(scan), "Grids\\g1.XYZim");
+    ASSERT_EQ(window.getPointGrids().size(), 1u);
+    EXPECT_EQ(window.getPointGrids()[0], scan->getImage());
+    int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    scan->getAcisNode()->getImageWindow(c0, c1, r0, r1);
+    EXPECT_EQ(c0, -1);
+
+    // A node holding a converted scan refuses.
+    writeScan("Scans\\s01.wzc");
+    ImageNode* converted = addScan(window, scan->getParentNode(), "Scans\\s01.wzc");
+    ASSERT_EQ(converted->loadImage(false, nullptr), 1);
+    questions.clear();
+    EXPECT_EQ(converted->takeActiveImage(), 0);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].first, "Not a Valid Operation for WZC");
+    EXPECT_EQ(questions[0].second, 1);
+    setActiveThreeDrawWindow(nullptr);
+    rvkDelete(scan);
+    EXPECT_TRUE(window.getPointGrids().empty()) << "the grid leaves the window's list with its node";
 }
