@@ -21,6 +21,7 @@ class BODY;
 class ENTITY;
 class ImageInterface;
 class GenericListView;
+class OglClass;
 class SatFileReader;
 class DELTA_STATE;
 class HISTORY_STREAM;
@@ -167,7 +168,11 @@ public:
     void setPerspective(bool on) { perspective = on; }
     // The view orientation and centre in the frame of the node that defines the view.
     void setViewFrame(const Vector& centre, const double orientation[9]);
-    virtual void repaint() { ++repaints; }
+    // Counts the repaint and asks the GL widget, when there is one, to redraw.
+    virtual void repaint();
+    // The GL widget that shows the window's model (null when none shows it).
+    OglClass* getOglClass() const { return oglClass; }
+    void setOglClass(OglClass* widget) { oglClass = widget; }
     int getRepaintCount() const { return repaints; }
     bool nodeAxesShown() const { return showNodeAxes; }
     void setNodeAxesShown(bool on) { showNodeAxes = on; }
@@ -272,6 +277,7 @@ protected:
     bool drawNodeExtras = true;
     bool groundPlaneShown = false;
     bool drawingOverBubble = false;
+    OglClass* oglClass = nullptr;
 
     ThreeDEntity* activeGroups[activeGroupSlots] = {};
     GenericListView* modellingControl = nullptr;

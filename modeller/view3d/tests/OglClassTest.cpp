@@ -1,0 +1,196 @@
+// The 3D window's GL widget on a model window, under the test run's X
+// display: the picture is read back and its pixels checked.
+
+#include "modeller/model/tests/ModelTreeFixture.h"
+
+#include "modeller/entities/Global3DEntity.h"
+#include "modeller/view3d/OglClass.h"
+
+#include <GL/gl.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+// An object that draws its display list in its placement, as every object
+// does once its list exists.
+class ListObject : public Global3DEntity {
+public:
+    ListObject(RotVkNode* node) : Global3DEntity(nullptr, node, 1) {}
+    ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
+    bool isDuplicateOf(Global3DEntity*) override { return false; }
+    std::string getKeyword() const override { return {}; }
+    void draw() override
+    {
+        ++draws;
+        if (isHighlighted())
+            ++highlightedDraws;
+        drawGeometry(0);
+    }
+    int draws = 0;
+    int highlightedDraws = 0;
+};
+
+// A filled square of side 2 * half about the origin in the z = 0 plane.
+int squareList(float red, float green, float blue, double half)
+{
+    const GLuint id = glGenLists(1);
+    glNewList(id, GL_COMPILE);
+    glDisable(GL_LIGHTING);
+    glColor3f(red, green, blue);
+    glBegin(GL_QUADS);
+    glVertex3d(-half, -half, 0);
+    glVertex3d(half, -half, 0);
+    glVertex3d(half, half, 0);
+    glVertex3d(-half, half, 0);
+    glEnd();
+    glEndList();
+    return static_cast<int>(id);
+}
+
+constexpr int side = 200;
+
+class OglClassTest : public ModelTreeTest {
+public:
+    void SetUp() override
+    {
+        ModelTreeTest::SetUp();
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display";
+        ASSERT_NE(testApplication(), nullptr);
+        window = std::make_unique<threeDrawMulti_c>(true);
+        widget = std::make_unique<OglClass>(window.get());
+        window->setOglClass(widget.get());
+        widget->resize(side, side);
+        // Looking down z at the origin: the widget shows x and y in [-1, 1].
+        window->setEyePosition(0, 0, 10);
+        window->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+        widget->setViewDistance(1.0 / std::tan(OglClass::fieldOfView * std::numbers::pi / 360.0));
+        widget->show();
+        if (!widget->isValid() && (widget->grabFramebuffer(), !widget->isValid()))
+            GTEST_SKIP() << "no GL context";
+    }
+    void TearDown() override
+    {
+        if (widget) {
+            widget->makeCurrent();
+            for (int id : lists)
+                glDeleteLists(static_cast<GLuint>(id), 1);
+            widget->doneCurrent();
+        }
+        if (window)
+            window->setOglClass(nullptr);
+        widget.reset();
+        window.reset();
+        ModelTreeTest::TearDown();
+    }
+    // Pixel of world (x, y) in the picture.
+    static QColor at(const QImage& image, double x, double y)
+    {
+        const int px = static_cast<int>(std::lround((x + 1.0) / 2.0 * side));
+        const int py = static_cast<int>(std::lround((1.0 - y) / 2.0 * side));
+        return image.pixelColor(std::clamp(px, 0, side - 1), std::clamp(py, 0, side - 1));
+    }
+    // Whether a pixel within one of world (x, y) is of the colour.
+    static bool near(const QImage& image, double x, double y, QColor colour)
+    {
+        for (double dx : {-0.01, 0.0, 0.01})
+            for (double dy : {-0.01, 0.0, 0.01})
+                if (at(image, x + dx, y + dy) == colour)
+                    return true;
+        return false;
+    }
+    ListObject* addSquare(RotVkNode* node, float r, float g, float b, double half)
+    {
+        widget->makeCurrent();
+        const int id = squareList(r, g, b, half);
+        widget->doneCurrent();
+        lists.push_back(id);
+        auto* object = new ListObject(node);
+        object->setFacetListId(id);
+        node->getObjectList().addTail(object);
+        return object;
+    }
+
+    std::unique_ptr<threeDrawMulti_c> window;
+    std::unique_ptr<OglClass> widget;
+    std::vector<int> lists;
+};
+
+TEST_F(OglClassTest, ObjectsAreDrawnInTheirNodesFrames)
+{
+    RotVkNode* viewpoint = addViewpoint(*window, "Station");
+    viewpoint->setTransform(Vector(), Vector(0.5, 0.5, 0));
+    viewpoint->refreshMatrices();
+    addSquare(viewpoint, 1, 0, 0, 0.2);
+    addSquare(window->getRootNode(), 0, 0, 1, 0.1);
+    const QImage image = widget->grabFramebuffer();
+    EXPECT_EQ(at(image, 0.5, 0.5), QColor(Qt::red));
+    EXPECT_EQ(at(image, 0.0, 0.0), QColor(Qt::blue));
+    EXPECT_EQ(at(image, -0.5, -0.5), QColor(Qt::black));
+    EXPECT_EQ(at(image, 0.5, 0.1), QColor(Qt::black));  // below the moved square
+}
+
+TEST_F(OglClassTest, TheEyeAndTheViewDistanceFrameThePicture)
+{
+    addSquare(window->getRootNode(), 0, 1, 0, 0.1);
+    // The eye moved right: the square is seen left of the centre.
+    widget->setEyePosition(0.5, 0, 10);
+    QImage image = widget->grabFramebuffer();
+    EXPECT_EQ(at(image, -0.5, 0.0), QColor(Qt::green));
+    EXPECT_EQ(at(image, 0.0, 0.0), QColor(Qt::black));
+    // Twice the distance shows twice as much: the square looks half as large.
+    widget->setEyePosition(0, 0, 10);
+    widget->setViewDistance(2 * widget->getViewDistance());
+    image = widget->grabFramebuffer();
+    EXPECT_EQ(at(image, 0.0, 0.0), QColor(Qt::green));
+    EXPECT_EQ(at(image, 0.04, 0.0), QColor(Qt::green));
+    EXPECT_EQ(at(image, 0.08, 0.0), QColor(Qt::black));
+    // Bad values are ignored.
+    widget->setViewDistance(-1);
+    widget->setViewpoint(Vector(0, 0, -1), Vector(0, 0, 1));
+    EXPECT_EQ(window->getViewUp().y, 1.0);
+    EXPECT_GT(widget->getViewDistance(), 0.0);
+}
+
+TEST_F(OglClassTest, NodeAxesAndTheWindowsViewMatrices)
+{
+    window->setNodeAxesShown(true);
+    QImage image = widget->grabFramebuffer();
+    EXPECT_TRUE(near(image, 0.25, 0.0, Qt::red));    // +x
+    EXPECT_TRUE(near(image, 0.0, 0.25, Qt::green));  // +y
+    EXPECT_TRUE(near(image, -0.25, 0.0, Qt::white)); // -x, not highlighted
+    // The view translation moves the whole model.
+    double* t = window->getViewTranslation();
+    t[12] = -0.5;
+    image = widget->grabFramebuffer();
+    EXPECT_TRUE(near(image, -0.25, 0.0, Qt::red));
+    t[12] = 0.0;
+}
+
+TEST_F(OglClassTest, TheWindowsRepaintReachesTheWidgetAndHighlightsAreCleared)
+{
+    ListObject* object = addSquare(window->getRootNode(), 1, 1, 0, 0.1);
+    widget->grabFramebuffer();
+    const int requests = widget->getRedrawRequests();
+    window->repaint();
+    EXPECT_EQ(widget->getRedrawRequests(), requests + 1);
+    object->setHighlighted(1);
+    const int draws = object->draws;
+    widget->redrawHighlighted();
+    EXPECT_TRUE(object->isHighlighted());
+    EXPECT_EQ(object->draws, draws + 1);
+    widget->clearHighlights();
+    EXPECT_FALSE(object->isHighlighted());
+    EXPECT_EQ(object->draws, draws + 2);
+    EXPECT_FALSE(widget->isHighlightOnlyRedraw());
+    EXPECT_FALSE(widget->isClearHighlights());
+}
+
+}  // namespace
