@@ -2,7 +2,14 @@
 
 ContainerModel::ContainerModel(std::string name) : fileName(std::move(name)) {}
 
-ContainerModel::~ContainerModel() { delete modelWindow.data(); }
+ContainerModel::~ContainerModel()
+{
+    // The window's own close takes the entry out of its list; this is not that.
+    if (QWidget* window = modelWindow.data()) {
+        QObject::disconnect(window, &QObject::destroyed, nullptr, nullptr);
+        delete window;
+    }
+}
 
 ContainerS::ContainerS() : image(std::make_unique<WZCImage>()) {}
 

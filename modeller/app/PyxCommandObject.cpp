@@ -354,8 +354,10 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
             options_->setCurrentDirectory(operation.kind, directory);
         if (operation.trace && mainWindowDebug)
             runLog << "PyxFunctionality::fileSelect ==> " << operation.trace << std::endl;
-        // The loaders and the window commands each operation runs belong to
-        // the model, scan and view windows, which this program does not open yet.
+        if (operation.value == GV_MODEL_OPEN && fileName.find(".smf") == std::string::npos)
+            openModel(fileName);
+        // The other loaders and window commands belong to the scan and view
+        // windows, which this program does not open yet.
         return 0;
     }
     runLog << "fileSelect() ==> UNKNOWN gv->currentFileReadType !!" << std::endl;

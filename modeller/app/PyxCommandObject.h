@@ -31,6 +31,12 @@ public:
     int exportTargetReport() override;
     int openModelWindow(const std::string& path) override;
     int getGlobalVariable(unionType* out, int item, int codeC, int codeD) override;
+    // Opens the model file (a suite path) in a new model window on the main
+    // window's workspace and makes it the active 3D window: 1 when a window
+    // was opened, 0 after a message (already open, or the file's check,
+    // lock or restore failed). A new model (empty name) is not offered yet:
+    // 0 without a message.
+    int openModel(const std::string& name);
 
     GlobalVariables* options() const { return options_.get(); }
     // The frame colour number of the open model whose window is tied to the

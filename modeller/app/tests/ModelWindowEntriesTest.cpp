@@ -2,7 +2,10 @@
 // to its own file or a named one, undo and redo of a noted edit.
 
 #include "ModelWindowEntries.h"
+#include "PyxCommandObject.h"
 #include "ViewServices.h"
+
+#include <GlobalVariables.h>
 
 #include <MessageBox.h>
 #include <PendingCommands.h>
@@ -11,6 +14,9 @@
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ThreeDrawFrame.h>
+
+#include <QApplication>
 
 #include <kernel/Startup.h>
 
@@ -121,6 +127,72 @@ TEST_F(ModelWindowEntriesTest, UndoAndRedoRollTheActiveWindowsModel)
     EXPECT_STREQ(world->getChildNode(before)->getName(), "Station");
     EXPECT_TRUE(takePendingCommands().empty());
     EXPECT_TRUE(boxes.empty());
+}
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = qApp ? nullptr : new QApplication(argc, argv);
+    (void)app;
+    return *qApp;
+}
+
+std::vector<std::string> told;
+int tell(const char* text, int kind)
+{
+    told.push_back(std::string(text) + " / " + std::to_string(kind));
+    return 1;
+}
+
+TEST_F(ModelWindowEntriesTest, AModelFileOpensInAModelWindowThatBecomesActive)
+{
+    application();
+    const std::string file = path("site.sat");
+    {
+        new RotVkNode(window.get(), window->getRootNode(), "ViewNode");
+        window->getRootNode()->getChildNode(window->getRootNode()->getChildCount() - 1)->setName("Station");
+        ASSERT_TRUE(window->saveModelFile(file));
+        window.reset();  // lets the file go
+    }
+    auto options = std::make_unique<GlobalVariables>(dir.path().toStdString());
+    PyxCommandObject commands(std::move(options));
+    commands.messageCallback = tell;
+    told.clear();
+
+    commands.options()->currentFileReadType = GV_MODEL_OPEN;
+    EXPECT_EQ(commands.fileSelect("", file), 0);
+    ASSERT_EQ(commands.models.count, 1);
+    threeDrawClass_c* opened = activeThreeDrawWindow();
+    ASSERT_NE(opened, nullptr);
+    std::string suitePath = file;
+    for (char& c : suitePath)
+        if (c == '/')
+            c = '\\';
+    EXPECT_EQ(opened->getFileName(), suitePath);
+    RotVkNode* world = opened->getRootNode();
+    EXPECT_STREQ(world->getChildNode(world->getChildCount() - 1)->getName(), "Station");
+    ThreeDrawFrame* frame = frameOfWindow(opened);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getFrame()->title().trimmed(), "site.sat");
+    EXPECT_EQ(opened->getOglClass(), frame->getOglClass());
+    EXPECT_TRUE(told.empty());
+
+    // Once open, the same file is refused; a missing one is told.
+    EXPECT_EQ(commands.openModel(file), 0);
+    EXPECT_EQ(commands.openModel(path("missing.sat")), 0);
+    EXPECT_EQ(told, (std::vector<std::string>{"This model is already open in this copy of Plastor / 0",
+                                              "Cannot open file! / 0"}));
+    EXPECT_EQ(commands.models.count, 1);
+
+    // Its frame's close closes the model.
+    frame->dismiss();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(commands.models.count, 0);
+    EXPECT_EQ(activeThreeDrawWindow(), nullptr);
+    // The file is free again.
+    EXPECT_EQ(commands.openModel(file), 1);
 }
 
 }  // namespace

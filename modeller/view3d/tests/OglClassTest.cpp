@@ -4,7 +4,9 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
+#include "modeller/view3d/ThreeDrawFrame.h"
 
 #include <GL/gl.h>
 
@@ -191,6 +193,46 @@ TEST_F(OglClassTest, TheWindowsRepaintReachesTheWidgetAndHighlightsAreCleared)
     EXPECT_EQ(object->draws, draws + 2);
     EXPECT_FALSE(widget->isHighlightOnlyRedraw());
     EXPECT_FALSE(widget->isClearHighlights());
+}
+
+TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
+{
+    QWidget background;
+    background.resize(800, 600);
+    background.show();
+    auto owned = std::make_unique<threeDrawMulti_c>(true);
+    threeDrawMulti_c* model = owned.get();
+    auto* frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", side, side);
+    EXPECT_EQ(activeThreeDrawWindow(), model);
+    EXPECT_EQ(frameOfWindow(model), frame);
+    EXPECT_EQ(frame->getFrame()->parentWidget(), &background);
+    OglClass* gl = frame->getOglClass();
+    gl->resize(side, side);
+    model->setEyePosition(0, 0, 10);
+    model->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+    gl->setViewDistance(widget->getViewDistance());
+    gl->grabFramebuffer();  // the widget's context exists from its first paint
+    ASSERT_TRUE(gl->isValid());
+    gl->makeCurrent();
+    const int id = squareList(0, 1, 1, 0.3);
+    gl->doneCurrent();
+    auto* object = new ListObject(model->getRootNode());
+    object->setFacetListId(id);
+    model->getRootNode()->getObjectList().addTail(object);
+    const QImage image = gl->grabFramebuffer();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::cyan));
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::black));
+
+    setActiveThreeDrawWindow(window.get());
+    frame->activate();
+    EXPECT_EQ(activeThreeDrawWindow(), model);
+    gl->makeCurrent();
+    glDeleteLists(static_cast<GLuint>(id), 1);
+    gl->doneCurrent();
+    delete frame;
+    EXPECT_EQ(activeThreeDrawWindow(), nullptr);
+    EXPECT_EQ(frameOfWindow(model), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,93 @@
+#include "ThreeDrawFrame.h"
+
+#include "ActiveThreeDrawWindow.h"
+#include "OglClass.h"
+#include "ThreeDrawClass.h"
+
+#include <QEvent>
+#include <QString>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+std::vector<ThreeDrawFrame*>& frames()
+{
+    static std::vector<ThreeDrawFrame*> all;
+    return all;
+}
+
+}  // namespace
+
+ThreeDrawFrame::ThreeDrawFrame(QWidget* workspace, std::unique_ptr<threeDrawClass_c> w, const std::string& title,
+                               int width, int height)
+    : QWidget(nullptr), window(std::move(w))
+{
+    setObjectName("threeDrawMulti_c");
+    frame = new dialogsupport::BackingFrame(workspace, 0, width, height);
+    frame->setTitle(QString::fromUtf8(title.c_str()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    gl = new OglClass(window.get(), this);
+    layout->addWidget(gl);
+    window->setOglClass(gl);
+    QWidget* area = frame->contentsArea();
+    if (area->layout() == nullptr) {
+        auto* holder = new QVBoxLayout(area);
+        holder->setContentsMargins(0, 0, 0, 0);
+    }
+    area->layout()->addWidget(this);
+    frame->setFocusProxy(gl);
+    frame->setParent(static_cast<ParentFunctions*>(this));
+    gl->installEventFilter(this);
+    frames().push_back(this);
+    frame->show();
+    setActiveThreeDrawWindow(window.get());
+}
+
+ThreeDrawFrame::~ThreeDrawFrame()
+{
+    frames().erase(std::remove(frames().begin(), frames().end(), this), frames().end());
+    if (window)
+        window->setOglClass(nullptr);
+    // The GL widget goes before the window it draws.
+    delete gl;
+    gl = nullptr;
+    window.reset();
+    if (frame) {
+        // The frame holds this widget: take it out first, so that deleting
+        // the frame does not delete it a second time.
+        dialogsupport::BackingFrame* holder = frame;
+        frame = nullptr;
+        holder->nullParent();
+        holder->hide();
+        QWidget::setParent(nullptr);
+        delete holder;
+    }
+}
+
+void ThreeDrawFrame::dismiss() { deleteLater(); }
+
+void ThreeDrawFrame::activate()
+{
+    setActiveThreeDrawWindow(window.get());
+    if (frame)
+        frame->activateButton();
+}
+
+bool ThreeDrawFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == gl && (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress))
+        activate();
+    return QWidget::eventFilter(watched, event);
+}
+
+ThreeDrawFrame* frameOfWindow(const threeDrawClass_c* window)
+{
+    for (ThreeDrawFrame* f : frames())
+        if (f->getWindow() == window)
+            return f;
+    return nullptr;
+}
