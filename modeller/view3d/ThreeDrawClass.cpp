@@ -5,6 +5,7 @@
 
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelServices.h"
 #include "modeller/model/ModelTrace.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
@@ -114,19 +115,31 @@ ThreeDEntity* threeDrawClass_c::findObjectOfEntity(const ENTITY* entity) const
 
 // ---------------------------------------------------------------- history
 
+namespace {
+// One counter for the whole run: state names never repeat.
+int stateNameCounter = 1;
+}  // namespace
+
 void threeDrawClass_c::noteHistoryState(int)
 {
-    if (history == nullptr) return;
+    if (history == nullptr || historyLevel < 2) return;
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
     if (!result.ok()) {
         reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
         return;
     }
-    if (state == nullptr) return;
+    // The model's operations end with either flag, so every noted state is
+    // an undo step. Nothing new since a state kept by rollBackHistoryState:
+    // that state ends the operation.
+    DELTA_STATE* current = history->get_current_ds();
+    if (state == nullptr && (current == nullptr || current == history->get_root_ds() || current->name() != nullptr))
+        return;
     char name[32];
-    std::snprintf(name, sizeof name, "Last %d", ++namedStates);
+    std::snprintf(name, sizeof name, "Last %d", stateNameCounter++);
     api_name_state(name, history);
+    ++namedStates;
+    modified = true;
 }
 
 void threeDrawClass_c::rollBackHistoryState(int flag)
@@ -367,9 +380,69 @@ bool threeDrawClass_c::saveModelFile(const std::string& path)
 
 // ---------------------------------------------------------------- undo and redo
 
-int threeDrawClass_c::undo() { return rollStates(-1); }
+int threeDrawClass_c::undo()
+{
+    if (history == nullptr || !history->can_roll_back()) return 0;
+    DELTA_STATE* current = history->get_current_ds();
+    if (current == nullptr) {
+        modelMessage("Undo operation failed! (Current state is invalid.)", 4);
+        return 0;
+    }
+    if (current == history->get_root_ds()) {
+        modelMessage("Undo operation failed! (Cannot roll back.)", 4);
+        return 0;
+    }
+    // One undo ends on a named state: the intermediate states of an
+    // operation go with it (the stream's start counts as named).
+    int rolled = 0;
+    for (;;) {
+        const int step = rollStates(-1);
+        if (step == 0) break;
+        rolled += step;
+        current = history->get_current_ds();
+        if (current == nullptr) {
+            modelMessage("Undo operation failed! (Destination state invalid.)", 4);
+            break;
+        }
+        if (current->name() != nullptr || current == history->get_root_ds()) break;
+    }
+    if (rolled) repaint();
+    return rolled;
+}
 
-int threeDrawClass_c::redo() { return rollStates(1); }
+int threeDrawClass_c::redo()
+{
+    if (history == nullptr) return 0;
+    int rolled = 0;
+    for (;;) {
+        if (!history->can_roll_forward()) {
+            modelMessage("Redo operation failed! (Cannot roll forward.)", 4);
+            break;
+        }
+        if (history->get_current_ds() == nullptr) {
+            modelMessage("Redo operation failed! (Current state invalid.)", 4);
+            break;
+        }
+        const int step = rollStates(1);
+        if (step == 0) break;
+        rolled += step;
+        DELTA_STATE* reached = history->get_current_ds();
+        if (reached == nullptr) {
+            modelMessage("Redo operation failed! (Destination state invalid.)", 4);
+            break;
+        }
+        if (reached->name() != nullptr) break;
+    }
+    if (rolled) repaint();
+    return rolled;
+}
+
+bool threeDrawClass_c::isUndoEnabled() const
+{
+    return history != nullptr && history->can_roll_back() && history->get_current_ds() != history->get_root_ds();
+}
+
+bool threeDrawClass_c::isRedoEnabled() const { return history != nullptr && history->can_roll_forward(); }
 
 int threeDrawClass_c::rollStates(int n)
 {
@@ -381,7 +454,6 @@ int threeDrawClass_c::rollStates(int n)
     if (!result.ok()) reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
     if (rolled == 0) return 0;
     syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
-    repaint();
     return rolled;
 }
 

@@ -56,13 +56,18 @@ public:
 
     // ---- history ---------------------------------------------------------------
     HISTORY_STREAM* getHistoryStream() const { return history; }
-    // Closes the current kernel step as a named state ("Last %d").
+    // Notes the pending kernel changes as a state named "Last %d" (one
+    // counter for the run) and marks the model modified; nothing is recorded
+    // below history level 2. The states rollBackHistoryState keeps stay
+    // unnamed: undo and redo pass over them.
     void noteHistoryState(int flag);
     // Discards the pending changes as a delta state (with flag: removes the
     // delta states before the first named one).
     void rollBackHistoryState(int flag);
-    // Roll the kernel one named state back or forward and bring the tree in
-    // line with it; the number of states rolled (0: nothing to roll).
+    // Roll the kernel back or forward to the next named state and bring the
+    // tree in line with it; the number of states rolled, negative for undo
+    // (0: nothing to roll; a failure is told through the model's message
+    // slot).
     virtual int undo();
     virtual int redo();
     // Nodes whose kernel nodes the rolled state created, changed or deleted
@@ -73,6 +78,10 @@ public:
     // the entities.
     using ObjectSyncFunction = void (*)(threeDrawClass_c* window, DELTA_STATE* rolled);
     static ObjectSyncFunction& objectSyncHook();
+    // Undo: the stream can roll back and is not at its start; redo: it can
+    // roll forward.
+    bool isUndoEnabled() const;
+    bool isRedoEnabled() const;
     int getHistoryLevel() const { return historyLevel; }
     void setHistoryLevel(int level) { historyLevel = level; }
     int getNamedStateCount() const { return namedStates; }

@@ -1,0 +1,99 @@
+// The window's undo steps over the kernel history: states kept by a roll
+// back go with the next noted one, names never repeat, failures are told.
+
+#include "modeller/model/tests/ModelTreeFixture.h"
+
+#include "kernel/History.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class WindowHistory : public ModelTreeTest {
+public:
+    void SetUp() override
+    {
+        ModelTreeTest::SetUp();
+        window = std::make_unique<threeDrawMulti_c>(true);
+        window->noteHistoryState(1);
+        window->setModified(false);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ModelTreeTest::TearDown();
+    }
+    int viewpoints() const { return window->getRootNode()->getChildCount(); }
+    std::string currentName() const
+    {
+        DELTA_STATE* ds = window->getHistoryStream()->get_current_ds();
+        return ds && ds->name() ? ds->name() : "";
+    }
+
+    std::unique_ptr<threeDrawMulti_c> window;
+};
+
+TEST_F(WindowHistory, StatesKeptByARollBackGoWithTheNextUndoStep)
+{
+    const int start = viewpoints();
+    addViewpoint(*window, "A");
+    window->noteHistoryState(1);
+    EXPECT_TRUE(window->isModified());
+    addViewpoint(*window, "B");
+    window->rollBackHistoryState(0);  // kept, unnamed
+    addViewpoint(*window, "C");
+    window->noteHistoryState(1);
+    ASSERT_EQ(viewpoints(), start + 3);
+
+    EXPECT_EQ(window->undo(), -2);  // the kernel counts states rolled back negative
+    EXPECT_EQ(viewpoints(), start + 1);
+    EXPECT_STREQ(window->getRootNode()->getChildNode(start)->getName(), "A");
+    EXPECT_EQ(window->redo(), 2);
+    EXPECT_EQ(viewpoints(), start + 3);
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(WindowHistory, FailuresAreToldAndTheControlsFollowTheStream)
+{
+    addViewpoint(*window, "A");
+    window->noteHistoryState(1);
+    EXPECT_TRUE(window->isUndoEnabled());
+    EXPECT_FALSE(window->isRedoEnabled());
+    EXPECT_EQ(window->redo(), 0);
+    EXPECT_NE(window->undo(), 0);
+    EXPECT_TRUE(window->isRedoEnabled());
+    // Back to the window's first state, then past it.
+    while (window->isUndoEnabled())
+        ASSERT_NE(window->undo(), 0);
+    EXPECT_EQ(window->undo(), 0);
+    EXPECT_EQ(messages(), (std::vector<std::pair<std::string, int>>{
+                              {"Redo operation failed! (Cannot roll forward.)", 4},
+                              {"Undo operation failed! (Cannot roll back.)", 4}}));
+}
+
+TEST_F(WindowHistory, NamesNeverRepeatAcrossWindows)
+{
+    addViewpoint(*window, "A");
+    window->noteHistoryState(1);
+    const std::string first = currentName();
+    threeDrawMulti_c other(true);
+    other.noteHistoryState(1);
+    DELTA_STATE* ds = other.getHistoryStream()->get_current_ds();
+    ASSERT_NE(ds, nullptr);
+    ASSERT_NE(ds->name(), nullptr);
+    EXPECT_EQ(first.rfind("Last ", 0), 0u);
+    EXPECT_NE(first, ds->name());
+}
+
+TEST_F(WindowHistory, BelowLevelTwoNothingIsRecorded)
+{
+    window->setHistoryLevel(1);
+    const int named = window->getNamedStateCount();
+    addViewpoint(*window, "A");
+    window->noteHistoryState(1);
+    EXPECT_EQ(window->getNamedStateCount(), named);
+    EXPECT_FALSE(window->isModified());
+}
+
+}  // namespace
