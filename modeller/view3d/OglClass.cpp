@@ -28,17 +28,6 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 
 bool isNull(const Vector& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
 
-// Clears the highlight flag of every object of the node and its descendants.
-void unhighlightTree(RotVkNode* node)
-{
-    if (node == nullptr)
-        return;
-    for (ThreeDEntity* object : listElements(node->getObjectList()))
-        object->setHighlighted(0);
-    for (int i = 0; i < node->getChildCount(); ++i)
-        unhighlightTree(node->getChildNode(i));
-}
-
 }  // namespace
 
 OglClass::OglClass(threeDrawClass_c* w, QWidget* parent) : QOpenGLWidget(parent), window(w)
@@ -133,9 +122,6 @@ void OglClass::clearHighlights()
     drawNow();
     highlightOnly = false;
     clearing = false;
-    // Objects the paint did not reach (or no paint at all, while hidden).
-    unhighlightTree(window->getRootNode());
-    update();
 }
 
 void OglClass::viewMatrices(int width, int height, double projection[16], double modelView[16]) const
@@ -194,8 +180,13 @@ void OglClass::drawScene(int width, int height, bool clear)
     glPopMatrix();
     glMultMatrixd(window->getViewRotation());
     glMultMatrixd(window->getViewTranslation());
+    // The objects read the redraw's kind from their window as they draw.
+    window->setHighlightOnlyRedraw(highlightOnly);
+    window->setClearHighlights(clearing);
     if (RotVkNode* root = window->getRootNode())
         root->draw3D(0);
+    window->setHighlightOnlyRedraw(false);
+    window->setClearHighlights(false);
     glFlush();
 }
 

@@ -50,8 +50,8 @@ public:
     int getRedrawRequests() const { return redrawRequests; }
     // Draws only the highlighted objects over the current picture, now.
     void redrawHighlighted();
-    // Draws the highlighted objects again unhighlighted and clears their
-    // highlight flags, now.
+    // Draws the highlighted objects again unhighlighted, now; the objects
+    // clear their highlight flags as they draw (isClearHighlights).
     void clearHighlights();
     // True while a paint draws only the highlighted objects.
     bool isHighlightOnlyRedraw() const { return highlightOnly; }

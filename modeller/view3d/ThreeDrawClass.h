@@ -208,8 +208,11 @@ public:
     void setModellingControl(GenericListView* list) { modellingControl = list; }
     int& modellingControlSetupCounter() { return setupCounter; }
     ManipulationState& getManipulationState() { return manipulation; }
-    void clearHighlights() {}
-    void redrawHighlighted() {}
+    // Through the GL widget when one shows the window (nothing without
+    // one): the highlighted objects drawn again unhighlighted, clearing their
+    // flags as they draw; redrawHighlighted draws only the highlighted ones.
+    void clearHighlights();
+    void redrawHighlighted();
     void setCurrentEntity(ThreeDEntity* entity) { currentEntity = entity; }
     ThreeDEntity* getCurrentEntity() const { return currentEntity; }
     // The share of a mesh's edges that a decimation collapses, in percent.

@@ -9,3 +9,17 @@ void threeDrawClass_c::repaint()
     if (oglClass != nullptr)
         oglClass->redraw();
 }
+
+void threeDrawClass_c::clearHighlights()
+{
+    // The objects clear their flags as the widget draws them; with nothing
+    // drawn they stay highlighted.
+    if (oglClass != nullptr)
+        oglClass->clearHighlights();
+}
+
+void threeDrawClass_c::redrawHighlighted()
+{
+    if (oglClass != nullptr)
+        oglClass->redrawHighlighted();
+}

@@ -28,15 +28,19 @@ public:
     ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
     bool isDuplicateOf(Global3DEntity*) override { return false; }
     std::string getKeyword() const override { return {}; }
+    // As every object: a highlight redraw skips the others, a clearing one
+    // clears the flag.
     void draw() override
     {
+        threeDrawClass_c* w = getGraphParent();
+        if (w && w->isHighlightOnlyRedraw() && !isHighlighted())
+            return;
+        if (w && w->isClearHighlights())
+            setHighlighted(0);
         ++draws;
-        if (isHighlighted())
-            ++highlightedDraws;
         drawGeometry(0);
     }
     int draws = 0;
-    int highlightedDraws = 0;
 };
 
 // A filled square of side 2 * half about the origin in the z = 0 plane.
@@ -183,14 +187,19 @@ TEST_F(OglClassTest, TheWindowsRepaintReachesTheWidgetAndHighlightsAreCleared)
     const int requests = widget->getRedrawRequests();
     window->repaint();
     EXPECT_EQ(widget->getRedrawRequests(), requests + 1);
+    ListObject* other = addSquare(window->getRootNode(), 0, 1, 0, 0.05);
     object->setHighlighted(1);
     const int draws = object->draws;
-    widget->redrawHighlighted();
+    const int otherDraws = other->draws;
+    window->redrawHighlighted();
     EXPECT_TRUE(object->isHighlighted());
     EXPECT_EQ(object->draws, draws + 1);
-    widget->clearHighlights();
+    EXPECT_EQ(other->draws, otherDraws);  // only the highlighted one
+    window->clearHighlights();
     EXPECT_FALSE(object->isHighlighted());
     EXPECT_EQ(object->draws, draws + 2);
+    EXPECT_FALSE(window->isHighlightOnlyRedraw());
+    EXPECT_FALSE(window->isClearHighlights());
     EXPECT_FALSE(widget->isHighlightOnlyRedraw());
     EXPECT_FALSE(widget->isClearHighlights());
 }
