@@ -58,6 +58,8 @@ protected:
     {
         window.reset();
         setMessageBoxEntry(nullptr);
+        // The model's free-standing entities (the file's named entries) go with the kernel.
+        api_stop_modeller();
     }
     std::string path(const char* name) const { return dir.path().toStdString() + "/" + name; }
 
