@@ -143,11 +143,3 @@ Vector PipeObject::getEndPoint(Vector& out, const SPAtransf* transform)
     out = b ? toVector(transform ? b->getPosition() * *transform : b->getPosition()) : Vector();
     return out;
 }
-
-bool PipeObject::moveConnectorTo(const Vector& target, const Vector& near)
-{
-    if (getConnector(0, 0) == nullptr || getConnector(0, 1) == nullptr)
-        return false;
-    extendToPoint(target, near);
-    return true;
-}

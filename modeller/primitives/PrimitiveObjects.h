@@ -61,6 +61,8 @@ public:
     std::string getKeyword() const override { return "BEND"; }
     int addDefaultConnectors() override { return 1; }
     bool drawConnectors() override { return true; }
+    // A bend is shaped by its own arc: moving an end leaves it as it is.
+    bool moveConnectorTo(const Vector&, const Vector&) override { return true; }
 };
 
 class PointObject : public PrimitiveObject<ArPOINT> {
