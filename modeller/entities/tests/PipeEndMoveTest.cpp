@@ -245,3 +245,36 @@ TEST_F(PipeEndMove, ABendKeepsItsShape)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PipeEndMove, EveryPipeBeyondTheFittingsStretchesToStayJoined)
+{
+    // pipe (0..1) | flange (1..1.1) | tee (1.1..1.4) | run pipe (1.4..3), with a branch pipe
+    // leaving the tee's side at 1.25 along y.
+    PipeObject* p = pipe("p", 0, 1);
+    StandardComponent* flange = component("flange", "oc-100", 1.1, 1.0, 2, 0, 0, 0);
+    StandardComponent* tee = component("tee", "oc-104", 1.1, 1.4, 0, 0, 0, 1);
+    addConnector(tee->getBody(), SPAposition(1.25, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+    PipeObject* run = pipe("run", 1.4, 3);
+    auto* branch = new PipeObject(v(1.25, 0.1, 0), v(1.25, 2, 0), v(1.25, 0.1, 1), 0.05, node, "branch", nullptr, "4");
+    node->getObjectList().addTail(branch);
+    join(p->getConnector(0, 1), flange->getConnector(0, 0));
+    join(flange->getConnector(2, 0), tee->getConnector(0, 0));
+    join(tee->getConnector(0, 1), run->getConnector(0, 0));
+    join(tee->getConnector(0, 2), branch->getConnector(0, 0));
+    ASSERT_TRUE(p->moveConnectorTo(v(1.2, 0, 0), v(1, 0, 0)));
+    EXPECT_NEAR(xOf(tee, tee->getConnector(0, 0)), 1.3, 1e-9);
+    EXPECT_NEAR(run->updateLength(), 1.4, 1e-6);
+    Vector start, end;
+    branch->getConnectorPosition(start, branch->getConnector(0, 0));
+    branch->getConnectorPosition(end, branch->getConnector(0, 1));
+    EXPECT_NEAR(start.x, 1.45, 1e-9);
+    EXPECT_NEAR(start.y, 0.1, 1e-9);
+    EXPECT_NEAR(end.x, 1.25, 1e-9);
+    EXPECT_NEAR(end.y, 2.0, 1e-9);
+    EXPECT_EQ(run->getConnector(0, 0)->getConnectedPartner(), tee->getConnector(0, 1));
+    EXPECT_EQ(branch->getConnector(0, 0)->getConnectedPartner(), tee->getConnector(0, 2));
+}
+
+}  // namespace
