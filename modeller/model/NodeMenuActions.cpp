@@ -6,6 +6,7 @@
 #include "ModelTrace.h"
 #include "NodeMenuHooks.h"
 #include "RotVkNode.h"
+#include "TreeRegistration.h"
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/Global3DEntity.h"
@@ -91,7 +92,9 @@ int RotVkNode::addToTheseNodes(bool empty)
     sortScanFileNames(files);
     if (files.empty()) return 0;
     startProgress(static_cast<int>(files.size()), "Adding scans to model", false);
-    const int made = hooks.addViewpointsFromScanFiles != nullptr ? hooks.addViewpointsFromScanFiles(this, files) : 0;
+    const int before = getChildCount();
+    addScanFiles(files, nullptr);
+    const int made = getChildCount() - before;
     if (window != nullptr) window->noteHistoryState(1);
     endProgress();
     return made;
@@ -112,22 +115,25 @@ RotVkNode* RotVkNode::addSurveyNode()
     }
     auto* node = new ImageNode(window, this, "ImageNode");
     std::string path;
-    if (hooks.chooseSurveyFile == nullptr || !hooks.chooseSurveyFile(node, path) || path.empty()) {
+    const bool chosen = hooks.chooseSurveyFile != nullptr ? hooks.chooseSurveyFile(node, path)
+                                                         : !(path = chooseSurveyFile()).empty();
+    if (!chosen || path.empty()) {
         rvkDelete(node);
         return nullptr;
     }
     node->setRegistrationState(200);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    const std::size_t slash = path.find_last_of('\\');
-    node->setName(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::size_t slash = shown.find_last_of('\\');
+    node->setName(slash == std::string::npos ? shown.c_str() : shown.c_str() + slash + 1);
     node->idItemModCtrlSetup(0);
     node->idItem();
-    const int read = hooks.readSurveyFile != nullptr ? hooks.readSurveyFile(path, node) : 0;
+    const int read = surveyFileReader() != nullptr ? surveyFileReader()(node, path) : 0;
     if (read == 0) {
         rvkDelete(node);
         return nullptr;
     }
-    if (hooks.updateTrafficLights != nullptr) hooks.updateTrafficLights(getWorldView());
+    if (RotVkNode* world = getWorldView()) world->updateTrafficLights();
     return node;
 }
 
@@ -213,12 +219,12 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         switch (entryIndex) {
         case 0: addToTheseNodes(true); return 1;
         case 1: addToTheseNodes(false); return 1;
-        case 8: if (hooks.propagate) hooks.propagate(this, true); return 1;
-        case 9: if (hooks.writeTransformsToScans) hooks.writeTransformsToScans(this); return 1;
+        case 8: propagate(true); return 1;
+        case 9: writeTransformsToScans(); return 1;
         case 10: if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this); return 1;
-        case 12: if (hooks.registerModel) hooks.registerModel(this, 0); return 1;
-        case 13: if (hooks.registerModel) hooks.registerModel(this, 1); return 1;
-        case 14: if (hooks.registerModel) hooks.registerModel(this, 2); return 1;
+        case 12: registerModel(0); return 1;
+        case 13: registerModel(1); return 1;
+        case 14: registerModel(2); return 1;
         case 16: findAutoTargets(); return 1;
         default: return 0;
         }
@@ -228,18 +234,18 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         case 0: addToThisNode(); return 1;
         case 2: if (hooks.registerToReference) hooks.registerToReference(this); return 1;
         case 3: registerWithObjects(); return 1;
-        case 4: if (hooks.registerWithTargets) hooks.registerWithTargets(this); return 1;
-        case 16: if (hooks.propagate) hooks.propagate(this, true); return 1;
+        case 4: registerWithTargets(); return 1;
+        case 16: propagate(true); return 1;
         case 18: if (hooks.exportNodesAndTargets) hooks.exportNodesAndTargets(this); return 1;
         default: return 0;
         }
     }
     if (menuIndex == 2) {
         switch (entryIndex) {
-        case 21: if (hooks.deviationFromSurvey) hooks.deviationFromSurvey(this); return 1;
+        case 21: deviationFromSurvey(); return 1;
         case 22:
             if (kindOf(this) != 141) return 1;
-            if (hooks.rebuildBundle) hooks.rebuildBundle(this, true);
+            rebuildBundle(true);
             setBundleState(true);
             return 1;
         case 24: exportPointsToCrd(); return 1;

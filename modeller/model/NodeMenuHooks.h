@@ -1,7 +1,7 @@
 #pragma once
-// The node menus' ways to the work that other parts of the program do: the
-// viewpoint-creation dialog, the registration drivers, the
-// survey and bundle, the node export. Each is filled by its owner when it
+// The node menus' ways to work that other parts of the program do: the
+// viewpoint-creation dialog, the registration to a reference viewpoint, the
+// survey matching, the node export, adding the active scan. Each is filled by its owner when it
 // starts; an entry whose function is not set does nothing (a question left
 // unanswered counts as cancelled).
 
@@ -13,26 +13,14 @@ class RotVkNode;
 class ThreeDEntity;
 
 struct NodeMenuHooks {
-    void (*propagate)(RotVkNode* node, bool flag) = nullptr;
-    void (*writeTransformsToScans)(RotVkNode* worldView) = nullptr;
     void (*writeReportTargetsToScans)(RotVkNode* worldView) = nullptr;
-    // 0 all scans, 1 all scans and bundle adjust, 2 bundle adjust.
-    void (*registerModel)(RotVkNode* worldView, int mode) = nullptr;
     void (*registerToReference)(RotVkNode* viewpoint) = nullptr;
-    void (*registerWithTargets)(RotVkNode* viewpoint) = nullptr;
     void (*exportNodesAndTargets)(RotVkNode* node) = nullptr;
-    void (*deviationFromSurvey)(RotVkNode* node) = nullptr;
-    // Rebuilds the bundle's points from the scans (locking: true).
-    void (*rebuildBundle)(RotVkNode* bundle, bool locking) = nullptr;
-    void (*updateTrafficLights)(RotVkNode* worldView) = nullptr;
     // "Create Viewpoints": base name and quantity in and out; true when accepted.
     bool (*createViewpointsPrompt)(std::string& base, int& quantity) = nullptr;
-    // One viewpoint with one scan node per file, in the given order; the count made.
-    int (*addViewpointsFromScanFiles)(RotVkNode* worldView, const std::vector<std::string>& files) = nullptr;
-    // Asks for a survey file; true with path set when one was chosen.
+    // Asks for a survey file; true with path set when one was chosen
+    // (unset: the "Load Survey" dialog).
     bool (*chooseSurveyFile)(RotVkNode* node, std::string& path) = nullptr;
-    // Reads the survey file into the node as point objects; the count read.
-    int (*readSurveyFile)(const std::string& path, RotVkNode* node) = nullptr;
     // Moves or copies the active single-scan window's scan node into the
     // viewpoint (registering it there); the node, or null.
     RotVkNode* (*addActiveScan)(RotVkNode* viewpoint) = nullptr;

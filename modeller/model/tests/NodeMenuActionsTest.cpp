@@ -3,6 +3,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelItems.h"
 #include "modeller/model/NodeMenuHooks.h"
+#include "modeller/model/TreeRegistration.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -30,6 +31,7 @@ protected:
     {
         nodeMenuHooks() = NodeMenuHooks();
         objectRegistrationHook() = nullptr;
+        surveyFileReader() = nullptr;
         setFileDialogEntry(nullptr);
         setActiveThreeDrawWindow(nullptr);
         ModelTreeTest::TearDown();
@@ -89,13 +91,13 @@ TEST_F(NodeMenuActionsTest, ViewpointsFromChosenScanFilesInOrder)
         calls().push_back(request.caption.toStdString());
         return QStringList{"/s/b3.wzc", "/s/b1.wzc"};
     });
-    nodeMenuHooks().addViewpointsFromScanFiles = [](RotVkNode*, const std::vector<std::string>& files) {
-        for (const std::string& f : files) calls().push_back(f);
-        return static_cast<int>(files.size());
-    };
     const int states = w.getNamedStateCount();
     EXPECT_EQ(w.getRootNode()->addToTheseNodes(false), 2);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"Select Image Files", "/s/b1.wzc", "/s/b3.wzc"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Select Image Files"}));
+    EXPECT_EQ(childNames(w.getRootNode()), (std::vector<std::string>{"CloudBasket", "Clipboard", "b1", "b3"}));
+    EXPECT_EQ(w.getNamedStateCount(), states + 1);
+    setFileDialogEntry([](FileDialogRequest&) { return QStringList{}; });
+    EXPECT_EQ(w.getRootNode()->addToTheseNodes(false), 0);
     EXPECT_EQ(w.getNamedStateCount(), states + 1);
 }
 
@@ -111,6 +113,7 @@ TEST_F(NodeMenuActionsTest, SurveyFilesMakeSurveyNodesOrNothing)
     ASSERT_EQ(survey->getBrowserItem()->kind, 124);
 
     // No file chosen: nothing stays.
+    nodeMenuHooks().chooseSurveyFile = [](RotVkNode*, std::string&) { return false; };
     EXPECT_EQ(survey->addNode(true), nullptr);
     EXPECT_EQ(survey->getChildCount(), 0);
 
@@ -119,7 +122,7 @@ TEST_F(NodeMenuActionsTest, SurveyFilesMakeSurveyNodesOrNothing)
         return true;
     };
     static int pointsRead = 0;
-    nodeMenuHooks().readSurveyFile = [](const std::string& path, RotVkNode*) {
+    surveyFileReader() = [](RotVkNode*, const std::string& path) {
         calls().push_back(path);
         return pointsRead;
     };
@@ -127,14 +130,13 @@ TEST_F(NodeMenuActionsTest, SurveyFilesMakeSurveyNodesOrNothing)
     EXPECT_EQ(survey->addNode(true), nullptr);
     EXPECT_EQ(survey->getChildCount(), 0);
     pointsRead = 2;
-    nodeMenuHooks().updateTrafficLights = [](RotVkNode*) { calls().push_back("lights"); };
     RotVkNode* node = survey->addNode(true);
     ASSERT_NE(node, nullptr);
     EXPECT_STREQ(node->getName(), "site.crd");
     EXPECT_EQ(node->getRegistrationState(), 200);
     ASSERT_NE(node->getBrowserItem(), nullptr);
     EXPECT_EQ(node->getBrowserItem()->kind, 140);
-    EXPECT_EQ(calls().back(), "lights");
+    EXPECT_EQ(calls().back(), "C:/surveys/site.crd");
 
     // An unlocked bundle with targets: the question, answered No, stops it.
     auto* bundle = new ImageNode(&w, survey, "ImageNode");
@@ -174,19 +176,14 @@ TEST_F(NodeMenuActionsTest, AddingTheActiveScanNeedsASingleScanWindow)
 TEST_F(NodeMenuActionsTest, RegistrationAndExportEntriesReachTheirOwners)
 {
     threeDrawMulti_c w(false);
-    RotVkNode* world = w.getRootNode();
     RotVkNode* v = addViewpoint(w, "V");
     auto* scan = new ImageNode(&w, v, "ImageNode");
     NodeMenuHooks& hooks = nodeMenuHooks();
-    hooks.registerModel = [](RotVkNode*, int mode) { calls().push_back("register " + std::to_string(mode)); };
-    hooks.propagate = [](RotVkNode* n, bool) { calls().push_back("propagate " + std::to_string(n->getLevel())); };
-    hooks.registerWithTargets = [](RotVkNode*) { calls().push_back("targets"); };
+    hooks.registerToReference = [](RotVkNode*) { calls().push_back("reference"); };
     hooks.exportNodesAndTargets = [](RotVkNode*) { calls().push_back("pxo"); };
     objectRegistrationHook() = [](RotVkNode*) { calls().push_back("objects"); };
-    for (int entry : {12, 13, 14, 8}) world->linkCallListView(0, entry);
-    for (int entry : {3, 4, 16, 18}) v->linkCallListView(1, entry);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"register 0", "register 1", "register 2", "propagate 0",
-                                                 "objects", "targets", "propagate 1", "pxo"}));
+    for (int entry : {2, 3, 18}) v->linkCallListView(1, entry);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"reference", "objects", "pxo"}));
     // The objects' registration belongs to viewpoints only.
     calls().clear();
     scan->registerWithObjects();
