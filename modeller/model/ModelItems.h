@@ -50,4 +50,9 @@ extern "C" {
 int rvkRefreshAnnotations(RotVkNode* node);
 int rvkMoveToTarget(RotVkNode* node);
 int rvkShowInModellingControl(RotVkNode* node);
+// Refills the viewpoint placement dialog when it shows the node; 0 for a null node.
+int rvkUpdatePlacement(RotVkNode* node);
+// Appends to indices (count in and out) the entries of the browser's entry
+// menu that the entry marks through its menu filter.
+void rvkCollectMarkedEntries(void* entry, int* count, int* indices);
 }

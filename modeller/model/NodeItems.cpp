@@ -354,6 +354,23 @@ int rvkViewFromNode(RotVkNode* node)
     return 1;
 }
 
+int rvkUpdatePlacement(RotVkNode* node)
+{
+    if (node == nullptr) return 0;
+    node->updateViewpointPlacement();
+    return 1;
+}
+
+void rvkCollectMarkedEntries(void* entry, int* count, int* indices)
+{
+    if (entry == nullptr || count == nullptr || indices == nullptr) return;
+    // The shell's list hook asks the entry for its marks over the longest
+    // browser menu and answers the marked indices.
+    std::vector<int> marked;
+    if (listEntityHooks().setMenuFilter != nullptr) listEntityHooks().setMenuFilter(entry, marked);
+    for (int index : marked) indices[(*count)++] = index;
+}
+
 int rvkMoveToViewpoint(RotVkNode* node)
 {
     if (node == nullptr) return 0;

@@ -202,3 +202,25 @@ TEST_F(NodeItemsTest, ListHooksReachNodes)
     EXPECT_EQ(rvkGetLevel(nullptr), -1);
     EXPECT_EQ(rvkIsViewpoint(v), 1);
 }
+
+TEST_F(NodeItemsTest, MarkedEntriesAreAppendedAfterThoseCollectedBefore)
+{
+    ListEntityHooks& hooks = listEntityHooks();
+    auto* saved = hooks.setMenuFilter;
+    hooks.setMenuFilter = [](void* entry, std::vector<int>& marked) {
+        if (entry != nullptr) marked = {1, 3};
+    };
+    int entry = 0;
+    int indices[8] = {7, 5};
+    int count = 2;
+    rvkCollectMarkedEntries(&entry, &count, indices);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(indices[0], 7);
+    EXPECT_EQ(indices[2], 1);
+    EXPECT_EQ(indices[3], 3);
+    // Nothing to ask: nothing appended.
+    rvkCollectMarkedEntries(nullptr, &count, indices);
+    EXPECT_EQ(count, 4);
+    hooks.setMenuFilter = saved;
+    EXPECT_EQ(rvkUpdatePlacement(nullptr), 0);
+}
