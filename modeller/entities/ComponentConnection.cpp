@@ -33,22 +33,6 @@ void bracket(F f, int line)
     runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
 }
 
-int typeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    if (c)
-        c->getTypeAndId(t, s);
-    return t;
-}
-
-int subtypeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    if (c)
-        c->getTypeAndId(t, s);
-    return s;
-}
-
 SPAvector asSpaVector(const Vector& v) { return SPAvector(v.x, v.y, v.z); }
 SPAposition asSpaPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
@@ -87,7 +71,7 @@ int endTypeIn(const std::string& ct, const ATTRIB_CONNECT* c)
     const int n = parseIntList(ct, ",", &values);
     int found = -1;
     for (int i = 0; i + 2 < n; i += 3)
-        if (values[i] == typeOf(c) && values[i + 1] == subtypeOf(c)) {
+        if (values[i] == connectorTypeOf(c) && values[i + 1] == connectorSubtypeOf(c)) {
             found = values[i + 2];
             break;
         }
@@ -102,7 +86,7 @@ double getComponentSizeAt(Global3DEntity& component, int subtype)
     const int code = component.getObjectCode();
     if (subtype == -1 && (code == 103 || code == 104))
         for (ATTRIB_CONNECT* c : component.connectorList()) {
-            subtype = subtypeOf(c);
+            subtype = connectorSubtypeOf(c);
             break;
         }
     std::string key = "sz";
@@ -145,7 +129,7 @@ BubbleOverlayOffer& bubbleOverlayOffer()
 
 std::pair<double, double> Global3DEntity::getMatingSizes(Global3DEntity* other, const ATTRIB_CONNECT* connector)
 {
-    const double s = sideSize(*this, connector ? subtypeOf(connector) : -1);
+    const double s = sideSize(*this, connector ? connectorSubtypeOf(connector) : -1);
     const double t = other ? sideSize(*other, -1) : 0.0;
     return t != 0.0 ? std::make_pair(s, t) : std::make_pair(s, s);
 }
@@ -192,7 +176,7 @@ const char* Global3DEntity::attachComponent(Global3DEntity* other, ATTRIB_CONNEC
         else if (code == 100 || code == 101 || code == 105 || code == 111)
             haveM = getKeyReal("sz", m, prefixed);
         else if (code == 103 || code == 104)
-            haveM = getKeyReal(subtypeOf(K) == 0 ? "d1" : "d2", m, prefixed);
+            haveM = getKeyReal(connectorSubtypeOf(K) == 0 ? "d1" : "d2", m, prefixed);
         if (haveO && haveM && m - o > 0.001)
             P = other->getConnectorBySubtype(0);
     }

@@ -22,20 +22,6 @@ constexpr double oneDegree = 0.017453292519943295;
 Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
 Vector toVector(const SPAvector& v) { return Vector(v.x(), v.y(), v.z()); }
 
-int typeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    c->getTypeAndId(t, s);
-    return t;
-}
-
-int subtypeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    c->getTypeAndId(t, s);
-    return s;
-}
-
 // The program-wide placement transform used by getPlacedConnectorFrame.
 SPAtransf& currentPlacement() { return workingTransform(); }
 
@@ -88,7 +74,7 @@ int Global3DEntity::countFreeConnectors() const
 {
     int n = 0;
     for (ATTRIB_CONNECT* c : connectorList())
-        if (!c->isConnected() && typeOf(c) != 3)
+        if (!c->isConnected() && connectorTypeOf(c) != 3)
             ++n;
     return n;
 }
@@ -117,8 +103,8 @@ int Global3DEntity::nextConnectorSubtype(int type) const
 {
     int highest = -1;
     for (ATTRIB_CONNECT* c : connectorList())
-        if (typeOf(c) == type && subtypeOf(c) > highest)
-            highest = subtypeOf(c);
+        if (connectorTypeOf(c) == type && connectorSubtypeOf(c) > highest)
+            highest = connectorSubtypeOf(c);
     return highest + 1;
 }
 
@@ -134,7 +120,7 @@ ENTITY_LIST& Global3DEntity::getConnectors(ENTITY_LIST& out)
 ATTRIB_CONNECT* Global3DEntity::getConnector(int type, int subtype) const
 {
     for (ATTRIB_CONNECT* c : connectorList())
-        if (typeOf(c) == type && subtypeOf(c) == subtype)
+        if (connectorTypeOf(c) == type && connectorSubtypeOf(c) == subtype)
             return c;
     return nullptr;
 }
@@ -142,7 +128,7 @@ ATTRIB_CONNECT* Global3DEntity::getConnector(int type, int subtype) const
 ATTRIB_CONNECT* Global3DEntity::getConnectorByType(int type) const
 {
     for (ATTRIB_CONNECT* c : connectorList())
-        if (typeOf(c) == type)
+        if (connectorTypeOf(c) == type)
             return c;
     return nullptr;
 }
@@ -150,7 +136,7 @@ ATTRIB_CONNECT* Global3DEntity::getConnectorByType(int type) const
 ATTRIB_CONNECT* Global3DEntity::getConnectorBySubtype(int subtype) const
 {
     for (ATTRIB_CONNECT* c : connectorList())
-        if (subtypeOf(c) == subtype)
+        if (connectorSubtypeOf(c) == subtype)
             return c;
     return nullptr;
 }
@@ -158,7 +144,7 @@ ATTRIB_CONNECT* Global3DEntity::getConnectorBySubtype(int subtype) const
 ATTRIB_CONNECT* Global3DEntity::findFreeConnectorOfType(int type) const
 {
     for (ATTRIB_CONNECT* c : connectorList())
-        if (!c->isConnected() && typeOf(c) == type)
+        if (!c->isConnected() && connectorTypeOf(c) == type)
             return c;
     return nullptr;
 }
@@ -172,7 +158,7 @@ ATTRIB_CONNECT* nearest(const Global3DEntity& object, const Vector& point, int t
     ATTRIB_CONNECT* best = nullptr;
     double bound = 1000000.0;
     for (ATTRIB_CONNECT* c : object.connectorList()) {
-        if ((type != -1 && typeOf(c) != type) || !accept(c))
+        if ((type != -1 && connectorTypeOf(c) != type) || !accept(c))
             continue;
         Vector p;
         object.getConnectorPosition(p, c);
@@ -199,7 +185,7 @@ ATTRIB_CONNECT* Global3DEntity::findNearestFreeConnector(const Vector& point, in
 ATTRIB_CONNECT* Global3DEntity::findConnectedConnector(int type, const ATTRIB_CONNECT* except) const
 {
     for (ATTRIB_CONNECT* c : connectorList()) {
-        const int t = typeOf(c);
+        const int t = connectorTypeOf(c);
         if (c != except && c->isConnected() && t != 3 && t != 4 && (type < 0 || t == type))
             return c;
     }
@@ -210,7 +196,7 @@ ATTRIB_CONNECT* Global3DEntity::getOtherConnector(const ATTRIB_CONNECT* c, bool 
 {
     const bool tee = getObjectCode() == 'h';
     ATTRIB_CONNECT* remembered = nullptr;
-    const int cSub = c ? subtypeOf(c) : -1;
+    const int cSub = c ? connectorSubtypeOf(c) : -1;
     for (ATTRIB_CONNECT* k : connectorList()) {
         if (k == c)
             continue;
@@ -220,12 +206,12 @@ ATTRIB_CONNECT* Global3DEntity::getOtherConnector(const ATTRIB_CONNECT* c, bool 
                 continue;
         }
         if (tee) {
-            const bool qualifies = (cSub != 0) ? subtypeOf(k) == 0 : subtypeOf(k) == 1;
+            const bool qualifies = (cSub != 0) ? connectorSubtypeOf(k) == 0 : connectorSubtypeOf(k) == 1;
             if (qualifies && k->isConnected())
                 return k;
             remembered = k;
         } else {
-            const int t = typeOf(k);
+            const int t = connectorTypeOf(k);
             if (t != 3 && t != 4)
                 return k;
         }
@@ -489,7 +475,7 @@ void Global3DEntity::transferRunConnectors(Global3DEntity* other)
     ATTRIB_CONNECT* f0 = other->getConnector(0, 0);
     ATTRIB_CONNECT* f1 = other->getConnector(0, 1);
     for (ATTRIB_CONNECT* s : connectorList()) {
-        if (typeOf(s) != 4)
+        if (connectorTypeOf(s) != 4)
             continue;
         ATTRIB_CONNECT* partner = s->getPartner();
         if (partner == nullptr || !partner->isConnected())
@@ -527,7 +513,7 @@ void Global3DEntity::alignRunConnectorsToPartners()
 {
     const SPAtransf T = ThreeDEntity::getTransfToWorld(this, hostNode, true);
     for (ATTRIB_CONNECT* s : connectorList()) {
-        if (typeOf(s) != 4 || !s->isConnected())
+        if (connectorTypeOf(s) != 4 || !s->isConnected())
             continue;
         ATTRIB_CONNECT* partner = s->getConnectedPartner();
         Global3DEntity* po = ownerObjectOf(partner);
@@ -550,7 +536,7 @@ void Global3DEntity::updateOpenBranchStatus()
 {
     clearConnectionStatusBits(CsOPEN_BRANCH);
     for (ATTRIB_CONNECT* c : connectorList())
-        if (typeOf(c) == 3 && !c->isConnected()) {
+        if (connectorTypeOf(c) == 3 && !c->isConnected()) {
             setConnectionStatusBits(CsOPEN_BRANCH);
             break;
         }

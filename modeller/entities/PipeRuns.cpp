@@ -18,13 +18,6 @@ namespace {
 
 constexpr double degreesToRadians = 0.017453292519943295;
 
-int typeOf(const ATTRIB_CONNECT* c)
-{
-    int type = -1, subtype = -1;
-    c->getTypeAndId(type, subtype);
-    return type;
-}
-
 Vector toVec(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
 SPAposition toPos(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 
@@ -83,7 +76,7 @@ bool Global3DEntity::getFlowConnectors(Global3DEntity* previous, void*, ATTRIB_C
                 sequence.push_back({connectors[static_cast<std::size_t>(i)], count - i});
     const bool pipe = isPipe();
     auto considered = [pipe](const ATTRIB_CONNECT* k) {
-        const int type = typeOf(k);
+        const int type = connectorTypeOf(k);
         return type != 3 && (!pipe || type == 0);
     };
     auto setIn = [&](const Entry& e) {

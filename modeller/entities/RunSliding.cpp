@@ -35,22 +35,6 @@ void bracket(F f, int line)
     runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, line});
 }
 
-int typeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    if (c)
-        c->getTypeAndId(t, s);
-    return t;
-}
-
-int subtypeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    if (c)
-        c->getTypeAndId(t, s);
-    return s;
-}
-
 Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
 SPAposition asPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 
@@ -134,7 +118,7 @@ void appendReached(Global3DEntity& object, ATTRIB_CONNECT* connector, Global3DEn
 ATTRIB_CONNECT* connectorOfSubtype(const Global3DEntity& o, int subtype)
 {
     for (ATTRIB_CONNECT* c : o.connectorList())
-        if (subtypeOf(c) == subtype)
+        if (connectorSubtypeOf(c) == subtype)
             return c;
     return nullptr;
 }
@@ -169,7 +153,7 @@ void Global3DEntity::walkComponentRun(ATTRIB_CONNECT* E, std::vector<Global3DEnt
     };
     if (!E->isConnected()) {
         // Branch points and third ports are never run ends.
-        if (typeOf(E) == 3 || subtypeOf(E) == 2)
+        if (connectorTypeOf(E) == 3 || connectorSubtypeOf(E) == 2)
             return;
         record(E, nullptr);
         return;
@@ -182,10 +166,10 @@ void Global3DEntity::walkComponentRun(ATTRIB_CONNECT* E, std::vector<Global3DEnt
         return;
     if (N->getType() == ArPIPE) {
         // Pipes never move with the run: the run ends at the pipe's far end.
-        record(E, N->getConnector(0, subtypeOf(Q) != 0 ? 0 : 1));
+        record(E, N->getConnector(0, connectorSubtypeOf(Q) != 0 ? 0 : 1));
         return;
     }
-    if (N->getType() != ArSTANDARD_COMPONENT || typeOf(Q) != 0) {
+    if (N->getType() != ArSTANDARD_COMPONENT || connectorTypeOf(Q) != 0) {
         run.push_back(N);
         for (ATTRIB_CONNECT* c : N->connectorList())
             if (c != Q)

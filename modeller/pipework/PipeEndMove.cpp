@@ -14,14 +14,6 @@
 
 namespace {
 
-int typeOf(const ATTRIB_CONNECT* c)
-{
-    int t = -1, s = -1;
-    if (c)
-        c->getTypeAndId(t, s);
-    return t;
-}
-
 Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
 SPAposition asPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 
@@ -39,7 +31,7 @@ SPAtransf between(const Global3DEntity& from, const Global3DEntity& to)
 Global3DEntity* connectedNeighbour(const PipeObject& pipe, const ATTRIB_CONNECT* end, ATTRIB_CONNECT*& used)
 {
     for (ATTRIB_CONNECT* c : pipe.connectorList()) {
-        if (c == end || !c->isConnected() || typeOf(c) != typeOf(end))
+        if (c == end || !c->isConnected() || connectorTypeOf(c) != connectorTypeOf(end))
             continue;
         Global3DEntity* o = pipe.ownerObjectOf(c->getConnectedPartner());
         if (o == nullptr || o->getEntityKind() != EkOBJECT || o->isActuator())

@@ -90,6 +90,20 @@ private:
     int pairNumber = 0;
 };
 
+// A connector's type and subtype; -1 for no connector.
+inline int connectorTypeOf(const ATTRIB_CONNECT* c)
+{
+    int type = -1, subtype = -1;
+    if (c) c->getTypeAndId(type, subtype);
+    return type;
+}
+inline int connectorSubtypeOf(const ATTRIB_CONNECT* c)
+{
+    int type = -1, subtype = -1;
+    if (c) c->getTypeAndId(type, subtype);
+    return subtype;
+}
+
 // Kernel-bracketed operations; none reports an outcome.
 void api_connect_attribs(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b);
 void api_disconnect_attrib(ATTRIB_CONNECT* a);

@@ -1,4 +1,4 @@
-#include "EntityFixture.h"
+#include "PipeRunFixture.h"
 
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/GenericGroupObjectL.h"
@@ -14,23 +14,12 @@
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "model_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
-    return *app;
-}
-
-Vector v(double x, double y, double z) { return Vector(x, y, z); }
 
 class Connecting : public EntityTest {
 public:
     void SetUp() override
     {
-        application();
+        pipeRunApplication();
         EntityTest::SetUp();
         window = new threeDrawMulti_c(true);
         node = new RotVkNode(window, window->getRootNode(), "ViewNode");
