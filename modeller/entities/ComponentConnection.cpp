@@ -37,6 +37,30 @@ SPAvector asSpaVector(const Vector& v) { return SPAvector(v.x, v.y, v.z); }
 SPAposition asSpaPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
 
+// Moves the other object so that its connector P sits at the origin, joins P
+// to K (each step a history state of its own) and reads the directions and
+// references the placing rotation is made from.
+struct MatingFrames {
+    Vector dP, rP, dK, rK, pK;
+};
+MatingFrames joinAtOrigin(Global3DEntity* self, Global3DEntity* other, ATTRIB_CONNECT* K, ATTRIB_CONNECT* P,
+                          threeDrawClass_c* window)
+{
+    Vector p;
+    other->getConnectorPosition(p, P);
+    bracket([&] { api_transform_entity(other->getBody(), translate_transf(asSpaVector(-p))); }, __LINE__);
+    windowNoteHistoryState(window);
+    Global3DEntity::connectConnectors(K, P);
+    windowNoteHistoryState(window);
+    MatingFrames f;
+    other->getConnectorDirection(f.dP, P);
+    other->getConnectorReference(f.rP, P);
+    self->getConnectorDirection(f.dK, K);
+    self->getConnectorReference(f.rK, K);
+    self->getConnectorPosition(f.pK, K);
+    return f;
+}
+
 // The rotation by the length of the rotation vector about its direction (the identity for zero).
 SPAtransf rotationAbout(const Vector& v)
 {
@@ -185,18 +209,8 @@ const char* Global3DEntity::attachComponent(Global3DEntity* other, ATTRIB_CONNEC
     if (!checkConnectorSubtypes(other, P, K))
         return printfToBuffer("Incompatible connector subtypes");
     threeDrawClass_c* window = hostWindow(hostNode);
-    Vector p;
-    other->getConnectorPosition(p, P);
-    bracket([&] { api_transform_entity(other->body, translate_transf(asSpaVector(-p))); }, __LINE__);
-    windowNoteHistoryState(window);
-    connectConnectors(K, P);
-    windowNoteHistoryState(window);
-    Vector dP, rP, dK, rK, pK;
-    other->getConnectorDirection(dP, P);
-    other->getConnectorReference(rP, P);
-    getConnectorDirection(dK, K);
-    getConnectorReference(rK, K);
-    getConnectorPosition(pK, K);
+    const MatingFrames f = joinAtOrigin(this, other, K, P, window);
+    const Vector &dP = f.dP, &rP = f.rP, &dK = f.dK, &rK = f.rK, &pK = f.pK;
     Vector v;
     triadRotationVector(dP, -dK, rP, rK, v);
     const SPAtransf place = rotationAbout(v) * translate_transf(asSpaVector(pK));
@@ -215,18 +229,8 @@ const char* Global3DEntity::attachComponentWithGap(Global3DEntity* other, ATTRIB
     if (K == nullptr || P == nullptr)
         return printfToBuffer("No free connector on this object");
     threeDrawClass_c* window = hostWindow(hostNode);
-    Vector p;
-    other->getConnectorPosition(p, P);
-    bracket([&] { api_transform_entity(other->body, translate_transf(asSpaVector(-p))); }, __LINE__);
-    windowNoteHistoryState(window);
-    connectConnectors(K, P);
-    windowNoteHistoryState(window);
-    Vector dP, rP, dK, rK, pK;
-    other->getConnectorDirection(dP, P);
-    other->getConnectorReference(rP, P);
-    getConnectorDirection(dK, K);
-    getConnectorReference(rK, K);
-    getConnectorPosition(pK, K);
+    const MatingFrames f = joinAtOrigin(this, other, K, P, window);
+    const Vector &dP = f.dP, &rP = f.rP, &dK = f.dK, &rK = f.rK, &pK = f.pK;
     std::string ct;
     bool prefixed = false;
     if (getKeyString("ct", ct, prefixed)) {

@@ -66,15 +66,7 @@ void ImageNode::rotateAbout(const Vector& angles, const Vector& point)
     Vector moved;
     mxform33(D, origin, moved);
     const Vector v = point - moved;
-    double d[3];
-    mat2rotvec(D, d);
-    rigidTransformMatrices(Vector(d[0], d[1], d[2]), v, window->getViewRotation(), window->getViewTranslation());
-    if (window->getViewMode() == 1) {
-        const double* vt = window->getViewTranslation();
-        window->setEyePosition(-vt[12], -vt[13], -vt[14]);
-        const double* vr = window->getViewRotation();
-        window->setViewpoint(Vector(vr[0], vr[4], vr[8]), Vector(1, 0, 0));
-    }
+    setViewMotion(window, D, v);
 }
 
 void ImageNode::draw3D(int highlight)

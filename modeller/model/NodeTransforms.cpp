@@ -293,15 +293,7 @@ void RotVkNode::rotateAbout(const Vector& angles, const Vector& point)
     Vector Dt;
     mxform33(D, t, Dt);
     const Vector v = point - Dt;
-    double d[3];
-    mat2rotvec(D, d);
-    rigidTransformMatrices(Vector(d[0], d[1], d[2]), v, window->getViewRotation(), window->getViewTranslation());
-    if (window->getViewMode() == 1) {
-        const double* vt = window->getViewTranslation();
-        window->setEyePosition(-vt[12], -vt[13], -vt[14]);
-        const double* vr = window->getViewRotation();
-        window->setViewpoint(Vector(vr[0], vr[4], vr[8]), Vector(1, 0, 0));
-    }
+    setViewMotion(window, D, v);
 }
 
 void RotVkNode::moveToViewpoint()
@@ -477,4 +469,17 @@ RotVkNode* findCommonAncestorOfSet(const std::set<RotVkNode*>& nodes)
         before = *it;
     }
     return result;
+}
+
+void setViewMotion(threeDrawClass_c* window, const double D[9], const Vector& v)
+{
+    double d[3];
+    mat2rotvec(D, d);
+    rigidTransformMatrices(Vector(d[0], d[1], d[2]), v, window->getViewRotation(), window->getViewTranslation());
+    if (window->getViewMode() == 1) {
+        const double* vt = window->getViewTranslation();
+        window->setEyePosition(-vt[12], -vt[13], -vt[14]);
+        const double* vr = window->getViewRotation();
+        window->setViewpoint(Vector(vr[0], vr[4], vr[8]), Vector(1, 0, 0));
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/Vector.h"
 
 class RotVkNode;
+class threeDrawClass_c;
 
 void identityMatrix(double m[16]);
 void rigidTransformMatrices(const Vector& rotation, const Vector& translation, double rotationMatrix[16],
@@ -26,5 +27,8 @@ void relativeNodeTransform(const RotVkNode* a, const RotVkNode* b, Vector& rotat
 // refreshes the node's matrices and kernel node.
 void stepNodeRotation(int component, RotVkNode* node, double degrees);
 // 4x4 row-major product out = a b (out may not alias).
+// Makes the window's two view matrices the rigid motion of the 3x3 rotation
+// D and translation v and, in view mode 1, moves the eye with the view.
+void setViewMotion(threeDrawClass_c* window, const double D[9], const Vector& v);
 void multiply4(const double a[16], const double b[16], double out[16]);
 void transpose4(const double a[16], double out[16]);
