@@ -1,7 +1,7 @@
 // Nodes drawn in a legacy GL context (X display needed): the lines are read
 // back in feedback mode.
 
-#include "ModelTreeFixture.h"
+#include "ModelTreeGlFixture.h"
 
 #include "tests/support/FeedbackLines.h"
 #include "tests/support/OffscreenGlContext.h"
@@ -13,26 +13,8 @@
 #include <numbers>
 
 namespace {
-class NodeDraw : public ModelTreeTest {
+class NodeDraw : public ModelTreeGlTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A widget application serves the widget tests of this program as well.
-        if (std::getenv("DISPLAY")) testApplication();
-        ready = OffscreenGlContext::open("model_tests");
-    }
-    static void TearDownTestSuite()
-    {
-        OffscreenGlContext::close();
-        ready = false;
-    }
-    void SetUp() override
-    {
-        ModelTreeTest::SetUp();
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        if (!ready) GTEST_SKIP() << "no GL context";
-    }
-
     using Line = FeedbackLine;
 
     // Runs draw in feedback mode over the square [-2, 2]^2 drawn 1000 pixels wide.
@@ -41,8 +23,6 @@ protected:
     {
         return linesDrawnInFeedback(2.0, 1000, draw);
     }
-
-    static inline bool ready = false;
 };
 }  // namespace
 

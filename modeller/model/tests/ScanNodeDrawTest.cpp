@@ -1,7 +1,7 @@
 // Scan nodes on the plan (lines read back in feedback mode; X display
 // needed) and turning the view about a point through a scan node.
 
-#include "ModelTreeFixture.h"
+#include "ModelTreeGlFixture.h"
 
 #include "core/MatrixStack.h"
 #include "modeller/model/ImageNode.h"
@@ -16,26 +16,7 @@
 #include <numbers>
 
 namespace {
-class ScanNodeDraw : public ModelTreeTest {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (std::getenv("DISPLAY")) testApplication();
-        ready = OffscreenGlContext::open("model_tests");
-    }
-    static void TearDownTestSuite()
-    {
-        OffscreenGlContext::close();
-        ready = false;
-    }
-    void SetUp() override
-    {
-        ModelTreeTest::SetUp();
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-        if (!ready) GTEST_SKIP() << "no GL context";
-    }
-    static inline bool ready = false;
-};
+class ScanNodeDraw : public ModelTreeGlTest {};
 
 Vector rotate(const Vector& r, const Vector& p)
 {
