@@ -19,7 +19,7 @@ class Connecting : public EntityTest {
 public:
     void SetUp() override
     {
-        pipeRunApplication();
+        application();
         EntityTest::SetUp();
         window = new threeDrawMulti_c(true);
         node = new RotVkNode(window, window->getRootNode(), "ViewNode");

@@ -24,9 +24,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include <string>
 #include <utility>
 #include <vector>
+
+// The widget application of the test program, made on first use (or the one
+// already running).
+inline QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "model_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app =
+        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
+    return *app;
+}
 
 // A concrete object with a body (or none) that counts its default-connector calls.
 class PlainObject : public Global3DEntity {

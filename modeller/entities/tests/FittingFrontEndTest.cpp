@@ -17,16 +17,6 @@ namespace MCF = ModellingControlFunctions;
 
 namespace {
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "model_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
-    return *app;
-}
-
 ThreeDEntity*& pickAnswer()
 {
     static ThreeDEntity* answer = nullptr;

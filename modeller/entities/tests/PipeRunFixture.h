@@ -13,23 +13,13 @@
 
 #include <string>
 
-inline QApplication& pipeRunApplication()
-{
-    static int argc = 1;
-    static char name[] = "model_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
-    return *app;
-}
-
 inline Vector v(double x, double y, double z) { return Vector(x, y, z); }
 
 class PipeRunTest : public EntityTest {
 public:
     void SetUp() override
     {
-        pipeRunApplication();
+        application();
         EntityTest::SetUp();
         registerMainWindow(nullptr, nullptr, nullptr, &status);
         window = new threeDrawMulti_c(true);
@@ -103,7 +93,7 @@ public:
         join(flange2->getConnector(0, 0), pipe2->getConnector(0, 0));
     }
     // The application comes first: the status line is a widget, made with the fixture.
-    QApplication& app = pipeRunApplication();
+    QApplication& app = application();
     QTextEdit status;
     threeDrawMulti_c* window = nullptr;
     RotVkNode* node = nullptr;
