@@ -2,6 +2,8 @@
 // The Modelling Control's drop check and status texts, the C entry points of
 // the list views for nodes, and the list hooks the tree fills.
 
+class CompBrowserEntry;
+class GenericListView;
 class RotVkNode;
 class ThreeDEntity;
 
@@ -55,4 +57,11 @@ int rvkUpdatePlacement(RotVkNode* node);
 // Appends to indices (count in and out) the entries of the browser's entry
 // menu that the entry marks through its menu filter.
 void rvkCollectMarkedEntries(void* entry, int* count, int* indices);
+// Runs a browser entry chosen in a list view: a target turns its scan's 2D
+// window to it; another entry's row becomes the list view's current row.
+// Answers the entry's run mode (1 for a target) or the handler's result.
+int rvkRunBrowserEntry(GenericListView* view, CompBrowserEntry* entry);
+// The distance distribution between the scans of the first viewpoints of
+// two world views, within the threshold; always 1.
+int rvkCompareFirstViewpoints(RotVkNode* worldA, RotVkNode* worldB, double threshold);
 }
