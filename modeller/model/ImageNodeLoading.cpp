@@ -454,7 +454,9 @@ int ImageNode::unloadImage()
 bool ImageNode::fileExistsInPath(const std::string& scanName) const
 {
     if (scanName.empty() || scanName.find('.') == std::string::npos) return true;
-    const std::string found = findScanFile(lastTwoPathComponents(toBackslashes(scanName)), false);
+    // A bare file name (as a saved model keeps its scan nodes) is its own key.
+    const std::string key = lastTwoPathComponents(toBackslashes(scanName));
+    const std::string found = findScanFile(key.empty() ? toBackslashes(scanName) : key, false);
     if (!found.empty()) return true;
     rvkTrace("ImageNode::fileExistsInPath ==> could not build filename of Scan ! ");
     return false;

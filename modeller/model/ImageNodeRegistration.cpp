@@ -314,7 +314,8 @@ void unloadScanOf(RotVkNode* node)
 
 // The world view's scan-header update: with testOnly, whether every scan
 // file found can be written; otherwise each scan node of the viewpoints from
-// child index 3 writes its viewpoint's pose into its file.
+// child index 3 writes its viewpoint's pose into its file
+// (RotVkNode::updateScanHeaders).
 bool updateScanHeadersOf(RotVkNode* world, bool testOnly, const char* progressText)
 {
     if (world == nullptr) return true;
@@ -332,13 +333,8 @@ bool updateScanHeadersOf(RotVkNode* world, bool testOnly, const char* progressTe
         }
         return true;
     }
-    world->startProgress(static_cast<int>(scans.size()), progressText != nullptr ? progressText : "", false);
-    for (ImageNode* scan : scans) {
-        world->stepProgress();
-        scan->writeScanHeader(false);
-    }
-    world->endProgress();
-    return true;
+    (void)progressText;
+    return world->updateScanHeaders(false);
 }
 
 struct InstallRegistrationCalls {

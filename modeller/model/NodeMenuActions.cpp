@@ -221,7 +221,10 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         case 1: addToTheseNodes(false); return 1;
         case 8: propagate(true); return 1;
         case 9: writeTransformsToScans(); return 1;
-        case 10: if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this); return 1;
+        case 10:
+            if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this);
+            else relocateScansFromReport();
+            return 1;
         case 12: registerModel(0); return 1;
         case 13: registerModel(1); return 1;
         case 14: registerModel(2); return 1;

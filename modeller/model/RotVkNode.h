@@ -430,6 +430,14 @@ public:
     void addScanFiles(const std::vector<std::string>& files, RotVkNode* viewpoint);
     // The scan nodes of .wzc files under the viewpoints from child 3 on.
     int countScanNodes() const;
+    // World view: writes each scan node's viewpoint pose into its scan file
+    // without asking to overwrite. With firstOnly only the first scan node's,
+    // true when its file was written; otherwise true.
+    bool updateScanHeaders(bool firstOnly);
+    // World view, on the user's word: empties the search-path caches, so the
+    // scans are looked for anew, and writes each scan node's pending targets
+    // (read from the model report) with its viewpoint's pose into its scan.
+    void relocateScansFromReport();
     // Thins the points of the visible loaded scans under this node together
     // to the spacing (-1: cancelled).
     void thinPoints(double spacing);

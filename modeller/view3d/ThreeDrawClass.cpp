@@ -286,9 +286,14 @@ threeDrawSingle_c::~threeDrawSingle_c() = default;
 void threeDrawClass_c::loadModel(SatFileReader& reader)
 {
     if (!reader.succeeded() || worldView == nullptr) return;
+    // While the file's nodes are rebuilt their scans are only looked for,
+    // not loaded; the window's own mode comes back afterwards.
+    const int readingMode = scanReadingMode;
+    scanReadingMode = 2;
     modelTree::loadNaming = 1;
     worldView->buildFromAcisList(reader.getEntities(), nullptr);
     modelTree::loadNaming = 0;
+    scanReadingMode = readingMode;
     worldView->collectLostObjects();
     FILE* file = reader.takeFile();
     if (file != nullptr) {
