@@ -7,6 +7,7 @@
 #include <scan/ImageInterface.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -64,7 +65,9 @@ DistanceDistribution computeDistanceDistribution(RotVkNode* a, RotVkNode* b, dou
         const std::vector<KdPoint> scene = worldPointsOf(a);
         const std::vector<KdPoint> reference = worldPointsOf(b);
         KdTree tree;
-        if (!scene.empty() && !reference.empty() &&
+        // The tree indexes its points with 32-bit numbers.
+        const bool fits = reference.size() < std::size_t(std::numeric_limits<std::int32_t>::max());
+        if (!scene.empty() && !reference.empty() && fits &&
             tree.buildFromPoints(reference.data(), std::int32_t(reference.size()), 3)) {
             double sum = 0.0, squares = 0.0;
             const double binWidth = threshold / double(result.bins.size());
