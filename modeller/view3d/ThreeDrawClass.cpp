@@ -123,6 +123,7 @@ int stateNameCounter = 1;
 void threeDrawClass_c::noteHistoryState(int)
 {
     if (history == nullptr || historyLevel < 2) return;
+    limitKeptStates();
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
     if (!result.ok()) {

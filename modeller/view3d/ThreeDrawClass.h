@@ -85,6 +85,14 @@ public:
     int getHistoryLevel() const { return historyLevel; }
     void setHistoryLevel(int level) { historyLevel = level; }
     int getNamedStateCount() const { return namedStates; }
+    // Sets the kernel's history options and empties the stream (made when
+    // missing); the undo and redo controls follow.
+    void resetHistory();
+    // The stream's states without a name.
+    int countUnnamedStates() const;
+    // Before a state is noted: the stream keeps only the states the history
+    // level's undo steps need (level 2: the newest operation alone).
+    void limitKeptStates();
 
     // ---- the project file ------------------------------------------------------------
     // Rebuilds the tree from a successful read (stored names kept), adopts

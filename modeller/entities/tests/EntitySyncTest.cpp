@@ -13,6 +13,7 @@ public:
         EntityTest::SetUp();
         installEntitySync();
         window = new threeDrawMulti_c(true);
+        window->setHistoryLevel(1000);  // every step stays undoable
         node = new RotVkNode(window, window->getRootNode(), "ViewNode");
         node->setName("VP");
         makeCube();  // the loaded state, which cannot be undone

@@ -434,6 +434,7 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
     std::set<std::string> seen;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         threeDrawMulti_c window(true);
+        window.setHistoryLevel(1000);  // every step stays undoable
         auto* first = new RotVkNode(&window, window.getRootNode(), "ViewNode");
         first->setName("VP1");
         auto* second = new RotVkNode(&window, window.getRootNode(), "ViewNode");

@@ -123,6 +123,7 @@ TEST_F(TreeHistoryTest, SeededEditsUndoAndRedoExactly)
 {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         threeDrawMulti_c window;
+        window.setHistoryLevel(1000);  // every step stays undoable
         window.noteHistoryState(1);
         std::mt19937 random(seed);
         std::vector<std::string> dumps{dumpNode(window.getRootNode())};
