@@ -6,6 +6,7 @@
 #include <RunLog.h>
 
 #include <modeller/model/SatFileReader.h>
+#include <modeller/shell/GlobalVariables.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 
@@ -52,6 +53,8 @@ int PyxCommandObject::openModel(const std::string& path)
     }
     VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
     auto window = std::make_unique<threeDrawMulti_c>(!reader.getHasViewpoints());
+    // As many undo steps as the options say.
+    if (options_) window->setHistoryLevel(options_->defaultHistorySize);
     window->loadModel(reader);
     window->setModified(false);
     auto* model = new ContainerModel(name);

@@ -164,6 +164,7 @@ TEST_F(ModelWindowEntriesTest, AModelFileOpensInAModelWindowThatBecomesActive)
     told.clear();
 
     commands.options()->currentFileReadType = GV_MODEL_OPEN;
+    commands.options()->defaultHistorySize = 7;
     EXPECT_EQ(commands.fileSelect("", file), 0);
     ASSERT_EQ(commands.models.count, 1);
     threeDrawClass_c* opened = activeThreeDrawWindow();
@@ -179,6 +180,8 @@ TEST_F(ModelWindowEntriesTest, AModelFileOpensInAModelWindowThatBecomesActive)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getFrame()->title().trimmed(), "site.sat");
     EXPECT_EQ(opened->getOglClass(), frame->getOglClass());
+    // It keeps as many undo steps as the options say.
+    EXPECT_EQ(opened->getHistoryLevel(), 7);
     EXPECT_TRUE(told.empty());
 
     // Once open, the same file is refused; a missing one is told.
