@@ -389,7 +389,7 @@ bool GenericGroupObjectL::getProperties(AttributeMap& map, std::string&, std::st
 double GenericGroupObjectL::getInsulationThickness() { return groupInsulationThickness(*this); }
 double GenericGroupObjectL::getGasketThickness() { return groupGasketThickness(*this); }
 void GenericGroupObjectL::initialiseAttributes() { initialiseGroupAttributes(*this); }
-void GenericGroupObjectL::propagateSpecification() { propagateGroupSpecification(*this); }
+void GenericGroupObjectL::propagateSpecification() { propagateGroupPipingClass(*this); }
 
 void GenericGroupObjectL::enable()
 {

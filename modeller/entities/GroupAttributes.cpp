@@ -179,7 +179,7 @@ void initialiseGroupAttributes(ThreeDEntity& group)
             ThreeDEntity::setPlantAttribute("Service", value);
             block += "2170 SERVICE\n2171 " + value + "\n";
         } else if (key == "Spec") {
-            ThreeDEntity::setPlantAttribute("Specification", value);
+            ThreeDEntity::setPlantAttribute(ThreeDEntity::pipingClassAttribute, value);
             block += "2050 " + value + "\n";
         }
     }

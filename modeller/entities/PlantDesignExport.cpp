@@ -126,10 +126,10 @@ void throwWrongQuorbelLevel(const char* objectName)
     throw WrongQuorbelLevel(text);
 }
 
-void writeSpecReference(const std::string& specification)
+void writeSpecReference(const std::string& pipingClass)
 {
     if (std::ostream* out = macroExportState().macroFile)
-        *out << "!spref = '" << specification << "'\n"
+        *out << "!spref = '" << pipingClass << "'\n"
              << "SPREF $!spref\n"
              << "handle(2,109)\n"
              << "\t!missing.Append(!spref)\n"
@@ -140,10 +140,10 @@ bool loadBranchSpecification(std::ostream* macro, ThreeDEntity& group)
 {
     MacroExportState& s = macroExportState();
     if (!group.getAttribute("Spec").empty())
-        s.specification = specificationKey(group);
-    if (s.specification.empty())
+        s.pipingClass = pipingClassKey(group);
+    if (s.pipingClass.empty())
         return true;
-    const std::string fileName = s.specification + ".csv";
+    const std::string fileName = s.pipingClass + ".csv";
     QFile file;
     if (!openNativeFile(file, fileName, QIODevice::ReadOnly) || file.read(1).isEmpty()) {
         if (macro)

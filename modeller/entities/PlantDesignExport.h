@@ -35,7 +35,7 @@ struct MacroExportState {
     // The open output streams (null: not open).
     std::ostream* ddpFile = nullptr;
     std::ostream* macroFile = nullptr;
-    std::string specification;
+    std::string pipingClass;
     int elementCounter = 1;
 
     // The branch writer's services; an absent one is skipped.
@@ -66,7 +66,7 @@ public:
 [[noreturn]] void throwWrongQuorbelLevel(const char* objectName);
 
 // The piping class reference lines of the macro file.
-void writeSpecReference(const std::string& specification);
+void writeSpecReference(const std::string& pipingClass);
 
 // Makes the group's piping class (its "Spec" attribute, made safe as a file
 // name, with "_AB") the current one and loads its table "<class>.csv" from

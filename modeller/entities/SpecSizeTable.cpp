@@ -11,13 +11,13 @@
 #include <iostream>
 #include <locale>
 
-SpecSizeTables& specificationSizeTables()
+SpecSizeTables& pipingClassSizeTables()
 {
     static SpecSizeTables tables;
     return tables;
 }
 
-std::string specificationKey(ThreeDEntity& group) { return safeFileStem(group.getAttribute("Spec")) + "_AB"; }
+std::string pipingClassKey(ThreeDEntity& group) { return safeFileStem(group.getAttribute("Spec")) + "_AB"; }
 
 namespace {
 
@@ -66,11 +66,11 @@ void addObject(Global3DEntity& object, SpecSizeTable& table)
 
 }  // namespace
 
-void propagateGroupSpecification(ThreeDEntity& group)
+void propagateGroupPipingClass(ThreeDEntity& group)
 {
-    const std::string key = specificationKey(group);
+    const std::string key = pipingClassKey(group);
     std::cout << "Adding to " << key << std::endl;
-    SpecSizeTables& tables = specificationSizeTables();
+    SpecSizeTables& tables = pipingClassSizeTables();
     // A reference into a std::map stays valid while member groups add keys.
     SpecSizeTable& table = tables[key];
     for (ThreeDEntity* member : listElements(group.getChildren())) {
@@ -79,7 +79,7 @@ void propagateGroupSpecification(ThreeDEntity& group)
             if (auto* object = dynamic_cast<Global3DEntity*>(member))
                 addObject(*object, table);
         } else if (kind == EkGROUP) {
-            propagateGroupSpecification(*member);
+            propagateGroupPipingClass(*member);
         }
     }
 }
@@ -87,7 +87,7 @@ void propagateGroupSpecification(ThreeDEntity& group)
 bool dumpSpecificationSizes()
 {
     bool allWritten = true;
-    for (const auto& [key, table] : specificationSizeTables()) {
+    for (const auto& [key, table] : pipingClassSizeTables()) {
         std::cout << "Dump " << key << std::endl;
         // The key is already a bare file name: the dump stays in the working folder.
         ReplaceFile file(key + ".txt", true);

@@ -17,15 +17,15 @@ using SpecSizeTable = std::multimap<std::string, std::pair<double, double>>;
 // for the program's run; repeated collections add to it.
 using SpecSizeTables = std::map<std::string, SpecSizeTable>;
 
-SpecSizeTables& specificationSizeTables();
+SpecSizeTables& pipingClassSizeTables();
 
 // The key under which a group collects: its "Spec" attribute, made safe as a
 // file name, followed by "_AB".
-std::string specificationKey(ThreeDEntity& group);
+std::string pipingClassKey(ThreeDEntity& group);
 
 // Adds the group's objects, and those of its member groups (each under its
 // own key), to the tables. Progress lines go to standard output.
-void propagateGroupSpecification(ThreeDEntity& group);
+void propagateGroupPipingClass(ThreeDEntity& group);
 
 // Writes every table to "<key>.txt" in the working folder: per component key
 // a line of minima and a line of maxima. False when some file could not be

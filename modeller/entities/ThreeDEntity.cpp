@@ -426,7 +426,7 @@ void ThreeDEntity::initialiseAttributes()
     AttributeMap& t = plantTable();
     if (!t.empty())
         return;
-    t = {{"Specification", "SPEC NOT SET"}, {"Standard", "STANDARD NOT SET"}, {"Table", "TABLE NOT SET"},
+    t = {{pipingClassAttribute, "SPEC NOT SET"}, {"Standard", "STANDARD NOT SET"}, {"Table", "TABLE NOT SET"},
          {"Description", "DESC NOT SET"},   {"ShortDescription", "DES NOT SET "}, {"LineNumber", "LINE NUM NOT SET"},
          {"Area", " AREA NOT SET"},          {"MainSize", "SIZE NOT SET"},       {"Schedule", "SCHEDULE NOT SET"},
          {"InsulationThick", "No"},          {"InsulationSpec", "INSL NOT SET"}, {"Service", "SERVICE NOT SET"},

@@ -14,7 +14,7 @@ const std::array<const char*, 9> connectorParameterNames = {"posx",  "posy",  "p
                                                             "normz", "orthx", "orthy", "orthz"};
 
 std::string componentSizeText = "1";
-std::string macroSpecificationName = "ab";
+std::string macroPipingClassName = "ab";
 
 std::string encodeParameterMap(const std::vector<std::pair<std::string, std::string>>& entries)
 {

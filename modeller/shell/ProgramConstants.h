@@ -55,7 +55,7 @@ extern std::string componentSizeText;
 inline constexpr const char* noStandardText = "No standard set";
 inline constexpr const char* notDefinedText = "WARNING NOT_DEFINED";
 // The piping macro export's piping class name; starts as "ab".
-extern std::string macroSpecificationName;
+extern std::string macroPipingClassName;
 inline constexpr const char* macroNamePrefix = "M5_";
 inline constexpr const char* scanImageCoreVersion = "01.00.00.05";
 inline constexpr const char* componentEngineVersion = "01.00.00.07";

@@ -194,7 +194,7 @@ TEST_F(GroupAttributes, PdsBlockInKeyOrderAndPlantAttributes)
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("LineNumber"), "L1");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("MainSize"), "150");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("Service"), "Water");
-    EXPECT_EQ(ThreeDEntity::getPlantAttribute("Specification"), "A1");
+    EXPECT_EQ(ThreeDEntity::getPlantAttribute(ThreeDEntity::pipingClassAttribute), "A1");
     std::string record = "2100 PIPE\n";
     appendPdsGroupAttributes(record);
     EXPECT_EQ(record, "2100 PIPE\n" + pdsGroupAttributeBlock());
@@ -206,7 +206,7 @@ TEST_F(GroupAttributes, PdsBlockInKeyOrderAndPlantAttributes)
     initialiseGroupAttributes(*h);
     EXPECT_EQ(pdsGroupAttributeBlock(), "2023 Yes\n2058 I1\n2053 L2\n");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("MainSize"), "Unspecified");
-    EXPECT_EQ(ThreeDEntity::getPlantAttribute("Specification"), "A1");
+    EXPECT_EQ(ThreeDEntity::getPlantAttribute(ThreeDEntity::pipingClassAttribute), "A1");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("InsulationThick"), "Yes");
 }
 
@@ -231,12 +231,12 @@ public:
         ASSERT_TRUE(dir.isValid());
         oldDir = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        specificationSizeTables().clear();
+        pipingClassSizeTables().clear();
     }
     void TearDown() override
     {
         QDir::setCurrent(oldDir);
-        specificationSizeTables().clear();
+        pipingClassSizeTables().clear();
         GroupAttributes::TearDown();
     }
     std::string inDir(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
@@ -256,8 +256,8 @@ TEST_F(SpecSizes, SizesByComponentKeyAndTheirMinimaAndMaxima)
     GenericGroupObjectL* sub = addGroup("Sub", g);
     addComponent(sub, "ds+Flange+m_rt+300+d1+80");
 
-    propagateGroupSpecification(*g);
-    const SpecSizeTables& tables = specificationSizeTables();
+    propagateGroupPipingClass(*g);
+    const SpecSizeTables& tables = pipingClassSizeTables();
     ASSERT_EQ(tables.size(), 2u);  // the sub-group has no "Spec": "_AB"
     const SpecSizeTable& a1 = tables.at("A1_AB");
     auto reducers = a1.equal_range("Reducer_150");
@@ -276,8 +276,8 @@ TEST_F(SpecSizes, SizesByComponentKeyAndTheirMinimaAndMaxima)
     EXPECT_EQ(readFile(inDir("_AB.txt")), "Flange_300,80,0,\nFlange_300,80,0,\n");
 
     // Collecting again doubles the entries and leaves the figures as they were.
-    propagateGroupSpecification(*g);
-    EXPECT_EQ(specificationSizeTables().at("A1_AB").count("Reducer_150"), 4u);
+    propagateGroupPipingClass(*g);
+    EXPECT_EQ(pipingClassSizeTables().at("A1_AB").count("Reducer_150"), 4u);
     const std::string before = readFile(inDir("A1_AB.txt"));
     ASSERT_TRUE(dumpSpecificationSizes());
     EXPECT_EQ(readFile(inDir("A1_AB.txt")), before);
@@ -290,14 +290,14 @@ TEST_F(SpecSizes, AGroupOfGroupsOnlyWritesAnEmptyFile)
     GenericGroupObjectL* sub = addGroup("Inner", g);
     ASSERT_TRUE(storeGroupAttributes(*sub, {{"Spec", "C"}}));
     addComponent(sub, "ds+Valve+m_rt+600+d1+50");
-    propagateGroupSpecification(*g);
+    propagateGroupPipingClass(*g);
     ASSERT_TRUE(dumpSpecificationSizes());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("B_AB.txt")));
     EXPECT_EQ(readFile(inDir("B_AB.txt")), "");
     EXPECT_EQ(readFile(inDir("C_AB.txt")), "Valve_600,50,0,\nValve_600,50,0,\n");
 }
 
-TEST_F(SpecSizes, ASpecificationNameStaysInTheWorkingFolder)
+TEST_F(SpecSizes, APipingClassNameStaysInTheWorkingFolder)
 {
     struct Case {
         const char* spec;
@@ -311,9 +311,9 @@ TEST_F(SpecSizes, ASpecificationNameStaysInTheWorkingFolder)
     for (const Case& c : cases) {
         GenericGroupObjectL* g = addGroup("G");
         ASSERT_TRUE(storeGroupAttributes(*g, {{"Spec", c.spec}}));
-        EXPECT_EQ(specificationKey(*g), c.key);
+        EXPECT_EQ(pipingClassKey(*g), c.key);
         addComponent(g, "ds+Pipe+m_rt+1+d1+10");
-        propagateGroupSpecification(*g);
+        propagateGroupPipingClass(*g);
     }
     ASSERT_TRUE(dumpSpecificationSizes());
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);

@@ -217,7 +217,7 @@ TEST_F(PlantDesignExport, PipeworkBranches)
     // Without the piping class's table the branch is skipped with its comment.
     EXPECT_EQ(run->exportMacro(), 0);
     EXPECT_EQ(macro.str(), "!FAILED TO LOAD A1_AB.csv\n\n! SPEC NOT AVAILABLE  Line1\n");
-    EXPECT_EQ(s.specification, "A1_AB");
+    EXPECT_EQ(s.pipingClass, "A1_AB");
     {
         FILE* f = std::fopen("A1_AB.csv", "w");
         ASSERT_NE(f, nullptr);
@@ -251,7 +251,7 @@ TEST_F(PlantDesignExport, PipeworkBranches)
     GenericGroupObjectL* escaping = addGroup("Line3", nullptr);
     escaping->setAttributeMap({{"PipeD", "0.1"}, {"Spec", "../../etc/A1"}});
     EXPECT_TRUE(loadBranchSpecification(&macro, *escaping) == false);
-    EXPECT_EQ(s.specification, "___.._etc_A1_AB");
+    EXPECT_EQ(s.pipingClass, "___.._etc_A1_AB");
     EXPECT_EQ(macro.str(), "!FAILED TO LOAD ___.._etc_A1_AB.csv\n");
 
     std::remove("A1_AB.csv");

@@ -36,7 +36,7 @@ TEST(ProgramConstants, FrameColoursAndStartingValues)
     fillFrameColours();
     EXPECT_EQ(frameColour(34), QColor("red"));
     EXPECT_EQ(frameColour(35), QColor("white"));
-    EXPECT_EQ(macroSpecificationName + ".csv", "ab.csv");
+    EXPECT_EQ(macroPipingClassName + ".csv", "ab.csv");
     EXPECT_EQ(componentSizeText, "1");
     EXPECT_EQ(voxelCornerOffsets[7], (std::array<float, 3>{1, 1, 1}));
     EXPECT_EQ(viewRoutinePoints[29][3], 1.0f);
