@@ -6,6 +6,7 @@
 #include "ModelTrace.h"
 #include "NodeMenuHooks.h"
 #include "RotVkNode.h"
+#include "ScanFiles.h"
 #include "TreeRegistration.h"
 
 #include "modeller/entities/EntityTypes.h"
@@ -34,20 +35,6 @@ NodeMenuHooks& nodeMenuHooks()
 }
 
 namespace {
-// The number at the end of the base name (no directory, no extension); -1 without one.
-long long trailingNumber(const std::string& path)
-{
-    std::size_t start = path.find_last_of("/\\");
-    std::string base = start == std::string::npos ? path : path.substr(start + 1);
-    const std::size_t dot = base.find_last_of('.');
-    if (dot != std::string::npos) base.erase(dot);
-    std::size_t digits = base.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1])) != 0) --digits;
-    if (digits == base.size()) return -1;
-    // Long runs of digits are compared by their last 18, which fit.
-    const std::string tail = base.substr(std::max(digits, base.size() > 18 ? base.size() - 18 : 0));
-    return std::stoll(tail);
-}
 
 int kindOf(const RotVkNode* node)
 {
@@ -59,7 +46,7 @@ void sortScanFileNames(std::vector<std::string>& names)
 {
     std::sort(names.begin(), names.end());
     std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return trailingNumber(a) < trailingNumber(b); });
+                     [](const std::string& a, const std::string& b) { return trailingFileNumber(a, -1) < trailingFileNumber(b, -1); });
 }
 
 int RotVkNode::addToTheseNodes(bool empty)

@@ -8,6 +8,7 @@
 
 #include "core/PathFunctions.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/ImageInterface.h"
 
@@ -17,25 +18,24 @@
 #include <utility>
 #include <vector>
 
-namespace {
-long long trailingNumber(const QString& path)
+long long trailingFileNumber(const std::string& path, long long none)
 {
-    const std::string base = pathBaseName(toBackslashes(path.toStdString()));
+    const std::size_t slash = path.find_last_of("/\\");
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos) base.erase(dot);
     std::size_t start = base.size();
     while (start > 0 && std::isdigit(static_cast<unsigned char>(base[start - 1]))) --start;
-    if (start == base.size()) return 0;
-    // A run too long for the key keeps its last 18 digits.
-    const std::string digits = base.substr(std::max(start, base.size() > 18 ? base.size() - 18 : 0));
-    return std::stoll(digits);
+    if (start == base.size()) return none;
+    return std::stoll(base.substr(std::max(start, base.size() > 18 ? base.size() - 18 : 0)));
 }
-}  // namespace
 
 void sortByTrailingNumber(QStringList& paths)
 {
     std::vector<std::pair<long long, QString>> keyed;
     std::set<long long> keys;
     for (const QString& path : paths) {
-        const long long key = trailingNumber(path);
+        const long long key = trailingFileNumber(fileSystemName(path), 0);
         if (!keys.insert(key).second) return;
         keyed.emplace_back(key, path);
     }

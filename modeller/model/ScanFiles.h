@@ -4,6 +4,13 @@
 
 #include <QStringList>
 
+#include <string>
+
+// The integer value of the trailing digits of the path's base name (no
+// folder, no extension), or none when it ends in no digit; a run too long
+// for the key counts by its last 18 digits.
+long long trailingFileNumber(const std::string& path, long long none);
+
 // Sorts the paths by the integer value of the trailing digits of their base
 // names (0 without any) when no two share a value; otherwise leaves them.
 void sortByTrailingNumber(QStringList& paths);
