@@ -52,6 +52,11 @@ extern "C" {
 int rvkRefreshAnnotations(RotVkNode* node);
 int rvkMoveToTarget(RotVkNode* node);
 int rvkShowInModellingControl(RotVkNode* node);
+// Around a list view's drop of several objects: on suspends the automatic
+// back-ups of the entity's model window and remembers it; off resumes the
+// remembered window's back-ups (one back-up at once when they are on) and
+// forgets it. Nothing without an entity window or a remembered one.
+void rvkSuspendBackupDuringDrop(ThreeDEntity* entity, int on);
 // Refills the viewpoint placement dialog when it shows the node; 0 for a null node.
 int rvkUpdatePlacement(RotVkNode* node);
 // Appends to indices (count in and out) the entries of the browser's entry

@@ -424,6 +424,14 @@ int rvkShowInModellingControl(RotVkNode* node)
     node->showInModellingControl();
     return 1;
 }
+
+void rvkSuspendBackupDuringDrop(ThreeDEntity* entity, int on)
+{
+    if (on)
+        threeDrawClass_c::suspendBackupsForDrop(entity != nullptr ? entity->getGraphParent() : nullptr);
+    else
+        threeDrawClass_c::resumeBackupsAfterDrop();
+}
 }
 
 void installModellingControlHooks()
@@ -434,5 +442,8 @@ void installModellingControlHooks()
         return copyEntityToModCntrl(static_cast<RotVkNode*>(sourceOwner), static_cast<RotVkNode*>(targetOwner),
                                     static_cast<ThreeDEntity*>(entity), static_cast<ThreeDEntity*>(targetEntity), move,
                                     role);
+    };
+    hooks.suspendBackupForDrop = [](void* entity, bool on) {
+        rvkSuspendBackupDuringDrop(static_cast<ThreeDEntity*>(entity), on ? 1 : 0);
     };
 }

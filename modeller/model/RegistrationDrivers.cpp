@@ -529,7 +529,7 @@ bool RotVkNode::registerModel(int type)
         }
         bundleNode = createBundleNode(this);
         if (bundleNode == nullptr) return false;
-        if (hooks.suspendBackups != nullptr) hooks.suspendBackups(window, true);
+        if (window != nullptr) window->suspendBackups(true);
         TargetMap bundle;
         if (doRegister) {
             if (haveSurveyNodes)
@@ -583,7 +583,7 @@ bool RotVkNode::registerModel(int type)
                 }
             }
         }
-        if (hooks.suspendBackups != nullptr) hooks.suspendBackups(window, true);
+        if (window != nullptr) window->suspendBackups(true);
     }
     updateTrafficLights();
     if (writable && writeHeaders && hooks.updateScanHeaders != nullptr)
@@ -603,13 +603,7 @@ bool RotVkNode::registerModel(int type)
             modelMessage(text.c_str(), 7);
         }
     }
-    if (hooks.suspendBackups != nullptr) hooks.suspendBackups(window, false);
-    if (hooks.takeBackup != nullptr) {
-        const int backup = hooks.takeBackup(window);
-        if (backup == 1)
-            showStatusMessage("Back-up complete.");
-        else if (backup == 0)
-            showStatusMessage("Warning: back-up unsuccessful! Please check your back-up settings ('Global Options').");
-    }
+    // Resuming takes one back-up and tells how it went.
+    if (window != nullptr) window->suspendBackups(false);
     return true;
 }

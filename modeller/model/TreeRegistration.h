@@ -99,16 +99,12 @@ SurveyFileReader& surveyFileReader();
 bool registerWithoutSurvey(TargetMap& survey, TargetMap& bundle, RotVkNode* worldView);
 
 // What the whole-model registration needs of the 3D window and the scans.
-// Unset: the scans count as writable and no header is written; there are
-// no automatic backups.
+// Unset: the scans count as writable and no header is written.
 struct TreeRegistrationHooks {
     // The world view's scan-header update: with testOnly, whether every scan
     // file can be written; otherwise writes the transforms (progress text
     // given).
     bool (*updateScanHeaders)(RotVkNode* worldView, bool testOnly, const char* progressText) = nullptr;
-    void (*suspendBackups)(threeDrawClass_c* window, bool suspend) = nullptr;
-    // Takes one backup at once: 1 done, 0 failed, -1 when none are configured.
-    int (*takeBackup)(threeDrawClass_c* window) = nullptr;
     // The scan nodes' loading for target work: a quiet load without column
     // ranges (true when it gave the node its scan), the refill of the
     // node's targets from its scan, and the unload.

@@ -15,6 +15,9 @@
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/model/SatFileReader.h"
 #include "modeller/solids/ATTRIB_LABEL.h"
+#include "modeller/shell/CommandLineSwitches.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
 
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
@@ -26,21 +29,28 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <sstream>
 
 #include <cstdio>
 #include <cstring>
 
-threeDrawClass_c::threeDrawClass_c() : history(new HISTORY_STREAM) {}
+threeDrawClass_c::threeDrawClass_c() { resetHistory(); }
 
 threeDrawClass_c::~threeDrawClass_c()
 {
     forgetActiveThreeDrawWindow(this);
     forgetPlacementWindow(this);
+    forgetDropSuspension(this);
+    // The options' back-up size goes back when a window closes suspended.
+    restoreSuspendedBackupSize();
     closing = true;
     destroyTree();
     if (modelFile != nullptr) std::fclose(modelFile);
     modelFile = nullptr;
+    // The kernel's history options go back to the window's settings and
+    // the states go before the stream.
+    resetHistory();
     delete history;
     history = nullptr;
 }
@@ -123,6 +133,9 @@ int stateNameCounter = 1;
 void threeDrawClass_c::noteHistoryState(int)
 {
     if (history == nullptr || historyLevel < 2) return;
+    // Redo states go with the next change noted; a note with nothing new
+    // keeps them.
+    if (pending_bulletin_board_count() > 0) history->prune_following();
     limitKeptStates();
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
@@ -141,6 +154,19 @@ void threeDrawClass_c::noteHistoryState(int)
     api_name_state(name, history);
     ++namedStates;
     modified = true;
+    ++operationsSinceBackup;
+    const GlobalVariables* options = currentOptions();
+    const int backupSize = options != nullptr ? options->defaultBackupSize : 0;
+    if (backupSize > 0 && operationsSinceBackup >= backupSize) {
+        operationsSinceBackup = 0;
+        // Nothing to tell for a model that has no file to copy yet.
+        if (nextBackupPath().empty()) return;
+        if (backupModel() == 8)
+            showStatusMessage("Back-up complete.");
+        else
+            modelMessage("Back-up unsuccessful!\nPlease check your back-up settings ('Global Options - History Page').",
+                         7);
+    }
 }
 
 void threeDrawClass_c::rollBackHistoryState(int flag)
@@ -335,10 +361,9 @@ std::vector<std::string> threeDrawClass_c::namedEntries() const
     return entries;
 }
 
-bool threeDrawClass_c::saveModelFile(const std::string& path)
+bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text)
 {
     if (worldView == nullptr) return false;
-    const bool text = path.find(".sat") != std::string::npos || path.find(".sab") == std::string::npos;
     ENTITY_LIST list;
     std::vector<ATTRIB_LABEL*> labels;
     for (const std::string& entry : namedEntries()) {
@@ -350,7 +375,6 @@ bool threeDrawClass_c::saveModelFile(const std::string& path)
         }
     }
     worldView->collectSaveEntities(list, 0);
-    std::string bytes;
     outcome saved(0);
     {
         openStringCipher();
@@ -363,6 +387,15 @@ bool threeDrawClass_c::saveModelFile(const std::string& path)
         reportApiError(saved.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
         return false;
     }
+    return true;
+}
+
+bool threeDrawClass_c::saveModelFile(const std::string& path)
+{
+    if (worldView == nullptr) return false;
+    const bool text = path.find(".sat") != std::string::npos || path.find(".sab") == std::string::npos;
+    std::string bytes;
+    if (!serialiseModel(bytes, text)) return false;
     // The lock on the old file must not stop the new one from replacing it.
     ReplaceFile out(path, text);
     if (!out.isOpen()) return false;
@@ -412,7 +445,10 @@ int threeDrawClass_c::undo()
         }
         if (current->name() != nullptr || current == history->get_root_ds()) break;
     }
-    if (rolled) repaint();
+    if (rolled) {
+        repaint();
+        reportActiveBranchConnectivity();
+    }
     return rolled;
 }
 
@@ -439,8 +475,20 @@ int threeDrawClass_c::redo()
         }
         if (reached->name() != nullptr) break;
     }
-    if (rolled) repaint();
+    if (rolled) {
+        repaint();
+        reportActiveBranchConnectivity();
+    }
     return rolled;
+}
+
+void threeDrawClass_c::reportActiveBranchConnectivity()
+{
+    if (!connectivityReportSwitch) return;
+    ThreeDEntity* branch = getActiveGroup(1);
+    if (branch == nullptr) return;
+    std::unique_ptr<char[]> text(branch->checkBranchConnectivity());
+    if (text != nullptr) modelMessage(text.get(), 1);
 }
 
 bool threeDrawClass_c::isUndoEnabled() const
@@ -459,7 +507,10 @@ int threeDrawClass_c::rollStates(int n)
     outcome result = api_roll_n_states(history, n, rolled);
     if (!result.ok()) reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
     if (rolled == 0) return 0;
+    const int resets = historyResets;
     syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
+    // A failed sync started the history again: nothing more to roll.
+    if (historyResets != resets) return 0;
     return rolled;
 }
 
@@ -501,6 +552,7 @@ void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
         }
     }
     modelTree::syncingWithKernel = 1;
+    bool failed = false;
     // Nodes whose entities came back, parents before children.
     bool progress = true;
     while (progress) {
@@ -521,6 +573,10 @@ void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
             progress = true;
         }
     }
+    // A node entity with no place in the tree (its parent gone, or at a
+    // level the tree does not hold): the tree cannot follow this state.
+    for (AcisNode* entity : created)
+        if (entity != nullptr) failed = true;
     for (auto& [entity, previous] : changed) {
         if (RotVkNode* node = findNode(entity)) node->updateFromAcisNode(previous);
     }
@@ -536,6 +592,12 @@ void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
     }
     modelTree::syncingWithKernel = 0;
     if (objectSyncHook() != nullptr) objectSyncHook()(this, rolled);
+    if (failed) {
+        modelMessage("History mechanism failed.", 4);
+        resetHistory();
+        noteHistoryState(1);
+        repaint();
+    }
 }
 
 threeDrawClass_c::ObjectSyncFunction& threeDrawClass_c::objectSyncHook()

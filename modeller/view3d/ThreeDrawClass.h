@@ -94,6 +94,30 @@ public:
     // level's undo steps need (level 2: the newest operation alone).
     void limitKeptStates();
 
+    // ---- automatic back-ups ------------------------------------------------------------
+    // Every options' back-up size of noted operations the model is copied
+    // into the back-up folder, as its file name followed by ".bak1" and
+    // ".bak2" in turn. 8 when written, or when there is nothing to back up
+    // (the model has no ".sat" file name yet); 3 when the copy could not be
+    // written. The window's own file, name and modified mark stay as they are.
+    int backupModel();
+    // The path the next back-up writes (the folder's and the name's
+    // separators as backslashes); empty when there is nothing to back up.
+    std::string nextBackupPath() const;
+    // Around work that notes many states (a drop of several objects, a
+    // registration): on keeps the options' back-up size and sets it to 0;
+    // off puts it back and, when it is above 0, restarts the count and takes
+    // one back-up at once, told in the status field. A second on before the
+    // off keeps the size first kept.
+    void suspendBackups(bool on);
+    bool areBackupsSuspended() const { return backupsSuspended; }
+    // A drop of several objects: the window's back-ups are suspended and the
+    // window remembered (null: nothing); the resume acts on the remembered
+    // window, if it still exists, and forgets it.
+    static void suspendBackupsForDrop(threeDrawClass_c* window);
+    static void resumeBackupsAfterDrop();
+    int getOperationsSinceBackup() const { return operationsSinceBackup; }
+
     // ---- the project file ------------------------------------------------------------
     // Rebuilds the tree from a successful read (stored names kept), adopts
     // lost objects, takes over the reader's open and locked file and notes
@@ -251,6 +275,15 @@ protected:
     void destroyTree();
     RotVkNode* addFixedViewpoint(const char* name);
     int rollStates(int n);
+    static void forgetDropSuspension(const threeDrawClass_c* window);
+    // Ends a suspension without a back-up; true when one was on.
+    bool restoreSuspendedBackupSize();
+    // The model as the kernel writes it (named entries, then the tree's
+    // entities); false after a logged kernel failure.
+    bool serialiseModel(std::string& bytes, bool text);
+    // After an undo or redo: with the connectivity report switch on, the
+    // active pipework group's connectivity fault, when it has one.
+    void reportActiveBranchConnectivity();
 
     RotVkNode* worldView = nullptr;
     RotVkNode* viewingNode = nullptr;
@@ -258,6 +291,10 @@ protected:
     HISTORY_STREAM* history = nullptr;
     int historyLevel = 2;
     int namedStates = 0;
+    int historyResets = 0;
+    int operationsSinceBackup = 0;
+    bool backupsSuspended = false;
+    int suspendedBackupSize = 0;
     bool closing = false;
 
     std::string schemaName;

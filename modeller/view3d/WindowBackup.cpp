@@ -1,0 +1,112 @@
+// Automatic back-up copies of a model window's model.
+
+#include "ThreeDrawClass.h"
+
+#include "modeller/model/ModelServices.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
+
+#include "core/ReplaceFile.h"
+
+#include <cctype>
+
+namespace {
+
+// Back-ups go to .bak1 and .bak2 in turn, whichever window writes them.
+int backupNumber = 1;
+
+// The window whose back-ups a drop in progress suspended.
+threeDrawClass_c* dropSuspended = nullptr;
+
+bool endsWithSat(const std::string& name)
+{
+    if (name.size() < 4) return false;
+    const std::string tail = name.substr(name.size() - 4);
+    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 's' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'a' &&
+           std::tolower(static_cast<unsigned char>(tail[3])) == 't';
+}
+
+}  // namespace
+
+std::string threeDrawClass_c::nextBackupPath() const
+{
+    const GlobalVariables* options = currentOptions();
+    const std::size_t slash = fileName.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    if (options == nullptr || !endsWithSat(name)) return {};
+    std::string path = options->backupDirectory + "/" + name + ".bak" + std::to_string(backupNumber);
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+int threeDrawClass_c::backupModel()
+{
+    const std::string path = nextBackupPath();
+    if (path.empty()) return 8;
+    showStatusMessage(printfToBuffer("%s is creating a backup of model : %s", programDisplayName, path.c_str()));
+    backupNumber = backupNumber == 1 ? 2 : 1;
+    std::string bytes;
+    int status = 14;
+    if (serialiseModel(bytes, true)) {
+        ReplaceFile out(path, true);
+        status = 3;
+        if (out.isOpen()) {
+            out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            if (out.commit()) status = 8;
+        }
+    }
+    // Whatever writing the copy left pending in the kernel is not an
+    // operation of the user's.
+    rollBackHistoryState(0);
+    if (status != 8) runLog << "Back-up of the model to " << path << " failed" << std::endl;
+    return status;
+}
+
+void threeDrawClass_c::suspendBackups(bool on)
+{
+    GlobalVariables* options = currentOptions();
+    if (options == nullptr) return;
+    if (on) {
+        if (backupsSuspended) return;
+        backupsSuspended = true;
+        suspendedBackupSize = options->defaultBackupSize;
+        options->defaultBackupSize = 0;
+        return;
+    }
+    if (!restoreSuspendedBackupSize() || options->defaultBackupSize <= 0) return;
+    operationsSinceBackup = 0;
+    if (backupModel() == 8)
+        showStatusMessage("Back-up complete.");
+    else
+        showStatusMessage("Warning: back-up unsuccessful! Please check your back-up settings ('Global Options').");
+}
+
+bool threeDrawClass_c::restoreSuspendedBackupSize()
+{
+    if (!backupsSuspended) return false;
+    backupsSuspended = false;
+    if (GlobalVariables* options = currentOptions()) options->defaultBackupSize = suspendedBackupSize;
+    return true;
+}
+
+void threeDrawClass_c::suspendBackupsForDrop(threeDrawClass_c* window)
+{
+    if (window == nullptr) return;
+    window->suspendBackups(true);
+    dropSuspended = window;
+}
+
+void threeDrawClass_c::resumeBackupsAfterDrop()
+{
+    threeDrawClass_c* window = dropSuspended;
+    dropSuspended = nullptr;
+    if (window != nullptr) window->suspendBackups(false);
+}
+
+void threeDrawClass_c::forgetDropSuspension(const threeDrawClass_c* window)
+{
+    if (dropSuspended == window) dropSuspended = nullptr;
+}
