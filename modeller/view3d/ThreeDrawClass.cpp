@@ -592,6 +592,9 @@ void threeDrawClass_c::syncTreeWithKernel(DELTA_STATE* rolled)
     }
     modelTree::syncingWithKernel = 0;
     if (objectSyncHook() != nullptr) objectSyncHook()(this, rolled);
+    // Connection statuses describe the state before the roll; they are
+    // worked out again when next asked for.
+    if (worldView != nullptr) worldView->clearConnectionStatuses();
     if (failed) {
         modelMessage("History mechanism failed.", 4);
         resetHistory();

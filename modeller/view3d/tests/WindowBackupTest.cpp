@@ -273,6 +273,19 @@ TEST_F(WindowRolls, AStateTheTreeCannotFollowStartsTheHistoryAgain)
     EXPECT_EQ(window->getRootNode()->getChildNode(viewpoints() - 1), viewpoint);
 }
 
+TEST_F(WindowRolls, EveryRollClearsTheObjectsConnectionStatuses)
+{
+    auto* object = new TestObject("pipe");
+    window->getRootNode()->addObject(object, nullptr, 1);
+    addViewpoint(*window, "A");
+    window->noteHistoryState(1);
+    for (const bool undo : {true, false}) {
+        object->setConnectionStatusBits(5);
+        undo ? window->undo() : window->redo();
+        EXPECT_EQ(object->getConnectionStatus(), 0) << undo;
+    }
+}
+
 class BranchWithFault : public TestObject {
 public:
     BranchWithFault() : TestObject("branch", 20, nullptr, EkGROUP) {}
