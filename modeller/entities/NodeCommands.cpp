@@ -235,12 +235,6 @@ int askText(std::string& text, const char* caption, const char* title, const cha
 
 }  // namespace
 
-SaveSelectedGroupsFunction& saveSelectedGroupsFunction()
-{
-    static SaveSelectedGroupsFunction f = nullptr;
-    return f;
-}
-
 extern "C" {
 void displayObjectsOfTypeOfNode(RotVkNode*, int) { showStatusMessage("(This action disabled in this version.)"); }
 
@@ -293,8 +287,7 @@ int emptyHoldingNode(threeDrawClass_c* window, RotVkNode* node)
 void saveSelectedGroupsOfModel(threeDrawClass_c* window)
 {
     if (window != nullptr)
-        if (SaveSelectedGroupsFunction f = saveSelectedGroupsFunction())
-            f(window);
+        window->saveSelectedGroups();
 }
 
 void searchAndReplaceInModel(threeDrawClass_c* window)

@@ -33,11 +33,6 @@ void saveSelectedGroupsOfModel(threeDrawClass_c* window);
 void searchAndReplaceInModel(threeDrawClass_c* window);
 }
 
-// The window's save of its selected groups with their viewpoints (the
-// window installs it); without it the command does nothing.
-using SaveSelectedGroupsFunction = void (*)(threeDrawClass_c* window);
-SaveSelectedGroupsFunction& saveSelectedGroupsFunction();
-
 // A new group of the kind (0 pipework, 1 equipment, 2 structure, 3
 // collection) under the node; true with *made set when it was created.
 bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int kind, ThreeDEntity** made,

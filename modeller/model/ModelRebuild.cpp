@@ -10,6 +10,7 @@
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ThreeDEntity.h"
+#include "modeller/shell/EntityListViewItem.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/ATTRIB_LABEL.h"
 #include "modeller/solids/KernelCalls.h"
@@ -424,7 +425,14 @@ void RotVkNode::addSatEntitiesFromGroupList(ENTITY_LIST& list, ThreeDEntity* obj
 }
 
 namespace {
-bool itemMarkedInBranch(ThreeDEntity*) { return false; }
+// A group the user picked in its list, or one inside a picked group.
+bool itemMarkedInBranch(ThreeDEntity* object)
+{
+    int steps = 0;
+    for (ThreeDEntity* e = object; e != nullptr && steps < 100000; e = e->getParentEntity(), ++steps)
+        if (e->getTreeItem() != nullptr && e->getTreeItem()->isSelected()) return true;
+    return false;
+}
 }  // namespace
 
 void RotVkNode::collectSaveEntities(ENTITY_LIST& list, int mode)
@@ -448,7 +456,9 @@ void RotVkNode::collectSaveEntities(ENTITY_LIST& list, int mode)
             const int type = object->getType();
             if (type != ArREFERENCE_GROUP && !(type == ArCOMPOSITE_GROUP && itemMarkedInBranch(object))) continue;
         }
+        const int before = list.count();
         addSatEntitiesFromGroupList(list, object);
+        if (list.count() > before && object->getType() != ArREFERENCE_GROUP) ++modelTree::savedObjectCount;
     }
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->collectSaveEntities(list, mode);
 }

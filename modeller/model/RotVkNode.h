@@ -62,6 +62,8 @@ inline std::string loadLabel;
 // Set while the window brings the tree in line with a kernel state it has
 // rolled to: nodes then read their kernel nodes and write nothing back.
 inline int syncingWithKernel = 0;
+// Objects the save's collection took, the Reference group not counted.
+inline int savedObjectCount = 0;
 }  // namespace modelTree
 
 class RotVkNode : public VkNode {

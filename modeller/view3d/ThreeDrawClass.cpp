@@ -361,7 +361,7 @@ std::vector<std::string> threeDrawClass_c::namedEntries() const
     return entries;
 }
 
-bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text)
+bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
 {
     if (worldView == nullptr) return false;
     ENTITY_LIST list;
@@ -374,7 +374,7 @@ bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text)
             list.add(label);
         }
     }
-    worldView->collectSaveEntities(list, 0);
+    worldView->collectSaveEntities(list, mode);
     outcome saved(0);
     {
         openStringCipher();

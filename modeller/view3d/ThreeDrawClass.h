@@ -128,6 +128,11 @@ public:
     // holds the new file open and locked. On failure the old file and its
     // lock are kept; false.
     bool saveModelFile(const std::string& path);
+    // Breaks the connections between groups (after asking), asks for a file
+    // and writes into it the viewpoints with the composite groups picked in
+    // their lists (and the Reference group). Nothing is written when no
+    // group was picked; the window's own file stays as it is.
+    void saveSelectedGroups();
     FILE* getModelFile() const { return modelFile; }
     // The free-standing texts the save puts before the tree.
     std::vector<std::string> namedEntries() const;
@@ -280,7 +285,7 @@ protected:
     bool restoreSuspendedBackupSize();
     // The model as the kernel writes it (named entries, then the tree's
     // entities); false after a logged kernel failure.
-    bool serialiseModel(std::string& bytes, bool text);
+    bool serialiseModel(std::string& bytes, bool text, int mode = 0);
     // After an undo or redo: with the connectivity report switch on, the
     // active pipework group's connectivity fault, when it has one.
     void reportActiveBranchConnectivity();

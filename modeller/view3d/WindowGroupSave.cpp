@@ -1,0 +1,66 @@
+// Saving the groups picked in the Modelling Control, with the viewpoints,
+// into a model file of their own.
+
+#include "ThreeDrawClass.h"
+
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+
+#include "core/ReplaceFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace {
+
+void breakConnectionsBetweenGroups(ThreeDEntity* entity)
+{
+    entity->walkMemberConnections();
+    for (ThreeDEntity* member : listElements(entity->getChildren())) breakConnectionsBetweenGroups(member);
+}
+
+// The name with its extension, when it has one, replaced by ".sat".
+std::string withSatExtension(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".sat";
+    return path.substr(0, dot) + ".sat";
+}
+
+}  // namespace
+
+void threeDrawClass_c::saveSelectedGroups()
+{
+    if (worldView == nullptr) return;
+    if (modelMessage("Connections between groups must be broken before this can be done.\nDo you wish to proceed?", 5) !=
+        1)
+        return;
+    for (ThreeDEntity* object : listElements(worldView->getObjectList())) breakConnectionsBetweenGroups(object);
+    noteHistoryState(1);
+    const GlobalVariables* options = currentOptions();
+    std::string chosen;
+    if (!popupFileDialog(chosen, options != nullptr ? QFile::decodeName(QByteArray::fromStdString(options->getCurrentDirectory("Model"))) : QString(),
+                         "*.sat", nullptr, "Save selected groups", false))
+        return;
+    const std::string path = withSatExtension(chosen);
+    modelTree::savedObjectCount = 0;
+    std::string bytes;
+    const bool made = serialiseModel(bytes, true, 1);
+    // Whatever the collection left pending is not an operation of the user's.
+    rollBackHistoryState(0);
+    if (!made) return;
+    if (modelTree::savedObjectCount == 0) {
+        // A file of viewpoints alone would hold nothing of what was asked for.
+        modelMessage("No groups were selected at the top level within the world node, so no groups have been saved", 7);
+        return;
+    }
+    ReplaceFile out(path, true);
+    if (out.isOpen()) out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.isOpen() || !out.commit())
+        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+}
