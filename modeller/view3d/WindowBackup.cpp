@@ -58,9 +58,10 @@ int threeDrawClass_c::backupModel()
             if (out.commit()) status = 8;
         }
     }
-    // Whatever writing the copy left pending in the kernel is not an
-    // operation of the user's.
-    rollBackHistoryState(0);
+    // What collecting the model changed in the kernel (the named entries
+    // made and deleted, scan names cut to their file names) stays pending
+    // and goes with the user's next operation: a state of its own would be
+    // an undo step that shows nothing.
     if (status != 8) runLog << "Back-up of the model to " << path << " failed" << std::endl;
     return status;
 }

@@ -50,10 +50,9 @@ void threeDrawClass_c::saveSelectedGroups()
     const std::string path = withSatExtension(chosen);
     modelTree::savedObjectCount = 0;
     std::string bytes;
-    const bool made = serialiseModel(bytes, true, 1);
-    // Whatever the collection left pending is not an operation of the user's.
-    rollBackHistoryState(0);
-    if (!made) return;
+    // What the collection changes in the kernel goes with the next
+    // operation, as after a back-up.
+    if (!serialiseModel(bytes, true, 1)) return;
     if (modelTree::savedObjectCount == 0) {
         // A file of viewpoints alone would hold nothing of what was asked for.
         modelMessage("No groups were selected at the top level within the world node, so no groups have been saved", 7);

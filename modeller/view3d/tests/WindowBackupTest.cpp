@@ -2,6 +2,7 @@
 // and registrations, and what undo and redo do besides rolling the kernel.
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelItems.h"
 #include "modeller/model/tests/ModelTreeFixture.h"
 #include "modeller/shell/CommandLineSwitches.h"
@@ -124,6 +125,20 @@ TEST_F(WindowBackup, UndoAfterABackupUndoesTheLastOperation)
     EXPECT_EQ(viewpoints(), start + 2);
     EXPECT_GT(window->redo(), 0);
     EXPECT_EQ(viewpoints(), start + 3);
+}
+
+TEST_F(WindowBackup, WhatABackupChangesInTheKernelIsNoUndoStepOfItsOwn)
+{
+    // The copy stores scan nodes by their file names: collecting them cuts
+    // the folders off their kernel names.
+    RotVkNode* viewpoint = addViewpoint(*window, "V");
+    auto* scan = new ImageNode(window.get(), viewpoint, "ImageNode");
+    scan->setName("C:\\scans\\s01.wzc");
+    const int before = viewpoints() - 1;
+    window->noteHistoryState(1);  // the second operation: backed up
+    ASSERT_EQ(backupFiles(), 1);
+    EXPECT_LT(window->undo(), 0);
+    EXPECT_EQ(viewpoints(), before);
 }
 
 TEST_F(WindowBackup, WhatIsNotBackedUpAndWhatFails)
