@@ -84,33 +84,6 @@ ThreeDEntity* entityForGroupNode(GroupNode* g, RotVkNode* node)
     }
 }
 
-// A cloud follows its group node's parent and node, compared with where it
-// is now, so several changes of one state move it once.
-void relinkCloud(Cloud* cloud, RotVkNode* node)
-{
-    GroupNode* g = cloud->getGroupEntity();
-    if (g == nullptr || node == nullptr)
-        return;
-    ENTITY* current = g->getParentEntity();
-    ThreeDEntity* parent = cloud->getParentEntity();
-    if (current == (parent ? parent->getAcisEntity() : nullptr) && node == cloud->getHostNode())
-        return;
-    ThreeDEntity* newParent = current ? hostFindObjectForEntity(node, current) : nullptr;
-    if (!isAcceptableNewParentOf(cloud, newParent))
-        newParent = nullptr;
-    cloud->deleteTreeItem();
-    removeFromHolder(cloud);
-    cloud->setParentEntity(newParent);
-    if (newParent)
-        newParent->getChildren().addTail(cloud);
-    else if (List<ThreeDEntity>* l = hostObjectList(node))
-        l->addTail(cloud);
-    sumOverBranch(cloud, [node](ThreeDEntity* e) {
-        e->assignHostNode(node);
-        return e->rebuildTreeItem(node);
-    });
-}
-
 }  // namespace
 
 void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
@@ -238,7 +211,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         else if (auto* u = dynamic_cast<UnFit*>(entity))
             u->relinkToNode(earlier, node);
         else if (auto* c = dynamic_cast<Cloud*>(entity))
-            relinkCloud(c, node);
+            c->relinkAfterHistoryChange(earlier, current, node);
     }
     // Objects draw with a cached placement of their body: one whose body's
     // transform rolled takes it again and drops its display lists.

@@ -3,10 +3,12 @@
 #include "EntityHost.h"
 #include "Global3DEntity.h"
 #include "ModCntrlFunctions.h"
+#include "ObjectMenus.h"
 #include "UnFit.h"
 
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
+#include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
@@ -201,6 +203,70 @@ int confirmRefit(ThreeDEntity* entity)
     runSolidApi([&](outcome&) { delete object; });
     windowNoteHistoryState(w);
     return 1;
+}
+
+namespace {
+
+// Asks to create the active group that will receive a fitted object (the
+// root's create-group entry of the sub-entry) or to activate one; false
+// when the user chose to activate one himself.
+bool createReceivingGroup(RotVkNode* root, const char* text, int subEntry)
+{
+    if (showMessageWithButtons(text, "Create", "Activate", nullptr, 2) != 1) {
+        if (root)
+            root->refreshModellingControl();
+        return false;
+    }
+    int done = 0;
+    linkCallModCtrlByPosition(root, nullptr, 0, 0, &done, subEntry);
+    return true;
+}
+
+bool receivingGroupReady(threeDrawClass_c* w, int fitType)
+{
+    RotVkNode* root = w->getRootNode();
+    if (fitType == ArPLANE && browserCurrentTask() == "Structure") {
+        if (w->getActiveGroup(GcSTRUCTURE) == nullptr &&
+            !createReceivingGroup(root, "First create a new structure group, or activate an existing one", 2))
+            return false;
+    } else if (w->getActiveGroup(GcEQUIPMENT) == nullptr &&
+               !createReceivingGroup(root, "First create a new equipment group, or activate an existing one", 1)) {
+        return false;
+    }
+    return w->getActiveGroup(GcEQUIPMENT) != nullptr || w->getActiveGroup(GcSTRUCTURE) != nullptr;
+}
+
+}  // namespace
+
+void fitActiveCloud(threeDrawClass_c* window, int fitType)
+{
+    Cloud* cloud = window ? window->getActiveCloud() : nullptr;
+    if (cloud == nullptr) {
+        showStatusMessage("No active Cloud");
+        return;
+    }
+    if (!receivingGroupReady(window, fitType))
+        return;
+    RotVkNode* node = cloud->getHostNode();
+    ThreeDEntity* parent = cloud->getParentEntity();
+    UnFit* unfit = createUnFitForClouds({cloud}, fitType);
+    if (unfit == nullptr)
+        return;
+    cloud->setSelected(false);
+    if (confirmRefit(unfit) != 0)
+        return;
+    showMessage("Fitting was unsuccessful.", 0);
+    cloud->deleteTreeItem();
+    cloud->reparent(node, parent, nullptr);
+    cloud->createTreeItem(node);
+    cloud->setSelected(true);
+    unfit->deleteTreeItem();
+    if (ThreeDEntity* p = unfit->getParentEntity())
+        p->getChildren().removeElement(unfit);
+    else
+        unfit->getHostNode()->getObjectList().removeElement(unfit);
+    runSolidApi([&](outcome&) { delete unfit; });
+    windowRollBackHistoryState(window);
 }
 
 ReferenceFitter& referenceFitter()

@@ -10,6 +10,7 @@ class Cloud;
 class Global3DEntity;
 class ThreeDEntity;
 class UnFit;
+class threeDrawClass_c;
 
 namespace ModellingControlFunctions {
 
@@ -34,6 +35,12 @@ int replaceUnFit(UnFit* unfit, Global3DEntity* object);
 // then its other members. Nonzero when something was fitted; history states
 // noted here. Clouds and points answer 0.
 int confirmRefit(ThreeDEntity* entity);
+
+// Fits the window's active cloud as the fit type: an unfitted group on the
+// cloud's node takes the cloud and is fitted. The group that will receive
+// the object is asked for first when none is active. When the fit fails the
+// cloud goes back where it was, active again, and the unfitted group goes.
+void fitActiveCloud(threeDrawClass_c* window, int fitType);
 
 // The fitter that takes its orientation from a reference object.
 using ReferenceFitter = Global3DEntity* (*)(UnFit& unfit, ThreeDEntity& reference);

@@ -15,9 +15,9 @@
 #include "modeller/dialogs/PipeworkDetailsBox.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/primitives/CloudClipping.h"
 #include "modeller/primitives/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
+#include "modeller/view3d/ScanPointOperations.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -700,29 +700,25 @@ Cloud* asCloud(ThreeDEntity* e) { return e->getType() == ArCLOUD ? dynamic_cast<
 void ThreeDEntity::clipCloudCallback()
 {
     Cloud* cloud = asCloud(this);
-    if (cloud == nullptr || cloudIsClipped(*cloud))
+    if (cloud == nullptr || cloud->isDisabled())
         return;
     const MenuActionServices& s = menuActionServices();
     cloud->setSelected(true);
-    if (s.applySubMasks)
-        s.applySubMasks(*cloud, s.isMaskOnViewWhenCreated ? s.isMaskOnViewWhenCreated(3) : false);
+    cloud->clipPoints(s.isMaskOnViewWhenCreated ? s.isMaskOnViewWhenCreated(3) : false);
     cloud->setSelected(false);
-    cloudSetClipped(*cloud);
-    refreshItemIcon(false);
+    cloud->disable();
     windowRepaint(getGraphParent());
 }
 
 void ThreeDEntity::retrieveCloudCallback()
 {
     Cloud* cloud = asCloud(this);
-    if (cloud == nullptr || !cloudIsClipped(*cloud))
+    if (cloud == nullptr || !cloud->isDisabled())
         return;
     cloud->setSelected(true);
-    if (auto remove = menuActionServices().removeSubMasks)
-        remove(*cloud);
+    cloud->retrievePoints();
     cloud->setSelected(false);
-    cloudClearClipped(*cloud);
-    refreshItemIcon(false);
+    cloud->enable();
     windowRepaint(getGraphParent());
 }
 
@@ -731,12 +727,12 @@ namespace {
 void pushOrPull(ThreeDEntity* e, bool push)
 {
     Cloud* cloud = asCloud(e);
-    if (cloud == nullptr || cloudIsClipped(*cloud))
+    if (cloud == nullptr || cloud->isDisabled())
         return;
     cloud->setSelected(true);
     threeDrawClass_c* w = e->getGraphParent();
-    if (auto run = menuActionServices().pushPullScanPoints)
-        run(w, push);
+    if (w)
+        w->forEachLoadedScan(push ? pushScanPoint : pullScanPoint, true);
     windowRepaint(w);
 }
 
@@ -757,8 +753,7 @@ void ThreeDEntity::thinCloudCallback()
     if (prompt == nullptr || prompt(spacing, "Points Thining Options", "Spacing", "m", 0.0001, 100.0,
                                     "Enter value here", "", 270, 140) != 0)
         return;
-    if (auto thin = menuActionServices().thinCloud)
-        thin(*cloud, static_cast<float>(spacing));
+    cloud->thin(static_cast<float>(spacing));
     if (w) {
         w->setThinningSpacing(spacing);
         w->repaint();

@@ -52,20 +52,10 @@ FittingFrontEnd& fittingFrontEnd();
 // Fills the menu dispatch with the entity actions that have no case of their own.
 void installEntityMenuActions();
 
-// The scan and plan services behind the cloud and plane actions, filled by
-// the modules that own scans and plans (and by tests); an empty slot does
-// nothing.
+// The plan services behind the plane actions and the mask option of the
+// cloud actions, filled by the modules that own plans and options (and by
+// tests); an empty slot does nothing.
 struct MenuActionServices {
-    // Marks the cloud's points in the masks of the loaded scans and applies
-    // its sub-masks (show on view: whether masks of kind 3 show when made).
-    void (*applySubMasks)(class Cloud& cloud, bool showOnView) = nullptr;
-    void (*removeSubMasks)(class Cloud& cloud) = nullptr;
-    // Pushes (push set) or pulls the points the selected clouds' masks cover
-    // in every loaded scan of the window.
-    void (*pushPullScanPoints)(class threeDrawClass_c* window, bool push) = nullptr;
-    // A copy of the cloud thinned to the spacing, selected instead of it (a
-    // history state noted by the thinning).
-    void (*thinCloud)(class Cloud& cloud, float spacing) = nullptr;
     void (*attachStandaloneDxf)(class ThreeDEntity& plane) = nullptr;
     void (*relocateDxf)(class ThreeDEntity& plane) = nullptr;
     int (*detachDxf)(class ThreeDEntity& plane, int mode) = nullptr;

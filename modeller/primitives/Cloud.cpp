@@ -1,14 +1,31 @@
 #include "Cloud.h"
 
 #include "modeller/entities/EntityHost.h"
+#include "modeller/entities/ObjectMenus.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_FT.h"
+#include "modeller/solids/ATTRIB_SUBMASK.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
+#include "modeller/view3d/ScanPointOperations.h"
+#include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/Matrix.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Queries.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
+#include "scan/SubMask.h"
+#include "scan/WZCImage.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 constexpr const char* sourcePath = "src\\Objects\\cloud";
@@ -29,37 +46,253 @@ void removeFromHolder(ThreeDEntity* e)
     else if (List<ThreeDEntity>* l = hostObjectList(e->getHostNode()))
         l->removeElement(e);
 }
+
+template <class T, class F>
+void forEachElement(const List<T>& list, F&& f)
+{
+    Node<T>* n = list.head;
+    for (int i = 0; i < list.count && n != nullptr; ++i, n = n->next)
+        f(*n->element);
+}
+
+// The node's placement in the world as a 4 x 4 column transform (the
+// identity without a node).
+Matrix worldTransform(const RotVkNode* node)
+{
+    if (node != nullptr)
+        return node->getCombinedRT(0, false, false);
+    Matrix m(4, 4, 0.0);
+    Matrix::setid(m);
+    return m;
+}
+
+// The transform from the frame of node from to that of node to.
+Matrix frameChange(const RotVkNode* from, const RotVkNode* to)
+{
+    return Matrix::invHMatrix(worldTransform(to)) * worldTransform(from);
+}
+
+Matrix columnOf(const SPAvector& v) { return Matrix(Vector(v.x(), v.y(), v.z())); }
+
+void splitTransform(const Matrix& m, SPAvector& rotation, SPAvector& translation)
+{
+    Matrix r, t;
+    m.getRT(r, t);
+    rotation = SPAvector(r[0], r[1], r[2]);
+    translation = SPAvector(t[0], t[1], t[2]);
+}
+
+bool hasSplineGeometry(const ENTITY_LIST& edges, const ENTITY_LIST& faces)
+{
+    for (int i = 0; i < edges.count(); ++i) {
+        auto* e = static_cast<EDGE*>(edges[i]);
+        if (e && e->geometry() && e->geometry()->identity() == INTCURVE_TYPE)
+            return true;
+    }
+    for (int i = 0; i < faces.count(); ++i) {
+        auto* f = static_cast<FACE*>(faces[i]);
+        if (f && f->geometry() && f->geometry()->identity() == SPLINE_TYPE)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-Cloud::Cloud(RotVkNode* node, ThreeDEntity* parent, const char* cloudName)
+Matrix patchTransform(const ATTRIB_SUBMASK& attribute)
+{
+    Matrix m(4, 4, 0.0);
+    Matrix::setid(m);
+    m.setRT(columnOf(attribute.getRotation()).expToMat(), columnOf(attribute.getTranslation()));
+    return m;
+}
+
+// ---- SubCloud ----------------------------------------------------------------------
+
+SubCloud::SubCloud(ATTRIB_SUBMASK* attrib, SubMask* mask) : attribute(attrib)
+{
+    if (mask != nullptr)
+        masks.addTail(mask);
+}
+
+SubCloud::~SubCloud()
+{
+    masks.freeNodes(1);
+    attribute = nullptr;
+}
+
+SubMask* SubCloud::getSubMask() const { return masks.head != nullptr ? masks.head->element : nullptr; }
+
+// ---- construction -------------------------------------------------------------------
+
+void Cloud::startCommon(RotVkNode* node, ThreeDEntity* parent, int position)
 {
     entityKind = EkCLOUD;
     fitType = ArCLOUD;
     hostNode = node;
     parentEntity = parent;
+    positionInList = position;
+}
+
+void Cloud::makeGroupNode(const char* cloudName)
+{
     GroupNode* made = nullptr;
-    if (reported(api_make_group_node(acisNodeOf(node), parent ? parent->getAcisEntity() : nullptr, cloudName, 0,
-                                     ArCLOUD, GbCLOUD, made),
+    if (reported(api_make_group_node(acisNodeOf(hostNode), parentEntity ? parentEntity->getAcisEntity() : nullptr,
+                                     cloudName, positionInList, 0, GbCLOUD, made),
                  __LINE__))
         groupEntity = made;
 }
 
+void Cloud::placeInTree()
+{
+    if (parentEntity)
+        parentEntity->getChildren().addTail(this);
+    else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
+        l->addTail(this);
+}
+
+ATTRIB_SUBMASK* Cloud::copyAttribute(const ATTRIB_SUBMASK& s)
+{
+    if (groupEntity == nullptr)
+        return nullptr;
+    ATTRIB_SUBMASK* made = nullptr;
+    const SPAvector r = s.getRotation(), t = s.getTranslation();
+    const outcome o = runSolidApi([&](outcome&) {
+        made = ACIS_NEW ATTRIB_SUBMASK(groupEntity, s.getSubMaskName(), s.getXYZimName(), r.x(), r.y(), r.z(), t.x(),
+                                       t.y(), t.z(), s.getWindowMinX(), s.getWindowMinY(), s.getWindow2(),
+                                       s.getWindow3());
+    });
+    return o.ok() ? made : nullptr;
+}
+
+Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int position, const char* cloudName)
+{
+    startCommon(node, parent, position);
+    pointsAvailable = true;
+    makeGroupNode(cloudName);
+    placeInTree();
+    threeDrawClass_c* window = getGraphParent();
+    std::vector<SubMask*> masks;
+    forEachElement(patches, [&](SubMask& m) { masks.push_back(&m); });
+    // The list lets go of the masks first: from here on each is the cloud's
+    // or is deleted.
+    patches.removeAll();
+    for (SubMask* mask : masks) {
+        // Counted before the image is looked for: a dropped patch still counts.
+        pointCount += mask->setCellCount;
+        mask->setName("unsaved");
+        const std::string imageName = mask->getOwnerName();
+        int w[4];
+        mask->getOwnerWindow(w[0], w[1], w[2], w[3]);
+        RotVkNode* imageNode = window ? window->findScanNode(imageName.c_str(), w) : nullptr;
+        if (imageNode == nullptr) {
+            char text[512];
+            std::snprintf(text, sizeof text, "No node holding the image %s!!!", imageName.c_str());
+            entityMessage(text, 0);
+            delete mask;
+            continue;
+        }
+        SPAvector r, t;
+        if (imageNode != hostNode)
+            splitTransform(frameChange(imageNode, hostNode), r, t);
+        ATTRIB_SUBMASK* attribute = nullptr;
+        if (groupEntity)
+            runSolidApi([&](outcome&) {
+                attribute = ACIS_NEW ATTRIB_SUBMASK(groupEntity, mask->getName(), imageName.c_str(), r.x(), r.y(),
+                                                    r.z(), t.x(), t.y(), t.z(), w[0], w[1], w[2], w[3]);
+            });
+        if (attribute == nullptr) {
+            delete mask;
+            continue;
+        }
+        subClouds.addTail(new SubCloud(attribute, mask));
+    }
+}
+
+Cloud::Cloud(const List<SubCloud>& source, RotVkNode* node, ThreeDEntity* parent, int position,
+             const char* cloudName)
+{
+    startCommon(node, parent, position);
+    makeGroupNode(cloudName);
+    forEachElement(source, [&](SubCloud& s) {
+        const SubMask* mask = s.getSubMask();
+        if (mask)
+            pointCount += mask->setCellCount;
+        ATTRIB_SUBMASK* attribute = s.getAttribute() ? copyAttribute(*s.getAttribute()) : nullptr;
+        if (attribute)
+            subClouds.addTail(new SubCloud(attribute, mask ? new SubMask(*mask) : nullptr));
+    });
+    pointsAvailable = pointCount > 0;
+}
+
 Cloud::Cloud(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
 {
-    entityKind = EkCLOUD;
-    fitType = ArCLOUD;
-    hostNode = node;
-    if (groupEntity && groupEntity->getParentEntity())
-        parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+    startCommon(node, nullptr, 1);
+    if (groupEntity == nullptr)
+        return;
+    runSolidApi([&](outcome&) { groupEntity->setParent(acisNodeOf(node)); });
+    if (node && groupEntity->getParentEntity())
+        parentEntity = node->findObjectForEntity(groupEntity->getParentEntity());
+    positionInList = groupEntity->getPositionInList();
+    for (ATTRIB_SUBMASK* a = findSubMaskAttrib(groupEntity, nullptr); a; a = findSubMaskAttrib(groupEntity, a))
+        subClouds.addTail(new SubCloud(a, nullptr));
+    // A cloud stored clipped comes back clipped and inactive: the mark is
+    // in its group node already.
+}
+
+Cloud::Cloud(const Cloud& source) : ThreeDEntity()
+{
+    startCommon(source.hostNode, source.getParentEntity(), source.positionInList);
+    pointsAvailable = true;
+    makeGroupNode(source.getName());
+    placeInTree();
+    forEachElement(source.subClouds, [&](SubCloud& s) {
+        SubMask* copied = nullptr;
+        if (const SubMask* mask = s.getSubMask()) {
+            copied = new SubMask(*mask);
+            copied->setName("unsaved");
+            pointCount += copied->setCellCount;
+        }
+        ATTRIB_SUBMASK* attribute = s.getAttribute() ? copyAttribute(*s.getAttribute()) : nullptr;
+        if (attribute)
+            subClouds.addTail(new SubCloud(attribute, copied));
+        else
+            delete copied;
+    });
+    copyPickPolygon(source);
+}
+
+Cloud::Cloud(RotVkNode* node, ThreeDEntity* parent, const char* cloudName)
+    : Cloud(List<SubCloud>(), node, parent, 1, cloudName)
+{
 }
 
 Cloud::~Cloud()
 {
+    if (selected)
+        setSelected(false);
     deleteTreeItem();
     children.freeNodes(1);
+    subClouds.freeNodes(1);
     if (groupEntity)
         reported(api_del_entity(groupEntity), __LINE__);
     groupEntity = nullptr;
+    if (pickPolygon)
+        pickPolygon->clearPoints();
+}
+
+void Cloud::releaseGroupEntity()
+{
+    groupEntity = nullptr;
+    forEachElement(subClouds, [](SubCloud& s) { s.forgetAttribute(); });
+}
+
+// ---- the entity's operations -----------------------------------------------------------
+
+void Cloud::adjustMenuPopulationFlags(unsigned char* flags)
+{
+    if (flags != nullptr && !isEnabled())
+        std::fill(flags, flags + menuEntryCount, static_cast<unsigned char>(1));
 }
 
 ThreeDEntity* Cloud::findByAcisEntity(const ENTITY* entity)
@@ -74,52 +307,93 @@ void Cloud::reparent(RotVkNode* node, ThreeDEntity* parent, ThreeDEntity*)
     if (!isAcceptableNewParentOf(this, parent))
         return;
     ENTITY* pe = parent ? parent->getAcisEntity() : nullptr;
-    if (groupEntity) {
-        const outcome r = node == hostNode ? api_group_node_set_parent_entity(pe, groupEntity)
-                                           : api_group_node_set_parents(acisNodeOf(node), pe, groupEntity);
-        if (!reported(r, __LINE__))
-            return;
-    }
     removeFromHolder(this);
     parentEntity = parent;
-    const bool otherNode = node != hostNode;
-    hostNode = node;
-    if (parent)
-        parent->getChildren().addTail(this);
-    else if (List<ThreeDEntity>* l = hostObjectList(node))
-        l->addTail(this);
-    if (otherNode)
-        for (ThreeDEntity* member : listElements(children))
-            sumOverBranch(member, [node](ThreeDEntity* e) { return e->attachToNode(node, nullptr); });
+    if (node == hostNode) {
+        placeInTree();
+        if (groupEntity)
+            reported(api_group_node_set_parent_entity(pe, groupEntity), __LINE__);
+        return;
+    }
+    setHostNode(node);
+    placeInTree();
+    if (groupEntity)
+        reported(api_group_node_set_parents(acisNodeOf(node), pe, groupEntity), __LINE__);
+    for (ThreeDEntity* member : listElements(children))
+        sumOverBranch(member, [node](ThreeDEntity* e) { return e->attachToNode(node, nullptr); });
+}
+
+int Cloud::createTreeItem(RotVkNode* node)
+{
+    const int made = idItemCommon(node);
+    if (made == 1 && !pointsAvailable)
+        setEntityItemIcon(treeItem, isEnabled(), false, false, false, false, false, GcPIPEWORK);
+    return made;
 }
 
 int Cloud::attachToNode(RotVkNode* node, const SPAtransf*)
 {
-    if (groupEntity && !reported(api_group_node_set_parent(acisNodeOf(node), groupEntity), __LINE__))
-        return 0;
-    hostNode = node;
+    setHostNode(node);
     return 0;
 }
 
-void Cloud::setName(const char* text)
+int Cloud::checkBody(RotVkNode* node)
 {
+    bool failed = false;
+    if (groupEntity) {
+        ENTITY_LIST edges, faces, vertices, coedges;
+        reported(api_get_edges(groupEntity, edges), __LINE__);
+        reported(api_get_faces(groupEntity, faces), __LINE__);
+        reported(api_get_vertices(groupEntity, vertices), __LINE__);
+        reported(api_get_coedges(groupEntity, coedges), __LINE__);
+        if (hasSplineGeometry(edges, faces)) {
+            runLog << "This Entity contains a SPLINE." << std::endl;
+            failed = true;
+        }
+        insanity_list* problems = nullptr;
+        if (reported(api_check_entity(groupEntity, &problems), __LINE__) && problems != nullptr) {
+            runLog << "api_check_entity has found an error with this entity." << std::endl;
+            failed = true;
+        }
+        delete problems;
+    }
+    if (node != hostNode) {
+        runLog << "Warning:  Cloud does not have correct RotVkNode parent" << std::endl;
+        failed = true;
+    }
+    if (parentEntity && groupEntity && parentEntity->getAcisEntity() != groupEntity->getParentEntity()) {
+        runLog << "Warning: parent Entity of Cloud is not the " << "same as acis structure" << std::endl;
+        failed = true;
+    }
+    if (parentEntity && groupEntity && node && hostNode &&
+        (groupEntity->getParent() != acisNodeOf(node) || groupEntity->getParent() != acisNodeOf(hostNode))) {
+        runLog << "Warning: AcisNode of Cloud is not the same " << "as RotVkNode parent" << std::endl;
+        failed = true;
+    }
+    if (!failed)
+        return 0;
+    problem = 1;
+    if (treeItem)
+        setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
+    runLog << "####################################################" << std::endl;
+    runLog << (getName() ? getName() : "") << std::endl;
+    if (parentEntity)
+        runLog << "parentEntity->getAcisEntity : " << static_cast<const void*>(parentEntity->getAcisEntity())
+               << std::endl;
     if (groupEntity)
-        reported(api_group_node_set_name(text, groupEntity), __LINE__);
-}
-
-const char* Cloud::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
-
-ThreeDEntity* Cloud::copy(RotVkNode* node, ThreeDEntity* parent, int)
-{
-    auto* c = new Cloud(node ? node : hostNode, parent, getName());
-    c->shown = shown;
-    c->problem = problem;
-    return c;
+        runLog << "cloudEntity->getNodeParent() : " << static_cast<const void*>(groupEntity->getParent()) << std::endl;
+    runLog << "this : " << static_cast<const void*>(this) << std::endl;
+    runLog << "getHostNode() : " << static_cast<const void*>(hostNode) << std::endl;
+    if (hostNode)
+        runLog << "getHostNode()->getAcisNode() : " << static_cast<const void*>(hostAcisNode(hostNode)) << std::endl;
+    runLog << "type : " << " (" << ArCLOUD << ")" << std::endl;
+    runLog << "####################################################" << std::endl;
+    return 1;
 }
 
 int Cloud::moveToCloudBasket(int)
 {
-    if (parentEntity && parentEntity->getEntityKind() == EkCLOUD)
+    if (parentEntity && parentEntity->getType() == ArCLOUD)
         return 0;
     threeDrawClass_c* w = getGraphParent();
     RotVkNode* basket = w ? w->getCloudBasket() : nullptr;
@@ -140,3 +414,201 @@ int Cloud::moveUnusedToCloudBasket(int value)
         return 0;
     return moveToCloudBasket(value);
 }
+
+void Cloud::setName(const char* text)
+{
+    if (text && groupEntity)
+        runSolidApi([&](outcome&) { api_group_node_set_name(text, groupEntity); });
+}
+
+const char* Cloud::getName() const { return groupEntity ? groupEntity->getGroupName() : ""; }
+
+ThreeDEntity* Cloud::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
+{
+    RotVkNode* target = node ? node : hostNode;
+    auto* c = new Cloud(subClouds, target, parent, positionInList, getName());
+    c->shown = shown;
+    c->problem = problem;
+    if (deep)
+        for (ThreeDEntity* member : listElements(children))
+            if (ThreeDEntity* m = member->copy(target, c, 1))
+                c->children.addTail(m);
+    return c;
+}
+
+// ---- selection, pick outline and points --------------------------------------------------
+
+void Cloud::refreshTreeItem()
+{
+    if (treeItem == nullptr)
+        return;
+    const bool check = problem ? true : selected;
+    setEntityItemIcon(treeItem, isEnabled(), check, problem != 0, false, false, false, GcPIPEWORK);
+    treeItem->setCheckedQuietly(check);
+}
+
+void Cloud::setPickPolygon(SelectionOutline* outline)
+{
+    pickPolygon.reset(outline);
+    if (!pickPolygon)
+        return;
+    std::vector<Vector> polygon = pickPolygon->points;
+    polygon.push_back(pickPolygon->viewerPosition);
+    forEachElement(subClouds, [&](SubCloud& s) {
+        if (SubMask* m = s.getSubMask())
+            m->setOutline(polygon.data(), static_cast<int>(polygon.size()));
+    });
+}
+
+void Cloud::copyPickPolygon(const Cloud& source)
+{
+    if (pickPolygon)
+        pickPolygon->clearPoints();
+    pickPolygon.reset();
+    if (source.pickPolygon)
+        setPickPolygon(new SelectionOutline(*source.pickPolygon));
+}
+
+void Cloud::setSelected(bool on)
+{
+    selected = on;
+    forEachElement(subClouds, [on](SubCloud& s) {
+        if (SubMask* m = s.getSubMask())
+            m->setActive(on);
+    });
+    if (threeDrawClass_c* w = getGraphParent())
+        w->setActiveCloud(this, on);
+    refreshTreeItem();
+}
+
+void Cloud::recountPoints()
+{
+    pointCount = 0;
+    forEachElement(subClouds, [this](SubCloud& s) {
+        if (const SubMask* m = s.getSubMask())
+            pointCount += m->setCellCount;
+    });
+}
+
+bool Cloud::isDisabled() const
+{
+    const ATTRIB_FT* ft = groupEntity ? findFeaturesAttrib(groupEntity) : nullptr;
+    return ft != nullptr && !ft->isEnabled();
+}
+
+void Cloud::enable()
+{
+    if (groupEntity == nullptr)
+        return;
+    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
+        runSolidApi([&](outcome&) { ft->setEnabled(); });
+    refreshTreeItem();
+}
+
+void Cloud::disable()
+{
+    setSelected(false);
+    if (groupEntity == nullptr)
+        return;
+    runSolidApi([&](outcome&) {
+        ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
+        if (ft == nullptr)
+            ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
+        ft->setDisabled();
+    });
+}
+
+void Cloud::redrawHostScanView()
+{
+    if (auto* scan = dynamic_cast<ImageNode*>(hostNode); scan && scan->getLevel() == 2 && scan->isImageLoaded())
+        scan->refreshTwoDImage();
+}
+
+void Cloud::clipPoints(bool invert)
+{
+    if (threeDrawClass_c* w = getGraphParent())
+        w->forEachLoadedScan(clearScanMaskPixel, false);
+    forEachElement(subClouds, [invert](SubCloud& s) {
+        if (SubMask* m = s.getSubMask())
+            m->deletePoints(invert);
+    });
+    redrawHostScanView();
+}
+
+void Cloud::retrievePoints()
+{
+    threeDrawClass_c* w = getGraphParent();
+    if (w && w->forEachLoadedScan(setScanMaskPixel, false) > 0)
+        return;
+    forEachElement(subClouds, [](SubCloud& s) {
+        if (SubMask* m = s.getSubMask())
+            m->restorePoints();
+    });
+    redrawHostScanView();
+}
+
+void Cloud::applySubMasks(bool showOnView)
+{
+    clipPoints(showOnView);
+    if (threeDrawClass_c* w = getGraphParent(); w && w->isSingleScan())
+        w->repaint();
+}
+
+void Cloud::removeSubMasks()
+{
+    retrievePoints();
+    if (threeDrawClass_c* w = getGraphParent(); w && w->isSingleScan())
+        w->repaint();
+}
+
+// ---- moving -----------------------------------------------------------------------------
+
+int Cloud::setHostNode(RotVkNode* node)
+{
+    if (node == hostNode)
+        return 0;
+    const Matrix change = frameChange(hostNode, node);
+    forEachElement(subClouds, [&](SubCloud& s) {
+        ATTRIB_SUBMASK* a = s.getAttribute();
+        if (a == nullptr)
+            return;
+        SPAvector r, t;
+        splitTransform(change * patchTransform(*a), r, t);
+        reported(api_submask_set_rotation(r, a), __LINE__);
+        reported(api_submask_set_translation(t, a), __LINE__);
+    });
+    hostNode = node;
+    if (groupEntity)
+        reported(api_group_node_set_parent(acisNodeOf(node), groupEntity), __LINE__);
+    return 0;
+}
+
+void Cloud::relinkAfterHistoryChange(const GroupNode* previous, const GroupNode* current, RotVkNode* node)
+{
+    if (current == nullptr || node == nullptr)
+        return;
+    ENTITY* now = current->getParentEntity();
+    ENTITY* before = previous ? previous->getParentEntity() : nullptr;
+    // Several changes of one state may name the cloud: it moves once, to
+    // where the group node says, from wherever it is now.
+    if (now == (parentEntity ? parentEntity->getAcisEntity() : nullptr) && node == hostNode)
+        return;
+    if (before != nullptr && before == now && node == hostNode)
+        return;
+    deleteTreeItem();
+    ThreeDEntity* newParent = now ? node->findObjectForEntity(now) : nullptr;
+    if (!isAcceptableNewParentOf(this, newParent))
+        newParent = nullptr;
+    if (before != nullptr && (hostNode == nullptr || hostNode->findObjectForEntity(before) == nullptr))
+        std::cout << "Error" << std::endl;
+    removeFromHolder(this);
+    parentEntity = newParent;
+    hostNode = node;
+    placeInTree();
+    sumOverBranch(this, [node](ThreeDEntity* e) {
+        e->assignHostNode(node);
+        return e->rebuildTreeItem(node);
+    });
+}
+
+void Cloud::thin(float spacing) { thinCloud(this, spacing); }

@@ -18,6 +18,7 @@
 #include <cstdio>
 
 class BODY;
+class Cloud;
 class ENTITY;
 class ImageInterface;
 class GenericListView;
@@ -27,6 +28,7 @@ class DELTA_STATE;
 class HISTORY_STREAM;
 class RotVkNode;
 class ThreeDEntity;
+class XYZim;
 
 class threeDrawClass_c {
 public:
@@ -273,6 +275,24 @@ public:
     // Facets the body into the list: 0, or 2 after a logged kernel failure.
     virtual int facetBody(BODY* body, int listId);
 
+    // ---- active clouds and loaded scans ------------------------------------------------
+    // Adds the cloud to the window's active clouds (once) or takes it out.
+    void setActiveCloud(Cloud* cloud, bool on);
+    const std::vector<Cloud*>& getActiveClouds() const { return activeClouds; }
+    // The first of the active clouds, or null.
+    Cloud* getActiveCloud() const { return activeClouds.empty() ? nullptr : activeClouds.front(); }
+    // For every point grid loaded in a shown scan node: with rangeDefault,
+    // a grid without a range limit gets 12.5199; its deletion mask becomes
+    // the current mask and the operation runs on every pixel its active
+    // sub-masks cover. When a grid was processed the scan views are
+    // refreshed and the window repaints. The number of grids processed.
+    int forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault);
+    // The scan node whose loaded scan image or point grid bears the name
+    // and (a point grid) the window c0, r0, c1, r1; null when none does.
+    RotVkNode* findScanNode(const char* name, const int window[4]) const;
+    // The point grid of such a node, or null.
+    XYZim* findScanImage(const char* name, const int window[4]) const;
+
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
     void createTree();
@@ -351,6 +371,10 @@ protected:
     double thinningSpacing = 0.01;
     bool highlightOnlyRedraw = false;
     bool clearingHighlights = false;
+
+private:
+    // Not owned: a cloud takes itself out when it is deactivated or destroyed.
+    std::vector<Cloud*> activeClouds;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

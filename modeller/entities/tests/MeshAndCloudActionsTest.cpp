@@ -4,7 +4,6 @@
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/primitives/CloudClipping.h"
 #include "modeller/primitives/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -252,67 +251,47 @@ TEST_F(MeshAndCloudActions, DecimateUsesTheWindowsPercentage)
     EXPECT_EQ(mesh->getMesh()->triangles().size(), 2u);
 }
 
-int& serviceCalls()
-{
-    static int calls = 0;
-    return calls;
-}
-
 TEST_F(MeshAndCloudActions, ClippingAndRetrievingClouds)
 {
     auto* cloud = new Cloud(node, nullptr, "c1");
     node->getObjectList().addTail(cloud);
-    serviceCalls() = 0;
-    menuActionServices().applySubMasks = [](Cloud& c, bool) {
-        EXPECT_TRUE(c.isSelected());
-        serviceCalls() += 1;
-    };
-    menuActionServices().removeSubMasks = [](Cloud& c) {
-        EXPECT_TRUE(c.isSelected());
-        serviceCalls() += 10;
-    };
-    EXPECT_FALSE(cloudIsClipped(*cloud));
+    static int maskKindAsked = 0;
+    menuActionServices().isMaskOnViewWhenCreated = [](int kind) { return maskKindAsked = kind, true; };
+    EXPECT_FALSE(cloud->isDisabled());
     cloud->clipCloudCallback();
-    EXPECT_TRUE(cloudIsClipped(*cloud));
+    EXPECT_TRUE(cloud->isDisabled());
     EXPECT_FALSE(cloud->isSelected());
-    EXPECT_EQ(serviceCalls(), 1);
+    EXPECT_EQ(maskKindAsked, 3);
+    EXPECT_TRUE(window->getActiveClouds().empty());
     // A clipped cloud is not clipped again, nor pushed.
+    maskKindAsked = 0;
     cloud->clipCloudCallback();
-    EXPECT_EQ(serviceCalls(), 1);
-    menuActionServices().pushPullScanPoints = [](threeDrawClass_c*, bool push) { serviceCalls() += push ? 100 : 1000; };
+    EXPECT_EQ(maskKindAsked, 0);
     cloud->pushCloudCallback();
-    EXPECT_EQ(serviceCalls(), 1);
+    EXPECT_FALSE(cloud->isSelected());
     cloud->retrieveCloudCallback();
-    EXPECT_FALSE(cloudIsClipped(*cloud));
-    EXPECT_EQ(serviceCalls(), 11);
-    cloud->retrieveCloudCallback();
-    EXPECT_EQ(serviceCalls(), 11);
+    EXPECT_FALSE(cloud->isDisabled());
+    EXPECT_FALSE(cloud->isSelected());
     cloud->pushCloudCallback();
     cloud->pullCloudCallback();
-    EXPECT_EQ(serviceCalls(), 1111);
     EXPECT_TRUE(cloud->isSelected());
+    EXPECT_EQ(window->getActiveCloud(), cloud);
 
     // The clipped mark goes with the history.
     window->noteHistoryState(1);
     cloud->clipCloudCallback();
     window->noteHistoryState(1);
     ASSERT_NE(window->undo(), 0);
-    EXPECT_FALSE(cloudIsClipped(*cloud));
+    EXPECT_FALSE(cloud->isDisabled());
     ASSERT_NE(window->redo(), 0);
-    EXPECT_TRUE(cloudIsClipped(*cloud));
-}
-
-float& thinnedAt()
-{
-    static float spacing = 0;
-    return spacing;
+    EXPECT_TRUE(cloud->isDisabled());
+    menuActionServices().isMaskOnViewWhenCreated = nullptr;
 }
 
 TEST_F(MeshAndCloudActions, ThinningAsksForTheSpacing)
 {
     auto* cloud = new Cloud(node, nullptr, "c1");
     node->getObjectList().addTail(cloud);
-    menuActionServices().thinCloud = [](Cloud&, float spacing) { thinnedAt() = spacing; };
     static double offered = 0;
     entityPrompts().numberPrompt = [](double& value, const char* caption, const char* label, const char* unit,
                                       double minimum, double maximum, const char*, const char*, int width,
@@ -329,17 +308,21 @@ TEST_F(MeshAndCloudActions, ThinningAsksForTheSpacing)
         return 0;
     };
     window->setThinningSpacing(0.02);
-    thinnedAt() = 0;
     cloud->thinCloudCallback();
     EXPECT_EQ(offered, 0.02);
-    EXPECT_FLOAT_EQ(thinnedAt(), 0.05f);
     EXPECT_EQ(window->getThinningSpacing(), 0.05);
+    // The thinned copy stands beside the cloud, active instead of it.
+    ASSERT_EQ(node->getObjectList().count, 2);
+    auto* thinned = dynamic_cast<Cloud*>(node->getObjectList().tail->element);
+    ASSERT_NE(thinned, nullptr);
+    EXPECT_STREQ(thinned->getName(), "c1_thinned");
+    EXPECT_TRUE(thinned->isSelected());
+    EXPECT_FALSE(cloud->isSelected());
     // Cancelled: nothing thinned, the spacing kept.
     entityPrompts().numberPrompt = [](double&, const char*, const char*, const char*, double, double, const char*,
                                       const char*, int, int) { return -1; };
-    thinnedAt() = 0;
     cloud->thinCloudCallback();
-    EXPECT_EQ(thinnedAt(), 0.0f);
+    EXPECT_EQ(node->getObjectList().count, 2);
     EXPECT_EQ(window->getThinningSpacing(), 0.05);
 }
 

@@ -1,0 +1,186 @@
+// Thinning a cloud: a copy whose masks keep one point per occupied cube of a
+// grid laid over the cloud's points, in the frame of the cloud's node.
+#include "Cloud.h"
+
+#include "modeller/model/RotVkNode.h"
+#include "modeller/solids/ATTRIB_SUBMASK.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "core/Matrix.h"
+#include "scan/CartImage.h"
+#include "scan/SubMask.h"
+#include "scan/WZCImage.h"
+#include "scan/XYZim.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Walk { done, skipped, missing };
+
+// Walks the set pixels of one patch (rows outer, columns inner, ascending;
+// one pixel per mask cell of a scan image) and hands f each point, taken
+// into the cloud node's frame, with its pixel. missing: the scan holding the
+// patch is not to be had; skipped: no mask, or a transform that cannot be built.
+template <class F>
+Walk walkPatch(threeDrawClass_c* window, const SubCloud& patch, F&& f)
+{
+    SubMask* m = patch.getSubMask();
+    const ATTRIB_SUBMASK* a = patch.getAttribute();
+    if (m == nullptr || a == nullptr)
+        return Walk::skipped;
+    const float* gridPoints = nullptr;
+    int64_t gridPixels = 0;
+    const CartImage* partial = nullptr;
+    if (m->getGridOwner() != nullptr) {
+        const int w[4] = {a->getWindowMinX(), a->getWindowMinY(), a->getWindow2(), a->getWindow3()};
+        XYZim* grid = window ? window->findScanImage(a->getXYZimName(), w) : nullptr;
+        if (grid == nullptr || grid->getPointArray() == nullptr)
+            return Walk::missing;
+        gridPoints = grid->getPointArray();
+        gridPixels = grid->pixelCount();
+    } else if (m->getScanOwner() != nullptr) {
+        partial = m->getScanOwner()->findPartialInfo(*m);
+        if (partial == nullptr)
+            return Walk::missing;
+    } else {
+        return Walk::missing;
+    }
+    matrixStatus = 0;
+    const Matrix t = patchTransform(*a);
+    if (matrixStatus != 0 || t.data == nullptr) {
+        matrixStatus = 0;
+        return Walk::skipped;
+    }
+    const double* T = t.data;
+    const int rowStep = gridPoints ? 1 : std::max(1, m->cellHeight);
+    const int columnStep = gridPoints ? 1 : std::max(1, m->cellWidth);
+    const int64_t rowEnd = int64_t(m->row0) + m->regionHeight, columnEnd = int64_t(m->column0) + m->regionWidth;
+    for (int64_t r = m->row0; r < rowEnd; r += rowStep)
+        for (int64_t c = m->column0; c < columnEnd; c += columnStep) {
+            if (!m->testPixel(int(r), int(c)))
+                continue;
+            const int64_t index = r * m->imageWidth + c;
+            FloatVector p;
+            if (gridPoints) {
+                if (index < 0 || index >= gridPixels)
+                    continue;
+                p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
+            } else {
+                p = partial->getPointAt(index);
+            }
+            const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
+                                float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
+                                float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11])};
+            // A point that is not finite lies in no cell.
+            if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
+                f(q, int(r), int(c), m);
+        }
+    return Walk::done;
+}
+
+// A cell by its indices along the axes; compared as z, then y, then x, so
+// that the order is that of the linear key x + y nx + z nx ny without its
+// overflow for fine grids over large clouds.
+struct CellKey {
+    int64_t z, y, x;
+    auto operator<=>(const CellKey&) const = default;
+};
+
+struct KeptPixel {
+    int row, column;
+    SubMask* mask;
+};
+
+int64_t cellIndex(float offset)
+{
+    constexpr float limit = 4.0e18f;
+    if (!(offset > 0.0f))
+        return 0;
+    return offset >= limit ? int64_t(limit) : int64_t(offset);
+}
+
+// Every patch of the cloud walked; false as soon as one is missing.
+template <class F>
+bool walkCloud(threeDrawClass_c* window, const Cloud& cloud, F&& f)
+{
+    Node<SubCloud>* n = cloud.getSubClouds().head;
+    for (int i = 0; i < cloud.getSubClouds().count && n != nullptr; ++i, n = n->next)
+        if (walkPatch(window, *n->element, f) == Walk::missing)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void thinCloud(ThreeDEntity* entity, float spacing)
+{
+    if (entity == nullptr || entity->getEntityKind() != EkCLOUD || !(spacing > 0.0f))
+        return;
+    auto* source = dynamic_cast<Cloud*>(entity);
+    if (source == nullptr)
+        return;
+    threeDrawClass_c* window = source->getGraphParent();
+    auto* thinned = new Cloud(*source);
+
+    int64_t pointsIn = 0;
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    const bool found = walkCloud(window, *thinned, [&](const float* q, int, int, SubMask*) {
+        for (int k = 0; k < 3; ++k) {
+            if (pointsIn == 0 || q[k] < low[k])
+                low[k] = q[k];
+            if (pointsIn == 0 || q[k] > high[k])
+                high[k] = q[k];
+        }
+        ++pointsIn;
+    });
+    // A scan that went away: the copy would keep every point under the
+    // source's name, so it goes again and the source stays as it was.
+    auto dropCopy = [&] {
+        if (ThreeDEntity* p = thinned->getParentEntity())
+            p->getChildren().removeElement(thinned);
+        else if (RotVkNode* node = thinned->getHostNode())
+            node->getObjectList().removeElement(thinned);
+        delete thinned;
+    };
+    if (!found) {
+        dropCopy();
+        return;
+    }
+
+    const float inverse = 1.0f / spacing;
+    const float origin[3] = {low[0] - spacing, low[1] - spacing, low[2] - spacing};
+    std::map<CellKey, KeptPixel> kept;
+    if (!walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
+            const CellKey key{cellIndex((q[2] - origin[2]) * inverse), cellIndex((q[1] - origin[1]) * inverse),
+                              cellIndex((q[0] - origin[0]) * inverse)};
+            kept.try_emplace(key, KeptPixel{row, column, mask});
+        })) {
+        dropCopy();
+        return;
+    }
+
+    Node<SubCloud>* n = thinned->getSubClouds().head;
+    for (int i = 0; i < thinned->getSubClouds().count && n != nullptr; ++i, n = n->next)
+        if (SubMask* m = n->element->getSubMask())
+            m->clearAll();
+    std::cout << "Points in " << pointsIn << " Points out " << kept.size() << std::endl;
+    for (const auto& [key, pixel] : kept)
+        pixel.mask->setPixel(pixel.row, pixel.column);
+
+    source->setSelected(false);
+    thinned->setSelected(true);
+    thinned->recountPoints();
+    const std::string name = std::string(source->getName()) + "_thinned";
+    thinned->setName(name.c_str());
+    thinned->createTreeItem(thinned->getHostNode());
+    if (window)
+        window->noteHistoryState(1);
+}
