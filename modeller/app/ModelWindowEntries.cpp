@@ -32,7 +32,8 @@ void saveModelCommand(const char* name, int major, int minor, bool asExport, boo
     (void)major;
     (void)minor;
     (void)asExport;
-    if (!window->saveModelFile(path))
+    // A save the user declined has nothing more to tell.
+    if (!window->saveModelFile(path) && window->getLastSaveStatus() != 38)
         showMessageString("The model could not be saved to " + path + "; the previous file is kept.", 0);
 }
 

@@ -262,6 +262,11 @@ public:
     int countObjects();
     static int countProblemObjects(List<ThreeDEntity>& list);
     int countProblemObjectsInTree();
+    // The structure check before a save: every entity of the object trees of
+    // this node and its descendants checks itself against its kernel
+    // entity and the tree; the number that failed (they are marked and left
+    // out of the save).
+    int countStructureErrors();
     void clearConnectionStatuses();
     void refreshConnectionStatuses();
     void propagateToObjects(unsigned value);

@@ -289,6 +289,18 @@ int RotVkNode::countProblemObjectsInTree()
     return count;
 }
 
+int RotVkNode::countStructureErrors()
+{
+    int count = 0;
+    forEachObject(objects, [&](ThreeDEntity* o) {
+        count += sumOverObjectTree(
+            o, [](ThreeDEntity* x, void* node) { return x->checkBody(static_cast<RotVkNode*>(node)) != 0 ? 1 : 0; },
+            this);
+    });
+    for (int i = 0; i < getChildCount(); ++i) count += getChildNode(i)->countStructureErrors();
+    return count;
+}
+
 void RotVkNode::clearConnectionStatuses() { traverseTree(&ThreeDEntity::clearConnectionStatusRecursive, 1); }
 
 void RotVkNode::refreshConnectionStatuses()

@@ -18,6 +18,7 @@
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
@@ -392,15 +393,32 @@ bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
 
 bool threeDrawClass_c::saveModelFile(const std::string& path)
 {
+    lastSaveStatus = 3;
     if (worldView == nullptr) return false;
+    // Entities that disagree with their kernel entities are marked and left
+    // out; the user decides whether the rest is saved.
+    const int errors = worldView->countStructureErrors();
+    if (errors != 0 &&
+        modelMessage(printfToBuffer("%d entities have been found with errors. They will not be saved.\n Do you wish to "
+                                    "continue with the save?",
+                                    errors),
+                     5) != 1) {
+        lastSaveStatus = 38;
+        return false;
+    }
+    runLog << " === Checking structure before save === " << std::endl;
     const bool text = path.find(".sat") != std::string::npos || path.find(".sab") == std::string::npos;
     std::string bytes;
-    if (!serialiseModel(bytes, text)) return false;
+    if (!serialiseModel(bytes, text)) {
+        lastSaveStatus = 14;
+        return false;
+    }
     // The lock on the old file must not stop the new one from replacing it.
     ReplaceFile out(path, text);
     if (!out.isOpen()) return false;
     out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.commit()) return false;
+    lastSaveStatus = 8;
     const int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CLOEXEC);
     FILE* reopened = fd >= 0 ? fdopen(fd, "r+b") : nullptr;
     if (reopened == nullptr && fd >= 0) ::close(fd);

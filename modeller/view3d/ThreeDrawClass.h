@@ -130,6 +130,10 @@ public:
     // holds the new file open and locked. On failure the old file and its
     // lock are kept; false.
     bool saveModelFile(const std::string& path);
+    // How the last save ended: 8 saved, 38 the user declined (entities with
+    // errors), 14 the kernel could not write the model, 3 the file could
+    // not be written.
+    int getLastSaveStatus() const { return lastSaveStatus; }
     // Breaks the connections between groups (after asking), asks for a file
     // and writes into it the viewpoints with the composite groups picked in
     // their lists (and the Reference group). Nothing is written when no
@@ -317,6 +321,7 @@ protected:
     int historyLevel = 2;
     int namedStates = 0;
     int historyResets = 0;
+    int lastSaveStatus = 0;
     int operationsSinceBackup = 0;
     bool backupsSuspended = false;
     int suspendedBackupSize = 0;

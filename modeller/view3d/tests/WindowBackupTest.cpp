@@ -71,6 +71,12 @@ public:
     int viewpoints() const { return window->getRootNode()->getChildCount(); }
     std::string statusText() const { return status->toPlainText().toStdString(); }
     int backupFiles() const { return static_cast<int>(folderEntries(options->backupDirectory).size()); }
+    static inline int structureAnswer = 1;
+    static int answerStructureQuestion(const char* text, int kind)
+    {
+        messages().emplace_back(text, kind);
+        return kind == 5 ? structureAnswer : 1;
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<GlobalVariables> options;
@@ -139,6 +145,32 @@ TEST_F(WindowBackup, WhatABackupChangesInTheKernelIsNoUndoStepOfItsOwn)
     ASSERT_EQ(backupFiles(), 1);
     EXPECT_LT(window->undo(), 0);
     EXPECT_EQ(viewpoints(), before);
+}
+
+TEST_F(WindowBackup, ASaveAsksAboutEntitiesThatFailTheirCheckABackupDoesNot)
+{
+    setMessageCallback(answerStructureQuestion);
+    auto* broken = new TestObject("broken");  // its check always fails
+    addViewpoint(*window, "V")->addObject(broken, nullptr, 1);
+    const std::string before = readAll(modelPath);
+    structureAnswer = 0;
+    EXPECT_FALSE(window->saveModelFile(modelPath));
+    EXPECT_EQ(window->getLastSaveStatus(), 38);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first,
+              "1 entities have been found with errors. They will not be saved.\n Do you wish to continue with the save?");
+    EXPECT_EQ(messages()[0].second, 5);
+    EXPECT_EQ(readAll(modelPath), before);
+    EXPECT_EQ(broken->bodyChecks, 1);
+
+    window->noteHistoryState(1);  // backed up without a question
+    EXPECT_EQ(backupFiles(), 1);
+    EXPECT_EQ(messages().size(), 1u);
+
+    structureAnswer = 1;
+    EXPECT_TRUE(window->saveModelFile(modelPath));
+    EXPECT_EQ(window->getLastSaveStatus(), 8);
+    EXPECT_NE(readAll(modelPath), before);
 }
 
 TEST_F(WindowBackup, WhatIsNotBackedUpAndWhatFails)
