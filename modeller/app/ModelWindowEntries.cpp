@@ -27,13 +27,12 @@ void saveModelCommand(const char* name, int major, int minor, bool asExport, boo
     }
     if (ask && showMessageString("OK to update model file?\n" + path, 2) != 1)
         return;
-    // The kernel file carries one format; the version pair and the export
-    // flag only choose what the callers ask for.
-    (void)major;
+    // The kernel writes one format; the version matters only to an export's
+    // units.
     (void)minor;
-    (void)asExport;
+    const bool saved = asExport ? window->exportModelFile(path, major) : window->saveModelFile(path);
     // A save the user declined has nothing more to tell.
-    if (!window->saveModelFile(path) && window->getLastSaveStatus() != 38)
+    if (!saved && window->getLastSaveStatus() != 38)
         showMessageString("The model could not be saved to " + path + "; the previous file is kept.", 0);
 }
 

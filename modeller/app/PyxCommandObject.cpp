@@ -356,6 +356,10 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
             runLog << "PyxFunctionality::fileSelect ==> " << operation.trace << std::endl;
         if (operation.value == GV_MODEL_OPEN && fileName.find(".smf") == std::string::npos)
             openModel(fileName);
+        else if (operation.value == GV_MODEL_SAVE)
+            saveModelCommand(fileName.c_str(), saveVersionMajor, saveVersionMinor, false, false);
+        else if (operation.value == GV_SAT_EXPORT)
+            saveModelCommand(fileName.c_str(), exportVersionMajor, exportVersionMinor, true, false);
         // The other loaders and window commands belong to the scan and view
         // windows, which this program does not open yet.
         return 0;

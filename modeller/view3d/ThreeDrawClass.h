@@ -130,6 +130,10 @@ public:
     // holds the new file open and locked. On failure the old file and its
     // lock are kept; false.
     bool saveModelFile(const std::string& path);
+    // Writes the visible objects' bodies, in world coordinates and without
+    // the model's links, to path; the window's file, name and modified mark
+    // stay. Before version 2 the units are asked for.
+    bool exportModelFile(const std::string& path, int majorVersion);
     // How the last save ended: 8 saved, 38 the user declined (entities with
     // errors), 14 the kernel could not write the model, 3 the file could
     // not be written.

@@ -201,3 +201,33 @@ TEST_F(ModelWindowEntriesTest, AModelFileOpensInAModelWindowThatBecomesActive)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, ChosenFilesSaveTheActiveModelAsItOrExportIt)
+{
+    application();
+    new RotVkNode(window.get(), window->getRootNode(), "ViewNode");
+    window->getRootNode()->getChildNode(window->getRootNode()->getChildCount() - 1)->setName("Station");
+    PyxCommandObject commands(std::make_unique<GlobalVariables>(dir.path().toStdString()));
+    commands.messageCallback = tell;
+    told.clear();
+
+    commands.options()->currentFileReadType = GV_MODEL_SAVE;
+    EXPECT_EQ(commands.fileSelect("", path("saved.sat")), 0);
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(path("saved.sat"))));
+    EXPECT_NE(window->getFileName().find("saved.sat"), std::string::npos);
+
+    // An export writes the bodies alone; the model keeps its file.
+    commands.options()->currentFileReadType = GV_SAT_EXPORT;
+    unionType none(nullptr);
+    EXPECT_EQ(commands.setFileOperation(none, 2, 6, 0), 0);  // the export version
+    EXPECT_EQ(commands.fileSelect("", path("export.sat")), 0);
+    QFile exported(QString::fromStdString(path("export.sat")));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(exported.readAll().contains("Station"));
+    EXPECT_NE(window->getFileName().find("saved.sat"), std::string::npos);
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
