@@ -21,6 +21,7 @@
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "scan/SubMask.h"
+#include "scan/XYZim.h"
 #include "scan/WZCImage.h"
 
 #include <algorithm>
@@ -184,7 +185,9 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
         const std::string imageName = mask->getOwnerName();
         int w[4];
         mask->getOwnerWindow(w[0], w[1], w[2], w[3]);
-        RotVkNode* imageNode = window ? window->findScanNode(imageName.c_str(), w) : nullptr;
+        const ImageCore* owner = mask->getGridOwner() ? static_cast<const ImageCore*>(mask->getGridOwner())
+                                                      : static_cast<const ImageCore*>(mask->getScanOwner());
+        RotVkNode* imageNode = window ? window->findScanNode(imageName.c_str(), w, owner) : nullptr;
         if (imageNode == nullptr) {
             char text[512];
             std::snprintf(text, sizeof text, "No node holding the image %s!!!", imageName.c_str());

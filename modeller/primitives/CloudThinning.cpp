@@ -39,9 +39,11 @@ Walk walkPatch(threeDrawClass_c* window, const SubCloud& patch, F&& f)
     const float* gridPoints = nullptr;
     int64_t gridPixels = 0;
     const CartImage* partial = nullptr;
-    if (m->getGridOwner() != nullptr) {
+    if (XYZim* owner = m->getGridOwner()) {
+        // The mask's own grid: copies of a scan node hold grids of one name and window.
         const int w[4] = {a->getWindowMinX(), a->getWindowMinY(), a->getWindow2(), a->getWindow3()};
-        XYZim* grid = window ? window->findScanImage(a->getXYZimName(), w) : nullptr;
+        const RotVkNode* holder = window ? window->findScanNode(a->getXYZimName(), w, owner) : nullptr;
+        XYZim* grid = holder ? owner : nullptr;
         if (grid == nullptr || grid->getPointArray() == nullptr)
             return Walk::missing;
         gridPoints = grid->getPointArray();

@@ -20,6 +20,7 @@
 class BODY;
 class Cloud;
 class ENTITY;
+class ImageCore;
 class ImageInterface;
 class GenericListView;
 class OglClass;
@@ -295,9 +296,10 @@ public:
     // sub-masks cover. When a grid was processed the scan views are
     // refreshed and the window repaints. The number of grids processed.
     int forEachLoadedScan(void (XYZim::*operation)(int index), bool rangeDefault);
-    // The scan node whose loaded scan image or point grid bears the name
-    // and (a point grid) the window c0, r0, c1, r1; null when none does.
-    RotVkNode* findScanNode(const char* name, const int window[4]) const;
+    // The scan node that holds image when one does; otherwise the first
+    // whose loaded scan image or point grid bears the name and (a point
+    // grid) the window c0, r0, c1, r1; null when none does.
+    RotVkNode* findScanNode(const char* name, const int window[4], const ImageCore* image = nullptr) const;
     // The point grid of such a node, or null.
     XYZim* findScanImage(const char* name, const int window[4]) const;
 

@@ -71,8 +71,14 @@ int threeDrawClass_c::forEachLoadedScan(void (XYZim::*operation)(int index), boo
     return static_cast<int>(processed.size());
 }
 
-RotVkNode* threeDrawClass_c::findScanNode(const char* name, const int window[4]) const
+RotVkNode* threeDrawClass_c::findScanNode(const char* name, const int window[4], const ImageCore* image) const
 {
+    // Copies of a scan node hold grids of one name: the image itself decides first.
+    if (image != nullptr)
+        if (RotVkNode* holder = findLoadedScanNode(worldView, [image](ImageNode& node) {
+                return static_cast<const ImageCore*>(node.getImage()) == image;
+            }))
+            return holder;
     if (name == nullptr)
         return nullptr;
     return findLoadedScanNode(worldView, [&](ImageNode& node) {

@@ -76,6 +76,25 @@ TEST_F(CloudTest, PatchOfTheHostNodeItselfHasNoTransform)
     EXPECT_EQ(scan->getObjectList().count, 1);
 }
 
+TEST_F(CloudTest, GridsOfOneNameAreToldApartByTheMasksOwnGrid)
+{
+    // Copies of a scan node hold grids of the same name and window.
+    RotVkNode* other = new RotVkNode(window, window->getRootNode(), "W");
+    place(other, Vector(), Vector(7, 8, 9));
+    XYZImage* first = addGrid("g.XYZim", view);
+    XYZImage* copied = addGrid("g.XYZim", other);
+    Cloud* cloud = pick(view, {patch(copied, {{0, 0}})});
+    ASSERT_EQ(cloud->getSubClouds().count, 1);
+    expectVector(attribute(*cloud, 0).getTranslation(), 7, 8, 9);
+    int w[4] = {0, 0, 4, 3};
+    EXPECT_EQ(window->findScanNode("g.XYZim", w, copied), other->getChildNode(0));
+    EXPECT_EQ(window->findScanNode("g.XYZim", w), view->getChildNode(0));
+    EXPECT_EQ(window->findScanImage("g.XYZim", w), static_cast<XYZim*>(first));
+    w[2] = 5;
+    EXPECT_EQ(window->findScanImage("g.XYZim", w), nullptr) << "another window of the grid";
+    EXPECT_EQ(window->findScanImage("h.XYZim", nullptr), nullptr);
+}
+
 TEST_F(CloudTest, AnswersOfTheEntity)
 {
     Cloud* cloud = pick(view, {}, nullptr);
