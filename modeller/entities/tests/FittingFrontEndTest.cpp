@@ -228,4 +228,58 @@ TEST_F(FittingFrontEnd, ReferenceOrientationNeedsAnotherObject)
     EXPECT_FALSE(reference->fitCallback());
 }
 
+
+TEST_F(FittingFrontEnd, ActiveCloudIsFittedUnderAnUnfittedGroup)
+{
+    MCF::fitActiveCloud(window, ArPIPE);
+    EXPECT_EQ(lastStatus(), "No active Cloud");
+    EXPECT_EQ(fitterCalls(), 0);
+
+    Cloud* a = addCloud("a");
+    a->setSelected(true);
+    // Without an active equipment group the user is asked; choosing to
+    // activate one himself ends the fit.
+    buttonAnswers() = {2};
+    MCF::fitActiveCloud(window, ArPIPE);
+    EXPECT_EQ(questions(), std::vector<std::string>{"First create a new equipment group, or activate an existing one"});
+    EXPECT_EQ(fitterCalls(), 0);
+    EXPECT_EQ(a->getParentEntity(), nullptr);
+
+    auto* equipment = new PlainObject(makeCube(), other);
+    other->getObjectList().addTail(equipment);
+    window->setActiveGroup(GcEQUIPMENT, equipment);
+    MCF::fitActiveCloud(window, ArPIPE);
+    EXPECT_EQ(fitterCalls(), 1);
+    ASSERT_EQ(node->getObjectList().count, 1);
+    ThreeDEntity* fitted = node->getObjectList().head->element;
+    EXPECT_EQ(fitted->getType(), ArPIPE);
+    EXPECT_EQ(a->getParentEntity(), fitted);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_TRUE(window->getActiveClouds().empty());
+}
+
+TEST_F(FittingFrontEnd, FailedFitOfTheActiveCloudPutsItBack)
+{
+    auto* equipment = new PlainObject(makeCube(), other);
+    other->getObjectList().addTail(equipment);
+    window->setActiveGroup(GcEQUIPMENT, equipment);
+    auto* group = new PlainObject(makeCube(), node);
+    node->getObjectList().addTail(group);
+    auto* a = new Cloud(node, group, "a");
+    group->getChildren().addTail(a);
+    a->reparent(node, group, nullptr);
+    a->setSelected(true);
+    fitWithoutBody() = true;
+    messages().clear();
+    MCF::fitActiveCloud(window, ArCONE);
+    EXPECT_EQ(fitterCalls(), 1);
+    EXPECT_NE(std::find(messages().begin(), messages().end(), std::pair<std::string, int>{"Fitting was unsuccessful.", 0}),
+              messages().end());
+    EXPECT_EQ(a->getParentEntity(), group);
+    EXPECT_EQ(group->getChildren().count, 1);
+    EXPECT_EQ(node->getObjectList().count, 1) << "the unfitted group is gone";
+    EXPECT_TRUE(a->isSelected());
+    EXPECT_EQ(window->getActiveCloud(), a);
+}
+
 }  // namespace
