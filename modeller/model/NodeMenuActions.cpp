@@ -222,7 +222,7 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
     if (menuIndex == 1) {
         switch (entryIndex) {
         case 0: addToThisNode(); return 1;
-        case 2: if (hooks.registerToReference) hooks.registerToReference(this); return 1;
+        case 2: registerToReference(); return 1;
         case 3: registerWithObjects(); return 1;
         case 4: registerWithTargets(); return 1;
         case 16: propagate(true); return 1;

@@ -1,9 +1,9 @@
 #pragma once
 // The node menus' ways to work that other parts of the program do: the
-// viewpoint-creation dialog, the registration to a reference viewpoint, the
-// survey matching, the node export, adding the active scan. Each is filled by its owner when it
-// starts; an entry whose function is not set does nothing (a question left
-// unanswered counts as cancelled).
+// viewpoint-creation dialog, the survey matching, the node export, adding
+// the active scan. Each is filled by its owner when it starts; an entry
+// whose function is not set does nothing (a question left unanswered counts
+// as cancelled).
 
 #include <set>
 #include <string>
@@ -14,7 +14,6 @@ class ThreeDEntity;
 
 struct NodeMenuHooks {
     void (*writeReportTargetsToScans)(RotVkNode* worldView) = nullptr;
-    void (*registerToReference)(RotVkNode* viewpoint) = nullptr;
     void (*exportNodesAndTargets)(RotVkNode* node) = nullptr;
     // "Create Viewpoints": base name and quantity in and out; true when accepted.
     bool (*createViewpointsPrompt)(std::string& base, int& quantity) = nullptr;

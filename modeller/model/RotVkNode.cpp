@@ -1,5 +1,6 @@
 #include "RotVkNode.h"
 
+#include "CloudRegistration.h"
 #include "ImageNode.h"
 #include "ModelRebuild.h"
 #include "ModelServices.h"
@@ -8,6 +9,7 @@
 #include "NodeMenus.h"
 #include "NodePlacementTarget.h"
 #include "NodeTransforms.h"
+#include "RegistrationData.h"
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ThreeDEntity.h"
@@ -22,8 +24,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-struct RegistrationData {};
 
 namespace {
 char* copyText(const char* s)
@@ -114,6 +114,7 @@ RotVkNode::~RotVkNode()
     name = nullptr;
     deleteAcisNode();
     freeRegistrationData();
+    forgetCloudRegistrationNode(this);
     displayLists.clear();
     connectorLinks.clear();
     targets.clear();

@@ -114,6 +114,10 @@ public:
     // viewpoint: deletes its children (last first); scan node: nothing.
     void clearNode();
     void freeRegistrationData();
+    // Scan nodes: the registration tree and sample points of cloud
+    // registration (null while none was read or made).
+    RegistrationData* getRegistrationData() const { return registrationData; }
+    RegistrationData& ensureRegistrationData();
 
     // ---- names ----------------------------------------------------------------
     const char* getName() const;
@@ -368,6 +372,10 @@ public:
     int viewlistCloudsSubmenu(int subEntry, int& changed);
     // Viewpoints: the registration by matched objects for this viewpoint.
     void registerWithObjects();
+    // Viewpoints: "Register to Reference", the cloud registration of this
+    // viewpoint's first scan against the active viewpoint's first scan in
+    // the "Inter Cloud Registration" dialog.
+    void registerToReference();
     // Asks for a .crd file and writes one line per object of the node's own
     // list: name, x, y, z of the point in world coordinates. 1 written,
     // 0 nothing chosen or declined, -1 the write failed.

@@ -1,5 +1,6 @@
 #include "ModelTreeFixture.h"
 
+#include "modeller/dialogs/RegistrationDlg.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelItems.h"
 #include "modeller/model/NodeMenuHooks.h"
@@ -175,15 +176,23 @@ TEST_F(NodeMenuActionsTest, AddingTheActiveScanNeedsASingleScanWindow)
 
 TEST_F(NodeMenuActionsTest, RegistrationAndExportEntriesReachTheirOwners)
 {
+    testApplication();
     threeDrawMulti_c w(false);
     RotVkNode* v = addViewpoint(w, "V");
     auto* scan = new ImageNode(&w, v, "ImageNode");
+    RotVkNode* reference = addViewpoint(w, "R");
+    reference->setActiveViewpointFlag(true);
     NodeMenuHooks& hooks = nodeMenuHooks();
-    hooks.registerToReference = [](RotVkNode*) { calls().push_back("reference"); };
     hooks.exportNodesAndTargets = [](RotVkNode*) { calls().push_back("pxo"); };
     objectRegistrationHook() = [](RotVkNode*) { calls().push_back("objects"); };
     for (int entry : {2, 3, 18}) v->linkCallListView(1, entry);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"reference", "objects", "pxo"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"objects", "pxo"}));
+    // "Register to Reference" binds the registration dialog to the pair; the
+    // reference has no scan, so it is not shown.
+    ASSERT_NE(registrationDialog(), nullptr);
+    EXPECT_EQ(registrationDialog()->movingViewpoint, v);
+    EXPECT_EQ(registrationDialog()->referenceViewpoint, reference);
+    EXPECT_FALSE(registrationDialog()->isVisible());
     // The objects' registration belongs to viewpoints only.
     calls().clear();
     scan->registerWithObjects();
