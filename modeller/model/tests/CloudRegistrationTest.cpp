@@ -135,6 +135,8 @@ protected:
     {
         endCloudRegistration();
         setRegistrationDialogRunner(nullptr);
+        // A script that left the dialog open: it goes with the test.
+        if (registrationDialog() != nullptr) registrationDialog()->hide();
         RegistrationModelTest::TearDown();
     }
 
