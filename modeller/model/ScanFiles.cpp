@@ -7,16 +7,63 @@
 #include "ModelTrace.h"
 
 #include "core/PathFunctions.h"
+#include "core/PlaneLineGeometry.h"
+#include "core/fit/LevelCompensator.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/ImageInterface.h"
+#include "scan/WZCImageCore.h"
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The levelling readings of a scan's header, as the level compensator reads them.
+class ScanHeaderReadings : public LevelReadingSource {
+public:
+    explicit ScanHeaderReadings(const WZCImageCore& scan) : scan(scan) {}
+    double getHeaderDouble(int code, double defaultValue) const override
+    {
+        return scan.getHeaderDouble(code, defaultValue);
+    }
+    bool findParameter(int code) const override { return scan.findParameter(code) != nullptr; }
+
+private:
+    const WZCImageCore& scan;
+};
+
+// Scanners of this type record levelling readings in their scans.
+constexpr int tiltRecordingScanner = 2;
+
+}  // namespace
+
+bool levelViewpointFromTilt(RotVkNode* viewpoint, const ImageInterface* image)
+{
+    const auto* scan = dynamic_cast<const WZCImageCore*>(image);
+    if (viewpoint == nullptr || scan == nullptr || scan->getScannerType() != tiltRecordingScanner) return false;
+    const ScanHeaderReadings readings(*scan);
+    LevelCompensator compensator;
+    if (!compensator.compute(&readings, -0.3373, 2)) return false;
+    Vector up(compensator.levelVector[0], compensator.levelVector[1], compensator.levelVector[2]);
+    if (!(vectorLength(up) > 0)) return false;
+    up = up / vectorLength(up);
+    // The x axis made orthogonal to the measured up direction stays in the
+    // x-z plane.
+    Vector x = Vector(1, 0, 0) - up * up.x;
+    if (vectorLength(x) < 1e-9) x = Vector(0, 1, 0) - up * up.y;
+    x = x / vectorLength(x);
+    Vector rotation;
+    triadRotationVector(up, Vector(0, 0, 1), x, Vector(1, 0, 0), rotation);
+    viewpoint->setTransform(rotation, Vector());
+    viewpoint->refreshMatrices();
+    viewpoint->updateAcisNode();
+    return true;
+}
 
 long long trailingFileNumber(const std::string& path, long long none)
 {
@@ -86,6 +133,9 @@ void RotVkNode::addScanFiles(const std::vector<std::string>& files, RotVkNode* v
             receiver->refreshMatrices();
             receiver->updateAcisNode();
             receiver->setRegistrationState(5);
+        } else if (image != nullptr && makeViewpoints) {
+            // Not placed yet (state 3), but standing upright.
+            levelViewpointFromTilt(receiver, image);
         }
         if (image != nullptr) {
             std::vector<std::string> linked = image->listLinkedScans();

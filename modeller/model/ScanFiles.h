@@ -14,3 +14,11 @@ long long trailingFileNumber(const std::string& path, long long none);
 // Sorts the paths by the integer value of the trailing digits of their base
 // names (0 without any) when no two share a value; otherwise leaves them.
 void sortByTrailingNumber(QStringList& paths);
+
+class ImageInterface;
+class RotVkNode;
+// A scan from a scanner that records levelling readings, without a pose of
+// its own: the viewpoint is turned so that the scanner's measured up
+// direction becomes +z (translation zero). False, nothing changed, for
+// other scans or readings that give no direction.
+bool levelViewpointFromTilt(RotVkNode* viewpoint, const ImageInterface* image);

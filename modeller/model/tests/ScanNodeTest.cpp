@@ -4,6 +4,8 @@
 #include "ModelTreeFixture.h"
 
 #include "core/NativePath.h"
+#include "core/PrincipalAxes.h"
+#include "core/fit/LevelCompensator.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ScanFiles.h"
@@ -660,6 +662,57 @@ TEST_F(ScanNodeTest, ScanFilesBecomeViewpointsPlacedFromTheirOwnPose)
     EXPECT_EQ(world->getChildCount(), 6);
     EXPECT_EQ(a->getChildCount(), 2);
     EXPECT_EQ(world->countScanNodes(), 3);
+}
+
+TEST_F(ScanNodeTest, ScansWithLevellingReadingsStandUpright)
+{
+    // Readings of a scanner standing a few degrees off the vertical.
+    auto tilted = [](WZCImage& scan) {
+        const std::pair<int, double> readings[] = {{22020, 1.5}, {22021, -2.0}, {22022, 30.0},
+                                                   {22120, 1.1}, {22121, -1.7}, {22122, 210.0}};
+        for (const auto& [code, value] : readings) scan.setHeaderDouble(code, value);
+    };
+    threeDrawMulti_c window;
+    RotVkNode* viewpoint = addViewpoint(window, "t01");
+    viewpoint->setTransform(Vector(0.1, 0.2, 0.3), Vector(4, 5, 6));
+    WZCImage scan;
+    makeScan(scan, 12, 6);
+    scan.setScannerType(2);
+    tilted(scan);
+    ASSERT_TRUE(levelViewpointFromTilt(viewpoint, &scan));
+    EXPECT_NEAR(vectorLength(viewpoint->getTranslation()), 0.0, 1e-12);
+    ASSERT_GT(vectorLength(viewpoint->getRotation()), 1e-4);
+
+    // The rotation takes the measured up direction onto +z.
+    class Readings : public LevelReadingSource {
+    public:
+        explicit Readings(const WZCImage& s) : s(s) {}
+        double getHeaderDouble(int code, double d) const override { return s.getHeaderDouble(code, d); }
+        bool findParameter(int code) const override { return s.findParameter(code) != nullptr; }
+        const WZCImage& s;
+    } readings(scan);
+    LevelCompensator compensator;
+    ASSERT_TRUE(compensator.compute(&readings, -0.3373, 2));
+    Vector up(compensator.levelVector[0], compensator.levelVector[1], compensator.levelVector[2]);
+    up = up / vectorLength(up);
+    double R[9];
+    rotationFromVector(viewpoint->getRotation(), R);
+    const Vector turned(R[0] * up.x + R[1] * up.y + R[2] * up.z, R[3] * up.x + R[4] * up.y + R[5] * up.z,
+                        R[6] * up.x + R[7] * up.y + R[8] * up.z);
+    EXPECT_NEAR(turned.z, 1.0, 1e-9);
+
+    // Another scanner's scan, and one without readings, leave the viewpoint.
+    RotVkNode* other = addViewpoint(window, "other");
+    WZCImage plain;
+    makeScan(plain, 12, 6);
+    tilted(plain);
+    EXPECT_FALSE(levelViewpointFromTilt(other, &plain));
+    WZCImage unread;
+    makeScan(unread, 12, 6);
+    unread.setScannerType(2);
+    EXPECT_FALSE(levelViewpointFromTilt(other, &unread));
+    EXPECT_FALSE(levelViewpointFromTilt(other, nullptr));
+    EXPECT_NEAR(vectorLength(other->getRotation()), 0.0, 1e-12);
 }
 
 TEST_F(ScanNodeTest, PosesAreWrittenIntoEveryWzcScanOnTheUsersWord)
