@@ -5,11 +5,14 @@
 
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ObjectMenus.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
 #include "modeller/view3d/SelectionOutline.h"
 #include "scan/ImageMask.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -447,4 +450,35 @@ TEST_F(CloudTest, UndoAndRedoOfAReparentRelinkTheCloud)
     EXPECT_EQ(cloud->getParentEntity(), fitted);
     EXPECT_EQ(fitted->getChildren().count, 1);
     EXPECT_EQ(view->getObjectList().findNode(cloud), nullptr);
+}
+
+TEST_F(CloudTest, TreeItemShowsActivationAndMissingPoints)
+{
+    application();
+    auto list = std::make_unique<GenericListView>(nullptr, nullptr, worldViewRole, nullptr, "ModellingControl");
+    window->setModellingControl(list.get());
+    XYZImage* grid = addGrid("g.XYZim", view);
+    Cloud* cloud = pick(view, {patch(grid, {{0, 0}})});
+    ASSERT_EQ(cloud->createTreeItem(view), 1);
+    ASSERT_NE(cloud->getTreeItem(), nullptr);
+    EXPECT_EQ(cloud->getTreeItem()->checkState(0), Qt::Unchecked);
+    cloud->setSelected(true);
+    EXPECT_EQ(cloud->getTreeItem()->checkState(0), Qt::Checked);
+    cloud->setSelected(false);
+    EXPECT_EQ(cloud->getTreeItem()->checkState(0), Qt::Unchecked);
+
+    // A cloud without points in memory gets its item as well.
+    GroupNode* g = cloud->getGroupEntity();
+    cloud->deleteTreeItem();
+    cloud->releaseGroupEntity();
+    view->getObjectList().removeElement(cloud);
+    delete cloud;
+    auto* rebuilt = new Cloud(g, view);
+    view->getObjectList().addTail(rebuilt);
+    ASSERT_EQ(rebuilt->createTreeItem(view), 1);
+    EXPECT_EQ(rebuilt->getTreeItem()->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(rebuilt->getSubClouds().count, 1);
+    view->getObjectList().removeElement(rebuilt);
+    delete rebuilt;
+    window->setModellingControl(nullptr);
 }
