@@ -4,6 +4,7 @@
 #include "EntityHost.h"
 #include "EntityTypes.h"
 #include "GenericGroupObjectL.h"
+#include "GroupNodeChecks.h"
 
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/RunLog.h"
@@ -11,9 +12,6 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
 
-#include "kernel/ENTITY_LIST.h"
-#include "kernel/Queries.h"
-#include "kernel/Topology.h"
 
 #include <iostream>
 #include <string>
@@ -21,13 +19,6 @@
 namespace {
 
 constexpr const char* checkSourcePath = "src\\Objects\\genericGroupObject";
-
-bool reportedCall(const outcome& r, int line)
-{
-    if (!r.ok())
-        reportApiError(r.error_number(), checkSourcePath, line);
-    return r.ok();
-}
 
 ENTITY* kernelNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
 
@@ -39,43 +30,11 @@ const char* checkTypeName(int type)
     return arTypeName(type);
 }
 
-bool hasSplineGeometry(const ENTITY_LIST& edges, const ENTITY_LIST& faces)
-{
-    for (int i = 0; i < edges.count(); ++i) {
-        auto* e = static_cast<EDGE*>(edges[i]);
-        if (e && e->geometry() && e->geometry()->identity() == INTCURVE_TYPE)
-            return true;
-    }
-    for (int i = 0; i < faces.count(); ++i) {
-        auto* f = static_cast<FACE*>(faces[i]);
-        if (f && f->geometry() && f->geometry()->identity() == SPLINE_TYPE)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int GenericGroupObjectL::checkBody(RotVkNode* node)
 {
-    bool failed = false;
-    if (groupEntity) {
-        ENTITY_LIST edges, faces, vertices, coedges;
-        reportedCall(api_get_edges(groupEntity, edges), __LINE__);
-        reportedCall(api_get_faces(groupEntity, faces), __LINE__);
-        reportedCall(api_get_vertices(groupEntity, vertices), __LINE__);
-        reportedCall(api_get_coedges(groupEntity, coedges), __LINE__);
-        if (hasSplineGeometry(edges, faces)) {
-            runLog << "This Entity contains a SPLINE." << std::endl;
-            failed = true;
-        }
-        insanity_list* problems = nullptr;
-        if (reportedCall(api_check_entity(groupEntity, &problems), __LINE__) && problems != nullptr) {
-            runLog << "api_check_entity has found an error with this entity." << std::endl;
-            failed = true;
-        }
-        delete problems;
-    }
+    bool failed = findGroupNodeProblems(groupEntity, checkSourcePath);
     if (node != hostNode) {
         runLog << "Warning:  GenericGroupObjectL does not have correct " << "RotVkNode parent" << std::endl;
         failed = true;
@@ -92,23 +51,8 @@ int GenericGroupObjectL::checkBody(RotVkNode* node)
     }
     if (!failed)
         return 0;
-    problem = 1;
-    if (treeItem)
-        setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
-    runLog << "####################################################" << std::endl;
-    runLog << (getName() ? getName() : "") << std::endl;
-    if (parentEntity)
-        runLog << "parentEntity->getAcisEntity() : " << static_cast<const void*>(parentEntity->getAcisEntity())
-               << std::endl;
-    if (groupEntity)
-        runLog << "groupEntity->getNodeParent() : " << static_cast<const void*>(groupEntity->getParent()) << std::endl;
-    runLog << "this : " << static_cast<const void*>(this) << std::endl;
-    runLog << "getHostNode() : " << static_cast<const void*>(hostNode) << std::endl;
-    if (hostNode)
-        runLog << "getHostNode()->getAcisNode() : " << static_cast<const void*>(hostAcisNode(hostNode)) << std::endl;
-    const char* typeName = checkTypeName(getType());
-    runLog << "type : " << (typeName ? typeName : "") << " (" << getType() << ")" << std::endl;
-    runLog << "####################################################" << std::endl;
+    markFailedGroupNodeEntity(*this, groupEntity, "parentEntity->getAcisEntity() : ", "groupEntity->getNodeParent() : ",
+                             checkTypeName(getType()));
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
+#include "GroupNodeChecks.h"
 #include "ObjectMenus.h"
 
 #include "modeller/shell/EntityListViewItem.h"
@@ -177,20 +178,7 @@ int UnFit::attachToNode(RotVkNode* node, const SPAtransf*)
 
 int UnFit::checkBody(RotVkNode* node)
 {
-    bool failed = false;
-    if (groupEntity) {
-        ENTITY_LIST edges, faces, vertices, coedges;
-        reported(api_get_edges(groupEntity, edges), __LINE__);
-        reported(api_get_faces(groupEntity, faces), __LINE__);
-        reported(api_get_vertices(groupEntity, vertices), __LINE__);
-        reported(api_get_coedges(groupEntity, coedges), __LINE__);
-        insanity_list* problems = nullptr;
-        if (reported(api_check_entity(groupEntity, &problems), __LINE__) && problems != nullptr) {
-            runLog << "api_check_entity has found an error with this entity." << std::endl;
-            failed = true;
-        }
-        delete problems;
-    }
+    bool failed = findGroupNodeProblems(groupEntity, sourcePath);
     if (node != hostNode) {
         runLog << "Warning:  UnFit does not have correct " << "RotVkNode parent" << std::endl;
         failed = true;
@@ -206,23 +194,8 @@ int UnFit::checkBody(RotVkNode* node)
     }
     if (!failed)
         return 0;
-    problem = 1;
-    if (treeItem)
-        setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
-    runLog << "####################################################" << std::endl;
-    runLog << (getName() ? getName() : "") << std::endl;
-    if (parentEntity)
-        runLog << "parentEntity->getAcisEntity() : " << static_cast<const void*>(parentEntity->getAcisEntity())
-               << std::endl;
-    if (groupEntity)
-        runLog << "unfitEntity->getNodeParent() : " << static_cast<const void*>(groupEntity->getParent()) << std::endl;
-    runLog << "this : " << static_cast<const void*>(this) << std::endl;
-    runLog << "getHostNode() : " << static_cast<const void*>(hostNode) << std::endl;
-    if (hostNode)
-        runLog << "getHostNode()->getAcisNode() : " << static_cast<const void*>(hostAcisNode(hostNode)) << std::endl;
-    const char* typeName = arTypeName(getType());
-    runLog << "type : " << (typeName ? typeName : "") << " (" << getType() << ")" << std::endl;
-    runLog << "####################################################" << std::endl;
+    markFailedGroupNodeEntity(*this, groupEntity, "parentEntity->getAcisEntity() : ", "unfitEntity->getNodeParent() : ",
+                             arTypeName(getType()));
     return 1;
 }
 

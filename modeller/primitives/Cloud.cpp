@@ -1,6 +1,7 @@
 #include "Cloud.h"
 
 #include "modeller/entities/EntityHost.h"
+#include "modeller/entities/GroupNodeChecks.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -16,8 +17,6 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/Matrix.h"
-#include "kernel/ENTITY_LIST.h"
-#include "kernel/Queries.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "scan/SubMask.h"
@@ -81,21 +80,6 @@ void splitTransform(const Matrix& m, SPAvector& rotation, SPAvector& translation
     m.getRT(r, t);
     rotation = SPAvector(r[0], r[1], r[2]);
     translation = SPAvector(t[0], t[1], t[2]);
-}
-
-bool hasSplineGeometry(const ENTITY_LIST& edges, const ENTITY_LIST& faces)
-{
-    for (int i = 0; i < edges.count(); ++i) {
-        auto* e = static_cast<EDGE*>(edges[i]);
-        if (e && e->geometry() && e->geometry()->identity() == INTCURVE_TYPE)
-            return true;
-    }
-    for (int i = 0; i < faces.count(); ++i) {
-        auto* f = static_cast<FACE*>(faces[i]);
-        if (f && f->geometry() && f->geometry()->identity() == SPLINE_TYPE)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -342,24 +326,7 @@ int Cloud::attachToNode(RotVkNode* node, const SPAtransf*)
 
 int Cloud::checkBody(RotVkNode* node)
 {
-    bool failed = false;
-    if (groupEntity) {
-        ENTITY_LIST edges, faces, vertices, coedges;
-        reported(api_get_edges(groupEntity, edges), __LINE__);
-        reported(api_get_faces(groupEntity, faces), __LINE__);
-        reported(api_get_vertices(groupEntity, vertices), __LINE__);
-        reported(api_get_coedges(groupEntity, coedges), __LINE__);
-        if (hasSplineGeometry(edges, faces)) {
-            runLog << "This Entity contains a SPLINE." << std::endl;
-            failed = true;
-        }
-        insanity_list* problems = nullptr;
-        if (reported(api_check_entity(groupEntity, &problems), __LINE__) && problems != nullptr) {
-            runLog << "api_check_entity has found an error with this entity." << std::endl;
-            failed = true;
-        }
-        delete problems;
-    }
+    bool failed = findGroupNodeProblems(groupEntity, sourcePath);
     if (node != hostNode) {
         runLog << "Warning:  Cloud does not have correct RotVkNode parent" << std::endl;
         failed = true;
@@ -375,22 +342,8 @@ int Cloud::checkBody(RotVkNode* node)
     }
     if (!failed)
         return 0;
-    problem = 1;
-    if (treeItem)
-        setEntityItemIcon(treeItem, isEnabled(), true, true, false, false, false, GcPIPEWORK);
-    runLog << "####################################################" << std::endl;
-    runLog << (getName() ? getName() : "") << std::endl;
-    if (parentEntity)
-        runLog << "parentEntity->getAcisEntity : " << static_cast<const void*>(parentEntity->getAcisEntity())
-               << std::endl;
-    if (groupEntity)
-        runLog << "cloudEntity->getNodeParent() : " << static_cast<const void*>(groupEntity->getParent()) << std::endl;
-    runLog << "this : " << static_cast<const void*>(this) << std::endl;
-    runLog << "getHostNode() : " << static_cast<const void*>(hostNode) << std::endl;
-    if (hostNode)
-        runLog << "getHostNode()->getAcisNode() : " << static_cast<const void*>(hostAcisNode(hostNode)) << std::endl;
-    runLog << "type : " << " (" << ArCLOUD << ")" << std::endl;
-    runLog << "####################################################" << std::endl;
+    markFailedGroupNodeEntity(*this, groupEntity, "parentEntity->getAcisEntity : ", "cloudEntity->getNodeParent() : ",
+                             nullptr);
     return 1;
 }
 
