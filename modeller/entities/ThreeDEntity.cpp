@@ -622,10 +622,13 @@ void ThreeDEntity::hideBranch()
     sumOverBranch(this, [](ThreeDEntity* e) { return e->deselect(); });
 }
 
+// A cloud's enable and disable are its clipped mark, which moves only with
+// its points (the clip and retrieve actions): branch switches pass clouds by.
 void ThreeDEntity::enableBranch()
 {
     sumOverBranch(this, [](ThreeDEntity* e) {
-        e->enable();
+        if (e->getEntityKind() != EkCLOUD)
+            e->enable();
         return 0;
     });
     hostSetTargetFlag(hostNode, getName(), 1);
@@ -634,7 +637,8 @@ void ThreeDEntity::enableBranch()
 void ThreeDEntity::disableBranch()
 {
     sumOverBranch(this, [](ThreeDEntity* e) {
-        e->disable();
+        if (e->getEntityKind() != EkCLOUD)
+            e->disable();
         return 0;
     });
     hostSetTargetFlag(hostNode, getName(), 0);

@@ -482,3 +482,17 @@ TEST_F(CloudTest, TreeItemShowsActivationAndMissingPoints)
     delete rebuilt;
     window->setModellingControl(nullptr);
 }
+
+TEST_F(CloudTest, BranchSwitchesLeaveTheClippedMarkAlone)
+{
+    auto* fitted = new PlainObject(makeCube(), view);
+    view->getObjectList().addTail(fitted);
+    Cloud* clipped = pick(view, {}, "clipped", fitted);
+    Cloud* shown = pick(view, {}, "shown", fitted);
+    clipped->disable();
+    fitted->enableBranch();
+    EXPECT_TRUE(clipped->isDisabled());
+    fitted->disableBranch();
+    EXPECT_FALSE(shown->isDisabled());
+    EXPECT_TRUE(clipped->isDisabled());
+}
