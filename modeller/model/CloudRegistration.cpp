@@ -6,6 +6,7 @@
 #include "RegistrationData.h"
 #include "RotVkNode.h"
 
+#include "core/Matrix.h"
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
@@ -74,10 +75,8 @@ void combinedTransform(const RotVkNode* node, double out[16])
 
 void invertRigid(const double m[16], double out[16])
 {
-    identityMatrix(out);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out[i * 4 + j] = m[j * 4 + i];
-    for (int i = 0; i < 3; ++i) out[i * 4 + 3] = -(out[i * 4] * m[3] + out[i * 4 + 1] * m[7] + out[i * 4 + 2] * m[11]);
+    const Matrix inverse = Matrix::invHMatrix(Matrix(4, 4, m));
+    std::memcpy(out, inverse.data, sizeof(double) * 16);
 }
 
 // Members and matrices only: the kernel node keeps its transform until the

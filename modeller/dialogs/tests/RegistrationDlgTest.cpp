@@ -2,6 +2,7 @@
 // labels, the parameter formats, the read-outs, Register with its busy
 // state, and the closing actions with what each calls.
 
+#include "PlacementFixtures.h"
 #include "RegistrationDlg.h"
 
 #include <QApplication>
@@ -18,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "dialogs_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
-                                                        : new QApplication(argc, argv);
-    return *app;
-}
 
 // Stand-ins for the viewpoints: the dialog only hands them back.
 int movingTag = 0, referenceTag = 0;
@@ -85,7 +76,7 @@ class RegistrationDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
+        dialogsTestApplication();
         calls().clear();
         busy = BusyView();
         CloudRegistrationCalls& c = cloudRegistrationCalls();
