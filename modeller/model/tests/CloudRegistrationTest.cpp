@@ -14,6 +14,7 @@
 #include "modeller/model/NodeTransforms.h"
 #include "modeller/model/RegistrationData.h"
 #include "modeller/registration/CloudIcp.h"
+#include "scan/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QLineEdit>
@@ -103,6 +104,7 @@ enum class Script { Nothing, RegisterAccept, RegisterReject, RegisterEsc, Close 
 Script script = Script::Nothing;
 int shown = 0;
 int iterationsShown = 0;
+QString rotationShown, errorShown;
 
 void runScript(RegistrationDlg& d)
 {
@@ -112,6 +114,8 @@ void runScript(RegistrationDlg& d)
     if (script == Script::Close) return press("dismiss");
     press("registerIt");
     iterationsShown = d.findChild<QLineEdit*>("lineEdit7")->text().toInt();
+    rotationShown = d.findChild<QLineEdit*>("lineEdit11")->text();
+    errorShown = d.findChild<QLineEdit*>("lineEdit12")->text();
     if (script == Script::RegisterAccept) press("dismiss");
     if (script == Script::RegisterReject) press("undo");
     if (script == Script::RegisterEsc) d.reject();
@@ -194,6 +198,15 @@ TEST_F(CloudRegistration, RegisterAndAcceptMovesTheScenesScansUnderTheReference)
     EXPECT_EQ(shown, 1);
     EXPECT_GE(iterationsShown, 2);
     EXPECT_TRUE(messages().empty());
+    // The read-outs: the correction's turns about z, y and x in degrees (the
+    // scene started 0.01 rad too far about z), and the mean pair distance,
+    // all but zero once the scans lie on each other.
+    const QStringList turns = rotationShown.split(", ");
+    ASSERT_EQ(turns.size(), 3);
+    EXPECT_NEAR(turns[0].toDouble(), 0.573, 0.05);
+    EXPECT_NEAR(turns[1].toDouble(), -0.344, 0.05);
+    EXPECT_NEAR(turns[2].toDouble(), 0.229, 0.05);
+    EXPECT_LT(errorShown.toDouble(), 0.001);
 
     // Both scans are the reference's now, at the scene's true pose.
     EXPECT_EQ(scene->getChildCount(), 0);
@@ -401,4 +414,56 @@ TEST_F(CloudRegistration, TheInitialSpreadAndARunOnTheScanNodes)
     undoCloudRegistration(scene);
     EXPECT_FALSE(icp.pending);
     expectNear(scene->getTranslation(), afterFirst, 1e-3);
+}
+
+TEST_F(CloudRegistration, APointGridSceneIsSampledCellByCellAndRegistered)
+{
+    buildModel();
+    registrationPromptBox(scene, reference, false);
+    std::string file;
+    ASSERT_EQ(readRegistrationData(referenceScan, "r", file), RegistrationDataStatus::Read);
+    // The scene's scan a 20 x 20 grid on the corner's x = 1 plane as the
+    // scene's scanner sees it at its true pose; cells at the origin hold no
+    // point.
+    double pose[16], inverse[16];
+    transformFromRotvec(trueRotation, trueTranslation, pose);
+    invertRigid(pose, inverse);
+    auto* grid = new XYZImage;
+    ASSERT_TRUE(grid->allocateGrid(20, 20, true, true, true));
+    float* points = grid->getPointArray();
+    int withPoint = 0;
+    for (int row = 0; row < 20; ++row)
+        for (int column = 0; column < 20; ++column) {
+            float* q = points + 3 * (column + row * 20);
+            if ((column + row) % 7 == 0) {
+                q[0] = q[1] = q[2] = 0.0f;
+                continue;
+            }
+            const Vector p = apply(inverse, Vector(1.0, 1.5 + 0.08 * column, 1.5 + 0.08 * row));
+            q[0] = float(p.x);
+            q[1] = float(p.y);
+            q[2] = float(p.z);
+            ++withPoint;
+        }
+    sceneScan->adoptImage(grid);
+    showInitialSpread(sceneScan, referenceScan, 0.1);
+    ASSERT_NE(sceneScan->getRegistrationData(), nullptr);
+    const std::vector<double>& samples = sceneScan->getRegistrationData()->samples;
+    ASSERT_EQ(samples.size(), 3 * std::size_t(withPoint));
+    // In the reference's frame the samples lie off the plane by the scene's
+    // error of pose, a centimetre or two.
+    for (std::size_t i = 0; i < samples.size(); i += 3) EXPECT_NEAR(samples[i], 1.0, 0.05);
+
+    // One plane fixes the shift along its normal: the run takes it out.
+    Icp& icp = cloudIcp();
+    icp.setThreshold(0.1);
+    icp.setMaxIterations(30);
+    icp.setConvergence(1e-9);
+    registerClouds(icp, sceneScan, referenceScan);
+    double now[16];
+    transformFromRotvec(scene->getRotation(), scene->getTranslation(), now);
+    for (int column = 0; column < 20; column += 5) {
+        const Vector seen = apply(inverse, Vector(1.0, 1.5 + 0.08 * column, 2.0));
+        EXPECT_NEAR(apply(now, seen).x, 1.0, 1e-3);
+    }
 }
