@@ -8,7 +8,9 @@
 #include "modeller/primitives/Cloud.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
 #include "scan/SubMask.h"
+#include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
+#include "scan/tests/ScanImageFixtures.h"
 
 #include <initializer_list>
 #include <utility>
@@ -53,6 +55,19 @@ protected:
         if (nodeOut)
             *nodeOut = node;
         return grid;
+    }
+
+    // A 16 x 8 scan image with its overview grid in a new scan node under parent.
+    WZCImage* addScan(const char* path, RotVkNode* parent)
+    {
+        auto* scan = new WZCImage;
+        makeScan(*scan, 16, 8);
+        EXPECT_TRUE(scan->overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, scan));
+        scan->overviewGrid.fill(nullptr, false);
+        scan->setNameAndPath(path);
+        auto* node = new ImageNode(window, parent, "ImageNode");
+        node->adoptImage(scan);
+        return scan;
     }
 
     // A patch over the whole grid with the pixels (row, column) set.

@@ -496,3 +496,23 @@ TEST_F(CloudTest, BranchSwitchesLeaveTheClippedMarkAlone)
     EXPECT_FALSE(shown->isDisabled());
     EXPECT_TRUE(clipped->isDisabled());
 }
+
+TEST_F(CloudTest, ClipAndRetrieveOfAScanImagePatch)
+{
+    WZCImage* scan = addScan("C:\\Scans\\s1.wzc", view);
+    auto* onScan = new SubMask(0, 0, 16, 8, 16, 8);
+    onScan->setPixel(3, 4);
+    onScan->setPixel(5, 6);
+    ASSERT_TRUE(onScan->attachToImage(scan));
+    Cloud* cloud = pick(view, {onScan});
+    ASSERT_EQ(cloud->getSubClouds().count, 1);
+    EXPECT_STREQ(attribute(*cloud, 0).getXYZimName(), ImageCore::getName(scan).c_str());
+    EXPECT_EQ(attribute(*cloud, 0).getWindow2(), 0) << "a scan image has no window";
+    cloud->clipCloudCallback();
+    EXPECT_FALSE(scan->isValid(3, 4));
+    EXPECT_FALSE(scan->isValid(5, 6));
+    EXPECT_TRUE(scan->isValid(3, 5));
+    cloud->retrieveCloudCallback();
+    EXPECT_TRUE(scan->isValid(3, 4));
+    EXPECT_TRUE(scan->isValid(5, 6));
+}

@@ -3,9 +3,6 @@
 
 #include "CloudFixture.h"
 
-#include "scan/WZCImage.h"
-#include "scan/tests/ScanImageFixtures.h"
-
 #include <string>
 
 namespace {
@@ -104,13 +101,7 @@ TEST_F(CloudThinning, CopyIsNamedAfterTheCloudAndNotedInTheHistory)
 
 TEST_F(CloudThinning, ScanImageAndPointGridPatchesAreWalkedAlike)
 {
-    auto* scan = new WZCImage;
-    makeScan(*scan, 16, 8);
-    ASSERT_TRUE(scan->overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, scan));
-    scan->overviewGrid.fill(nullptr, false);
-    scan->setNameAndPath("C:\\Scans\\s1.wzc");
-    auto* scanNode = new ImageNode(window, view, "ImageNode");
-    scanNode->adoptImage(scan);
+    WZCImage* scan = addScan("C:\\Scans\\s1.wzc", view);
     auto* onScan = new SubMask(0, 0, 16, 8, 16, 8);
     for (int c = 0; c < 5; ++c)
         onScan->setPixel(3, c);
