@@ -480,10 +480,35 @@ void Cloud::redrawHostScanView()
         scan->refreshTwoDImage();
 }
 
+namespace {
+
+// The walk over the loaded grids takes every active mask: while one cloud's
+// points are clipped or retrieved, the masks of the other active clouds
+// stand aside, so that their points stay as they are.
+int walkOwnPoints(threeDrawClass_c* w, const Cloud* self, void (XYZim::*operation)(int))
+{
+    if (w == nullptr)
+        return 0;
+    std::vector<SubMask*> aside;
+    for (Cloud* other : w->getActiveClouds())
+        if (other != self)
+            forEachElement(other->getSubClouds(), [&aside](SubCloud& s) {
+                if (SubMask* m = s.getSubMask(); m && m->isActive()) {
+                    m->setActive(false);
+                    aside.push_back(m);
+                }
+            });
+    const int processed = w->forEachLoadedScan(operation, false);
+    for (SubMask* m : aside)
+        m->setActive(true);
+    return processed;
+}
+
+}  // namespace
+
 void Cloud::clipPoints(bool invert)
 {
-    if (threeDrawClass_c* w = getGraphParent())
-        w->forEachLoadedScan(clearScanMaskPixel, false);
+    walkOwnPoints(getGraphParent(), this, clearScanMaskPixel);
     forEachElement(subClouds, [invert](SubCloud& s) {
         if (SubMask* m = s.getSubMask())
             m->deletePoints(invert);
@@ -493,8 +518,7 @@ void Cloud::clipPoints(bool invert)
 
 void Cloud::retrievePoints()
 {
-    threeDrawClass_c* w = getGraphParent();
-    if (w && w->forEachLoadedScan(setScanMaskPixel, false) > 0)
+    if (walkOwnPoints(getGraphParent(), this, setScanMaskPixel) > 0)
         return;
     forEachElement(subClouds, [](SubCloud& s) {
         if (SubMask* m = s.getSubMask())

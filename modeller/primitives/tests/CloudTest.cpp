@@ -193,6 +193,17 @@ TEST_F(CloudTest, ClipAndRetrieveChangeTheDeletionMaskOfTheLoadedGrid)
     EXPECT_NE(deletion->testPixel(0, 1), 0);
     EXPECT_NE(deletion->testPixel(2, 3), 0);
 
+    // Another active cloud's points stay shown, and it stays active.
+    Cloud* active = pick(view, {patch(grid, {{1, 2}})}, "active");
+    active->setSelected(true);
+    cloud->clipCloudCallback();
+    EXPECT_EQ(deletion->testPixel(0, 1), 0);
+    EXPECT_NE(deletion->testPixel(1, 2), 0);
+    EXPECT_TRUE(subCloud(*active, 0).getSubMask()->isActive());
+    cloud->retrieveCloudCallback();
+    EXPECT_NE(deletion->testPixel(0, 1), 0);
+    active->setSelected(false);
+
     // A scan node that is hidden keeps its grid out of the walk.
     view->getChildNode(0)->setVisible(false);
     cloud->clipCloudCallback();
