@@ -204,6 +204,14 @@ TEST_F(CloudTest, ClipAndRetrieveChangeTheDeletionMaskOfTheLoadedGrid)
     EXPECT_NE(deletion->testPixel(0, 1), 0);
     active->setSelected(false);
 
+    // The same through the mask services, the cloud active.
+    cloud->setSelected(true);
+    cloud->applySubMasks(false);
+    EXPECT_EQ(deletion->testPixel(2, 3), 0);
+    cloud->removeSubMasks();
+    EXPECT_NE(deletion->testPixel(2, 3), 0);
+    cloud->setSelected(false);
+
     // A scan node that is hidden keeps its grid out of the walk.
     view->getChildNode(0)->setVisible(false);
     cloud->clipCloudCallback();
