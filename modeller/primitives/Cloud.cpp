@@ -136,18 +136,23 @@ void Cloud::placeInTree()
         l->addTail(this);
 }
 
-ATTRIB_SUBMASK* Cloud::copyAttribute(const ATTRIB_SUBMASK& s)
+ATTRIB_SUBMASK* Cloud::newAttribute(const char* maskName, const char* imageName, const SPAvector& r,
+                                    const SPAvector& t, const int w[4])
 {
     if (groupEntity == nullptr)
         return nullptr;
     ATTRIB_SUBMASK* made = nullptr;
-    const SPAvector r = s.getRotation(), t = s.getTranslation();
     const outcome o = runSolidApi([&](outcome&) {
-        made = ACIS_NEW ATTRIB_SUBMASK(groupEntity, s.getSubMaskName(), s.getXYZimName(), r.x(), r.y(), r.z(), t.x(),
-                                       t.y(), t.z(), s.getWindowMinX(), s.getWindowMinY(), s.getWindow2(),
-                                       s.getWindow3());
+        made = ACIS_NEW ATTRIB_SUBMASK(groupEntity, maskName, imageName, r.x(), r.y(), r.z(), t.x(), t.y(), t.z(),
+                                       w[0], w[1], w[2], w[3]);
     });
     return o.ok() ? made : nullptr;
+}
+
+ATTRIB_SUBMASK* Cloud::copyAttribute(const ATTRIB_SUBMASK& s)
+{
+    const int w[4] = {s.getWindowMinX(), s.getWindowMinY(), s.getWindow2(), s.getWindow3()};
+    return newAttribute(s.getSubMaskName(), s.getXYZimName(), s.getRotation(), s.getTranslation(), w);
 }
 
 Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int position, const char* cloudName)
@@ -182,12 +187,7 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
         SPAvector r, t;
         if (imageNode != hostNode)
             splitTransform(frameChange(imageNode, hostNode), r, t);
-        ATTRIB_SUBMASK* attribute = nullptr;
-        if (groupEntity)
-            runSolidApi([&](outcome&) {
-                attribute = ACIS_NEW ATTRIB_SUBMASK(groupEntity, mask->getName(), imageName.c_str(), r.x(), r.y(),
-                                                    r.z(), t.x(), t.y(), t.z(), w[0], w[1], w[2], w[3]);
-            });
+        ATTRIB_SUBMASK* attribute = newAttribute(mask->getName(), imageName.c_str(), r, t, w);
         if (attribute == nullptr) {
             delete mask;
             continue;

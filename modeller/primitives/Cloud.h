@@ -14,6 +14,7 @@
 class ATTRIB_SUBMASK;
 class GroupNode;
 class Matrix;
+class SPAvector;
 class SubMask;
 struct SelectionOutline;
 
@@ -133,7 +134,10 @@ private:
     void startCommon(RotVkNode* node, ThreeDEntity* parent, int position);
     void makeGroupNode(const char* name);
     void placeInTree();
-    // A new attribute on the group node with the fields of source, or null.
+    // A new attribute on the group node (null when the kernel refused), with
+    // the given fields or those of source.
+    ATTRIB_SUBMASK* newAttribute(const char* maskName, const char* imageName, const SPAvector& rotation,
+                                 const SPAvector& translation, const int window[4]);
     ATTRIB_SUBMASK* copyAttribute(const ATTRIB_SUBMASK& source);
     void refreshTreeItem();
     void redrawHostScanView();
