@@ -518,8 +518,9 @@ void Cloud::clipPoints(bool invert)
 
 void Cloud::retrievePoints()
 {
-    if (walkOwnPoints(getGraphParent(), this, setScanMaskPixel) > 0)
-        return;
+    // Loaded grids take their points back in the walk; the patches of scan
+    // images take theirs whether or not a grid was walked.
+    walkOwnPoints(getGraphParent(), this, setScanMaskPixel);
     forEachElement(subClouds, [](SubCloud& s) {
         if (SubMask* m = s.getSubMask())
             m->restorePoints();

@@ -535,3 +535,20 @@ TEST_F(CloudTest, ClipAndRetrieveOfAScanImagePatch)
     EXPECT_TRUE(scan->isValid(3, 4));
     EXPECT_TRUE(scan->isValid(5, 6));
 }
+
+TEST_F(CloudTest, RetrieveGivesBackAScanImagePatchBesideALoadedGrid)
+{
+    // A loaded point grid of the window holds none of the cloud's points:
+    // the scan image's points come back all the same.
+    addGrid("g.XYZim", view);
+    WZCImage* scan = addScan("C:\\Scans\\s1.wzc", view);
+    auto* onScan = new SubMask(0, 0, 16, 8, 16, 8);
+    onScan->setPixel(3, 4);
+    ASSERT_TRUE(onScan->attachToImage(scan));
+    Cloud* cloud = pick(view, {onScan});
+    cloud->clipCloudCallback();
+    ASSERT_FALSE(scan->isValid(3, 4));
+    cloud->retrieveCloudCallback();
+    EXPECT_FALSE(cloud->isDisabled());
+    EXPECT_TRUE(scan->isValid(3, 4));
+}
