@@ -82,6 +82,17 @@ void splitTransform(const Matrix& m, SPAvector& rotation, SPAvector& translation
     translation = SPAvector(t[0], t[1], t[2]);
 }
 
+// A copy of a mask for a new cloud, which starts inactive: left active,
+// the copy's points would join every walk over the active clouds' points.
+SubMask* inactiveCopy(const SubMask* mask)
+{
+    if (mask == nullptr)
+        return nullptr;
+    auto* copied = new SubMask(*mask);
+    copied->setActive(false);
+    return copied;
+}
+
 }  // namespace
 
 Matrix patchTransform(const ATTRIB_SUBMASK& attribute)
@@ -192,6 +203,8 @@ Cloud::Cloud(List<SubMask>& patches, RotVkNode* node, ThreeDEntity* parent, int 
             delete mask;
             continue;
         }
+        // The masks follow the cloud's activation, which its creator sets.
+        mask->setActive(false);
         subClouds.addTail(new SubCloud(attribute, mask));
     }
 }
@@ -207,7 +220,7 @@ Cloud::Cloud(const List<SubCloud>& source, RotVkNode* node, ThreeDEntity* parent
             pointCount += mask->setCellCount;
         ATTRIB_SUBMASK* attribute = s.getAttribute() ? copyAttribute(*s.getAttribute()) : nullptr;
         if (attribute)
-            subClouds.addTail(new SubCloud(attribute, mask ? new SubMask(*mask) : nullptr));
+            subClouds.addTail(new SubCloud(attribute, inactiveCopy(mask)));
     });
     pointsAvailable = pointCount > 0;
 }
@@ -236,7 +249,7 @@ Cloud::Cloud(const Cloud& source) : ThreeDEntity()
     forEachElement(source.subClouds, [&](SubCloud& s) {
         SubMask* copied = nullptr;
         if (const SubMask* mask = s.getSubMask()) {
-            copied = new SubMask(*mask);
+            copied = inactiveCopy(mask);
             copied->setName("unsaved");
             pointCount += copied->setCellCount;
         }

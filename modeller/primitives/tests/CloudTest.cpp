@@ -552,3 +552,26 @@ TEST_F(CloudTest, RetrieveGivesBackAScanImagePatchBesideALoadedGrid)
     EXPECT_FALSE(cloud->isDisabled());
     EXPECT_TRUE(scan->isValid(3, 4));
 }
+
+TEST_F(CloudTest, CopiesOfAnActiveCloudStartInactiveWithTheirMasks)
+{
+    XYZImage* grid = addGrid("g.XYZim", view);
+    Cloud* source = pick(view, {patch(grid, {{0, 0}})}, "source");
+    source->setSelected(true);
+    auto* copy = static_cast<Cloud*>(source->copy(nullptr, nullptr, 0));
+    view->getObjectList().addTail(copy);
+    auto* beside = new Cloud(*source);
+    for (const Cloud* c : {copy, beside}) {
+        EXPECT_FALSE(c->isSelected());
+        EXPECT_FALSE(subCloud(*c, 0).getSubMask()->isActive()) << c->getName();
+    }
+    EXPECT_EQ(window->getActiveClouds(), std::vector<Cloud*>{source});
+
+    // Pushing another cloud moves its own points only, not the copies'.
+    source->setSelected(false);
+    Cloud* other = pick(view, {patch(grid, {{1, 1}})}, "other");
+    const float* p = grid->getPointArray();
+    other->pushCloudCallback();
+    EXPECT_EQ(p[2], 10.0f) << "the copies' pixel stays";
+    EXPECT_GT(p[3 * 5 + 2], 10.0f);
+}
