@@ -9,10 +9,9 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
+#include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QString>
 
 namespace {
@@ -44,7 +43,9 @@ void threeDrawClass_c::saveSelectedGroups()
     noteHistoryState(1);
     const GlobalVariables* options = currentOptions();
     std::string chosen;
-    if (!popupFileDialog(chosen, options != nullptr ? QFile::decodeName(QByteArray::fromStdString(options->getCurrentDirectory("Model"))) : QString(),
+    // The options keep the folder in the suite's form; the dialog needs the
+    // file system's.
+    if (!popupFileDialog(chosen, options != nullptr ? nativeQPath(options->getCurrentDirectory("Model")) : QString(),
                          "*.sat", nullptr, "Save selected groups", false))
         return;
     const std::string path = withSatExtension(chosen);

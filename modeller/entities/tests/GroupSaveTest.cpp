@@ -8,6 +8,8 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
 
+#include "modeller/dialogs/tests/OptionsCommands.h"
+
 #include "core/NativePath.h"
 
 #include <QTemporaryDir>
@@ -38,9 +40,11 @@ QStringList& dialogAnswer()
     return answer;
 }
 int dialogsShown = 0;
+QString dialogStart;
 QStringList answerDialog(FileDialogRequest& request)
 {
     ++dialogsShown;
+    dialogStart = request.startIn;
     EXPECT_EQ(request.caption, "Save selected groups");
     EXPECT_EQ(request.filter, "*.sat");
     return dialogAnswer();
@@ -132,6 +136,21 @@ TEST_F(GroupSave, ThePickedGroupsGoWithTheViewpointsIntoTheChosenFile)
     EXPECT_EQ(window->getFileName(), "");
     window->undo();
     EXPECT_NE(joint->getConnectedPartner(), nullptr);
+}
+
+TEST_F(GroupSave, TheFileDialogStartsInTheFolderOfTheLastModelFile)
+{
+    // The options keep folders in the suite's own form; the dialog is given
+    // the folder as the file system names it.
+    GlobalVariables options(folder.path().toStdString());
+    const std::string models = suitePath(folder.path().toStdString()) + "\\models\\";
+    options.setCurrentDirectory("Model", models);
+    OptionsCommands commands(&options);
+    pyxFnc = &commands;
+    saveSelectedGroupsOfModel(window.get());
+    pyxFnc = nullptr;
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(dialogStart, folder.path() + "/models/");
 }
 
 TEST_F(GroupSave, OnlyAPickedGroupCountsNotAPickedMember)
