@@ -33,6 +33,7 @@
 #include <memory>
 #include <sstream>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -391,8 +392,20 @@ bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
     return true;
 }
 
-bool threeDrawClass_c::saveModelFile(const std::string& path)
+std::string threeDrawClass_c::kernelFilePath(const std::string& path)
 {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".sat";
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".sat" || extension == ".sab") return path;
+    return path.substr(0, dot) + ".sat";
+}
+
+bool threeDrawClass_c::saveModelFile(const std::string& chosen)
+{
+    const std::string path = kernelFilePath(chosen);
     lastSaveStatus = 3;
     if (worldView == nullptr) return false;
     // Entities that disagree with their kernel entities are marked and left

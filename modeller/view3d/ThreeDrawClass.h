@@ -126,14 +126,20 @@ public:
     // lost objects, takes over the reader's open and locked file and notes
     // the loaded state.
     void loadModel(SatFileReader& reader);
-    // Writes the model (named entries, then the tree's entities) to path
-    // through a temporary file that replaces it only when complete, then
-    // holds the new file open and locked. On failure the old file and its
-    // lock are kept; false.
+    // Writes the model (named entries, then the tree's entities) to path,
+    // named as kernelFilePath gives it, through a temporary file that
+    // replaces it only when complete, then holds the new file open and
+    // locked. On failure the old file and its lock are kept; false.
     bool saveModelFile(const std::string& path);
+    // The name a model or export file is written under: a name ending in
+    // ".sat" or ".sab" (in any case) as it is; otherwise its extension, or
+    // the end of a name without one, becomes ".sat", so that the file opens
+    // again as a model.
+    static std::string kernelFilePath(const std::string& path);
     // Writes the visible objects' bodies, in world coordinates and without
-    // the model's links, to path; the window's file, name and modified mark
-    // stay. Before version 2 the units are asked for.
+    // the model's links, to path, named as kernelFilePath gives it; the
+    // window's file, name and modified mark stay. Before version 2 the units
+    // are asked for.
     bool exportModelFile(const std::string& path, int majorVersion);
     // How the last save ended: 8 saved, 38 the user declined (entities with
     // errors), 14 the kernel could not write the model, 3 the file could

@@ -22,8 +22,9 @@ namespace {
 constexpr const char* exportSource = "src\\ThreeDraw\\3DrawSat";
 }  // namespace
 
-bool threeDrawClass_c::exportModelFile(const std::string& path, int majorVersion)
+bool threeDrawClass_c::exportModelFile(const std::string& chosen, int majorVersion)
 {
+    const std::string path = kernelFilePath(chosen);
     lastSaveStatus = 3;
     if (worldView == nullptr) return false;
     const int errors = worldView->countStructureErrors();

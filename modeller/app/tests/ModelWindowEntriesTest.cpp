@@ -11,6 +11,7 @@
 #include <PendingCommands.h>
 
 #include <modeller/model/RotVkNode.h>
+#include <modeller/model/SatFileReader.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -228,6 +229,43 @@ TEST_F(ModelWindowEntriesTest, ChosenFilesSaveTheActiveModelAsItOrExportIt)
     EXPECT_FALSE(exported.readAll().contains("Station"));
     EXPECT_NE(window->getFileName().find("saved.sat"), std::string::npos);
     EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, AChosenNameWithoutTheKernelExtensionSavesAsSatAndOpensAgain)
+{
+    application();
+    new RotVkNode(window.get(), window->getRootNode(), "ViewNode");
+    PyxCommandObject commands(std::make_unique<GlobalVariables>(dir.path().toStdString()));
+    commands.messageCallback = tell;
+    struct Case {
+        int operation;
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {GV_MODEL_SAVE, "plant", "plant.sat"},
+        {GV_MODEL_SAVE, "site.txt", "site.sat"},
+        {GV_SAT_EXPORT, "bodies", "bodies.sat"},
+        {GV_MODEL_SAVE, "kept.SAT", "kept.SAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        commands.options()->currentFileReadType = c.operation;
+        EXPECT_EQ(commands.fileSelect("", path(c.chosen)), 0);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(path(c.written))));
+        if (std::string(c.written) != c.chosen) {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(path(c.chosen))));
+        }
+    }
+    EXPECT_TRUE(boxes.empty());
+    // The model file the window took can be opened again.
+    EXPECT_NE(window->getFileName().find("kept.SAT"), std::string::npos);
+    SatFileReader reader;
+    EXPECT_EQ(reader.read(path("plant.sat").c_str(), true), SatRead);
 }
 
 }  // namespace
