@@ -230,7 +230,10 @@ Cloud::Cloud(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
     startCommon(node, nullptr, 1);
     if (groupEntity == nullptr)
         return;
-    runSolidApi([&](outcome&) { groupEntity->setParent(acisNodeOf(node)); });
+    // Written only when it differs: an undo or redo that brings the group
+    // node back must leave no kernel change of its own behind.
+    if (groupEntity->getParent() != acisNodeOf(node))
+        runSolidApi([&](outcome&) { groupEntity->setParent(acisNodeOf(node)); });
     if (node && groupEntity->getParentEntity())
         parentEntity = node->findObjectForEntity(groupEntity->getParentEntity());
     positionInList = groupEntity->getPositionInList();

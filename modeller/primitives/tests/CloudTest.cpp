@@ -575,3 +575,46 @@ TEST_F(CloudTest, CopiesOfAnActiveCloudStartInactiveWithTheirMasks)
     EXPECT_EQ(p[2], 10.0f) << "the copies' pixel stays";
     EXPECT_GT(p[3 * 5 + 2], 10.0f);
 }
+
+TEST_F(CloudTest, UndoOfAnActiveCloudsPickLeavesNoActiveCloudBehind)
+{
+    window->setHistoryLevel(10);
+    XYZImage* grid = addGrid("g.XYZim", view);
+    window->noteHistoryState(1);
+    Cloud* cloud = pick(view, {patch(grid, {{0, 0}})});
+    cloud->setSelected(true);
+    window->noteHistoryState(1);
+    ASSERT_NE(window->undo(), 0);
+    EXPECT_EQ(view->getObjectList().count, 0);
+    EXPECT_TRUE(window->getActiveClouds().empty());
+    EXPECT_EQ(grid->clouds.count, 0) << "the cloud's mask went with it";
+    // Redo brings the cloud back from its group node, inactive and without its mask.
+    ASSERT_NE(window->redo(), 0);
+    ASSERT_EQ(view->getObjectList().count, 1);
+    auto* back = dynamic_cast<Cloud*>(view->getObjectList().head->element);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isSelected());
+    EXPECT_EQ(back->getSubClouds().count, 1);
+    EXPECT_EQ(subCloud(*back, 0).getSubMask(), nullptr);
+    EXPECT_TRUE(window->getActiveClouds().empty());
+}
+
+TEST_F(CloudTest, UndoThatBringsACloudBackChangesNothingMoreInTheKernel)
+{
+    window->setHistoryLevel(10);
+    XYZImage* grid = addGrid("g.XYZim", view);
+    window->noteHistoryState(1);
+    Cloud* cloud = pick(view, {patch(grid, {{0, 0}})});
+    window->noteHistoryState(1);
+    view->getObjectList().removeElement(cloud);
+    delete cloud;
+    window->noteHistoryState(1);
+    const int states = window->getNamedStateCount();
+    ASSERT_NE(window->undo(), 0);
+    ASSERT_EQ(view->getObjectList().count, 1);
+    // A note with nothing new makes no undo step and keeps the redo.
+    window->noteHistoryState(1);
+    EXPECT_EQ(window->getNamedStateCount(), states);
+    EXPECT_NE(window->redo(), 0);
+    EXPECT_EQ(view->getObjectList().count, 0);
+}
