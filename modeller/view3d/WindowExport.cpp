@@ -86,5 +86,8 @@ bool threeDrawClass_c::exportModelFile(const std::string& chosen, int majorVersi
         return false;
     }
     lastSaveStatus = 8;
+    // Over the model's own file the model is no longer kept on disk: it
+    // waits to be saved again.
+    if (path == fileName) modified = true;
     return true;
 }

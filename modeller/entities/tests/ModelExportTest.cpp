@@ -141,6 +141,18 @@ TEST_F(ModelExport, HiddenObjectsAreToldAndOldVersionsAskForUnits)
     EXPECT_NEAR(boxes[0].high().x(), 0.0105, 1e-12);
 }
 
+TEST_F(ModelExport, AnExportOverTheModelsOwnFileLeavesTheModelToBeSaved)
+{
+    ASSERT_TRUE(window->saveModelFile(path));
+    ASSERT_FALSE(window->isModified());
+    ASSERT_TRUE(window->exportModelFile(path, 6));
+    // The file holds plain bodies now, not the model: closing must not take
+    // the model for saved.
+    EXPECT_EQ(readAll(path).find("VP"), std::string::npos);
+    EXPECT_EQ(window->getFileName(), path);
+    EXPECT_TRUE(window->isModified());
+}
+
 TEST_F(ModelExport, AnUnwritableFileIsToldAndLeavesNothing)
 {
     const std::string missing = suitePath(folder.path().toStdString()) + "\\missing\\export.sat";
