@@ -3,6 +3,7 @@
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
 #include "Global3DEntity.h"
+#include "ModCntrlFunctions.h"
 #include "UnFit.h"
 
 #include "modeller/model/RotVkNode.h"
@@ -213,6 +214,17 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         else if (auto* c = dynamic_cast<Cloud*>(entity))
             c->relinkAfterHistoryChange(earlier, current, node);
     }
+    // The clipped mark of a cloud rolls with the kernel, the scans' masks do
+    // not: the points follow the mark.
+    const MenuActionServices& services = menuActionServices();
+    const bool invert = services.isMaskOnViewWhenCreated ? services.isMaskOnViewWhenCreated(3) : false;
+    for (RotVkNode* n : nodes)
+        for (ThreeDEntity* top : listElements(n->getObjectList()))
+            sumOverBranch(top, [invert](ThreeDEntity* e) {
+                if (auto* cloud = dynamic_cast<Cloud*>(e))
+                    cloud->followClippedMark(invert);
+                return 0;
+            });
     // Objects draw with a cached placement of their body: one whose body's
     // transform rolled takes it again and drops its display lists.
     if (placementsRolled)

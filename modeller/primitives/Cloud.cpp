@@ -237,6 +237,8 @@ Cloud::Cloud(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
     if (node && groupEntity->getParentEntity())
         parentEntity = node->findObjectForEntity(groupEntity->getParentEntity());
     positionInList = groupEntity->getPositionInList();
+    // A cloud stored clipped was clipped out of the scans before they were stored.
+    pointsClipped = isDisabled();
     for (ATTRIB_SUBMASK* a = findSubMaskAttrib(groupEntity, nullptr); a; a = findSubMaskAttrib(groupEntity, a))
         subClouds.addTail(new SubCloud(a, nullptr));
     // A cloud stored clipped comes back clipped and inactive: the mark is
@@ -530,6 +532,20 @@ void Cloud::clipPoints(bool invert)
             m->deletePoints(invert);
     });
     redrawHostScanView();
+    pointsClipped = true;
+}
+
+void Cloud::followClippedMark(bool invert)
+{
+    if (isDisabled() == pointsClipped)
+        return;
+    const bool wasSelected = selected;
+    setSelected(true);
+    if (pointsClipped)
+        retrievePoints();
+    else
+        clipPoints(invert);
+    setSelected(wasSelected);
 }
 
 void Cloud::retrievePoints()
@@ -542,6 +558,7 @@ void Cloud::retrievePoints()
             m->restorePoints();
     });
     redrawHostScanView();
+    pointsClipped = false;
 }
 
 void Cloud::applySubMasks(bool showOnView)

@@ -112,6 +112,10 @@ public:
     // shown on views.
     void clipPoints(bool invert);
     void retrievePoints();
+    // After undo or redo rolled the clipped mark: the cloud's points are
+    // clipped out of the scans or given back to match it (invert as for
+    // clipPoints); its activation stays as it was.
+    void followClippedMark(bool invert);
     // The same, then a single-scan window shows its image again.
     void applySubMasks(bool showOnView);
     void removeSubMasks();
@@ -149,6 +153,9 @@ private:
     int pointCount = 0;
     bool pointsAvailable = false;
     bool selected = false;
+    // Whether the points are out of the scans: the clipped mark is kernel
+    // data, which undo and redo roll, the scans' masks are not.
+    bool pointsClipped = false;
 };
 
 // The 4 x 4 transform of a patch from the frame of its scan's node to that

@@ -618,3 +618,37 @@ TEST_F(CloudTest, UndoThatBringsACloudBackChangesNothingMoreInTheKernel)
     EXPECT_NE(window->redo(), 0);
     EXPECT_EQ(view->getObjectList().count, 0);
 }
+
+TEST_F(CloudTest, PointsOfAClippedCloudFollowItsMarkThroughUndoAndRedo)
+{
+    window->setHistoryLevel(10);
+    XYZImage* grid = addGrid("g.XYZim", view);
+    ImageMask* deletion = grid->getImageMask(DeletionMask);
+    ASSERT_NE(deletion, nullptr);
+    deletion->setAll(1);
+    Cloud* cloud = pick(view, {patch(grid, {{0, 1}})});
+    Cloud* other = pick(view, {patch(grid, {{2, 2}})}, "other");
+    other->setSelected(true);
+    window->noteHistoryState(1);
+    // The clip notes no state of its own: its mark goes with the next operation.
+    cloud->clipCloudCallback();
+    other->setName("renamed");
+    window->noteHistoryState(1);
+    ASSERT_EQ(deletion->testPixel(0, 1), 0);
+
+    ASSERT_NE(window->undo(), 0);
+    EXPECT_FALSE(cloud->isDisabled());
+    EXPECT_NE(deletion->testPixel(0, 1), 0) << "the points are back with the mark";
+    EXPECT_FALSE(cloud->isSelected());
+    EXPECT_EQ(window->getActiveClouds(), std::vector<Cloud*>{other});
+    EXPECT_NE(deletion->testPixel(2, 2), 0) << "another cloud's points stay";
+
+    ASSERT_NE(window->redo(), 0);
+    EXPECT_TRUE(cloud->isDisabled());
+    EXPECT_EQ(deletion->testPixel(0, 1), 0);
+    EXPECT_NE(deletion->testPixel(2, 2), 0);
+    EXPECT_EQ(window->getActiveClouds(), std::vector<Cloud*>{other});
+    // Retrieving still gives them back.
+    cloud->retrieveCloudCallback();
+    EXPECT_NE(deletion->testPixel(0, 1), 0);
+}
