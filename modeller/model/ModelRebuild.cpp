@@ -435,7 +435,8 @@ bool itemMarkedInBranch(ThreeDEntity* object)
 }
 }  // namespace
 
-void RotVkNode::collectSaveEntities(ENTITY_LIST& list, int mode)
+void RotVkNode::collectSaveEntities(ENTITY_LIST& list, int mode,
+                                    std::vector<std::pair<AcisNode*, std::string>>* storedNames)
 {
     if (locked) return;
     if (acisNode != nullptr) {
@@ -443,8 +444,11 @@ void RotVkNode::collectSaveEntities(ENTITY_LIST& list, int mode)
             const char* stored = acisNode->getName();
             const char* slash = std::strrchr(stored, '\\');
             if (slash != nullptr) {
+                // Made for the file only: a noted change here would become an
+                // undo step of its own, or ride with the user's next one.
                 const std::string cut = slash + 1;
-                api_node_set_name(cut.c_str(), acisNode);
+                if (storedNames != nullptr) storedNames->emplace_back(acisNode, stored);
+                acisNode->setName(cut.c_str());
             }
         }
         list.add(acisNode);
@@ -460,7 +464,7 @@ void RotVkNode::collectSaveEntities(ENTITY_LIST& list, int mode)
         addSatEntitiesFromGroupList(list, object);
         if (list.count() > before && object->getType() != ArREFERENCE_GROUP) ++modelTree::savedObjectCount;
     }
-    for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->collectSaveEntities(list, mode);
+    for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->collectSaveEntities(list, mode, storedNames);
 }
 
 int RotVkNode::collectWorldBodies(ENTITY_LIST& list)

@@ -300,7 +300,13 @@ public:
     void buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity);
     void buildAcisAsSingle(ENTITY_LIST& list);
     void collectLostObjects();
-    void collectSaveEntities(ENTITY_LIST& list, int mode);
+    // Adds the node entities, objects and groups to be written (mode 0 all,
+    // otherwise the picked groups). A scan node's kernel node is written
+    // under its file name alone: the name is cut outside the history, and
+    // with storedNames its full name is kept there for the caller to put
+    // back once the file is written, so the model itself does not change.
+    void collectSaveEntities(ENTITY_LIST& list, int mode,
+                             std::vector<std::pair<AcisNode*, std::string>>* storedNames = nullptr);
     void addSatEntitiesFromGroupList(ENTITY_LIST& list, ThreeDEntity* object);
     int collectWorldBodies(ENTITY_LIST& list);
     // The world view's "Reference" group, found by name when first needed.

@@ -376,13 +376,15 @@ bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
             list.add(label);
         }
     }
-    worldView->collectSaveEntities(list, mode);
+    std::vector<std::pair<AcisNode*, std::string>> fullNames;
+    worldView->collectSaveEntities(list, mode, &fullNames);
     outcome saved(0);
     {
         openStringCipher();
         saved = save_entity_list_to_string(bytes, text ? TRUE : FALSE, list);
         closeStringCipher();
     }
+    for (const auto& [node, name] : fullNames) node->setName(name.c_str());
     // The named entries live only in the file.
     for (ATTRIB_LABEL* label : labels) api_del_entity(label);
     if (!saved.ok()) {

@@ -147,6 +147,35 @@ TEST_F(WindowBackup, WhatABackupChangesInTheKernelIsNoUndoStepOfItsOwn)
     EXPECT_EQ(viewpoints(), before);
 }
 
+TEST_F(WindowBackup, AnOperationThatChangesNothingAfterASaveOrABackupIsNoUndoStep)
+{
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "after a back-up" : "after a save");
+        options->defaultBackupSize = backup ? 1 : 0;
+        const int start = viewpoints();
+        // Writing the model cuts the folders off the scans' kernel names.
+        RotVkNode* viewpoint = addViewpoint(*window, backup ? "Backed up" : "Saved");
+        auto* scan = new ImageNode(window.get(), viewpoint, "ImageNode");
+        scan->setName("C:\\scans\\s01.wzc");
+        window->noteHistoryState(1);
+        if (!backup) {
+            ASSERT_TRUE(window->saveModelFile(modelPath));
+            // The file names the scan by its file; the model keeps its name.
+            EXPECT_EQ(readAll(modelPath).find("scans"), std::string::npos);
+            EXPECT_NE(readAll(modelPath).find("s01.wzc"), std::string::npos);
+        }
+        ASSERT_NE(scan->getAcisNode(), nullptr);
+        EXPECT_STREQ(scan->getAcisNode()->getName(), "C:\\scans\\s01.wzc");
+        options->defaultBackupSize = 0;
+        const int states = window->getNamedStateCount();
+        window->noteHistoryState(1);  // an operation that changed nothing in the model
+        EXPECT_EQ(window->getNamedStateCount(), states);
+        // One undo takes back the last operation that changed something.
+        EXPECT_LT(window->undo(), 0);
+        EXPECT_EQ(viewpoints(), start);
+    }
+}
+
 TEST_F(WindowBackup, ASaveAsksAboutEntitiesThatFailTheirCheckABackupDoesNot)
 {
     setMessageCallback(answerStructureQuestion);
