@@ -153,6 +153,18 @@ TEST_F(ModelExport, AnExportOverTheModelsOwnFileLeavesTheModelToBeSaved)
     EXPECT_TRUE(window->isModified());
 }
 
+TEST_F(ModelExport, AnOperationThatChangesNothingAfterAnExportIsNoUndoStep)
+{
+    for (const int version : {6, 1}) {
+        SCOPED_TRACE(version);
+        lengthUnitsQuestionHook() = [](double) { return 1000.0; };
+        ASSERT_TRUE(window->exportModelFile(path, version));
+        const int states = window->getNamedStateCount();
+        window->noteHistoryState(1);
+        EXPECT_EQ(window->getNamedStateCount(), states);
+    }
+}
+
 TEST_F(ModelExport, AnUnwritableFileIsToldAndLeavesNothing)
 {
     const std::string missing = suitePath(folder.path().toStdString()) + "\\missing\\export.sat";
