@@ -43,10 +43,6 @@ bool copyEntityToModCntrl(RotVkNode* sourceNode, RotVkNode* targetNode, ThreeDEn
 // the engine when it is present).
 using CatalogueRefreshFunction = void (*)(RotVkNode* worldView);
 CatalogueRefreshFunction& catalogueRefreshHook();
-// Opens the registration of a viewpoint by matched objects (set by the
-// registration dialogs).
-using ObjectRegistrationFunction = void (*)(RotVkNode* viewpoint);
-ObjectRegistrationFunction& objectRegistrationHook();
 
 extern "C" {
 int rvkRefreshAnnotations(RotVkNode* node);

@@ -7,6 +7,7 @@
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "ModellingControl.h"
+#include "RegistrationTable.h"
 #include "RotVkNode.h"
 
 #include "core/NativePath.h"
@@ -45,12 +46,6 @@ EntityListViewItem* rowEntry(const RotVkNode* node)
 CatalogueRefreshFunction& catalogueRefreshHook()
 {
     static CatalogueRefreshFunction hook = nullptr;
-    return hook;
-}
-
-ObjectRegistrationFunction& objectRegistrationHook()
-{
-    static ObjectRegistrationFunction hook = nullptr;
     return hook;
 }
 
@@ -354,12 +349,7 @@ int RotVkNode::viewlistCloudsSubmenu(int subEntry, int& changed)
 void RotVkNode::registerWithObjects()
 {
     if (level != 1) return;
-    ObjectRegistrationFunction open = objectRegistrationHook();
-    if (open == nullptr) {
-        rvkTrace("RotVkNode::registerWithObjects ==> error popping-up 'Viewpoint Registration' dialogue!");
-        return;
-    }
-    open(this);
+    openObjectRegistration(this);
 }
 
 int RotVkNode::exportPointsToCrd()

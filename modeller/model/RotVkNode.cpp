@@ -10,6 +10,7 @@
 #include "NodePlacementTarget.h"
 #include "NodeTransforms.h"
 #include "RegistrationData.h"
+#include "RegistrationTable.h"
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/ThreeDEntity.h"
@@ -105,6 +106,7 @@ RotVkNode::~RotVkNode()
     clipboard.erase(std::remove(clipboard.begin(), clipboard.end(), this), clipboard.end());
     forgetNodeInSelectionRun(this);
     forgetViewpointPlacementOf(this);
+    forgetRegistrationNode(this);
     if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
     deleteObjectsOfList();
     removeFromModCntrl();

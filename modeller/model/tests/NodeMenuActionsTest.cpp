@@ -4,6 +4,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelItems.h"
 #include "modeller/model/NodeMenuHooks.h"
+#include "modeller/model/RegistrationTable.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
@@ -31,7 +32,6 @@ protected:
     void TearDown() override
     {
         nodeMenuHooks() = NodeMenuHooks();
-        objectRegistrationHook() = nullptr;
         surveyFileReader() = nullptr;
         setFileDialogEntry(nullptr);
         setActiveThreeDrawWindow(nullptr);
@@ -184,9 +184,11 @@ TEST_F(NodeMenuActionsTest, RegistrationAndExportEntriesReachTheirOwners)
     reference->setActiveViewpointFlag(true);
     NodeMenuHooks& hooks = nodeMenuHooks();
     hooks.exportNodesAndTargets = [](RotVkNode*) { calls().push_back("pxo"); };
-    objectRegistrationHook() = [](RotVkNode*) { calls().push_back("objects"); };
     for (int entry : {2, 3, 18}) v->linkCallListView(1, entry);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"objects", "pxo"}));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"pxo"}));
+    // "Register with Objects" opens the object registration for the viewpoint.
+    ASSERT_NE(currentRegistrationTable(), nullptr);
+    EXPECT_EQ(currentRegistrationTable()->getParentNode(), v);
     // "Register to Reference" binds the registration dialog to the pair; the
     // reference has no scan, so it is not shown.
     ASSERT_NE(registrationDialog(), nullptr);
@@ -194,9 +196,9 @@ TEST_F(NodeMenuActionsTest, RegistrationAndExportEntriesReachTheirOwners)
     EXPECT_EQ(registrationDialog()->referenceViewpoint, reference);
     EXPECT_FALSE(registrationDialog()->isVisible());
     // The objects' registration belongs to viewpoints only.
-    calls().clear();
+    currentRegistrationTable()->setParentNode(nullptr);
     scan->registerWithObjects();
-    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(currentRegistrationTable()->getParentNode(), nullptr);
 }
 
 TEST_F(NodeMenuActionsTest, TheBundlesCrdExportAsksBeforeOverwriting)

@@ -1,0 +1,103 @@
+#pragma once
+// The "Viewpoint Registration" window of registration by matched objects:
+// the reference list and the list of the viewpoint being registered side by
+// side, the viewpoint's name and the buttons that run the registration. It
+// is not modal: it sits in a frame in the workspace. There is one in the
+// program, made the first time it is asked for and kept; Close only hides it.
+//
+// The window does not know the model: its buttons call the table that
+// createRegistrationTablePromptBox links to it.
+
+#include "BackingFrame.h"
+
+#include <QWidget>
+
+class GenericListView;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+
+// What the buttons run.
+class RegistrationTableActions {
+public:
+    virtual ~RegistrationTableActions() = default;
+    virtual bool addMatchings() = 0;
+    virtual bool verifyMatchings() = 0;
+    virtual bool registerObjects() = 0;
+    virtual bool unregisterObjects() = 0;
+};
+
+class RegistrationTablePopUp : public QWidget, public dialogsupport::ParentFunctions {
+    Q_OBJECT
+public:
+    static constexpr int contentsWidth = 390;
+    static constexpr int contentsHeight = 260;
+    static constexpr int minimumContentsWidth = 360;
+    static constexpr int minimumContentsHeight = 250;
+
+    // frameParent holds the window's frame (the workspace background).
+    explicit RegistrationTablePopUp(QWidget* frameParent);
+    ~RegistrationTablePopUp() override;
+
+    void setTable(RegistrationTableActions* table) { table_ = table; }
+    RegistrationTableActions* getTable() const { return table_; }
+    dialogsupport::BackingFrame* getFrame() const { return frame_; }
+
+    void showPopUp();
+    // The frame's title: the name after its last "/" or "\" and " [registration]".
+    void setCaption(const QString& name);
+    void setBorderColour(int colour);
+    void setViewpointName(const QString& text);
+    QString getViewpointName() const;
+    // The list views of the two panes, owned by the given lists; null when
+    // they cannot be made.
+    GenericListView* addReferenceList(void* owner);
+    GenericListView* addUnregisteredList(void* owner);
+    // At least 360 x 250; the frame grows with a size that had to be raised.
+    void resize(int width, int height);
+
+    // Frame contents.
+    void dismiss() override;
+    void activate() override;
+    void resizeContents(int width, int height) override { resize(width, height); }
+    int frameColourType() override { return 0; }
+
+public slots:
+    void addMatchings();
+    void checkMatchings();
+    void close();
+    void registerObjects();
+    void unregisterObjects();
+
+private:
+    GenericListView* addList(void* owner, QFrame* holder, QHBoxLayout* layout, const char* name,
+                             const QString& column, const QString& tip);
+
+    RegistrationTableActions* table_ = nullptr;
+    dialogsupport::BackingFrame* frame_ = nullptr;
+    QSplitter* splitter = nullptr;
+    QGroupBox* referenceGroupBox = nullptr;
+    QGroupBox* unregisteredGroupBox = nullptr;
+    QFrame* referenceListViewFrame = nullptr;
+    QFrame* unregisteredListViewFrame = nullptr;
+    QHBoxLayout* referenceListViewFrameLayout = nullptr;
+    QHBoxLayout* unregisteredListViewFrameLayout = nullptr;
+    QLabel* viewpointTextLabel = nullptr;
+    QLineEdit* viewpointLineEdit = nullptr;
+    QPushButton* registerBttn = nullptr;
+    QPushButton* unregisterBttn = nullptr;
+    QPushButton* addMatchBttn = nullptr;
+    QPushButton* checkMatchBttn = nullptr;
+    QPushButton* closeBttn = nullptr;
+};
+
+// Makes the window the first time (in the workspace background), links the
+// table to it, shows it and hands it back. -2 (after the out-of-memory
+// report) when it cannot be made, else 0.
+int createRegistrationTablePromptBox(RegistrationTableActions* table, RegistrationTablePopUp*& popUp);
+// The window, once made; null before.
+RegistrationTablePopUp* registrationTablePopUp();
