@@ -61,11 +61,13 @@ UnFit* createUnFitForClouds(const std::vector<Cloud*>& clouds, int fitType)
     else
         node->getObjectList().addTail(unfit);
     unfit->createTreeItem(node);
-    windowNoteHistoryState(w);
+    // Steps of the fit: the fit's own state makes them one undo step, a
+    // failed fit forgets them.
+    windowRollBackHistoryState(w);
     for (Cloud* c : clouds) {
         c->deleteTreeItem();
         c->reparent(node, unfit, nullptr);
-        windowNoteHistoryState(w);
+        windowRollBackHistoryState(w);
     }
     return unfit;
 }
@@ -266,7 +268,8 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
     else
         unfit->getHostNode()->getObjectList().removeElement(unfit);
     runSolidApi([&](outcome&) { delete unfit; });
-    windowRollBackHistoryState(window);
+    // The model is as it was before the fit.
+    window->forgetOperationStates();
 }
 
 ReferenceFitter& referenceFitter()

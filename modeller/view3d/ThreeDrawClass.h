@@ -93,6 +93,11 @@ public:
     void resetHistory();
     // The stream's states without a name.
     int countUnnamedStates() const;
+    // An operation that failed and put everything back as it was at the
+    // last named state: the unnamed states it noted, with what is pending,
+    // go without rolling, so it leaves no undo step and the redo states
+    // before it are gone as after any noted change.
+    void forgetOperationStates();
     // Before a state is noted: the stream keeps only the states the history
     // level's undo steps need (level 2: the newest operation alone).
     void limitKeptStates();

@@ -63,3 +63,15 @@ void threeDrawClass_c::limitKeptStates()
     }
     history->set_max_states_to_keep(keep + 1);
 }
+
+void threeDrawClass_c::forgetOperationStates()
+{
+    if (history == nullptr || historyLevel < 2) return;
+    rollBackHistoryState(0);
+    for (DELTA_STATE* ds = history->get_current_ds(); ds != nullptr && ds->name() == nullptr &&
+                                                       ds != history->get_root_ds();
+         ds = history->get_current_ds()) {
+        history->remove(ds);  // its predecessor becomes current
+        api_delete_ds(ds);
+    }
+}

@@ -1,5 +1,6 @@
 #include "EntityFixture.h"
 
+#include "modeller/entities/EntitySync.h"
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ModCntrlFunctions.h"
@@ -105,8 +106,9 @@ TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
     EXPECT_EQ(b->getParentEntity(), unfit);
     EXPECT_EQ(unfit->getChildren().count, 2);
     EXPECT_EQ(node->getObjectList().count, 1);
-    // One state for the unfitted group, one per cloud moved.
-    EXPECT_EQ(window->getNamedStateCount(), states + 3);
+    // The unfitted group and each cloud moved are steps of the fit, not
+    // undo steps of their own.
+    EXPECT_EQ(window->getNamedStateCount(), states);
 
     // Clouds of two nodes share none.
     Cloud* c = addCloud("c");
@@ -280,6 +282,37 @@ TEST_F(FittingFrontEnd, FailedFitOfTheActiveCloudPutsItBack)
     EXPECT_EQ(node->getObjectList().count, 1) << "the unfitted group is gone";
     EXPECT_TRUE(a->isSelected());
     EXPECT_EQ(window->getActiveCloud(), a);
+}
+
+TEST_F(FittingFrontEnd, AFailedFitLeavesNoUndoStepBehind)
+{
+    installEntitySync();
+    window->setHistoryLevel(20);
+    auto* equipment = new PlainObject(makeCube(), other);
+    other->getObjectList().addTail(equipment);
+    window->setActiveGroup(GcEQUIPMENT, equipment);
+    Cloud* a = addCloud("a");
+    window->noteHistoryState(1);
+    auto* later = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    later->setName("Later");
+    window->noteHistoryState(1);
+    const int viewpoints = window->getRootNode()->getChildCount();
+    a->setSelected(true);
+    fitWithoutBody() = true;
+    MCF::fitActiveCloud(window, ArCONE);
+    ASSERT_EQ(fitterCalls(), 1);
+    ASSERT_EQ(node->getObjectList().count, 1);
+    // One undo takes back the step before the fit, with no unfitted group
+    // coming back.
+    ASSERT_LT(window->undo(), 0);
+    EXPECT_EQ(window->getRootNode()->getChildCount(), viewpoints - 1);
+    EXPECT_EQ(node->getObjectList().count, 1);
+    EXPECT_EQ(node->getObjectList().head->element, a);
+    EXPECT_EQ(a->getParentEntity(), nullptr);
+    window->redo();
+    EXPECT_EQ(window->getRootNode()->getChildCount(), viewpoints);
+    EXPECT_FALSE(window->isRedoEnabled());
+    EXPECT_EQ(node->getObjectList().count, 1);
 }
 
 }  // namespace
