@@ -6,12 +6,22 @@
 #   one GoogleTest executable NAME_tests from tests/*.cpp, whose cases CTest
 #   discovers. GUI tests run on Qt's offscreen platform; GL tests need the
 #   X display that the test script provides with Xvfb.
+# Qt's moc step of a target runs again only when its timestamp is older
+# than its inputs, and a source file added to a folder is not one of them:
+# an incremental build would link a new Q_OBJECT class without its
+# meta-object code. Every configure, which a new file brings about through
+# the folders' CONFIGURE_DEPENDS globs, drops the timestamp.
+function(forget_moc_timestamp target)
+  file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp")
+endfunction()
+
 function(project_module name)
   cmake_parse_arguments(PM "GUI;GL" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
+    forget_moc_timestamp(${name})
   else()
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
@@ -23,6 +33,7 @@ function(project_module name)
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
+    forget_moc_timestamp(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${PM_TEST_DEPENDS}
       GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE

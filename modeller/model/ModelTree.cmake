@@ -21,6 +21,7 @@ foreach(folder ${model_tree_folders})
 endforeach()
 
 add_library(model STATIC ${model_tree_sources})
+forget_moc_timestamp(model)
 target_include_directories(model PUBLIC ${model_tree_includes} ${PROJECT_SOURCE_DIR})
 target_link_libraries(model PUBLIC project_version solids dialogs shell scan kernel core
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL)
@@ -42,6 +43,7 @@ endif()
 # under the X display that the test run provides (Xvfb).
 if(model_tree_test_sources)
   add_executable(model_tests ${model_tree_test_sources})
+  forget_moc_timestamp(model_tests)
   target_link_libraries(model_tests PRIVATE model Qt6::Test
     GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(model_tests PRIVATE
