@@ -116,7 +116,8 @@ public:
     // registration): on keeps the options' back-up size and sets it to 0;
     // off puts it back and, when it is above 0, restarts the count and takes
     // one back-up at once, told in the status field. A second on before the
-    // off keeps the size first kept.
+    // off keeps the size first kept; while another window is suspended too
+    // the size stays 0 until the last of them ends.
     void suspendBackups(bool on);
     bool areBackupsSuspended() const { return backupsSuspended; }
     // A drop of several objects: the window's back-ups are suspended and the
@@ -341,7 +342,6 @@ protected:
     int lastSaveStatus = 0;
     int operationsSinceBackup = 0;
     bool backupsSuspended = false;
-    int suspendedBackupSize = 0;
     bool closing = false;
 
     std::string schemaName;

@@ -19,6 +19,12 @@ int backupNumber = 1;
 // The window whose back-ups a drop in progress suspended.
 threeDrawClass_c* dropSuspended = nullptr;
 
+// The options' back-up size is one for every window: the first suspension
+// of any window keeps it and the last one to end gives it back, so windows
+// whose suspensions overlap cannot leave it at 0.
+int suspendedWindows = 0;
+int keptBackupSize = 0;
+
 bool endsWithSat(const std::string& name)
 {
     if (name.size() < 4) return false;
@@ -73,7 +79,7 @@ void threeDrawClass_c::suspendBackups(bool on)
     if (on) {
         if (backupsSuspended) return;
         backupsSuspended = true;
-        suspendedBackupSize = options->defaultBackupSize;
+        if (suspendedWindows++ == 0) keptBackupSize = options->defaultBackupSize;
         options->defaultBackupSize = 0;
         return;
     }
@@ -89,7 +95,8 @@ bool threeDrawClass_c::restoreSuspendedBackupSize()
 {
     if (!backupsSuspended) return false;
     backupsSuspended = false;
-    if (GlobalVariables* options = currentOptions()) options->defaultBackupSize = suspendedBackupSize;
+    if (--suspendedWindows == 0)
+        if (GlobalVariables* options = currentOptions()) options->defaultBackupSize = keptBackupSize;
     return true;
 }
 

@@ -233,6 +233,41 @@ TEST_F(WindowBackup, WhatIsNotBackedUpAndWhatFails)
     EXPECT_FALSE(pathExists(options->backupDirectory));
 }
 
+TEST_F(WindowBackup, SuspensionsOfTwoWindowsThatOverlapGiveTheSizeBack)
+{
+    struct Case {
+        const char* name;
+        bool otherEndsFirst;
+        bool otherCloses;
+    };
+    const Case cases[] = {{"the first ends first", false, false},
+                          {"the second ends first", true, false},
+                          {"the second closes suspended", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options->defaultBackupSize = 2;
+        auto second = std::make_unique<threeDrawMulti_c>(true);
+        window->suspendBackups(true);
+        second->suspendBackups(true);
+        EXPECT_EQ(options->defaultBackupSize, 0);
+        if (c.otherCloses) {
+            second.reset();
+            EXPECT_EQ(options->defaultBackupSize, 0);  // the first still runs
+            window->suspendBackups(false);
+        } else if (c.otherEndsFirst) {
+            second->suspendBackups(false);
+            EXPECT_EQ(options->defaultBackupSize, 0);
+            window->suspendBackups(false);
+        } else {
+            window->suspendBackups(false);
+            EXPECT_EQ(options->defaultBackupSize, 0);
+            second->suspendBackups(false);
+        }
+        EXPECT_EQ(options->defaultBackupSize, 2);
+        EXPECT_FALSE(window->areBackupsSuspended());
+    }
+}
+
 TEST_F(WindowBackup, SuspendingKeepsTheSizeAndResumingBacksUpOnce)
 {
     window->suspendBackups(true);
