@@ -84,10 +84,17 @@ EntityDestroyedHook previousDestroyedHook = nullptr;
 
 void objectDestroyed(ThreeDEntity* object)
 {
+    // Other users of the slot chain to the hook they found; should two of
+    // them have taken each other's place, the chain comes back here: end it.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
     if (RegistrationTable* table = currentRegistrationTable())
         table->forgetObject(object);
     if (previousDestroyedHook)
         previousDestroyedHook(object);
+    running = false;
 }
 
 void installRegistrationHooks()
@@ -531,24 +538,25 @@ void RegistrationTable::setViewpointName(const std::string& text)
         popUp->setViewpointName(QString::fromUtf8(text.c_str()));
 }
 
-void RegistrationTable::addReferenceObjectsList(RegistrationListView* list)
+void RegistrationTable::addObjectsList(RegistrationListView* list, const char* logName,
+                                       GenericListView* (RegistrationTablePopUp::*make)(void*))
 {
     if (list == nullptr) {
-        runLog << "RegistrationTable::addReferenceObjectsList ==> objectsList is NULL!" << std::endl;
+        runLog << "RegistrationTable::" << logName << " ==> objectsList is NULL!" << std::endl;
         return;
     }
     if (popUp != nullptr)
-        list->setListView(popUp->addReferenceList(list));
+        list->setListView((popUp->*make)(list));
+}
+
+void RegistrationTable::addReferenceObjectsList(RegistrationListView* list)
+{
+    addObjectsList(list, "addReferenceObjectsList", &RegistrationTablePopUp::addReferenceList);
 }
 
 void RegistrationTable::addUnregisteredObjectsList(RegistrationListView* list)
 {
-    if (list == nullptr) {
-        runLog << "RegistrationTable::addUnregisteredObjectsList ==> objectsList is NULL!" << std::endl;
-        return;
-    }
-    if (popUp != nullptr)
-        list->setListView(popUp->addUnregisteredList(list));
+    addObjectsList(list, "addUnregisteredObjectsList", &RegistrationTablePopUp::addUnregisteredList);
 }
 
 // ---------------------------------------------------------------- program side

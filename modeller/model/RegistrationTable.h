@@ -142,6 +142,9 @@ public:
 
 private:
     void applyTransform(const Vector& rotation, const Vector& translation);
+    // Gives the list its list view, made by the window's maker.
+    void addObjectsList(RegistrationListView* list, const char* logName,
+                        GenericListView* (RegistrationTablePopUp::*make)(void*));
 
     RegistrationTablePopUp* popUp = nullptr;
     RegistrationListView* referenceList = nullptr;

@@ -22,16 +22,7 @@
 namespace {
 
 using Messages = std::vector<std::pair<std::string, int>>;
-Messages& shown()
-{
-    static Messages m;
-    return m;
-}
-int recordMessage(const char* text, int kind)
-{
-    shown().emplace_back(text != nullptr ? text : "", kind);
-    return 1;
-}
+Messages& shown() { return MessageRecord::all(); }
 
 class RecordingTable : public RegistrationTableActions {
 public:
@@ -54,7 +45,7 @@ protected:
     {
         dialogsTestApplication();
         shown().clear();
-        previous = setMessageBoxEntry(recordMessage);
+        previous = setMessageBoxEntry(&MessageRecord::box);
         ASSERT_EQ(createRegistrationTablePromptBox(&table, popUp), 0);
         ASSERT_NE(popUp, nullptr);
     }
