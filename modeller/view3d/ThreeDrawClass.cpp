@@ -405,14 +405,11 @@ std::string threeDrawClass_c::kernelFilePath(const std::string& path)
     return path.substr(0, dot) + ".sat";
 }
 
-bool threeDrawClass_c::saveModelFile(const std::string& chosen)
+bool threeDrawClass_c::structureCheckPassed()
 {
-    const std::string path = kernelFilePath(chosen);
-    lastSaveStatus = 3;
-    if (worldView == nullptr) return false;
     // Entities that disagree with their kernel entities are marked and left
     // out; the user decides whether the rest is saved.
-    const int errors = worldView->countStructureErrors();
+    const int errors = worldView != nullptr ? worldView->countStructureErrors() : 0;
     if (errors != 0 &&
         modelMessage(printfToBuffer("%d entities have been found with errors. They will not be saved.\n Do you wish to "
                                     "continue with the save?",
@@ -421,6 +418,15 @@ bool threeDrawClass_c::saveModelFile(const std::string& chosen)
         lastSaveStatus = 38;
         return false;
     }
+    return true;
+}
+
+bool threeDrawClass_c::saveModelFile(const std::string& chosen)
+{
+    const std::string path = kernelFilePath(chosen);
+    lastSaveStatus = 3;
+    if (worldView == nullptr) return false;
+    if (!structureCheckPassed()) return false;
     runLog << " === Checking structure before save === " << std::endl;
     const bool text = path.find(".sat") != std::string::npos || path.find(".sab") == std::string::npos;
     std::string bytes;

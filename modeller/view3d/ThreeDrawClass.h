@@ -323,6 +323,9 @@ protected:
     RotVkNode* addFixedViewpoint(const char* name);
     int rollStates(int n);
     static void forgetDropSuspension(const threeDrawClass_c* window);
+    // The check of every entity before a save, export or group save: true
+    // when none failed or the user goes on without them; otherwise status 38.
+    bool structureCheckPassed();
     // Ends a suspension without a back-up; true when one was on.
     bool restoreSuspendedBackupSize();
     // The model as the kernel writes it (named entries, then the tree's

@@ -27,15 +27,7 @@ bool threeDrawClass_c::exportModelFile(const std::string& chosen, int majorVersi
     const std::string path = kernelFilePath(chosen);
     lastSaveStatus = 3;
     if (worldView == nullptr) return false;
-    const int errors = worldView->countStructureErrors();
-    if (errors != 0 &&
-        modelMessage(printfToBuffer("%d entities have been found with errors. They will not be saved.\n Do you wish to "
-                                    "continue with the save?",
-                                    errors),
-                     5) != 1) {
-        lastSaveStatus = 38;
-        return false;
-    }
+    if (!structureCheckPassed()) return false;
     ENTITY_LIST copies;
     int hidden = 0;
     runSolidApi([&](outcome&) { hidden = worldView->collectWorldBodies(copies); });

@@ -49,6 +49,7 @@ void threeDrawClass_c::saveSelectedGroups()
                          "*.sat", nullptr, "Save selected groups", false))
         return;
     const std::string path = withSatExtension(chosen);
+    if (!structureCheckPassed()) return;
     modelTree::savedObjectCount = 0;
     std::string bytes;
     // What the collection changes in the kernel goes with the next

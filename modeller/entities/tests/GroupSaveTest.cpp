@@ -28,9 +28,12 @@ std::vector<std::pair<std::string, int>>& modelMessages()
     return m;
 }
 int questionAnswer = 1;
+int structureAnswer = 1;
 int recordModelMessage(const char* text, int kind)
 {
     modelMessages().emplace_back(text, kind);
+    if (kind == 5 && std::string(text).find("entities have been found with errors") != std::string::npos)
+        return structureAnswer;
     return kind == 5 ? questionAnswer : 1;
 }
 
@@ -64,6 +67,7 @@ public:
         application();
         modelMessages().clear();
         questionAnswer = 1;
+        structureAnswer = 1;
         dialogsShown = 0;
         setMessageCallback(recordModelMessage);
         setFileDialogEntry(answerDialog);
@@ -99,8 +103,8 @@ public:
         EXPECT_EQ(group->createTreeItem(world), 1);
         *member = new PlainObject(makeCube(), world);
         (*member)->setName((std::string(name) + " pipe").c_str());
-        (*member)->setParentEntity(group);
-        group->getChildren().addTail(*member);
+        world->getObjectList().addTail(*member);
+        (*member)->reparent(world, group, nullptr);
         EXPECT_EQ((*member)->createTreeItem(world), 1);
         return group;
     }
@@ -151,6 +155,29 @@ TEST_F(GroupSave, TheFileDialogStartsInTheFolderOfTheLastModelFile)
     pyxFnc = nullptr;
     EXPECT_EQ(dialogsShown, 1);
     EXPECT_EQ(dialogStart, folder.path() + "/models/");
+}
+
+TEST_F(GroupSave, EntitiesThatFailTheirCheckAreAskedAboutAndLeftOut)
+{
+    // A member whose kernel links disagree with the tree.
+    auto* broken = new PlainObject(makeCube(), world);
+    broken->setName("broken pipe");
+    broken->setParentEntity(picked);
+    picked->getChildren().addTail(broken);
+    picked->getTreeItem()->setSelected(true);
+    dialogAnswer() = {QString::fromStdString(nativePath(target))};
+    structureAnswer = 0;
+    saveSelectedGroupsOfModel(window.get());
+    ASSERT_EQ(modelMessages().size(), 2u);
+    EXPECT_EQ(modelMessages()[1].first,
+              "1 entities have been found with errors. They will not be saved.\n Do you wish to continue with the save?");
+    EXPECT_FALSE(fileExists(target + ".sat"));
+
+    structureAnswer = 1;
+    saveSelectedGroupsOfModel(window.get());
+    const std::string saved = readAll(target + ".sat");
+    EXPECT_NE(saved.find("Picked line"), std::string::npos);
+    EXPECT_EQ(saved.find("broken pipe"), std::string::npos);
 }
 
 TEST_F(GroupSave, OnlyAPickedGroupCountsNotAPickedMember)
