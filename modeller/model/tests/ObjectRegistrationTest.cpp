@@ -109,7 +109,29 @@ protected:
     // viewpoint's frame at the world positions carried back by it.
     Eigen::Matrix3d R = Eigen::AngleAxisd(0.4, Eigen::Vector3d(0.2, -0.3, 1).normalized()).toRotationMatrix();
     Eigen::Vector3d t{3, -1, 0.5};
-    Eigen::Vector3d local(const Eigen::Vector3d& world) const { return R.transpose() * (world - t); }
+    // A world position in the frame of node: through the placements of its
+    // viewpoint and scan node, the viewpoint being registered at its pose.
+    Eigen::Vector3d local(const RotVkNode* node, const Eigen::Vector3d& world) const
+    {
+        std::vector<const RotVkNode*> chain;
+        for (const RotVkNode* n = node; n != nullptr && n->getLevel() >= 1; n = n->getParentNode())
+            chain.push_back(n);
+        Eigen::Vector3d p = world;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            Eigen::Matrix3d turn = R;
+            Eigen::Vector3d shift = t;
+            if (*it != viewpoint) {
+                const Vector& r = (*it)->getRotation();
+                const Vector& tr = (*it)->getTranslation();
+                const Eigen::Vector3d axis(r.x, r.y, r.z);
+                turn = axis.norm() > 0 ? Eigen::AngleAxisd(axis.norm(), axis.normalized()).toRotationMatrix()
+                                       : Eigen::Matrix3d::Identity();
+                shift = Eigen::Vector3d(tr.x, tr.y, tr.z);
+            }
+            p = turn.transpose() * (p - shift);
+        }
+        return p;
+    }
 
     template <class T>
     T* hang(T* object, RotVkNode* node, const char* name)
@@ -120,26 +142,26 @@ protected:
     }
     PointObject* point(RotVkNode* node, const Eigen::Vector3d& world, const char* name)
     {
-        const Eigen::Vector3d p = node == viewpoint ? local(world) : world;
+        const Eigen::Vector3d p = local(node, world);
         return hang(new PointObject(vec(p), node, name), node, name);
     }
     PipeObject* pipe(RotVkNode* node, const Eigen::Vector3d& a, const Eigen::Vector3d& b, const char* name)
     {
-        const Eigen::Vector3d pa = node == viewpoint ? local(a) : a, pb = node == viewpoint ? local(b) : b;
+        const Eigen::Vector3d pa = local(node, a), pb = local(node, b);
         return hang(new PipeObject(vec(pa), vec(pb), Vector(1, 0, 0), 0.05, node, name, nullptr, "4"), node, name);
     }
     PlaneObject* plane(RotVkNode* node, const std::vector<Eigen::Vector3d>& corners, const char* name)
     {
         std::vector<SPAposition> at;
         for (const auto& c : corners) {
-            const Eigen::Vector3d p = node == viewpoint ? local(c) : c;
+            const Eigen::Vector3d p = local(node, c);
             at.emplace_back(p.x(), p.y(), p.z());
         }
         return hang(new PlaneObject(makePolygonSheet(at.data(), static_cast<int>(at.size())), node), node, name);
     }
     SphereObject* sphere(RotVkNode* node, const Eigen::Vector3d& centre, const char* name)
     {
-        const Eigen::Vector3d c = node == viewpoint ? local(centre) : centre;
+        const Eigen::Vector3d c = local(node, centre);
         return hang(new SphereObject(makeSphereBody(SPAposition(c.x(), c.y(), c.z()), 0.3), node), node, name);
     }
     TestObject* other(RotVkNode* node, int type, const char* name)
@@ -153,8 +175,8 @@ protected:
     // A pair dropped into the lists from the nodes' lists.
     void dropPair(ThreeDEntity* unregistered, ThreeDEntity* ref)
     {
-        ASSERT_TRUE(copyEntityToRegTable(viewpoint, table->getUnregisteredList(), unregistered));
-        ASSERT_TRUE(copyEntityToRegTable(reference, table->getReferenceList(), ref));
+        ASSERT_TRUE(copyEntityToRegTable(unregistered->getHostNode(), table->getUnregisteredList(), unregistered));
+        ASSERT_TRUE(copyEntityToRegTable(ref->getHostNode(), table->getReferenceList(), ref));
     }
     // The registered scene: three points, two pipes and a plane of the site.
     void matchedScene()
@@ -275,6 +297,28 @@ TEST_F(ObjectRegistrationTest, RegisterMovesTheViewpointSoItsObjectsLieOnTheirRe
     EXPECT_LT((moved.points[1] - Eigen::Vector3d(12, 4, 1)).norm(), 1e-6);
     // The lists stay for another run.
     EXPECT_EQ(table->getReferenceList()->count(), 6);
+}
+
+TEST_F(ObjectRegistrationTest, PlacedViewpointsAndScanNodesAreReadThroughTheirPlacements)
+{
+    // The references stand in a viewpoint that is placed itself; some of
+    // the viewpoint's objects hang on a placed scan node of it.
+    reference->setTransform(Vector(0, 0, 0.7), Vector(-4, 2, 1));
+    reference->refreshMatrices();
+    auto* scan = new RotVkNode(window.get(), viewpoint, "ImageNode");
+    scan->setTransform(Vector(0.1, -0.2, 0.3), Vector(0.5, 0.5, -0.2));
+    scan->refreshMatrices();
+    const std::vector<Eigen::Vector3d> pts = {{10, 0, 0}, {12, 4, 1}, {8, 6, 2}, {9, 9, 9}};
+    for (std::size_t i = 0; i < pts.size(); ++i)
+        dropPair(point(i % 2 == 0 ? scan : viewpoint, pts[i], "P"), point(reference, pts[i], "P"));
+    dropPair(pipe(scan, {5, 5, 0}, {5, 5, 3}, "Pipe-1"), pipe(reference, {5, 5, 0}, {5, 5, 3}, "Pipe-1"));
+    ASSERT_TRUE(table->registerObjects());
+    EXPECT_EQ(shown().back().second, 1) << shown().back().first;
+    const Vector& tr = viewpoint->getTranslation();
+    EXPECT_LT((Eigen::Vector3d(tr.x, tr.y, tr.z) - t).norm(), 1e-6);
+    const MatchedObjects moved = unregisteredInWorld();
+    EXPECT_TRUE(objectsCoincide(referencesInWorld(), moved, Eigen::Matrix3d::Identity(), Eigen::Vector3d::Zero()));
+    EXPECT_LT((moved.points[0] - Eigen::Vector3d(10, 0, 0)).norm(), 1e-6);
 }
 
 TEST_F(ObjectRegistrationTest, UnregisterTakesBackOnlyTheLatestRegistration)
