@@ -11,6 +11,7 @@
 #include "modeller/dialogs/tests/OptionsCommands.h"
 
 #include "core/NativePath.h"
+#include "tests/support/FileContents.h"
 
 #include <QTemporaryDir>
 
@@ -51,12 +52,6 @@ QStringList answerDialog(FileDialogRequest& request)
     EXPECT_EQ(request.caption, "Save selected groups");
     EXPECT_EQ(request.filter, "*.sat");
     return dialogAnswer();
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(nativePath(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class GroupSave : public EntityTest {
@@ -131,7 +126,7 @@ TEST_F(GroupSave, ThePickedGroupsGoWithTheViewpointsIntoTheChosenFile)
               "Connections between groups must be broken before this can be done.\nDo you wish to proceed?");
     EXPECT_EQ(modelMessages()[0].second, 5);
     EXPECT_EQ(joint->getConnectedPartner(), nullptr);
-    const std::string saved = readAll(target + ".sat");
+    const std::string saved = fileContents(target + ".sat");
     EXPECT_NE(saved.find("Picked line"), std::string::npos);
     EXPECT_NE(saved.find("Survey"), std::string::npos);
     EXPECT_EQ(saved.find("Other line"), std::string::npos);
@@ -175,7 +170,7 @@ TEST_F(GroupSave, EntitiesThatFailTheirCheckAreAskedAboutAndLeftOut)
 
     structureAnswer = 1;
     saveSelectedGroupsOfModel(window.get());
-    const std::string saved = readAll(target + ".sat");
+    const std::string saved = fileContents(target + ".sat");
     EXPECT_NE(saved.find("Picked line"), std::string::npos);
     EXPECT_EQ(saved.find("broken pipe"), std::string::npos);
 }

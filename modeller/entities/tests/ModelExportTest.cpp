@@ -6,6 +6,7 @@
 #include "modeller/model/ModelServices.h"
 
 #include "core/NativePath.h"
+#include "tests/support/FileContents.h"
 #include "kernel/KernelFile.h"
 #include "kernel/Queries.h"
 #include "kernel/SPAtransf.h"
@@ -29,12 +30,6 @@ int record(const char* text, int kind)
 {
     shown().emplace_back(text, kind);
     return 1;
-}
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(nativePath(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The box of a body with its own transform applied.
@@ -78,7 +73,7 @@ public:
     // deleted again.
     std::vector<SPAbox> exportedBoxes(std::string* text = nullptr)
     {
-        const std::string bytes = readAll(path);
+        const std::string bytes = fileContents(path);
         if (text != nullptr) *text = bytes;
         ENTITY_LIST restored;
         EXPECT_TRUE(restore_entity_list_from_string(bytes, TRUE, restored).ok());
@@ -148,7 +143,7 @@ TEST_F(ModelExport, AnExportOverTheModelsOwnFileLeavesTheModelToBeSaved)
     ASSERT_TRUE(window->exportModelFile(path, 6));
     // The file holds plain bodies now, not the model: closing must not take
     // the model for saved.
-    EXPECT_EQ(readAll(path).find("VP"), std::string::npos);
+    EXPECT_EQ(fileContents(path).find("VP"), std::string::npos);
     EXPECT_EQ(window->getFileName(), path);
     EXPECT_TRUE(window->isModified());
 }

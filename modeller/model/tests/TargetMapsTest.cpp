@@ -11,6 +11,7 @@
 #include "modeller/shell/MeasurementLogText.h"
 
 #include "core/NativePath.h"
+#include "tests/support/FileContents.h"
 
 #include <QTemporaryDir>
 
@@ -19,14 +20,6 @@
 #include <sstream>
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class TargetMaps : public RegistrationModelTest {};
 
@@ -41,7 +34,7 @@ TEST_F(TargetMaps, ChecksumLineOfAReport)
         out << "abc";
     }
     ASSERT_TRUE(appendReportChecksum(path));
-    EXPECT_EQ(readAll(path), "abc<!--0960000000003-->\n");
+    EXPECT_EQ(fileContents(path), "abc<!--0960000000003-->\n");
     // A file that cannot be read gets nothing, and none is made.
     const std::string missing = dir.path().toStdString() + "/missing.html";
     EXPECT_FALSE(appendReportChecksum(missing));

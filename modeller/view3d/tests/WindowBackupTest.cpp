@@ -11,6 +11,7 @@
 #include "modeller/solids/KernelCalls.h"
 
 #include "core/NativePath.h"
+#include "tests/support/FileContents.h"
 #include "kernel/History.h"
 
 #include <QApplication>
@@ -24,12 +25,6 @@
 #include <string>
 
 namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(nativePath(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class WindowBackup : public ModelTreeTest {
 public:
@@ -91,7 +86,7 @@ TEST_F(WindowBackup, EveryBackupSizeOperationsTheModelIsCopiedInTurnToTwoFiles)
     const std::string first = window->nextBackupPath();
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.substr(first.size() - 14, 10), "plant.sat.");
-    const std::string savedFile = readAll(modelPath);
+    const std::string savedFile = fileContents(modelPath);
     ASSERT_EQ(window->getOperationsSinceBackup(), 1);  // the loaded state
     operation("Aaaa");
     ASSERT_TRUE(fileExists(first));
@@ -100,8 +95,8 @@ TEST_F(WindowBackup, EveryBackupSizeOperationsTheModelIsCopiedInTurnToTwoFiles)
     EXPECT_NE(statusText().find("Back-up complete."), std::string::npos);
     // The copy is the model as it is now; the model's own file, name and
     // modified mark stay.
-    EXPECT_NE(readAll(first).find("Aaaa"), std::string::npos);
-    EXPECT_EQ(readAll(modelPath), savedFile);
+    EXPECT_NE(fileContents(first).find("Aaaa"), std::string::npos);
+    EXPECT_EQ(fileContents(modelPath), savedFile);
     EXPECT_EQ(window->getFileName(), modelPath);
     EXPECT_TRUE(window->isModified());
 
@@ -115,7 +110,7 @@ TEST_F(WindowBackup, EveryBackupSizeOperationsTheModelIsCopiedInTurnToTwoFiles)
     EXPECT_EQ(window->nextBackupPath(), first);
     operation("D");
     operation("Eeee");
-    EXPECT_NE(readAll(first).find("Eeee"), std::string::npos);
+    EXPECT_NE(fileContents(first).find("Eeee"), std::string::npos);
     EXPECT_EQ(backupFiles(), 2);  // the first copy replaced, no temporaries left
     EXPECT_TRUE(messages().empty());
 }
@@ -161,8 +156,8 @@ TEST_F(WindowBackup, AnOperationThatChangesNothingAfterASaveOrABackupIsNoUndoSte
         if (!backup) {
             ASSERT_TRUE(window->saveModelFile(modelPath));
             // The file names the scan by its file; the model keeps its name.
-            EXPECT_EQ(readAll(modelPath).find("scans"), std::string::npos);
-            EXPECT_NE(readAll(modelPath).find("s01.wzc"), std::string::npos);
+            EXPECT_EQ(fileContents(modelPath).find("scans"), std::string::npos);
+            EXPECT_NE(fileContents(modelPath).find("s01.wzc"), std::string::npos);
         }
         ASSERT_NE(scan->getAcisNode(), nullptr);
         EXPECT_STREQ(scan->getAcisNode()->getName(), "C:\\scans\\s01.wzc");
@@ -181,7 +176,7 @@ TEST_F(WindowBackup, ASaveAsksAboutEntitiesThatFailTheirCheckABackupDoesNot)
     setMessageCallback(answerStructureQuestion);
     auto* broken = new TestObject("broken");  // its check always fails
     addViewpoint(*window, "V")->addObject(broken, nullptr, 1);
-    const std::string before = readAll(modelPath);
+    const std::string before = fileContents(modelPath);
     structureAnswer = 0;
     EXPECT_FALSE(window->saveModelFile(modelPath));
     EXPECT_EQ(window->getLastSaveStatus(), 38);
@@ -189,7 +184,7 @@ TEST_F(WindowBackup, ASaveAsksAboutEntitiesThatFailTheirCheckABackupDoesNot)
     EXPECT_EQ(messages()[0].first,
               "1 entities have been found with errors. They will not be saved.\n Do you wish to continue with the save?");
     EXPECT_EQ(messages()[0].second, 5);
-    EXPECT_EQ(readAll(modelPath), before);
+    EXPECT_EQ(fileContents(modelPath), before);
     EXPECT_EQ(broken->bodyChecks, 1);
 
     window->noteHistoryState(1);  // backed up without a question
@@ -199,7 +194,7 @@ TEST_F(WindowBackup, ASaveAsksAboutEntitiesThatFailTheirCheckABackupDoesNot)
     structureAnswer = 1;
     EXPECT_TRUE(window->saveModelFile(modelPath));
     EXPECT_EQ(window->getLastSaveStatus(), 8);
-    EXPECT_NE(readAll(modelPath), before);
+    EXPECT_NE(fileContents(modelPath), before);
 }
 
 TEST_F(WindowBackup, WhatIsNotBackedUpAndWhatFails)
