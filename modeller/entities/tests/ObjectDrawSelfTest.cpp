@@ -2,12 +2,11 @@
 // facet list made on the first draw, the shared list of their reference
 // object, and what the bubble overlays and highlight redraws leave out.
 
-#include "EntityFixture.h"
+#include "EntityGlFixture.h"
 
 #include "modeller/entities/ObjectDrawing.h"
 
 #include "tests/support/FeedbackLines.h"
-#include "tests/support/OffscreenGlContext.h"
 
 #include <GL/gl.h>
 
@@ -15,21 +14,13 @@
 
 namespace {
 
-class ObjectDrawSelf : public EntityTest {
+class ObjectDrawSelf : public EntityGlTest {
 public:
-    static void SetUpTestSuite() { ready = OffscreenGlContext::open("model_tests"); }
-    static void TearDownTestSuite()
-    {
-        OffscreenGlContext::close();
-        ready = false;
-    }
     void SetUp() override
     {
-        EntityTest::SetUp();
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        if (!ready)
-            GTEST_SKIP() << "no GL context";
+        EntityGlTest::SetUp();
+        if (IsSkipped())
+            return;
         window = new threeDrawMulti_c(true);
         node = new RotVkNode(window, window->getRootNode(), "ViewNode");
     }
@@ -107,7 +98,6 @@ public:
         return count;
     }
 
-    static inline bool ready = false;
     threeDrawMulti_c* window = nullptr;
     RotVkNode* node = nullptr;
     std::vector<int> lists;

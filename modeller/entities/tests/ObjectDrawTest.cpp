@@ -1,12 +1,11 @@
 // Objects and groups drawn from their display lists in a legacy GL context
 // (X display needed): the lines are read back in feedback mode.
 
-#include "EntityFixture.h"
+#include "EntityGlFixture.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
 
 #include "tests/support/FeedbackLines.h"
-#include "tests/support/OffscreenGlContext.h"
 
 #include <GL/gl.h>
 
@@ -14,22 +13,8 @@
 
 namespace {
 
-class ObjectDraw : public EntityTest {
+class ObjectDraw : public EntityGlTest {
 public:
-    static void SetUpTestSuite() { ready = OffscreenGlContext::open("model_tests"); }
-    static void TearDownTestSuite()
-    {
-        OffscreenGlContext::close();
-        ready = false;
-    }
-    void SetUp() override
-    {
-        EntityTest::SetUp();
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        if (!ready)
-            GTEST_SKIP() << "no GL context";
-    }
 
     using Line = FeedbackLine;
 
@@ -54,7 +39,6 @@ public:
         return static_cast<int>(id);
     }
 
-    static inline bool ready = false;
 };
 
 TEST_F(ObjectDraw, PipesAreScaledByTheirLengthAndPlacedByTheirBody)
