@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <unistd.h>
@@ -78,9 +79,10 @@ public:
         menuActionServices() = savedServices;
         entityPrompts() = savedPrompts;
         setFileDialogEntry(previousDialog);
-        std::string command = "rm -rf '" + folder + "'";
-        if (std::system(command.c_str()) != 0)
-            ADD_FAILURE() << command;
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        if (error)
+            ADD_FAILURE() << "cannot remove " << folder << ": " << error.message();
         delete node;
         delete window;
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
