@@ -11,6 +11,7 @@
 #include "kernel/Sweep.h"
 #include "kernel/Topology.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -44,6 +45,57 @@ bool cutEnd(const SPAposition corners[4], BODY* cone)
         return false;
     }
     return true;
+}
+
+// The end cuts trim the revolved cone's side only: an end disc that reaches
+// past its cutting plane would leave a sliver of the disc standing beside the
+// cut, which the cut does not make. The offset formulas tilt the discs so that
+// they only nearly touch the planes, by an amount that grows with the taper,
+// so each end is carried on along the cone's own line (the side surface is
+// the same) until its disc lies wholly beyond its plane by the margin the
+// straight cone is lengthened by. sigma is +1 when the cone runs towards +X,
+// -1 when it runs towards -X.
+void clearEndPlanes(SPAposition& S, SPAposition& E, double& r1, double& r2, double startPlane, double endPlane,
+                    double sigma)
+{
+    constexpr double kClearance = 0.0001;
+    const SPAvector axis = E - S;
+    const double length = axis.len();
+    if (length <= SPAresabs)
+        return;
+    const double run = sigma * axis.x();  // along X per unit of the line parameter
+    const double dx = axis.x() / length;
+    // How far a disc perpendicular to the axis reaches along X from its centre, per unit of radius.
+    const double k = std::sqrt(std::max(0.0, 1.0 - dx * dx));
+    const double taper = r2 - r1;           // change of radius per unit of the line parameter
+    auto axisAt = [&](double t) { return sigma * (S.x() + t * axis.x()); };
+    auto radiusAt = [&](double t) { return r1 + t * taper; };
+
+    double t0 = 0.0;
+    // The start disc's farthest point towards the end, against the start plane.
+    if (axisAt(0) + radiusAt(0) * k > sigma * startPlane - kClearance / 2) {
+        const double slope = run + taper * k;
+        if (slope > 0)
+            t0 = std::min(0.0, (sigma * startPlane - kClearance - axisAt(0) - r1 * k) / slope);
+    }
+    double t1 = 1.0;
+    // The end disc's farthest point towards the start, against the end plane.
+    if (axisAt(1) - radiusAt(1) * k < sigma * endPlane + kClearance / 2) {
+        const double slope = run - taper * k;
+        if (slope > 0) {
+            const double t = (sigma * endPlane + kClearance - axisAt(0) + r1 * k) / slope;
+            if (radiusAt(t) > SPAresabs)
+                t1 = std::max(1.0, t);
+        }
+    }
+    const SPAposition start = S + t0 * axis;
+    const SPAposition end = S + t1 * axis;
+    const double startRadius = radiusAt(t0);
+    const double endRadius = radiusAt(t1);
+    S = start;
+    E = end;
+    r1 = startRadius;
+    r2 = endRadius;
 }
 
 }  // namespace
@@ -109,11 +161,15 @@ BODY* makeConePos(const SPAposition& start, const SPAposition& end, double r1, d
         const double beta = std::numbers::pi / 2 - phi;
         const double h = phi / 2;
         const double gamma = std::numbers::pi - (h + beta);
+        // The ends move outwards along X, whichever way the cone runs, so
+        // that a reducer built towards -X is the mirror image of one built
+        // towards +X (moved inwards it would lose its flat side).
+        const double outwards = flag ? -1.0 : 1.0;
         const double R1 = r1 / std::cos(h);
-        S.set_x(S.x() - R1 * std::sin(h));
+        S.set_x(S.x() - outwards * R1 * std::sin(h));
         S.set_z(S.z() + r1 - R1 * std::cos(h));
         const double u = r2 * std::sin(beta) / std::sin(gamma);
-        E.set_x(E.x() + u * std::sin(h));
+        E.set_x(E.x() + outwards * u * std::sin(h));
         E.set_z(E.z() + r2 - u * std::cos(h));
         r1 = R1;
         r2 = u;
@@ -124,6 +180,7 @@ BODY* makeConePos(const SPAposition& start, const SPAposition& end, double r1, d
         S.set_x(S.x() - 0.0001);
         E.set_x(E.x() + 0.0001);
     }
+    clearEndPlanes(S, E, r1, r2, S0.x(), E0.x(), flag ? -1.0 : 1.0);
     const SPAunit_vector d = normalise(E - S);
     const SPAunit_vector n = seamDirection(d);
     const SPAvector m2 = n * r2;

@@ -10,6 +10,7 @@
 
 #include "kernel/Queries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -262,6 +263,83 @@ TEST_F(ConeBuilders, OffsetConeIsCutFlatAtBothEnds)
             EXPECT_NEAR(box.high().z(), 0.5, 5e-3);
             EXPECT_GT(box.low().z(), -0.5 + 1e-3);
         }
+    }
+}
+
+struct EndSection {
+    SPAposition centre;
+    double zRadius = 0;  // the section's half-height
+    double yRadius = 0;  // its half-width
+};
+
+// The section bounding the planar end face nearest to x.
+EndSection endSectionAt(BODY* body, double x)
+{
+    EndSection found;
+    double best = 1e300;
+    for (FACE* f : bodyFaces(body)) {
+        if (!is_PLANE(f->geometry()) || !f->loop() || f->loop()->next())
+            continue;
+        const std::vector<COEDGE*> ring = loopCoedges(f->loop());
+        if (ring.size() != 1 || !is_ELLIPSE(ring[0]->edge()->geometry()))
+            continue;
+        const ELLIPSE* e = static_cast<const ELLIPSE*>(ring[0]->edge()->geometry());
+        if (std::fabs(e->centre().x() - x) >= best)
+            continue;
+        best = std::fabs(e->centre().x() - x);
+        const SPAvector major = e->major_axis();
+        const SPAvector minor = e->radius_ratio() * (e->normal() * major);
+        found.centre = e->centre();
+        found.zRadius = std::hypot(major.z(), minor.z());
+        found.yRadius = std::hypot(major.y(), minor.y());
+    }
+    return found;
+}
+
+TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
+{
+    // The offset equals the fall in radius, so the top of the reducer is flat.
+    struct Case {
+        double sx, ex, r1, r2, e;
+        double largeX, smallX;  // where the larger and smaller ends lie
+        double tol;             // the tilt formulas are exact to first order in the taper
+    } cases[] = {
+        {0, 2, 0.5, 0.4, 0.1, 0, 2, 1e-5},  // along +X
+        {2, 0, 0.5, 0.4, 0.1, 2, 0, 1e-5},  // along -X
+        {0, 2, 0.4, 0.5, 0.1, 2, 0, 1e-5},  // the larger radius given second
+        {0, 2, 0.5, 0.2, 0.3, 0, 2, 5e-4},  // a steeper taper
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sx << " " << c.ex << " " << c.r1 << " " << c.r2 << " " << c.e);
+        const double large = std::max(c.r1, c.r2), small = std::min(c.r1, c.r2);
+        BODY* body = nullptr;
+        ASSERT_TRUE(api_make_cone_offset(c.sx, 0, 0, c.ex, 0, 0, c.r1, c.r2, c.e, body).ok());
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(runLogText(), "");
+        EXPECT_EQ(checkFindings(body), "");
+        const std::vector<FACE*> faces = bodyFaces(body);
+        ASSERT_EQ(faces.size(), 3u);
+        EXPECT_TRUE(is_CONE(faces[0]->geometry()));
+
+        const SPAbox box = get_body_box(body);
+        EXPECT_NEAR(std::min(box.low().x(), box.high().x()), std::min(c.sx, c.ex), 1e-9);
+        EXPECT_NEAR(box.high().x(), std::max(c.sx, c.ex), 1e-9);
+        // The flat side, and the bottom of the larger end.
+        EXPECT_NEAR(box.high().z(), large, c.tol);
+        EXPECT_NEAR(box.low().z(), -large, c.tol);
+
+        // The larger end stays where it was given; the smaller one is raised
+        // by the offset. The cut across the slightly tilted cone leaves them a
+        // little narrower than high.
+        const EndSection largeEnd = endSectionAt(body, c.largeX);
+        const EndSection smallEnd = endSectionAt(body, c.smallX);
+        expectNear(largeEnd.centre, SPAposition(c.largeX, 0, 0), c.tol);
+        expectNear(smallEnd.centre, SPAposition(c.smallX, 0, c.e), c.tol);
+        EXPECT_NEAR(largeEnd.zRadius, large, c.tol);
+        EXPECT_NEAR(smallEnd.zRadius, small, c.tol);
+        EXPECT_NEAR(largeEnd.yRadius, large, 0.02 * large);
+        EXPECT_NEAR(smallEnd.yRadius, small, 0.02 * small);
+        EXPECT_NEAR(largeEnd.centre.z() + largeEnd.zRadius, smallEnd.centre.z() + smallEnd.zRadius, c.tol);
     }
 }
 
