@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 using namespace kernel_build;
 using kernel_errors::BAD_ARGUMENT;
@@ -256,6 +258,49 @@ std::vector<Hit> intersect_edges(EDGE* e1, EDGE* e2, bool bounded)
     return kept;
 }
 
+bool is_circle(const ELLIPSE* e) { return std::fabs(e->radius_ratio() - 1.0) < 1e-12; }
+
+// Two circles with one centre, radius and plane (either normal).
+bool same_circle(const ELLIPSE* a, const ELLIPSE* b)
+{
+    return is_circle(a) && is_circle(b) && same_point(a->centre(), b->centre()) &&
+           std::fabs(a->major_axis().len() - b->major_axis().len()) <= SPAresabs &&
+           (a->normal() * b->normal()).len() <= 1e-9;
+}
+
+// Length of the stretch two arcs of one circle have in common.
+double arc_overlap(const EDGE* a, const EDGE* b)
+{
+    auto* ea = static_cast<const ELLIPSE*>(a->geometry());
+    auto* eb = static_cast<const ELLIPSE*>(b->geometry());
+    const SPAinterval ra = a->param_range(), rb = b->param_range();
+    const double la = ra.end_pt() - ra.start_pt(), lb = rb.end_pt() - rb.start_pt();
+    // b's range as angles of a's parameter: it runs backwards when the normals are opposed.
+    double start = ea->param(eb->eval(rb.start_pt()));
+    if (ea->normal() % eb->normal() < 0)
+        start -= lb;
+    double d = std::fmod(start - ra.start_pt(), kTwoPi);
+    if (d < 0)
+        d += kTwoPi;
+    // b from a's start + d for lb, possibly wrapping past a full turn.
+    const double first = std::max(0.0, std::min(la, d + lb) - d);
+    const double wrapped = std::max(0.0, std::min(la, d + lb - kTwoPi));
+    return (first + wrapped) * ea->major_axis().len();
+}
+
+// The end points of either of two arcs of one circle that lie on the other.
+std::vector<SPAposition> arc_touches(EDGE* a, EDGE* b)
+{
+    std::vector<SPAposition> touches;
+    for (auto [on, from] : {std::pair{a, b}, std::pair{b, a}})
+        for (const SPAposition& p : {from->start_pos(), from->end_pos()}) {
+            double t = static_cast<const ELLIPSE*>(on->geometry())->param(p);
+            if (in_range(on, t))
+                touches.push_back(p);
+        }
+    return touches;
+}
+
 void check_body(BODY* b)
 {
     require(b != nullptr, NULL_ENTITY);
@@ -431,26 +476,33 @@ outcome api_check_wire_self_inters(BODY* body)
                         continue;
                     }
                 }
+                // Meeting at a shared vertex of neighbours is the joint itself.
+                auto joint = [&](const SPAposition& p) {
+                    if (!next_to)
+                        return false;
+                    for (VERTEX* v : {ring[i]->start(), ring[i]->end()})
+                        if ((v == ring[j]->start() || v == ring[j]->end()) && same_point(v->geometry()->coords(), p))
+                            return true;
+                    return false;
+                };
                 if (is_ELLIPSE(a->geometry()) && is_ELLIPSE(b->geometry())) {
                     auto* ea = static_cast<ELLIPSE*>(a->geometry());
                     auto* eb = static_cast<ELLIPSE*>(b->geometry());
                     if (same_point(ea->centre(), eb->centre()) &&
-                        std::fabs(ea->major_axis().len() - eb->major_axis().len()) <= SPAresabs)
-                        sys_error(kernel_errors::SELF_INTERSECTS);  // overlapping arcs of one circle
-                }
-                for (const Hit& h : intersect_edges(a, b, true)) {
-                    if (next_to) {
-                        // Meeting at a shared vertex is the joint itself.
-                        bool joint = false;
-                        for (VERTEX* v : {ring[i]->start(), ring[i]->end()})
-                            if ((v == ring[j]->start() || v == ring[j]->end()) &&
-                                same_point(v->geometry()->coords(), h.p))
-                                joint = true;
-                        if (joint)
-                            continue;
+                        std::fabs(ea->major_axis().len() - eb->major_axis().len()) <= SPAresabs) {
+                        // Arcs of one circle (two halves of a round hole) cross
+                        // nowhere: they overlap along a stretch, or meet at ends.
+                        if (!same_circle(ea, eb) || arc_overlap(a, b) > SPAresabs)
+                            sys_error(kernel_errors::SELF_INTERSECTS);
+                        for (const SPAposition& p : arc_touches(a, b))
+                            if (!joint(p))
+                                sys_error(kernel_errors::SELF_INTERSECTS);
+                        continue;
                     }
-                    sys_error(kernel_errors::SELF_INTERSECTS);
                 }
+                for (const Hit& h : intersect_edges(a, b, true))
+                    if (!joint(h.p))
+                        sys_error(kernel_errors::SELF_INTERSECTS);
             }
     API_NOP_END
     return result;

@@ -351,6 +351,37 @@ TEST_F(Construction, IntersectionsAndSelfIntersection)
     EXPECT_EQ(e, SPAposition(0, -1.5, 0));
 }
 
+TEST_F(Construction, ArcsOfOneCircleCrossOnlyWhereTheyOverlap)
+{
+    struct Arc {
+        double nz;  // the normal is (0, 0, nz)
+        double mx;  // the major axis is (mx, 0, 0)
+        double a0, a1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Arc> arcs;  // on the unit circle about the origin, in wire order
+        int error;
+    } cases[] = {
+        {"two half circles", {{1, 1, 0, M_PI}, {1, -1, 0, M_PI}}, 0},
+        {"two half circles of opposed normals", {{1, 1, 0, M_PI}, {-1, -1, M_PI, 2 * M_PI}}, 0},
+        {"four quarters", {{1, 1, 0, M_PI / 2}, {1, 1, M_PI / 2, M_PI}, {1, -1, 0, M_PI / 2}, {1, -1, M_PI / 2, M_PI}}, 0},
+        {"a half circle run back over", {{1, 1, 0, M_PI}, {-1, -1, 0, M_PI}}, 1102},
+        {"an arc running on past the start", {{1, 1, 0, M_PI}, {1, -1, 0, 1.5 * M_PI}}, 1102},
+    };
+    for (const Case& c : cases) {
+        ENTITY_LIST edges;
+        for (const Arc& a : c.arcs) {
+            EDGE* e = nullptr;
+            ASSERT_TRUE(api_mk_ed_ellipse({0, 0, 0}, {0, 0, a.nz}, {a.mx, 0, 0}, 1, a.a0, a.a1, e).ok()) << c.name;
+            edges.add(e);
+        }
+        BODY* wire = nullptr;
+        ASSERT_TRUE(create_wire_from_edge_list(edges, wire).ok()) << c.name;
+        EXPECT_EQ(api_check_wire_self_inters(wire).error_number(), c.error) << c.name;
+    }
+}
+
 TEST_F(Construction, ModifyEllipseMovesTheVertices)
 {
     EDGE* arc = nullptr;

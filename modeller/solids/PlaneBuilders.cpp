@@ -116,7 +116,29 @@ outcome api_make_plane(const SPAposition* positions, int count, BODY*& body)
     });
 }
 
-BODY* makeBoundaryWire(const BoundaryPoint* points, int count, bool closed)
+namespace {
+
+// The normal the boundary's points wind about (Newell's rule, taken about
+// the first point so that far-off coordinates add no rounding of their own);
+// zero when they span no width, as the ends and centres of half circles do.
+SPAunit_vector boundaryWindingNormal(const BoundaryPoint* points, int count)
+{
+    const SPAposition origin = toPosition(points[0].position);
+    SPAvector sum(0, 0, 0);
+    double reach = 0.0;
+    for (int i = 1; i + 1 < count; ++i) {
+        const SPAvector p = toPosition(points[i].position) - origin;
+        const SPAvector q = toPosition(points[i + 1].position) - origin;
+        sum = sum + p * q;
+        reach = std::max(reach, std::max(p.len(), q.len()));
+    }
+    // Twice the area against its extent: the boundary's width.
+    return sum.len() > SPAresabs * reach ? normalise(sum) : SPAunit_vector(0, 0, 0);
+}
+
+}  // namespace
+
+BODY* makeBoundaryWire(const BoundaryPoint* points, int count, bool closed, const SPAunit_vector* planeNormal)
 {
     BODY* wire = nullptr;
     runSolidApi([&](outcome& result) {
@@ -136,8 +158,22 @@ BODY* makeBoundaryWire(const BoundaryPoint* points, int count, bool closed)
                 const SPAposition c = toPosition(p1.position);
                 const SPAposition s = toPosition(p0.position);
                 const SPAposition e = toPosition(p2.position);
-                const SPAunit_vector n = normalise((s - c) * (e - c));
+                const SPAvector turn = (s - c) * (e - c);
+                SPAunit_vector n = normalise(turn);
+                // A half circle's ends and centre fix no side: it turns the
+                // way the boundary winds (bulging outwards), and where the
+                // boundary spans no area either (a circle of two half
+                // circles) about the normal of the plane it is cut in.
+                if (turn.len() <= SPAresabs * (s - c).len()) {
+                    n = boundaryWindingNormal(points, count);
+                    if (n.len() == 0 && planeNormal)
+                        n = *planeNormal;
+                }
                 made = api_curve_arc_center_edge(c, s, e, &n, edge);
+            } else if (closed && b == count - 1 && same_point(toPosition(p0.position), toPosition(p1.position))) {
+                // A closed boundary that repeats its first point at its end:
+                // the last edge already closes on it.
+                continue;
             } else {
                 made = api_curve_line(toPosition(p0.position), toPosition(p1.position), edge);
             }
@@ -404,7 +440,9 @@ outcome api_cut_plane_hole(const BoundaryPoint* points, int count, double thickn
     return runSolidApi([&](outcome& result) {
         if (count < 3)
             return;
-        cutHole(result, [&] { return makeBoundaryWire(points, count, true); }, thickness, planeBody);
+        // The plane's normal settles which way a circle of half circles turns.
+        const SPAunit_vector planeNormal = planeFaceNormal(findPlaneFace(planeBody));
+        cutHole(result, [&] { return makeBoundaryWire(points, count, true, &planeNormal); }, thickness, planeBody);
     });
 }
 

@@ -18,9 +18,13 @@ outcome api_make_plane(const SPAposition* positions, int count, BODY*& body);
 BODY* makePolygonSheet(const SPAposition* positions, int count);
 
 // A wire of straight edges and arcs (a point of kind 1 is the centre of the
-// shorter arc from the point before it to the point after it). Null when a
-// kernel call fails or the wire crosses itself.
-BODY* makeBoundaryWire(const BoundaryPoint* points, int count, bool closed);
+// shorter arc from the point before it to the point after it). A half circle
+// turns the way the boundary winds, or, when the boundary spans no area (a
+// circle of two half circles), about planeNormal. A closed boundary may
+// repeat its first point at its end. Null when a kernel call fails or the
+// wire crosses itself.
+BODY* makeBoundaryWire(const BoundaryPoint* points, int count, bool closed,
+                       const SPAunit_vector* planeNormal = nullptr);
 
 // A slab over the closed boundary, |thickness| thick on the side the sign
 // chooses, its face in the boundary plane marked (876).

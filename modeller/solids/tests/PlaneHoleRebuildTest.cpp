@@ -1,5 +1,6 @@
 // Rebuilding a slab keeps holes bounded by circles and long arcs, which the
-// centre-point form of a boundary cannot carry as they are.
+// centre-point form of a boundary cannot carry as they are; round holes and
+// slots given as half circles about their centre points.
 
 #include "BuilderChecks.h"
 #include "SolidsFixture.h"
@@ -7,12 +8,14 @@
 #include "modeller/solids/PlaneBuilders.h"
 
 #include "kernel/Booleans.h"
+#include "kernel/Queries.h"
 #include "kernel/Sweep.h"
 #include "scan/BoundaryPoint.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +53,13 @@ void cutFullCircle(BODY*& slab, double cx, double cy, double r)
     EDGE* circle = nullptr;
     ASSERT_TRUE(api_mk_ed_ellipse({cx, cy, 0}, {0, 0, 1}, {r, 0, 0}, 1.0, 0, 2 * kPi, circle).ok());
     cutClosedEdgeHole(slab, circle);
+}
+
+void expectNear(const SPAposition& a, const SPAposition& b, double tol = 1e-9)
+{
+    EXPECT_NEAR(a.x(), b.x(), tol);
+    EXPECT_NEAR(a.y(), b.y(), tol);
+    EXPECT_NEAR(a.z(), b.z(), tol);
 }
 
 struct HoleLoop {
@@ -184,6 +194,112 @@ TEST_F(PlaneHoleRebuild, AHoleWithAnArcOfMoreThanHalfACircleKeepsItsShape)
     ASSERT_EQ(holes.size(), 1u);
     EXPECT_NEAR(holes[0].radius, r, 1e-9);
     EXPECT_NEAR(holes[0].centre.x(), 2, 1e-9);
+}
+
+point_containment containment(BODY* body, const SPAposition& p)
+{
+    point_containment pc = point_unknown;
+    EXPECT_TRUE(api_point_in_body(p, body, pc).ok());
+    return pc;
+}
+
+struct HalfCircleHole {
+    const char* name;
+    std::vector<BoundaryPoint> points;
+    double area;
+    bool circle;                       // a round hole about (2, 2) of radius 0.5
+    std::vector<SPAposition> inHole;   // points of the plane inside the hole
+    std::vector<SPAposition> onSlab;   // points of the plane left in the slab
+};
+
+std::vector<HalfCircleHole> halfCircleHoles()
+{
+    const double round = kPi * 0.25;
+    const std::vector<SPAposition> roundIn = {{2, 2, 0}, {2.45, 2, 0}, {2, 1.55, 0}, {1.65, 2.35, 0}};
+    const std::vector<SPAposition> roundOut = {{2.55, 2, 0}, {2, 1.45, 0}, {1.6, 2.4, 0}};
+    // A slot: two straight sides joined by half circles about (1, 2) and (3, 2).
+    const double slot = 2 + round;
+    const std::vector<SPAposition> slotIn = {{3.45, 2, 0}, {0.55, 2, 0}, {2, 2.45, 0}};
+    const std::vector<SPAposition> slotOut = {{3.55, 2, 0}, {0.45, 2, 0}, {2, 2.55, 0}, {3.45, 2.4, 0}};
+    std::vector<BoundaryPoint> slotPoints = {{{1, 1.5, 0}, 0}, {{3, 1.5, 0}, 0}, {{3, 2, 0}, 1},
+                                             {{3, 2.5, 0}, 0}, {{1, 2.5, 0}, 0}, {{1, 2, 0}, 1}};
+    std::vector<BoundaryPoint> slotClockwise(slotPoints.rbegin(), slotPoints.rend());
+    return {
+        {"two half circles", {{{2.5, 2, 0}, 0}, {{2, 2, 0}, 1}, {{1.5, 2, 0}, 0}, {{2, 2, 0}, 1}}, round, true,
+         roundIn, roundOut},
+        {"closed on its first point",
+         {{{2, 1.5, 0}, 0}, {{2, 2, 0}, 1}, {{2, 2.5, 0}, 0}, {{2, 2, 0}, 1}, {{2, 1.5, 0}, 0}},
+         round,
+         true,
+         roundIn,
+         roundOut},
+        {"slot anticlockwise", slotPoints, slot, false, slotIn, slotOut},
+        {"slot clockwise", slotClockwise, slot, false, slotIn, slotOut},
+    };
+}
+
+TEST_F(PlaneHoleRebuild, HolesOfHalfCirclesAreCutAndRebuilt)
+{
+    const double facetSlack = 2e-5;
+    for (const HalfCircleHole& hole : halfCircleHoles()) {
+        for (double t : {kThickness, -kThickness}) {
+            SCOPED_TRACE(std::string(hole.name) + (t > 0 ? " above" : " below"));
+            // Probes half way through the slab, which lies behind its face.
+            auto inSlab = [&](SPAposition p) {
+                p.set_z(-t / 2);
+                return p;
+            };
+            std::vector<BoundaryPoint> outer = square(0, 0, 4, 4);
+            BODY* slab = nullptr;
+            ASSERT_TRUE(api_make_plane_slab(outer.data(), 4, slab, t).ok());
+            ASSERT_TRUE(api_cut_plane_hole(hole.points.data(), static_cast<int>(hole.points.size()), t, slab).ok());
+            EXPECT_EQ(runLogText(), "");
+            EXPECT_EQ(checkFindings(slab), "");
+            EXPECT_NEAR(facetedVolume(slab), kThickness * (16 - hole.area), facetSlack);
+            for (const SPAposition& p : hole.inHole)
+                EXPECT_EQ(containment(slab, inSlab(p)), point_outside) << p.x() << " " << p.y();
+            for (const SPAposition& p : hole.onSlab)
+                EXPECT_EQ(containment(slab, inSlab(p)), point_inside) << p.x() << " " << p.y();
+
+            std::vector<HoleLoop> holes = holeLoops(slab);
+            ASSERT_EQ(holes.size(), 1u);
+            if (hole.circle) {
+                EXPECT_EQ(holes[0].coedges, 2);
+                EXPECT_EQ(holes[0].arcs, 2);
+                EXPECT_NEAR(holes[0].radius, 0.5, 1e-9);
+                expectNear(holes[0].centre, SPAposition(2, 2, 0));
+            } else {
+                EXPECT_EQ(holes[0].coedges, 4);
+                EXPECT_EQ(holes[0].arcs, 2);
+            }
+
+            std::vector<BoundaryPoint> bigger = square(0, 0, 5, 4);
+            BODY* rebuilt = nullptr;
+            ASSERT_TRUE(api_rebuild_plane_slab(findPlaneFace(slab)->loop(), bigger.data(), 4, t, rebuilt).ok());
+            ASSERT_NE(rebuilt, nullptr);
+            EXPECT_EQ(checkFindings(rebuilt), "");
+            EXPECT_NEAR(facetedVolume(rebuilt), kThickness * (20 - hole.area), facetSlack);
+            for (const SPAposition& p : hole.inHole)
+                EXPECT_EQ(containment(rebuilt, inSlab(p)), point_outside) << p.x() << " " << p.y();
+            holes = holeLoops(rebuilt);
+            ASSERT_EQ(holes.size(), 1u);
+            EXPECT_EQ(holes[0].arcs, 2);
+            if (hole.circle) {
+                EXPECT_NEAR(holes[0].radius, 0.5, 1e-9);
+                expectNear(holes[0].centre, SPAposition(2, 2, 0));
+            }
+        }
+    }
+}
+
+TEST_F(PlaneHoleRebuild, AHalfCircleNeedsAPlaneToTurnIn)
+{
+    // Two half circles alone span no plane: a slab over them has no side to
+    // turn to, and is refused rather than guessed.
+    std::vector<BoundaryPoint> circle = {{{2.5, 2, 0}, 0}, {{2, 2, 0}, 1}, {{1.5, 2, 0}, 0}, {{2, 2, 0}, 1}};
+    BODY* slab = nullptr;
+    EXPECT_EQ(api_make_plane_slab(circle.data(), 4, slab, kThickness).error_number(), solidApiFailure);
+    EXPECT_EQ(slab, nullptr);
 }
 
 }  // namespace
