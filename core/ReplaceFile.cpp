@@ -136,7 +136,7 @@ std::string siblingName(int dirFd, const std::string& name, const char* suffix)
 {
     const long limit = ::fpathconf(dirFd, _PC_NAME_MAX);
     const std::size_t longest = limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
-    std::string plain = name + suffix;
+    const std::string plain = name + suffix;
     if (plain.size() <= longest)
         return plain;
     std::uint64_t hash = 1469598103934665603ull;   // 64-bit FNV-1a
