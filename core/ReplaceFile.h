@@ -40,14 +40,14 @@ public:
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
     bool isOpen() const;
-    // Two ways to write the new contents; a writer uses one of them only
-    // (each keeps its own buffer). Both may seek.
+    // Three ways to write the new contents; a writer uses one of them only
+    // (the two streams each keep their own buffer, and both may seek).
     std::ostream& out();
     QIODevice& device();
-    // The third way, for writers that map the new file or write it at
-    // offsets themselves: its descriptor (open for reading and writing, -1
-    // when not open). It belongs to this object: do not close it, and unmap
-    // any view of it before commit.
+    // For writers that map the new file or write it at offsets themselves:
+    // its descriptor (open for reading and writing, -1 when not open). It
+    // belongs to this object: do not close it, and unmap any view of it
+    // before commit.
     int descriptor() const;
     // Flushes, syncs and puts the file in place; false (target untouched,
     // temporary gone) when any write or the rename failed.
