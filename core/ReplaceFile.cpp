@@ -4,10 +4,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +128,39 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The name of a file of ours beside `name`: the name with `suffix` where the
+// folder takes a name that long; else the name cut short, a hash of the
+// whole name and the suffix, so that every target still has a name of its
+// own that a later save finds again.
+std::string siblingName(int dirFd, const std::string& name, const char* suffix)
+{
+    const long limit = ::fpathconf(dirFd, _PC_NAME_MAX);
+    const std::size_t longest = limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
+    const std::string plain = name + suffix;
+    if (plain.size() <= longest)
+        return plain;
+    std::uint64_t hash = 1469598103934665603ull;   // 64-bit FNV-1a
+    for (const unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char tag[20];
+    std::snprintf(tag, sizeof tag, "~%016llx", static_cast<unsigned long long>(hash));
+    const std::size_t tail = std::strlen(tag) + std::strlen(suffix);
+    std::size_t keep = longest > tail ? std::min(name.size(), longest - tail) : 0;
+    // Not inside a UTF-8 sequence, so that a UTF-8 name keeps a UTF-8 temporary.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return name.substr(0, keep) + tag + suffix;
+}
+
+void splitPath(const std::string& path, std::string& directory, std::string& name)
+{
+    const std::size_t slash = path.find_last_of('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 mode_t processUmask()
 {
     // umask() can only be read by setting it, which races other threads;
@@ -148,7 +183,7 @@ mode_t processUmask()
 struct ReplaceFile::State {
     std::string directory;   // native form
     std::string name;        // the target's last component
-    std::string temporary;   // name + ".saving", used for the named form and at commit
+    std::string temporary;   // name + ".saving" (or its short form), used for the named form and at commit
     int dirFd = -1;
     int fd = -1;
     bool unnamed = false;
@@ -309,28 +344,40 @@ void ReplaceFile::setUnnamedTemporariesAllowed(bool allowed)
     unnamedAllowed = allowed;
 }
 
-ReplaceFile::ReplaceFile(const std::string& target, bool) : d(new State)
+ReplaceFile::ReplaceFile(const std::string& target, bool, LinkHandling links) : d(new State)
 {
     std::string path = nativePath(target);
     struct stat st;
+    const bool isLink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     // Saving through a link replaces the file it points to and keeps the link.
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (isLink && links == FollowLinks) {
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             path = resolved;
             std::free(resolved);
         }
     }
-    const std::size_t slash = path.find_last_of('/');
-    d->directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    d->name = slash == std::string::npos ? path : path.substr(slash + 1);
-    d->temporary = d->name + temporarySuffix;
+    splitPath(path, d->directory, d->name);
     if (d->name.empty() || d->name == "." || d->name == "..") {
         d->failWith("cannot write", EISDIR);
+        return;
+    }
+    if (isLink && links == RefuseLinks) {
+        d->error = "will not write through the link " + d->directory + "/" + d->name;
         return;
     }
     d->dirFd = ::open(d->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d->dirFd < 0) {
         d->failWith("cannot write", errno);
+        return;
+    }
+    d->temporary = siblingName(d->dirFd, d->name, temporarySuffix);
+    // Refusing: only a plain file is replaced. A link planted after this
+    // look is replaced itself at commit (rename does not follow it), never
+    // written through.
+    if (links == RefuseLinks && ::fstatat(d->dirFd, d->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && !S_ISREG(st.st_mode)) {
+        d->error = "will not replace " + d->directory + "/" + d->name + ": not a plain file";
+        d->closeAll();
         return;
     }
     if (::fstatat(d->dirFd, d->name.c_str(), &st, 0) == 0) {
@@ -381,6 +428,11 @@ std::ostream& ReplaceFile::out()
         d->stream->setstate(std::ios::badbit);
     }
     return *d->stream;
+}
+
+int ReplaceFile::descriptor() const
+{
+    return d->fd;
 }
 
 QIODevice& ReplaceFile::device()
@@ -458,4 +510,59 @@ void ReplaceFile::discard()
     if (d->fd >= 0 && !d->unnamed && d->temporaryIsOurs())
         ::unlinkat(d->dirFd, d->temporary.c_str(), 0);
     d->closeAll();
+}
+
+bool ReplaceFile::keepCopy(const std::string& source, const std::string& copy)
+{
+    const std::string from = nativePath(source);
+    struct stat sourceInfo, copyInfo;
+    if (::stat(from.c_str(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))
+        return false;
+    std::string directory, name;
+    splitPath(nativePath(copy), directory, name);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return false;
+    bool kept = ::fstatat(dirFd, name.c_str(), &copyInfo, AT_SYMLINK_NOFOLLOW) == 0
+                && sameFile(sourceInfo, copyInfo);
+    if (!kept && ::linkat(AT_FDCWD, from.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        kept = true;
+    } else if (!kept && errno == EEXIST) {
+        // The older copy goes only when the new name is ready to take its
+        // place; a name left by a killed run is only a second name, and goes.
+        const std::string linking = siblingName(dirFd, name, ".linking");
+        ::unlinkat(dirFd, linking.c_str(), 0);
+        if (::linkat(AT_FDCWD, from.c_str(), dirFd, linking.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            kept = ::renameat(dirFd, linking.c_str(), dirFd, name.c_str()) == 0;
+            if (!kept)
+                ::unlinkat(dirFd, linking.c_str(), 0);
+        }
+    }
+    if (kept)
+        ::fsync(dirFd);
+    ::close(dirFd);
+    if (kept)
+        return true;
+
+    // No second name here (another file system, or one without them): copy.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    ReplaceFile out(copy);
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    ssize_t got = 0;
+    while (out.isOpen() && (got = ::read(in, buffer.get(), 1 << 20)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || !out.out().write(buffer.get(), got))
+            break;
+    }
+    ::close(in);
+    if (got != 0) {
+        out.discard();
+        return false;
+    }
+    return out.commit();
 }

@@ -15,10 +15,11 @@ class QIODevice;
 // Where the file system supports unnamed temporary files (O_TMPFILE: ext4,
 // xfs, btrfs, tmpfs) the new contents live in one until commit, so a killed
 // save leaves nothing at all. Elsewhere (network shares, FAT) they go to
-// "<name>.saving" beside the target, locked while a save owns it; a later save
-// of the same target takes over and removes a stale one, so stale
-// temporaries never pile up: at most that one file per target survives a
-// killed save. Commit syncs the data to disk before the rename, keeps the
+// "<name>.saving" beside the target (for a name too long to take the suffix,
+// the name cut short with a hash of the whole name), locked while a save owns
+// it; a later save of the same target takes over and removes a stale one, so
+// stale temporaries never pile up: at most that one file per target survives
+// a killed save. Commit syncs the data to disk before the rename, keeps the
 // permission bits of the file it replaces (0666 less the umask for a new
 // file) and, for a symbolic link, replaces the file the link points to.
 //
@@ -26,18 +27,28 @@ class QIODevice;
 class ReplaceFile
 {
 public:
+    // What a target that is a symbolic link gets: its linked file replaced
+    // (the link stays), or the save refused, for shared folders such as the
+    // temporary one where anybody may plant a link.
+    enum LinkHandling { FollowLinks, RefuseLinks };
+
     // `target` is a suite path. `text` is accepted for the callers' sake:
     // text and binary writes are the same on this platform.
-    explicit ReplaceFile(const std::string& target, bool text = false);
+    explicit ReplaceFile(const std::string& target, bool text = false, LinkHandling links = FollowLinks);
     ~ReplaceFile();
     ReplaceFile(const ReplaceFile&) = delete;
     ReplaceFile& operator=(const ReplaceFile&) = delete;
 
     bool isOpen() const;
-    // Two ways to write the new contents; a writer uses one of them only
-    // (each keeps its own buffer). Both may seek.
+    // Three ways to write the new contents; a writer uses one of them only
+    // (the two streams each keep their own buffer, and both may seek).
     std::ostream& out();
     QIODevice& device();
+    // For writers that map the new file or write it at offsets themselves:
+    // its descriptor (open for reading and writing, -1 when not open). It
+    // belongs to this object: do not close it, and unmap any view of it
+    // before commit.
+    int descriptor() const;
     // Flushes, syncs and puts the file in place; false (target untouched,
     // temporary gone) when any write or the rename failed.
     bool commit();
@@ -45,6 +56,14 @@ public:
     void discard();
     // Why the last step failed, for messages; empty after success.
     const std::string& errorText() const;
+
+    // Makes `copy` hold what `source` holds now, replacing any older copy
+    // whole; a link to the source is followed. Where the file system allows
+    // it the copy is a second name of the same file, which costs neither time
+    // nor space: a later save of the source through this class puts a new
+    // file in its place and leaves the copy as it was. Elsewhere the bytes are
+    // copied. False (any older copy untouched) when no copy could be made.
+    static bool keepCopy(const std::string& source, const std::string& copy);
 
     // For tests: false makes saves use the named temporary, as on a file
     // system without unnamed temporaries.

@@ -228,10 +228,9 @@ int PyxCalder::convert()
         code = readerDataError;
     }
     releaseInterfaces();
-    if (unfinished) {
+    // Dropping the unfinished grid leaves any older grid of that name whole.
+    if (unfinished)
         writer.freeArrays(0x40);
-        removeUnfinishedGrid(getOutputFileName());
-    }
     return code;
 }
 

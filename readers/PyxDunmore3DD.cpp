@@ -115,8 +115,6 @@ int PyxDunmore3DD::convert()
         }
         leaveLibrary();
     }
-    if (refused)
-        removeUnfinishedGrid(getOutputFileName());
     return code;
 }
 

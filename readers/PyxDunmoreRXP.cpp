@@ -33,8 +33,6 @@ int PyxDunmoreRXP::convert()
             code = readerOtherError;
         }
     }
-    if (refused)
-        removeUnfinishedGrid(getOutputFileName());
     return code;
 }
 

@@ -64,8 +64,6 @@ int PyxElvetta::convert()
             code = refused ? readerCannotWrite : readerOtherError;
         }
     }
-    if (refused)
-        removeUnfinishedGrid(getOutputFileName());
     return code;
 }
 

@@ -1,6 +1,5 @@
 #include "ReaderFrame.h"
 
-#include "core/NativePath.h"
 #include "scan/ScanUtilities.h"
 #include "scanexchange/PyxRead.h"
 
@@ -76,10 +75,4 @@ void ReaderProgress::print(int percent)
 {
     last_ = percent;
     std::cout << percent << '\n' << std::flush;
-}
-
-void removeUnfinishedGrid(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(nativePath(path)), ignored);
 }

@@ -73,10 +73,6 @@ inline uint32_t gridBlockLines(int64_t lines, int64_t pointsPerLine)
     return lines > 0 && pointsPerLine > 0 ? 100u : 0u;
 }
 
-// Removes a grid left unfinished by a refused point, so that no file that
-// looks like a grid but is none stays behind.
-void removeUnfinishedGrid(const std::string& path);
-
 // main of every reader program: steps of the frame around one reader.
 template <class Reader>
 int readerMain(int argc, char** argv, void (*test)() = nullptr)

@@ -6,6 +6,7 @@
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"
+#include "core/ReplaceFile.h"
 
 #include <Version.h>
 
@@ -15,7 +16,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,25 +194,23 @@ int BubbleStore::open()
         return allocateInMemory(picture, rangeBytes);
     }
 
-    // The new file is made under a name of its own beside the target, so
-    // that nothing else can have planted it, and renamed when complete.
-    std::string pattern = nativePath(fileName) + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const int fd = ::mkstemp(buffer.data());
+    // The new file takes the target's name only when release() completes
+    // it; until then a failed or killed write leaves the old file as it was.
+    auto file = std::make_unique<ReplaceFile>(fileName);
+    const int fd = file->descriptor();
     if (fd < 0)
         return -2;
-    ::close(fd);
-    const std::string temporary = suitePath(buffer.data());
-    void* base = WZCImageCore::mapScanFile(temporary, 0, fileSize, true, false);
-    if (!base) {
-        ::unlink(buffer.data());
+    // The blocks are reserved now: a full disk is refused here, not met by a
+    // fault at the first pixel stored into a page that has no room.
+    const int reserved = ::fallocate(fd, 0, 0, off_t(fileSize));
+    if (reserved != 0 && (errno != EOPNOTSUPP || ::ftruncate(fd, off_t(fileSize)) != 0))
         return -2;
-    }
+    void* base = ::mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED)
+        return -2;
+    replacement = std::move(file);
     mappedBase = static_cast<uint8_t*>(base);
-    mappedName = temporary;
     mappedWritable = true;
-    targetName = fileName;
     writeHeader();
     pixelArray = mappedBase + headerLength;
     pictureBytes = picture;
@@ -495,24 +496,15 @@ uint16_t BubbleStore::rangeAt(int32_t x, int32_t y) const
 bool BubbleStore::release()
 {
     bool ok = true;
-    if (mappedBase) {
+    if (replacement) {
+        ::munmap(mappedBase, fileSize);
+        ok = replacement->commit();
+        replacement.reset();
+    } else if (mappedBase) {
         WZCImageCore::unmapScanFile(mappedName, mappedBase, mappedWritable ? fileSize : 0);
-        if (!targetName.empty()) {
-            const std::string from = nativePath(mappedName);
-            const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || ::fsync(fd) != 0)
-                ok = false;
-            if (fd >= 0)
-                ::close(fd);
-            if (ok && std::rename(from.c_str(), nativePath(targetName).c_str()) != 0)
-                ok = false;
-            if (!ok)
-                ::unlink(from.c_str());
-        }
     }
     mappedBase = nullptr;
     mappedName.clear();
-    targetName.clear();
     mappedWritable = false;
     detachHeaderArea();
     ownedPixels = {};
@@ -527,17 +519,19 @@ bool BubbleStore::release()
 
 void BubbleStore::discard()
 {
-    if (mappedBase && !targetName.empty()) {
-        WZCImageCore::unmapScanFile(mappedName, mappedBase, 0);
-        ::unlink(nativePath(mappedName).c_str());
+    if (replacement) {
+        ::munmap(mappedBase, fileSize);
+        replacement->discard();
+        replacement.reset();
         mappedBase = nullptr;
-        targetName.clear();
     }
     release();
 }
 
 void BubbleStore::keepOldCopy(const std::string& name)
 {
+    // A copy, never a move: the file keeps its name until a new one is
+    // complete, so that a write that fails or is killed loses nothing.
     if (pathExists(name))
-        std::rename(nativePath(name).c_str(), nativePath(name + ".old").c_str());
+        ReplaceFile::keepCopy(name, name + ".old");
 }

@@ -3,8 +3,11 @@
 #include "TaggedHeader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ReplaceFile;
 
 // Header keys of a bubble file.
 enum BubbleHeaderKey : int16_t {
@@ -29,9 +32,10 @@ extern const uint32_t BubbleMarkerColour[16];
 // The panoramic picture of one scan position (".int"): tagged header, 8-,
 // 16- or 32-bit picture and a coarse grid of ranges. Writers create the file
 // at its full size and store pixels straight into the mapped file; readers
-// map it read-only. A new file is written under a temporary name beside its
-// target and takes the target's name only when release() completes it, so
-// a failed or interrupted write leaves no partial bubble behind.
+// map it read-only. A new file is written as a replacement of its target
+// (core/ReplaceFile) and takes the target's name only when release()
+// completes it, so a failed, dropped or killed write leaves the old file as
+// it was and no partial bubble behind.
 class BubbleStore : public TaggedHeader
 {
 public:
@@ -82,8 +86,10 @@ public:
     // Drops a new file being written (nothing takes the target's name) and
     // frees everything.
     void discard();
-    // Moves an existing file of that name to the name with ".old" appended;
-    // writers call it before they create the new file.
+    // Keeps a copy of an existing file of that name under the name with
+    // ".old" appended (replacing an older copy; a copy that cannot be made is
+    // passed over); writers call it before they create the new file. The
+    // file itself stays where it is until its replacement is complete.
     static void keepOldCopy(const std::string& fileName);
 
     // ---- reading ----
@@ -162,10 +168,10 @@ private:
 
     std::vector<uint8_t> ownedPixels;
     std::vector<uint8_t> ownedRanges;
-    std::string mappedName;    // the name the mapping was made under
+    std::string mappedName;    // the name a read mapping was made under
     bool mappedWritable = false;
     uint64_t rangeCells = 0;
     uint64_t pictureBytes = 0;
-    std::string targetName;    // a new file's final name while it is written under mappedName
+    std::unique_ptr<ReplaceFile> replacement;   // a new file being written, mapped at mappedBase
     bool headerDamaged = false;
 };

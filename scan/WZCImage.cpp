@@ -4,6 +4,7 @@
 #include "ScanUtilities.h"
 
 #include "core/NativeFile.h"
+#include "core/ReplaceFile.h"
 #include "core/PlaneLineGeometry.h"
 
 #include <QDataStream>
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -407,13 +409,33 @@ int WZCImage::writePoseToRawScan()
         return 0;
     for (int k = 0; k < 16; ++k)
         raw.setHeaderDouble(320 + k, m[k]);
+    // A raw file we may not write is passed over.
     QFile file;
     if (!openNativeFile(file, rawName, QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return 1;
     const std::vector<uint8_t>& block = raw.headerBlockBytes();
     const qint64 length = std::min<qint64>(raw.getHeaderBlockLength(), qint64(block.size()));
-    file.seek(0);
-    if (file.write(reinterpret_cast<const char*>(block.data()), length) != length) {
+    // The new header and the rest of the file go into a replacement of the
+    // raw file: a write that fails or is killed leaves the old file whole,
+    // never a header half old and half new.
+    ReplaceFile out(rawName);
+    bool written = out.isOpen();
+    std::ostream& stream = out.out();
+    stream.write(reinterpret_cast<const char*>(block.data()), length);
+    if (written && file.size() > length) {
+        std::vector<char> buffer(std::size_t(1) << 20);
+        written = file.seek(length);
+        while (written) {
+            const qint64 got = file.read(buffer.data(), qint64(buffer.size()));
+            if (got <= 0) {
+                written = got == 0;
+                break;
+            }
+            written = bool(stream.write(buffer.data(), std::streamsize(got)));
+        }
+    }
+    file.close();
+    if (!written || !out.commit()) {
         scanMessage(formatScanStatus(ScanCannotWrite, baseName(rawName.c_str())), ScanMessageInformation);
         return 0;
     }

@@ -1,11 +1,14 @@
 #include "SimpleScanFile.h"
 
 #include "core/NativePath.h"
+#include "core/ReplaceFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+SimpleScanFile::SimpleScanFile() = default;
 
 SimpleScanFile::~SimpleScanFile() { close(); }
 
@@ -36,8 +39,46 @@ bool SimpleScanFile::open(const std::string& name, unsigned mode, bool createMis
     return true;
 }
 
+bool SimpleScanFile::openReplacement(const std::string& name)
+{
+    close();
+    auto file = std::make_unique<ReplaceFile>(name);
+    // A descriptor of our own, so that the file stays open after the commit.
+    const int fd = file->isOpen() ? ::fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0)
+        return false;
+    replacement_ = std::move(file);
+    fd_ = fd;
+    pos_ = 0;
+    base_ = 0;
+    failed_ = false;
+    atEnd_ = false;
+    return true;
+}
+
+bool SimpleScanFile::commit()
+{
+    if (!replacement_)
+        return false;
+    const bool committed = good() && replacement_->commit();
+    if (!committed)
+        close();
+    replacement_.reset();
+    return committed;
+}
+
+void SimpleScanFile::discard()
+{
+    if (replacement_)
+        close();
+}
+
 void SimpleScanFile::close()
 {
+    if (replacement_) {
+        replacement_->discard();
+        replacement_.reset();
+    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

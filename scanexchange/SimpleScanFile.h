@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class ReplaceFile;
 
 // One open file with a stream-like interface, used by the block-wise grid
 // reader and writer. Mode bits follow the iostream ones: in 1, out 2,
@@ -11,7 +14,7 @@ class SimpleScanFile {
 public:
     enum Mode : unsigned { In = 1, Out = 2, Append = 8 };
 
-    SimpleScanFile() = default;
+    SimpleScanFile();
     ~SimpleScanFile();
     SimpleScanFile(const SimpleScanFile&) = delete;
     SimpleScanFile& operator=(const SimpleScanFile&) = delete;
@@ -21,6 +24,16 @@ public:
     // Out alone creates or truncates; `createMissing` with In|Out creates a
     // missing file without truncating an existing one.
     bool open(const std::string& name, unsigned mode, bool createMissing = false);
+    // Opens a new, empty file for reading and writing that takes `name`'s
+    // place only at commit(): until then any file of that name stays as it
+    // was, and a write that is dropped, fails or is killed leaves nothing.
+    bool openReplacement(const std::string& name);
+    bool isReplacement() const { return replacement_ != nullptr; }
+    // Puts the replacement in place (false, and nothing replaced, after any
+    // failed write); the file stays open, now under its name.
+    bool commit();
+    // Drops the replacement; close() and opening another file do the same.
+    void discard();
     bool isOpen() const { return fd_ >= 0; }
     void close();
     void flush();
@@ -39,6 +52,7 @@ public:
     void release() { close(); }
 
 private:
+    std::unique_ptr<ReplaceFile> replacement_;
     int fd_ = -1;
     int64_t pos_ = 0;
     int64_t base_ = 0;

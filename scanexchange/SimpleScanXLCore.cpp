@@ -282,20 +282,14 @@ void SimpleScanXLCore::beginBlocks(uint32_t blockLines, const std::string& fileN
         return;
     }
     if (!fileName.empty()) {
+        // The grid is written as a new file that takes the name at the
+        // close, once header and every block are in it: an older grid of that
+        // name stays whole until then, and a write that fails or is killed
+        // leaves it as it was. Until the close the header reads as zeros.
         file_.close();
-        if (!file_.open(fileName, SimpleScanFile::In | SimpleScanFile::Out, true)) {
-            file_.close();
-            file_.clear();
-            if (!file_.open(fileName, SimpleScanFile::Out))
-                std::cout << "failed to establish ofstream" << std::endl;
-        }
-        if (file_.good()) {
-            // An older grid in the same file must not pass for this one until
-            // the new header is written at the close.
-            unsigned char zeros[SimpleScanHeader::kDataOffset] = {};
-            file_.seek(0);
-            file_.write(zeros, sizeof zeros);
-        }
+        file_.clear();
+        if (!file_.openReplacement(fileName))
+            std::cout << "failed to establish ofstream" << std::endl;
     }
     intensityPlaneOffset_ = SimpleScanHeader::kDataOffset;
     cartesianPlaneOffset_ = SimpleScanHeader::kDataOffset +
@@ -381,7 +375,13 @@ bool SimpleScanXLCore::closeXyzFile()
         return false;
     header_.nonZeroPoints = writtenPoints_;
     writeXyzBlock();
-    const bool ok = writeXyzBlockAt();
+    bool ok = writeXyzBlockAt();
+    if (file_.isReplacement()) {
+        if (ok)
+            ok = file_.commit();
+        else
+            file_.discard();
+    }
     beginBlocks(0, std::string());
     return ok;
 }

@@ -12,7 +12,10 @@
 // any size are written with bounded memory, and the header goes down last.
 //
 // Writing order: setSize, setTransform, beginBlocks, putPoint for every
-// point scan line after scan line, closeXyzFile.
+// point scan line after scan line, closeXyzFile. The grid takes its file
+// name only when closeXyzFile succeeds; until then an older file of that name
+// stays as it was, and a write that is dropped (the object destroyed or
+// another file opened first), fails or is killed leaves nothing behind.
 class SimpleScanXLCore : public SimpleScan {
 public:
     SimpleScanXLCore();
@@ -44,8 +47,8 @@ public:
     // The full version-2 header at offset 0 of the open file.
     bool writeXyzBlock() override;
     int allocateArrays(int32_t lines, int32_t points, bool lineMajor);
-    // Starts block writing into `fileName`; called again while block writing
-    // it ends block mode instead.
+    // Starts block writing into a new file for `fileName`; called again while
+    // block writing it ends block mode instead.
     void beginBlocks(uint32_t blockLines, const std::string& fileName);
     bool putPoint(int32_t line, int32_t point, double x, double y, double z,
                   int16_t intensity, float rangeValue = 0.0f);

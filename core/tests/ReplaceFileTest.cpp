@@ -16,6 +16,8 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -276,6 +278,100 @@ TEST_P(ReplaceFileTest, RefusesWhatItCannotReplace)
     EXPECT_EQ(std::set<std::string>{"folder"}, listing());
 }
 
+TEST_P(ReplaceFileTest, NamesUpToTheFolderLimitAreReplacedAndKeepOneTemporary)
+{
+    // 'e' with an acute accent is two bytes in UTF-8: a temporary name cut
+    // short must not split it.
+    std::string accented;
+    while (accented.size() < 250)
+        accented += "\xC3\xA9";
+    const std::vector<std::string> names = {std::string(244, 'm') + ".sat", std::string(245, 'm') + ".sat",
+                                            std::string(248, 'm') + ".smf", std::string(251, 'm') + ".ini",
+                                            accented + ".pxr"};
+    auto isUtf8 = [](const std::string& name) { return QString::fromUtf8(name).toUtf8().toStdString() == name; };
+    for (const std::string& name : names) {
+        const std::string file = path(name);
+        put(file, "old", 0640);
+        ASSERT_TRUE(save(file, "new")) << name.size();
+        EXPECT_EQ("new", contents(file)) << name.size();
+        EXPECT_EQ(mode_t(0640), modeOf(file)) << name.size();
+        EXPECT_EQ(std::set<std::string>{name}, listing()) << name.size();
+
+        const int status = inChild([&] {
+            ReplaceFile replacement(file);
+            replacement.out() << "killed";
+            replacement.out().flush();
+            ::raise(SIGKILL);
+            return 0;
+        });
+        EXPECT_EQ(-SIGKILL, status);
+        EXPECT_EQ("new", contents(file)) << name.size();
+        const std::set<std::string> left = listing();
+        EXPECT_EQ(GetParam() ? 1u : 2u, left.size()) << name.size();
+        for (const std::string& entry : left)
+            EXPECT_TRUE(isUtf8(entry)) << entry;
+        ASSERT_TRUE(save(file, "again")) << name.size();
+        EXPECT_EQ("again", contents(file));
+        EXPECT_EQ(std::set<std::string>{name}, listing()) << name.size();
+        ::unlink(file.c_str());
+    }
+}
+
+TEST_P(ReplaceFileTest, RefusingLinksLeavesLinksAndWhatTheyNameAlone)
+{
+    const std::string victim = path("victim.wzc");
+    put(victim, "precious", 0600);
+    ASSERT_EQ(0, ::symlink("victim.wzc", path("plant1").c_str()));
+    ASSERT_EQ(0, ::symlink("nowhere.wzc", path("plant2").c_str()));
+    ASSERT_EQ(0, ::mkfifo(path("plant3").c_str(), 0600));
+    for (const char* name : {"plant1", "plant2", "plant3"}) {
+        ReplaceFile refused(path(name), false, ReplaceFile::RefuseLinks);
+        EXPECT_FALSE(refused.isOpen()) << name;
+        EXPECT_FALSE(refused.errorText().empty()) << name;
+        refused.out() << "tree";
+        EXPECT_FALSE(refused.commit()) << name;
+    }
+    EXPECT_EQ("precious", contents(victim));
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(path("plant1").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ((std::set<std::string>{"plant1", "plant2", "plant3", "victim.wzc"}), listing());
+
+    // Plain files, new or old, are written as ever.
+    for (const char* name : {"plant4", "victim.wzc"}) {
+        ReplaceFile plain(path(name), false, ReplaceFile::RefuseLinks);
+        plain.out() << "tree";
+        EXPECT_TRUE(plain.commit()) << name;
+        EXPECT_EQ("tree", contents(path(name))) << name;
+    }
+}
+
+TEST_P(ReplaceFileTest, DescriptorTakesMappedAndOffsetWrites)
+{
+    const std::string file = path("scan.int");
+    put(file, "old", 0644);
+    {
+        ReplaceFile replacement(file);
+        const int fd = replacement.descriptor();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(0, ::ftruncate(fd, 8192));
+        void* view = ::mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(MAP_FAILED, view);
+        std::memcpy(static_cast<char*>(view) + 4096, "mapped", 6);
+        ASSERT_EQ(0, ::munmap(view, 8192));
+        ASSERT_EQ(4, ::pwrite(fd, "head", 4, 0));
+        EXPECT_EQ("old", contents(file)) << "nothing shows before the commit";
+        ASSERT_TRUE(replacement.commit());
+        EXPECT_EQ(-1, replacement.descriptor());
+    }
+    const std::string now = contents(file);
+    ASSERT_EQ(8192u, now.size());
+    EXPECT_EQ("head", now.substr(0, 4));
+    EXPECT_EQ("mapped", now.substr(4096, 6));
+    EXPECT_EQ(mode_t(0644), modeOf(file));
+    EXPECT_EQ(std::set<std::string>{"scan.int"}, listing());
+}
+
 INSTANTIATE_TEST_SUITE_P(Temporaries, ReplaceFileTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Unnamed") : std::string("NamedFallback");
@@ -341,6 +437,68 @@ TEST(ReplaceFileNamedFallback, StaleTemporaryGoesWithTheNextSaveButARunningOneSt
     in >> text;
     EXPECT_EQ("running", text);
     EXPECT_FALSE(std::filesystem::exists(other + ".saving"));
+}
+
+TEST(ReplaceFileKeepCopy, CopyKeepsTheOldContentsThroughLaterSaves)
+{
+    QTemporaryDir dir;
+    const std::string base = dir.path().toStdString();
+    const std::string file = base + "/scan.int";
+    const std::string copy = file + ".old";
+    auto contents = [](const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto save = [](const std::string& name, const std::string& text) {
+        ReplaceFile replacement(name);
+        replacement.out() << text;
+        return replacement.commit();
+    };
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(base))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+
+    EXPECT_FALSE(ReplaceFile::keepCopy(file, copy)) << "nothing to copy";
+    EXPECT_TRUE(listing().empty());
+    ASSERT_TRUE(save(file, "first"));
+    ASSERT_TRUE(ReplaceFile::keepCopy(file, copy));
+    ASSERT_TRUE(ReplaceFile::keepCopy(file, copy)) << "a copy that is already the file";
+    ASSERT_TRUE(save(file, "second"));
+    EXPECT_EQ("first", contents(copy));
+    ASSERT_TRUE(ReplaceFile::keepCopy(file, copy)) << "an older copy is replaced";
+    EXPECT_EQ("second", contents(copy));
+    ASSERT_TRUE(save(file, "third"));
+    EXPECT_EQ("second", contents(copy));
+    EXPECT_EQ("third", contents(file));
+    EXPECT_EQ((std::set<std::string>{"scan.int", "scan.int.old"}), listing());
+
+    // Through a link, the copy holds what the link names, here and on
+    // another file system.
+    std::vector<std::string> elsewhere = {base};
+    QTemporaryDir other(QStringLiteral("/dev/shm/keepcopy-XXXXXX"));
+    struct stat here, there;
+    if (other.isValid() && ::stat(base.c_str(), &here) == 0 && ::stat(other.path().toUtf8().constData(), &there) == 0
+        && here.st_dev != there.st_dev)
+        elsewhere.push_back(other.path().toStdString());
+    for (const std::string& folder : elsewhere) {
+        const std::string real = folder + "/real.int";
+        const std::string link = base + "/link.int";
+        ASSERT_TRUE(save(real, "linked"));
+        ::unlink(link.c_str());
+        ::unlink((link + ".old").c_str());
+        ASSERT_EQ(0, ::symlink(real.c_str(), link.c_str()));
+        ASSERT_TRUE(ReplaceFile::keepCopy(link, link + ".old")) << folder;
+        ASSERT_TRUE(save(link, "relinked"));
+        EXPECT_EQ("linked", contents(link + ".old")) << folder;
+        EXPECT_EQ("relinked", contents(real)) << folder;
+        struct stat st;
+        ASSERT_EQ(0, ::lstat((link + ".old").c_str(), &st));
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << folder;
+    }
+    EXPECT_EQ((std::set<std::string>{"link.int", "link.int.old", "real.int", "scan.int", "scan.int.old"}), listing());
 }
 
 // A name in Latin-1 is not UTF-8; it must reach the file system byte for byte.

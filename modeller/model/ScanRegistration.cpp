@@ -13,8 +13,13 @@
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,12 +34,35 @@ Stage1Cache& stage1Cache()
     return cache;
 }
 
+// The caches live in the temporary folder, where anybody may plant a file
+// or a link under their names: only a plain file of our own is read (no
+// link is followed), and a link there is never written through.
+bool readOwnCacheFile(const std::string& name, std::string& contents)
+{
+    const int fd = ::open(nativePath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    char buffer[65536];
+    ssize_t got = 0;
+    while (ours && (got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ours = false;
+        else contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ours;
+}
+
 // The cache files of the model, when both read and were built from this survey.
 bool readCacheFiles(const std::string& modelName, const std::string& key, Stage1Cache& into)
 {
-    std::ifstream treeFile(nativePath(registrationCacheFileName(modelName, 1)), std::ios::binary);
-    std::ifstream listFile(nativePath(registrationCacheFileName(modelName, 2)));
-    if (!treeFile || !listFile) return false;
+    std::string treeBytes, listText;
+    if (!readOwnCacheFile(registrationCacheFileName(modelName, 1), treeBytes)
+        || !readOwnCacheFile(registrationCacheFileName(modelName, 2), listText))
+        return false;
+    std::istringstream treeFile(treeBytes, std::ios::binary);
+    std::istringstream listFile(listText);
     Stage1Lists lists;
     if (!readStage1Lists(listFile, lists) || lists.key != key) return false;
     auto tree = std::make_unique<KdTree>();
@@ -48,10 +76,10 @@ bool readCacheFiles(const std::string& modelName, const std::string& key, Stage1
 void writeCacheFiles(const std::string& modelName, const Stage1Cache& cache)
 {
     // A cache that cannot be written costs only the next run's rebuild.
-    ReplaceFile treeFile(registrationCacheFileName(modelName, 1));
+    ReplaceFile treeFile(registrationCacheFileName(modelName, 1), false, ReplaceFile::RefuseLinks);
     if (treeFile.isOpen() && writeKdTree(treeFile.out(), *cache.data, "Saving Registration Data Stage 1"))
         treeFile.commit();
-    ReplaceFile listFile(registrationCacheFileName(modelName, 2), true);
+    ReplaceFile listFile(registrationCacheFileName(modelName, 2), true, ReplaceFile::RefuseLinks);
     if (listFile.isOpen() && saveStage1Lists(listFile.out(), cache.lists)) listFile.commit();
 }
 

@@ -16,6 +16,7 @@
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MeasurementLogText.h"
+#include "modeller/shell/WindowLayout.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/LUDecomposition.h"
@@ -501,10 +502,11 @@ void RotVkNode::writeBundleSurveyReport(const BundleObservations& observations, 
 
 std::string registrationCacheFileName(const std::string& modelName, int which)
 {
-    const char* temp = std::getenv("TEMP");
     const std::size_t slash = modelName.find_last_of("/\\");
     const std::string file = slash == std::string::npos ? modelName : modelName.substr(slash + 1);
-    return std::string(temp != nullptr ? temp : "") + pathBaseName(file) + std::to_string(which);
+    // The temporary folder always ends with a separator, so the name never
+    // runs into the folder's own (TEMP=/tmp must not give /tmpplant1).
+    return temporaryFolder() + pathBaseName(file) + std::to_string(which);
 }
 
 void deleteRegistrationCaches(const std::string& modelName)

@@ -74,7 +74,8 @@ bool distancePatternResiduals(const std::vector<std::string>& names, const std::
                               const std::vector<Vector>& positionsB, ResidualMap& out);
 
 // The registration cache file of a model ("1" the tree, "2" the lists): the
-// text of TEMP directly followed by the model's base name and the digit.
+// temporary folder (TEMP, else TMPDIR, else /tmp, with a separator), the
+// model's base name and the digit.
 std::string registrationCacheFileName(const std::string& modelName, int which);
 // Deletes both cache files of the model.
 void deleteRegistrationCaches(const std::string& modelName);

@@ -31,6 +31,17 @@ std::string temporaryCopy(const std::string& file)
     return name;
 }
 
+bool isReadableFile(const std::string& name)
+{
+    const int fd = ::open(nativePath(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return plain;
+}
+
 int toInt(const std::string& text)
 {
     // The C conversion, clamped instead of undefined beyond int.
@@ -137,6 +148,11 @@ bool WindowLayout::save() const
     };
     if (write(file))
         return true;
+    // The copy in the temporary folder is read only while the model's own
+    // file cannot be; beside a readable one it would never be read again, and
+    // the save would be lost while it reported success.
+    if (isReadableFile(file))
+        return false;
     const std::string fallback = temporaryCopy(file);
     return !fallback.empty() && write(fallback);
 }

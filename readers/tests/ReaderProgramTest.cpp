@@ -7,8 +7,14 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <sys/resource.h>
 
 namespace {
 
@@ -197,6 +203,62 @@ TEST(Calder, ColourDetectionNeedsAHundredColouredSamples)
             EXPECT_EQ(p.intensity, (100 + 7) * 128) << c.name;
         }
     }
+}
+
+TEST(ReaderCommandLine, AGridThatCannotBeFinishedLeavesTheOlderGridWhole)
+{
+    TempDir dir;
+    const std::string grid = dir.file("out.xyz");
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(runProgram("calder", {"-i", faroScan(dir, "small.fls", 2, 3, false), "-o", grid}).code, 0);
+    const std::string older = bytes(grid);
+    ASSERT_FALSE(older.empty());
+
+    const std::string fls = faroScan(dir, "big.fls", 300, 200, false);
+    const std::string dd = dir.file("big.3dd");
+    {
+        Riegl3ddStandInHeader h;
+        h.lines = 300;
+        h.pointsPerLine = 200;
+        Riegl3ddStandInWriter w(dd, h);
+        for (int n = 0; n < 300 * 200; ++n)
+            w.addPoint(1, 1, 1, 0.5f);
+        ASSERT_TRUE(w.finish());
+    }
+    const std::string ptz = dir.file("big.ptz");
+    {
+        PtzStandInHeader h;
+        h.columns = 300;
+        h.rows = 200;
+        PtzStandInWriter w(ptz, h);
+        for (int n = 0; n < 300 * 200; ++n)
+            w.addPoint(true, 1, 1, 1, 0.5f);
+        ASSERT_TRUE(w.finish());
+    }
+    // A file size limit, inherited by the programs, stops each new grid part
+    // way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {65536, saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::vector<std::pair<std::string, int>> codes;
+    for (const auto& [program, scan] :
+         std::vector<std::pair<std::string, std::string>>{{"calder", fls}, {"dunmore", dd}, {"elvetta", ptz}})
+        codes.emplace_back(program, runProgram(program, {"-i", scan, "-o", grid}).code);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    for (const auto& [program, code] : codes)
+        EXPECT_EQ(code, 5) << program;
+    EXPECT_EQ(bytes(grid), older);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(grid).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.3dd", "big.fls", "big.ptz", "out.xyz", "small.fls"}));
 }
 
 TEST(Calder, SizeBelowOneEndsWith2AndWritesNoFile)

@@ -3,15 +3,23 @@
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"
+#include "core/ReplaceFile.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,6 +79,11 @@ protected:
         setBuildFlavour(BuildFlavour::ModellingProgram);
     }
     std::string path(const char* name) const { return dir.path().toStdString() + "/" + name; }
+    static std::string text(const std::string& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::vector<std::string> folder() const
     {
         std::vector<std::string> names;
@@ -368,7 +381,126 @@ TEST_F(BubbleStoreTest, FailedOrDroppedWritesLeaveNoFileAndTheOldCopyStays)
     ASSERT_EQ(store.create(suitePath(path("scan.int")), 4, 4, nullptr), 1);
     store.setPixel(0, 0, 0xFFFF0000);
     store.discard();
-    EXPECT_EQ(folder(), std::vector<std::string>{"scan.int.old"});
+    EXPECT_EQ(folder(), (std::vector<std::string>{"scan.int", "scan.int.old"}));
+    EXPECT_EQ(text(path("scan.int")), "previous bubble");
+    EXPECT_EQ(text(path("scan.int.old")), "previous bubble");
+}
+
+// Writes a 64 x 32 grey bubble of one value the way the writers do: the old
+// file kept as ".old" first. With `killAtRow` the process dies there.
+int writeGreyBubble(const std::string& file, uint32_t grey, int killAtRow = -1)
+{
+    BubbleStore::keepOldCopy(suitePath(file));
+    BubbleStore store;
+    store.setCreateInFile(true);
+    store.setAzimuth(0, 180);
+    store.setElevation(0, 90);
+    if (store.create(suitePath(file), 64, 32, nullptr) != 1)
+        return -1;
+    for (int y = 0; y < 32; ++y) {
+        if (y == killAtRow)
+            ::raise(SIGKILL);
+        for (int x = 0; x < 64; ++x)
+            store.setPixel(x, y, 0xFF000000u | grey * 0x010101u);
+    }
+    return store.release() ? 1 : 0;
+}
+
+// The stored value of every pixel when all are the same, else -1.
+int uniformPixel(const std::string& file)
+{
+    BubbleStore read;
+    if (read.open(suitePath(file)) != 1 || read.getWidth() != 64 || read.getHeight() != 32)
+        return -1;
+    const uint32_t first = read.pixelAt(0, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (read.pixelAt(x, y) != first)
+                return -1;
+    return int(first);
+}
+
+int killedChild(const std::function<void()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST_F(BubbleStoreTest, KilledWritesLeaveTheBubbleItsOldCopyAndNothingElse)
+{
+    for (const bool unnamed : {true, false}) {
+        ReplaceFile::setUnnamedTemporariesAllowed(unnamed);
+        const std::string file = path("scan.int");
+        ASSERT_EQ(writeGreyBubble(file, 0x80), 1);
+        const int first = uniformPixel(file);
+        ASSERT_GE(first, 0);
+        ASSERT_EQ(writeGreyBubble(file, 0x20), 1);
+        const int second = uniformPixel(file);
+        ASSERT_GE(second, 0);
+        ASSERT_NE(first, second);
+        EXPECT_EQ(uniformPixel(file + ".old"), first);
+        for (const int row : {0, 5, 16, 31}) {
+            EXPECT_EQ(killedChild([&] { writeGreyBubble(file, 0xF0, row); }), SIGKILL);
+            EXPECT_EQ(uniformPixel(file), second) << "killed at row " << row;
+            EXPECT_EQ(uniformPixel(file + ".old"), second) << "killed at row " << row;
+        }
+        std::vector<std::string> left = folder();
+        if (!unnamed) {
+            // Without unnamed files one temporary survives, and the next
+            // write takes it over.
+            ASSERT_EQ(left.size(), 3u);
+            left.erase(std::find(left.begin(), left.end(), "scan.int.saving"));
+        }
+        EXPECT_EQ(left, (std::vector<std::string>{"scan.int", "scan.int.old"}));
+        ASSERT_EQ(writeGreyBubble(file, 0xF0), 1);
+        EXPECT_NE(uniformPixel(file), second);
+        EXPECT_EQ(uniformPixel(file + ".old"), second);
+        EXPECT_EQ(folder(), (std::vector<std::string>{"scan.int", "scan.int.old"}));
+        std::filesystem::remove(file);
+        std::filesystem::remove(file + ".old");
+    }
+    ReplaceFile::setUnnamedTemporariesAllowed(true);
+}
+
+TEST_F(BubbleStoreTest, NewBubblesFollowTheUmaskAndRewrittenOnesKeepModeLinkAndLongName)
+{
+    auto modeOf = [](const std::string& name) {
+        struct stat st {};
+        return ::stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    };
+    const mode_t kept = ::umask(027);
+    const int written = writeGreyBubble(path("fresh.int"), 0x40);
+    ::umask(kept);
+    ASSERT_EQ(written, 1);
+    EXPECT_EQ(modeOf(path("fresh.int")), mode_t(0640));
+    ASSERT_EQ(::chmod(path("fresh.int").c_str(), 0604), 0);
+    ASSERT_EQ(writeGreyBubble(path("fresh.int"), 0x50), 1);
+    EXPECT_EQ(modeOf(path("fresh.int")), mode_t(0604));
+
+    // Through a link: the linked file is replaced, the link stays, and the
+    // old copy beside the link holds the old picture.
+    std::filesystem::create_directory(path("store"));
+    ASSERT_EQ(writeGreyBubble(path("store/real.int"), 0x40), 1);
+    const int before = uniformPixel(path("store/real.int"));
+    ASSERT_EQ(::symlink("store/real.int", path("linked.int").c_str()), 0);
+    ASSERT_EQ(writeGreyBubble(path("linked.int"), 0xA0), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(path("linked.int")));
+    EXPECT_NE(uniformPixel(path("store/real.int")), before);
+    EXPECT_EQ(uniformPixel(path("linked.int.old")), before);
+
+    // The longest name the folder takes, new and rewritten.
+    const std::string longest = std::string(251, 'b') + ".int";
+    ASSERT_EQ(writeGreyBubble(path(longest.c_str()), 0x40), 1);
+    ASSERT_EQ(writeGreyBubble(path(longest.c_str()), 0x60), 1);
+    EXPECT_GE(uniformPixel(path(longest.c_str())), 0);
+    EXPECT_EQ(folder(), (std::vector<std::string>{longest, "fresh.int", "fresh.int.old", "linked.int", "linked.int.old",
+                                                  "store"}));
 }
 
 TEST(TaggedHeader, NewKeysFillTheAreaAndTheFullAreaStillUpdatesKeys)

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <numbers>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace gridfixture;
 using testing::internal::CaptureStdout;
@@ -266,21 +270,69 @@ TEST(SimpleScanXLCore, UnwritableFileIsReportedAndCloseFails)
               out.find("SimpleScanXLCore::writeXyzBlock Ostream error\n"));
 }
 
-TEST(SimpleScanXLCore, UnfinishedWriteOverAnOldGridIsRefused)
+TEST(SimpleScanXLCore, UnfinishedWriteOverAnOldGridLeavesItWhole)
 {
     TempDir dir;
     const std::string path = dir.file("old.xyz");
     writeBlockGrid(path, 4, 4, 100);
+    const Bytes before = readBytes(path);
     {
         SimpleScanXLCore writer;
         ASSERT_TRUE(writer.setSize(4, 4));
         writer.beginBlocks(1, path);
         ASSERT_TRUE(writer.putPoint(0, 0, 9, 9, 9, 9));
         ASSERT_TRUE(writer.putPoint(1, 0, 9, 9, 9, 9));
+        EXPECT_EQ(before, readBytes(path)) << "nothing shows before the close";
         // never closed
     }
+    EXPECT_EQ(before, readBytes(path));
+    EXPECT_EQ(std::vector<std::string>{"old.xyz"}, dir.names());
     SimpleScanXLCore reader;
-    EXPECT_FALSE(reader.openXyzFile(path, true, false));
+    EXPECT_TRUE(reader.openXyzFile(path, false, false));
+    EXPECT_EQ(16u, reader.nonZeroPoints());
+}
+
+// A grid write killed anywhere leaves the old grid byte for byte and no
+// other file; the next write replaces it, keeping its permission bits.
+TEST(SimpleScanXLCore, KilledWritesLeaveTheOldGridAndNothingElse)
+{
+    TempDir dir;
+    const std::string path = dir.file("scan.xyz");
+    writeBlockGrid(path, 30, 8, 100);
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+    const Bytes before = readBytes(path);
+    // Kill after that many points: none, in the first and a later block, all
+    // of them before the close.
+    for (const int killAfter : {0, 5, 130, 240}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            SimpleScanXLCore writer;
+            writer.setSize(30, 8);
+            writer.beginBlocks(10, path);
+            int put = 0;
+            for (int32_t l = 0; l < 30; ++l)
+                for (int32_t p = 0; p < 8; ++p) {
+                    if (put++ == killAfter)
+                        ::raise(SIGKILL);
+                    writer.putPoint(l, p, 7, 7, 7, 7);
+                }
+            if (put == killAfter)
+                ::raise(SIGKILL);
+            writer.closeXyzFile();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << killAfter;
+        EXPECT_EQ(before, readBytes(path)) << "killed after " << killAfter << " points";
+        EXPECT_EQ(std::vector<std::string>{"scan.xyz"}, dir.names()) << killAfter;
+    }
+    writeBlockGrid(path, 2, 3, 100);
+    EXPECT_EQ(1024u + 14u * 6u, readBytes(path).size());
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(path.c_str(), &st));
+    EXPECT_EQ(mode_t(0640), st.st_mode & 07777);
+    EXPECT_EQ(std::vector<std::string>{"scan.xyz"}, dir.names());
 }
 
 TEST(SimpleScanXLCore, AllocateArrays)

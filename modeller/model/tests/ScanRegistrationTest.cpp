@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,4 +108,27 @@ TEST_F(ScanRegistrationCaches, TheCachesServeOnlyTheirOwnSurvey)
     TargetMap fourth = unnamedScan(moved);
     EXPECT_TRUE(matchWithRegistrationData("plant.sat", fourth, other, 0.05));
     EXPECT_EQ(fourth.count("M1"), 1u);
+}
+
+TEST_F(ScanRegistrationCaches, LinksPlantedUnderTheCacheNamesAreNeitherFollowedNorReplaced)
+{
+    const std::string base = dir.path().toStdString();
+    QTemporaryDir elsewhere;
+    const std::string victim = elsewhere.path().toStdString() + "/precious.txt";
+    std::ofstream(victim) << "precious";
+    for (const char* name : {"/plant1", "/plant2"})
+        ASSERT_EQ(::symlink(victim.c_str(), (base + name).c_str()), 0);
+
+    const TargetMap survey = tableOf(surveyed);
+    TargetMap scan = unnamedScan(surveyed);
+    ASSERT_TRUE(matchWithRegistrationData("/models/plant.sat", scan, survey, 0.05));
+    EXPECT_EQ(scan.count("S4"), 1u);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "precious");
+    for (const char* name : {"/plant1", "/plant2"}) {
+        struct stat info;
+        ASSERT_EQ(::lstat((base + name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+    }
 }

@@ -41,16 +41,45 @@ TEST_F(TargetMaps, ChecksumLineOfAReport)
     EXPECT_FALSE(fileExists(missing));
 }
 
-TEST_F(TargetMaps, CacheFileNamesJoinTempAndTheModelBaseName)
+TEST_F(TargetMaps, CacheFileNamesJoinTheTemporaryFolderAndTheModelBaseName)
 {
-    const char* saved = std::getenv("TEMP");
-    const std::string kept = saved != nullptr ? saved : "";
-    setenv("TEMP", "C:\\Temp", 1);
-    EXPECT_EQ(registrationCacheFileName("/models/plant.sat", 1), "C:\\Tempplant1");
-    EXPECT_EQ(registrationCacheFileName("/models/plant.sat", 2), "C:\\Tempplant2");
-    unsetenv("TEMP");
-    EXPECT_EQ(registrationCacheFileName("plant.sat", 1), "plant1");
-    if (saved != nullptr) setenv("TEMP", kept.c_str(), 1);
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"TEMP", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+    struct Case {
+        const char* temp;     // null: unset
+        const char* tmpdir;   // null: unset
+        const char* model;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp", nullptr, "/models/plant.sat", "/tmp/plant1"},
+        {"/tmp/", nullptr, "/models/plant.sat", "/tmp/plant1"},
+        {"C:\\Temp", nullptr, "C:\\models\\plant.sat", "C:\\Temp/plant1"},
+        {nullptr, "/scratch", "plant.sat", "/scratch/plant1"},
+        {"", "/scratch", "plant.sat", "/scratch/plant1"},
+        {nullptr, nullptr, "plant.sat", "/tmp/plant1"},
+    };
+    for (const Case& c : cases) {
+        if (c.temp) setenv("TEMP", c.temp, 1);
+        else unsetenv("TEMP");
+        if (c.tmpdir) setenv("TMPDIR", c.tmpdir, 1);
+        else unsetenv("TMPDIR");
+        EXPECT_EQ(registrationCacheFileName(c.model, 1), c.expected) << (c.temp ? c.temp : "unset");
+    }
+    setenv("TEMP", "/tmp", 1);
+    EXPECT_EQ(registrationCacheFileName("/models/plant.sat", 2), "/tmp/plant2");
+    for (const Saved& s : saved) {
+        if (s.had) setenv(s.name, s.value.c_str(), 1);
+        else unsetenv(s.name);
+    }
 }
 
 TEST_F(TargetMaps, PointObjectsAsTargets)

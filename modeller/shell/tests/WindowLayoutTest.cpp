@@ -1,5 +1,7 @@
 #include "WindowLayout.h"
 
+#include <core/ReplaceFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,6 +162,46 @@ TEST_F(LayoutFiles, UnwritableFolderFallsBackToTemp)
     EXPECT_TRUE(back.load(models() + "/no/such/folder/m.lwk"));
     EXPECT_EQ(back.posX3D, 77);
     EXPECT_EQ(back.file, temp.path().toStdString() + "/m.lwk");
+}
+
+TEST_F(LayoutFiles, LongestNamesAreRewrittenInPlaceOfTheirOwnFile)
+{
+    for (const std::size_t length : {245u, 248u, 251u}) {
+        const std::string name = std::string(length, 'w') + ".lwk";
+        const std::string own = models() + "/" + name;
+        writeText(own, "startWorkspaceSettings\r\nposX3D,1\r\nendWorkspaceSettings\r\n");
+        WindowLayout layout;
+        ASSERT_TRUE(layout.load(own));
+        layout.posX3D = 88;
+        EXPECT_TRUE(layout.save()) << length;
+        EXPECT_NE(readText(own).find("posX3D,88\r\n"), std::string::npos) << length;
+        EXPECT_TRUE(QDir(temp.path()).isEmpty()) << "no copy in TEMP for " << length;
+        WindowLayout back;
+        EXPECT_TRUE(back.load(own));
+        EXPECT_EQ(back.posX3D, 88);
+        EXPECT_EQ(back.file, own);
+    }
+}
+
+TEST_F(LayoutFiles, FailedSaveOfAReadableFileIsAFailureAndWritesNoCopy)
+{
+    const std::string own = models() + "/busy.lwk";
+    writeText(own, "startWorkspaceSettings\r\nposX3D,1\r\nendWorkspaceSettings\r\n");
+    // Another save of the same file still running holds it.
+    ReplaceFile::setUnnamedTemporariesAllowed(false);
+    ReplaceFile running(own);
+    ASSERT_TRUE(running.isOpen());
+    WindowLayout layout;
+    layout.file = own;
+    layout.posX3D = 99;
+    const bool saved = layout.save();
+    running.discard();
+    ReplaceFile::setUnnamedTemporariesAllowed(true);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(QDir(temp.path()).isEmpty());
+    WindowLayout back;
+    EXPECT_TRUE(back.load(own));
+    EXPECT_EQ(back.posX3D, 1);
 }
 
 TEST_F(LayoutFiles, TempLinkIsNeitherReadNorWritten)
