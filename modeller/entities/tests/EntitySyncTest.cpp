@@ -2,11 +2,18 @@
 
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/BranchOrdering.h"
 #include "modeller/entities/UnFit.h"
 #include "modeller/model/ModelItems.h"
+#include "modeller/model/SatFileReader.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 
+#include "core/NativePath.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,4 +309,42 @@ TEST_F(WorldViewHistory, AGapPipeMadeOnTheWorldViewFindsItsPartnersAfterUndoAndR
         expectPartnersFound(flange, what.c_str());
         expectPartnersFound(elbow, what.c_str());
     }
+}
+
+TEST_F(WorldViewHistory, CloningAWorldViewObjectLeavesTheViewpointsObjectsWhereTheyAre)
+{
+    PlainObject* plane = add(world, "plane", ArPLANE);
+    PlainObject* pipe = add(turned, "pipe", ArPIPE);
+    auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "G", GbGROUP);
+    node->getObjectList().addTail(group);
+    PlainObject* member = add(node, "member", ArCONE, group);
+    window->noteHistoryState(1);
+    ASSERT_EQ(cloneAlongVector(*plane, Vector(0, 0, 0), Vector(0, 0, 0), 1, 0.0, world, nullptr), 42);
+    ASSERT_EQ(world->getObjectList().count, 2);
+    EXPECT_EQ(pipe->getHostNode(), turned);
+    EXPECT_EQ(group->getHostNode(), node);
+    EXPECT_EQ(member->getHostNode(), node);
+    EXPECT_EQ(world->getObjectList().tail->element->getHostNode(), world);
+
+    // The next save keeps every object.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = suitePath(folder.path().toStdString()) + "\\cloned.sat";
+    ASSERT_TRUE(window->saveModelFile(path));
+    SatFileReader reader;
+    ASSERT_EQ(reader.read(path.c_str(), true), SatRead);
+    threeDrawMulti_c reopened(false);
+    reopened.loadModel(reader);
+    std::vector<std::string> found;
+    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
+        for (ThreeDEntity* e : listElements(n->getObjectList())) {
+            found.push_back(std::string(n->getName()) + ":" + e->getName());
+            for (ThreeDEntity* m : listElements(e->getChildren()))
+                found.push_back(std::string(n->getName()) + ":" + e->getName() + "/" + m->getName());
+        }
+        for (int i = 0; i < n->getChildCount(); ++i)
+            walk(n->getChildNode(i));
+    };
+    walk(reopened.getRootNode());
+    EXPECT_EQ(found, (std::vector<std::string>{":plane", ":plane1", "VP:G", "VP:G/member", "Turned:pipe"}));
 }
