@@ -348,3 +348,53 @@ TEST_F(WorldViewHistory, CloningAWorldViewObjectLeavesTheViewpointsObjectsWhereT
     walk(reopened.getRootNode());
     EXPECT_EQ(found, (std::vector<std::string>{":plane", ":plane1", "VP:G", "VP:G/member", "Turned:pipe"}));
 }
+
+TEST_F(WorldViewHistory, UndoPutsObjectsBackAtTheirPlaceInTheirListOrGroup)
+{
+    using Names = std::vector<std::string>;
+    auto* branch = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "branch", GbGROUP);
+    PlainObject* first = add(node, "first", ArCONE);
+    node->getObjectList().addTail(branch);
+    add(node, "second", ArSPHERE);
+    PlainObject* a = add(node, "a", ArCONE, branch);
+    add(node, "b", ArCONE, branch);
+    add(node, "c", ArCONE, branch);
+    window->noteHistoryState(1);
+    const Names nodeOrder{"first", "branch", "second"};
+    const Names branchOrder{"a", "b", "c"};
+    ASSERT_EQ(names(node->getObjectList()), nodeOrder);
+    ASSERT_EQ(names(branch->getChildren()), branchOrder);
+    auto expectOrders = [&](const char* what) {
+        EXPECT_EQ(names(node->getObjectList()), nodeOrder) << what;
+        EXPECT_EQ(names(branch->getChildren()), branchOrder) << what;
+    };
+
+    // Deleted, then brought back by undo.
+    node->getObjectList().removeElement(first);
+    delete first;
+    window->noteHistoryState(1);
+    ASSERT_NE(window->undo(), 0);
+    expectOrders("after undoing the delete of the first object");
+    branch->getChildren().removeElement(a);
+    delete a;
+    window->noteHistoryState(1);
+    ASSERT_NE(window->undo(), 0);
+    expectOrders("after undoing the delete of the first member");
+
+    // Moved out to the world view and into another group, then back by undo.
+    for (const char* name : {"first", "a", "b"}) {
+        ThreeDEntity* moving = nullptr;
+        for (const List<ThreeDEntity>* list : {&node->getObjectList(), &branch->getChildren()})
+            for (ThreeDEntity* e : listElements(*list))
+                if (e->getName() == std::string(name))
+                    moving = e;
+        ASSERT_NE(moving, nullptr) << name;
+        moving->reparent(world, nullptr, nullptr);
+        window->noteHistoryState(1);
+        ASSERT_NE(window->undo(), 0);
+        expectOrders(name);
+        ASSERT_NE(window->redo(), 0);
+        ASSERT_NE(window->undo(), 0);
+        expectOrders(name);
+    }
+}
