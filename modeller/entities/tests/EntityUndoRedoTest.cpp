@@ -560,7 +560,8 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
     for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe",
                              "clone", "clone on the world view", "reparent with connections"})
         EXPECT_TRUE(seen.count(kind)) << kind;
-    for (const char* way : {"reparent of kind 1", "Modelling Control move", "Modelling Control copy"})
+    for (const char* way : {"reparent of kind 1", "reparent of kind 2", "reparent of kind 4", "reparent with connections",
+                            "Modelling Control move", "Modelling Control copy"})
         for (const char* across : {" out of the world view", " into the world view"})
             EXPECT_TRUE(seen.count(std::string(way) + across)) << way << across;
 }
