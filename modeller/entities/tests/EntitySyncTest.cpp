@@ -149,21 +149,21 @@ public:
             EXPECT_NEAR(a[i], b[i], 1e-9) << what << " coordinate " << i;
     }
     // Where the object is: its host, its holder and whether exactly that holder lists it.
-    void expectIn(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent, const char* what)
+    void expectIn(ThreeDEntity* e, RotVkNode* host, ThreeDEntity* parent, const char* what)
     {
-        EXPECT_EQ(e->getHostNode(), node) << what;
+        EXPECT_EQ(e->getHostNode(), host) << what;
         EXPECT_EQ(e->getParentEntity(), parent) << what;
         if (parent)
             EXPECT_NE(parent->getChildren().findNode(e), nullptr) << what;
         else
-            EXPECT_NE(node->getObjectList().findNode(e), nullptr) << what;
-        for (RotVkNode* n : {world, this->node, turned})
-            if (n != node || parent) {
+            EXPECT_NE(host->getObjectList().findNode(e), nullptr) << what;
+        for (RotVkNode* n : {world, node, turned})
+            if (n != host || parent) {
                 EXPECT_EQ(n->getObjectList().findNode(e), nullptr) << what << " also in " << n->getName();
             }
         const ATTRIB_NODE_PTR* a = findNodePtrAttrib(e->getAcisEntity());
         ASSERT_NE(a, nullptr) << what;
-        EXPECT_EQ(a->node, node->getAcisNode()) << what;
+        EXPECT_EQ(a->node, host->getAcisNode()) << what;
     }
     // A catalogue component from x0 to x1 on the x axis (ends of the given types, id 0).
     StandardComponent* component(RotVkNode* on, const char* name, const char* keys, double x0, double x1, int typeA,
