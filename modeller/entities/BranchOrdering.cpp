@@ -436,9 +436,9 @@ int cloneAlongVector(ThreeDEntity& entity, const Vector& base, const Vector& dir
     if (parent)
         RotVkNode::sumOverObjectTree(parent, item, node);
     else
+        // The walk reaches the objects of the nodes below too: each keeps its own host node.
         RotVkNode::visitNodesChildrenFirst(
-            node, [](ThreeDEntity* o, void* p, void*) { return o->createTreeItem(static_cast<RotVkNode*>(p)); }, node,
-            nullptr);
+            node, [](ThreeDEntity* o, void*, void*) { return o->createTreeItem(o->getHostNode()); }, node, nullptr);
     if (RotVkNode* host = entity.getHostNode()) {
         if (threeDrawClass_c* window = host->getWindow())
             window->noteHistoryState(0);

@@ -81,7 +81,10 @@ void windowRollBackHistoryState(threeDrawClass_c* window)
 
 RotVkNode* windowFindNode(threeDrawClass_c* window, const ENTITY* nodeEntity)
 {
-    return window ? window->findNode(nodeEntity) : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    // The world view has no kernel node: a node pointer without one names it.
+    return nodeEntity == nullptr ? window->getRootNode() : window->findNode(nodeEntity);
 }
 
 ThreeDEntity* windowFindObjectOfEntity(threeDrawClass_c* window, const ENTITY* entity)

@@ -40,6 +40,7 @@ GenericListView* hostModellingControlList(RotVkNode* node, bool create);
 // ---- the window -------------------------------------------------------------
 void windowNoteHistoryState(threeDrawClass_c* window);
 void windowRollBackHistoryState(threeDrawClass_c* window);
+// The node of the window whose kernel node is nodeEntity; the world view for none.
 RotVkNode* windowFindNode(threeDrawClass_c* window, const ENTITY* nodeEntity);
 ThreeDEntity* windowFindObjectOfEntity(threeDrawClass_c* window, const ENTITY* entity);
 ThreeDEntity* windowGetActiveGroup(threeDrawClass_c* window, int category);

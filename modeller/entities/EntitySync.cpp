@@ -167,7 +167,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
                 nodeEntity = a->node;
                 parentEntity = a->getParentEntity();
             }
-            RotVkNode* node = window->findNode(nodeEntity);
+            RotVkNode* node = windowFindNode(window, nodeEntity);
             if (node == nullptr)
                 node = window->getRootNode();
             ThreeDEntity* parent = parentEntity ? findAnywhere(nodes, parentEntity) : nullptr;
@@ -204,7 +204,7 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         if (!synced.insert(current).second)
             continue;
         ThreeDEntity* entity = findAnywhere(nodes, current);
-        RotVkNode* node = window->findNode(current->getParent());
+        RotVkNode* node = windowFindNode(window, current->getParent());
         if (node == nullptr && entity)
             node = entity->getHostNode();
         if (auto* g = dynamic_cast<GenericGroupObjectL*>(entity))

@@ -149,12 +149,16 @@ void threeDrawClass_c::noteHistoryState(int)
     // an undo step. Nothing new since a state kept by rollBackHistoryState:
     // that state ends the operation.
     DELTA_STATE* current = history->get_current_ds();
-    if (state == nullptr && (current == nullptr || current == history->get_root_ds() || current->name() != nullptr))
+    if (state == nullptr && (current == nullptr || current == history->get_root_ds() || current->name() != nullptr)) {
+        // Nothing new in the kernel; an order of the lists may be.
+        if (current != nullptr && !rollingHistory) recordListOrder(current);
         return;
+    }
     char name[32];
     std::snprintf(name, sizeof name, "Last %d", stateNameCounter++);
     api_name_state(name, history);
     ++namedStates;
+    recordListOrder(history->get_current_ds());
     modified = true;
     ++operationsSinceBackup;
     const GlobalVariables* options = currentOptions();
@@ -180,6 +184,7 @@ void threeDrawClass_c::rollBackHistoryState(int flag)
         reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
         return;
     }
+    if (state != nullptr) forgetListOrder(state);  // an unnamed state keeps no order
     if (!flag) return;
     DELTA_STATE_LIST states;
     history->list_delta_states(states);
@@ -547,9 +552,12 @@ int threeDrawClass_c::rollStates(int n)
     if (!result.ok()) reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
     if (rolled == 0) return 0;
     const int resets = historyResets;
+    rollingHistory = true;
     syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
+    rollingHistory = false;
     // A failed sync started the history again: nothing more to roll.
     if (historyResets != resets) return 0;
+    restoreListOrder(history->get_current_ds());
     return rolled;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,24 @@ protected:
     // After an undo or redo: with the connectivity report switch on, the
     // active pipework group's connectivity fault, when it has one.
     void reportActiveBranchConnectivity();
+
+    // The kernel's states hold no order of the nodes' object lists and the
+    // groups' member lists (the branch order of pipework): each named state
+    // keeps, by kernel entity, the order of every list of two or more
+    // entities as it was noted, and a roll onto the state puts that order
+    // back. An unchanged list shares its record with the state before.
+    struct ListOrder {
+        const ENTITY* holder = nullptr;  // kernel node (null: the world view) or kernel entity of the group
+        bool ofNode = false;
+        std::shared_ptr<const std::vector<const ENTITY*>> members;
+    };
+    void recordListOrder(const DELTA_STATE* state);
+    void restoreListOrder(const DELTA_STATE* state);
+    void forgetListOrder(const DELTA_STATE* state) { listOrders.erase(state); }
+    std::map<const DELTA_STATE*, std::vector<ListOrder>> listOrders;
+    std::vector<ListOrder> lastListOrder;
+    // While a roll brings the tree in line, the lists are not yet in their order.
+    bool rollingHistory = false;
 
     RotVkNode* worldView = nullptr;
     RotVkNode* viewingNode = nullptr;

@@ -24,6 +24,8 @@ void threeDrawClass_c::resetHistory()
     api_set_int_option("compress_bb", 0);
     setHistoryOptions();
     history->set_max_states_to_keep(0);
+    listOrders.clear();
+    lastListOrder.clear();
     ++historyResets;
 }
 

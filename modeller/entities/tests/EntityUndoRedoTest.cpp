@@ -1,7 +1,10 @@
-// Seeded runs of object, group, cloud and unfitted-group edits, each noted as
-// a history state: undo back to the start and redo to the end must give, at
-// every step, the tree recorded after that edit (canonical dump of nodes,
-// their entities and the kernel entities those mirror).
+// Seeded runs of object, group, cloud and unfitted-group edits on the world
+// view and on two viewpoints (one turned and shifted), with moves between
+// them through reparenting and the Modelling Control, and clones, each noted
+// as a history state: undo back to the start and redo to the end must give,
+// at every step, the tree recorded after that edit (a dump of nodes, their
+// entities in list order and the kernel entities those mirror); the model
+// saved at the end and opened again must give it too.
 
 #include "EntityFixture.h"
 
@@ -9,9 +12,16 @@
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/UnFit.h"
+#include "modeller/model/ModelItems.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/model/SatFileReader.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/Cloud.h"
+
+#include "core/NativePath.h"
+
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <random>
@@ -72,14 +82,21 @@ std::string mirrorOf(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent)
     return bad.empty() ? "|k" : "|MISMATCH" + bad;
 }
 
-std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent)
+// As saved: clouds are never saved, and the file keeps colours and connector places in single
+// precision (connector places then move with the transforms: they are left out).
+std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent, bool asSaved)
 {
     std::ostringstream out;
     out.precision(12);
     out << "(" << e->getEntityKind() << "|" << (e->getName() ? e->getName() : "") << "|" << e->getType();
     RGBColour c;
-    if (e->hasColour() && e->getColour(c))
-        out << "|rgb " << c.red << "," << c.green << "," << c.blue;
+    if (e->hasColour() && e->getColour(c)) {
+        if (asSaved)
+            out << "|rgb " << static_cast<float>(c.red) << "," << static_cast<float>(c.green) << ","
+                << static_cast<float>(c.blue);
+        else
+            out << "|rgb " << c.red << "," << c.green << "," << c.blue;
+    }
     double m[16];
     if (e->getMatrix(m)) {
         out << "|m";
@@ -101,7 +118,9 @@ std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent)
             end.precision(12);
             Vector p;
             o->getConnectorPosition(p, c);
-            end << "<" << c->getTypeAndIdWord() << "@" << p.x << "," << p.y << "," << p.z;
+            end << "<" << c->getTypeAndIdWord();
+            if (!asSaved)
+                end << "@" << p.x << "," << p.y << "," << p.z;
             if (ATTRIB_CONNECT* partner = c->getConnectedPartner()) {
                 Global3DEntity* owner = o->ownerObjectOf(partner);
                 end << "~" << (owner && owner->getName() ? owner->getName() : "?") << ":" << partner->getTypeAndIdWord()
@@ -113,23 +132,22 @@ std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent)
         std::sort(ends.begin(), ends.end());
         for (const std::string& end : ends) out << end;
     }
-    std::vector<std::string> members;
-    for (ThreeDEntity* member : listElements(e->getChildren())) members.push_back(dumpEntity(member, node, e));
-    std::sort(members.begin(), members.end());
-    for (const std::string& s : members) out << s;
+    // Members in their order: it is the branch order of pipework.
+    for (ThreeDEntity* member : listElements(e->getChildren()))
+        if (!asSaved || member->getEntityKind() != EkCLOUD)
+            out << dumpEntity(member, node, e, asSaved);
     out << ")";
     return out.str();
 }
 
-std::string dumpNode(RotVkNode* node)
+std::string dumpNode(RotVkNode* node, bool asSaved = false)
 {
     std::ostringstream out;
     out << "[" << node->getName();
-    std::vector<std::string> parts;
-    for (ThreeDEntity* e : listElements(node->getObjectList())) parts.push_back(dumpEntity(e, node, nullptr));
-    for (int i = 0; i < node->getChildCount(); ++i) parts.push_back(dumpNode(node->getChildNode(i)));
-    std::sort(parts.begin(), parts.end());
-    for (const std::string& s : parts) out << s;
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        if (!asSaved || e->getEntityKind() != EkCLOUD)
+            out << dumpEntity(e, node, nullptr, asSaved);
+    for (int i = 0; i < node->getChildCount(); ++i) out << dumpNode(node->getChildNode(i), asSaved);
     out << "]";
     return out.str();
 }
@@ -205,7 +223,25 @@ public:
             return out;
         };
         std::uniform_real_distribution<double> coordinate(-2, 2);
-        switch (std::uniform_int_distribution<int>(0, 17)(random_)) {
+        switch (std::uniform_int_distribution<int>(0, 18)(random_)) {
+        case 18: {
+            // A drop in the Modelling Control: a move, or a copy that stays where the entity is and then moves.
+            if (all.empty())
+                return false;
+            ThreeDEntity* e = any(all);
+            ThreeDEntity* to = parentOn(node);
+            if (to == e || (to && inBranch(e, to)))
+                return false;
+            const bool move = random_() % 3 != 0;
+            RotVkNode* from = e->getHostNode();
+            EntityTest::buttonAnswers() = {0};
+            const bool done = copyEntityToModCntrl(from, node, e, to, move, 0);
+            EntityTest::buttonAnswers().clear();
+            if (!done)
+                return false;
+            what = std::string(move ? "Modelling Control move" : "Modelling Control copy") + acrossWorldView(from, node);
+            return true;
+        }
         case 11: {
             ThreeDEntity* parent = parentOn(node);
             const Vector a(coordinate(random_), coordinate(random_), 0);
@@ -292,12 +328,17 @@ public:
             return true;
         }
         case 17: {
-            if (pieces.empty())
+            // Pieces with connectors, or any object.
+            std::vector<Global3DEntity*> clonable = pieces;
+            if (clonable.empty() || random_() % 2 == 0)
+                for (ThreeDEntity* e : objects)
+                    clonable.push_back(static_cast<Global3DEntity*>(e));
+            if (clonable.empty())
                 return false;
-            Global3DEntity* o = any(pieces);
+            Global3DEntity* o = any(clonable);
             cloneAlongVector(*o, Vector(0, 0, 0), Vector(0, 1, 0), 1 + static_cast<int>(random_() % 2), 0.5,
                              o->getHostNode(), o->getParentEntity());
-            what = "clone";
+            what = o->getHostNode() == world() && o->getParentEntity() == nullptr ? "clone on the world view" : "clone";
             return true;
         }
         case 0: {
@@ -394,12 +435,14 @@ public:
             if (to && inBranch(e, to))
                 return false;
             // A group moves whole: transferring its members notes a history state of its own.
+            RotVkNode* from = e->getHostNode();
             EntityTest::buttonAnswers() = {0};
             e->reparent(node, to, nullptr);
             EntityTest::buttonAnswers().clear();
             what = "reparent of kind " + std::to_string(e->getEntityKind());
             if (auto* o = dynamic_cast<Global3DEntity*>(e); o && o->hasConnectedConnector())
                 what = "reparent with connections";
+            what += acrossWorldView(from, node);
             return true;
         }
         default: {
@@ -418,6 +461,14 @@ public:
     }
 
 private:
+    RotVkNode* world() const { return nodes_.front(); }
+    // How a move between nodes crossed the world view's border, if it did.
+    std::string acrossWorldView(RotVkNode* from, RotVkNode* to) const
+    {
+        if (from == to)
+            return "";
+        return from == world() ? " out of the world view" : to == world() ? " into the world view" : " between viewpoints";
+    }
     template <class T>
     T any(const std::vector<T>& v)
     {
@@ -429,18 +480,35 @@ private:
 
 }  // namespace
 
+namespace {
+std::vector<std::string>& modelMessages()
+{
+    static std::vector<std::string> shown;
+    return shown;
+}
+}  // namespace
+
 TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
 {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    modelMessages().clear();
+    const MessageFunction previous = setMessageCallback([](const char* text, int) {
+        modelMessages().emplace_back(text ? text : "");
+        return 1;
+    });
     std::set<std::string> seen;
     for (unsigned seed = 1; seed <= 40; ++seed) {
         threeDrawMulti_c window(true);
         window.setHistoryLevel(1000);  // every step stays undoable
         auto* first = new RotVkNode(&window, window.getRootNode(), "ViewNode");
         first->setName("VP1");
+        // Its objects' placements differ from the world view's.
+        first->setFullTransform(Vector(0, 0, 0.5), Vector(1.5, -0.5, 0.25));
         auto* second = new RotVkNode(&window, window.getRootNode(), "ViewNode");
         second->setName("VP2");
         window.noteHistoryState(1);
-        Editor editor({first, second}, seed);
+        Editor editor({window.getRootNode(), first, second}, seed);
         std::vector<std::string> dumps{dumpNode(window.getRootNode())};
         std::vector<std::string> edits{"start"};
         // Some edits note states of their own on the way (a move, a slide, a clone): each
@@ -474,8 +542,26 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
                 << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
         }
         EXPECT_EQ(window.redo(), 0) << "seed " << seed;
+
+        // A save keeps the model as the last step left it.
+        modelMessages().clear();
+        const std::string path = suitePath(folder.path().toStdString()) + "\\seed" + std::to_string(seed) + ".sat";
+        ASSERT_TRUE(window.saveModelFile(path)) << "seed " << seed;
+        EXPECT_TRUE(modelMessages().empty()) << "seed " << seed << ": " << modelMessages().front();
+        SatFileReader reader;
+        ASSERT_EQ(reader.read(path.c_str(), true), SatRead) << "seed " << seed;
+        threeDrawMulti_c reopened(false);
+        reopened.loadModel(reader);
+        EXPECT_EQ(dumpNode(reopened.getRootNode(), true), dumpNode(window.getRootNode(), true))
+            << "seed " << seed << " saved and opened again";
     }
-    // The runs reached every kind of connection edit.
-    for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe", "clone", "reparent with connections"})
+    setMessageCallback(previous);
+    // The runs reached every kind of connection edit, and every way across the world view's border.
+    for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe",
+                             "clone", "clone on the world view", "reparent with connections"})
         EXPECT_TRUE(seen.count(kind)) << kind;
+    for (const char* way : {"reparent of kind 1", "reparent of kind 2", "reparent of kind 4", "reparent with connections",
+                            "Modelling Control move", "Modelling Control copy"})
+        for (const char* across : {" out of the world view", " into the world view"})
+            EXPECT_TRUE(seen.count(std::string(way) + across)) << way << across;
 }

@@ -190,6 +190,29 @@ TEST_F(Groups, FindGroupByNameAtTopLevelOnly)
     EXPECT_EQ(findGroupByName(node, "Deep", nullptr), nullptr);
 }
 
+TEST_F(Groups, MembersAreFoundByTheirBodiesOnViewpointsAndTheWorldView)
+{
+    for (RotVkNode* on : {node, world}) {
+        // A member two groups deep, beside a top-level object.
+        auto* outer = new GenericGroupObjectL(on, nullptr, 0, ArCOMPOSITE_GROUP, "Outer", GbGROUP);
+        on->getObjectList().addTail(outer);
+        auto* inner = new GenericGroupObjectL(on, outer, 0, ArCOMPOSITE_GROUP, "Inner", GbGROUP);
+        outer->getChildren().addTail(inner);
+        auto* member = new PlainObject(makeCube(), on);
+        member->setParentEntity(inner);
+        inner->getChildren().addTail(member);
+        auto* top = new PlainObject(makeCube(), on);
+        on->getObjectList().addTail(top);
+        const char* where = on == world ? "world view" : "viewpoint";
+        EXPECT_EQ(on->findObjectByBody(member->getBody()), member) << where;
+        EXPECT_EQ(on->findObjectByBody(inner->getAcisEntity()), inner) << where;
+        EXPECT_EQ(on->findObjectByBody(top->getBody()), top) << where;
+        // Through the body's node pointer and the window, as connections find their partners.
+        EXPECT_EQ(top->findObjectOfBody(member->getBody()), member) << where;
+        EXPECT_EQ(member->findObjectOfBody(top->getBody()), top) << where;
+    }
+}
+
 TEST_F(Groups, DropCompatibility)
 {
     GenericGroupObjectL* pipework = addGroup("P");
