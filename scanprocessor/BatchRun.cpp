@@ -246,7 +246,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 image->thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
                 processorlog::setProcessingStatus("");
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 2");
-                const RegistrationResult result =
+                const RegistrationPreparationResult result =
                     prepareRegistrationData(registrationBuffers, outputBase, *image, 10, 0.04);
                 if (result.built && !result.written) {
                     processorlog::logLine(("Could not write " + outputBase + ".wzr").c_str());

@@ -112,7 +112,7 @@ TEST(RegistrationData, RefusalsAndTheNodeCountOfTheFile)
 
     scan.thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
     ASSERT_NE(scan.findMask(5), nullptr);
-    const RegistrationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
+    const RegistrationPreparationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
     EXPECT_TRUE(result.built);
     EXPECT_TRUE(result.written);
     EXPECT_TRUE(buffers.empty());
@@ -162,7 +162,7 @@ TEST(RegistrationData, EveryNodeOfARawScanCarriesAPlane)
     scan.findMask(5)->setAll(1);
     RegistrationBuffers buffers;
     const std::string base = suitePath(dir.path().toStdString() + "/raw");
-    const RegistrationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
+    const RegistrationPreparationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
     ASSERT_TRUE(result.written);
     EXPECT_GT(result.planeCount, 100);
     std::ifstream in(nativePath(base + ".wzr"), std::ios::binary);
