@@ -57,8 +57,8 @@ std::string pxrHeaderText(const std::string& modelName, int rowCount, const std:
     text += "   xmlns:Target = " + q + namespaceBase + "/target" + q + "\n";
     // numViewpoints counts the rows plus the survey viewpoint, whatever
     // viewpoints follow, and the survey viewpoint's index is always 2, so
-    // that from four scans on it repeats a scan's index. Files of every
-    // earlier version say so, and the modelling program's import takes
+    // that from four scans on it repeats a scan's index. Stored project
+    // files have this form, and the modelling program's import takes
     // neither as a count or a key: it adds one viewpoint per viewpoint
     // element, in file order.
     text += "   numViewpoints=" + q + std::to_string(rowCount + 1) + q + ">\n";
