@@ -70,7 +70,7 @@ void BM_PrepareRegistrationData(benchmark::State& state)
         p.scan->thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
         const auto t1 = std::chrono::steady_clock::now();
         RegistrationBuffers buffers;
-        const RegistrationResult r =
+        const RegistrationPreparationResult r =
             prepareRegistrationData(buffers, suitePath(p.dir.path().toStdString() + "/big"), *p.scan, 10, 0.04);
         const auto t2 = std::chrono::steady_clock::now();
         state.counters["thin_s"] = std::chrono::duration<double>(t1 - t0).count();

@@ -294,6 +294,9 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     };
     std::vector<Deferred> deferred;
     lost.clear();
+    // The source points offered to the image: the share lost is of these,
+    // not of the image's cells (many points may compete for few cells).
+    int64_t offered = 0;
     auto half = [](int16_t v) { return uint16_t(int(v * 0.5)); };
     for (int s = 0; s < n; s += 128) {
         const int e = std::min(n, s + 128);
@@ -308,6 +311,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                 const Placement p = place(xyz);
                 if (!p.placeable)
                     continue;
+                ++offered;
                 if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
                     deferred.push_back(Deferred{{xyz[0], xyz[1], xyz[2]}, intensities[size_t(i)], line, i});
                     continue;
@@ -329,7 +333,8 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     }
     fineRangeImage.pack(2, 2);
     endProgress();
-    report() << "Percentage Of Pixels Lost = " << 100.0 * double(lost.size()) / (double(w) * double(h)) << std::endl;
+    report() << "Percentage Of Pixels Lost = " << (offered > 0 ? 100.0 * double(lost.size()) / double(offered) : 0.0)
+             << std::endl;
     return true;
 }
 

@@ -467,7 +467,7 @@ protected:
     bool readEncoderList(QDataStream& stream, bool append);
     bool readMasks(QDataStream& stream, int version);
     bool checkHeaderSizes(QDataStream& stream) const;
-    bool updateTargetsInPlace(const std::string& path, int version);
+    bool updateTargetsInPlace(const std::string& path, int version, bool withVolumeMasks);
     void failRead(int code);
     void appendMissingLimitMasks();
     void initDrawMask(const char* name);

@@ -11,6 +11,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,81 @@ namespace {
 
 constexpr int targetSlots = 512;
 constexpr uint64_t smallestMaskRecord = 4 + 256 + 5 * 4 + 4;
+
+// Steps over one version-2 image block; false when the block does not lie
+// whole inside the file.
+bool skipImageBlock(QDataStream& in, bool lineStatistics)
+{
+    qint32 lines = 0, samples = 0;
+    quint32 count = 0;
+    in >> lines >> samples >> count;
+    if (!streamCanHold(in, uint64_t(count) * 4))
+        return false;
+    const uint64_t tableEnd = streamPos(in) + uint64_t(count) * 4;
+    uint64_t last = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 offset = 0;
+        in >> offset;
+        last = std::max<uint64_t>(last, offset);
+    }
+    if (in.status() != QDataStream::Ok)
+        return false;
+    if (count == 0)
+        return true;
+    // The lines follow their table in order: the furthest one is the last.
+    if (last < tableEnd || !streamSeek(in, last))
+        return false;
+    if (lineStatistics && in.skipRawData(16) != 16)
+        return false;
+    quint32 length = 0;
+    in >> length;
+    return streamCanHold(in, length) && streamSeek(in, streamPos(in) + length);
+}
+
+// One mask record of a file: where it lies and its type.
+struct MaskRecordSpan
+{
+    uint64_t begin = 0, end = 0;
+    int type = 0;
+};
+
+// The mask list of a version-2 file, the stream standing after its targets:
+// where it begins and its records. False when the blocks before it do not
+// lie whole in the file or the list does not end the file.
+bool readMaskList(QDataStream& in, const WZCImageCore& file, bool hasIntensity, bool hasRange, bool lineStatistics,
+                  uint64_t& listBegin, std::vector<MaskRecordSpan>& records)
+{
+    if (hasIntensity && !skipImageBlock(in, lineStatistics))
+        return false;
+    if (hasRange) {
+        if (!skipImageBlock(in, lineStatistics))
+            return false;
+        quint32 entries = 0;
+        in >> entries;
+        if (!streamCanHold(in, uint64_t(entries) * 16) || !streamSeek(in, streamPos(in) + uint64_t(entries) * 16))
+            return false;
+    }
+    for (const bool present : {file.hasFineRange(), file.hasEncoderImage()})
+        if (present && !skipImageBlock(in, lineStatistics))
+            return false;
+    listBegin = streamPos(in);
+    quint32 count = 0;
+    in >> count;
+    if (!streamCanHold(in, uint64_t(count) * smallestMaskRecord))
+        return false;
+    records.clear();
+    for (quint32 i = 0; i < count; ++i) {
+        MaskRecordSpan span;
+        span.begin = streamPos(in);
+        ImageMask record;
+        if (record.readCompressedFromStream(in) != 0)
+            return false;
+        span.end = streamPos(in);
+        span.type = record.getType();
+        records.push_back(span);
+    }
+    return in.status() == QDataStream::Ok && streamBytesLeft(in) == 0;
+}
 
 // Replaces the extension of the last path component, or appends one.
 std::string withWzcExtension(const std::string& path)
@@ -707,14 +783,19 @@ bool WZCImageCore::writeWzcStream(QDataStream& stream, LoadBoxList& boxes, int v
     return stream.status() == QDataStream::Ok;
 }
 
-bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version)
+bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version, bool withVolumeMasks)
 {
     // The region that a header update rewrites must be exactly the one the
     // file holds: read the file's own header and targets to find its end.
+    // With the volume masks, the file's volume masks (type 8) in its mask
+    // list, the file's last item, are replaced by the scan's own; every
+    // other byte of the file stays as it is.
     QFile original;
     if (!openNativeFile(original, path, QIODevice::ReadOnly))
         return false;
     uint64_t regionEnd = 0;
+    uint64_t copyEnd = UINT64_MAX;
+    std::vector<MaskRecordSpan> fileMasks;
     int32_t fileEncoderOffset = 0;
     {
         QDataStream in(&original);
@@ -735,6 +816,9 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version)
             return false;
         regionEnd = streamPos(in);
         fileEncoderOffset = probe.encoderListOffset;
+        if (withVolumeMasks && !readMaskList(in, probe, probe.hasIntensityFlag == 1, probe.hasRangeFlag == 1,
+                                             probe.lineStatsPresent > 0.0f, copyEnd, fileMasks))
+            return false;
     }
 
     ReplaceFile replacement(path);
@@ -743,24 +827,58 @@ bool WZCImageCore::updateTargetsInPlace(const std::string& path, int version)
     QIODevice& out = replacement.device();
     original.seek(0);
     char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = original.read(buffer, sizeof buffer);
+    for (uint64_t copied = 0; copied < copyEnd;) {
+        const qint64 n = original.read(buffer, qint64(std::min<uint64_t>(sizeof buffer, copyEnd - copied)));
         if (n < 0)
             return false;
         if (n == 0)
             break;
         if (out.write(buffer, n) != n)
             return false;
+        copied += uint64_t(n);
     }
-    original.close();
     out.seek(0);
     QDataStream stream(&out);
     stream.setVersion(QDataStream::Qt_3_3);
     const int32_t keptOffset = encoderListOffset;
     encoderListOffset = fileEncoderOffset;
     LoadBoxList none;
-    const bool ok = writeWzcStream(stream, none, version) && streamPos(stream) == regionEnd;
+    bool ok = writeWzcStream(stream, none, version) && streamPos(stream) == regionEnd;
     encoderListOffset = keptOffset;
+    if (ok && withVolumeMasks) {
+        // The scan's volume masks take the place of the file's first one,
+        // or end the list when the file has none.
+        const std::vector<ImageMask*> volumes = masksOfType(VolumeClipMask);
+        auto replaced = [&](const MaskRecordSpan& record) {
+            return record.type == VolumeClipMask && !volumes.empty();
+        };
+        const size_t kept = size_t(std::count_if(fileMasks.begin(), fileMasks.end(),
+                                                 [&](const MaskRecordSpan& r) { return !replaced(r); }));
+        ok = streamSeek(stream, copyEnd);
+        stream << quint32(kept + volumes.size());
+        bool volumesWritten = false;
+        auto writeVolumes = [&] {
+            for (const ImageMask* mask : volumes)
+                mask->writeCompressedToStream(stream);
+            volumesWritten = true;
+        };
+        for (const MaskRecordSpan& record : fileMasks) {
+            if (!ok)
+                break;
+            if (replaced(record)) {
+                if (!volumesWritten)
+                    writeVolumes();
+                continue;
+            }
+            const qint64 length = qint64(record.end - record.begin);
+            const QByteArray bytes = original.seek(qint64(record.begin)) ? original.read(length) : QByteArray();
+            ok = bytes.size() == length && out.write(bytes) == length;
+        }
+        if (ok && !volumesWritten)
+            writeVolumes();
+        ok = ok && stream.status() == QDataStream::Ok;
+    }
+    original.close();
     return ok && replacement.commit();
 }
 
@@ -799,8 +917,13 @@ int WZCImageCore::saveWzcFile(const std::string& requestedPath, bool targetsOnly
             && scanMessage("OK to update Targets in WZC file?\n" + path, ScanMessageQuestionYesNo) != 1)
             return -1;
         const uint8_t wasHeaderOnly = headerOnly;
+        // The volume mask of a scan that holds its images goes with the
+        // header: the scan processor makes the overlap mask after its full
+        // save and stores it by this update. A scan read header-only or in
+        // part leaves the file's masks as they are.
+        const bool withVolumeMasks = version == 2 && !wasHeaderOnly && loadedBoxes.empty();
         headerOnly = 1;
-        const bool ok = updateTargetsInPlace(path, version);
+        const bool ok = updateTargetsInPlace(path, version, withVolumeMasks);
         headerOnly = wasHeaderOnly;
         if (!ok) {
             // The file on disk is left exactly as it was.

@@ -7,6 +7,7 @@
 
 #include "ColourGenerationHelper.h"
 #include "ColourQuantiser.h"
+#include "LimitReport.h"
 #include "ProcessorLog.h"
 #include "ProcessorTempFolder.h"
 #include "ReaderErrorBox.h"
@@ -108,6 +109,7 @@ void ScanProcesserWidget::processButton()
     if (filesList->topLevelItemCount() == 0)
         return;
 
+    limitWarnings().clear();
     bool lastTaskResult = false;
     for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
         processScanRow(filesList->topLevelItem(i), lastTaskResult);
@@ -120,6 +122,11 @@ void ScanProcesserWidget::processButton()
         finished += " with some errors. Please see error log in TEMP directory for details.";
         conversionErrors = false;
     }
+    // A limit that took most of a scan's points is no error, but the user
+    // must hear of it before opening a nearly empty scan. The status line
+    // goes to the run log too.
+    for (const std::string& warning : limitWarnings())
+        finished += "\n" + warning;
     processorlog::setProcessingStatus(finished);
     rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resetButton, "Reset");
     // A pause or resume may have rewired the button last; only one slot stays.
@@ -246,7 +253,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 image->thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
                 processorlog::setProcessingStatus("");
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 2");
-                const RegistrationResult result =
+                const RegistrationPreparationResult result =
                     prepareRegistrationData(registrationBuffers, outputBase, *image, 10, 0.04);
                 if (result.built && !result.written) {
                     processorlog::logLine(("Could not write " + outputBase + ".wzr").c_str());

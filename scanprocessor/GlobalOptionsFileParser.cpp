@@ -15,9 +15,9 @@
 #include <limits>
 #include <sstream>
 
-GlobalOptionsFileParser* globalOptionsParser = nullptr;
+ferrowin::GlobalOptionsFileParser* globalOptionsParser = nullptr;
 
-const char* const GlobalOptionsFileParser::newDocumentText =
+const char* const ferrowin::GlobalOptionsFileParser::newDocumentText =
     "<!DOCTYPE pyxOptions><pyxOptions stdsetdef=\"1\" version=\"1.0\" ></pyxOptions>";
 
 namespace {
@@ -111,15 +111,15 @@ std::string optionNumberText(double value)
     return out.str();
 }
 
-GlobalOptionsFileParser::GlobalOptionsFileParser(const std::string& path) : filePath(path)
+ferrowin::GlobalOptionsFileParser::GlobalOptionsFileParser(const std::string& path) : filePath(path)
 {
     if (!readFile())
         dom.setContent(QByteArray(newDocumentText));
 }
 
-GlobalOptionsFileParser::~GlobalOptionsFileParser() = default;
+ferrowin::GlobalOptionsFileParser::~GlobalOptionsFileParser() = default;
 
-bool GlobalOptionsFileParser::readFile()
+bool ferrowin::GlobalOptionsFileParser::readFile()
 {
     QFile file;
     if (!openNativeFile(file, filePath, QIODevice::ReadOnly))
@@ -131,7 +131,7 @@ bool GlobalOptionsFileParser::readFile()
     return true;
 }
 
-QDomElement GlobalOptionsFileParser::firstTab(const std::string& section) const
+QDomElement ferrowin::GlobalOptionsFileParser::firstTab(const std::string& section) const
 {
     const QString name = qtText(section);
     for (QDomNode n = dom.documentElement().firstChild(); !n.isNull(); n = n.nextSibling()) {
@@ -143,7 +143,7 @@ QDomElement GlobalOptionsFileParser::firstTab(const std::string& section) const
     return {};
 }
 
-QDomElement GlobalOptionsFileParser::findOption(const std::string& section, const std::string& key) const
+QDomElement ferrowin::GlobalOptionsFileParser::findOption(const std::string& section, const std::string& key) const
 {
     const QString name = qtText(section);
     const QString tag = qtText(key);
@@ -161,7 +161,7 @@ QDomElement GlobalOptionsFileParser::findOption(const std::string& section, cons
     return {};
 }
 
-bool GlobalOptionsFileParser::getString(const std::string& section, const std::string& key, std::string& value) const
+bool ferrowin::GlobalOptionsFileParser::getString(const std::string& section, const std::string& key, std::string& value) const
 {
     const QDomElement option = findOption(section, key);
     if (option.isNull())
@@ -170,7 +170,7 @@ bool GlobalOptionsFileParser::getString(const std::string& section, const std::s
     return true;
 }
 
-bool GlobalOptionsFileParser::getDouble(const std::string& section, const std::string& key, double& value) const
+bool ferrowin::GlobalOptionsFileParser::getDouble(const std::string& section, const std::string& key, double& value) const
 {
     const QDomElement option = findOption(section, key);
     if (option.isNull())
@@ -179,7 +179,7 @@ bool GlobalOptionsFileParser::getDouble(const std::string& section, const std::s
     return true;
 }
 
-bool GlobalOptionsFileParser::getInt(const std::string& section, const std::string& key, int& value) const
+bool ferrowin::GlobalOptionsFileParser::getInt(const std::string& section, const std::string& key, int& value) const
 {
     const QDomElement option = findOption(section, key);
     if (option.isNull()) {
@@ -190,7 +190,7 @@ bool GlobalOptionsFileParser::getInt(const std::string& section, const std::stri
     return true;
 }
 
-void GlobalOptionsFileParser::ensureTab(const std::string& section)
+void ferrowin::GlobalOptionsFileParser::ensureTab(const std::string& section)
 {
     if (!firstTab(section).isNull())
         return;
@@ -204,7 +204,7 @@ void GlobalOptionsFileParser::ensureTab(const std::string& section)
     root.insertBefore(tab, root.firstChild());
 }
 
-bool GlobalOptionsFileParser::store(const std::string& section, const std::string& key, const QString& value)
+bool ferrowin::GlobalOptionsFileParser::store(const std::string& section, const std::string& key, const QString& value)
 {
     QDomElement option = findOption(section, key);
     if (!option.isNull()) {
@@ -230,22 +230,22 @@ bool GlobalOptionsFileParser::store(const std::string& section, const std::strin
     return true;
 }
 
-bool GlobalOptionsFileParser::setString(const std::string& section, const std::string& key, const std::string& value)
+bool ferrowin::GlobalOptionsFileParser::setString(const std::string& section, const std::string& key, const std::string& value)
 {
     return store(section, key, qtText(value));
 }
 
-bool GlobalOptionsFileParser::setDouble(const std::string& section, const std::string& key, double value)
+bool ferrowin::GlobalOptionsFileParser::setDouble(const std::string& section, const std::string& key, double value)
 {
     return store(section, key, qtText(optionNumberText(value)));
 }
 
-bool GlobalOptionsFileParser::setInt(const std::string& section, const std::string& key, int value)
+bool ferrowin::GlobalOptionsFileParser::setInt(const std::string& section, const std::string& key, int value)
 {
     return store(section, key, qtText(optionNumberText(double(value))));
 }
 
-bool GlobalOptionsFileParser::save()
+bool ferrowin::GlobalOptionsFileParser::save()
 {
     ReplaceFile file(filePath, true);
     if (!file.isOpen())
@@ -260,7 +260,7 @@ bool GlobalOptionsFileParser::save()
     return true;
 }
 
-int GlobalOptionsFileParser::tabChecksum(const std::string& section) const
+int ferrowin::GlobalOptionsFileParser::tabChecksum(const std::string& section) const
 {
     const QDomElement tab = firstTab(section);
     if (tab.isNull())

@@ -7,7 +7,11 @@
 // The scan processor's options: one XML file (".ferrowinXmlOptions" in the
 // home folder) held in memory as a DOM document. Sections are "tab" elements
 // of the root, named by their "name" attribute; an option is an element of a
-// section whose tag is the key and whose text is the value.
+// section whose tag is the key and whose text is the value. In a namespace
+// of its own: the modelling program's options parser has the same name, and
+// both libraries may be linked into one program.
+namespace ferrowin {
+
 class GlobalOptionsFileParser
 {
 public:
@@ -48,8 +52,10 @@ private:
     QDomDocument dom;
 };
 
+} // namespace ferrowin
+
 // The program's one parser, made at start-up before any option is read.
-extern GlobalOptionsFileParser* globalOptionsParser;
+extern ferrowin::GlobalOptionsFileParser* globalOptionsParser;
 
 // HOME (else TEMP, else nothing) with a backslash and ".ferrowinXmlOptions".
 std::string optionsFilePath();

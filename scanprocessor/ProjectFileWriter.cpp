@@ -55,6 +55,12 @@ std::string pxrHeaderText(const std::string& modelName, int rowCount, const std:
     text += "   xmlns:Viewpoint = " + q + namespaceBase + "/modelviewpoint" + q + "\n";
     text += "   xmlns:Image = " + q + namespaceBase + "/image" + q + "\n";
     text += "   xmlns:Target = " + q + namespaceBase + "/target" + q + "\n";
+    // numViewpoints counts the rows plus the survey viewpoint, whatever
+    // viewpoints follow, and the survey viewpoint's index is always 2, so
+    // that from four scans on it repeats a scan's index. Stored project
+    // files have this form, and the modelling program's import takes
+    // neither as a count or a key: it adds one viewpoint per viewpoint
+    // element, in file order.
     text += "   numViewpoints=" + q + std::to_string(rowCount + 1) + q + ">\n";
     text += "   <Model:filename>" + xmlEscape(modelName) + "</Model:filename>\n";
     text += "   <tolerance units=" + q + "metres" + q + ">" + general6(0.01) + "</tolerance>\n";

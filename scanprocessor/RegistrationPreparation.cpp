@@ -90,10 +90,11 @@ bool neighbourhoodPlane(PrincipalAxes& axes, std::vector<Vector>& points, const 
     return true;
 }
 
-RegistrationResult prepareRegistrationData(RegistrationBuffers& buffers, const std::string& outputBasePath,
-                                           WZCImage& scan, int margin, double spacing)
+RegistrationPreparationResult prepareRegistrationData(RegistrationBuffers& buffers,
+                                                      const std::string& outputBasePath, WZCImage& scan, int margin,
+                                                      double spacing)
 {
-    RegistrationResult result;
+    RegistrationPreparationResult result;
     buffers.release();
     if (margin < 2)
         return result;

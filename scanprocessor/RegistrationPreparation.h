@@ -41,7 +41,7 @@ class PrincipalAxes;
 bool neighbourhoodPlane(PrincipalAxes& axes, std::vector<Vector>& points, const Vector& candidate, float plane[3]);
 
 // What a preparation did, for its caller and tests.
-struct RegistrationResult
+struct RegistrationPreparationResult
 {
     bool built = false;     // the tree was built
     bool written = false;   // the .wzr file was written
@@ -51,5 +51,6 @@ struct RegistrationResult
 // Candidates from the scan's sample mask (type 5, left by the thinning for
 // registration), local planes from their neighbourhoods, and a 3-d tree of
 // the records with a plane written to outputBasePath + ".wzr".
-RegistrationResult prepareRegistrationData(RegistrationBuffers& buffers, const std::string& outputBasePath,
-                                           WZCImage& scan, int margin, double spacing);
+RegistrationPreparationResult prepareRegistrationData(RegistrationBuffers& buffers,
+                                                      const std::string& outputBasePath, WZCImage& scan, int margin,
+                                                      double spacing);

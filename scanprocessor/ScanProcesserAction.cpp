@@ -1,5 +1,6 @@
 #include "ScanProcesserAction.h"
 
+#include "LimitReport.h"
 #include "ProcessorLog.h"
 #include "ProcessorTempFolder.h"
 #include "ReaderErrorBox.h"
@@ -309,6 +310,12 @@ void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base)
         }
         status(range ? "Limiting Range ... " : "Limiting Intensity ... ");
         scan.limitRangeIntensity(range ? 1 : 0, range ? 0 : 1, 1);
+        if (range)
+            reportLimit(thirdPartySourcePath, "Range", scan.ClipOptions::rangeMin, scan.ClipOptions::rangeMax,
+                        countLimitedPoints(scan, TooNearMask, TooFarMask));
+        else
+            reportLimit(thirdPartySourcePath, "Intensity", scan.ClipOptions::intensityMin,
+                        scan.ClipOptions::intensityMax, countLimitedPoints(scan, TooLowMask, TooHighMask));
         status("");
         scanModified = true;
         break;

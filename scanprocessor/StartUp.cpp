@@ -168,7 +168,7 @@ int runScanProcessor(int argc, char** argv)
     setScanLibraryProgramVersion(programVersionNumber);
     installImageGenerators();
     if (!globalOptionsParser)
-        globalOptionsParser = new GlobalOptionsFileParser(optionsFilePath());
+        globalOptionsParser = new ferrowin::GlobalOptionsFileParser(optionsFilePath());
 
     auto* splash = new WZSplashScreen(buildSplashPixmap(":/Icons/Pyx_Ferrowin_Splash.png", versionText));
     splash->show();

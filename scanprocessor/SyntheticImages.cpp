@@ -2,6 +2,7 @@
 
 #include "BrandingInfo.h"
 #include "ColourQuantiser.h"
+#include "LimitReport.h"
 #include "ProcessorLog.h"
 
 #include "core/NativeFile.h"
@@ -164,6 +165,8 @@ void ToSynthetic::limitIntensity(WZCImageCore& scan, int minIntensity, int maxIn
     scan.ClipOptions::intensityMin = minIntensity;
     scan.ClipOptions::intensityMax = maxIntensity;
     scan.limitRangeIntensity(0, 1, 1);
+    reportLimit(replaceExtension(outputBase, ".wzc"), "Intensity", minIntensity, maxIntensity,
+                countLimitedPoints(scan, TooLowMask, TooHighMask));
     processorlog::setProcessingStatus("");
 }
 
@@ -173,6 +176,8 @@ void ToSynthetic::limitRange(WZCImageCore& scan, int minRange, int maxRange)
     scan.ClipOptions::rangeMin = minRange;
     scan.ClipOptions::rangeMax = maxRange;
     scan.limitRangeIntensity(1, 0, 1);
+    reportLimit(replaceExtension(outputBase, ".wzc"), "Range", minRange, maxRange,
+                countLimitedPoints(scan, TooNearMask, TooFarMask));
     processorlog::setProcessingStatus("");
 }
 

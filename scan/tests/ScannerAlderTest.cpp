@@ -140,7 +140,10 @@ void gridPoint(int line, int i, float* p, int16_t& intensity)
     }
 }
 
-std::string writeGridFile(const QTemporaryDir& dir, int lines, bool withSize = true)
+using GridPointFunction = void (*)(int line, int i, float* p, int16_t& intensity);
+
+std::string writeGridFile(const QTemporaryDir& dir, int lines, bool withSize = true,
+                          GridPointFunction gridPoint = ::gridPoint)
 {
     const std::string path = dir.path().toStdString() + "/grid.xyz";
     SimpleScanXLCore xl;
@@ -230,4 +233,50 @@ TEST(ScannerAlderXL, ConvertedScanRoundTripsThroughWzc)
             EXPECT_EQ(back.intensityAt(x, y), scan.intensityAt(x, y));
             EXPECT_EQ(back.encoderImageRef().getPixel(x, y), scan.encoderImageRef().getPixel(x, y));
         }
+}
+
+namespace {
+
+// Every point of lines 0-39 in the corner of the pixel (50, 30), further out
+// each time: the first takes the pixel, the others have no spare one.
+void crowdedPoint(int line, int i, float* p, int16_t& intensity)
+{
+    p[0] = p[1] = p[2] = 0;
+    intensity = 0;
+    if (line < 40) {
+        pointAt(50.02, 30.02, 5.0 + line + 0.1 * i, p);
+        intensity = 100;
+    }
+}
+
+double reportedPercentage(const std::string& out)
+{
+    const std::string key = "Percentage Of Pixels Lost = ";
+    const size_t at = out.find(key);
+    return at == std::string::npos ? -1.0 : std::stod(out.substr(at + key.size()));
+}
+
+} // namespace
+
+TEST(ScannerAlderXL, PercentageLostIsTheShareOfTheSourcePoints)
+{
+    QTemporaryDir dir;
+    ScannerAlderXL scan;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(scan.convertSimpleScan(writeGridFile(dir, 60, true, crowdedPoint)));
+    const std::string out = testing::internal::GetCapturedStdout();
+    const size_t lost = scan.lostPoints().size();
+    ASSERT_GT(lost, 0u);
+    ASSERT_LT(lost, 120u);
+    // 40 lines of three points were offered to the image.
+    EXPECT_NEAR(reportedPercentage(out), 100.0 * double(lost) / 120.0, 1e-3) << out;
+
+    // A grid without a single point loses nothing.
+    ScannerAlderXL empty;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(empty.convertSimpleScan(writeGridFile(dir, 10, true, [](int, int, float* p, int16_t& v) {
+        p[0] = p[1] = p[2] = 0;
+        v = 0;
+    })));
+    EXPECT_EQ(reportedPercentage(testing::internal::GetCapturedStdout()), 0.0);
 }

@@ -576,6 +576,74 @@ TEST(WzcFile, TargetsOnlyUpdateRewritesHeaderAndTargetsInPlace)
     EXPECT_EQ(fileBytes(QString::fromStdString(path)), after);
 }
 
+TEST(WzcFile, TargetsOnlyUpdateStoresTheVolumeMaskAndKeepsTheFilesOtherMasks)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    // A file of this writer, and one built from the layout by hand.
+    const std::string written = pathIn(dir, "written.wzc");
+    {
+        WZCImageCore scan;
+        fillSyntheticScan(scan, 20, 10);
+        ASSERT_EQ(scan.saveWzcFile(written, false, false), ScanWritten);
+    }
+    const std::string handBuilt = pathIn(dir, "hand.wzc");
+    {
+        QFile file(QString::fromStdString(handBuilt));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(handBuiltVersion2());
+    }
+    for (const std::string& path : {written, handBuilt}) {
+        SCOPED_TRACE(path);
+        WZCImageCore scan;
+        ASSERT_EQ(scan.loadFile(path, false, 0), ScanRead);
+        const int w = scan.getSizeX(), h = scan.getSizeY();
+        WZCImageCore onFile;
+        ASSERT_EQ(onFile.loadFile(path, false, 0), ScanRead);
+        const size_t masksAfter = onFile.getMasks().size() + (onFile.hasMask(VolumeClipMask) ? 0 : 1);
+        scan.getImageMask(VolumeClipMask, false)->clearPixel(h - 1, w - 1);
+        // Not saved by an update: only the volume masks go with the header.
+        scan.getImageMask(DeletionMask, false)->clearPixel(0, 0);
+        scan.setHeaderParameter(15900, int32_t(4321));
+        ASSERT_EQ(scan.saveWzcFile(path, true, false), ScanWritten);
+
+        WZCImageCore back;
+        ASSERT_EQ(back.loadFile(path, false, 0), ScanRead);
+        EXPECT_EQ(back.getHeaderInt(15900, 0), 4321);
+        const ImageMask* volume = back.findMask(VolumeClipMask);
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(volume->testPixel(h - 1, w - 1), 0);
+        EXPECT_EQ(volume->testPixel(0, 0), 1);
+        EXPECT_EQ(back.findMask(DeletionMask)->testPixel(0, 0), 1);
+        EXPECT_EQ(back.getMasks().size(), masksAfter);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(back.intensityAt(x, y), scan.intensityAt(x, y));
+
+        // A scan read header-only holds no masks: the file keeps its own.
+        WZCImageCore header;
+        ASSERT_EQ(header.loadFile(path, true, 0), ScanRead);
+        header.setHeaderParameter(15900, int32_t(99));
+        ASSERT_EQ(header.saveWzcFile(path, true, false), ScanWritten);
+        WZCImageCore again;
+        ASSERT_EQ(again.loadFile(path, false, 0), ScanRead);
+        EXPECT_EQ(again.getHeaderInt(15900, 0), 99);
+        ASSERT_NE(again.findMask(VolumeClipMask), nullptr);
+        EXPECT_EQ(again.findMask(VolumeClipMask)->testPixel(h - 1, w - 1), 0);
+
+        // The file's volume mask is replaced where it stands.
+        again.findMask(VolumeClipMask)->clearPixel(1, 1);
+        again.setHeaderParameter(15900, int32_t(5));
+        ASSERT_EQ(again.saveWzcFile(path, true, false), ScanWritten);
+        WZCImageCore last;
+        ASSERT_EQ(last.loadFile(path, false, 0), ScanRead);
+        EXPECT_EQ(last.getMasks().size(), masksAfter);
+        EXPECT_EQ(last.masksOfType(VolumeClipMask).size(), 1u);
+        EXPECT_EQ(last.findMask(VolumeClipMask)->testPixel(1, 1), 0);
+        EXPECT_EQ(last.findMask(VolumeClipMask)->testPixel(h - 1, w - 1), 0);
+    }
+}
+
 TEST(WzcFile, TruncatedAndDamagedFilesFailCleanly)
 {
     MessageRecorder messages;

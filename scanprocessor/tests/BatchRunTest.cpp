@@ -228,6 +228,14 @@ TEST_F(BatchRun, LargeScanGetsItsOverlapMaskBeforeTheUpdate)
     ASSERT_EQ(converted.loadFile(suite("out/big.wzc"), 0, 24.0f), ScanRead);
     ASSERT_GT(converted.getSizeX(), 200);
     ASSERT_GT(converted.getSizeY(), 200);
+    // The overlap mask made after the full save is stored by the update.
+    const ImageMask* volume = converted.findMask(8);
+    ASSERT_NE(volume, nullptr);
+    int overlapping = 0;
+    for (int x = 0; x < converted.getSizeX(); ++x)
+        for (int y = 0; y < converted.getSizeY(); ++y)
+            overlapping += volume->testPixel(y, x) == 0;
+    EXPECT_GT(overlapping, 0);
     const std::string log = slurp(file("run.log"));
     const size_t writing = log.find("Writing wzc ... \n"), creating = log.find("Creating mask ... \n"),
                  copying = log.find("Copying mask ... \n");

@@ -49,7 +49,7 @@ protected:
     void start()
     {
         delete globalOptionsParser;
-        globalOptionsParser = new GlobalOptionsFileParser(suitePath(file));
+        globalOptionsParser = new ferrowin::GlobalOptionsFileParser(suitePath(file));
     }
 
     QTemporaryDir dir;

@@ -145,7 +145,9 @@ TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectF
         EXPECT_NE(project.find("Image:name = \"./grid.wzc\""), std::string::npos);
         EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Checked);
     }
-    EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
+    // Most of the raw scan's samples are fainter than the intensity limit.
+    EXPECT_EQ(window->progressLabel->text().toStdString(),
+              "Conversion Finished\nWarning: the intensity limit (50 to 32768) removed 88 of 144 points of site.wzs");
     window->hide();
     imageGenerationHooks() = saved;
 }

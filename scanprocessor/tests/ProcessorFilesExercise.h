@@ -42,7 +42,7 @@ inline int exerciseOptionsBytes(const uint8_t* data, std::size_t size)
         return -1;
     int found = 0;
     {
-        GlobalOptionsFileParser parser(suitePath(file));
+        ferrowin::GlobalOptionsFileParser parser(suitePath(file));
         std::string text;
         double number = 0;
         int integer = 0;
@@ -51,7 +51,7 @@ inline int exerciseOptionsBytes(const uint8_t* data, std::size_t size)
         found += parser.getInt("Control", "Checksum", integer);
         parser.tabChecksum("ConverterOptions");
         if (parser.setInt("ConverterOptions", "OptionsEditable", 1) && parser.save()) {
-            GlobalOptionsFileParser again(suitePath(file));
+            ferrowin::GlobalOptionsFileParser again(suitePath(file));
             found += again.getInt("ConverterOptions", "OptionsEditable", integer) && integer == 1;
         }
     }

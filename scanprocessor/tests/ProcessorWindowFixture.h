@@ -110,7 +110,7 @@ protected:
         // made once per process.
         setenv("HOME", root.c_str(), 1);
         delete globalOptionsParser;
-        globalOptionsParser = new GlobalOptionsFileParser(suitePath(root + "/.ferrowinXmlOptions"));
+        globalOptionsParser = new ferrowin::GlobalOptionsFileParser(suitePath(root + "/.ferrowinXmlOptions"));
     }
     void TearDown() override
     {

@@ -9,8 +9,10 @@
 #include "scan/tests/ScanImageFixtures.h"
 #include "scan/tests/WzsFixtures.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -24,6 +26,35 @@ std::vector<Vector> planePatch(double degrees, int count, Vector& candidate)
     for (int i = 0; int(points.size()) < count; ++i)
         points.emplace_back(x0 + 0.01 * (i % 4), 0.01 * (i / 4), 5);
     return points;
+}
+
+// A raw scan of `lines` lines of `samples` samples 5 m out; each line turns
+// `azimuthStep` azimuth counts on, a sample is `rowStep` elevation counts of
+// `countsPerTurn`.
+bool writeRawScan(const std::string& path, int samples, int lines, int azimuthStep, int rowStep, int countsPerTurn)
+{
+    WzsBuilder b;
+    for (auto [key, value] : std::vector<std::pair<int16_t, int32_t>>{{1, 14},
+                                                                      {2, samples},
+                                                                      {3, 5},
+                                                                      {4, lines},
+                                                                      {7, 12},
+                                                                      {8, 0},
+                                                                      {21, samples},
+                                                                      {65, rowStep},
+                                                                      {73, countsPerTurn}})
+        b.addInt(key, value);
+    b.addDouble(44, 360.0 / countsPerTurn);
+    for (int n = 0; n < lines; ++n) {
+        std::vector<uint8_t> records;
+        for (int j = 0; j < samples; ++j) {
+            const int range = 5000, intensity = 2 * j + 1;
+            for (int v : {j == 5 ? 1 : 0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
+                records.push_back(uint8_t(v));
+        }
+        b.addDirectLine(n, 0, azimuthStep * n, records);
+    }
+    return b.write(path);
 }
 
 } // namespace
@@ -112,7 +143,7 @@ TEST(RegistrationData, RefusalsAndTheNodeCountOfTheFile)
 
     scan.thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
     ASSERT_NE(scan.findMask(5), nullptr);
-    const RegistrationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
+    const RegistrationPreparationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
     EXPECT_TRUE(result.built);
     EXPECT_TRUE(result.written);
     EXPECT_TRUE(buffers.empty());
@@ -137,24 +168,11 @@ TEST(RegistrationData, EveryNodeOfARawScanCarriesAPlane)
 {
     processorTestApplication();
     QTemporaryDir dir;
-    // A sphere of 5 m around the scanner: 60 lines of 400 samples.
-    const int samples = 400, lines = 60;
-    WzsBuilder b;
-    for (auto [key, value] : std::vector<std::pair<int16_t, int32_t>>{
-             {1, 14}, {2, samples}, {3, 5}, {4, lines}, {7, 12}, {8, 0}, {21, samples}, {65, 1}, {73, samples}})
-        b.addInt(key, value);
-    b.addDouble(44, 360.0 / samples);
-    for (int n = 0; n < lines; ++n) {
-        std::vector<uint8_t> records;
-        for (int j = 0; j < samples; ++j) {
-            const int range = 5000, intensity = 2 * j + 1;
-            for (int v : {j == 5 ? 1 : 0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
-                records.push_back(uint8_t(v));
-        }
-        b.addDirectLine(n, 0, 10 * n, records);
-    }
+    // 60 lines of 400 samples, all 5 m out. The scanner's geometry takes
+    // 20000 elevation and 36000 azimuth counts a turn whatever the header
+    // says, so these samples cover a patch of some 6 by 54 cm, not a sphere.
     const std::string path = dir.path().toStdString() + "/raw.wzs";
-    ASSERT_TRUE(b.write(path));
+    ASSERT_TRUE(writeRawScan(path, 400, 60, 10, 1, 400));
     WZCImage scan;
     ASSERT_EQ(scan.loadFile(suitePath(path), 0, 24.0f), ScanRead);
     scan.thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
@@ -162,7 +180,7 @@ TEST(RegistrationData, EveryNodeOfARawScanCarriesAPlane)
     scan.findMask(5)->setAll(1);
     RegistrationBuffers buffers;
     const std::string base = suitePath(dir.path().toStdString() + "/raw");
-    const RegistrationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
+    const RegistrationPreparationResult result = prepareRegistrationData(buffers, base, scan, 10, 0.04);
     ASSERT_TRUE(result.written);
     EXPECT_GT(result.planeCount, 100);
     std::ifstream in(nativePath(base + ".wzr"), std::ios::binary);
@@ -175,5 +193,62 @@ TEST(RegistrationData, EveryNodeOfARawScanCarriesAPlane)
         const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
         ASSERT_GT(length, 4.5f) << i;   // the sphere's tangent planes lie about 5 m out
         ASSERT_LT(length, 5.1f) << i;
+    }
+}
+
+TEST(RegistrationThinning, OnePixelPerOccupiedCellOfAPatchAndOfAWideScan)
+{
+    processorTestApplication();
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char* name;
+        int samples, lines, azimuthStep, rowStep, countsPerTurn;
+        int64_t fewestKept, mostKept;
+    };
+    // The patch: 400 elevation counts a turn in the header, read as 400 of
+    // the scanner's 20000; some 20000 valid samples in 20 cells of 4 cm. The
+    // wide scan: 50 counts a sample, nearly a half turn in elevation.
+    for (const Case& c : {Case{"patch", 400, 60, 10, 1, 400, 20, 20}, Case{"wide", 400, 60, 300, 50, 20000, 5000, INT64_MAX}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path().toStdString() + "/" + c.name + ".wzs";
+        ASSERT_TRUE(writeRawScan(path, c.samples, c.lines, c.azimuthStep, c.rowStep, c.countsPerTurn));
+        WZCImage scan;
+        ASSERT_EQ(scan.loadFile(suitePath(path), 0, 24.0f), ScanRead);
+        const int W = scan.getSizeX(), H = scan.getSizeY();
+        // Column by column, the first valid pixel of each cell of the grid
+        // stays, and so does every valid pixel outside it.
+        const float cell = 0.04f, low = -40.0f - cell;
+        const int64_t count = int64_t(std::ceil(80.08f / cell) + 1) / 2 * 2;
+        std::vector<uint8_t> expected(size_t(W) * size_t(H), 0);
+        std::set<int64_t> cells;
+        int64_t valid = 0;
+        for (int x = 0; x < W; ++x)
+            for (int y = 0; y < H; ++y) {
+                if (!scan.isValid(y, x))
+                    continue;
+                ++valid;
+                float P[3] = {0, 0, 0};
+                scan.getPointAt(float(x), float(y), P);
+                const int64_t ix = int64_t((P[0] - low) / cell), iy = int64_t((P[1] - low) / cell),
+                              iz = int64_t((P[2] - low) / cell);
+                const bool inside = ix > 0 && ix < count && iy > 0 && iy < count && iz > 0 && iz < count;
+                if (!inside || cells.insert((iz * count + iy) * count + ix).second)
+                    expected[size_t(y) * size_t(W) + size_t(x)] = 1;
+            }
+        scan.thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), cell);
+        const ImageMask* thin = scan.findMask(5);
+        ASSERT_NE(thin, nullptr);
+        int64_t kept = 0, wrong = 0;
+        for (int x = 0; x < W; ++x)
+            for (int y = 0; y < H; ++y) {
+                kept += thin->testPixel(y, x);
+                wrong += thin->testPixel(y, x) != expected[size_t(y) * size_t(W) + size_t(x)];
+            }
+        EXPECT_GT(valid, 10000);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(kept, int64_t(cells.size()));
+        EXPECT_GE(kept, c.fewestKept);
+        EXPECT_LE(kept, c.mostKept);
     }
 }

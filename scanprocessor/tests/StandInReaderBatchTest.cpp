@@ -12,6 +12,7 @@
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
 
+#include "core/PathFunctions.h"
 #include "platform/StandInScanWriter.h"
 #include "scan/BubbleStore.h"
 #include "scan/WZCImage.h"
@@ -86,8 +87,8 @@ bool writeRxp(const std::string& path, uint32_t lines, uint32_t points)
 }
 
 // Placed at (-3, 4, 0.5): the transform as the library hands it over,
-// columns first.
-bool write3dd(const std::string& path, uint32_t lines, uint32_t points)
+// columns first. Faint amplitudes lie between 10 and 15.
+bool write3dd(const std::string& path, uint32_t lines, uint32_t points, bool faint = false)
 {
     Riegl3ddStandInHeader h;
     h.lines = lines;
@@ -100,7 +101,7 @@ bool write3dd(const std::string& path, uint32_t lines, uint32_t points)
         for (uint32_t j = 0; j < points; ++j) {
             float p[3];
             spherePoint(i, lines, j, points, p);
-            w.addPoint(p[0], p[1], p[2], -0.5f + 0.01f * float((i + j) % 80));
+            w.addPoint(p[0], p[1], p[2], faint ? 10.0f + float((i + j) % 6) : -0.5f + 0.01f * float((i + j) % 80));
         }
     return w.finish();
 }
@@ -394,6 +395,46 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     const std::string project = slurp(file("out/maker.pxr"));
     EXPECT_NE(project.find("Image:name = \"./good.wzc\""), std::string::npos);
     EXPECT_EQ(project.find("maker.wzc"), std::string::npos);
+    window->hide();
+}
+
+TEST_F(StandInReaderBatch, ALimitThatRemovesMostOfAScanIsLoggedAndWarnedOf)
+{
+    ASSERT_TRUE(write3dd(file("faint.3dd"), 120, 45, true));
+    ASSERT_TRUE(write3dd(file("plain.3dd"), 120, 45));
+    QDir().mkpath(QString::fromStdString(file("out")));
+
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", QByteArray::fromStdString("file://" + file("faint.3dd") + "\r\nfile://" +
+                                                             file("plain.3dd") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(ScanProcesserWidget::readClipboardScanList());
+    window->pasteInScans();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+    // The limit tasks are off: the limits apply to foreign scans all the same.
+    for (const char* task : {"Limit Intensity", "Limit Range"}) {
+        QTreeWidgetItem* row = taskRow(window->actionsList, task);
+        ASSERT_NE(row, nullptr) << task;
+        row->setCheckState(0, Qt::Unchecked);
+        window->slotClicked(row, 0);
+    }
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    processorlog::openRunLog(file("run.log"));
+    window->buttonGo->click();
+    processorlog::closeRunLog();
+    const std::string label = window->progressLabel->text().toStdString();
+    const std::string warning = "\nWarning: the intensity limit (50 to 32768) removed ";
+    EXPECT_EQ(label.rfind("Conversion Finished" + warning, 0), 0u) << label;
+    EXPECT_TRUE(label.ends_with(" points of faint.wzc")) << label;
+    EXPECT_EQ(label.find("plain.wzc"), std::string::npos) << label;
+    const std::string log = slurp(file("run.log"));
+    EXPECT_NE(log.find(warning.substr(1)), std::string::npos) << log;
+    EXPECT_NE(log.find("out\\faint.wzc"), std::string::npos) << log;
+    EXPECT_NE(log.find(" points of " + toBackslashes(suite("out")) + "\\plain.wzc"), std::string::npos) << log;
     window->hide();
 }
 

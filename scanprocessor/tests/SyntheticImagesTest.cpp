@@ -1,3 +1,4 @@
+#include "scanprocessor/LimitReport.h"
 #include "scanprocessor/ProcessorLog.h"
 #include "scanprocessor/SyntheticImages.h"
 #include "scanprocessor/tests/ProcessorTestApp.h"
@@ -26,8 +27,9 @@ constexpr double pi = std::numbers::pi;
 
 // A grid of a scanner turning once over `lines` lines, each line `points`
 // points from the zenith down to 135 degrees, on a sphere of 5 m. Azimuths
-// run from the +y axis towards +x. Intensities vary along both axes.
-void writeSphereGrid(const std::string& path, int lines, int points)
+// run from the +y axis towards +x. Intensities vary along both axes; faint
+// ones stay between 10 and 15, as some makers' amplitudes do.
+void writeSphereGrid(const std::string& path, int lines, int points, bool faint = false)
 {
     SimpleScanXLCore writer;
     ASSERT_TRUE(writer.setSize(lines, points));
@@ -39,7 +41,7 @@ void writeSphereGrid(const std::string& path, int lines, int points)
             const double r = 5.0;
             ASSERT_TRUE(writer.putPoint(l, p, r * std::sin(polar) * std::sin(azimuth),
                                         r * std::sin(polar) * std::cos(azimuth), r * std::cos(polar),
-                                        int16_t(2000 + 50 * (l % 40) + 30 * p)));
+                                        int16_t(faint ? 10 + (l + p) % 6 : 2000 + 50 * (l % 40) + 30 * p)));
         }
     }
     ASSERT_TRUE(writer.closeXyzFile());
@@ -348,4 +350,61 @@ TEST_F(SyntheticImages, FailedConversionIsLoggedAndTheTaskGoesOn)
     EXPECT_EQ(missing.readGridSize(), 0);
     EXPECT_FALSE(missing.readResolutionFactor());
     EXPECT_FALSE(missing.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+}
+
+namespace {
+
+// The counts "removed N of M points" of the log line that starts with
+// `prefix`; {-1, -1} when there is none.
+std::pair<long long, long long> removedOf(const std::string& log, const std::string& prefix)
+{
+    const size_t at = log.find(prefix);
+    if (at == std::string::npos)
+        return {-1, -1};
+    long long removed = -1, points = -1;
+    std::sscanf(log.c_str() + at + prefix.size(), " removed %lld of %lld points", &removed, &points);
+    return {removed, points};
+}
+
+} // namespace
+
+TEST_F(SyntheticImages, TheLimitsLogWhatTheyRemoveAndWarnWhenItIsMostOfTheScan)
+{
+    struct Case
+    {
+        const char* name;
+        bool faint;
+        bool warned;
+    };
+    for (const Case& c : {Case{"bright", false, false}, Case{"faint", true, true}}) {
+        SCOPED_TRACE(c.name);
+        limitWarnings().clear();
+        const std::string log = file(std::string(c.name) + ".log");
+        ASSERT_TRUE(processorlog::openRunLog(log));
+        const std::string grid = file(std::string(c.name) + ".xyz");
+        writeSphereGrid(grid, 120, 60, c.faint);
+        {
+            XyzToSynthetic synthetic(grid, grid);
+            ASSERT_TRUE(synthetic.generate(4, 5.0f, 2, 300, 209712, 50, 32767));
+        }
+        processorlog::closeRunLog();
+        std::ifstream in(nativePath(log));
+        std::stringstream text;
+        text << in.rdbuf();
+        const auto intensity = removedOf(text.str(), "Intensity limit 50 to 32767");
+        const auto range = removedOf(text.str(), "Range limit 300 to 209712");
+        ASSERT_GT(intensity.second, 5000) << text.str();
+        EXPECT_EQ(range.second, intensity.second);
+        EXPECT_EQ(range.first, 0) << "every point lies 5 m out";
+        EXPECT_EQ(intensity.first, c.faint ? intensity.second : 0);
+        EXPECT_NE(text.str().find("points of " + toBackslashes(folder) + c.name + ".wzc\n"), std::string::npos)
+            << text.str();
+        ASSERT_EQ(limitWarnings().size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(limitWarnings()[0], "Warning: the intensity limit (50 to 32767) removed " +
+                                              std::to_string(intensity.first) + " of " +
+                                              std::to_string(intensity.second) + " points of faint.wzc");
+        }
+    }
+    limitWarnings().clear();
 }

@@ -1,5 +1,6 @@
 #include "ProcessorWindowFixture.h"
 
+#include "scanprocessor/LimitReport.h"
 #include "scanprocessor/ProcessorTempFolder.h"
 #include "scanprocessor/ScanProcesser.h"
 #include "scanprocessor/ScanProcesserAction.h"
@@ -305,6 +306,43 @@ TEST_F(TaskRunner, UnwritableTargetListIsAnError)
     processorlog::closeRunLog();
     EXPECT_TRUE(conversionErrors);
     EXPECT_NE(slurp(file("run.log")).find("Could not write"), std::string::npos);
+}
+
+TEST_F(TaskRunner, LimitTasksLogWhatTheyRemoveAndWarnBeyondHalfTheScan)
+{
+    // Ranges 1000 + 10 x + y over 12 x 10 pixels: a near limit of 1060
+    // removes the six first columns, exactly half of the points.
+    struct Case
+    {
+        int32_t minRange;
+        int removed;
+        bool warned;
+    };
+    for (const Case& c : {Case{1000, 0, false}, Case{1060, 60, false}, Case{1061, 61, true}}) {
+        SCOPED_TRACE(c.minRange);
+        limitWarnings().clear();
+        WZCImage scan;
+        makeScan(scan, 12, 10);
+        thirdPartySourcePath = "native.wzs";
+        auto limit = task(nullptr, LimitRangeTask);
+        limit->addIntParameter("minRange", c.minRange);
+        limit->addIntParameter("maxRange", 100000);
+        processorlog::openRunLog(file("run.log"));
+        limit->run(scan, suite("t"));
+        processorlog::closeRunLog();
+        const std::string counts = " removed " + std::to_string(c.removed) + " of 120 points";
+        EXPECT_NE(slurp(file("run.log")).find("Range limit " + std::to_string(c.minRange) + " to 100000" + counts +
+                                              " of native.wzs\n"),
+                  std::string::npos)
+            << slurp(file("run.log"));
+        ASSERT_EQ(limitWarnings().size(), c.warned ? 1u : 0u);
+        if (c.warned) {
+            EXPECT_EQ(limitWarnings()[0],
+                      "Warning: the range limit (" + std::to_string(c.minRange) + " to 100000)" + counts +
+                          " of native.wzs");
+        }
+    }
+    limitWarnings().clear();
 }
 
 TEST(ClipMask, PassesOverTheMixedPixelMask)
