@@ -454,6 +454,9 @@ void PyxInterface::createDocksAndStatus()
     registerMeasurementLog(logText_, logDock_);
     auto* copyKey = new QShortcut(QKeySequence("Ctrl+C"), this);
     connect(copyKey, &QShortcut::activated, logText_, [this] { QMetaObject::invokeMethod(logText_, "copyText", Q_ARG(int, 0)); });
+    // The text editor's own minimum (room for both scroll bars) would keep the
+    // dock taller than the 80 pixels it starts with.
+    logText_->setMinimumHeight(20);
     logDock_->setWidget(logText_);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     logDock_->resize(600, 80);
@@ -487,7 +490,8 @@ void PyxInterface::placeDocksAtStart()
     addDockWidget(Qt::LeftDockWidgetArea, componentsBrowser_);
     componentsBrowser_->show();
     componentsBrowserShown = true;
-    componentsBrowser_->setMinimumWidth(220);
+    // A fixed extent: the browser keeps its width however the window is resized.
+    componentsBrowser_->setFixedWidth(220);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     logDock_->hide();
     logDock_->resize(600, 80);
