@@ -15,6 +15,9 @@
 #include <PyxFunctionality.h>
 #include <RunLog.h>
 
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+
 #include <QDockWidget>
 #include <QShortcut>
 #include <QMenuBar>
@@ -134,6 +137,10 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     registerMainWindow(this, workspace_, workspaceBackground_, statusField_);
     setStartingFilters();
     connectActions();
+    // The actions that need a 3D window follow the active one.
+    setActiveThreeDrawWindowListener(enableModelWindowActions);
+    if (threeDrawClass_c* active = activeThreeDrawWindow())
+        enableModelWindowActions(true, !active->isSingleScan());
     placePointByClick = true;
     placePointMenuShowing = false;
     fitOptionsPopup = nullptr;
@@ -147,6 +154,7 @@ PyxInterface::~PyxInterface()
         disconnect(child, nullptr, this, nullptr);
     if (theMainWindow == this) {
         theMainWindow = nullptr;
+        setActiveThreeDrawWindowListener(nullptr);
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
         setCurrentTaskEntry(nullptr);
     }
