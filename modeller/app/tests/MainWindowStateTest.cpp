@@ -12,6 +12,7 @@
 #include <modeller/view3d/ThreeDrawFrame.h>
 
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -351,6 +352,52 @@ TEST_F(ModelWindowActivationTest, TheMenusFollowTheActiveModelWindow)
     // Opened again, it is active again.
     ASSERT_NE(open(first), nullptr);
     EXPECT_TRUE(modelEntriesOn());
+}
+
+// The folders the options keep are suite paths; every file dialog starts in
+// the folder as the file system names it.
+TEST_F(ModelWindowActivationTest, FileDialogsStartInTheOptionsFolders)
+{
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"\\srv\\plant models", "/srv/plant models"},
+        {"\\srv\\Ma\xC3\x9F\\Stra\xC3\x9F" "e", "/srv/Ma\xC3\x9F/Stra\xC3\x9F" "e"},
+        {"/srv/already/native", "/srv/already/native"},
+    };
+    GlobalVariables& options = *real->options();
+    threeDrawMulti_c model;
+    setActiveThreeDrawWindow(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto startIn = [&] {
+            return dialogRequests.empty() ? std::string("(no dialog)")
+                                          : QFile::encodeName(dialogRequests.back().startIn).toStdString();
+        };
+        for (const char* kind : {"Model", "Scan", "ASCII", "Picture", "Plan"})
+            options.setCurrentDirectory(kind, c.stored);
+        window->fileOpenModel();
+        EXPECT_EQ(startIn(), c.shown) << "Open Models";
+        window->fileOpenScan();
+        EXPECT_EQ(startIn(), c.shown) << "Open Scans";
+        window->fileImportASCIIScan();
+        EXPECT_EQ(startIn(), c.shown) << "Import ASCII Scan";
+        window->fileOpenPicture();
+        EXPECT_EQ(startIn(), c.shown) << "Open Pictures";
+        window->fileOpenPlan();
+        EXPECT_EQ(startIn(), c.shown) << "Open Plans";
+
+        std::vector<std::string> extensions{"pxr"};
+        options.setFileTypeSettings("Model", c.stored, extensions);
+        model.getRootNode()->importSatFile();
+        EXPECT_EQ(startIn(), c.shown) << "Import Model";
+        extensions = {"wzc"};
+        options.setFileTypeSettings("Scan", c.stored, extensions);
+        model.getRootNode()->addToTheseNodes(false);
+        EXPECT_EQ(startIn(), c.shown) << "Select Image Files";
+    }
 }
 
 }  // namespace
