@@ -114,10 +114,10 @@ std::string decodeReferences(const std::string& text)
 }
 
 // A name as the document holds it between double quotes. Characters that
-// would end the value, the line or the element become references, as does
-// an ampersand that would read as one; a word of the value that the reader
-// would take for an attribute name gets its first letter as a reference.
-// Any other name is written as it stands.
+// would end the value, the line or the element, and NUL, become references,
+// as does an ampersand that would read as one; a word of the value that the
+// reader would take for an attribute name gets its first letter as a
+// reference. Any other name is written as it stands.
 std::string quotedValue(const std::string& name)
 {
     std::string text;
@@ -130,6 +130,8 @@ std::string quotedValue(const std::string& name)
         case '>': text += "&gt;"; break;
         case '\n': text += "&#10;"; break;
         case '\r': text += "&#13;"; break;
+        // The reader's splits take a NUL for an escape of the next character.
+        case '\0': text += "&#0;"; break;
         case '&': text += characterReferenceAt(name, i, ignored) ? "&amp;" : "&"; break;
         default: text += name[i];
         }

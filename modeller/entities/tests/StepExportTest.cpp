@@ -90,6 +90,7 @@ TEST(StepEquivalents, NamesWithQuotesAndMarkupComeBack)
         {{"A<B>C", "a>b<c"}, {"L&T 100", "L&amp;T"}, {"&#34;", "&quot;&lt;&gt;&apos;&#10;"}},
         {{"name", "externalname"}, {"x name=y", "externalname=\"v\""}, {"a=name", "name name"}},
         {{"two\nlines", "carriage\rreturn"}, {"tab\tand /slash", "Sections"}},
+        {{std::string("nul\0", 4), std::string("\0 \0=\0\"", 6)}},
     };
     for (const StepEquivalents& table : tables) {
         std::ostringstream out;
