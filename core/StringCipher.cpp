@@ -25,6 +25,10 @@ struct KeySource {
 gcry_cipher_hd_t cipherHandle = nullptr;
 KeySource keySources[2];
 int selectedTable = 0;
+// Every model save opens the cipher: why there is no key is told once, and
+// again only when the reason changes (or the keys are cleared).
+bool missingKeyTold = false;
+CipherKeyFileStatus missingKeyReason = CipherKeyFileStatus::Loaded;
 
 KeySource& source(int table) { return keySources[table == 1 ? 0 : 1]; }
 
@@ -58,6 +62,7 @@ void clearCipherKeys() {
         explicit_bzero(s.key.data(), s.key.size());
         s.set = false;
     }
+    missingKeyTold = false;
 }
 
 const char* cipherKeyFileStatusText(CipherKeyFileStatus status) {
@@ -121,8 +126,11 @@ int openStringCipher() {
     if (!source(selectedTable).set) {
         const CipherKeyFileStatus status = loadCipherKeyFromEnvironment(selectedTable);
         if (status != CipherKeyFileStatus::Loaded) {
-            std::cerr << "openStringCipher ==> no cipher key: " << cipherKeyFileStatusText(status)
-                      << std::endl;
+            if (!missingKeyTold || missingKeyReason != status)
+                std::cerr << "openStringCipher ==> no cipher key: " << cipherKeyFileStatusText(status)
+                          << std::endl;
+            missingKeyTold = true;
+            missingKeyReason = status;
             return 0;
         }
     }

@@ -25,7 +25,7 @@ using CipherKey = std::array<std::uint8_t, 32>;
 void selectCipherKeyTable(int table);
 void setCipherKey(const CipherKey& key, int table = 0);
 bool hasCipherKey(int table = 0);
-// Wipes both key sources.
+// Wipes both key sources; a missing key is told again at the next open.
 void clearCipherKeys();
 
 enum class CipherKeyFileStatus {
@@ -42,7 +42,8 @@ const char* cipherKeyFileStatusText(CipherKeyFileStatus status);
 CipherKeyFileStatus loadCipherKeyFile(const std::string& path, int table = 0);
 CipherKeyFileStatus loadCipherKeyFromEnvironment(int table = 0);
 
-// 1 when the handle is open and keyed, 0 on failure.
+// 1 when the handle is open and keyed, 0 on failure. Why no key could be
+// had goes to standard error once, and again only when the reason changes.
 int openStringCipher();
 void closeStringCipher();
 

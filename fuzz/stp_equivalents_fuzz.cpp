@@ -16,16 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::istringstream again(out.str());
     StepEquivalents reread;
     readStepEquivalents(again, reread);
-    // Every written entry is one line of at most one pair.
-    if (reread.size() > table.size()) __builtin_trap();
-    // Plain names come back exactly.
-    bool plain = true;
-    for (const auto& [external, name] : table)
-        for (const std::string* text : {&external, &name}) {
-            plain = plain && *text != "name" && *text != "externalname";
-            for (char c : *text)
-                plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-        }
-    if (plain && reread != table) __builtin_trap();
+    // Every entry comes back as it was read, whatever its names hold.
+    if (reread != table) __builtin_trap();
     return 0;
 }

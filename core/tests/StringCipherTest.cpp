@@ -306,6 +306,26 @@ TEST_F(StringCipherTest, OpenWithoutKeyFailsAndNeverPrintsAKey) {
               testing::internal::GetCapturedStderr());
 }
 
+// Each save opens the cipher: a missing key is told once per run, and again
+// only when the reason changes.
+TEST_F(StringCipherTest, AMissingKeyIsToldOnceUntilTheReasonChanges) {
+    clearCipherKeys();
+    unsetenv(cipherKeyFileVariable);
+    testing::internal::CaptureStderr();
+    for (int save = 0; save < 3; ++save) EXPECT_EQ(0, openStringCipher());
+    EXPECT_EQ("openStringCipher ==> no cipher key: No cipher key file is named (set "
+              "VANDREL_CIPHER_KEY_FILE)\n",
+              testing::internal::GetCapturedStderr());
+
+    setenv(cipherKeyFileVariable, nativePath(writeFile("env_short", "abcd")).c_str(), 1);
+    testing::internal::CaptureStderr();
+    for (int save = 0; save < 2; ++save) EXPECT_EQ(0, openStringCipher());
+    EXPECT_EQ("openStringCipher ==> no cipher key: The cipher key file must hold exactly 64 "
+              "hexadecimal digits\n",
+              testing::internal::GetCapturedStderr());
+    unsetenv(cipherKeyFileVariable);
+}
+
 TEST_F(StringCipherTest, OpenLoadsKeyFileNamedByEnvironment) {
     clearCipherKeys();
     setenv(cipherKeyFileVariable, nativePath(writeFile("env_good", otherKey)).c_str(), 1);

@@ -15,6 +15,9 @@
 #include <PyxFunctionality.h>
 #include <RunLog.h>
 
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+
 #include <QDockWidget>
 #include <QShortcut>
 #include <QMenuBar>
@@ -134,6 +137,10 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     registerMainWindow(this, workspace_, workspaceBackground_, statusField_);
     setStartingFilters();
     connectActions();
+    // The actions that need a 3D window follow the active one.
+    setActiveThreeDrawWindowListener(enableModelWindowActions);
+    if (threeDrawClass_c* active = activeThreeDrawWindow())
+        enableModelWindowActions(true, !active->isSingleScan());
     placePointByClick = true;
     placePointMenuShowing = false;
     fitOptionsPopup = nullptr;
@@ -147,6 +154,7 @@ PyxInterface::~PyxInterface()
         disconnect(child, nullptr, this, nullptr);
     if (theMainWindow == this) {
         theMainWindow = nullptr;
+        setActiveThreeDrawWindowListener(nullptr);
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
         setCurrentTaskEntry(nullptr);
     }
@@ -454,6 +462,9 @@ void PyxInterface::createDocksAndStatus()
     registerMeasurementLog(logText_, logDock_);
     auto* copyKey = new QShortcut(QKeySequence("Ctrl+C"), this);
     connect(copyKey, &QShortcut::activated, logText_, [this] { QMetaObject::invokeMethod(logText_, "copyText", Q_ARG(int, 0)); });
+    // The text editor's own minimum (room for both scroll bars) would keep the
+    // dock taller than the 80 pixels it starts with.
+    logText_->setMinimumHeight(20);
     logDock_->setWidget(logText_);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     logDock_->resize(600, 80);
@@ -487,7 +498,8 @@ void PyxInterface::placeDocksAtStart()
     addDockWidget(Qt::LeftDockWidgetArea, componentsBrowser_);
     componentsBrowser_->show();
     componentsBrowserShown = true;
-    componentsBrowser_->setMinimumWidth(220);
+    // A fixed extent: the browser keeps its width however the window is resized.
+    componentsBrowser_->setFixedWidth(220);
     addDockWidget(Qt::BottomDockWidgetArea, logDock_);
     logDock_->hide();
     logDock_->resize(600, 80);

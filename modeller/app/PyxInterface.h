@@ -303,6 +303,9 @@ private:
     void flyingMode(bool on, bool rotation);
     void fitOptions(const char* slot, const char* actionName, bool structure);
     QString optionText(const char* slot, int item);
+    // An option item that names a folder (a suite path), as a file dialog
+    // takes it.
+    QString optionFolder(const char* slot, int item);
 
     std::map<QString, QAction*> actions_;
     std::map<QString, QActionGroup*> groups_;

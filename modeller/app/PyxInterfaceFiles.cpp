@@ -13,6 +13,8 @@
 #include <PyxFunctionality.h>
 #include <RunLog.h>
 
+#include <core/NativePath.h>
+
 #include <QApplication>
 
 namespace {
@@ -39,6 +41,16 @@ QString PyxInterface::optionText(const char* slot, int item)
         return {};
     }
     return QString::fromLocal8Bit(*static_cast<const std::string*>(out.p));
+}
+
+QString PyxInterface::optionFolder(const char* slot, int item)
+{
+    unionType out(nullptr);
+    if (getPyxFnc(&out, 1, item, 0, 0) != 0 || !out.p) {
+        runLog << "PyxInterface::" << slot << " ==> problem getting pyxFunctionality" << std::endl;
+        return {};
+    }
+    return nativeQPath(*static_cast<const std::string*>(out.p));
 }
 
 void PyxInterface::setStartingFilters()
@@ -111,7 +123,7 @@ void PyxInterface::fileOpenModel()
     entryLine("fileOpenModel( void )");
     sendFileOperation("fileOpenModel", 3);
     const QString filter = "*." + optionText("fileOpenModel", 13);
-    popupFileBrowser(optionText("fileOpenModel", 58), filter, 3, "Open Models", 0, true);
+    popupFileBrowser(optionFolder("fileOpenModel", 58), filter, 3, "Open Models", 0, true);
 }
 
 void PyxInterface::fileOpenScan()
@@ -126,7 +138,7 @@ void PyxInterface::fileOpenScan()
     const QString xyzim = optionText("fileOpenScan", 1);
     const QString filter = "*." + wzc + ";;*." + wzs + ";;*." + xyzim + ";;" + "*.xyz" + ";;*." + wzc + " *." +
                            wzs + " *." + xyzim + " *.xyz";
-    popupFileBrowser(optionText("fileOpenScan", 55), filter, 3, "Open Scans", 1, true);
+    popupFileBrowser(optionFolder("fileOpenScan", 55), filter, 3, "Open Scans", 1, true);
 }
 
 void PyxInterface::fileOpenPicture()
@@ -135,8 +147,8 @@ void PyxInterface::fileOpenPicture()
     sendFileOperation("fileOpenPicture", 4);
     const QString ext = optionText("fileOpenPicture", 15);
     const QString filter = "*." + ext + ";;*.jpg" + ";;*.bmp" + ";;*." + ext + " *.jpg *.bmp";
-    const QString start = optionText("fileOpenPicture", 61);
-    runLog << start.toLocal8Bit().toStdString() << std::endl;
+    const QString start = optionFolder("fileOpenPicture", 61);
+    runLog << fileSystemName(start) << std::endl;
     popupFileBrowser(start, filter, 3, "Open Pictures", 4, true);
 }
 
@@ -145,7 +157,7 @@ void PyxInterface::fileOpenPlan()
     entryLine("fileOpenPlan()");
     sendFileOperation("fileOpenPlan", 5);
     const QString filter = "*." + optionText("fileOpenPlan", 17);
-    popupFileBrowser(optionText("fileOpenPlan", 62), filter, 3, "Open Plans", 3, true);
+    popupFileBrowser(optionFolder("fileOpenPlan", 62), filter, 3, "Open Plans", 3, true);
 }
 
 void PyxInterface::fileSaveModel()
@@ -172,7 +184,7 @@ void PyxInterface::fileSaveAsModel()
     const QString filter = "*." + optionText("fileSaveAsModel", 13);
     std::string suggested;
     suggestedModelFileName(suggested);
-    popupFileBrowser(QString::fromLocal8Bit(suggested), filter, 0, "Save Model", 0, false);
+    popupFileBrowser(nativeQPath(suggested), filter, 0, "Save Model", 0, false);
 }
 
 void PyxInterface::fileSaveAsModelPreBeta()
@@ -183,7 +195,7 @@ void PyxInterface::fileSaveAsModelPreBeta()
     const QString filter = "*." + optionText("fileSaveAsModelPreBeta", 13);
     std::string suggested;
     suggestedModelFileName(suggested);
-    popupFileBrowser(QString::fromLocal8Bit(suggested), filter, 0, "Save Model", 0, false);
+    popupFileBrowser(nativeQPath(suggested), filter, 0, "Save Model", 0, false);
     saveOlderModelFormat = false;
 }
 
@@ -192,7 +204,7 @@ void PyxInterface::fileSaveAsXYZim()
     entryLine("fileAsSaveXYZim()");
     sendFileOperation("fileAsSaveXYZim", 102);
     const QString filter = "*." + optionText("fileAsSaveXYZim", 1);
-    popupFileBrowser(optionText("fileAsSaveXYZim", 55), filter, 0, "Save Scan (XYZim)", 1, false);
+    popupFileBrowser(optionFolder("fileAsSaveXYZim", 55), filter, 0, "Save Scan (XYZim)", 1, false);
 }
 
 void PyxInterface::fileSaveAsWZC()
@@ -200,7 +212,7 @@ void PyxInterface::fileSaveAsWZC()
     entryLine("fileAsSaveWZC()");
     sendFileOperation("fileAsSaveWZC", 112);
     const QString filter = "*." + optionText("fileAsSaveWZC", 51);
-    popupFileBrowser(optionText("fileAsSaveWZC", 55), filter, 0, "Save Scan (WZC)", 5, false);
+    popupFileBrowser(optionFolder("fileAsSaveWZC", 55), filter, 0, "Save Scan (WZC)", 5, false);
 }
 
 void PyxInterface::fileImportASCIIScan()
@@ -208,14 +220,14 @@ void PyxInterface::fileImportASCIIScan()
     entryLine("fileImportASCIIScan()");
     sendFileOperation("fileImportASCIIScan", 2);
     const QString filter = "*." + optionText("fileImportASCIIScan", 9);
-    popupFileBrowser(optionText("fileImportASCIIScan", 56), filter, 3, "Import ASCII Scan", 5, true);
+    popupFileBrowser(optionFolder("fileImportASCIIScan", 56), filter, 3, "Import ASCII Scan", 5, true);
 }
 
 void PyxInterface::fileImportPoints()
 {
     entryLine("fileImportPoints()");
     sendFileOperation("fileImportPoints", 7);
-    popupFileBrowser(optionText("fileImportPoints", 56), "*.points", 3, "Import Points File", 5, true);
+    popupFileBrowser(optionFolder("fileImportPoints", 56), "*.points", 3, "Import Points File", 5, true);
 }
 
 void PyxInterface::fileImportTargetCal()
@@ -224,7 +236,7 @@ void PyxInterface::fileImportTargetCal()
     sendFileOperation("fileImportTargetCal", 16);
     std::string home;
     getHomeDirectory(home);
-    popupFileBrowser(QString::fromLocal8Bit(home), "*.tgt", 0, "Import Target Calibration File", 5, true);
+    popupFileBrowser(nativeQPath(home), "*.tgt", 0, "Import Target Calibration File", 5, true);
 }
 
 void PyxInterface::fileExportTargetReport()

@@ -17,7 +17,7 @@ const char* const pipeworkDetailKeys[7] = {"Name", "PipeD", "Rating", "Gasket", 
 namespace {
 
 const char* const fieldLabels[7] = {"Name",          "Pipe diameter", "Rating",  "Gasket thickness",
-                                    "Insulation thickness", "Piping class", "Service"};
+                                    "Insulation thickness", "Specification", "Service"};
 
 // The values the fields held when the dialog last closed.
 std::map<std::string, std::string>& lastValues()

@@ -69,6 +69,94 @@ std::string lookupStepEquivalent(const StepEquivalents& table, const std::string
     return it == table.end() ? externalName : it->second;
 }
 
+namespace {
+
+// The character references the document's reader turns back into their
+// character: the five named ones of XML and decimal ones below 128. Answers
+// the reference's length at `at` (0 when none starts there) and its character.
+std::size_t characterReferenceAt(const std::string& text, std::size_t at, char& character)
+{
+    if (at >= text.size() || text[at] != '&')
+        return 0;
+    static const std::pair<const char*, char> named[] = {
+        {"&quot;", '"'}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}};
+    for (const auto& [reference, c] : named)
+        if (text.compare(at, std::char_traits<char>::length(reference), reference) == 0) {
+            character = c;
+            return std::char_traits<char>::length(reference);
+        }
+    if (text.compare(at, 2, "&#") != 0)
+        return 0;
+    std::size_t end = at + 2;
+    int value = 0;
+    while (end < text.size() && end < at + 5 && text[end] >= '0' && text[end] <= '9')
+        value = value * 10 + (text[end++] - '0');
+    if (end == at + 2 || end >= text.size() || text[end] != ';' || value >= 128)
+        return 0;
+    character = static_cast<char>(value);
+    return end + 1 - at;
+}
+
+std::string decodeReferences(const std::string& text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char c = 0;
+        if (const std::size_t length = characterReferenceAt(text, i, c)) {
+            plain += c;
+            i += length;
+        } else {
+            plain += text[i++];
+        }
+    }
+    return plain;
+}
+
+// A name as the document holds it between double quotes. Characters that
+// would end the value, the line or the element, and NUL, become references,
+// as does an ampersand that would read as one; a word of the value that the
+// reader would take for an attribute name gets its first letter as a
+// reference. Any other name is written as it stands.
+std::string quotedValue(const std::string& name)
+{
+    std::string text;
+    text.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char ignored = 0;
+        switch (name[i]) {
+        case '"': text += "&quot;"; break;
+        case '<': text += "&lt;"; break;
+        case '>': text += "&gt;"; break;
+        case '\n': text += "&#10;"; break;
+        case '\r': text += "&#13;"; break;
+        // The reader's splits take a NUL for an escape of the next character.
+        case '\0': text += "&#0;"; break;
+        case '&': text += characterReferenceAt(name, i, ignored) ? "&amp;" : "&"; break;
+        default: text += name[i];
+        }
+    }
+    // The reader splits an element at blanks, then at '=' and '"'.
+    std::string safe;
+    safe.reserve(text.size());
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find_first_of(" =", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string piece = text.substr(start, end - start);
+        if (piece == "name" || piece == "externalname")
+            safe += (piece[0] == 'n' ? "&#110;" : "&#101;") + piece.substr(1);
+        else
+            safe += piece;
+        if (end < text.size())
+            safe += text[end];
+        start = end + 1;
+    }
+    return safe;
+}
+
+}  // namespace
+
 void writeStepEquivalents(std::ostream& out, const std::string& standard, const std::string& date,
                           const std::string& version, const StepEquivalents& table)
 {
@@ -76,12 +164,13 @@ void writeStepEquivalents(std::ostream& out, const std::string& standard, const 
         << "<!- name is the string for the final cad system , externalname is the one from the " << programDisplayName
         << " database ->\n"
         << "\t<SectionStandard>\n"
-        << "\t\t<Standard name=\"" << standard << "\" externalname=\"" << standard << "\" externalorganization=\""
-        << standard << "\" externaldate=\"" << date << "\" externalversion=\"" << version << "\" />\n"
+        << "\t\t<Standard name=\"" << quotedValue(standard) << "\" externalname=\"" << quotedValue(standard)
+        << "\" externalorganization=\"" << quotedValue(standard) << "\" externaldate=\"" << quotedValue(date)
+        << "\" externalversion=\"" << quotedValue(version) << "\" />\n"
         << "\t\t<Sections>\n";
     for (const auto& [external, name] : table)
-        out << (name == external ? "\t\t" : "\t\t\t") << "<Section name=\"" << name << "\" externalname=\"" << external
-            << "\" />\n";
+        out << (name == external ? "\t\t" : "\t\t\t") << "<Section name=\"" << quotedValue(name)
+            << "\" externalname=\"" << quotedValue(external) << "\" />\n";
     out << "\t\t</Sections>\n\t</SectionStandard>\n</xml>\n";
 }
 
@@ -105,7 +194,8 @@ bool nextLine(std::istream& in, std::string& line)
 }
 
 // One Section element's text: pairs of name and externalname, each value
-// the next quoted part, so values may hold blanks.
+// the next quoted part, so values may hold blanks; their character
+// references are read back as the characters.
 void readSectionElement(const std::string& element, StepEquivalents& table)
 {
     const std::vector<std::string> quoted = splitStringEscaped(element, "\"", '\0');
@@ -125,7 +215,7 @@ void readSectionElement(const std::string& element, StepEquivalents& table)
             }
         }
         if (hasName && hasExternal) {
-            table.emplace(external, name);
+            table.emplace(decodeReferences(external), decodeReferences(name));
             hasName = hasExternal = false;
         }
     }

@@ -24,14 +24,18 @@ int addStepEquivalent(StepEquivalents& table, const std::string& externalName);
 std::string lookupStepEquivalent(const StepEquivalents& table, const std::string& externalName);
 
 // The equivalents document: a standard line (name, date, version) and one
-// Section line per entry.
+// Section line per entry. A name holding a double quote, '<', '>', a line
+// break or what would read as a character reference is written with
+// references, so that every name reads back as it was; other names are
+// written as they stand.
 void writeStepEquivalents(std::ostream& out, const std::string& standard, const std::string& date,
                           const std::string& version, const StepEquivalents& table);
 // Written whole or not at all: false when the file could not be written.
 bool writeStepEquivalentsFile(const std::string& path, const std::string& standard, const std::string& date,
                               const std::string& version, const StepEquivalents& table);
 // Empties the table and fills it from the document's Section lines (an
-// existing key keeps its value). Anything else is ignored.
+// existing key keeps its value), turning the XML character references of
+// the names back into their characters. Anything else is ignored.
 void readStepEquivalents(std::istream& in, StepEquivalents& table);
 // False when the file cannot be opened (the table is then left empty).
 bool readStepEquivalentsFile(const std::string& path, StepEquivalents& table);

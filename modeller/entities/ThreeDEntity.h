@@ -269,9 +269,9 @@ public:
     // export switches select; the switches stay as they are.
     static int macroTraverse(ThreeDEntity* entity);
 
-    // The program-wide plant attribute table; a group's piping class goes
-    // under this key.
-    static constexpr const char* pipingClassAttribute = "PipingClass";
+    // The program-wide plant attribute table. A group's piping class is kept
+    // under the attribute name the plant-design writers read.
+    static constexpr const char* pipingClassAttribute = "Specification";
     static std::string getPlantAttribute(const std::string& key);
     static void setPlantAttribute(const std::string& key, const std::string& value);
     static const AttributeMap& plantAttributes();

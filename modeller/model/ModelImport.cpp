@@ -15,6 +15,7 @@
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/NativePath.h"
 #include "kernel/Construction.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Topology.h"
@@ -46,7 +47,7 @@ void RotVkNode::importSatFile()
     }
     const std::string extension = extensions.empty() ? "pxr" : extensions.front();
     std::string chosen;
-    if (!popupFileDialog(chosen, QString::fromStdString(directory), QString::fromStdString("*." + extension), nullptr,
+    if (!popupFileDialog(chosen, nativeQPath(directory), QString::fromStdString("*." + extension), nullptr,
                          "Import Model", true))
         return;
     importSatFilePath(chosen);

@@ -20,6 +20,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/NativePath.h"
 #include "kernel/SPAtransf.h"
 
 #include <QString>
@@ -73,7 +74,7 @@ int RotVkNode::addToTheseNodes(bool empty)
     }
     const QString filter = QString::fromStdString("*." + scan + ";;*." + raw + ";;*.xyz");
     const QStringList chosen =
-        popupOpenFilesDialog(filter, QString::fromStdString(directory), nullptr, "Select Image Files");
+        popupOpenFilesDialog(filter, nativeQPath(directory), nullptr, "Select Image Files");
     std::vector<std::string> files;
     for (const QString& name : chosen) files.push_back(fileSystemName(name));
     sortScanFileNames(files);

@@ -10,3 +10,9 @@ threeDrawClass_c* activeThreeDrawWindow();
 void setActiveThreeDrawWindow(threeDrawClass_c* window);
 // Forgets the window if it is the active one (its destructor calls this).
 void forgetActiveThreeDrawWindow(const threeDrawClass_c* window);
+
+// Told when a window stops being the active one (on false) and when another
+// becomes it (on true); isModelWindow is false for a single-scan window. The
+// main window installs it to switch the actions that need a 3D window.
+using ActiveThreeDrawWindowListener = void (*)(bool on, bool isModelWindow);
+void setActiveThreeDrawWindowListener(ActiveThreeDrawWindowListener listener);

@@ -14,6 +14,19 @@ protected:
     }
 };
 
+// At start the browser is docked 220 wide and cannot be dragged wider or
+// narrower; the hidden log dock waits at 600 by 80.
+TEST_F(DockStateTest, DocksTakeTheirStartSizes)
+{
+    QDockWidget* browser = window->getComponentsBrowser();
+    EXPECT_EQ(window->dockWidgetArea(browser), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(browser->minimumWidth(), 220);
+    EXPECT_EQ(browser->maximumWidth(), 220);
+    EXPECT_EQ(browser->width(), 220);
+    EXPECT_TRUE(logDock()->isHidden());
+    EXPECT_EQ(logDock()->size(), QSize(600, 80));
+}
+
 TEST_F(DockStateTest, TheLogDockEndsAtTheBottomOrFloating)
 {
     showLog();

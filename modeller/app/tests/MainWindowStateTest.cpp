@@ -3,7 +3,16 @@
 
 #include <ExtendedActions.h>
 
+#include <kernel/Startup.h>
+#include <modeller/model/RotVkNode.h>
+#include <modeller/solids/SolidRegistry.h>
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ThreeDrawFrame.h>
+
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -241,3 +250,154 @@ TEST(CommandObject, OptionItemsAndClosingWithOpenWindows)
         EXPECT_TRUE(w.isNull());
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
+
+namespace {
+
+// A main window over the real command object, with the modelling kernel
+// running, so that model files open into real model windows.
+class ModelWindowActivationTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(registerSolidClasses(), 14);
+        api_stop_modeller();
+        ASSERT_TRUE(api_start_modeller(0).ok());
+        MainWindowTest::SetUp();
+        real->mainWindow = window.get();
+    }
+    void TearDown() override
+    {
+        closeAll();
+        MainWindowTest::TearDown();
+        api_stop_modeller();
+    }
+    // A model file with one viewpoint.
+    QString makeModel(const char* name)
+    {
+        const std::string file = home_.path().toStdString() + "/" + name;
+        threeDrawMulti_c model;
+        new RotVkNode(&model, model.getRootNode(), "ViewNode");
+        EXPECT_TRUE(model.saveModelFile(file));
+        return QString::fromStdString(file);
+    }
+    // File > Open > Model with the file chosen in the dialog.
+    ThreeDrawFrame* open(const QString& file)
+    {
+        dialogAnswer = {file};
+        window->fileOpenModel();
+        threeDrawClass_c* active = activeThreeDrawWindow();
+        return active ? frameOfWindow(active) : nullptr;
+    }
+    void close(ThreeDrawFrame* frame)
+    {
+        frame->getFrame()->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void closeAll()
+    {
+        for (Node<ContainerModel>* node = real ? real->models.head : nullptr; node; node = real->models.head) {
+            auto* frame = static_cast<ThreeDrawFrame*>(node->element->modelWindow.data());
+            if (!frame)
+                break;
+            close(frame);
+        }
+    }
+    bool modelEntriesOn()
+    {
+        std::string on, off;
+        for (const char* name : modelEntries)
+            (isOn(*window, name) ? on : off) += std::string(" ") + name;
+        EXPECT_TRUE(on.empty() || off.empty()) << "on:" << on << "; off:" << off;
+        return off.empty();
+    }
+    static constexpr const char* modelEntries[] = {
+        "fileSaveModelAction",   "viewModellingControlAction", "editUndoAction",      "editRedoAction",
+        "fileExportStlAction",   "fileExportVrmlAction",       "fileExportIgripAction", "toolsMeasure2Action",
+        "toolsDataPointsThinPointsAction"};
+};
+
+TEST_F(ModelWindowActivationTest, TheMenusFollowTheActiveModelWindow)
+{
+    const QString first = makeModel("first.sat");
+    const QString second = makeModel("second.sat");
+    ASSERT_FALSE(modelEntriesOn());
+
+    // An opened model's window comes up active: it can be saved and edited.
+    ThreeDrawFrame* a = open(first);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(modelEntriesOn());
+    EXPECT_TRUE(isOn(*window, "fileSaveAsModelAction"));
+    EXPECT_TRUE(threeDWindowIsActive);
+    ThreeDrawFrame* b = open(second);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    EXPECT_TRUE(modelEntriesOn());
+
+    // Clicking into the first window makes it the active one.
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(a->getOglClass(), &focus);
+    EXPECT_EQ(activeThreeDrawWindow(), a->getWindow());
+    EXPECT_TRUE(modelEntriesOn());
+
+    // Closing a window that is not the active one leaves the entries on;
+    // closing the active one turns them off.
+    close(b);
+    EXPECT_TRUE(modelEntriesOn());
+    close(a);
+    EXPECT_EQ(activeThreeDrawWindow(), nullptr);
+    EXPECT_FALSE(modelEntriesOn());
+    EXPECT_FALSE(isOn(*window, "fileSaveAsModelAction"));
+    EXPECT_FALSE(threeDWindowIsActive);
+
+    // Opened again, it is active again.
+    ASSERT_NE(open(first), nullptr);
+    EXPECT_TRUE(modelEntriesOn());
+}
+
+// The folders the options keep are suite paths; every file dialog starts in
+// the folder as the file system names it.
+TEST_F(ModelWindowActivationTest, FileDialogsStartInTheOptionsFolders)
+{
+    struct Case {
+        const char* stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"\\srv\\plant models", "/srv/plant models"},
+        {"\\srv\\Ma\xC3\x9F\\Stra\xC3\x9F" "e", "/srv/Ma\xC3\x9F/Stra\xC3\x9F" "e"},
+        {"/srv/already/native", "/srv/already/native"},
+    };
+    GlobalVariables& options = *real->options();
+    threeDrawMulti_c model;
+    setActiveThreeDrawWindow(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto startIn = [&] {
+            return dialogRequests.empty() ? std::string("(no dialog)")
+                                          : QFile::encodeName(dialogRequests.back().startIn).toStdString();
+        };
+        for (const char* kind : {"Model", "Scan", "ASCII", "Picture", "Plan"})
+            options.setCurrentDirectory(kind, c.stored);
+        window->fileOpenModel();
+        EXPECT_EQ(startIn(), c.shown) << "Open Models";
+        window->fileOpenScan();
+        EXPECT_EQ(startIn(), c.shown) << "Open Scans";
+        window->fileImportASCIIScan();
+        EXPECT_EQ(startIn(), c.shown) << "Import ASCII Scan";
+        window->fileOpenPicture();
+        EXPECT_EQ(startIn(), c.shown) << "Open Pictures";
+        window->fileOpenPlan();
+        EXPECT_EQ(startIn(), c.shown) << "Open Plans";
+
+        std::vector<std::string> extensions{"pxr"};
+        options.setFileTypeSettings("Model", c.stored, extensions);
+        model.getRootNode()->importSatFile();
+        EXPECT_EQ(startIn(), c.shown) << "Import Model";
+        extensions = {"wzc"};
+        options.setFileTypeSettings("Scan", c.stored, extensions);
+        model.getRootNode()->addToTheseNodes(false);
+        EXPECT_EQ(startIn(), c.shown) << "Select Image Files";
+    }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "modeller/shell/MessageBox.h"
 
 #include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -45,6 +46,12 @@ int answerDetails(QDialog& dialog)
             now[key] = f->text().toStdString();
     if (auto* l = dialog.findChild<QLabel*>("pipeStandard"))
         now["pipeStandard"] = l->text().toStdString();
+    // The label beside each field, as "label:<key>".
+    if (auto* form = dialog.findChild<QFormLayout*>())
+        for (const char* key : pipeworkDetailKeys)
+            if (auto* f = dialog.findChild<QLineEdit*>(key))
+                if (auto* label = qobject_cast<QLabel*>(form->labelForField(f)))
+                    now[std::string("label:") + key] = label->text().toStdString();
     shown().push_back(now);
     if (rounds().empty() || rounds().front().empty()) {
         if (!rounds().empty())
@@ -111,6 +118,16 @@ TEST_F(PipeworkDetails, ATakenNameIsAskedAgain)
     EXPECT_EQ(quiet["Name"], "Line-2");
     EXPECT_EQ(quiet["Rating"], "150");
     EXPECT_EQ(quiet["PipeD"], "0.1");
+}
+
+TEST_F(PipeworkDetails, ThePipingClassFieldIsLabelledSpecification)
+{
+    Fields map;
+    rounds() = {{}};
+    EXPECT_FALSE(pipeworkDetailsPromptBox(map, "", "", freeUnlessTaken, nullptr, true));
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0]["label:Spec"], "Specification");
+    EXPECT_EQ(shown()[0]["label:Serv"], "Service");
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST_F(EntityBase, PlantAttributeDefaultsKeepTheirBlanks)
     PlainObject o;
     o.initialiseAttributes();
     EXPECT_EQ(ThreeDEntity::plantAttributes().size(), 13u);
+    EXPECT_EQ(ThreeDEntity::getPlantAttribute("Specification"), "SPEC NOT SET");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("Area"), " AREA NOT SET");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("ShortDescription"), "DES NOT SET ");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("InsulationThick"), "No");

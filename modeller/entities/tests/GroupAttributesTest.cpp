@@ -194,7 +194,7 @@ TEST_F(GroupAttributes, PdsBlockInKeyOrderAndPlantAttributes)
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("LineNumber"), "L1");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("MainSize"), "150");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("Service"), "Water");
-    EXPECT_EQ(ThreeDEntity::getPlantAttribute(ThreeDEntity::pipingClassAttribute), "A1");
+    EXPECT_EQ(ThreeDEntity::getPlantAttribute("Specification"), "A1");
     std::string record = "2100 PIPE\n";
     appendPdsGroupAttributes(record);
     EXPECT_EQ(record, "2100 PIPE\n" + pdsGroupAttributeBlock());
@@ -206,7 +206,7 @@ TEST_F(GroupAttributes, PdsBlockInKeyOrderAndPlantAttributes)
     initialiseGroupAttributes(*h);
     EXPECT_EQ(pdsGroupAttributeBlock(), "2023 Yes\n2058 I1\n2053 L2\n");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("MainSize"), "Unspecified");
-    EXPECT_EQ(ThreeDEntity::getPlantAttribute(ThreeDEntity::pipingClassAttribute), "A1");
+    EXPECT_EQ(ThreeDEntity::getPlantAttribute("Specification"), "A1");
     EXPECT_EQ(ThreeDEntity::getPlantAttribute("InsulationThick"), "Yes");
 }
 

@@ -80,6 +80,32 @@ TEST(StepEquivalents, OnlySectionLinesWithBothNamesCount)
     }
 }
 
+// Names holding the document's own markup come back as they were; a name
+// without any is written as it stands.
+TEST(StepEquivalents, NamesWithQuotesAndMarkupComeBack)
+{
+    const StepEquivalents tables[] = {
+        {{"W 8\"x31", "W8x31"}, {"1/2\" pipe", "1/2\""}},
+        {{"\"", "\"\""}, {"", "say \"hi\""}},
+        {{"A<B>C", "a>b<c"}, {"L&T 100", "L&amp;T"}, {"&#34;", "&quot;&lt;&gt;&apos;&#10;"}},
+        {{"name", "externalname"}, {"x name=y", "externalname=\"v\""}, {"a=name", "name name"}},
+        {{"two\nlines", "carriage\rreturn"}, {"tab\tand /slash", "Sections"}},
+        {{std::string("nul\0", 4), std::string("\0 \0=\0\"", 6)}},
+    };
+    for (const StepEquivalents& table : tables) {
+        std::ostringstream out;
+        writeStepEquivalents(out, "Euro", "2002", "1.0", table);
+        std::istringstream in(out.str());
+        StepEquivalents read;
+        readStepEquivalents(in, read);
+        EXPECT_EQ(read, table) << out.str();
+    }
+    std::ostringstream out;
+    writeStepEquivalents(out, "Euro", "2002", "1.0", {{"L&T 100", "L&T 100"}, {"HE 100 A", "HEA100"}});
+    EXPECT_NE(out.str().find("\t\t<Section name=\"L&T 100\" externalname=\"L&T 100\" />\n"), std::string::npos);
+    EXPECT_NE(out.str().find("\t\t\t<Section name=\"HEA100\" externalname=\"HE 100 A\" />\n"), std::string::npos);
+}
+
 // The kept inputs of the equivalents fuzz target read (and write) back
 // without fault; the two-section seed gives its two entries.
 TEST(StepEquivalents, FuzzCorpusReadsBack)
@@ -96,7 +122,7 @@ TEST(StepEquivalents, FuzzCorpusReadsBack)
         std::istringstream again(out.str());
         StepEquivalents reread;
         readStepEquivalents(again, reread);
-        EXPECT_LE(reread.size(), table.size()) << entry.path();
+        EXPECT_EQ(reread, table) << entry.path();
         if (entry.path().filename() == "seed-two-sections.xml") {
             EXPECT_EQ(table, (StepEquivalents{{"HE 100 A", "HEA100"}, {"IPE200", "IPE200"}}));
         }
