@@ -238,11 +238,19 @@ void ScanProcesserWidget::queryThirdPartyImages()
             int sizeX = 0, sizeY = 0;
             bool registered = false;
             const int code = queryReaderScanInfo(path, &sizeX, &sizeY, &registered);
-            showReaderError(code, this);
+            showReaderError(code, this, path);
             if (code == 0) {
+                forgetReaderError(path);
                 row->setText(3, QString::number(sizeX));
                 row->setText(4, QString::number(sizeY));
                 row->setText(5, registered ? "Yes" : "No");
+            } else {
+                if (code != 6)
+                    processorlog::logLine(("Describing " + path + " failed: " + readerErrorMessage(code)).c_str());
+                // The reader could not tell the sizes: none are shown rather
+                // than the -1 of an unknown size.
+                row->setText(3, QString());
+                row->setText(4, QString());
             }
         }
         processorlog::stepProcessingProgress();

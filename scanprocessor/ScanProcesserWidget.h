@@ -133,6 +133,15 @@ private:
     // Connects the action button to one slot with its text.
     void rewireButton(void (ScanProcesserWidget::*from)(), void (ScanProcesserWidget::*to)(), const char* text);
     void processScanRow(QTreeWidgetItem* row, bool& lastTaskResult);
+    // The end of a run's status line: "Conversion Finished", its errors, and
+    // the scans of other formats left unconverted because no task that
+    // converts them was checked.
+    std::string finishedStatusText();
+
+    // Of this run: the rows processed, and the foreign scans among them for
+    // which nothing that writes a converted scan was selected.
+    int processedRows = 0;
+    int nothingSelectedScans = 0;
 
     ScanProcesser* processer = nullptr;
 };
