@@ -83,7 +83,7 @@ struct OutputStamp
 {
     bool exists = false;
     std::filesystem::file_time_type time{};
-    bool operator!=(const OutputStamp& other) const { return exists != other.exists || time != other.time; }
+    bool operator==(const OutputStamp& other) const { return exists == other.exists && time == other.time; }
 };
 
 OutputStamp outputStamp(const std::string& outputFile)
@@ -278,7 +278,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             if (taskErrors) {
                 processorlog::logLine(("Conversion of " + path + " had errors; not marked done").c_str());
                 done = false;
-            } else if (!conversionTaskRan || !(outputStamp(outputFile) != before)) {
+            } else if (!conversionTaskRan || outputStamp(outputFile) == before) {
                 // Only the grid converter and the images from it write the
                 // converted scan of a foreign scan; without both, or with
                 // neither making pictures nor bubbles, nothing was written.
