@@ -52,14 +52,14 @@ void writeLogLine(const char* text)
 }
 
 // Modification time in nanoseconds, none for a missing file; the latest
-// time there is for a link or anything but a plain file, which is never
-// written through.
+// time there is for a link, anything but a plain file, or another user's log
+// in a shared temporary folder: none of them is ever written.
 std::optional<long long> modificationTime(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return std::numeric_limits<long long>::max();
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }

@@ -32,8 +32,9 @@ extern const char* const runLogNames[5];
 std::string runLogFolder();
 // The path in the run log folder of the least recently modified of the
 // five names; a missing file counts as older than any, and equal times keep
-// the order A to E. A name taken by a link or anything but a plain file
-// counts as newer than any log, so it is chosen only when all five are.
+// the order A to E. A name taken by a link, anything but a plain file or
+// another user's file counts as newer than any log, so it is chosen only
+// when all five are.
 std::string chooseRunLogName();
 // Opens (truncating) the run log; false when it cannot be opened. A link
 // is never followed and a file of another user never written: in a shared

@@ -126,6 +126,17 @@ TEST_F(ProcessorLogTest, TheLogLiesInTempAndNoPlantedLinkIsWrittenThrough)
         ASSERT_EQ(::symlink((folder + "precious.txt").c_str(), name), 0);
     EXPECT_FALSE(openRunLog(chooseRunLogName()));
     EXPECT_EQ(lines("precious.txt"), std::vector<std::string>{"keep me"});
+    // Another user's log is passed over and never written.
+    if (::geteuid() == 0) {
+        ::unlink("ferrowinRunB.log");
+        std::ofstream("ferrowinRunB.log") << "someone else's run\n";
+        ASSERT_EQ(::chown("ferrowinRunB.log", 65534, 65534), 0);
+        ::unlink("ferrowinRunE.log");
+        EXPECT_EQ(chooseRunLogName(), folder + "ferrowinRunE.log");
+        EXPECT_FALSE(openRunLog(folder + "ferrowinRunB.log"));
+        EXPECT_EQ(lines("ferrowinRunB.log"), std::vector<std::string>{"someone else's run"});
+        ASSERT_EQ(::symlink((folder + "precious.txt").c_str(), "ferrowinRunE.log"), 0);
+    }
     // A plain file of our own is emptied and written.
     ::unlink("ferrowinRunC.log");
     std::ofstream("ferrowinRunC.log") << "an old run\n";
