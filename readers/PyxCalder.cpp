@@ -178,6 +178,8 @@ int PyxCalder::convert()
         if (columns < 1 || rows < 1) {
             // Refused before the grid file is opened, so no empty file is
             // left where a grid was expected.
+            noteReaderFailure("the scan has " + std::to_string(columns) + " columns and " +
+                              std::to_string(rows) + " rows, no points to convert");
             code = readerImageSizeError;
         } else {
             writer.beginBlocks(100, getOutputFileName());
@@ -222,9 +224,11 @@ int PyxCalder::convert()
             }
             unfinished = code == readerCannotWrite;
         }
-    } catch (const ComError&) {
+    } catch (const ComError& e) {
+        noteReaderFailure(e.what());
         code = readerOtherError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         code = readerDataError;
     }
     releaseInterfaces();
@@ -242,7 +246,8 @@ int PyxCalder::openScan()
         getScanInterface();
         loadFile(getInputFileName());
         return readerNoError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         releaseInterfaces();
         CoUninitialize();
         return readerOtherError;
@@ -266,7 +271,8 @@ int PyxCalder::printScanSize()
         comCheck(scan_->getNumRows(0, &rows));
         std::cout << columns << '\n' << rows << '\n' << std::flush;
         return readerNoError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         return readerOtherError;
     }
 }
@@ -280,7 +286,8 @@ int PyxCalder::printScanRegistration()
         buildTransform(transform);
         std::cout << (isIdentityTransform(transform) ? "1" : "0") << '\n' << std::flush;
         return readerNoError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         return readerOtherError;
     }
 }

@@ -12,6 +12,11 @@ PyxDunmore3DD::~PyxDunmore3DD()
     scan_.reset();
 }
 
+namespace {
+constexpr const char* kNotA3dd = "not a 3DD scan the library can open (its header or size does not match the file)";
+constexpr const char* kNotReady = "the library reports the scan not ready to be read";
+} // namespace
+
 bool PyxDunmore3DD::reachLibrary()
 {
     CoInitialize(nullptr);
@@ -72,6 +77,7 @@ int PyxDunmore3DD::convert()
             return readerNoLibrary;
         try {
             if (openFile() != S_OK) {
+                noteReaderFailure(kNotA3dd);
                 leaveLibrary();
                 return readerDataError;
             }
@@ -108,9 +114,12 @@ int PyxDunmore3DD::convert()
                     code = readerCannotWrite;
                     writer.freeArrays(0x40);
                 }
+            } else {
+                noteReaderFailure(kNotReady);
             }
             comCheck(scan_->close());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            noteReaderFailure(e.what());
             code = refused ? readerCannotWrite : readerOtherError;
         }
         leaveLibrary();
@@ -125,6 +134,7 @@ int PyxDunmore3DD::printRegistered()
     int code = readerOtherError;
     try {
         if (openFile() != S_OK) {
+            noteReaderFailure(kNotA3dd);
             leaveLibrary();
             return readerDataError;
         }
@@ -133,9 +143,12 @@ int PyxDunmore3DD::printRegistered()
             readTransform(transform);
             std::cout << (isIdentityTransform(transform) ? "1" : "0") << '\n' << std::flush;
             code = readerNoError;
+        } else {
+            noteReaderFailure(kNotReady);
         }
         comCheck(scan_->close());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         code = readerOtherError;
     }
     leaveLibrary();
@@ -149,6 +162,7 @@ int PyxDunmore3DD::printSize()
     int code = readerOtherError;
     try {
         if (openFile() != S_OK) {
+            noteReaderFailure(kNotA3dd);
             leaveLibrary();
             return readerDataError;
         }
@@ -157,7 +171,8 @@ int PyxDunmore3DD::printSize()
         comCheck(scan_->close());
         std::cout << lines << '\n' << points << '\n' << std::flush;
         code = readerNoError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         code = readerOtherError;
     }
     leaveLibrary();

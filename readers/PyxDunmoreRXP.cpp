@@ -30,6 +30,7 @@ int PyxDunmoreRXP::convert()
             }
         } catch (const std::exception& e) {
             std::cout << e.what() << '\n' << std::flush;
+        noteReaderFailure(e.what());
             code = readerOtherError;
         }
     }
@@ -49,6 +50,7 @@ int PyxDunmoreRXP::query(int what)
         return readerNoError;
     } catch (const std::exception& e) {
         std::cout << e.what() << '\n' << std::flush;
+        noteReaderFailure(e.what());
         return readerOtherError;
     }
 }

@@ -60,7 +60,8 @@ int PyxElvetta::convert()
                 code = readerCannotWrite;
                 writer.freeArrays(0x40);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            noteReaderFailure(e.what());
             code = refused ? readerCannotWrite : readerOtherError;
         }
     }
@@ -77,7 +78,8 @@ int PyxElvetta::printRegistered()
         reader.GetTransformation(transform);
         std::cout << (isIdentityTransform(&transform[0][0]) ? "1" : "0") << '\n' << std::flush;
         return readerNoError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         return readerOtherError;
     }
 }
@@ -90,7 +92,8 @@ int PyxElvetta::printSize()
         reader.ReadHeader();
         std::cout << reader.GetCols() << '\n' << reader.GetRows() << '\n' << std::flush;
         return readerNoError;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        noteReaderFailure(e.what());
         return readerOtherError;
     }
 }

@@ -1,5 +1,6 @@
 #include "ReaderFrame.h"
 
+#include "core/NativePath.h"
 #include "scan/ScanUtilities.h"
 #include "scanexchange/PyxRead.h"
 
@@ -7,13 +8,71 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string failureNote;
+
+// What keeps the file from being read, or nothing when it opens.
+std::string unreadableReason(const std::string& path)
+{
+    const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return std::string();
+}
+
+std::string meaningOfCode(int code)
+{
+    switch (code) {
+    case readerNoLibrary: return "no scanner-maker library to read it with";
+    case readerImageSizeError: return "the scan has no points to convert";
+    case readerDataError: return "the scanner-maker library cannot read its data";
+    case readerCannotWrite: return "the grid file cannot be written";
+    case readerOtherError: return "the scan cannot be read";
+    default: return "the reader failed with code " + std::to_string(code);
+    }
+}
+
+} // namespace
+
+void noteReaderFailure(const std::string& reason)
+{
+    failureNote = reason;
+}
+
+std::string readerFailureLine(const std::string& program, int code, const std::string& input,
+                              const std::string& output, const std::string& reason)
+{
+    const std::string& file = code == readerCannotWrite ? output : input;
+    std::string why = reason.empty() ? meaningOfCode(code) : reason;
+    // The libraries often end their text with the path they were given.
+    for (const std::string& tail : {": " + file, " " + file, ": '" + file + "'"})
+        if (why.size() > tail.size() && why.ends_with(tail)) {
+            why.resize(why.size() - tail.size());
+            break;
+        }
+    std::string line = program.empty() ? std::string() : program + ": ";
+    line += file + ": " + why;
+    if (code == readerCannotWrite && !input.empty())
+        line += " (converting " + input + ")";
+    return line;
+}
+
 ReaderCommandLine readReaderCommandLine(int argc, char** argv)
 {
     ReaderCommandLine result;
+    if (argc > 0 && argv[0])
+        result.program = std::filesystem::path(argv[0]).filename().string();
     optionIndex = 1;
     optionArgument = nullptr;
     for (;;) {
@@ -64,11 +123,23 @@ void addProgramFolderToLibraryPath(const char* argv0)
 
 int runReaderOperation(PyxRead& reader, const ReaderCommandLine& commandLine)
 {
+    failureNote.clear();
+    int code = readerNoError;
     if (commandLine.describe)
-        return reader.describe();
-    if (!commandLine.output.empty())
-        return reader.convert();
-    return readerNoError;
+        code = reader.describe();
+    else if (!commandLine.output.empty())
+        code = reader.convert();
+    if (code != readerNoError) {
+        // A file that does not even open says so, whatever the library made
+        // of it.
+        std::string reason = code == readerCannotWrite ? std::string() : unreadableReason(commandLine.input);
+        if (reason.empty())
+            reason = failureNote;
+        std::cout << std::flush;
+        std::cerr << readerFailureLine(commandLine.program, code, commandLine.input, commandLine.output, reason)
+                  << std::endl;
+    }
+    return code;
 }
 
 void ReaderProgress::print(int percent)

@@ -19,6 +19,8 @@ enum ReaderCode : int {
 };
 
 struct ReaderCommandLine {
+    // The program's own name (the last part of its first argument).
+    std::string program;
     std::string input;
     std::string output;
     bool colour = false;
@@ -37,7 +39,19 @@ ReaderCommandLine readReaderCommandLine(int argc, char** argv);
 void addProgramFolderToLibraryPath(const char* argv0);
 
 // Describe when asked, else convert when there is an output path, else 0.
+// A failure ends with one line on standard error naming the file and the
+// reason (standard output stays the scan processor's: progress and sizes).
 int runReaderOperation(PyxRead& reader, const ReaderCommandLine& commandLine);
+
+// Why the operation under way failed, as the reader knows it (a library's
+// exception text, a refused header); the last note wins. Without a note the
+// exit code's own meaning is printed.
+void noteReaderFailure(const std::string& reason);
+// The line printed for a failed operation: "<program>: <file>: <reason>".
+// The file is the scan, or the grid when the grid could not be written; a
+// reason that already ends with the file's name does not repeat it.
+std::string readerFailureLine(const std::string& program, int code, const std::string& input,
+                              const std::string& output, const std::string& reason);
 
 // The progress lines: the integer percentage of the points handled, printed
 // and flushed when it changes.

@@ -36,6 +36,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -77,6 +78,27 @@ std::string folderAbove(const std::string& path)
     return second == std::string::npos ? std::string() : p.substr(0, second + 1);
 }
 
+// Whether a converted scan (whole, or its first part) exists, and when it
+// was last written: a file an earlier run left is not this run's result.
+struct OutputStamp
+{
+    bool exists = false;
+    std::filesystem::file_time_type time{};
+    bool operator==(const OutputStamp& other) const { return exists == other.exists && time == other.time; }
+};
+
+OutputStamp outputStamp(const std::string& outputFile)
+{
+    OutputStamp stamp;
+    for (const std::string& candidate : {outputFile, indexedFileName(outputFile, 1)}) {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(nativePath(candidate), error);
+        if (!error)
+            return {true, time};
+    }
+    return stamp;
+}
+
 } // namespace
 
 void ScanProcesserWidget::pauseButton()
@@ -111,33 +133,50 @@ void ScanProcesserWidget::processButton()
 
     limitWarnings().clear();
     bool lastTaskResult = false;
+    processedRows = 0;
+    nothingSelectedScans = 0;
     for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
         processScanRow(filesList->topLevelItem(i), lastTaskResult);
 
     currentScanLabel->setText(QString());
     if (runState != 2)
         writePxrFile(destinationText);
-    std::string finished = "Conversion Finished";
-    if (conversionErrors) {
-        finished += " with some errors. Please see error log in TEMP directory for details.";
-        conversionErrors = false;
-    }
-    // A limit that took most of a scan's points is no error, but the user
-    // must hear of it before opening a nearly empty scan. The status line
-    // goes to the run log too.
-    for (const std::string& warning : limitWarnings())
-        finished += "\n" + warning;
-    processorlog::setProcessingStatus(finished);
+    processorlog::setProcessingStatus(finishedStatusText());
     rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resetButton, "Reset");
     // A pause or resume may have rewired the button last; only one slot stays.
     disconnect(buttonGo, &QPushButton::clicked, this, &ScanProcesserWidget::resumeButton);
     runState = 1;
 }
 
+std::string ScanProcesserWidget::finishedStatusText()
+{
+    std::string finished;
+    if (nothingSelectedScans > 0 && nothingSelectedScans == processedRows && !conversionErrors) {
+        finished = "Nothing was selected: no scan was converted. Please check the tasks to run.";
+    } else {
+        finished = "Conversion Finished";
+        if (conversionErrors)
+            finished += " with some errors. Please see error log in TEMP directory for details.";
+        if (nothingSelectedScans == 1)
+            finished += " Nothing was selected for 1 scan, which was not converted.";
+        else if (nothingSelectedScans > 1)
+            finished += " Nothing was selected for " + std::to_string(nothingSelectedScans) +
+                        " scans, which were not converted.";
+    }
+    // A limit that took most of a scan's points is no error, but the user
+    // must hear of it before opening a nearly empty scan. The status line
+    // goes to the run log too.
+    for (const std::string& warning : limitWarnings())
+        finished += "\n" + warning;
+    conversionErrors = false;
+    return finished;
+}
+
 void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskResult)
 {
     if (row->checkState(0) == Qt::Checked)
         return;
+    ++processedRows;
     const std::string name = row->text(0).toLatin1().toStdString();
     const std::string processing = "Processing... " + name;
     currentScanLabel->setText(latin1(processing));
@@ -209,7 +248,9 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         done = false;
     } else {
         bool registrationRequested = false;
+        bool conversionTaskRan = false;
         bool stopped = false;
+        const OutputStamp before = outputStamp(outputFile);
         // Errors of this scan's own tasks, apart from those of earlier scans:
         // a foreign scan whose reader failed has nothing converted.
         const bool errorsBeforeTasks = conversionErrors;
@@ -230,6 +271,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             }
             if (task == "Generate Registration File")
                 registrationRequested = true;
+            if (task == "Generate XYZ File" || task == "Generate Images")
+                conversionTaskRan = true;
         }
         const bool taskErrors = conversionErrors;
         conversionErrors = errorsBeforeTasks || taskErrors;
@@ -241,6 +284,15 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             // Not marked done, so that a later run converts the scan again.
             if (taskErrors) {
                 processorlog::logLine(("Conversion of " + path + " had errors; not marked done").c_str());
+                done = false;
+            } else if (!conversionTaskRan || outputStamp(outputFile) == before) {
+                // Only the grid converter and the images from it write the
+                // converted scan of a foreign scan; without both, or with
+                // neither making pictures nor bubbles, nothing was written.
+                processorlog::logLine(("Nothing was selected that converts " + path +
+                                       ": no converted scan was written; not marked done")
+                                          .c_str());
+                ++nothingSelectedScans;
                 done = false;
             }
             // The grid converter wrote the converted scan of a foreign scan;

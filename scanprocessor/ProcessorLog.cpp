@@ -12,9 +12,14 @@
 #include <QProgressBar>
 
 #include <array>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace processorlog {
 
@@ -46,27 +51,45 @@ void writeLogLine(const char* text)
     runLog.flush();
 }
 
-// Modification time in nanoseconds, none for a missing file.
-std::optional<long long> modificationTime(const char* name)
+// Modification time in nanoseconds, none for a missing file; the latest
+// time there is for a link, anything but a plain file, or another user's log
+// in a shared temporary folder: none of them is ever written.
+std::optional<long long> modificationTime(const std::string& path)
 {
     struct stat st {};
-    if (::stat(nativePath(name).c_str(), &st) != 0)
+    if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return std::numeric_limits<long long>::max();
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 } // namespace
 
+std::string runLogFolder()
+{
+    const char* temp = std::getenv("TEMP");
+    if (!temp || !*temp)
+        temp = std::getenv("TMPDIR");
+    std::string folder = temp && *temp ? temp : "/tmp";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 std::string chooseRunLogName()
 {
     struct Entry
     {
-        const char* name;
+        std::string path;
         std::optional<long long> time;
     };
+    const std::string folder = runLogFolder();
     std::array<Entry, 5> entries;
-    for (int i = 0; i < 5; ++i)
-        entries[std::size_t(i)] = {runLogNames[i], modificationTime(runLogNames[i])};
+    for (int i = 0; i < 5; ++i) {
+        const std::string path = folder + runLogNames[i];
+        entries[std::size_t(i)] = {path, modificationTime(path)};
+    }
     // Stable exchange sort: an entry moves ahead only when strictly earlier,
     // no time being earlier than any time.
     auto earlier = [](const Entry& a, const Entry& b) {
@@ -78,7 +101,7 @@ std::string chooseRunLogName()
         for (std::size_t i = 0; i + 1 < entries.size(); ++i)
             if (earlier(entries[i + 1], entries[i]))
                 std::swap(entries[i], entries[i + 1]);
-    return entries[0].name;
+    return entries[0].path;
 }
 
 bool openRunLog(const std::string& name)
@@ -86,7 +109,23 @@ bool openRunLog(const std::string& name)
     if (runLog.is_open())
         runLog.close();
     runLog.clear();
-    runLog.open(nativePath(name), std::ios::out | std::ios::trunc);
+    const std::string path = nativePath(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        runLog.setstate(std::ios::failbit);
+        return false;
+    }
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const bool emptied = ours && ::ftruncate(fd, 0) == 0;
+    ::close(fd);
+    if (!emptied) {
+        runLog.setstate(std::ios::failbit);
+        return false;
+    }
+    // In a sticky temporary folder nobody else can swap our own file for a
+    // link before the stream opens it.
+    runLog.open(path, std::ios::out | std::ios::app);
     return runLog.is_open();
 }
 

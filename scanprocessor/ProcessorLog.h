@@ -23,13 +23,23 @@ extern std::ofstream runLog;
 // Counter of the progress bar's steps, 0 at start.
 extern int progressStepCount;
 
-// The five run log names, A to E, relative to the current folder.
+// The five run log names, A to E. They lie in the temporary folder, where
+// the end of a run with errors tells the user to look.
 extern const char* const runLogNames[5];
 
-// The least recently modified of the five names; a missing file counts as
-// older than any, and equal times keep the order A to E.
+// The folder of the run logs: TEMP, else TMPDIR, else /tmp, with a trailing
+// "/".
+std::string runLogFolder();
+// The path in the run log folder of the least recently modified of the
+// five names; a missing file counts as older than any, and equal times keep
+// the order A to E. A name taken by a link, anything but a plain file or
+// another user's file counts as newer than any log, so it is chosen only
+// when all five are.
 std::string chooseRunLogName();
-// Opens (truncating) the run log; false when it cannot be opened.
+// Opens (truncating) the run log; false when it cannot be opened. A link
+// is never followed and a file of another user never written: in a shared
+// temporary folder either could have been planted to have the log
+// overwrite something else.
 bool openRunLog(const std::string& name);
 void closeRunLog();
 

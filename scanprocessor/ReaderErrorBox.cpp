@@ -1,24 +1,40 @@
 #include "ReaderErrorBox.h"
 
+#include "core/NativePath.h"
 #include "scanexchange/ReaderLauncher.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <set>
+
 namespace {
 bool ignoreAll = false;
+std::set<std::string> reportedScans;
 }
 
 bool ignoreAllReaderErrors() { return ignoreAll; }
 void setIgnoreAllReaderErrors(bool ignore) { ignoreAll = ignore; }
 
-void showReaderError(int code, QWidget* parent)
+bool readerErrorShownFor(const std::string& scanPath) { return reportedScans.count(scanPath) != 0; }
+void forgetReaderError(const std::string& scanPath) { reportedScans.erase(scanPath); }
+
+std::string readerErrorText(int code, const std::string& scanPath)
+{
+    std::string text = readerErrorMessage(code);
+    if (!scanPath.empty())
+        text += "\n\nScan file: " + nativePath(scanPath);
+    return text;
+}
+
+void showReaderError(int code, QWidget* parent, const std::string& scanPath)
 {
     if (code == 0 || code == 6 || ignoreAll)
         return;
+    if (!scanPath.empty() && !reportedScans.insert(scanPath).second)
+        return;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                    QString::fromStdString(readerErrorMessage(code)), QMessageBox::NoButton,
-                    parent);
+                    QString::fromLocal8Bit(readerErrorText(code, scanPath)), QMessageBox::NoButton, parent);
     QPushButton* ok = box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
     QPushButton* ignore = box.addButton(QStringLiteral("Ignore All"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

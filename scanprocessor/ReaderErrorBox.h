@@ -1,12 +1,27 @@
 #pragma once
 
+#include <string>
+
 class QWidget;
 
 // Shows what a reader's exit code means in a critical box with "Ok" and
 // "Ignore All"; nothing for 0 (no error) and 6 (a one-by-N scan, converted
 // all the same), nor while reader errors are ignored. "Ignore All" ignores
 // them until the next processing run clears the flag.
-void showReaderError(int code, QWidget* parent);
+//
+// With the scan's path the box names the file, and a scan is reported once:
+// its reader fails when the list is analysed and again when the batch tries
+// to convert it, and the second box would tell nothing new (the run log and
+// the end of the run still report the failure). The scan is reported again
+// once it has been forgotten (removed from the list, or described well).
+void showReaderError(int code, QWidget* parent, const std::string& scanPath = std::string());
+
+// The box's text: the code's own text, then the scan's file when given.
+std::string readerErrorText(int code, const std::string& scanPath);
+
+// Whether a box was shown for the scan since it was last forgotten.
+bool readerErrorShownFor(const std::string& scanPath);
+void forgetReaderError(const std::string& scanPath);
 
 // Process-wide; false at start, cleared by the processor when a run starts.
 bool ignoreAllReaderErrors();

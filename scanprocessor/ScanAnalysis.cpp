@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 
@@ -104,13 +105,91 @@ void ScanProcesserWidget::appendScanFiles(const std::vector<std::string>& names,
         list.emplace_back(toBackslashes(name), false);
 }
 
+QString allScanFormatsFilter()
+{
+    const std::vector<std::string> filters = readerFileFilters();
+    return filters.empty() ? QString() : latin1(filters.back());
+}
+
+void prepareScanFileDialog(QFileDialog& dialog)
+{
+    dialog.setWindowTitle("Choose a file");
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // The dialog's own widgets, so that the names typed can be compared
+    // with the files it hands back.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(fileDialogFilters());
+    // The dialog shows only files of the current filter and hands back only
+    // those it shows: a name typed beside a shown one is dropped when its
+    // format is filtered out. So the dialog opens on every format there is.
+    dialog.selectNameFilter(allScanFormatsFilter());
+}
+
+QStringList typedFileNames(const QString& text, const QString& directory)
+{
+    QStringList names;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return names;
+    if (trimmed.contains('"')) {
+        // Several names, each between double quotes, as the dialog writes them.
+        const QStringList parts = trimmed.split('"');
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            if (!parts[i].isEmpty())
+                names << parts[i];
+    } else {
+        names << trimmed;
+    }
+    const QDir folder(directory);
+    for (QString& name : names)
+        name = QDir::cleanPath(folder.absoluteFilePath(name));
+    return names;
+}
+
+QStringList namesNotTaken(const QStringList& typed, const QStringList& chosen)
+{
+    QStringList taken;
+    for (const QString& name : chosen)
+        taken << QDir::cleanPath(name);
+    QStringList refused;
+    for (const QString& name : typed)
+        if (!taken.contains(name) && !refused.contains(name))
+            refused << name;
+    return refused;
+}
+
 bool ScanProcesserWidget::browseForScans(std::vector<ScanProperties>& list)
 {
     QStringList chosen;
-    if (openFilesHook)
+    if (openFilesHook) {
         chosen = openFilesHook();
-    else
-        chosen = QFileDialog::getOpenFileNames(this, "Choose a file", nativeQPath(lastScanFolder), fileDialogFilters());
+    } else {
+        QFileDialog dialog(this);
+        dialog.setDirectory(nativeQPath(lastScanFolder));
+        prepareScanFileDialog(dialog);
+        // What the user typed into the name field, kept apart from what the
+        // dialog writes there itself when files are picked in its list.
+        QString typed;
+        if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit")) {
+            connect(edit, &QLineEdit::textChanged, &dialog, [&typed](const QString& text) {
+                if (text != typed)
+                    typed.clear();
+            });
+            connect(edit, &QLineEdit::textEdited, &dialog, [&typed](const QString& text) { typed = text; });
+        }
+        if (dialog.exec() == QDialog::Accepted) {
+            chosen = dialog.selectedFiles();
+            const QStringList refused =
+                namesNotTaken(typedFileNames(typed, dialog.directory().absolutePath()), chosen);
+            if (!refused.isEmpty())
+                QMessageBox::warning(this, "Add Scans",
+                                     "These files were not added:\n" + refused.join('\n') +
+                                         "\n\nOnly existing files of the scan formats offered by the "
+                                         "\"All Images\" filter can be added.",
+                                     QMessageBox::Ok);
+        }
+    }
     std::vector<std::string> names;
     for (const QString& name : chosen)
         names.push_back(QFile::encodeName(name).toStdString());
@@ -238,11 +317,19 @@ void ScanProcesserWidget::queryThirdPartyImages()
             int sizeX = 0, sizeY = 0;
             bool registered = false;
             const int code = queryReaderScanInfo(path, &sizeX, &sizeY, &registered);
-            showReaderError(code, this);
+            showReaderError(code, this, path);
             if (code == 0) {
+                forgetReaderError(path);
                 row->setText(3, QString::number(sizeX));
                 row->setText(4, QString::number(sizeY));
                 row->setText(5, registered ? "Yes" : "No");
+            } else {
+                if (code != 6)
+                    processorlog::logLine(("Describing " + path + " failed: " + readerErrorMessage(code)).c_str());
+                // The reader could not tell the sizes: none are shown rather
+                // than the -1 of an unknown size.
+                row->setText(3, QString());
+                row->setText(4, QString());
             }
         }
         processorlog::stepProcessingProgress();

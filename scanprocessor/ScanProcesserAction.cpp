@@ -193,7 +193,7 @@ void ScanProcesserAction::runForeign(std::string outputBasePath)
         if (code != 0 && code != 6)
             logError("Conversion of " + thirdPartySourcePath + " failed: " + readerErrorMessage(code));
         if (!readerStopRequested())
-            showReaderError(code, owner_ ? owner_->dialogParent() : nullptr);
+            showReaderError(code, owner_ ? owner_->dialogParent() : nullptr, thirdPartySourcePath);
     } else if (type_ == GenerateImagesTask) {
         generateForeignImages(outputBasePath);
     }

@@ -1,5 +1,7 @@
 #include "ScanProcesserWidget.h"
 
+#include "ReaderErrorBox.h"
+
 #include "GlobalOptionsFileParser.h"
 #include "ProcessorLog.h"
 #include "ScanProcesserAction.h"
@@ -262,6 +264,7 @@ void ScanProcesserWidget::removeSelectedScansFromList()
         delete row;
         if (processer)
             processer->removeScan(path);
+        forgetReaderError(path);
     }
     if (buttonGo->text() == tr("Reset"))
         rewireButton(&ScanProcesserWidget::resetButton, &ScanProcesserWidget::addScansViaRightClickMenu, "Add Scans");

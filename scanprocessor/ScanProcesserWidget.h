@@ -4,6 +4,7 @@
 #include "ScanProcesser.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAction;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -133,6 +135,15 @@ private:
     // Connects the action button to one slot with its text.
     void rewireButton(void (ScanProcesserWidget::*from)(), void (ScanProcesserWidget::*to)(), const char* text);
     void processScanRow(QTreeWidgetItem* row, bool& lastTaskResult);
+    // The end of a run's status line: "Conversion Finished", its errors, and
+    // the scans of other formats left unconverted because no task that
+    // converts them was checked.
+    std::string finishedStatusText();
+
+    // Of this run: the rows processed, and the foreign scans among them for
+    // which nothing that writes a converted scan was selected.
+    int processedRows = 0;
+    int nothingSelectedScans = 0;
 
     ScanProcesser* processer = nullptr;
 };
@@ -146,6 +157,16 @@ bool classifyScanFile(const std::string& path, bool* foreign = nullptr);
 std::vector<std::string> fileExtensionList(const std::vector<ScanProperties>& list, bool keepDuplicates);
 // "Name1;;Name2;;..." of the scan file dialogs.
 QString fileDialogFilters();
+// The filter of every scan format there is a reader for: the last one.
+QString allScanFormatsFilter();
+// The "Choose a file" dialog of "Add Scans": several existing files, the
+// scan filters, opening on the filter of every format.
+void prepareScanFileDialog(QFileDialog& dialog);
+// The names typed into the dialog's name field (one name, or several each
+// between double quotes), as clean absolute paths in `directory`.
+QStringList typedFileNames(const QString& text, const QString& directory);
+// The typed names the dialog did not hand back, each once.
+QStringList namesNotTaken(const QStringList& typed, const QStringList& chosen);
 // A clipboard URI as a suite path: "file:///" or "file:" dropped, percent
 // decoding, Latin-1; a Linux path keeps its leading separator.
 std::string pathFromUriListEntry(const std::string& entry);

@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace {
 
@@ -33,9 +34,22 @@ QString helpManualPath()
     return QString::fromLocal8Bit(dir + "manual.pdf");
 }
 
+std::string missingManualText(const QString& path)
+{
+    return "The manual " + std::string(path.toLocal8Bit().constData()) +
+           " was not found.\n Please ensure it is installed on your computer";
+}
+
 void openHelpManual(int /*which*/)
 {
+    const QString path = helpManualPath();
+    // Without the file there is nothing a reader could show, and blaming the
+    // reader would send the user after the wrong thing.
+    if (!QFileInfo(path).isFile()) {
+        showMessageString(missingManualText(path), 0);
+        return;
+    }
     // The desktop's registered reader opens the manual; no registry or shell command.
-    if (!opener(QUrl::fromLocalFile(helpManualPath())))
+    if (!opener(QUrl::fromLocalFile(path)))
         showMessage("Error starting Acrobat Reader\n Please ensure it is installed on your computer", 0);
 }

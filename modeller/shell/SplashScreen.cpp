@@ -39,10 +39,10 @@ QPixmap okButtonPicture()
 
 }  // namespace
 
-QPixmap* createSplashPixmap(const std::string& versionText, bool withOkPicture)
+QPixmap* createSplashPixmap(const std::string& versionText, bool withOkPicture, const char* picturePath)
 {
     const QString text = "v" + QString::fromLatin1(versionText.c_str());
-    auto* picture = new QPixmap(":/pictures/PyxSplash.png");
+    auto* picture = new QPixmap(QString::fromUtf8(picturePath ? picturePath : ""));
     if (picture->width() == 0) {
         *picture = QPixmap(400, 300);
         picture->fill(Qt::white);

@@ -99,6 +99,100 @@ TEST(ReaderCommandLine, MakerFilesEndWithEachProgramsFailureCode)
     EXPECT_EQ(runProgram("brisant", {"-i", maker, "-d"}).out, "not an RXP stream\n");
 }
 
+// A stand-in scan of the program's format, cut short by a few bytes.
+std::string truncatedScan(const TempDir& dir, const std::string& program)
+{
+    std::string path;
+    if (program == "calder") {
+        path = faroScan(dir, "cut.fls", 3, 2, false);
+    } else if (program == "brisant") {
+        path = dir.file("cut.rxp");
+        RxpStandInWriter w(path);
+        w.lineStartUp();
+        w.shot({{1, 1, 1, 1}});
+        EXPECT_TRUE(w.finish());
+    } else if (program == "dunmore") {
+        path = dir.file("cut.3dd");
+        Riegl3ddStandInHeader h;
+        h.lines = 3;
+        h.pointsPerLine = 2;
+        Riegl3ddStandInWriter w(path, h);
+        for (int n = 0; n < 6; ++n)
+            w.addPoint(1, 1, 1, 0.5f);
+        EXPECT_TRUE(w.finish());
+    } else {
+        path = dir.file("cut.ptz");
+        PtzStandInHeader h;
+        h.columns = 3;
+        h.rows = 2;
+        PtzStandInWriter w(path, h);
+        for (int n = 0; n < 6; ++n)
+            w.addPoint(true, 1, 1, 1, 0.5f);
+        EXPECT_TRUE(w.finish());
+    }
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 3);
+    return path;
+}
+
+TEST(ReaderCommandLine, AFailedReadPrintsOneLineNamingTheFileAndWhyOnStandardError)
+{
+    TempDir dir;
+    const std::string maker = dir.file("maker.bin");
+    std::ofstream(maker, std::ios::binary) << std::string(4096, '\x5a');
+    const std::string missing = dir.file("missing.scan");
+    const std::string grid = dir.file("out.xyz");
+    struct Case {
+        const char* program;
+        int convertCode;
+        int describeCode;
+    };
+    for (const Case& c : {Case{"calder", 3, 7}, Case{"brisant", 7, 7}, Case{"dunmore", 3, 3},
+                          Case{"elvetta", 7, 7}}) {
+        const std::string cut = truncatedScan(dir, c.program);
+        struct Damage {
+            const char* what;
+            std::string file;
+            std::vector<std::string> args;
+            int code;
+        };
+        const std::vector<Damage> damages = {
+            {"maker's file converted", maker, {"-i", maker, "-o", grid}, c.convertCode},
+            {"maker's file described", maker, {"-i", maker, "-d"}, c.describeCode},
+            {"truncated file described", cut, {"-i", cut, "-d"}, c.describeCode},
+            {"truncated file converted", cut, {"-i", cut, "-o", grid}, c.convertCode},
+            {"missing file", missing, {"-i", missing, "-d"}, 7},
+        };
+        for (const Damage& d : damages) {
+            SCOPED_TRACE(std::string(c.program) + ", " + d.what);
+            const ProgramRun run = runProgram(c.program, d.args);
+            EXPECT_EQ(run.code, d.code);
+            const std::vector<std::string> said = lines(run.err);
+            ASSERT_EQ(said.size(), 1u) << run.err;
+            const std::string prefix = std::string(c.program) + ": " + d.file + ": ";
+            ASSERT_EQ(said[0].rfind(prefix, 0), 0u) << said[0];
+            EXPECT_GT(said[0].size(), prefix.size() + 5) << said[0];
+            // Standard output stays the scan processor's: nothing of it
+            // there beyond what the program printed before.
+            EXPECT_EQ(run.out.find(prefix), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(grid));
+        }
+        // The reason is the library's or the system's, not only the code's.
+        EXPECT_NE(runProgram(c.program, {"-i", missing, "-d"}).err.find("No such file or directory"),
+                  std::string::npos);
+    }
+    EXPECT_NE(runProgram("calder", {"-i", maker, "-d"}).err.find("not a FARO scan"), std::string::npos);
+    EXPECT_NE(runProgram("elvetta", {"-i", maker, "-d"}).err.find("not a PTZ scan"), std::string::npos);
+    // A grid that cannot be written names the grid.
+    const std::string fls = faroScan(dir, "good.fls", 3, 2, false);
+    const std::string nowhere = dir.file("no-such-folder/out.xyz");
+    const ProgramRun unwritten = runProgram("calder", {"-i", fls, "-o", nowhere});
+    EXPECT_EQ(unwritten.code, 5);
+    EXPECT_EQ(lines(unwritten.err).size(), 1u);
+    EXPECT_EQ(unwritten.err.rfind("calder: " + nowhere + ": ", 0), 0u) << unwritten.err;
+    // A scan that converts says nothing there.
+    EXPECT_EQ(runProgram("calder", {"-i", fls, "-o", grid}).err, "");
+}
+
 TEST(ReaderCommandLine, AGridThatCannotBeWrittenEndsEveryProgramWith5)
 {
     TempDir dir;

@@ -9,6 +9,8 @@
 #include "scan/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "scan/tests/WzsFixtures.h"
+#include "platform/StandInScanWriter.h"
+#include "scanexchange/ProcessingHooks.h"
 
 #include <QDir>
 #include <QImage>
@@ -103,6 +105,60 @@ TEST_F(BatchRun, RawScanIsWrittenWithoutTasksConvertedScanIsNot)
     EXPECT_EQ(window->progressLabel->text(), "Conversion Finished");
     EXPECT_EQ(window->buttonGo->text(), "Reset");
     EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Checked);
+}
+
+TEST_F(BatchRun, ForeignScansWithNoTaskCheckedAreNotTickedAndTheRunSaysSo)
+{
+    const std::string savedDirectory = programDirectory();
+    setProgramDirectory(READER_BIN_DIR);
+    ASSERT_TRUE(rawScan().write(file("raw.wzs")));
+    {
+        Riegl3ddStandInHeader h;
+        h.lines = 3;
+        h.pointsPerLine = 2;
+        Riegl3ddStandInWriter w(file("riegl.3dd"), h);
+        for (int n = 0; n < 6; ++n)
+            w.addPoint(1, 2, 3, 0.5f);
+        ASSERT_TRUE(w.finish());
+    }
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> scans;
+        std::vector<const char*> checked;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"beside a raw scan", {suite("raw.wzs"), suite("riegl.3dd")}, {},
+         "Conversion Finished Nothing was selected for 1 scan, which was not converted."},
+        {"alone", {suite("riegl.3dd")}, {}, "Nothing was selected: no scan was converted. Please check the tasks to run."},
+        // The grid alone goes to the working folder and no converted scan
+        // is written from it.
+        {"grid only", {suite("riegl.3dd")}, {"Generate XYZ File"},
+         "Nothing was selected: no scan was converted. Please check the tasks to run."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->removeAllFiles();
+        analyse(c.scans);
+        uncheckAll();
+        for (const char* task : c.checked)
+            for (int i = 0; i < window->actionsList->topLevelItemCount(); ++i)
+                if (window->actionsList->topLevelItem(i)->text(0) == task)
+                    window->actionsList->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        BoxAnswerer boxes;
+        window->processButton();
+        EXPECT_EQ(window->progressLabel->text().toStdString(), c.status);
+        EXPECT_FALSE(exists("out/riegl.wzc"));
+        QTreeWidgetItem* foreign = window->filesList->topLevelItem(int(c.scans.size()) - 1);
+        EXPECT_EQ(foreign->text(0), "riegl.3dd");
+        EXPECT_EQ(foreign->checkState(0), Qt::Unchecked);
+        if (c.scans.size() == 2) {
+            EXPECT_TRUE(exists("out/raw.wzc"));
+            EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Checked);
+        }
+    }
+    setProgramDirectory(savedDirectory);
 }
 
 TEST_F(BatchRun, CompletedRowsAreSkippedAndOnlyTheProjectFileIsWritten)

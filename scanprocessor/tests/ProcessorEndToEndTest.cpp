@@ -188,15 +188,18 @@ TEST_F(ProcessorEndToEnd, ProgramStartsWithItsRunLogAndOptionsFile)
 {
     QDir().mkpath(QString::fromStdString(file("home")));
     QDir().mkpath(QString::fromStdString(file("work")));
+    QDir().mkpath(QString::fromStdString(file("temp")));
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", QString::fromStdString(file("home")));
+    // The log lies where the end of a run with errors sends the user.
+    env.insert("TEMP", QString::fromStdString(file("temp")));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QString::fromStdString(file("work")));
     program.start(FERROWIN_PATH, {"-C", "Acme", "ext"});
     ASSERT_TRUE(program.waitForStarted(10000));
-    const std::string log = file("work/ferrowinRunA.log");
+    const std::string log = file("temp/ferrowinRunA.log");
     const std::string options = file("home/.ferrowinXmlOptions");
     std::string text;
     for (int i = 0; i < 300; ++i) {
@@ -209,4 +212,5 @@ TEST_F(ProcessorEndToEnd, ProgramStartsWithItsRunLogAndOptionsFile)
     program.waitForFinished(5000);
     EXPECT_EQ(text.rfind("WZCImageCore 01.00.00.06\n", 0), 0u) << text;
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(options)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("work/ferrowinRunA.log"))));
 }

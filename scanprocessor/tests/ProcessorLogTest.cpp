@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,8 @@
 namespace processorlog {
 namespace {
 
-// Runs each case in a fresh current folder, as the logs are relative names.
+// Runs each case in a fresh folder that is both the current folder and
+// TEMP, where the logs lie.
 class ProcessorLogTest : public ::testing::Test
 {
 protected:
@@ -31,11 +34,22 @@ protected:
         ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
         previous = buffer;
         ASSERT_EQ(::chdir(dir.path().toLocal8Bit().constData()), 0);
+        for (const char* name : {"TEMP", "TMPDIR"}) {
+            const char* value = std::getenv(name);
+            savedEnv.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        folder = dir.path().toStdString() + "/";
+        setenv("TEMP", folder.c_str(), 1);
     }
     void TearDown() override
     {
         closeRunLog();
         setProgressWidgets(nullptr, nullptr);
+        for (const auto& [name, value] : savedEnv)
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         ASSERT_EQ(::chdir(previous.c_str()), 0);
     }
     static void touch(const char* name, long seconds)
@@ -55,6 +69,8 @@ protected:
 
     QTemporaryDir dir;
     std::string previous;
+    std::string folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv;
 };
 
 TEST_F(ProcessorLogTest, RunLogIsTheOldestOrMissingName)
@@ -81,8 +97,52 @@ TEST_F(ProcessorLogTest, RunLogIsTheOldestOrMissingName)
             ::unlink(name);
         for (const auto& [name, time] : c.present)
             touch(name, time);
-        EXPECT_EQ(chooseRunLogName(), c.expected);
+        EXPECT_EQ(chooseRunLogName(), folder + c.expected);
     }
+}
+
+TEST_F(ProcessorLogTest, TheLogLiesInTempAndNoPlantedLinkIsWrittenThrough)
+{
+    // TEMP, else TMPDIR, else /tmp; the current folder is never used.
+    ASSERT_EQ(::mkdir("other", 0700), 0);
+    const std::string other = folder + "other/";
+    setenv("TMPDIR", other.c_str(), 1);
+    EXPECT_EQ(chooseRunLogName(), folder + "ferrowinRunA.log");
+    unsetenv("TEMP");
+    EXPECT_EQ(chooseRunLogName(), other + "ferrowinRunA.log");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(chooseRunLogName().rfind("/tmp/ferrowinRun", 0), 0u);
+    setenv("TEMP", folder.c_str(), 1);
+
+    // A link planted under the oldest name points at a file of the user's.
+    std::ofstream("precious.txt") << "keep me\n";
+    ASSERT_EQ(::symlink((folder + "precious.txt").c_str(), "ferrowinRunA.log"), 0);
+    EXPECT_EQ(chooseRunLogName(), folder + "ferrowinRunB.log");
+    EXPECT_FALSE(openRunLog(folder + "ferrowinRunA.log"));
+    logLine("lost");
+    EXPECT_EQ(lines("precious.txt"), std::vector<std::string>{"keep me"});
+    // With every name taken, the link is still not written through.
+    for (const char* name : {"ferrowinRunB.log", "ferrowinRunC.log", "ferrowinRunD.log", "ferrowinRunE.log"})
+        ASSERT_EQ(::symlink((folder + "precious.txt").c_str(), name), 0);
+    EXPECT_FALSE(openRunLog(chooseRunLogName()));
+    EXPECT_EQ(lines("precious.txt"), std::vector<std::string>{"keep me"});
+    // Another user's log is passed over and never written.
+    if (::geteuid() == 0) {
+        ::unlink("ferrowinRunB.log");
+        std::ofstream("ferrowinRunB.log") << "someone else's run\n";
+        ASSERT_EQ(::chown("ferrowinRunB.log", 65534, 65534), 0);
+        ::unlink("ferrowinRunE.log");
+        EXPECT_EQ(chooseRunLogName(), folder + "ferrowinRunE.log");
+        EXPECT_FALSE(openRunLog(folder + "ferrowinRunB.log"));
+        EXPECT_EQ(lines("ferrowinRunB.log"), std::vector<std::string>{"someone else's run"});
+        ASSERT_EQ(::symlink((folder + "precious.txt").c_str(), "ferrowinRunE.log"), 0);
+    }
+    // A plain file of our own is emptied and written.
+    ::unlink("ferrowinRunC.log");
+    std::ofstream("ferrowinRunC.log") << "an old run\n";
+    ASSERT_TRUE(openRunLog(chooseRunLogName()));
+    logLine("new run");
+    EXPECT_EQ(lines("ferrowinRunC.log"), std::vector<std::string>{"new run"});
 }
 
 TEST_F(ProcessorLogTest, LogStartsWithLibraryVersionAndEveryLineIsFlushed)

@@ -24,7 +24,7 @@ struct SeenBox {
 
 // Shows the box for `code`, answering it with the button labelled `press`;
 // the boxes that appeared, in order.
-std::vector<SeenBox> show(int code, const QString& press)
+std::vector<SeenBox> show(int code, const QString& press, const std::string& scan = std::string())
 {
     processorTestApplication();
     std::vector<SeenBox> seen;
@@ -45,7 +45,7 @@ std::vector<SeenBox> show(int code, const QString& press)
                 b->click();
     });
     timer.start(10);
-    showReaderError(code, nullptr);
+    showReaderError(code, nullptr, scan);
     return seen;
 }
 
@@ -86,4 +86,27 @@ TEST(ReaderErrorBox, IgnoreAllSilencesTheBoxUntilTheFlagIsCleared)
     EXPECT_TRUE(show(7, "Ok").empty());
     setIgnoreAllReaderErrors(false);   // a new processing run
     EXPECT_EQ(show(7, "Ok").size(), 1u);
+}
+
+TEST(ReaderErrorBox, AScanIsNamedAndReportedOnceUntilItIsForgotten)
+{
+    setIgnoreAllReaderErrors(false);
+    const std::string scan = "\\data\\scans\\a.fls", other = "\\data\\scans\\b.fls";
+    std::vector<SeenBox> seen = show(7, "Ok", scan);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.toStdString(), "An unknown error occurred\n\nScan file: /data/scans/a.fls");
+    EXPECT_TRUE(readerErrorShownFor(scan));
+    // Its conversion fails as well: nothing new to tell.
+    EXPECT_TRUE(show(3, "Ok", scan).empty());
+    // Another scan has its own box.
+    seen = show(3, "Ok", other);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text.toStdString(),
+              "A data error occurred. The installed 3rd party support cannot read this scan format.\n\n"
+              "Scan file: /data/scans/b.fls");
+    forgetReaderError(scan);
+    EXPECT_FALSE(readerErrorShownFor(scan));
+    EXPECT_EQ(show(3, "Ok", scan).size(), 1u);
+    forgetReaderError(scan);
+    forgetReaderError(other);
 }

@@ -6,8 +6,12 @@
 
 #include "scan/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
+#include "core/PathFunctions.h"
+#include "scanexchange/ProcessingHooks.h"
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -173,4 +177,78 @@ TEST_F(ScanAnalysis, MoreFilesQuestionRepeatsUntilNo)
     window->removeAllFiles();
     window->addScansViaRightClickMenu();
     EXPECT_EQ(window->filesList->topLevelItemCount(), 0);
+}
+
+TEST_F(ScanAnalysis, TheFileDialogOffersEveryFormatAndSaysWhichTypedNamesItDidNotTake)
+{
+    const std::string savedDirectory = programDirectory();
+    setProgramDirectory(READER_BIN_DIR);
+    for (const char* name : {"a.wzs", "b.fls", "c.ptz", "d.3dd", "notes.txt"})
+        std::ofstream(file(name)) << "x";
+    // An earlier choice leaves the dialog in the scans' folder.
+    ScanProcesserWidget::openFilesHook = [&] { return QStringList{QString::fromStdString(file("a.wzs"))}; };
+    std::vector<ScanProperties> earlier;
+    ASSERT_TRUE(window->browseForScans(earlier));
+    ScanProcesserWidget::openFilesHook = nullptr;
+
+    // The user types five names beside each other; two are no scans there.
+    QString filter;
+    QStringList filters;
+    QTimer typist;
+    int phase = 0, waited = 0;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        if (phase == 0) {
+            filter = dialog->selectedNameFilter();
+            filters = dialog->nameFilters();
+            dialog->activateWindow();
+            edit->setFocus();
+            phase = 1;
+        } else if (phase == 1) {
+            if (!edit->hasFocus() && ++waited < 200)
+                return;
+            // The whole text at once, as a user's typing ends.
+            const QString text = "\"a.wzs\" \"b.fls\" \"c.ptz\" \"d.3dd\" \"notes.txt\" \"gone.fls\"";
+            edit->setText(text);
+            emit edit->textEdited(text);
+            waited = 0;
+            phase = 2;
+        } else if (dialog->selectedFiles().size() >= 4 || ++waited > 200) {
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    typist.start(20);
+    BoxAnswerer boxes;
+    std::vector<ScanProperties> list;
+    ASSERT_TRUE(window->browseForScans(list));
+    typist.stop();
+
+    EXPECT_EQ(filter.toStdString(), "All Images (*.wzs *.wzc *.ptx *.fls *.ptz *.3dd *.rxp)");
+    EXPECT_TRUE(filters.contains("Third Party Images ( *.fls *.ptz *.3dd *.rxp)")) << filters.join("|").toStdString();
+    std::vector<std::string> names;
+    for (const ScanProperties& s : list)
+        names.push_back(pathFileName(s.path));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.wzs", "b.fls", "c.ptz", "d.3dd"}));
+    ASSERT_TRUE(boxes.saw("Add Scans"));
+    const std::string said = boxes.find("Add Scans")->text;
+    EXPECT_NE(said.find(file("notes.txt")), std::string::npos) << said;
+    EXPECT_NE(said.find(file("gone.fls")), std::string::npos) << said;
+    EXPECT_EQ(said.find(file("b.fls")), std::string::npos) << said;
+    setProgramDirectory(savedDirectory);
+}
+
+TEST(ScanAnalysisNames, TypedNamesAndTheOnesNotTaken)
+{
+    EXPECT_EQ(typedFileNames("", "/s"), QStringList{});
+    EXPECT_EQ(typedFileNames("a.wzs", "/s"), QStringList{"/s/a.wzs"});
+    EXPECT_EQ(typedFileNames("two words.fls", "/s/"), QStringList{"/s/two words.fls"});
+    EXPECT_EQ(typedFileNames("\"a.wzs\" \"/other/b.fls\" \"../c.ptz\"", "/s/scans"),
+              (QStringList{"/s/scans/a.wzs", "/other/b.fls", "/s/c.ptz"}));
+    EXPECT_EQ(namesNotTaken({"/s/a.wzs", "/s/b.fls", "/s/b.fls"}, {"/s/a.wzs"}), QStringList{"/s/b.fls"});
+    EXPECT_TRUE(namesNotTaken({"/s/a.wzs"}, {"/s//a.wzs", "/s/x.wzc"}).isEmpty());
 }

@@ -356,6 +356,7 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     ASSERT_TRUE(write3dd(file("good.3dd"), 120, 45));
     QDir().mkpath(QString::fromStdString(file("out")));
 
+    ASSERT_TRUE(processorlog::openRunLog(file("run.log")));
     BoxAnswerer boxes;
     std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
     std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
@@ -371,8 +372,13 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     for (const BoxAnswerer::Seen& seen : boxes.seen)
         if (seen.title == "Error")
             errors.push_back(seen.text);
-    EXPECT_EQ(errors, std::vector<std::string>{readerErrorMessage(7)});
+    // The box names the file.
+    const std::string named = readerErrorMessage(7) + "\n\nScan file: " + file("maker.fls");
+    EXPECT_EQ(errors, std::vector<std::string>{named});
     EXPECT_EQ(scanRow(window->filesList, "good.3dd")->text(3).toStdString(), "120");
+    // No sizes are known for the refused scan, and none are shown.
+    EXPECT_EQ(scanRow(window->filesList, "maker.fls")->text(3).toStdString(), "");
+    EXPECT_EQ(scanRow(window->filesList, "maker.fls")->text(4).toStdString(), "");
 
     window->lineDest->setText(QString::fromStdString(suite("out")));
     window->buttonGo->click();
@@ -381,7 +387,12 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     for (const BoxAnswerer::Seen& seen : boxes.seen)
         if (seen.title == "Error")
             errors.push_back(seen.text);
-    EXPECT_EQ(errors, (std::vector<std::string>{readerErrorMessage(7), readerErrorMessage(3)}));
+    // The conversion fails too, but the user has been told of this file.
+    EXPECT_EQ(errors, std::vector<std::string>{named});
+    processorlog::closeRunLog();
+    const std::string log = slurp(file("run.log"));
+    EXPECT_NE(log.find("Conversion of " + suite("maker.fls") + " failed: " + readerErrorMessage(3)), std::string::npos)
+        << log;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.wzc"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.int"))));
     // The refused scan stays to do; the converted one is done.

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -254,6 +255,7 @@ TEST_F(MainWindowTest, TestCalibrationHelpAndLinkCommands)
     EXPECT_TRUE(recorder->calls.empty());
     EXPECT_TRUE(messages.empty());
 
+    std::ofstream(helpManualPath().toLocal8Bit().toStdString()) << "%PDF-1.4\n";
     window->helpManual();
     window->helpHotKeys();
     ASSERT_EQ(openedUrls.size(), 2u);
@@ -273,9 +275,21 @@ bool openerFails(const QUrl&) { return false; }
 TEST_F(MainWindowTest, AManualThatCannotBeOpenedIsReported)
 {
     setUrlOpenerEntry(openerFails);
+    std::ofstream(helpManualPath().toLocal8Bit().toStdString()) << "%PDF-1.4\n";
     window->helpManual();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Error starting Acrobat Reader\n Please ensure it is installed on your computer");
+}
+
+TEST_F(MainWindowTest, AMissingManualIsNamedAndNoReaderIsBlamed)
+{
+    const QString path = helpManualPath();
+    ASSERT_FALSE(QFileInfo::exists(path));
+    window->helpManual();
+    EXPECT_TRUE(openedUrls.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The manual " + path.toStdString() +
+                               " was not found.\n Please ensure it is installed on your computer");
 }
 
 TEST_F(MainWindowTest, ClosingAsksAndClosesOnlyOnYes)

@@ -3,6 +3,8 @@
 #include "ProgressBox.h"
 #include "SplashScreen.h"
 
+#include <set>
+
 #include <DebugFlags.h>
 
 #include <QApplication>
@@ -276,7 +278,9 @@ TEST_F(Progress, OutOfMemoryIsOneErrorBox)
 
 TEST_F(Progress, SplashPictureAndClicks)
 {
-    std::unique_ptr<QPixmap> picture(createSplashPixmap("3.96.0.4", false));
+    // Without its picture: the framed white stand-in.
+    constexpr const char* missing = ":/pictures/no-such-picture.png";
+    std::unique_ptr<QPixmap> picture(createSplashPixmap("3.96.0.4", false, missing));
     ASSERT_EQ(picture->size(), QSize(400, 300));
     const QImage image = picture->toImage();
     EXPECT_EQ(image.pixelColor(0, 150), QColor(Qt::black));
@@ -291,7 +295,7 @@ TEST_F(Progress, SplashPictureAndClicks)
             drawnNearEnd = drawnNearEnd || image.pixelColor(x, y) != QColor(Qt::white);
     }
     EXPECT_TRUE(drawnNearEnd);
-    std::unique_ptr<QPixmap> about(createSplashPixmap("3.96.0.4", true));
+    std::unique_ptr<QPixmap> about(createSplashPixmap("3.96.0.4", true, missing));
     EXPECT_NE(about->toImage().pixelColor(200, 215), QColor(Qt::white));
 
     WZSplashScreen splash(*picture);
@@ -303,6 +307,29 @@ TEST_F(Progress, SplashPictureAndClicks)
     EXPECT_FALSE(splash.isVisible());
     QTest::mouseClick(&splash, Qt::LeftButton, {}, QPoint(0, 0));
     EXPECT_TRUE(splash.clicked);
+}
+
+TEST_F(Progress, TheAboutBoxShowsTheProgramsPictureNotAnEmptyBox)
+{
+    std::unique_ptr<QPixmap> about(createSplashPixmap("3.96.0.4", true));
+    ASSERT_EQ(about->size(), QSize(408, 305));
+    const QImage image = about->toImage();
+    // Most of the picture is drawn, and in more than one colour.
+    int white = 0;
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) {
+            const QRgb c = image.pixel(x, y);
+            white += c == qRgb(255, 255, 255);
+            colours.insert(c);
+        }
+    EXPECT_LT(white, (image.width() / 3) * (image.height() / 3) / 4);
+    EXPECT_GT(colours.size(), 50u);
+    // The OK button sits where the user is told to click, and the version
+    // line still ends in column W - 6 at the latest.
+    EXPECT_EQ(image.pixelColor(408 / 2 - 20 + 5, 205 + 5), QColor(192, 192, 192));
+    std::unique_ptr<QPixmap> splash(createSplashPixmap("3.96.0.4", false));
+    EXPECT_NE(splash->toImage().pixelColor(408 / 2 - 20 + 5, 205 + 5), QColor(192, 192, 192));
 }
 
 namespace {
