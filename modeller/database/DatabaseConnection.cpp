@@ -27,7 +27,7 @@ QSqlDatabase openDatabaseConnection(const std::string& connectionName, int& dial
     QSqlDatabase connection = QSqlDatabase::addDatabase(sqliteDriver, name);
     if (!connection.isValid())
         return connection;
-    const QString file = QString::fromStdString(nativePath(sqliteFile));
+    const QString file = nativeQPath(sqliteFile);
     connection.setDatabaseName(file);
     connection.setHostName(file);
     connection.setPort(-1);
