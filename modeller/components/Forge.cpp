@@ -75,8 +75,6 @@ CatalogueWarningEntry setCatalogueWarningEntry(CatalogueWarningEntry entry)
 
 Forge::Forge() = default;
 
-// The manager closes the catalogues after the records that were read from
-// them have gone.
 Forge::~Forge() = default;
 
 std::string Forge::getMessage() const

@@ -7,6 +7,8 @@
 
 #include "ForgeConnectionManager.h"
 #include "ForgeError.h"
+#include "ForgeRecordCache.h"
+#include "ForgeRecords.h"
 
 #include <map>
 #include <memory>
@@ -42,8 +44,35 @@ public:
 
     // The key string of a component by "name_standard".
     std::map<std::string, std::string> componentKeyStrings;
+    // Name records read from the catalogues; components take theirs from here.
+    ForgeRecordCache<ForgeStandard> standardCache;
+    ForgeRecordCache<ForgeDiscipline> disciplineCache;
+    ForgeRecordCache<ForgeCellLibrary> cellLibraryCache;
+
+    // The variable map: the values of the variable dimensions of the one
+    // component being built or exported, by dimension name. Its caller fills
+    // it just before and empties it right after; it is not for nested use.
+    // Adds the pair; a name already present keeps its value.
+    void setVariable(const std::string& name, const std::string& value);
+    bool getVariable(const std::string& name, std::string& value) const;
+    // Replaces the value of a name present; false (and nothing added) otherwise.
+    bool changeVariable(const std::string& name, const std::string& value);
+    void clearVariables() { variables.clear(); }
+    bool hasVariables() const { return !variables.empty(); }
+    const std::map<std::string, std::string>& getVariables() const { return variables; }
+    // Writes the map to standard output.
+    void printVariables() const;
+    // Asks the user for a dimension's value (the number prompt, 0 to 1000000
+    // metres). True when answered or when the dimension has no label (nothing
+    // is asked then); false when the user cancels.
+    bool promptVariable(const std::string& name, double& value);
+    // Asks for every variable whose value is "VAR", in name order, until the
+    // answer is not below 0.0000001; false as soon as the user cancels. A
+    // variable without a label cannot be asked and keeps "VAR".
+    bool promptVariables();
 
 private:
+    std::map<std::string, std::string> variables;
     std::unique_ptr<ForgeConnectionManager> manager;
 };
 
