@@ -1,0 +1,153 @@
+#include "Forge.h"
+
+#include "CatalogueCheck.h"
+
+#include "core/NativePath.h"
+#include "core/PathFunctions.h"
+#include "core/TextFunctions.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "scanexchange/ProcessingHooks.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace {
+
+void showWarningBox(const std::string& caption, const std::string& text)
+{
+    QMessageBox::warning(nullptr, QString::fromLatin1(caption.c_str()), QString::fromLatin1(text.c_str()),
+                         QMessageBox::Ok);
+}
+
+CatalogueWarningEntry warningEntry = &showWarningBox;
+
+void warn(const std::string& caption, const std::string& text)
+{
+    if (warningEntry)
+        warningEntry(caption, text);
+}
+
+bool lessIgnoringCase(const std::string& a, const std::string& b)
+{
+    const auto lower = [](unsigned char c) { return std::tolower(c); };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
+}
+
+// The entries of the folder that the name filter "*.sq" takes, whatever
+// they are, sorted by name ignoring case.
+std::vector<std::string> catalogueEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (folder.empty())
+        return names;
+    for (const std::string& name : folderEntries(folder)) {
+        if (name.size() > 3 && endsWithIgnoreCase(name, ".sq"))
+            names.push_back(name);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        if (lessIgnoringCase(a, b)) return true;
+        if (lessIgnoringCase(b, a)) return false;
+        return a < b;
+    });
+    return names;
+}
+
+std::unique_ptr<Forge>& engineInstance()
+{
+    static std::unique_ptr<Forge> engine;
+    return engine;
+}
+
+} // namespace
+
+CatalogueWarningEntry setCatalogueWarningEntry(CatalogueWarningEntry entry)
+{
+    const CatalogueWarningEntry previous = warningEntry;
+    warningEntry = entry;
+    return previous;
+}
+
+Forge::Forge() = default;
+
+Forge::~Forge() = default;
+
+std::string Forge::getMessage() const
+{
+    return errorFlag ? errorText : std::string();
+}
+
+void Forge::clearMessage()
+{
+    errorText.clear();
+    errorFlag = false;
+}
+
+void Forge::connectCatalogues()
+{
+    if (manager)
+        return;
+    manager = std::make_unique<ForgeConnectionManager>();
+    const std::string folder = toBackslashes(standardsFolder());
+    const std::vector<std::string> entries = catalogueEntries(folder);
+    if (entries.empty()) {
+        warn("Warning", "No databases found in: \n" + folder);
+        return;
+    }
+    for (const std::string& entry : entries) {
+        std::string path = folder;
+        if (!path.empty() && path.back() != '\\')
+            path += '\\';
+        path += entry;
+        if (!manager->addDatabase(path, path)) {
+            warn("Database connection error", manager->getLastError());
+            continue;
+        }
+        // A catalogue that is not fit for use is dropped without a message;
+        // its running id stays taken.
+        ForgeDatabase* added = manager->findDatabase(path);
+        if (!checkCatalogue(*added)) {
+            manager->setLastError(added->getError());
+            manager->removeDatabase(added);
+        }
+    }
+}
+
+ForgeDatabase* Forge::findCatalogueById(int id)
+{
+    connectCatalogues();
+    return manager->findDatabaseById(id);
+}
+
+Forge* getForge()
+{
+    std::unique_ptr<Forge>& engine = engineInstance();
+    if (!engine) {
+        engine = std::make_unique<Forge>();
+        engine->connectCatalogues();
+    }
+    return engine.get();
+}
+
+std::string standardsFolder()
+{
+    // The program's own absolute folder; its parent holds "standards".
+    // The working directory is never consulted: a program started from
+    // elsewhere would read another installation's catalogues.
+    std::string folder = parentDirectory(toBackslashes(programDirectory()));
+    if (!folder.empty()) {
+        folder += "standards\\";
+        if (isFolder(folder))
+            return folder;
+    }
+    std::string directory;
+    std::vector<std::string> extensions;
+    if (GlobalVariables* options = currentOptions())
+        options->getFileTypeSettings("Standard", directory, extensions);
+    return directory;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Evaluation of catalogue rules: formulas over a component's named
+// dimensions, computed by muParser with sin, cos and tan in degrees.
+
+#include <map>
+#include <set>
+#include <string>
+
+// What a component offers the evaluator.
+class DimensionInterface {
+public:
+    virtual ~DimensionInterface() = default;
+    // 0 with the value; 1 no dimension of that name; 2 the dimension is
+    // variable and has no value at present.
+    virtual int getDimensionValue(const std::string& name, double& value) = 0;
+};
+
+class RuleEvaluator {
+public:
+    enum ErrorKind { NoError = 0, NoComponent = 1, EmptyFormula = 2, DimensionsUnresolved = 3, ParserFailure = 4 };
+
+    RuleEvaluator();
+
+    // The formula's value for the component: 0 with the value, else the
+    // error kind (value 0). Nothing is kept between evaluations but the
+    // error of the last one.
+    int evaluate(const std::string& formula, DimensionInterface* component, double& value);
+    // The text of the last failure; empty after a success.
+    std::string getErrorText() const;
+    int getErrorKind() const { return errorKind; }
+
+    // The names a formula (without blanks) asks of the component, each once,
+    // in name order: fields between the operator characters that hold a
+    // character other than digits and punctuation, function names aside. A
+    // backslash before an operator character keeps it inside the field.
+    std::set<std::string> collectIdentifiers(const std::string& text) const;
+    static bool hasNameCharacter(const std::string& text);
+
+private:
+    int resolveDimensions(DimensionInterface& component, std::map<std::string, double>& table);
+    bool parseAndEvaluate(const std::string& text, const std::map<std::string, double>& table, double& value);
+
+    std::set<std::string> functionNames;
+    std::set<std::string> operators;
+    std::string delimiters;
+    int errorKind = NoError;
+    std::string errorText;
+};
+
+// The one evaluator of the program.
+extern RuleEvaluator ruleEvaluator;
+
+// The text without any white space.
+std::string removeBlanks(const std::string& text);
+// The texts of the set, concatenated in order.
+std::string joinTokens(const std::set<std::string>& tokens);

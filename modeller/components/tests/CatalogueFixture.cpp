@@ -1,0 +1,152 @@
+#include "CatalogueFixture.h"
+
+#include "core/NativePath.h"
+#include "core/StringCipher.h"
+#include "modeller/database/DatabaseConnection.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstdlib>
+
+namespace {
+
+// A key of the tests only; the program's own key is configuration.
+constexpr CipherKey testKey = {0x3a, 0x91, 0x07, 0xc4, 0x5e, 0x22, 0xd8, 0x6b, 0x10, 0xf3, 0x8c,
+                               0x47, 0xa9, 0x35, 0xee, 0x02, 0x7d, 0x64, 0xb1, 0x19, 0xca, 0x58,
+                               0x0f, 0x93, 0x26, 0xe7, 0x4b, 0xd0, 0x81, 0x3c, 0x75, 0xaf};
+
+const char* const schema[] = {
+    "CREATE TABLE Standards (standardId INTEGER PRIMARY KEY, name TEXT)",
+    "CREATE TABLE Disciplines (disciplineId INTEGER PRIMARY KEY, name TEXT)",
+    "CREATE TABLE CellLibraries (cellLibraryId INTEGER PRIMARY KEY, name TEXT)",
+    "CREATE TABLE TypeFilters (filterId INTEGER PRIMARY KEY, text TEXT)",
+    "CREATE TABLE ComponentTypes (componentTypeId INTEGER PRIMARY KEY, description TEXT, disciplineId INTEGER,"
+    " type INTEGER, sizes TEXT, ratings TEXT, filterId INTEGER)",
+    "CREATE TABLE Components (componentId INTEGER PRIMARY KEY, componentName TEXT, cellLibraryId INTEGER,"
+    " rating TEXT, size TEXT, componentTypeId INTEGER, standardId INTEGER)",
+    "CREATE TABLE BasicDimensions (dimensionId INTEGER PRIMARY KEY, componentId INTEGER, name TEXT, stringVal TEXT)",
+    "CREATE TABLE Connectors (connectorId INTEGER PRIMARY KEY, componentTypeId INTEGER, connectorIdentifier INTEGER,"
+    " connectorType INTEGER, connectorSubType INTEGER)",
+    "CREATE TABLE Primitives (primitiveId INTEGER PRIMARY KEY, componentTypeId INTEGER, primitiveType INTEGER)",
+    "CREATE TABLE Rules (ruleId INTEGER PRIMARY KEY, name TEXT, formula TEXT, isPrimitiveRule INTEGER, ownerId INTEGER)",
+    "CREATE TABLE CADTypeEquivalences (componentTypeId INTEGER, cadPackageName TEXT, equivalentTypeName TEXT)",
+};
+
+bool insert(QSqlQuery& query, const char* sql, const QVariantList& values)
+{
+    if (!query.prepare(QString::fromLatin1(sql)))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+QVariant text(const std::string& value) { return QString::fromStdString(value); }
+
+bool writeRows(QSqlQuery& q, const CatalogueFixture& c)
+{
+    for (const auto& r : c.standards)
+        if (!insert(q, "INSERT INTO Standards VALUES (?, ?)", {r.id, text(r.name)})) return false;
+    for (const auto& r : c.disciplines)
+        if (!insert(q, "INSERT INTO Disciplines VALUES (?, ?)", {r.id, text(r.name)})) return false;
+    for (const auto& r : c.cellLibraries)
+        if (!insert(q, "INSERT INTO CellLibraries VALUES (?, ?)", {r.id, text(r.name)})) return false;
+    for (const auto& r : c.typeFilters)
+        if (!insert(q, "INSERT INTO TypeFilters VALUES (?, ?)", {r.id, text(r.name)})) return false;
+    for (const auto& r : c.componentTypes)
+        if (!insert(q, "INSERT INTO ComponentTypes VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    {r.id, text(r.description), r.disciplineId, r.type, text(r.sizes), text(r.ratings), r.filterId}))
+            return false;
+    for (const auto& r : c.components)
+        if (!insert(q, "INSERT INTO Components VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    {r.id, text(r.name), r.cellLibraryId, text(r.rating), text(r.size), r.componentTypeId,
+                     r.standardId}))
+            return false;
+    for (const auto& r : c.dimensions)
+        if (!insert(q, "INSERT INTO BasicDimensions VALUES (?, ?, ?, ?)",
+                    {r.id, r.componentId, text(r.name), text(r.stringVal)}))
+            return false;
+    for (const auto& r : c.connectors)
+        if (!insert(q, "INSERT INTO Connectors VALUES (?, ?, ?, ?, ?)",
+                    {r.id, r.componentTypeId, r.identifier, r.type, r.subType}))
+            return false;
+    for (const auto& r : c.primitives)
+        if (!insert(q, "INSERT INTO Primitives VALUES (?, ?, ?)", {r.id, r.componentTypeId, r.primitiveType}))
+            return false;
+    for (const auto& r : c.rules)
+        if (!insert(q, "INSERT INTO Rules VALUES (?, ?, ?, ?, ?)",
+                    {r.id, text(r.name), text(r.formula), r.isPrimitiveRule, r.ownerId}))
+            return false;
+    for (const auto& r : c.cadNames)
+        if (!insert(q, "INSERT INTO CADTypeEquivalences VALUES (?, ?, ?)",
+                    {r.componentTypeId, text(r.package), text(r.name)}))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void useTestCipherKey()
+{
+    unsetenv(cipherKeyFileVariable);
+    clearCipherKeys();
+    selectCipherKeyTable(0);
+    setCipherKey(testKey);
+}
+
+std::string encipheredValue(const std::string& value)
+{
+    useTestCipherKey();
+    openStringCipher();
+    const std::string hex = encryptToHexString(value);
+    closeStringCipher();
+    return "Encrypted," + hex;
+}
+
+CatalogueFixture CatalogueFixture::flangeCatalogue()
+{
+    CatalogueFixture c;
+    c.standards = {{7, "ANSI B16.5"}};
+    c.disciplines = {{1, "Piping"}};
+    c.cellLibraries = {{3, "flanges.cel"}};
+    c.typeFilters = {{1, "Weld Neck"}};
+    c.componentTypes = {{10, "Weld Neck Flange", 1, 100, "6", "150#", 1}};
+    c.components = {{100, "FLG", 3, "150#", "6", 10, 7}};
+    c.dimensions = {
+        {1, 100, "da", encipheredValue("279.4")},
+        {2, 100, "ff", "12.5"},
+        {3, 100, "w", "Thickness,25.4"},
+        {4, 100, "an", "VAR"},
+    };
+    c.connectors = {{20, 10, 0, 2, 0}, {21, 10, 1, 2, 1}};
+    c.primitives = {{30, 10, 0}};
+    c.rules = {{40, "radius1", "da/2", 1, 30}, {41, "posx", encipheredValue("ff"), 0, 20}};
+    c.cadNames = {{10, "AUTOPLANT", "FLANGE_WN"}};
+    return c;
+}
+
+bool CatalogueFixture::write(const std::string& path) const
+{
+    static int written = 0;
+    const std::string name = "catalogue fixture " + std::to_string(++written);
+    bool ok = false;
+    {
+        int dialect = -1;
+        QSqlDatabase connection = openDatabaseConnection(name, dialect, path, SqliteAccess::ReadWrite);
+        if (connection.isOpen()) {
+            QSqlQuery query(connection);
+            ok = query.exec("BEGIN");
+            for (const char* statement : schema)
+                ok = ok && query.exec(QString::fromLatin1(statement));
+            ok = ok && writeRows(query, *this) && query.exec("COMMIT");
+        }
+    }
+    closeDatabaseConnection(name);
+    return ok;
+}
+
+std::string fixturePath(const std::string& nativeFolder, const std::string& name)
+{
+    return suitePath(nativeFolder + "/" + name);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Catalogue files for the engine's tests: the tables of a catalogue, filled
+// row by row and written into a SQLite file, with enciphered values under a
+// test key.
+
+#include <string>
+#include <vector>
+
+// Selects the test key as the string cipher's key (no key file consulted).
+void useTestCipherKey();
+// "Encrypted," followed by the value enciphered with the test key.
+std::string encipheredValue(const std::string& value);
+
+struct CatalogueFixture {
+    struct NameRow {
+        int id;
+        std::string name;
+    };
+    struct ComponentTypeRow {
+        int id;
+        std::string description;
+        int disciplineId;
+        int type;
+        std::string sizes, ratings;
+        int filterId;
+    };
+    struct ComponentRow {
+        int id;
+        std::string name;
+        int cellLibraryId;
+        std::string rating, size;
+        int componentTypeId, standardId;
+    };
+    struct DimensionRow {
+        int id;
+        int componentId;
+        std::string name, stringVal;
+    };
+    struct ConnectorRow {
+        int id, componentTypeId, identifier, type, subType;
+    };
+    struct PrimitiveRow {
+        int id, componentTypeId, primitiveType;
+    };
+    struct RuleRow {
+        int id;
+        std::string name, formula;
+        int isPrimitiveRule, ownerId;
+    };
+    struct CadNameRow {
+        int componentTypeId;
+        std::string package, name;
+    };
+
+    std::vector<NameRow> standards, disciplines, cellLibraries, typeFilters;
+    std::vector<ComponentTypeRow> componentTypes;
+    std::vector<ComponentRow> components;
+    std::vector<DimensionRow> dimensions;
+    std::vector<ConnectorRow> connectors;
+    std::vector<PrimitiveRow> primitives;
+    std::vector<RuleRow> rules;
+    std::vector<CadNameRow> cadNames;
+
+    // A weld-neck flange of one standard with its dimensions, the "da"
+    // dimension enciphered, one variable dimension, two connectors and a
+    // cylinder with its rules.
+    static CatalogueFixture flangeCatalogue();
+
+    // Writes every table into a new SQLite file at `path` (a stored path);
+    // false when the file cannot be written.
+    bool write(const std::string& path) const;
+};
+
+// A suite path for a file in a folder given in the platform's form.
+std::string fixturePath(const std::string& nativeFolder, const std::string& name);

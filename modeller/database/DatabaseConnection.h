@@ -1,0 +1,25 @@
+#pragma once
+// The one way the program opens a database connection.
+
+#include <QSqlDatabase>
+
+#include <string>
+
+enum class SqliteAccess { ReadOnly, ReadWrite };
+
+// With a SQLite file (a stored path): adds a connection of Qt's SQLite
+// driver under `connectionName` on that file, with the remembered user name
+// and password, and opens it (read-only unless asked otherwise). The result
+// is returned whether or not it opened: the caller tests isOpen(). An
+// invalid result means the connection could not be added: the driver is
+// missing or a connection of that name exists already (which is left as it
+// is). The dialect is not changed for a SQLite file.
+// Without a file the connection editor decides; until it exists nothing is
+// opened and the result is invalid.
+QSqlDatabase openDatabaseConnection(const std::string& connectionName, int& dialect,
+                                    const std::string& sqliteFile,
+                                    SqliteAccess access = SqliteAccess::ReadOnly);
+
+// Closes and forgets a connection opened by openDatabaseConnection. Every
+// copy of the connection and every query on it must be gone first.
+void closeDatabaseConnection(const std::string& connectionName);
