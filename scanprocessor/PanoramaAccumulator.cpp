@@ -9,6 +9,7 @@
 #include <iostream>
 #include <new>
 #include <numbers>
+#include <thread>
 
 namespace {
 
@@ -146,12 +147,6 @@ bool PanoramaAccumulator::buildStructures()
         }
         histogram.assign(65536, 0);
         table.assign(65536, 0);
-        const std::size_t maxSide = std::size_t(std::max(maxBrushFirst, maxBrushSecond));
-        cornerG.assign(maxSide * maxSide, 0.0);
-        rowTail.assign(maxSide, 0.0);
-        columnTail.assign(maxSide, 0.0);
-        rowExp.assign(maxSide * 4, 0.0);
-        columnExp.assign(maxSide * 4, 0.0);
     } catch (const std::bad_alloc&) {
         release();
         return false;
@@ -187,44 +182,51 @@ void PanoramaAccumulator::adaptBrush(double polar)
     }
 }
 
-void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
-{
-    const int R = brushRowCount, C = brushColumnCount;
-    const std::size_t need = std::size_t(std::max(R, C));
-    if (cornerG.size() < need * need || rowX.size() < need) {
-        cornerG.assign(need * need, 0.0);
-        rowX.assign(need, 0.0);
-        columnY.assign(need, 0.0);
-        rowTail.assign(need, 0.0);
-        columnTail.assign(need, 0.0);
-        rowExp.assign(need * 4, 0.0);
-        columnExp.assign(need * 4, 0.0);
+namespace {
+
+// The per-corner values of one brush, sized for the largest brush.
+struct BrushScratch {
+    std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowExp, columnExp;
+    void fit(std::size_t side)
+    {
+        if (cornerG.size() >= side * side && rowX.size() >= side)
+            return;
+        cornerG.assign(side * side, 0.0);
+        rowX.assign(side, 0.0);
+        columnY.assign(side, 0.0);
+        rowTail.assign(side, 0.0);
+        columnTail.assign(side, 0.0);
+        rowExp.assign(side * 4, 0.0);
+        columnExp.assign(side * 4, 0.0);
     }
-    if (kernelWeights.size() < std::size_t(R) * std::size_t(C))
-        kernelWeights.assign(std::size_t(R) * std::size_t(C), 0.0f);
+};
+
+// The R x C kernel (row n, column m at n * C + m) of a point at the given
+// fractions of its cell.
+void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScratch& b, float* kernel)
+{
+    b.fit(std::size_t(std::max(R, C)));
     // Each corner coordinate enters G through N(-|x|) and four exponentials
     // of -|x|: computed once per kernel row and column, the same values the
     // direct evaluation of every corner would compute.
-    std::vector<double>& xs = rowX;
-    std::vector<double>& ys = columnY;
     for (int n = 0; n < R; ++n) {
         const double x = (10.0 / R) * (rowFraction + n) - 5;
-        xs[std::size_t(n)] = x;
-        rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
-        quadrantExponentials(-std::abs(x), &rowExp[std::size_t(n) * 4]);
+        b.rowX[std::size_t(n)] = x;
+        b.rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
+        quadrantExponentials(-std::abs(x), &b.rowExp[std::size_t(n) * 4]);
     }
     for (int m = 0; m < C; ++m) {
         const double y = (10.0 / C) * (columnFraction + m) - 5;
-        ys[std::size_t(m)] = y;
-        columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
-        quadrantExponentials(-std::abs(y), &columnExp[std::size_t(m) * 4]);
+        b.columnY[std::size_t(m)] = y;
+        b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
+        quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
     }
     for (int n = 0; n < R; ++n)
         for (int m = 0; m < C; ++m)
-            cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
-                cdfFrom(xs[std::size_t(n)], rowTail[std::size_t(n)], &rowExp[std::size_t(n) * 4], ys[std::size_t(m)],
-                        columnTail[std::size_t(m)], &columnExp[std::size_t(m) * 4]);
-    auto G = [&](int n, int m) { return cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
+            b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
+                cdfFrom(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], &b.rowExp[std::size_t(n) * 4],
+                        b.columnY[std::size_t(m)], b.columnTail[std::size_t(m)], &b.columnExp[std::size_t(m) * 4]);
+    auto G = [&](int n, int m) { return b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
     for (int n = 0; n < R; ++n)
         for (int m = 0; m < C; ++m) {
             double w;
@@ -236,8 +238,95 @@ void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
                 w = G(0, m) - G(0, m - 1);
             else
                 w = G(0, 0);
-            kernelWeights[std::size_t(n) * std::size_t(C) + std::size_t(m)] = float(w);
+            kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)] = float(w);
         }
+}
+
+} // namespace
+
+void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
+{
+    const int R = brushRowCount, C = brushColumnCount;
+    if (kernelWeights.size() < std::size_t(R) * std::size_t(C))
+        kernelWeights.assign(std::size_t(R) * std::size_t(C), 0.0f);
+    BrushScratch scratch;
+    fillBrush(R, C, rowFraction, columnFraction, scratch, kernelWeights.data());
+}
+
+namespace {
+
+// How many threads work out the brushes of a block: a few thousand points
+// at least each.
+unsigned brushThreads(uint32_t count)
+{
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::min<uint64_t>({hardware, 8, std::max<uint64_t>(1, count / 2048)}));
+}
+
+} // namespace
+
+void PanoramaAccumulator::placePoints(uint32_t from, uint32_t to, float* kernels, std::size_t stride)
+{
+    BrushScratch scratch;
+    for (uint32_t i = from; i < to; ++i) {
+        Placement& p = placements[i];
+        p.valid = false;
+        p.polar = -1;
+        const double x = points[3 * std::size_t(i)];
+        const double y = points[3 * std::size_t(i) + 1];
+        const double z = points[3 * std::size_t(i) + 2];
+        const double d = x * x + y * y + z * z;
+        if (!(d > 0.001))
+            continue;
+        const double polar = std::acos(z / std::sqrt(d));
+        if (!(polar >= 0 && polar <= twoPi))
+            continue;
+        p.polar = polar;
+        if (!(x * x + y * y > 0.001))
+            continue;
+        const double azimuth = azimuthOf(x, y);
+        if (!(azimuth >= 0 && azimuth <= twoPi))
+            continue;
+
+        // The brush shrinks towards the poles (as adaptBrush sets it).
+        int C = maxBrushFirst, R = maxBrushSecond;
+        uint32_t hc = halfBrushColumnsAtMost, hr = halfBrushRowsAtMost;
+        if (maxBrushFirst > 2 || maxBrushSecond > 2) {
+            const double c = std::cos(polar);
+            const double l = std::cos(c * c * c * c);
+            const double k = 2 * l - 1;
+            if (maxBrushFirst > 2) {
+                C = int(maxBrushFirst - (maxBrushFirst - 2) * k);
+                hc = uint32_t((C - 1) * 0.5);
+            }
+            if (maxBrushSecond > 2) {
+                R = int(maxBrushSecond - (maxBrushSecond - 2) * k);
+                hr = uint32_t((R - 1) * 0.5);
+            }
+        }
+
+        const double t = azimuth * 0.5 * inversePi * W;
+        const double o = inversePi * polar * H;
+        const double tt = std::trunc(t), ot = std::trunc(o);
+        const int64_t u = int64_t(tt) % int64_t(W);
+        const int64_t w = int64_t(ot) % int64_t(H);
+        const double columnFraction = t - tt;
+        const double rowFraction = o - ot;
+        if (C % 2 == 1)
+            p.firstColumn = u - int64_t(hc);
+        else
+            p.firstColumn = columnFraction < 0.5 ? u - int64_t(hc) - 1 : u - int64_t(hc);
+        if (R % 2 == 1)
+            p.firstRow = w - int64_t(hr);
+        else
+            p.firstRow = rowFraction < 0.5 ? w - int64_t(hr) - 1 : w - int64_t(hr);
+        p.rows = R;
+        p.columns = C;
+        p.rangeCell = std::size_t(u / s) * rangeRows + std::size_t(w / s);
+        p.range = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
+        fillBrush(R, C, rowFraction, columnFraction, scratch, kernels + std::size_t(i) * stride);
+        p.valid = true;
+    }
 }
 
 bool PanoramaAccumulator::addPoints(uint32_t count)
@@ -248,48 +337,48 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
         return false;
     if (intensityOnly != red.empty())
         return false;   // the block's kind differs from the planes built
+    if (count == 0)
+        return true;
+
+    // Each point's place and brush depend on that point alone: worked out
+    // on several threads. The sums into the planes then run in point order,
+    // so the planes come out exactly as one pass makes them.
+    halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
+    halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
+    const std::size_t stride = std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
+    try {
+        if (placements.size() < count)
+            placements.resize(count);
+        if (kernelBlock.size() < std::size_t(count) * stride)
+            kernelBlock.resize(std::size_t(count) * stride);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const unsigned n = brushThreads(count);
+    if (n <= 1) {
+        placePoints(0, count, kernelBlock.data(), stride);
+    } else {
+        std::vector<std::thread> workers;
+        workers.reserve(n - 1);
+        for (unsigned k = 1; k < n; ++k)
+            workers.emplace_back([this, k, n, count, stride] {
+                placePoints(uint32_t(uint64_t(count) * k / n), uint32_t(uint64_t(count) * (k + 1) / n),
+                            kernelBlock.data(), stride);
+            });
+        placePoints(0, uint32_t(count / n), kernelBlock.data(), stride);
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    const Placement* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
-        const double x = points[3 * std::size_t(i)];
-        const double y = points[3 * std::size_t(i) + 1];
-        const double z = points[3 * std::size_t(i) + 2];
-        const double d = x * x + y * y + z * z;
-        if (!(d > 0.001))
+        const Placement& p = placements[i];
+        if (p.polar > largestPolar)
+            largestPolar = p.polar;
+        if (!p.valid)
             continue;
-        const double polar = std::acos(z / std::sqrt(d));
-        if (!(polar >= 0 && polar <= twoPi))
-            continue;
-        if (polar > largestPolar)
-            largestPolar = polar;
-        if (!(x * x + y * y > 0.001))
-            continue;
-        const double azimuth = azimuthOf(x, y);
-        if (!(azimuth >= 0 && azimuth <= twoPi))
-            continue;
-        adaptBrush(polar);
-
-        const double t = azimuth * 0.5 * inversePi * W;
-        const double o = inversePi * polar * H;
-        const double tt = std::trunc(t), ot = std::trunc(o);
-        const int64_t u = int64_t(tt) % int64_t(W);
-        const int64_t w = int64_t(ot) % int64_t(H);
-        const double columnFraction = t - tt;
-        const double rowFraction = o - ot;
-
-        const int C = brushColumnCount, R = brushRowCount;
-        const int64_t hc = halfBrushColumns, hr = halfBrushRows;
-        int64_t firstColumn;
-        if (C % 2 == 1)
-            firstColumn = u - hc;
-        else
-            firstColumn = columnFraction < 0.5 ? u - hc - 1 : u - hc;
-        int64_t firstRow;
-        if (R % 2 == 1)
-            firstRow = w - hr;
-        else
-            firstRow = rowFraction < 0.5 ? w - hr - 1 : w - hr;
-
-        buildBrush(rowFraction, columnFraction);
-
+        last = &p;
+        const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
         float r = 0, g = 0, b = 0;
         if (!intensityOnly) {
             r = colours[4 * std::size_t(i)];
@@ -297,15 +386,16 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
             b = colours[4 * std::size_t(i) + 2];
         }
         const float pointIntensity = intensities ? float(intensities[i]) : 0.0f;
+        const int C = p.columns, R = p.rows;
         for (int m = 0; m < C; ++m) {
-            int64_t column = (firstColumn + m) % int64_t(W);
+            int64_t column = (p.firstColumn + m) % int64_t(W);
             if (column < 0)
                 column += W;
             const std::size_t base = std::size_t(column) * H;
             for (int n = 0; n < R; ++n) {
-                const int64_t row = std::clamp<int64_t>(firstRow + n, 0, int64_t(H) - 1);
+                const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
                 const std::size_t cell = base + std::size_t(row);
-                const float k = kernelWeights[std::size_t(n) * std::size_t(C) + std::size_t(m)];
+                const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
                 intensity[cell] += pointIntensity * k;
                 if (!intensityOnly) {
                     red[cell] += r * k;
@@ -316,14 +406,21 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
             }
         }
 
-        uint16_t& range = rangeGrid[std::size_t(u / s) * rangeRows + std::size_t(w / s)];
-        if (range == 65535) {
-            const double count = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
-            // A range past 16 bits leaves the cell empty rather than storing
-            // a wrong distance.
-            if (count >= 0 && count < 65535)
-                range = uint16_t(count);
-        }
+        uint16_t& range = rangeGrid[p.rangeCell];
+        // A range past 16 bits leaves the cell empty rather than storing a
+        // wrong distance.
+        if (range == 65535 && p.range >= 0 && p.range < 65535)
+            range = uint16_t(p.range);
+    }
+    // The brush of the last point placed stays the current one, as when
+    // the points are placed one by one.
+    if (last) {
+        adaptBrush(last->polar);
+        const std::size_t size = std::size_t(last->rows) * std::size_t(last->columns);
+        if (kernelWeights.size() < size)
+            kernelWeights.assign(size, 0.0f);
+        const float* kernel = kernelBlock.data() + std::size_t(last - placements.data()) * stride;
+        std::copy(kernel, kernel + size, kernelWeights.begin());
     }
     return true;
 }
