@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iostream>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -253,15 +254,6 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
         }
     };
 
-    std::vector<float> points;
-    std::vector<int16_t> intensities;
-    try {
-        points.resize(size_t(pointsPerLine) * 3);
-        intensities.resize(size_t(pointsPerLine));
-    } catch (const std::bad_alloc&) {
-        endProgress();
-        return false;
-    }
     if (!setUpAlder(grid.transformMatrix(), w, h, true)) {
         freeImageData(false);
         endProgress();
@@ -287,7 +279,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
 
     struct Deferred
     {
-        float xyz[3];
+        Placement placement;   // of its point, as place gives it again
         int16_t intensity;
         int column;
         int row;
@@ -295,28 +287,73 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     std::vector<Deferred> deferred;
     lost.clear();
     auto half = [](int16_t v) { return uint16_t(int(v * 0.5)); };
-    for (int s = 0; s < n; s += 128) {
-        const int e = std::min(n, s + 128);
+    // A batch's points are placed on several threads (a placement depends
+    // on its point alone), then written in scan order, which decides who
+    // takes a pixel first: the images are those one pass makes.
+    constexpr int kBatchLines = 128;
+    const size_t P = size_t(pointsPerLine);
+    std::vector<float> batchPoints;
+    std::vector<int16_t> batchIntensities;
+    std::vector<Placement> placements;
+    std::vector<uint8_t> lineRead;
+    try {
+        batchPoints.resize(size_t(kBatchLines) * P * 3);
+        batchIntensities.resize(size_t(kBatchLines) * P);
+        placements.resize(size_t(kBatchLines) * P);
+        lineRead.resize(kBatchLines);
+    } catch (const std::bad_alloc&) {
+        freeImageData(false);
+        endProgress();
+        return false;
+    }
+    auto placeRange = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            if (!lineRead[k / P])
+                continue;
+            const float* xyz = &batchPoints[k * 3];
+            const double d = std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
+            if (!(d > 0.3)) {
+                placements[k].placeable = false;
+                continue;
+            }
+            placements[k] = place(xyz);
+        }
+    };
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    for (int s = 0; s < n; s += kBatchLines) {
+        const int e = std::min(n, s + kBatchLines);
         for (int line = s; line < e; ++line) {
-            if (!grid.readScanLine(uint32_t(line), points.data(), intensities.data(), nullptr))
+            const size_t b = size_t(line - s);
+            lineRead[b] = grid.readScanLine(uint32_t(line), &batchPoints[b * P * 3], &batchIntensities[b * P],
+                                            nullptr);
+        }
+        const size_t count = size_t(e - s) * P;
+        const unsigned threads = unsigned(std::min<size_t>({hardware, 8, std::max<size_t>(1, count / 4096)}));
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t)
+            workers.emplace_back(placeRange, count * t / threads, count * (t + 1) / threads);
+        placeRange(0, count / threads);
+        for (std::thread& worker : workers)
+            worker.join();
+        for (int line = s; line < e; ++line) {
+            const size_t b = size_t(line - s);
+            if (!lineRead[b])
                 continue;
             for (int i = 0; i < pointsPerLine; ++i) {
-                const float* xyz = &points[size_t(i) * 3];
-                const double d = std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
-                if (!(d > 0.3))
-                    continue;
-                const Placement p = place(xyz);
+                const size_t k = b * P + size_t(i);
+                const Placement& p = placements[k];
                 if (!p.placeable)
                     continue;
+                const int16_t intensity = batchIntensities[k];
                 if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
-                    deferred.push_back(Deferred{{xyz[0], xyz[1], xyz[2]}, intensities[size_t(i)], line, i});
+                    deferred.push_back(Deferred{p, intensity, line, i});
                     continue;
                 }
-                writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensities[size_t(i)]));
+                writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensity));
             }
         }
         for (const Deferred& q : deferred) {
-            Placement p = place(q.xyz);
+            Placement p = q.placement;
             if (!occupied(p.column, p.row))
                 p.sx = p.sy = 0;
             if (!placeInSparePixel(p, half(q.intensity)))
