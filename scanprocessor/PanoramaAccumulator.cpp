@@ -370,6 +370,62 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
             worker.join();
     }
 
+    // The sums run on several threads too, each over the rows of its own
+    // band and every point in order: a cell still gets its terms in point
+    // order, from one thread.
+    const unsigned bands = std::min<unsigned>(n, std::max<uint32_t>(1, H / 64));
+    auto splat = [&](int64_t firstBand, int64_t endBand) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const Placement& p = placements[i];
+            if (!p.valid)
+                continue;
+            const int C = p.columns, R = p.rows;
+            // A brush always reaches into the picture (its own cell is in it),
+            // so rows clamped onto an edge row lie in a band it overlaps.
+            if (p.firstRow + R <= firstBand || p.firstRow >= endBand)
+                continue;
+            const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
+            float r = 0, g = 0, b = 0;
+            if (!intensityOnly) {
+                r = colours[4 * std::size_t(i)];
+                g = colours[4 * std::size_t(i) + 1];
+                b = colours[4 * std::size_t(i) + 2];
+            }
+            const float pointIntensity = intensities ? float(intensities[i]) : 0.0f;
+            for (int m = 0; m < C; ++m) {
+                int64_t column = (p.firstColumn + m) % int64_t(W);
+                if (column < 0)
+                    column += W;
+                const std::size_t base = std::size_t(column) * H;
+                for (int n = 0; n < R; ++n) {
+                    const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
+                    if (row < firstBand || row >= endBand)
+                        continue;
+                    const std::size_t cell = base + std::size_t(row);
+                    const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
+                    intensity[cell] += pointIntensity * k;
+                    if (!intensityOnly) {
+                        red[cell] += r * k;
+                        green[cell] += g * k;
+                        blue[cell] += b * k;
+                    }
+                    weight[cell] += k;
+                }
+            }
+        }
+    };
+    if (bands <= 1) {
+        splat(0, int64_t(H));
+    } else {
+        std::vector<std::thread> workers;
+        workers.reserve(bands - 1);
+        for (unsigned k = 1; k < bands; ++k)
+            workers.emplace_back(splat, int64_t(uint64_t(H) * k / bands), int64_t(uint64_t(H) * (k + 1) / bands));
+        splat(0, int64_t(uint64_t(H) / bands));
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
     const Placement* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         const Placement& p = placements[i];
@@ -378,34 +434,6 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
         if (!p.valid)
             continue;
         last = &p;
-        const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
-        float r = 0, g = 0, b = 0;
-        if (!intensityOnly) {
-            r = colours[4 * std::size_t(i)];
-            g = colours[4 * std::size_t(i) + 1];
-            b = colours[4 * std::size_t(i) + 2];
-        }
-        const float pointIntensity = intensities ? float(intensities[i]) : 0.0f;
-        const int C = p.columns, R = p.rows;
-        for (int m = 0; m < C; ++m) {
-            int64_t column = (p.firstColumn + m) % int64_t(W);
-            if (column < 0)
-                column += W;
-            const std::size_t base = std::size_t(column) * H;
-            for (int n = 0; n < R; ++n) {
-                const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
-                const std::size_t cell = base + std::size_t(row);
-                const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
-                intensity[cell] += pointIntensity * k;
-                if (!intensityOnly) {
-                    red[cell] += r * k;
-                    green[cell] += g * k;
-                    blue[cell] += b * k;
-                }
-                weight[cell] += k;
-            }
-        }
-
         uint16_t& range = rangeGrid[p.rangeCell];
         // A range past 16 bits leaves the cell empty rather than storing a
         // wrong distance.
