@@ -378,17 +378,20 @@ void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
         for (int row = 1; row <= height - 2; ++row) {
             if (rangeImage.getPixel(column, row) != 0)
                 continue;
-            int count = 0;
+            int count = 0, missing = 0;
             int64_t intensitySum = 0;
             double sum[3] = {0, 0, 0};
-            for (int dc = -1; dc <= 1; ++dc)
-                for (int dr = -1; dr <= 1; ++dr) {
+            // A hole is filled from 8 of its 9 cells: once two are empty it
+            // stays a hole, and most holes (beyond the scan's last row) are
+            // among empty cells only.
+            for (int dc = -1; dc <= 1 && missing < 2; ++dc)
+                for (int dr = -1; dr <= 1 && missing < 2; ++dr) {
                     const int c = column + dc, r = row + dr;
-                    if (rangeThroughHook(c, r) <= 0.1f)
-                        continue;
                     float point[3];
-                    if (!getPoint(c, r, point))
+                    if (rangeThroughHook(c, r) <= 0.1f || !getPoint(c, r, point)) {
+                        ++missing;
                         continue;
+                    }
                     intensitySum += intensityImage.getPixel(c, r);
                     for (int i = 0; i < 3; ++i)
                         sum[i] += point[i];
