@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -164,22 +165,41 @@ unsigned parseThreads(std::size_t lines)
     return unsigned(std::min<std::size_t>({hardware, 8, byWork}));
 }
 
+// Joins the threads it holds when it goes, however the scope is left.
+struct Joiner {
+    std::vector<std::thread> threads;
+    ~Joiner()
+    {
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+};
+
 uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const std::vector<std::size_t>& ends)
 {
     const std::size_t lines = ends.size();
     const unsigned n = parseThreads(lines);
-    if (n <= 1)
-        return parsePointLines(t, text.data(), ends.data(), 0, lines);
     std::vector<uint32_t> counts(n, 0);
-    std::vector<std::thread> workers;
-    workers.reserve(n - 1);
-    for (unsigned w = 1; w < n; ++w)
-        workers.emplace_back([&, w] {
-            counts[w] = parsePointLines(t, text.data(), ends.data(), lines * w / n, lines * (w + 1) / n);
-        });
-    counts[0] = parsePointLines(t, text.data(), ends.data(), 0, lines / n);
-    for (std::thread& worker : workers)
-        worker.join();
+    // Each thread takes the lines from its first to the next one's first;
+    // when fewer threads could be started, this one takes up the rest.
+    std::vector<std::size_t> first(n + 1);
+    for (unsigned w = 0; w <= n; ++w)
+        first[w] = lines * w / n;
+    unsigned started = 1;
+    {
+        Joiner workers;
+        try {
+            for (unsigned w = 1; w < n; ++w, ++started)
+                workers.threads.emplace_back([&, w] {
+                    counts[w] = parsePointLines(t, text.data(), ends.data(), first[w], first[w + 1]);
+                });
+        } catch (const std::system_error&) {
+        }
+        counts[0] = parsePointLines(t, text.data(), ends.data(), 0, first[1]);
+        if (started < n)
+            counts[0] += parsePointLines(t, text.data(), ends.data(), first[started], lines);
+    }
     uint32_t total = 0;
     for (uint32_t c : counts)
         total += c;
@@ -296,38 +316,74 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         const uint64_t blockLines =
             std::clamp<uint64_t>(kBlockPointBudget / uint64_t(pointsPerLine_), 1, 100);
         const std::size_t P = std::size_t(pointsPerLine_);
-        GridBlock block;
-        BlockTarget target;
-        target.block = &block;
-        target.pointsPerLine = pointsPerLine_;
-        target.rowsInFileOrder = rowsInFileOrder_;
-        target.picture = pixels;
-        target.pictureStride = pixels ? std::size_t(picture.bytesPerLine() / 4) : 0;
-        std::vector<char> text;
-        std::vector<std::size_t> ends;
+        // Two blocks in turn: while the threads parse one, this thread
+        // writes the one before and reads the text of the one after.
+        struct Slot {
+            GridBlock block;
+            std::vector<char> text;
+            std::vector<std::size_t> ends;
+            BlockTarget target;
+            std::size_t points = 0;
+        };
+        Slot turns[2];
+        for (Slot& slot : turns) {
+            slot.target.block = &slot.block;
+            slot.target.pointsPerLine = pointsPerLine_;
+            slot.target.rowsInFileOrder = rowsInFileOrder_;
+            slot.target.picture = pixels;
+            slot.target.pictureStride = pixels ? std::size_t(picture.bytesPerLine() / 4) : 0;
+        }
         uint32_t nonZero = 0;
         uint64_t pointsRead = 0;
         const int64_t intensityPlane = SimpleScanHeader::kDataOffset;
         const int64_t cartesianPlane = intensityPlane + 2 * int64_t(n);
-        int k = 0;
+        auto writeBlock = [&](const Slot& slot) {
+            const int64_t e0 = int64_t(slot.target.firstLine) * int64_t(P);
+            out.seekp(intensityPlane + 2 * e0);
+            out.write(reinterpret_cast<const char*>(slot.block.intensity.data()), std::streamsize(2 * slot.points));
+            out.seekp(cartesianPlane + 12 * e0);
+            out.write(reinterpret_cast<const char*>(slot.block.cartesian.data()),
+                      std::streamsize(12 * slot.points));
+        };
+        uint32_t parsedNonZero = 0;
+        Joiner parser;   // the parse of the block in flight, if any
+        Slot* parsing = nullptr;
+        auto finishParse = [&]() {
+            if (!parsing)
+                return;
+            parser.threads.back().join();
+            parser.threads.clear();
+            nonZero += parsedNonZero;
+        };
+        int k = 0, current = 0;
         for (int32_t j = 0; j < lineCount_; j += int32_t(blockLines)) {
             const std::size_t lines = std::size_t(std::min<int64_t>(int64_t(blockLines), lineCount_ - j));
             for (int32_t c = j; c < j + int32_t(lines); ++c)
                 if (c % 50 == 1)
                     setProcessingProgressValue(k++);
+            Slot& slot = turns[current];
             const std::size_t wanted = lines * P;
-            const std::size_t got = file.readLines(wanted, text, ends);
+            const std::size_t got = file.readLines(wanted, slot.text, slot.ends);
             pointsRead += got;
-            if (got < wanted || file.failed())
+            finishParse();
+            if (got < wanted || file.failed()) {
+                parsing = nullptr;
                 break;
-            block.reset(wanted);
-            target.firstLine = j;
-            nonZero += parseBlock(target, text, ends);
-            const int64_t e0 = int64_t(j) * int64_t(P);
-            out.seekp(intensityPlane + 2 * e0);
-            out.write(reinterpret_cast<const char*>(block.intensity.data()), std::streamsize(2 * wanted));
-            out.seekp(cartesianPlane + 12 * e0);
-            out.write(reinterpret_cast<const char*>(block.cartesian.data()), std::streamsize(12 * wanted));
+            }
+            Slot* previous = parsing;
+            slot.block.reset(wanted);
+            slot.points = wanted;
+            slot.target.firstLine = j;
+            parser.threads.emplace_back(
+                [&slot, &parsedNonZero] { parsedNonZero = parseBlock(slot.target, slot.text, slot.ends); });
+            parsing = &slot;
+            if (previous)
+                writeBlock(*previous);
+            current ^= 1;
+        }
+        if (parsing) {
+            finishParse();
+            writeBlock(*parsing);
         }
 
         // A part with fewer points than its header declares is a damaged
