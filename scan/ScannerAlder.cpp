@@ -2,13 +2,13 @@
 
 #include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
+#include "core/fit/ParallelBlocks.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -319,7 +319,6 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
             placements[k] = place(xyz);
         }
     };
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     for (int s = 0; s < n; s += kBatchLines) {
         const int e = std::min(n, s + kBatchLines);
         for (int line = s; line < e; ++line) {
@@ -328,13 +327,15 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
                                             nullptr);
         }
         const size_t count = size_t(e - s) * P;
-        const unsigned threads = unsigned(std::min<size_t>({hardware, 8, std::max<size_t>(1, count / 4096)}));
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t)
-            workers.emplace_back(placeRange, count * t / threads, count * (t + 1) / threads);
-        placeRange(0, count / threads);
-        for (std::thread& worker : workers)
-            worker.join();
+        const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
+        auto placePart = [&](int k) {
+            placeRange(count * size_t(k) / size_t(parts), count * size_t(k + 1) / size_t(parts));
+        };
+        if (parts == 1)
+            placePart(0);
+        else
+            parallelblocks::runBlocks(
+                parts, 0, [](void* c, int k) { (*static_cast<decltype(placePart)*>(c))(k); }, &placePart);
         for (int line = s; line < e; ++line) {
             const size_t b = size_t(line - s);
             if (!lineRead[b])

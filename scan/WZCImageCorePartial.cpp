@@ -2,9 +2,9 @@
 #include "WZCImageCore.h"
 
 #include "MixedPixelTest.h"
+#include "core/fit/ParallelBlocks.h"
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <cmath>
@@ -292,18 +292,19 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
         }
     };
     constexpr int kRoundColumns = 256;
-    const unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<Clears> clears(threads);
+    constexpr int kPartColumns = 16;
+    std::vector<Clears> clears(kRoundColumns / kPartColumns);
     for (int round = startL; round < lastL - 1; round += kRoundColumns) {
         const int end = std::min(lastL - 1, round + kRoundColumns);
-        const unsigned n = std::min<unsigned>(threads, unsigned(std::max(1, (end - round) / 16)));
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < n; ++t)
-            workers.emplace_back(testColumns, round + (end - round) * int(t) / int(n),
-                                 round + (end - round) * int(t + 1) / int(n), test, std::ref(clears[t]));
-        testColumns(round, round + (end - round) / int(n), test, clears[0]);
-        for (std::thread& worker : workers)
-            worker.join();
+        const unsigned n = unsigned(std::max(1, (end - round + kPartColumns - 1) / kPartColumns));
+        auto part = [&](int k) {
+            testColumns(round + k * kPartColumns, std::min(end, round + (k + 1) * kPartColumns), test, clears[size_t(k)]);
+        };
+        if (n == 1)
+            part(0);
+        else
+            parallelblocks::runBlocks(int(n), 0, [](void* c, int k) { (*static_cast<decltype(part)*>(c))(k); },
+                                      &part);
         for (unsigned t = 0; t < n; ++t) {
             for (const auto& [row, column] : clears[t])
                 mask->clearPixel(row, column);

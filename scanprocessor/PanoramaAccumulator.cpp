@@ -2,6 +2,7 @@
 
 #include "ProcessorLog.h"
 
+#include "core/fit/ParallelBlocks.h"
 #include "scan/ScanUtilities.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <iostream>
 #include <new>
 #include <numbers>
-#include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -255,12 +256,17 @@ void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
 
 namespace {
 
-// How many threads work out the brushes of a block: a few thousand points
-// at least each.
-unsigned brushThreads(uint32_t count)
+// Runs part(k) for k in [0, parts) on the process's persistent workers.
+template <class Part>
+void runParts(int parts, Part&& part)
 {
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::min<uint64_t>({hardware, 8, std::max<uint64_t>(1, count / 2048)}));
+    using P = std::remove_reference_t<Part>;
+    if (parts <= 1) {
+        for (int k = 0; k < parts; ++k)
+            part(k);
+        return;
+    }
+    parallelblocks::runBlocks(parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
 }
 
 } // namespace
@@ -354,26 +360,20 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const unsigned n = brushThreads(count);
-    if (n <= 1) {
-        placePoints(0, count, kernelBlock.data(), stride);
-    } else {
-        std::vector<std::thread> workers;
-        workers.reserve(n - 1);
-        for (unsigned k = 1; k < n; ++k)
-            workers.emplace_back([this, k, n, count, stride] {
-                placePoints(uint32_t(uint64_t(count) * k / n), uint32_t(uint64_t(count) * (k + 1) / n),
-                            kernelBlock.data(), stride);
-            });
-        placePoints(0, uint32_t(count / n), kernelBlock.data(), stride);
-        for (std::thread& worker : workers)
-            worker.join();
-    }
+    // A few thousand points a part, a few parts a thread, so that a thread
+    // the system holds back delays the block little.
+    const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
+    float* kernels = kernelBlock.data();
+    runParts(parts, [&](int k) {
+        placePoints(uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)),
+                    uint32_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(parts)), kernels, stride);
+    });
 
     // The sums run on several threads too, each over the rows of its own
     // band and every point in order: a cell still gets its terms in point
     // order, from one thread.
-    const unsigned bands = std::min<unsigned>(n, std::max<uint32_t>(1, H / 64));
+    const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)),
+                                                                 std::max<uint32_t>(1, H / 64)));
     auto splat = [&](int64_t firstBand, int64_t endBand) {
         for (uint32_t i = 0; i < count; ++i) {
             const Placement& p = placements[i];
@@ -414,17 +414,10 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
             }
         }
     };
-    if (bands <= 1) {
-        splat(0, int64_t(H));
-    } else {
-        std::vector<std::thread> workers;
-        workers.reserve(bands - 1);
-        for (unsigned k = 1; k < bands; ++k)
-            workers.emplace_back(splat, int64_t(uint64_t(H) * k / bands), int64_t(uint64_t(H) * (k + 1) / bands));
-        splat(0, int64_t(uint64_t(H) / bands));
-        for (std::thread& worker : workers)
-            worker.join();
-    }
+    runParts(bands, [&](int k) {
+        splat(int64_t(uint64_t(H) * uint64_t(k) / uint64_t(bands)),
+              int64_t(uint64_t(H) * uint64_t(k + 1) / uint64_t(bands)));
+    });
 
     const Placement* last = nullptr;
     for (uint32_t i = 0; i < count; ++i) {
