@@ -202,8 +202,10 @@ void BM_PtxToWzcWithImages(benchmark::State& state)
     const std::filesystem::path folder = workFolder() / "road";
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        const std::string grid = (folder / "room.xyz").string();
+        // The grid goes to a folder of its own, as the processor's
+        // temporary folder, and the images beside the output name.
+        std::filesystem::create_directories(folder / "temp");
+        const std::string grid = (folder / "temp" / "room.xyz").string();
         const auto start = std::chrono::steady_clock::now();
         PyxPtxRead reader(input, grid, true);
         if (reader.convert() != 1) {
