@@ -292,15 +292,18 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     // takes a pixel first: the images are those one pass makes.
     constexpr int kBatchLines = 128;
     const size_t P = size_t(pointsPerLine);
+    // The points placed at once: a whole batch of lines, or fewer lines
+    // when they are long, so that the buffers stay a few megabytes.
+    const int stepLines = int(std::clamp<size_t>((size_t(1) << 18) / P, 1, kBatchLines));
     std::vector<float> batchPoints;
     std::vector<int16_t> batchIntensities;
     std::vector<Placement> placements;
     std::vector<uint8_t> lineRead;
     try {
-        batchPoints.resize(size_t(kBatchLines) * P * 3);
-        batchIntensities.resize(size_t(kBatchLines) * P);
-        placements.resize(size_t(kBatchLines) * P);
-        lineRead.resize(kBatchLines);
+        batchPoints.resize(size_t(stepLines) * P * 3);
+        batchIntensities.resize(size_t(stepLines) * P);
+        placements.resize(size_t(stepLines) * P);
+        lineRead.resize(size_t(stepLines));
     } catch (const std::bad_alloc&) {
         freeImageData(false);
         endProgress();
@@ -321,36 +324,39 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     };
     for (int s = 0; s < n; s += kBatchLines) {
         const int e = std::min(n, s + kBatchLines);
-        for (int line = s; line < e; ++line) {
-            const size_t b = size_t(line - s);
-            lineRead[b] = grid.readScanLine(uint32_t(line), &batchPoints[b * P * 3], &batchIntensities[b * P],
-                                            nullptr);
-        }
-        const size_t count = size_t(e - s) * P;
-        const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
-        auto placePart = [&](int k) {
-            placeRange(count * size_t(k) / size_t(parts), count * size_t(k + 1) / size_t(parts));
-        };
-        if (parts == 1)
-            placePart(0);
-        else
-            parallelblocks::runBlocks(
-                parts, 0, [](void* c, int k) { (*static_cast<decltype(placePart)*>(c))(k); }, &placePart);
-        for (int line = s; line < e; ++line) {
-            const size_t b = size_t(line - s);
-            if (!lineRead[b])
-                continue;
-            for (int i = 0; i < pointsPerLine; ++i) {
-                const size_t k = b * P + size_t(i);
-                const Placement& p = placements[k];
-                if (!p.placeable)
+        for (int step = s; step < e; step += stepLines) {
+            const int stepEnd = std::min(e, step + stepLines);
+            for (int line = step; line < stepEnd; ++line) {
+                const size_t b = size_t(line - step);
+                lineRead[b] = grid.readScanLine(uint32_t(line), &batchPoints[b * P * 3], &batchIntensities[b * P],
+                                                nullptr);
+            }
+            const size_t count = size_t(stepEnd - step) * P;
+            const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
+            auto placePart = [&](int k) {
+                placeRange(count * size_t(k) / size_t(parts), count * size_t(k + 1) / size_t(parts));
+            };
+            if (parts == 1)
+                placePart(0);
+            else
+                parallelblocks::runBlocks(
+                    parts, 0, [](void* c, int k) { (*static_cast<decltype(placePart)*>(c))(k); }, &placePart);
+            for (int line = step; line < stepEnd; ++line) {
+                const size_t b = size_t(line - step);
+                if (!lineRead[b])
                     continue;
-                const int16_t intensity = batchIntensities[k];
-                if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
-                    deferred.push_back(Deferred{p, intensity, line, i});
-                    continue;
+                for (int i = 0; i < pointsPerLine; ++i) {
+                    const size_t k = b * P + size_t(i);
+                    const Placement& p = placements[k];
+                    if (!p.placeable)
+                        continue;
+                    const int16_t intensity = batchIntensities[k];
+                    if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
+                        deferred.push_back(Deferred{p, intensity, line, i});
+                        continue;
+                    }
+                    writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensity));
                 }
-                writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensity));
             }
         }
         for (const Deferred& q : deferred) {

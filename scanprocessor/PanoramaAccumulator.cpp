@@ -271,16 +271,18 @@ void runParts(int parts, Part&& part)
 
 } // namespace
 
-void PanoramaAccumulator::placePoints(uint32_t from, uint32_t to, float* kernels, std::size_t stride)
+void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels,
+                                      std::size_t stride)
 {
     BrushScratch scratch;
     for (uint32_t i = from; i < to; ++i) {
         Placement& p = placements[i];
         p.valid = false;
         p.polar = -1;
-        const double x = points[3 * std::size_t(i)];
-        const double y = points[3 * std::size_t(i) + 1];
-        const double z = points[3 * std::size_t(i) + 2];
+        const std::size_t q = std::size_t(first) + i;
+        const double x = points[3 * q];
+        const double y = points[3 * q + 1];
+        const double z = points[3 * q + 2];
         const double d = x * x + y * y + z * z;
         if (!(d > 0.001))
             continue;
@@ -346,12 +348,23 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     if (count == 0)
         return true;
 
+    halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
+    halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
+    // The points go in chunks whose brushes take a few megabytes at most,
+    // one chunk after the other.
+    const std::size_t stride = std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
+    const uint32_t chunk = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
+    for (uint32_t first = 0; first < count; first += chunk)
+        if (!addChunk(first, std::min(chunk, count - first), stride))
+            return false;
+    return true;
+}
+
+bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t stride)
+{
     // Each point's place and brush depend on that point alone: worked out
     // on several threads. The sums into the planes then run in point order,
     // so the planes come out exactly as one pass makes them.
-    halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
-    halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
-    const std::size_t stride = std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
     try {
         if (placements.size() < count)
             placements.resize(count);
@@ -365,7 +378,7 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
     float* kernels = kernelBlock.data();
     runParts(parts, [&](int k) {
-        placePoints(uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)),
+        placePoints(first, uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)),
                     uint32_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(parts)), kernels, stride);
     });
 
@@ -385,13 +398,14 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
             if (p.firstRow + R <= firstBand || p.firstRow >= endBand)
                 continue;
             const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
+            const std::size_t q = std::size_t(first) + i;
             float r = 0, g = 0, b = 0;
             if (!intensityOnly) {
-                r = colours[4 * std::size_t(i)];
-                g = colours[4 * std::size_t(i) + 1];
-                b = colours[4 * std::size_t(i) + 2];
+                r = colours[4 * q];
+                g = colours[4 * q + 1];
+                b = colours[4 * q + 2];
             }
-            const float pointIntensity = intensities ? float(intensities[i]) : 0.0f;
+            const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
             for (int m = 0; m < C; ++m) {
                 int64_t column = (p.firstColumn + m) % int64_t(W);
                 if (column < 0)
@@ -434,14 +448,24 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
             range = uint16_t(p.range);
     }
     // The brush of the last point placed stays the current one, as when
-    // the points are placed one by one.
+    // the points are placed one by one: each weight is the one the last
+    // point whose brush reached that far wrote.
     if (last) {
         adaptBrush(last->polar);
-        const std::size_t size = std::size_t(last->rows) * std::size_t(last->columns);
-        if (kernelWeights.size() < size)
-            kernelWeights.assign(size, 0.0f);
-        const float* kernel = kernelBlock.data() + std::size_t(last - placements.data()) * stride;
-        std::copy(kernel, kernel + size, kernelWeights.begin());
+        if (kernelWeights.size() < stride)
+            kernelWeights.resize(stride, 0.0f);
+        std::size_t filled = 0;
+        for (std::size_t i = std::size_t(last - placements.data()) + 1; i-- > 0 && filled < stride;) {
+            const Placement& p = placements[i];
+            if (!p.valid)
+                continue;
+            const std::size_t size = std::size_t(p.rows) * std::size_t(p.columns);
+            if (size <= filled)
+                continue;
+            const float* kernel = kernelBlock.data() + i * stride;
+            std::copy(kernel + filled, kernel + size, kernelWeights.begin() + std::ptrdiff_t(filled));
+            filled = size;
+        }
     }
     return true;
 }

@@ -51,9 +51,12 @@ public:
 
 private:
     void adaptBrush(double polar);
-    // Where point i of the current block goes and its brush (into
-    // kernels + i * stride), for points [from, to).
-    void placePoints(uint32_t from, uint32_t to, float* kernels, std::size_t stride);
+    // Points [first, first + count) of the current block, brushes of
+    // `stride` weights each.
+    bool addChunk(uint32_t first, uint32_t count, std::size_t stride);
+    // Where point first + i of the current block goes and its brush (into
+    // kernels + i * stride), for i in [from, to).
+    void placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels, std::size_t stride);
 
     struct Placement {
         bool valid = false;

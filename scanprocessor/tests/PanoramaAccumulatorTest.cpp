@@ -209,38 +209,41 @@ TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
                       float(range * std::sin(polar) * std::sin(azimuth)), float(range * std::cos(polar)),
                       uint16_t(100 + i % 3000), uint8_t(i), uint8_t(i / 7), uint8_t(i / 3));
     }
-    auto run = [&](int blockPoints) {
-        auto acc = std::make_unique<PanoramaAccumulator>(4, 3.2f);
-        acc->setImageSize(300, 600);
-        acc->setMaxBrushSizes(5, 5);
-        for (int first = 0; first < count; first += blockPoints) {
-            const int n = std::min(blockPoints, count - first);
-            acc->setPointArrays(block.points.data() + 3 * first, block.intensities.data() + first,
-                                block.colours.data() + 4 * first);
-            EXPECT_TRUE(acc->addPoints(uint32_t(n)));
-        }
-        return acc;
-    };
-    const auto small = run(500), large = run(count);
-    EXPECT_TRUE(small->weightPlane() == large->weightPlane());
-    EXPECT_TRUE(small->intensityPlane() == large->intensityPlane());
-    EXPECT_EQ(small->brushRows(), large->brushRows());
-    EXPECT_EQ(small->brushColumns(), large->brushColumns());
-    EXPECT_TRUE(small->kernel() == large->kernel());
-    double smallPolar = 0, largePolar = 0;
-    EXPECT_EQ(small->flatten(smallPolar), large->flatten(largePolar));
-    EXPECT_EQ(smallPolar, largePolar);
-    for (uint32_t c = 0; c < 600; c += 7)
-        for (uint32_t r = 0; r < 300; r += 3) {
-            uint32_t a = 0, b = 0;
-            uint16_t ra = 0, rb = 0;
-            small->colourAt(c, r, a);
-            large->colourAt(c, r, b);
-            small->rangeAt(c, r, ra);
-            large->rangeAt(c, r, rb);
-            ASSERT_EQ(a, b) << c << " " << r;
-            ASSERT_EQ(ra, rb) << c << " " << r;
-        }
+    // A large brush makes the block go in several chunks.
+    for (int brush : {5, 9}) {
+        auto run = [&](int blockPoints) {
+            auto acc = std::make_unique<PanoramaAccumulator>(4, 3.2f);
+            acc->setImageSize(300, 600);
+            acc->setMaxBrushSizes(brush, brush);
+            for (int first = 0; first < count; first += blockPoints) {
+                const int n = std::min(blockPoints, count - first);
+                acc->setPointArrays(block.points.data() + 3 * first, block.intensities.data() + first,
+                                    block.colours.data() + 4 * first);
+                EXPECT_TRUE(acc->addPoints(uint32_t(n)));
+            }
+            return acc;
+        };
+        const auto small = run(500), large = run(count);
+        EXPECT_TRUE(small->weightPlane() == large->weightPlane());
+        EXPECT_TRUE(small->intensityPlane() == large->intensityPlane());
+        EXPECT_EQ(small->brushRows(), large->brushRows());
+        EXPECT_EQ(small->brushColumns(), large->brushColumns());
+        EXPECT_TRUE(small->kernel() == large->kernel());
+        double smallPolar = 0, largePolar = 0;
+        EXPECT_EQ(small->flatten(smallPolar), large->flatten(largePolar));
+        EXPECT_EQ(smallPolar, largePolar);
+        for (uint32_t c = 0; c < 600; c += 7)
+            for (uint32_t r = 0; r < 300; r += 3) {
+                uint32_t a = 0, b = 0;
+                uint16_t ra = 0, rb = 0;
+                small->colourAt(c, r, a);
+                large->colourAt(c, r, b);
+                small->rangeAt(c, r, ra);
+                large->rangeAt(c, r, rb);
+                ASSERT_EQ(a, b) << brush << ": " << c << " " << r;
+                ASSERT_EQ(ra, rb) << c << " " << r;
+            }
+    }
 }
 
 TEST(EqualiseHistogramTable, OneFilledValueSplitsTheTableAtIt)
