@@ -27,6 +27,8 @@
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -208,27 +210,41 @@ QImage ToSynthetic::makeFlatImage(int s)
     return image;
 }
 
-int ToSynthetic::writeImage(const std::string& format, int s, bool stamp, const std::string& path)
+ToSynthetic::FlatImage ToSynthetic::prepareImage(const std::string& format, int s, bool stamp,
+                                                 const std::string& path)
 {
     processorlog::setProcessingStatus("Saving Flat Image");
-    QImage image = makeFlatImage(s);
-    if (image.isNull())
-        return -1;
-    const std::string name =
-        replaceExtension(path.empty() ? outputBase : toBackslashes(path), "." + lowerCopy(format));
-    int quality = 100;
+    FlatImage flat;
+    flat.image = makeFlatImage(s);
+    if (flat.image.isNull())
+        return flat;
+    flat.name = replaceExtension(path.empty() ? outputBase : toBackslashes(path), "." + lowerCopy(format));
+    flat.format = format;
+    flat.quality = 100;
     if (stamp) {
-        drawBrandingStamp(image, replaceExtension(pathFileName(outputBase), ".wzc"), 25, 10);
-        quality = 0;
+        drawBrandingStamp(flat.image, replaceExtension(pathFileName(outputBase), ".wzc"), 25, 10);
+        flat.quality = 0;
     }
-    ReplaceFile file(name);
+    return flat;
+}
+
+int ToSynthetic::saveImage(const FlatImage& flat)
+{
+    if (flat.image.isNull())
+        return -1;
+    ReplaceFile file(flat.name);
     if (!file.isOpen())
         return -1;
-    if (!image.save(&file.device(), format.c_str(), quality)) {
+    if (!flat.image.save(&file.device(), flat.format.c_str(), flat.quality)) {
         file.discard();
         return -1;
     }
     return file.commit() ? 1 : -1;
+}
+
+int ToSynthetic::writeImage(const std::string& format, int s, bool stamp, const std::string& path)
+{
+    return saveImage(prepareImage(format, s, stamp, path));
 }
 
 int ToSynthetic::writeBubble(int kind, const std::string& path)
@@ -492,10 +508,30 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     XyzToSynthetic synthetic(gridPath, output);
     if (!synthetic.generate(4, rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity))
         return false;
+    // The flat pictures are encoded on threads of their own (their
+    // compression is the longest step left) while the bubbles are written.
+    std::vector<ToSynthetic::FlatImage> pictures;
     if (createPictures) {
-        synthetic.writeImage("PNG", 3, true);
+        pictures.push_back(synthetic.prepareImage("PNG", 3, true));
         if (synthetic.hasColour())
-            synthetic.writeImage("JPG", 1, false);
+            pictures.push_back(synthetic.prepareImage("JPG", 1, false));
+    }
+    struct Savers {
+        std::vector<std::thread> threads;
+        void join()
+        {
+            for (std::thread& t : threads)
+                if (t.joinable())
+                    t.join();
+        }
+        ~Savers() { join(); }
+    } savers;
+    for (const ToSynthetic::FlatImage& picture : pictures) {
+        try {
+            savers.threads.emplace_back([&picture] { ToSynthetic::saveImage(picture); });
+        } catch (const std::system_error&) {
+            ToSynthetic::saveImage(picture);
+        }
     }
     if (bubbleKinds & 1u)
         synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
@@ -509,6 +545,9 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         }
         if (bubbleKinds & 4u)
             synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
+        // The grid's photograph may carry the flat JPG's name: it goes
+        // only once that is saved.
+        savers.join();
         if (deleteGridPhotograph)
             std::remove(nativePath(replaceExtension(toBackslashes(gridPath), ".jpg")).c_str());
     }
