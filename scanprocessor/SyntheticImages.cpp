@@ -309,16 +309,18 @@ int ToSynthetic::writeBubble(int kind, const std::string& path)
     if (store.create(name, int32_t(width), int32_t(rowsUsed), palette.empty() ? nullptr : palette.data()) != 1)
         return -1;
     uint8_t* indexes = mode == 2 ? store.writablePixels() : nullptr;
+    if (indexes) {
+        // The reduced picture's own index is the palette entry of its
+        // colour; its rows are the bubble's rows.
+        for (unsigned j = 0; j < rowsUsed; ++j)
+            std::copy_n(reduced.constScanLine(int(j)), width, indexes + std::size_t(j) * width);
+    }
     const unsigned s = unsigned(std::max(1, rangeSubsample));
     for (unsigned i = 0; i < width; ++i) {
         if (i % 50 == 0)
             processorlog::setProcessingProgressValue(int(i));
         for (unsigned j = 0; j < rowsUsed; ++j) {
-            if (indexes) {
-                // The reduced picture's own index is the palette entry of
-                // its colour.
-                indexes[std::size_t(j) * width + i] = uint8_t(reduced.pixelIndex(int(i), int(j)));
-            } else {
+            if (!indexes) {
                 uint8_t grey = 0;
                 accumulator->greyAt(i, j, grey);
                 uint32_t value = grey;
