@@ -401,18 +401,36 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             return refuse();
         }
 
+        // The picture is complete: it is encoded while the grid is put in
+        // place.
+        const std::string pictureName = replaceExtension(partName, ".jpg");
+        bool pictureSaved = true;
+        Joiner pictureSaver;
+        if (!picture.isNull()) {
+            try {
+                pictureSaver.threads.emplace_back(
+                    [&picture, &pictureName, &pictureSaved] { pictureSaved = saveJpeg(picture, pictureName); });
+            } catch (const std::system_error&) {
+                pictureSaved = saveJpeg(picture, pictureName);
+            }
+        }
         header.nonZeroPoints = nonZero;
         unsigned char head[SimpleScanHeader::kFullBytes];
         header.encode(head, sizeof head);
         out.seekp(0);
         out.write(reinterpret_cast<const char*>(head), sizeof head);
-        if (!out || !grid.commit()) {
+        const bool committed = out && grid.commit();
+        for (std::thread& t : pictureSaver.threads)
+            t.join();
+        if (!committed) {
             logLine("Cannot write the grid file " + partName + ": " + grid.errorText());
+            if (!picture.isNull())
+                std::remove(nativePath(pictureName).c_str());
             return refuse();
         }
         written.push_back(partName);
-        if (!picture.isNull() && !saveJpeg(picture, replaceExtension(partName, ".jpg")))
-            logLine("Cannot write the colour picture " + replaceExtension(partName, ".jpg"));
+        if (!pictureSaved)
+            logLine("Cannot write the colour picture " + pictureName);
         setProcessingProgressValue(lineCount_ / 50);
     }
 
