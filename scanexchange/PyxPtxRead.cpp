@@ -26,9 +26,10 @@ namespace {
 
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// The grid holds this many points per block at most, so a scan of very long
-// lines does not ask for 100 of them at once.
-constexpr uint64_t kBlockPointBudget = uint64_t(1) << 22;
+// A block holds this many points at most (two blocks, each with its text,
+// are in memory at a time), so a scan of very long lines does not ask for
+// 100 of them at once.
+constexpr uint64_t kBlockPointBudget = uint64_t(1) << 20;
 
 int16_t scaledIntensity(double value)
 {
