@@ -9,10 +9,9 @@
 //  - OpenCV's cv::remap of the scan's intensity and colour onto a
 //    4000 x 1670 panorama, its maps built from the same directions, when
 //    the build found OpenCV.
-// The ratios are printed after the runs; PTX_ROAD_BENCH_KEEP keeps the
-// outputs. PTX_ROAD_BENCH_FILE names a PTX to
-// use instead of the generated one; a missing one is generated there and
-// kept.
+// The ratios are printed after the runs. PTX_ROAD_BENCH_KEEP keeps the
+// outputs; PTX_ROAD_BENCH_FILE names a PTX to use instead of the generated
+// one (a missing one is generated there and kept).
 
 #include "scanexchange/PyxPtxRead.h"
 #include "scanprocessor/SyntheticImages.h"
