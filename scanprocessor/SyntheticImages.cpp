@@ -140,18 +140,58 @@ bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbour
     processorlog::setProcessingStatus("Generating Images");
     const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
     processorlog::resetProcessingProgress(progressValue(total));
+    // The next block is read, into the buffers the source fills, on a
+    // thread of its own while the accumulator takes the block before from
+    // a second set of buffers.
+    std::vector<float> points;
+    std::vector<uint16_t> pointIntensities;
+    std::vector<uint8_t> pointColours;
+    try {
+        points.assign(pointBuffer.size(), 0.0f);
+        pointIntensities.assign(intensityBuffer.size(), 0);
+        pointColours.assign(colourBuffer.size(), 0);
+    } catch (const std::bad_alloc&) {
+        freeBuffers();
+        return false;
+    }
     uint64_t handled = 0;
-    while (handled < total && moreData) {
-        const int count = readNextBlock();
-        if (count <= 0)
-            break;
-        if (!accumulator->addPoints(uint32_t(count))) {
+    int count = handled < total && moreData ? readNextBlock() : 0;
+    while (count > 0) {
+        points.swap(pointBuffer);
+        pointIntensities.swap(intensityBuffer);
+        pointColours.swap(colourBuffer);
+        accumulator->setPointArrays(points.data(), pointIntensities.data(),
+                                    colourFlag ? pointColours.data() : nullptr);
+        const bool more = handled + uint64_t(count) < total && moreData;
+        int next = 0;
+        struct Reader {
+            std::thread thread;
+            ~Reader()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } reader;
+        if (more) {
+            try {
+                reader.thread = std::thread([this, &next] { next = readNextBlock(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        const bool added = accumulator->addPoints(uint32_t(count));
+        if (reader.thread.joinable())
+            reader.thread.join();
+        else if (more && added)
+            next = readNextBlock();
+        if (!added) {
             freeBuffers();
             return false;
         }
         handled += uint64_t(count);
         processorlog::setProcessingProgressValue(progressValue(handled));
+        count = more ? next : 0;
     }
+    accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(), colourFlag ? colourBuffer.data() : nullptr);
     moreData = false;
     double polar = 0;
     rowsUsed = accumulator->flatten(polar);
