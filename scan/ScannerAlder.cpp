@@ -2,6 +2,7 @@
 
 #include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
+#include "core/fit/ParallelBlocks.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
 #include <algorithm>
@@ -253,15 +254,6 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
         }
     };
 
-    std::vector<float> points;
-    std::vector<int16_t> intensities;
-    try {
-        points.resize(size_t(pointsPerLine) * 3);
-        intensities.resize(size_t(pointsPerLine));
-    } catch (const std::bad_alloc&) {
-        endProgress();
-        return false;
-    }
     if (!setUpAlder(grid.transformMatrix(), w, h, true)) {
         freeImageData(false);
         endProgress();
@@ -287,7 +279,7 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
 
     struct Deferred
     {
-        float xyz[3];
+        Placement placement;   // of its point, as place gives it again
         int16_t intensity;
         int column;
         int row;
@@ -298,29 +290,81 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     // not of the image's cells (many points may compete for few cells).
     int64_t offered = 0;
     auto half = [](int16_t v) { return uint16_t(int(v * 0.5)); };
-    for (int s = 0; s < n; s += 128) {
-        const int e = std::min(n, s + 128);
-        for (int line = s; line < e; ++line) {
-            if (!grid.readScanLine(uint32_t(line), points.data(), intensities.data(), nullptr))
+    // A batch's points are placed on several threads (a placement depends
+    // on its point alone), then written in scan order, which decides who
+    // takes a pixel first: the images are those one pass makes.
+    constexpr int kBatchLines = 128;
+    const size_t P = size_t(pointsPerLine);
+    // The points placed at once: a whole batch of lines, or fewer lines
+    // when they are long, so that the buffers stay a few megabytes.
+    const int stepLines = int(std::clamp<size_t>((size_t(1) << 18) / P, 1, kBatchLines));
+    std::vector<float> batchPoints;
+    std::vector<int16_t> batchIntensities;
+    std::vector<Placement> placements;
+    std::vector<uint8_t> lineRead;
+    try {
+        batchPoints.resize(size_t(stepLines) * P * 3);
+        batchIntensities.resize(size_t(stepLines) * P);
+        placements.resize(size_t(stepLines) * P);
+        lineRead.resize(size_t(stepLines));
+    } catch (const std::bad_alloc&) {
+        freeImageData(false);
+        endProgress();
+        return false;
+    }
+    auto placeRange = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            if (!lineRead[k / P])
                 continue;
-            for (int i = 0; i < pointsPerLine; ++i) {
-                const float* xyz = &points[size_t(i) * 3];
-                const double d = std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
-                if (!(d > 0.3))
+            const float* xyz = &batchPoints[k * 3];
+            const double d = std::sqrt(double(xyz[0]) * xyz[0] + double(xyz[1]) * xyz[1] + double(xyz[2]) * xyz[2]);
+            if (!(d > 0.3)) {
+                placements[k].placeable = false;
+                continue;
+            }
+            placements[k] = place(xyz);
+        }
+    };
+    for (int s = 0; s < n; s += kBatchLines) {
+        const int e = std::min(n, s + kBatchLines);
+        for (int step = s; step < e; step += stepLines) {
+            const int stepEnd = std::min(e, step + stepLines);
+            for (int line = step; line < stepEnd; ++line) {
+                const size_t b = size_t(line - step);
+                lineRead[b] = grid.readScanLine(uint32_t(line), &batchPoints[b * P * 3], &batchIntensities[b * P],
+                                                nullptr);
+            }
+            const size_t count = size_t(stepEnd - step) * P;
+            const int parts = int(std::clamp<size_t>(count / 4096, 1, 64));
+            auto placePart = [&](int k) {
+                placeRange(count * size_t(k) / size_t(parts), count * size_t(k + 1) / size_t(parts));
+            };
+            if (parts == 1)
+                placePart(0);
+            else
+                parallelblocks::runBlocks(
+                    parts, 0, [](void* c, int k) { (*static_cast<decltype(placePart)*>(c))(k); }, &placePart);
+            for (int line = step; line < stepEnd; ++line) {
+                const size_t b = size_t(line - step);
+                if (!lineRead[b])
                     continue;
-                const Placement p = place(xyz);
-                if (!p.placeable)
-                    continue;
-                ++offered;
-                if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
-                    deferred.push_back(Deferred{{xyz[0], xyz[1], xyz[2]}, intensities[size_t(i)], line, i});
-                    continue;
+                for (int i = 0; i < pointsPerLine; ++i) {
+                    const size_t k = b * P + size_t(i);
+                    const Placement& p = placements[k];
+                    if (!p.placeable)
+                        continue;
+                    ++offered;
+                    const int16_t intensity = batchIntensities[k];
+                    if (p.sx != 0 || p.sy != 0 || occupied(p.column, p.row)) {
+                        deferred.push_back(Deferred{p, intensity, line, i});
+                        continue;
+                    }
+                    writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensity));
                 }
-                writePixel(p.column, p.row, p.range, p.fine, uint16_t(p.cx + 256 * p.cy), half(intensities[size_t(i)]));
             }
         }
         for (const Deferred& q : deferred) {
-            Placement p = place(q.xyz);
+            Placement p = q.placement;
             if (!occupied(p.column, p.row))
                 p.sx = p.sy = 0;
             if (!placeInSparePixel(p, half(q.intensity)))
@@ -346,17 +390,20 @@ void ScannerAlderXL::fillHoles(int firstColumn, int lastColumn)
         for (int row = 1; row <= height - 2; ++row) {
             if (rangeImage.getPixel(column, row) != 0)
                 continue;
-            int count = 0;
+            int count = 0, missing = 0;
             int64_t intensitySum = 0;
             double sum[3] = {0, 0, 0};
-            for (int dc = -1; dc <= 1; ++dc)
-                for (int dr = -1; dr <= 1; ++dr) {
+            // A hole is filled from 8 of its 9 cells: once two are empty it
+            // stays a hole, and most holes (beyond the scan's last row) are
+            // among empty cells only.
+            for (int dc = -1; dc <= 1 && missing < 2; ++dc)
+                for (int dr = -1; dr <= 1 && missing < 2; ++dr) {
                     const int c = column + dc, r = row + dr;
-                    if (rangeThroughHook(c, r) <= 0.1f)
-                        continue;
                     float point[3];
-                    if (!getPoint(c, r, point))
+                    if (rangeThroughHook(c, r) <= 0.1f || !getPoint(c, r, point)) {
+                        ++missing;
                         continue;
+                    }
                     intensitySum += intensityImage.getPixel(c, r);
                     for (int i = 0; i < 3; ++i)
                         sum[i] += point[i];

@@ -2,8 +2,11 @@
 #include "WZCImageCore.h"
 
 #include "MixedPixelTest.h"
+#include "core/fit/ParallelBlocks.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <iostream>
 
@@ -245,40 +248,72 @@ ImageMask* WZCImageCore::mixedPixelMask(float incidenceAngle, int votes, bool in
     if (report)
         scanHooks.progressStep(0, 20, 0);
 
+    // Columns are tested on several threads, a round of them at a time;
+    // the pixels to clear are gathered and cleared here in column order
+    // (the mask's words hold neighbouring columns). Lines are made raw
+    // first, so that the threads only read them.
+    for (int i = std::max(0, startL - 1); i <= lastL && i < sizeX; ++i)
+        if (!lineEmpty(i))
+            rangeImage.getPixel(i, 0);
     auto value = [&](int i, int j) {
         double v = rangeImage.getPixel(i, j);
         return v == 0 ? 0.0 : v + 65536.0 * longRangeCount(j, i);
     };
-    for (int i = startL; i < lastL - 1; ++i) {
-        if (lineEmpty(i))
-            continue;
-        if (report && i % period == 0)
-            scanHooks.progressStep(std::min(19, scanProgressCurrent() + 1), 20, 0);
-        for (int j = startR; j < lastR - 1; ++j) {
-            const double a = value(i, j);
-            if (a == 0.0) {
-                mask->clearPixel(j, i);
+    using Clears = std::vector<std::pair<int, int>>;   // (row, column)
+    auto testColumns = [&](int from, int to, MixedPixelTest test, Clears& clears) {
+        for (int i = from; i < to; ++i) {
+            if (lineEmpty(i))
                 continue;
+            for (int j = startR; j < lastR - 1; ++j) {
+                const double a = value(i, j);
+                if (a == 0.0) {
+                    clears.emplace_back(j, i);
+                    continue;
+                }
+                test.centre = a;
+                int count = 0;
+                auto vote = [&](int c, int ni, int nj) {
+                    test.neighbour = value(ni, nj);
+                    count += test.test(c);
+                };
+                vote(0, i - 1, j);
+                vote(0, i + 1, j);
+                if (count <= votes) {
+                    vote(1, i, j - 1);
+                    vote(1, i, j + 1);
+                }
+                const int diagonals[4][2] = {{i + 1, j - 1}, {i - 1, j + 1}, {i - 1, j - 1}, {i + 1, j + 1}};
+                for (const auto& d : diagonals)
+                    if (count <= votes)
+                        vote(2, d[0], d[1]);
+                if (count > votes)
+                    clears.emplace_back(j, i);
             }
-            test.centre = a;
-            int count = 0;
-            auto vote = [&](int c, int ni, int nj) {
-                test.neighbour = value(ni, nj);
-                count += test.test(c);
-            };
-            vote(0, i - 1, j);
-            vote(0, i + 1, j);
-            if (count <= votes) {
-                vote(1, i, j - 1);
-                vote(1, i, j + 1);
-            }
-            const int diagonals[4][2] = {{i + 1, j - 1}, {i - 1, j + 1}, {i - 1, j - 1}, {i + 1, j + 1}};
-            for (const auto& d : diagonals)
-                if (count <= votes)
-                    vote(2, d[0], d[1]);
-            if (count > votes)
-                mask->clearPixel(j, i);
         }
+    };
+    constexpr int kRoundColumns = 256;
+    constexpr int kPartColumns = 16;
+    std::vector<Clears> clears(kRoundColumns / kPartColumns);
+    for (int round = startL; round < lastL - 1; round += kRoundColumns) {
+        const int end = std::min(lastL - 1, round + kRoundColumns);
+        const unsigned n = unsigned(std::max(1, (end - round + kPartColumns - 1) / kPartColumns));
+        auto part = [&](int k) {
+            testColumns(round + k * kPartColumns, std::min(end, round + (k + 1) * kPartColumns), test, clears[size_t(k)]);
+        };
+        if (n == 1)
+            part(0);
+        else
+            parallelblocks::runBlocks(int(n), 0, [](void* c, int k) { (*static_cast<decltype(part)*>(c))(k); },
+                                      &part);
+        for (unsigned t = 0; t < n; ++t) {
+            for (const auto& [row, column] : clears[t])
+                mask->clearPixel(row, column);
+            clears[t].clear();
+        }
+        if (report)
+            for (int i = round; i < end; ++i)
+                if (!lineEmpty(i) && i % period == 0)
+                    scanHooks.progressStep(std::min(19, scanProgressCurrent() + 1), 20, 0);
     }
     for (int i : {0, 1, sizeX - 2, sizeX - 1}) {
         if (i < 0 || i >= sizeX)

@@ -75,6 +75,38 @@ bool PtxTextFile::readLine(std::string& line)
     }
 }
 
+std::size_t PtxTextFile::readLines(std::size_t count, std::vector<char>& text, std::vector<std::size_t>& ends)
+{
+    text.clear();
+    ends.clear();
+    std::size_t lines = 0;
+    bool inLine = false;   // a line begun in an earlier buffer
+    while (lines < count) {
+        if (next_ >= end_ && !fill())
+            break;
+        const char* begin = buffer_.data() + next_;
+        const void* found = std::memchr(begin, '\n', end_ - next_);
+        const std::size_t length =
+            found ? std::size_t(static_cast<const char*>(found) - begin) : end_ - next_;
+        text.insert(text.end(), begin, begin + length);
+        if (!found) {
+            next_ = end_;
+            inLine = true;
+            continue;
+        }
+        next_ += length + 1;
+        ends.push_back(text.size());
+        ++lines;
+        inLine = false;
+    }
+    // The last line of a file without a final line end.
+    if (inLine && lines < count) {
+        ends.push_back(text.size());
+        ++lines;
+    }
+    return lines;
+}
+
 void PtxTextFile::seek(int64_t position)
 {
     if (!file_)

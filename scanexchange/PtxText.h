@@ -26,6 +26,11 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     // The next line without its line end; false when nothing is left.
     bool readLine(std::string& line);
+    // Up to `count` lines as readLine gives them, appended one after the
+    // other to `text` (which is cleared first); `ends` gets each line's end
+    // offset in `text`. Answers the number of lines read. Both buffers are
+    // reused from call to call, so a caller's loop does not allocate.
+    std::size_t readLines(std::size_t count, std::vector<char>& text, std::vector<std::size_t>& ends);
     bool failed() const { return failed_; }
     // No bytes left to read.
     bool atEnd();

@@ -2,7 +2,7 @@
 
 #include "ProcessingHooks.h"
 #include "PtxText.h"
-#include "SimpleScanXLCore.h"
+#include "SimpleScanHeader.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
@@ -18,14 +18,18 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// The grid holds this many points per block at most, so a scan of very long
-// lines does not ask for 100 of them at once.
-constexpr uint64_t kBlockPointBudget = uint64_t(1) << 22;
+// A block holds this many points at most (two blocks, each with its text,
+// are in memory at a time), so a scan of very long lines does not ask for
+// 100 of them at once.
+constexpr uint64_t kBlockPointBudget = uint64_t(1) << 20;
 
 int16_t scaledIntensity(double value)
 {
@@ -93,12 +97,137 @@ int PyxPtxRead::convert()
     }
 }
 
+namespace {
+
+// One block of a part's grid: `lines` scan lines of every point, the planes
+// as the grid file stores them (line-major), filled by the parse threads.
+struct GridBlock {
+    std::vector<int16_t> intensity;
+    std::vector<float> cartesian;
+    void reset(std::size_t points)
+    {
+        intensity.assign(points, 0);
+        cartesian.assign(3 * points, 0.0f);
+    }
+};
+
+// Where the parse of one block's text puts its points.
+struct BlockTarget {
+    GridBlock* block = nullptr;
+    int32_t pointsPerLine = 0;
+    bool rowsInFileOrder = false;
+    int32_t firstLine = 0;
+    // The colour picture's pixels (lineCount x pointsPerLine), or null.
+    uint32_t* picture = nullptr;
+    std::size_t pictureStride = 0;   // in pixels
+};
+
+// Parses point lines [from, to) of a block's text (line k is the k-th point
+// of the block, column after column) into the block; answers how many of
+// them hold a point (not 0 0 0).
+uint32_t parsePointLines(const BlockTarget& t, const char* text, const std::size_t* ends, std::size_t from,
+                         std::size_t to)
+{
+    PtxFields fields;
+    uint32_t nonZero = 0;
+    const std::size_t P = std::size_t(t.pointsPerLine);
+    for (std::size_t k = from; k < to; ++k) {
+        const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+        fields.split(std::string_view(text + begin, ends[k] - begin));
+        const double x = fields.number(0);
+        const double y = fields.number(1);
+        const double z = fields.number(2);
+        const double intensity = fields.count > 3 ? fields.number(3) : 0.5;
+        const std::size_t i = k % P, line = k / P;
+        const std::size_t r = t.rowsInFileOrder ? i : P - 1 - i;
+        if (t.picture && fields.count > 6)
+            t.picture[r * t.pictureStride + std::size_t(t.firstLine) + line] =
+                qRgb(int(fields.integer(4) & 0xFF), int(fields.integer(5) & 0xFF), int(fields.integer(6) & 0xFF));
+        const std::size_t e = line * P + r;
+        // A point at the origin is no point: it keeps no intensity.
+        const bool empty = x == 0.0 && y == 0.0 && z == 0.0;
+        if (!empty)
+            ++nonZero;
+        t.block->intensity[e] = empty ? int16_t(0) : scaledIntensity(intensity);
+        float* c = &t.block->cartesian[3 * e];
+        c[0] = float(x);
+        c[1] = float(y);
+        c[2] = float(z);
+    }
+    return nonZero;
+}
+
+// How many threads parse a block: the lines split evenly, a few thousand
+// lines at least each.
+unsigned parseThreads(std::size_t lines)
+{
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t byWork = std::max<std::size_t>(1, lines / 4096);
+    return unsigned(std::min<std::size_t>({hardware, 8, byWork}));
+}
+
+// Joins the threads it holds when it goes, however the scope is left.
+struct Joiner {
+    std::vector<std::thread> threads;
+    ~Joiner()
+    {
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+};
+
+uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const std::vector<std::size_t>& ends)
+{
+    const std::size_t lines = ends.size();
+    const unsigned n = parseThreads(lines);
+    std::vector<uint32_t> counts(n, 0);
+    // Each thread takes the lines from its first to the next one's first;
+    // when fewer threads could be started, this one takes up the rest.
+    std::vector<std::size_t> first(n + 1);
+    for (unsigned w = 0; w <= n; ++w)
+        first[w] = lines * w / n;
+    unsigned started = 1;
+    {
+        Joiner workers;
+        try {
+            for (unsigned w = 1; w < n; ++w, ++started)
+                workers.threads.emplace_back([&, w] {
+                    counts[w] = parsePointLines(t, text.data(), ends.data(), first[w], first[w + 1]);
+                });
+        } catch (const std::system_error&) {
+        }
+        counts[0] = parsePointLines(t, text.data(), ends.data(), 0, first[1]);
+        if (started < n)
+            counts[0] += parsePointLines(t, text.data(), ends.data(), first[started], lines);
+    }
+    uint32_t total = 0;
+    for (uint32_t c : counts)
+        total += c;
+    return total;
+}
+
+// Removes a part's grid and picture that a refused conversion must not leave.
+void removePart(const std::string& grid)
+{
+    std::remove(nativePath(grid).c_str());
+    std::remove(nativePath(replaceExtension(grid, ".jpg")).c_str());
+}
+
+} // namespace
+
 int PyxPtxRead::convertParts(PtxTextFile& file)
 {
     int result = 0;
     std::string line;
     PtxFields fields;
     std::vector<std::string> written;   // part grids, for the rename
+    // A refused file leaves none of its parts behind.
+    auto refuse = [&]() {
+        for (const std::string& part : written)
+            removePart(part);
+        return -1;
+    };
 
     while (!file.failed() && !file.atEnd()) {
         // Each part's header gives its own sizes; a size left over from the
@@ -133,7 +262,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             n > uint64_t(file.bytesLeft()) + 1) {
             std::cout << "PTX part size " << lineCount_ << " x " << pointsPerLine_
                       << " does not fit the file" << std::endl;
-            return -1;
+            return refuse();
         }
 
         ++partCount_;
@@ -144,7 +273,6 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         status += "from file: " + fileNameOf(getInputFileName());
         setProcessingStatus(status);
 
-        SimpleScanXLCore grid;
         const double* t = transform_;
         if (t[3] == 0 && t[7] == 0 && t[11] == 0 && !(t[12] == 0 && t[13] == 0 && t[14] == 0)) {
             double turned[16];
@@ -153,52 +281,157 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                     turned[4 * c + r] = transform_[4 * r + c];
             std::copy(turned, turned + 16, transform_);
         }
-        grid.setTransform(transform_);
 
         if (detectRowOrder(file) < 0)
             return partCount_ - 1;
 
-        grid.setSize(lineCount_, pointsPerLine_);
-        const uint64_t blockLines =
-            std::clamp<uint64_t>(kBlockPointBudget / uint64_t(pointsPerLine_), 1, 100);
+        // The part's grid goes to a temporary and takes its name only once
+        // every point is in: a failed or cut-short part leaves no grid.
+        SimpleScanHeader header;
+        header.version = 2;
+        header.lineCount = lineCount_;
+        header.pointsPerLine = pointsPerLine_;
+        std::copy(transform_, transform_ + 16, header.transform);
+        header.dataOffset = SimpleScanHeader::kDataOffset;
+        header.storageOrder = 1;
         const std::string partName = partFileName();
-        grid.beginBlocks(uint32_t(blockLines), partName);
-        if (!grid.planesValid())
-            return -1;
-        written.push_back(partName);
+        ReplaceFile grid(partName);
+        if (!grid.isOpen()) {
+            logLine("Cannot write the grid file " + partName + ": " + grid.errorText());
+            return refuse();
+        }
+        std::ostream& out = grid.out();
+        const std::vector<char> zeros(SimpleScanHeader::kDataOffset, 0);
+        out.write(zeros.data(), std::streamsize(zeros.size()));
 
         QImage picture;
+        uint32_t* pixels = nullptr;
         if (hasColour_) {
             picture = QImage(lineCount_, pointsPerLine_, QImage::Format_RGB32);
             if (picture.isNull())
                 std::cout << "No memory for the colour picture of " << partName << std::endl;
+            else
+                pixels = reinterpret_cast<uint32_t*>(picture.bits());
         }
 
-        int k = 0;
-        for (int32_t j = 0; j < lineCount_ && !file.failed() && !file.atEnd(); ++j) {
-            if (j % 50 == 1)
-                setProcessingProgressValue(k++);
-            for (int32_t i = 0; i < pointsPerLine_ && !file.failed() && !file.atEnd(); ++i) {
-                if (!file.readLine(line))
-                    break;
-                fields.split(line);
-                const double x = fields.number(0);
-                const double y = fields.number(1);
-                const double z = fields.number(2);
-                const double intensity = fields.count > 3 ? fields.number(3) : 0.5;
-                const int32_t r = rowsInFileOrder_ ? i : pointsPerLine_ - 1 - i;
-                if (!picture.isNull() && fields.count > 6)
-                    picture.setPixel(j, r,
-                                     qRgb(int(fields.integer(4) & 0xFF), int(fields.integer(5) & 0xFF),
-                                          int(fields.integer(6) & 0xFF)));
-                grid.putPoint(j, r, x, y, z, scaledIntensity(intensity), 0.0f);
+        const uint64_t blockLines =
+            std::clamp<uint64_t>(kBlockPointBudget / uint64_t(pointsPerLine_), 1, 100);
+        const std::size_t P = std::size_t(pointsPerLine_);
+        // Two blocks in turn: while the threads parse one, this thread
+        // writes the one before and reads the text of the one after.
+        struct Slot {
+            GridBlock block;
+            std::vector<char> text;
+            std::vector<std::size_t> ends;
+            BlockTarget target;
+            std::size_t points = 0;
+        };
+        Slot turns[2];
+        for (Slot& slot : turns) {
+            slot.target.block = &slot.block;
+            slot.target.pointsPerLine = pointsPerLine_;
+            slot.target.rowsInFileOrder = rowsInFileOrder_;
+            slot.target.picture = pixels;
+            slot.target.pictureStride = pixels ? std::size_t(picture.bytesPerLine() / 4) : 0;
+        }
+        uint32_t nonZero = 0;
+        uint64_t pointsRead = 0;
+        const int64_t intensityPlane = SimpleScanHeader::kDataOffset;
+        const int64_t cartesianPlane = intensityPlane + 2 * int64_t(n);
+        auto writeBlock = [&](const Slot& slot) {
+            const int64_t e0 = int64_t(slot.target.firstLine) * int64_t(P);
+            out.seekp(intensityPlane + 2 * e0);
+            out.write(reinterpret_cast<const char*>(slot.block.intensity.data()), std::streamsize(2 * slot.points));
+            out.seekp(cartesianPlane + 12 * e0);
+            out.write(reinterpret_cast<const char*>(slot.block.cartesian.data()),
+                      std::streamsize(12 * slot.points));
+        };
+        uint32_t parsedNonZero = 0;
+        Joiner parser;   // the parse of the block in flight, if any
+        Slot* parsing = nullptr;
+        auto finishParse = [&]() {
+            if (!parsing)
+                return;
+            parser.threads.back().join();
+            parser.threads.clear();
+            nonZero += parsedNonZero;
+        };
+        int k = 0, current = 0;
+        for (int32_t j = 0; j < lineCount_; j += int32_t(blockLines)) {
+            const std::size_t lines = std::size_t(std::min<int64_t>(int64_t(blockLines), lineCount_ - j));
+            for (int32_t c = j; c < j + int32_t(lines); ++c)
+                if (c % 50 == 1)
+                    setProcessingProgressValue(k++);
+            Slot& slot = turns[current];
+            const std::size_t wanted = lines * P;
+            const std::size_t got = file.readLines(wanted, slot.text, slot.ends);
+            pointsRead += got;
+            finishParse();
+            if (got < wanted || file.failed()) {
+                parsing = nullptr;
+                break;
+            }
+            Slot* previous = parsing;
+            slot.block.reset(wanted);
+            slot.points = wanted;
+            slot.target.firstLine = j;
+            parser.threads.emplace_back(
+                [&slot, &parsedNonZero] { parsedNonZero = parseBlock(slot.target, slot.text, slot.ends); });
+            parsing = &slot;
+            if (previous)
+                writeBlock(*previous);
+            current ^= 1;
+        }
+        if (parsing) {
+            finishParse();
+            writeBlock(*parsing);
+        }
+
+        // A part with fewer points than its header declares is a damaged
+        // file (cut short, most likely): refused as a whole, not converted
+        // into a scan with holes.
+        if (pointsRead < n) {
+            const std::string reason = file.failed() ? "cannot be read" : "is truncated";
+            const std::string text = "PTX file corrupted: " + fileNameOf(getInputFileName()) + " " + reason +
+                                     " (part " + intToString(partCount_) + " holds " +
+                                     std::to_string(pointsRead) + " of the " + std::to_string(n) +
+                                     " points its header declares)";
+            std::cout << text << std::endl;
+            logLine(text);
+            grid.discard();
+            return refuse();
+        }
+
+        // The picture is complete: it is encoded while the grid is put in
+        // place.
+        const std::string pictureName = replaceExtension(partName, ".jpg");
+        bool pictureSaved = true;
+        Joiner pictureSaver;
+        if (!picture.isNull()) {
+            try {
+                pictureSaver.threads.emplace_back(
+                    [&picture, &pictureName, &pictureSaved] { pictureSaved = saveJpeg(picture, pictureName); });
+            } catch (const std::system_error&) {
+                pictureSaved = saveJpeg(picture, pictureName);
             }
         }
-
-        if (!picture.isNull() && !saveJpeg(picture, replaceExtension(partName, ".jpg")))
-            logLine("Cannot write the colour picture " + replaceExtension(partName, ".jpg"));
-        if (!grid.closeXyzFile())
-            logLine("Cannot write the grid file " + partName);
+        header.nonZeroPoints = nonZero;
+        unsigned char head[SimpleScanHeader::kFullBytes];
+        header.encode(head, sizeof head);
+        out.seekp(0);
+        out.write(reinterpret_cast<const char*>(head), sizeof head);
+        const bool committed = out && grid.commit();
+        for (std::thread& t : pictureSaver.threads)
+            t.join();
+        if (!committed) {
+            logLine("Cannot write the grid file " + partName + ": " + grid.errorText());
+            if (!picture.isNull())
+                std::remove(nativePath(pictureName).c_str());
+            return refuse();
+        }
+        written.push_back(partName);
+        if (!pictureSaved)
+            logLine("Cannot write the colour picture " + pictureName);
         setProcessingProgressValue(lineCount_ / 50);
     }
 

@@ -2,6 +2,7 @@
 
 #include "ProcessorLog.h"
 
+#include "core/fit/ParallelBlocks.h"
 #include "scan/ScanUtilities.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <iostream>
 #include <new>
 #include <numbers>
+#include <type_traits>
 
 namespace {
 
@@ -146,12 +148,6 @@ bool PanoramaAccumulator::buildStructures()
         }
         histogram.assign(65536, 0);
         table.assign(65536, 0);
-        const std::size_t maxSide = std::size_t(std::max(maxBrushFirst, maxBrushSecond));
-        cornerG.assign(maxSide * maxSide, 0.0);
-        rowTail.assign(maxSide, 0.0);
-        columnTail.assign(maxSide, 0.0);
-        rowExp.assign(maxSide * 4, 0.0);
-        columnExp.assign(maxSide * 4, 0.0);
     } catch (const std::bad_alloc&) {
         release();
         return false;
@@ -187,44 +183,51 @@ void PanoramaAccumulator::adaptBrush(double polar)
     }
 }
 
-void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
-{
-    const int R = brushRowCount, C = brushColumnCount;
-    const std::size_t need = std::size_t(std::max(R, C));
-    if (cornerG.size() < need * need || rowX.size() < need) {
-        cornerG.assign(need * need, 0.0);
-        rowX.assign(need, 0.0);
-        columnY.assign(need, 0.0);
-        rowTail.assign(need, 0.0);
-        columnTail.assign(need, 0.0);
-        rowExp.assign(need * 4, 0.0);
-        columnExp.assign(need * 4, 0.0);
+namespace {
+
+// The per-corner values of one brush, sized for the largest brush.
+struct BrushScratch {
+    std::vector<double> cornerG, rowX, columnY, rowTail, columnTail, rowExp, columnExp;
+    void fit(std::size_t side)
+    {
+        if (cornerG.size() >= side * side && rowX.size() >= side)
+            return;
+        cornerG.assign(side * side, 0.0);
+        rowX.assign(side, 0.0);
+        columnY.assign(side, 0.0);
+        rowTail.assign(side, 0.0);
+        columnTail.assign(side, 0.0);
+        rowExp.assign(side * 4, 0.0);
+        columnExp.assign(side * 4, 0.0);
     }
-    if (kernelWeights.size() < std::size_t(R) * std::size_t(C))
-        kernelWeights.assign(std::size_t(R) * std::size_t(C), 0.0f);
+};
+
+// The R x C kernel (row n, column m at n * C + m) of a point at the given
+// fractions of its cell.
+void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScratch& b, float* kernel)
+{
+    b.fit(std::size_t(std::max(R, C)));
     // Each corner coordinate enters G through N(-|x|) and four exponentials
     // of -|x|: computed once per kernel row and column, the same values the
     // direct evaluation of every corner would compute.
-    std::vector<double>& xs = rowX;
-    std::vector<double>& ys = columnY;
     for (int n = 0; n < R; ++n) {
         const double x = (10.0 / R) * (rowFraction + n) - 5;
-        xs[std::size_t(n)] = x;
-        rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
-        quadrantExponentials(-std::abs(x), &rowExp[std::size_t(n) * 4]);
+        b.rowX[std::size_t(n)] = x;
+        b.rowTail[std::size_t(n)] = normalLowerTail(-std::abs(x));
+        quadrantExponentials(-std::abs(x), &b.rowExp[std::size_t(n) * 4]);
     }
     for (int m = 0; m < C; ++m) {
         const double y = (10.0 / C) * (columnFraction + m) - 5;
-        ys[std::size_t(m)] = y;
-        columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
-        quadrantExponentials(-std::abs(y), &columnExp[std::size_t(m) * 4]);
+        b.columnY[std::size_t(m)] = y;
+        b.columnTail[std::size_t(m)] = normalLowerTail(-std::abs(y));
+        quadrantExponentials(-std::abs(y), &b.columnExp[std::size_t(m) * 4]);
     }
     for (int n = 0; n < R; ++n)
         for (int m = 0; m < C; ++m)
-            cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
-                cdfFrom(xs[std::size_t(n)], rowTail[std::size_t(n)], &rowExp[std::size_t(n) * 4], ys[std::size_t(m)],
-                        columnTail[std::size_t(m)], &columnExp[std::size_t(m) * 4]);
-    auto G = [&](int n, int m) { return cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
+            b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)] =
+                cdfFrom(b.rowX[std::size_t(n)], b.rowTail[std::size_t(n)], &b.rowExp[std::size_t(n) * 4],
+                        b.columnY[std::size_t(m)], b.columnTail[std::size_t(m)], &b.columnExp[std::size_t(m) * 4]);
+    auto G = [&](int n, int m) { return b.cornerG[std::size_t(n) * std::size_t(C) + std::size_t(m)]; };
     for (int n = 0; n < R; ++n)
         for (int m = 0; m < C; ++m) {
             double w;
@@ -236,8 +239,102 @@ void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
                 w = G(0, m) - G(0, m - 1);
             else
                 w = G(0, 0);
-            kernelWeights[std::size_t(n) * std::size_t(C) + std::size_t(m)] = float(w);
+            kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)] = float(w);
         }
+}
+
+} // namespace
+
+void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
+{
+    const int R = brushRowCount, C = brushColumnCount;
+    if (kernelWeights.size() < std::size_t(R) * std::size_t(C))
+        kernelWeights.assign(std::size_t(R) * std::size_t(C), 0.0f);
+    BrushScratch scratch;
+    fillBrush(R, C, rowFraction, columnFraction, scratch, kernelWeights.data());
+}
+
+namespace {
+
+// Runs part(k) for k in [0, parts) on the process's persistent workers.
+template <class Part>
+void runParts(int parts, Part&& part)
+{
+    using P = std::remove_reference_t<Part>;
+    if (parts <= 1) {
+        for (int k = 0; k < parts; ++k)
+            part(k);
+        return;
+    }
+    parallelblocks::runBlocks(parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
+}
+
+} // namespace
+
+void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels,
+                                      std::size_t stride)
+{
+    BrushScratch scratch;
+    for (uint32_t i = from; i < to; ++i) {
+        Placement& p = placements[i];
+        p.valid = false;
+        p.polar = -1;
+        const std::size_t q = std::size_t(first) + i;
+        const double x = points[3 * q];
+        const double y = points[3 * q + 1];
+        const double z = points[3 * q + 2];
+        const double d = x * x + y * y + z * z;
+        if (!(d > 0.001))
+            continue;
+        const double polar = std::acos(z / std::sqrt(d));
+        if (!(polar >= 0 && polar <= twoPi))
+            continue;
+        p.polar = polar;
+        if (!(x * x + y * y > 0.001))
+            continue;
+        const double azimuth = azimuthOf(x, y);
+        if (!(azimuth >= 0 && azimuth <= twoPi))
+            continue;
+
+        // The brush shrinks towards the poles (as adaptBrush sets it).
+        int C = maxBrushFirst, R = maxBrushSecond;
+        uint32_t hc = halfBrushColumnsAtMost, hr = halfBrushRowsAtMost;
+        if (maxBrushFirst > 2 || maxBrushSecond > 2) {
+            const double c = std::cos(polar);
+            const double l = std::cos(c * c * c * c);
+            const double k = 2 * l - 1;
+            if (maxBrushFirst > 2) {
+                C = int(maxBrushFirst - (maxBrushFirst - 2) * k);
+                hc = uint32_t((C - 1) * 0.5);
+            }
+            if (maxBrushSecond > 2) {
+                R = int(maxBrushSecond - (maxBrushSecond - 2) * k);
+                hr = uint32_t((R - 1) * 0.5);
+            }
+        }
+
+        const double t = azimuth * 0.5 * inversePi * W;
+        const double o = inversePi * polar * H;
+        const double tt = std::trunc(t), ot = std::trunc(o);
+        const int64_t u = int64_t(tt) % int64_t(W);
+        const int64_t w = int64_t(ot) % int64_t(H);
+        const double columnFraction = t - tt;
+        const double rowFraction = o - ot;
+        if (C % 2 == 1)
+            p.firstColumn = u - int64_t(hc);
+        else
+            p.firstColumn = columnFraction < 0.5 ? u - int64_t(hc) - 1 : u - int64_t(hc);
+        if (R % 2 == 1)
+            p.firstRow = w - int64_t(hr);
+        else
+            p.firstRow = rowFraction < 0.5 ? w - int64_t(hr) - 1 : w - int64_t(hr);
+        p.rows = R;
+        p.columns = C;
+        p.rangeCell = std::size_t(u / s) * rangeRows + std::size_t(w / s);
+        p.range = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
+        fillBrush(R, C, rowFraction, columnFraction, scratch, kernels + std::size_t(i) * stride);
+        p.valid = true;
+    }
 }
 
 bool PanoramaAccumulator::addPoints(uint32_t count)
@@ -248,81 +345,126 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
         return false;
     if (intensityOnly != red.empty())
         return false;   // the block's kind differs from the planes built
-    for (uint32_t i = 0; i < count; ++i) {
-        const double x = points[3 * std::size_t(i)];
-        const double y = points[3 * std::size_t(i) + 1];
-        const double z = points[3 * std::size_t(i) + 2];
-        const double d = x * x + y * y + z * z;
-        if (!(d > 0.001))
-            continue;
-        const double polar = std::acos(z / std::sqrt(d));
-        if (!(polar >= 0 && polar <= twoPi))
-            continue;
-        if (polar > largestPolar)
-            largestPolar = polar;
-        if (!(x * x + y * y > 0.001))
-            continue;
-        const double azimuth = azimuthOf(x, y);
-        if (!(azimuth >= 0 && azimuth <= twoPi))
-            continue;
-        adaptBrush(polar);
+    if (count == 0)
+        return true;
 
-        const double t = azimuth * 0.5 * inversePi * W;
-        const double o = inversePi * polar * H;
-        const double tt = std::trunc(t), ot = std::trunc(o);
-        const int64_t u = int64_t(tt) % int64_t(W);
-        const int64_t w = int64_t(ot) % int64_t(H);
-        const double columnFraction = t - tt;
-        const double rowFraction = o - ot;
+    halfBrushColumnsAtMost = uint32_t((maxBrushFirst - 1) / 2);
+    halfBrushRowsAtMost = uint32_t((maxBrushSecond - 1) / 2);
+    // The points go in chunks whose brushes take a few megabytes at most,
+    // one chunk after the other.
+    const std::size_t stride = std::size_t(maxBrushFirst) * std::size_t(maxBrushSecond);
+    const uint32_t chunk = uint32_t(std::clamp<std::size_t>((std::size_t(1) << 22) / stride, 2048, 1u << 18));
+    for (uint32_t first = 0; first < count; first += chunk)
+        if (!addChunk(first, std::min(chunk, count - first), stride))
+            return false;
+    return true;
+}
 
-        const int C = brushColumnCount, R = brushRowCount;
-        const int64_t hc = halfBrushColumns, hr = halfBrushRows;
-        int64_t firstColumn;
-        if (C % 2 == 1)
-            firstColumn = u - hc;
-        else
-            firstColumn = columnFraction < 0.5 ? u - hc - 1 : u - hc;
-        int64_t firstRow;
-        if (R % 2 == 1)
-            firstRow = w - hr;
-        else
-            firstRow = rowFraction < 0.5 ? w - hr - 1 : w - hr;
+bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t stride)
+{
+    // Each point's place and brush depend on that point alone: worked out
+    // on several threads. The sums into the planes then run in point order,
+    // so the planes come out exactly as one pass makes them.
+    try {
+        if (placements.size() < count)
+            placements.resize(count);
+        if (kernelBlock.size() < std::size_t(count) * stride)
+            kernelBlock.resize(std::size_t(count) * stride);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // A few thousand points a part, a few parts a thread, so that a thread
+    // the system holds back delays the block little.
+    const int parts = int(std::clamp<uint32_t>(count / 2048, 1, 64));
+    float* kernels = kernelBlock.data();
+    runParts(parts, [&](int k) {
+        placePoints(first, uint32_t(uint64_t(count) * uint64_t(k) / uint64_t(parts)),
+                    uint32_t(uint64_t(count) * uint64_t(k + 1) / uint64_t(parts)), kernels, stride);
+    });
 
-        buildBrush(rowFraction, columnFraction);
-
-        float r = 0, g = 0, b = 0;
-        if (!intensityOnly) {
-            r = colours[4 * std::size_t(i)];
-            g = colours[4 * std::size_t(i) + 1];
-            b = colours[4 * std::size_t(i) + 2];
-        }
-        const float pointIntensity = intensities ? float(intensities[i]) : 0.0f;
-        for (int m = 0; m < C; ++m) {
-            int64_t column = (firstColumn + m) % int64_t(W);
-            if (column < 0)
-                column += W;
-            const std::size_t base = std::size_t(column) * H;
-            for (int n = 0; n < R; ++n) {
-                const int64_t row = std::clamp<int64_t>(firstRow + n, 0, int64_t(H) - 1);
-                const std::size_t cell = base + std::size_t(row);
-                const float k = kernelWeights[std::size_t(n) * std::size_t(C) + std::size_t(m)];
-                intensity[cell] += pointIntensity * k;
-                if (!intensityOnly) {
-                    red[cell] += r * k;
-                    green[cell] += g * k;
-                    blue[cell] += b * k;
+    // The sums run on several threads too, each over the rows of its own
+    // band and every point in order: a cell still gets its terms in point
+    // order, from one thread.
+    const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)),
+                                                                 std::max<uint32_t>(1, H / 64)));
+    auto splat = [&](int64_t firstBand, int64_t endBand) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const Placement& p = placements[i];
+            if (!p.valid)
+                continue;
+            const int C = p.columns, R = p.rows;
+            // A brush always reaches into the picture (its own cell is in it),
+            // so rows clamped onto an edge row lie in a band it overlaps.
+            if (p.firstRow + R <= firstBand || p.firstRow >= endBand)
+                continue;
+            const float* kernel = kernelBlock.data() + std::size_t(i) * stride;
+            const std::size_t q = std::size_t(first) + i;
+            float r = 0, g = 0, b = 0;
+            if (!intensityOnly) {
+                r = colours[4 * q];
+                g = colours[4 * q + 1];
+                b = colours[4 * q + 2];
+            }
+            const float pointIntensity = intensities ? float(intensities[q]) : 0.0f;
+            for (int m = 0; m < C; ++m) {
+                int64_t column = (p.firstColumn + m) % int64_t(W);
+                if (column < 0)
+                    column += W;
+                const std::size_t base = std::size_t(column) * H;
+                for (int n = 0; n < R; ++n) {
+                    const int64_t row = std::clamp<int64_t>(p.firstRow + n, 0, int64_t(H) - 1);
+                    if (row < firstBand || row >= endBand)
+                        continue;
+                    const std::size_t cell = base + std::size_t(row);
+                    const float k = kernel[std::size_t(n) * std::size_t(C) + std::size_t(m)];
+                    intensity[cell] += pointIntensity * k;
+                    if (!intensityOnly) {
+                        red[cell] += r * k;
+                        green[cell] += g * k;
+                        blue[cell] += b * k;
+                    }
+                    weight[cell] += k;
                 }
-                weight[cell] += k;
             }
         }
+    };
+    runParts(bands, [&](int k) {
+        splat(int64_t(uint64_t(H) * uint64_t(k) / uint64_t(bands)),
+              int64_t(uint64_t(H) * uint64_t(k + 1) / uint64_t(bands)));
+    });
 
-        uint16_t& range = rangeGrid[std::size_t(u / s) * rangeRows + std::size_t(w / s)];
-        if (range == 65535) {
-            const double count = std::trunc(std::sqrt(d) * 1000.0 / rangeUnit);
-            // A range past 16 bits leaves the cell empty rather than storing
-            // a wrong distance.
-            if (count >= 0 && count < 65535)
-                range = uint16_t(count);
+    const Placement* last = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Placement& p = placements[i];
+        if (p.polar > largestPolar)
+            largestPolar = p.polar;
+        if (!p.valid)
+            continue;
+        last = &p;
+        uint16_t& range = rangeGrid[p.rangeCell];
+        // A range past 16 bits leaves the cell empty rather than storing a
+        // wrong distance.
+        if (range == 65535 && p.range >= 0 && p.range < 65535)
+            range = uint16_t(p.range);
+    }
+    // The brush of the last point placed stays the current one, as when
+    // the points are placed one by one: each weight is the one the last
+    // point whose brush reached that far wrote.
+    if (last) {
+        adaptBrush(last->polar);
+        if (kernelWeights.size() < stride)
+            kernelWeights.resize(stride, 0.0f);
+        std::size_t filled = 0;
+        for (std::size_t i = std::size_t(last - placements.data()) + 1; i-- > 0 && filled < stride;) {
+            const Placement& p = placements[i];
+            if (!p.valid)
+                continue;
+            const std::size_t size = std::size_t(p.rows) * std::size_t(p.columns);
+            if (size <= filled)
+                continue;
+            const float* kernel = kernelBlock.data() + i * stride;
+            std::copy(kernel + filled, kernel + size, kernelWeights.begin() + std::ptrdiff_t(filled));
+            filled = size;
         }
     }
     return true;

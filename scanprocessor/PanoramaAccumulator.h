@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +51,21 @@ public:
 
 private:
     void adaptBrush(double polar);
+    // Points [first, first + count) of the current block, brushes of
+    // `stride` weights each.
+    bool addChunk(uint32_t first, uint32_t count, std::size_t stride);
+    // Where point first + i of the current block goes and its brush (into
+    // kernels + i * stride), for i in [from, to).
+    void placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels, std::size_t stride);
+
+    struct Placement {
+        bool valid = false;
+        double polar = -1;   // below 0 when the point has no direction
+        int rows = 0, columns = 0;
+        int64_t firstRow = 0, firstColumn = 0;
+        std::size_t rangeCell = 0;
+        double range = 0;
+    };
 
     bool flattened = false;
     bool built = false;
@@ -72,6 +88,8 @@ private:
     const uint16_t* intensities = nullptr;
     const uint8_t* colours = nullptr;
     bool intensityOnly = false;
-    // Per-point scratch of the brush, allocated once.
-    std::vector<double> cornerG, rowTail, columnTail, rowExp, columnExp, rowX, columnY;
+    // The places and brushes of the current block, allocated once.
+    std::vector<Placement> placements;
+    std::vector<float> kernelBlock;
+    uint32_t halfBrushColumnsAtMost = 2, halfBrushRowsAtMost = 2;
 };

@@ -28,6 +28,8 @@
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,18 +141,58 @@ bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbour
     processorlog::setProcessingStatus("Generating Images");
     const uint64_t total = uint64_t(std::max(0, lineCount)) * uint64_t(std::max(0, pointsPerLine));
     processorlog::resetProcessingProgress(progressValue(total));
+    // The next block is read, into the buffers the source fills, on a
+    // thread of its own while the accumulator takes the block before from
+    // a second set of buffers.
+    std::vector<float> points;
+    std::vector<uint16_t> pointIntensities;
+    std::vector<uint8_t> pointColours;
+    try {
+        points.assign(pointBuffer.size(), 0.0f);
+        pointIntensities.assign(intensityBuffer.size(), 0);
+        pointColours.assign(colourBuffer.size(), 0);
+    } catch (const std::bad_alloc&) {
+        freeBuffers();
+        return false;
+    }
     uint64_t handled = 0;
-    while (handled < total && moreData) {
-        const int count = readNextBlock();
-        if (count <= 0)
-            break;
-        if (!accumulator->addPoints(uint32_t(count))) {
+    int count = handled < total && moreData ? readNextBlock() : 0;
+    while (count > 0) {
+        points.swap(pointBuffer);
+        pointIntensities.swap(intensityBuffer);
+        pointColours.swap(colourBuffer);
+        accumulator->setPointArrays(points.data(), pointIntensities.data(),
+                                    colourFlag ? pointColours.data() : nullptr);
+        const bool more = handled + uint64_t(count) < total && moreData;
+        int next = 0;
+        struct Reader {
+            std::thread thread;
+            ~Reader()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } reader;
+        if (more) {
+            try {
+                reader.thread = std::thread([this, &next] { next = readNextBlock(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        const bool added = accumulator->addPoints(uint32_t(count));
+        if (reader.thread.joinable())
+            reader.thread.join();
+        else if (more && added)
+            next = readNextBlock();
+        if (!added) {
             freeBuffers();
             return false;
         }
         handled += uint64_t(count);
         processorlog::setProcessingProgressValue(progressValue(handled));
+        count = more ? next : 0;
     }
+    accumulator->setPointArrays(pointBuffer.data(), intensityBuffer.data(), colourFlag ? colourBuffer.data() : nullptr);
     moreData = false;
     double polar = 0;
     rowsUsed = accumulator->flatten(polar);
@@ -213,27 +255,41 @@ QImage ToSynthetic::makeFlatImage(int s)
     return image;
 }
 
-int ToSynthetic::writeImage(const std::string& format, int s, bool stamp, const std::string& path)
+ToSynthetic::FlatImage ToSynthetic::prepareImage(const std::string& format, int s, bool stamp,
+                                                 const std::string& path)
 {
     processorlog::setProcessingStatus("Saving Flat Image");
-    QImage image = makeFlatImage(s);
-    if (image.isNull())
-        return -1;
-    const std::string name =
-        replaceExtension(path.empty() ? outputBase : toBackslashes(path), "." + lowerCopy(format));
-    int quality = 100;
+    FlatImage flat;
+    flat.image = makeFlatImage(s);
+    if (flat.image.isNull())
+        return flat;
+    flat.name = replaceExtension(path.empty() ? outputBase : toBackslashes(path), "." + lowerCopy(format));
+    flat.format = format;
+    flat.quality = 100;
     if (stamp) {
-        drawBrandingStamp(image, replaceExtension(pathFileName(outputBase), ".wzc"), 25, 10);
-        quality = 0;
+        drawBrandingStamp(flat.image, replaceExtension(pathFileName(outputBase), ".wzc"), 25, 10);
+        flat.quality = 0;
     }
-    ReplaceFile file(name);
+    return flat;
+}
+
+int ToSynthetic::saveImage(const FlatImage& flat)
+{
+    if (flat.image.isNull())
+        return -1;
+    ReplaceFile file(flat.name);
     if (!file.isOpen())
         return -1;
-    if (!image.save(&file.device(), format.c_str(), quality)) {
+    if (!flat.image.save(&file.device(), flat.format.c_str(), flat.quality)) {
         file.discard();
         return -1;
     }
     return file.commit() ? 1 : -1;
+}
+
+int ToSynthetic::writeImage(const std::string& format, int s, bool stamp, const std::string& path)
+{
+    return saveImage(prepareImage(format, s, stamp, path));
 }
 
 int ToSynthetic::writeBubble(int kind, const std::string& path)
@@ -298,16 +354,18 @@ int ToSynthetic::writeBubble(int kind, const std::string& path)
     if (store.create(name, int32_t(width), int32_t(rowsUsed), palette.empty() ? nullptr : palette.data()) != 1)
         return -1;
     uint8_t* indexes = mode == 2 ? store.writablePixels() : nullptr;
+    if (indexes) {
+        // The reduced picture's own index is the palette entry of its
+        // colour; its rows are the bubble's rows.
+        for (unsigned j = 0; j < rowsUsed; ++j)
+            std::copy_n(reduced.constScanLine(int(j)), width, indexes + std::size_t(j) * width);
+    }
     const unsigned s = unsigned(std::max(1, rangeSubsample));
     for (unsigned i = 0; i < width; ++i) {
         if (i % 50 == 0)
             processorlog::setProcessingProgressValue(int(i));
         for (unsigned j = 0; j < rowsUsed; ++j) {
-            if (indexes) {
-                // The reduced picture's own index is the palette entry of
-                // its colour.
-                indexes[std::size_t(j) * width + i] = uint8_t(reduced.pixelIndex(int(i), int(j)));
-            } else {
+            if (!indexes) {
                 uint8_t grey = 0;
                 accumulator->greyAt(i, j, grey);
                 uint32_t value = grey;
@@ -497,10 +555,30 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     XyzToSynthetic synthetic(gridPath, output);
     if (!synthetic.generate(4, rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity))
         return false;
+    // The flat pictures are encoded on threads of their own (their
+    // compression is the longest step left) while the bubbles are written.
+    std::vector<ToSynthetic::FlatImage> pictures;
     if (createPictures) {
-        synthetic.writeImage("PNG", 3, true);
+        pictures.push_back(synthetic.prepareImage("PNG", 3, true));
         if (synthetic.hasColour())
-            synthetic.writeImage("JPG", 1, false);
+            pictures.push_back(synthetic.prepareImage("JPG", 1, false));
+    }
+    struct Savers {
+        std::vector<std::thread> threads;
+        void join()
+        {
+            for (std::thread& t : threads)
+                if (t.joinable())
+                    t.join();
+        }
+        ~Savers() { join(); }
+    } savers;
+    for (const ToSynthetic::FlatImage& picture : pictures) {
+        try {
+            savers.threads.emplace_back([&picture] { ToSynthetic::saveImage(picture); });
+        } catch (const std::system_error&) {
+            ToSynthetic::saveImage(picture);
+        }
     }
     if (bubbleKinds & 1u)
         synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
@@ -514,6 +592,9 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
         }
         if (bubbleKinds & 4u)
             synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
+        // The grid's photograph may carry the flat JPG's name: it goes
+        // only once that is saved.
+        savers.join();
         if (deleteGridPhotograph)
             std::remove(nativePath(replaceExtension(toBackslashes(gridPath), ".jpg")).c_str());
     }

@@ -51,6 +51,17 @@ public:
     // or else the output base name with the format's extension; 1 written,
     // -1 when there is no picture or it could not be saved.
     int writeImage(const std::string& format, int subsample, bool stamp, const std::string& path = {});
+    // writeImage in two steps: the picture, stamped when asked, and its
+    // name and quality; then the save, which may run on another thread
+    // (it touches nothing of the generator).
+    struct FlatImage {
+        QImage image;
+        std::string name;
+        std::string format;
+        int quality = 100;
+    };
+    FlatImage prepareImage(const std::string& format, int subsample, bool stamp, const std::string& path = {});
+    static int saveImage(const FlatImage& image);
     // A bubble file of kind 0 (grey) to 5 (see the kinds' colour modes), as
     // `path` or else the output base name with ".int"; 1 written, -1 when it
     // could not be written.

@@ -503,6 +503,47 @@ TEST(WZCImageCore, MixedPixels)
     EXPECT_EQ(scan.isValid(3, 7), 0);
 }
 
+// Wide scans are tested on several threads at once; the mask must be the
+// one that narrow strips of columns, each tested alone, give.
+TEST(WZCImageCore, MixedPixelsOfAWideScanMatchThoseOfNarrowStrips)
+{
+    const int w = 900, h = 40;
+    auto makeScan = [&](WZCImageCore& scan) {
+        scan.setSize(w, h);
+        scan.intensityImageRef().createRaw(w, h, 0);
+        scan.rangeImageRef().createRaw(w, h, 0);
+        scan.azimuthCountsPerLine = 10;
+        uint32_t seed = 12345;
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t r = seed >> 8;
+                scan.intensityImageRef().setPixel(x, y, 150 + r % 1000);
+                // Smooth ranges with holes and steps here and there.
+                const int range = r % 41 == 0 ? 0 : r % 29 == 0 ? 9000 : 5000 + (x + y) % 7;
+                scan.rangeImageRef().setPixel(x, y, uint16_t(range));
+            }
+        scan.getDrawMask().init("d", DrawMask, w, h, true, true);
+    };
+    WZCImageCore whole, strips;
+    makeScan(whole);
+    makeScan(strips);
+    ImageMask* wholeMask = whole.mixedPixelMask(5.0f, 1, true, 0, 0, 0, 0, false);
+    ImageMask* stripMask = nullptr;
+    for (int first = 1; first < w - 2; first += 8)
+        stripMask = strips.mixedPixelMask(5.0f, 1, true, first, 0, std::min(first + 10, w - 1), 0, false);
+    ASSERT_NE(wholeMask, nullptr);
+    ASSERT_NE(stripMask, nullptr);
+    int cleared = 0;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) {
+            ASSERT_EQ(wholeMask->testPixel(y, x), stripMask->testPixel(y, x)) << x << " " << y;
+            cleared += wholeMask->testPixel(y, x) == 0;
+        }
+    EXPECT_GT(cleared, 1000);
+    EXPECT_LT(cleared, w * h / 2);
+}
+
 TEST(WZCImageCore, UsableRowsAndRawSamples)
 {
     WZCImageCore scan;

@@ -9,7 +9,13 @@
 
 #include <QImage>
 
+#include "core/ReplaceFile.h"
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <vector>
 
 using gridfixture::TempDir;
@@ -200,6 +206,114 @@ TEST_F(PtxReader, UnreadableFilesAndImpossibleSizesAreRefusedWithoutOutput)
         EXPECT_FALSE(ptxfixture::exists(output()));
         EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.xyz")));
     }
+}
+
+namespace {
+
+// The first `share` of the point lines of `text` (a PTX of one part whose
+// header takes ten lines), cut at a line end.
+std::string cutPointLines(const std::string& text, int pointLines, double share)
+{
+    std::size_t at = 0;
+    const int keep = 10 + int(pointLines * share);
+    for (int line = 0; line < keep; ++line)
+        at = text.find('\n', at) + 1;
+    return text.substr(0, at);
+}
+
+std::set<std::string> filesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string contentsOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Coloured points, so that a picture would be made too.
+std::string colouredPoint(int c, int r)
+{
+    return std::to_string(c + 1) + " " + std::to_string(r + 1) + " 3 0.5 " + std::to_string(c * 10) + " " +
+           std::to_string(r * 10) + " 7\n";
+}
+
+} // namespace
+
+// A file cut short converted as if whole would give a scan with holes that
+// passes for a good one: it is refused, and none of its parts is left.
+TEST_F(PtxReader, AFileWithFewerPointsThanItsHeaderDeclaresIsRefusedAndLeavesNothing)
+{
+    const std::string whole = ptxfixture::scan(40, 25, colouredPoint);
+    const std::string secondPart = ptxfixture::scan(6, 5, colouredPoint);
+    struct Case { std::string text; const char* what; };
+    const Case cases[] = {
+        {cutPointLines(whole, 1000, 0.43), "cut after 43 % of its point lines"},
+        {cutPointLines(whole, 1000, 0.43) + "1.5 2", "cut within a point line"},
+        {whole + cutPointLines(secondPart, 30, 0.5), "a complete part, then one cut short"},
+    };
+    for (bool unnamed : {true, false}) {
+        ReplaceFile::setUnnamedTemporariesAllowed(unnamed);
+        for (const Case& c : cases) {
+            EXPECT_EQ(convert(c.text, true), -1) << c.what;
+            EXPECT_NE(printed.find("PTX file corrupted: scan.ptx is truncated"), std::string::npos)
+                << c.what << ": " << printed;
+            ASSERT_FALSE(logLines.empty()) << c.what;
+            EXPECT_NE(logLines.back().find("PTX file corrupted"), std::string::npos) << logLines.back();
+            // Neither grids nor pictures nor temporaries remain.
+            EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"scan.ptx"}) << c.what << ", unnamed " << unnamed;
+        }
+    }
+    ReplaceFile::setUnnamedTemporariesAllowed(true);
+}
+
+// Each part is written beside its name and put in place when complete, so a
+// part that fails leaves the file of that name from an earlier run as it was.
+TEST_F(PtxReader, APartThatFailsLeavesAnOlderFileOfItsNameUntouched)
+{
+    const std::string older = "an older grid of the second part";
+    ptxfixture::write(dir.file("scan.002.xyz"), older);
+    const std::string text = ptxfixture::scan(3, 4) + cutPointLines(ptxfixture::scan(4, 5), 20, 0.6);
+    EXPECT_EQ(convert(text), -1);
+    EXPECT_EQ(contentsOf(dir.file("scan.002.xyz")), older);
+    EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.xyz")));
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"scan.002.xyz", "scan.ptx"}));
+}
+
+// Blocks are parsed on several threads; what they make must be what one
+// pass in file order makes, whatever the part's size.
+TEST_F(PtxReader, EveryPointOfALargePartLandsInItsCell)
+{
+    const int columns = 230, rows = 250;   // more than one block of lines
+    ASSERT_EQ(convert(ptxfixture::scan(columns, rows, [](int c, int r) {
+        if ((c + r) % 17 == 0)
+            return std::string("0 0 0 0.5\n");
+        return std::to_string(c) + " " + std::to_string(r) + ".5 " + std::to_string(c * r % 7) + " 0.25\n";
+    })), 1);
+    SimpleScan grid;
+    ASSERT_TRUE(grid.readFile(output(), false));
+    uint32_t nonZero = 0;
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r < rows; ++r) {
+            float xyz[3];
+            int16_t intensity = -1;
+            // Positive intensities: rows are stored reversed.
+            ASSERT_TRUE(grid.readPoint(c, rows - 1 - r, xyz, &intensity, nullptr));
+            if ((c + r) % 17 == 0) {
+                ASSERT_EQ(xyz[1], 0.0f) << c << " " << r;
+                ASSERT_EQ(intensity, 0) << c << " " << r;
+                continue;
+            }
+            ++nonZero;
+            ASSERT_EQ(xyz[0], float(c)) << c << " " << r;
+            ASSERT_EQ(xyz[1], float(r) + 0.5f) << c << " " << r;
+            ASSERT_EQ(intensity, 8191) << c << " " << r;
+        }
+    EXPECT_EQ(grid.nonZeroPoints(), nonZero);
 }
 
 TEST_F(PtxReader, LongLinesAreReadWhole)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -188,6 +190,60 @@ TEST(PanoramaAccumulator, ColoursAreWeightedAverages)
     ASSERT_EQ(acc.colourAt(0, 50, colour), 2);
     EXPECT_EQ(colour, 0xFF96147Fu);
     EXPECT_FLOAT_EQ(acc.intensityPlane()[50], 200.0f);
+}
+
+// Large blocks are worked on by several threads; what they make must be
+// what small blocks, placed and summed one point after another, make.
+TEST(PanoramaAccumulator, ALargeBlockGivesThePlanesOfSmallOnes)
+{
+    Block block;
+    // Points all round and near both poles, many overlapping cells; a few
+    // without a direction.
+    const int count = 60000;
+    for (int i = 0; i < count; ++i) {
+        const double azimuth = 0.37 * i, polar = std::fmod(0.011 * i, std::numbers::pi), range = 2 + i % 13;
+        if (i % 501 == 0)
+            block.add(0, 0, 0, 50);
+        else
+            block.add(float(range * std::sin(polar) * std::cos(azimuth)),
+                      float(range * std::sin(polar) * std::sin(azimuth)), float(range * std::cos(polar)),
+                      uint16_t(100 + i % 3000), uint8_t(i), uint8_t(i / 7), uint8_t(i / 3));
+    }
+    // A large brush makes the block go in several chunks.
+    for (int brush : {5, 9}) {
+        auto run = [&](int blockPoints) {
+            auto acc = std::make_unique<PanoramaAccumulator>(4, 3.2f);
+            acc->setImageSize(300, 600);
+            acc->setMaxBrushSizes(brush, brush);
+            for (int first = 0; first < count; first += blockPoints) {
+                const int n = std::min(blockPoints, count - first);
+                acc->setPointArrays(block.points.data() + 3 * first, block.intensities.data() + first,
+                                    block.colours.data() + 4 * first);
+                EXPECT_TRUE(acc->addPoints(uint32_t(n)));
+            }
+            return acc;
+        };
+        const auto small = run(500), large = run(count);
+        EXPECT_TRUE(small->weightPlane() == large->weightPlane());
+        EXPECT_TRUE(small->intensityPlane() == large->intensityPlane());
+        EXPECT_EQ(small->brushRows(), large->brushRows());
+        EXPECT_EQ(small->brushColumns(), large->brushColumns());
+        EXPECT_TRUE(small->kernel() == large->kernel());
+        double smallPolar = 0, largePolar = 0;
+        EXPECT_EQ(small->flatten(smallPolar), large->flatten(largePolar));
+        EXPECT_EQ(smallPolar, largePolar);
+        for (uint32_t c = 0; c < 600; c += 7)
+            for (uint32_t r = 0; r < 300; r += 3) {
+                uint32_t a = 0, b = 0;
+                uint16_t ra = 0, rb = 0;
+                small->colourAt(c, r, a);
+                large->colourAt(c, r, b);
+                small->rangeAt(c, r, ra);
+                large->rangeAt(c, r, rb);
+                ASSERT_EQ(a, b) << brush << ": " << c << " " << r;
+                ASSERT_EQ(ra, rb) << c << " " << r;
+            }
+    }
 }
 
 TEST(EqualiseHistogramTable, OneFilledValueSplitsTheTableAtIt)
