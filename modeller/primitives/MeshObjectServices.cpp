@@ -32,7 +32,7 @@ bool MeshObject::saveMeshFile(const std::string& path)
         return false;
     double transform[16];
     hostCombinedTransform(getHostNode(), transform, 0);
-    return mesh->saveToFile(path, transform);
+    return mesh->save(path, transform);
 }
 
 bool MeshObject::acceptMesh()
