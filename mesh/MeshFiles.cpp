@@ -4,11 +4,13 @@
 
 #include "MeshColour.h"
 
+#include "core/KdTree.h"
 #include "core/NativeFile.h"
 #include "core/ReplaceFile.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +136,40 @@ bool readTriples(std::string_view entry, std::vector<float>& xyz, std::vector<in
     return true;
 }
 
+// Loading and saving report through the library's progress display, a step
+// every hundredth of the entries (at least every entry).
+class FileProgress
+{
+public:
+    FileProgress(const char* text, long long total) : total_(static_cast<int>(std::min<long long>(total, 0x7fffffff)))
+    {
+        every_ = std::max(1, total_ / 100);
+        if (auto begin = kdProgressBegin())
+            begin(text, total_, false);
+    }
+    ~FileProgress()
+    {
+        if (auto step = kdProgressStep())
+            step(total_, total_, true);
+        if (auto end = kdProgressEnd())
+            end();
+    }
+    FileProgress(const FileProgress&) = delete;
+    FileProgress& operator=(const FileProgress&) = delete;
+    void entry()
+    {
+        ++done_;
+        if (done_ % every_ == 0)
+            if (auto step = kdProgressStep())
+                step(done_, total_, true);
+    }
+
+private:
+    int total_ = 0;
+    int every_ = 1;
+    int done_ = 0;
+};
+
 Vector carried(const FloatVector& f, const double m[16])
 {
     const Vector v(f);
@@ -252,10 +288,13 @@ bool MeshModel::parseSmf(const std::string& text)
     faces.reserve(static_cast<std::size_t>(faceLines));
     long long colours = 0;
     bool coloured = false;
+    FileProgress progress("Loading mesh...", vertexCount + faceLines + colourLines);
     for (std::string_view line : lines) {
         const auto w = words(line, false);
         if (w.empty())
             continue;
+        if (w[0] == "v" || w[0] == "f" || w[0] == "t" || w[0] == "c")
+            progress.entry();
         if (w[0] == "v") {
             float p[3];
             if (w.size() < 4 || !toFloat(w[1], p[0]) || !toFloat(w[2], p[1]) || !toFloat(w[3], p[2]))
@@ -284,7 +323,6 @@ bool MeshModel::parseSmf(const std::string& text)
                 vertices_[static_cast<std::size_t>(colours)].colour = greyValue(rgb[0]);
         }
     }
-    (void)colourLines;
     if (coloured)
         colourMode_ = MeshIntensity;
     triangles_.reserve(faces.size() + 1);
@@ -317,11 +355,13 @@ bool MeshModel::parseVrml(const std::string& text)
 
     std::string_view colourBlock;
     std::size_t afterColour = 0;
+    long long colourCount = 0;
     if (bracketAfter(text, "color", after, colourBlock, afterColour)) {
         std::vector<float> rgb;
         for (std::string_view entry : entries(colourBlock))
             if (!readTriples(entry, rgb, nullptr))
                 return false;
+        colourCount = static_cast<long long>(rgb.size() / 3);
         colourMode_ = MeshIntensity;
         for (std::size_t k = 0; k + 2 < rgb.size(); k += 3)
             if (std::fabs(rgb[k] - rgb[k + 1]) > 0.0f && std::fabs(rgb[k + 1] - rgb[k + 2]) > 0.0f)
@@ -339,6 +379,12 @@ bool MeshModel::parseVrml(const std::string& text)
     std::vector<long long> corners;
     const auto list = words(indexBlock, true);
     faces.reserve(list.size() / 4 + 1);
+    long long faceCount = 0;
+    for (std::string_view w : list)
+        faceCount += w == "-1";
+    FileProgress progress("Loading mesh...", vertexCount + colourCount + faceCount);
+    for (long long i = 0; i < vertexCount + colourCount; ++i)
+        progress.entry();
     for (std::size_t k = 0; k <= list.size(); ++k) {
         long long c = -1;
         if (k < list.size() && !toLong(list[k], c))
@@ -351,6 +397,8 @@ bool MeshModel::parseVrml(const std::string& text)
             return false;
         if (!corners.empty() && !fan(corners, 0, vertexCount, vertices_, faces, colourMode_ != MeshRgb15))
             return false;
+        if (k < list.size())
+            progress.entry();
         corners.clear();
     }
     triangles_.reserve(faces.size() + 1);
@@ -388,15 +436,22 @@ bool MeshModel::save(const std::string& path, const double transform[16], std::s
     char line[256];
     int number = vrml ? 0 : 1;
     std::size_t lastUsed = 0;
+    long long used = 0, usedTriangles = 0;
     for (std::size_t i = 1; i < vertices_.size(); ++i)
-        if (vertices_[i].inUse)
+        if (vertices_[i].inUse) {
             lastUsed = i;
+            ++used;
+        }
+    for (std::size_t i = 1; i < triangles_.size(); ++i)
+        usedTriangles += triangles_[i].inUse != 0;
+    FileProgress progress("Saving mesh...", used + usedTriangles + (coloured ? used : 0));
     auto writeVertices = [&] {
         for (std::size_t i = 1; i < vertices_.size(); ++i) {
             DeciVertex& v = vertices_[i];
             if (!v.inUse)
                 continue;
             v.exportNumber = number++;
+            progress.entry();
             const Vector p = carried(v.position, transform);
             std::snprintf(line, sizeof line, "%s%.4lf %.4lf %.4lf\n", vrml ? "" : "v ", p.x, p.y, p.z);
             out << line;
@@ -409,6 +464,7 @@ bool MeshModel::save(const std::string& path, const double transform[16], std::s
                 continue;
             float rgb[3];
             vertexColour(v, rgb);
+            progress.entry();
             std::snprintf(line, sizeof line, "%s%.5g %.5g %.5g%s\n", lead, static_cast<double>(rgb[0]), static_cast<double>(rgb[1]),
                           static_cast<double>(rgb[2]), commas && i != lastUsed ? "," : "");
             out << line;
@@ -419,6 +475,7 @@ bool MeshModel::save(const std::string& path, const double transform[16], std::s
             const MeshTriangle& t = triangles_[i];
             if (!t.inUse)
                 continue;
+            progress.entry();
             std::snprintf(line, sizeof line, "%s%d %d %d%s\n", vrml ? "" : "f ",
                           vertices_[static_cast<std::size_t>(t.corners[0])].exportNumber,
                           vertices_[static_cast<std::size_t>(t.corners[1])].exportNumber,

@@ -2,6 +2,8 @@
 
 #include "mesh/MeshModel.h"
 
+#include "core/KdTree.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -273,6 +275,43 @@ TEST_F(MeshFiles, RemovedRecordsAreNotSavedAndTheRestRenumbered)
     EXPECT_EQ(vertices, 5);
     EXPECT_EQ(faces, 6);
     EXPECT_EQ(highest, 5);
+}
+
+// What the progress display was told.
+struct ProgressRecord
+{
+    std::string title;
+    int total = -1;
+    std::vector<int> steps;
+    int ends = 0;
+};
+ProgressRecord& progressRecord()
+{
+    static ProgressRecord r;
+    return r;
+}
+
+TEST_F(MeshFiles, LoadingAndSavingReportProgress)
+{
+    const auto begin = setKdProgressBegin([](const char* title, int steps, bool) {
+        progressRecord() = ProgressRecord{title, steps, {}, 0};
+    });
+    const auto step = setKdProgressStep([](int at, int, bool) { progressRecord().steps.push_back(at); });
+    const auto end = setKdProgressEnd([] { return ++progressRecord().ends > 0; });
+    MeshModel mesh;
+    ASSERT_TRUE(mesh.readText(tetrahedronSmf, false));
+    // Eight entries: a step for each (fewer than 100), then the total.
+    EXPECT_EQ(progressRecord().title, "Loading mesh...");
+    EXPECT_EQ(progressRecord().total, 8);
+    EXPECT_EQ(progressRecord().steps, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 8}));
+    EXPECT_EQ(progressRecord().ends, 1);
+    ASSERT_TRUE(mesh.save(folder + "/t.wrl"));
+    EXPECT_EQ(progressRecord().title, "Saving mesh...");
+    EXPECT_EQ(progressRecord().total, 8);
+    EXPECT_EQ(progressRecord().ends, 1);
+    setKdProgressBegin(begin);
+    setKdProgressStep(step);
+    setKdProgressEnd(end);
 }
 
 }  // namespace
