@@ -2,6 +2,7 @@
 
 #include "mesh/MeshModel.h"
 
+#include "kernel/ApiBracket.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Queries.h"
 #include "kernel/Startup.h"
@@ -138,6 +139,19 @@ TEST_F(MeshBody, TheBodyIsMovedByTheOffset)
     const SPAposition moved = SPAposition(-1, 0, 0) * body->transform()->transform();
     EXPECT_NEAR(moved.x(), 9.0, 1e-9);
     EXPECT_NEAR(moved.y(), 0.0, 1e-9);
+}
+
+TEST_F(MeshBody, FailedKernelCallsAreReportedAndTheBodyStillComes)
+{
+    MeshModel mesh;
+    ASSERT_TRUE(mesh.readText(octahedronSmf, false));
+    kernel_fail_next("api_check_entity", 1001);
+    std::string said;
+    BODY* body = made(mesh, &said);
+    kernel_fail_next(nullptr, 0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(said, "API Error:1001 in file: libs\\Mesh\\decimationSat at line: 175\n\t  ===> null entity given\n\a\n");
+    EXPECT_EQ(count(body, api_get_faces), 8);
 }
 
 }  // namespace
