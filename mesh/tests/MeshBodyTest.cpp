@@ -115,6 +115,19 @@ TEST_F(MeshBody, SliversAndCollinearTrianglesGiveNoFace)
     EXPECT_EQ(std::multiset<int>(ids.begin(), ids.end()), (std::multiset<int>{5, 5, 5, 5}));
 }
 
+TEST_F(MeshBody, TrianglesRunningOneWayOverAnEdgeGetAnEdgeEach)
+{
+    // Both triangles run 1 -> 2: the second gets its own edge there.
+    MeshModel mesh;
+    ASSERT_TRUE(mesh.readText("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 -1 0\nf 1 2 3\nf 1 2 4\n", false));
+    BODY* body = made(mesh);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(count(body, api_get_faces), 2);
+    EXPECT_EQ(count(body, api_get_edges), 6);
+    const std::vector<int> ids = findings(body);
+    EXPECT_EQ(std::multiset<int>(ids.begin(), ids.end()), (std::multiset<int>{5, 5, 5, 5, 5, 5}));
+}
+
 TEST_F(MeshBody, NoUsableTriangleGivesAShellWithoutFaces)
 {
     MeshModel mesh;
