@@ -269,7 +269,10 @@ bool MeshModel::parseSmf(const std::string& text)
         std::size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
-        lines.push_back(std::string_view(text).substr(at, end - at));
+        // A "#" starts a comment, on a line of its own or after an entry.
+        std::string_view line = std::string_view(text).substr(at, end - at);
+        line = line.substr(0, std::min(line.size(), line.find('#')));
+        lines.push_back(line);
         at = end + 1;
     }
     for (std::string_view line : lines) {

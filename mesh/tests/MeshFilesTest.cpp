@@ -85,7 +85,7 @@ TEST_F(MeshFiles, LinesOfOtherKindsAreIgnored)
     // Comments, normals, the colour binding and a colour line without three
     // numbers are no vertices, faces or colours.
     writeFile(folder + "/odd.smf",
-              "# a comment\nvn 0 0 1\nbind c vertex\nv 0 0 0\nv 1 0 0\nv 0 1 0\nc 0.5\nf 1 2 3\n");
+              "# a comment\nvn 0 0 1\nbind c vertex\nv 0 0 0\nv 1 0 0 # the second\nv 0 1 0\nc 0.5\nf 1 2 3 # the face\n");
     MeshModel mesh(folder + "/odd.smf");
     ASSERT_TRUE(mesh.ok());
     EXPECT_EQ(mesh.vertices().size(), 3u);
