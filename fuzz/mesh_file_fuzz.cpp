@@ -2,7 +2,7 @@
 // then decimates what was read: every triangle keeps three distinct corners
 // that exist.
 
-#include "modeller/primitives/MeshModel.h"
+#include "mesh/MeshModel.h"
 
 #include <string>
 

@@ -15,7 +15,7 @@
 #include "modeller/dialogs/PipeworkDetailsBox.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/primitives/MeshModel.h"
+#include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/view3d/ScanPointOperations.h"
 #include "modeller/view3d/ThreeDrawClass.h"

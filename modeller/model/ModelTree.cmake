@@ -23,7 +23,7 @@ endforeach()
 add_library(model STATIC ${model_tree_sources})
 forget_moc_timestamp(model)
 target_include_directories(model PUBLIC ${model_tree_includes} ${PROJECT_SOURCE_DIR})
-target_link_libraries(model PUBLIC project_version solids dialogs shell scan kernel core
+target_link_libraries(model PUBLIC project_version solids dialogs shell mesh scan kernel core
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::OpenGL Qt6::OpenGLWidgets OpenGL::GL)
 if(TARGET modelsupport)
   target_link_libraries(model PUBLIC modelsupport)

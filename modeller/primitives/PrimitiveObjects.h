@@ -3,7 +3,7 @@
 // objects, dished ends, cones, spheres, bends, points, planes, extruded
 // sections and meshes.
 
-#include "MeshModel.h"
+#include "mesh/MeshModel.h"
 
 #include "modeller/entities/Global3DEntity.h"
 

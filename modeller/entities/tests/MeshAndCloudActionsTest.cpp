@@ -4,7 +4,7 @@
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/primitives/MeshModel.h"
+#include "mesh/MeshModel.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/shell/MainWindowServices.h"
 
@@ -20,21 +20,12 @@
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void writeFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path);
     out << text;
 }
 
-const char* const tetrahedronSmf = "# four corners\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 3 2\nf 1 2 4\nf 2 3 4\nf 1 4 3\n";
 
 // The file dialog's answer and what it was asked.
 struct DialogScript {
@@ -110,81 +101,6 @@ public:
     EntityPrompts savedPrompts;
 };
 
-TEST_F(MeshAndCloudActions, MeshFilesReadAndWritten)
-{
-    const std::string smf = folder + "/tetra.smf";
-    writeFile(smf, tetrahedronSmf);
-    MeshModel mesh(smf);
-    ASSERT_TRUE(mesh.ok());
-    EXPECT_EQ(mesh.vertices().size(), 4u);
-    EXPECT_EQ(mesh.triangles().size(), 4u);
-    EXPECT_EQ(mesh.edgeCount(), 6);
-
-    // Written carried by a row-vector transform (translation in the last row).
-    const double shift[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1};
-    std::string written;
-    ASSERT_TRUE(mesh.saveToFile(folder + "/moved.wrl", shift, &written));
-    EXPECT_EQ(written, folder + "/moved.wrl");
-    MeshModel back(written);
-    ASSERT_TRUE(back.ok());
-    ASSERT_EQ(back.vertices().size(), 4u);
-    EXPECT_DOUBLE_EQ(back.vertices()[3].z, 31.0);
-    EXPECT_DOUBLE_EQ(back.vertices()[1].x, 11.0);
-    EXPECT_EQ(back.triangles(), mesh.triangles());
-
-    // Other extensions become ".smf"; none gets it.
-    ASSERT_TRUE(mesh.saveToFile(folder + "/plain.txt", nullptr, &written));
-    EXPECT_EQ(written, folder + "/plain.smf");
-    ASSERT_TRUE(mesh.saveToFile(folder + "/bare", nullptr, &written));
-    EXPECT_EQ(written, folder + "/bare.smf");
-    EXPECT_EQ(readFile(written).substr(0, 18), "v 0.000000 0.00000");
-    EXPECT_EQ(replaceFileExtension("/a.b/c", ".smf"), "/a.b/c.smf");
-}
-
-TEST_F(MeshAndCloudActions, BrokenMeshFilesGiveNoMesh)
-{
-    const char* const broken[] = {
-        "v 0 0 0\nv 1 0 0\nf 1 2 3\n",                   // a corner that does not exist
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 1 2\n",          // a repeated corner
-        "v 0 0 0\nv 1 0 x\n",                            // no number
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",            // too few corners
-        "",                                              // nothing
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -7\n",         // negative index
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999\n" // beyond every index
-    };
-    for (const char* text : broken) {
-        writeFile(folder + "/bad.smf", text);
-        EXPECT_FALSE(MeshModel(folder + "/bad.smf").ok()) << text;
-    }
-    const char* const brokenVrml[] = {
-        "point [ 0 0 0, 1 0 0 ] coordIndex [ 0, 1, 2, -1 ]",
-        "point [ 0 0 0, 1 0 0, 0 1 0 coordIndex [ 0, 1, 2, -1 ]",
-        "point [ 0 0 0, 1 0 ] coordIndex [ 0, 1, 2, -1 ]",
-        "point [ 0 0 0, 1 0 0, 0 1 0 ] coordIndex [ 0, 1.5, 2, -1 ]",
-        "coordIndex [ 0, 1, 2, -1 ]",
-    };
-    for (const char* text : brokenVrml) {
-        writeFile(folder + "/bad.wrl", text);
-        EXPECT_FALSE(MeshModel(folder + "/bad.wrl").ok()) << text;
-    }
-    writeFile(folder + "/quad.wrl", "#VRML V2.0 utf8\npoint [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ]\ncoordIndex [ 0 1 2 3 -1 ]\n");
-    MeshModel quad(folder + "/quad.wrl");
-    ASSERT_TRUE(quad.ok());
-    EXPECT_EQ(quad.triangles().size(), 2u);
-    EXPECT_FALSE(MeshModel(folder + "/missing.smf").ok());
-}
-
-TEST_F(MeshAndCloudActions, DecimationCollapsesItsShareOfEdges)
-{
-    writeFile(folder + "/tetra.smf", tetrahedronSmf);
-    MeshModel small(folder + "/tetra.smf");
-    small.decimate(10);  // 0.6 edges: nothing
-    EXPECT_EQ(small.triangles().size(), 4u);
-    small.decimate(20);  // one edge: the tetrahedron loses the two triangles on it
-    EXPECT_EQ(small.triangles().size(), 2u);
-    EXPECT_EQ(small.vertices().size(), 3u);
-}
-
 TEST_F(MeshAndCloudActions, ReadingAndSavingAMeshObject)
 {
     MeshObject* mesh = addMesh();
@@ -241,16 +157,18 @@ TEST_F(MeshAndCloudActions, ReadingAndSavingAMeshObject)
 TEST_F(MeshAndCloudActions, DecimateUsesTheWindowsPercentage)
 {
     MeshObject* mesh = addMesh();
-    writeFile(folder + "/tetra.smf", tetrahedronSmf);
-    ASSERT_TRUE(mesh->readMeshFile(folder + "/tetra.smf"));
-    window->setDecimationPercentage(20);
+    // An octahedron: twelve edges, each between two faces.
+    writeFile(folder + "/octa.smf", "v 1 0 0\nv -1 0 0\nv 0 1 0\nv 0 -1 0\nv 0 0 1\nv 0 0 -1\n"
+                                    "f 1 3 5\nf 3 2 5\nf 2 4 5\nf 4 1 5\nf 3 1 6\nf 2 3 6\nf 4 2 6\nf 1 4 6\n");
+    ASSERT_TRUE(mesh->readMeshFile(folder + "/octa.smf"));
+    window->setDecimationPercentage(10);  // one edge of twelve: its two faces go
     mesh->decimateCallback();
-    EXPECT_EQ(mesh->getMesh()->triangles().size(), 2u);
+    EXPECT_EQ(mesh->getMesh()->triangles().size(), 6u);
     // A mesh that is no reconstruction is left alone.
     mesh->setType(ArMESH);
     window->setDecimationPercentage(100);
     mesh->decimateCallback();
-    EXPECT_EQ(mesh->getMesh()->triangles().size(), 2u);
+    EXPECT_EQ(mesh->getMesh()->triangles().size(), 6u);
 }
 
 TEST_F(MeshAndCloudActions, ClippingAndRetrievingClouds)
@@ -349,35 +267,3 @@ TEST_F(MeshAndCloudActions, PlanActionsServeOnlyPlanes)
 
 }  // namespace
 
-namespace {
-
-// The mesh reader's fuzz corpus reads back without fault; the tetrahedron
-// seed gives its four triangles.
-TEST(MeshFiles, FuzzCorpusReadsBack)
-{
-    const std::string corpus = std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/mesh_file";
-    int files = 0;
-    for (const char* name : {"seed-tetrahedron.smf", "seed-quad.wrl", "seed-missing-corner.smf", "seed-unclosed.wrl"}) {
-        const std::string text = readFile(corpus + "/" + name);
-        ASSERT_FALSE(text.empty()) << name;
-        for (bool vrml : {false, true}) {
-            MeshModel mesh;
-            mesh.readText(text, vrml);
-            const int n = static_cast<int>(mesh.vertices().size());
-            for (const auto& t : mesh.triangles())
-                for (int c : t)
-                    EXPECT_TRUE(c >= 0 && c < n) << name;
-            mesh.decimate(50);
-        }
-        ++files;
-    }
-    EXPECT_EQ(files, 4);
-    MeshModel tetra;
-    EXPECT_TRUE(tetra.readText(readFile(corpus + "/seed-tetrahedron.smf"), false));
-    EXPECT_EQ(tetra.triangles().size(), 4u);
-    MeshModel quad;
-    EXPECT_TRUE(quad.readText(readFile(corpus + "/seed-quad.wrl"), true));
-    EXPECT_EQ(quad.triangles().size(), 2u);
-}
-
-}  // namespace

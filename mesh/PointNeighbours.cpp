@@ -1,0 +1,251 @@
+#include "PointNeighbours.h"
+
+#include "MeshTrace.h"
+
+#include "scan/RandomUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <utility>
+
+namespace {
+
+void missingPoints()
+{
+    std::printf("Mesh:: Image must be of type Float\n");
+    std::fflush(stdout);
+}
+
+std::int32_t evenCells(float extent, float cell)
+{
+    std::int32_t n = static_cast<std::int32_t>(std::ceil(extent * (1.0f / cell)));
+    if (n % 2 != 0)
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+std::int32_t MeshSearchBox::voxelIndex(const FloatVector& p) const
+{
+    const auto ix = static_cast<std::int32_t>((p.x - minimum.x) / grainSize);
+    const auto iy = static_cast<std::int32_t>((p.y - minimum.y) / grainSize);
+    const auto iz = static_cast<std::int32_t>((p.z - minimum.z) / grainSize);
+    return ix + iy * nx + iz * nx * ny;
+}
+
+MeshSearchBox makeSearchBox(const FloatVector& offset, const FloatVector& minimum, const FloatVector& maximum, double radius)
+{
+    MeshSearchBox box;
+    const float r = static_cast<float>(radius);
+    box.offset = offset;
+    box.minimum = minimum - FloatVector(r, r, r);
+    box.maximum = maximum + FloatVector(r, r, r);
+    box.grainSize = r;
+    box.grainSquared = r * r;
+    box.nx = evenCells(box.maximum.x - box.minimum.x, r);
+    box.ny = evenCells(box.maximum.y - box.minimum.y, r);
+    box.nz = evenCells(box.maximum.z - box.minimum.z, r);
+    box.cells = box.nx * box.ny * box.nz;
+    return box;
+}
+
+GrainSampling grainSampling(int count, int k)
+{
+    GrainSampling s;
+    s.samples = static_cast<int>(count * 0.02);
+    if (s.samples < 12)
+        s.samples = count;
+    s.target = static_cast<std::size_t>(k) * static_cast<std::size_t>(s.samples);
+    return s;
+}
+
+double FindGrainSize(const MeshPoint* points, int n, int k)
+{
+    if (n <= 0 || points == nullptr) {
+        missingPoints();
+        return 0.0;
+    }
+    FloatVector lo = points[0].at, hi = points[0].at;
+    for (int i = 1; i < n; ++i) {
+        const FloatVector& p = points[i].at;
+        lo = FloatVector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = FloatVector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const double diagonal = vectorLength(hi - lo);
+    const GrainSampling sampling = grainSampling(n, k);
+    const int samples = sampling.samples;
+    const std::size_t target = sampling.target;
+
+    // Points sorted by cell, cells found by binary search: no allocation per cell.
+    std::vector<std::pair<std::int64_t, int>> byCell(static_cast<std::size_t>(n));
+    std::vector<double> found;
+    double r = 0.001;
+    for (;;) {
+        const auto cellsOn = [r](float extent) { return static_cast<std::int64_t>(static_cast<double>(extent) / r) + 1; };
+        const std::int64_t nx = cellsOn(hi.x - lo.x), ny = cellsOn(hi.y - lo.y), nz = cellsOn(hi.z - lo.z);
+        auto cellOf = [&](const FloatVector& p, std::int64_t& ix, std::int64_t& iy, std::int64_t& iz) {
+            ix = static_cast<std::int64_t>(static_cast<double>(p.x - lo.x) / r);
+            iy = static_cast<std::int64_t>(static_cast<double>(p.y - lo.y) / r);
+            iz = static_cast<std::int64_t>(static_cast<double>(p.z - lo.z) / r);
+        };
+        for (int i = 0; i < n; ++i) {
+            std::int64_t ix, iy, iz;
+            cellOf(points[i].at, ix, iy, iz);
+            byCell[static_cast<std::size_t>(i)] = {ix + (iz * ny + iy) * nx, i};
+        }
+        std::sort(byCell.begin(), byCell.end());
+        found.clear();
+        bool stopped = false;
+        const double r2 = r * r;
+        for (int s = 1; s <= samples; ++s) {
+            const int i = static_cast<int>(randomUnit() * (n - 1));
+            const FloatVector& p = points[i].at;
+            std::int64_t ix, iy, iz;
+            cellOf(p, ix, iy, iz);
+            for (std::int64_t z = std::max<std::int64_t>(0, iz - 1); z <= std::min(nz - 1, iz + 1); ++z)
+                for (std::int64_t y = std::max<std::int64_t>(0, iy - 1); y <= std::min(ny - 1, iy + 1); ++y)
+                    for (std::int64_t x = std::max<std::int64_t>(0, ix - 1); x <= std::min(nx - 1, ix + 1); ++x) {
+                        const std::int64_t key = x + (z * ny + y) * nx;
+                        auto at = std::lower_bound(byCell.begin(), byCell.end(), std::pair<std::int64_t, int>(key, -1));
+                        for (; at != byCell.end() && at->first == key; ++at) {
+                            if (at->second == i)
+                                continue;
+                            const FloatVector& q = points[at->second].at;
+                            const double dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
+                            if (std::fabs(dx) > r || std::fabs(dy) > r || std::fabs(dz) > r)
+                                continue;
+                            const double d2 = dx * dx + dy * dy + dz * dz;
+                            if (d2 <= r2)
+                                found.push_back(d2);
+                        }
+                    }
+            if (s == 10 && found.size() <= static_cast<std::size_t>(10 * k)) {
+                stopped = true;
+                break;
+            }
+        }
+        if (found.size() > target && !stopped)
+            break;
+        if (r > 2.0 * diagonal) {
+            // Every pair is within reach and still too few: a cloud of fewer
+            // than k + 1 points. The widest pair seen is its grain.
+            std::sort(found.begin(), found.end());
+            const double widest = found.empty() ? 0.0 : std::sqrt(found.back());
+            meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, widest);
+            return widest;
+        }
+        r *= 2.0;
+    }
+    std::sort(found.begin(), found.end());
+    const double grain = found.size() == target + 1 ? std::sqrt(found[target])
+                                                    : std::sqrt((found[target] + found[target + 1]) / 2.0);
+    meshTrace("  FindGrainSize: neighbours %d, distance: %.4f\n", k, grain);
+    return grain;
+}
+
+int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum)
+{
+    if (count < 2 || points == nullptr) {
+        missingPoints();
+        return 2;
+    }
+    for (int i = 0; i < count; ++i)
+        points[i].at = points[i].at - offset;
+    minimum = maximum = points[0].at;
+    for (int i = 1; i < count; ++i) {
+        const FloatVector& p = points[i].at;
+        minimum = FloatVector(std::min(minimum.x, p.x), std::min(minimum.y, p.y), std::min(minimum.z, p.z));
+        maximum = FloatVector(std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z));
+    }
+    return 0;
+}
+
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& grid)
+{
+    if (count <= 0 || points == nullptr) {
+        missingPoints();
+        return 2;
+    }
+    map.clear();
+    for (int i = 0; i < count; ++i) {
+        PointVoxelEntry entry;
+        entry.point = &points[i];
+        // A multimap puts an equal index after those already there, so
+        // entries of one cell keep the order of the points.
+        const auto made = map.emplace(grid.voxelIndex(points[i].at), entry);
+        points[i].entry = &made->second;
+    }
+    return 0;
+}
+
+int FindNeighbours(PointVoxelMap& map, const MeshSearchBox& grid, int cap, NeighbourPool& pool)
+{
+    struct Served
+    {
+        MeshPoint* point;
+        std::size_t start;
+        std::int32_t count;
+    };
+    std::vector<Served> served;
+    std::vector<MeshPoint*> candidates;
+    int clipped = 0;
+    int status = 0;
+    pool.neighbours.clear();
+    pool.weights.clear();
+    const float g = grid.grainSize, g2 = grid.grainSquared;
+    try {
+        served.reserve(map.size());
+        pool.neighbours.reserve(map.size() * 16);
+        for (auto cell = map.begin(); cell != map.end();) {
+            const std::int32_t h = cell->first;
+            const auto cellEnd = map.upper_bound(h);
+            candidates.clear();
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const std::int32_t key = h + dx + dy * grid.nx + dz * grid.nx * grid.ny;
+                        const auto range = key == h ? std::make_pair(cell, cellEnd) : map.equal_range(key);
+                        for (auto it = range.first; it != range.second; ++it)
+                            candidates.push_back(it->second.point);
+                    }
+            for (auto it = cell; it != cellEnd; ++it) {
+                MeshPoint* r = it->second.point;
+                const std::size_t start = pool.neighbours.size();
+                int kept = 0;
+                bool more = false;
+                for (MeshPoint* c : candidates) {
+                    const float ddx = c->at.x - r->at.x, ddy = c->at.y - r->at.y, ddz = c->at.z - r->at.z;
+                    if (c != r && (std::fabs(ddx) > g || std::fabs(ddy) > g || std::fabs(ddz) > g ||
+                                   ddx * ddx + ddy * ddy + ddz * ddz > g2))
+                        continue;
+                    if (kept == cap) {
+                        more = true;
+                        break;
+                    }
+                    pool.neighbours.push_back(c);
+                    ++kept;
+                }
+                clipped += more;
+                served.push_back({r, start, kept});
+            }
+            cell = cellEnd;
+        }
+        pool.weights.assign(pool.neighbours.size(), 0.0);
+    } catch (const std::bad_alloc&) {
+        status = 1;
+        if (pool.weights.size() != pool.neighbours.size())
+            pool.weights.clear();
+    }
+    // The pool is complete: the points take their places in it.
+    for (const Served& s : served) {
+        s.point->neighbours = pool.neighbours.data() + s.start;
+        s.point->weights = pool.weights.empty() ? nullptr : pool.weights.data() + s.start;
+        s.point->neighbourCount = s.count;
+    }
+    if (clipped > 0)
+        meshTrace("  FindNeighbours: Clipped %d points with more than %d neighbours  \n", clipped, cap);
+    return status;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Stage 1 of the reconstruction: the grain size of a cloud, the point bounds,
+// the bucketing of points into cells of the grain distance, and every
+// point's list of neighbours within it.
+
+#include "core/Vector.h"
+#include "core/fit/MeshVertex.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct MeshPoint;
+
+// The search grid over the points: corners one cell beyond them, an even
+// number of cells on every axis.
+struct MeshSearchBox
+{
+    FloatVector offset;
+    FloatVector minimum;
+    FloatVector maximum;
+    std::int32_t nx = 0, ny = 0, nz = 0, cells = 0;
+    float grainSize = 0.0f;
+    float grainSquared = 0.0f;
+
+    // The voxel index of a position (cells truncated toward zero).
+    std::int32_t voxelIndex(const FloatVector& p) const;
+};
+
+MeshSearchBox makeSearchBox(const FloatVector& offset, const FloatVector& minimum, const FloatVector& maximum, double radius);
+
+struct PointVoxelEntry
+{
+    MeshPoint* point = nullptr;
+    std::int32_t reached = 0;  // set by the orientation walk
+    std::int32_t planeFits = 0;
+    float planeOffset = 0.0f;
+    FloatVector planeNormal;
+};
+
+using PointVoxelMap = std::multimap<std::int32_t, PointVoxelEntry>;
+
+// A point of the cloud being meshed. Its neighbour list (itself included)
+// lives in the point list's shared pool, so the fitter reads it as it is.
+struct MeshPoint : MeshVertex
+{
+    FloatVector at;
+    std::uint16_t intensity = 0;
+    PointVoxelEntry* entry = nullptr;
+    MeshVertex* const* neighbours = nullptr;
+    const double* weights = nullptr;
+    std::int32_t neighbourCount = 0;
+
+    MeshPoint() { position = &at; }
+    explicit MeshPoint(const FloatVector& p) : at(p) { position = &at; }
+    MeshPoint(const MeshPoint& o) : MeshVertex(o), at(o.at), intensity(o.intensity) { position = &at; }
+    MeshPoint& operator=(const MeshPoint& o)
+    {
+        at = o.at;
+        intensity = o.intensity;
+        position = &at;
+        return *this;
+    }
+};
+
+// The neighbour lists of all points, one allocation for all of them.
+struct NeighbourPool
+{
+    std::vector<MeshVertex*> neighbours;
+    std::vector<double> weights;
+};
+
+// How many points the grain estimate samples (2 % of them, or all of them
+// when that is below 12) and how many neighbour distances it wants (k each).
+struct GrainSampling
+{
+    int samples = 0;
+    std::size_t target = 0;
+};
+GrainSampling grainSampling(int count, int k);
+
+// The grain distance at which the points have k neighbours on average,
+// estimated from 2 % of them (all of them below 12 samples) drawn from the
+// seeded 15-bit source. 0 for no points.
+double FindGrainSize(const MeshPoint* points, int count, int k);
+// Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
+int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
+// One entry per point in array order; 0, or 2 with no points.
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& grid);
+// Every point's neighbours within the cell size from the 27 cells around
+// its own, at most `cap` of them; 0, or 1 when memory ran out.
+int FindNeighbours(PointVoxelMap& map, const MeshSearchBox& grid, int cap, NeighbourPool& pool);

@@ -1,0 +1,97 @@
+#pragma once
+// The voxels of the reconstruction's surface stage, their index arithmetic,
+// and the triangulation of classified voxels into a shared-vertex mesh.
+//
+// Voxel index a = i + nx*j + nx*ny*k; corner (grid point) index
+// c = i + (nx+1)*j + (nx+1)*(ny+1)*k. A voxel's corner index is that of its
+// lowest grid point.
+
+#include "core/Vector.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+struct VoxelGrid
+{
+    FloatVector origin;  // the grid's lowest corner
+    std::int32_t nx = 0, ny = 0, nz = 0;
+    float cellSize = 1.0f;
+
+    std::int32_t cornerIndexOf(std::int32_t voxelIndex) const;
+};
+
+struct SurfaceVoxel
+{
+    explicit SurfaceVoxel(std::int32_t voxelIndex, const VoxelGrid& grid);
+
+    // After the grid's cell counts changed.
+    void refreshCornerIndex(const VoxelGrid& grid) { cornerIndex = grid.cornerIndexOf(voxelIndex); }
+    // The (i, j, k) of the corner index.
+    IntVector cornerCell(const VoxelGrid& grid) const;
+    void setLabel(std::uint16_t value)
+    {
+        label = value;
+        labelled = 1;
+    }
+    void markLabelled() { labelled = 1; }
+    // The index list becomes the voxel's 8 corner indices.
+    void listCorners(const VoxelGrid& grid);
+    // The index list becomes the face neighbours, inside the grid, through
+    // which the case's surface continues (the last face taken first).
+    void listSurfaceNeighbours(const VoxelGrid& grid);
+
+    std::int32_t caseIndex = -1;  // 0..255 once classified
+    std::int32_t voxelIndex;
+    std::int32_t cornerIndex;
+    std::int32_t skip = 0;  // 1 for cases 0 and 255
+    // Fraction of the n-th cut edge of the case, from its inside corner, at
+    // which the surface crosses it.
+    float crossing[12] = {};
+    std::uint16_t label = 0;
+    std::uint8_t labelled = 0;
+    std::vector<std::int32_t> indices;
+};
+
+// Owned by the surface extraction, keyed and visited by voxel index.
+using VoxelMap = std::map<std::int32_t, SurfaceVoxel>;
+
+// One vertex of the triangulation (also the optimiser's export record).
+struct SurfaceVertex
+{
+    FloatVector position;
+    std::int64_t edgeKey = 0;
+    std::int32_t id = -1;
+    std::int32_t useCount = 0;  // triangle corners that refer to it
+    std::int32_t reserved = 0;
+};
+
+// Three vertex IDs and a label word.
+struct SurfaceTriangle
+{
+    std::int32_t corners[3];
+    std::uint16_t label;
+    std::uint16_t spare;
+};
+static_assert(sizeof(SurfaceTriangle) == 16);
+
+using VertexMap = std::map<std::int32_t, SurfaceVertex>;
+using TriangleList = std::vector<SurfaceTriangle>;
+
+FloatVector cornerPosition(const VoxelGrid& grid, std::int32_t cornerIndex);
+// The voxels (inside the grid) that share the grid point, each put at the
+// front of the list.
+void voxelsAtCorner(const VoxelGrid& grid, std::int32_t cornerIndex, std::vector<std::int32_t>& out);
+// The key that every voxel sharing cube edge `edge` of voxel `voxelIndex`
+// computes for it. Keys on the far x or y boundary of the grid coincide with
+// keys at the start of the next row or slab: the outermost voxels must hold
+// no surface.
+std::int64_t edgeKey(const VoxelGrid& grid, int edge, std::int32_t voxelIndex);
+// A triangle the triangulation leaves out: collinear corners, or a side of
+// at most 0.01 cell.
+bool isThinTriangle(const FloatVector& a, const FloatVector& b, const FloatVector& c, float cellSize);
+// Triangulates the classified voxels in ascending voxel index: appends the
+// triangles (table winding, the voxel's label) and puts every created vertex
+// into the vertex map by ID (from 1). Triangles with a side of at most 0.01
+// cell or collinear corners are counted and left out. Returns that count.
+int triangulateVoxels(const VoxelMap& voxels, const VoxelGrid& grid, TriangleList& triangles, VertexMap& vertices);

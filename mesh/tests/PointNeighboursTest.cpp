@@ -1,0 +1,200 @@
+#include "mesh/MeshTrace.h"
+#include "mesh/PointNeighbours.h"
+
+#include "scan/RandomUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Collects the trace lines for the length of a test.
+class TraceLines
+{
+public:
+    TraceLines()
+    {
+        setMeshTraceSink([this](const std::string& line) { text += line; });
+    }
+    ~TraceLines() { setMeshTraceSink(nullptr); }
+    std::string text;
+};
+
+std::vector<MeshPoint> lattice(int side, float spacing, const FloatVector& origin = {})
+{
+    std::vector<MeshPoint> points;
+    for (int k = 0; k < side; ++k)
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i)
+                points.emplace_back(origin + FloatVector(static_cast<float>(i) * spacing, static_cast<float>(j) * spacing,
+                                                         static_cast<float>(k) * spacing));
+    return points;
+}
+
+TEST(GrainSize, SamplesTwoPercentOrEveryPoint)
+{
+    struct Case
+    {
+        int count, samples;
+        std::size_t target;
+    };
+    for (const Case& c : {Case{20, 20, 240}, Case{1000, 20, 240}, Case{10000, 200, 2400}, Case{599, 599, 7188},
+                          Case{600, 12, 144}}) {
+        const GrainSampling s = grainSampling(c.count, 12);
+        EXPECT_EQ(s.samples, c.samples) << c.count;
+        EXPECT_EQ(s.target, c.target) << c.count;
+    }
+}
+
+TEST(GrainSize, ALatticeGivesItsSecondShellAndRunsRepeat)
+{
+    const auto points = lattice(20, 0.01f);
+    TraceLines trace;
+    seedRandomUnit(1);
+    const double grain = FindGrainSize(points.data(), static_cast<int>(points.size()), 12);
+    // Six neighbours at the spacing, twelve more at its diagonal: the twelfth
+    // lies on the face diagonals (the border points see fewer).
+    EXPECT_GE(grain, 0.01414 - 1e-4);
+    EXPECT_LE(grain, 0.01733 + 1e-4);
+    EXPECT_NE(trace.text.find("  FindGrainSize: neighbours 12, distance: "), std::string::npos);
+    seedRandomUnit(1);
+    EXPECT_EQ(FindGrainSize(points.data(), static_cast<int>(points.size()), 12), grain);
+}
+
+TEST(GrainSize, FewerPointsThanNeighboursStillEnds)
+{
+    // Five points never give twelve neighbours each: the search stops once
+    // every pair is in reach and answers the widest pair.
+    std::vector<MeshPoint> points;
+    for (int i = 0; i < 5; ++i)
+        points.emplace_back(FloatVector(static_cast<float>(i) * 0.5f, 0, 0));
+    seedRandomUnit(3);
+    const double grain = FindGrainSize(points.data(), 5, 12);
+    EXPECT_GT(grain, 0.0);
+    EXPECT_LE(grain, 2.0 + 1e-6);
+    MeshPoint one(FloatVector(1, 2, 3));
+    EXPECT_EQ(FindGrainSize(&one, 1, 12), 0.0);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FindGrainSize(nullptr, 0, 12), 0.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mesh:: Image must be of type Float\n");
+}
+
+TEST(PointVoxels, BoundsGridAndMapFollowTheCloud)
+{
+    // Far from the origin: the grid lies around the cloud only.
+    auto points = lattice(3, 0.1f, FloatVector(1000, 2000, 3000));
+    FloatVector lo, hi;
+    ASSERT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), FloatVector(1000, 2000, 3000), lo, hi), 0);
+    EXPECT_NEAR(lo.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(hi.z, 0.2f, 1e-3f);
+    const MeshSearchBox grid = makeSearchBox(FloatVector(1000, 2000, 3000), lo, hi, 0.1);
+    EXPECT_NEAR(grid.minimum.x, -0.1f, 1e-3f);
+    EXPECT_NEAR(grid.maximum.y, 0.3f, 1e-3f);
+    // 0.4 / 0.1 = 4 cells (even) on every axis.
+    EXPECT_EQ(grid.nx % 2, 0);
+    EXPECT_EQ(grid.ny % 2, 0);
+    EXPECT_EQ(grid.nz % 2, 0);
+    EXPECT_EQ(grid.cells, grid.nx * grid.ny * grid.nz);
+    EXPECT_FLOAT_EQ(grid.grainSquared, grid.grainSize * grid.grainSize);
+    const MeshSearchBox odd = makeSearchBox({}, FloatVector(0, 0, 0), FloatVector(0.25f, 0.05f, 0), 0.1);
+    EXPECT_EQ(odd.nx, 6);  // ceiling(0.45 / 0.1) = 5, raised to 6
+    EXPECT_EQ(odd.ny, 4);  // ceiling(0.25 / 0.1) = 3, raised to 4
+    EXPECT_EQ(odd.nz, 2);
+
+    PointVoxelMap map;
+    ASSERT_EQ(SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid), 0);
+    EXPECT_EQ(map.size(), points.size());
+    for (const MeshPoint& p : points) {
+        ASSERT_NE(p.entry, nullptr);
+        EXPECT_EQ(p.entry->point, &p);
+        EXPECT_EQ(p.entry->reached, 0);
+        EXPECT_EQ(p.entry->planeFits, 0);
+    }
+    // Entries of one cell keep the order of the points.
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        auto next = std::next(it);
+        if (next != map.end() && next->first == it->first) {
+            EXPECT_LT(it->second.point, next->second.point);
+        }
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ComputePointBounds(points.data(), 1, {}, lo, hi), 2);
+    EXPECT_EQ(SetupPointVoxelMap(points.data(), 0, map, grid), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Mesh:: Image must be of type Float\nMesh:: Image must be of type Float\n");
+}
+
+// Builds the map and the lists of a cloud with grain g.
+struct Searched
+{
+    Searched(std::vector<MeshPoint> cloud, double g, int cap = 256) : points(std::move(cloud))
+    {
+        FloatVector lo, hi;
+        EXPECT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), {}, lo, hi), 0);
+        grid = makeSearchBox({}, lo, hi, g);
+        EXPECT_EQ(SetupPointVoxelMap(points.data(), static_cast<int>(points.size()), map, grid), 0);
+        status = FindNeighbours(map, grid, cap, pool);
+    }
+    std::vector<MeshPoint> points;
+    MeshSearchBox grid;
+    PointVoxelMap map;
+    NeighbourPool pool;
+    int status = -1;
+};
+
+TEST(Neighbours, ListsHoldEveryPointWithinTheGrain)
+{
+    seedRandomUnit(11);
+    std::vector<MeshPoint> cloud;
+    for (int i = 0; i < 2000; ++i)
+        cloud.emplace_back(FloatVector(static_cast<float>(randomUnit()), static_cast<float>(randomUnit()),
+                                       static_cast<float>(randomUnit()) * 0.2f));
+    cloud.push_back(cloud[5]);  // two points at one position
+    const float g = 0.08f;
+    Searched s(cloud, g);
+    ASSERT_EQ(s.status, 0);
+    for (const MeshPoint& p : s.points) {
+        ASSERT_GT(p.neighbourCount, 0);
+        std::set<const MeshVertex*> listed(p.neighbours, p.neighbours + p.neighbourCount);
+        EXPECT_EQ(listed.size(), static_cast<std::size_t>(p.neighbourCount));
+        EXPECT_TRUE(listed.count(&p));
+        std::set<const MeshVertex*> expected;
+        for (const MeshPoint& q : s.points) {
+            const FloatVector d = q.at - p.at;
+            if (d * d <= g * g)
+                expected.insert(&q);
+        }
+        EXPECT_EQ(listed, expected);
+        ASSERT_NE(p.weights, nullptr);
+        EXPECT_EQ(p.weights[p.neighbourCount - 1], 0.0);
+    }
+    const MeshPoint& twin = s.points.back();
+    EXPECT_TRUE(std::find(twin.neighbours, twin.neighbours + twin.neighbourCount, &s.points[5]) !=
+                twin.neighbours + twin.neighbourCount);
+}
+
+TEST(Neighbours, TheCapKeepsTheFirstAndCountsTheClipped)
+{
+    for (int n : {256, 257}) {
+        TraceLines trace;
+        std::vector<MeshPoint> cloud(static_cast<std::size_t>(n), MeshPoint(FloatVector(1, 1, 1)));
+        cloud.emplace_back(FloatVector(5, 5, 5));  // a lonely point: itself only
+        Searched s(cloud, 0.1);
+        ASSERT_EQ(s.status, 0);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(s.points[static_cast<std::size_t>(i)].neighbourCount, 256) << n;
+        EXPECT_EQ(s.points.back().neighbourCount, 1);
+        EXPECT_EQ(s.points.back().neighbours[0], &s.points.back());
+        const std::string expected =
+            n == 256 ? "" : "  FindNeighbours: Clipped 257 points with more than 256 neighbours  \n";
+        EXPECT_EQ(trace.text, expected);
+    }
+}
+
+}  // namespace
