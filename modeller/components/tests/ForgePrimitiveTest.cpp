@@ -1,17 +1,27 @@
+#include "CatalogueFixture.h"
 #include "FixedDimensions.h"
 
 #include "modeller/components/ForgeDefinitions.h"
 #include "modeller/components/ForgePrimitiveFamily.h"
 
+#include "core/NativePath.h"
+#include "kernel/Construction.h"
+#include "kernel/KernelFile.h"
 #include "kernel/Queries.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
+#include "modeller/model/support/EncryptedFile.h"
 #include "modeller/shell/RunLog.h"
+#include "scanexchange/ProcessingHooks.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -462,6 +472,163 @@ TEST_F(PrimitiveTest, DimensionLines)
     ForgeSatFile file(nullptr, nullptr);
     EXPECT_FALSE(file.getDimensionLine("len", points));
     EXPECT_TRUE(points.empty());
+}
+
+// A program folder with the standards folder beside it, holding the
+// kernel files of the catalogue primitives.
+class KernelFilePrimitiveTest : public PrimitiveTest {
+protected:
+    void SetUp() override
+    {
+        PrimitiveTest::SetUp();
+        useTestCipherKey();
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+        ASSERT_TRUE(QDir(root.path()).mkpath("standards"));
+        setProgramDirectory(root.filePath("bin").toStdString() + "/");
+    }
+
+    void TearDown() override
+    {
+        setProgramDirectory("");
+        PrimitiveTest::TearDown();
+    }
+
+    std::string native(const std::string& relative) const { return root.path().toStdString() + "/" + relative; }
+
+    // A box of 1 x 2 x 3 saved at the native relative path, enciphered or as text.
+    void writeBox(const std::string& relative, bool enciphered)
+    {
+        std::filesystem::create_directories(std::filesystem::path(native(relative)).parent_path());
+        BODY* box = nullptr;
+        ASSERT_TRUE(api_make_cuboid(1, 2, 3, box).ok());
+        ENTITY_LIST list;
+        list.add(box);
+        if (enciphered) {
+            ASSERT_TRUE(saveEncryptedKernelFile(suitePath(native(relative)), list));
+        } else {
+            std::FILE* file = std::fopen(native(relative).c_str(), "w");
+            ASSERT_NE(file, nullptr);
+            ASSERT_TRUE(api_save_entity_list(file, TRUE, list).ok());
+            std::fclose(file);
+        }
+        api_del_entity(box);
+    }
+
+    void writeText(const std::string& relative, const std::string& text)
+    {
+        std::filesystem::create_directories(std::filesystem::path(native(relative)).parent_path());
+        std::ofstream(native(relative)) << text;
+    }
+
+    static double boxHeight(BODY* body)
+    {
+        const SPAbox box = placedBox(body);
+        return box.high().z() - box.low().z();
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(KernelFilePrimitiveTest, ComponentFilesAreReadThroughTheirExtension)
+{
+    // discipline\standard\\cell library\name.sae, whatever ".sat" the
+    // parts hold: the name's end decides how it is read.
+    writeBox("standards/Piping/ANSI B16.5/flanges.cel/FLG.sae", true);
+    writeBox("standards/Piping/ANSI.sat/flanges.cel/FLG.sae", true);
+    const KernelFileParts parts[] = {
+        {"Piping", "ANSI B16.5", "flanges.cel", "FLG"},
+        {"Piping", "ANSI.sat", "flanges.cel", "FLG"},
+    };
+    for (const KernelFileParts& p : parts) {
+        ForgeSatFile file(&dimensions, nullptr, &p);
+        EXPECT_EQ(file.getFileName(), "Piping\\" + p.standard + "\\\\flanges.cel\\FLG.sae");
+        BODY* first = kept(file.makeBody());
+        ASSERT_NE(first, nullptr) << p.standard << " " << file.getMessage();
+        EXPECT_NEAR(boxHeight(first), 3.0, 1e-9);
+        // Read again at every call.
+        BODY* second = kept(file.makeBody());
+        EXPECT_NE(second, first);
+        EXPECT_EQ(file.getBody(), nullptr);
+        EXPECT_FALSE(file.hasError());
+    }
+    EXPECT_EQ(runLogText(), "");
+}
+
+TEST_F(KernelFilePrimitiveTest, TextFilesAndTheirFailures)
+{
+    writeBox("standards/box.sat", false);
+    writeText("standards/broken.sat", "this is no kernel file\n");
+    writeBox("standards/box.txt", false);
+    writeBox("standards/box.sat.txt", false);
+    struct Case {
+        const char* name;
+        bool body;
+        const char* message;
+    } cases[] = {
+        {"box.sat", true, ""},
+        {"missing.sat", false, ""},
+        {"missing.sae", false, ""},
+        {"box.txt", false, "File does not have default extension (.sat)!"},
+        {"box.sat.txt", false, "File does not have default extension (.sat)!"},
+        {"broken.sat", false, "Error reading from SAT file!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgeSatFile file(&dimensions, nullptr);
+        file.setFileName(c.name);
+        BODY* body = kept(file.makeBody());
+        EXPECT_EQ(body != nullptr, c.body);
+        EXPECT_EQ(file.getMessage(), c.message);
+    }
+    EXPECT_NE(runLogText().find("in file: src\\Forge\\forgeSatFile at line: 78"), std::string::npos);
+    ForgeSatFile unnamed(&dimensions, nullptr);
+    EXPECT_EQ(unnamed.getFileName(), "");
+    EXPECT_EQ(unnamed.makeBody(), nullptr);
+    EXPECT_FALSE(unnamed.hasError());
+}
+
+TEST_F(KernelFilePrimitiveTest, NamesThatLeaveTheStandardsFolderAreRefused)
+{
+    // Files a name climbing out of the folder would reach.
+    writeBox("outside.sae", true);
+    writeBox("bin/FLG.sae", true);
+    const KernelFileParts refused[] = {
+        {"..", "..", "", "outside"},
+        {"Piping", "..\\..", "x", "outside"},
+        {"Piping", "ANSI", "a/b", "FLG"},
+        {"Piping", "ANSI", "cel", "..\\..\\bin\\FLG"},
+        {"C:", "ANSI", "cel", "FLG"},
+        {"Piping", "ANSI", "cel", "FLG:stream"},
+        {"Piping", "ANSI", "cel", "a..b"},
+    };
+    for (const KernelFileParts& p : refused) {
+        SCOPED_TRACE(p.discipline + "|" + p.standard + "|" + p.cellLibrary + "|" + p.componentName);
+        ForgeSatFile file(&dimensions, nullptr, &p);
+        EXPECT_EQ(file.getFileName(), "");
+        EXPECT_EQ(file.makeBody(), nullptr);
+        EXPECT_TRUE(file.hasError());
+        EXPECT_NE(file.getMessage().find("is not a plain name!"), std::string::npos) << file.getMessage();
+        ForgeSatFile renamed(&dimensions, nullptr);
+        EXPECT_FALSE(renamed.setFileName(p));
+    }
+
+    // A name given whole, or a link inside the folder, that leads out of it.
+    std::filesystem::create_directory_symlink(root.path().toStdString(), native("standards/link"));
+    for (const char* name : {"..\\outside.sae", "link\\outside.sae", "..\\standards\\..\\outside.sae"}) {
+        SCOPED_TRACE(name);
+        ForgeSatFile file(&dimensions, nullptr);
+        file.setFileName(name);
+        EXPECT_EQ(file.makeBody(), nullptr);
+        EXPECT_NE(file.getMessage().find("lies outside the standards folder!"), std::string::npos)
+            << file.getMessage();
+    }
+    // A link that stays inside is followed.
+    writeBox("standards/Piping/box.sae", true);
+    std::filesystem::create_directory_symlink(native("standards/Piping"), native("standards/alias"));
+    ForgeSatFile inside(&dimensions, nullptr);
+    inside.setFileName("alias\\box.sae");
+    EXPECT_NE(kept(inside.makeBody()), nullptr) << inside.getMessage();
 }
 
 } // namespace
