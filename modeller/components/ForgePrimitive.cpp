@@ -153,3 +153,24 @@ void ForgePrimitive::reportKernelFailure(int errorNumber, const char* sourcePath
 {
     reportApiError(errorNumber, sourcePath, line);
 }
+
+// A primitive without texts of its own writes nothing.
+void ForgePrimitive::getMacroText(std::string& text, int*, const double*) const
+{
+    text.clear();
+}
+
+void ForgePrimitive::getPrimRecord(std::string& text, const double*) const
+{
+    text.clear();
+}
+
+void ForgePrimitive::getCodeText(std::string& text, int*) const
+{
+    text.clear();
+}
+
+void ForgePrimitive::getParameterText(std::string& text, int) const
+{
+    text.clear();
+}

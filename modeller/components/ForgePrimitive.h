@@ -47,6 +47,20 @@ public:
     // The primitive's body in its own frame, or null; the body is not the
     // primitive's to delete.
     virtual BODY* makeBody() = 0;
+    // The primitive's block of plant-design macro statements (millimetres,
+    // bearings and elevations). With a transform (16 values column by
+    // column: a component nested in another) the block is placed by it and
+    // says so ("wrt"). The counter is the component's; no block reads it.
+    virtual void getMacroText(std::string& text, int* counter, const double* transform = nullptr) const;
+    // The "PRIM" record line of the component's cell text; the points and
+    // matrices taken through the 3x3 matrix (row by row) when one is given.
+    virtual void getPrimRecord(std::string& text, const double* matrix = nullptr) const;
+    // The numbered-code lines of the primitive's connection-point blocks,
+    // each block taken from the counter (nextCodeBlock).
+    virtual void getCodeText(std::string& text, int* blockCounter) const;
+    // Mode 0: the primitive code, the plain placement and the values; mode
+    // 2: the labelled placement and values; other modes: empty.
+    virtual void getParameterText(std::string& text, int mode) const;
     // The six placement values as texts (8 decimals or "VAR"), labelled
     // "POS, x, y, z, ORI, x, y, z, " or plain "x, y, z, x, y, z, ".
     virtual void getPlacementText(std::string& text, bool labelled) const;

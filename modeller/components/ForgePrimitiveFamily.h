@@ -14,6 +14,9 @@ public:
 
     // "xlen", "ylen", "zlen".
     bool evaluateParameters() override;
+    void getMacroText(std::string& text, int* counter, const double* transform = nullptr) const override;
+    void getPrimRecord(std::string& text, const double* matrix = nullptr) const override;
+    void getParameterText(std::string& text, int mode) const override;
     // A box centred on the origin; none while a length is within the
     // tolerance, even after a body was made with other lengths.
     BODY* makeBody() override;
@@ -29,6 +32,10 @@ public:
 
     // "radius1", "radius2", "len", "offset".
     bool evaluateParameters() override;
+    void getMacroText(std::string& text, int* counter, const double* transform = nullptr) const override;
+    void getPrimRecord(std::string& text, const double* matrix = nullptr) const override;
+    void getParameterText(std::string& text, int mode) const override;
+    void getCodeText(std::string& text, int* blockCounter) const override;
     // From the origin along the axis, radius1 at the origin; the far end's
     // centre at (len, 0, offset), the near end's at the origin.
     BODY* makeBody() override;
@@ -51,6 +58,10 @@ public:
 
     // "radius", "len".
     bool evaluateParameters() override;
+    void getMacroText(std::string& text, int* counter, const double* transform = nullptr) const override;
+    void getPrimRecord(std::string& text, const double* matrix = nullptr) const override;
+    void getParameterText(std::string& text, int mode) const override;
+    void getCodeText(std::string& text, int* blockCounter) const override;
     BODY* makeBody() override;
     void getCentre(Vector& centre) const override;
     void addKeyPoints(std::vector<Vector>& points) const override;
@@ -71,16 +82,25 @@ public:
 
     // "radius", "sliceSize".
     bool evaluateParameters() override;
+    void getMacroText(std::string& text, int* counter, const double* transform = nullptr) const override;
+    void getPrimRecord(std::string& text, const double* matrix = nullptr) const override;
+    void getParameterText(std::string& text, int mode) const override;
     // A dish of height sliceSize on the origin along the axis when
     // 0 < sliceSize < radius, else the whole sphere.
     BODY* makeBody() override;
     void getCentre(Vector& centre) const override;
     bool getDimensionLine(const std::string& name, std::vector<Vector>& points) const override;
+    // The component's primitives, for the record of a dish closing a shell;
+    // without them the sphere writes a sphere record.
+    void setComponentPrimitives(const std::vector<ForgePrimitive*>* primitives) { siblings = primitives; }
     // The diameter of the cut at the slice: 2 radius when the slice is
     // deeper than the radius.
     double getCutDiameter() const;
 
     ForgeVariable radius, sliceSize;
+
+private:
+    const std::vector<ForgePrimitive*>* siblings = nullptr;
 };
 
 class ForgeTorus : public ForgePrimitive {
@@ -91,6 +111,10 @@ public:
 
     // "radiusInternal", "radiusExternal", "angle" (degrees).
     bool evaluateParameters() override;
+    void getMacroText(std::string& text, int* counter, const double* transform = nullptr) const override;
+    void getPrimRecord(std::string& text, const double* matrix = nullptr) const override;
+    void getParameterText(std::string& text, int mode) const override;
+    void getCodeText(std::string& text, int* blockCounter) const override;
     // A bend leaving the origin along +X and turning about an axis
     // parallel to Y through (0, 0, -Rc), Rc the centreline radius.
     BODY* makeBody() override;
@@ -141,6 +165,9 @@ public:
     ForgeProfile(DimensionInterface* component, ForgePrimitiveDefinition* definition, int componentTypeCode);
 
     bool evaluateParameters() override { return true; }
+    // "7," and the plain placement with a comma (not in mode 1), then the
+    // table's names and values.
+    void getParameterText(std::string& text, int mode) const override;
     BODY* makeBody() override { return nullptr; }
     void getCentre(Vector& centre) const override;
     int getTaperKind() const override { return 1; }
