@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,9 @@ TEST(PrimitiveParameterTextTest, ModesOfTheParameterText)
     EXPECT_EQ(text, "7," + zeros + ",h VAR w 0.20000000");
     profile.getParameterText(text, 1);
     EXPECT_EQ(text, "h VAR w 0.20000000");
+    const std::map<std::string, double> values{{"h", 0.3}, {"w", 0.2}};
+    EXPECT_EQ(profile.getParameterValues(), values);
+    EXPECT_TRUE(torus.getParameterValues().empty());
     ForgeSatFile file(nullptr, nullptr);
     text = "old";
     file.getParameterText(text, 0);
