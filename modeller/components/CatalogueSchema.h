@@ -13,4 +13,18 @@ inline constexpr const char* disciplineName = "SELECT name FROM Disciplines WHER
 inline constexpr const char* cellLibraryName = "SELECT name FROM CellLibraries WHERE cellLibraryId = ?";
 inline constexpr const char* basicDimension = "SELECT name, stringVal FROM BasicDimensions WHERE dimensionId = ?";
 
+// A component type and what it is made of.
+inline constexpr const char* componentType =
+    "SELECT description, disciplineId, type, sizes, ratings FROM ComponentTypes WHERE componentTypeId = ?";
+inline constexpr const char* typeConnectors = "SELECT connectorId FROM Connectors WHERE componentTypeId = ?";
+inline constexpr const char* typePrimitives = "SELECT primitiveId FROM Primitives WHERE componentTypeId = ?";
+inline constexpr const char* connectorDefinition =
+    "SELECT connectorIdentifier, connectorType, connectorSubType FROM Connectors WHERE connectorId = ?";
+inline constexpr const char* primitiveDefinition = "SELECT primitiveType FROM Primitives WHERE primitiveId = ?";
+// The rules of one connector (0) or primitive (1) definition.
+inline constexpr const char* ownerRules = "SELECT ruleId FROM Rules WHERE ownerId = ? AND isPrimitiveRule = ?";
+inline constexpr const char* rule = "SELECT name, formula, isPrimitiveRule, ownerId FROM Rules WHERE ruleId = ?";
+inline constexpr const char* cadEquivalent =
+    "SELECT equivalentTypeName FROM CADTypeEquivalences WHERE componentTypeId = ? AND cadPackageName = ?";
+
 } // namespace catalogue_sql

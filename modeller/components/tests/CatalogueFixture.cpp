@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "modeller/components/ForgeDatabase.h"
+
 #include "core/NativePath.h"
 #include "core/StringCipher.h"
 #include "modeller/database/DatabaseConnection.h"
@@ -144,6 +146,16 @@ bool CatalogueFixture::write(const std::string& path) const
     }
     closeDatabaseConnection(name);
     return ok;
+}
+
+std::unique_ptr<ForgeDatabase> CatalogueFixture::open(const std::string& path, int id) const
+{
+    if (!write(path))
+        return nullptr;
+    auto catalogue = std::make_unique<ForgeDatabase>(path, path, id);
+    if (!catalogue->open())
+        return nullptr;
+    return catalogue;
 }
 
 std::string fixturePath(const std::string& nativeFolder, const std::string& name)

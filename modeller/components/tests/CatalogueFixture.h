@@ -3,8 +3,11 @@
 // row by row and written into a SQLite file, with enciphered values under a
 // test key.
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class ForgeDatabase;
 
 // Selects the test key as the string cipher's key (no key file consulted).
 void useTestCipherKey();
@@ -69,6 +72,9 @@ struct CatalogueFixture {
     // Writes every table into a new SQLite file at `path` (a stored path);
     // false when the file cannot be written.
     bool write(const std::string& path) const;
+    // Writes the tables at `path` and opens the file as the catalogue with
+    // that running id; null when either fails.
+    std::unique_ptr<ForgeDatabase> open(const std::string& path, int id = 1) const;
 };
 
 // A suite path for a file in a folder given in the platform's form.
