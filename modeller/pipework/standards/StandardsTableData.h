@@ -5,10 +5,24 @@
 // component of that size and rating. A table has no file of its own: it is
 // read from the catalogues that feed it, through the engine's connections.
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Forge;
+
+// The parameters of a catalogue component, by key.
+using CellParameters = std::map<std::string, std::string>;
+
+// Where the tables take a component's key string from: the key string of
+// the component of that name in that standard; false when it is unknown.
+// The catalogue lookups of the engine install theirs; until then no
+// component is known and every cell has no parameters.
+using ComponentKeyStringLookup = bool (*)(const std::string& name, const std::string& standard,
+                                          std::string& keyString);
+// Installs a lookup (null: none); answers the previous one.
+ComponentKeyStringLookup setComponentKeyStringLookup(ComponentKeyStringLookup lookup);
 
 // One catalogue's share of a table.
 struct CatalogueTableRef {
@@ -51,6 +65,51 @@ public:
     const std::vector<std::string>& getRatings() const { return ratings; }
     std::size_t columnCount() const { return ratings.size(); }
 
+    // ---- Cell parameters and matching. Rows and columns count from 0.
+
+    // Reads the key strings of every cell once (a cell whose component is
+    // not known has no parameters), then answers whether (row, column) lies
+    // inside the table. A table in which no key string could be read, and a
+    // cell outside the table, are reported to the user and answer false.
+    bool getParametersFromDataString(int row, int column);
+    bool parseAllKeyStrings() { return getParametersFromDataString(0, 0); }
+    bool isParsed() const { return parsed; }
+    // The cell's parameters whose key holds "m_"; false when there are none
+    // (also outside the table).
+    bool getCellMParameters(int row, int column, CellParameters& out) const;
+    // The value of `name` in the cell, or of "m_" and the name (usedPrefix
+    // then true); false when neither is there.
+    bool getParameterText(int row, int column, const std::string& name, std::string& text, bool& usedPrefix);
+    // The same read as a number: 0 when missing or not a number.
+    void getParameterFloat(int row, int column, const std::string& name, float& value, bool& usedPrefix);
+    void getParameterDouble(int row, int column, const std::string& name, double& value, bool& usedPrefix);
+    // The key string of the cell's component; empty when it is not known.
+    std::string getCellKeyString(int row, int column) const;
+
+    // The row whose "da" lies nearest the target (the first of equal
+    // distances, row 0 without any): 0, or -2 when the category is not the
+    // table's. The column is not looked at.
+    int getClosestRow(int category, int column, int& row, double target);
+    int getClosestPipeRow(int& row, float diameter);
+    int getClosestSphereRow(int& row, float diameter);
+    // The section row nearest a fitted height c (less the flange) and width
+    // d; a width below 0 compares a round section's "d" with c. Angles and
+    // square sections count only with equal sides. Answers the distance
+    // (1.0e7 when no row qualified), or -2 when the category is not the table's.
+    double getClosestSectionRow(int category, int column, int& row, double c, double d);
+    // Whether the row's size (in its first shown column of the first n with
+    // a component) fits the fitted sizes: the main size, and the second one
+    // (-1 any part, 0 the main size alone for tees).
+    bool rowMatchesSizes(const std::pair<double, double>& sizes, int row, int n) const;
+    // Whether the column's first parametrised cell satisfies every
+    // constraint ("not_" before a key negates a text comparison); the answer
+    // is kept as the column's flag.
+    bool columnMatchesConstraints(const std::map<std::string, std::string>& constraints, int column);
+    // Shows every column again; the number of column flags.
+    int enableAllColumns();
+    // Whether the column is shown (every column before the first test).
+    bool isColumnEnabled(int column) const;
+
 private:
     // The name of the table in messages.
     const std::string& messageName() const { return descriptionRef ? *descriptionRef : description; }
@@ -68,4 +127,9 @@ private:
     std::string filterText;
     std::vector<CatalogueTableRef> refs;
     Forge* engine;
+    // Per row, per column.
+    std::vector<std::vector<CellParameters>> cellParameters;
+    bool parsed = false;
+    // One flag per column once a column has been tested; empty before.
+    std::vector<char> enabledColumns;
 };
