@@ -195,6 +195,24 @@ TEST_F(StandardsTableTest, CataloguesOfOneTableFeedOneGrid)
     EXPECT_TRUE(noTransactionLeftOpen(*forge, 2));
 }
 
+// The columns of a table fed by several catalogues are in rating order
+// too, not in the order of the catalogues.
+TEST_F(StandardsTableTest, RatingsOfSeveralCataloguesAreOrderedTogether)
+{
+    useCatalogues({flangeTableWith({{"600", "1"}, {"300", "1"}}), flangeTableWith({{"150", "2"}, {"300#", "2"}})});
+    const auto table = extractedTable("Weld Neck Flange", -1);
+    ASSERT_NE(table, nullptr);
+    // "300#" meets the column of "300" and has none of its own.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, failureText("fatal rating error", "Weld Neck Flange"));
+
+    useCatalogues({flangeTableWith({{"600", "1"}, {"300", "1"}}), flangeTableWith({{"150", "2"}, {"300", "2"}})});
+    const auto merged = extractedTable("Weld Neck Flange");
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->getRatings(), (Texts{"150", "300", "600"}));
+    EXPECT_EQ(merged->getRows(), (Rows{{"-", "-", "1", "C501", "1", "C500"}, {"2", "C500", "2", "C501", "-", "-"}}));
+}
+
 TEST_F(StandardsTableTest, CatalogueWithoutTypeFiltersIsListedWithoutFilterTexts)
 {
     useCatalogues({CatalogueFixture::standardsCatalogue()});
