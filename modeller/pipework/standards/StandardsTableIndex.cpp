@@ -20,7 +20,7 @@ constexpr const char* progressTitle = "Populating Standard Component Table";
 // started it (one that already runs belongs to someone else).
 class ScanProgress {
 public:
-    ScanProgress(int steps) : started(startProgressPromptBox(progressTitle, steps, false) == 0) {}
+    explicit ScanProgress(int steps) : started(startProgressPromptBox(progressTitle, steps, false) == 0) {}
     ~ScanProgress() { end(); }
     ScanProgress(const ScanProgress&) = delete;
     ScanProgress& operator=(const ScanProgress&) = delete;
