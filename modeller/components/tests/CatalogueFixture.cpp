@@ -162,3 +162,32 @@ std::string fixturePath(const std::string& nativeFolder, const std::string& name
 {
     return suitePath(nativeFolder + "/" + name);
 }
+
+CatalogueFixture CatalogueFixture::standardsCatalogue()
+{
+    CatalogueFixture c;
+    c.standards = {{7, "ANSI B16.5"}, {8, "ANSI B16.9"}};
+    c.disciplines = {{1, "Piping"}};
+    c.cellLibraries = {{3, "flanges.cel"}};
+    c.typeFilters = {{1, "Weld Neck"}, {2, "Butt Weld"}};
+    c.componentTypes = {
+        {10, "Weld Neck Flange", 1, 100, "", "", 1},
+        {11, "Spiral Wound Gasket", 1, 113, "", "", 2},
+        {12, "Concentric Reducer", 1, 103, "", "", 2},
+    };
+    const char* const flangeSizes[] = {"1", "1 1/2", "1/2", "2", "3/4"};
+    int id = 200;
+    for (const char* rating : {"600", "150", "300"}) {
+        for (const char* size : flangeSizes) {
+            if (std::string(rating) == "600" && std::string(size) == "2")
+                continue;
+            c.components.push_back({id++, std::string("WN-") + rating + "-" + size, 3, rating, size, 10, 7});
+        }
+    }
+    c.components.push_back({300, "SWG-2", 3, "", "2", 11, 7});
+    c.components.push_back({301, "SWG-1", 3, "", "1", 11, 7});
+    c.components.push_back({310, "CR-6x4", 3, "", "6 x 4", 12, 8});
+    c.components.push_back({311, "CR-4x3", 3, "", "4 x 3", 12, 8});
+    c.components.push_back({312, "CR-6x3", 3, "", "6 x 3", 12, 8});
+    return c;
+}

@@ -69,6 +69,13 @@ struct CatalogueFixture {
     // cylinder with its rules.
     static CatalogueFixture flangeCatalogue();
 
+    // The components of three standards tables in one discipline, rows in
+    // the catalogue's text order and out of size and rating order:
+    // weld-neck flanges rated 600, 150 and 300 in the sizes 1, 1 1/2, 1/2,
+    // 2 and 3/4 (no 2 in 600); gaskets without ratings; reducers whose
+    // sizes are pairs. Dimensions, connectors and primitives are not filled.
+    static CatalogueFixture standardsCatalogue();
+
     // Writes every table into a new SQLite file at `path` (a stored path);
     // false when the file cannot be written.
     bool write(const std::string& path) const;
