@@ -58,10 +58,10 @@ SphereObject::SphereObject(const Vector& centre, double radius, RotVkNode* host)
         __LINE__);
 }
 
-SphereObject::SphereObject(BODY* b, RotVkNode* host, int fitType) : Global3DEntity(b, host)
+SphereObject::SphereObject(BODY* b, RotVkNode* host, int type) : Global3DEntity(b, host)
 {
-    if (getType() != fitType)
-        bracket([&](outcome&) { setType(fitType); }, __LINE__);
+    fitType = type;
+    writeNodePointer();
 }
 
 SphereObject::SphereObject(BODY* b, RotVkNode* host) : Global3DEntity(b, host)
@@ -108,12 +108,10 @@ void SphereObject::rebuildBody()
     double r = 0.0;
     if (!sphereBodyGeometry(body, c, r))
         return;
-    Vector centre;
-    getCentre(centre, nullptr);
+    // Built in body coordinates: the old body's transform, carried over by
+    // replaceBody, then puts the sphere back where it was.
     BODY* made = nullptr;
-    const outcome built = bracket(
-        [&](outcome& result) { result = api_make_sphere(SPAposition(centre.x, centre.y, centre.z), r, made); },
-        __LINE__);
+    const outcome built = bracket([&](outcome& result) { result = api_make_sphere(c, r, made); }, __LINE__);
     if (built.ok() && made) {
         replaceBody(made, true);
         return;
