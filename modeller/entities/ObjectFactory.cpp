@@ -80,7 +80,7 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
         object = new (std::nothrow) ConeObject(body, node);
         break;
     case ArSPHERE:
-        object = new (std::nothrow) SphereObject(body, node);
+        object = new (std::nothrow) SphereObject(body, node, ArSPHERE);
         break;
     case ArFLANGE:
         object = new (std::nothrow) FlangeObject(body, node);

@@ -295,6 +295,8 @@ int ThreeDEntity::macroTraverse(ThreeDEntity* entity)
     if (entity == nullptr)
         return 0;
     MacroExportState& s = macroExportState();
+    if (s.macro)
+        s.quorbelMacroMode = true;
     const int depth = s.depth;
     try {
         const int result = exportBranch(entity);

@@ -5,6 +5,8 @@
 // same walk writes the hierarchy lines of the DDP primitives file, and
 // pipework groups hand their branch to the branch writer.
 
+#include "core/Vector.h"
+
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,19 @@ struct MacroExportState {
     std::ostream* macroFile = nullptr;
     std::string pipingClass;
     int elementCounter = 1;
+    // The MicroStation BASIC part file or the DDP, visiPlan or SCAD file the
+    // primitive records go to (null: not open).
+    std::ostream* exportTextStream = nullptr;
+    // Set while a standard component exports the objects of its own group,
+    // which then write themselves even beside the component.
+    bool componentExportActive = false;
+    // The plant-design writers write macro elements once a plant-design
+    // macro export has started; before that they write plain pipe and cone
+    // lines. Never cleared again.
+    bool quorbelMacroMode = false;
+    // The system translation of the window being exported, added to every
+    // position of a plant-design element.
+    Vector systemTranslation;
 
     // The branch writer's services; an absent one is skipped.
     bool (*isExportableBranch)(const std::vector<ThreeDEntity*>& objects) = nullptr;

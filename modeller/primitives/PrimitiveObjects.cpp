@@ -23,7 +23,6 @@ UnknownObject::UnknownObject(BODY* body, RotVkNode* node) : PrimitiveObject(body
 ThreeDEntity* UnknownObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<UnknownObject>(this, n, p); }
 ThreeDEntity* DishedEndObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<DishedEndObject>(this, n, p); }
 ThreeDEntity* ConeObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<ConeObject>(this, n, p); }
-ThreeDEntity* SphereObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<SphereObject>(this, n, p); }
 ThreeDEntity* BendObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<BendObject>(this, n, p); }
 ThreeDEntity* PointObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<PointObject>(this, n, p); }
 ThreeDEntity* PlaneObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<PlaneObject>(this, n, p); }

@@ -1,8 +1,9 @@
 #pragma once
 // The primitive and section objects rebuilt from stored bodies: unknown
-// objects, dished ends, cones, spheres, bends, points, planes, extruded
+// objects, dished ends, cones, bends, points, planes, extruded
 // sections and meshes.
 
+#include "SphereObject.h"
 #include "mesh/MeshModel.h"
 
 #include "modeller/entities/Global3DEntity.h"
@@ -45,13 +46,6 @@ public:
     using PrimitiveObject::PrimitiveObject;
     ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
     std::string getKeyword() const override { return "CONE"; }
-};
-
-class SphereObject : public PrimitiveObject<ArSPHERE> {
-public:
-    using PrimitiveObject::PrimitiveObject;
-    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
-    std::string getKeyword() const override { return "SPHERE"; }
 };
 
 class BendObject : public PrimitiveObject<ArBEND> {

@@ -1,0 +1,159 @@
+#include "PrimitiveWriters.h"
+
+#include "ExportNames.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+namespace {
+
+constexpr double kDegrees = 57.29577951308232;
+
+std::string fixed4(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+double clampedAcos(double d) { return std::acos(d > 1.0 ? 1.0 : (d < -1.0 ? -1.0 : d)); }
+
+// The lines that select the element just placed and leave nothing chosen.
+void writeBasicClosingLines(std::ostream& out)
+{
+    out << "MbeLocateElement(endOfFilePos)\n"
+        << "MbeSendCommand \"CHOOSE ELEMENT \"\n"
+        << "point.x = 0.0\n"
+        << "point.y = 0.0\n"
+        << "point.z = 0.0\n"
+        << "MbeSendDataPoint point, 1%\n"
+        << "MbeSendKeyin \"change lock\"\n"
+        << "MbeSendCommand \"CHOOSE NONE \"\n"
+        << "\tMbeSendCommand \"NULL\"\n";
+    out.flush();
+}
+
+void writeInt32(QIODevice& peer, std::int32_t value)
+{
+    char bytes[4];
+    std::memcpy(bytes, &value, 4);
+    peer.write(bytes, 4);
+}
+
+void writeFloat64(QIODevice& peer, double value)
+{
+    char bytes[8];
+    std::memcpy(bytes, &value, 8);
+    peer.write(bytes, 8);
+}
+
+// Kind name and payload of one import-channel object, then whatever
+// acknowledgement bytes have arrived already (up to 4, not waited for).
+void sendObject(QIODevice& peer, const char* kind, const double* values, int count)
+{
+    const auto length = static_cast<std::int32_t>(std::strlen(kind));
+    writeInt32(peer, length);
+    peer.write(kind, length);
+    for (int i = 0; i < count; ++i)
+        writeFloat64(peer, values[i]);
+    if (peer.bytesAvailable() > 0)
+        peer.read(std::min<qint64>(4, peer.bytesAvailable()));
+}
+
+}  // namespace
+
+PrimitiveExportSettings& primitiveExportSettings()
+{
+    static PrimitiveExportSettings settings;
+    return settings;
+}
+
+std::string formatExportMillimetres(double metres) { return fixed4(metres * 1000.0); }
+std::string formatExportCentimetres(double metres) { return fixed4(metres * 100.0); }
+std::string formatExportNumber(double value) { return fixed4(value); }
+
+std::string formatDdpDirection(Vector direction)
+{
+    normaliseInPlace(direction);
+    double elevation = 0.0;
+    if (direction.z > 0.0)
+        elevation = 90.0 - clampedAcos(direction.z) * kDegrees;
+    else if (direction.z < 0.0)
+        elevation = clampedAcos(-direction.z) * kDegrees - 90.0;
+    direction.z = 0.0;
+    if (vectorLength(direction) > 0.0001)
+        normaliseInPlace(direction);
+    double bearing = clampedAcos(direction.x) * kDegrees;
+    if (direction.y < 0.0)
+        bearing = -bearing;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.4f %.4f", bearing, elevation);
+    return text;
+}
+
+void writeBasicSphere(std::ostream& out, const Vector& centre, double radius)
+{
+    const double scale = primitiveExportSettings().macroScale;
+    const Vector c = centre * scale;
+    out << "\t MbeSendCommand \"ACTIVE LEVEL 4\"\n"
+        << "\t MbeSendCommand \"ACTIVE COLOR 6\"\n"
+        << "'\tStart a command\n"
+        << "endOfFilePos = MbeDgnInfo.endOfFile\n"
+        << "\t MbeSendCommand \"PLACE SPHERE ICON \"\n"
+        << "\n"
+        << "'\tSet a variable associated with a dialog box\n"
+        << "\t MbeSetAppVariable \"3DTOOLS\", \"ms3DToolSettings.sphere.radius.locked\", -1&\n"
+        << "\n"
+        << "\t MbeSetScaledAppVar \"3DTOOLS\", \"ms3DToolSettings.sphere.radius.value\", " << radius * scale << "#\n"
+        << "\n"
+        << "'\tSend a data point to the current command\n"
+        << "\t point.x = " << c.x << "#\n"
+        << "\t point.y = " << c.y << "#\n"
+        << "\t point.z = " << c.z << "#\n"
+        << "\t MbeSendDataPoint point, 1%\n"
+        << "\n"
+        << "\t point.x = " << c.x << "#\n"
+        << "\t point.y = " << c.y + 0.6005 << "#\n"
+        << "\t point.z = " << c.z << "#\n"
+        << "\t MbeSendDataPoint point, 1%\n";
+    writeBasicClosingLines(out);
+}
+
+void writeDdpSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)
+{
+    const std::string safe = recordSafeName(name, 0);
+    const std::string diameter = formatExportMillimetres(2.0 * radius);
+    for (int half = 1; half <= 2; ++half) {
+        out << "003 " << safe << half << '\n'
+            << "903 " << formatExportMillimetres(centre.x) << ' ' << formatExportMillimetres(centre.y) << ' '
+            << formatExportMillimetres(centre.z) << '\n'
+            << "903 " << diameter << ' ' << diameter << '\n'
+            << "903 " << formatDdpDirection(Vector(0.0, 0.0, half == 1 ? 1.0 : -1.0)) << '\n';
+    }
+    out.flush();
+}
+
+void writeVisiPlanSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)
+{
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    out << s.rowCounter << ",\"" << recordSafeName(name, '"') << "\",\"Spheres\","
+        << formatExportCentimetres(centre.x * s.xSign) << ',' << formatExportCentimetres(centre.y * s.ySign) << ','
+        << formatExportCentimetres(centre.z) << ',' << formatExportCentimetres(radius) << ','
+        << formatExportCentimetres(radius - 0.005) << ",, , , ,20,1,\"Iron\",\"HSfeer\"" << std::endl;
+    ++s.rowCounter;
+}
+
+void sendSphereToCad(const Vector& centre, double radius)
+{
+    QIODevice* peer = primitiveExportSettings().importPeer;
+    if (peer == nullptr || !peer->isOpen())
+        return;
+    const double values[4] = {centre.x, centre.y, centre.z, radius};
+    sendObject(*peer, "Sphere", values, 4);
+}

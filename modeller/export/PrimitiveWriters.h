@@ -1,0 +1,48 @@
+#pragma once
+// The primitive writers of the MicroStation BASIC, DDP and visiPlan
+// exports and the CAD link's import-channel senders. Every writer writes to
+// the stream it is given (the export driver's current file); lengths are
+// metres as the objects supply them.
+
+#include "core/Vector.h"
+
+#include <iosfwd>
+#include <string>
+
+class QIODevice;
+
+// What the writers keep for the whole run of the program.
+struct PrimitiveExportSettings {
+    // Metres to the CAD file's unit in the MicroStation export (1000, 100 or 1).
+    double macroScale = 1.0;
+    // The running "Volumenr" of the visiPlan rows; never reset.
+    int rowCounter = 1;
+    // Factors on x and y of the visiPlan rows (the y axis is mirrored there).
+    int xSign = 1;
+    int ySign = -1;
+    // The connected peer of the CAD link's import channel (null: none).
+    QIODevice* importPeer = nullptr;
+};
+
+PrimitiveExportSettings& primitiveExportSettings();
+
+// "%.4f" of metres x 1000, x 100, and of the value itself.
+std::string formatExportMillimetres(double metres);
+std::string formatExportCentimetres(double metres);
+std::string formatExportNumber(double value);
+// "%.4f %.4f": the bearing from +X (negative toward -Y) and the elevation
+// above the horizontal plane, in degrees; a vertical direction has the
+// bearing 90.
+std::string formatDdpDirection(Vector direction);
+
+// The BASIC block that places a sphere with its radius locked, lengths in
+// the macro scale.
+void writeBasicSphere(std::ostream& out, const Vector& centre, double radius);
+// The two DDP half-sphere records ("003 " name 1 and name 2).
+void writeDdpSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius);
+// One "Spheres" row of the visiPlan volume list; raises the row counter.
+void writeVisiPlanSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius);
+
+// Pushes a "Sphere" object (centre, radius) to the import peer; nothing
+// without one.
+void sendSphereToCad(const Vector& centre, double radius);
