@@ -14,6 +14,7 @@
 #include "modeller/shell/RunLog.h"
 
 #include "core/NativeFile.h"
+#include "modeller/export/ExportNames.h"
 
 #include <QFile>
 #include <QTreeWidget>
@@ -50,7 +51,9 @@ void writeElementBlock(MacroExportState& s, ElementKind kind, const std::string&
 {
     const ElementTexts t = textsOf(kind);
     if (std::ostream* out = s.macroFile) {
-        *out << "!Name = '/" << elementName << "'\n"
+        // A quote in a user's group name would end the quoted name and run
+        // the rest of the line as macro code; a line break would split it.
+        *out << "!Name = '/" << recordSafeName(elementName, '\'') << "'\n"
              << t.creation << '\n'
              << "handle(41,12)\n"
              << t.type << '\n'
@@ -65,7 +68,7 @@ void writeElementBlock(MacroExportState& s, ElementKind kind, const std::string&
 void writeDdpLine(MacroExportState& s, const char* word, const std::string& text)
 {
     if (s.ddpFile)
-        *s.ddpFile << word << text << '\n';
+        *s.ddpFile << word << recordSafeName(text, 0) << '\n';
 }
 
 bool isStructureName(const std::string& name)

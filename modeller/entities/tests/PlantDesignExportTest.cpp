@@ -126,6 +126,24 @@ TEST_F(PlantDesignExport, StructuresAndShortNames)
     }
 }
 
+TEST_F(PlantDesignExport, UsersGroupNamesCannotBreakOutOfTheirRecords)
+{
+    MacroExportState& s = macroExportState();
+    s.macro = true;
+    s.microStation = false;
+    s.instantiate = true;
+    s.labelCounter = 1;
+    s.elementCounter = 1;
+    GenericGroupObjectL* site = addGroup("Works'\nNEW SITE /Evil", nullptr);
+    GenericGroupObjectL* zone = addGroup("North\r\nZONE x", site);
+    ThreeDEntity::macroTraverse(site);
+    EXPECT_EQ(macro.str(), block("NEW SITE $!Name", "  !Type = 'SITE'", "Works__NEW SITE /Evil", 1) +
+                               block("NEW ZONE $!Name", "  !Type = 'ZONE'", "North__ZONE x", 2));
+    EXPECT_EQ(ddp.str(), "ZONE North__ZONE x\n");
+    // The groups keep their names: only the written records are mended.
+    EXPECT_STREQ(zone->getName(), "North\r\nZONE x");
+}
+
 TEST_F(PlantDesignExport, WithoutInstantiatingOnlyTheLevelIsKept)
 {
     MacroExportState& s = macroExportState();
