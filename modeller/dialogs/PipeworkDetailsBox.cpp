@@ -16,8 +16,8 @@ const char* const pipeworkDetailKeys[7] = {"Name", "PipeD", "Rating", "Gasket", 
 
 namespace {
 
-const char* const fieldLabels[7] = {"Name",          "Pipe diameter", "Rating",  "Gasket thickness",
-                                    "Insulation thickness", "Specification", "Service"};
+const char* const fieldLabels[7] = {"Name",     "Pipe Diameter", "Rating", "Gasket Thickness",
+                                    "Insulated?", "Specification", "Service"};
 
 // The values the fields held when the dialog last closed.
 std::map<std::string, std::string>& lastValues()
@@ -40,8 +40,8 @@ bool pipeworkDetailsPromptBox(std::map<std::string, std::string>& map, const std
         values["Name"] = map.count("Name") ? map["Name"] : std::string();
     } else {
         QDialog dialog(hasMainWindow() ? getMainWindow() : nullptr);
-        dialog.setObjectName("NewPipeworkPopup");
-        dialog.setWindowTitle("New Pipework");
+        dialog.setObjectName("New Pipework");
+        dialog.setWindowTitle("Pipework Details");
         auto* layout = new QVBoxLayout(&dialog);
         auto* form = new QFormLayout;
         layout->addLayout(form);

@@ -44,6 +44,7 @@ int answerDetails(QDialog& dialog)
     for (const char* key : pipeworkDetailKeys)
         if (auto* f = dialog.findChild<QLineEdit*>(key))
             now[key] = f->text().toStdString();
+    now["caption"] = dialog.windowTitle().toStdString();
     if (auto* l = dialog.findChild<QLabel*>("pipeStandard"))
         now["pipeStandard"] = l->text().toStdString();
     // The label beside each field, as "label:<key>".
@@ -120,14 +121,19 @@ TEST_F(PipeworkDetails, ATakenNameIsAskedAgain)
     EXPECT_EQ(quiet["PipeD"], "0.1");
 }
 
-TEST_F(PipeworkDetails, ThePipingClassFieldIsLabelledSpecification)
+TEST_F(PipeworkDetails, TheFieldsBearTheirLabelsAndTheDialogItsCaption)
 {
     Fields map;
     rounds() = {{}};
     EXPECT_FALSE(pipeworkDetailsPromptBox(map, "", "", freeUnlessTaken, nullptr, true));
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0]["label:Spec"], "Specification");
-    EXPECT_EQ(shown()[0]["label:Serv"], "Service");
+    const Fields labels{{"label:Name", "Name"},          {"label:PipeD", "Pipe Diameter"},
+                        {"label:Rating", "Rating"},      {"label:Gasket", "Gasket Thickness"},
+                        {"label:InsThick", "Insulated?"}, {"label:Spec", "Specification"},
+                        {"label:Serv", "Service"}};
+    for (const auto& [key, label] : labels)
+        EXPECT_EQ(shown()[0][key], label) << key;
+    EXPECT_EQ(shown()[0]["caption"], "Pipework Details");
 }
 
 }  // namespace
