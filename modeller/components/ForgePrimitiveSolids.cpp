@@ -13,7 +13,6 @@
 #include "modeller/solids/ConeBuilders.h"
 #include "modeller/solids/CylinderBuilders.h"
 #include "modeller/solids/DishedEndBuilder.h"
-#include "modeller/solids/RotationTranslation.h"
 #include "modeller/solids/SphereBuilder.h"
 
 #include <cmath>
@@ -108,22 +107,16 @@ BODY* ForgeCone::makeBody()
     const double r1 = radius1.getValue(), r2 = radius2.getValue(), L = len.getValue(), e = offset.getValue();
     if (std::fabs(r1) <= tolerance || std::fabs(r2) <= tolerance || std::fabs(L) <= tolerance)
         return nullptr;
-    // The builder raises the smaller end above the larger one by a positive
-    // offset; its end tilts are made for that case. The other cases are
-    // built the same way and turned half a turn about the axis, which
-    // carries the raise to the other side: a narrowing cone lowered, and a
-    // widening cone raised at its far end (lifted afterwards by the offset
-    // so that its near end stays at the origin).
+    // The builder moves the smaller end by the offset in Z. A narrowing cone
+    // is built as given; a widening one has its smaller end at the origin, so
+    // it is built with both ends at the offset and that end moved back down
+    // to the origin, which leaves the far end at the offset.
     const bool narrowing = r2 <= r1;
-    const bool turned = std::fabs(e) > tolerance && (narrowing ? e < 0 : e > 0);
-    const double raise = narrowing ? std::fabs(e) : (turned ? e : -e);
     outcome made(0);
-    if (narrowing || turned)
-        made = api_make_cone_offset(0, 0, 0, L, 0, 0, r1, r2, raise, body);
+    if (narrowing)
+        made = api_make_cone_offset(0, 0, 0, L, 0, 0, r1, r2, e, body);
     else
-        made = api_make_cone_offset(0, 0, e, L, 0, e, r1, r2, raise, body);
-    if (made.ok() && body && turned)
-        applyRotationTranslation(Vector(M_PI, 0, 0), Vector(0, 0, narrowing ? 0.0 : e), body);
+        made = api_make_cone_offset(0, 0, e, L, 0, e, r1, r2, -e, body);
     if (!made.ok()) {
         reportKernelFailure(made.error_number(), "src\\Forge\\forgeCone", 93);
         body = nullptr;

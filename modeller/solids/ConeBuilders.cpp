@@ -165,12 +165,16 @@ BODY* makeConePos(const SPAposition& start, const SPAposition& end, double r1, d
         // that a reducer built towards -X is the mirror image of one built
         // towards +X (moved inwards it would lose its flat side).
         const double outwards = flag ? -1.0 : 1.0;
+        // The axis tilts towards the side the smaller end is moved to: a
+        // reducer lowered by a negative offset is the mirror image in Z of
+        // one raised by as much, its flat side at the bottom.
+        const double upwards = e > 0 ? 1.0 : -1.0;
         const double R1 = r1 / std::cos(h);
         S.set_x(S.x() - outwards * R1 * std::sin(h));
-        S.set_z(S.z() + r1 - R1 * std::cos(h));
+        S.set_z(S.z() + upwards * (r1 - R1 * std::cos(h)));
         const double u = r2 * std::sin(beta) / std::sin(gamma);
         E.set_x(E.x() + outwards * u * std::sin(h));
-        E.set_z(E.z() + r2 - u * std::cos(h));
+        E.set_z(E.z() + upwards * (r2 - u * std::cos(h)));
         r1 = R1;
         r2 = u;
     } else if (flag) {

@@ -16,7 +16,8 @@ outcome api_make_cone_pos(double sx, double sy, double sz, double ex, double ey,
                           double endRadius, BODY*& body);
 
 // A frustum between end planes perpendicular to X; with |e| > 0.00001 the
-// smaller end is raised by e in Z (an eccentric reducer). Null after a
+// smaller end is moved by e in Z, up or down (an eccentric reducer, flat on
+// the side it is moved to). Null after a
 // failed kernel call, including a failed end cut.
 BODY* makeConePos(const SPAposition& S, const SPAposition& E, double r1, double r2, double e);
 outcome api_make_cone_offset(double sx, double sy, double sz, double ex, double ey, double ez, double r1, double r2,

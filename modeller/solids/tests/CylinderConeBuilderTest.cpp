@@ -298,7 +298,8 @@ EndSection endSectionAt(BODY* body, double x)
 
 TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
 {
-    // The offset equals the fall in radius, so the top of the reducer is flat.
+    // The offset equals the fall in radius, so the top of the reducer is flat;
+    // lowered by a negative offset, the bottom is.
     struct Case {
         double sx, ex, r1, r2, e;
         double largeX, smallX;  // where the larger and smaller ends lie
@@ -308,6 +309,10 @@ TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
         {2, 0, 0.5, 0.4, 0.1, 2, 0, 1e-5},  // along -X
         {0, 2, 0.4, 0.5, 0.1, 2, 0, 1e-5},  // the larger radius given second
         {0, 2, 0.5, 0.2, 0.3, 0, 2, 5e-4},  // a steeper taper
+        {0, 2, 0.5, 0.4, -0.1, 0, 2, 1e-5},  // lowered, along +X
+        {2, 0, 0.5, 0.4, -0.1, 2, 0, 1e-5},  // lowered, along -X
+        {0, 2, 0.4, 0.5, -0.1, 2, 0, 1e-5},  // lowered, the larger radius given second
+        {0, 2, 0.5, 0.2, -0.3, 0, 2, 5e-4},  // lowered, a steeper taper
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sx << " " << c.ex << " " << c.r1 << " " << c.r2 << " " << c.e);
@@ -324,7 +329,7 @@ TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
         const SPAbox box = get_body_box(body);
         EXPECT_NEAR(std::min(box.low().x(), box.high().x()), std::min(c.sx, c.ex), 1e-9);
         EXPECT_NEAR(box.high().x(), std::max(c.sx, c.ex), 1e-9);
-        // The flat side, and the bottom of the larger end.
+        // The flat side, and the other side of the larger end.
         EXPECT_NEAR(box.high().z(), large, c.tol);
         EXPECT_NEAR(box.low().z(), -large, c.tol);
 
@@ -339,7 +344,9 @@ TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
         EXPECT_NEAR(smallEnd.zRadius, small, c.tol);
         EXPECT_NEAR(largeEnd.yRadius, large, 0.02 * large);
         EXPECT_NEAR(smallEnd.yRadius, small, 0.02 * small);
-        EXPECT_NEAR(largeEnd.centre.z() + largeEnd.zRadius, smallEnd.centre.z() + smallEnd.zRadius, c.tol);
+        const double flatSide = c.e > 0 ? 1.0 : -1.0;
+        EXPECT_NEAR(largeEnd.centre.z() + flatSide * largeEnd.zRadius, smallEnd.centre.z() + flatSide * smallEnd.zRadius,
+                    c.tol);
     }
 }
 
