@@ -1,7 +1,8 @@
 // Undo and redo of a move of a group of 10,000 objects: the kernel's roll of
 // the state alone (the floor) beside the roll followed by the entities'
 // sync (the group relinks to its group node and takes its placement back;
-// its members, whose node pointers did not change, are left alone).
+// its members, whose node pointers did not change, are left alone); and the
+// noting of an undo step on a model of that size.
 
 #include "kernel/Construction.h"
 #include "kernel/History.h"
@@ -94,7 +95,32 @@ void BM_UndoRedoWithSync(benchmark::State& state)
     delete m.node;
 }
 
+// A noted undo step on the model: after an object is moved, which changes no
+// list (the step takes the last record of the lists' order as it stands),
+// and (1) after it is also put at the end of its group, when every list is
+// read again.
+void BM_NoteHistoryState(benchmark::State& state)
+{
+    Model m = buildModel(10000);
+    m.window->setHistoryLevel(100);
+    m.window->noteHistoryState(1);
+    List<ThreeDEntity>& members = m.group->getChildren();
+    const bool reorder = state.range(0) != 0;
+    for (auto _ : state) {
+        ThreeDEntity* moved = members.head->element;
+        moved->rotateTranslate(Vector(0, 0, 0), Vector(1, 0, 0));
+        if (reorder) {
+            members.removeElement(moved);
+            members.addTail(moved);
+        }
+        m.window->noteHistoryState(1);
+    }
+    state.SetItemsProcessed(state.iterations());
+    delete m.node;
+}
+
 BENCHMARK(BM_UndoRedoRollOnly)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteHistoryState)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedoWithSync)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

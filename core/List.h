@@ -14,6 +14,8 @@
 
 #include "ListStatus.h"
 
+#include <atomic>
+#include <cstdint>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -60,6 +62,10 @@ public:
     int print();
     void printItem(int position);
 
+    // How many times any list of this element type gained or lost a node;
+    // lets a caller that keeps an order of lists know that none changed.
+    static std::uint64_t changes() { return changeCount.load(std::memory_order_relaxed); }
+
     bool tracing() const { return verbose == 1; }
     void trace(int code) const {
         if (verbose == 1) std::cout << listStatusMessage(code) << std::endl;
@@ -68,6 +74,7 @@ public:
 private:
     void appendAll(const List& other);
     Node<T>* makeNode(T* element);
+    static inline std::atomic<std::uint64_t> changeCount{0};
 };
 
 template <class T> class Node {
@@ -213,6 +220,7 @@ template <class T> List<T>& List<T>::operator=(const List& other) {
 }
 
 template <class T> Node<T>* List<T>::makeNode(T* element) {
+    changeCount.fetch_add(1, std::memory_order_relaxed);
     return new (std::nothrow) Node<T>(this, element);
 }
 
@@ -280,6 +288,7 @@ template <class T> int List<T>::deleteNode(Node<T>* node) {
         trace(LIST_ALREADY_EMPTY);
         return LIST_ALREADY_EMPTY;
     }
+    changeCount.fetch_add(1, std::memory_order_relaxed);
     if (count == 1) {
         delete node;
         trace(LIST_LAST_NODE_REMOVED);

@@ -547,10 +547,11 @@ bool ReplaceFile::keepCopy(const std::string& source, const std::string& copy)
         return true;
 
     // No second name here (another file system, or one without them): copy.
+    // As above, a link under the copy's name is never written through.
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
-    ReplaceFile out(copy);
+    ReplaceFile out(copy, false, RefuseLinks);
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     ssize_t got = 0;
     while (out.isOpen() && (got = ::read(in, buffer.get(), 1 << 20)) != 0) {

@@ -62,7 +62,9 @@ public:
     // it the copy is a second name of the same file, which costs neither time
     // nor space: a later save of the source through this class puts a new
     // file in its place and leaves the copy as it was. Elsewhere the bytes are
-    // copied. False (any older copy untouched) when no copy could be made.
+    // copied. A link under the copy's name is replaced, or where the bytes
+    // are copied the copy refused, never written through. False (any older
+    // copy untouched) when no copy could be made.
     static bool keepCopy(const std::string& source, const std::string& copy);
 
     // For tests: false makes saves use the named temporary, as on a file

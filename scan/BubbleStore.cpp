@@ -89,7 +89,8 @@ BubbleStore::BubbleStore() : writerVersion(programVersionNumber()) {}
 
 BubbleStore::~BubbleStore()
 {
-    release();
+    // A new file not completed by release() is dropped, never put in place half written.
+    discard();
 }
 
 int BubbleStore::pixelWidth() const

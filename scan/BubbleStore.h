@@ -84,7 +84,7 @@ public:
     // False when a new file could not be put in place.
     bool release();
     // Drops a new file being written (nothing takes the target's name) and
-    // frees everything.
+    // frees everything; so does the destructor of a store not released.
     void discard();
     // Keeps a copy of an existing file of that name under the name with
     // ".old" appended (replacing an older copy; a copy that cannot be made is

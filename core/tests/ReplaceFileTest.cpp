@@ -499,6 +499,25 @@ TEST(ReplaceFileKeepCopy, CopyKeepsTheOldContentsThroughLaterSaves)
         EXPECT_TRUE(S_ISREG(st.st_mode)) << folder;
     }
     EXPECT_EQ((std::set<std::string>{"link.int", "link.int.old", "real.int", "scan.int", "scan.int.old"}), listing());
+
+    // A link standing under the copy's name is never written through, also
+    // where the bytes are copied: the file it names keeps its contents.
+    for (const std::string& folder : elsewhere) {
+        const std::string source = folder + "/source.int";
+        const std::string victim = base + "/victim";
+        const std::string planted = base + "/planted.int.old";
+        ASSERT_TRUE(save(source, "source"));
+        ASSERT_TRUE(save(victim, "victim"));
+        ::unlink(planted.c_str());
+        ASSERT_EQ(0, ::symlink(victim.c_str(), planted.c_str()));
+        if (ReplaceFile::keepCopy(source, planted)) {
+            EXPECT_EQ("source", contents(planted)) << folder;
+        }
+        EXPECT_EQ("victim", contents(victim)) << folder;
+        ::unlink(planted.c_str());
+        ::unlink(victim.c_str());
+        ::unlink(source.c_str());
+    }
 }
 
 // A name in Latin-1 is not UTF-8; it must reach the file system byte for byte.

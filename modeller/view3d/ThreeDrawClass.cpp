@@ -154,6 +154,7 @@ void threeDrawClass_c::noteHistoryState(int)
         if (current != nullptr && !rollingHistory) recordListOrder(current);
         return;
     }
+    if (state != nullptr) forgetListOrder(state);
     char name[32];
     std::snprintf(name, sizeof name, "Last %d", stateNameCounter++);
     api_name_state(name, history);
@@ -553,6 +554,7 @@ int threeDrawClass_c::rollStates(int n)
     if (rolled == 0) return 0;
     const int resets = historyResets;
     rollingHistory = true;
+    lastListOrderState = nullptr;  // the roll moves entities between the lists
     syncTreeWithKernel(n < 0 ? before : history->get_current_ds());
     rollingHistory = false;
     // A failed sync started the history again: nothing more to roll.

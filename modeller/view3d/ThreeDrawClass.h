@@ -11,6 +11,7 @@
 #include "modeller/entities/ManipulationState.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -336,21 +337,35 @@ protected:
     // active pipework group's connectivity fault, when it has one.
     void reportActiveBranchConnectivity();
 
-    // The kernel's states hold no order of the nodes' object lists and the
-    // groups' member lists (the branch order of pipework): each named state
-    // keeps, by kernel entity, the order of every list of two or more
-    // entities as it was noted, and a roll onto the state puts that order
-    // back. An unchanged list shares its record with the state before.
+    // The kernel's states hold no order of the nodes' object lists, the
+    // groups' member lists (the branch order of pipework) and the nodes'
+    // child nodes: each named state keeps, by kernel entity, the order of
+    // every list of two or more entities as it was noted, and a roll onto the
+    // state puts that order back. An unchanged list shares its record with
+    // the state before.
     struct ListOrder {
         const ENTITY* holder = nullptr;  // kernel node (null: the world view) or kernel entity of the group
-        bool ofNode = false;
+        int kind = 0;                    // a group's members, a node's objects or a node's child nodes
         std::shared_ptr<const std::vector<const ENTITY*>> members;
     };
     void recordListOrder(const DELTA_STATE* state);
     void restoreListOrder(const DELTA_STATE* state);
-    void forgetListOrder(const DELTA_STATE* state) { listOrders.erase(state); }
+    // For a state the kernel has just made: any record under its address
+    // belonged to a state that is gone.
+    void forgetListOrder(const DELTA_STATE* state)
+    {
+        listOrders.erase(state);
+        if (state == lastListOrderState) lastListOrderState = nullptr;
+    }
+    // True when the last record still holds for `state`: no list of the tree
+    // changed since, and no kernel entity came or went in the states between.
+    bool lastListOrderHolds(const DELTA_STATE* state) const;
     std::map<const DELTA_STATE*, std::vector<ListOrder>> listOrders;
     std::vector<ListOrder> lastListOrder;
+    const DELTA_STATE* lastListOrderState = nullptr;  // null after a roll: the lists may have changed
+    std::uint64_t lastObjectListChanges = 0;
+    std::uint64_t lastNodeListChanges = 0;
+    std::size_t listOrdersAfterPrune = 0;
     // While a roll brings the tree in line, the lists are not yet in their order.
     bool rollingHistory = false;
 

@@ -26,6 +26,8 @@ void threeDrawClass_c::resetHistory()
     history->set_max_states_to_keep(0);
     listOrders.clear();
     lastListOrder.clear();
+    lastListOrderState = nullptr;
+    listOrdersAfterPrune = 0;
     ++historyResets;
 }
 

@@ -384,6 +384,17 @@ TEST_F(BubbleStoreTest, FailedOrDroppedWritesLeaveNoFileAndTheOldCopyStays)
     EXPECT_EQ(folder(), (std::vector<std::string>{"scan.int", "scan.int.old"}));
     EXPECT_EQ(text(path("scan.int")), "previous bubble");
     EXPECT_EQ(text(path("scan.int.old")), "previous bubble");
+
+    // A writer that is destroyed part way (an error or exception leaving it
+    // before release) drops its file too.
+    {
+        BubbleStore dropped;
+        dropped.setCreateInFile(true);
+        ASSERT_EQ(dropped.create(suitePath(path("scan.int")), 4, 4, nullptr), 1);
+        dropped.setPixel(0, 0, 0xFFFF0000);
+    }
+    EXPECT_EQ(folder(), (std::vector<std::string>{"scan.int", "scan.int.old"}));
+    EXPECT_TRUE(text(path("scan.int")) == "previous bubble") << "the old bubble was replaced";
 }
 
 // Writes a 64 x 32 grey bubble of one value the way the writers do: the old

@@ -398,3 +398,25 @@ TEST_F(WorldViewHistory, UndoPutsObjectsBackAtTheirPlaceInTheirListOrGroup)
         expectOrders(name);
     }
 }
+
+TEST_F(WorldViewHistory, AnObjectGivenANewBodyKeepsItsPlaceInItsListThroughUndo)
+{
+    add(node, "a", ArCONE);
+    PlainObject* b = add(node, "b", ArCONE);
+    add(node, "c", ArCONE);
+    window->noteHistoryState(1);
+    // A new body changes no list: the order noted with it must name the new body.
+    b->replaceBody(makeCube(), false);
+    window->noteHistoryState(1);
+    const std::vector<std::string> order = names(node->getObjectList());
+    ASSERT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+    b->setName("b2");
+    node->getObjectList().removeElement(b);
+    node->getObjectList().addTail(b);
+    window->noteHistoryState(1);
+    ASSERT_EQ(names(node->getObjectList()), (std::vector<std::string>{"a", "c", "b2"}));
+    ASSERT_NE(window->undo(), 0);
+    EXPECT_EQ(names(node->getObjectList()), order);
+    ASSERT_NE(window->redo(), 0);
+    EXPECT_EQ(names(node->getObjectList()), (std::vector<std::string>{"a", "c", "b2"}));
+}

@@ -224,3 +224,79 @@ TEST_F(NodeItemsTest, MarkedEntriesAreAppendedAfterThoseCollectedBefore)
     hooks.setMenuFilter = saved;
     EXPECT_EQ(rvkUpdatePlacement(nullptr), 0);
 }
+
+namespace {
+std::vector<std::string> childNames(const RotVkNode* node)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < node->getChildCount(); ++i) names.push_back(node->getChildNode(i)->getName());
+    return names;
+}
+
+// The children's rows stand under the node's row in the order of the children.
+bool rowsInChildOrder(const RotVkNode* node)
+{
+    const QTreeWidgetItem* row = node->getBrowserItem();
+    int last = -1;
+    for (int i = 0; i < node->getChildCount(); ++i) {
+        const QTreeWidgetItem* childRow = node->getChildNode(i)->getBrowserItem();
+        const int at = row != nullptr && childRow != nullptr ? row->indexOfChild(const_cast<QTreeWidgetItem*>(childRow))
+                                                             : -1;
+        if (at <= last) return false;
+        last = at;
+    }
+    return true;
+}
+}  // namespace
+
+TEST_F(NodeItemsTest, UndoPutsDeletedNodesBackInTheirPlaceAmongTheirSiblings)
+{
+    auto w = window();
+    w->setHistoryLevel(100);
+    w->noteHistoryState(1);
+    RotVkNode* world = w->getRootNode();
+    viewpoint(*w, "A");
+    RotVkNode* b = viewpoint(*w, "B");
+    viewpoint(*w, "C");
+    RotVkNode* d = viewpoint(*w, "D");
+    for (const char* name : {"s1", "s2", "s3"}) {
+        auto* scan = new ImageNode(w.get(), b, "ImageNode");
+        scan->setName(name);
+        scan->idItem();
+    }
+    w->noteHistoryState(1);
+    const std::vector<std::string> viewpoints = childNames(world);
+    const std::vector<std::string> scans = childNames(b);
+    ASSERT_EQ(scans, (std::vector<std::string>{"s1", "s2", "s3"}));
+
+    // A scan node from the middle of its viewpoint's children.
+    rvkDelete(b->getChildNode(1));
+    w->noteHistoryState(1);
+    ASSERT_EQ(w->undo(), -1);
+    EXPECT_EQ(childNames(b), scans);
+    EXPECT_TRUE(rowsInChildOrder(b));
+
+    // A viewpoint with its scan nodes from the middle of the world view's children.
+    rvkDelete(b);
+    w->noteHistoryState(1);
+    ASSERT_EQ(w->undo(), -1);
+    EXPECT_EQ(childNames(world), viewpoints);
+    EXPECT_TRUE(rowsInChildOrder(world));
+    ASSERT_EQ(world->getChildCount(), int(viewpoints.size()));
+    RotVkNode* back = world->getChildNode(int(viewpoints.size()) - 3);
+    EXPECT_EQ(childNames(back), scans);
+    EXPECT_TRUE(rowsInChildOrder(back));
+
+    // Two of them, then redo and undo again.
+    rvkDelete(back);
+    rvkDelete(d);
+    w->noteHistoryState(1);
+    ASSERT_EQ(w->undo(), -1);
+    EXPECT_EQ(childNames(world), viewpoints);
+    EXPECT_TRUE(rowsInChildOrder(world));
+    ASSERT_EQ(w->redo(), 1);
+    EXPECT_EQ(world->getChildCount(), int(viewpoints.size()) - 2);
+    ASSERT_EQ(w->undo(), -1);
+    EXPECT_EQ(childNames(world), viewpoints);
+    EXPECT_TRUE(rowsInChildOrder(world));
+}

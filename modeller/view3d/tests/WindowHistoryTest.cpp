@@ -97,3 +97,37 @@ TEST_F(WindowHistory, BelowLevelTwoNothingIsRecorded)
 }
 
 }  // namespace
+
+namespace {
+// The window with its count of order records in sight.
+class ProbedWindow : public threeDrawMulti_c {
+public:
+    std::size_t orderRecords() const { return listOrders.size(); }
+};
+}  // namespace
+
+TEST_F(WindowHistory, OrderRecordsGoWithTheStatesTheStreamDrops)
+{
+    ProbedWindow probed;
+    probed.setHistoryLevel(4);
+    probed.noteHistoryState(1);
+    RotVkNode* world = probed.getRootNode();
+    const int fixed = world->getChildCount();
+    for (int step = 0; step < 300; ++step) {
+        addViewpoint(probed, ("V" + std::to_string(step)).c_str());
+        if (world->getChildCount() > fixed + 3) rvkDelete(world->getChildNode(fixed));
+        probed.noteHistoryState(1);
+        int states = 0;
+        for (DELTA_STATE* ds = probed.getHistoryStream()->get_newest_ds(); ds != nullptr; ds = ds->prev()) ++states;
+        ASSERT_LE(probed.orderRecords(), std::size_t(2 * states + 16)) << "step " << step;
+    }
+    // The undo steps left still put the viewpoints back in their order.
+    std::vector<std::string> before;
+    for (int i = 0; i < world->getChildCount(); ++i) before.push_back(world->getChildNode(i)->getName());
+    rvkDelete(world->getChildNode(fixed + 1));
+    probed.noteHistoryState(1);
+    ASSERT_EQ(probed.undo(), -1);
+    std::vector<std::string> after;
+    for (int i = 0; i < world->getChildCount(); ++i) after.push_back(world->getChildNode(i)->getName());
+    EXPECT_EQ(after, before);
+}
