@@ -139,14 +139,14 @@ std::string WindowLayout::text() const
 bool WindowLayout::save() const
 {
     const std::string content = text();
-    auto write = [&](const std::string& name) {
-        ReplaceFile out(name);
+    auto write = [&](const std::string& name, ReplaceFile::LinkHandling links) {
+        ReplaceFile out(name, false, links);
         if (!out.isOpen())
             return false;
         out.out() << content;
         return out.commit();
     };
-    if (write(file))
+    if (write(file, ReplaceFile::FollowLinks))
         return true;
     // The copy in the temporary folder is read only while the model's own
     // file cannot be; beside a readable one it would never be read again, and
@@ -154,7 +154,9 @@ bool WindowLayout::save() const
     if (isReadableFile(file))
         return false;
     const std::string fallback = temporaryCopy(file);
-    return !fallback.empty() && write(fallback);
+    // Anyone may plant a link in the temporary folder between the check and
+    // the write: the replace itself refuses to follow one.
+    return !fallback.empty() && write(fallback, ReplaceFile::RefuseLinks);
 }
 
 bool WindowLayout::parse(const std::string& content)
