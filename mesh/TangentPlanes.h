@@ -12,3 +12,22 @@ struct MeshPoint;
 // fitter's random source restarts from the point's index, so a point's
 // plane is the same whichever thread or share fits it.
 int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index);
+
+class RobustFitter;
+struct MeshSearchBox;
+struct FloatVector;
+
+// The planes of every point with one fitter of the given capacity, whose
+// inlier threshold is half the grain distance: 0, 1 when the fitter cannot
+// be made, 2 with no points.
+int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap, const RobustFitter* settings);
+// The same on threads, one consecutive share of the points each with a
+// fitter of its own; the planes do not depend on the thread count. 0, or 2
+// with no points (or no threads).
+int FindPlanesThreaded(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
+                       const RobustFitter* settings, int threads);
+// Turns the planes to one side: the seed nearest the eye faces away from the
+// eye vector and a spanning tree carries its side over its part of the
+// cloud; parts it never reached get seeds of their own. 0, or 1 when no
+// point has enough planed neighbours to seed.
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye);
