@@ -8,6 +8,7 @@
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -70,10 +71,12 @@ int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
 int FindPlanesThreaded(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
                        const RobustFitter* settings, int threads)
 {
-    if (count <= 0 || !points || threads < 1) {
+    if (count <= 0 || !points) {
         missingPoints();
         return 2;
     }
+    // No threads at all would fit no plane: one thread at least.
+    threads = std::max(threads, 1);
     const auto n = static_cast<std::size_t>(threads);
     std::vector<WZThread> workers(n);
     std::vector<FindPlaneRange> ranges(n);

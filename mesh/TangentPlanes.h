@@ -22,8 +22,8 @@ struct FloatVector;
 // be made, 2 with no points.
 int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap, const RobustFitter* settings);
 // The same on threads, one consecutive share of the points each with a
-// fitter of its own; the planes do not depend on the thread count. 0, or 2
-// with no points (or no threads).
+// fitter of its own; the planes do not depend on the thread count (below
+// one counts as one). 0, or 2 with no points.
 int FindPlanesThreaded(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
                        const RobustFitter* settings, int threads);
 // Turns the planes to one side: the seed nearest the eye faces away from the

@@ -103,6 +103,14 @@ TEST(TangentPlanes, ThreadedPlanesEqualTheSingleThreadedOnes)
     EXPECT_EQ(FindPlanes(one.points.data(), one.size(), one.grid, 256, nullptr), 0);
     EXPECT_EQ(FindPlanesThreaded(three.points.data(), three.size(), three.grid, 256, nullptr, 3), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Total number of points = 3000\n");
+    // No thread count still fits on one thread.
+    NeighbourCloud none;
+    noisySphere(none, {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FindPlanesThreaded(none.points.data(), none.size(), none.grid, 256, nullptr, 0), 0);
+    testing::internal::GetCapturedStdout();
+    for (std::size_t i = 0; i < one.points.size(); ++i)
+        ASSERT_EQ(none.points[i].plane.distance, one.points[i].plane.distance) << i;
     for (int i = 0; i < one.size(); ++i) {
         const MeshPoint& a = one.points[static_cast<std::size_t>(i)];
         const MeshPoint& b = three.points[static_cast<std::size_t>(i)];
