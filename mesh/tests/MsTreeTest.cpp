@@ -170,6 +170,27 @@ TEST(MsTree, LaterTreesNeverEnterEarlierOnes)
     EXPECT_EQ(g.children(2), (std::vector<MeshPoint*>{&g[3]}));
 }
 
+TEST(MsTree, AChainAsLongAsAScanLineIsWalkedWithoutRunningOutOfStack)
+{
+    // A tree as deep as the cloud is long; a recursive walk would need a
+    // call frame per point.
+    const int n = 300000;
+    Graph g(n);
+    for (int i = 0; i < n; ++i) {
+        g.plane(i, {0, 0, i % 2 == 0 ? 1.0 : -1.0});
+        if (i + 1 < n)
+            g.link(i, i + 1, 0.0);
+    }
+    g[0].oriented = 1;
+    MsTree tree;
+    tree.build(&g[0]);
+    tree.orient(&g[0]);
+    EXPECT_EQ(tree.connections(), n - 1);
+    EXPECT_EQ(tree.visited(), n);
+    EXPECT_EQ(tree.flipped(), n / 2);
+    EXPECT_EQ(g[n - 1].plane.normal.z, 1.0);
+}
+
 // Planes with the true normals, every third one turned round; one tree from
 // the first point, which faces outwards, must turn the rest outwards too.
 void orientWholeCloud(NeighbourCloud& cloud, const std::function<Vector(const FloatVector&)>& outward)
