@@ -5,6 +5,7 @@
 
 #include "core/Vector.h"
 #include "core/fit/MeshVertex.h"
+#include "core/fit/PlaneCore.h"
 
 #include <cstdint>
 #include <map>
@@ -48,8 +49,34 @@ struct MeshPoint : MeshVertex
     std::uint16_t intensity = 0;
     PointVoxelEntry* entry = nullptr;
     MeshVertex* const* neighbours = nullptr;
-    const double* weights = nullptr;
+    // One per neighbour: the cost of crossing to it in the orientation tree.
+    double* weights = nullptr;
     std::int32_t neighbourCount = 0;
+    // How many of the neighbours have a tangent plane (set by the orientation).
+    std::int32_t planedNeighbours = 0;
+    // The tangent plane, kept in the point so that a million planes are no
+    // million allocations; valid while hasPlane is set.
+    PlaneCore plane;
+    bool hasPlane = false;
+    // Set once the point's plane is in an orientation tree.
+    std::uint8_t oriented = 0;
+    // The point's children in the orientation tree, as an intrusive list:
+    // a point has one parent at most, so one sibling link each suffices.
+    MeshPoint* firstChild = nullptr;
+    MeshPoint* lastChild = nullptr;
+    MeshPoint* nextSibling = nullptr;
+
+    PlaneCore* tangentPlane() { return hasPlane ? &plane : nullptr; }
+    const PlaneCore* tangentPlane() const { return hasPlane ? &plane : nullptr; }
+    void setTangentPlane(const PlaneCore* p)
+    {
+        hasPlane = p != nullptr;
+        if (p) {
+            plane = *p;
+            plane.centre = p->centre;
+        }
+    }
+    MeshPoint* neighbour(int i) const { return static_cast<MeshPoint*>(neighbours[i]); }
 
     MeshPoint() { position = &at; }
     explicit MeshPoint(const FloatVector& p) : at(p) { position = &at; }

@@ -1,0 +1,55 @@
+#pragma once
+// The minimum spanning tree that carries one tangent plane's side to the
+// others: Prim's algorithm over the neighbour lists of the points that have
+// planes, crossing first where neighbouring planes are nearly parallel
+// (weight 1 - |n_a . n_b|), then a depth-first walk that flips every child
+// plane facing against its parent's.
+
+#include <cstdint>
+#include <vector>
+
+struct MeshPoint;
+
+class MsTree
+{
+public:
+    MsTree() = default;
+
+    // Empties the queue and sets the counters to 0.
+    void reset();
+    // Queues a connection to every neighbour of the point that has a plane
+    // and is not yet in a tree, under the weight of its neighbour slot.
+    void offerNeighbours(MeshPoint* point);
+    // Grows the tree from a root the caller has already oriented and marked:
+    // every point reached is marked oriented and appended to its parent's
+    // child list.
+    void build(MeshPoint* root);
+    // Walks the tree from the node, flipping children against their parents
+    // and flagging their voxel entries as reached; consumes the child lists.
+    void orient(MeshPoint* node);
+    // The tree's counters through the mesh trace.
+    void report() const;
+
+    std::int32_t offered() const { return offered_; }
+    std::int32_t connections() const { return edges_; }
+    std::int32_t visited() const { return visited_; }
+    std::int32_t flipped() const { return flipped_; }
+
+private:
+    struct Connection
+    {
+        double weight;
+        std::uint64_t order;  // equal weights leave in the order they came
+        MeshPoint* from;
+        MeshPoint* to;
+    };
+    // A binary heap on (weight, order) in one array, kept between roots so
+    // that a run of trees allocates only as the largest one grows.
+    std::vector<Connection> queue_;
+    std::vector<MeshPoint*> walk_;
+    std::uint64_t entered_ = 0;
+    std::int32_t offered_ = 0;
+    std::int32_t edges_ = 0;
+    std::int32_t visited_ = 0;
+    std::int32_t flipped_ = 0;
+};

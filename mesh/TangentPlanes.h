@@ -1,0 +1,33 @@
+#pragma once
+// Tangent planes of the mesh points: one robust plane fit per neighbourhood.
+
+#include <cstdint>
+
+class RobustFitter;
+struct MeshPoint;
+
+// Fits the plane of one point to its neighbours with the fitter: -1 when
+// there was nothing to load (the point keeps the plane it had), 0 when a
+// plane was fitted, 1 when the fit failed (the point then has none). The
+// fitter's random source restarts from the point's index, so a point's
+// plane is the same whichever thread or share fits it.
+int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index);
+
+class RobustFitter;
+struct MeshSearchBox;
+struct FloatVector;
+
+// The planes of every point with one fitter of the given capacity, whose
+// inlier threshold is half the grain distance: 0, 1 when the fitter cannot
+// be made, 2 with no points.
+int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap, const RobustFitter* settings);
+// The same on threads, one consecutive share of the points each with a
+// fitter of its own; the planes do not depend on the thread count (below
+// one counts as one). 0, or 2 with no points.
+int FindPlanesThreaded(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
+                       const RobustFitter* settings, int threads);
+// Turns the planes to one side: the seed nearest the eye faces away from the
+// eye vector and a spanning tree carries its side over its part of the
+// cloud; parts it never reached get seeds of their own. 0, or 1 when no
+// point has enough planed neighbours to seed.
+int OrientPlanes(MeshPoint* points, int count, const FloatVector& eye);

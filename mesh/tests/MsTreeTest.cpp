@@ -1,0 +1,254 @@
+#include "mesh/MeshTrace.h"
+#include "mesh/MsTree.h"
+#include "mesh/PointNeighbours.h"
+
+#include "CloudSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small hand-made graph: each point's neighbour list and weights.
+class Graph
+{
+public:
+    explicit Graph(int n) : points(static_cast<std::size_t>(n)), lists(static_cast<std::size_t>(n)),
+                            weights(static_cast<std::size_t>(n)), entries(static_cast<std::size_t>(n))
+    {
+        for (int i = 0; i < n; ++i)
+            points[static_cast<std::size_t>(i)].entry = &entries[static_cast<std::size_t>(i)];
+    }
+    void plane(int i, const Vector& normal) { points[static_cast<std::size_t>(i)].setTangentPlane(&normalPlane(normal)); }
+    void link(int from, int to, double weight)
+    {
+        lists[static_cast<std::size_t>(from)].push_back(&points[static_cast<std::size_t>(to)]);
+        weights[static_cast<std::size_t>(from)].push_back(weight);
+        MeshPoint& p = points[static_cast<std::size_t>(from)];
+        p.neighbours = lists[static_cast<std::size_t>(from)].data();
+        p.weights = weights[static_cast<std::size_t>(from)].data();
+        p.neighbourCount = static_cast<std::int32_t>(lists[static_cast<std::size_t>(from)].size());
+    }
+    MeshPoint& operator[](int i) { return points[static_cast<std::size_t>(i)]; }
+    std::vector<MeshPoint*> children(int i)
+    {
+        std::vector<MeshPoint*> out;
+        for (MeshPoint* c = points[static_cast<std::size_t>(i)].firstChild; c; c = c->nextSibling)
+            out.push_back(c);
+        return out;
+    }
+    bool reached(int i) const { return entries[static_cast<std::size_t>(i)].reached != 0; }
+
+private:
+    PlaneCore& normalPlane(const Vector& n)
+    {
+        scratch.set(n, 0.0);
+        return scratch;
+    }
+    std::vector<MeshPoint> points;
+    std::vector<std::vector<MeshVertex*>> lists;
+    std::vector<std::vector<double>> weights;
+    std::vector<PointVoxelEntry> entries;
+    PlaneCore scratch;
+};
+
+class TraceLines
+{
+public:
+    TraceLines() { setMeshTraceSink([this](const std::string& line) { text += line; }); }
+    ~TraceLines() { setMeshTraceSink(nullptr); }
+    std::string text;
+};
+
+TEST(MsTree, ARootWithoutPlanedNeighboursIsATreeOfOne)
+{
+    Graph g(3);
+    g.plane(0, {0, 0, 1});
+    g.link(0, 0, 0.0);
+    g.link(0, 1, 0.0);
+    g.link(0, 2, 0.0);
+    g[0].oriented = 1;
+    MsTree tree;
+    TraceLines trace;
+    tree.build(&g[0]);
+    tree.orient(&g[0]);
+    tree.report();
+    EXPECT_EQ(tree.connections(), 0);
+    EXPECT_EQ(tree.offered(), 0);
+    EXPECT_EQ(tree.visited(), 1);
+    EXPECT_EQ(trace.text, "  MsTree: Contains 0 connections\n\n  OrientPlanes: Nodes Visited: 1, Nodes Flipped: 0\n");
+}
+
+TEST(MsTree, EqualWeightsLeaveInTheOrderOffered)
+{
+    // The root offers a (0.1) and b (0.5); a then offers b at 0.5 as well.
+    // The root's connection to b came first, so b is the root's child.
+    Graph g(3);
+    for (int i = 0; i < 3; ++i)
+        g.plane(i, {0, 0, 1});
+    g.link(0, 1, 0.1);
+    g.link(0, 2, 0.5);
+    g.link(1, 2, 0.5);
+    g.link(2, 1, 0.5);
+    g[0].oriented = 1;
+    MsTree tree;
+    tree.build(&g[0]);
+    EXPECT_EQ(tree.connections(), 2);
+    EXPECT_EQ(tree.offered(), 3);
+    EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1], &g[2]}));
+    EXPECT_TRUE(g.children(1).empty());
+
+    // Equal weights straight from the root: children in list order.
+    Graph h(4);
+    for (int i = 0; i < 4; ++i)
+        h.plane(i, {0, 0, 1});
+    h.link(0, 3, 0.2);
+    h.link(0, 1, 0.2);
+    h.link(0, 2, 0.2);
+    h[0].oriented = 1;
+    tree.build(&h[0]);
+    EXPECT_EQ(h.children(0), (std::vector<MeshPoint*>{&h[3], &h[1], &h[2]}));
+}
+
+TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
+{
+    struct Case
+    {
+        const char* name;
+        Vector a, b;
+        Vector aAfter, bAfter;
+        int flipped;
+    };
+    const Case cases[] = {
+        {"chain", {0, 0, -1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, 1},
+        {"perpendicular", {1, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {1, 0, 0}, 1},
+        {"agreeing", {0, 0.6, 0.8}, {0, 0.6, 0.8}, {0, 0.6, 0.8}, {0, 0.6, 0.8}, 0},
+    };
+    for (const Case& c : cases) {
+        Graph g(3);
+        g.plane(0, {0, 0, 1});
+        g.plane(1, c.a);
+        g.plane(2, c.b);
+        g.link(0, 1, 0.0);
+        g.link(1, 2, 0.0);
+        g[0].oriented = 1;
+        MsTree tree;
+        tree.build(&g[0]);
+        tree.orient(&g[0]);
+        EXPECT_EQ(tree.visited(), 3) << c.name;
+        EXPECT_EQ(tree.flipped(), c.flipped) << c.name;
+        EXPECT_EQ(g[1].plane.normal.z, c.aAfter.z) << c.name;
+        EXPECT_EQ(g[1].plane.normal.x, c.aAfter.x) << c.name;
+        EXPECT_EQ(g[2].plane.normal.z, c.bAfter.z) << c.name;
+        EXPECT_EQ(g[2].plane.normal.x, c.bAfter.x) << c.name;
+        EXPECT_FALSE(g.reached(0)) << c.name;
+        EXPECT_TRUE(g.reached(1)) << c.name;
+        EXPECT_TRUE(g.reached(2)) << c.name;
+        // The walk consumed the child lists.
+        EXPECT_TRUE(g.children(0).empty()) << c.name;
+        EXPECT_TRUE(g.children(1).empty()) << c.name;
+    }
+}
+
+TEST(MsTree, LaterTreesNeverEnterEarlierOnes)
+{
+    Graph g(4);
+    for (int i = 0; i < 4; ++i)
+        g.plane(i, {0, 0, 1});
+    g.link(0, 1, 0.0);
+    g.link(2, 3, 0.0);
+    g.link(2, 1, 0.0);
+    MsTree tree;
+    g[0].oriented = 1;
+    tree.build(&g[0]);
+    EXPECT_EQ(tree.connections(), 1);
+    g[2].oriented = 1;
+    tree.build(&g[2]);
+    EXPECT_EQ(tree.connections(), 1);
+    EXPECT_EQ(g.children(2), (std::vector<MeshPoint*>{&g[3]}));
+}
+
+TEST(MsTree, AChainAsLongAsAScanLineIsWalkedWithoutRunningOutOfStack)
+{
+    // A tree as deep as the cloud is long; a recursive walk would need a
+    // call frame per point.
+    const int n = 300000;
+    Graph g(n);
+    for (int i = 0; i < n; ++i) {
+        g.plane(i, {0, 0, i % 2 == 0 ? 1.0 : -1.0});
+        if (i + 1 < n)
+            g.link(i, i + 1, 0.0);
+    }
+    g[0].oriented = 1;
+    MsTree tree;
+    tree.build(&g[0]);
+    tree.orient(&g[0]);
+    EXPECT_EQ(tree.connections(), n - 1);
+    EXPECT_EQ(tree.visited(), n);
+    EXPECT_EQ(tree.flipped(), n / 2);
+    EXPECT_EQ(g[n - 1].plane.normal.z, 1.0);
+}
+
+// Planes with the true normals, every third one turned round; one tree from
+// the first point, which faces outwards, must turn the rest outwards too.
+void orientWholeCloud(NeighbourCloud& cloud, const std::function<Vector(const FloatVector&)>& outward)
+{
+    for (int i = 0; i < cloud.size(); ++i) {
+        MeshPoint& p = cloud.points[static_cast<std::size_t>(i)];
+        Vector n = outward(p.at);
+        if (i % 3 == 1)
+            n = -n;
+        PlaneCore plane(n, n.x * p.at.x + n.y * p.at.y + n.z * p.at.z);
+        p.setTangentPlane(&plane);
+    }
+    for (MeshPoint& p : cloud.points)
+        for (int j = 0; j < p.neighbourCount; ++j) {
+            const Vector& a = p.plane.normal;
+            const Vector& b = p.neighbour(j)->plane.normal;
+            p.weights[j] = 1.0 - std::fabs(a.x * b.x + a.y * b.y + a.z * b.z);
+        }
+    MeshPoint& root = cloud.points[0];
+    root.oriented = 1;
+    MsTree tree;
+    tree.build(&root);
+    tree.orient(&root);
+    EXPECT_EQ(tree.connections(), cloud.size() - 1);
+    EXPECT_EQ(tree.visited(), cloud.size());
+    int inward = 0;
+    for (const MeshPoint& p : cloud.points) {
+        const Vector o = outward(p.at);
+        inward += p.plane.normal.x * o.x + p.plane.normal.y * o.y + p.plane.normal.z * o.z <= 0.0;
+        // The plane's offset turned with its normal.
+        EXPECT_NEAR(p.plane.normal.x * p.at.x + p.plane.normal.y * p.at.y + p.plane.normal.z * p.at.z,
+                    p.plane.distance, 1e-5);
+    }
+    EXPECT_EQ(inward, 0);
+}
+
+TEST(MsTree, OrientsASphereAndACylinderConsistently)
+{
+    {
+        NeighbourCloud sphere;
+        const FloatVector centre(2.0f, -1.0f, 0.5f);
+        makeSphere(sphere, 3000, 1.0f, centre);
+        sphere.search(0.15);
+        orientWholeCloud(sphere, [&](const FloatVector& p) {
+            const FloatVector d = p - centre;
+            const double l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            return Vector(d.x / l, d.y / l, d.z / l);
+        });
+    }
+    {
+        NeighbourCloud cylinder;
+        makeCylinder(cylinder, 40, 60, 0.5f, 2.0f);
+        cylinder.search(0.12);
+        orientWholeCloud(cylinder, [](const FloatVector& p) {
+            const double l = std::sqrt(p.x * p.x + p.y * p.y);
+            return Vector(p.x / l, p.y / l, 0.0);
+        });
+    }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "mesh/MeshTrace.h"
+#include "mesh/PointNeighbours.h"
+#include "mesh/TangentPlanes.h"
+
+#include "CloudSupport.h"
+
+#include "core/fit/RobustFitter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TraceLines
+{
+public:
+    TraceLines() { setMeshTraceSink([this](const std::string& line) { text += line; }); }
+    ~TraceLines() { setMeshTraceSink(nullptr); }
+    int count(const std::string& what) const
+    {
+        int n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    std::string text;
+};
+
+int quiet(const char*, int) { return 0; }
+
+// Keeps the fitting engine's own failure messages out of the test output.
+class QuietFitter
+{
+public:
+    QuietFitter() { setFitterMessageHook(quiet); }
+    ~QuietFitter() { resetFitterMessageHook(); }
+};
+
+double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+TEST(TangentPlanes, ALonePointGetsAnAttemptThatFails)
+{
+    NeighbourCloud cloud;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            cloud.points.emplace_back(FloatVector(0.1f * static_cast<float>(i), 0.1f * static_cast<float>(j), 0.0f));
+    cloud.points.emplace_back(FloatVector(5.0f, 5.0f, 5.0f));
+    cloud.search(0.15);
+    ASSERT_EQ(cloud.points.back().neighbourCount, 1);
+    TraceLines trace;
+    QuietFitter quietly;
+    EXPECT_EQ(FindPlanes(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr), 0);
+    EXPECT_FALSE(cloud.points.back().hasPlane);
+    EXPECT_TRUE(cloud.points[4].hasPlane);
+    EXPECT_NEAR(std::fabs(cloud.points[4].plane.normal.z), 1.0, 1e-9);
+    EXPECT_NE(trace.text.find("  FindPlanes: Failed to fit 1 planes\n"), std::string::npos);
+}
+
+TEST(TangentPlanes, MissingPointsAreReported)
+{
+    MeshSearchBox grid;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FindPlanes(nullptr, 0, grid, 256, nullptr), 2);
+    EXPECT_EQ(FindPlanesThreaded(nullptr, 0, grid, 256, nullptr, 3), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Mesh:: Image must be of type Float\nMesh:: Image must be of type Float\n");
+}
+
+TEST(TangentPlanes, AFullNeighbourhoodIsFitted)
+{
+    // A 16 x 16 patch with a grain that takes in every point: 256 neighbours
+    // each, the cap itself.
+    NeighbourCloud cloud;
+    for (int i = 0; i < 16; ++i)
+        for (int j = 0; j < 16; ++j)
+            cloud.points.emplace_back(FloatVector(0.01f * static_cast<float>(i), 0.01f * static_cast<float>(j), 0.0f));
+    cloud.search(0.5);
+    ASSERT_EQ(cloud.points[0].neighbourCount, 256);
+    EXPECT_EQ(FindPlanes(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr), 0);
+    for (const MeshPoint& p : cloud.points)
+        EXPECT_TRUE(p.hasPlane);
+}
+
+// A noisy sphere of radius 1 around the centre.
+void noisySphere(NeighbourCloud& cloud, const FloatVector& centre)
+{
+    makeSphere(cloud, 3000, 1.0f, centre);
+    for (std::size_t i = 0; i < cloud.points.size(); ++i) {
+        const float wobble = 0.002f * static_cast<float>(static_cast<int>(i * 7919 % 11) - 5) / 5.0f;
+        cloud.points[i].at = centre + (cloud.points[i].at - centre) * (1.0f + wobble);
+    }
+    cloud.search(0.15);
+}
+
+TEST(TangentPlanes, ThreadedPlanesEqualTheSingleThreadedOnes)
+{
+    NeighbourCloud one, three;
+    noisySphere(one, {});
+    noisySphere(three, {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FindPlanes(one.points.data(), one.size(), one.grid, 256, nullptr), 0);
+    EXPECT_EQ(FindPlanesThreaded(three.points.data(), three.size(), three.grid, 256, nullptr, 3), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Total number of points = 3000\n");
+    // No thread count still fits on one thread.
+    NeighbourCloud none;
+    noisySphere(none, {});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(FindPlanesThreaded(none.points.data(), none.size(), none.grid, 256, nullptr, 0), 0);
+    testing::internal::GetCapturedStdout();
+    for (std::size_t i = 0; i < one.points.size(); ++i)
+        ASSERT_EQ(none.points[i].plane.distance, one.points[i].plane.distance) << i;
+    for (int i = 0; i < one.size(); ++i) {
+        const MeshPoint& a = one.points[static_cast<std::size_t>(i)];
+        const MeshPoint& b = three.points[static_cast<std::size_t>(i)];
+        ASSERT_EQ(a.hasPlane, b.hasPlane) << i;
+        EXPECT_EQ(a.plane.normal.x, b.plane.normal.x) << i;
+        EXPECT_EQ(a.plane.normal.z, b.plane.normal.z) << i;
+        EXPECT_EQ(a.plane.distance, b.plane.distance) << i;
+    }
+}
+
+TEST(TangentPlanes, ASphereAndACylinderComeOutFacingOneWay)
+{
+    struct Case
+    {
+        const char* name;
+        bool sphere;
+        FloatVector eye;
+    };
+    for (const Case& c : {Case{"sphere, eye outside", true, {0, 0, 10}}, Case{"sphere, eye at origin", true, {0, 0, 0}},
+                          Case{"cylinder", false, {3, 0, 1}}}) {
+        NeighbourCloud cloud;
+        const FloatVector centre = c.sphere ? FloatVector(0.5f, 0.0f, 0.0f) : FloatVector();
+        if (c.sphere) {
+            noisySphere(cloud, centre);
+        } else {
+            makeCylinder(cloud, 40, 60, 0.5f, 2.0f);
+            cloud.search(0.12);
+        }
+        TraceLines trace;
+        ASSERT_EQ(FindPlanes(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr), 0) << c.name;
+        ASSERT_EQ(OrientPlanes(cloud.points.data(), cloud.size(), c.eye), 0) << c.name;
+        EXPECT_EQ(trace.count("  MsTree: Contains "), 1) << c.name;
+        int outward = 0, inward = 0;
+        for (const MeshPoint& p : cloud.points) {
+            ASSERT_TRUE(p.hasPlane);
+            EXPECT_TRUE(p.oriented);
+            FloatVector d = p.at - centre;
+            if (!c.sphere)
+                d.z = 0.0f;
+            const double side = dot(p.plane.normal, Vector(d));
+            outward += side > 0.0;
+            inward += side < 0.0;
+        }
+        EXPECT_TRUE(outward == 0 || inward == 0) << c.name << ": " << outward << " out, " << inward << " in";
+    }
+}
+
+TEST(TangentPlanes, EachSeparatePatchGetsASeedOfItsOwn)
+{
+    // Patch A lies flat under the eye, patch B stands upright far away.
+    NeighbourCloud cloud;
+    const int side = 6;
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            cloud.points.emplace_back(FloatVector(0.1f * static_cast<float>(i), 0.1f * static_cast<float>(j), 0.0f));
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            cloud.points.emplace_back(FloatVector(10.0f, 0.1f * static_cast<float>(i), 0.1f * static_cast<float>(j)));
+    cloud.search(0.15);
+    const int n = cloud.size(), half = side * side;
+    for (int i = 0; i < n; ++i) {
+        const double sign = (i * 5) % 3 == 0 ? 1.0 : -1.0;
+        const Vector normal = i < half ? Vector(0, 0, sign) : Vector(sign, 0, 0);
+        const PlaneCore plane(normal, 0.0);
+        cloud.points[static_cast<std::size_t>(i)].setTangentPlane(&plane);
+    }
+    // The eye is nearest to the point (0.5, 0.4) of patch A, an inner one.
+    const FloatVector eye(0.45f, 0.4f, 3.0f);
+    TraceLines trace;
+    ASSERT_EQ(OrientPlanes(cloud.points.data(), n, eye), 0);
+    EXPECT_EQ(trace.count("  MsTree: Contains "), 2);
+    // Patch A turned away from the eye vector; patch B kept the side of its
+    // first point with more than five planed neighbours (the eye vector
+    // lies in its plane, so its seed is not turned).
+    int firstOfB = -1;
+    for (int i = half; i < n && firstOfB < 0; ++i)
+        if (cloud.points[static_cast<std::size_t>(i)].planedNeighbours > 5)
+            firstOfB = i;
+    // An edge point, with six: the first seed needed more than six.
+    ASSERT_EQ(firstOfB, half + 1);
+    const double sideOfB = (firstOfB * 5) % 3 == 0 ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i) {
+        const MeshPoint& p = cloud.points[static_cast<std::size_t>(i)];
+        EXPECT_TRUE(p.oriented) << i;
+        if (i < half)
+            EXPECT_EQ(p.plane.normal.z, -1.0) << i;
+        else
+            EXPECT_EQ(p.plane.normal.x, sideOfB) << i;
+    }
+}
+
+TEST(TangentPlanes, TooFewPlanedNeighboursGiveNoSeed)
+{
+    // A line of points: three neighbours each, every one with a plane.
+    NeighbourCloud cloud;
+    for (int i = 0; i < 20; ++i)
+        cloud.points.emplace_back(FloatVector(0.1f * static_cast<float>(i), 0.0f, 0.0f));
+    cloud.search(0.15);
+    for (MeshPoint& p : cloud.points) {
+        const PlaneCore plane(Vector(0, 0, 1), 0.0);
+        p.setTangentPlane(&plane);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(OrientPlanes(cloud.points.data(), cloud.size(), {0, 0, 1}), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "No planes created. Grain size may be too small\nfor the density of points in this cloud.\n");
+}
+
+}  // namespace
