@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -239,6 +242,15 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
         h = 4400;
     }
     if (w <= 0 || h <= 0 || n < 0 || pointsPerLine <= 0)
+        return false;
+    // The line buffers are sized from the header: the file must hold at
+    // least one line of that many points (intensity and point, 14 bytes
+    // each) before they are allocated, so a damaged or hostile header cannot
+    // ask for gigabytes.
+    std::error_code sizeError;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(nativePath(path), sizeError);
+    const int64_t dataOffset = grid.header().dataOffset;
+    if (sizeError || dataOffset < 0 || fileBytes < uint64_t(dataOffset) + 14 * uint64_t(pointsPerLine))
         return false;
 
     const int begun = scanHooks.progressBegin ? scanHooks.progressBegin("Populating WZC", n / 128 + 1, 0) : 1;
