@@ -243,14 +243,15 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     }
     if (w <= 0 || h <= 0 || n < 0 || pointsPerLine <= 0)
         return false;
-    // The line buffers are sized from the header: the file must hold at
-    // least one line of that many points (intensity and point, 14 bytes
-    // each) before they are allocated, so a damaged or hostile header cannot
-    // ask for gigabytes.
+    // The line buffers and the work are sized from the header's counts: the
+    // file must hold the intensity and point planes of every line before
+    // anything is allocated, so that a damaged or hostile header can neither
+    // ask for gigabytes nor send the conversion through billions of lines
+    // that are not there.
     std::error_code sizeError;
     const std::uintmax_t fileBytes = std::filesystem::file_size(nativePath(path), sizeError);
-    const int64_t dataOffset = grid.header().dataOffset;
-    if (sizeError || dataOffset < 0 || fileBytes < uint64_t(dataOffset) + 14 * uint64_t(pointsPerLine))
+    if (sizeError || grid.elementCount() == 0 || grid.header().dataOffset < 0 ||
+        fileBytes < grid.header().colourMapOffset())
         return false;
 
     const int begun = scanHooks.progressBegin ? scanHooks.progressBegin("Populating WZC", n / 128 + 1, 0) : 1;

@@ -214,7 +214,7 @@ TEST(ScannerAlderXL, MissingGridFileAnswersFalse)
     EXPECT_FALSE(scan.convertSimpleScan("/nonexistent/grid.xyz"));
 }
 
-TEST(ScannerAlderXL, PointsPerLineBeyondTheFilesBytesAreRefusedBeforeAnyWork)
+TEST(ScannerAlderXL, CountsBeyondTheFilesBytesAreRefusedBeforeAnyWork)
 {
     QTemporaryDir dir;
     const std::string real = writeGridFile(dir, 20);
@@ -229,8 +229,10 @@ TEST(ScannerAlderXL, PointsPerLineBeyondTheFilesBytesAreRefusedBeforeAnyWork)
         bool wholeFile;  // the real grid's bytes under the new counts
     };
     const Case cases[] = {
-        {"tiny.xyz", 1, 2147483647, false},  // 221 bytes asking for 30 GB of line buffers
-        {"grown.xyz", 20, 50000000, true},   // a real grid claiming longer lines
+        {"tiny.xyz", 1, 2147483647, false},   // 221 bytes asking for 30 GB of line buffers
+        {"grown.xyz", 20, 50000000, true},    // a real grid claiming longer lines
+        {"lines.xyz", 2147483647, 1, true},   // two billion lines of one point
+        {"more.xyz", 21, 3, true},            // one line more than the file holds
     };
     static int begins = 0;
     const auto saved = scanHooks.progressBegin;
