@@ -3,8 +3,10 @@
 // Feeds bytes to the point grid and mask readers and uses whatever reads:
 // shared by the fuzz targets and the corpus tests.
 
+#include "ScannerAlder.h"
 #include "SubMask.h"
 #include "XYZim.h"
+#include "scanexchange/SimpleScan.h"
 
 #include <algorithm>
 #include <climits>
@@ -95,6 +97,15 @@ inline int exerciseSimpleScanGridBytes(const uint8_t* data, size_t size)
     XYZim::simpleScanPointReadLimit = pointLimit;
     XYZim pose;
     pose.readSimpleScanFile(file, true);
+    // The Alder conversion of the same file. Its picture size is the
+    // header's own choice, not bounded by the file's bytes: only small
+    // pictures are tried, so that each input stays quick.
+    SimpleScan head;
+    if (head.readFile(file, true) && head.imageColumns() > 0 && head.imageRows() > 0 &&
+        int64_t(head.imageColumns()) * head.imageRows() <= (int64_t(1) << 16)) {
+        ScannerAlderXL alder;
+        alder.convertSimpleScan(file);
+    }
     std::cout.rdbuf(kept);
     std::remove(file.c_str());
     return status;
