@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -240,6 +243,16 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
         h = 4400;
     }
     if (w <= 0 || h <= 0 || n < 0 || pointsPerLine <= 0)
+        return false;
+    // The line buffers and the work are sized from the header's counts: the
+    // file must hold the intensity and point planes of every line before
+    // anything is allocated, so that a damaged or hostile header can neither
+    // ask for gigabytes nor send the conversion through billions of lines
+    // that are not there.
+    std::error_code sizeError;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(nativePath(path), sizeError);
+    if (sizeError || grid.elementCount() == 0 || grid.header().dataOffset < 0 ||
+        fileBytes < grid.header().colourMapOffset())
         return false;
 
     const int begun = scanHooks.progressBegin ? scanHooks.progressBegin("Populating WZC", n / 128 + 1, 0) : 1;

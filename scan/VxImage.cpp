@@ -576,9 +576,13 @@ bool VxImage::readTransposed(QDataStream& stream, int fileEndian)
     if (stream.status() != QDataStream::Ok || sx < 0 || sy < 0)
         return false;
     // Every row record inflates to sx samples: the file must be able to hold
-    // sy of them before anything is allocated.
+    // sy of them before anything is allocated. The image in memory, a line
+    // object per line besides the samples, must be one that the bytes left
+    // could describe too: sizes with no rows or one row would otherwise make
+    // a few kilobytes allocate millions of lines.
     const uint64_t perRecord = std::max<uint64_t>(5, uint64_t(sx) * 2 / 1040);
-    if (!streamCanHold(stream, uint64_t(sy) * perRecord) || !inflatedSizePlausible(streamBytesLeft(stream), uint64_t(sx)))
+    const uint64_t imageBytes = uint64_t(sx) * (sizeof(VxLine) + 2 * uint64_t(sy));
+    if (!streamCanHold(stream, uint64_t(sy) * perRecord) || !inflatedSizePlausible(streamBytesLeft(stream), imageBytes))
         return false;
     if (!createRaw(sx, sy, d))
         return false;

@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <system_error>
 #include <vector>
 
 int64_t XYZim::simpleScanPointReadLimit = 25000000;
@@ -58,6 +60,14 @@ int XYZim::readSimpleScanFile(const std::string& name, bool poseOnly)
         header.positionValid = 1;
         return status = ScanRead;
     }
+    // The header's counts are checked against the bytes the file holds before
+    // anything is allocated: a damaged or hostile header must not make the
+    // grid ask for gigabytes that the file could never fill. Both ways of
+    // reading need the whole intensity and point planes.
+    std::error_code sizeError;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(nativePath(name), sizeError);
+    if (reader.elementCount() == 0 || sizeError || fileBytes < reader.header().colourMapOffset())
+        return fail(ScanLengthMismatch, name);
     if (status != 1) {
         releaseData();
         status = 1;

@@ -20,5 +20,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DFUZZ=ON -DSANITIZE=ON -DB
 cmake --build "$build" --target "${name}_fuzz"
 mkdir -p "fuzz/findings/$name" "fuzz/corpus/$name"
 work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 cp -r "fuzz/corpus/$name/." "$work/" 2>/dev/null || true
+# Leaks inside system libraries (fontconfig, the GL driver) are not ours: the
+# same suppressions as the test runs, or every clean run ends in a leak report
+# and an empty "crash" input.
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -artifact_prefix="fuzz/findings/$name/" "$@" "$work"

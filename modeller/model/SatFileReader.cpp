@@ -95,10 +95,13 @@ int SatFileReader::read(const char* name, bool readOnly)
     scanName.clear();
     entities->clear();
     path = name != nullptr ? name : "";
+    // The file's own name decides the form (backup.sat.1 is text); a folder
+    // named site.saturn does not make a binary file text.
+    const std::string fileName = path.substr(path.find_last_of("/\\") + 1);
     bool text = true;
-    if (path.find(".sat") != std::string::npos)
+    if (fileName.find(".sat") != std::string::npos)
         text = true;
-    else if (path.find(".sab") != std::string::npos)
+    else if (fileName.find(".sab") != std::string::npos)
         text = false;
     else
         return status = SatWrongExtension;

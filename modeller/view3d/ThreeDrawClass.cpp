@@ -434,7 +434,9 @@ bool threeDrawClass_c::saveModelFile(const std::string& chosen)
     if (worldView == nullptr) return false;
     if (!structureCheckPassed()) return false;
     runLog << " === Checking structure before save === " << std::endl;
-    const bool text = path.find(".sat") != std::string::npos || path.find(".sab") == std::string::npos;
+    // The file's own name decides the form; the folders it sits in do not.
+    const std::string ownName = path.substr(path.find_last_of("/\\") + 1);
+    const bool text = ownName.find(".sat") != std::string::npos || ownName.find(".sab") == std::string::npos;
     std::string bytes;
     if (!serialiseModel(bytes, text)) {
         lastSaveStatus = 14;

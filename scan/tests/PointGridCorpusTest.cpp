@@ -44,6 +44,15 @@ TEST(PointGridCorpus, EveryKeptGridInputReadsCleanly)
     EXPECT_GT(files, 0);
 }
 
+TEST(PointGridCorpus, EveryKeptSimpleScanGridInputReadsCleanly)
+{
+    const int files =
+        readCorpus("xyzim_simplescan", 0, [](const uint8_t* d, size_t n) { return exerciseSimpleScanGridBytes(d, n); });
+    if (files < 0)
+        GTEST_SKIP() << "no xyzim_simplescan corpus";
+    EXPECT_GT(files, 0);
+}
+
 TEST(PointGridCorpus, EveryKeptMaskInputReadsCleanly)
 {
     const int files = readCorpus("mask_reader", 1, [](const uint8_t* d, size_t n) { return exerciseMaskBytes(d, n); });

@@ -3,8 +3,10 @@
 // Feeds bytes to the point grid and mask readers and uses whatever reads:
 // shared by the fuzz targets and the corpus tests.
 
+#include "ScannerAlder.h"
 #include "SubMask.h"
 #include "XYZim.h"
+#include "scanexchange/SimpleScan.h"
 
 #include <algorithm>
 #include <climits>
@@ -57,6 +59,53 @@ inline int exercisePointGridBytes(const uint8_t* data, size_t size)
     window.readXYZimWindow(file, 1, 1, 3, 2);
     XYZim images;
     images.readXYZimImages(file);
+    std::cout.rdbuf(kept);
+    std::remove(file.c_str());
+    return status;
+}
+
+// Reads the bytes as a simple-scan grid (.xyz) the way a scan node does,
+// all at once and line by line, and uses whatever reads. Answers the status
+// of the all-at-once read (0 when the bytes read as a grid).
+inline int exerciseSimpleScanGridBytes(const uint8_t* data, size_t size)
+{
+    setPointGridMessageHook(quietGridMessage);
+    const std::string file = exerciseFile(".xyz");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    std::streambuf* kept = std::cout.rdbuf(nullptr);
+    XYZim grid;
+    const int status = grid.readSimpleScanFile(file, false);
+    if (status == 0) {
+        const int64_t n = std::min<int64_t>(grid.pixelCount(), 1 << 16);
+        double sum = 0;
+        for (int64_t i = 0; i < n; i += 7) {
+            sum += grid.getPointVectorAt(i).x;
+            if (grid.getIntensityArray())
+                sum += grid.getIntensityAt(i);
+        }
+        grid.syncMasks();
+        grid.autoContrast(0);
+        (void)sum;
+    }
+    const int64_t pointLimit = XYZim::simpleScanPointReadLimit;
+    XYZim::simpleScanPointReadLimit = 0;
+    XYZim byLine;
+    byLine.readSimpleScanFile(file, false);
+    XYZim::simpleScanPointReadLimit = pointLimit;
+    XYZim pose;
+    pose.readSimpleScanFile(file, true);
+    // The Alder conversion of the same file. Its picture size is the
+    // header's own choice, not bounded by the file's bytes: only small
+    // pictures are tried, so that each input stays quick.
+    SimpleScan head;
+    if (head.readFile(file, true) && head.imageColumns() > 0 && head.imageRows() > 0 &&
+        int64_t(head.imageColumns()) * head.imageRows() <= (int64_t(1) << 16)) {
+        ScannerAlderXL alder;
+        alder.convertSimpleScan(file);
+    }
     std::cout.rdbuf(kept);
     std::remove(file.c_str());
     return status;

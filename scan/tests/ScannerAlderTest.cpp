@@ -2,6 +2,7 @@
 // pixels, grid files converted in chunks with holes filled, the report log
 // and the round trip of a built scan through the converted scan file.
 
+#include "ScanHooks.h"
 #include "ScanStatusCode.h"
 #include "ScannerAlder.h"
 
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -211,6 +215,52 @@ TEST(ScannerAlderXL, MissingGridFileAnswersFalse)
 {
     ScannerAlderXL scan;
     EXPECT_FALSE(scan.convertSimpleScan("/nonexistent/grid.xyz"));
+}
+
+TEST(ScannerAlderXL, CountsBeyondTheFilesBytesAreRefusedBeforeAnyWork)
+{
+    QTemporaryDir dir;
+    const std::string real = writeGridFile(dir, 20);
+    std::vector<char> grown;
+    {
+        std::ifstream in(real, std::ios::binary);
+        grown.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    struct Case {
+        const char* name;
+        int32_t lines, points;
+        bool wholeFile;  // the real grid's bytes under the new counts
+    };
+    const Case cases[] = {
+        {"tiny.xyz", 1, 2147483647, false},   // 221 bytes asking for 30 GB of line buffers
+        {"grown.xyz", 20, 50000000, true},    // a real grid claiming longer lines
+        {"lines.xyz", 2147483647, 1, true},   // two billion lines of one point
+        {"more.xyz", 21, 3, true},            // one line more than the file holds
+    };
+    static int begins = 0;
+    const auto saved = scanHooks.progressBegin;
+    scanHooks.progressBegin = [](const char*, int, int) { ++begins; return 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> bytes = c.wholeFile ? grown : std::vector<char>(221, 0);
+        SimpleScanHeader h;
+        h.lineCount = c.lines;
+        h.pointsPerLine = c.points;
+        h.storageOrder = 1;
+        h.imageColumns = kWidth;
+        h.imageRows = kHeight;
+        h.encode(reinterpret_cast<unsigned char*>(bytes.data()), SimpleScanHeader::kFullBytes);
+        const std::string path = dir.path().toStdString() + "/" + c.name;
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        begins = 0;
+        ScannerAlderXL scan;
+        EXPECT_FALSE(scan.convertSimpleScan(path));
+        EXPECT_EQ(begins, 0);
+    }
+    scanHooks.progressBegin = saved;
 }
 
 TEST(ScannerAlderXL, ConvertedScanRoundTripsThroughWzc)

@@ -233,3 +233,28 @@ TEST(VxImage, StatusReport)
     EXPECT_NE(text.find("   Compressed Lines: 1\n"), std::string::npos);
     EXPECT_NE(text.find("   Raw Lines: 1\n"), std::string::npos);
 }
+
+TEST(VxImage, TransposedSizesBeyondWhatTheBytesCouldHoldAreRefused)
+{
+    // 4 million lines of no rows or one row behind 8 KB of bytes.
+    for (const qint32 rows : {0, 1}) {
+        SCOPED_TRACE(rows);
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QDataStream out(&buffer);
+            out.setVersion(QDataStream::Qt_3_3);
+            out << qint32(4194304) << rows << qint32(16);
+            out.writeRawData(QByteArray(8192, '\0').constData(), 8192);
+        }
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QDataStream in(&buffer);
+        in.setVersion(QDataStream::Qt_3_3);
+        VxImage image;
+        EXPECT_FALSE(image.readTransposed(in, 0));
+        EXPECT_EQ(image.getSizeX(), 0);
+    }
+}

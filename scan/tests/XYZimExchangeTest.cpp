@@ -1,12 +1,31 @@
 #include "PointGridFixtures.h"
 #include "XYZim.h"
 
+#include "ScanStatusCode.h"
 #include "scanexchange/SimpleScan.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <sstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define XYZIM_TESTS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XYZIM_TESTS_UNDER_ASAN 1
+#endif
+#endif
+
+#ifdef XYZIM_TESTS_UNDER_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -35,6 +54,56 @@ int lineCount(const std::string& text)
     for (char ch : text)
         n += ch == '\n';
     return n;
+}
+
+// The answer of `read`, run where no allocation of more than `limit` bytes
+// can succeed: -1 when one was asked for (under the sanitizer, which needs
+// the address space for itself, every allocation is watched instead).
+int readWithinMemory(const std::function<int()>& read, size_t limit)
+{
+#ifdef XYZIM_TESTS_UNDER_ASAN
+    static size_t largest = 0;
+    static bool watching = false;
+    static const bool installed = [] {
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, size_t size) {
+                if (watching && size > largest)
+                    largest = size;
+            },
+            [](const volatile void*) {});
+        return true;
+    }();
+    (void)installed;
+    largest = 0;
+    watching = true;
+    const int answer = read();
+    watching = false;
+    return largest > limit ? -1 : answer;
+#else
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    EXPECT_GT(pages, 0);
+    const pid_t child = fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + limit;
+        const rlimit cap{room, room};
+        setrlimit(RLIMIT_AS, &cap);
+        const int answer = read();
+        _exit(answer >= 0 && answer < 200 ? answer : 255);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -2;
+    const int answer = WEXITSTATUS(status);
+    return answer == ScanNoMemory ? -1 : answer;
+#endif
 }
 
 std::string fileText(const std::string& file)
@@ -117,6 +186,55 @@ TEST(XYZimExchange, DamagedSimpleScanFiles)
     EXPECT_NE(grid.readSimpleScanFile(folder.file("cut.xyz"), false), 0);
     EXPECT_FALSE(grid.isLoaded());
     EXPECT_EQ(grid.readSimpleScanFile(folder.file("none.xyz"), false), 2);
+}
+
+TEST(XYZimExchange, CountsBeyondTheFilesBytesAreRefusedBeforeAllocating)
+{
+    GridMessages messages;
+    GridFolder folder;
+    writeSimpleScan(folder.file("s.xyz"), 5, 4);
+    const auto real = readBytes(folder.file("s.xyz"));
+    struct Case {
+        const char* name;
+        int32_t version, lines, points;
+        bool wholeFile;  // the real 5 x 4 grid's bytes under the new counts
+    };
+    const Case cases[] = {
+        {"tiny.xyz", 2, 20000, 20000, false},   // a 221-byte file asking for 5.6 GB
+        {"wide.xyz", 2, 65536, 65536, false},   // 2^32 points: no grid at all
+        {"line.xyz", 0, 1, 2147483647, false},  // a line grid of 30 GB
+        {"grown.xyz", 2, 5000, 4, true},        // a real grid claiming more lines
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> bytes = c.wholeFile ? real : std::vector<char>(221, 0);
+        SimpleScanHeader h;
+        h.version = c.version;
+        h.lineCount = c.lines;
+        h.pointsPerLine = c.points;
+        h.storageOrder = 1;
+        h.encode(reinterpret_cast<unsigned char*>(bytes.data()),
+                 c.version >= 2 ? SimpleScanHeader::kFullBytes : SimpleScanHeader::kVersion0Bytes);
+        const std::string path = folder.file(c.name);
+        writeBytes(path, bytes);
+
+        const int answer = readWithinMemory(
+            [&] {
+                XYZim grid;
+                return grid.readSimpleScanFile(path, false);
+            },
+            size_t(64) << 20);
+        EXPECT_EQ(answer, ScanLengthMismatch);
+
+        messages.said.clear();
+        XYZim grid;
+        EXPECT_EQ(grid.readSimpleScanFile(path, false), ScanLengthMismatch);
+        EXPECT_FALSE(grid.isLoaded());
+        EXPECT_EQ(grid.getPointArray(), nullptr);
+        EXPECT_TRUE(messages.heard("Length of Scan file '" + path + "' does not match declared contents!"));
+        // The pose alone needs nothing but the header.
+        EXPECT_EQ(grid.readSimpleScanFile(path, true), ScanRead);
+    }
 }
 
 TEST(XYZimExchange, WritesSimpleScanGrids)

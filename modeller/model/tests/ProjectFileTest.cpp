@@ -199,6 +199,40 @@ TEST_F(ProjectFileTest, ExtensionDecidesTextOrBinary)
     EXPECT_STREQ(satReadStatusText(SatCannotOpen), "Cannot open file!");
 }
 
+TEST_F(ProjectFileTest, TheFilesOwnNameNotItsFolderDecidesTextOrBinary)
+{
+    struct Case {
+        const char* path;
+        bool text;
+    };
+    const Case cases[] = {
+        {"site.saturn/model.sab", false},
+        {"old.sat.d/plant.sab", false},
+        {"site.sabre/plant.sat", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = file(c.path);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        threeDrawMulti_c window;
+        buildModel(window);
+        ASSERT_TRUE(window.saveModelFile(path));
+        EXPECT_EQ(bytes(path).rfind("KSAB0001", 0) == 0, !c.text);
+        SatFileReader reader;
+        EXPECT_EQ(reader.read(path.c_str(), true), SatRead);
+        EXPECT_TRUE(reader.getHasViewpoints());
+    }
+
+    // A name with neither mark is refused, whatever its folder is called.
+    threeDrawMulti_c source;
+    buildModel(source);
+    ENTITY_LIST list;
+    source.getRootNode()->collectSaveEntities(list, 0);
+    write(file("site.saturn/model"), list, true);
+    SatFileReader reader;
+    EXPECT_EQ(reader.read(file("site.saturn/model").c_str(), true), SatWrongExtension);
+}
+
 TEST_F(ProjectFileTest, OpenModelFileIsLockedAgainstASecondOpen)
 {
     threeDrawMulti_c source;
