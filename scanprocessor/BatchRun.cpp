@@ -36,10 +36,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,23 +78,41 @@ std::string folderAbove(const std::string& path)
     return second == std::string::npos ? std::string() : p.substr(0, second + 1);
 }
 
-// Whether a converted scan (whole, or its first part) exists, and when it
-// was last written: a file an earlier run left is not this run's result.
+// Whether a converted scan (whole, or its first part) exists, and which
+// file it is: a file an earlier run left is not this run's result. Its time
+// alone cannot tell: a coarse file clock (or one set back) can give the new
+// file the old one's time. Every writer puts a new file in the old one's
+// place, so the file's identity changes with each write; its size and times
+// are compared too.
 struct OutputStamp
 {
     bool exists = false;
-    std::filesystem::file_time_type time{};
-    bool operator==(const OutputStamp& other) const { return exists == other.exists && time == other.time; }
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {}, changed = {};
+    bool operator==(const OutputStamp& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
 };
 
 OutputStamp outputStamp(const std::string& outputFile)
 {
     OutputStamp stamp;
     for (const std::string& candidate : {outputFile, indexedFileName(outputFile, 1)}) {
-        std::error_code error;
-        const auto time = std::filesystem::last_write_time(nativePath(candidate), error);
-        if (!error)
-            return {true, time};
+        struct stat st;
+        if (::stat(nativePath(candidate).c_str(), &st) == 0) {
+            stamp.exists = true;
+            stamp.device = st.st_dev;
+            stamp.inode = st.st_ino;
+            stamp.size = st.st_size;
+            stamp.modified = st.st_mtim;
+            stamp.changed = st.st_ctim;
+            return stamp;
+        }
     }
     return stamp;
 }
