@@ -82,7 +82,7 @@ std::string folderAbove(const std::string& path)
 // file it is: a file an earlier run left is not this run's result. Its time
 // alone cannot tell: a coarse file clock (or one set back) can give the new
 // file the old one's time. Every writer puts a new file in the old one's
-// place, so the file's identity changes with each write; its size and times
+// place, so the file's identity changes with each write; its size and time
 // are compared too.
 struct OutputStamp
 {
@@ -90,12 +90,11 @@ struct OutputStamp
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    struct timespec modified = {}, changed = {};
+    struct timespec modified = {};
     bool operator==(const OutputStamp& other) const
     {
         return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
     }
 };
 
@@ -110,7 +109,6 @@ OutputStamp outputStamp(const std::string& outputFile)
             stamp.inode = st.st_ino;
             stamp.size = st.st_size;
             stamp.modified = st.st_mtim;
-            stamp.changed = st.st_ctim;
             return stamp;
         }
     }
