@@ -36,10 +36,10 @@
 
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,25 +78,50 @@ std::string folderAbove(const std::string& path)
     return second == std::string::npos ? std::string() : p.substr(0, second + 1);
 }
 
-// Whether a converted scan (whole, or its first part) exists, and when it
-// was last written: a file an earlier run left is not this run's result.
-struct OutputStamp
+// Whether a converted scan exists, and which file it is: a file an earlier
+// run left is not this run's result. Its time alone cannot tell: a coarse
+// file clock (or one set back) can give the new file the old one's time.
+// Every writer puts a new file in the old one's place, so the file's
+// identity changes with each write; its size and time are compared too.
+struct FileStamp
 {
     bool exists = false;
-    std::filesystem::file_time_type time{};
-    bool operator==(const OutputStamp& other) const { return exists == other.exists && time == other.time; }
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {};
+    bool operator==(const FileStamp& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileStamp fileStamp(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(nativePath(path).c_str(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = st.st_mtim;
+    return stamp;
+}
+
+// The whole converted scan and the first part of one in parts: either may be
+// written, and an older file of the other name may stand beside it.
+struct OutputStamp
+{
+    FileStamp whole, firstPart;
+    bool operator==(const OutputStamp& other) const { return whole == other.whole && firstPart == other.firstPart; }
 };
 
 OutputStamp outputStamp(const std::string& outputFile)
 {
-    OutputStamp stamp;
-    for (const std::string& candidate : {outputFile, indexedFileName(outputFile, 1)}) {
-        std::error_code error;
-        const auto time = std::filesystem::last_write_time(nativePath(candidate), error);
-        if (!error)
-            return {true, time};
-    }
-    return stamp;
+    return {fileStamp(outputFile), fileStamp(indexedFileName(outputFile, 1))};
 }
 
 } // namespace

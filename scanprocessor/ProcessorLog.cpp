@@ -12,7 +12,9 @@
 #include <QProgressBar>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -51,15 +53,24 @@ void writeLogLine(const char* text)
     runLog.flush();
 }
 
+// Whether a file is one the log may empty and write: a plain file of this
+// user with no other name (a second name, which a shared temporary folder
+// lets anybody make, would have the log empty the file of the first).
+bool isOwnLog(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+}
+
 // Modification time in nanoseconds, none for a missing file; the latest
-// time there is for a link, anything but a plain file, or another user's log
-// in a shared temporary folder: none of them is ever written.
+// time there is for a link, anything but a plain file, a file with a second
+// name, or another user's log in a shared temporary folder: none of them is
+// ever written.
 std::optional<long long> modificationTime(const std::string& path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return std::nullopt;
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    if (!isOwnLog(st))
         return std::numeric_limits<long long>::max();
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
@@ -110,16 +121,21 @@ bool openRunLog(const std::string& name)
         runLog.close();
     runLog.clear();
     const std::string path = nativePath(name);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not blocking: a pipe planted under the name must not hold the start.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
+        std::cerr << "Cannot write the run log " << path << ": " << std::strerror(errno) << std::endl;
         runLog.setstate(std::ios::failbit);
         return false;
     }
     struct stat st {};
-    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const bool ours = ::fstat(fd, &st) == 0 && isOwnLog(st);
     const bool emptied = ours && ::ftruncate(fd, 0) == 0;
+    const int error = errno;
     ::close(fd);
     if (!emptied) {
+        std::cerr << "Cannot write the run log " << path << ": "
+                  << (ours ? std::strerror(error) : "not a plain file of this user's own") << std::endl;
         runLog.setstate(std::ios::failbit);
         return false;
     }

@@ -32,14 +32,15 @@ extern const char* const runLogNames[5];
 std::string runLogFolder();
 // The path in the run log folder of the least recently modified of the
 // five names; a missing file counts as older than any, and equal times keep
-// the order A to E. A name taken by a link, anything but a plain file or
-// another user's file counts as newer than any log, so it is chosen only
-// when all five are.
+// the order A to E. A name taken by a link, anything but a plain file,
+// another user's file or a file with a second name counts as newer than any
+// log, so it is chosen only when all five are.
 std::string chooseRunLogName();
 // Opens (truncating) the run log; false when it cannot be opened. A link
-// is never followed and a file of another user never written: in a shared
-// temporary folder either could have been planted to have the log
-// overwrite something else.
+// is never followed, and neither a file of another user nor one with a
+// second name is ever written: in a shared temporary folder any of them
+// could have been planted to have the log overwrite something else. A
+// refusal names the file on standard error.
 bool openRunLog(const std::string& name);
 void closeRunLog();
 

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 
@@ -142,8 +143,13 @@ QStringList typedFileNames(const QString& text, const QString& directory)
         names << trimmed;
     }
     const QDir folder(directory);
-    for (QString& name : names)
+    for (QString& name : names) {
+        // As the dialog reads it: a leading "~" is the home folder, unless
+        // the folder shown holds the name as typed.
+        if ((name == "~" || name.startsWith("~/")) && !QFileInfo::exists(folder.absoluteFilePath(name)))
+            name = QDir::homePath() + name.mid(1);
         name = QDir::cleanPath(folder.absoluteFilePath(name));
+    }
     return names;
 }
 

@@ -163,7 +163,9 @@ QString allScanFormatsFilter();
 // scan filters, opening on the filter of every format.
 void prepareScanFileDialog(QFileDialog& dialog);
 // The names typed into the dialog's name field (one name, or several each
-// between double quotes), as clean absolute paths in `directory`.
+// between double quotes), as clean absolute paths in `directory`; a name
+// that begins with "~" is in the home folder, as the dialog takes it, unless
+// `directory` holds it as typed.
 QStringList typedFileNames(const QString& text, const QString& directory);
 // The typed names the dialog did not hand back, each once.
 QStringList namesNotTaken(const QStringList& typed, const QStringList& chosen);

@@ -1,5 +1,6 @@
 #include "ProcessorWindowFixture.h"
 
+#include "scanprocessor/ImageGenerators.h"
 #include "scanprocessor/ProcessorTempFolder.h"
 #include "scanprocessor/ScanProcesser.h"
 #include "scanprocessor/ScanProcesserAction.h"
@@ -11,6 +12,7 @@
 #include "scan/tests/WzsFixtures.h"
 #include "platform/StandInScanWriter.h"
 #include "scanexchange/ProcessingHooks.h"
+#include "scanexchange/tests/PtxFixtures.h"
 
 #include <QDir>
 #include <QImage>
@@ -19,6 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -159,6 +164,38 @@ TEST_F(BatchRun, ForeignScansWithNoTaskCheckedAreNotTickedAndTheRunSaysSo)
         }
     }
     setProgramDirectory(savedDirectory);
+}
+
+// A scan of two parts is converted into numbered scans; a converted scan of
+// the plain name that an earlier run left beside them is not this run's,
+// and does not hide that the parts were written.
+TEST_F(BatchRun, AScanOfPartsIsTickedBesideAnOlderScanOfThePlainName)
+{
+    auto sphere = [](int c, int r) {
+        const double azimuth = 6.283185307 * (c + 0.5) / 36, polar = 3.141592654 * (r + 0.5) / 18;
+        return std::to_string(5 * std::sin(polar) * std::cos(azimuth)) + " " +
+               std::to_string(5 * std::sin(polar) * std::sin(azimuth)) + " " + std::to_string(5 * std::cos(polar)) +
+               " 0.5\n";
+    };
+    ptxfixture::write(file("two.ptx"), ptxfixture::scan(36, 18, sphere) + ptxfixture::scan(36, 18, sphere));
+    std::ofstream(file("out/two.wzc")) << "an older scan";
+    installImageGenerators();
+    analyse({suite("two.ptx")});
+    uncheckAll();
+    for (const char* task : {"Generate XYZ File", "Generate Images"}) {
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < window->actionsList->topLevelItemCount(); ++i)
+            if (window->actionsList->topLevelItem(i)->text(0) == task)
+                item = window->actionsList->topLevelItem(i);
+        ASSERT_NE(item, nullptr) << task;
+        item->setCheckState(0, Qt::Checked);
+        window->slotClicked(item, 0);
+    }
+    BoxAnswerer boxes;
+    window->processButton();
+    ASSERT_TRUE(exists("out/two.001.wzc"));
+    EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
+    EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Checked);
 }
 
 TEST_F(BatchRun, CompletedRowsAreSkippedAndOnlyTheProjectFileIsWritten)

@@ -145,6 +145,29 @@ TEST_F(ProcessorLogTest, TheLogLiesInTempAndNoPlantedLinkIsWrittenThrough)
     EXPECT_EQ(lines("ferrowinRunC.log"), std::vector<std::string>{"new run"});
 }
 
+// A second name of one of the user's own files, made under a log's name
+// (where hard links to others' files are allowed), is a plain file of the
+// user's: it is passed over and never emptied, and the refusal names the
+// file.
+TEST_F(ProcessorLogTest, ASecondNameOfAnotherFileIsNeverEmptied)
+{
+    std::ofstream("precious.txt") << "keep me\n";
+    ASSERT_EQ(::link("precious.txt", "ferrowinRunA.log"), 0);
+    const struct timespec oldest[2] = {{100, 0}, {100, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "ferrowinRunA.log", oldest, 0), 0);
+    touch("ferrowinRunB.log", 200);
+    touch("ferrowinRunC.log", 300);
+    touch("ferrowinRunD.log", 400);
+    touch("ferrowinRunE.log", 500);
+    EXPECT_EQ(chooseRunLogName(), folder + "ferrowinRunB.log");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(openRunLog(folder + "ferrowinRunA.log"));
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find(folder + "ferrowinRunA.log"), std::string::npos) << told;
+    logLine("lost");
+    EXPECT_EQ(lines("precious.txt"), std::vector<std::string>{"keep me"});
+}
+
 TEST_F(ProcessorLogTest, LogStartsWithLibraryVersionAndEveryLineIsFlushed)
 {
     touch("ferrowinRunA.log", 100);

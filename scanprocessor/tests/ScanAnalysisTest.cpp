@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QDir>
 #include <QGroupBox>
@@ -249,6 +250,17 @@ TEST(ScanAnalysisNames, TypedNamesAndTheOnesNotTaken)
     EXPECT_EQ(typedFileNames("two words.fls", "/s/"), QStringList{"/s/two words.fls"});
     EXPECT_EQ(typedFileNames("\"a.wzs\" \"/other/b.fls\" \"../c.ptz\"", "/s/scans"),
               (QStringList{"/s/scans/a.wzs", "/other/b.fls", "/s/c.ptz"}));
+    // The dialog reads a leading "~" as the home folder, unless the folder
+    // shown holds a "~" of its own.
+    const QString home = QDir::homePath();
+    EXPECT_EQ(typedFileNames("\"~/a.wzs\" \"b.fls\"", "/s"), (QStringList{home + "/a.wzs", "/s/b.fls"}));
+    EXPECT_EQ(typedFileNames("~/scans/c.ptz", "/s"), QStringList{home + "/scans/c.ptz"});
+    {
+        QTemporaryDir shown;
+        ASSERT_TRUE(QDir(shown.path()).mkpath("~"));
+        std::ofstream((shown.path() + "/~/a.wzs").toStdString()) << "x";
+        EXPECT_EQ(typedFileNames("~/a.wzs", shown.path()), QStringList{shown.path() + "/~/a.wzs"});
+    }
     EXPECT_EQ(namesNotTaken({"/s/a.wzs", "/s/b.fls", "/s/b.fls"}, {"/s/a.wzs"}), QStringList{"/s/b.fls"});
     EXPECT_TRUE(namesNotTaken({"/s/a.wzs"}, {"/s//a.wzs", "/s/x.wzc"}).isEmpty());
 }

@@ -28,8 +28,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -446,6 +448,50 @@ TEST_F(StandInReaderBatch, ALimitThatRemovesMostOfAScanIsLoggedAndWarnedOf)
     EXPECT_NE(log.find(warning.substr(1)), std::string::npos) << log;
     EXPECT_NE(log.find("out\\faint.wzc"), std::string::npos) << log;
     EXPECT_NE(log.find(" points of " + toBackslashes(suite("out")) + "\\plain.wzc"), std::string::npos) << log;
+    window->hide();
+}
+
+// A second run's converted scan may take the place of the first run's
+// within one tick of a coarse file clock, or after the clock was set back:
+// the file's time alone does not tell the two apart, and the scan that was
+// converted again must still be ticked.
+TEST_F(StandInReaderBatch, AScanConvertedAgainIsTickedWhenTheNewFileShowsTheOldTime)
+{
+    ASSERT_TRUE(write3dd(file("good.3dd"), 120, 45));
+    QDir().mkpath(QString::fromStdString(file("out")));
+
+    BoxAnswerer boxes;
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, "1.2.3.4"));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    window->show();
+    auto* mime = new QMimeData;
+    mime->setData("text/uri-list", QByteArray::fromStdString("file://" + file("good.3dd") + "\r\n"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(ScanProcesserWidget::readClipboardScanList());
+    window->pasteInScans();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = window->filesList->topLevelItem(0);
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    window->buttonGo->click();
+    ASSERT_EQ(row->checkState(0), Qt::Checked);
+    const std::filesystem::path output = file("out/good.wzc");
+    ASSERT_TRUE(std::filesystem::exists(output));
+
+    // Whenever it is written, the converted scan shows one fixed time.
+    const auto fixed = std::filesystem::last_write_time(output) - std::chrono::hours(1);
+    auto pin = [&] {
+        std::error_code ignored;
+        std::filesystem::last_write_time(output, fixed, ignored);
+    };
+    pin();
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, pin);
+    clock.start(0);
+    row->setCheckState(0, Qt::Unchecked);
+    window->processButton();
+    clock.stop();
+    EXPECT_EQ(window->progressLabel->text().toStdString(), "Conversion Finished");
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
     window->hide();
 }
 
