@@ -134,6 +134,30 @@ TEST(MeshReconstruction, AGrainOfNothingFailsInsteadOfMakingAGrid)
     EXPECT_TRUE(fine.failed());
 }
 
+TEST(MeshReconstruction, PlanesFoundOnThreadsGiveTheSameSurface)
+{
+    TriangleList triangles[2];
+    VertexMap vertices[2];
+    const std::uint8_t modes[2] = {0, 2};
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 2; ++k) {
+        Mesh mesh;
+        noisyCylinder(mesh);
+        mesh.setParameters(FloatVector(2.0f, 0.0f, 0.2f), 0, 0.02, 1.0, modes[k], 3);
+        ASSERT_TRUE(mesh.computeTangentPlanes());
+        std::vector<Vector> data;
+        ASSERT_TRUE(mesh.buildSurface(data, triangles[k], vertices[k]));
+    }
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(triangles[0].size(), triangles[1].size());
+    ASSERT_EQ(vertices[0].size(), vertices[1].size());
+    for (std::size_t i = 0; i < triangles[0].size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(triangles[0][i].corners[c], triangles[1][i].corners[c]);
+    for (const auto& [id, v] : vertices[0])
+        ASSERT_EQ(vectorLength(vertices[1].at(id).position - v.position), 0.0f) << id;
+}
+
 class MeshReconstructionToBody : public MeshFolder
 {
 protected:

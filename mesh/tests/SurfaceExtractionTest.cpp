@@ -106,6 +106,61 @@ TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
     EXPECT_EQ(x.voxels.at(voxel.voxelIndex).caseIndex, 0);
 }
 
+TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
+{
+    MeshSearchBox box;
+    box.nx = box.ny = box.nz = 4;
+    box.grainSize = 1.0f;
+    PointVoxelMap none;
+    const float values[] = {-1.0f, 1.0f};
+    for (float value : values) {
+        SurfaceExtraction x(nullptr, 0, none, box, 0);
+        SurfaceVoxel voxel(1 + 4 * (1 + 4 * 1), x.grid);
+        voxel.listCorners(x.grid);
+        for (std::int32_t c : voxel.indices)
+            x.corners[c] = CornerValue{value, 0};
+        x.voxels.emplace(voxel.voxelIndex, voxel);
+        x.ComputeEdgeIntersections();
+        EXPECT_EQ(x.voxels.at(voxel.voxelIndex).caseIndex, value < 0 ? 255 : 0);
+        EXPECT_EQ(x.voxels.at(voxel.voxelIndex).skip, 1);
+        TriangleList triangles;
+        VertexMap vertices;
+        testing::internal::CaptureStdout();
+        triangulateVoxels(x.voxels, x.grid, triangles, vertices);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(triangles.empty());
+    }
+}
+
+TEST(SurfaceExtraction, AGrownVoxelTakesTheMeanIntensityOfItsNeighboursInRange)
+{
+    MeshSearchBox box;
+    box.nx = box.ny = box.nz = 4;
+    box.grainSize = 1.0f;
+    PointVoxelMap none;
+    SurfaceExtraction x(nullptr, 0, none, box, 1);
+    x.range = VoxelIntensityRange{100, 500};
+    auto at = [](int i, int j, int k) { return i + 4 * (j + 4 * k); };
+    auto put = [&](int index, int cs, int label, bool labelled) {
+        SurfaceVoxel v(index, x.grid);
+        v.caseIndex = cs;
+        v.label = static_cast<std::uint16_t>(label);
+        v.labelled = labelled;
+        x.voxels.emplace(index, v);
+    };
+    put(at(1, 1, 1), 3, 0, false);     // grown, no points
+    put(at(2, 1, 1), 3, 200, true);    // counts
+    put(at(2, 2, 2), 3, 400, true);    // counts
+    put(at(0, 0, 0), 3, 900, true);    // out of range
+    put(at(1, 1, 0), -1, 300, true);   // never classified
+    put(at(3, 3, 0), 3, 0, false);     // grown, alone
+    x.ComputeVoxelIntensitiesFromNeighbours();
+    EXPECT_EQ(x.voxels.at(at(1, 1, 1)).label, 300);
+    EXPECT_EQ(x.voxels.at(at(3, 3, 0)).label, 0);
+    EXPECT_EQ(x.voxels.at(at(3, 3, 0)).labelled, 1);
+    EXPECT_EQ(x.voxels.at(at(2, 1, 1)).label, 200);  // holds points: kept
+}
+
 TEST(SurfaceExtraction, NoPointsGiveTheMissingPointsLineAndNoSurface)
 {
     MeshSearchBox box;
