@@ -158,6 +158,29 @@ TEST(MeshReconstruction, PlanesFoundOnThreadsGiveTheSameSurface)
         ASSERT_EQ(vectorLength(vertices[1].at(id).position - v.position), 0.0f) << id;
 }
 
+TEST(MeshReconstruction, PointsWithoutAnOrientedPlaneAreNotAmongTheDataPoints)
+{
+    Mesh mesh;
+    noisyCylinder(mesh);
+    // A stray point with no neighbour but itself gets no plane.
+    mesh.points().emplace_back(FloatVector(1.0f, 1.0f, 1.0f));
+    mesh.setParameters(FloatVector(2.0f, 0.0f, 0.2f), 0, 0.02, 1.0, 0, 1);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(mesh.computeTangentPlanes());
+    std::vector<Vector> data;
+    TriangleList triangles;
+    VertexMap vertices;
+    ASSERT_TRUE(mesh.buildSurface(data, triangles, vertices));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(mesh.points().back().oriented);
+    int oriented = 0;
+    for (const MeshPoint& p : mesh.points())
+        oriented += p.oriented != 0;
+    EXPECT_EQ(data.size(), static_cast<std::size_t>(oriented));
+    for (const Vector& p : data)
+        EXPECT_LT(std::hypot(p.x, p.y), 0.2);
+}
+
 class MeshReconstructionToBody : public MeshFolder
 {
 protected:
