@@ -20,7 +20,12 @@ void missingPoints()
 
 std::int32_t evenCells(float extent, float cell)
 {
-    std::int32_t n = static_cast<std::int32_t>(std::ceil(extent * (1.0f / cell)));
+    // A count beyond 32 bits (a cell far too small) saturates; callers refuse
+    // such a grid.
+    const float wanted = std::ceil(extent * (1.0f / cell));
+    if (!(wanted < 2147483646.0f))
+        return 2147483646;
+    std::int32_t n = static_cast<std::int32_t>(wanted);
     if (n % 2 != 0)
         ++n;
     return n;
@@ -48,7 +53,8 @@ MeshSearchBox makeSearchBox(const FloatVector& offset, const FloatVector& minimu
     box.nx = evenCells(box.maximum.x - box.minimum.x, r);
     box.ny = evenCells(box.maximum.y - box.minimum.y, r);
     box.nz = evenCells(box.maximum.z - box.minimum.z, r);
-    box.cells = box.nx * box.ny * box.nz;
+    const std::int64_t cells = static_cast<std::int64_t>(box.nx) * box.ny * box.nz;
+    box.cells = cells > 2147483647 ? 2147483647 : static_cast<std::int32_t>(cells);
     return box;
 }
 

@@ -1,0 +1,178 @@
+#include "MeshReconstruction.h"
+
+#include "MeshTrace.h"
+#include "SurfaceExtraction.h"
+#include "TangentPlanes.h"
+
+#include "core/fit/RobustFitter.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+void printMessage(const char* text, int level)
+{
+    std::printf("%s %d\n", text, level);
+    std::fflush(stdout);
+}
+
+MeshMessageHook& messageHook()
+{
+    static MeshMessageHook hook = printMessage;
+    return hook;
+}
+
+int quietFitter(const char*, int) { return 0; }
+
+// Restores the fitting engine's hook however the plane finding ends.
+class QuietFitter
+{
+public:
+    QuietFitter() : saved_(getFitterMessageHook()) { setFitterMessageHook(quietFitter); }
+    ~QuietFitter() { setFitterMessageHook(saved_); }
+    QuietFitter(const QuietFitter&) = delete;
+    QuietFitter& operator=(const QuietFitter&) = delete;
+
+private:
+    FitterMessageHook saved_;
+};
+
+}  // namespace
+
+void setMeshMessageHook(MeshMessageHook hook) { messageHook() = hook ? hook : printMessage; }
+
+void meshMessage(const char* text, int level) { messageHook()(text, level); }
+
+const char* meshStatusText(int code)
+{
+    switch (code) {
+    case 1: return "Mesh:: Status ok";
+    case 2: return "Mesh:: Memory Allocation Error";
+    case 3: return "Mesh:: Image must be of type Float";
+    case 4: return "Mesh:: Not enough points Selected";
+    case 0: return "Mesh:: Could not open %s file";
+    default: return "";
+    }
+}
+
+MeshIntensityRange& meshIntensityRange()
+{
+    static MeshIntensityRange range;
+    return range;
+}
+
+void Mesh::setParameters(const FloatVector& eye, int automaticGrain, double grainSize, double noiseFactor,
+                         std::uint8_t planeFinding, int threads)
+{
+    eye_ = eye;
+    automaticGrain_ = automaticGrain;
+    grainSize_ = grainSize;
+    noiseFactor_ = noiseFactor;
+    planeFinding_ = planeFinding;
+    threads_ = threads;
+}
+
+bool Mesh::computeTangentPlanes()
+{
+    if (error_)
+        return false;
+    const int count = static_cast<int>(points_.size());
+    if (count == 0) {
+        meshMessage(meshStatusText(3), 0);
+        error_ = 1;
+        return false;
+    }
+    if (automaticGrain_) {
+        grainSize_ = FindGrainSize(points_.data(), count, 12);
+        std::printf("GrainSize: %g\n", grainSize_);
+        std::fflush(stdout);
+        meshTrace("  FindGrainSize: %.2f seconds\n\n", 0.0);
+    } else {
+        meshTrace("  ManualGrainSize: distance: %.4f\n\n", grainSize_);
+    }
+    grainSize_ *= noiseFactor_;
+    // A grain of nothing (coincident points, a bad setting) makes no grid.
+    if (!(grainSize_ > 0.0) || !std::isfinite(grainSize_)) {
+        meshMessage(meshStatusText(4), 0);
+        error_ = 1;
+        return false;
+    }
+
+    FloatVector minimum, maximum;
+    if (ComputePointBounds(points_.data(), count, offset_, minimum, maximum) != 0) {
+        error_ = 1;
+        return false;
+    }
+    eye_ = eye_ - offset_;
+    grid_ = makeSearchBox(offset_, minimum, maximum, grainSize_);
+    // Voxel indices are 32-bit: a grain far too small for the cloud's extent
+    // is refused rather than letting them wrap.
+    const double cells = static_cast<double>(grid_.nx) * grid_.ny * grid_.nz;
+    const double corners = static_cast<double>(grid_.nx + 1) * (grid_.ny + 1) * (grid_.nz + 1);
+    if (grid_.nx <= 0 || grid_.ny <= 0 || grid_.nz <= 0 || cells > std::numeric_limits<std::int32_t>::max() ||
+        corners > std::numeric_limits<std::int32_t>::max()) {
+        meshMessage(meshStatusText(2), 0);
+        error_ = 1;
+        return false;
+    }
+
+    SetupPointVoxelMap(points_.data(), count, pointMap_, grid_);
+    FindNeighbours(pointMap_, grid_, neighbourCap_, pool_);
+    meshTrace("  FindNeighbours: %.2f seconds\n\n", 0.0);
+    {
+        const QuietFitter quiet;
+        if (planeFinding_ == 2)
+            FindPlanesThreaded(points_.data(), count, grid_, neighbourCap_, settings_, threads_);
+        else
+            FindPlanes(points_.data(), count, grid_, neighbourCap_, settings_);
+    }
+    meshTrace("  FindPlanes: %.2f seconds\n\n", 0.0);
+    if (OrientPlanes(points_.data(), count, eye_) != 0) {
+        error_ = 1;
+        return false;
+    }
+    meshTrace("  OrientPlanes: %.2f seconds\n\n", 0.0);
+    return true;
+}
+
+void Mesh::getIntensityRange(std::uint16_t& minimum, std::uint16_t& maximum)
+{
+    std::uint16_t lo = 65535, hi = 0;
+    for (const MeshPoint& p : points_) {
+        lo = std::min(lo, p.intensity);
+        hi = std::max(hi, p.intensity);
+    }
+    minimum = lo;
+    maximum = hi;
+    meshIntensityRange() = MeshIntensityRange{lo, hi};
+}
+
+bool Mesh::buildSurface(std::vector<Vector>& dataPoints, TriangleList& triangles, VertexMap& vertices)
+{
+    if (error_)
+        return false;
+    const auto started = std::chrono::steady_clock::now();
+    const int count = static_cast<int>(points_.size());
+    // Grown voxels take their neighbours' mean of the intensities the cloud
+    // holds; before the range is taken every intensity counts.
+    VoxelIntensityRange range;
+    const MeshIntensityRange& kept = meshIntensityRange();
+    if (kept.minimum <= kept.maximum)
+        range = VoxelIntensityRange{kept.minimum, kept.maximum};
+    ExtractSurface(points_.data(), count, pointMap_, grid_, triangles, vertices, colourMode_, range);
+    dataPoints.reserve(dataPoints.size() + points_.size());
+    for (const MeshPoint& p : points_)
+        if (p.oriented) {
+            const FloatVector at = p.at + offset_;
+            dataPoints.emplace_back(at.x, at.y, at.z);
+        }
+    for (auto& [id, v] : vertices)
+        v.position = v.position + offset_;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    meshTrace("  Total Time: %.2f seconds\n\nFinished ...\n\n", static_cast<double>(accumulatedTime_ + elapsed) * 0.001);
+    return true;
+}

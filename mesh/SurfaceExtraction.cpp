@@ -1,0 +1,389 @@
+#include "SurfaceExtraction.h"
+
+#include "CaseTable.h"
+#include "MeshColour.h"
+#include "MeshTrace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <vector>
+
+namespace {
+
+// Table corner c sits at corner position m[c] (x + 2y + 4z) of listCorners.
+constexpr int tablePosition[8] = {1, 0, 4, 5, 3, 2, 6, 7};
+// The neighbours of each corner position along the three axes.
+constexpr int axisNeighbours[8][3] = {{1, 2, 4}, {0, 3, 5}, {0, 3, 6}, {1, 2, 7}, {0, 5, 6}, {1, 4, 7}, {2, 4, 7}, {3, 5, 6}};
+
+constexpr float closedOff = 100.0f;
+
+std::array<std::uint8_t, 256> buildAmbiguous()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (int cs = 0; cs < 256; ++cs) {
+        auto inside = [cs](int x, int y, int z) {
+            for (int c = 0; c < 8; ++c)
+                if (cubeCornerOffset[c][0] == x && cubeCornerOffset[c][1] == y && cubeCornerOffset[c][2] == z)
+                    return (cs >> c) & 1;
+            return 0;
+        };
+        for (int axis = 0; axis < 3 && !table[static_cast<std::size_t>(cs)]; ++axis)
+            for (int side = 0; side < 2; ++side) {
+                int corner[2][2];
+                for (int u = 0; u < 2; ++u)
+                    for (int v = 0; v < 2; ++v) {
+                        int p[3];
+                        p[axis] = side;
+                        p[(axis + 1) % 3] = u;
+                        p[(axis + 2) % 3] = v;
+                        corner[u][v] = inside(p[0], p[1], p[2]);
+                    }
+                if (corner[0][0] == corner[1][1] && corner[0][1] == corner[1][0] && corner[0][0] != corner[0][1])
+                    table[static_cast<std::size_t>(cs)] = 1;
+            }
+    }
+    return table;
+}
+
+void missingPoints()
+{
+    std::printf("Mesh:: Image must be of type Float\n");
+    std::fflush(stdout);
+}
+
+int caseOf(const float value[8])
+{
+    int cs = 0;
+    for (int c = 0; c < 8; ++c)
+        if (value[tablePosition[c]] < 0.0f)
+            cs |= 1 << c;
+    return cs;
+}
+
+bool inRange(std::uint16_t value, const VoxelIntensityRange& range)
+{
+    return value >= range.minimum && value <= range.maximum;
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 256>& ambiguousCases()
+{
+    static const std::array<std::uint8_t, 256> table = buildAmbiguous();
+    return table;
+}
+
+float crossingParameter(float lo, float hi)
+{
+    const float span = hi - lo;
+    const float t = span != 0.0f ? std::fabs(lo / span) : 0.5f;
+    return std::clamp(t, 0.03f, 0.97f);
+}
+
+SurfaceExtraction::SurfaceExtraction(MeshPoint* p, int n, PointVoxelMap& map, const MeshSearchBox& box, int mode)
+    : points(p), count(n), pointMap(&map), colourMode(mode)
+{
+    grid.origin = box.minimum;
+    grid.nx = box.nx;
+    grid.ny = box.ny;
+    grid.nz = box.nz;
+    grid.cellSize = box.grainSize;
+}
+
+int SurfaceExtraction::SanitisePlanes()
+{
+    const float limit = 0.6f * grid.cellSize;
+    int ill = 0;
+    for (int i = 0; i < count; ++i) {
+        MeshPoint& p = points[i];
+        if (!p.entry)
+            continue;
+        PointVoxelEntry& e = *p.entry;
+        if (!p.hasPlane) {
+            e.planeFits = 0;
+            continue;
+        }
+        e.planeNormal = FloatVector(static_cast<float>(p.plane.normal.x), static_cast<float>(p.plane.normal.y),
+                                    static_cast<float>(p.plane.normal.z));
+        e.planeOffset = static_cast<float>(p.plane.distance);
+        const FloatVector off = e.planeOffset * e.planeNormal - p.at;
+        const float away = std::fabs(off.x * e.planeNormal.x + off.y * e.planeNormal.y + off.z * e.planeNormal.z);
+        e.planeFits = away <= limit ? 1 : 0;
+        ill += 1 - e.planeFits;
+    }
+    meshTrace("  Checking: Patched Out %d ill fitting planes\n", ill);
+    return ill;
+}
+
+void SurfaceExtraction::SetupVoxelAndVertexMaps()
+{
+    int masked = 0;
+    for (auto cell = pointMap->begin(); cell != pointMap->end();) {
+        const std::int32_t index = cell->first;
+        const auto end = pointMap->upper_bound(index);
+        SurfaceVoxel voxel(index, grid);
+        std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.5f);
+        const MeshPoint* first = cell->second.point;
+        if (colourMode == 1) {
+            unsigned long sum = first->intensity;
+            for (int k = 0; k < first->neighbourCount; ++k)
+                if (first->neighbour(k) != first)
+                    sum += first->neighbour(k)->intensity;
+            // The point is among its own neighbours: count it once.
+            int others = 0;
+            for (int k = 0; k < first->neighbourCount; ++k)
+                others += first->neighbour(k) != first;
+            voxel.setLabel(static_cast<std::uint16_t>(sum / static_cast<unsigned long>(1 + others)));
+        } else if (colourMode == 2) {
+            float mean[3] = {0.0f, 0.0f, 0.0f};
+            int n = 0;
+            for (int k = 0; k < first->neighbourCount; ++k) {
+                const MeshPoint* q = first->neighbour(k);
+                if (q == first)
+                    continue;
+                float c[3];
+                rgb15Components(q->intensity, c);
+                for (int a = 0; a < 3; ++a)
+                    mean[a] += c[a];
+                ++n;
+            }
+            if (n > 0)
+                for (float& m : mean)
+                    m /= static_cast<float>(n);
+            voxel.setLabel(encodeRgb15(mean[0], mean[1], mean[2]));
+        }
+        bool reached = false;
+        for (auto it = cell; it != end; ++it)
+            reached = reached || it->second.reached == 1;
+        if (!reached) {
+            voxel.skip = 1;
+            ++masked;
+        }
+        voxel.listCorners(grid);
+        for (std::int32_t c : voxel.indices)
+            corners.try_emplace(c);
+        voxels.emplace_hint(voxels.end(), index, std::move(voxel));
+        cell = end;
+    }
+    meshTrace("  Checking: Voxels masked: %d\n", masked);
+    meshTrace("  Checking: %d voxels and %d vertices in the work space\n\n", static_cast<int>(voxels.size()),
+              static_cast<int>(corners.size()));
+}
+
+void SurfaceExtraction::ComputeSignedDistances()
+{
+    const float reach = grid.cellSize * 1.760682f;  // g x sqrt(3.1)
+    std::vector<std::int32_t> around;
+    around.reserve(8);
+    for (auto& [index, value] : corners) {
+        const FloatVector x = cornerPosition(grid, index);
+        float best = reach;
+        bool defined = false;
+        voxelsAtCorner(grid, index, around);
+        for (std::int32_t v : around) {
+            const auto range = pointMap->equal_range(v);
+            for (auto it = range.first; it != range.second; ++it) {
+                const PointVoxelEntry& e = it->second;
+                if (e.reached != 1 || e.planeFits != 1)
+                    continue;
+                const Vector& c = e.point->plane.centre;
+                const FloatVector d = FloatVector(static_cast<float>(c.x), static_cast<float>(c.y), static_cast<float>(c.z)) - x;
+                const float length = vectorLength(d);
+                if (length < best) {
+                    best = length;
+                    value.distance = d.x * e.planeNormal.x + d.y * e.planeNormal.y + d.z * e.planeNormal.z;
+                    defined = true;
+                }
+            }
+        }
+        value.undefined = defined ? 0 : 1;
+        if (!defined)
+            for (std::int32_t v : around) {
+                const auto found = voxels.find(v);
+                if (found != voxels.end())
+                    found->second.skip = 1;
+            }
+    }
+}
+
+void SurfaceExtraction::ComputeEdgeIntersections()
+{
+    for (auto& [index, voxel] : voxels) {
+        voxel.caseIndex = 0;
+        if (voxel.skip)
+            continue;
+        voxel.listCorners(grid);
+        float value[8];
+        for (int p = 0; p < 8; ++p)
+            value[p] = corners[voxel.indices[static_cast<std::size_t>(p)]].distance;
+        voxel.caseIndex = caseOf(value);
+        if (voxel.caseIndex == 0 || voxel.caseIndex == 255) {
+            voxel.skip = 1;
+            continue;
+        }
+        const CaseRow& row = caseRow(voxel.caseIndex);
+        for (int n = 0; n < row[caserow::edgeCount]; ++n) {
+            const int e = row[static_cast<std::size_t>(caserow::edges + n)];
+            const float a = value[tablePosition[cubeEdgeCorners[e][0]]];
+            const float b = value[tablePosition[cubeEdgeCorners[e][1]]];
+            voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
+        }
+    }
+}
+
+void SurfaceExtraction::MaskOutAnomalousVoxels()
+{
+    std::set<std::int32_t> grown;
+    for (auto& [index, voxel] : voxels) {
+        if (voxel.skip)
+            continue;
+        voxel.listSurfaceNeighbours(grid);
+        std::size_t absent = 0;
+        for (std::int32_t n : voxel.indices)
+            absent += voxels.find(n) == voxels.end();
+        if (voxel.caseIndex <= 0)
+            absent = voxel.indices.size();
+        if (absent == voxel.indices.size()) {
+            voxel.skip = 1;
+            voxel.caseIndex = 0;
+            continue;
+        }
+        for (std::int32_t n : voxel.indices)
+            if (voxels.find(n) == voxels.end())
+                grown.insert(n);
+    }
+    for (std::int32_t n : grown) {
+        SurfaceVoxel voxel(n, grid);
+        std::fill(std::begin(voxel.crossing), std::end(voxel.crossing), 0.555f);
+        voxels.emplace(n, std::move(voxel));
+    }
+}
+
+void SurfaceExtraction::CreateIsosurfaceForNewVoxels()
+{
+    for (auto& [index, voxel] : voxels) {
+        if (voxel.caseIndex != -1)
+            continue;
+        voxel.listCorners(grid);
+        CornerValue* at[8];
+        for (int p = 0; p < 8; ++p)
+            at[p] = &corners.try_emplace(voxel.indices[static_cast<std::size_t>(p)], CornerValue{-closedOff, 0}).first->second;
+        // Corners no point reached close the surface off toward a defined
+        // outside corner beside them, then toward the corners so closed.
+        for (int p = 0; p < 8; ++p)
+            if (at[p]->distance == -closedOff)
+                for (int q : axisNeighbours[p])
+                    if (at[q]->distance > 0.0f && at[q]->distance != closedOff) {
+                        at[p]->distance = closedOff;
+                        break;
+                    }
+        for (int p = 0; p < 8; ++p)
+            if (at[p]->distance == -closedOff)
+                for (int q : axisNeighbours[p])
+                    if (at[q]->distance == closedOff) {
+                        at[p]->distance = closedOff;
+                        break;
+                    }
+        float value[8];
+        for (int p = 0; p < 8; ++p)
+            value[p] = at[p]->distance;
+        voxel.caseIndex = caseOf(value);
+        const CaseRow& row = caseRow(voxel.caseIndex);
+        if (row[caserow::edgeCount] == 0) {
+            voxel.caseIndex = 0;
+            continue;
+        }
+        int good = 0;
+        for (int n = 0; n < row[caserow::edgeCount]; ++n) {
+            const int e = row[static_cast<std::size_t>(caserow::edges + n)];
+            const int pa = tablePosition[cubeEdgeCorners[e][0]], pb = tablePosition[cubeEdgeCorners[e][1]];
+            const float a = value[pa], b = value[pb];
+            if (a == closedOff || b == closedOff) {
+                voxel.caseIndex = 0;
+                break;
+            }
+            voxel.crossing[n] = crossingParameter(std::min(a, b), std::max(a, b));
+            good += at[pa]->undefined == 0 && at[pb]->undefined == 0;
+        }
+        if (good < 2)
+            voxel.caseIndex = 0;
+    }
+    // A grown voxel left without a surface takes no part in the triangulation.
+    for (auto& [index, voxel] : voxels)
+        if (voxel.caseIndex == 0)
+            voxel.skip = 1;
+}
+
+void SurfaceExtraction::MaskFacingProblemVoxCells()
+{
+    for (auto& [index, voxel] : voxels) {
+        if (voxel.skip || !isAmbiguousCase(voxel.caseIndex))
+            continue;
+        voxel.listSurfaceNeighbours(grid);
+        for (std::int32_t n : voxel.indices) {
+            const auto found = voxels.find(n);
+            if (found != voxels.end() && !found->second.skip && isAmbiguousCase(found->second.caseIndex))
+                found->second.skip = 1;
+        }
+    }
+}
+
+void SurfaceExtraction::ComputeVoxelIntensitiesFromNeighbours()
+{
+    if (colourMode != 1)
+        return;
+    const std::int32_t nx = grid.nx, slab = grid.nx * grid.ny;
+    for (auto& [index, voxel] : voxels) {
+        if (voxel.caseIndex < 0 || voxel.labelled)
+            continue;
+        unsigned long sum = 0;
+        unsigned long n = 0;
+        if (inRange(voxel.label, range)) {
+            sum = voxel.label;
+            n = 1;
+        }
+        const IntVector cell(index % nx, (index % slab) / nx, index / slab);
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((dx | dy | dz) == 0)
+                        continue;
+                    const int i = cell.x + dx, j = cell.y + dy, k = cell.z + dz;
+                    if (i < 0 || j < 0 || k < 0 || i >= grid.nx || j >= grid.ny || k >= grid.nz)
+                        continue;
+                    const auto found = voxels.find(i + nx * j + slab * k);
+                    if (found == voxels.end() || found->second.caseIndex < 0 || !inRange(found->second.label, range))
+                        continue;
+                    sum += found->second.label;
+                    ++n;
+                }
+        voxel.setLabel(static_cast<std::uint16_t>(n > 0 ? sum / n : 0));
+    }
+}
+
+void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& box, TriangleList& triangles,
+                    VertexMap& vertices, int colourMode, VoxelIntensityRange range)
+{
+    if (count <= 0 || !points) {
+        missingPoints();
+        return;
+    }
+    SurfaceExtraction x(points, count, map, box, colourMode);
+    x.range = range;
+    x.SanitisePlanes();
+    std::printf("Size X/Y/Z = %d/%d/%d\n", box.nx, box.ny, box.nz);
+    std::fflush(stdout);
+    x.SetupVoxelAndVertexMaps();
+    x.ComputeSignedDistances();
+    for (int i = 0; i < count; ++i)
+        points[i].entry = nullptr;
+    map.clear();
+    x.ComputeEdgeIntersections();
+    x.MaskOutAnomalousVoxels();
+    x.CreateIsosurfaceForNewVoxels();
+    x.MaskFacingProblemVoxCells();
+    x.ComputeVoxelIntensitiesFromNeighbours();
+    triangulateVoxels(x.voxels, x.grid, triangles, vertices);
+}

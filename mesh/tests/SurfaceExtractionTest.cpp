@@ -1,0 +1,229 @@
+// The signed distances on the voxel corners, the voxels they classify and
+// the surface that comes out of them.
+#include "CloudSupport.h"
+
+#include "mesh/CaseTable.h"
+#include "mesh/SurfaceExtraction.h"
+#include "mesh/TangentPlanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace {
+
+// A cloud taken through the tangent planes and their orientation.
+void planeCloud(NeighbourCloud& cloud, double grain)
+{
+    cloud.search(grain);
+    ASSERT_EQ(FindPlanes(cloud.points.data(), cloud.size(), cloud.grid, 256, nullptr), 0);
+    ASSERT_EQ(OrientPlanes(cloud.points.data(), cloud.size(), FloatVector(0.0f, 0.0f, 10.0f)), 0);
+}
+
+TEST(SurfaceExtraction, CrossingParametersStayWithinTheVoxel)
+{
+    const std::pair<float, float> cases[] = {{-0.001f, 0.999f}, {-0.99f, 0.01f}, {-0.25f, 0.75f}};
+    const float expected[] = {0.03f, 0.97f, 0.25f};
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_FLOAT_EQ(crossingParameter(cases[k].first, cases[k].second), expected[k]) << k;
+}
+
+TEST(SurfaceExtraction, CasesWithDiagonalInsideCornersOnAFaceAreAmbiguous)
+{
+    // Corners 1 (0,0,0) and 3 (1,0,1) lie diagonally on the -y face, as do
+    // corners 0 (1,0,0) and 2 (0,0,1).
+    EXPECT_TRUE(isAmbiguousCase((1 << 1) | (1 << 3)));
+    EXPECT_TRUE(isAmbiguousCase((1 << 0) | (1 << 2)));
+    for (int cs : {0, 1, 3, 15, 254, 255})
+        EXPECT_FALSE(isAmbiguousCase(cs)) << cs;
+    // The complement of a case is as ambiguous as the case.
+    for (int cs = 0; cs < 256; ++cs)
+        EXPECT_EQ(isAmbiguousCase(cs), isAmbiguousCase(255 - cs)) << cs;
+}
+
+TEST(SurfaceExtraction, APointFarFromItsOwnPlaneIsLeftOutOfTheDistances)
+{
+    NeighbourCloud cloud;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            cloud.points.emplace_back(FloatVector(0.05f * i, 0.05f * j, 0.0f));
+    planeCloud(cloud, 0.1);
+    // Points lying 0.5 and 0.7 cells off their planes.
+    MeshPoint& near = cloud.points[44];
+    MeshPoint& far = cloud.points[55];
+    near.plane.set(Vector(0, 0, 1), near.at.z + 0.05);
+    far.plane.set(Vector(0, 0, 1), far.at.z + 0.07);
+    SurfaceExtraction x(cloud.points.data(), cloud.size(), cloud.map, cloud.grid, 0);
+    EXPECT_EQ(x.SanitisePlanes(), 1);
+    EXPECT_EQ(near.entry->planeFits, 1);
+    EXPECT_EQ(far.entry->planeFits, 0);
+}
+
+TEST(SurfaceExtraction, ACornerWithoutAGoodPlaneInReachSwitchesItsVoxelsOff)
+{
+    NeighbourCloud cloud;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            cloud.points.emplace_back(FloatVector(0.05f * i, 0.05f * j, 0.0f));
+    planeCloud(cloud, 0.1);
+    SurfaceExtraction x(cloud.points.data(), cloud.size(), cloud.map, cloud.grid, 0);
+    x.SanitisePlanes();
+    x.SetupVoxelAndVertexMaps();
+    // No plane fits: every corner is out of reach.
+    for (auto& [index, entry] : cloud.map)
+        entry.planeFits = 0;
+    x.ComputeSignedDistances();
+    ASSERT_FALSE(x.voxels.empty());
+    for (const auto& [index, value] : x.corners)
+        EXPECT_EQ(value.undefined, 1);
+    for (const auto& [index, voxel] : x.voxels)
+        EXPECT_EQ(voxel.skip, 1);
+}
+
+TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
+{
+    MeshSearchBox box;
+    box.nx = box.ny = box.nz = 4;
+    box.grainSize = 1.0f;
+    PointVoxelMap none;
+    SurfaceExtraction x(nullptr, 0, none, box, 0);
+    // Voxel (1,1,1); corners of its -x face (positions 0, 2, 4, 6) are known:
+    // one outside, three inside.
+    SurfaceVoxel voxel(1 + 4 * (1 + 4 * 1), x.grid);
+    voxel.listCorners(x.grid);
+    const float known[4] = {0.4f, -0.3f, -0.3f, -0.3f};
+    for (int k = 0; k < 4; ++k)
+        x.corners[voxel.indices[static_cast<std::size_t>(2 * k)]] = CornerValue{known[k], 0};
+    x.voxels.emplace(voxel.voxelIndex, voxel);
+    x.CreateIsosurfaceForNewVoxels();
+    // Position 1, next to the outside corner 0, is closed off; so are the
+    // others, each beside a closed-off corner.
+    for (int p : {1, 3, 5, 7})
+        EXPECT_EQ(x.corners.at(voxel.indices[static_cast<std::size_t>(p)]).distance, 100.0f) << p;
+    // Every crossed edge that ends at a closed-off corner gives no surface.
+    EXPECT_EQ(x.voxels.at(voxel.voxelIndex).caseIndex, 0);
+}
+
+TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
+{
+    MeshSearchBox box;
+    box.nx = box.ny = box.nz = 4;
+    box.grainSize = 1.0f;
+    PointVoxelMap none;
+    const float values[] = {-1.0f, 1.0f};
+    for (float value : values) {
+        SurfaceExtraction x(nullptr, 0, none, box, 0);
+        SurfaceVoxel voxel(1 + 4 * (1 + 4 * 1), x.grid);
+        voxel.listCorners(x.grid);
+        for (std::int32_t c : voxel.indices)
+            x.corners[c] = CornerValue{value, 0};
+        x.voxels.emplace(voxel.voxelIndex, voxel);
+        x.ComputeEdgeIntersections();
+        EXPECT_EQ(x.voxels.at(voxel.voxelIndex).caseIndex, value < 0 ? 255 : 0);
+        EXPECT_EQ(x.voxels.at(voxel.voxelIndex).skip, 1);
+        TriangleList triangles;
+        VertexMap vertices;
+        testing::internal::CaptureStdout();
+        triangulateVoxels(x.voxels, x.grid, triangles, vertices);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(triangles.empty());
+    }
+}
+
+TEST(SurfaceExtraction, AGrownVoxelTakesTheMeanIntensityOfItsNeighboursInRange)
+{
+    MeshSearchBox box;
+    box.nx = box.ny = box.nz = 4;
+    box.grainSize = 1.0f;
+    PointVoxelMap none;
+    SurfaceExtraction x(nullptr, 0, none, box, 1);
+    x.range = VoxelIntensityRange{100, 500};
+    auto at = [](int i, int j, int k) { return i + 4 * (j + 4 * k); };
+    auto put = [&](int index, int cs, int label, bool labelled) {
+        SurfaceVoxel v(index, x.grid);
+        v.caseIndex = cs;
+        v.label = static_cast<std::uint16_t>(label);
+        v.labelled = labelled;
+        x.voxels.emplace(index, v);
+    };
+    put(at(1, 1, 1), 3, 0, false);     // grown, no points
+    put(at(2, 1, 1), 3, 200, true);    // counts
+    put(at(2, 2, 2), 3, 400, true);    // counts
+    put(at(0, 0, 0), 3, 900, true);    // out of range
+    put(at(1, 1, 0), -1, 300, true);   // never classified
+    put(at(3, 3, 0), 3, 0, false);     // grown, alone
+    x.ComputeVoxelIntensitiesFromNeighbours();
+    EXPECT_EQ(x.voxels.at(at(1, 1, 1)).label, 300);
+    EXPECT_EQ(x.voxels.at(at(3, 3, 0)).label, 0);
+    EXPECT_EQ(x.voxels.at(at(3, 3, 0)).labelled, 1);
+    EXPECT_EQ(x.voxels.at(at(2, 1, 1)).label, 200);  // holds points: kept
+}
+
+TEST(SurfaceExtraction, NoPointsGiveTheMissingPointsLineAndNoSurface)
+{
+    MeshSearchBox box;
+    PointVoxelMap map;
+    TriangleList triangles;
+    VertexMap vertices;
+    testing::internal::CaptureStdout();
+    ExtractSurface(nullptr, 0, map, box, triangles, vertices, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mesh:: Image must be of type Float\n");
+    EXPECT_TRUE(triangles.empty());
+}
+
+// Every side of a closed surface is shared by exactly two triangles, once in
+// each direction.
+int openSides(const TriangleList& triangles)
+{
+    std::map<std::pair<int, int>, int> sides;
+    for (const SurfaceTriangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const int a = t.corners[k], b = t.corners[(k + 1) % 3];
+            sides[{std::min(a, b), std::max(a, b)}] += a < b ? 1 : 100;
+        }
+    int open = 0;
+    for (const auto& [side, uses] : sides)
+        open += uses != 101;
+    return open;
+}
+
+TEST(SurfaceExtraction, ASphereCloudGivesAClosedSurfaceNearItsPoints)
+{
+    NeighbourCloud cloud;
+    const FloatVector centre(0.3f, -0.2f, 0.1f);
+    makeSphere(cloud, 6000, 1.0f, centre);
+    const double grain = 0.12;
+    planeCloud(cloud, grain);
+    TriangleList triangles;
+    VertexMap vertices;
+    testing::internal::CaptureStdout();
+    ExtractSurface(cloud.points.data(), cloud.size(), cloud.map, cloud.grid, triangles, vertices, 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Size X/Y/Z = "), std::string::npos);
+    EXPECT_TRUE(cloud.map.empty());
+    ASSERT_GT(triangles.size(), 500u);
+    EXPECT_EQ(openSides(triangles), 0);
+    for (const auto& [id, v] : vertices) {
+        // The points were moved by the grid's offset of zero: the sphere is
+        // where it was.
+        const float r = vectorLength(v.position - centre);
+        EXPECT_NEAR(r, 1.0f, grain) << id;
+    }
+    // The same cloud gives the same surface.
+    NeighbourCloud again;
+    makeSphere(again, 6000, 1.0f, centre);
+    planeCloud(again, grain);
+    TriangleList triangles2;
+    VertexMap vertices2;
+    testing::internal::CaptureStdout();
+    ExtractSurface(again.points.data(), again.size(), again.map, again.grid, triangles2, vertices2, 0);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(triangles2.size(), triangles.size());
+    for (std::size_t i = 0; i < triangles.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(triangles2[i].corners[k], triangles[i].corners[k]);
+}
+
+}  // namespace
