@@ -101,6 +101,10 @@ bool CodedTargetReader::buildPointGrid(double r, bool rebuild, const double targ
         return false;
     if (r == 0)
         r = 4.0;
+    // The centre moves into the target frame even when the grid fails, so
+    // the dot triangle is always judged in one frame.
+    makeRotation(targetPosition);
+    rotate(centre, centre);
     const double rho = r * (stripLayout ? 0.1125 : 0.0625);
     const double second = r * 0.0825;
     const int w = image->width, h = image->height;
@@ -121,8 +125,6 @@ bool CodedTargetReader::buildPointGrid(double r, bool rebuild, const double targ
     if (window[1] < window[0] || window[3] < window[2])
         return false;
 
-    makeRotation(targetPosition);
-    rotate(centre, centre);
     if (rebuild || grid.empty()) {
         gridOrigin[0] = window[0];
         gridOrigin[1] = window[2];
