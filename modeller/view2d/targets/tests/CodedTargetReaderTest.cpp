@@ -199,7 +199,7 @@ TEST(CodedTargetReader, RefusalsCarryTheirReason)
         v = 16384;
     r = readTarget(grey, false);
     EXPECT_EQ(r.number, 0);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(r.error, "black and white levels equal");
 }
 
 TEST(CodedTargetReader, NoPointsWhenTheCentreIsOutside)
