@@ -13,6 +13,11 @@ inline constexpr const char* disciplineName = "SELECT name FROM Disciplines WHER
 inline constexpr const char* cellLibraryName = "SELECT name FROM CellLibraries WHERE cellLibraryId = ?";
 inline constexpr const char* basicDimension = "SELECT name, stringVal FROM BasicDimensions WHERE dimensionId = ?";
 
+// A component and its basic dimensions.
+inline constexpr const char* component =
+    "SELECT componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components WHERE componentId = ?";
+inline constexpr const char* componentDimensions = "SELECT dimensionId FROM BasicDimensions WHERE componentId = ?";
+
 // A component type and what it is made of.
 inline constexpr const char* componentType =
     "SELECT description, disciplineId, type, sizes, ratings FROM ComponentTypes WHERE componentTypeId = ?";

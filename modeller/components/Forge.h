@@ -5,6 +5,7 @@
 // answers every catalogue question of the other modules. Everything runs on
 // the GUI thread; nothing is locked.
 
+#include "ForgeComponentType.h"
 #include "ForgeConnectionManager.h"
 #include "ForgeError.h"
 #include "ForgeRecordCache.h"
@@ -48,6 +49,7 @@ public:
     ForgeRecordCache<ForgeStandard> standardCache;
     ForgeRecordCache<ForgeDiscipline> disciplineCache;
     ForgeRecordCache<ForgeCellLibrary> cellLibraryCache;
+    ForgeRecordCache<ForgeComponentType> componentTypeCache;
 
     // The variable map: the values of the variable dimensions of the one
     // component being built or exported, by dimension name. Its caller fills
