@@ -16,6 +16,11 @@ inline constexpr const char* basicDimension = "SELECT name, stringVal FROM Basic
 // A component and its basic dimensions.
 inline constexpr const char* component =
     "SELECT componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components WHERE componentId = ?";
+// The component of a name in a standard (by its name), of a type that exists.
+inline constexpr const char* componentByName =
+    "SELECT Components.componentId FROM Components, ComponentTypes, Standards WHERE Components.componentName = ? "
+    "AND ComponentTypes.componentTypeId = Components.componentTypeId AND Standards.standardId = Components.standardId "
+    "AND Standards.name = ?";
 inline constexpr const char* componentDimensions = "SELECT dimensionId FROM BasicDimensions WHERE componentId = ?";
 
 // A component type and what it is made of.

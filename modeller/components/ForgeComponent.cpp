@@ -90,8 +90,8 @@ void prefixKeys(const std::string& prefix, const std::vector<std::string>& keys,
     }
 }
 
-ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeComponentType* type)
-    : componentId(componentId)
+ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeComponentType* type, Forge* owner)
+    : engine(owner ? owner : getForge()), componentId(componentId)
 {
     QSqlDatabase* connection = catalogue ? catalogue->getDatabase() : nullptr;
     if (connection == nullptr)
@@ -118,7 +118,6 @@ ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeC
         standardId = static_cast<int>(query.value(5).toUInt());
     query.finish();
 
-    Forge* engine = getForge();
     componentType = type;
     if (componentType == nullptr) {
         componentType = engine->componentTypeCache.find(catalogue->getId(), componentTypeId);
@@ -174,7 +173,7 @@ int ForgeComponent::getDimensionValue(const std::string& name, double& value)
         return 1;
     if (found->second->isVariable()) {
         std::string text;
-        if (!getForge()->getVariable(name, text))
+        if (!engine->getVariable(name, text))
             return 2;
         value = std::atof(text.c_str());
         return 0;
@@ -218,7 +217,6 @@ std::string ForgeComponent::getKeyString(bool& hasVariables) const
     getAttributes(pairs);
     getDimensionAttributes(pairs);
     hasVariables = false;
-    const Forge* engine = getForge();
     std::string text;
     for (const auto& [key, stored] : pairs) {
         if (hasIndexSuffix(key))

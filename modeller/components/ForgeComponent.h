@@ -18,6 +18,7 @@
 #include <vector>
 
 class BODY;
+class Forge;
 class ForgeConnector;
 class ForgeDatabase;
 
@@ -26,8 +27,11 @@ public:
     // Reads the component's row and its basic dimensions from the
     // catalogue; without a type given, the type comes from (or enters) the
     // engine's cache, as do the standard and the cell library. Without a
-    // catalogue or connection nothing is read and no error is set.
-    ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeComponentType* type = nullptr);
+    // catalogue or connection nothing is read and no error is set. The
+    // engine (the program's one when none is given) holds the caches and
+    // the variables the component reads.
+    ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeComponentType* type = nullptr,
+                   Forge* owner = nullptr);
     ~ForgeComponent() override;
     ForgeComponent(const ForgeComponent&) = delete;
     ForgeComponent& operator=(const ForgeComponent&) = delete;
@@ -87,6 +91,7 @@ public:
 private:
     void clearParts();
 
+    Forge* engine;
     int componentId = -1;
     std::string componentName;
     std::string size;

@@ -8,12 +8,15 @@
 #include "modeller/components/ForgePrimitiveFamily.h"
 #include "modeller/model/tests/ModelTreeFixture.h"
 
+#include "core/NativePath.h"
 #include "kernel/ATTRIB.h"
+#include "scanexchange/ProcessingHooks.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -329,6 +332,50 @@ TEST_F(ComponentTest, CadTexts)
     // Without a short name the cell name is the whole name; a bend has no cell.
     EXPECT_EQ(shortCellName("ABCDEF"), "ABCDEF");
     EXPECT_EQ(shortCellName("ABCDEFG"), "BCDEFG");
+}
+
+// An engine of its own on a standards folder holding the component catalogue.
+TEST_F(ComponentTest, EngineBuildsBodiesByNameAndStandardOrSaysWhyNot)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("standards"));
+    setProgramDirectory(folder.filePath("bin").toStdString() + "/");
+    ASSERT_TRUE(CatalogueFixture::componentCatalogue().write(
+        fixturePath(folder.filePath("standards").toStdString(), "components.sq")));
+    Forge engine;
+    engine.connectCatalogues();
+    setProgramDirectory("");
+
+    struct Case {
+        const char* name;
+        const char* standard;
+        bool built;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FLG", "ANSI B16.5", true, ""},
+        {"LUG", "ANSI B16.5", true, ""},
+        {"FLG", "DIN", false, "FLG not found in database!"},
+        {"GONE", "ANSI B16.5", false, "GONE not found in database!"},
+        // Builds, but there is nothing to make: a failure, not a success without a body.
+        {"NIL", "ANSI B16.5", false, "NIL gives no body!"},
+        // A name that would end a quoted SQL text is only a name.
+        {"FLG' OR '1'='1", "ANSI B16.5", false, "FLG' OR '1'='1 not found in database!"},
+    };
+    for (const Case& c : cases) {
+        BODY* body = reinterpret_cast<BODY*>(1);
+        EXPECT_EQ(engine.buildComponentBody(c.name, c.standard, body), c.built) << c.name;
+        keep(body);
+        EXPECT_EQ(body != nullptr, c.built) << c.name;
+        EXPECT_EQ(engine.hasError(), !c.built) << c.name;
+        EXPECT_EQ(engine.getMessage(), c.message) << c.name;
+    }
+    // Found once, kept in the cache.
+    ForgeComponent* first = nullptr;
+    ForgeComponent* second = nullptr;
+    ASSERT_TRUE(engine.getComponent("FLG", "ANSI B16.5", first));
+    ASSERT_TRUE(engine.getComponent("FLG", "ANSI B16.5", second));
+    EXPECT_EQ(first, second);
 }
 
 TEST(ComponentTextTest, KeyHelpers)
