@@ -257,7 +257,15 @@ bool ForgeComponent::build(bool connectorsOnly)
     }
     if (connectorsOnly)
         return true;
+    return buildPrimitives();
+}
 
+bool ForgeComponent::buildPrimitives()
+{
+    for (ForgePrimitive* primitive : primitives)
+        delete primitive;
+    primitives.clear();
+    primitiveBodiesTaken = false;
     KernelFileParts parts;
     if (componentType->getDiscipline())
         parts.discipline = componentType->getDiscipline()->getName();
@@ -304,6 +312,11 @@ BODY* ForgeComponent::makeBody()
 {
     if (componentType && componentType->getTypeCode() >= firstSectionTypeCode)
         return madeBody;
+    // The primitives' bodies of the last body went into it and belong to
+    // its taker now; the primitives are made afresh rather than hand them
+    // out again.
+    if (primitiveBodiesTaken && !buildPrimitives())
+        return nullptr;
     ENTITY_LIST made;
     for (ForgePrimitive* primitive : primitives) {
         BODY* part = primitive->makeBody();
@@ -322,6 +335,7 @@ BODY* ForgeComponent::makeBody()
         if (!moved.ok())
             reportKernelFailure(moved.error_number(), sourcePath, __LINE__);
         made.add(part);
+        primitiveBodiesTaken = true;
     }
     BODY* result = combineBodies(made);
     if (result != nullptr) {

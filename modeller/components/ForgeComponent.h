@@ -90,6 +90,8 @@ public:
 
 private:
     void clearParts();
+    // Makes the primitives of the type's definitions afresh.
+    bool buildPrimitives();
 
     Forge* engine;
     int componentId = -1;
@@ -100,6 +102,7 @@ private:
     ForgeCellLibrary* cellLibrary = nullptr;
     ForgeStandard* standard = nullptr;
     BODY* madeBody = nullptr;
+    bool primitiveBodiesTaken = false;
     std::vector<std::unique_ptr<ForgeConnector>> connectors;
     // Owned; raw so that a sphere can see its siblings through the list.
     std::vector<ForgePrimitive*> primitives;

@@ -263,6 +263,24 @@ TEST_F(ComponentTest, BodiesCarryConnectorsAndTheKeyString)
     }
 }
 
+// The primitives' bodies go into the body made; a second body is made
+// from fresh primitives, not from the pieces of the first. Each connector
+// puts its attribute on the first body only.
+TEST_F(ComponentTest, SecondBodyIsMadeAfresh)
+{
+    ForgeComponent flange(100, openCatalogue(CatalogueFixture::componentCatalogue()));
+    ASSERT_TRUE(flange.build(false)) << flange.getMessage();
+    BODY* first = keep(flange.makeBody());
+    ASSERT_NE(first, nullptr);
+    BODY* second = keep(flange.makeBody());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    ASSERT_NE(second->lump(), nullptr);
+    EXPECT_EQ(countConnectors(first), 2);
+    EXPECT_EQ(countConnectors(second), 0);
+    EXPECT_NE(findKeyStringAttrib(second), nullptr);
+}
+
 // The longest key string a body can carry is 511 characters; one longer
 // leaves the component without a body and says why.
 TEST_F(ComponentTest, KeyStringLengthLimit)
