@@ -13,6 +13,16 @@ inline constexpr const char* disciplineName = "SELECT name FROM Disciplines WHER
 inline constexpr const char* cellLibraryName = "SELECT name FROM CellLibraries WHERE cellLibraryId = ?";
 inline constexpr const char* basicDimension = "SELECT name, stringVal FROM BasicDimensions WHERE dimensionId = ?";
 
+// A component and its basic dimensions.
+inline constexpr const char* component =
+    "SELECT componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components WHERE componentId = ?";
+// The component of a name in a standard (by its name), of a type that exists.
+inline constexpr const char* componentByName =
+    "SELECT Components.componentId FROM Components, ComponentTypes, Standards WHERE Components.componentName = ? "
+    "AND ComponentTypes.componentTypeId = Components.componentTypeId AND Standards.standardId = Components.standardId "
+    "AND Standards.name = ?";
+inline constexpr const char* componentDimensions = "SELECT dimensionId FROM BasicDimensions WHERE componentId = ?";
+
 // A component type and what it is made of.
 inline constexpr const char* componentType =
     "SELECT description, disciplineId, type, sizes, ratings FROM ComponentTypes WHERE componentTypeId = ?";

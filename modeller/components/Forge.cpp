@@ -1,6 +1,9 @@
 #include "Forge.h"
 
 #include "CatalogueCheck.h"
+#include "CatalogueSchema.h"
+#include "ForgeComponent.h"
+#include "ForgeSql.h"
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
@@ -122,6 +125,70 @@ ForgeDatabase* Forge::findCatalogueById(int id)
 {
     connectCatalogues();
     return manager->findDatabaseById(id);
+}
+
+bool Forge::getComponent(const std::string& name, const std::string& standard, ForgeComponent*& component)
+{
+    component = nullptr;
+    const std::string key = name + "_" + standard;
+    if (const auto cached = componentCache.find(key); cached != componentCache.end()) {
+        component = cached->second.get();
+        return true;
+    }
+    if (!manager)
+        return false;
+    lastAnsweringCatalogue = nullptr;
+    ForgeConnectionManager::Walk walk;
+    for (ForgeDatabase* catalogue = manager->firstDatabase(walk); catalogue; catalogue = manager->nextDatabase(walk)) {
+        QSqlDatabase* connection = catalogue->getDatabase();
+        if (connection == nullptr)
+            continue;
+        QSqlQuery query = makeQuery(catalogue_sql::componentByName, *connection,
+                                    {QString::fromStdString(name), QString::fromStdString(standard)});
+        if (!query.isActive()) {
+            errorText = forgeQueryErrorText(query);
+            return false;
+        }
+        if (!query.next())
+            continue;
+        lastAnsweringCatalogue = catalogue;
+        if (query.value(0).isNull())
+            continue;
+        const int componentId = query.value(0).toInt();
+        query.finish();
+        auto loaded = std::make_unique<ForgeComponent>(componentId, catalogue, nullptr, this);
+        if (loaded->hasError()) {
+            setError(loaded->getMessage());
+            return false;
+        }
+        component = loaded.get();
+        componentCache[key] = std::move(loaded);
+        return true;
+    }
+    return false;
+}
+
+bool Forge::buildComponentBody(const std::string& name, const std::string& standard, BODY*& body)
+{
+    body = nullptr;
+    clearMessage();
+    ForgeComponent* component = nullptr;
+    if (!getComponent(name, standard, component)) {
+        setError(errorText.empty() ? name + " not found in database!" : name + " " + errorText);
+        return false;
+    }
+    if (!component->build(false)) {
+        setError(component->getMessage());
+        return false;
+    }
+    body = component->makeBody();
+    // A component that gives no body (nothing to make, or a key string
+    // too long for one) is a failure the caller must see.
+    if (body == nullptr) {
+        setError(component->hasError() ? component->getMessage() : name + " gives no body!");
+        return false;
+    }
+    return true;
 }
 
 Forge* getForge()

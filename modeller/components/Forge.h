@@ -5,6 +5,7 @@
 // answers every catalogue question of the other modules. Everything runs on
 // the GUI thread; nothing is locked.
 
+#include "ForgeComponentType.h"
 #include "ForgeConnectionManager.h"
 #include "ForgeError.h"
 #include "ForgeRecordCache.h"
@@ -15,6 +16,8 @@
 #include <set>
 #include <string>
 
+class BODY;
+class ForgeComponent;
 class ForgeDatabase;
 
 class Forge : public ForgeError {
@@ -42,12 +45,23 @@ public:
     // Catalogue category code to the names of the standards that have it.
     std::map<int, std::set<std::string>> standardsByCategory;
 
+    // The component of that name in that standard, read from the first
+    // catalogue in consultation order that holds it and kept in the
+    // component cache; false when none holds it or it fails to read.
+    bool getComponent(const std::string& name, const std::string& standard, ForgeComponent*& component);
+    // Builds the component and makes its body. False with the error text
+    // when the component is not found, fails to build, or gives no body.
+    bool buildComponentBody(const std::string& name, const std::string& standard, BODY*& body);
+    // Built components by "name_standard".
+    std::map<std::string, std::unique_ptr<ForgeComponent>> componentCache;
+
     // The key string of a component by "name_standard".
     std::map<std::string, std::string> componentKeyStrings;
     // Name records read from the catalogues; components take theirs from here.
     ForgeRecordCache<ForgeStandard> standardCache;
     ForgeRecordCache<ForgeDiscipline> disciplineCache;
     ForgeRecordCache<ForgeCellLibrary> cellLibraryCache;
+    ForgeRecordCache<ForgeComponentType> componentTypeCache;
 
     // The variable map: the values of the variable dimensions of the one
     // component being built or exported, by dimension name. Its caller fills

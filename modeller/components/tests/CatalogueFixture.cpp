@@ -128,6 +128,65 @@ CatalogueFixture CatalogueFixture::flangeCatalogue()
     return c;
 }
 
+namespace {
+
+// The nine rules of a connector at x pointing along (nx, 0, 0), up +Z.
+void addConnectorRules(CatalogueFixture& c, int& ruleId, int connectorId, const std::string& x, const std::string& nx)
+{
+    const std::pair<const char*, std::string> rules[] = {{"posx", x},    {"posy", "0"},  {"posz", "0"},
+                                                         {"normx", nx},  {"normy", "0"}, {"normz", "0"},
+                                                         {"orthx", "0"}, {"orthy", "0"}, {"orthz", "1"}};
+    for (const auto& [name, formula] : rules)
+        c.rules.push_back({ruleId++, name, formula, 0, connectorId});
+}
+
+// The placement rules of a primitive at the origin, unturned.
+void addPlacementRules(CatalogueFixture& c, int& ruleId, int primitiveId)
+{
+    for (const char* name : {"posx", "posy", "posz", "orix", "oriy", "oriz"})
+        c.rules.push_back({ruleId++, name, "0", 1, primitiveId});
+}
+
+} // namespace
+
+CatalogueFixture CatalogueFixture::componentCatalogue()
+{
+    CatalogueFixture c = flangeCatalogue();
+    c.rules.clear();
+    int ruleId = 100;
+    addConnectorRules(c, ruleId, 20, "0", "-1");
+    addConnectorRules(c, ruleId, 21, "ff", "1");
+    addPlacementRules(c, ruleId, 30);
+    c.rules.push_back({ruleId++, "radius", "da/2", 1, 30});
+    c.rules.push_back({ruleId++, "len", encipheredValue("ff"), 1, 30});
+
+    c.componentTypes.push_back({12, "Elbow", 1, 101, "", "", 1});
+    c.componentTypes.push_back({13, "Tee", 1, 102, "", "", 1});
+    c.componentTypes.push_back({14, "Nothing", 1, 120, "", "", 1});
+    c.componentTypes.push_back({15, "Lug", 1, 121, "", "", 1});
+    c.componentTypes.push_back({16, "Skipping", 1, 122, "", "", 1});
+    c.components.push_back({101, "ELL", 3, "", "4", 12, 7});
+    c.components.push_back({102, "TEE", 3, "", "4", 13, 7});
+    c.components.push_back({103, "NIL", 3, "", "", 14, 7});
+    c.components.push_back({104, "LUG", 3, "", "", 15, 7});
+    c.components.push_back({105, "SKIP", 3, "", "", 16, 7});
+    c.dimensions.push_back({10, 101, "an", "90"});
+    c.dimensions.push_back({11, 102, "an", "90"});
+    c.dimensions.push_back({12, 105, "neg", "-5"});
+    for (const auto& [connectorId, typeId] : {std::pair{22, 12}, {23, 13}, {24, 15}}) {
+        c.connectors.push_back({connectorId, typeId, 0, 1, 0});
+        addConnectorRules(c, ruleId, connectorId, "0", "1");
+    }
+    c.primitives.push_back({31, 16, 6});
+    c.primitives.push_back({32, 16, 5});
+    c.primitives.push_back({33, 16, 8});
+    addPlacementRules(c, ruleId, 32);
+    for (const char* name : {"xlen", "ylen", "zlen"})
+        c.rules.push_back({ruleId++, name, "2", 1, 32});
+    c.rules.push_back({ruleId++, "param,depth", "neg*2", 1, 33});
+    return c;
+}
+
 bool CatalogueFixture::write(const std::string& path) const
 {
     static int written = 0;

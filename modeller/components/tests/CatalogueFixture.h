@@ -76,6 +76,14 @@ struct CatalogueFixture {
     // sizes are pairs. Dimensions, connectors and primitives are not filled.
     static CatalogueFixture standardsCatalogue();
 
+    // The flange catalogue built whole: both flange connectors and the
+    // cylinder with all their rules; an elbow (101) and a tee (102), each
+    // with an "an" of 90 and one connector; a type with neither connectors
+    // nor primitives (NIL, 120); one with a connector only (LUG, 121); and
+    // one of a primitive code the program does not build, a box and a
+    // parameter store (SKIP, 122, dimension "neg" -5).
+    static CatalogueFixture componentCatalogue();
+
     // Writes every table into a new SQLite file at `path` (a stored path);
     // false when the file cannot be written.
     bool write(const std::string& path) const;
