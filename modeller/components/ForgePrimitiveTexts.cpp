@@ -5,6 +5,7 @@
 #include "ForgePrimitiveFamily.h"
 
 #include "core/MatrixStack.h"
+#include "modeller/primitives/QuorbelMacroWriters.h"
 #include "modeller/entities/Global3DEntity.h"
 
 #include <array>
@@ -22,38 +23,6 @@ std::string printed(const char* format, double value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, format, value);
     return buffer;
-}
-
-// A length in metres as the macro language's millimetres.
-std::string formatMillimetres(double metres)
-{
-    return printed("%.1f", metres * 1000.0) + "mm";
-}
-
-double clampUnit(double value)
-{
-    return value < -1.0 ? -1.0 : (value > 1.0 ? 1.0 : value);
-}
-
-// A direction as its bearing from +X in the XY plane (negative towards -Y)
-// and its elevation from that plane, in degrees.
-std::string formatDirectionAngles(const Vector& direction)
-{
-    const double length = std::sqrt(direction * direction);
-    const Vector v = length > 0 ? direction * (1.0 / length) : direction;
-    Vector flat(v.x, v.y, 0.0);
-    const double flatLength = std::sqrt(flat * flat);
-    if (flatLength > 0.0001)
-        flat = flat * (1.0 / flatLength);
-    double bearing = std::acos(clampUnit(flat.x)) * RADIANS_TO_DEGREES;
-    if (v.y < 0)
-        bearing = -bearing;
-    double elevation = 0.0;
-    if (v.z > 0)
-        elevation = 90.0 - std::acos(clampUnit(v.z)) * RADIANS_TO_DEGREES;
-    else if (v.z < 0)
-        elevation = std::acos(clampUnit(-v.z)) * RADIANS_TO_DEGREES - 90.0;
-    return "x " + printed("%.4f", bearing) + " y " + printed("%.4f", elevation) + " z";
 }
 
 std::string millimetreTriple(const char* x, const char* y, const char* z, const Vector& c)
