@@ -38,7 +38,9 @@ struct MacroExportState {
     std::ostream* ddpFile = nullptr;
     std::ostream* macroFile = nullptr;
     std::string pipingClass;
-    int elementCounter = 1;
+    // Element names run on through the whole process from P-1000-A1 and are
+    // never given twice, not even by a later export.
+    int elementCounter = 1000;
     // The MicroStation BASIC part file or the DDP, visiPlan or SCAD file the
     // primitive records go to (null: not open).
     std::ostream* exportTextStream = nullptr;

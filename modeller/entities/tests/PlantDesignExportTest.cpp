@@ -108,7 +108,7 @@ TEST_F(PlantDesignExport, StructuresAndShortNames)
     addGroup("Beams", structure);
     ThreeDEntity::macroTraverse(structure);
     // The structure block bears the element name and stops the hierarchy at depth 3.
-    EXPECT_EQ(macro.str(), block("NEW STRU $!Name", "  !Type = 'STRU'", "P-1-A1", 1));
+    EXPECT_EQ(macro.str(), block("NEW STRU $!Name", "  !Type = 'STRU'", "P-1000-A1", 1));
     EXPECT_EQ(s.levelLimit, 3);
 
     const struct {
@@ -279,6 +279,9 @@ TEST_F(PlantDesignExport, PipeworkBranches)
 
 TEST_F(PlantDesignExport, ElementNames)
 {
+    // The first name of a process.
+    EXPECT_EQ(nextExportElementName(), "P-1000-A1");
+    EXPECT_EQ(nextExportElementName(), "P-1001-A1");
     macroExportState().elementCounter = 41;
     EXPECT_EQ(nextExportElementName(), "P-41-A1");
     EXPECT_EQ(nextExportElementName(), "P-42-A1");
