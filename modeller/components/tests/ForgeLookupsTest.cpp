@@ -1,0 +1,185 @@
+#include "CatalogueFixture.h"
+
+#include "modeller/components/Forge.h"
+#include "modeller/components/ForgeComponent.h"
+#include "modeller/model/tests/ModelTreeFixture.h"
+#include "modeller/pipework/standards/StandardsTableData.h"
+
+#include "scanexchange/ProcessingHooks.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+void ignoreWarning(const std::string&, const std::string&) {}
+
+// An engine of its own over a standards folder the test fills.
+class LookupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testApplication(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        previousWarning = setCatalogueWarningEntry(&ignoreWarning);
+        useTestCipherKey();
+    }
+
+    void TearDown() override { setCatalogueWarningEntry(previousWarning); }
+
+    // An engine connected to the catalogues, written as the files named.
+    std::unique_ptr<Forge> engineOver(const std::vector<std::pair<std::string, CatalogueFixture>>& files)
+    {
+        const QString root = folder.filePath(QString::number(++engines));
+        EXPECT_TRUE(QDir(root).mkpath("bin"));
+        EXPECT_TRUE(QDir(root).mkpath("standards"));
+        for (const auto& [name, tables] : files)
+            EXPECT_TRUE(tables.write(fixturePath((root + "/standards").toStdString(), name))) << name;
+        setProgramDirectory((root + "/bin").toStdString() + "/");
+        auto engine = std::make_unique<Forge>();
+        engine->connectCatalogues();
+        setProgramDirectory("");
+        return engine;
+    }
+
+    // The component catalogue with components whose names carry the
+    // suffixes of custom bends.
+    static CatalogueFixture suffixedCatalogue()
+    {
+        CatalogueFixture c = CatalogueFixture::componentCatalogue();
+        c.components.push_back({120, "LUG/R1", 3, "", "", 15, 7});
+        return c;
+    }
+
+    QTemporaryDir folder;
+    int engines = 0;
+    CatalogueWarningEntry previousWarning = nullptr;
+};
+
+TEST_F(LookupTest, ComponentNamesLoseUpToTwoSuffixesUntilOneExists)
+{
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", suffixedCatalogue()}});
+    struct Case {
+        const char* name;
+        const char* standard;
+        bool found;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"FLG", "ANSI B16.5", true, "FLG"},
+        {"FLG/R2", "ANSI B16.5", true, "FLG"},
+        {"FLG/R2/S1", "ANSI B16.5", true, "FLG"},
+        // The nearer name wins when it exists.
+        {"LUG/R1/S1", "ANSI B16.5", true, "LUG/R1"},
+        {"LUG/R2/S1", "ANSI B16.5", true, "LUG"},
+        // None exists: the bare name, as cut.
+        {"GONE/R1/S1", "ANSI B16.5", false, "GONE"},
+        {"GONE", "ANSI B16.5", false, "GONE"},
+        {"FLG/R1", "DIN", false, "FLG"},
+        // A name that would end a quoted SQL text is only a name.
+        {"FLG' OR '1'='1", "ANSI B16.5", false, "FLG' OR '1'='1"},
+    };
+    for (const Case& c : cases) {
+        std::string resolved = "stale";
+        EXPECT_EQ(resolveComponentName(engine.get(), c.name, c.standard, resolved), c.found) << c.name;
+        EXPECT_EQ(resolved, c.resolved) << c.name;
+        EXPECT_FALSE(engine->hasError()) << c.name;
+    }
+    std::string resolved;
+    EXPECT_FALSE(resolveComponentName(nullptr, "FLG", "ANSI B16.5", resolved));
+    // Existence builds nothing.
+    EXPECT_TRUE(engine->componentCache.empty());
+}
+
+TEST_F(LookupTest, KeyStringsAreCachedOnlyWithoutVariables)
+{
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", CatalogueFixture::componentCatalogue()}});
+    std::string text;
+    // The flange has a variable dimension: asked afresh every time.
+    ASSERT_TRUE(engine->getComponentKeyString("FLG", "ANSI B16.5", text)) << engine->getMessage();
+    EXPECT_NE(text.find("cn+FLG"), std::string::npos) << text;
+    EXPECT_EQ(engine->componentKeyStrings.count("FLG_ANSI B16.5"), 0u);
+    ASSERT_TRUE(engine->getComponentKeyString("LUG", "ANSI B16.5", text)) << engine->getMessage();
+    EXPECT_EQ(engine->componentKeyStrings.at("LUG_ANSI B16.5"), text);
+    // The cache answers without the component.
+    engine->componentKeyStrings["LUG_ANSI B16.5"] = "cn+cached";
+    ASSERT_TRUE(engine->getComponentKeyString("LUG", "ANSI B16.5", text));
+    EXPECT_EQ(text, "cn+cached");
+
+    EXPECT_FALSE(engine->getComponentKeyString("GONE", "ANSI B16.5", text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(engine->hasError());
+    EXPECT_EQ(engine->getMessage(), "not found in database!");
+}
+
+TEST_F(LookupTest, KeyStringLongerThanABodyCarriesIsAnError)
+{
+    // The key string grows with the name one for one.
+    std::size_t base = 0;
+    {
+        CatalogueFixture c = CatalogueFixture::componentCatalogue();
+        c.components.push_back({130, "K", 3, "", "", 15, 7});
+        const std::unique_ptr<Forge> engine = engineOver({{"c.sq", c}});
+        std::string text;
+        ASSERT_TRUE(engine->getComponentKeyString("K", "ANSI B16.5", text));
+        base = text.size() - 1;
+    }
+    ASSERT_LT(base, 500u);
+    const std::string fits(511 - base, 'K');
+    const std::string tooLong(512 - base, 'K');
+    CatalogueFixture c = CatalogueFixture::componentCatalogue();
+    c.components.push_back({130, fits, 3, "", "", 15, 7});
+    c.components.push_back({131, tooLong, 3, "", "", 15, 7});
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", c}});
+    std::string text;
+    ASSERT_TRUE(engine->getComponentKeyString(fits, "ANSI B16.5", text)) << engine->getMessage();
+    EXPECT_EQ(text.size(), 511u);
+    EXPECT_FALSE(engine->hasError());
+    EXPECT_FALSE(engine->getComponentKeyString(tooLong, "ANSI B16.5", text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(engine->hasError());
+    EXPECT_NE(engine->getMessage().find("longer than 511 characters"), std::string::npos) << engine->getMessage();
+    EXPECT_EQ(engine->componentKeyStrings.count(tooLong + "_ANSI B16.5"), 0u);
+}
+
+TEST_F(LookupTest, ProgramEngineAnswersTheStandardsTablesKeyStrings)
+{
+    ASSERT_NE(getForge(), nullptr);
+    const ComponentKeyStringLookup installed = setComponentKeyStringLookup(nullptr);
+    setComponentKeyStringLookup(installed);
+    ASSERT_NE(installed, nullptr);
+    std::string text = "stale";
+    EXPECT_FALSE(installed("no such component", "no such standard", text));
+    EXPECT_TRUE(text.empty());
+}
+
+// A lookup made while another walks the catalogues leaves the outer walk
+// where it was.
+TEST_F(LookupTest, LookupsInsideAWalkKeepTheOuterWalk)
+{
+    const std::unique_ptr<Forge> engine = engineOver(
+        {{"a.sq", CatalogueFixture::flangeCatalogue()}, {"b.sq", CatalogueFixture::flangeCatalogue()},
+         {"c.sq", CatalogueFixture::componentCatalogue()}});
+    ForgeConnectionManager& manager = *engine->connectionManager();
+    std::vector<int> visited;
+    ForgeConnectionManager::Walk walk;
+    for (ForgeDatabase* d = manager.firstDatabase(walk); d; d = manager.nextDatabase(walk)) {
+        visited.push_back(d->getId());
+        EXPECT_TRUE(engine->componentExists("LUG", "ANSI B16.5"));
+        EXPECT_FALSE(engine->componentExists("GONE", "ANSI B16.5"));
+        EXPECT_EQ(engine->getSizes("ANSI B16.5", 100), (std::vector<std::string>{"6", "Unspecified"}));
+        std::string text;
+        EXPECT_TRUE(engine->getComponentKeyString("LUG", "ANSI B16.5", text));
+    }
+    EXPECT_EQ(visited, (std::vector<int>{1, 2, 3}));
+}
+
+} // namespace
