@@ -240,7 +240,9 @@ int Forge::getParameterLines(const std::string& name, const std::string& standar
         const std::string base = rest.substr(0, first);
         if (first != std::string::npos) {
             const int index = std::atoi(rest.c_str() + rest.rfind('_') + 1);
-            const auto [entry, added] = counts.emplace(base, 1);
+            // A first numbered parameter other than _1 still counts up to
+            // its index, so its value has a place in the line.
+            const auto [entry, added] = counts.emplace(base, std::max(1, index));
             if (!added)
                 entry->second = std::max(entry->second, index);
         } else {

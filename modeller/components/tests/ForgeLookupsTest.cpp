@@ -5,6 +5,8 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 #include "modeller/pipework/standards/StandardsTableData.h"
 
+#include "core/Vector.h"
+
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QDir>
@@ -180,6 +182,59 @@ TEST_F(LookupTest, LookupsInsideAWalkKeepTheOuterWalk)
         EXPECT_TRUE(engine->getComponentKeyString("LUG", "ANSI B16.5", text));
     }
     EXPECT_EQ(visited, (std::vector<int>{1, 2, 3}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LookupTest, ParameterLinesGroupNumberedParametersInMillimetres)
+{
+    CatalogueFixture c = CatalogueFixture::componentCatalogue();
+    int ruleId = 900;
+    for (const auto& [name, formula] : {std::pair{"param,ATTRIB_W_1", "0.1"}, {"param,ATTRIB_W_3", "0.3"},
+                                        {"param,ATTRIB_H", "0.25"}, {"param,ATTRIB_T_2", "0.002"}})
+        c.rules.push_back({ruleId++, name, formula, 1, 33});
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", c}});
+    std::vector<std::string> lines{"kept"};
+    EXPECT_EQ(engine->getParameterLines("SKIP", "ANSI B16.5", lines), 0) << engine->getMessage();
+    EXPECT_EQ(lines, (std::vector<std::string>{"kept", "H 250.00000000", "T 0 2.00000000 ",
+                                               "W 100.00000000 0 300.00000000 "}));
+
+    // Without parameters nothing is added; a missing component says so.
+    lines.clear();
+    EXPECT_EQ(engine->getParameterLines("LUG", "ANSI B16.5", lines), 0);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(engine->getParameterLines("GONE", "ANSI B16.5", lines), 0);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(engine->getMessage(), "GONE not found in database!");
+}
+
+TEST_F(LookupTest, MacroTextPlacementAndVariablesOfAComponent)
+{
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", CatalogueFixture::componentCatalogue()}});
+    std::string text;
+    int blocks = -1;
+    ASSERT_TRUE(engine->getComponentMacroText("FLG", "ANSI B16.5", text, blocks)) << engine->getMessage();
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(blocks, 1);
+    EXPECT_FALSE(engine->getComponentMacroText("GONE", "ANSI B16.5", text, blocks));
+    EXPECT_EQ(blocks, 0);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(engine->getMessage(), "GONE not found in database!");
+
+    Vector position, orientation;
+    EXPECT_TRUE(engine->getComponentPlacement("FLG", "ANSI B16.5", position, orientation));
+    EXPECT_FALSE(engine->getComponentPlacement("GONE", "ANSI B16.5", position, orientation));
+    EXPECT_EQ(engine->getMessage(), "GONE not found in database!");
+
+    EXPECT_EQ(engine->getVariableNames("FLG", "ANSI B16.5"), (std::vector<std::string>{"an"}));
+    EXPECT_TRUE(engine->getVariableNames("GONE", "ANSI B16.5").empty());
+    // Without an object every variable is 0.
+    EXPECT_EQ(engine->setVariablesFromEntity("FLG", "ANSI B16.5", nullptr), 1);
+    EXPECT_EQ(engine->getVariables(), (std::map<std::string, std::string>{{"an", "0"}}));
+    EXPECT_EQ(engine->setVariablesFromEntity("GONE", "ANSI B16.5", nullptr), 0);
+    EXPECT_FALSE(engine->hasVariables());
 }
 
 } // namespace
