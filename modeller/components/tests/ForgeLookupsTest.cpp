@@ -6,10 +6,14 @@
 #include "modeller/pipework/standards/StandardsTableData.h"
 
 #include "core/Vector.h"
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/shell/MessageBox.h"
 
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -235,6 +239,202 @@ TEST_F(LookupTest, MacroTextPlacementAndVariablesOfAComponent)
     EXPECT_EQ(engine->getVariables(), (std::map<std::string, std::string>{{"an", "0"}}));
     EXPECT_EQ(engine->setVariablesFromEntity("GONE", "ANSI B16.5", nullptr), 0);
     EXPECT_FALSE(engine->hasVariables());
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, int>> shownMessages;
+
+int recordMessage(const char* text, int kind)
+{
+    shownMessages.emplace_back(text, kind);
+    return 1;
+}
+
+// The list lookups' message boxes, recorded.
+class ListLookupTest : public LookupTest {
+protected:
+    void SetUp() override
+    {
+        LookupTest::SetUp();
+        previousBox = setMessageBoxEntry(&recordMessage);
+        shownMessages.clear();
+    }
+    void TearDown() override
+    {
+        setMessageBoxEntry(previousBox);
+        LookupTest::TearDown();
+    }
+
+    // Drops a table from a catalogue file the engine holds open.
+    static void dropTable(const std::string& path, const char* table)
+    {
+        {
+            QSqlDatabase writer = QSqlDatabase::addDatabase("QSQLITE", "catalogue spoiler");
+            writer.setDatabaseName(QString::fromStdString(path));
+            ASSERT_TRUE(writer.open());
+            QSqlQuery query(writer);
+            ASSERT_TRUE(query.exec(QString("DROP TABLE ") + table));
+        }
+        QSqlDatabase::removeDatabase("catalogue spoiler");
+    }
+
+    std::string cataloguePath(const std::string& name) const
+    {
+        return folder.filePath(QString::number(engines) + "/standards/").toStdString() + name;
+    }
+
+    MessageBoxEntry previousBox = nullptr;
+};
+
+TEST_F(ListLookupTest, SizesAndRatingsEndInUnspecifiedWithoutAdjacentRepeats)
+{
+    const std::unique_ptr<Forge> engine = engineOver(
+        {{"a.sq", CatalogueFixture::flangeCatalogue()}, {"b.sq", CatalogueFixture::flangeCatalogue()},
+         {"s.sq", CatalogueFixture::standardsCatalogue()}});
+    struct Case {
+        const char* standard;
+        int category;
+        std::vector<std::string> sizes;
+    };
+    const Case cases[] = {
+        // The same size from two catalogues one after the other is listed once.
+        {"ANSI B16.9", 103, {"6 x 4", "4 x 3", "6 x 3", "Unspecified"}},
+        {"ANSI B16.5", 113, {"2", "1", "Unspecified"}},
+        {"ANSI B16.5", 107, {"Unspecified"}},
+        {"DIN", 100, {"Unspecified"}},
+        {"' OR '1'='1", 100, {"Unspecified"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine->getSizes(c.standard, c.category), c.sizes) << c.standard << " " << c.category;
+    const std::vector<std::string> flangeSizes = engine->getSizes("ANSI B16.5", 100);
+    ASSERT_FALSE(flangeSizes.empty());
+    EXPECT_EQ(flangeSizes.front(), "6");
+    EXPECT_EQ(std::set<std::string>(flangeSizes.begin() + 1, flangeSizes.end() - 1),
+              (std::set<std::string>{"1", "1 1/2", "1/2", "2", "3/4"}));
+
+    EXPECT_EQ(engine->getPipeRatings("DIN"), (std::vector<std::string>{"Unspecified"}));
+    const std::vector<std::string> ratings = engine->getPipeRatings("ANSI B16.5");
+    ASSERT_GE(ratings.size(), 2u);
+    EXPECT_EQ(ratings.front(), "150#");
+    EXPECT_EQ(std::count(ratings.begin(), ratings.end(), "150#"), 1);
+    EXPECT_EQ(std::set<std::string>(ratings.begin() + 1, ratings.end() - 1),
+              (std::set<std::string>{"", "150", "300", "600"}));
+    EXPECT_EQ(ratings.back(), "Unspecified");
+    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_FALSE(engine->hasError());
+}
+
+TEST_F(ListLookupTest, UnreadableCatalogueGivesAnEmptyListAndAnErrorBox)
+{
+    const std::unique_ptr<Forge> engine = engineOver({{"a.sq", CatalogueFixture::flangeCatalogue()}});
+    dropTable(cataloguePath("a.sq"), "Components");
+    EXPECT_TRUE(engine->getSizes("ANSI B16.5", 100).empty());
+    EXPECT_TRUE(engine->getPipeRatings("ANSI B16.5").empty());
+    EXPECT_EQ(shownMessages,
+              (std::vector<std::pair<std::string, int>>{
+                  {"Failure to read Standard Objects Table (cannot find pipe sizes)", 0},
+                  {"Failure to read Standard Objects Table (cannot find pipe ratings)", 0}}));
+    EXPECT_FALSE(engine->hasError());
+    EXPECT_FALSE(engine->buildStandardsByCategory());
+    double height = 0, width = 0;
+    EXPECT_FALSE(engine->getMaxHeightWidth(height, width, "ANSI B16.5", 100));
+}
+
+TEST_F(ListLookupTest, StandardsAreListedByCategoryInNameOrder)
+{
+    const std::unique_ptr<Forge> engine = engineOver(
+        {{"c.sq", CatalogueFixture::componentCatalogue()}, {"s.sq", CatalogueFixture::standardsCatalogue()}});
+    std::vector<std::string> names{"kept"};
+    EXPECT_EQ(engine->getStandardNames(ArFLANGE, names), 1);
+    ASSERT_TRUE(engine->buildStandardsByCategory());
+    EXPECT_EQ(engine->getStandardNames(ArFLANGE, names), 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "ANSI B16.5"}));
+    names.clear();
+    EXPECT_EQ(engine->getStandardNames(ArREDUCER, names), 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"ANSI B16.9"}));
+    names.clear();
+    EXPECT_EQ(engine->getStandardNames(ArPIPE, names), 0);
+    // Built once.
+    EXPECT_TRUE(engine->buildStandardsByCategory());
+}
+
+TEST_F(ListLookupTest, DimensionValuesAreDecipheredAndRetriedUnderTheAngleName)
+{
+    CatalogueFixture c = CatalogueFixture::componentCatalogue();
+    for (CatalogueFixture::DimensionRow& row : c.dimensions)
+        if (row.componentId == 102)
+            row = {row.id, 102, "m_an", "45"};
+    c.dimensions.push_back({60, 101, "an", encipheredValue("90")});
+    c.dimensions.push_back({61, 101, "an", "Angle,30"});
+    c.dimensions.push_back({62, 101, "an", "Encrypted,zz"});
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", c}});
+    struct Case {
+        int category;
+        const char* dimension;
+        const char* size;
+        std::set<std::string> values;
+    };
+    const Case cases[] = {
+        {100, "da", "", {"279.4"}},
+        {100, "w", "", {"25.4"}},
+        {100, "da", "6", {"279.4"}},
+        {100, "da", "8", {}},
+        // A size filter is text, not a pattern.
+        {100, "da", "%", {}},
+        {102, "an", "", {"45"}},
+        {102, "m_an", "", {"45"}},
+        {101, "m_an", "", {}},
+        {100, "da' OR '1'='1", "", {}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(engine->getDistinctDimensionValues("ANSI B16.5", k.category, k.dimension, k.size), k.values)
+            << k.category << " " << k.dimension << " " << k.size;
+    EXPECT_FALSE(engine->hasError());
+
+    // An undecipherable value is an error and an empty value; the others stay.
+    EXPECT_EQ(engine->getDistinctDimensionValues("ANSI B16.5", 101, "an", ""),
+              (std::set<std::string>{"", "30", "90"}));
+    EXPECT_EQ(engine->getMessage(), "Failed to decrypt dimension");
+    engine->clearMessage();
+    EXPECT_EQ(engine->getDimensionValues(102, "an", "ANSI B16.5"), (std::set<std::string>{}));
+    EXPECT_EQ(engine->getDimensionValues(100, "da", "ANSI B16.5"), (std::set<std::string>{"279.4"}));
+}
+
+TEST_F(ListLookupTest, LargestHeightAndWidthAreKeptPerStandardAndCategory)
+{
+    CatalogueFixture c = CatalogueFixture::flangeCatalogue();
+    c.components.push_back({101, "FLG-2", 3, "150#", "8", 10, 7});
+    c.dimensions.push_back({70, 100, "h", "40"});
+    c.dimensions.push_back({71, 101, "h", encipheredValue("55.5")});
+    c.dimensions.push_back({72, 101, "w", "VAR"});
+    c.dimensions.push_back({73, 100, "w", "12.5abc"});
+    const std::unique_ptr<Forge> engine = engineOver({{"a.sq", c}});
+    struct Case {
+        double height, width;
+        const char* standard;
+        int category;
+        double largestHeight, largestWidth;
+    };
+    const Case cases[] = {
+        // "w" of "Thickness,25.4" is not enciphered: taken whole, it is no number.
+        {0, 0, "ANSI B16.5", 100, 55.5, 12.5},
+        {60, 1, "ANSI B16.5", 100, 60, 12.5},
+        {0, 0, "DIN", 100, 0, 0},
+        {0, 0, "ANSI B16.5", 101, 0, 0},
+        {0, 0, "ANSI B16.5", 100, 55.5, 12.5},
+    };
+    for (const Case& k : cases) {
+        double height = k.height, width = k.width;
+        EXPECT_TRUE(engine->getMaxHeightWidth(height, width, k.standard, k.category));
+        EXPECT_DOUBLE_EQ(height, k.largestHeight) << k.standard << " " << k.category;
+        EXPECT_DOUBLE_EQ(width, k.largestWidth) << k.standard << " " << k.category;
+    }
+    Forge unconnected;
+    double height = 0, width = 0;
+    EXPECT_FALSE(unconnected.getMaxHeightWidth(height, width, "ANSI B16.5", 100));
 }
 
 } // namespace
