@@ -161,6 +161,8 @@ bool resolveComponentName(Forge* engine, const std::string& name, const std::str
 // Asks the user for the "VAR" values of a key string and replaces it by the
 // component's key string with the answers; false only when the user cancels.
 bool resolveVariableKeyString(std::string& keyString);
+// The same over the given engine (null: true, the key string unchanged).
+bool resolveVariableKeyString(Forge* engine, std::string& keyString);
 // Forge::getStandardNames of the program's engine; 0 without one.
 int forgeStandardNames(int category, std::vector<std::string>& names);
 

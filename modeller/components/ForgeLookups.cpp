@@ -130,9 +130,13 @@ bool Forge::getComponentKeyString(const std::string& name, const std::string& st
 
 bool resolveVariableKeyString(std::string& keyString)
 {
+    return resolveVariableKeyString(getForge(), keyString);
+}
+
+bool resolveVariableKeyString(Forge* engine, std::string& keyString)
+{
     std::map<std::string, std::string> pairs;
     splitKeyValuePairs(keyString, pairs);
-    Forge* engine = getForge();
     if (engine == nullptr)
         return true;
     engine->clearVariables();

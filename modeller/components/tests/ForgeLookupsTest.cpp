@@ -6,12 +6,15 @@
 #include "modeller/pipework/standards/StandardsTableData.h"
 
 #include "core/Vector.h"
+#include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/MessageBox.h"
 
 #include "scanexchange/ProcessingHooks.h"
 
+#include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -435,6 +438,54 @@ TEST_F(ListLookupTest, LargestHeightAndWidthAreKeptPerStandardAndCategory)
     Forge unconnected;
     double height = 0, width = 0;
     EXPECT_FALSE(unconnected.getMaxHeightWidth(height, width, "ANSI B16.5", 100));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> promptAnswers;
+
+// Answers the number prompts from the list; an empty list cancels.
+int answerFromList(QDialog& dialog)
+{
+    if (promptAnswers.empty())
+        return QDialog::Rejected;
+    dialog.findChild<QLineEdit*>("value")->setText(QString::fromStdString(promptAnswers.front()));
+    promptAnswers.erase(promptAnswers.begin());
+    return QDialog::Accepted;
+}
+
+TEST_F(LookupTest, VariableKeyStringsAreAskedAndRemade)
+{
+    const std::unique_ptr<Forge> engine = engineOver({{"c.sq", CatalogueFixture::componentCatalogue()}});
+    const PromptAnswerer previous = setPromptAnswerer(&answerFromList);
+
+    // Nothing variable: nothing asked, nothing changed.
+    std::string keyString = "cn+FLG-st+ANSI B16.5-an+90";
+    promptAnswers.clear();
+    EXPECT_TRUE(resolveVariableKeyString(engine.get(), keyString));
+    EXPECT_EQ(keyString, "cn+FLG-st+ANSI B16.5-an+90");
+    EXPECT_TRUE(resolveVariableKeyString(nullptr, keyString));
+
+    // Cancelled: the key string stays.
+    keyString = "cn+FLG-st+ANSI B16.5-an+VAR";
+    EXPECT_FALSE(resolveVariableKeyString(engine.get(), keyString));
+    EXPECT_EQ(keyString, "cn+FLG-st+ANSI B16.5-an+VAR");
+
+    promptAnswers = {"45"};
+    ASSERT_TRUE(resolveVariableKeyString(engine.get(), keyString));
+    EXPECT_NE(keyString.find("cn+FLG"), std::string::npos) << keyString;
+    EXPECT_EQ(keyString.find("VAR"), std::string::npos) << keyString;
+    EXPECT_NE(keyString.find("an+45"), std::string::npos) << keyString;
+    EXPECT_FALSE(engine->hasVariables());
+
+    // A component the catalogues do not hold leaves an empty key string.
+    keyString = "cn+GONE-st+ANSI B16.5-an+VAR";
+    promptAnswers = {"45"};
+    EXPECT_TRUE(resolveVariableKeyString(engine.get(), keyString));
+    EXPECT_TRUE(keyString.empty());
+    setPromptAnswerer(previous);
 }
 
 } // namespace
