@@ -2,6 +2,7 @@
 
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeComponent.h"
+#include "modeller/components/ForgeDatabase.h"
 #include "modeller/model/tests/ModelTreeFixture.h"
 #include "modeller/pipework/standards/StandardsTableData.h"
 
@@ -486,6 +487,28 @@ TEST_F(LookupTest, VariableKeyStringsAreAskedAndRemade)
     EXPECT_TRUE(resolveVariableKeyString(engine.get(), keyString));
     EXPECT_TRUE(keyString.empty());
     setPromptAnswerer(previous);
+}
+
+} // namespace
+
+namespace {
+
+// The catalogue whose path sorts first answers, and keeps answering.
+TEST_F(LookupTest, FirstCatalogueInConsultationOrderAnswers)
+{
+    CatalogueFixture later = CatalogueFixture::flangeCatalogue();
+    later.components[0].size = "8";
+    const std::unique_ptr<Forge> engine =
+        engineOver({{"b.sq", later}, {"a.sq", CatalogueFixture::flangeCatalogue()}});
+    ForgeComponent* component = nullptr;
+    ASSERT_TRUE(engine->getComponent("FLG", "ANSI B16.5", component));
+    EXPECT_EQ(component->getSize(), "6");
+    ASSERT_NE(engine->lastAnsweringCatalogue, nullptr);
+    EXPECT_NE(engine->lastAnsweringCatalogue->getDatabaseName().find("a.sq"), std::string::npos);
+    ForgeComponent* again = nullptr;
+    ASSERT_TRUE(engine->getComponent("FLG", "ANSI B16.5", again));
+    EXPECT_EQ(again, component);
+    EXPECT_TRUE(engine->componentExists("FLG", "ANSI B16.5"));
 }
 
 } // namespace
