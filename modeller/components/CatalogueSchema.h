@@ -37,4 +37,45 @@ inline constexpr const char* rule = "SELECT name, formula, isPrimitiveRule, owne
 inline constexpr const char* cadEquivalent =
     "SELECT equivalentTypeName FROM CADTypeEquivalences WHERE componentTypeId = ? AND cadPackageName = ?";
 
+// The catalogue lookups of the engine.
+// Whether a component of a name exists in a standard (by its name).
+inline constexpr const char* componentExists =
+    "SELECT Components.componentId FROM Components, Standards WHERE Components.componentName = ? "
+    "AND Standards.standardId = Components.standardId AND Standards.name = ?";
+// The sizes of the components of a category code in a standard (by its name).
+inline constexpr const char* standardSizes =
+    "SELECT DISTINCT Components.size FROM Components, ComponentTypes, Standards "
+    "WHERE ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.type = ? "
+    "AND Standards.standardId = Components.standardId AND Standards.name = ?";
+inline constexpr const char* disciplineByName = "SELECT disciplineId FROM Disciplines WHERE name = ?";
+inline constexpr const char* standardByName = "SELECT standardId FROM Standards WHERE name = ?";
+// The ratings of the components of a discipline's types in a standard.
+inline constexpr const char* standardRatings =
+    "SELECT DISTINCT Components.rating FROM Components, ComponentTypes "
+    "WHERE ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.disciplineId = ? "
+    "AND Components.standardId = ?";
+inline constexpr const char* allStandards = "SELECT name, standardId FROM Standards";
+// The component types used by the components of a standard.
+inline constexpr const char* standardTypes =
+    "SELECT DISTINCT ComponentTypes.description, ComponentTypes.componentTypeId FROM ComponentTypes, Components "
+    "WHERE Components.componentTypeId = ComponentTypes.componentTypeId AND Components.standardId = ?";
+// The values of a named dimension of the components of a category code in a
+// standard (by its name); the size filter is a bound LIKE pattern.
+#define CATALOGUE_DIMENSION_VALUES_FROM                                                                             \
+    " BasicDimensions.stringVal FROM BasicDimensions, Components, ComponentTypes, Standards "                       \
+    "WHERE BasicDimensions.name = ? AND Components.componentId = BasicDimensions.componentId "                      \
+    "AND ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.type = ? "                  \
+    "AND Standards.standardId = Components.standardId AND Standards.name = ?"
+inline constexpr const char* distinctDimensionValues = "SELECT DISTINCT" CATALOGUE_DIMENSION_VALUES_FROM;
+inline constexpr const char* distinctDimensionValuesOfSize =
+    "SELECT DISTINCT" CATALOGUE_DIMENSION_VALUES_FROM " AND instr(Components.size, ?) > 0";
+inline constexpr const char* dimensionValues = "SELECT" CATALOGUE_DIMENSION_VALUES_FROM;
+#undef CATALOGUE_DIMENSION_VALUES_FROM
+// Every basic dimension of the components of a standard (by its name) and a category code.
+inline constexpr const char* standardDimensions =
+    "SELECT BasicDimensions.name, BasicDimensions.stringVal FROM BasicDimensions, Components, ComponentTypes, "
+    "Standards WHERE Components.componentId = BasicDimensions.componentId "
+    "AND ComponentTypes.componentTypeId = Components.componentTypeId AND ComponentTypes.type = ? "
+    "AND Standards.standardId = Components.standardId AND Standards.name = ?";
+
 } // namespace catalogue_sql

@@ -8,6 +8,7 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/TextFunctions.h"
+#include "modeller/pipework/standards/StandardsTableData.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "scanexchange/ProcessingHooks.h"
@@ -59,6 +60,12 @@ std::vector<std::string> catalogueEntries(const std::string& folder)
         return a < b;
     });
     return names;
+}
+
+// The standards tables read their cells' key strings from the program's engine.
+bool programKeyString(const std::string& name, const std::string& standard, std::string& keyString)
+{
+    return getForge()->getComponentKeyString(name, standard, keyString);
 }
 
 std::unique_ptr<Forge>& engineInstance()
@@ -197,6 +204,7 @@ Forge* getForge()
     if (!engine) {
         engine = std::make_unique<Forge>();
         engine->connectCatalogues();
+        setComponentKeyStringLookup(&programKeyString);
     }
     return engine.get();
 }

@@ -12,12 +12,17 @@
 #include "ForgeRecords.h"
 
 #include <map>
+#include <QVariant>
+
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class BODY;
 class ForgeComponent;
+class Global3DEntity;
+struct Vector;
 class ForgeDatabase;
 
 class Forge : public ForgeError {
@@ -52,6 +57,52 @@ public:
     // Builds the component and makes its body. False with the error text
     // when the component is not found, fails to build, or gives no body.
     bool buildComponentBody(const std::string& name, const std::string& standard, BODY*& body);
+    // Whether a catalogue holds a component of that name in that standard;
+    // builds nothing and leaves the error text alone.
+    bool componentExists(const std::string& name, const std::string& standard);
+    // The component's key string, from the key-string cache when the
+    // component has no variable dimensions. False with "not found in
+    // database!" when no catalogue holds it, and with an error text when
+    // the key string is longer than a body's key string can carry.
+    bool getComponentKeyString(const std::string& name, const std::string& standard, std::string& text);
+    // The CAD macro text of the built component; `blockCount` counts its
+    // blocks from 0.
+    bool getComponentMacroText(const std::string& name, const std::string& standard, std::string& text,
+                               int& blockCount, const double* transform = nullptr);
+    // The built component's placement (its first primitive's).
+    bool getComponentPlacement(const std::string& name, const std::string& standard, Vector& position,
+                               Vector& orientation);
+    // The names of the component's variable dimensions; empty when not found.
+    std::vector<std::string> getVariableNames(const std::string& name, const std::string& standard);
+    // Fills the variable map with the component's variables, each from the
+    // object's key string ("m_an" read as "an"), or "0" without object.
+    // Answers the number of variables; 0 as soon as the object lacks one
+    // (the variables set so far stay) or when the component is not found.
+    int setVariablesFromEntity(const std::string& name, const std::string& standard, Global3DEntity* object);
+    // The component's "param,ATTRIB_" parameters in millimetres, one line
+    // per base name: "W 100.00000000 0 300.00000000 " for W_1 and W_3, or
+    // the single value of an unnumbered name. Appended to `lines`; always 0.
+    int getParameterLines(const std::string& name, const std::string& standard, std::vector<std::string>& lines);
+    // The sizes of a category code in a standard, "Unspecified" last.
+    std::vector<std::string> getSizes(const std::string& standard, int category);
+    // The piping ratings of a standard, "Unspecified" last.
+    std::vector<std::string> getPipeRatings(const std::string& standard);
+    // Fills the standards by category once; false when a catalogue cannot
+    // be read (what was added stays).
+    bool buildStandardsByCategory();
+    // Appends the standard names of a category in name order; answers the
+    // list's size.
+    int getStandardNames(int category, std::vector<std::string>& names) const;
+    // The distinct values of a named dimension of a category in a standard,
+    // of components whose size contains `sizeFilter` (any size when empty).
+    // A name without "m_" that has no value is asked again as "m_" + name.
+    std::set<std::string> getDistinctDimensionValues(const std::string& standard, int category,
+                                                     const std::string& dimension, const std::string& sizeFilter);
+    std::set<std::string> getDimensionValues(int category, const std::string& dimension, const std::string& standard);
+    // Raises height and width to the largest "h" and "w" dimensions of a
+    // standard and category; false without catalogues or on a failed query.
+    bool getMaxHeightWidth(double& height, double& width, const std::string& standard, int category);
+
     // Built components by "name_standard".
     std::map<std::string, std::unique_ptr<ForgeComponent>> componentCache;
 
@@ -86,12 +137,34 @@ public:
     bool promptVariables();
 
 private:
+    // Collects one catalogue walk of a dimension-value query into `values`.
+    bool collectDimensionValues(const char* sql, const QVariantList& bound, std::set<std::string>& values);
+
     std::map<std::string, std::string> variables;
+    // The standard and category last asked of getMaxHeightWidth and their maxima.
+    std::string maxSizeStandard;
+    int maxSizeCategory = 0;
+    bool maxSizeCached = false;
+    double maxHeight = 0.0;
+    double maxWidth = 0.0;
     std::unique_ptr<ForgeConnectionManager> manager;
 };
 
 // The engine, created and connected on first use; later calls answer the same one.
 Forge* getForge();
+
+// Retries a name without its last "/" suffix, up to two suffixes; answers
+// whether a component exists under the resolved name. False without engine.
+bool resolveComponentName(const std::string& name, const std::string& standard, std::string& resolved);
+// The same over the given engine (null: false).
+bool resolveComponentName(Forge* engine, const std::string& name, const std::string& standard, std::string& resolved);
+// Asks the user for the "VAR" values of a key string and replaces it by the
+// component's key string with the answers; false only when the user cancels.
+bool resolveVariableKeyString(std::string& keyString);
+// The same over the given engine (null: true, the key string unchanged).
+bool resolveVariableKeyString(Forge* engine, std::string& keyString);
+// Forge::getStandardNames of the program's engine; 0 without one.
+int forgeStandardNames(int category, std::vector<std::string>& names);
 
 // The folder that holds the catalogue files, ending in a backslash: the
 // folder "standards" beside the program's own folder (the program's absolute
