@@ -699,3 +699,58 @@ Vector OptiFace::maxCorner() const
     const Vector a = firstCorner()->position, b = secondCorner()->position, c = thirdCorner()->position;
     return {std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})};
 }
+
+void OptiFace::releasePoints(std::vector<DataPoint>& data) const
+{
+    for (std::int32_t p : points)
+        if (p >= 0 && static_cast<std::size_t>(p) < data.size())
+            data[static_cast<std::size_t>(p)].reset();
+}
+
+bool OptiFace::dominantRegion(const std::vector<DataPoint>& data)
+{
+    std::vector<std::int32_t> regions;
+    regions.reserve(points.size());
+    for (std::int32_t p : points)
+        if (p >= 0 && static_cast<std::size_t>(p) < data.size())
+            regions.push_back(data[static_cast<std::size_t>(p)].region);
+    if (regions.empty())
+        return false;
+    std::sort(regions.begin(), regions.end());
+    std::int32_t best = regions.front();
+    std::size_t bestCount = 0;
+    for (std::size_t i = 0; i < regions.size();) {
+        std::size_t j = i;
+        while (j < regions.size() && regions[j] == regions[i])
+            ++j;
+        // Ascending runs: a later run must be strictly more frequent to win.
+        if (j - i > bestCount) {
+            best = regions[i];
+            bestCount = j - i;
+        }
+        i = j;
+    }
+    regionLabel = best;
+    return true;
+}
+
+std::array<std::uint32_t, 4> OptiFace::toIndexedTriangle(const std::vector<DataPoint>& data)
+{
+    std::array<std::uint32_t, 4> out = {0, 0, 0, 0};
+    if (!firstEdge || !secondEdge)
+        return out;
+    OptiVertex* s = secondEdge->hasVertex(firstEdge->firstVertex) ? firstEdge->firstVertex : firstEdge->secondVertex;
+    const OptiVertex* a = firstEdge->otherVertex(s);
+    const OptiVertex* b = secondEdge->otherVertex(s);
+    if (!a || !b)
+        return out;
+    // The fan order at the shared corner tells the face's orientation.
+    if (!s->isFollowedBy(secondEdge, firstEdge))
+        std::swap(a, b);
+    out[0] = static_cast<std::uint32_t>(a->exportIndex);
+    out[1] = static_cast<std::uint32_t>(s->exportIndex);
+    out[2] = static_cast<std::uint32_t>(b->exportIndex);
+    if (dominantRegion(data))
+        out[3] = (static_cast<std::uint32_t>(regionLabel) & 0xFFFFu) << 16;
+    return out;
+}

@@ -13,7 +13,9 @@
 // edges and every query on them is a short linear scan.
 
 #include "core/Vector.h"
+#include "mesh/OptiDataPoint.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -166,8 +168,21 @@ public:
     int removePoint(std::int32_t index);
     void appendPoints(std::vector<std::int32_t>& out) const;
 
+    // Every data point of the face forgets it (indices outside the array are
+    // passed over).
+    void releasePoints(std::vector<DataPoint>& data) const;
+
     Vector minCorner() const;
     Vector maxCorner() const;
+
+    // Sets the region label to the most frequent region among the face's data
+    // points (the smallest label on a tie); false, label unchanged, when the
+    // face has no data points.
+    bool dominantRegion(const std::vector<DataPoint>& data);
+    // The export indices of the corners in the face's orientation, then a
+    // word with the region label's low 16 bits in its upper half (0 when the
+    // face has no data points).
+    std::array<std::uint32_t, 4> toIndexedTriangle(const std::vector<DataPoint>& data);
 };
 
 // Dihedral cosine of the triangles (p, q, a) and (q, p, b) on the edge p-q:

@@ -18,7 +18,7 @@ using Tri = std::array<int, 3>;
 class TestMesh
 {
 public:
-    TestMesh(const std::vector<Vector>& positions, const std::vector<Tri>& triangles)
+    TestMesh(const std::vector<Vector>& positions, const std::vector<Tri>& triangles_) : triangles(triangles_)
     {
         vertices.reserve(positions.size());
         for (std::size_t i = 0; i < positions.size(); ++i) {
@@ -67,6 +67,7 @@ public:
     std::vector<OptiVertex> vertices;
     std::vector<OptiEdge> edges;
     std::vector<OptiFace> faces;
+    std::vector<Tri> triangles;
 
 private:
     OptiEdge* edgeBetween(int a, int b)
@@ -545,6 +546,95 @@ TEST(OptiRecords, FacePointSet)
     EXPECT_EQ(f.removePoint(5), 1);
     EXPECT_EQ(f.removePoint(5), 0);
     EXPECT_EQ(f.points, (std::vector<std::int32_t>{2, 9}));
+}
+
+// ---- data points -------------------------------------------------------------
+
+TEST(OptiRecords, DominantRegionTable)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> regions; // one data point each, all on the face
+        bool found;
+        std::int32_t label;
+    };
+    const Case cases[] = {
+        {"no points", {}, false, 42},
+        {"one point", {7}, true, 7},
+        {"clear majority", {3, 5, 5, 1, 5}, true, 5},
+        {"tie takes the smaller", {9, 4, 9, 4}, true, 4},
+        {"negative labels", {-2, -2, 6}, true, -2},
+    };
+    for (const Case& c : cases) {
+        std::vector<DataPoint> data(c.regions.size());
+        OptiFace f(1);
+        f.regionLabel = 42;
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            data[i].region = c.regions[i];
+            f.addPoint(static_cast<std::int32_t>(i));
+        }
+        EXPECT_EQ(f.dominantRegion(data), c.found) << c.name;
+        EXPECT_EQ(f.regionLabel, c.label) << c.name;
+    }
+
+    // A point index the data set does not hold is passed over.
+    std::vector<DataPoint> data(1);
+    data[0].region = 3;
+    OptiFace f(1);
+    f.addPoint(0);
+    f.addPoint(5);
+    EXPECT_TRUE(f.dominantRegion(data));
+    EXPECT_EQ(f.regionLabel, 3);
+}
+
+TEST(OptiRecords, IndexedTriangleKeepsTheFaceOrientation)
+{
+    TestMesh m = octahedron();
+    for (OptiVertex& v : m.vertices)
+        v.exportIndex = v.id;
+    std::vector<DataPoint> data(2);
+    data[0].region = 0x12345;
+    data[1].region = 0x12345;
+    for (OptiFace& f : m.faces) {
+        // The corners in the order the face was made, as export indices 1..6.
+        const Tri& tri = m.triangles[static_cast<std::size_t>(f.id - 1)];
+        const std::vector<std::uint32_t> made = {static_cast<std::uint32_t>(tri[0] + 1),
+                                                  static_cast<std::uint32_t>(tri[1] + 1),
+                                                  static_cast<std::uint32_t>(tri[2] + 1)};
+        std::array<std::uint32_t, 4> t = f.toIndexedTriangle(data);
+        EXPECT_EQ(t[3], 0u) << "no data points, no label";
+        bool rotation = false;
+        for (int k = 0; k < 3; ++k) {
+            std::vector<std::uint32_t> r = made;
+            std::rotate(r.begin(), r.begin() + k, r.end());
+            rotation = rotation || (r[0] == t[0] && r[1] == t[1] && r[2] == t[2]);
+        }
+        EXPECT_TRUE(rotation) << "face " << f.id;
+
+        f.addPoint(0);
+        f.addPoint(1);
+        t = f.toIndexedTriangle(data);
+        EXPECT_EQ(t[3], 0x23450000u);
+    }
+}
+
+TEST(OptiRecords, ReleasedPointsForgetTheirFace)
+{
+    OptiFace f(1);
+    std::vector<DataPoint> data(3);
+    for (DataPoint& d : data) {
+        d.closestFace = &f;
+        d.squaredDistance = 0.5;
+    }
+    f.addPoint(0);
+    f.addPoint(2);
+    f.addPoint(17);
+    f.releasePoints(data);
+    EXPECT_EQ(data[0].closestFace, nullptr);
+    EXPECT_EQ(data[0].squaredDistance, 1e30);
+    EXPECT_EQ(data[1].closestFace, &f);
+    EXPECT_EQ(data[2].closestFace, nullptr);
 }
 
 // ---- dihedral cosine ---------------------------------------------------------
