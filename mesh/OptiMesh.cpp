@@ -105,11 +105,18 @@ bool OptiMesh::isValid() const
 void OptiMesh::validate()
 {
     std::vector<std::int32_t> empty;
-    for (const auto& [id, v] : vertices_)
+    std::vector<std::int32_t> bowTies;
+    for (const auto& [id, v] : vertices_) {
         if (v.fan.empty())
             empty.push_back(id);
+        else if (v.boundaryEdgeCount() == 4)
+            bowTies.push_back(id);
+    }
     for (auto it = empty.rbegin(); it != empty.rend(); ++it)
         vertices_.erase(*it);
+    // Each repair adds records but never moves the existing ones.
+    for (auto it = bowTies.rbegin(); it != bowTies.rend(); ++it)
+        vertices_.at(*it).splitBowTie(*this);
 }
 
 bool OptiMesh::integrityCheck() const

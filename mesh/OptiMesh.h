@@ -32,7 +32,8 @@ public:
     OptiFace* addTriangle(std::int32_t a, std::int32_t b, std::int32_t c);
 
     bool isValid() const;
-    // Removes the vertices no edge reaches any more.
+    // Removes the vertices no edge reaches any more and parts the surface
+    // pieces that touch at a single vertex.
     void validate();
     // Checks every face in ID order and lists the outcome on standard output.
     bool integrityCheck() const;

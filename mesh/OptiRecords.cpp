@@ -1,5 +1,7 @@
 #include "mesh/OptiRecords.h"
 
+#include "mesh/OptiMesh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -330,6 +332,94 @@ bool OptiVertex::checkFan() const
         current = f;
     }
     return same(current, startFace);
+}
+
+bool OptiVertex::splitBowTie(OptiMesh& mesh)
+{
+    const std::size_t n = fan.size();
+    // A boundary entry where a sector starts: its face's next edge leaves
+    // this vertex.
+    auto startsSector = [this](const OptiEdge* e) {
+        return e->isBoundary() && e->firstFace && !hasEdge(e->firstFace->nextEdge(e));
+    };
+    auto placeStart = [&](std::size_t at) {
+        for (std::size_t i = at; i < n; ++i)
+            if (startsSector(fan[i])) {
+                std::rotate(fan.begin() + static_cast<std::ptrdiff_t>(at), fan.begin() + static_cast<std::ptrdiff_t>(i),
+                            fan.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                return true;
+            }
+        return false;
+    };
+    // Places, from position at on, the entries face by face starting from
+    // face; stops after a boundary edge when endAtBoundary is set.
+    auto walk = [&](std::size_t& at, const OptiFace* face, bool endAtBoundary) {
+        while (at < n) {
+            std::size_t found = n;
+            for (std::size_t i = at; i < n; ++i)
+                if (same(fan[i]->firstFace, face) || same(fan[i]->secondFace, face)) {
+                    found = i;
+                    break;
+                }
+            if (found == n)
+                return false;
+            std::rotate(fan.begin() + static_cast<std::ptrdiff_t>(at), fan.begin() + static_cast<std::ptrdiff_t>(found),
+                        fan.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+            OptiEdge* e = fan[at++];
+            if (endAtBoundary && e->isBoundary())
+                return true;
+            face = e->otherFace(face);
+        }
+        return !endAtBoundary;
+    };
+
+    if (n < 4 || boundaryEdgeCount() != 4 || !placeStart(0))
+        return false;
+    std::size_t at = 1;
+    if (!walk(at, fan[0]->firstFace, true))
+        return false;
+    OptiEdge* f = fan[at - 1];
+    if (at >= n || !placeStart(at))
+        return false;
+    OptiEdge* m = fan[at];
+    ++at;
+    if (!walk(at, m->firstFace, false))
+        return false;
+
+    OptiVertex* v = f->otherVertex(this);
+    OptiVertex* w = m->otherVertex(this);
+    OptiVertex* d = mesh.addVertex();
+    d->position = position;
+    OptiEdge* edgeE = mesh.addEdge();
+    OptiEdge* edgeF = mesh.addEdge();
+    OptiEdge* edgeG = mesh.addEdge();
+    OptiFace* x = mesh.addFace();
+    OptiFace* y = mesh.addFace();
+
+    edgeE->firstVertex = this;
+    edgeE->secondVertex = d;
+    edgeE->firstFace = x;
+    edgeE->secondFace = y;
+    edgeF->firstVertex = v;
+    edgeF->secondVertex = d;
+    edgeF->firstFace = x;
+    edgeG->firstVertex = w;
+    edgeG->secondVertex = d;
+    edgeG->firstFace = y;
+    d->fan = {edgeG, edgeE, edgeF};
+    x->firstEdge = f;
+    x->secondEdge = edgeF;
+    x->thirdEdge = edgeE;
+    y->firstEdge = m;
+    y->secondEdge = edgeE;
+    y->thirdEdge = edgeG;
+    f->secondFace = x;
+    m->secondFace = y;
+
+    insertEdgeAfter(f, edgeE);
+    v->prependEdge(edgeF);
+    w->appendEdge(edgeG);
+    return true;
 }
 
 // ---- OptiEdge ----------------------------------------------------------------

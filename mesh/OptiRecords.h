@@ -22,6 +22,7 @@
 
 class OptiEdge;
 class OptiFace;
+class OptiMesh;
 
 // A small set of record IDs kept as an unordered array: the sets built while
 // testing an edit hold a few dozen IDs at most.
@@ -80,6 +81,12 @@ public:
     // The fan invariants, including the orientation agreement with the
     // neighbours' fans.
     bool checkFan() const;
+    // Parts the two surface pieces that touch only at this vertex (its fan
+    // holds four boundary edges): a new vertex at the same place takes over
+    // the boundary of one piece, joined to this one by two zero-area faces.
+    // False, with at most the fan reordered, when the fan does not split
+    // into two such sectors.
+    bool splitBowTie(OptiMesh& mesh);
 
 private:
     // Index of the first entry with e's ID, or -1.

@@ -98,12 +98,12 @@ TEST(OptiMesh, IdsGrowPastDeletedOnes)
     for (int i = 1; i <= 9; ++i)
         entries.push_back({i, {static_cast<float>(i), static_cast<float>(i * i), 0}});
     // Every vertex but 7 is used.
-    OptiMesh m(vertexMap(entries), {tri(1, 2, 3), tri(4, 5, 6), tri(8, 9, 1)});
+    OptiMesh m(vertexMap(entries), {tri(1, 2, 3), tri(3, 2, 8), tri(4, 5, 6), tri(4, 6, 9)});
     m.validate();
     EXPECT_EQ(m.vertexCount(), 8u);
     EXPECT_EQ(m.vertexById(7), nullptr);
     EXPECT_EQ(m.addVertex()->id, 10);
-    EXPECT_EQ(m.addFace()->id, 4);
+    EXPECT_EQ(m.addFace()->id, 5);
     EXPECT_EQ(m.faceById(99), nullptr);
 }
 
@@ -158,6 +158,32 @@ TEST(OptiMesh, TriangleWithUnknownVertexIsRefused)
     OptiMesh m(v, {tri(1, 2, 3)});
     EXPECT_THROW(m.addTriangle(1, 3, 8), std::runtime_error);
     EXPECT_EQ(m.faceCount(), 1u) << "nothing added for a refused triangle";
+}
+
+TEST(OptiMesh, ValidatePartsPiecesTouchingAtOneVertex)
+{
+    // Two triangles meeting only at vertex 1.
+    const VertexMap v = vertexMap({{1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {1, 1, 0}}, {4, {-1, 0, 0}}, {5, {-1, -1, 0}}});
+    OptiMesh m(v, {tri(1, 2, 3), tri(1, 4, 5)});
+    OptiVertex* centre = m.vertexById(1);
+    EXPECT_EQ(centre->boundaryEdgeCount(), 4);
+    EXPECT_FALSE(m.isValid());
+
+    m.validate();
+    EXPECT_EQ(centre->boundaryEdgeCount(), 2);
+    EXPECT_EQ(centre->fan.size(), 5u);
+    ASSERT_EQ(m.vertexCount(), 6u);
+    OptiVertex* d = m.vertexById(6);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->fan.size(), 3u);
+    EXPECT_EQ(d->position.x, centre->position.x);
+    EXPECT_EQ(m.edgeCount(), 9u);
+    EXPECT_EQ(m.faceCount(), 4u);
+    EXPECT_TRUE(m.isValid());
+
+    // A vertex with an ordinary fan is left alone.
+    EXPECT_FALSE(m.vertexById(2)->splitBowTie(m));
+    EXPECT_EQ(m.vertexCount(), 6u);
 }
 
 } // namespace
