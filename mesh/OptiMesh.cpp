@@ -135,6 +135,79 @@ bool OptiMesh::integrityCheck() const
     return true;
 }
 
+OptiVertex* OptiMesh::splitEdge(OptiEdge* e)
+{
+    OptiFace* f1 = e->firstFace;
+    OptiFace* f2 = e->secondFace;
+    OptiVertex* u = e->firstVertex;
+    OptiVertex* v = e->secondVertex;
+    if (!f1 || !u || !v)
+        return nullptr;
+    OptiVertex* s = f1->oppositeVertex(e);
+    OptiVertex* t = f2 ? f2->oppositeVertex(e) : nullptr;
+    OptiEdge* sideS = s ? f1->edgeJoining(v, s) : nullptr;
+    OptiEdge* sideT = t ? f2->edgeJoining(v, t) : nullptr;
+    if (!sideS || (f2 && !sideT))
+        return nullptr;
+
+    OptiEdge* e1 = addEdge();
+    OptiEdge* e2 = f2 ? addEdge() : nullptr;
+    OptiEdge* d = addEdge();
+    OptiVertex* w = addVertex();
+    OptiFace* n1 = addFace();
+    OptiFace* n2 = f2 ? addFace() : nullptr;
+
+    e->secondVertex = w;
+    d->firstVertex = w;
+    d->secondVertex = v;
+    d->firstFace = n1;
+    d->secondFace = n2;
+
+    e1->firstVertex = s;
+    e1->secondVertex = w;
+    e1->firstFace = f1;
+    e1->secondFace = n1;
+    f1->replaceEdge(sideS, e1);
+    sideS->replaceFace(f1, n1);
+    n1->firstEdge = sideS;
+    n1->secondEdge = e1;
+    n1->thirdEdge = d;
+    if (f2) {
+        e2->firstVertex = t;
+        e2->secondVertex = w;
+        e2->firstFace = f2;
+        e2->secondFace = n2;
+        f2->replaceEdge(sideT, e2);
+        sideT->replaceFace(f2, n2);
+        n2->firstEdge = sideT;
+        n2->secondEdge = e2;
+        n2->thirdEdge = d;
+    }
+
+    // The side of the first face runs before the edge at v or after it; the
+    // new fans follow the same turn.
+    const bool sideFirst = v->isFollowedBy(sideS, e);
+    v->replaceEdge(e, d);
+    if (sideFirst) {
+        s->insertEdgeBefore(sideS, e1);
+        w->fan = {d, e1, e};
+        if (f2) {
+            t->insertEdgeAfter(sideT, e2);
+            w->fan.push_back(e2);
+            w->fan.push_back(d);
+        }
+    } else {
+        s->insertEdgeAfter(sideS, e1);
+        w->fan = {e, e1, d};
+        if (f2) {
+            t->insertEdgeBefore(sideT, e2);
+            w->fan.push_back(e2);
+            w->fan.push_back(e);
+        }
+    }
+    return w;
+}
+
 OptiVertex* OptiMesh::vertexById(std::int32_t id)
 {
     auto it = vertices_.find(id);

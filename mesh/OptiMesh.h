@@ -38,6 +38,11 @@ public:
     // Checks every face in ID order and lists the outcome on standard output.
     bool integrityCheck() const;
 
+    // Splits the edge at a new vertex, splitting its faces with it; the new
+    // vertex's position is left to the caller. Null for an edge without a
+    // face or whose faces do not hold it.
+    OptiVertex* splitEdge(OptiEdge* e);
+
     OptiVertex* vertexById(std::int32_t id);
     OptiFace* faceById(std::int32_t id);
 

@@ -186,4 +186,40 @@ TEST(OptiMesh, ValidatePartsPiecesTouchingAtOneVertex)
     EXPECT_EQ(m.vertexCount(), 6u);
 }
 
+TEST(OptiMesh, SplitEdgeKeepsTheMeshValid)
+{
+    // Every edge of the octahedron in turn, each on a fresh mesh: the edges
+    // run both ways round their faces.
+    for (std::int32_t id = 1; id <= 12; ++id) {
+        std::unique_ptr<OptiMesh> m(octahedron());
+        OptiEdge* e = &m->edges().at(id);
+        const Vector mid = 0.5 * (e->firstVertex->position + e->secondVertex->position);
+        OptiVertex* w = m->splitEdge(e);
+        ASSERT_NE(w, nullptr);
+        w->position = mid;
+        EXPECT_EQ(w->id, 7);
+        EXPECT_EQ(m->vertexCount(), 7u);
+        EXPECT_EQ(m->edgeCount(), 15u);
+        EXPECT_EQ(m->faceCount(), 10u);
+        EXPECT_EQ(w->fan.size(), 5u);
+        EXPECT_TRUE(m->isValid()) << "edge " << id;
+    }
+
+    const VertexMap v = vertexMap({{1, {0, 0, 0}}, {2, {1, 0, 0}}, {3, {0, 1, 0}}});
+    for (std::int32_t id = 1; id <= 3; ++id) {
+        OptiMesh m(v, {tri(1, 2, 3)});
+        OptiVertex* w = m.splitEdge(&m.edges().at(id));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(m.vertexCount(), 4u);
+        EXPECT_EQ(m.edgeCount(), 5u);
+        EXPECT_EQ(m.faceCount(), 2u);
+        EXPECT_TRUE(w->isBoundary());
+        EXPECT_EQ(w->fan.size(), 3u);
+        EXPECT_TRUE(m.isValid()) << "edge " << id;
+    }
+
+    OptiEdge loose(50);
+    EXPECT_EQ(OptiMesh(v, {}).splitEdge(&loose), nullptr);
+}
+
 } // namespace
