@@ -222,6 +222,46 @@ TEST(OptiRecords, OpenMeshesKeepOpenFansAndRefuseEdits)
     EXPECT_TRUE(sq.edge(0, 2)->canSwap());
 }
 
+TEST(OptiRecords, CollapseRefusedWhenTheEndsShareAnotherNeighbour)
+{
+    // Triangle 0, 1, 2 with poles 3 above and 4 below: a ring edge's ends
+    // share the third ring vertex besides the poles opposite the edge.
+    TestMesh m({{1, 0, 0}, {-0.5, 0.8, 0}, {-0.5, -0.8, 0}, {0, 0, 1}, {0, 0, -1}},
+               {{0, 1, 3}, {1, 2, 3}, {2, 0, 3}, {1, 0, 4}, {2, 1, 4}, {0, 2, 4}});
+    ASSERT_TRUE(m.allValid());
+    for (auto [a, b] : {std::pair{0, 1}, {1, 2}, {2, 0}})
+        EXPECT_FALSE(m.edge(a, b)->canCollapse()) << a << "-" << b;
+    for (int ring = 0; ring < 3; ++ring) {
+        EXPECT_TRUE(m.edge(3, ring)->canCollapse());
+        EXPECT_TRUE(m.edge(4, ring)->canCollapse());
+    }
+}
+
+TEST(OptiRecords, OrderFanLeavesAFanWithoutAStartAlone)
+{
+    // Two boundary edges whose faces both run on to the other fan edge:
+    // neither can start the fan, so its order stays as it was.
+    OptiVertex v(1), p(2), q(3);
+    OptiEdge a(1), b(2), x(3), y(4);
+    a.firstVertex = &v;
+    a.secondVertex = &p;
+    b.firstVertex = &v;
+    b.secondVertex = &q;
+    OptiFace fa(1), fb(2);
+    fa.firstEdge = &a;
+    fa.secondEdge = &b;
+    fa.thirdEdge = &x;
+    fb.firstEdge = &b;
+    fb.secondEdge = &a;
+    fb.thirdEdge = &y;
+    a.firstFace = &fa;
+    b.firstFace = &fb;
+    v.fan = {&b, &a};
+    v.orderFan();
+    EXPECT_EQ(ids(v.fan), (std::vector<std::int32_t>{2, 1}));
+    EXPECT_FALSE(v.checkFan());
+}
+
 // ---- fan ordering and checking -------------------------------------------
 
 TEST(OptiRecords, OrderFanRestoresAScrambledFan)
