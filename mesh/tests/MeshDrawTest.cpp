@@ -5,9 +5,9 @@
 
 #include "mesh/MeshModel.h"
 
+#include "tests/support/GlxPixelBuffer.h"
+
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <array>
 #include <cstdlib>
@@ -19,50 +19,13 @@ constexpr int side = 16;
 class MeshDrawing : public ::testing::Test
 {
 protected:
-    static inline Display* display = nullptr;
-    static inline GLXPbuffer buffer = 0;
-    static inline GLXContext context = nullptr;
+    static inline testsupport::GlxPixelBuffer gl;
 
-    static void SetUpTestSuite()
-    {
-        if (!std::getenv("DISPLAY"))
-            return;
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                                  GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) {
-            display = nullptr;
-            return;
-        }
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!context || !glXMakeContextCurrent(display, buffer, buffer, context))
-            TearDownTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        if (!display)
-            return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context)
-            glXDestroyContext(display, context);
-        if (buffer)
-            glXDestroyPbuffer(display, buffer);
-        // The display stays open until the process ends, so the leak checker
-        // can still tell the GL driver's own allocations from ours.
-        display = nullptr;
-        context = nullptr;
-        buffer = 0;
-    }
+    static void SetUpTestSuite() { gl.open(side); }
+    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
-        if (!display || !context)
+        if (!gl.ready())
             GTEST_SKIP() << "no X display with GLX pixel buffers";
         glViewport(0, 0, side, side);
         glMatrixMode(GL_PROJECTION);
@@ -81,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        if (display)
+        if (gl.ready())
             mesh.clear();  // deletes its display lists while the context is current
     }
     static std::array<int, 3> pixel(int x, int y)

@@ -4,10 +4,10 @@
 #include "PointGridFixtures.h"
 #include "XYZim.h"
 
+#include "tests/support/GlxPixelBuffer.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,54 +20,13 @@ constexpr int side = 16;
 class OffscreenGL : public ::testing::Test
 {
 protected:
-    static inline Display* display = nullptr;
-    static inline GLXPbuffer buffer = 0;
-    static inline GLXContext context = nullptr;
+    static inline testsupport::GlxPixelBuffer gl;
 
-    static void SetUpTestSuite()
-    {
-        if (!std::getenv("DISPLAY"))
-            return;
-        display = XOpenDisplay(nullptr);
-        if (!display)
-            return;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                                  GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) {
-            XCloseDisplay(display);
-            display = nullptr;
-            return;
-        }
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!context || !glXMakeContextCurrent(display, buffer, buffer, context)) {
-            TearDownTestSuite();
-            return;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        if (!display)
-            return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context)
-            glXDestroyContext(display, context);
-        if (buffer)
-            glXDestroyPbuffer(display, buffer);
-        // The display stays open until the process ends: closing it unloads
-        // the GL driver, and the leak checker could then no longer tell the
-        // driver's own allocations (suppressed) from ours.
-        display = nullptr;
-        context = nullptr;
-        buffer = 0;
-    }
+    static void SetUpTestSuite() { gl.open(side); }
+    static void TearDownTestSuite() { gl.close(); }
     void SetUp() override
     {
-        if (!display || !context)
+        if (!gl.ready())
             GTEST_SKIP() << "no X display with GLX pixel buffers";
         glViewport(0, 0, side, side);
         glMatrixMode(GL_PROJECTION);
