@@ -13,6 +13,8 @@
 // outputs; PTX_ROAD_BENCH_FILE names a PTX to use instead of the generated
 // one (a missing one is generated there and kept).
 
+#include "PtxParseFloor.h"
+
 #include "scanexchange/PyxPtxRead.h"
 #include "scanprocessor/SyntheticImages.h"
 
@@ -150,25 +152,7 @@ void BM_PtxParseAlone(benchmark::State& state)
     std::vector<float> points(3 * std::size_t(kColumns) * kRows);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::string text(std::size_t(fileBytes(input)), '\0');
-        std::ifstream in(input, std::ios::binary);
-        in.read(text.data(), std::streamsize(text.size()));
-        const char* p = text.data();
-        const char* end = p + text.size();
-        for (int h = 0; h < 10; ++h)
-            p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p))) + 1;
-        std::size_t k = 0;
-        while (p < end && k + 3 <= points.size()) {
-            double v[7];
-            for (double& x : v) {
-                p = std::from_chars(p, end, x).ptr;
-                while (p < end && (*p == ' ' || *p == '\n'))
-                    ++p;
-            }
-            points[k++] = float(v[0]);
-            points[k++] = float(v[1]);
-            points[k++] = float(v[2]);
-        }
+        parsePtxPointsFloor(input, std::size_t(fileBytes(input)), points);
         benchmark::DoNotOptimize(points.data());
         seconds["parse alone"] = since(start);
     }
