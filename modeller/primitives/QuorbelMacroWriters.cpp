@@ -133,6 +133,30 @@ void reflectFilletVertices(Vector* v, const float* radii, int count)
         v[last] = v[count - 2] + v[0] - v[last];
 }
 
+// The naming block, position, orientation, diameter and height lines that
+// both cylinder elements begin with; false (nothing written) for a cylinder
+// without radius or length. The element's Y axis is `reference` made
+// perpendicular to the cylinder's axis.
+static bool writeCylinderHead(std::ostream& out, const char* keyword, const char* name, const Vector& start,
+                       const Vector& end, double radius, const Vector& reference)
+{
+    Vector axis = end - start;
+    const double height = vectorLength(start - end);
+    const Vector middle = (start + end) / 2.0;
+    normaliseInPlace(axis);
+    const Vector u = unitVector(crossProduct(reference, axis));
+    const Vector y = unitVector(crossProduct(axis, u));
+    if (!(radius > 0.0) || !(height > 0.0))
+        return false;
+    writeNamingBlock(out, keyword, name);
+    line(out, formatQuorbelPosition(middle, macroExportState().systemTranslation));
+    line(out, "ORI Y is  " + formatDirectionAngles(y) + " wrt world and Z is " + formatDirectionAngles(axis) +
+                  " wrt world ");
+    line(out, "DIAM " + formatMillimetres(2.0 * radius));
+    line(out, "HEIG " + formatMillimetres(height));
+    return true;
+}
+
 void writeQuorbelCylinder(const char* name, const Vector& start, const Vector& end, double radius)
 {
     std::ostream* out = macroOut();
@@ -142,22 +166,9 @@ void writeQuorbelCylinder(const char* name, const Vector& start, const Vector& e
         writePlainLine(*out, "Pipe", start, end);
         return;
     }
-    Vector axis = end - start;
-    const double height = vectorLength(start - end);
-    const Vector middle = (start + end) / 2.0;
-    const Vector p(perpendicularVector(FloatVector(axis)));
-    normaliseInPlace(axis);
-    const Vector u = unitVector(crossProduct(p, axis));
-    const Vector y = unitVector(crossProduct(axis, u));
-    if (!(radius > 0.0) || !(height > 0.0))
-        return;
-    writeNamingBlock(*out, "CYLI", name);
-    line(*out, formatQuorbelPosition(middle, macroExportState().systemTranslation));
-    line(*out, "ORI Y is  " + formatDirectionAngles(y) + " wrt world and Z is " + formatDirectionAngles(axis) +
-                   " wrt world ");
-    line(*out, "DIAM " + formatMillimetres(2.0 * radius));
-    line(*out, "HEIG " + formatMillimetres(height));
-    line(*out, "END ");
+    const Vector reference(perpendicularVector(FloatVector(end - start)));
+    if (writeCylinderHead(*out, "CYLI", name, start, end, radius, reference))
+        line(*out, "END ");
 }
 
 void writeQuorbelSlopedCylinder(const char* name, const Vector& start, const Vector& end, double radius,
@@ -171,20 +182,9 @@ void writeQuorbelSlopedCylinder(const char* name, const Vector& start, const Vec
         writePlainLine(*out, "Pipe", start, end);
         return;
     }
-    Vector axis = end - start;
-    const double height = vectorLength(start - end);
-    const Vector middle = (start + end) / 2.0;
-    normaliseInPlace(axis);
-    const Vector u = unitVector(crossProduct(referenceDirection, axis));
-    const Vector y = unitVector(crossProduct(axis, u));
-    if (!(radius > 0.0) || !(height > 0.0))
+    if (!writeCylinderHead(*out, "SLCYLI", name, start, end, radius, referenceDirection))
         return;
-    writeNamingBlock(*out, "SLCYLI", name);
-    line(*out, formatQuorbelPosition(middle, macroExportState().systemTranslation));
-    line(*out, "ORI Y is  " + formatDirectionAngles(y) + " wrt world and Z is " + formatDirectionAngles(axis) +
-                   " wrt world ");
-    line(*out, "DIAM " + formatMillimetres(2.0 * radius));
-    line(*out, "HEIG " + formatMillimetres(height));
+    const double height = vectorLength(start - end);
     double xb = 0.0, yb = 0.0, xt = 0.0, yt = 0.0;
     shearAngles(bottomFace, xb, yb);
     shearAngles(topFace, xt, yt);
