@@ -74,10 +74,10 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
     Global3DEntity* object = nullptr;
     switch (fitType) {
     case ArDISHED_END:
-        object = new (std::nothrow) DishedEndObject(body, node);
+        object = new (std::nothrow) DishedEndObject(body, node, ArDISHED_END);
         break;
     case ArCONE:
-        object = new (std::nothrow) ConeObject(body, node);
+        object = new (std::nothrow) ConeObject(body, node, ArCONE);
         break;
     case ArSPHERE:
         object = new (std::nothrow) SphereObject(body, node, ArSPHERE);
@@ -86,13 +86,13 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
         object = new (std::nothrow) FlangeObject(body, node);
         break;
     case ArBEND:
-        object = new (std::nothrow) BendObject(body, node);
+        object = new (std::nothrow) BendObject(body, node, ArBEND);
         break;
     case ArPIPE:
         object = new (std::nothrow) PipeObject(body, node);
         break;
     case ArPOINT:
-        object = new (std::nothrow) PointObject(body, node);
+        object = new (std::nothrow) PointObject(body, node, ArPOINT);
         break;
     case ArPLANE:
         object = new (std::nothrow) PlaneObject(body, node);
@@ -109,7 +109,7 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
         object = new (std::nothrow) StandardComponent(body, node);
         break;
     default:
-        object = new (std::nothrow) UnknownObject(body, node);
+        object = new (std::nothrow) UnknownObject(body, node, ArUNKNOWN);
         break;
     }
     if (object == nullptr)

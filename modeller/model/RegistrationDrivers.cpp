@@ -335,7 +335,7 @@ void RotVkNode::transferTargetNormals(TargetMap& survey, RotVkNode* receiver)
         if (!point->hasOpenConnection()) {
             Vector centre;
             point->getCentre(centre, nullptr);
-            point->setTargetData(centre, n, perpendicularVector(n), point->isEnabled(), it->second.typeCode);
+            point->addTargetConnector(centre, n, perpendicularVector(n), point->isEnabled(), it->second.typeCode != 0);
         }
     }
 }

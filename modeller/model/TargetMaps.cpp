@@ -95,7 +95,7 @@ PointObject* asTargetPoint(ThreeDEntity* object)
 {
     if (object == nullptr || object->getType() != ArPOINT) return nullptr;
     auto* point = dynamic_cast<PointObject*>(object);
-    return point != nullptr && point->isTargetPoint() ? point : nullptr;
+    return point != nullptr && point->hasTargetConnector() ? point : nullptr;
 }
 
 void noteState(RotVkNode* node, int flag)
@@ -113,7 +113,7 @@ PointObject* makeTargetPoint(RotVkNode* host, const std::string& text, const Vec
         delete point;
         return nullptr;
     }
-    point->setTargetData(position, orientation, perpendicularVector(orientation), true, typeByte);
+    point->addTargetConnector(position, orientation, perpendicularVector(orientation), true, typeByte != 0);
     host->addObject(point, nullptr, 1);
     return point;
 }
@@ -363,7 +363,7 @@ void RotVkNode::updateBundlePoint(const TargetMap& survey, const char* targetNam
         delete point;
         return;
     }
-    point->setTargetData(mean, orientation, perpendicularVector(orientation), true, observations.size() > 1 ? 1 : 0);
+    point->addTargetConnector(mean, orientation, perpendicularVector(orientation), true, observations.size() > 1);
     point->createTreeItem(this);
     bundle->getObjectList().addTail(point);
     noteState(this, 0);

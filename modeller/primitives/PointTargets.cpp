@@ -1,16 +1,17 @@
 // Point objects as registration targets: the surveyed control points and
 // the bundle's averaged targets are point objects whose body carries a
-// target connector (type 10) with the target's orientation and type byte.
+// target connector (group 10) with the target's orientation and type, and
+// whose host node keeps their target under their name.
 
-#include "PrimitiveObjects.h"
+#include "PointObject.h"
 
+#include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/AcisNode.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/solids/SphereBuilder.h"
 
 #include "scan/TargetPos.h"
 
-#include "kernel/ApiBracket.h"
 #include "kernel/Topology.h"
 
 #include <map>
@@ -18,49 +19,47 @@
 #include <string>
 
 namespace {
-// The radius of the sphere that stands for a point.
-constexpr double pointRadius = 0.01;
-constexpr int targetConnectorType = 10;
+constexpr int targetConnectorGroup = 10;
 }  // namespace
 
-PointObject::PointObject(const Vector& position, RotVkNode* host, const char* text) : PrimitiveObject(host, nullptr)
+bool PointObject::isTargetPoint() const
 {
-    hostNode = host;
-    if (text != nullptr)
-        storeName(text);
-    BODY* made = nullptr;
-    if (api_make_sphere(SPAposition(position.x, position.y, position.z), pointRadius, made).ok() && made != nullptr)
-        replaceBody(made, false);
+    const AcisNode* kernelNode = hostNode ? hostNode->getAcisNode() : nullptr;
+    if (kernelNode == nullptr)
+        return false;
+    const int state = kernelNode->getRegistrationState();
+    return state == 200 || state == 201 || state == 202;
 }
 
 ATTRIB_CONNECT* PointObject::getTargetConnector() const
 {
     for (ATTRIB_CONNECT* c : connectorList()) {
-        int type = -1, id = -1;
-        c->getTypeAndId(type, id);
-        if (type == targetConnectorType)
+        int group = -1, index = -1;
+        c->getTypeAndId(group, index);
+        if (group == targetConnectorGroup)
             return c;
     }
     return nullptr;
 }
 
-bool PointObject::isTargetPoint() const { return getTargetConnector() != nullptr; }
+bool PointObject::hasTargetConnector() const { return getTargetConnector() != nullptr; }
 
-void PointObject::setTargetData(const Vector& position, const Vector& orientation, const Vector& perpendicular,
-                                bool enabled, int typeByte)
+Vector PointObject::addTargetConnector(const Vector& position, const Vector& direction, const Vector& up, bool hasId,
+                                       bool targetType)
 {
     BODY* b = getBody();
     if (b == nullptr)
-        return;
+        return Vector();
     // A point carries one target connector: a new one replaces the old.
     if (ATTRIB_CONNECT* old = getTargetConnector())
         api_delete_connection(old);
     runSolidApi([&](outcome&) {
         ACIS_NEW ATTRIB_CONNECT(b, SPAposition(position.x, position.y, position.z),
-                                SPAvector(orientation.x, orientation.y, orientation.z),
-                                SPAvector(perpendicular.x, perpendicular.y, perpendicular.z),
-                                enabled ? targetConnectorType : -1, typeByte & 0xFF);
+                                SPAvector(direction.x, direction.y, direction.z), SPAvector(up.x, up.y, up.z),
+                                hasId ? targetConnectorGroup : -1, hasId ? (targetType ? 1 : 0) : -1);
     });
+    deleteConnectorDisplayList();
+    return Vector();
 }
 
 int PointObject::getPoints(void* first, void* second)
@@ -78,17 +77,18 @@ int PointObject::getPoints(void* first, void* second)
     Vector centre;
     getCentre(centre, nullptr);
     FloatVector orientation;
-    int typeByte = 0;
+    int type = 0;
     bool hasOrientation = false;
     if (ATTRIB_CONNECT* c = getTargetConnector()) {
         const SPAvector d = c->getDirection();
         orientation = FloatVector(Vector(d.x(), d.y(), d.z()));
         hasOrientation = vectorLength(orientation) > 0.0f;
-        int type = -1;
-        c->getTypeAndId(type, typeByte);
+        int group = -1, index = -1;
+        c->getTypeAndId(group, index);
+        type = index > 0 ? 1 : 0;
     }
     TargetPos target(text, FloatVector(centre), orientation, 0);
-    target.typeCode = static_cast<uint8_t>(typeByte);
+    target.typeCode = static_cast<uint8_t>(type);
     target.hasOrientation = hasOrientation ? 1 : 0;
     target.usedForRegistration = isEnabled() ? 1 : 0;
     target.userData = this;

@@ -298,6 +298,19 @@ public:
     // Facets the body into the list: 0, or 2 after a logged kernel failure.
     virtual int facetBody(BODY* body, int listId);
 
+    // ---- projection and shared point markers -----------------------------------------
+    // The window position of a world point under the current view of the GL
+    // widget (x, y from the top, depth in [0, 1]); zero without a widget.
+    Vector projectToScreen(const Vector& world) const;
+    // A window position (y from the top) and depth back to the world point.
+    Vector unprojectFromScreen(double x, double y, double depth) const;
+    // The eye position in world coordinates (root: the window's root node).
+    Vector getViewerPosition(const RotVkNode* root) const;
+    // The two display lists every point marker of the window draws, made on
+    // first use in the current GL context; true when an id was made now
+    // (the caller then compiles both).
+    bool getPointMarkerLists(int& listA, int& listB);
+
     // ---- active clouds and loaded scans ------------------------------------------------
     // Adds the cloud to the window's active clouds (once) or takes it out.
     void setActiveCloud(Cloud* cloud, bool on);
@@ -430,6 +443,8 @@ protected:
     double thinningSpacing = 0.01;
     bool highlightOnlyRedraw = false;
     bool clearingHighlights = false;
+    int pointMarkerListA = 0;
+    int pointMarkerListB = 0;
 
 private:
     // Not owned: a cloud takes itself out when it is deactivated or destroyed.

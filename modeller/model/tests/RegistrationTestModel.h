@@ -57,7 +57,7 @@ protected:
                                        const Vector& orientation, int typeByte = 0)
     {
         auto* point = new PointObject(position, node, text);
-        point->setTargetData(position, orientation, perpendicularVector(orientation), true, typeByte);
+        point->addTargetConnector(position, orientation, perpendicularVector(orientation), true, typeByte != 0);
         node->addObject(point, nullptr, 1);
         return point;
     }

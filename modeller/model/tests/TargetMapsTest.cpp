@@ -88,8 +88,8 @@ TEST_F(TargetMaps, PointObjectsAsTargets)
     PointObject* a = addTargetPoint(surveyNode, "S1", Vector(1, 2, 3), Vector(0, 0, 1));
     auto* plain = new PointObject(Vector(4, 5, 6), surveyNode, "P1");
     surveyNode->addObject(plain, nullptr, 1);
-    EXPECT_TRUE(a->isTargetPoint());
-    EXPECT_FALSE(plain->isTargetPoint());
+    EXPECT_TRUE(a->hasTargetConnector());
+    EXPECT_FALSE(plain->hasTargetConnector());
     EXPECT_EQ(surveyNode->itemKind(), 140);
 
     TargetMap survey;
@@ -142,7 +142,7 @@ TEST_F(TargetMaps, TheBundleMakesTargetPointsAndLeavesTheUsersPoints)
     ASSERT_NE(t1, nullptr);
     auto* point = dynamic_cast<PointObject*>(t1);
     ASSERT_NE(point, nullptr);
-    EXPECT_TRUE(point->isTargetPoint());
+    EXPECT_TRUE(point->hasTargetConnector());
     Vector centre;
     point->getCentre(centre, nullptr);
     EXPECT_NEAR(centre.x, 1.0, 1e-6);

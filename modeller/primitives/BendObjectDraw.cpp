@@ -1,0 +1,81 @@
+// The bend as the user sees it: its information text and its rows of the
+// components browser's Object Info page.
+
+#include "BendObject.h"
+
+#include "BodyGeometry.h"
+#include "PrimitivePrintouts.h"
+
+#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
+
+#include <cstdio>
+
+using bodygeometry::fixedTriple;
+
+std::string BendObject::informationText(bool show)
+{
+    const std::optional<SPAtransf> T = printingTransform(*this);
+    const SPAtransf* t = T ? &*T : nullptr;
+    const Vector N = getBendNormal(t), C = getBendCentre(t);
+    Vector S, E;
+    getStartPoint(S, t);
+    getEndPoint(E, t);
+    threeDrawClass_c* window = getGraphParent();
+    const int flags = kPositionWorld | kPositionHtml;
+    // Built as a string: a long name is never cut.
+    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
+                       "<br><b>Type of fit:</b> BEND<br><b>Diameter:</b> " +
+                       dialogsupport::filterUnits(2.0 * getPipeRadius(), true) + "<br><b>Bend radius:</b> " +
+                       dialogsupport::filterUnits(getBendRadius(), true) + "<br><b>Bend centre:</b> [" +
+                       formatObjectPosition(window, C, "", flags) + "]" + lengthUnitName() +
+                       "<br><b>Bend normal:</b> " + fixedTriple(N) + "<br><b>Start:</b> [" +
+                       formatObjectPosition(window, S, "", flags) + "]" + lengthUnitName() + "<br><b>End:</b> [" +
+                       formatObjectPosition(window, E, "", flags) + "]" + lengthUnitName() +
+                       informationFrameSentence();
+    if (show)
+        showMessage(text.c_str(), 1);
+    return text;
+}
+
+int BendObject::getInformation(int show)
+{
+    informationText(show != 0);
+    return 1;
+}
+
+std::string BendObject::csvPrintout(bool show)
+{
+    const std::optional<SPAtransf> T = printingTransform(*this);
+    const SPAtransf* t = T ? &*T : nullptr;
+    const Vector N = getBendNormal(t), C = getBendCentre(t);
+    Vector S, E;
+    getStartPoint(S, t);
+    getEndPoint(E, t);
+    // The arc cosine's range: a bend beyond half a turn reads its supplement.
+    const double angle =
+        bodygeometry::clampedAcos(unitVector(S - C) * unitVector(E - C)) * 57.29577951308232;
+    const GlobalVariables* options = currentOptions();
+    char angleText[64];
+    std::snprintf(angleText, sizeof angleText, "%.*f", options ? options->DecimalPlaces : 4, angle);
+    threeDrawClass_c* window = getGraphParent();
+    const int rows = kPositionWorld | kPositionCsv;
+    std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,BEND" + ",Diameter,131," +
+                       dialogsupport::filterUnits(2.0 * getPipeRadius(), true) + ",Bend radius,131," +
+                       dialogsupport::filterUnits(getBendRadius(), true) + ",Bend angle,131," + angleText +
+                       formatObjectPosition(window, C, "Centre", rows) +
+                       formatObjectPosition(window, N, "Bend Normal", kPositionCsv) +
+                       formatObjectPosition(window, S, "Start", rows) + formatObjectPosition(window, E, "End", rows) +
+                       csvClosingRows(getHasTransform());
+    showObjectInfoText(text, show);
+    return text;
+}
+
+int BendObject::getCsvPrintout(int show)
+{
+    csvPrintout(show != 0);
+    return 1;
+}

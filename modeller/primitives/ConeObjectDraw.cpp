@@ -1,0 +1,69 @@
+// The cone as the user sees it: its information text and its rows of the
+// components browser's Object Info page.
+
+#include "ConeObject.h"
+
+#include "BodyGeometry.h"
+#include "PrimitivePrintouts.h"
+
+#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/MessageBox.h"
+
+std::string ConeObject::informationText(bool show)
+{
+    const std::optional<SPAtransf> T = printingTransform(*this);
+    const SPAtransf* t = T ? &*T : nullptr;
+    Vector SP, EP;
+    getStartPoint(SP, t);
+    getEndPoint(EP, t);
+    const Vector U = getAxisDirection(t);
+    threeDrawClass_c* window = getGraphParent();
+    const int flags = kPositionWorld | kPositionHtml;
+    // Built as a string: a long name is never cut.
+    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
+                       "<br><b>Type of fit:</b> CONE<br><b>First diameter:</b> " +
+                       dialogsupport::filterUnits(2.0 * getStartRadius(), true) + "<br><b>Second diameter:</b> " +
+                       dialogsupport::filterUnits(2.0 * getEndRadius(), true) + "<br><b>Length:</b> " +
+                       dialogsupport::filterUnits(vectorLength(EP - SP), true) + "<br><b>Direction:</b> " +
+                       bodygeometry::fixedTriple(U) + "<br><b>Start:</b> [" +
+                       formatObjectPosition(window, SP, "", flags) + "]" + lengthUnitName() + "<br><b>End:</b> [" +
+                       formatObjectPosition(window, EP, "", flags) + "]" + lengthUnitName() +
+                       informationFrameSentence();
+    if (show)
+        showMessage(text.c_str(), 1);
+    return text;
+}
+
+int ConeObject::getInformation(int show)
+{
+    informationText(show != 0);
+    return 1;
+}
+
+std::string ConeObject::csvPrintout(bool show)
+{
+    const std::optional<SPAtransf> T = printingTransform(*this);
+    const SPAtransf* t = T ? &*T : nullptr;
+    Vector SP, EP;
+    getStartPoint(SP, t);
+    getEndPoint(EP, t);
+    const Vector U = getAxisDirection(t);
+    threeDrawClass_c* window = getGraphParent();
+    const int rows = kPositionWorld | kPositionCsv;
+    std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,CONE" +
+                       ",First Diameter,131," + dialogsupport::filterUnits(2.0 * getStartRadius(), true) +
+                       ",Second Diameter,131," + dialogsupport::filterUnits(2.0 * getEndRadius(), true) +
+                       ",Length,131," + dialogsupport::filterUnits(vectorLength(EP - SP), true) +
+                       formatObjectPosition(window, U, "Direction", kPositionCsv) +
+                       formatObjectPosition(window, SP, "Start", rows) + formatObjectPosition(window, EP, "End", rows) +
+                       csvClosingRows(getHasTransform());
+    showObjectInfoText(text, show);
+    return text;
+}
+
+int ConeObject::getCsvPrintout(int show)
+{
+    csvPrintout(show != 0);
+    return 1;
+}
