@@ -34,7 +34,7 @@ TEST_F(EntityBase, FreshEntityHasTheConstructionValues)
 
 TEST_F(EntityBase, TagsAndLabels)
 {
-    BendObject bend(static_cast<RotVkNode*>(nullptr), nullptr);
+    BendObject bend(nullptr, nullptr, ArBEND);
     bend.setName(":T-101");
     ASSERT_NE(bend.getTag(), nullptr);
     EXPECT_STREQ(bend.getTag(), "T-101");
@@ -70,7 +70,7 @@ TEST_F(EntityBase, DisabledEntityCannotBeShown)
 
 TEST_F(EntityBase, ConnectionStatusBits)
 {
-    PointObject point(static_cast<RotVkNode*>(nullptr), nullptr);
+    PointObject point(nullptr, nullptr, ArPOINT);
     point.setConnectionStatusBits(CsOPEN_END);
     EXPECT_FALSE(point.hasOpenConnection());
     PlainObject pipe;

@@ -17,7 +17,9 @@
 #include "modeller/model/SatFileReader.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
+#include "modeller/primitives/BendObject.h"
 #include "modeller/primitives/Cloud.h"
+#include "modeller/primitives/ConeObject.h"
 
 #include "core/NativePath.h"
 
@@ -110,6 +112,22 @@ std::string dumpEntity(ThreeDEntity* e, RotVkNode* node, ThreeDEntity* parent, b
             out << "|STALE PLACEMENT";
     }
     out << mirrorOf(e, node, parent);
+    // Cones and bends keep their shape in their bodies only.
+    {
+        std::ostringstream shape;
+        shape.precision(9);
+        Vector a, b;
+        if (auto* cone = dynamic_cast<ConeObject*>(e)) {
+            cone->getStartPoint(a, nullptr);
+            cone->getEndPoint(b, nullptr);
+            shape << "|cone " << cone->getStartRadius() << " " << cone->getEndRadius() << " " << a << " " << b;
+        } else if (auto* bend = dynamic_cast<BendObject*>(e)) {
+            bend->getStartPoint(a, nullptr);
+            bend->getEndPoint(b, nullptr);
+            shape << "|bend " << bend->getPipeRadius() << " " << bend->getBendRadius() << " " << a << " " << b;
+        }
+        out << shape.str();
+    }
     // Connectors with their partners: identity, place and the partner's owner and identity.
     if (auto* o = dynamic_cast<Global3DEntity*>(e)) {
         std::vector<std::string> ends;
@@ -223,7 +241,58 @@ public:
             return out;
         };
         std::uniform_real_distribution<double> coordinate(-2, 2);
-        switch (std::uniform_int_distribution<int>(0, 18)(random_)) {
+        switch (std::uniform_int_distribution<int>(0, 20)(random_)) {
+        case 19: {
+            // A cone, or one end of a cone moved along its axis (trimmed or extended).
+            std::vector<ConeObject*> cones;
+            for (ThreeDEntity* e : objects)
+                if (auto* c = dynamic_cast<ConeObject*>(e))
+                    cones.push_back(c);
+            if (cones.empty() || random_() % 3 == 0) {
+                ThreeDEntity* parent = parentOn(node);
+                const Vector a(coordinate(random_), coordinate(random_), 0);
+                auto* c = new ConeObject(a, a + Vector(0, 0, 1), 0.2, 0.1, node, name.c_str(), parent);
+                placeNew(c, node, parent);
+                what = "add cone";
+                return true;
+            }
+            ConeObject* c = any(cones);
+            Vector S, E;
+            c->getStartPoint(S, nullptr);
+            c->getEndPoint(E, nullptr);
+            const double t = std::uniform_real_distribution<double>(0.2, 1.6)(random_);
+            if (random_() % 2 == 0) {
+                if (c->extendEndTo(S + (E - S) * t) == 0)
+                    return false;
+                what = "cone end moved";
+            } else {
+                if (c->extendStartTo(E + (S - E) * t) == 0)
+                    return false;
+                what = "cone start moved";
+            }
+            return true;
+        }
+        case 20: {
+            // A bend, or a bend rebuilt at another pipe radius.
+            std::vector<BendObject*> bends;
+            for (ThreeDEntity* e : objects)
+                if (auto* b = dynamic_cast<BendObject*>(e))
+                    bends.push_back(b);
+            if (bends.empty() || random_() % 3 == 0) {
+                const Vector c(coordinate(random_), coordinate(random_), 0);
+                const double angle = random_() % 2 == 0 ? 1.5707963267948966 : 4.71238898038469;
+                auto* b = new BendObject(c + Vector(1, 0, 0), c, Vector(0, 1, 0), 0.1, angle, node);
+                b->setName(name.c_str());
+                node->getObjectList().addTail(b);
+                what = "add bend";
+                return true;
+            }
+            const double radius = std::uniform_real_distribution<double>(0.02, 0.3)(random_);
+            if (any(bends)->setPipeRadius(radius) == 0)
+                return false;
+            what = "bend pipe radius";
+            return true;
+        }
         case 18: {
             // A drop in the Modelling Control: a move, or a copy that stays where the entity is and then moves.
             if (all.empty())

@@ -144,7 +144,7 @@ TEST_F(PipeEndMove, FittingsJoinedToBothEndsCannotFollowOne)
 
 TEST_F(PipeEndMove, ABendKeepsItsShape)
 {
-    BendObject bend(node, nullptr);
+    BendObject bend(nullptr, node, ArBEND);
     BODY* before = bend.getBody();
     EXPECT_TRUE(bend.moveConnectorTo(v(1, 2, 3), v(0, 0, 0)));
     EXPECT_EQ(bend.getBody(), before);
