@@ -48,6 +48,9 @@ if(model_tree_test_sources)
     GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(model_tests PRIVATE
     TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  # The point marker drawing tests read pixels back from a GLX pixel buffer.
+  find_package(X11 REQUIRED)
+  target_link_libraries(model_tests PRIVATE X11::X11)
   gtest_discover_tests(model_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model")
