@@ -112,7 +112,9 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
                     groups.emplace_back(static_cast<GroupNode*>(now), static_cast<GroupNode*>(before));
                 break;
             case CREATE_BULLETIN:
-                if (isGroupNode(now) || (now && is_BODY(now)))
+                // A body made and deleted within the rolled state (a builder's
+                // temporary) is lost on both sides of the roll.
+                if ((isGroupNode(now) || (now && is_BODY(now))) && !now->is_lost())
                     cameBack.push_back(now);
                 break;
             case DELETE_BULLETIN:

@@ -241,58 +241,7 @@ public:
             return out;
         };
         std::uniform_real_distribution<double> coordinate(-2, 2);
-        switch (std::uniform_int_distribution<int>(0, 20)(random_)) {
-        case 19: {
-            // A cone, or one end of a cone moved along its axis (trimmed or extended).
-            std::vector<ConeObject*> cones;
-            for (ThreeDEntity* e : objects)
-                if (auto* c = dynamic_cast<ConeObject*>(e))
-                    cones.push_back(c);
-            if (cones.empty() || random_() % 3 == 0) {
-                ThreeDEntity* parent = parentOn(node);
-                const Vector a(coordinate(random_), coordinate(random_), 0);
-                auto* c = new ConeObject(a, a + Vector(0, 0, 1), 0.2, 0.1, node, name.c_str(), parent);
-                placeNew(c, node, parent);
-                what = "add cone";
-                return true;
-            }
-            ConeObject* c = any(cones);
-            Vector S, E;
-            c->getStartPoint(S, nullptr);
-            c->getEndPoint(E, nullptr);
-            const double t = std::uniform_real_distribution<double>(0.2, 1.6)(random_);
-            if (random_() % 2 == 0) {
-                if (c->extendEndTo(S + (E - S) * t) == 0)
-                    return false;
-                what = "cone end moved";
-            } else {
-                if (c->extendStartTo(E + (S - E) * t) == 0)
-                    return false;
-                what = "cone start moved";
-            }
-            return true;
-        }
-        case 20: {
-            // A bend, or a bend rebuilt at another pipe radius.
-            std::vector<BendObject*> bends;
-            for (ThreeDEntity* e : objects)
-                if (auto* b = dynamic_cast<BendObject*>(e))
-                    bends.push_back(b);
-            if (bends.empty() || random_() % 3 == 0) {
-                const Vector c(coordinate(random_), coordinate(random_), 0);
-                const double angle = random_() % 2 == 0 ? 1.5707963267948966 : 4.71238898038469;
-                auto* b = new BendObject(c + Vector(1, 0, 0), c, Vector(0, 1, 0), 0.1, angle, node);
-                b->setName(name.c_str());
-                node->getObjectList().addTail(b);
-                what = "add bend";
-                return true;
-            }
-            const double radius = std::uniform_real_distribution<double>(0.02, 0.3)(random_);
-            if (any(bends)->setPipeRadius(radius) == 0)
-                return false;
-            what = "bend pipe radius";
-            return true;
-        }
+        switch (std::uniform_int_distribution<int>(0, 18)(random_)) {
         case 18: {
             // A drop in the Modelling Control: a move, or a copy that stays where the entity is and then moves.
             if (all.empty())
@@ -547,6 +496,75 @@ private:
     std::mt19937 random_;
 };
 
+// Cone and bend edits on a viewpoint of their own, with a generator of
+// their own: the other edits of a seed stay the ones they were.
+class ShapeEditor {
+public:
+    ShapeEditor(RotVkNode* n, unsigned seed) : node(n), random_(seed * 7919u + 1u) {}
+    // One step in eight is a shape edit.
+    bool wanted() { return random_() % 8 == 0; }
+    // A cone or a bend added, a cone end moved along its axis (trimmed or
+    // extended) or a bend rebuilt at another pipe radius.
+    bool edit(std::string& what)
+    {
+        const char* names[] = {"Reducer", "Elbow"};
+        const std::string name = names[random_() % 2];
+        std::vector<ConeObject*> cones;
+        std::vector<BendObject*> bends;
+        for (ThreeDEntity* e : entitiesOf({node})) {
+            if (auto* c = dynamic_cast<ConeObject*>(e))
+                cones.push_back(c);
+            else if (auto* b = dynamic_cast<BendObject*>(e))
+                bends.push_back(b);
+        }
+        std::uniform_real_distribution<double> coordinate(-2, 2);
+        const Vector at(coordinate(random_), coordinate(random_), 0);
+        switch (random_() % 4) {
+        case 0: {
+            auto* c = new ConeObject(at, at + Vector(0, 0, 1), 0.2, 0.1, node, name.c_str(), nullptr);
+            node->getObjectList().addTail(c);
+            what = "add cone";
+            return true;
+        }
+        case 1: {
+            if (cones.empty())
+                return false;
+            ConeObject* c = cones[random_() % cones.size()];
+            Vector S, E;
+            c->getStartPoint(S, nullptr);
+            c->getEndPoint(E, nullptr);
+            const double t = std::uniform_real_distribution<double>(0.2, 1.6)(random_);
+            const bool end = random_() % 2 == 0;
+            if ((end ? c->extendEndTo(S + (E - S) * t) : c->extendStartTo(E + (S - E) * t)) == 0)
+                return false;
+            what = end ? "cone end moved" : "cone start moved";
+            return true;
+        }
+        case 2: {
+            const double angle = random_() % 2 == 0 ? 1.5707963267948966 : 4.71238898038469;
+            auto* b = new BendObject(at + Vector(1, 0, 0), at, Vector(0, 1, 0), 0.1, angle, node);
+            b->setName(name.c_str());
+            node->getObjectList().addTail(b);
+            what = "add bend";
+            return true;
+        }
+        default: {
+            if (bends.empty())
+                return false;
+            const double radius = std::uniform_real_distribution<double>(0.02, 0.3)(random_);
+            if (bends[random_() % bends.size()]->setPipeRadius(radius) == 0)
+                return false;
+            what = "bend pipe radius";
+            return true;
+        }
+        }
+    }
+
+private:
+    RotVkNode* node;
+    std::mt19937 random_;
+};
+
 }  // namespace
 
 namespace {
@@ -576,17 +594,22 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
         first->setFullTransform(Vector(0, 0, 0.5), Vector(1.5, -0.5, 0.25));
         auto* second = new RotVkNode(&window, window.getRootNode(), "ViewNode");
         second->setName("VP2");
+        auto* shapesNode = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+        shapesNode->setName("VP3");
         window.noteHistoryState(1);
         Editor editor({window.getRootNode(), first, second}, seed);
+        ShapeEditor shapes(shapesNode, seed);
+        std::size_t shapeSteps = 0;
         std::vector<std::string> dumps{dumpNode(window.getRootNode())};
         std::vector<std::string> edits{"start"};
         // Some edits note states of their own on the way (a move, a slide, a clone): each
         // step is undone and redone by as many states as it made.
         std::vector<int> states{0};
-        while (dumps.size() < 60) {
+        while (dumps.size() - shapeSteps < 60) {
             std::string what;
             const int before = window.getNamedStateCount();
-            if (!editor.edit(what))
+            const bool shape = shapes.wanted();
+            if (!(shape ? shapes.edit(what) : editor.edit(what)))
                 continue;
             window.noteHistoryState(1);
             const int made = window.getNamedStateCount() - before;
@@ -596,6 +619,7 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
             edits.push_back(what);
             states.push_back(made);
             seen.insert(what);
+            shapeSteps += shape ? 1 : 0;
         }
         for (std::size_t i = dumps.size() - 1; i > 0; --i) {
             for (int k = 0; k < states[i]; ++k)
@@ -626,6 +650,8 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
     }
     setMessageCallback(previous);
     // The runs reached every kind of connection edit, and every way across the world view's border.
+    for (const char* kind : {"add cone", "cone end moved", "cone start moved", "add bend", "bend pipe radius"})
+        EXPECT_TRUE(seen.count(kind)) << kind;
     for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe",
                              "clone", "clone on the world view", "reparent with connections"})
         EXPECT_TRUE(seen.count(kind)) << kind;

@@ -214,3 +214,38 @@ TEST_F(BendTest, CopyAndRebuildKeepTheBend)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BendTest, NewBendAndNewPipeRadiusThroughUndoAndRedo)
+{
+    window->setHistoryLevel(100);
+    window->noteHistoryState(1);
+    RotVkNode* world = window->getRootNode();
+    auto* b = new BendObject(Vector(1, 0, 0), Vector(0, 0, 0), Vector(0, 1, 0), 0.1, quarter, world);
+    b->setName("B1");
+    world->getObjectList().addTail(b);
+    window->noteHistoryState(1);
+    ASSERT_EQ(b->setPipeRadius(0.2), 1);
+    window->noteHistoryState(1);
+    auto bends = [&] {
+        std::vector<std::string> out;
+        for (ThreeDEntity* e : listElements(world->getObjectList())) {
+            auto* bend = dynamic_cast<BendObject*>(e);
+            out.push_back(std::string(e->getName() ? e->getName() : "") + "/" + std::to_string(e->getType()) + "/" +
+                          (bend ? std::to_string(bend->getPipeRadius()) : "-"));
+        }
+        return out;
+    };
+    EXPECT_EQ(bends(), (std::vector<std::string>{"B1/6/0.200000"}));
+    ASSERT_NE(window->undo(), 0);
+    EXPECT_EQ(bends(), (std::vector<std::string>{"B1/6/0.100000"}));
+    ASSERT_NE(window->undo(), 0);
+    EXPECT_EQ(bends(), std::vector<std::string>{});
+    ASSERT_NE(window->redo(), 0);
+    EXPECT_EQ(bends(), (std::vector<std::string>{"B1/6/0.100000"}));
+    ASSERT_NE(window->redo(), 0);
+    EXPECT_EQ(bends(), (std::vector<std::string>{"B1/6/0.200000"}));
+}
+
+}  // namespace
