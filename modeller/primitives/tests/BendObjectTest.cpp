@@ -1,11 +1,14 @@
 #include "ShapeObjectFixture.h"
 
+#include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ObjectFactory.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/BendObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/PyxFunctionality.h"
 #include "modeller/solids/BendBuilder.h"
 
 #include <numbers>
@@ -46,6 +49,27 @@ TEST_F(BendTest, QuarterBendReadsItsDescriptionBackFromTheTorus)
     EXPECT_TRUE(b->getHasTransform());
     EXPECT_NE(b->csvPrintout(false).find(",Transform,130,Yes"), std::string::npos);
     EXPECT_EQ(b->csvPrintout(false).rfind("Name,130,B1,Type,130,BEND,Diameter,131,", 0), 0u);
+}
+
+TEST_F(BendTest, InformationTextGivesTheNormalAndItsFrame)
+{
+    BendObject* b = addBend(0.1, quarter);
+    GlobalVariables options(std::string("/nonexistent"));
+    OptionsCommands commands(&options);
+    PyxFunctionality* previous = pyxFnc;
+    pyxFnc = &commands;
+    options.defaultIOUnits = 0;
+    options.ObjectInfoInWorldCoords = 0;
+    messages().clear();
+    EXPECT_EQ(b->getInformation(1), 1);
+    ASSERT_EQ(messages().size(), 1u);
+    const std::string text = messages()[0].first;
+    EXPECT_EQ(messages()[0].second, 1);
+    EXPECT_EQ(text.rfind("<b>Name:</b> B1<br><b>Type of fit:</b> BEND<br><b>Diameter:</b> ", 0), 0u) << text;
+    EXPECT_NE(text.find("<br><b>Bend normal:</b> [0.0000, 0.0000, 1.0000]<br><b>Start:</b> ["), std::string::npos);
+    const std::string ending = "<br>Printout in Local Frame.";
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    pyxFnc = previous;
 }
 
 TEST_F(BendTest, BodyWithoutTransformGetsTheIdentityAndNoTorusGivesMinusOne)
