@@ -152,6 +152,11 @@ public:
     bool isSampleMapStale() const { return mapStale; }
     // Pass the next map build in full (no interpolation).
     void setFullResolutionPending() { fullResolution = true; }
+    void markSampleMapStale() { mapStale = true; }
+    // The sample map: bubble column and row per window pixel, row by row,
+    // relative to the reference centre.
+    const std::vector<int16_t>& sampleMapColumns() const { return columnMap; }
+    const std::vector<int16_t>& sampleMapRows() const { return rowMap; }
 
     // ---- marks, drawn into the overlay image until the next paint ----
     QPainter* overlayPainter();
