@@ -115,7 +115,6 @@ unsigned bubbleFontLists()
 
 namespace {
 
-constexpr double degrees = 57.29577951308232;
 
 Vector add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z); }
 Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z); }

@@ -9,6 +9,8 @@
 #include "scan/BubbleStore.h"
 #include "scan/tests/ScanImageFixtures.h"
 
+#include "tests/support/OffscreenGlContext.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -16,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <GL/gl.h>
 
 #include <cmath>
 #include <memory>
@@ -234,9 +238,40 @@ TEST_F(BubbleViewTest, ViewerOfASyntheticScanShowsItsPicture)
     for (int y = 0; y < shot.height(); y += 3)
         for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 20u) << "kept at " << kept.toStdString();
+
+    // The node's other viewer, in bubble mode, on the same picture.
+    auto panorama = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, scanPath, true, viewer->getBubbleData(),
+                                                   nullptr);
+    ASSERT_TRUE(panorama->getView());
+    EXPECT_EQ(panorama->getStore(), viewer->getStore());
+    EXPECT_EQ(panorama->getView()->getViewMode(), 0);
+    panorama->placeWindow(0, 0, 320, 200, 2);
+    panorama->showImage();
+    panorama->showViewer();
+    QApplication::processEvents();
+    const QImage bubbleShot = panorama->getFrame()->grab().toImage();
+    const QString keptBubble = QDir(QString::fromUtf8(BUBBLE_SCREENSHOT_DIR)).filePath("bubble_viewer_panorama.png");
+    bubbleShot.save(keptBubble);
+    std::set<QRgb> bubbleColours;
+    for (int y = 30; y < bubbleShot.height() - 4; y += 3)
+        for (int x = 6; x < bubbleShot.width() - 6; x += 3) bubbleColours.insert(bubbleShot.pixel(x, y));
+    EXPECT_GT(bubbleColours.size(), 20u) << "kept at " << keptBubble.toStdString();
+    panorama.reset();
     viewer.reset();
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(dir.path().toStdString() + "/synthetic.int")))
         << "the completed bubble is kept beside the scan";
+}
+
+TEST_F(BubbleViewTest, GlyphListsAreBuiltOncePerContextGroup)
+{
+    if (!OffscreenGlContext::open("bubble_view_test")) GTEST_SKIP() << "no GL context";
+    const unsigned base = bubbleFontLists();
+    ASSERT_NE(base, 0u);
+    EXPECT_EQ(bubbleFontLists(), base) << "the same lists for every window of the group";
+    EXPECT_TRUE(glIsList(base + 'A'));
+    EXPECT_TRUE(glIsList(base + 255));
+    OffscreenGlContext::close();
+    EXPECT_EQ(bubbleFontLists(), 0u) << "nothing without a current context";
 }
 
 }  // namespace
