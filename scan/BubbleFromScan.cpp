@@ -1,5 +1,8 @@
 #include "BubbleFromScan.h"
 
+#include "ImageMask.h"
+#include "VxImage.h"
+#include "VxLine.h"
 #include "WZCImage.h"
 
 #include "core/PathFunctions.h"
@@ -12,6 +15,43 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 constexpr double degreesPerRadian = 180.0 / pi;
+
+// The samples of one scan column, read from its line once rather than
+// looked up pixel by pixel; an image of packed samples is read through
+// getPixel as before.
+class ColumnSamples
+{
+public:
+    explicit ColumnSamples(VxImage& image) : image(image), direct(image.getPackX() == 1 && image.getPackY() == 1) {}
+    void load(int column)
+    {
+        this->column = column;
+        data = nullptr;
+        count = 0;
+        if (!direct)
+            return;
+        VxLine* line = image.getLine(column);
+        if (!line || line->getStatus() == VxLine::LineEmpty)
+            return;
+        if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
+            return;
+        data = line->sampleData();
+        count = line->getSampleCount();
+    }
+    uint16_t at(int row) const
+    {
+        if (!direct)
+            return image.getPixel(column, row);
+        return data && row >= 0 && uint32_t(row) < count ? data[row] : 0;
+    }
+
+private:
+    VxImage& image;
+    bool direct;
+    int column = 0;
+    const uint16_t* data = nullptr;
+    uint32_t count = 0;
+};
 
 } // namespace
 
@@ -39,48 +79,78 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
     const uint8_t* grey = scan.displayLookupTable();
     const int step = std::max(1, walk.columnStep);
     const int start = std::max(0, walk.firstColumn) / step * step;
-    for (int c = start; c < columns && c < walk.endColumn; c += step) {
-        if (walk.progress)
-            walk.progress();
-        if (c >= w || (filled && filled[c]))
-            continue;
-        uint8_t* cells = ranges ? ranges + (c / std::max(s, 1)) * 2 : nullptr;
-        for (int r = 0; r + 2 < rows && r < h; ++r) {
-            uint8_t value;
-            bool hasRange = false;
-            if (walk.colourAt) {
-                value = walk.colourAt(c, r);
-                hasRange = true;
-            } else if (scan.pixelMaskCode(c, r) == 'F') {
-                value = 252;
-            } else if (walk.kind4Masks && scan.mixedPixelCode(c, r, false) == 'A') {
-                value = 245;
-            } else if (!walk.kind4Masks && !walk.kinds11To14 && scan.kind7MaskCode(c, r) == 246) {
-                value = 0;
+    const int end = std::min(columns, walk.endColumn);
+    const int lastRow = std::min<int64_t>(rows - 2, h);
+
+    // Ranges straight from the samples unless the scan corrects them.
+    const bool plainRanges = scan.intensityImageRef().getCompensationMode() == 0;
+    constexpr int blockColumns = 32;
+    std::vector<ColumnSamples> intensities(blockColumns, ColumnSamples(scan.intensityImageRef()));
+    std::vector<ColumnSamples> rangeSamples(blockColumns, ColumnSamples(scan.rangeImageRef()));
+
+    // The scan's validity is its draw mask (read directly: one bit test).
+    const ImageMask& drawMask = scan.getDrawMask();
+    auto pixel = [&](int k, int c, int r) {
+        uint8_t value;
+        bool hasRange = false;
+        const bool valid = drawMask.testPixel(r, c) != 0;
+        if (walk.colourAt) {
+            value = walk.colourAt(c, r);
+            hasRange = true;
+        } else if (valid) {
+            // A pixel the scan keeps carries no mask code.
+            value = grey[intensities[std::size_t(k)].at(r) >> 6];
+            hasRange = true;
+        } else if (scan.pixelMaskCode(c, r) == 'F') {
+            value = 252;
+        } else if (walk.kind4Masks && scan.mixedPixelCode(c, r, false) == 'A') {
+            value = 245;
+        } else if (!walk.kind4Masks && !walk.kinds11To14 && scan.kind7MaskCode(c, r) == 246) {
+            value = 0;
+        } else {
+            const int code = walk.kinds11To14 ? scan.maskCodeAt(c, r) : 0;
+            if (code == 'D') {
+                value = 254;
+            } else if (code == 'E') {
+                value = 242;
             } else {
-                const int code = walk.kinds11To14 ? scan.maskCodeAt(c, r) : 0;
-                if (code == 'D') {
-                    value = 254;
-                } else if (code == 'E') {
-                    value = 242;
-                } else {
-                    value = grey[scan.intensityAt(c, r) >> 6];
-                    hasRange = true;
-                }
+                value = grey[intensities[std::size_t(k)].at(r) >> 6];
+                hasRange = true;
             }
-            picture[r * w + c] = value;
-            if (!cells || !hasRange || !scan.isValid(r, c))
-                continue;
-            const uint32_t raw = scan.rangeAt(c, r);
-            const uint16_t range = raw >= 65535 ? uint16_t(65535) : uint16_t(raw);
-            uint8_t* cell = cells + (r / s) * gridWidth * 2;
-            uint16_t held;
-            std::memcpy(&held, cell, 2);
-            if (range < held)
-                std::memcpy(cell, &range, 2);
         }
+        picture[r * w + c] = value;
+        if (!ranges || !hasRange || !valid)
+            return;
+        const uint32_t raw = plainRanges ? rangeSamples[std::size_t(k)].at(r) : scan.rangeAt(c, r);
+        const uint16_t range = raw >= 65535 ? uint16_t(65535) : uint16_t(raw);
+        uint8_t* cell = ranges + ((r / s) * gridWidth + c / s) * 2;
+        uint16_t held;
+        std::memcpy(&held, cell, 2);
+        if (range < held)
+            std::memcpy(cell, &range, 2);
+    };
+
+    // Neighbouring columns are filled together, row by row, so that each
+    // row of the picture is written in one piece rather than a byte per
+    // column at the picture's stride.
+    int block[blockColumns];
+    for (int c = start; c < end;) {
+        int count = 0;
+        for (; c < end && count < blockColumns; c += step) {
+            if (walk.progress)
+                walk.progress();
+            if (c < w && !(filled && filled[c])) {
+                intensities[std::size_t(count)].load(c);
+                rangeSamples[std::size_t(count)].load(c);
+                block[count++] = c;
+            }
+        }
+        for (int r = 0; r < lastRow; ++r)
+            for (int k = 0; k < count; ++k)
+                pixel(k, block[k], r);
         if (filled)
-            filled[c] = 1;
+            for (int k = 0; k < count; ++k)
+                filled[block[k]] = 1;
     }
 }
 

@@ -832,21 +832,27 @@ void BubbleStore::setAngles(float sa, float ea, float se, float ee)
 
 bool BubbleStore::directionToPixel(const Vector& direction, int& column, int& row, bool addOffset)
 {
+    // The geometry settles on the first call; later calls only read it.
+    if (startAzimuth > 180) {
+        startAzimuth -= 360;
+        endAzimuth -= 360;
+    }
+    if (centreOffset == 0 && double(endAzimuth) - double(startAzimuth) > 180)
+        centreOffset = width / 2 - columnsPerTurn / 2;
+    return settledDirectionToPixel(direction, column, row, addOffset);
+}
+
+bool BubbleStore::settledDirectionToPixel(const Vector& direction, int& column, int& row, bool addOffset) const
+{
     const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!(length >= 0.0001))
         return false;
     const double dx = direction.x / length, dy = direction.y / length, dz = direction.z / length;
     const double p = std::acos(std::clamp(dz, -1.0, 1.0)) * degrees * rowsPerDegree;
-    if (startAzimuth > 180) {
-        startAzimuth -= 360;
-        endAzimuth -= 360;
-    }
     double a = std::atan2(dx, dy) * degrees - startAzimuth;
     if (a < 0)
         a += 360;
     const double span = double(endAzimuth) - double(startAzimuth);
-    if (centreOffset == 0 && span > 180)
-        centreOffset = width / 2 - columnsPerTurn / 2;
     const double half = double(width / 2 - centreOffset);
     const double front = std::min(span, 180.0);
     const bool halfTurn = span > 179.999 && span - startAzimuth < 180.001;

@@ -151,6 +151,9 @@ public:
     // The pixel showing a viewing direction; false only for a direction
     // shorter than 0.0001. A direction the picture does not cover gives (0, 0).
     bool directionToPixel(const Vector& direction, int& column, int& row, bool addOffset);
+    // The same, reading only, once directionToPixel has been called on the
+    // store (several threads may then call it at once).
+    bool settledDirectionToPixel(const Vector& direction, int& column, int& row, bool addOffset) const;
     // Unit direction of a pixel; false outside the picture.
     bool pixelToDirection(int column, int row, Vector& direction) const;
     bool pixelToDirection(int column, int row, float direction[3]) const;

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <thread>
 
 BackingFrame::BackingFrame(QWidget* parent) : QWidget(parent) {}
 
@@ -561,18 +562,32 @@ void TvBubbleView::buildBubbleSampleMap()
     if (!framed) return;
     const Vector eh = sub(p2, p0), ev = sub(p1, p0);
     const int step = fullResolution ? 1 : 4;
-    for (int j = 0; j < mapHeight; j += step)
-        for (int i = 0; i < mapWidth; i += step) {
-            const Vector d(float(p0.x + eh.x * i / mapWidth + ev.x * j / mapHeight),
-                           float(p0.y + eh.y * i / mapWidth + ev.y * j / mapHeight),
-                           float(p0.z + eh.z * i / mapWidth + ev.z * j / mapHeight));
-            int c = 0, r = 0;
-            if (!store->directionToPixel(d, c, r, false) || r < 0 || r >= bubbleHeight || c < 0 || c >= bubbleWidth)
-                c = r = 0;
-            const std::size_t k = std::size_t(j) * std::size_t(mapWidth) + std::size_t(i);
-            columnMap[k] = int16_t(c);
-            rowMap[k] = int16_t(r);
-        }
+    int settleColumn = 0, settleRow = 0;
+    store->directionToPixel(centre, settleColumn, settleRow, false);
+    const BubbleStore& picture = *store;
+    auto rows = [&](int firstRow, int endRow) {
+        for (int j = firstRow; j < endRow; j += step)
+            for (int i = 0; i < mapWidth; i += step) {
+                const Vector d(float(p0.x + eh.x * i / mapWidth + ev.x * j / mapHeight),
+                               float(p0.y + eh.y * i / mapWidth + ev.y * j / mapHeight),
+                               float(p0.z + eh.z * i / mapWidth + ev.z * j / mapHeight));
+                int c = 0, r = 0;
+                if (!picture.settledDirectionToPixel(d, c, r, false) || r < 0 || r >= bubbleHeight || c < 0 ||
+                    c >= bubbleWidth)
+                    c = r = 0;
+                const std::size_t k = std::size_t(j) * std::size_t(mapWidth) + std::size_t(i);
+                columnMap[k] = int16_t(c);
+                rowMap[k] = int16_t(r);
+            }
+    };
+    // Bands of whole map steps, one per thread.
+    const int threads = mapHeight < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int band = ((mapHeight + threads - 1) / threads + step - 1) / step * step;
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        if (t * band < mapHeight) workers.emplace_back(rows, t * band, std::min(mapHeight, (t + 1) * band));
+    rows(0, std::min(mapHeight, band));
+    for (std::thread& w : workers) w.join();
 }
 
 void TvBubbleView::interpolateSampleMap()
@@ -650,30 +665,50 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
     const int dx = x0 - referenceColumn, dy = y0 - referenceRow;
     const int u = store->getCentreOffset();
     const int n = bubbleWidth - 2 * u;
-    for (int j = 0; j < mapHeight; ++j) {
-        const std::size_t rowStart = std::size_t(j) * std::size_t(mapWidth);
-        for (int i = 0; i < mapWidth; ++i) {
-            const std::size_t k = rowStart + std::size_t(i);
-            int c = columnMap[k] + dx;
-            int r = std::clamp(rowMap[k] + dy, 0, bubbleHeight - 1);
-            if (isFlatView()) {
-                if (c < 0) c += bubbleWidth;
-                if (c >= bubbleWidth) c -= bubbleWidth;
-                c &= mask;
-                r &= mask;
-            } else if (n > 0) {
-                if (c < 0) c += n;
-                if (c >= n) c -= n;
-                if (c >= bubbleWidth / 2) c += u;
+    const bool flat = isFlatView();
+    const bool overlayColours = hasOverlayColours();
+    const uint32_t* palette = modelOverlay ? glPalette.data() : mainPalette.data();
+    const std::size_t bw = std::size_t(bubbleWidth);
+    auto rows = [&](int firstRow, int endRow) {
+        for (int j = firstRow; j < endRow; ++j) {
+            const std::size_t rowStart = std::size_t(j) * std::size_t(mapWidth);
+            const int16_t* columns = columnMap.data() + rowStart;
+            const int16_t* mapRows = rowMap.data() + rowStart;
+            for (int i = 0; i < mapWidth; ++i) {
+                int c = columns[i] + dx;
+                int r = std::clamp(mapRows[i] + dy, 0, bubbleHeight - 1);
+                if (flat) {
+                    if (c < 0) c += bubbleWidth;
+                    if (c >= bubbleWidth) c -= bubbleWidth;
+                    c &= mask;
+                    r &= mask;
+                } else if (n > 0) {
+                    if (c < 0) c += n;
+                    if (c >= n) c -= n;
+                    if (c >= bubbleWidth / 2) c += u;
+                }
+                c = std::clamp(c, 0, bubbleWidth - 1);
+                const uint8_t v = intensity[std::size_t(r) * bw + std::size_t(c)];
+                const int o = overlayColours ? overlayColourIndexAt(c, r) : 0;
+                sink(i, j, o >= 1 ? mainPalette[std::size_t(o & 255)] : palette[v], c, r);
             }
-            c = std::clamp(c, 0, bubbleWidth - 1);
-            r = std::clamp(r, 0, bubbleHeight - 1);
-            const uint8_t v = intensity[std::size_t(r) * std::size_t(bubbleWidth) + std::size_t(c)];
-            const int o = overlayColourIndexAt(c, r);
-            const uint32_t colour = o >= 1 ? mainPalette[std::size_t(o & 255)] : modelOverlay ? glPalette[v] : mainPalette[v];
-            sink(i, j, colour, c, r);
         }
+    };
+    // Rows split among threads; a view that colours pixels itself (its
+    // overlay colours may read state of its own) walks on this thread.
+    const int threads = overlayColours || mapHeight < 64
+                            ? 1
+                            : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (threads == 1) {
+        rows(0, mapHeight);
+        return;
     }
+    std::vector<std::thread> workers;
+    const int band = (mapHeight + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(rows, std::min(mapHeight, t * band), std::min(mapHeight, (t + 1) * band));
+    rows(0, std::min(mapHeight, band));
+    for (std::thread& w : workers) w.join();
 }
 
 void TvBubbleView::renderImage()

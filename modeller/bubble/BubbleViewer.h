@@ -173,6 +173,9 @@ protected:
     virtual void viewChanged() {}
     virtual void visibleColumnsChanged(int, int, int) {}
     virtual int overlayColourIndexAt(int, int) { return 0; }
+    // Whether overlayColourIndexAt can answer anything but 0 (the walk asks
+    // it for every pixel only then).
+    virtual bool hasOverlayColours() const { return false; }
     virtual bool isChildViewer() { return false; }
     virtual void buildFlatSampleMap();
 

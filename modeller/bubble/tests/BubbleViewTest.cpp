@@ -94,6 +94,16 @@ TEST_F(BubbleViewTest, PointOnTheViewAxisIsShownAtTheWindowCentre)
     view.get3DLocationInBubble(Vector(-centre.x, -centre.y, -centre.z), x, y);
     EXPECT_EQ(x, -1) << "behind the viewer";
     EXPECT_EQ(y, -1);
+
+    // The perspective view of the gradient, full resolution, kept for a look.
+    view.setFullResolutionPending();
+    view.markSampleMapStale();
+    view.renderImage();
+    view.getImage().save(QDir(QString::fromUtf8(BUBBLE_SCREENSHOT_DIR)).filePath("bubble_view_gradient.png"));
+    int c = 0, r = 0;
+    ASSERT_TRUE(view.windowToBubblePixel(200, 150, c, r));
+    EXPECT_NEAR(c, view.getCentreColumn(), 2) << "the window centre shows the centre pixel";
+    EXPECT_NEAR(r, view.getCentreRow(), 2);
 }
 
 TEST_F(BubbleViewTest, ZoomStaysWithinOneToThirtyTwoInBothViews)
@@ -238,6 +248,11 @@ TEST_F(BubbleViewTest, ViewerOfASyntheticScanShowsItsPicture)
     for (int y = 0; y < shot.height(); y += 3)
         for (int x = 0; x < shot.width(); x += 3) colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 20u) << "kept at " << kept.toStdString();
+    // The view sits in the frame at (4, 24); its pixels are the picture's greys.
+    int c = 0, r = 0;
+    ASSERT_TRUE(viewer->getView()->windowToBubblePixel(160, 100, c, r));
+    EXPECT_EQ(shot.pixel(4 + 160, 24 + 100),
+              0xFF000000u | viewer->getView()->paletteColour(viewer->getStore()->pixelAt(c, r)));
 
     // The node's other viewer, in bubble mode, on the same picture.
     auto panorama = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, scanPath, true, viewer->getBubbleData(),
