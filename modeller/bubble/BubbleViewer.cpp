@@ -160,6 +160,12 @@ TvBubbleView::TvBubbleView(QWidget* parent, void* n, BubbleStore* s, bool zw)
 
 TvBubbleView::~TvBubbleView() { marks.reset(); }
 
+bool TvBubbleView::isModelOverlayPainting() const
+{
+    auto has = bubbleViewHooks().hasModelOverlay;
+    return modelOverlay && has && has(const_cast<TvBubbleView*>(this));
+}
+
 void TvBubbleView::setModelOverlayShown(bool shown)
 {
     modelOverlay = shown;
@@ -289,7 +295,7 @@ void TvBubbleView::buildPalettes(double a, double b)
     }
     for (int i = 0; i < 16; ++i)
         mainPalette[std::size_t(240 + i)] =
-            modelOverlay ? swapRedBlue(BubbleMarkerColour[i]) : BubbleMarkerColour[i];
+            isModelOverlayPainting() ? swapRedBlue(BubbleMarkerColour[i]) : BubbleMarkerColour[i];
     glPalette = mainPalette;
 }
 
@@ -667,7 +673,7 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
     const int n = bubbleWidth - 2 * u;
     const bool flat = isFlatView();
     const bool overlayColours = hasOverlayColours();
-    const uint32_t* palette = modelOverlay ? glPalette.data() : mainPalette.data();
+    const uint32_t* palette = isModelOverlayPainting() ? glPalette.data() : mainPalette.data();
     const std::size_t bw = std::size_t(bubbleWidth);
     auto rows = [&](int firstRow, int endRow) {
         for (int j = firstRow; j < endRow; ++j) {
@@ -713,7 +719,7 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
 
 void TvBubbleView::renderImage()
 {
-    if (modelOverlay || image.isNull()) return;
+    if (isModelOverlayPainting() || image.isNull()) return;
     wrapCentre();
     updateSampleMap();
     uint32_t* bits = reinterpret_cast<uint32_t*>(image.bits());
@@ -731,7 +737,7 @@ void TvBubbleView::renderToArrays(uint32_t* colours, float* depths)
     renderPixels([&](int i, int j, uint32_t colour, int c, int r) {
         const std::size_t index = std::size_t(i) + std::size_t(h - j - 1) * std::size_t(w);
         if (colours) colours[index] = colour;
-        if (depths) depths[index] = float((modelOverlay ? store->rangeInMetres(c, r) : 0.0) + 0.03);
+        if (depths) depths[index] = float((isModelOverlayPainting() ? store->rangeInMetres(c, r) : 0.0) + 0.03);
     });
 }
 
@@ -932,7 +938,7 @@ void TvBubbleView::mouseMoveEvent(QMouseEvent* event)
             panHorizontal(dx);
         }
     } else if (middleDown && !isFlatView() && dy != 0) {
-        zoomBy(dy / (modelOverlay ? 6.0 : 3.0));
+        zoomBy(dy / (isModelOverlayPainting() ? 6.0 : 3.0));
     }
     lastX = at.x();
     lastY = at.y();

@@ -55,6 +55,9 @@ struct BubbleData {
 struct BubbleViewHooks {
     // The model overlay was shown or hidden.
     void (*modelOverlayToggled)(class TvBubbleView* view, bool shown) = nullptr;
+    // Whether the view has a model overlay to paint it (until there is one
+    // the view paints its picture itself, overlay flag or not).
+    bool (*hasModelOverlay)(class TvBubbleView* view) = nullptr;
     // The view's marks are drawn (targets, annotations) with the painter.
     void (*drawMarks)(class TvBubbleView* view, QPainter* painter) = nullptr;
     // A bubble pixel picked with the left button while picking.
@@ -87,6 +90,9 @@ public:
     void toggleModelOverlay() { setModelOverlayShown(!modelOverlay); }
     void setModelOverlayShown(bool shown);
     bool isModelOverlayOn() const { return modelOverlay; }
+    // The overlay is shown and there is one: it paints the view (with the
+    // GL palette).
+    bool isModelOverlayPainting() const;
     // Turns the view to a position of the scan's own frame; image
     // coordinates -1 when there are none.
     void turnTo(const Vector& position, int column, int row);

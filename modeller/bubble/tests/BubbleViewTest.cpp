@@ -67,7 +67,11 @@ TEST_F(BubbleViewTest, DefaultPaletteIsOneGreySlopeAndTheSixteenMarkColours)
     EXPECT_EQ(view.paletteColour(255), 0xFF1493u);
     EXPECT_EQ(view.glPaletteColour(255), 0xFF1493u);
     view.setModelOverlayShown(true);
+    EXPECT_EQ(view.paletteColour(240), 0xFF0000u) << "no overlay yet: the view paints itself";
+    bubbleViewHooks().hasModelOverlay = [](TvBubbleView*) { return true; };
+    view.setModelOverlayShown(true);
     EXPECT_EQ(view.paletteColour(240), 0x0000FFu) << "red and blue exchanged for GL";
+    bubbleViewHooks() = {};
 
     store->setColourMode(2);
     std::vector<int32_t> palette(256, 0);
@@ -186,6 +190,40 @@ TEST_F(BubbleViewTest, CrossesNearTheEdgeAreNotDrawn)
     view.drawLabelledCross(view.overlayPainter(), 180, 150, "T1", false, 0);
     view.overlayPainter()->end();
     EXPECT_EQ(view.getOverlay().pixel(50, 35), qRgb(255, 0, 0));
+}
+
+TEST_F(BubbleViewTest, LaterPartsAreReachedThroughTheirHooks)
+{
+    auto store = gradientBubble();
+    ASSERT_TRUE(store);
+    static int toggles = 0, marks = 0, picks = 0;
+    static bool lastShown = false;
+    bubbleViewHooks().modelOverlayToggled = [](TvBubbleView*, bool shown) {
+        ++toggles;
+        lastShown = shown;
+    };
+    bubbleViewHooks().drawMarks = [](TvBubbleView*, QPainter* painter) { marks += painter != nullptr; };
+    bubbleViewHooks().pixelPicked = [](TvBubbleView*, int, int) { ++picks; };
+    PlastorBubbleView view(nullptr, nullptr, store.get());
+    EXPECT_TRUE(view.inherits("PlastorBubbleView")) << "the menu finds the bubble view's handlers by class";
+    view.setViewSize(100, 80);
+    view.setCentre(180, 150);
+    view.renderImage();
+    view.toggleModelOverlay();
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(lastShown);
+    EXPECT_TRUE(view.isModelOverlayOn());
+    view.renderImage();
+    EXPECT_NE(view.getImage().pixel(50, 40), 0xFF000000u) << "the picture is still drawn without an overlay";
+    view.grab();
+    EXPECT_EQ(marks, 1);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_EQ(picks, 1);
+    bubbleViewHooks() = {};
+    view.grab();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(picks, 1);
 }
 
 TEST(BubbleViewerTitle, LongNamesKeepTheirLastCharacters)
