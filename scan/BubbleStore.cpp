@@ -6,10 +6,12 @@
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"
+#include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
 
 #include <Version.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <iostream>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,8 +93,12 @@ BubbleStore::BubbleStore() : writerVersion(programVersionNumber()) {}
 
 BubbleStore::~BubbleStore()
 {
-    // A new file not completed by release() is dropped, never put in place half written.
-    discard();
+    // A new file not completed by release() is dropped, never put in place
+    // half written; a store of a group hands the picture on instead.
+    if (owner || !shares.empty())
+        release();
+    else
+        discard();
 }
 
 int BubbleStore::pixelWidth() const
@@ -496,26 +504,75 @@ uint16_t BubbleStore::rangeAt(int32_t x, int32_t y) const
 
 bool BubbleStore::release()
 {
+    if (owner) {
+        // A share only leaves its group; the picture is its owner's.
+        auto& list = owner->shares;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        owner = nullptr;
+        mappedBase = nullptr;
+        pixelArray = nullptr;
+        rangeArray = nullptr;
+        rangeCells = 0;
+        pictureBytes = 0;
+        palette = {};
+        return true;
+    }
+    if (!shares.empty()) {
+        handOverTo(*shares.front());
+        return true;
+    }
     bool ok = true;
-    if (replacement) {
+    if (createDescriptor >= 0) {
+        ok = finishCreation();
+    } else if (replacement) {
         ::munmap(mappedBase, fileSize);
         ok = replacement->commit();
         replacement.reset();
     } else if (mappedBase) {
         WZCImageCore::unmapScanFile(mappedName, mappedBase, mappedWritable ? fileSize : 0);
     }
+    giveUpPicture();
+    palette = {};
+    return ok;
+}
+
+void BubbleStore::giveUpPicture()
+{
     mappedBase = nullptr;
     mappedName.clear();
     mappedWritable = false;
     detachHeaderArea();
     ownedPixels = {};
     ownedRanges = {};
+    filled = {};
     pixelArray = nullptr;
     rangeArray = nullptr;
     rangeCells = 0;
     pictureBytes = 0;
+}
+
+void BubbleStore::handOverTo(BubbleStore& heir)
+{
+    heir.owner = nullptr;
+    heir.shares.assign(shares.begin() + 1, shares.end());
+    for (BubbleStore* s : heir.shares)
+        s->owner = &heir;
+    shares.clear();
+    // Moving the vectors keeps their storage, which every store of the group points at.
+    heir.ownedPixels = std::move(ownedPixels);
+    heir.ownedRanges = std::move(ownedRanges);
+    heir.filled = std::move(filled);
+    heir.replacement = std::move(replacement);
+    heir.mappedBase = mappedBase;
+    heir.mappedName = mappedName;
+    heir.mappedWritable = mappedWritable;
+    heir.createDescriptor = createDescriptor;
+    heir.creationName = creationName;
+    heir.memoryOnly = memoryOnly;
+    createDescriptor = -1;
+    creationName.clear();
+    giveUpPicture();
     palette = {};
-    return ok;
 }
 
 void BubbleStore::discard()
@@ -535,4 +592,411 @@ void BubbleStore::keepOldCopy(const std::string& name)
     // complete, so that a write that fails or is killed loses nothing.
     if (pathExists(name))
         ReplaceFile::keepCopy(name, name + ".old");
+}
+
+// ---------------------------------------------------------------- the modelling program's bubble
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double degrees = 180.0 / pi;
+
+const char* const versionOneText =
+    "This is a version 1 bubble file and may not display correctly.\nMeasurement and other functions "
+    "disabled.\nFor full functionality and correct display, convert and use new bubble files.";
+
+int32_t floorToInt(double v)
+{
+    return truncatedInt(std::floor(v));
+}
+
+// A new file created under `name` only if none is there, already locked when
+// the name appears, so that no other instance can take it for a leftover.
+int createLockedExclusively(const std::string& name)
+{
+#ifdef O_TMPFILE
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : name.substr(0, slash);
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        if (::flock(unnamed, LOCK_EX | LOCK_NB) == 0) {
+            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return unnamed;
+            if (errno == EEXIST) {
+                ::close(unnamed);
+                errno = EEXIST;
+                return -1;
+            }
+        }
+        ::close(unnamed);
+    }
+#endif
+    // Where unnamed files cannot be linked in, the file is locked right
+    // after it is made.
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+uint8_t* BubbleStore::open(const std::string& name, int32_t expectedWidth, int32_t expectedHeight)
+{
+    if (pixelArray)
+        return pixelArray;
+    fileName = name;
+    width = expectedWidth;
+    height = expectedHeight;
+    centreColumn = expectedWidth / 2 - centreOffset;
+    openOrCreate(expectedWidth, expectedHeight);
+    if (rangeSubsample > 0 && width > 0)
+        rangeGridWidth = int32_t(ceilDiv(uint64_t(width), uint64_t(rangeSubsample)));
+    return pixelArray;
+}
+
+void BubbleStore::openOrCreate(int32_t expectedWidth, int32_t expectedHeight)
+{
+    const int32_t offset = centreOffset, subsample = rangeSubsample;
+    if (fileName.empty())
+        memoryOnly = true;
+    if (!memoryOnly && pathExists(fileName)) {
+        const int result = openExisting();
+        const bool usable = result == 1 && versionRead >= 1 && versionRead <= 4 && width == expectedWidth &&
+                            height == expectedHeight && pixelWidth() == 1 && pixelArray != nullptr &&
+                            (rangeSubsample <= 0 || rangeArray != nullptr);
+        if (usable) {
+            openedExisting = true;
+            if (versionRead == 1)
+                scanMessage(versionOneText, 7);
+            return;
+        }
+        // Not this scan's picture (or not readable): the file is left as it
+        // is and the picture is built in memory.
+        if (mappedBase)
+            WZCImageCore::unmapScanFile(mappedName, mappedBase, 0);
+        giveUpPicture();
+        versionRead = 0;
+        memoryOnly = true;
+        width = expectedWidth;
+        height = expectedHeight;
+        centreOffset = offset;
+        rangeSubsample = subsample;
+        startAzimuth = endAzimuth = startElevation = endElevation = 0;
+        columnsPerDegree = rowsPerDegree = rowsPerRadian = 0;
+        columnsPerTurn = rowsPerTurn = 0;
+        centreColumn = width / 2 - centreOffset;
+        colourMode = 0;
+        rangeUnit = 1.0f;
+        writerVersion = programVersionNumber();
+        for (int i = 0; i < 10; ++i)
+            scanPosition[i] = i == 0 ? -1.0 : 0.0;
+        buildInMemory();
+        return;
+    }
+    if (width <= 0 || height <= 0)
+        return;
+    headerLength = writtenHeaderLength;
+    if (!memoryOnly && createUnderCreationName())
+        return;
+    buildInMemory();
+}
+
+void BubbleStore::buildInMemory()
+{
+    const uint64_t n = uint64_t(width) * uint64_t(height);
+    if (n == 0 || allocateInMemory(n, rangeGridBytes()) != 1) {
+        giveUpPicture();
+        return;
+    }
+    try {
+        filled.assign(std::size_t(width), 0);
+    } catch (const std::bad_alloc&) {
+        giveUpPicture();
+        return;
+    }
+    mappedBase = nullptr;
+    palette = greyPalette();
+}
+
+bool BubbleStore::createUnderCreationName()
+{
+    const uint64_t n = uint64_t(width) * uint64_t(height);
+    const uint64_t rangeBytes = rangeGridBytes();
+    const uint64_t total = uint64_t(writtenHeaderLength) + n + rangeBytes;
+    if (total > std::numeric_limits<uint32_t>::max())
+        return false;
+    const std::string name = replaceExtension(fileName, ".create.int");
+    const std::string native = nativePath(name);
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = createLockedExclusively(native);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+        // A creation file is there. Locked: another instance is filling it,
+        // and it is left alone. Unlocked: a creation that never finished,
+        // removed before this one starts its own.
+        const int other = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        if (other < 0)
+            return false;
+        if (::flock(other, LOCK_EX | LOCK_NB) != 0) {
+            ::close(other);
+            return false;
+        }
+        struct stat held {}, named {};
+        const bool same = ::fstat(other, &held) == 0 && ::stat(native.c_str(), &named) == 0 &&
+                          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+        if (same)
+            ::unlink(native.c_str());
+        ::close(other);
+    }
+    if (fd < 0)
+        return false;
+
+    fileSize = uint32_t(total);
+    // The blocks are reserved now: a full disk is refused here, not met by a
+    // fault at the first pixel stored into a page that has no room.
+    const int reserved = ::fallocate(fd, 0, 0, off_t(fileSize));
+    const bool sized = reserved == 0 || (errno == EOPNOTSUPP && ::ftruncate(fd, off_t(fileSize)) == 0);
+    void* base = sized ? ::mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (base == MAP_FAILED) {
+        scanMessage("Failed to create bubble file " + name + " !\nDisk Full?", 1);
+        versionRead = 0;
+        ::unlink(native.c_str());
+        ::close(fd);
+        return false;
+    }
+    createDescriptor = fd;
+    creationName = name;
+    mappedBase = static_cast<uint8_t*>(base);
+    mappedName = name;
+    mappedWritable = true;
+    headerLength = writtenHeaderLength;
+    writeHeader();
+    pixelArray = mappedBase + headerLength;
+    pictureBytes = n;
+    rangeArray = rangeBytes ? mappedBase + headerLength + n : nullptr;
+    rangeCells = rangeBytes / 2;
+    filled.assign(std::size_t(width), 0);
+    palette = greyPalette();
+    return true;
+}
+
+bool BubbleStore::finishCreation()
+{
+    const std::string native = nativePath(creationName);
+    if (mappedBase) {
+        ::msync(mappedBase, fileSize, MS_SYNC);
+        ::munmap(mappedBase, fileSize);
+    }
+    mappedBase = nullptr;
+    const bool complete =
+        !filled.empty() && std::find(filled.begin(), filled.end(), uint8_t(0)) == filled.end();
+    const std::size_t at = creationName.find(".create");
+    bool ok = true;
+    if (complete && at != std::string::npos) {
+        ::fsync(createDescriptor);
+        const std::string target = nativePath(creationName.substr(0, at) + ".int");
+        // The bubble takes its name only when no file has appeared there meanwhile.
+        if (::link(native.c_str(), target.c_str()) == 0 || (errno == EPERM && ::rename(native.c_str(), target.c_str()) == 0)) {
+            ::unlink(native.c_str());
+        } else {
+            ok = false;
+            ::unlink(native.c_str());
+        }
+    } else {
+        const int result = ::unlink(native.c_str());
+        if (result != 0)
+            std::cout << "Failed to delete " << creationName << " code " << result << std::endl;
+    }
+    ::close(createDescriptor);
+    createDescriptor = -1;
+    creationName.clear();
+    return ok;
+}
+
+void BubbleStore::setAngles(float sa, float ea, float se, float ee)
+{
+    startAzimuth = sa;
+    endAzimuth = ea;
+    startElevation = se;
+    endElevation = ee;
+    deriveAngles();
+}
+
+bool BubbleStore::directionToPixel(const Vector& direction, int& column, int& row, bool addOffset)
+{
+    // The geometry settles on the first call; later calls only read it.
+    if (startAzimuth > 180) {
+        startAzimuth -= 360;
+        endAzimuth -= 360;
+    }
+    if (centreOffset == 0 && double(endAzimuth) - double(startAzimuth) > 180)
+        centreOffset = width / 2 - columnsPerTurn / 2;
+    return settledDirectionToPixel(direction, column, row, addOffset);
+}
+
+bool BubbleStore::settledDirectionToPixel(const Vector& direction, int& column, int& row, bool addOffset) const
+{
+    const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length >= 0.0001))
+        return false;
+    const double dx = direction.x / length, dy = direction.y / length, dz = direction.z / length;
+    const double p = std::acos(std::clamp(dz, -1.0, 1.0)) * degrees * rowsPerDegree;
+    double a = std::atan2(dx, dy) * degrees - startAzimuth;
+    if (a < 0)
+        a += 360;
+    const double span = double(endAzimuth) - double(startAzimuth);
+    const double half = double(width / 2 - centreOffset);
+    const double front = std::min(span, 180.0);
+    const bool halfTurn = span > 179.999 && span - startAzimuth < 180.001;
+    column = row = 0;
+    if (front > 0) {
+        if (0 < a && a < front) {
+            row = floorToInt(p - 0.5);
+            column = truncatedInt(std::ceil(a * half / front + 0.5));
+        } else if (halfTurn || (180 < a && a < span + 180)) {
+            row = floorToInt(p + 0.5);
+            const double back = a > 0 ? a - 180 : a + 180;
+            column = floorToInt((back / front + 1) * half - 0.5);
+        }
+    }
+    if (addOffset && column > width / 2)
+        column += centreOffset;
+    return true;
+}
+
+bool BubbleStore::pixelToDirection(int c, int r, Vector& out) const
+{
+    if (c < 0 || r < 0 || c >= width || r >= height)
+        return false;
+    const int32_t T = columnsPerTurn, V = rowsPerTurn;
+    if (V / 2 == 0 || !(columnsPerDegree != 0))
+        return false;
+    const int32_t k = truncatedInt(-double(V) * 0.5);
+    const bool front = int64_t(c) < int64_t(centreOffset) + T / 2;
+    int64_t within;
+    if (T < width)
+        within = front ? c : int64_t(c) - centreOffset - T / 2;
+    else
+        within = c < width / 2 ? c : c - width / 2;
+    const double azimuth = (double(within) / columnsPerDegree + startAzimuth) / degrees;
+    const int64_t q = front ? -1 - int64_t(k) - r : int64_t(r) - k;
+    const double e = double(q) / double(V / 2) * pi - pi / 2;
+    out = Vector(std::cos(e) * std::sin(azimuth), std::cos(e) * std::cos(azimuth), std::sin(e));
+    return true;
+}
+
+bool BubbleStore::pixelToDirection(int c, int r, float out[3]) const
+{
+    Vector d;
+    if (!pixelToDirection(c, r, d))
+        return false;
+    out[0] = float(d.x);
+    out[1] = float(d.y);
+    out[2] = float(d.z);
+    return true;
+}
+
+bool BubbleStore::pixelToDirectionPair(int c, int r, Vector& out, float second[3], bool upper) const
+{
+    const int32_t T = columnsPerTurn, V = rowsPerTurn;
+    if (c < 0 || r < 0 || c >= T || r >= height || V / 2 == 0 || !(columnsPerDegree != 0))
+        return false;
+    const bool front = c < T / 2;
+    double m, n;
+    if (front) {
+        m = double(truncatedInt(V * 0.5 - 1 - r));
+        n = upper ? V * 0.75 - 1 - r : V * 0.25 - 1 - r;
+    } else {
+        m = double(truncatedInt(r + V * 0.5));
+        n = upper ? r + V * 0.25 : r + V * 0.75;
+    }
+    const double azimuth = (startAzimuth + double(front ? c : c - T / 2) / columnsPerDegree) / degrees;
+    const double half = double(V / 2);
+    const double e1 = m / half * pi - pi / 2;
+    const double e2 = double(truncatedInt(n)) / half * pi - pi / 2;
+    out = Vector(std::cos(e1) * std::sin(azimuth), std::cos(e1) * std::cos(azimuth), std::sin(e1));
+    second[0] = float(std::cos(e2) * std::sin(azimuth));
+    second[1] = float(std::cos(e2) * std::cos(azimuth));
+    second[2] = float(std::sin(e2));
+    return true;
+}
+
+double BubbleStore::rangeInMetres(int32_t c, int32_t r) const
+{
+    if (!rangeArray || rangeSubsample <= 0 || c < 0 || r < 0 || c >= width || r >= height)
+        return 0.0;
+    const uint16_t raw = rangeAt(c, r);
+    if (raw == 0)
+        return 0.0;
+    return double(raw) * double(rangeUnit) * 0.001;
+}
+
+std::unique_ptr<BubbleStore> BubbleStore::share()
+{
+    if (owner)
+        return owner->share();
+    auto s = std::make_unique<BubbleStore>();
+    s->owner = this;
+    shares.push_back(s.get());
+    s->mappedBase = mappedBase;
+    s->mappedWritable = mappedWritable;
+    s->pixelArray = pixelArray;
+    s->rangeArray = rangeArray;
+    s->rangeCells = rangeCells;
+    s->pictureBytes = pictureBytes;
+    s->fileSize = fileSize;
+    s->headerLength = headerLength;
+    s->openedExisting = openedExisting;
+    s->memoryOnly = memoryOnly;
+    s->fileName = fileName;
+    s->versionRead = versionRead;
+    s->fileVersion = fileVersion;
+    s->width = width;
+    s->height = height;
+    s->rangeGridWidth = rangeGridWidth;
+    s->centreColumn = centreColumn;
+    s->startAzimuth = startAzimuth;
+    s->endAzimuth = endAzimuth;
+    s->startElevation = startElevation;
+    s->endElevation = endElevation;
+    s->columnsPerDegree = columnsPerDegree;
+    s->rowsPerDegree = rowsPerDegree;
+    s->rowsPerRadian = rowsPerRadian;
+    s->columnsPerTurn = columnsPerTurn;
+    s->rowsPerTurn = rowsPerTurn;
+    s->fullTurn = fullTurn;
+    s->centreOffset = centreOffset;
+    s->rangeSubsample = rangeSubsample;
+    s->writerVersion = writerVersion;
+    std::copy(std::begin(scanPosition), std::end(scanPosition), std::begin(s->scanPosition));
+    // A share reads ranges and colours as its owner does.
+    s->rangeUnit = rangeUnit;
+    s->colourMode = colourMode;
+    s->palette = palette;
+    return s;
+}
+
+void BubbleStore::clearFilled()
+{
+    BubbleStore* root = owner ? owner : this;
+    if (root->filled.empty()) {
+        if (!root->openedExisting || root->width <= 0)
+            return;
+        root->filled.assign(std::size_t(root->width), 0);
+        return;
+    }
+    std::fill(root->filled.begin(), root->filled.end(), 0);
+}
+
+std::string BubbleStore::scanFileName() const
+{
+    return replaceExtension(fileName, ".wzc");
 }

@@ -2,6 +2,8 @@
 
 #include "TaggedHeader.h"
 
+#include "core/Vector.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,7 +137,75 @@ public:
 
     static std::vector<int32_t> greyPalette();
 
+    // ---- the modelling program's bubble of a scan ----
+    // Opens the bubble file, or builds the picture under
+    // "<name>.create.int" (created exclusively and locked while it fills;
+    // it takes the bubble's name when release() finds every column filled)
+    // or in memory. An existing file whose picture is not the expected size
+    // is left alone and the picture is built in memory (version read 0).
+    // Answers the picture (width x height bytes); null when unusable. A store
+    // that already has a picture answers it unchanged.
+    uint8_t* open(const std::string& fileName, int32_t expectedWidth, int32_t expectedHeight);
+    // Degrees; keeps the derived geometry consistent.
+    void setAngles(float startAzimuth, float endAzimuth, float startElevation, float endElevation);
+    // The pixel showing a viewing direction; false only for a direction
+    // shorter than 0.0001. A direction the picture does not cover gives (0, 0).
+    bool directionToPixel(const Vector& direction, int& column, int& row, bool addOffset);
+    // The same, reading only, once directionToPixel has been called on the
+    // store (several threads may then call it at once).
+    bool settledDirectionToPixel(const Vector& direction, int& column, int& row, bool addOffset) const;
+    // Unit direction of a pixel; false outside the picture.
+    bool pixelToDirection(int column, int row, Vector& direction) const;
+    bool pixelToDirection(int column, int row, float direction[3]) const;
+    // The direction of a pixel and of the pixel a quarter of the vertical
+    // turn above (upper) or below it.
+    bool pixelToDirectionPair(int column, int row, Vector& direction, float second[3], bool upper) const;
+    // Metres of the range cell holding the pixel: 0 for an empty cell or
+    // without a range grid.
+    double rangeInMetres(int32_t column, int32_t row) const;
+    // A store on the same picture. The picture lives while any store of the
+    // group does; releasing the owner hands it to its first share.
+    std::unique_ptr<BubbleStore> share();
+    bool isOwnedBy(const BubbleStore* store) const { return owner != nullptr && owner == store; }
+    const BubbleStore* getOwner() const { return owner; }
+    // Zeroes the filled-column flags (made for a store opened on an existing
+    // file; nothing for other stores without them).
+    void clearFilled();
+    // One byte per column, non-zero once it is filled; null when the store
+    // does not fill its picture.
+    uint8_t* filledColumns()
+    {
+        BubbleStore* root = owner ? owner : this;
+        return root->filled.empty() ? nullptr : root->filled.data();
+    }
+    uint8_t* intensityArray() { return pixelArray; }
+    uint8_t* writableRangeData() { return rangeArray; }
+    bool isMapped() const { return mappedBase != nullptr; }
+    bool isMemoryOnly() const { return memoryOnly; }
+    bool wasOpenedExisting() const { return openedExisting; }
+    void setFullTurn(bool v) { fullTurn = v; }
+    bool isFullTurn() const { return fullTurn; }
+    // Pixels per turn, doubled for a full-turn picture.
+    int32_t displayWidth() const { return fullTurn ? 2 * columnsPerTurn : columnsPerTurn; }
+    bool isPartialTurn() const { return endAzimuth - startAzimuth < 179.999f; }
+    // The scan the bubble belongs to: the name with the extension ".wzc".
+    std::string scanFileName() const;
+    // The file's converted-version value (the program version that wrote it).
+    int32_t getConvertedVersion() const { return writerVersion; }
+    // Palette colour of a byte (0xRRGGBB; 0 outside the palette).
+    int32_t paletteEntry(int i) const
+    {
+        return i >= 0 && std::size_t(i) < palette.size() ? palette[std::size_t(i)] : 0;
+    }
+
 private:
+    void openOrCreate(int32_t expectedWidth, int32_t expectedHeight);
+    bool createUnderCreationName();
+    void buildInMemory();
+    void giveUpPicture();
+    void handOverTo(BubbleStore& heir);
+    bool finishCreation();
+
     int openExisting();
     int allocateInMemory(uint64_t pictureBytes, uint64_t rangeBytes);
     void deriveAngles();
@@ -174,4 +244,14 @@ private:
     uint64_t pictureBytes = 0;
     std::unique_ptr<ReplaceFile> replacement;   // a new file being written, mapped at mappedBase
     bool headerDamaged = false;
+
+    // The modelling program's picture.
+    std::vector<uint8_t> filled;
+    bool memoryOnly = false;
+    bool openedExisting = false;
+    bool fullTurn = false;
+    int createDescriptor = -1;   // the locked ".create.int" file while it fills
+    std::string creationName;
+    BubbleStore* owner = nullptr;
+    std::vector<BubbleStore*> shares;
 };

@@ -5,6 +5,7 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
+#include "scan/BubbleFromScan.h"
 #include "scan/ScanHooks.h"
 #include "scan/WZCImage.h"
 
@@ -25,12 +26,6 @@ constexpr int bubbleRangeSubsample = 4;
 uint16_t rangeCell(uint32_t range)
 {
     return range >= 65535 ? uint16_t(65535) : uint16_t(range);
-}
-
-void lowerRangeCell(BubbleStore& store, int column, int row, uint16_t range)
-{
-    if (range < store.rangeAt(column, row))
-        store.setRange(column, row, range);
 }
 
 } // namespace
@@ -97,17 +92,10 @@ void BubbleFileWriter::setAngles(float startAzimuth, float endAzimuth, float sta
 void BubbleFileWriter::fill(WZCImage& scan, BubbleStepFunction step, int columnStep, int firstColumn, int endColumn,
                             bool correction)
 {
-    uint8_t* picture = writablePixels();
-    if (!picture)
+    if (!writablePixels())
         return;
-    const int64_t w = getWidth(), h = getHeight();
     setFileVersion(scan.getBubbleVersion());
     setRangeUnit(scan.getBubbleRangeScale());
-    const int s = getRangeSubsample();
-    if (s > 0)
-        for (int64_t y = 0; y < h; y += s)
-            for (int64_t x = 0; x < w; x += s)
-                setRange(int32_t(x), int32_t(y), 65535);
     std::fill(filled.begin(), filled.end(), 0);
 
     const int columns = scan.getSizeX(), rows = scan.getSizeY();
@@ -115,6 +103,12 @@ void BubbleFileWriter::fill(WZCImage& scan, BubbleStepFunction step, int columnS
     uint8_t found = 0;
     photograph.loadPhotograph(scan.getPath(), found, columns, rows, getCentreOffset(), scan.getRowOffset(), true);
     const bool coloured = found == 1 && photograph.format() == QImage::Format_Indexed8;
+    BubbleColumnWalk walk;
+    if (step)
+        walk.progress = step;
+    walk.columnStep = columnStep;
+    walk.firstColumn = firstColumn;
+    walk.endColumn = endColumn;
     if (coloured) {
         std::vector<int32_t> entries(256, 0);
         const QList<QRgb> table = photograph.colorTable();
@@ -122,38 +116,11 @@ void BubbleFileWriter::fill(WZCImage& scan, BubbleStepFunction step, int columnS
             entries[std::size_t(i)] = int32_t(table[i]);
         setPalette(entries);
         setColourMode(2);
+        walk.colourAt = [&photograph, correction](int c, int r) {
+            return uint8_t(photograph.getColourIndexAtPixel(c, r, 0, correction));
+        };
     }
-
-    const uint8_t* grey = scan.displayLookupTable();
-    const int stride = std::max(1, columnStep);
-    const int first = std::max(0, firstColumn) / stride * stride;
-    for (int c = first; c < columns && c < endColumn; c += stride) {
-        if (step)
-            step();
-        const bool inPicture = c < w;
-        for (int r = 0; r + 2 < rows; ++r) {
-            uint8_t value;
-            bool hasRange = true;
-            if (coloured) {
-                value = photograph.getColourIndexAtPixel(c, r, 0, correction);
-            } else if (scan.pixelMaskCode(c, r) == 70) {
-                value = 252;
-                hasRange = false;
-            } else if (scan.kind7MaskCode(c, r) == 246) {
-                value = 0;
-                hasRange = false;
-            } else {
-                value = grey[scan.intensityAt(c, r) >> 6];
-            }
-            if (!inPicture || r >= h)
-                continue;
-            picture[r * w + c] = value;
-            // Masked pixels have no range of their own and leave their cell
-            // as the other pixels of the cell make it.
-            if (hasRange && scan.isValid(r, c))
-                lowerRangeCell(*this, c, r, rangeCell(scan.rangeAt(c, r)));
-        }
-    }
+    walkBubbleColumns(*this, scan, walk);
 }
 
 bool BubbleFileWriter::close()

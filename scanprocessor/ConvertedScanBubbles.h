@@ -30,7 +30,7 @@ public:
     // ("Failed to create bubble file ...") and the picture is kept in memory,
     // so nothing reaches the disk.
     uint8_t* open(const std::string& name, int32_t width, int32_t height);
-    // Degrees.
+    // Degrees; the centre column stays where the centre offset puts it.
     void setAngles(float startAzimuth, float endAzimuth, float startElevation, float endElevation);
     // Pixels and range cells of columns firstColumn (rounded down to the
     // step) up to endColumn, every `columnStep`-th column; the last two rows

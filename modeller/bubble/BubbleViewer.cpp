@@ -1,10 +1,28 @@
 #include "BubbleViewer.h"
 
+#include "scan/BubbleFromScan.h"
+#include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
+#include "scan/WZCImage.h"
+
+#include "core/PathFunctions.h"
+#include "modeller/shell/GenericContextMenu.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <thread>
 
 BackingFrame::BackingFrame(QWidget* parent) : QWidget(parent) {}
 
@@ -23,17 +41,960 @@ void BackingFrame::closeEvent(QCloseEvent* event)
     closing = false;
 }
 
+BubbleViewHooks& bubbleViewHooks()
+{
+    static BubbleViewHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// The pop-up menu of a bubble view reports to the modelling view's handlers.
+struct ContextMenuHooksInstaller {
+    static void install()
+    {
+        ContextMenuOwnerHooks& menu = bubbleViewMenuHooks();
+        menu.highlight = [](QWidget* owner, QAction*, int fullIndex) {
+            if (auto hook = bubbleViewHooks().menuHighlight) hook(owner, fullIndex);
+        };
+        menu.choice = [](QWidget* owner) {
+            if (auto hook = bubbleViewHooks().menuChoice) hook(owner);
+        };
+        menu.subChoice = [](QWidget* owner, int fullIndex) {
+            if (auto hook = bubbleViewHooks().menuSubChoice) hook(owner, fullIndex);
+        };
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- GL glyph lists
+
+unsigned bubbleFontLists()
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context) return 0;
+    // One set per group of contexts that share display lists.
+    static std::map<QOpenGLContextGroup*, unsigned> bases;
+    QOpenGLContextGroup* group = context->shareGroup();
+    if (auto found = bases.find(group); found != bases.end()) return found->second;
+    const GLuint base = glGenLists(256);
+    if (base == 0) return 0;
+    QFont font("Monospace", 9);
+    font.setStyleHint(QFont::TypeWriter);
+    const QFontMetrics metrics(font);
+    const int h = metrics.height();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int code = 0; code < 256; ++code) {
+        const QChar ch = QChar(code);
+        const int w = std::max(1, metrics.horizontalAdvance(ch));
+        QImage glyph(w, h, QImage::Format_Grayscale8);
+        glyph.fill(0);
+        if (ch.isPrint()) {
+            QPainter painter(&glyph);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(0, metrics.ascent(), QString(ch));
+        }
+        // glBitmap rows go bottom-up, one bit per pixel, rows padded to bytes.
+        const int rowBytes = (w + 7) / 8;
+        std::vector<GLubyte> bits(std::size_t(rowBytes * h), 0);
+        for (int y = 0; y < h; ++y) {
+            const uchar* line = glyph.constScanLine(h - 1 - y);
+            for (int x = 0; x < w; ++x)
+                if (line[x] > 96) bits[std::size_t(y * rowBytes + x / 8)] |= GLubyte(0x80 >> (x % 8));
+        }
+        glNewList(base + GLuint(code), GL_COMPILE);
+        glBitmap(GLsizei(w), GLsizei(h), 0.0f, float(metrics.descent()), float(w), 0.0f, bits.data());
+        glEndList();
+    }
+    bases[group] = base;
+    return base;
+}
+
+// ---------------------------------------------------------------- the view
+
+namespace {
+
+
+Vector add(const Vector& a, const Vector& b) { return Vector(a.x + b.x, a.y + b.y, a.z + b.z); }
+Vector sub(const Vector& a, const Vector& b) { return Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
+Vector scale(const Vector& a, double s) { return Vector(a.x * s, a.y * s, a.z * s); }
+double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector cross(const Vector& a, const Vector& b)
+{
+    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+double norm(const Vector& a) { return std::sqrt(dot(a, a)); }
+Vector unit(const Vector& a)
+{
+    const double n = norm(a);
+    return n > 0 ? scale(a, 1.0 / n) : a;
+}
+bool between(double a, double b, double p) { return (p >= std::min(a, b)) && (p <= std::max(a, b)); }
+bool isBetweenPerAxis(const Vector& a, const Vector& b, const Vector& p)
+{
+    return between(a.x, b.x, p.x) && between(a.y, b.y, p.y) && between(a.z, b.z, p.z);
+}
+
+uint32_t grey(int v) { return uint32_t(std::clamp(v, 0, 255)) * 0x10101u; }
+uint32_t swapRedBlue(uint32_t c) { return (c & 0xFF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16); }
+
+}  // namespace
+
+TvBubbleView::TvBubbleView(QWidget* parent, void* n, BubbleStore* s, bool zw)
+    : QWidget(parent), store(s), node(n), zoomWindow(zw)
+{
+    setObjectName("TvBubbleView");
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (store) {
+        bubbleWidth = store->getWidth();
+        bubbleHeight = store->getHeight();
+    }
+    centreColumn = bubbleWidth / 4;
+    centreRow = bubbleHeight / 2;
+    buildPalettes(1.0625, 1.0625);
+}
+
+TvBubbleView::~TvBubbleView() { marks.reset(); }
+
+bool TvBubbleView::isModelOverlayPainting() const
+{
+    auto has = bubbleViewHooks().hasModelOverlay;
+    return modelOverlay && has && has(const_cast<TvBubbleView*>(this));
+}
+
+void TvBubbleView::setModelOverlayShown(bool shown)
+{
+    modelOverlay = shown;
+    buildPalettes(contrastSlopeLow, contrastSlopeMiddle);
+    if (auto hook = bubbleViewHooks().modelOverlayToggled) hook(this, shown);
+}
+
 void TvBubbleView::turnTo(const Vector& position, int c, int r)
 {
     lookAt = position;
     column = c;
     row = r;
+    if (!store || norm(position) < 0.0001) return;
+    int pc = 0, pr = 0;
+    if (c >= 0 && r >= 0) {
+        pc = c;
+        pr = r;
+    } else if (!store->directionToPixel(position, pc, pr, true)) {
+        return;
+    }
+    if (!isFlatView() && pc >= bubbleWidth / 2) pc -= store->getCentreOffset();
+    centreOn(pc, pr);
 }
+
+void TvBubbleView::setViewSize(int w, int h)
+{
+    resize(w, h);
+    if (w != windowWidth || h != windowHeight) remakeImages(w, h);
+}
+
+void TvBubbleView::remakeImages(int w, int h)
+{
+    windowWidth = w;
+    windowHeight = h;
+    marks.reset();
+    image = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    overlay = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    columnMap.clear();
+    rowMap.clear();
+    mapWidth = mapHeight = 0;
+    mapStale = true;
+    renderImage();
+    startRefineTimer();
+}
+
+void TvBubbleView::setViewMode(int mode)
+{
+    if (mode == 0 || mode == 1) viewMode = mode;
+    if (viewMode == 0) {
+        rotation = 0;
+        visibleColumnsChanged(1, 0, bubbleWidth);
+        zoom = 2.0;
+    }
+    viewChanged();
+    mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::setCentre(int c, int r)
+{
+    const int display = store ? store->displayWidth() : 0;
+    if (c < 0) c += display;
+    centreColumn = c;
+    centreRow = r;
+    if (display <= 0) return;
+    while (centreColumn < 0) centreColumn += display;
+    while (centreColumn >= display) centreColumn -= display;
+}
+
+int TvBubbleView::centreOn(int c, int r)
+{
+    setCentre(c, r);
+    mapStale = true;
+    startRefineTimer();
+    renderImage();
+    update();
+    return 0;
+}
+
+void TvBubbleView::setWorldTransform(const double m[16]) { worldMatrix.assign(m, m + 16); }
+
+Vector TvBubbleView::scanToWorld(const Vector& p) const
+{
+    if (worldMatrix.size() != 16) return p;
+    const double* m = worldMatrix.data();
+    return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                  m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+
+// ---- palettes
+
+bool TvBubbleView::getDefaultContrast(int& mode, double& slopeLow, double& slopeMiddle)
+{
+    mode = 0;
+    slopeLow = slopeMiddle = 1.0625;
+    return true;
+}
+
+void TvBubbleView::buildPalettes(double a, double b)
+{
+    contrastSlopeLow = a;
+    contrastSlopeMiddle = b;
+    mainPalette.fill(0);
+    glPalette.fill(0);
+    const int mode = store ? store->getColourMode() : 0;
+    if (mode == 2) {
+        for (int i = 0; i < 256; ++i) {
+            mainPalette[std::size_t(i)] = uint32_t(store->paletteEntry(i)) & 0xFFFFFFu;
+            glPalette[std::size_t(i)] = swapRedBlue(mainPalette[std::size_t(i)]);
+        }
+        return;
+    }
+    if (mode != 0) return;
+    const double g = 3.1875 - (a + b);
+    for (int i = 0; i < 240; ++i) {
+        double v;
+        if (i < 80)
+            v = i * a;
+        else if (i < 160)
+            v = 80 * a + (i - 80) * b;
+        else
+            v = 80 * a + 80 * b + (i - 160) * g;
+        mainPalette[std::size_t(i)] = grey(int(std::trunc(v)));
+    }
+    for (int i = 0; i < 16; ++i)
+        mainPalette[std::size_t(240 + i)] =
+            isModelOverlayPainting() ? swapRedBlue(BubbleMarkerColour[i]) : BubbleMarkerColour[i];
+    glPalette = mainPalette;
+}
+
+// ---- coordinates
+
+bool TvBubbleView::getCurrentCorners(Vector& centre, Vector& p0, Vector& p1, Vector& p2, Vector& p3, int w, int h)
+{
+    if (w == 0 || h == 0) {
+        std::cout << "useSizeXY == 0 in TvBubbleView::getCurrentCorners" << std::endl;
+        return false;
+    }
+    if (!store) return false;
+    Vector c;
+    float u[3];
+    if (!store->pixelToDirectionPair(centreColumn, centreRow, c, u, false)) return false;
+    const Vector cu = unit(c), uu = unit(Vector(u[0], u[1], u[2]));
+    const Vector s = unit(cross(uu, cu));
+    const double x = 1.0 / (zoom > 0 ? zoom : 1.0);
+    const double a = double(float(w) / float(h));
+    centre = c;
+    p0 = sub(sub(cu, scale(uu, x)), scale(s, a * x));
+    p1 = sub(add(cu, scale(uu, x)), scale(s, a * x));
+    p2 = add(sub(cu, scale(uu, x)), scale(s, a * x));
+    p3 = add(add(cu, scale(uu, x)), scale(s, a * x));
+    return true;
+}
+
+bool TvBubbleView::windowToBubblePixel(int x, int y, int& c, int& r)
+{
+    c = r = 0;
+    if (!(x > 0 && x < mapWidth && y > 0 && y < mapHeight) || !store) return false;
+    const std::size_t k = std::size_t(y) * std::size_t(mapWidth) + std::size_t(x);
+    c = columnMap[k] + centreColumn - referenceColumn;
+    r = rowMap[k] + centreRow - referenceRow;
+    const int wrap = isFlatView() ? bubbleWidth : store->displayWidth();
+    if (wrap > 0) {
+        if (c < 0)
+            c += wrap;
+        else if (c >= wrap)
+            c -= wrap;
+    }
+    if (!isFlatView() && c > bubbleWidth / 2) c += store->getCentreOffset();
+    if (bubbleHeight > 0) {
+        while (r < 0) r += bubbleHeight;
+        while (r >= bubbleHeight) r -= bubbleHeight;
+    }
+    return true;
+}
+
+void TvBubbleView::get3DLocationInBubble(const Vector& point, int& x, int& y)
+{
+    const int w = windowWidth, h = windowHeight;
+    if (w == 0 || h == 0) {
+        std::cout << "sizeXY == 0 in TvBubbleView::get3DLocationInBubble" << std::endl;
+        return;
+    }
+    Vector centre, p0, p1, p2, p3;
+    x = y = -1;
+    if (!getCurrentCorners(centre, p0, p1, p2, p3, w, h)) return;
+    const Vector c = unit(centre);
+    const double along = dot(c, point);
+    if (std::abs(along) < 1e-12) return;
+    const Vector X = scale(point, 1.0 / along);
+    const Vector origin;
+    const bool visible = isBetweenPerAxis(point, origin, X) || isBetweenPerAxis(X, origin, point);
+    if (!visible || along < 0 || norm(X) > 10000000.0) return;
+    Vector e(0, 0, 1);
+    if (norm(add(Vector(0, 0, 1), c)) < 0.1 || norm(add(Vector(0, 0, -1), c)) < 0.1) e = Vector(c.x, c.y, 0);
+    e = unit(e);
+    const Vector wv = unit(cross(scale(c, -1), e));
+    const Vector hv = unit(cross(e, wv));
+    const Vector a1 = cross(e, hv), a2 = e;
+    const Vector d = sub(p3, p0), q = sub(X, p0);
+    const double da1 = dot(d, a1) / w, da2 = dot(d, a2) / h;
+    if (da1 == 0 || da2 == 0) return;
+    x = int(std::floor(dot(q, a1) / da1 - 0.5));
+    y = int(std::floor(dot(q, a2) / da2 - 0.5));
+}
+
+bool TvBubbleView::findWindowPixelShowing(int c, int r, int& x, int& y)
+{
+    for (int i = x - 20; i < x + 20; ++i)
+        for (int j = y - 20; j < y + 20; ++j) {
+            int bc = 0, br = 0;
+            if (windowToBubblePixel(i, j, bc, br) && bc == c && br == r) {
+                x = i;
+                y = j;
+                return true;
+            }
+        }
+    return false;
+}
+
+bool TvBubbleView::bubblePixelToWindow(int c, int r, int& x, int& y)
+{
+    if (isFlatView()) {
+        const double z = zoom < 0.00001 ? 1.0 : zoom;
+        const int s = std::max(1, int(zoom));
+        const int w2 = windowWidth / 2, h2 = windowHeight / 2;
+        if (rotation == 0) {
+            x = int((c - (centreColumn - centreColumn % s - int(z * w2))) / z);
+            y = int((r - (centreRow - centreRow % s - int(z * h2))) / z);
+        } else {
+            x = int((centreColumn + int(z * w2) - centreColumn % s - c) / z);
+            y = int((centreRow + int(z * h2) - centreRow % s - r) / z);
+        }
+        return true;
+    }
+    if (!store) return false;
+    Vector d;
+    if (!store->pixelToDirection(c, r, d)) return false;
+    get3DLocationInBubble(d, x, y);
+    if (x == -1 && y == -1) return false;
+    findWindowPixelShowing(c, r, x, y);
+    return true;
+}
+
+Vector TvBubbleView::scanPointAt(int x, int y)
+{
+    int c = 0, r = 0;
+    windowToBubblePixel(x, y, c, r);
+    float d[3] = {0, 0, 0};
+    if (store) store->pixelToDirection(c, r, d);
+    return Vector(d[0], d[1], d[2]);
+}
+
+Vector TvBubbleView::worldPointAt(int x, int y) { return scanToWorld(scanPointAt(x, y)); }
+
+// ---- navigation
+
+void TvBubbleView::panHorizontal(int steps)
+{
+    const int step = isFlatView() ? int(std::ceil(zoom)) : int(std::ceil(6.0 / zoom));
+    const int delta = step * steps;
+    switch (rotation) {
+    case 1: centreRow -= delta; break;
+    case 3: centreRow += delta; break;
+    case 2: centreColumn -= delta; break;
+    default: centreColumn += delta; break;
+    }
+    if (!isFlatView() && store && store->isPartialTurn()) mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::panVertical(int steps)
+{
+    const int step = isFlatView() ? int(std::ceil(zoom)) : int(std::ceil(6.0 / zoom));
+    const int delta = step * steps;
+    switch (rotation) {
+    case 1: centreColumn -= delta; break;
+    case 3: centreColumn += delta; break;
+    case 2: centreRow -= delta; break;
+    default: centreRow += delta; break;
+    }
+    if (!isFlatView()) mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::zoomBy(double delta)
+{
+    zoom = std::clamp(zoom + delta, 1.0, 32.0);
+    viewChanged();
+    if (isFlatView() && isInsideWindow(lastX, lastY)) {
+        int c = 0, r = 0;
+        windowToBubblePixel(lastX, lastY, c, r);
+        centreOn(c, r);
+        return;
+    }
+    mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::zoomOut()
+{
+    if (isFlatView()) {
+        if (zoom < 32) {
+            zoom *= 2;
+            if (zoom > 32) {
+                zoom /= 2;
+                return;
+            }
+            const int t = int(zoom * (windowWidth / 2));
+            visibleColumnsChanged(int(zoom), centreColumn - t, centreColumn + t);
+        }
+    } else if (zoom > 1) {
+        zoom -= 1.5;
+    }
+    // The view frame is 1 / zoom: the zoom stays within [1, 32] as zoomBy keeps it.
+    zoom = std::clamp(zoom, 1.0, 32.0);
+    viewChanged();
+    if (isInsideWindow(lastX, lastY)) {
+        int c = 0, r = 0;
+        windowToBubblePixel(lastX, lastY, c, r);
+        centreOn(c, r);
+        return;
+    }
+    mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::zoomIn()
+{
+    if (isFlatView()) {
+        if (isChildViewer() || zoomWindow || zoom > 1) zoom /= 2;
+    } else if (zoom < 32) {
+        zoom += 1.5;
+    }
+    if (!zoomWindow) zoom = std::clamp(zoom, 1.0, 32.0);
+    viewChanged();
+    if (isInsideWindow(lastX, lastY)) {
+        int c = 0, r = 0;
+        windowToBubblePixel(lastX, lastY, c, r);
+        centreOn(c, r);
+        return;
+    }
+    mapStale = true;
+    renderImage();
+    update();
+}
+
+// ---- sample map and rendering
+
+void TvBubbleView::wrapCentre()
+{
+    const int display = store ? store->displayWidth() : 0;
+    const int limit = isFlatView() ? bubbleWidth : display;
+    if (display <= 0 || limit <= 0) return;
+    while (centreColumn < 0) centreColumn += limit;
+    while (centreColumn >= limit) centreColumn -= limit;
+}
+
+void TvBubbleView::updateSampleMap()
+{
+    if (!mapStale) return;
+    mapStale = false;
+    const std::size_t n = std::size_t(std::max(windowWidth, 0)) * std::size_t(std::max(windowHeight, 0));
+    columnMap.assign(n, 0);
+    rowMap.assign(n, 0);
+    mapWidth = windowWidth;
+    mapHeight = windowHeight;
+    if (viewMode == 0) {
+        buildBubbleSampleMap();
+        if (!fullResolution) interpolateSampleMap();
+    } else {
+        buildFlatSampleMap();
+    }
+    fullResolution = false;
+}
+
+void TvBubbleView::buildBubbleSampleMap()
+{
+    if (mapWidth == 0 || mapHeight == 0 || !store) return;
+    const int display = store->displayWidth();
+    if (display > 0) {
+        while (centreColumn < 0) centreColumn += display;
+        while (centreColumn >= display) centreColumn -= display;
+    }
+    centreRow = std::clamp(centreRow, 0, std::max(0, bubbleHeight - bubbleHeight / 15));
+    referenceColumn = store->isPartialTurn() ? centreColumn : bubbleWidth / 4;
+    referenceRow = centreRow;
+    const int savedColumn = centreColumn;
+    centreColumn = referenceColumn;
+    Vector centre, p0, p1, p2, p3;
+    const bool framed = getCurrentCorners(centre, p0, p1, p2, p3, mapWidth, mapHeight);
+    centreColumn = savedColumn;
+    if (!framed) return;
+    const Vector eh = sub(p2, p0), ev = sub(p1, p0);
+    const int step = fullResolution ? 1 : 4;
+    int settleColumn = 0, settleRow = 0;
+    store->directionToPixel(centre, settleColumn, settleRow, false);
+    const BubbleStore& picture = *store;
+    auto rows = [&](int firstRow, int endRow) {
+        for (int j = firstRow; j < endRow; j += step)
+            for (int i = 0; i < mapWidth; i += step) {
+                const Vector d(float(p0.x + eh.x * i / mapWidth + ev.x * j / mapHeight),
+                               float(p0.y + eh.y * i / mapWidth + ev.y * j / mapHeight),
+                               float(p0.z + eh.z * i / mapWidth + ev.z * j / mapHeight));
+                int c = 0, r = 0;
+                if (!picture.settledDirectionToPixel(d, c, r, false) || r < 0 || r >= bubbleHeight || c < 0 ||
+                    c >= bubbleWidth)
+                    c = r = 0;
+                const std::size_t k = std::size_t(j) * std::size_t(mapWidth) + std::size_t(i);
+                columnMap[k] = int16_t(c);
+                rowMap[k] = int16_t(r);
+            }
+    };
+    // Bands of whole map steps, one per thread.
+    const int threads = mapHeight < 64 ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const int band = ((mapHeight + threads - 1) / threads + step - 1) / step * step;
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        if (t * band < mapHeight) workers.emplace_back(rows, t * band, std::min(mapHeight, (t + 1) * band));
+    rows(0, std::min(mapHeight, band));
+    for (std::thread& w : workers) w.join();
+}
+
+void TvBubbleView::interpolateSampleMap()
+{
+    if (mapHeight < 5) return;
+    auto at = [&](int r, int c) { return std::size_t(r) * std::size_t(mapWidth) + std::size_t(c); };
+    for (int r0 = 0; r0 < mapHeight - 4; r0 += 4)
+        for (int c0 = 0; c0 < mapWidth - 4; c0 += 4) {
+            const int x00 = columnMap[at(r0, c0)], x01 = columnMap[at(r0, c0 + 4)];
+            const int x10 = columnMap[at(r0 + 4, c0)], x11 = columnMap[at(r0 + 4, c0 + 4)];
+            const int y00 = rowMap[at(r0, c0)], y10 = rowMap[at(r0 + 4, c0)];
+            for (int m = 0; m < 4; ++m) {
+                const int left = x00 + m * ((x10 - x00) / 4);
+                const int span = x01 + m * ((x11 - x01) / 4) - left;
+                const int y = y00 + ((y10 - y00) * m) / 4;
+                for (int n = 0; n < 4; ++n) {
+                    columnMap[at(r0 + m, c0 + n)] = int16_t(left + (n * span) / 4);
+                    rowMap[at(r0 + m, c0 + n)] = int16_t(y);
+                }
+            }
+        }
+}
+
+void TvBubbleView::buildFlatSampleMap()
+{
+    // Bubble pixels per window pixel: a power of two from 1 to 32, so that
+    // panning shows the same samples.
+    const int s0 = std::max(1, int(zoom));
+    const int a = bubbleWidth / 4 - (bubbleWidth / 4) % s0;
+    const int b = bubbleHeight / 2 - (bubbleHeight / 2) % s0;
+    referenceColumn = a;
+    referenceRow = b;
+    viewChanged();
+    const double z = zoom;
+    const int w2 = mapWidth / 2, h2 = mapHeight / 2;
+    for (int j = 0; j < mapHeight; ++j)
+        for (int i = 0; i < mapWidth; ++i) {
+            int c, r;
+            if (rotation == 2) {
+                c = a + int(z * w2) - int(z * i);
+                r = b + int(z * h2) - int(z * j);
+            } else {
+                c = a + int(z * i) - int(z * w2);
+                r = b + int(z * j) - int(z * h2);
+            }
+            if (c < 0)
+                c += bubbleWidth;
+            else if (c > bubbleWidth - 1)
+                c -= bubbleWidth;
+            if (r < 0 || r > bubbleHeight - 1) r = 0;
+            const std::size_t k = std::size_t(j) * std::size_t(mapWidth) + std::size_t(i);
+            columnMap[k] = int16_t(c);
+            rowMap[k] = int16_t(r);
+        }
+}
+
+template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
+{
+    if (!store || !store->pixels() || bubbleWidth <= 0 || bubbleHeight <= 0) return;
+    const uint8_t* intensity = store->pixels();
+    int x0 = centreColumn, y0 = centreRow;
+    int mask = ~0;
+    if (isFlatView()) {
+        const int s = std::max(1, int(zoom));
+        x0 -= x0 % s;
+        y0 -= y0 % s;
+        const double z = zoom < 0.00001 ? 1.0 : zoom;
+        const int h = (rotation == 0 || rotation == 2) ? windowHeight / 2 : windowWidth / 2;
+        if (y0 - h * z < 0) y0 = int(h * z);
+        if (bubbleHeight <= y0 + h * z) y0 = bubbleHeight - int(h * z) - 1;
+        if (y0 != centreRow) centreRow = y0;
+        const int t = int(zoom);
+        mask = t <= 1 ? ~0 : t == 2 ? -2 : t == 4 ? -4 : t == 8 ? -8 : -16;
+    }
+    const int dx = x0 - referenceColumn, dy = y0 - referenceRow;
+    const int u = store->getCentreOffset();
+    const int n = bubbleWidth - 2 * u;
+    const bool flat = isFlatView();
+    const bool overlayColours = hasOverlayColours();
+    const uint32_t* palette = isModelOverlayPainting() ? glPalette.data() : mainPalette.data();
+    const std::size_t bw = std::size_t(bubbleWidth);
+    auto rows = [&](int firstRow, int endRow) {
+        for (int j = firstRow; j < endRow; ++j) {
+            const std::size_t rowStart = std::size_t(j) * std::size_t(mapWidth);
+            const int16_t* columns = columnMap.data() + rowStart;
+            const int16_t* mapRows = rowMap.data() + rowStart;
+            for (int i = 0; i < mapWidth; ++i) {
+                int c = columns[i] + dx;
+                int r = std::clamp(mapRows[i] + dy, 0, bubbleHeight - 1);
+                if (flat) {
+                    if (c < 0) c += bubbleWidth;
+                    if (c >= bubbleWidth) c -= bubbleWidth;
+                    c &= mask;
+                    r &= mask;
+                } else if (n > 0) {
+                    if (c < 0) c += n;
+                    if (c >= n) c -= n;
+                    if (c >= bubbleWidth / 2) c += u;
+                }
+                c = std::clamp(c, 0, bubbleWidth - 1);
+                const uint8_t v = intensity[std::size_t(r) * bw + std::size_t(c)];
+                const int o = overlayColours ? overlayColourIndexAt(c, r) : 0;
+                sink(i, j, o >= 1 ? mainPalette[std::size_t(o & 255)] : palette[v], c, r);
+            }
+        }
+    };
+    // Rows split among threads; a view that colours pixels itself (its
+    // overlay colours may read state of its own) walks on this thread.
+    const int threads = overlayColours || mapHeight < 64
+                            ? 1
+                            : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (threads == 1) {
+        rows(0, mapHeight);
+        return;
+    }
+    std::vector<std::thread> workers;
+    const int band = (mapHeight + threads - 1) / threads;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(rows, std::min(mapHeight, t * band), std::min(mapHeight, (t + 1) * band));
+    rows(0, std::min(mapHeight, band));
+    for (std::thread& w : workers) w.join();
+}
+
+void TvBubbleView::renderImage()
+{
+    if (isModelOverlayPainting() || image.isNull()) return;
+    wrapCentre();
+    updateSampleMap();
+    uint32_t* bits = reinterpret_cast<uint32_t*>(image.bits());
+    const int stride = int(image.bytesPerLine() / 4);
+    renderPixels([&](int i, int j, uint32_t colour, int, int) {
+        // No intensity shows as dark red.
+        bits[std::size_t(j) * std::size_t(stride) + std::size_t(i)] = colour == 0 ? 0xFF400000u : (colour | 0xFF000000u);
+    });
+}
+
+void TvBubbleView::renderToArrays(uint32_t* colours, float* depths)
+{
+    updateSampleMap();
+    const int w = mapWidth, h = mapHeight;
+    renderPixels([&](int i, int j, uint32_t colour, int c, int r) {
+        const std::size_t index = std::size_t(i) + std::size_t(h - j - 1) * std::size_t(w);
+        if (colours) colours[index] = colour;
+        if (depths) depths[index] = float((isModelOverlayPainting() ? store->rangeInMetres(c, r) : 0.0) + 0.03);
+    });
+}
+
+void TvBubbleView::startRefineTimer()
+{
+    if (refineTimer) killTimer(refineTimer);
+    refineTimer = startTimer(1000);
+}
+
+void TvBubbleView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != refineTimer) return;
+    killTimer(refineTimer);
+    refineTimer = 0;
+    mapStale = true;
+    fullResolution = true;
+    renderImage();
+    update();
+}
+
+// ---- marks
+
+QPainter* TvBubbleView::overlayPainter()
+{
+    if (overlay.isNull()) return nullptr;
+    if (marks && !marks->isActive()) marks.reset();
+    if (!marks) {
+        marks = std::make_unique<QPainter>(&overlay);
+        marks->setRenderHint(QPainter::Antialiasing, false);
+    }
+    return marks.get();
+}
+
+void TvBubbleView::clearOverlay()
+{
+    marks.reset();
+    overlay.fill(Qt::transparent);
+}
+
+namespace {
+
+QColor markColour(bool selected, int kind, const QColor& otherwise)
+{
+    if (selected) return QColor(255, 255, 0);
+    if (kind == 0) return QColor(255, 0, 0);
+    if (kind == 1) return QColor(0, 255, 0);
+    return otherwise;
+}
+
+}  // namespace
+
+void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QString& label, bool selected, int kind)
+{
+    if (!p) return;
+    const double z = zoom < 0.00001 ? 1.0 : zoom;
+    const int s = std::max(1, int(zoom));
+    double fx, fy;
+    if (rotation == 0) {
+        fx = (c - (centreColumn - centreColumn % s - int(z * (windowWidth / 2)))) / z;
+        fy = (r - (centreRow - centreRow % s - int(z * (windowHeight / 2)))) / z;
+    } else {
+        fx = (centreColumn + int(z * (windowWidth / 2)) - centreColumn % s - c) / z;
+        fy = (centreRow + int(z * (windowHeight / 2)) - centreRow % s - r) / z;
+    }
+    const int x = int(std::lround(fx)), y = int(std::lround(fy));
+    if (!(x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10)) return;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setPen(markColour(selected, kind, p->pen().color()));
+    p->drawLine(x, y - 10, x, y + 10);
+    p->drawLine(x - 10, y, x + 10, y);
+    if (!label.isEmpty()) p->drawText(x + 15, y, label);
+}
+
+bool TvBubbleView::drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text)
+{
+    if (!p || !(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    const QPoint points[5] = {{x - 10, y}, {x, y + 10}, {x + 10, y}, {x, y - 10}, {x - 10, y}};
+    p->drawPolyline(points, 5);
+    p->drawPoint(x, y);
+    if (!text.isEmpty())
+        p->drawText(QRect(cornerX, cornerY, 500, 500), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return true;
+}
+
+bool TvBubbleView::drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, bool rubberBand, bool selected,
+                                   int kind)
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!p || !bubblePixelToWindow(c0, r0, x0, y0) || !bubblePixelToWindow(c1, r1, x1, y1)) return false;
+    if (rubberBand) {
+        // Exclusive-or: drawing the same band again takes it away.
+        p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p->setPen(QColor(255, 255, 255));
+    } else {
+        p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p->setPen(markColour(selected, kind, p->pen().color()));
+    }
+    p->drawLine(x0, y0, x1, y1);
+    return true;
+}
+
+void TvBubbleView::drawBubbleSegment(QPainter* p, int c0, int r0, int c1, int r1)
+{
+    for (int i = 0; i < 10; ++i) {
+        const int ax = c0 + (c1 - c0) * i / 10, ay = r0 + (r1 - r0) * i / 10;
+        const int bx = c0 + (c1 - c0) * (i + 1) / 10, by = r0 + (r1 - r0) * (i + 1) / 10;
+        drawMeasureLine(p, ax, ay, bx, by, false, false, -1);
+    }
+}
+
+void TvBubbleView::drawBubbleBox(QPainter* p, int x1, int y1, int x2, int y2)
+{
+    drawBubbleSegment(p, x1, y1, x2, y1);
+    drawBubbleSegment(p, x1, y1, x1, y2);
+    drawBubbleSegment(p, x2, y1, x2, y2);
+    drawBubbleSegment(p, x1, y2, x2, y2);
+}
+
+void TvBubbleView::drawOverlays(QPainter*) {}
+
+void PlastorBubbleView::drawOverlays(QPainter* painter)
+{
+    if (auto hook = bubbleViewHooks().drawMarks) hook(this, painter);
+}
+
+// ---- events
+
+void TvBubbleView::paintEvent(QPaintEvent*)
+{
+    if (image.isNull()) return;
+    // Marks drawn since the last paint stay in the overlay until it is cleared.
+    marks.reset();
+    QPainter painter(this);
+    painter.drawImage(0, 0, image);
+    painter.drawImage(0, 0, overlay);
+    drawOverlays(&painter);
+}
+
+void TvBubbleView::resizeEvent(QResizeEvent*)
+{
+    if (width() == windowWidth && height() == windowHeight) return;
+    if (width() == 0 || height() == 0) return;
+    remakeImages(width(), height());
+    update();
+}
+
+void TvBubbleView::mousePressEvent(QMouseEvent* event)
+{
+    lastX = event->position().toPoint().x();
+    lastY = event->position().toPoint().y();
+    if (event->button() == Qt::LeftButton) {
+        leftDown = true;
+        if (auto hook = bubbleViewHooks().pixelPicked) {
+            int c = 0, r = 0;
+            if (windowToBubblePixel(lastX, lastY, c, r)) hook(this, c, r);
+        }
+    } else if (event->button() == Qt::MiddleButton && !isFlatView()) {
+        middleDown = true;
+    }
+}
+
+void TvBubbleView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (leftDown || middleDown) startRefineTimer();
+    event->accept();
+    leftDown = middleDown = false;
+    horizontalLock = verticalLock = false;
+}
+
+void TvBubbleView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    const int dx = lastX - at.x(), dy = lastY - at.y();
+    if (leftDown && !zoomWindow) {
+        if (isFlatView()) {
+            const int step = int(std::ceil(zoom));
+            const int gx = step * dx, gy = step * dy;
+            if (rotation == 2) {
+                centreColumn -= gx;
+                centreRow -= gy;
+            } else {
+                centreColumn += gx;
+                centreRow += gy;
+            }
+            renderImage();
+            update();
+        } else if (!horizontalLock && !verticalLock && (dx != 0 || dy != 0)) {
+            if (std::abs(dy) < std::abs(dx)) {
+                horizontalLock = true;
+                panHorizontal(dx);
+            } else {
+                verticalLock = true;
+                panVertical(dy);
+            }
+        } else if (verticalLock && dy != 0) {
+            panVertical(dy);
+        } else if (horizontalLock && dx != 0) {
+            panHorizontal(dx);
+        }
+    } else if (middleDown && !isFlatView() && dy != 0) {
+        zoomBy(dy / (isModelOverlayPainting() ? 6.0 : 3.0));
+    }
+    lastX = at.x();
+    lastY = at.y();
+}
+
+void TvBubbleView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    int c = 0, r = 0;
+    const QPoint at = event->position().toPoint();
+    if (windowToBubblePixel(at.x(), at.y(), c, r)) centreOn(c, r);
+}
+
+void TvBubbleView::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const int delta = event->angleDelta().y();
+    if (isFlatView()) {
+        if (delta >= 1)
+            zoomBy(-zoom / 2);
+        else if (windowWidth < bubbleWidth / (2 * zoom))
+            zoomBy(zoom);
+    } else {
+        zoomBy(delta > 1 ? 0.3 : -0.3);
+    }
+    startRefineTimer();
+}
+
+void TvBubbleView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    const int step = zoomWindow ? 1 : 50;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoomIn(); break;
+    case Qt::Key_Minus: zoomOut(); break;
+    case Qt::Key_Left: panHorizontal(-step); break;
+    case Qt::Key_Right: panHorizontal(step); break;
+    case Qt::Key_Up:
+        panVertical(-step);
+        startRefineTimer();
+        break;
+    case Qt::Key_Down:
+        panVertical(step);
+        startRefineTimer();
+        break;
+    default: break;
+    }
+}
+
+// ---------------------------------------------------------------- the viewer
 
 BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
                            std::shared_ptr<BubbleData> otherData, void* w)
     : frame(new BackingFrame(parent)), bubbleMode(mode), node(n), window(w)
 {
+    scanImage = dynamic_cast<WZCImage*>(scan);
     if (otherData) {
         data = std::move(otherData);
     } else if (scan != nullptr && scan->getSizeX() > 0 && scan->getSizeY() > 0) {
@@ -41,13 +1002,34 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
         data->width = scan->getSizeX();
         data->height = scan->getSizeY();
         data->sourcePath = scanPath;
+        if (scanImage) {
+            // The bubble file beside the scan, or one built from the scan
+            // (every 16th column first; the rest as the view asks for them).
+            const std::string name = scanPath.empty() ? std::string() : replaceExtension(scanPath, ".int");
+            std::unique_ptr<BubbleStore> store = createBubbleFromScan(scanImage, name, nullptr, 16, false, false);
+            if (store && store->getVersionRead() <= 0) columnStep = 16;
+            if (store) endColumn = store->getWidth();
+            data->store = std::move(store);
+        }
     }
     // Without a picture there is nothing to view.
-    if (data) view = std::make_unique<TvBubbleView>();
+    if (data) {
+        view = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
+        int contrast = 0;
+        double low = 1.0625, middle = 1.0625;
+        TvBubbleView::getDefaultContrast(contrast, low, middle);
+        view->contrastPreset = contrast;
+        view->buildPalettes(low, middle);
+        view->setViewMode(bubbleMode ? 0 : 1);
+    }
+    setTitle(scanPath);
+    ContextMenuHooksInstaller::install();
 }
 
 BubbleViewer::~BubbleViewer()
 {
+    // The view is a child of the frame: it goes first.
+    view.reset();
     if (frame != nullptr) {
         frame->setCloseHandler(nullptr);
         if (frame->isClosing()) {
@@ -59,25 +1041,98 @@ BubbleViewer::~BubbleViewer()
     }
 }
 
+std::string BubbleViewer::titleFor(const std::string& scanFileName)
+{
+    const std::size_t cut = scanFileName.find_last_of("/\\");
+    std::string name = cut == std::string::npos ? scanFileName : scanFileName.substr(cut + 1);
+    if (name.size() > 50) name = "..." + name.substr(name.size() - 47);
+    return name;
+}
+
+void BubbleViewer::setTitle(const std::string& scanFileName)
+{
+    title = titleFor(scanFileName);
+    frame->setWindowTitle(QString::fromStdString(title));
+}
+
+void BubbleViewer::initialiseColumns(int step, int first, int end, bool force)
+{
+    step = std::max(step, 1);
+    if (!force && step == columnStep && first == firstColumn && end == endColumn) return;
+    columnStep = step;
+    firstColumn = first;
+    endColumn = end;
+    fillBubbleColumns(getStore(), scanImage, nullptr, step, first, end, false, false);
+}
+
+void BubbleViewer::refreshPicture()
+{
+    BubbleStore* store = getStore();
+    if (!store || !view) return;
+    if (store->isMapped() && store->getVersionRead() > 0) {
+        // A bubble file: the next contrast preset.
+        switch (view->contrastPreset) {
+        case 0:
+            view->contrastPreset = 1;
+            view->buildPalettes(1.7, 0.5875);
+            break;
+        case 1:
+            view->contrastPreset = 2;
+            view->buildPalettes(2.5, 0.5875);
+            break;
+        default:
+            view->contrastPreset = 0;
+            view->buildPalettes(1.0625, 1.0625);
+            break;
+        }
+    } else {
+        store->clearFilled();
+        initialiseColumns(1, 0, store->getWidth(), true);
+    }
+    view->setFullResolutionPending();
+    redrawAll();
+}
+
 void BubbleViewer::setWorldTransform(const double matrix[16])
 {
     std::copy(matrix, matrix + 16, worldTransform);
+    if (view) view->setWorldTransform(matrix);
     ++transformUpdates;
 }
 
 void BubbleViewer::placeWindow(int x, int y, int width, int height, int z)
 {
-    frame->setGeometry(x, y, width, height);
+    frame->setGeometry(x, y, width + 8, height + 28);
+    if (view) {
+        view->setGeometry(4, 24, width, height);
+        view->setViewSize(width, height);
+        if (!view->isFlatView()) view->setZoom(std::clamp(double(z), 1.0, 32.0));
+    }
     zoom = z;
 }
 
-void BubbleViewer::showImage() { imageShown = true; }
+void BubbleViewer::showImage()
+{
+    imageShown = true;
+    if (view) {
+        // A bubble built from the scan gets its remaining columns now.
+        if (BubbleStore* store = getStore(); store && store->filledColumns() && columnStep > 1)
+            initialiseColumns(1, 0, store->getWidth(), false);
+        view->setFullResolutionPending();
+        view->renderImage();
+        view->show();
+    }
+}
 
 void BubbleViewer::showViewer() { frame->show(); }
 
 void BubbleViewer::redrawAll()
 {
     ++redraws;
+    if (view) {
+        view->renderImage();
+        view->update();
+    }
     frame->update();
 }
 

@@ -5,9 +5,13 @@
 // over its picture and turns its view to targets and points. When it is
 // closed it tells its owner, which deletes it.
 
+#include <QImage>
 #include <QWidget>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -33,18 +37,62 @@ private:
     bool closing = false;
 };
 
+class BubbleStore;
+class QPainter;
+class WZCImage;
+
 // The loaded picture of a scan's bubble, shared by the two viewers of a node.
 struct BubbleData {
     int width = 0;
     int height = 0;
     std::string sourcePath;
+    std::shared_ptr<BubbleStore> store;
 };
 
-// The view inside a viewer.
-class TvBubbleView {
+// Calls into the model overlay, the target identification and the modelling
+// tools of the bubble view, installed by those when they are there; an unset
+// one is skipped.
+struct BubbleViewHooks {
+    // The model overlay was shown or hidden.
+    void (*modelOverlayToggled)(class TvBubbleView* view, bool shown) = nullptr;
+    // Whether the view has a model overlay to paint it (until there is one
+    // the view paints its picture itself, overlay flag or not).
+    bool (*hasModelOverlay)(class TvBubbleView* view) = nullptr;
+    // The view's marks are drawn (targets, annotations) with the painter.
+    void (*drawMarks)(class TvBubbleView* view, QPainter* painter) = nullptr;
+    // A bubble pixel picked with the left button while picking.
+    void (*pixelPicked)(class TvBubbleView* view, int column, int row) = nullptr;
+    // The bubble view's pop-up menu: highlight, choice, sub-menu choice.
+    void (*menuHighlight)(QWidget* view, int fullIndex) = nullptr;
+    void (*menuChoice)(QWidget* view) = nullptr;
+    void (*menuSubChoice)(QWidget* view, int fullIndex) = nullptr;
+};
+BubbleViewHooks& bubbleViewHooks();
+
+// The 256 display lists of one glyph each (glBitmap) for GL text, built once
+// per shared GL context group from the program's fixed font; the list base
+// (0 when no GL context is current). The 3D windows draw text with them too.
+unsigned bubbleFontLists();
+
+// The panorama of one scan position: the bubble picture in a flat view
+// (mode 1: zoomed and turned by half turns) or a perspective bubble view
+// (mode 0) from the scanner. Redraws walk a sample map of bubble pixels per
+// window pixel, built on view changes (coarse, every fourth pixel, while the
+// user navigates; in full one second after the last movement). Marks drawn
+// between paints go to an overlay image painted over the panorama.
+class TvBubbleView : public QWidget {
+    Q_OBJECT
 public:
-    void toggleModelOverlay() { modelOverlay = !modelOverlay; }
+    explicit TvBubbleView(QWidget* parent = nullptr, void* node = nullptr, BubbleStore* store = nullptr,
+                          bool zoomWindow = false);
+    ~TvBubbleView() override;
+
+    void toggleModelOverlay() { setModelOverlayShown(!modelOverlay); }
+    void setModelOverlayShown(bool shown);
     bool isModelOverlayOn() const { return modelOverlay; }
+    // The overlay is shown and there is one: it paints the view (with the
+    // GL palette).
+    bool isModelOverlayPainting() const;
     // Turns the view to a position of the scan's own frame; image
     // coordinates -1 when there are none.
     void turnTo(const Vector& position, int column, int row);
@@ -53,22 +101,150 @@ public:
     const Vector& getLookAt() const { return lookAt; }
     int getColumn() const { return column; }
     int getRow() const { return row; }
-    void setViewSize(int w, int h)
-    {
-        width = w;
-        height = h;
-    }
-    int getViewWidth() const { return width; }
-    int getViewHeight() const { return height; }
+    void setViewSize(int w, int h);
+    int getViewWidth() const { return windowWidth; }
+    int getViewHeight() const { return windowHeight; }
+
+    // ---- view state ----
+    void setViewMode(int mode);
+    int getViewMode() const { return viewMode; }
+    bool isFlatView() const { return viewMode == 1; }
+    void setZoom(double z) { zoom = z; }
+    double getZoom() const { return zoom; }
+    void setRotation(int quarterTurns) { rotation = quarterTurns & 3; }
+    void setCentre(int column, int row);
+    int getCentreColumn() const { return centreColumn; }
+    int getCentreRow() const { return centreRow; }
+    int centreOn(int column, int row);
+    void setWorldTransform(const double m[16]);
+    Vector scanToWorld(const Vector& p) const;
+    BubbleStore* getStore() const { return store; }
+
+    // ---- palettes (0x00RRGGBB; the GL one red and blue exchanged) ----
+    void buildPalettes(double slopeLow, double slopeMiddle);
+    static bool getDefaultContrast(int& mode, double& slopeLow, double& slopeMiddle);
+    uint32_t paletteColour(int i) const { return mainPalette[std::size_t(i & 255)]; }
+    uint32_t glPaletteColour(int i) const { return glPalette[std::size_t(i & 255)]; }
+    int contrastPreset = 0;
+    double contrastSlopeLow = 1.0625, contrastSlopeMiddle = 1.0625;
+
+    // ---- coordinates ----
+    // (column, row) of a window pixel; false (0, 0) outside the sample map.
+    bool windowToBubblePixel(int x, int y, int& column, int& row);
+    // Window pixel showing a 3D scan-frame point in the bubble view; (-1, -1)
+    // when it is not shown.
+    void get3DLocationInBubble(const Vector& point, int& x, int& y);
+    bool getCurrentCorners(Vector& centre, Vector& p0, Vector& p1, Vector& p2, Vector& p3, int w, int h);
+    bool findWindowPixelShowing(int column, int row, int& x, int& y);
+    bool isInsideWindow(int x, int y) const { return x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1; }
+    // Window position of a bubble pixel (flat view placement); false when the
+    // bubble view does not show it.
+    bool bubblePixelToWindow(int column, int row, int& x, int& y);
+    virtual Vector scanPointAt(int x, int y);
+    virtual Vector worldPointAt(int x, int y);
+
+    // ---- navigation ----
+    void panHorizontal(int steps);
+    void panVertical(int steps);
+    void zoomBy(double delta);
+    void zoomIn();
+    void zoomOut();
+
+    // ---- rendering ----
+    void renderImage();
+    // The panorama as GL pixels (rows bottom-up) with depths (range + 3 cm).
+    void renderToArrays(uint32_t* colours, float* depths);
+    const QImage& getImage() const { return image; }
+    bool isSampleMapStale() const { return mapStale; }
+    // Pass the next map build in full (no interpolation).
+    void setFullResolutionPending() { fullResolution = true; }
+    void markSampleMapStale() { mapStale = true; }
+    // The sample map: bubble column and row per window pixel, row by row,
+    // relative to the reference centre.
+    const std::vector<int16_t>& sampleMapColumns() const { return columnMap; }
+    const std::vector<int16_t>& sampleMapRows() const { return rowMap; }
+
+    // ---- marks, drawn into the overlay image until the next paint ----
+    QPainter* overlayPainter();
+    void clearOverlay();
+    const QImage& getOverlay() const { return overlay; }
+    void drawLabelledCross(QPainter* p, float column, float row, const QString& label, bool selected, int kind);
+    bool drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text);
+    bool drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, bool rubberBand, bool selected, int kind);
+    void drawBubbleSegment(QPainter* p, int c0, int r0, int c1, int r1);
+    void drawBubbleBox(QPainter* p, int x1, int y1, int x2, int y2);
+
+protected:
+    virtual void drawOverlays(QPainter* painter);
+    virtual void viewChanged() {}
+    virtual void visibleColumnsChanged(int, int, int) {}
+    virtual int overlayColourIndexAt(int, int) { return 0; }
+    // Whether overlayColourIndexAt can answer anything but 0 (the walk asks
+    // it for every pixel only then).
+    virtual bool hasOverlayColours() const { return false; }
+    virtual bool isChildViewer() { return false; }
+    virtual void buildFlatSampleMap();
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void updateSampleMap();
+    void buildBubbleSampleMap();
+    void interpolateSampleMap();
+    void wrapCentre();
+    void remakeImages(int w, int h);
+    void startRefineTimer();
+    template <typename Sink> void renderPixels(Sink&& sink);
+
     bool modelOverlay = false;
     std::string targetName;
     Vector lookAt;
     int column = -1;
     int row = -1;
-    int width = 0;
-    int height = 0;
+
+    BubbleStore* store = nullptr;
+    void* node = nullptr;
+    bool zoomWindow = false;
+    int viewMode = 1;
+    bool mapStale = true;
+    bool fullResolution = false;
+    int refineTimer = 0;
+    int centreColumn = 0, centreRow = 0;
+    int windowWidth = 0, windowHeight = 0;
+    int bubbleWidth = 0, bubbleHeight = 0;
+    double zoom = 1.0;
+    int rotation = 0;
+    QImage image;
+    QImage overlay;
+    std::unique_ptr<QPainter> marks;
+    std::vector<int16_t> columnMap, rowMap;
+    int mapWidth = 0, mapHeight = 0;
+    int referenceColumn = 0, referenceRow = 0;
+    std::array<uint32_t, 256> mainPalette{};
+    std::array<uint32_t, 256> glPalette{};
+    std::vector<double> worldMatrix;
+    int lastX = 0, lastY = 0;
+    bool leftDown = false, middleDown = false;
+    bool horizontalLock = false, verticalLock = false;
+};
+
+// The view every bubble viewer shows; its modelling tools come with the
+// modelling bubble view and reach it through bubbleViewHooks().
+class PlastorBubbleView : public TvBubbleView {
+    Q_OBJECT
+public:
+    using TvBubbleView::TvBubbleView;
+
+protected:
+    void drawOverlays(QPainter* painter) override;
 };
 
 class BubbleViewer {
@@ -106,6 +282,22 @@ public:
     const std::string& getInformationText() const { return information; }
     void setCloseHandler(std::function<void()> f);
 
+    // The bubble shown (null without one).
+    BubbleStore* getStore() const { return data ? data->store.get() : nullptr; }
+    // The title shown for a scan file: its name without folders, the last 50
+    // characters ("..." first) of a longer one.
+    void setTitle(const std::string& scanFileName);
+    const std::string& getTitle() const { return title; }
+    static std::string titleFor(const std::string& scanFileName);
+    // Fills the columns of a bubble built from the scan that are not filled
+    // yet, every step-th from first to end; nothing when the same columns
+    // were asked for before, unless forced.
+    void initialiseColumns(int step, int first, int end, bool force);
+    int getColumnStep() const { return columnStep; }
+    // Bubble of a file: steps the contrast preset. Bubble built in memory:
+    // fills every column.
+    void refreshPicture();
+
 private:
     BackingFrame* frame = nullptr;
     std::unique_ptr<TvBubbleView> view;
@@ -121,4 +313,7 @@ private:
     bool imageShown = false;
     int redraws = 0;
     std::string information;
+    std::string title;
+    WZCImage* scanImage = nullptr;
+    int columnStep = 1, firstColumn = 0, endColumn = 0;
 };

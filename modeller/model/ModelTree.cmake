@@ -7,7 +7,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 
 get_filename_component(model_tree_modeller ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(model_tree_folders model entities pipework pipework/standards primitives view3d components)
+set(model_tree_folders model entities pipework pipework/standards primitives view3d components bubble)
 
 set(model_tree_sources "")
 set(model_tree_test_sources "")
@@ -29,7 +29,7 @@ if(TARGET modelsupport)
   target_link_libraries(model PUBLIC modelsupport)
 endif()
 # The scan nodes open the 2D scan window and the bubble viewers.
-foreach(view_lib view2d bubble)
+foreach(view_lib view2d)
   if(TARGET ${view_lib})
     target_link_libraries(model PUBLIC ${view_lib})
   endif()
@@ -48,9 +48,13 @@ if(model_tree_test_sources)
     GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(model_tests PRIVATE
     TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  # The point marker drawing tests read pixels back from a GLX pixel buffer.
+  # The point marker and exclusive-or drawing tests read pixels back from a
+  # GLX pixel buffer.
+  find_package(OpenGL REQUIRED COMPONENTS GLX)
   find_package(X11 REQUIRED)
-  target_link_libraries(model_tests PRIVATE X11::X11)
+  target_link_libraries(model_tests PRIVATE OpenGL::GLX X11::X11)
+  # Screenshots of the views stay in the build tree for a look.
+  target_compile_definitions(model_tests PRIVATE BUBBLE_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(model_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model")

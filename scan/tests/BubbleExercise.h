@@ -61,6 +61,50 @@ inline int exerciseBubbleBytes(const uint8_t* data, std::size_t size)
         if (sum == 0xFFFFFFFFu)
             std::abort();   // keeps the reads from being optimised away
     }
+    // The modelling program's open, expecting the picture size the header
+    // names (when small enough to build in memory) and a size it does not
+    // name: whatever the bytes, it either keeps a picture the file really
+    // holds or reads version 0 and builds the picture in memory.
+    setBuildFlavour(BuildFlavour::ModellingProgram);
+    int32_t namedWidth = 0, namedHeight = 0;
+    {
+        BubbleStore probe;
+        if (probe.open(suitePath(file)) == 1) {
+            namedWidth = probe.getWidth();
+            namedHeight = probe.getHeight();
+        }
+    }
+    const bool buildable = namedWidth > 0 && namedHeight > 0 && int64_t(namedWidth) * namedHeight <= (1 << 22);
+    const int32_t sizes[2][2] = {{buildable ? namedWidth : 64, buildable ? namedHeight : 32}, {37, 11}};
+    for (const auto& expected : sizes) {
+        BubbleStore store;
+        store.setRangeSubsample(4);
+        const uint8_t* picture = store.open(suitePath(file), expected[0], expected[1]);
+        const int32_t version = store.getVersionRead();
+        if (version < 0 || version > 4)
+            std::abort();
+        if (!picture)
+            continue;
+        if (store.getWidth() != expected[0] || store.getHeight() != expected[1])
+            std::abort();
+        if (version > 0) {
+            const uint64_t needed = uint64_t(store.getHeaderLength()) + uint64_t(expected[0]) * uint64_t(expected[1]);
+            if (!store.isMapped() || needed > store.getFileSize())
+                std::abort();
+        } else if (store.isMapped()) {
+            std::abort();
+        }
+        unsigned sum = 0;
+        for (int32_t y = 0; y < expected[1]; ++y)
+            for (int32_t x = 0; x < expected[0]; ++x)
+                sum += picture[int64_t(y) * expected[0] + x] + unsigned(store.rangeInMetres(x, y));
+        Vector d;
+        int c = 0, r = 0;
+        if (store.pixelToDirection(expected[0] / 2, expected[1] / 2, d))
+            store.directionToPixel(d, c, r, true);
+        if (sum == 0xFFFFFFFFu + unsigned(c + r) * 0)
+            std::abort();   // keeps the reads from being optimised away
+    }
     setBuildFlavour(flavour);
     scanHooks = saved;
     std::remove(file.c_str());

@@ -1,0 +1,229 @@
+#include "BubbleFromScan.h"
+
+#include "ImageMask.h"
+#include "VxImage.h"
+#include "VxLine.h"
+#include "WZCImage.h"
+
+#include "core/PathFunctions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double degreesPerRadian = 180.0 / pi;
+
+// The samples of one scan column, read from its line once rather than
+// looked up pixel by pixel; an image of packed samples is read through
+// getPixel as before.
+class ColumnSamples
+{
+public:
+    explicit ColumnSamples(VxImage& image) : image(image), direct(image.getPackX() == 1 && image.getPackY() == 1) {}
+    void load(int column)
+    {
+        this->column = column;
+        data = nullptr;
+        count = 0;
+        if (!direct)
+            return;
+        VxLine* line = image.getLine(column);
+        if (!line || line->getStatus() == VxLine::LineEmpty)
+            return;
+        if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
+            return;
+        data = line->sampleData();
+        count = line->getSampleCount();
+    }
+    uint16_t at(int row) const
+    {
+        if (!direct)
+            return image.getPixel(column, row);
+        return data && row >= 0 && uint32_t(row) < count ? data[row] : 0;
+    }
+
+private:
+    VxImage& image;
+    bool direct;
+    int column = 0;
+    const uint16_t* data = nullptr;
+    uint32_t count = 0;
+};
+
+} // namespace
+
+void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWalk& walk)
+{
+    uint8_t* picture = store.writablePixels();
+    if (!picture)
+        return;
+    const int s = store.getRangeSubsample();
+    uint8_t* ranges = store.writableRangeData();
+    if (s > 0 && !ranges)
+        return;
+    const int64_t w = store.getWidth(), h = store.getHeight();
+    const int64_t gridWidth = s > 0 ? (w + s - 1) / s : 0;
+    const int64_t gridHeight = s > 0 ? (h + s - 1) / s : 0;
+    uint8_t* filled = store.filledColumns();
+
+    // A picture nothing has been filled into starts with every cell empty;
+    // later walks keep the cells of the columns filled before.
+    const bool first = !filled || std::all_of(filled, filled + w, [](uint8_t f) { return f == 0; });
+    if (ranges && first)
+        std::memset(ranges, 0xFF, std::size_t(gridWidth * gridHeight * 2));
+
+    const int columns = scan.getSizeX(), rows = scan.getSizeY();
+    const uint8_t* grey = scan.displayLookupTable();
+    const int step = std::max(1, walk.columnStep);
+    const int start = std::max(0, walk.firstColumn) / step * step;
+    const int end = std::min(columns, walk.endColumn);
+    const int lastRow = std::min<int64_t>(rows - 2, h);
+
+    // Ranges straight from the samples unless the scan corrects them.
+    const bool plainRanges = scan.intensityImageRef().getCompensationMode() == 0;
+    constexpr int blockColumns = 32;
+    std::vector<ColumnSamples> intensities(blockColumns, ColumnSamples(scan.intensityImageRef()));
+    std::vector<ColumnSamples> rangeSamples(blockColumns, ColumnSamples(scan.rangeImageRef()));
+
+    // The scan's validity is its draw mask (read directly: one bit test).
+    const ImageMask& drawMask = scan.getDrawMask();
+    auto pixel = [&](int k, int c, int r) {
+        uint8_t value;
+        bool hasRange = false;
+        const bool valid = drawMask.testPixel(r, c) != 0;
+        if (walk.colourAt) {
+            value = walk.colourAt(c, r);
+            hasRange = true;
+        } else if (valid) {
+            // A pixel the scan keeps carries no mask code.
+            value = grey[intensities[std::size_t(k)].at(r) >> 6];
+            hasRange = true;
+        } else if (scan.pixelMaskCode(c, r) == 'F') {
+            value = 252;
+        } else if (walk.kind4Masks && scan.mixedPixelCode(c, r, false) == 'A') {
+            value = 245;
+        } else if (!walk.kind4Masks && !walk.kinds11To14 && scan.kind7MaskCode(c, r) == 246) {
+            value = 0;
+        } else {
+            const int code = walk.kinds11To14 ? scan.maskCodeAt(c, r) : 0;
+            if (code == 'D') {
+                value = 254;
+            } else if (code == 'E') {
+                value = 242;
+            } else {
+                value = grey[intensities[std::size_t(k)].at(r) >> 6];
+                hasRange = true;
+            }
+        }
+        picture[r * w + c] = value;
+        if (!ranges || !hasRange || !valid)
+            return;
+        const uint32_t raw = plainRanges ? rangeSamples[std::size_t(k)].at(r) : scan.rangeAt(c, r);
+        const uint16_t range = raw >= 65535 ? uint16_t(65535) : uint16_t(raw);
+        uint8_t* cell = ranges + ((r / s) * gridWidth + c / s) * 2;
+        uint16_t held;
+        std::memcpy(&held, cell, 2);
+        if (range < held)
+            std::memcpy(cell, &range, 2);
+    };
+
+    // Neighbouring columns are filled together, row by row, so that each
+    // row of the picture is written in one piece rather than a byte per
+    // column at the picture's stride.
+    int block[blockColumns];
+    for (int c = start; c < end;) {
+        int count = 0;
+        for (; c < end && count < blockColumns; c += step) {
+            if (walk.progress)
+                walk.progress();
+            if (c < w && !(filled && filled[c])) {
+                intensities[std::size_t(count)].load(c);
+                rangeSamples[std::size_t(count)].load(c);
+                block[count++] = c;
+            }
+        }
+        for (int r = 0; r < lastRow; ++r)
+            for (int k = 0; k < count; ++k)
+                pixel(k, block[k], r);
+        if (filled)
+            for (int k = 0; k < count; ++k)
+                filled[block[k]] = 1;
+    }
+}
+
+void fillBubbleFromScan(BubbleStore* store, WZCImage* scan, const BubbleColumnProgress& progress, int columnStep,
+                        int firstColumn, int endColumn, bool kind4Masks, bool kinds11To14)
+{
+    if (!store || !scan)
+        return;
+    switch (scan->getScannerType()) {
+    case 0:
+    case 1:
+        store->setFileVersion(3);
+        store->setRangeUnit(1.0f);
+        break;
+    case 2:
+        store->setFileVersion(4);
+        store->setRangeUnit(3.2f);
+        break;
+    default:
+        break;
+    }
+    if (!store->intensityArray() || !store->filledColumns())
+        return;
+    BubbleColumnWalk walk;
+    walk.progress = progress;
+    walk.columnStep = columnStep;
+    walk.firstColumn = firstColumn;
+    walk.endColumn = endColumn;
+    walk.kind4Masks = kind4Masks;
+    walk.kinds11To14 = kinds11To14;
+    walkBubbleColumns(*store, *scan, walk);
+}
+
+bool fillBubbleColumns(BubbleStore* store, WZCImage* scan, const BubbleColumnProgress& progress, int columnStep,
+                       int firstColumn, int endColumn, bool kind4Masks, bool kinds11To14)
+{
+    if (!store || !scan)
+        return false;
+    if (endColumn > store->getWidth() / 2)
+        endColumn += store->getCentreOffset();
+    fillBubbleFromScan(store, scan, progress, columnStep, firstColumn, endColumn, kind4Masks, kinds11To14);
+    return true;
+}
+
+std::unique_ptr<BubbleStore> createBubbleFromScan(WZCImage* scan, const std::string& name,
+                                                  const BubbleColumnProgress& progress, int columnStep,
+                                                  bool kind4Masks, bool kinds11To14)
+{
+    if (!scan)
+        return nullptr;
+    auto store = std::make_unique<BubbleStore>();
+    double start = 0, end = 0;
+    int startLine = 0, stopLine = 0, endLine = 0;
+    scan->getAzimuthRange(true, start, end, startLine, stopLine, endLine);
+    const double overlap = scan->getOverlap();
+    if (end > start + 2 * pi) {
+        end = start + 2 * pi;
+        store->setFullTurn(true);
+    } else {
+        store->setFullTurn(end - start >= 1.5 * pi);
+    }
+    store->setCentreOffset(overlap >= 0 ? int32_t(std::trunc(overlap)) : endLine - stopLine);
+    store->setRangeSubsample(4);
+    const std::string file = name.empty() ? std::string() : replaceExtension(name, ".int");
+    if (!store->open(file, 2 * endLine, scan->getSizeY())) {
+        store->release();
+        return nullptr;
+    }
+    if (store->getVersionRead() > 0)
+        return store;
+    store->setAngles(float(start * degreesPerRadian), float(end * degreesPerRadian), 0.0f,
+                     float(scan->rowAngleStep() * scan->getSizeY()));
+    fillBubbleFromScan(store.get(), scan, progress, columnStep, 0, 2 * endLine, kind4Masks, kinds11To14);
+    store->writeHeader();
+    return store;
+}
