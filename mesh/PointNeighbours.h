@@ -3,6 +3,7 @@
 // the bucketing of points into cells of the grain distance, and every
 // point's list of neighbours within it.
 
+#include "core/SearchBox.h"
 #include "core/Vector.h"
 #include "core/fit/MeshVertex.h"
 #include "core/fit/PlaneCore.h"
@@ -13,22 +14,6 @@
 
 struct MeshPoint;
 
-// The search grid over the points: corners one cell beyond them, an even
-// number of cells on every axis.
-struct MeshSearchBox
-{
-    FloatVector offset;
-    FloatVector minimum;
-    FloatVector maximum;
-    std::int32_t nx = 0, ny = 0, nz = 0, cells = 0;
-    float grainSize = 0.0f;
-    float grainSquared = 0.0f;
-
-    // The voxel index of a position (cells truncated toward zero).
-    std::int32_t voxelIndex(const FloatVector& p) const;
-};
-
-MeshSearchBox makeSearchBox(const FloatVector& offset, const FloatVector& minimum, const FloatVector& maximum, double radius);
 
 struct PointVoxelEntry
 {
@@ -113,7 +98,7 @@ double FindGrainSize(const MeshPoint* points, int count, int k);
 // Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
 int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
 // One entry per point in array order; 0, or 2 with no points.
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& grid);
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid);
 // Every point's neighbours within the cell size from the 27 cells around
 // its own, at most `cap` of them; 0, or 1 when memory ran out.
-int FindNeighbours(PointVoxelMap& map, const MeshSearchBox& grid, int cap, NeighbourPool& pool);
+int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool);
