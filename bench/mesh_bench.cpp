@@ -272,11 +272,12 @@ struct NeighbourCloud
 void BM_FindNeighbours(benchmark::State& state)
 {
     const std::vector<Vector> cloud = cloudOf(shape(0), state.range(0));
-    const float grain = 0.01f;
     std::vector<MeshPoint> points;
     points.reserve(cloud.size());
     for (const Vector& p : cloud)
         points.emplace_back(FloatVector(p));
+    // The grain the reconstruction picks: about twelve neighbours a point.
+    const float grain = static_cast<float>(FindGrainSize(points.data(), static_cast<int>(points.size()), 12));
     FloatVector minimum, maximum;
     ComputePointBounds(points.data(), static_cast<int>(points.size()), FloatVector(), minimum, maximum);
     const SearchBox grid = makeSearchBox(FloatVector(), minimum, maximum, grain);
@@ -295,10 +296,13 @@ void BM_NanoflannRadius(benchmark::State& state)
 {
     const std::vector<Vector> cloud = cloudOf(shape(0), state.range(0));
     NeighbourCloud c;
-    for (const Vector& p : cloud)
+    std::vector<MeshPoint> points;
+    for (const Vector& p : cloud) {
         c.points.emplace_back(p);
+        points.emplace_back(FloatVector(p));
+    }
     using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, NeighbourCloud>, NeighbourCloud, 3>;
-    const float grain = 0.01f;
+    const float grain = static_cast<float>(FindGrainSize(points.data(), static_cast<int>(points.size()), 12));
     std::size_t found = 0;
     for (auto _ : state) {
         Tree tree(3, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));

@@ -131,21 +131,49 @@ int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, 
     return 0;
 }
 
+PointVoxelMap::iterator PointVoxelMap::lower_bound(std::int32_t key)
+{
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const value_type& e, std::int32_t k) { return e.first < k; });
+}
+
+PointVoxelMap::iterator PointVoxelMap::upper_bound(std::int32_t key)
+{
+    return std::upper_bound(entries_.begin(), entries_.end(), key,
+                            [](std::int32_t k, const value_type& e) { return k < e.first; });
+}
+
+std::pair<PointVoxelMap::iterator, PointVoxelMap::iterator> PointVoxelMap::equal_range(std::int32_t key)
+{
+    const iterator first = lower_bound(key);
+    iterator last = first;
+    while (last != entries_.end() && last->first == key)
+        ++last;
+    return {first, last};
+}
+
+void PointVoxelMap::build(std::vector<value_type>&& entries)
+{
+    entries_ = std::move(entries);
+    // Stable: the points of one voxel keep their order.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+}
+
 int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid)
 {
     if (count <= 0 || points == nullptr) {
         missingPoints();
         return 2;
     }
-    map.clear();
+    std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        PointVoxelEntry entry;
-        entry.point = &points[i];
-        // A multimap puts an equal index after those already there, so
-        // entries of one cell keep the order of the points.
-        const auto made = map.emplace(grid.voxelIndex(points[i].at), entry);
-        points[i].entry = &made->second;
+        entries[static_cast<std::size_t>(i)].first = grid.voxelIndex(points[i].at);
+        entries[static_cast<std::size_t>(i)].second.point = &points[i];
     }
+    map.build(std::move(entries));
+    for (auto& [key, entry] : map)
+        entry.point->entry = &entry;
     return 0;
 }
 

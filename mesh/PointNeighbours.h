@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 struct MeshPoint;
@@ -24,7 +25,31 @@ struct PointVoxelEntry
     FloatVector planeNormal;
 };
 
-using PointVoxelMap = std::multimap<std::int32_t, PointVoxelEntry>;
+// Every point's entry under its voxel index, in index order and, within a
+// voxel, in point order: one sorted array built once, so a million points
+// are one allocation and their entries stay where they are.
+class PointVoxelMap
+{
+public:
+    using value_type = std::pair<std::int32_t, PointVoxelEntry>;
+    using iterator = std::vector<value_type>::iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+    // The entries of one voxel.
+    iterator lower_bound(std::int32_t key);
+    iterator upper_bound(std::int32_t key);
+    std::pair<iterator, iterator> equal_range(std::int32_t key);
+
+    // Replaces the contents by one entry per point (in point order).
+    void build(std::vector<value_type>&& entries);
+
+private:
+    std::vector<value_type> entries_;
+};
 
 // A point of the cloud being meshed. Its neighbour list (itself included)
 // lives in the point list's shared pool, so the fitter reads it as it is.
