@@ -39,6 +39,7 @@ VertexStar::VertexStar(std::vector<DataPoint>& data, OptiVertex* v) : centre(v),
 void VertexStar::appendRing(OptiVertex* v)
 {
     ring.push_back(v);
+    prepared_ = false;
     closed = ring.size() >= 2 && same(ring.front(), ring.back());
 }
 
@@ -47,6 +48,7 @@ void VertexStar::insertBetween(const OptiVertex* a, const OptiVertex* b, OptiVer
     for (std::size_t i = 0; i + 1 < ring.size(); ++i)
         if ((same(ring[i], a) && same(ring[i + 1], b)) || (same(ring[i], b) && same(ring[i + 1], a))) {
             ring.insert(ring.begin() + static_cast<std::ptrdiff_t>(i) + 1, v);
+            prepared_ = false;
             return;
         }
 }
@@ -78,6 +80,33 @@ double VertexStar::energy(double kappa) const
     return distanceEnergy() + kappa * spring;
 }
 
+void VertexStar::prepareTriangles(const Vector& c) const
+{
+    if (prepared_ && preparedFor_.x == c.x && preparedFor_.y == c.y && preparedFor_.z == c.z
+        && triangles_.size() + 1 == ring.size())
+        return;
+    triangles_.resize(ring.size() > 0 ? ring.size() - 1 : 0);
+    for (std::size_t i = 0; i < triangles_.size(); ++i) {
+        const Vector& p1 = ring[i]->position;
+        const Vector& p2 = ring[i + 1]->position;
+        RingTriangle& t = triangles_[i];
+        t.a = p1 - c;
+        t.b = p2 - c;
+        t.aa = t.a * t.a;
+        double bb = t.b * t.b;
+        if (t.aa == 0.0)
+            t.aa = 1.0;
+        if (bb == 0.0)
+            bb = 1.0;
+        t.ab = t.a * t.b;
+        t.den = bb - t.ab * t.ab / t.aa;
+        t.lo = Vector(std::min({c.x, p1.x, p2.x}), std::min({c.y, p1.y, p2.y}), std::min({c.z, p1.z, p2.z}));
+        t.hi = Vector(std::max({c.x, p1.x, p2.x}), std::max({c.y, p1.y, p2.y}), std::max({c.z, p1.z, p2.z}));
+    }
+    preparedFor_ = c;
+    prepared_ = true;
+}
+
 int VertexStar::closestRingTriangle(DataPoint& point, const Vector& c, int start, double weights[3],
                                     double& distance) const
 {
@@ -86,19 +115,45 @@ int VertexStar::closestRingTriangle(DataPoint& point, const Vector& c, int start
         return -1;
     if (start < 0 || start >= triangles)
         start = 0;
+    prepareTriangles(c);
+    const Vector& x = point.position;
+    // The same weights DataPoint::barycentricOnTriangle gives, from the
+    // triangle's prepared frame.
     auto project = [&](int i, double w[3], bool& inside) {
-        const Vector& p1 = ring[static_cast<std::size_t>(i)]->position;
-        const Vector& p2 = ring[static_cast<std::size_t>(i) + 1]->position;
-        point.barycentricOnTriangle(c, p1, p2, w);
+        const RingTriangle& t = triangles_[static_cast<std::size_t>(i)];
+        if (t.den == 0.0) {
+            w[0] = w[1] = w[2] = 1.0 / 3.0;
+        } else {
+            const Vector d = x - c;
+            const double s = t.a * d;
+            const double u = t.b * d;
+            const double gamma = (u - (t.ab / t.aa) * s) / t.den;
+            const double beta = (s - gamma * t.ab) / t.aa;
+            w[0] = 1.0 - beta - gamma;
+            w[1] = beta;
+            w[2] = gamma;
+        }
         inside = w[0] >= 0.0 && w[1] >= 0.0 && w[2] >= 0.0;
-        double d = squared(point.position - (w[0] * c + w[1] * p1 + w[2] * p2));
-        return d;
+        const Vector q = c + w[1] * t.a + w[2] * t.b;
+        return squared(x - q);
     };
     auto clamped = [&](int i, double w[3]) {
         const Vector& p1 = ring[static_cast<std::size_t>(i)]->position;
         const Vector& p2 = ring[static_cast<std::size_t>(i) + 1]->position;
         point.clampToTriangle(w, c, p1, p2);
-        return squared(point.position - (w[0] * c + w[1] * p1 + w[2] * p2));
+        return squared(x - (w[0] * c + w[1] * p1 + w[2] * p2));
+    };
+    auto boxMayBeCloser = [&](int i, double current) {
+        const RingTriangle& t = triangles_[static_cast<std::size_t>(i)];
+        double h = 0.0;
+        const double px[3] = {x.x, x.y, x.z}, lo[3] = {t.lo.x, t.lo.y, t.lo.z}, hi[3] = {t.hi.x, t.hi.y, t.hi.z};
+        for (int k = 0; k < 3; ++k) {
+            const double d = px[k] < lo[k] ? lo[k] - px[k] : px[k] > hi[k] ? px[k] - hi[k] : 0.0;
+            h += d * d;
+            if (h >= current)
+                return false;
+        }
+        return true;
     };
 
     int best = start;
@@ -108,9 +163,7 @@ int VertexStar::closestRingTriangle(DataPoint& point, const Vector& c, int start
         distance = clamped(start, weights);
     for (int k = 1; k < triangles; ++k) {
         const int i = (start + k) % triangles;
-        const Vector& p1 = ring[static_cast<std::size_t>(i)]->position;
-        const Vector& p2 = ring[static_cast<std::size_t>(i) + 1]->position;
-        if (!point.boxMayBeCloser(distance, c, p1, p2))
+        if (!boxMayBeCloser(i, distance))
             continue;
         double w[3];
         const double d = project(i, w, inside);

@@ -51,6 +51,20 @@ public:
 
 protected:
     std::vector<DataPoint>* data_;
+
+private:
+    // The projection frames and bounding boxes of the ring triangles for one
+    // centre position: every point of a pass reuses them.
+    struct RingTriangle
+    {
+        Vector a, b;
+        double aa, ab, den;
+        Vector lo, hi;
+    };
+    void prepareTriangles(const Vector& c) const;
+    mutable std::vector<RingTriangle> triangles_;
+    mutable Vector preparedFor_;
+    mutable bool prepared_ = false;
 };
 
 class EdgeStar : public VertexStar
