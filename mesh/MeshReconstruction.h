@@ -62,13 +62,13 @@ public:
     // After stage 1: the grain distance used.
     double grainSize() const { return grainSize_; }
     bool failed() const { return error_ != 0; }
-    const MeshSearchBox& searchGrid() const { return grid_; }
+    const SearchBox& searchGrid() const { return grid_; }
 
 private:
     std::vector<MeshPoint> points_;
     PointVoxelMap pointMap_;
     NeighbourPool pool_;
-    MeshSearchBox grid_;
+    SearchBox grid_;
     FloatVector offset_;
     int automaticGrain_ = 0;
     double grainSize_ = 0.02;

@@ -214,6 +214,12 @@ OptiVertex* OptiMesh::vertexById(std::int32_t id)
     return it == vertices_.end() ? nullptr : &it->second;
 }
 
+OptiEdge* OptiMesh::edgeById(std::int32_t id)
+{
+    auto it = edges_.find(id);
+    return it == edges_.end() ? nullptr : &it->second;
+}
+
 OptiFace* OptiMesh::faceById(std::int32_t id)
 {
     auto it = faces_.find(id);

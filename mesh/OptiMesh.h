@@ -8,12 +8,27 @@
 // Records live in ID-ordered maps: the nodes never move, so the records'
 // pointers to each other stay good while others are added or deleted.
 
+#include "mesh/NormalisingBox.h"
 #include "mesh/OptiRecords.h"
+#include "mesh/SparseSolver.h"
 #include "mesh/SurfaceVoxel.h"
 
 #include <cstdint>
 #include <map>
 #include <vector>
+
+// The least-squares problem of the vertex fit: one row per data point (its
+// barycentric weights on its face's corners) and one per edge (a spring of
+// weight sqrt(kappa)), one column per vertex in ID order; the right-hand
+// sides and start values per axis.
+struct VertexFitProblem
+{
+    std::vector<SparseEntry> entries;
+    std::vector<double> rhs[3];
+    std::vector<double> solution[3];
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+};
 
 class OptiMesh
 {
@@ -43,7 +58,40 @@ public:
     // face or whose faces do not hold it.
     OptiVertex* splitEdge(OptiEdge* e);
 
+    // Hole filling and reduction, run before the data points are projected.
+    // A negative limit fills holes of any size.
+    void FillInHoles(int holeSizeLimit);
+    void Reduction();
+    OptiFace* closeCorner(OptiVertex* v);
+    int bridgeQuad(OptiVertex* v, OptiVertex* a, OptiVertex* b, OptiVertex* w);
+    int fillHole(const std::vector<OptiVertex*>& loop, double threshold);
+    // The boundary vertices met stepping to each one's last neighbour until
+    // the start comes back; empty when the walk does not close.
+    std::vector<OptiVertex*> holeLoop(OptiVertex* start);
+
+    // Connectivity edits. collapseEdge deletes the edge's faces with their
+    // point sets: callers release the faces' points first. Null when the
+    // edge's fans do not merge.
+    OptiVertex* collapseEdge(OptiEdge* e);
+    void swapEdge(OptiEdge* e);
+    bool removeThinFace(OptiFace* f);
+
+    // The data points' closest faces and the vertex positions fitted to them.
+    void GlobalProject(std::vector<DataPoint>& data, const NormalisingBox& box);
+    // Throws std::bad_alloc (after its message) when the problem does not
+    // fit in memory.
+    void improveVertexPositions(std::vector<DataPoint>& data, double kappa);
+    void vertexFitProblem(const std::vector<DataPoint>& data, double kappa, VertexFitProblem& out) const;
+    void localFit(std::vector<DataPoint>& data, double kappa, int rounds);
+
+    // Box of the vertex positions, and every position taken into and out
+    // of a box's frame.
+    NormalisingBox boundingBox() const;
+    void normalise(const NormalisingBox& box);
+    void restore(const NormalisingBox& box);
+
     OptiVertex* vertexById(std::int32_t id);
+    OptiEdge* edgeById(std::int32_t id);
     OptiFace* faceById(std::int32_t id);
 
     std::size_t vertexCount() const { return vertices_.size(); }

@@ -43,11 +43,16 @@ bool containsId(const OptiIdSet& set, std::int32_t id)
 
 double dihedralCosine(const OptiVertex* p, const OptiVertex* q, const OptiVertex* a, const OptiVertex* b)
 {
-    const Vector pq = q->position - p->position;
-    Vector na = crossProduct(pq, a->position - p->position);
+    return dihedralCosine(p->position, q->position, a->position, b->position);
+}
+
+double dihedralCosine(const Vector& p, const Vector& q, const Vector& a, const Vector& b)
+{
+    const Vector pq = q - p;
+    Vector na = crossProduct(pq, a - p);
     if (vectorLength(na) < kDegenerateNormal)
         return -2.0;
-    Vector nb = crossProduct(b->position - p->position, pq);
+    Vector nb = crossProduct(b - p, pq);
     if (vectorLength(nb) < kDegenerateNormal)
         return -2.0;
     normaliseInPlace(na);

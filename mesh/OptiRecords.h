@@ -179,6 +179,9 @@ public:
     // passed over).
     void releasePoints(std::vector<DataPoint>& data) const;
 
+    // The projection frame from the corners' current positions.
+    void computeFrame();
+
     Vector minCorner() const;
     Vector maxCorner() const;
 
@@ -196,5 +199,7 @@ public:
 // 1 when coplanar on opposite sides, -1 when folded onto each other, -2 when
 // either triangle is degenerate.
 double dihedralCosine(const OptiVertex* p, const OptiVertex* q, const OptiVertex* a, const OptiVertex* b);
+// The same over positions, for a vertex tried at a place it does not hold yet.
+double dihedralCosine(const Vector& p, const Vector& q, const Vector& a, const Vector& b);
 // The same as a quality measure where the degenerate -2 must not win a minimum.
 double dihedralQuality(const OptiVertex* p, const OptiVertex* q, const OptiVertex* a, const OptiVertex* b);

@@ -18,45 +18,7 @@ void missingPoints()
     std::fflush(stdout);
 }
 
-std::int32_t evenCells(float extent, float cell)
-{
-    // A count beyond 32 bits (a cell far too small) saturates; callers refuse
-    // such a grid.
-    const float wanted = std::ceil(extent * (1.0f / cell));
-    if (!(wanted < 2147483646.0f))
-        return 2147483646;
-    std::int32_t n = static_cast<std::int32_t>(wanted);
-    if (n % 2 != 0)
-        ++n;
-    return n;
-}
-
 }  // namespace
-
-std::int32_t MeshSearchBox::voxelIndex(const FloatVector& p) const
-{
-    const auto ix = static_cast<std::int32_t>((p.x - minimum.x) / grainSize);
-    const auto iy = static_cast<std::int32_t>((p.y - minimum.y) / grainSize);
-    const auto iz = static_cast<std::int32_t>((p.z - minimum.z) / grainSize);
-    return ix + iy * nx + iz * nx * ny;
-}
-
-MeshSearchBox makeSearchBox(const FloatVector& offset, const FloatVector& minimum, const FloatVector& maximum, double radius)
-{
-    MeshSearchBox box;
-    const float r = static_cast<float>(radius);
-    box.offset = offset;
-    box.minimum = minimum - FloatVector(r, r, r);
-    box.maximum = maximum + FloatVector(r, r, r);
-    box.grainSize = r;
-    box.grainSquared = r * r;
-    box.nx = evenCells(box.maximum.x - box.minimum.x, r);
-    box.ny = evenCells(box.maximum.y - box.minimum.y, r);
-    box.nz = evenCells(box.maximum.z - box.minimum.z, r);
-    const std::int64_t cells = static_cast<std::int64_t>(box.nx) * box.ny * box.nz;
-    box.cells = cells > 2147483647 ? 2147483647 : static_cast<std::int32_t>(cells);
-    return box;
-}
 
 GrainSampling grainSampling(int count, int k)
 {
@@ -169,25 +131,53 @@ int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, 
     return 0;
 }
 
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& grid)
+PointVoxelMap::iterator PointVoxelMap::lower_bound(std::int32_t key)
+{
+    return std::lower_bound(entries_.begin(), entries_.end(), key,
+                            [](const value_type& e, std::int32_t k) { return e.first < k; });
+}
+
+PointVoxelMap::iterator PointVoxelMap::upper_bound(std::int32_t key)
+{
+    return std::upper_bound(entries_.begin(), entries_.end(), key,
+                            [](std::int32_t k, const value_type& e) { return k < e.first; });
+}
+
+std::pair<PointVoxelMap::iterator, PointVoxelMap::iterator> PointVoxelMap::equal_range(std::int32_t key)
+{
+    const iterator first = lower_bound(key);
+    iterator last = first;
+    while (last != entries_.end() && last->first == key)
+        ++last;
+    return {first, last};
+}
+
+void PointVoxelMap::build(std::vector<value_type>&& entries)
+{
+    entries_ = std::move(entries);
+    // Stable: the points of one voxel keep their order.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+}
+
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid)
 {
     if (count <= 0 || points == nullptr) {
         missingPoints();
         return 2;
     }
-    map.clear();
+    std::vector<PointVoxelMap::value_type> entries(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        PointVoxelEntry entry;
-        entry.point = &points[i];
-        // A multimap puts an equal index after those already there, so
-        // entries of one cell keep the order of the points.
-        const auto made = map.emplace(grid.voxelIndex(points[i].at), entry);
-        points[i].entry = &made->second;
+        entries[static_cast<std::size_t>(i)].first = grid.voxelIndex(points[i].at);
+        entries[static_cast<std::size_t>(i)].second.point = &points[i];
     }
+    map.build(std::move(entries));
+    for (auto& [key, entry] : map)
+        entry.point->entry = &entry;
     return 0;
 }
 
-int FindNeighbours(PointVoxelMap& map, const MeshSearchBox& grid, int cap, NeighbourPool& pool)
+int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool)
 {
     struct Served
     {

@@ -3,32 +3,18 @@
 // the bucketing of points into cells of the grain distance, and every
 // point's list of neighbours within it.
 
+#include "core/SearchBox.h"
 #include "core/Vector.h"
 #include "core/fit/MeshVertex.h"
 #include "core/fit/PlaneCore.h"
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 struct MeshPoint;
 
-// The search grid over the points: corners one cell beyond them, an even
-// number of cells on every axis.
-struct MeshSearchBox
-{
-    FloatVector offset;
-    FloatVector minimum;
-    FloatVector maximum;
-    std::int32_t nx = 0, ny = 0, nz = 0, cells = 0;
-    float grainSize = 0.0f;
-    float grainSquared = 0.0f;
-
-    // The voxel index of a position (cells truncated toward zero).
-    std::int32_t voxelIndex(const FloatVector& p) const;
-};
-
-MeshSearchBox makeSearchBox(const FloatVector& offset, const FloatVector& minimum, const FloatVector& maximum, double radius);
 
 struct PointVoxelEntry
 {
@@ -39,7 +25,31 @@ struct PointVoxelEntry
     FloatVector planeNormal;
 };
 
-using PointVoxelMap = std::multimap<std::int32_t, PointVoxelEntry>;
+// Every point's entry under its voxel index, in index order and, within a
+// voxel, in point order: one sorted array built once, so a million points
+// are one allocation and their entries stay where they are.
+class PointVoxelMap
+{
+public:
+    using value_type = std::pair<std::int32_t, PointVoxelEntry>;
+    using iterator = std::vector<value_type>::iterator;
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear() { entries_.clear(); }
+    // The entries of one voxel.
+    iterator lower_bound(std::int32_t key);
+    iterator upper_bound(std::int32_t key);
+    std::pair<iterator, iterator> equal_range(std::int32_t key);
+
+    // Replaces the contents by one entry per point (in point order).
+    void build(std::vector<value_type>&& entries);
+
+private:
+    std::vector<value_type> entries_;
+};
 
 // A point of the cloud being meshed. Its neighbour list (itself included)
 // lives in the point list's shared pool, so the fitter reads it as it is.
@@ -113,7 +123,7 @@ double FindGrainSize(const MeshPoint* points, int count, int k);
 // Subtracts the offset from every point; 0, or 2 with fewer than 2 points.
 int ComputePointBounds(MeshPoint* points, int count, const FloatVector& offset, FloatVector& minimum, FloatVector& maximum);
 // One entry per point in array order; 0, or 2 with no points.
-int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& grid);
+int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid);
 // Every point's neighbours within the cell size from the 27 cells around
 // its own, at most `cap` of them; 0, or 1 when memory ran out.
-int FindNeighbours(PointVoxelMap& map, const MeshSearchBox& grid, int cap, NeighbourPool& pool);
+int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool);

@@ -82,7 +82,7 @@ float crossingParameter(float lo, float hi)
     return std::clamp(t, 0.03f, 0.97f);
 }
 
-SurfaceExtraction::SurfaceExtraction(MeshPoint* p, int n, PointVoxelMap& map, const MeshSearchBox& box, int mode)
+SurfaceExtraction::SurfaceExtraction(MeshPoint* p, int n, PointVoxelMap& map, const SearchBox& box, int mode)
     : points(p), count(n), pointMap(&map), colourMode(mode)
 {
     grid.origin = box.minimum;
@@ -363,7 +363,7 @@ void SurfaceExtraction::ComputeVoxelIntensitiesFromNeighbours()
     }
 }
 
-void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& box, TriangleList& triangles,
+void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& box, TriangleList& triangles,
                     VertexMap& vertices, int colourMode, VoxelIntensityRange range)
 {
     if (count <= 0 || !points) {

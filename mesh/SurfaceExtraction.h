@@ -44,7 +44,7 @@ struct SurfaceExtraction
     int colourMode = 0;
     VoxelIntensityRange range;
 
-    SurfaceExtraction(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& box, int colourMode);
+    SurfaceExtraction(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& box, int colourMode);
 
     // Returns the number of ill-fitting planes.
     int SanitisePlanes();
@@ -63,5 +63,5 @@ float crossingParameter(float lo, float hi);
 
 // Runs the steps in order and triangulates the result; the point voxel map
 // is emptied. Without points it writes the missing-points line and returns.
-void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const MeshSearchBox& grid, TriangleList& triangles,
+void ExtractSurface(MeshPoint* points, int count, PointVoxelMap& map, const SearchBox& grid, TriangleList& triangles,
                     VertexMap& vertices, int colourMode, VoxelIntensityRange range = {});

@@ -35,7 +35,7 @@ void missingPoints()
 }
 
 // A fitter for one run of plane fits; null when its arrays could not be had.
-std::unique_ptr<RobustFitter> planeFitter(const MeshSearchBox& grid, int cap, const RobustFitter* settings)
+std::unique_ptr<RobustFitter> planeFitter(const SearchBox& grid, int cap, const RobustFitter* settings)
 {
     auto fitter = std::make_unique<RobustFitter>(cap, settings);
     if (fitter->pointCapacity != cap)
@@ -51,7 +51,7 @@ double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.
 
 }  // namespace
 
-int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap, const RobustFitter* settings)
+int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings)
 {
     if (count <= 0 || !points) {
         missingPoints();
@@ -68,7 +68,7 @@ int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
     return 0;
 }
 
-int FindPlanesThreaded(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
+int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int cap,
                        const RobustFitter* settings, int threads)
 {
     if (count <= 0 || !points) {

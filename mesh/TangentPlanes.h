@@ -14,17 +14,17 @@ struct MeshPoint;
 int fitTangentPlane(RobustFitter& fitter, MeshPoint& point, std::int32_t index);
 
 class RobustFitter;
-struct MeshSearchBox;
+struct SearchBox;
 struct FloatVector;
 
 // The planes of every point with one fitter of the given capacity, whose
 // inlier threshold is half the grain distance: 0, 1 when the fitter cannot
 // be made, 2 with no points.
-int FindPlanes(MeshPoint* points, int count, const MeshSearchBox& grid, int cap, const RobustFitter* settings);
+int FindPlanes(MeshPoint* points, int count, const SearchBox& grid, int cap, const RobustFitter* settings);
 // The same on threads, one consecutive share of the points each with a
 // fitter of its own; the planes do not depend on the thread count (below
 // one counts as one). 0, or 2 with no points.
-int FindPlanesThreaded(MeshPoint* points, int count, const MeshSearchBox& grid, int cap,
+int FindPlanesThreaded(MeshPoint* points, int count, const SearchBox& grid, int cap,
                        const RobustFitter* settings, int threads);
 // Turns the planes to one side: the seed nearest the eye faces away from the
 // eye vector and a spanning tree carries its side over its part of the

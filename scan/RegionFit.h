@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoundaryPoint.h"
+#include "PlaneOutline.h"
 
 #include "core/Vector.h"
 #include "core/fit/CylinderCore.h"
@@ -12,35 +13,6 @@
 
 class ImageCore;
 class SubMask;
-class RegionFit;
-
-// The outline of a plane region: a polygon of (u, v) pairs in the plane's
-// frame (origin and two in-plane unit axes), and a second point list.
-class RegionBoundary
-{
-public:
-    void clear()
-    {
-        outline.clear();
-        extra.clear();
-    }
-    // Traces the pixels labelled id inside the region's rectangle by
-    // 8-neighbour boundary following and expresses the outline in the plane
-    // n . p + d = 0, whose frame origin is -d n.
-    void trace(const int32_t* labels, const RegionFit& region, int id, ImageCore* image, const Vector& n, double d);
-    // Replaces the outline by the smallest-area enclosing rectangle among
-    // 72 orientations 5 degrees apart.
-    void fitRectangle(ImageCore* image, const Vector& n, double d);
-
-    std::vector<std::pair<double, double>> outline;
-    Vector origin;
-    Vector axisU;
-    Vector axisV;
-    std::vector<std::pair<double, double>> extra;
-
-private:
-    void setFrame(const Vector& n, double d);
-};
 
 // One segmented region of a scan image with its fitted surface.
 class RegionFit
@@ -72,7 +44,7 @@ public:
     std::vector<std::pair<int32_t, int32_t>> pixels;     // (row, column)
     std::vector<std::pair<int32_t, int32_t>> workPixels; // not copied
     int32_t kind = 0;
-    RegionBoundary boundary;
+    PlaneOutline boundary;
     PlaneCore plane;
     CylinderCore cylinder;
     int32_t tag = 0;

@@ -1,7 +1,9 @@
 #include "RegionSegmenter.h"
 
 #include "ImageCore.h"
+#include "ImageMask.h"
 #include "ImageRegionHooks.h"
+#include "RegionGrowing.h"
 
 #include <algorithm>
 #include <new>
@@ -30,6 +32,12 @@ bool RegionSegmenter::init(ImageCore* source)
     showStatusMessage("Extracting edges. Please wait ...");
     if (!image->hasImageMask(4))
         computeEdgeMask(image, 5, 2, 1);
+    // The growing stops at the pixels the edge mask clears.
+    const ImageMask* mask = image->hasImageMask(4) ? image->findImageMask(4) : nullptr;
+    if (mask && mask->getWidth() == width && mask->getHeight() == height)
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                edges[size_t(r) * size_t(width) + size_t(c)] = mask->testPixel(r, c) == 0 ? 1 : 0;
     return true;
 }
 
@@ -54,8 +62,8 @@ int RegionSegmenter::segment(int& row0, int& column0, int& row1, int& column1, c
     clamp(column1, width - 1);
     const int id = nextFreeId();
     RegionFit region;
-    const int result = growImageRegion(image, edges.get(), labels.get(), row0, column0, row1, column1, id, region,
-                                       fitKinds, fitter);
+    const int result = growRegion(image, edges.get(), labels.get(), row0, column0, row1, column1, id, region,
+                                  fitKinds, fitter);
     if (result < 0)
         return -2;
     if (result == 0)

@@ -16,7 +16,7 @@ struct NeighbourCloud
     std::vector<MeshPoint> points;
     PointVoxelMap map;
     NeighbourPool pool;
-    MeshSearchBox grid;
+    SearchBox grid;
 
     NeighbourCloud() = default;
     NeighbourCloud(const NeighbourCloud&) = delete;

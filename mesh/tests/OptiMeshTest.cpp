@@ -1,3 +1,5 @@
+#include "OptiFixture.h"
+
 #include "mesh/OptiMesh.h"
 
 #include <gtest/gtest.h>
@@ -9,27 +11,6 @@
 #include <vector>
 
 namespace {
-
-VertexMap vertexMap(const std::vector<std::pair<std::int32_t, FloatVector>>& entries)
-{
-    VertexMap map;
-    for (const auto& [id, p] : entries) {
-        SurfaceVertex v;
-        v.position = p;
-        v.id = id;
-        map[id] = v;
-    }
-    return map;
-}
-
-SurfaceTriangle tri(std::int32_t a, std::int32_t b, std::int32_t c)
-{
-    SurfaceTriangle t{};
-    t.corners[0] = a;
-    t.corners[1] = b;
-    t.corners[2] = c;
-    return t;
-}
 
 // The octahedron on the unit axes, faces counter-clockwise from outside.
 OptiMesh* octahedron()

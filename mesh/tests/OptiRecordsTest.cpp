@@ -665,14 +665,14 @@ TEST(OptiRecords, ReleasedPointsForgetTheirFace)
     std::vector<DataPoint> data(3);
     for (DataPoint& d : data) {
         d.closestFace = &f;
-        d.squaredDistance = 0.5;
+        d.closestSquaredDistance = 0.5;
     }
     f.addPoint(0);
     f.addPoint(2);
     f.addPoint(17);
     f.releasePoints(data);
     EXPECT_EQ(data[0].closestFace, nullptr);
-    EXPECT_EQ(data[0].squaredDistance, 1e30);
+    EXPECT_EQ(data[0].squaredDistance(), 1e30);
     EXPECT_EQ(data[1].closestFace, &f);
     EXPECT_EQ(data[2].closestFace, nullptr);
 }

@@ -93,7 +93,7 @@ TEST(PointVoxels, BoundsGridAndMapFollowTheCloud)
     ASSERT_EQ(ComputePointBounds(points.data(), static_cast<int>(points.size()), FloatVector(1000, 2000, 3000), lo, hi), 0);
     EXPECT_NEAR(lo.x, 0.0f, 1e-3f);
     EXPECT_NEAR(hi.z, 0.2f, 1e-3f);
-    const MeshSearchBox grid = makeSearchBox(FloatVector(1000, 2000, 3000), lo, hi, 0.1);
+    const SearchBox grid = makeSearchBox(FloatVector(1000, 2000, 3000), lo, hi, 0.1);
     EXPECT_NEAR(grid.minimum.x, -0.1f, 1e-3f);
     EXPECT_NEAR(grid.maximum.y, 0.3f, 1e-3f);
     // 0.4 / 0.1 = 4 cells (even) on every axis.
@@ -102,7 +102,7 @@ TEST(PointVoxels, BoundsGridAndMapFollowTheCloud)
     EXPECT_EQ(grid.nz % 2, 0);
     EXPECT_EQ(grid.cells, grid.nx * grid.ny * grid.nz);
     EXPECT_FLOAT_EQ(grid.grainSquared, grid.grainSize * grid.grainSize);
-    const MeshSearchBox odd = makeSearchBox({}, FloatVector(0, 0, 0), FloatVector(0.25f, 0.05f, 0), 0.1);
+    const SearchBox odd = makeSearchBox({}, FloatVector(0, 0, 0), FloatVector(0.25f, 0.05f, 0), 0.1);
     EXPECT_EQ(odd.nx, 6);  // ceiling(0.45 / 0.1) = 5, raised to 6
     EXPECT_EQ(odd.ny, 4);  // ceiling(0.25 / 0.1) = 3, raised to 4
     EXPECT_EQ(odd.nz, 2);
@@ -142,7 +142,7 @@ struct Searched
         status = FindNeighbours(map, grid, cap, pool);
     }
     std::vector<MeshPoint> points;
-    MeshSearchBox grid;
+    SearchBox grid;
     PointVoxelMap map;
     NeighbourPool pool;
     int status = -1;

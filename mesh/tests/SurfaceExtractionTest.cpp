@@ -84,7 +84,7 @@ TEST(SurfaceExtraction, ACornerWithoutAGoodPlaneInReachSwitchesItsVoxelsOff)
 
 TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
 {
-    MeshSearchBox box;
+    SearchBox box;
     box.nx = box.ny = box.nz = 4;
     box.grainSize = 1.0f;
     PointVoxelMap none;
@@ -108,7 +108,7 @@ TEST(SurfaceExtraction, AGrownVoxelIsClosedOffTowardADefinedOutsideCorner)
 
 TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
 {
-    MeshSearchBox box;
+    SearchBox box;
     box.nx = box.ny = box.nz = 4;
     box.grainSize = 1.0f;
     PointVoxelMap none;
@@ -134,7 +134,7 @@ TEST(SurfaceExtraction, VoxelsWhollyInsideOrOutsideAreSkipped)
 
 TEST(SurfaceExtraction, AGrownVoxelTakesTheMeanIntensityOfItsNeighboursInRange)
 {
-    MeshSearchBox box;
+    SearchBox box;
     box.nx = box.ny = box.nz = 4;
     box.grainSize = 1.0f;
     PointVoxelMap none;
@@ -163,7 +163,7 @@ TEST(SurfaceExtraction, AGrownVoxelTakesTheMeanIntensityOfItsNeighboursInRange)
 
 TEST(SurfaceExtraction, NoPointsGiveTheMissingPointsLineAndNoSurface)
 {
-    MeshSearchBox box;
+    SearchBox box;
     PointVoxelMap map;
     TriangleList triangles;
     VertexMap vertices;

@@ -60,7 +60,7 @@ TEST(TangentPlanes, ALonePointGetsAnAttemptThatFails)
 
 TEST(TangentPlanes, MissingPointsAreReported)
 {
-    MeshSearchBox grid;
+    SearchBox grid;
     testing::internal::CaptureStdout();
     EXPECT_EQ(FindPlanes(nullptr, 0, grid, 256, nullptr), 2);
     EXPECT_EQ(FindPlanesThreaded(nullptr, 0, grid, 256, nullptr, 3), 2);

@@ -1,4 +1,5 @@
 #include "ImageInterface.h"
+#include "ImageMask.h"
 #include "ImageRegionHooks.h"
 #include "RegionSegmenter.h"
 #include "SubMask.h"
@@ -12,10 +13,20 @@
 namespace {
 
 // A flat image: pixel (c, r) lies at (c / 100, r / 100, 1); the pixels of
-// column `wall` are not kept, which splits the image in two.
+// column `wall` are not kept and its edge mask marks them, which splits the
+// image in two.
 struct FlatImage : ImageInterface
 {
     int w = 20, h = 12, wall = 10;
+    ImageMask edgeMask{"edges", 4, 20, 12, true, false};
+    FlatImage()
+    {
+        edgeMask.setAll(1);
+        for (int r = 0; r < h; ++r)
+            edgeMask.clearPixel(r, wall);
+    }
+    bool hasImageMask(int type) override { return type == 4; }
+    ImageMask* findImageMask(int type) override { return type == 4 ? &edgeMask : nullptr; }
     std::string getHeaderText() override { return {}; }
     int getSizeX() const override { return w; }
     int getSizeY() const override { return h; }
@@ -108,10 +119,12 @@ TEST(RegionSegmenter, SegmentGrowsAPlaneUpToTheWall)
     const RegionFit& region = segmenter.getRegions().at(0);
     EXPECT_EQ(region.kind, 1);
     EXPECT_EQ(region.getTag(), 66);
-    EXPECT_EQ(region.firstColumn, 0);
+    // The image's outer rows and columns never join a region.
+    EXPECT_EQ(region.firstColumn, 1);
     EXPECT_EQ(region.lastColumn, 9);
-    EXPECT_EQ(region.lastRow, 11);
-    EXPECT_EQ(region.pixels.size(), 10u * 12u);
+    EXPECT_EQ(region.firstRow, 1);
+    EXPECT_EQ(region.lastRow, 10);
+    EXPECT_EQ(region.pixels.size(), 9u * 10u);
     EXPECT_NEAR(std::fabs(region.plane.normal.z), 1.0, 1e-6);
     EXPECT_NEAR(region.plane.normal.z * 1.0 + region.plane.distance, 0.0, 1e-6) << "n . p + d = 0";
     EXPECT_FALSE(region.boundary.outline.empty());
