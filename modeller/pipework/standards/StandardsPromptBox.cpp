@@ -105,7 +105,7 @@ int createStandardsTablesPromptBox()
     if (box != nullptr)
         return 0;
     ModalPassThrough passThrough;
-    box = new (std::nothrow) StandardsTablesPopUp(getMainWindow(), "standardsTablesBox", true, boxIndex);
+    box = new (std::nothrow) StandardsTablesPopUp(getMainWindow(), nullptr, true, boxIndex);
     if (box == nullptr) {
         reportOutOfMemory();
         return -5;
