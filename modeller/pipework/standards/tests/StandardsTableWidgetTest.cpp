@@ -192,6 +192,11 @@ TEST_F(StandardsTableWidgetTest, ClosestRowsAreSelected)
     // Not a sphere table.
     EXPECT_EQ(shown.table->setClosestSphere(0.06f), -2);
     EXPECT_EQ(shown.table->currentRow(), 0);
+
+    // A size filter that hides the current row moves the choice to the first row left.
+    EXPECT_TRUE(shown.table->filterRowsAndColumns({3, -1}, {}));
+    EXPECT_EQ(shown.table->getPipeParameters(diameter, key), 0);
+    EXPECT_FLOAT_EQ(diameter, 0.0889f);
 }
 
 TEST_F(StandardsTableWidgetTest, ListsKeepTablesInByteOrderOfTheirDescriptions)
