@@ -3,11 +3,11 @@
 #include "ModelWindowEntries.h"
 #include "PlanViewPromptBox.h"
 #include "PyxInterface.h"
-#include "StandardsTablesPromptBox.h"
 #include "ViewServices.h"
 #include "VxWorkSpace.h"
 
 #include <BubbleViewerCommands.h>
+#include <StandardsPromptBox.h>
 #include <GlobalOptionsPromptBox.h>
 #include <ScanWindowCommands.h>
 #include <SingleTargetRegistration.h>
@@ -178,9 +178,9 @@ PYX_ENTRY_HANDLER(editDeleteObjectTypeSection, deleteObjectsCommand(23))
 PYX_ENTRY_HANDLER(editExtendManually, extendManuallyCommand(codeB))
 PYX_ENTRY_HANDLER(editExtendToPlane, extendToPlaneCommand(codeB))
 PYX_ENTRY_HANDLER(viewModellingControl, refreshModellingControl())
-// The standards tables for the one category 0, with no size constraint.
+// The standards tables browsed: every category, no size constraint, Close alone.
 PYX_ENTRY_HANDLER(viewStandardFitting, createStandardsTablesPromptBox(),
-                  showStandardsTablesPromptBoxNoConstraints({0}, -1, -1, {}))
+                  showStandardsTablesPromptBoxNoConstraints({0}, -1, -1, {0.0, 0.0}))
 PYX_ENTRY_HANDLER(toolsCaptureCloudInside3, captureCloudInsideCommand())
 PYX_ENTRY_HANDLER(toolsCaptureCloudInside, captureCloudInBubbleCommand())
 PYX_ENTRY_HANDLER(toolsCaptureCloudOutside, captureCloudOutsideCommand())

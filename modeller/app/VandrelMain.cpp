@@ -21,6 +21,7 @@
 #include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelServices.h>
+#include <modeller/pipework/standards/StandardsPromptBox.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
 
@@ -121,6 +122,8 @@ void registerGuiServices()
     // The placement dialogs of objects and viewpoints, on the active window.
     installObjectPlacement();
     installActivePlacementWindow();
+    // The component commands pick catalogue components in the standards tables dialog.
+    installStandardsTablesDialog();
 }
 
 // Answers false when the user chose to abort the start-up.

@@ -1,3 +1,4 @@
+#include "MainWindowFixture.h"
 #include "PyxCommandObject.h"
 #include "ViewServices.h"
 
@@ -8,6 +9,10 @@
 #include <ProgressMeter.h>
 #include <RunLog.h>
 
+#include <StandardsPromptBox.h>
+#include <modeller/components/Forge.h>
+#include <StandardsTablesPopUp.h>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +21,8 @@
 #include <sstream>
 
 namespace {
+
+const std::string noComponents = "No compatible components found.\nPlease check your component constraints.\n / 1";
 
 class CommandObjectTest : public ::testing::Test {
 protected:
@@ -34,11 +41,14 @@ protected:
         shown.clear();
         boxes.clear();
         setMessageBoxEntry(answerBox);
+        // The catalogue engine's warnings (no catalogue here) are not boxes of the commands.
+        previousWarning = setCatalogueWarningEntry([](const std::string&, const std::string&) {});
         takePendingCommands();
     }
     void TearDown() override
     {
         setMessageBoxEntry(nullptr);
+        setCatalogueWarningEntry(previousWarning);
         commands.reset();
         runLog.close();
         clearDebugFlags();
@@ -63,6 +73,7 @@ protected:
     }
     static inline std::vector<std::string> shown;
     static inline std::vector<std::string> boxes;
+    CatalogueWarningEntry previousWarning = nullptr;
     QTemporaryDir dir;
     std::string logPath;
     std::unique_ptr<PyxCommandObject> commands;
@@ -128,6 +139,7 @@ TEST_F(CommandObjectTest, OptionItems)
 // with their arguments, and what the user is told without any window open.
 TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWindow)
 {
+    testApplication();  // the standards tables dialog is a widget
     const char* noModelWindow = "No active 3D Modelling Window selected! / 0";
     struct Case {
         int codeA, codeB, codeC;
@@ -157,8 +169,8 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {2015, 0, 0, "edit2DOptions", {}, {}},
         {2016, 0, 0, "edit3DOptions", {}, {}},
         {3002, 0, 0, "viewModellingControl", {"refreshModellingControl()"}, {}},
-        {3003, 0, 0, "viewStandardFitting",
-         {"createStandardsTablesPromptBox()", "showStandardsTablesPromptBoxNoConstraints({0}, -1, -1, 0)"}, {}},
+        // The standards tables dialog itself, over no catalogue here: nothing to browse.
+        {3003, 0, 0, "viewStandardFitting", {}, {noComponents}},
         {3004, 0, 0, "viewUserDefinedProfiles", {}, {}},
         {4001, 0, 0, "toolsCaptureCloudInside3", {"captureCloudInsideCommand()"}, {}},
         {4002, 0, 0, "toolsCaptureCloudInside", {"captureCloudInBubbleCommand()"}, {}},
@@ -277,11 +289,31 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         const std::string trace =
             c.trace ? std::string("PyxFunctionality::") + c.trace + "(unionType value, int codeB, int codeC, int codeD)\n"
                     : std::string();
-        EXPECT_EQ(log().substr(logSize), trace) << c.codeA;
+        // The tables dialog writes its own lines after the trace.
+        if (c.codeA == 3003)
+            EXPECT_EQ(log().substr(logSize, trace.size()), trace) << c.codeA;
+        else
+            EXPECT_EQ(log().substr(logSize), trace) << c.codeA;
     }
     EXPECT_TRUE(shown.empty());
     std::string path = "plant.sat";
     EXPECT_NE(setPyxFnc(unionType(&path), 1003, 0, 0, 0), 0);
+    destroyStandardsTablesPromptBox();
+}
+
+TEST_F(CommandObjectTest, ViewingTheStandardsMakesTheTablesDialogOnce)
+{
+    testApplication();
+    EXPECT_EQ(setPyxFnc(0.0, 3003, 0, 0, 0), 0);
+    StandardsTablesPopUp* made = standardsTablesBox();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->windowTitle().toStdString(), "Standard Objects Tables");
+    // Nothing to show: the message, and the dialog is not left up.
+    EXPECT_EQ(boxes, std::vector<std::string>{noComponents});
+    EXPECT_FALSE(made->isVisible());
+    EXPECT_EQ(setPyxFnc(0.0, 3003, 0, 0, 0), 0);
+    EXPECT_EQ(standardsTablesBox(), made);
+    destroyStandardsTablesPromptBox();
 }
 
 TEST_F(CommandObjectTest, TraceLinesOnlyWithTheMainWindowFlag)

@@ -17,8 +17,8 @@ using CellParameters = std::map<std::string, std::string>;
 
 // Where the tables take a component's key string from: the key string of
 // the component of that name in that standard; false when it is unknown.
-// The catalogue lookups of the engine install theirs; until then no
-// component is known and every cell has no parameters.
+// The catalogue lookups of the engine install theirs; without one a table
+// asks the engine it reads its catalogues through.
 using ComponentKeyStringLookup = bool (*)(const std::string& name, const std::string& standard,
                                           std::string& keyString);
 // Installs a lookup (null: none); answers the previous one.

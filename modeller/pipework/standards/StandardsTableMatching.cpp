@@ -9,6 +9,7 @@
 
 #include "core/TextFunctions.h"
 #include "modeller/components/CatalogueValue.h"
+#include "modeller/components/Forge.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/MessageBox.h"
@@ -24,10 +25,14 @@ namespace {
 
 ComponentKeyStringLookup keyStringLookup = nullptr;
 
-bool lookUpKeyString(const std::string& name, const std::string& standard, std::string& keyString)
+// An installed lookup answers for every table; without one the table asks
+// the engine it reads its catalogues through.
+bool lookUpKeyString(Forge& engine, const std::string& name, const std::string& standard, std::string& keyString)
 {
     keyString.clear();
-    return keyStringLookup != nullptr && keyStringLookup(name, standard, keyString);
+    if (keyStringLookup != nullptr)
+        return keyStringLookup(name, standard, keyString);
+    return engine.getComponentKeyString(name, standard, keyString);
 }
 
 // The value of the name, else of "m_" and the name.
@@ -105,7 +110,7 @@ bool StandardsTableData::getParametersFromDataString(int row, int column)
                 for (std::size_t c = 0; c < cellParameters[r].size(); ++c) {
                     const std::string& name = rows[r][2 * c + 1];
                     std::string keyString;
-                    if (name == "-" || !lookUpKeyString(name, standard, keyString))
+                    if (name == "-" || !lookUpKeyString(forge(), name, standard, keyString))
                         continue;
                     found = true;
                     if (standardsDebug)
@@ -180,7 +185,8 @@ std::string StandardsTableData::getCellKeyString(int row, int column) const
         2 * static_cast<std::size_t>(column) + 1 >= rows[row].size())
         return {};
     std::string keyString;
-    lookUpKeyString(rows[row][2 * column + 1], standard, keyString);
+    if (rows[row][2 * column + 1] != "-")
+        lookUpKeyString(forge(), rows[row][2 * column + 1], standard, keyString);
     return keyString;
 }
 
