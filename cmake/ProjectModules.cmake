@@ -38,12 +38,14 @@ function(project_module name)
       GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${name}_tests PRIVATE
       TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-    set(env "")
+    # An empty ENVIRONMENT value would drop out of the property list and
+    # take the label with it, so it is only passed when there is one.
+    set(properties LABELS "${name}")
     if(PM_GUI)
-      list(APPEND env "QT_QPA_PLATFORM=offscreen")
+      list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
     gtest_discover_tests(${name}_tests
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "${env}" LABELS "${name}")
+      PROPERTIES ${properties})
   endif()
 endfunction()
