@@ -121,7 +121,7 @@ void Forge::connectCatalogues()
         // A catalogue that is not fit for use is dropped without a message;
         // its running id stays taken.
         ForgeDatabase* added = manager->findDatabase(path);
-        if (!checkCatalogue(*added)) {
+        if (!checkCatalogue(*added, this)) {
             manager->setLastError(added->getError());
             manager->removeDatabase(added);
         }
