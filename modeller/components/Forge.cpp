@@ -1,6 +1,7 @@
 #include "Forge.h"
 
 #include "CatalogueCheck.h"
+#include "CatalogueModelHooks.h"
 #include "CatalogueSchema.h"
 #include "ForgeComponent.h"
 #include "ForgeSql.h"
@@ -205,6 +206,7 @@ Forge* getForge()
         engine = std::make_unique<Forge>();
         engine->connectCatalogues();
         setComponentKeyStringLookup(&programKeyString);
+        installCatalogueModelHooks();
     }
     return engine.get();
 }

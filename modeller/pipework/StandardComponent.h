@@ -5,6 +5,8 @@
 
 #include "modeller/entities/Global3DEntity.h"
 
+class ENTITY_LIST;
+
 class StandardComponent : public Global3DEntity {
 public:
     StandardComponent(BODY* body, RotVkNode* node);
@@ -20,6 +22,14 @@ public:
     bool isDishedEnd() const override { return code() == 105; }
     bool isActuator() const override { return code() == 106; }
     bool isNozzle() const override { return code() == 108; }
+
+    // Takes the frames of a freshly made catalogue body's connections: each
+    // connector of this object's body whose (type, subtype) the list holds
+    // moves to that connection's position, direction and up direction when
+    // the positions differ by more than the kernel's tolerance; a moved
+    // connector that was connected is parted from its partner and joined to
+    // it again. Answers the number of connectors moved.
+    int updateConnectors(const ENTITY_LIST& connections);
 
 private:
     int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }
