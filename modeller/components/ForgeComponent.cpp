@@ -1,6 +1,8 @@
 #include "ForgeComponent.h"
 
 #include "CatalogueSchema.h"
+#include "ForgeAutoPlant.h"
+#include "ForgeCodeTexts.h"
 #include "Forge.h"
 #include "ForgeConnector.h"
 #include "ForgeDatabase.h"
@@ -27,7 +29,11 @@
 namespace {
 
 constexpr const char* sourcePath = "src\\Forge\\forgeComponent";
+constexpr int flangeTypeCode = 100;
 constexpr int elbowTypeCode = 101;
+constexpr int valveTypeCode = 102;
+constexpr int reducerTypeCode = 103;
+constexpr int teeTypeCode = 104;
 constexpr int bendTypeCode = 111;
 constexpr int firstSectionTypeCode = 200;
 
@@ -402,12 +408,25 @@ void ForgeComponent::getPrimRecord(std::string& text, const double* matrix) cons
         text = "CELL_NAME '" + shortCellName(componentName) + " '" + componentName + "'\n" + records + "END_CELL\n";
 }
 
-void ForgeComponent::getCodeText(std::string& text, int* blockCounter) const
+void ForgeComponent::getCodeText(std::string& text, int*) const
 {
     text.clear();
+    autoPlantCurrentSize() = size;
+    if (componentType == nullptr)
+        return;
+    switch (componentType->getTypeCode()) {
+    case flangeTypeCode: text = getFlangeCodeText(this); return;
+    case valveTypeCode: text = getValveCodeText(this); return;
+    case reducerTypeCode: text = getReducerCodeText(this); return;
+    case teeTypeCode: text = getTeeCodeText(this); return;
+    default: break;
+    }
+    // The primitives number their blocks from the component's first; the
+    // caller's counter is left alone.
+    int counter = 0;
     for (const ForgePrimitive* primitive : primitives) {
         std::string lines;
-        primitive->getCodeText(lines, blockCounter);
+        primitive->getCodeText(lines, &counter);
         text += lines;
     }
 }
