@@ -5,6 +5,7 @@
 #include "modeller/components/ForgeCodeTexts.h"
 #include "modeller/components/ForgeComponent.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/entities/GroupAttributes.h"
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "core/Vector.h"
@@ -21,6 +22,24 @@
 namespace {
 
 constexpr double millimetres = 1000.0;
+
+// The text with the current group attribute lines after every record line.
+std::string withGroupLines(const std::string& text)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        out += line;
+        if (line.rfind("2100 ", 0) == 0)
+            out += pdsGroupAttributeBlock();
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
 constexpr double inches = 39.37007874015748;
 
 // An engine over the AutoPlant catalogue, exporting in millimetres.
@@ -105,9 +124,9 @@ TEST_F(AutoPlantTextTest, RecordHeaderAndTypeNames)
 {
     std::string text;
     ASSERT_TRUE(engine->getComponentAutoPlantText("SOF-6", "ANSI B16.5", "T-1", text)) << engine->getMessage();
-    EXPECT_EQ(text.rfind("2100 FLANGE_SO\n2063 T-1\n3000 \t%0\n3002 6\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(withGroupLines("2100 FLANGE_SO\n2063 T-1\n3000 \t%0\n3002 6\n"), 0), 0u) << text;
     ASSERT_TRUE(engine->getComponentAutoPlantText("SOF-6", "ANSI B16.5", nullptr, text));
-    EXPECT_EQ(text.rfind("2100 FLANGE_SO\n3000 \t%0\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(withGroupLines("2100 FLANGE_SO\n3000 \t%0\n"), 0), 0u) << text;
     std::string typeName;
     ASSERT_TRUE(engine->getComponentPcfText("SOF-6", "ANSI B16.5", typeName));
     EXPECT_EQ(typeName, "FLANGE");
@@ -150,8 +169,9 @@ TEST_F(AutoPlantTextTest, GasketAndBoltRecords)
     for (const GasketCase& c : cases) {
         std::string text;
         ASSERT_TRUE(engine->writeGasketText(text, c.a, 4, c.b, 9, "6"));
-        EXPECT_EQ(text.rfind(std::string("2100 AT_GASKET\n2108 GASKET\n") + c.gapLine, 0), 0u) << text;
-        EXPECT_NE(text.find("3002 6 \n3022 6 \n3007 4 \n3027 9 \n2100 AT_BOLT\n"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("2100 AT_GASKET\n2108 GASKET\n" + pdsGroupAttributeBlock() + c.gapLine, 0), 0u) << text;
+        EXPECT_NE(text.find(withGroupLines("3002 6 \n3022 6 \n3007 4 \n3027 9 \n2100 AT_BOLT\n")), std::string::npos)
+            << text;
         EXPECT_NE(text.find(c.axisLines), std::string::npos) << text;
         EXPECT_EQ(text.find("nan"), std::string::npos) << text;
         EXPECT_EQ(text.find("inf"), std::string::npos) << text;
@@ -187,7 +207,7 @@ TEST_F(AutoPlantTextTest, WeldRecords)
         macroExportLengthFactor() = c.factor;
         std::string text;
         ASSERT_TRUE(engine->writeWeldText(c.name, text, c.p1, c.p2, 5));
-        EXPECT_EQ(text, c.expected) << c.name;
+        EXPECT_EQ(text, withGroupLines(c.expected)) << c.name;
     }
 }
 
@@ -196,7 +216,7 @@ TEST_F(AutoPlantTextTest, PipeRecord)
     autoPlantCurrentSize() = "4";
     std::string text;
     ASSERT_TRUE(engine->writePipeText(0.05, text));
-    EXPECT_EQ(text, "2100 AT_PIPE\n3000 %0\n3002 4\n3003 100.000000\n3009 PL\n3020 %1\n3022 4\n3029 PL\n");
+    EXPECT_EQ(text, withGroupLines("2100 AT_PIPE\n3000 %0\n3002 4\n3003 100.000000\n3009 PL\n3020 %1\n3022 4\n3029 PL\n"));
 }
 
 } // namespace
