@@ -151,19 +151,26 @@ bool Forge::getComponent(const std::string& name, const std::string& standard, F
         QSqlDatabase* connection = catalogue->getDatabase();
         if (connection == nullptr)
             continue;
-        QSqlQuery query = makeQuery(catalogue_sql::componentByName, *connection,
-                                    {QString::fromStdString(name), QString::fromStdString(standard)});
-        if (!query.isActive()) {
-            errorText = forgeQueryErrorText(query);
-            return false;
+        int componentId = -1;
+        switch (catalogue->findComponent(name, standard, componentId)) {
+        case ForgeDatabase::Lookup::NotFound: continue;
+        case ForgeDatabase::Lookup::Found: break;
+        case ForgeDatabase::Lookup::Unavailable: {
+            QSqlQuery query = makeQuery(catalogue_sql::componentByName, *connection,
+                                        {QString::fromStdString(name), QString::fromStdString(standard)});
+            if (!query.isActive()) {
+                errorText = forgeQueryErrorText(query);
+                return false;
+            }
+            if (!query.next())
+                continue;
+            componentId = query.value(0).isNull() ? -1 : query.value(0).toInt();
+            break;
         }
-        if (!query.next())
-            continue;
+        }
         lastAnsweringCatalogue = catalogue;
-        if (query.value(0).isNull())
+        if (componentId == -1)
             continue;
-        const int componentId = query.value(0).toInt();
-        query.finish();
         auto loaded = std::make_unique<ForgeComponent>(componentId, catalogue, nullptr, this);
         if (loaded->hasError()) {
             setError(loaded->getMessage());

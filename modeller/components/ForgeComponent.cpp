@@ -138,6 +138,17 @@ ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeC
     cellLibrary = cachedRecord(engine->cellLibraryCache, *catalogue, cellLibraryId, *this);
     standard = cachedRecord(engine->standardCache, *catalogue, standardId, *this);
 
+    if (const auto* stored = catalogue->componentDimensions(componentId)) {
+        for (const ForgeDatabase::StoredDimension& row : *stored) {
+            auto dimension = std::make_unique<ForgeBasicDimension>(row.id, row.name, row.storedText);
+            // A dimension that fails to read is kept and only reported.
+            if (dimension->hasError())
+                errorText = dimension->getMessage();
+            const std::string name = dimension->getName();
+            dimensions.emplace(name, std::move(dimension));
+        }
+        return;
+    }
     QSqlQuery rows = makeQuery(catalogue_sql::componentDimensions, *connection, {componentId});
     if (!rows.isActive()) {
         setError(forgeQueryErrorText(rows));
