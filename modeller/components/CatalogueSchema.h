@@ -28,6 +28,8 @@ inline constexpr const char* allComponentsByName =
     "SELECT Components.componentId, Components.componentName, Standards.name FROM Components, ComponentTypes, "
     "Standards WHERE ComponentTypes.componentTypeId = Components.componentTypeId "
     "AND Standards.standardId = Components.standardId";
+inline constexpr const char* allComponents =
+    "SELECT componentId, componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components";
 inline constexpr const char* allDimensions = "SELECT componentId, dimensionId, name, stringVal FROM BasicDimensions";
 
 // A component type and what it is made of.

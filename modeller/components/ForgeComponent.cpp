@@ -102,27 +102,41 @@ ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeC
     QSqlDatabase* connection = catalogue ? catalogue->getDatabase() : nullptr;
     if (connection == nullptr)
         return;
-    QSqlQuery query = makeQuery(catalogue_sql::component, *connection, {componentId});
-    if (!query.isActive()) {
-        setError(forgeQueryErrorText(query));
-        return;
-    }
-    if (!query.next())
-        return;
     int cellLibraryId = 0, componentTypeId = 0, standardId = 0;
-    if (!query.value(0).isNull())
-        componentName = queryValueText(query.value(0));
-    if (!query.value(1).isNull())
-        cellLibraryId = static_cast<int>(query.value(1).toUInt());
-    if (!query.value(2).isNull())
-        rating = queryValueText(query.value(2));
-    if (!query.value(3).isNull())
-        size = queryValueText(query.value(3));
-    if (!query.value(4).isNull())
-        componentTypeId = static_cast<int>(query.value(4).toUInt());
-    if (!query.value(5).isNull())
-        standardId = static_cast<int>(query.value(5).toUInt());
-    query.finish();
+    const ForgeDatabase::StoredComponent* stored = nullptr;
+    switch (catalogue->findComponentRow(componentId, stored)) {
+    case ForgeDatabase::Lookup::NotFound: return;
+    case ForgeDatabase::Lookup::Found:
+        componentName = stored->name;
+        rating = stored->rating;
+        size = stored->size;
+        cellLibraryId = stored->cellLibraryId;
+        componentTypeId = stored->componentTypeId;
+        standardId = stored->standardId;
+        break;
+    case ForgeDatabase::Lookup::Unavailable: {
+        QSqlQuery query = makeQuery(catalogue_sql::component, *connection, {componentId});
+        if (!query.isActive()) {
+            setError(forgeQueryErrorText(query));
+            return;
+        }
+        if (!query.next())
+            return;
+        if (!query.value(0).isNull())
+            componentName = queryValueText(query.value(0));
+        if (!query.value(1).isNull())
+            cellLibraryId = static_cast<int>(query.value(1).toUInt());
+        if (!query.value(2).isNull())
+            rating = queryValueText(query.value(2));
+        if (!query.value(3).isNull())
+            size = queryValueText(query.value(3));
+        if (!query.value(4).isNull())
+            componentTypeId = static_cast<int>(query.value(4).toUInt());
+        if (!query.value(5).isNull())
+            standardId = static_cast<int>(query.value(5).toUInt());
+        break;
+    }
+    }
 
     componentType = type;
     if (componentType == nullptr) {

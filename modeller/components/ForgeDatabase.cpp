@@ -53,6 +53,7 @@ void ForgeDatabase::close()
     opened = false;
     componentsLoaded = dimensionsLoaded = Loaded::NotYet;
     componentsByName.clear();
+    componentRows.clear();
     dimensionsByComponent.clear();
     closeDatabaseConnection(name);
 }
@@ -95,7 +96,30 @@ bool ForgeDatabase::loadComponents()
         }
         if (query.lastError().isValid())
             return false;
+        QSqlQuery rowQuery(connection);
+        rowQuery.setForwardOnly(true);
+        if (!rowQuery.exec(QString::fromLatin1(catalogue_sql::allComponents)))
+            return false;
+        std::unordered_map<int, StoredComponent> rows;
+        while (rowQuery.next()) {
+            if (rowQuery.value(0).isNull())
+                continue;
+            StoredComponent row;
+            if (!rowQuery.value(1).isNull())
+                row.name = queryValueText(rowQuery.value(1));
+            row.cellLibraryId = static_cast<int>(rowQuery.value(2).toUInt());
+            if (!rowQuery.value(3).isNull())
+                row.rating = queryValueText(rowQuery.value(3));
+            if (!rowQuery.value(4).isNull())
+                row.size = queryValueText(rowQuery.value(4));
+            row.componentTypeId = static_cast<int>(rowQuery.value(5).toUInt());
+            row.standardId = static_cast<int>(rowQuery.value(6).toUInt());
+            rows.emplace(rowQuery.value(0).toInt(), std::move(row));
+        }
+        if (rowQuery.lastError().isValid())
+            return false;
         componentsByName = std::move(read);
+        componentRows = std::move(rows);
         componentsLoaded = Loaded::Yes;
     }
     return componentsLoaded == Loaded::Yes;
@@ -151,4 +175,16 @@ const std::vector<ForgeDatabase::StoredDimension>* ForgeDatabase::componentDimen
     static const std::vector<StoredDimension> none;
     const auto found = dimensionsByComponent.find(componentId);
     return found == dimensionsByComponent.end() ? &none : &found->second;
+}
+
+ForgeDatabase::Lookup ForgeDatabase::findComponentRow(int componentId, const StoredComponent*& row)
+{
+    row = nullptr;
+    if (!loadComponents())
+        return Lookup::Unavailable;
+    const auto found = componentRows.find(componentId);
+    if (found == componentRows.end())
+        return Lookup::NotFound;
+    row = &found->second;
+    return Lookup::Found;
 }

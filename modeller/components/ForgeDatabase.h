@@ -37,6 +37,11 @@ public:
         std::string name;
         std::string storedText;
     };
+    // A component row as stored (null numbers read as 0, null texts empty).
+    struct StoredComponent {
+        std::string name, rating, size;
+        int cellLibraryId = 0, componentTypeId = 0, standardId = 0;
+    };
     enum class Lookup { Unavailable, Found, NotFound };
     // The component of a name in a standard (of a type that exists), from
     // the catalogue's components read once; Unavailable when they could not
@@ -46,6 +51,9 @@ public:
     // The basic dimension rows of a component, read once for the whole
     // catalogue; null when they could not be read.
     const std::vector<StoredDimension>* componentDimensions(int componentId);
+    // The row of a component, from the rows read once; Unavailable when
+    // they could not be read.
+    Lookup findComponentRow(int componentId, const StoredComponent*& row);
 
 private:
     bool loadComponents();
@@ -56,6 +64,7 @@ private:
     Loaded dimensionsLoaded = Loaded::NotYet;
     // "name\x1fstandard" to the first component id of the catalogue's order.
     std::unordered_map<std::string, int> componentsByName;
+    std::unordered_map<int, StoredComponent> componentRows;
     std::unordered_map<int, std::vector<StoredDimension>> dimensionsByComponent;
 
     QSqlDatabase connection;
