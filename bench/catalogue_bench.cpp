@@ -191,6 +191,12 @@ void BM_SqliteSelectFloor(benchmark::State& state)
                        -1, &row, nullptr);
     sqlite3_prepare_v2(db, "SELECT dimensionId, name, stringVal FROM BasicDimensions WHERE componentId = ?", -1,
                        &dimensions, nullptr);
+    // The whole file in SQLite's own page cache, read once before timing.
+    sqlite3_exec(db, "PRAGMA cache_size = -131072", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "SELECT count(componentId) FROM BasicDimensions WHERE componentId > 0", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "SELECT count(*) FROM Components WHERE componentName > ''", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "SELECT sum(length(componentName)) FROM Components", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "SELECT sum(length(stringVal)) FROM BasicDimensions", nullptr, nullptr, nullptr);
     std::vector<std::string> names;
     for (int i = 1; i <= componentCount; ++i)
         names.push_back(componentName(i));
@@ -275,11 +281,15 @@ void BM_ReusedMuParser(benchmark::State& state)
     for (std::size_t n = 0; n < names.size(); ++n)
         parser.DefineVar(names[n], &values[n]);
     parser.SetExpr(singleFormula);
+    // The values are asked through the component's interface, as the
+    // evaluator must ask them.
+    DimensionInterface* asked = &component;
+    benchmark::DoNotOptimize(asked);
     for (auto _ : state) {
         for (int i = 0; i < evaluationCount; ++i) {
             component.values["ff"] = 12.5 + (i & 7);
             for (std::size_t n = 0; n < names.size(); ++n)
-                component.getDimensionValue(names[n], values[n]);
+                asked->getDimensionValue(names[n], values[n]);
             sum += parser.Eval();
         }
     }

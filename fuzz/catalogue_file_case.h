@@ -15,6 +15,7 @@
 #include "modeller/pipework/standards/StandardsTableData.h"
 #include "modeller/pipework/standards/StandardsTableIndex.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/shell/ProgressMeter.h"
 #include "modeller/components/CatalogueValue.h"
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeRecords.h"
@@ -22,7 +23,7 @@
 #include "modeller/components/RuleEvaluator.h"
 #include "scanexchange/ProcessingHooks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -75,8 +76,12 @@ inline void setUp()
     static int argc = 1;
     static char name[] = "catalogue_file";
     static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr)
-        new QCoreApplication(argc, argv);
+    // The standards tables' scan shows a progress box: a widget application,
+    // without a screen.
+    if (QCoreApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
     QDir root(caseFolder().path());
     root.mkpath("bin");
     root.mkpath("standards");
@@ -177,6 +182,9 @@ inline int readCatalogue(const std::uint8_t* data, std::size_t size)
         }
     }
     caseEngine() = nullptr;
+    // The scan leaves its progress box to the tables dialog; there is none.
+    while (killProgressMeter()) {
+    }
     return read;
 }
 

@@ -90,11 +90,20 @@ constexpr std::size_t keptParserLimit = 4096;
 
 RuleEvaluator::CompiledRule& RuleEvaluator::compiled(const std::string& formula)
 {
-    if (const auto found = parsers.find(formula); found != parsers.end())
+    if (lastRule != nullptr && formula == lastFormula)
+        return *lastRule;
+    if (const auto found = parsers.find(formula); found != parsers.end()) {
+        lastFormula = formula;
+        lastRule = &found->second;
         return found->second;
-    if (parsers.size() >= keptParserLimit)
+    }
+    if (parsers.size() >= keptParserLimit) {
         parsers.clear();
+        lastRule = nullptr;
+    }
     CompiledRule& rule = parsers[formula];
+    lastFormula = formula;
+    lastRule = &rule;
     rule.text = removeBlanks(formula);
     const std::set<std::string> names = collectIdentifiers(rule.text);
     rule.names.assign(names.begin(), names.end());

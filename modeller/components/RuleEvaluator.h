@@ -62,6 +62,10 @@ private:
 
     // Kept parsers by formula text; emptied when it grows past its bound.
     std::unordered_map<std::string, CompiledRule> parsers;
+    // The formula asked last and its parser: a component's rules are often
+    // asked one after the other for many components.
+    std::string lastFormula;
+    CompiledRule* lastRule = nullptr;
 
     std::set<std::string> functionNames;
     std::set<std::string> operators;
