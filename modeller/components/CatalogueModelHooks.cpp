@@ -1,6 +1,7 @@
 #include "CatalogueModelHooks.h"
 
 #include "Forge.h"
+#include "ForgeModelBuild.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Startup.h"
@@ -33,6 +34,7 @@ void installCatalogueModelHooks()
 {
     catalogueDimensionValues() = &catalogueDistinctDimensionValues;
     catalogueRepairHook() = &remakeWithProgramEngine;
+    customBendRebuildHook() = &remakeCustomBend;
 }
 
 std::vector<std::string> catalogueDistinctDimensionValues(const std::string& standard, int objectCode,

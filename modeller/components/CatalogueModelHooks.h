@@ -10,7 +10,7 @@ class Forge;
 class Global3DEntity;
 class ThreeDEntity;
 
-// Installs both slots over the program's engine.
+// Installs the slots over the program's engine, and the custom bend rebuild.
 void installCatalogueModelHooks();
 
 // The distinct values of a dimension over the components of a standard,
@@ -28,7 +28,7 @@ bool remakeCatalogueConnectors(ThreeDEntity* object);
 // The same over the given engine.
 bool remakeCatalogueConnectors(Forge& engine, ThreeDEntity* object);
 
-// Rebuilds a custom bend from its own parameters; null until the building
-// of catalogue components into the model installs it.
+// Rebuilds a custom bend from its own parameters; installed with the other
+// slots (null until then).
 using CustomBendRebuild = bool (*)(Global3DEntity* bend);
 CustomBendRebuild& customBendRebuildHook();

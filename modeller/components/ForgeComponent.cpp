@@ -466,16 +466,23 @@ void ForgeComponent::getParameterText(std::string& text, int mode) const
         text += std::to_string(componentType->getTypeCode()) + ",";
     text += standard->getName() + "," + size + "," + rating;
     if (mode == 1) {
-        for (const auto& [name, dimension] : dimensions)
-            text += "," + name + "," + dimension->getText();
+        for (const auto& [name, dimension] : dimensions) {
+            text += ',';
+            text += name;
+            text += ',';
+            text += dimension->getText();
+        }
         return;
     }
-    for (const auto& connector : connectors)
-        text += "," + connector->getRecord();
+    for (const auto& connector : connectors) {
+        text += ',';
+        text += connector->getRecord();
+    }
     for (const ForgePrimitive* primitive : primitives) {
         std::string part;
         primitive->getParameterText(part, mode);
-        text += "," + part;
+        text += ',';
+        text += part;
     }
 }
 
