@@ -31,6 +31,23 @@ public:
     // it again. Answers the number of connectors moved.
     int updateConnectors(const ENTITY_LIST& connections);
 
+    // Every connector of the body gets the radius getConnectorRadius gives
+    // for it (0 when it gives none); nothing without an "oc" key.
+    void updateConnectorSizes() override;
+    // The radius (half the diameter) of the pipe that fits a connector of
+    // that type and subtype at that position of the body's connector list,
+    // for the object code: outside diameters of nominal sizes, or the
+    // catalogue's connection diameters "da", "db", "dd". False, `radius`
+    // untouched, when a key it needs is missing; codes without a rule halve
+    // the caller's value.
+    virtual bool getConnectorRadius(int type, int subtype, int position, int code, double& radius);
+
 private:
     int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }
 };
+
+// The outside diameter in metres of a pipe of a nominal size in inches; 0
+// for a size the table does not hold (such as 7).
+double nominalSizeToOutsideDiameter(double inches);
+// The metric nominal diameter of a whole nominal size in inches (DN).
+int nominalSizeToDn(int inches);
