@@ -51,3 +51,12 @@ private:
 double nominalSizeToOutsideDiameter(double inches);
 // The metric nominal diameter of a whole nominal size in inches (DN).
 int nominalSizeToDn(int inches);
+
+struct Vector;
+// The signed angle by which a tee turns about its run so that its branch
+// (direction `branch`, reference `reference`) meets a pipe end of direction
+// `pipeEnd` (unit): pi less the angle between branch and pipe end, its sign
+// from the side the reference lies on (the reference and the branch change
+// roles when the reference runs along the pipe end). A branch already
+// pointing against the pipe end turns by 0, rounding or not.
+double teeTurnAngle(const Vector& branch, const Vector& reference, const Vector& pipeEnd);

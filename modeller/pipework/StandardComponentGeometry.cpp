@@ -1,10 +1,13 @@
 #include "StandardComponent.h"
 
+#include "core/Vector.h"
 #include "modeller/pipework/standards/NominalSizeText.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -158,4 +161,22 @@ void StandardComponent::updateConnectorSizes()
             connectors[i]->setRadius(radius);
         }
     });
+}
+
+double teeTurnAngle(const Vector& branch, const Vector& reference, const Vector& pipeEnd)
+{
+    Vector o = unitVector(branch);
+    Vector r = unitVector(reference);
+    // Unit vectors' products can stray past -1 or 1 by a rounding; the arc
+    // cosine of such a value is no angle.
+    const double along = std::clamp(dotProduct(o, pipeEnd), -1.0, 1.0);
+    double angle = std::numbers::pi - std::acos(along);
+    const double referenceAngle = angleBetween(r, pipeEnd);
+    if (referenceAngle < 0.05 || referenceAngle > 3.0915926535897933)
+        std::swap(r, o);
+    const Vector l = crossProduct(r, pipeEnd);
+    const Vector u = unitVector(crossProduct(r, l));
+    if (vectorLength(u - o) <= 1.0)
+        angle = -angle;
+    return angle;
 }

@@ -2,7 +2,12 @@
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
+#include "core/Vector.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -26,6 +31,39 @@ TEST(NominalPipeSizes, OutsideDiametersAndMetricSizes)
     // Sizes match within 1e-7 only.
     EXPECT_EQ(nominalSizeToOutsideDiameter(4 + 5e-8), 0.1143);
     EXPECT_EQ(nominalSizeToOutsideDiameter(4 + 2e-7), 0.0);
+}
+
+struct TurnCase {
+    Vector branch, reference, pipeEnd;
+    double angle;
+};
+
+TEST(TeeTurn, AnglesAreNumbersWhateverTheRounding)
+{
+    // A unit vector whose product with its own opposite rounds past -1.
+    Vector rounded;
+    bool found = false;
+    for (int i = 1; i < 10000 && !found; ++i) {
+        rounded = unitVector(Vector(0.001 * i, 0.3, 0.7));
+        found = dotProduct(rounded, -rounded) < -1.0;
+    }
+    ASSERT_TRUE(found);
+    const double pi = std::numbers::pi;
+    const TurnCase cases[] = {
+        // The branch already points against the pipe end: no turn.
+        {-rounded, Vector(1, 0, 0), rounded, 0.0},
+        {Vector(0, 0, -1), Vector(1, 0, 0), Vector(0, 0, 1), 0.0},
+        // A quarter turn either way, by the side of the reference.
+        {Vector(1, 0, 0), Vector(0, 0, 1), Vector(0, 0, 1), -pi / 2},
+        {Vector(0, 1, 0), Vector(0, 0, 1), Vector(1, 0, 0), pi / 2},
+        // The branch along the pipe end: half a turn.
+        {rounded, Vector(1, 0, 0), rounded, pi},
+    };
+    for (const TurnCase& c : cases) {
+        const double angle = teeTurnAngle(c.branch, c.reference, c.pipeEnd);
+        EXPECT_FALSE(std::isnan(angle));
+        EXPECT_NEAR(std::fabs(angle), std::fabs(c.angle), 1e-7);
+    }
 }
 
 class ConnectorRadiusTest : public PipeRunTest {};
