@@ -1,16 +1,29 @@
 #include "ForgeModelBuild.h"
 
+#include "Forge.h"
 #include "ForgeComponent.h"
 #include "ForgeConnector.h"
 #include "ForgePrimitiveFamily.h"
 
+#include "core/KeyValueText.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Startup.h"
 #include "kernel/Topology.h"
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/model/ModelReference.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -127,5 +140,129 @@ bool remakeCustomBend(Global3DEntity* object)
     if (body == nullptr)
         return false;
     object->replaceBody(body, true);
+    return true;
+}
+
+namespace {
+
+std::string pairValue(const std::map<std::string, std::string>& pairs, const std::string& key)
+{
+    auto found = pairs.find(key);
+    if (found == pairs.end())
+        found = pairs.find("m_" + key);
+    return found == pairs.end() ? std::string() : found->second;
+}
+
+// The model's "Reference" group, made when it has none.
+ThreeDEntity* referenceGroupOf(RotVkNode* root)
+{
+    if (ThreeDEntity* group = root->getReferenceGroup())
+        return group;
+    ThreeDEntity* group = findGroupByName(root, "Reference", nullptr);
+    if (group == nullptr) {
+        auto* made = new GenericGroupObjectL(root, nullptr, 0, ArREFERENCE_GROUP, "Reference", GbCOLLECTION);
+        made->deselect();
+        root->getObjectList().addTail(made);
+        if (threeDrawClass_c* window = root->getWindow())
+            window->noteHistoryState(1);
+        group = made;
+    }
+    // The root finds it again by its name.
+    return group;
+}
+
+} // namespace
+
+bool makeStandardComponent(RotVkNode* node, ThreeDEntity*, StandardComponent*& out, const std::string& name,
+                           const std::string& standard, Forge* engine)
+{
+    out = nullptr;
+    Forge* forge = engine ? engine : getForge();
+    BODY* body = nullptr;
+    if (forge == nullptr || node == nullptr)
+        return false;
+    if (!forge->buildComponentBody(name, standard, body)) {
+        std::cout << "err: " << forge->getMessage() << std::endl;
+        return false;
+    }
+    if (body == nullptr)
+        return false;
+    RotVkNode* root = node->getWorldView() ? node->getWorldView() : node;
+    threeDrawClass_c* window = node->getWindow();
+
+    BODY* instanceBody = nullptr;
+    if (body->lump() != nullptr) {
+        ATTRIB_KEY_STRING* keys = findKeyStringAttrib(body);
+        std::string key;
+        std::string keyText;
+        bool referenced = false;
+        if (keys != nullptr) {
+            keyText = keys->getText();
+            std::map<std::string, std::string> pairs;
+            splitKeyValuePairs(keyText, pairs);
+            key = pairValue(pairs, "cl") + "_" + pairValue(pairs, "cn");
+            referenced = root->findDisplayList(key) != 0;
+        }
+        if (!referenced) {
+            ThreeDEntity* group = referenceGroupOf(root);
+            auto* reference = new StandardComponent(body, root);
+            reference->setParentEntity(group);
+            reference->writeNodePointer();
+            runSolidApi([&](outcome&) {
+                if (ATTRIB_NODE_PTR* pointer = findNodePtrAttrib(body))
+                    pointer->setParentEntity(group->getAcisEntity());
+            });
+            group->getChildren().addTail(reference);
+            const ReferenceFacetFunction facet = referenceFacetHook();
+            const int id = facet != nullptr ? facet(window, body, 0) : 0;
+            reference->setFacetListId(-id);
+            if (body->transform() != nullptr)
+                showMessage("Warning Reference Object With Transform", 0);
+            if (keys != nullptr)
+                root->getDisplayLists()[key] = id;
+            if (window != nullptr)
+                window->noteHistoryState(1);
+        }
+        // The instance: an empty body with the catalogue body's connectors
+        // and key string, the angle under its own name.
+        std::string instanceText = keyText;
+        if (const std::size_t at = instanceText.find("m_an"); at != std::string::npos)
+            instanceText.replace(at, 4, "an");
+        runSolidApi([&](outcome&) {
+            instanceBody = ACIS_NEW BODY(nullptr);
+            ENTITY_LIST connections = listConnections(body);
+            for (int i = 0; i < connections.count(); ++i)
+                static_cast<ATTRIB_CONNECT*>(connections[i])->move(instanceBody);
+            if (keys == nullptr)
+                return;
+            if (!referenced) {
+                ACIS_NEW ATTRIB_KEY_STRING(instanceBody, instanceText.c_str(), nullptr);
+                return;
+            }
+            keys->setText(instanceText.c_str());
+            keys->move(instanceBody);
+        });
+        if (referenced) {
+            // The reference holds this component's body already.
+            const outcome deleted = api_del_entity(body);
+            if (!deleted.ok())
+                reportApiError(deleted.error_number(), "src\\Forge\\forge", __LINE__);
+        }
+    } else {
+        api_del_entity(body);
+    }
+
+    auto* instance = new StandardComponent(instanceBody, node);
+    instance->parseKeyValues();
+    instance->updateConnectorSizes();
+    instance->writeNodePointer();
+    bool prefixed = false;
+    std::string cellLibrary, componentName;
+    instance->getKeyString("cl", cellLibrary, prefixed);
+    instance->getKeyString("cn", componentName, prefixed);
+    instance->setName((cellLibrary + "/" + componentName).c_str());
+    node->getObjectList().addTail(instance);
+    instance->createTreeItem(node);
+    out = instance;
     return true;
 }

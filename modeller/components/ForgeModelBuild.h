@@ -5,9 +5,23 @@
 
 #include <string>
 
+class Forge;
 class Global3DEntity;
 class RotVkNode;
 class StandardComponent;
+class ThreeDEntity;
+
+// Builds the catalogue component of that name in that standard into the
+// model under the host node. The first placement of a component (by its
+// cell library and name) in a model makes its catalogue body the reference
+// object in the model's "Reference" group, faceted once; every placement
+// is an instance whose own body is empty but for the component's
+// connectors and key string. False with "err: " and the engine's message
+// on standard output when the component gives no body. The parent entity
+// is not read (the host node gives the place). The program's engine when
+// none is given.
+bool makeStandardComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
+                           const std::string& standard, Forge* engine = nullptr);
 
 // The name of a custom bend of category 111 (catalogue bend): the
 // catalogue name, "/", the bend radius "%.4f", "/" and the whole part of

@@ -7,6 +7,9 @@
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include "kernel/ENTITY_LIST.h"
+#include "kernel/Topology.h"
+#include "modeller/model/ModelReference.h"
+#include "modeller/model/RotVkNode.h"
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QDir>
@@ -132,6 +135,76 @@ TEST_F(CustomBendTest, StoredBendIsRemadeFromItsKeys)
     EXPECT_FALSE(remakeCustomBend(bare));
     EXPECT_EQ(bare->getBody(), bareBody);
     EXPECT_FALSE(remakeCustomBend(nullptr));
+}
+
+// Faceting stands in for the window's display lists: every reference gets
+// the next id.
+int facetCount = 0;
+int fakeFacet(threeDrawClass_c*, BODY*, int) { return ++facetCount; }
+
+class PlacementTest : public CustomBendTest {
+public:
+    void SetUp() override
+    {
+        CustomBendTest::SetUp();
+        useTestCipherKey();
+        ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+        ASSERT_TRUE(QDir(root.path()).mkpath("standards"));
+        ASSERT_TRUE(CatalogueFixture::componentCatalogue().write(
+            fixturePath(root.filePath("standards").toStdString(), "c.sq")));
+        setProgramDirectory(root.filePath("bin").toStdString() + "/");
+        engine = std::make_unique<Forge>();
+        engine->connectCatalogues();
+        setProgramDirectory("");
+        savedFacet = referenceFacetHook();
+        referenceFacetHook() = &fakeFacet;
+    }
+    void TearDown() override
+    {
+        referenceFacetHook() = savedFacet;
+        CustomBendTest::TearDown();
+    }
+    QTemporaryDir root;
+    std::unique_ptr<Forge> engine;
+    ReferenceFacetFunction savedFacet = nullptr;
+};
+
+// Placing one component twice makes one reference and two instances; the
+// instances' bodies carry only the connectors and the key string.
+TEST_F(PlacementTest, OneReferenceTwoInstances)
+{
+    StandardComponent* first = nullptr;
+    StandardComponent* second = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, first, "FLG", "ANSI B16.5", engine.get())) << engine->getMessage();
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, second, "FLG", "ANSI B16.5", engine.get()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    ThreeDEntity* group = world->getReferenceGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getType(), ArREFERENCE_GROUP);
+    EXPECT_EQ(group->getChildren().length(), 1);
+    EXPECT_NE(world->findDisplayList("flanges.cel_FLG"), 0);
+    for (StandardComponent* instance : {first, second}) {
+        EXPECT_STREQ(instance->getName(), "flanges.cel/FLG");
+        ASSERT_NE(instance->getBody(), nullptr);
+        EXPECT_EQ(instance->getBody()->lump(), nullptr);
+        EXPECT_EQ(listConnections(instance->getBody()).count(), 2);
+        EXPECT_EQ(key(instance, "cn"), "FLG");
+        EXPECT_EQ(key(instance, "st"), "ANSI B16.5");
+    }
+    // The reference keeps the whole catalogue body.
+    auto* reference = dynamic_cast<Global3DEntity*>(group->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_NE(reference->getBody()->lump(), nullptr);
+    EXPECT_LT(reference->getFacetListId(), 0);
+
+    testing::internal::CaptureStdout();
+    StandardComponent* none = nullptr;
+    EXPECT_FALSE(makeStandardComponent(node, nullptr, none, "GONE", "ANSI B16.5", engine.get()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "err: GONE not found in database!\n");
+    EXPECT_EQ(none, nullptr);
 }
 
 } // namespace
