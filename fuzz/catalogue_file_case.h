@@ -4,9 +4,18 @@
 // of a standards folder; a fresh engine connects and checks it, and when it
 // is kept every standard, discipline, cell library and basic dimension is
 // read, and every rule formula is deciphered and evaluated over the
-// dimensions read. Every input must end in a count: no crash, hang or leak.
+// dimensions read; then every component is built into a body and every
+// standards table of the catalogue is extracted and its cells' key strings
+// parsed. Every input must end in a count: no crash, hang or leak.
 
 #include "core/StringCipher.h"
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+#include "modeller/components/ForgeComponent.h"
+#include "modeller/pipework/standards/StandardsTableData.h"
+#include "modeller/pipework/standards/StandardsTableIndex.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/ProgressMeter.h"
 #include "modeller/components/CatalogueValue.h"
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeRecords.h"
@@ -14,7 +23,7 @@
 #include "modeller/components/RuleEvaluator.h"
 #include "scanexchange/ProcessingHooks.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -45,6 +54,20 @@ inline QTemporaryDir& caseFolder()
 }
 
 inline void ignoreWarning(const std::string&, const std::string&) {}
+inline int answerMessage(const char*, int) { return 1; }
+
+// The engine of the input being read; the standards tables take their
+// cells' key strings from it.
+inline Forge*& caseEngine()
+{
+    static Forge* engine = nullptr;
+    return engine;
+}
+
+inline bool caseKeyString(const std::string& name, const std::string& standard, std::string& keyString)
+{
+    return caseEngine() != nullptr && caseEngine()->getComponentKeyString(name, standard, keyString);
+}
 
 // A program folder "bin" beside the standards folder, the case key and no
 // warning boxes.
@@ -53,13 +76,20 @@ inline void setUp()
     static int argc = 1;
     static char name[] = "catalogue_file";
     static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr)
-        new QCoreApplication(argc, argv);
+    // The standards tables' scan shows a progress box: a widget application,
+    // without a screen.
+    if (QCoreApplication::instance() == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
     QDir root(caseFolder().path());
     root.mkpath("bin");
     root.mkpath("standards");
     setProgramDirectory(root.filePath("bin").toStdString() + "/");
     setCatalogueWarningEntry(&ignoreWarning);
+    setMessageBoxEntry(&answerMessage);
+    api_start_modeller(0);
+    setComponentKeyStringLookup(&caseKeyString);
     unsetenv(cipherKeyFileVariable);
     clearCipherKeys();
     selectCipherKeyTable(0);
@@ -89,7 +119,8 @@ inline std::vector<int> identifiers(const char* sql, const QSqlDatabase& connect
     return ids;
 }
 
-// 0 when the file is not kept, else 1 + the records and rules read.
+// 0 when the file is not kept, else 1 + the records, rules, bodies and
+// tables read.
 inline int readCatalogue(const std::uint8_t* data, std::size_t size)
 {
     const std::string file = caseFolder().filePath("standards/catalogue.sq").toStdString();
@@ -126,6 +157,33 @@ inline int readCatalogue(const std::uint8_t* data, std::size_t size)
         double value = 0.0;
         if (ruleEvaluator.evaluate(formula, &dimensions, value) == 0)
             ++read;
+    }
+    rules.finish();
+    // Every component built and made into a body.
+    for (int id : identifiers("SELECT componentId FROM Components", connection)) {
+        ForgeComponent component(id, catalogue, nullptr, &forge);
+        if (component.hasError() || !component.build(false))
+            continue;
+        if (BODY* body = component.makeBody()) {
+            api_del_entity(body);
+            ++read;
+        }
+    }
+    // Every standards table extracted, its key strings parsed.
+    caseEngine() = &forge;
+    StandardsTableIndex tables(&forge);
+    for (int n = 0; n < rowLimit; ++n) {
+        std::unique_ptr<StandardsTableData> table = tables.nextStandardsTableData();
+        if (!table)
+            break;
+        if (table->extractData() == 0) {
+            table->parseAllKeyStrings();
+            ++read;
+        }
+    }
+    caseEngine() = nullptr;
+    // The scan leaves its progress box to the tables dialog; there is none.
+    while (killProgressMeter()) {
     }
     return read;
 }

@@ -16,6 +16,7 @@
 #include <SplashScreen.h>
 #include <StartupRoutines.h>
 
+#include <modeller/components/CatalogueCheck.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
 #include <modeller/entities/ThreeDEntity.h>
@@ -183,6 +184,11 @@ int vandrelMain(int argc, char** argv)
     traceSwitch = false;
     parseCommandLineSwitches(argc, argv);
 
+    // The catalogues are opened and their standards read before the splash,
+    // so that every window finds the engine ready; the run log is not open
+    // yet, so a failure is kept for it.
+    const std::string engineFailure = initialiseForge();
+
     std::unique_ptr<QPixmap> splashPicture(createSplashPixmap(versionString, false));
     auto splash = std::make_unique<WZSplashScreen>(*splashPicture);
     splash->show();
@@ -198,6 +204,8 @@ int vandrelMain(int argc, char** argv)
                << " could not be read (" << options->readError() << "); kept as "
                << (options->keptAsideAs().empty() ? std::string("(could not be moved)") : options->keptAsideAs())
                << ", the defaults are used" << std::endl;
+    if (!engineFailure.empty())
+        runLog << engineFailure << std::endl;
 
     initialiseAcis();
     registerSolidClasses();  // the model's kernel classes, for restoring project files

@@ -22,6 +22,15 @@ inline constexpr const char* componentByName =
     "AND ComponentTypes.componentTypeId = Components.componentTypeId AND Standards.standardId = Components.standardId "
     "AND Standards.name = ?";
 inline constexpr const char* componentDimensions = "SELECT dimensionId FROM BasicDimensions WHERE componentId = ?";
+// The same two lookups for the whole catalogue at once, read into memory
+// the first time they are needed: a catalogue file need not carry indexes.
+inline constexpr const char* allComponentsByName =
+    "SELECT Components.componentId, Components.componentName, Standards.name FROM Components, ComponentTypes, "
+    "Standards WHERE ComponentTypes.componentTypeId = Components.componentTypeId "
+    "AND Standards.standardId = Components.standardId";
+inline constexpr const char* allComponents =
+    "SELECT componentId, componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components";
+inline constexpr const char* allDimensions = "SELECT componentId, dimensionId, name, stringVal FROM BasicDimensions";
 
 // A component type and what it is made of.
 inline constexpr const char* componentType =

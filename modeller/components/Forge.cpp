@@ -1,6 +1,7 @@
 #include "Forge.h"
 
 #include "CatalogueCheck.h"
+#include "CatalogueModelHooks.h"
 #include "CatalogueSchema.h"
 #include "ForgeComponent.h"
 #include "ForgeSql.h"
@@ -121,7 +122,7 @@ void Forge::connectCatalogues()
         // A catalogue that is not fit for use is dropped without a message;
         // its running id stays taken.
         ForgeDatabase* added = manager->findDatabase(path);
-        if (!checkCatalogue(*added)) {
+        if (!checkCatalogue(*added, this)) {
             manager->setLastError(added->getError());
             manager->removeDatabase(added);
         }
@@ -150,19 +151,26 @@ bool Forge::getComponent(const std::string& name, const std::string& standard, F
         QSqlDatabase* connection = catalogue->getDatabase();
         if (connection == nullptr)
             continue;
-        QSqlQuery query = makeQuery(catalogue_sql::componentByName, *connection,
-                                    {QString::fromStdString(name), QString::fromStdString(standard)});
-        if (!query.isActive()) {
-            errorText = forgeQueryErrorText(query);
-            return false;
+        int componentId = -1;
+        switch (catalogue->findComponent(name, standard, componentId)) {
+        case ForgeDatabase::Lookup::NotFound: continue;
+        case ForgeDatabase::Lookup::Found: break;
+        case ForgeDatabase::Lookup::Unavailable: {
+            QSqlQuery query = makeQuery(catalogue_sql::componentByName, *connection,
+                                        {QString::fromStdString(name), QString::fromStdString(standard)});
+            if (!query.isActive()) {
+                errorText = forgeQueryErrorText(query);
+                return false;
+            }
+            if (!query.next())
+                continue;
+            componentId = query.value(0).isNull() ? -1 : query.value(0).toInt();
+            break;
         }
-        if (!query.next())
-            continue;
+        }
         lastAnsweringCatalogue = catalogue;
-        if (query.value(0).isNull())
+        if (componentId == -1)
             continue;
-        const int componentId = query.value(0).toInt();
-        query.finish();
         auto loaded = std::make_unique<ForgeComponent>(componentId, catalogue, nullptr, this);
         if (loaded->hasError()) {
             setError(loaded->getMessage());
@@ -205,6 +213,7 @@ Forge* getForge()
         engine = std::make_unique<Forge>();
         engine->connectCatalogues();
         setComponentKeyStringLookup(&programKeyString);
+        installCatalogueModelHooks();
     }
     return engine.get();
 }

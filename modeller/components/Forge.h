@@ -103,6 +103,25 @@ public:
     // standard and category; false without catalogues or on a failed query.
     bool getMaxHeightWidth(double& height, double& width, const std::string& standard, int category);
 
+    // ---- The AutoPlant export's texts.
+    // The record of a catalogue component: "2100 " and its AutoPlant type,
+    // the group attribute lines, "2063 " and the tag when given, then the
+    // component's connection-point codes. False with the error text when
+    // the component is not found, does not build or has no AutoPlant type.
+    bool getComponentAutoPlantText(const std::string& name, const std::string& standard, const char* tag,
+                                   std::string& text);
+    // The component type's ISOGEN PCF type name, from the first catalogue.
+    bool getComponentPcfText(const std::string& name, const std::string& standard, std::string& typeName);
+    // The gasket and bolt records of a flanged joint between the faces at
+    // a and b (export units), connections aNumber and bNumber.
+    bool writeGasketText(std::string& text, const Vector& a, int aNumber, const Vector& b, int bNumber,
+                         const std::string& size);
+    // The weld records of a welded joint: slip-on when the name holds "SO"
+    // (two welds, p1 and p2), socket weld when it holds "SW", else butt weld.
+    bool writeWeldText(const std::string& name, std::string& text, const Vector& p1, const Vector& p2, int number);
+    // The record of a plain pipe of that radius.
+    bool writePipeText(double radius, std::string& text);
+
     // Built components by "name_standard".
     std::map<std::string, std::unique_ptr<ForgeComponent>> componentCache;
 

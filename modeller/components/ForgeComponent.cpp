@@ -1,6 +1,8 @@
 #include "ForgeComponent.h"
 
 #include "CatalogueSchema.h"
+#include "ForgeAutoPlant.h"
+#include "ForgeCodeTexts.h"
 #include "Forge.h"
 #include "ForgeConnector.h"
 #include "ForgeDatabase.h"
@@ -27,7 +29,11 @@
 namespace {
 
 constexpr const char* sourcePath = "src\\Forge\\forgeComponent";
+constexpr int flangeTypeCode = 100;
 constexpr int elbowTypeCode = 101;
+constexpr int valveTypeCode = 102;
+constexpr int reducerTypeCode = 103;
+constexpr int teeTypeCode = 104;
 constexpr int bendTypeCode = 111;
 constexpr int firstSectionTypeCode = 200;
 
@@ -96,27 +102,41 @@ ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeC
     QSqlDatabase* connection = catalogue ? catalogue->getDatabase() : nullptr;
     if (connection == nullptr)
         return;
-    QSqlQuery query = makeQuery(catalogue_sql::component, *connection, {componentId});
-    if (!query.isActive()) {
-        setError(forgeQueryErrorText(query));
-        return;
-    }
-    if (!query.next())
-        return;
     int cellLibraryId = 0, componentTypeId = 0, standardId = 0;
-    if (!query.value(0).isNull())
-        componentName = queryValueText(query.value(0));
-    if (!query.value(1).isNull())
-        cellLibraryId = static_cast<int>(query.value(1).toUInt());
-    if (!query.value(2).isNull())
-        rating = queryValueText(query.value(2));
-    if (!query.value(3).isNull())
-        size = queryValueText(query.value(3));
-    if (!query.value(4).isNull())
-        componentTypeId = static_cast<int>(query.value(4).toUInt());
-    if (!query.value(5).isNull())
-        standardId = static_cast<int>(query.value(5).toUInt());
-    query.finish();
+    const ForgeDatabase::StoredComponent* stored = nullptr;
+    switch (catalogue->findComponentRow(componentId, stored)) {
+    case ForgeDatabase::Lookup::NotFound: return;
+    case ForgeDatabase::Lookup::Found:
+        componentName = stored->name;
+        rating = stored->rating;
+        size = stored->size;
+        cellLibraryId = stored->cellLibraryId;
+        componentTypeId = stored->componentTypeId;
+        standardId = stored->standardId;
+        break;
+    case ForgeDatabase::Lookup::Unavailable: {
+        QSqlQuery query = makeQuery(catalogue_sql::component, *connection, {componentId});
+        if (!query.isActive()) {
+            setError(forgeQueryErrorText(query));
+            return;
+        }
+        if (!query.next())
+            return;
+        if (!query.value(0).isNull())
+            componentName = queryValueText(query.value(0));
+        if (!query.value(1).isNull())
+            cellLibraryId = static_cast<int>(query.value(1).toUInt());
+        if (!query.value(2).isNull())
+            rating = queryValueText(query.value(2));
+        if (!query.value(3).isNull())
+            size = queryValueText(query.value(3));
+        if (!query.value(4).isNull())
+            componentTypeId = static_cast<int>(query.value(4).toUInt());
+        if (!query.value(5).isNull())
+            standardId = static_cast<int>(query.value(5).toUInt());
+        break;
+    }
+    }
 
     componentType = type;
     if (componentType == nullptr) {
@@ -132,6 +152,17 @@ ForgeComponent::ForgeComponent(int componentId, ForgeDatabase* catalogue, ForgeC
     cellLibrary = cachedRecord(engine->cellLibraryCache, *catalogue, cellLibraryId, *this);
     standard = cachedRecord(engine->standardCache, *catalogue, standardId, *this);
 
+    if (const auto* stored = catalogue->componentDimensions(componentId)) {
+        for (const ForgeDatabase::StoredDimension& row : *stored) {
+            auto dimension = std::make_unique<ForgeBasicDimension>(row.id, row.name, row.storedText);
+            // A dimension that fails to read is kept and only reported.
+            if (dimension->hasError())
+                errorText = dimension->getMessage();
+            const std::string name = dimension->getName();
+            dimensions.emplace(name, std::move(dimension));
+        }
+        return;
+    }
     QSqlQuery rows = makeQuery(catalogue_sql::componentDimensions, *connection, {componentId});
     if (!rows.isActive()) {
         setError(forgeQueryErrorText(rows));
@@ -402,12 +433,25 @@ void ForgeComponent::getPrimRecord(std::string& text, const double* matrix) cons
         text = "CELL_NAME '" + shortCellName(componentName) + " '" + componentName + "'\n" + records + "END_CELL\n";
 }
 
-void ForgeComponent::getCodeText(std::string& text, int* blockCounter) const
+void ForgeComponent::getCodeText(std::string& text, int*) const
 {
     text.clear();
+    autoPlantCurrentSize() = size;
+    if (componentType == nullptr)
+        return;
+    switch (componentType->getTypeCode()) {
+    case flangeTypeCode: text = getFlangeCodeText(this); return;
+    case valveTypeCode: text = getValveCodeText(this); return;
+    case reducerTypeCode: text = getReducerCodeText(this); return;
+    case teeTypeCode: text = getTeeCodeText(this); return;
+    default: break;
+    }
+    // The primitives number their blocks from the component's first; the
+    // caller's counter is left alone.
+    int counter = 0;
     for (const ForgePrimitive* primitive : primitives) {
         std::string lines;
-        primitive->getCodeText(lines, blockCounter);
+        primitive->getCodeText(lines, &counter);
         text += lines;
     }
 }
@@ -422,16 +466,23 @@ void ForgeComponent::getParameterText(std::string& text, int mode) const
         text += std::to_string(componentType->getTypeCode()) + ",";
     text += standard->getName() + "," + size + "," + rating;
     if (mode == 1) {
-        for (const auto& [name, dimension] : dimensions)
-            text += "," + name + "," + dimension->getText();
+        for (const auto& [name, dimension] : dimensions) {
+            text += ',';
+            text += name;
+            text += ',';
+            text += dimension->getText();
+        }
         return;
     }
-    for (const auto& connector : connectors)
-        text += "," + connector->getRecord();
+    for (const auto& connector : connectors) {
+        text += ',';
+        text += connector->getRecord();
+    }
     for (const ForgePrimitive* primitive : primitives) {
         std::string part;
         primitive->getParameterText(part, mode);
-        text += "," + part;
+        text += ',';
+        text += part;
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class ForgeDatabase {
 public:
@@ -29,7 +31,42 @@ public:
     const std::string& getError() const { return error; }
     void setError(const std::string& text) { error = text; }
 
+    // A basic dimension row as stored.
+    struct StoredDimension {
+        int id = 0;
+        std::string name;
+        std::string storedText;
+    };
+    // A component row as stored (null numbers read as 0, null texts empty).
+    struct StoredComponent {
+        std::string name, rating, size;
+        int cellLibraryId = 0, componentTypeId = 0, standardId = 0;
+    };
+    enum class Lookup { Unavailable, Found, NotFound };
+    // The component of a name in a standard (of a type that exists), from
+    // the catalogue's components read once; Unavailable when they could not
+    // be read (the caller then asks the file and meets its error). A row
+    // without id is Found with id -1.
+    Lookup findComponent(const std::string& componentName, const std::string& standard, int& componentId);
+    // The basic dimension rows of a component, read once for the whole
+    // catalogue; null when they could not be read.
+    const std::vector<StoredDimension>* componentDimensions(int componentId);
+    // The row of a component, from the rows read once; Unavailable when
+    // they could not be read.
+    Lookup findComponentRow(int componentId, const StoredComponent*& row);
+
 private:
+    bool loadComponents();
+    bool loadDimensions();
+
+    enum class Loaded { NotYet, Yes, Failed };
+    Loaded componentsLoaded = Loaded::NotYet;
+    Loaded dimensionsLoaded = Loaded::NotYet;
+    // "name\x1fstandard" to the first component id of the catalogue's order.
+    std::unordered_map<std::string, int> componentsByName;
+    std::unordered_map<int, StoredComponent> componentRows;
+    std::unordered_map<int, std::vector<StoredDimension>> dimensionsByComponent;
+
     QSqlDatabase connection;
     bool opened = false;
     std::string name;

@@ -76,21 +76,34 @@ ForgeBasicDimension::ForgeBasicDimension(int identifier, const QSqlDatabase& con
             valueText = queryValueText(query.value(1));
             storedText = valueText;
         }
-        std::string decoded;
-        const bool deciphered = decodeStoredValue(valueText, decoded);
-        if (storedValueForm(valueText) == StoredValueForm::Enciphered) {
-            if (deciphered) {
-                value = catalogueNumber(decoded);
-                valueText = decoded;
-            } else {
-                setError("Failed to decrypt dimension");
-            }
-        } else {
-            value = catalogueNumber(decoded);
-        }
+        decodeStoredText();
     }
     if (valueText == "VAR")
         variable = true;
+}
+
+ForgeBasicDimension::ForgeBasicDimension(int identifier, const std::string& name, const std::string& storedText)
+    : identifier(identifier), name(name), valueText(storedText), storedText(storedText)
+{
+    decodeStoredText();
+    if (valueText == "VAR")
+        variable = true;
+}
+
+void ForgeBasicDimension::decodeStoredText()
+{
+    std::string decoded;
+    const bool deciphered = decodeStoredValue(valueText, decoded);
+    if (storedValueForm(valueText) == StoredValueForm::Enciphered) {
+        if (deciphered) {
+            value = catalogueNumber(decoded);
+            valueText = decoded;
+        } else {
+            setError("Failed to decrypt dimension");
+        }
+    } else {
+        value = catalogueNumber(decoded);
+    }
 }
 
 void ForgeBasicDimension::addToKeyMap(ForgeKeyMap& keys) const

@@ -87,6 +87,8 @@ public:
     ForgeBasicDimension(const std::string& name, double value, bool variable);
     // The catalogue row with that identifier; its stored value decoded.
     ForgeBasicDimension(int identifier, const QSqlDatabase& connection);
+    // A row already read: its name and stored value, decoded.
+    ForgeBasicDimension(int identifier, const std::string& name, const std::string& storedText);
 
     std::string getMessage() const override { return " Extracting BasicDimension : " + errorText; }
     // Adds name -> "VAR" for a variable dimension, else the number with six
@@ -100,6 +102,8 @@ public:
     const std::string& getStoredText() const { return storedText; }
 
 private:
+    void decodeStoredText();
+
     int identifier;
     std::string name;
     std::string valueText;

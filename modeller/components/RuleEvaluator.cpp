@@ -78,44 +78,82 @@ std::set<std::string> RuleEvaluator::collectIdentifiers(const std::string& text)
     return names;
 }
 
-int RuleEvaluator::resolveDimensions(DimensionInterface& component, std::map<std::string, double>& table)
+RuleEvaluator::~RuleEvaluator() = default;
+
+namespace {
+
+// Formulas of a catalogue are few; inputs of unbounded variety (a fuzzer)
+// must not make the kept parsers grow without end.
+constexpr std::size_t keptParserLimit = 4096;
+
+} // namespace
+
+RuleEvaluator::CompiledRule& RuleEvaluator::compiled(const std::string& formula)
 {
+    if (lastRule != nullptr && formula == lastFormula)
+        return *lastRule;
+    if (const auto found = parsers.find(formula); found != parsers.end()) {
+        lastFormula = formula;
+        lastRule = &found->second;
+        return found->second;
+    }
+    if (parsers.size() >= keptParserLimit) {
+        parsers.clear();
+        lastRule = nullptr;
+    }
+    CompiledRule& rule = parsers[formula];
+    lastFormula = formula;
+    lastRule = &rule;
+    rule.text = removeBlanks(formula);
+    const std::set<std::string> names = collectIdentifiers(rule.text);
+    rule.names.assign(names.begin(), names.end());
+    // The parser reads the values in place: the vector is never resized.
+    rule.values.assign(rule.names.size(), 0.0);
+    rule.parser = std::make_unique<mu::Parser>();
+    try {
+        rule.parser->DefineFun("sin", sinDegrees);
+        rule.parser->DefineFun("cos", cosDegrees);
+        rule.parser->DefineFun("tan", tanDegrees);
+        for (std::size_t i = 0; i < rule.names.size(); ++i)
+            rule.parser->DefineVar(rule.names[i], &rule.values[i]);
+        rule.parser->SetExpr(rule.text);
+    } catch (const mu::Parser::exception_type&) {
+        // Reported by the evaluation, which meets the same failure.
+    }
+    return rule;
+}
+
+int RuleEvaluator::resolveDimensions(DimensionInterface& component, CompiledRule& rule)
+{
+    bool resolved = true;
+    for (std::size_t i = 0; i < rule.names.size(); ++i)
+        resolved = component.getDimensionValue(rule.names[i], rule.values[i]) == 0 && resolved;
+    if (resolved)
+        return NoError;
     std::vector<std::string> missing;
     std::vector<std::string> variable;
-    for (auto& [name, number] : table) {
+    for (std::size_t i = 0; i < rule.names.size(); ++i) {
         double value = 0.0;
-        switch (component.getDimensionValue(name, value)) {
-        case 0: number = value; break;
-        case 2: variable.push_back(name); break;
-        default: missing.push_back(name); break;
+        switch (component.getDimensionValue(rule.names[i], value)) {
+        case 0: break;
+        case 2: variable.push_back(rule.names[i]); break;
+        default: missing.push_back(rule.names[i]); break;
         }
     }
     if (!missing.empty())
         errorText = " Missing dimensions: " + joined(missing);
     if (!variable.empty())
         errorText = " Variable dimensions: " + joined(variable);
-    return missing.empty() && variable.empty() ? NoError : DimensionsUnresolved;
+    return DimensionsUnresolved;
 }
 
-bool RuleEvaluator::parseAndEvaluate(const std::string& text, const std::map<std::string, double>& table,
-                                     double& value)
+bool RuleEvaluator::evaluateCompiled(CompiledRule& rule, double& value)
 {
-    std::vector<double> values;
-    values.reserve(table.size());
-    mu::Parser parser;
     try {
-        parser.DefineFun("sin", sinDegrees);
-        parser.DefineFun("cos", cosDegrees);
-        parser.DefineFun("tan", tanDegrees);
-        for (const auto& [name, number] : table) {
-            values.push_back(number);
-            parser.DefineVar(name, &values.back());
-        }
-        parser.SetExpr(text);
-        const double result = parser.Eval();
+        const double result = rule.parser->Eval();
         // A division by zero or a root of a negative number is no dimension.
         if (!std::isfinite(result)) {
-            errorText = "Result is not a number in expression \"" + text + "\"";
+            errorText = "Result is not a number in expression \"" + rule.text + "\"";
             errorKind = ParserFailure;
             return false;
         }
@@ -141,14 +179,11 @@ int RuleEvaluator::evaluate(const std::string& formula, DimensionInterface* comp
         return errorKind = EmptyFormula;
     if (component == nullptr)
         return errorKind = NoComponent;
-    const std::string text = removeBlanks(formula);
-    std::map<std::string, double> table;
-    for (const std::string& name : collectIdentifiers(text))
-        table.emplace(name, 0.0);
-    errorKind = resolveDimensions(*component, table);
+    CompiledRule& rule = compiled(formula);
+    errorKind = resolveDimensions(*component, rule);
     if (errorKind != NoError)
         return errorKind;
-    if (!parseAndEvaluate(text, table, value))
+    if (!evaluateCompiled(rule, value))
         return ParserFailure;
     return NoError;
 }

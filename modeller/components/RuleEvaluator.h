@@ -3,8 +3,15 @@
 // dimensions, computed by muParser with sin, cos and tan in degrees.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace mu {
+class Parser;
+}
 
 // What a component offers the evaluator.
 class DimensionInterface {
@@ -20,10 +27,14 @@ public:
     enum ErrorKind { NoError = 0, NoComponent = 1, EmptyFormula = 2, DimensionsUnresolved = 3, ParserFailure = 4 };
 
     RuleEvaluator();
+    ~RuleEvaluator();
+    RuleEvaluator(const RuleEvaluator&) = delete;
+    RuleEvaluator& operator=(const RuleEvaluator&) = delete;
 
     // The formula's value for the component: 0 with the value, else the
-    // error kind (value 0). Nothing is kept between evaluations but the
-    // error of the last one.
+    // error kind (value 0). Each formula text is parsed once and its parser
+    // kept; what one evaluation gives depends only on the formula and the
+    // component's present values.
     int evaluate(const std::string& formula, DimensionInterface* component, double& value);
     // The text of the last failure; empty after a success.
     std::string getErrorText() const;
@@ -37,8 +48,24 @@ public:
     static bool hasNameCharacter(const std::string& text);
 
 private:
-    int resolveDimensions(DimensionInterface& component, std::map<std::string, double>& table);
-    bool parseAndEvaluate(const std::string& text, const std::map<std::string, double>& table, double& value);
+    // A formula's parser, its dimension names in name order and the values
+    // the parser reads them from.
+    struct CompiledRule {
+        std::string text;  // without blanks
+        std::vector<std::string> names;
+        std::vector<double> values;
+        std::unique_ptr<mu::Parser> parser;
+    };
+    CompiledRule& compiled(const std::string& formula);
+    int resolveDimensions(DimensionInterface& component, CompiledRule& rule);
+    bool evaluateCompiled(CompiledRule& rule, double& value);
+
+    // Kept parsers by formula text; emptied when it grows past its bound.
+    std::unordered_map<std::string, CompiledRule> parsers;
+    // The formula asked last and its parser: a component's rules are often
+    // asked one after the other for many components.
+    std::string lastFormula;
+    CompiledRule* lastRule = nullptr;
 
     std::set<std::string> functionNames;
     std::set<std::string> operators;

@@ -155,28 +155,41 @@ BODY* makeConePos(const SPAposition& start, const SPAposition& end, double r1, d
     const SPAposition S0 = S;
     const SPAposition E0 = E;
     if (std::fabs(e) > 0.00001) {
-        E.set_z(E.z() + e);
-        const double L = (E - S).len();
-        const double phi = std::atan2(2.0 * (r1 - r2), L);
-        const double beta = std::numbers::pi / 2 - phi;
-        const double h = phi / 2;
-        const double gamma = std::numbers::pi - (h + beta);
-        // The ends move outwards along X, whichever way the cone runs, so
-        // that a reducer built towards -X is the mirror image of one built
-        // towards +X (moved inwards it would lose its flat side).
+        // In the X-Z plane, with x' running from the larger end towards the
+        // smaller and z' towards the side the smaller end is moved to: the
+        // larger end spans z' = -r1 .. r1 at x' = 0, the smaller one
+        // c - r2 .. c + r2 at x' = L0. The cone is the right circular one
+        // whose outline in that plane runs through those four points, so
+        // that both cuts span their ends' full heights and, with the offset
+        // equal to the fall in radius, one side runs exactly flat.
         const double outwards = flag ? -1.0 : 1.0;
-        // The axis tilts towards the side the smaller end is moved to: a
-        // reducer lowered by a negative offset is the mirror image in Z of
+        // A reducer lowered by a negative offset is the mirror image in Z of
         // one raised by as much, its flat side at the bottom.
         const double upwards = e > 0 ? 1.0 : -1.0;
-        const double R1 = r1 / std::cos(h);
-        S.set_x(S.x() - outwards * R1 * std::sin(h));
-        S.set_z(S.z() + upwards * (r1 - R1 * std::cos(h)));
-        const double u = r2 * std::sin(beta) / std::sin(gamma);
-        E.set_x(E.x() + outwards * u * std::sin(h));
-        E.set_z(E.z() + upwards * (r2 - u * std::cos(h)));
-        r1 = R1;
-        r2 = u;
+        const double L0 = std::fabs(E0.x() - S0.x());
+        const double c = upwards * (E0.z() + e - S0.z());
+        const double topSlope = (c + r2 - r1) / L0;
+        const double bottomSlope = (c - r2 + r1) / L0;
+        const double topAngle = std::atan(topSlope);
+        const double bottomAngle = std::atan(bottomSlope);
+        const double halfAngle = (bottomAngle - topAngle) / 2;
+        const double axisAngle = (bottomAngle + topAngle) / 2;
+        // The point of the start plane as far from both outlines: the axis
+        // passes through it at the mean of their angles.
+        const double cosTop = std::cos(topAngle), cosBottom = std::cos(bottomAngle);
+        const double z0 = r1 * (cosTop - cosBottom) / (cosTop + cosBottom);
+        const double startRadius = (r1 - z0) * cosTop / std::cos(halfAngle);
+        // Along the axis the radius falls by tan(halfAngle) per unit; the
+        // axis point of the end plane lies L0 / cos(axisAngle) along it.
+        const double run = L0 / std::cos(axisAngle);
+        const double endRadius = startRadius - run * std::tan(halfAngle);
+        S.set_x(S0.x());
+        S.set_z(S0.z() + upwards * z0);
+        E.set_x(S0.x() + outwards * L0);
+        E.set_z(S0.z() + upwards * (z0 + L0 * std::tan(axisAngle)));
+        E.set_y(S0.y());
+        r1 = startRadius;
+        r2 = endRadius;
     } else if (flag) {
         S.set_x(S.x() + 0.0001);
         E.set_x(E.x() - 0.0001);

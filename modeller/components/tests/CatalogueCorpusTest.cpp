@@ -56,13 +56,13 @@ protected:
 TEST_F(CatalogueFileCorpus, KeptInputsEndInACount)
 {
     // A flange catalogue: three names, four dimensions, two of five rules
-    // evaluate; files without a first component are not kept; undecipherable
+    // evaluate, one standards table; files without a first component are not kept; undecipherable
     // values are read as errors.
     const std::map<std::string, int> seeds = {
-        {"206a1092bc9a8ba3036d7c766848459986366fd3", 10},
+        {"206a1092bc9a8ba3036d7c766848459986366fd3", 11},
         {"fbebc01f5d884af03a155cc1d9b02db371467380", 0},
         {"b14651f87291cafc6347d4dfda802a95cb5b0eb7", 0},
-        {"88a8f8fb5dbc6fd1d3eb0a27d615cd89f2c4def8", 6},
+        {"88a8f8fb5dbc6fd1d3eb0a27d615cd89f2c4def8", 7},
     };
     const fs::path dir = corpusDirectory("catalogue_file");
     ASSERT_TRUE(fs::is_directory(dir)) << "no corpus at " << dir;
@@ -84,10 +84,10 @@ TEST_F(CatalogueFileCorpus, KeptInputsEndInACount)
 TEST_F(CatalogueFileCorpus, FixtureCatalogueReadsThroughTheCase)
 {
     QTemporaryDir folder;
-    const std::string path = fixturePath(folder.path().toStdString(), "flange.sq");
-    ASSERT_TRUE(CatalogueFixture::flangeCatalogue().write(path));
+    const std::string path = fixturePath(folder.path().toStdString(), "component.sq");
+    ASSERT_TRUE(CatalogueFixture::componentCatalogue().write(path));
     const std::vector<std::uint8_t> bytes = readBytes(nativePath(path));
-    EXPECT_EQ(catalogue_file_case::readCatalogue(bytes.data(), bytes.size()), 1 + 3 + 4 + 2);
+    EXPECT_EQ(catalogue_file_case::readCatalogue(bytes.data(), bytes.size()), 85);
     // Cut short, the same file is never kept whole and never crashes.
     for (std::size_t cut : {std::size_t{0}, std::size_t{100}, bytes.size() / 3, bytes.size() - 1})
         EXPECT_GE(catalogue_file_case::readCatalogue(bytes.data(), cut), 0) << cut;

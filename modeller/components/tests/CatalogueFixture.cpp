@@ -250,3 +250,39 @@ CatalogueFixture CatalogueFixture::standardsCatalogue()
     c.components.push_back({312, "CR-6x3", 3, "", "6 x 3", 12, 8});
     return c;
 }
+
+CatalogueFixture CatalogueFixture::autoPlantCatalogue()
+{
+    CatalogueFixture c;
+    c.standards = {{7, "ANSI B16.5"}};
+    c.disciplines = {{1, "Piping"}};
+    c.cellLibraries = {{3, "fittings.cel"}};
+    c.typeFilters = {{1, "Fittings"}};
+    c.componentTypes = {
+        {50, "Slip On Flange", 1, 100, "", "", 1}, {51, "Blank Flange", 1, 100, "", "", 1},
+        {52, "Weld Neck Flange", 1, 100, "", "", 1}, {53, "Gate Valve", 1, 102, "", "", 1},
+        {54, "Equal Tee", 1, 104, "", "", 1},       {55, "Eccentric Reducer", 1, 103, "", "", 1},
+        {56, "Concentric Reducer", 1, 103, "", "", 1},
+    };
+    c.components = {
+        {500, "SOF-6", 3, "150", "6", 50, 7},   {501, "BLF-6", 3, "150", "6", 51, 7},
+        {502, "WNF-6", 3, "150", "6", 52, 7},   {503, "GV-6", 3, "150", "6", 53, 7},
+        {504, "TEE-884", 3, "", "8x8x4", 54, 7}, {505, "TEE-8", 3, "", "8", 54, 7},
+        {506, "ER-86", 3, "", "8x6", 55, 7},    {507, "CR-86", 3, "", "8 x 6", 56, 7},
+        {508, "CR-8", 3, "", "8", 56, 7},
+    };
+    int id = 500;
+    for (int component : {500, 501, 502, 503}) {
+        c.dimensions.push_back({id++, component, "dd", "0.0254"});
+        c.dimensions.push_back({id++, component, "da", "0.28"});
+        c.dimensions.push_back({id++, component, "db", "0.2"});
+        c.dimensions.push_back({id++, component, "ff", "0.002"});
+        c.dimensions.push_back({id++, component, "rf", "0.005"});
+    }
+    for (int component : {504, 505, 506, 507, 508}) {
+        c.dimensions.push_back({id++, component, "da", "0.2191"});
+        c.dimensions.push_back({id++, component, "db", "0.1143"});
+    }
+    c.cadNames = {{50, "AUTOPLANT", "FLANGE_SO"}, {50, "PCFSIMPLE", "FLANGE"}};
+    return c;
+}

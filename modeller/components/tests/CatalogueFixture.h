@@ -84,6 +84,12 @@ struct CatalogueFixture {
     // parameter store (SKIP, 122, dimension "neg" -5).
     static CatalogueFixture componentCatalogue();
 
+    // Flanges (slip-on, blank, weld-neck), a valve, tees and reducers
+    // (eccentric and concentric) of the standard "ANSI B16.5", their
+    // connection dimensions in metres, without connectors or primitives;
+    // the slip-on flange has an AutoPlant and a PCF type name.
+    static CatalogueFixture autoPlantCatalogue();
+
     // Writes every table into a new SQLite file at `path` (a stored path);
     // false when the file cannot be written.
     bool write(const std::string& path) const;

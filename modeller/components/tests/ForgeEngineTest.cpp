@@ -64,7 +64,7 @@ protected:
 
     std::string nativeStandards() const { return root.filePath("standards").toStdString(); }
 
-    void writeCatalogue(const std::string& name, const CatalogueFixture& tables = CatalogueFixture::flangeCatalogue())
+    void writeCatalogue(const std::string& name, const CatalogueFixture& tables = CatalogueFixture::componentCatalogue())
     {
         ASSERT_TRUE(tables.write(fixturePath(nativeStandards(), name))) << name;
     }
@@ -224,6 +224,65 @@ TEST_F(CatalogueFolderTest, CheckReportsTheQueryFailure)
     }
 }
 
+// The first component of a catalogue decides: it must read and build, and
+// it is not kept. The dropped files' running ids stay taken, so the next
+// file opened gets the following id.
+struct FirstComponentCase {
+    const char* name;
+    void (*spoil)(CatalogueFixture&);
+};
+
+TEST_F(CatalogueFolderTest, FirstComponentMustReadAndBuild)
+{
+    const FirstComponentCase cases[] = {
+        {"unbuildable connector rule", [](CatalogueFixture& c) { c.rules.front().formula = "da/"; }},
+        {"unbuildable primitive rule",
+         [](CatalogueFixture& c) {
+             for (auto& rule : c.rules)
+                 if (rule.name == "radius") rule.formula = "sqrt(";
+         }},
+    };
+    for (const FirstComponentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(nativeStandards())).removeRecursively();
+        makeStandardsFolder();
+        // Only the first component is spoilt; the catalogue's others are sound.
+        CatalogueFixture spoilt = CatalogueFixture::componentCatalogue();
+        c.spoil(spoilt);
+        writeCatalogue("a_spoilt.sq", spoilt);
+        writeCatalogue("b_good.sq", CatalogueFixture::componentCatalogue());
+        Forge forge;
+        forge.connectCatalogues();
+        EXPECT_TRUE(warnings.empty());
+        ForgeConnectionManager& manager = *forge.connectionManager();
+        ASSERT_EQ(consultationOrder(manager), std::vector<std::string>{"b_good.sq"});
+        EXPECT_EQ(forge.findCatalogueById(1), nullptr);
+        EXPECT_NE(forge.findCatalogueById(2), nullptr);
+        // The check's component is not in the component cache.
+        EXPECT_TRUE(forge.componentCache.empty());
+        // The dropped file's id is not handed out again.
+        const std::string again = fixturePath(nativeStandards(), "a_spoilt.sq");
+        ASSERT_TRUE(manager.addDatabase(again, again));
+        EXPECT_EQ(manager.findDatabase(again)->getId(), 3);
+    }
+}
+
+TEST_F(CatalogueFolderTest, CheckBuildsTheFirstComponent)
+{
+    makeStandardsFolder();
+    CatalogueFixture unbuildable = CatalogueFixture::componentCatalogue();
+    for (auto& rule : unbuildable.rules)
+        if (rule.ownerId == 20) rule.formula = "da/";
+    writeCatalogue("unbuildable.sq", unbuildable);
+    const std::string path = fixturePath(nativeStandards(), "unbuildable.sq");
+    Forge forge;
+    ForgeDatabase catalogue(path, path, 1);
+    ASSERT_TRUE(catalogue.open());
+    EXPECT_FALSE(checkCatalogue(catalogue, &forge));
+    EXPECT_FALSE(catalogue.getError().empty());
+    EXPECT_TRUE(forge.componentCache.empty());
+}
+
 TEST_F(CatalogueFolderTest, OpenErrorsHaveTheirTexts)
 {
     const std::string folder = makeStandardsFolder();
@@ -340,6 +399,22 @@ TEST_F(CatalogueFolderTest, EngineIsMadeAndConnectedOnce)
     EXPECT_LE(warnings.size(), 1u);
     const std::size_t seen = warnings.size();
     getForge();
+    EXPECT_EQ(warnings.size(), seen);
+}
+
+// Start-up brings the program's engine up once; a second call connects
+// and warns no more.
+TEST_F(CatalogueFolderTest, StartUpRunsOnce)
+{
+    makeStandardsFolder();
+    EXPECT_EQ(initialiseForge(), "");
+    Forge* engine = getForge();
+    ASSERT_NE(engine, nullptr);
+    ForgeConnectionManager* manager = engine->connectionManager();
+    const std::size_t seen = warnings.size();
+    EXPECT_EQ(initialiseForge(), "");
+    EXPECT_EQ(getForge(), engine);
+    EXPECT_EQ(engine->connectionManager(), manager);
     EXPECT_EQ(warnings.size(), seen);
 }
 

@@ -176,7 +176,7 @@ TEST_F(LookupTest, ProgramEngineAnswersTheStandardsTablesKeyStrings)
 TEST_F(LookupTest, LookupsInsideAWalkKeepTheOuterWalk)
 {
     const std::unique_ptr<Forge> engine = engineOver(
-        {{"a.sq", CatalogueFixture::flangeCatalogue()}, {"b.sq", CatalogueFixture::flangeCatalogue()},
+        {{"a.sq", CatalogueFixture::componentCatalogue()}, {"b.sq", CatalogueFixture::componentCatalogue()},
          {"c.sq", CatalogueFixture::componentCatalogue()}});
     ForgeConnectionManager& manager = *engine->connectionManager();
     std::vector<int> visited;
@@ -295,8 +295,11 @@ protected:
 
 TEST_F(ListLookupTest, SizesAndRatingsEndInUnspecifiedWithoutAdjacentRepeats)
 {
+    // The buildable flange alone.
+    CatalogueFixture flange = CatalogueFixture::componentCatalogue();
+    flange.components.resize(1);
     const std::unique_ptr<Forge> engine = engineOver(
-        {{"a.sq", CatalogueFixture::flangeCatalogue()}, {"b.sq", CatalogueFixture::flangeCatalogue()},
+        {{"a.sq", flange}, {"b.sq", flange},
          {"s.sq", CatalogueFixture::standardsCatalogue()}});
     struct Case {
         const char* standard;
@@ -333,7 +336,7 @@ TEST_F(ListLookupTest, SizesAndRatingsEndInUnspecifiedWithoutAdjacentRepeats)
 
 TEST_F(ListLookupTest, UnreadableCatalogueGivesAnEmptyListAndAnErrorBox)
 {
-    const std::unique_ptr<Forge> engine = engineOver({{"a.sq", CatalogueFixture::flangeCatalogue()}});
+    const std::unique_ptr<Forge> engine = engineOver({{"a.sq", CatalogueFixture::componentCatalogue()}});
     dropTable(cataloguePath("a.sq"), "Components");
     EXPECT_TRUE(engine->getSizes("ANSI B16.5", 100).empty());
     EXPECT_TRUE(engine->getPipeRatings("ANSI B16.5").empty());
@@ -409,11 +412,11 @@ TEST_F(ListLookupTest, DimensionValuesAreDecipheredAndRetriedUnderTheAngleName)
 
 TEST_F(ListLookupTest, LargestHeightAndWidthAreKeptPerStandardAndCategory)
 {
-    CatalogueFixture c = CatalogueFixture::flangeCatalogue();
-    c.components.push_back({101, "FLG-2", 3, "150#", "8", 10, 7});
+    CatalogueFixture c = CatalogueFixture::componentCatalogue();
+    c.components.push_back({106, "FLG-2", 3, "150#", "8", 10, 7});
     c.dimensions.push_back({70, 100, "h", "40"});
-    c.dimensions.push_back({71, 101, "h", encipheredValue("55.5")});
-    c.dimensions.push_back({72, 101, "w", "VAR"});
+    c.dimensions.push_back({71, 106, "h", encipheredValue("55.5")});
+    c.dimensions.push_back({72, 106, "w", "VAR"});
     c.dimensions.push_back({73, 100, "w", "12.5abc"});
     const std::unique_ptr<Forge> engine = engineOver({{"a.sq", c}});
     struct Case {
@@ -496,10 +499,10 @@ namespace {
 // The catalogue whose path sorts first answers, and keeps answering.
 TEST_F(LookupTest, FirstCatalogueInConsultationOrderAnswers)
 {
-    CatalogueFixture later = CatalogueFixture::flangeCatalogue();
+    CatalogueFixture later = CatalogueFixture::componentCatalogue();
     later.components[0].size = "8";
     const std::unique_ptr<Forge> engine =
-        engineOver({{"b.sq", later}, {"a.sq", CatalogueFixture::flangeCatalogue()}});
+        engineOver({{"b.sq", later}, {"a.sq", CatalogueFixture::componentCatalogue()}});
     ForgeComponent* component = nullptr;
     ASSERT_TRUE(engine->getComponent("FLG", "ANSI B16.5", component));
     EXPECT_EQ(component->getSize(), "6");

@@ -346,6 +346,8 @@ TEST_F(PrimitiveTest, EccentricSnoutKeepsItsFlatSide)
         {0.4, 0.5, 0.1, 0.6, -0.4},   // widening, raised: flat bottom
         {0.5, 0.4, -0.1, 0.5, -0.5},  // narrowing, lowered: flat bottom
         {0.4, 0.5, -0.1, 0.4, -0.6},  // widening, lowered: flat top
+        {0.5, 0.1, 0.4, 0.5, -0.5},   // steep: the flat top stays at the larger end's top
+        {0.5, 0.25, -0.25, 0.5, -0.5},
     };
     for (const SnoutCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2 << " " << c.offset);
@@ -359,8 +361,8 @@ TEST_F(PrimitiveTest, EccentricSnoutKeepsItsFlatSide)
         const SPAbox box = placedBox(body);
         EXPECT_NEAR(box.low().x(), 0.0, 1e-9);
         EXPECT_NEAR(box.high().x(), 2.0, 1e-9);
-        EXPECT_NEAR(box.high().z(), c.top, 1e-5);
-        EXPECT_NEAR(box.low().z(), c.bottom, 1e-5);
+        EXPECT_NEAR(box.high().z(), c.top, 1e-9);
+        EXPECT_NEAR(box.low().z(), c.bottom, 1e-9);
         // The far end's centre is where the key points say.
         std::vector<Vector> points;
         snout.addKeyPoints(points);

@@ -106,6 +106,40 @@ TEST(RuleEvaluatorTest, OnlyDimensionNamesAreAsked)
     EXPECT_FALSE(RuleEvaluator::hasNameCharacter(""));
 }
 
+// A formula met again is not parsed again, yet answers from the values of
+// the component at hand, and a failing one fails the same way each time.
+TEST(RuleEvaluatorTest, RepeatedFormulasFollowThePresentValues)
+{
+    struct Step {
+        const char* formula;
+        std::map<std::string, double> values;
+        std::vector<std::string> variables;
+        int result;
+        double value;
+        const char* errorText;
+    };
+    const Step steps[] = {
+        {"d/2+e", {{"d", 10}, {"e", 1}}, {}, 0, 6.0, ""},
+        {"d/2+e", {{"d", 4}, {"e", 0.5}}, {}, 0, 2.5, ""},
+        {"d / 2 + e", {{"d", 8}, {"e", 0}}, {}, 0, 4.0, ""},
+        {"d/2+e", {{"d", 4}}, {}, 3, 0.0, " Missing dimensions: e"},
+        {"d/2+e", {{"d", 4}}, {"e"}, 3, 0.0, " Variable dimensions: e"},
+        {"d/2+e", {{"d", 2}, {"e", 2}}, {}, 0, 3.0, ""},
+        {"d/e", {{"d", 2}, {"e", 0}}, {}, 4, 0.0, "Expression syntax error: Result is not a number"},
+        {"d/e", {{"d", 2}, {"e", 4}}, {}, 0, 0.5, ""},
+        {"d**", {{"d", 2}}, {}, 4, 0.0, "Expression syntax error: "},
+        {"d**", {{"d", 3}}, {}, 4, 0.0, "Expression syntax error: "},
+    };
+    for (const Step& step : steps) {
+        FixedDimensions component(step.values, step.variables);
+        double value = nan;
+        EXPECT_EQ(ruleEvaluator.evaluate(step.formula, &component, value), step.result) << step.formula;
+        EXPECT_EQ(value, step.value) << step.formula;
+        const std::string text = ruleEvaluator.getErrorText();
+        EXPECT_EQ(text.rfind(step.errorText, 0), 0u) << step.formula << ": " << text;
+    }
+}
+
 TEST(RuleEvaluatorTest, TextHelpers)
 {
     EXPECT_EQ(removeBlanks(" a \t+ b\n"), "a+b");

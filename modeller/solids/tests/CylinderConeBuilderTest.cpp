@@ -258,10 +258,11 @@ TEST_F(ConeBuilders, OffsetConeIsCutFlatAtBothEnds)
             const double frustum = kPi * 2 / 3 * (0.25 + 0.15 + 0.09);
             EXPECT_NEAR(facetedVolume(body), frustum, 2e-3 * frustum);
         } else {
-            // The smaller end is raised by the offset.
+            // The smaller end is raised by the offset; the larger end keeps
+            // its full height, so it still reaches down to -0.5.
             const SPAbox box = get_body_box(body);
             EXPECT_NEAR(box.high().z(), 0.5, 5e-3);
-            EXPECT_GT(box.low().z(), -0.5 + 1e-3);
+            EXPECT_NEAR(box.low().z(), -0.5, 1e-9);
         }
     }
 }
@@ -303,16 +304,24 @@ TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
     struct Case {
         double sx, ex, r1, r2, e;
         double largeX, smallX;  // where the larger and smaller ends lie
-        double tol;             // the tilt formulas are exact to first order in the taper
+        double tol;
+        // How much narrower than high the end sections may be: the cut
+        // across the tilted cone is an ellipse, the narrower the steeper.
+        double width = 0.02;
     } cases[] = {
-        {0, 2, 0.5, 0.4, 0.1, 0, 2, 1e-5},  // along +X
-        {2, 0, 0.5, 0.4, 0.1, 2, 0, 1e-5},  // along -X
-        {0, 2, 0.4, 0.5, 0.1, 2, 0, 1e-5},  // the larger radius given second
-        {0, 2, 0.5, 0.2, 0.3, 0, 2, 5e-4},  // a steeper taper
-        {0, 2, 0.5, 0.4, -0.1, 0, 2, 1e-5},  // lowered, along +X
-        {2, 0, 0.5, 0.4, -0.1, 2, 0, 1e-5},  // lowered, along -X
-        {0, 2, 0.4, 0.5, -0.1, 2, 0, 1e-5},  // lowered, the larger radius given second
-        {0, 2, 0.5, 0.2, -0.3, 0, 2, 5e-4},  // lowered, a steeper taper
+        {0, 2, 0.5, 0.4, 0.1, 0, 2, 1e-9},  // along +X
+        {2, 0, 0.5, 0.4, 0.1, 2, 0, 1e-9},  // along -X
+        {0, 2, 0.4, 0.5, 0.1, 2, 0, 1e-9},  // the larger radius given second
+        {0, 2, 0.5, 0.2, 0.3, 0, 2, 1e-9},  // a steeper taper
+        {0, 2, 0.5, 0.4, -0.1, 0, 2, 1e-9},  // lowered, along +X
+        {2, 0, 0.5, 0.4, -0.1, 2, 0, 1e-9},  // lowered, along -X
+        {0, 2, 0.4, 0.5, -0.1, 2, 0, 1e-9},  // lowered, the larger radius given second
+        {0, 2, 0.5, 0.2, -0.3, 0, 2, 1e-9},  // lowered, a steeper taper
+        // Short and steep: the flat side must not sag below the larger
+        // end's top (a tilt made from the slanted length did, to 0.498).
+        {0, 1, 0.5, 0.25, 0.25, 0, 1, 1e-9, 0.05},
+        {0, 0.5, 0.5, 0.1, 0.4, 0, 0.5, 1e-9, 0.2},
+        {1, 0, 0.5, 0.25, -0.25, 1, 0, 1e-9, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sx << " " << c.ex << " " << c.r1 << " " << c.r2 << " " << c.e);
@@ -342,8 +351,8 @@ TEST_F(ConeBuilders, EccentricReducerKeepsItsFlatSide)
         expectNear(smallEnd.centre, SPAposition(c.smallX, 0, c.e), c.tol);
         EXPECT_NEAR(largeEnd.zRadius, large, c.tol);
         EXPECT_NEAR(smallEnd.zRadius, small, c.tol);
-        EXPECT_NEAR(largeEnd.yRadius, large, 0.02 * large);
-        EXPECT_NEAR(smallEnd.yRadius, small, 0.02 * small);
+        EXPECT_NEAR(largeEnd.yRadius, large, c.width * large);
+        EXPECT_NEAR(smallEnd.yRadius, small, c.width * small);
         const double flatSide = c.e > 0 ? 1.0 : -1.0;
         EXPECT_NEAR(largeEnd.centre.z() + flatSide * largeEnd.zRadius, smallEnd.centre.z() + flatSide * smallEnd.zRadius,
                     c.tol);

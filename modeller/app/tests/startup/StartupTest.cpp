@@ -8,6 +8,7 @@
 #include <GlobalVariables.h>
 #include <PyxFunctionality.h>
 #include <RunLog.h>
+#include <modeller/components/Forge.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,9 @@ int answer(const char* text, int kind)
     return a;
 }
 
+// The catalogue warnings of start-up (no catalogues beside the test program).
+void ignoreCatalogueWarning(const std::string&, const std::string&) {}
+
 void closeRepeatedly(PyxInterface* window)
 {
     windowWasUp = window && window->isVisible() && window->objectName() == "PyxInterface";
@@ -64,6 +68,7 @@ protected:
         answers.clear();
         windowWasUp = false;
         setMessageBoxEntry(answer);
+        setCatalogueWarningEntry(ignoreCatalogueWarning);
         vandrelBeforeEventLoop = closeRepeatedly;
     }
     void TearDown() override

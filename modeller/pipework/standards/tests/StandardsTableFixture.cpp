@@ -80,6 +80,9 @@ void StandardsTableTest::useCatalogues(const std::vector<CatalogueFixture>& cata
         ASSERT_TRUE(catalogue.write(fixturePath(nativeStandards(), file))) << file;
     }
     forge = std::make_unique<Forge>();
+    // Connected (and checked) at once, as at start-up; damage done later
+    // reaches a catalogue already kept.
+    forge->connectCatalogues();
     index = std::make_unique<StandardsTableIndex>(forge.get());
 }
 

@@ -1,0 +1,79 @@
+#include "CatalogueModelHooks.h"
+
+#include "Forge.h"
+#include "ForgeModelBuild.h"
+
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+#include "modeller/entities/ComponentConnection.h"
+#include "modeller/model/ModelReference.h"
+#include "modeller/pipework/StandardComponent.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+
+#include <iostream>
+
+namespace {
+
+constexpr int customBendCode = 101;
+
+bool remakeWithProgramEngine(ThreeDEntity* object)
+{
+    return remakeCatalogueConnectors(object);
+}
+
+} // namespace
+
+CustomBendRebuild& customBendRebuildHook()
+{
+    static CustomBendRebuild hook = nullptr;
+    return hook;
+}
+
+void installCatalogueModelHooks()
+{
+    catalogueDimensionValues() = &catalogueDistinctDimensionValues;
+    catalogueRepairHook() = &remakeWithProgramEngine;
+    customBendRebuildHook() = &remakeCustomBend;
+}
+
+std::vector<std::string> catalogueDistinctDimensionValues(const std::string& standard, int objectCode,
+                                                          const std::string& dimension, const std::string& sizeText)
+{
+    Forge* engine = getForge();
+    if (engine == nullptr)
+        return {};
+    const std::set<std::string> values = engine->getDistinctDimensionValues(standard, objectCode, dimension, sizeText);
+    return {values.begin(), values.end()};
+}
+
+bool remakeCatalogueConnectors(ThreeDEntity* object)
+{
+    Forge* engine = getForge();
+    return engine != nullptr && remakeCatalogueConnectors(*engine, object);
+}
+
+bool remakeCatalogueConnectors(Forge& engine, ThreeDEntity* object)
+{
+    auto* component = dynamic_cast<StandardComponent*>(object);
+    if (component == nullptr)
+        return false;
+    const std::string name = component->getKeyStringCn();
+    const std::string standard = component->getKeyStringSt();
+    if (component->getObjectCode() == customBendCode && standard == "Bend") {
+        const CustomBendRebuild rebuild = customBendRebuildHook();
+        return rebuild != nullptr && rebuild(component);
+    }
+    BODY* body = nullptr;
+    engine.clearVariables();
+    engine.setVariablesFromEntity(name, standard, component);
+    const bool made = !name.empty() && engine.buildComponentBody(name, standard, body);
+    engine.clearVariables();
+    if (!made) {
+        std::cout << "Failed to remake body for " << standard << "/" << name << std::endl;
+        return false;
+    }
+    component->updateConnectors(listConnections(body));
+    api_del_entity(body);
+    return true;
+}

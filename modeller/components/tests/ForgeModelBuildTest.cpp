@@ -1,0 +1,210 @@
+#include "CatalogueFixture.h"
+
+#include "modeller/components/CatalogueModelHooks.h"
+#include "modeller/components/Forge.h"
+#include "modeller/components/ForgeModelBuild.h"
+#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/Topology.h"
+#include "modeller/model/ModelReference.h"
+#include "modeller/model/RotVkNode.h"
+#include "scanexchange/ProcessingHooks.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+
+namespace {
+
+class CustomBendTest : public PipeRunTest {
+public:
+    static ATTRIB_CONNECT* connector(Global3DEntity* object, int subtype)
+    {
+        ENTITY_LIST list = listConnections(object->getBody());
+        for (int i = 0; i < list.count(); ++i) {
+            auto* c = dynamic_cast<ATTRIB_CONNECT*>(list[i]);
+            if (c && connectorTypeOf(c) == 0 && connectorSubtypeOf(c) == subtype)
+                return c;
+        }
+        return nullptr;
+    }
+    static std::string key(Global3DEntity* object, const char* name)
+    {
+        std::string value;
+        bool prefixed = false;
+        object->getKeyString(name, value, prefixed);
+        return value;
+    }
+};
+
+struct BendCase {
+    int category;
+    double angle, pipeRadius, bendRadius;
+    const char* name;
+    const char* description;
+    const char* an;
+    const char* ri;
+    const char* ro;
+};
+
+TEST_F(CustomBendTest, BendsAreNamedAndKeyedFromTheirGeometry)
+{
+    const double pi = std::numbers::pi;
+    const BendCase cases[] = {
+        // A catalogue bend carries its radius and angle in its name.
+        {111, pi / 2, 0.05, 0.1524, "ELL/0.1524/9000", "90 deg", "90.000000", "0.102400", "0.202400"},
+        {111, pi / 4, 0.05, 0.2, "ELL/0.2000/4500", "45 deg", "45.000000", "0.150000", "0.250000"},
+        {101, pi / 3, 0.02, 0.1, "ELL", "60 deg", "60.000000", "0.080000", "0.120000"},
+    };
+    for (const BendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandardComponent* bend = makeCustomBend(node, c.angle, c.pipeRadius, c.bendRadius, "4", "ELL", "ANSI B16.5",
+                                                 c.category);
+        ASSERT_NE(bend, nullptr);
+        node->getObjectList().addTail(bend);
+        EXPECT_STREQ(bend->getName(), c.name);
+        EXPECT_EQ(key(bend, "cn"), c.name);
+        EXPECT_EQ(key(bend, "ds"), c.description);
+        EXPECT_EQ(key(bend, "an"), c.an);
+        EXPECT_EQ(key(bend, "ri"), c.ri);
+        EXPECT_EQ(key(bend, "ro"), c.ro);
+        EXPECT_EQ(key(bend, "ct"), "0,0,0,0,1,0");
+        EXPECT_EQ(key(bend, "cl"), "Bend");
+        EXPECT_EQ(key(bend, "dp"), "Piping");
+        EXPECT_EQ(key(bend, "st"), "ANSI B16.5");
+        EXPECT_EQ(bend->getObjectCode(), c.category);
+        ATTRIB_CONNECT* start = connector(bend, 0);
+        ATTRIB_CONNECT* end = connector(bend, 1);
+        ASSERT_NE(start, nullptr);
+        ASSERT_NE(end, nullptr);
+        EXPECT_TRUE(same_point(start->getPosition(), SPAposition(0, 0, 0)));
+        const SPAposition far(c.bendRadius * std::sin(c.angle), 0, -c.bendRadius * (1 - std::cos(c.angle)));
+        EXPECT_TRUE(same_point(end->getPosition(), far));
+        EXPECT_NEAR(end->getDirection().x(), std::cos(c.angle), 1e-9);
+        EXPECT_NEAR(end->getDirection().z(), -std::sin(c.angle), 1e-9);
+    }
+}
+
+// The suffix of a catalogue bend's name leads back to the catalogue name.
+TEST_F(CustomBendTest, CatalogueNameIsFoundAgainFromTheBendsName)
+{
+    useTestCipherKey();
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("standards"));
+    ASSERT_TRUE(CatalogueFixture::componentCatalogue().write(fixturePath(root.filePath("standards").toStdString(), "c.sq")));
+    setProgramDirectory(root.filePath("bin").toStdString() + "/");
+    Forge engine;
+    engine.connectCatalogues();
+    setProgramDirectory("");
+    const std::string name = customBendName("ELL", 0.1524, std::numbers::pi / 2);
+    EXPECT_EQ(name, "ELL/0.1524/9000");
+    std::string resolved;
+    EXPECT_TRUE(resolveComponentName(&engine, name, "ANSI B16.5", resolved));
+    EXPECT_EQ(resolved, "ELL");
+}
+
+// A stored custom bend gets its torus back from its keys, keeping its
+// keys, connectors and placement.
+TEST_F(CustomBendTest, StoredBendIsRemadeFromItsKeys)
+{
+    StandardComponent* bend = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.1524, "4", "ELL", "ANSI B16.9", 111);
+    ASSERT_NE(bend, nullptr);
+    node->getObjectList().addTail(bend);
+    BODY* before = bend->getBody();
+    customBendRebuildHook() = nullptr;
+    installCatalogueModelHooks();
+    ASSERT_NE(customBendRebuildHook(), nullptr);
+    EXPECT_TRUE(customBendRebuildHook()(bend));
+    EXPECT_NE(bend->getBody(), before);
+    EXPECT_NE(connector(bend, 1), nullptr);
+    EXPECT_EQ(key(bend, "cn"), "ELL/0.1524/9000");
+    EXPECT_STREQ(bend->getKeyStringText() ? "kept" : "lost", "kept");
+
+    // Without its keys nothing is remade.
+    StandardComponent* bare = component("bare", "cn+X", 0, 1, 0, 0, 0, 1);
+    BODY* bareBody = bare->getBody();
+    EXPECT_FALSE(remakeCustomBend(bare));
+    EXPECT_EQ(bare->getBody(), bareBody);
+    EXPECT_FALSE(remakeCustomBend(nullptr));
+}
+
+// Faceting stands in for the window's display lists: every reference gets
+// the next id.
+int facetCount = 0;
+int fakeFacet(threeDrawClass_c*, BODY*, int) { return ++facetCount; }
+
+class PlacementTest : public CustomBendTest {
+public:
+    void SetUp() override
+    {
+        CustomBendTest::SetUp();
+        useTestCipherKey();
+        ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+        ASSERT_TRUE(QDir(root.path()).mkpath("standards"));
+        ASSERT_TRUE(CatalogueFixture::componentCatalogue().write(
+            fixturePath(root.filePath("standards").toStdString(), "c.sq")));
+        setProgramDirectory(root.filePath("bin").toStdString() + "/");
+        engine = std::make_unique<Forge>();
+        engine->connectCatalogues();
+        setProgramDirectory("");
+        savedFacet = referenceFacetHook();
+        referenceFacetHook() = &fakeFacet;
+    }
+    void TearDown() override
+    {
+        referenceFacetHook() = savedFacet;
+        CustomBendTest::TearDown();
+    }
+    QTemporaryDir root;
+    std::unique_ptr<Forge> engine;
+    ReferenceFacetFunction savedFacet = nullptr;
+};
+
+// Placing one component twice makes one reference and two instances; the
+// instances' bodies carry only the connectors and the key string.
+TEST_F(PlacementTest, OneReferenceTwoInstances)
+{
+    StandardComponent* first = nullptr;
+    StandardComponent* second = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, first, "FLG", "ANSI B16.5", engine.get())) << engine->getMessage();
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, second, "FLG", "ANSI B16.5", engine.get()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    ThreeDEntity* group = world->getReferenceGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getType(), ArREFERENCE_GROUP);
+    EXPECT_EQ(group->getChildren().length(), 1);
+    EXPECT_NE(world->findDisplayList("flanges.cel_FLG"), 0);
+    for (StandardComponent* instance : {first, second}) {
+        EXPECT_STREQ(instance->getName(), "flanges.cel/FLG");
+        ASSERT_NE(instance->getBody(), nullptr);
+        EXPECT_EQ(instance->getBody()->lump(), nullptr);
+        EXPECT_EQ(listConnections(instance->getBody()).count(), 2);
+        EXPECT_EQ(key(instance, "cn"), "FLG");
+        EXPECT_EQ(key(instance, "st"), "ANSI B16.5");
+    }
+    // The reference keeps the whole catalogue body.
+    auto* reference = dynamic_cast<Global3DEntity*>(group->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_NE(reference->getBody()->lump(), nullptr);
+    EXPECT_LT(reference->getFacetListId(), 0);
+
+    testing::internal::CaptureStdout();
+    StandardComponent* none = nullptr;
+    EXPECT_FALSE(makeStandardComponent(node, nullptr, none, "GONE", "ANSI B16.5", engine.get()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "err: GONE not found in database!\n");
+    EXPECT_EQ(none, nullptr);
+}
+
+} // namespace
