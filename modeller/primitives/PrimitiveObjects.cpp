@@ -26,7 +26,6 @@ ThreeDEntity* ConeObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copy
 ThreeDEntity* BendObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<BendObject>(this, n, p); }
 ThreeDEntity* PointObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<PointObject>(this, n, p); }
 ThreeDEntity* PlaneObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<PlaneObject>(this, n, p); }
-ThreeDEntity* MeshObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<MeshObject>(this, n, p); }
 
 Vector PointObject::getCentre(Vector& out, const SPAtransf* transform)
 {
@@ -40,23 +39,4 @@ Vector PointObject::getCentre(Vector& out, const SPAtransf* transform)
         c = c * *transform;
     out = Vector(c.x(), c.y(), c.z());
     return out;
-}
-
-ExtrudedSection::ExtrudedSection(BODY* body, RotVkNode* node, int sectionKind) : Global3DEntity(body, node)
-{
-    if (getType() != sectionKind)
-        setType(sectionKind);
-}
-
-ExtrudedSection::ExtrudedSection(RotVkNode* node, ThreeDEntity* parent, int sectionKind)
-    : Global3DEntity(node, parent)
-{
-    fitType = sectionKind;
-}
-
-ThreeDEntity* ExtrudedSection::copy(RotVkNode* node, ThreeDEntity* parent, int)
-{
-    auto* target = new ExtrudedSection(node ? node : getHostNode(), parent, getType());
-    copyInto(target);
-    return target;
 }
