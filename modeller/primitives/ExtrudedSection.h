@@ -56,8 +56,6 @@ public:
     bool isDuplicateOf(Global3DEntity*) override { return false; }
     Vector getStartPoint(Vector& out, const SPAtransf* transform) override;
     Vector getEndPoint(Vector& out, const SPAtransf* transform) override;
-    Global3DEntity* splitAt(ATTRIB_CONNECT*& connector, ThreeDEntity*& entity, const char* text,
-                            double gap) override;
     FACE* getReferenceFace(FACE*& second) override;
 
     // ---- geometry -------------------------------------------------------------------
@@ -88,6 +86,8 @@ public:
     int extendEndTo(const Vector& point);
     // Moves the end nearer to pick (the end end on a tie).
     int extendNearerEndTo(const Vector& point, const Vector& pick);
+    // The connector slot of the run objects' split is not a section's.
+    using Global3DEntity::splitAt;
     // Splits at point, the two pieces gap apart; the new piece, or null
     // when the section could not be split (then left as it was).
     ExtrudedSection* splitAt(const Vector& point, double gap);
