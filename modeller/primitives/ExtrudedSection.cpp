@@ -443,7 +443,10 @@ ExtrudedSection* ExtrudedSection::splitAt(const Vector& point, double gap)
     auto* s = static_cast<ExtrudedSection*>(copy(getHostNode(), getParentEntity(), 1));
     // The copy is cut first: while it is in no list a failure only drops it,
     // and this section is changed only when both pieces can be made.
-    if (s->extendNearerEndTo(point + g * d, a) == 0 || extendNearerEndTo(point - g * d, b) == 0) {
+    s->quietExtension = quietExtension = true;
+    const bool made = s->extendNearerEndTo(point + g * d, a) != 0 && extendNearerEndTo(point - g * d, b) != 0;
+    s->quietExtension = quietExtension = false;
+    if (!made) {
         delete s;
         return nullptr;
     }

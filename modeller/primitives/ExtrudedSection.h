@@ -118,5 +118,8 @@ private:
 
     std::string parameterText;
     bool hasParameter = false;
+    // Set while a split extends the two pieces: the split notes its state
+    // once both are made, and a failed split notes none.
+    bool quietExtension = false;
     int extendEnd = 1;
 };

@@ -172,6 +172,7 @@ int ExtrudedSection::extendToPlane(const Vector& normal, double offset, const SP
     if (!o.ok() || B == nullptr)
         return 0;
     replaceBody(B, true);
-    windowNoteHistoryState(getGraphParent());
+    if (!quietExtension)
+        windowNoteHistoryState(getGraphParent());
     return 1;
 }
