@@ -26,7 +26,8 @@ void writeBasicPoint(std::ostream& out, const Vector& p)
 std::string stepReal(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
+    // A negative zero (a negated axis) is written as 0.
+    std::snprintf(text, sizeof text, "%.6f", value == 0.0 ? 0.0 : value);
     return text;
 }
 

@@ -66,26 +66,52 @@ Walk walkPatch(threeDrawClass_c* window, const SubCloud& patch, F&& f)
     const int rowStep = gridPoints ? 1 : std::max(1, m->cellHeight);
     const int columnStep = gridPoints ? 1 : std::max(1, m->cellWidth);
     const int64_t rowEnd = int64_t(m->row0) + m->regionHeight, columnEnd = int64_t(m->column0) + m->regionWidth;
-    for (int64_t r = m->row0; r < rowEnd; r += rowStep)
-        for (int64_t c = m->column0; c < columnEnd; c += columnStep) {
-            if (!m->testPixel(int(r), int(c)))
-                continue;
-            const int64_t index = r * m->imageWidth + c;
-            FloatVector p;
-            if (gridPoints) {
-                if (index < 0 || index >= gridPixels)
-                    continue;
-                p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
-            } else {
-                p = partial->getPointAt(index);
-            }
-            const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
-                                float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
-                                float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11])};
-            // A point that is not finite lies in no cell.
-            if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
-                f(q, int(r), int(c), m);
+    auto visit = [&](int64_t r, int64_t c) {
+        const int64_t index = r * m->imageWidth + c;
+        FloatVector p;
+        if (gridPoints) {
+            if (index < 0 || index >= gridPixels)
+                return;
+            p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
+        } else {
+            p = partial->getPointAt(index);
         }
+        const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
+                            float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
+                            float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11])};
+        // A point that is not finite lies in no cell.
+        if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
+            f(q, int(r), int(c), m);
+    };
+    const uint32_t* words = m->getWords();
+    const bool oneVisitPerCell = rowStep == m->cellHeight && columnStep == m->cellWidth;
+    if (words != nullptr && !m->isInverted() && oneVisitPerCell && m->cellWidth > 0 &&
+        m->regionWidth % m->cellWidth == 0) {
+        // The walk visits one pixel per cell, so the set bits of each row of
+        // cells are the pixels: whole empty words are passed over at once.
+        const int64_t cellsPerRow = m->regionWidth / m->cellWidth;
+        const int64_t bits = int64_t(m->wordCount) * 32;
+        for (int64_t r = m->row0, cellRow = 0; r < rowEnd; r += rowStep, ++cellRow) {
+            const int64_t first = cellRow * cellsPerRow, last = std::min(first + cellsPerRow, bits);
+            for (int64_t k = first; k < last;) {
+                const uint32_t word = words[k >> 5] << (k & 31);
+                if (word == 0) {
+                    k = (k | 31) + 1;
+                    continue;
+                }
+                k += std::countl_zero(word);
+                if (k >= last)
+                    break;
+                visit(r, m->column0 + (k - first) * columnStep);
+                ++k;
+            }
+        }
+        return Walk::done;
+    }
+    for (int64_t r = m->row0; r < rowEnd; r += rowStep)
+        for (int64_t c = m->column0; c < columnEnd; c += columnStep)
+            if (m->testPixel(int(r), int(c)))
+                visit(r, c);
     return Walk::done;
 }
 

@@ -69,7 +69,7 @@ TEST(SectionWriters, PlaneObjectOverTheImportChannel)
 TEST(SectionWriters, StepMemberInMillimetresOrInches)
 {
     StepMember m;
-    m.axis = Vector(0, 0, -2);
+    m.axis = Vector(-0.0, 0, -2);
     m.referenceDirection = Vector(0, 3, 0);
     m.location = Vector(1, 2, 0.5);
     m.profileName = "UB203x133x25";

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -283,6 +287,32 @@ TEST_F(ExtrudedSectionTest, StepProfilesAreRegisteredOnceAndOnlyForStepKinds)
     EXPECT_FALSE(second->hasStepProfile());
     ASSERT_EQ(stepEquivalents().size(), 1u);
     EXPECT_EQ(stepEquivalents().at("UB203"), "UB203");
+}
+
+TEST_F(ExtrudedSectionTest, StepMembersAreWrittenUnderTheMappedProfileName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("frame.stp").toStdString();
+    stepEquivalents()["UB203"] = "HE200";
+    ExtrudedSection* beam = addSection(ArIBEAM, "h-0.3+w-0.15+wb-0.01+fg-0.02+sz-UB203", 4, "Beam");
+    ExtrudedSection* angle = addSection(ArANGLE, "h-0.2+w-0.1+fg-0.01+sz-L100", 3, "Angle");
+    ExtrudedSection* channel = addSection(ArCBEAM, "h-0.3+w-0.15+wb-0.01+fg-0.02+sz-C1", 3, "Channel");
+    ASSERT_TRUE(stepWriter().open(path));
+    EXPECT_EQ(beam->exportStep(), 1);
+    EXPECT_EQ(angle->exportStep(), 1);
+    EXPECT_EQ(channel->exportStep(), 1);
+    ASSERT_TRUE(stepWriter().close());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("SECTION_PROFILE('HE200'"), std::string::npos) << text;
+    EXPECT_NE(text.find("LINEAR_MEMBER('HE200'"), std::string::npos);
+    // The beam from its start connector, the angle from its end connector
+    // pointing back to its start.
+    EXPECT_NE(text.find("CARTESIAN_POINT('',(75.000000,0.000000,150.000000))"), std::string::npos);
+    EXPECT_NE(text.find("CARTESIAN_POINT('',(50.000000,-3000.000000,100.000000))"), std::string::npos);
+    EXPECT_NE(text.find("DIRECTION('',(0.000000,1.000000,0.000000))"), std::string::npos);
+    EXPECT_EQ(text.find("'C1'"), std::string::npos);
 }
 
 TEST_F(ExtrudedSectionTest, PrintoutsTellTheSectionAndItsCatalogueRows)
