@@ -113,6 +113,8 @@ TEST_F(ExtrudedSectionTest, NewSectionGetsItsEndConnectorsAndAnswersFromItsBox)
     // Placed by a given transform.
     const SPAtransf shift = translate_transf(SPAvector(1, 2, 3));
     expectAt(s->getStartPoint(v, &shift), 1, 2, 3);
+    // Without a turn the section frame is a quarter turn about z.
+    expectAt(s->getOrientation(v, SPAtransf()), 0, 0, M_PI / 2, 1e-12);
     EXPECT_FALSE(s->isDuplicateOf(s));
     EXPECT_EQ(s->getKeyword(), "");
     // Connectors already there: none added.
