@@ -113,7 +113,7 @@ void BM_SlabWithHole(benchmark::State& s)
 }
 void BM_ISection(benchmark::State& s)
 {
-    timeBodies(s, [](BODY*& b) { makeSectionBody(section_fit::ArIBEAM, "h+0.3+w+0.15+wb+0.008+fg+0.012", 2, b); });
+    timeBodies(s, [](BODY*& b) { makeSectionBody(ArIBEAM, "h+0.3+w+0.15+wb+0.008+fg+0.012", 2, b); });
 }
 void BM_RebuildWith50Holes(benchmark::State& state)
 {

@@ -11,3 +11,19 @@ bool splitKeyValuePairs(const std::string& text, std::map<std::string, std::stri
     for (std::size_t i = 0; i + 1 < fields.size(); i += 2) pairs.emplace(fields[i], fields[i + 1]);
     return true;
 }
+
+bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
+                        bool& usedPrefix)
+{
+    value.clear();
+    usedPrefix = false;
+    auto it = map.find(name);
+    if (it == map.end()) {
+        it = map.find("m_" + name);
+        usedPrefix = it != map.end();
+    }
+    if (it == map.end())
+        return false;
+    value = it->second;
+    return true;
+}

@@ -11,3 +11,8 @@
 // number of fields; false with `pairs` empty otherwise. The first value of a
 // repeated key wins.
 bool splitKeyValuePairs(const std::string& text, std::map<std::string, std::string>& pairs);
+
+// The value stored under name, else under "m_" + name (usedPrefix then
+// true); false, with value empty and usedPrefix false, when neither is there.
+bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
+                        bool& usedPrefix);

@@ -129,23 +129,6 @@ void closeCommandObject()
     delete commands;
 }
 
-bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
-                        bool& usedPrefix)
-{
-    value.clear();
-    if (auto it = map.find(name); it != map.end()) {
-        value = it->second;
-        usedPrefix = false;
-        return true;
-    }
-    if (auto it = map.find("m_" + name); it != map.end()) {
-        value = it->second;
-        usedPrefix = true;
-        return true;
-    }
-    return false;
-}
-
 // Commands of the active 3D, 2D scan or bubble window and of dialogs: the
 // trace line (under the name the command has in the trace, which a few
 // commands share), then the command's entry. Code B is the repeat flag of

@@ -4,6 +4,7 @@
 // go to the active window of that kind; with none active they do nothing.
 
 #include "Containers.h"
+#include "core/KeyValueText.h"
 
 #include <PyxFunctionality.h>
 
@@ -75,9 +76,6 @@ void installBrowserWindowHooks();
 // stand-alone items; nothing is saved) and clears pyxFnc.
 void closeCommandObject();
 
-// The value stored under name, else under "m_" + name (usedPrefix then true).
-bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
-                        bool& usedPrefix);
 
 // The scan named on the command line: opened as if chosen in "Open Scans".
 int openScanFromCommandLine(const std::string& name);

@@ -156,7 +156,9 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
     while (progress) {
         progress = false;
         for (ENTITY*& e : cameBack) {
-            if (e == nullptr || findAnywhere(nodes, e) != nullptr) {
+            // A body made and lost again within the rolled state (the cutting
+            // sheet of an edit) did not come back.
+            if (e == nullptr || gone.count(e) || findAnywhere(nodes, e) != nullptr) {
                 e = nullptr;
                 continue;
             }

@@ -597,7 +597,7 @@ void ThreeDEntity::acceptMeshCallback()
     if (mesh == nullptr)
         return;
     threeDrawClass_c* w = getGraphParent();
-    if (mesh->acceptMesh())
+    if (mesh->convertToBody())
         windowNoteHistoryState(w);
     windowRepaint(w);
 }
@@ -618,7 +618,7 @@ void ThreeDEntity::readMeshCallback()
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
     const std::string path = fileSystemName(chosen.first());
-    if (!mesh->readMeshFile(path)) {
+    if (!mesh->loadMesh(path)) {
         showStatusMessage(("Problem reading mesh file: " + path).c_str());
         return;
     }
@@ -652,7 +652,7 @@ void ThreeDEntity::saveMeshCallback()
     std::string path = fileSystemName(chosen.first());
     if (const auto ext = extensions.find(request.selectedFilter); ext != extensions.end())
         path = replaceFileExtension(path, ext->second);
-    if (mesh->saveMeshFile(path))
+    if (mesh->saveMesh(path))
         showStatusMessage(("Saved mesh to file: " + path).c_str());
     else
         showStatusMessage(("Could not save mesh to " + path +

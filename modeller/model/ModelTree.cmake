@@ -46,6 +46,10 @@ if(model_tree_test_sources)
   forget_moc_timestamp(model_tests)
   target_link_libraries(model_tests PRIVATE model Qt6::Test
     GTest::gtest GTest::gmock GTest::gtest_main)
+  # The mesh object's drawing test makes its own off-screen GLX context.
+  find_package(OpenGL REQUIRED COMPONENTS GLX)
+  find_package(X11 REQUIRED)
+  target_link_libraries(model_tests PRIVATE OpenGL::GLX X11::X11)
   target_compile_definitions(model_tests PRIVATE
     TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
   # The point marker and exclusive-or drawing tests read pixels back from a

@@ -13,6 +13,7 @@
 #include "scan/XYZim.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
@@ -65,26 +66,52 @@ Walk walkPatch(threeDrawClass_c* window, const SubCloud& patch, F&& f)
     const int rowStep = gridPoints ? 1 : std::max(1, m->cellHeight);
     const int columnStep = gridPoints ? 1 : std::max(1, m->cellWidth);
     const int64_t rowEnd = int64_t(m->row0) + m->regionHeight, columnEnd = int64_t(m->column0) + m->regionWidth;
-    for (int64_t r = m->row0; r < rowEnd; r += rowStep)
-        for (int64_t c = m->column0; c < columnEnd; c += columnStep) {
-            if (!m->testPixel(int(r), int(c)))
-                continue;
-            const int64_t index = r * m->imageWidth + c;
-            FloatVector p;
-            if (gridPoints) {
-                if (index < 0 || index >= gridPixels)
-                    continue;
-                p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
-            } else {
-                p = partial->getPointAt(index);
-            }
-            const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
-                                float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
-                                float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11])};
-            // A point that is not finite lies in no cell.
-            if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
-                f(q, int(r), int(c), m);
+    auto visit = [&](int64_t r, int64_t c) {
+        const int64_t index = r * m->imageWidth + c;
+        FloatVector p;
+        if (gridPoints) {
+            if (index < 0 || index >= gridPixels)
+                return;
+            p = FloatVector(gridPoints[3 * index], gridPoints[3 * index + 1], gridPoints[3 * index + 2]);
+        } else {
+            p = partial->getPointAt(index);
         }
+        const float q[3] = {float(T[0] * p.x + T[1] * p.y + T[2] * p.z + T[3]),
+                            float(T[4] * p.x + T[5] * p.y + T[6] * p.z + T[7]),
+                            float(T[8] * p.x + T[9] * p.y + T[10] * p.z + T[11])};
+        // A point that is not finite lies in no cell.
+        if (std::isfinite(q[0]) && std::isfinite(q[1]) && std::isfinite(q[2]))
+            f(q, int(r), int(c), m);
+    };
+    const uint32_t* words = m->getWords();
+    const bool oneVisitPerCell = rowStep == m->cellHeight && columnStep == m->cellWidth;
+    if (words != nullptr && !m->isInverted() && oneVisitPerCell && m->cellWidth > 0 &&
+        m->regionWidth % m->cellWidth == 0) {
+        // The walk visits one pixel per cell, so the set bits of each row of
+        // cells are the pixels: whole empty words are passed over at once.
+        const int64_t cellsPerRow = m->regionWidth / m->cellWidth;
+        const int64_t bits = int64_t(m->wordCount) * 32;
+        for (int64_t r = m->row0, cellRow = 0; r < rowEnd; r += rowStep, ++cellRow) {
+            const int64_t first = cellRow * cellsPerRow, last = std::min(first + cellsPerRow, bits);
+            for (int64_t k = first; k < last;) {
+                const uint32_t word = words[k >> 5] << (k & 31);
+                if (word == 0) {
+                    k = (k | 31) + 1;
+                    continue;
+                }
+                k += std::countl_zero(word);
+                if (k >= last)
+                    break;
+                visit(r, m->column0 + (k - first) * columnStep);
+                ++k;
+            }
+        }
+        return Walk::done;
+    }
+    for (int64_t r = m->row0; r < rowEnd; r += rowStep)
+        for (int64_t c = m->column0; c < columnEnd; c += columnStep)
+            if (m->testPixel(int(r), int(c)))
+                visit(r, c);
     return Walk::done;
 }
 
@@ -108,6 +135,70 @@ int64_t cellIndex(float offset)
         return 0;
     return offset >= limit ? int64_t(limit) : int64_t(offset);
 }
+
+// The occupied cells of a grid whose cells can be numbered in 64 bits
+// (x + y nx + z nx ny, the order of CellKey): an open-addressing table of
+// the first pixel met in each cell. Memory grows with the occupied cells;
+// no allocation per point.
+class CellTable {
+public:
+    // A cell met before keeps its first pixel.
+    void insert(uint64_t key, const KeptPixel& pixel)
+    {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        std::size_t i = slotOf(key);
+        while (slots_[i].key != kEmpty) {
+            if (slots_[i].key == key)
+                return;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        slots_[i] = Slot{key, pixel};
+        ++count_;
+    }
+    std::size_t size() const { return count_; }
+    // The kept pixels in ascending key order.
+    std::vector<KeptPixel> sorted() const
+    {
+        std::vector<std::pair<uint64_t, KeptPixel>> entries;
+        entries.reserve(count_);
+        for (const Slot& s : slots_)
+            if (s.key != kEmpty)
+                entries.emplace_back(s.key, s.pixel);
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<KeptPixel> out;
+        out.reserve(entries.size());
+        for (const auto& e : entries)
+            out.push_back(e.second);
+        return out;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t(0);
+    struct Slot {
+        uint64_t key = kEmpty;
+        KeptPixel pixel{0, 0, nullptr};
+    };
+    std::size_t slotOf(uint64_t key) const
+    {
+        // Fibonacci hashing spreads neighbouring cells over the table.
+        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        const std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
+        slots_.assign(capacity, Slot{});
+        shift_ = 64 - std::countr_zero(capacity);
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.key != kEmpty)
+                insert(s.key, s.pixel);
+    }
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+    int shift_ = 64;
+};
 
 // Every patch of the cloud walked; false as soon as one is missing.
 template <class F>
@@ -159,12 +250,35 @@ void thinCloud(ThreeDEntity* entity, float spacing)
 
     const float inverse = 1.0f / spacing;
     const float origin[3] = {low[0] - spacing, low[1] - spacing, low[2] - spacing};
-    std::map<CellKey, KeptPixel> kept;
-    if (!walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
+    // The cell counts of the grid from the origin to the far corner.
+    double cells[3];
+    for (int k = 0; k < 3; ++k)
+        cells[k] = std::ceil((double(high[k]) + spacing - origin[k]) / spacing);
+    std::vector<KeptPixel> ordered;
+    bool walked = false;
+    if (cells[0] * cells[1] * cells[2] < 9.0e18) {
+        const uint64_t nx = uint64_t(cells[0]), nxy = nx * uint64_t(cells[1]);
+        CellTable table;
+        walked = walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
+            const uint64_t key = uint64_t(cellIndex((q[0] - origin[0]) * inverse)) +
+                                 uint64_t(cellIndex((q[1] - origin[1]) * inverse)) * nx +
+                                 uint64_t(cellIndex((q[2] - origin[2]) * inverse)) * nxy;
+            table.insert(key, KeptPixel{row, column, mask});
+        });
+        if (walked)
+            ordered = table.sorted();
+    } else {
+        // A grid too fine to number its cells in 64 bits: keyed by the three indices.
+        std::map<CellKey, KeptPixel> kept;
+        walked = walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
             const CellKey key{cellIndex((q[2] - origin[2]) * inverse), cellIndex((q[1] - origin[1]) * inverse),
                               cellIndex((q[0] - origin[0]) * inverse)};
             kept.try_emplace(key, KeptPixel{row, column, mask});
-        })) {
+        });
+        for (const auto& [key, pixel] : kept)
+            ordered.push_back(pixel);
+    }
+    if (!walked) {
         dropCopy();
         return;
     }
@@ -173,8 +287,8 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     for (int i = 0; i < thinned->getSubClouds().count && n != nullptr; ++i, n = n->next)
         if (SubMask* m = n->element->getSubMask())
             m->clearAll();
-    std::cout << "Points in " << pointsIn << " Points out " << kept.size() << std::endl;
-    for (const auto& [key, pixel] : kept)
+    std::cout << "Points in " << pointsIn << " Points out " << ordered.size() << std::endl;
+    for (const KeptPixel& pixel : ordered)
         pixel.mask->setPixel(pixel.row, pixel.column);
 
     source->setSelected(false);

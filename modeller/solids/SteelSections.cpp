@@ -57,23 +57,6 @@ double numberOf(const std::string& text)
     return end == text.c_str() ? 0.0 : v;
 }
 
-// The value of name, else of "m_" + name.
-bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
-                        bool& usedPrefix)
-{
-    value.clear();
-    usedPrefix = false;
-    auto it = map.find(name);
-    if (it == map.end()) {
-        it = map.find("m_" + name);
-        usedPrefix = it != map.end();
-    }
-    if (it == map.end())
-        return false;
-    value = it->second;
-    return true;
-}
-
 double dimension(const std::map<std::string, std::string>& map, const char* name, double fallback)
 {
     std::string text;
@@ -211,7 +194,6 @@ outcome api_make_l_beam(double h, double w, double fg, BODY*& body)
 
 outcome makeSectionBody(int fitType, const std::string& parameterText, double length, BODY*& body)
 {
-    using namespace section_fit;
     std::map<std::string, std::string> values;
     splitKeyValuePairs(parameterText, values);
     const double h = dimension(values, "h", 0.0);

@@ -3,26 +3,14 @@
 // SectionProfiles.h, and the extruder that turns a section's parameter text
 // and fit type into a solid.
 
+#include "FitTypes.h"
+
 #include "kernel/outcome.h"
 
 #include <string>
 
 class BODY;
 
-// Fit types of the swept sections.
-namespace section_fit {
-inline constexpr int ArCBEAM = 10;
-inline constexpr int ArIBEAM = 11;
-inline constexpr int ArLBEAM = 12;
-inline constexpr int ArTBEAM = 13;
-inline constexpr int ArSQUARE_SECTION = 14;
-inline constexpr int ArUSER_DEFINED_PROFILE = 15;
-inline constexpr int ArUNIVERSAL_BEAM = 31;
-inline constexpr int ArUNIVERSAL_COLUMN = 32;
-inline constexpr int ArCHANNEL = 33;
-inline constexpr int ArANGLE = 34;
-inline constexpr int ArROUND_SECTION = 35;
-}  // namespace section_fit
 
 // Depth h, width w, web thickness wb, flange thickness fg, flange slope e
 // (radians). Null when the dimensions break the section's limits.

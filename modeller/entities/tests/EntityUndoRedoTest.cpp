@@ -20,6 +20,9 @@
 #include "modeller/primitives/BendObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/primitives/ConeObject.h"
+#include "modeller/primitives/ExtrudedSection.h"
+#include "modeller/primitives/MeshObject.h"
+#include "modeller/solids/SteelSections.h"
 
 #include "core/NativePath.h"
 
@@ -659,4 +662,136 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
                             "Modelling Control move", "Modelling Control copy"})
         for (const char* across : {" out of the world view", " into the world view"})
             EXPECT_TRUE(seen.count(std::string(way) + across)) << way << across;
+}
+
+// Seeded runs of steel-section edits (extension of either end, splitting
+// with a gap, blending two sections) and mesh acceptance on a turned and
+// shifted viewpoint, each noted: undo back to the start and redo to the end
+// give at every step the tree recorded after that edit, connector places
+// included.
+TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
+{
+    const char* const keys = "h-0.3+w-0.15+wb-0.01+fg-0.02";
+    std::set<std::string> seen;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        threeDrawMulti_c window(true);
+        window.setHistoryLevel(1000);
+        auto* node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+        node->setName("VP1");
+        node->setFullTransform(Vector(0, 0, 0.5), Vector(1.5, -0.5, 0.25));
+        window.noteHistoryState(1);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        auto sections = [&] {
+            std::vector<ExtrudedSection*> out;
+            for (ThreeDEntity* e : listElements(node->getObjectList()))
+                if (auto* s = dynamic_cast<ExtrudedSection*>(e))
+                    out.push_back(s);
+            return out;
+        };
+        std::vector<std::string> dumps{dumpNode(window.getRootNode())};
+        std::vector<std::string> edits{"start"};
+        std::vector<int> states{0};
+        int attempts = 0;
+        while (dumps.size() < 25 && ++attempts < 400) {
+            const int before = window.getNamedStateCount();
+            std::string what;
+            const std::vector<ExtrudedSection*> all = sections();
+            switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+            case 0: {
+                BODY* b = nullptr;
+                if (!makeSectionBody(ArIBEAM, keys, 1 + 3 * unit(random), b).ok() || b == nullptr)
+                    continue;
+                inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(b, keys, nullptr); });
+                auto* s = new ExtrudedSection(b, node, ArIBEAM);
+                s->setName("Beam");
+                s->attachNodePointer();
+                node->getObjectList().addTail(s);
+                s->rotateTranslate(Vector(0, 0, unit(random)), Vector(4 * unit(random), 4 * unit(random), 0));
+                what = "add section";
+                break;
+            }
+            case 1: {
+                if (all.empty())
+                    continue;
+                ExtrudedSection* s = all[random() % all.size()];
+                Vector a, b;
+                s->getStartPoint(a, nullptr);
+                s->getEndPoint(b, nullptr);
+                const double t = -0.5 + 2 * unit(random);
+                const Vector point = a + t * (b - a);
+                const bool atStart = random() % 2 == 0;
+                if ((atStart ? s->extendStartTo(point) : s->extendEndTo(point)) == 0)
+                    continue;
+                what = atStart ? "extend start" : "extend end";
+                break;
+            }
+            case 2: {
+                if (all.empty())
+                    continue;
+                ExtrudedSection* s = all[random() % all.size()];
+                Vector a, b;
+                s->getStartPoint(a, nullptr);
+                s->getEndPoint(b, nullptr);
+                if (s->splitAt(a + (0.3 + 0.4 * unit(random)) * (b - a), 0.2 * unit(random)) == nullptr)
+                    continue;
+                what = "split";
+                break;
+            }
+            case 3: {
+                if (all.size() < 2)
+                    continue;
+                ExtrudedSection* a = all[random() % all.size()];
+                ExtrudedSection* b = all[random() % all.size()];
+                if (a == b || a->blendWith(*b) == 0)
+                    continue;
+                what = "blend";
+                break;
+            }
+            case 4: {
+                auto model = std::make_shared<MeshModel>();
+                if (!model->readText("v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\nf 1 2 4\n", false))
+                    continue;
+                auto* m = new MeshObject(model, node);
+                m->setName("Mesh");
+                node->getObjectList().addTail(m);
+                what = "add mesh";
+                break;
+            }
+            default: {
+                MeshObject* mesh = nullptr;
+                for (ThreeDEntity* e : listElements(node->getObjectList()))
+                    if (auto* m = dynamic_cast<MeshObject*>(e); m && m->getMesh())
+                        mesh = m;
+                if (mesh == nullptr || !mesh->convertToBody())
+                    continue;
+                what = "accept mesh";
+                break;
+            }
+            }
+            window.noteHistoryState(1);
+            const int made = window.getNamedStateCount() - before;
+            if (made == 0)
+                continue;
+            dumps.push_back(dumpNode(window.getRootNode()));
+            edits.push_back(what);
+            states.push_back(made);
+            seen.insert(what);
+            if (getenv("DBG")) std::cerr << "STEP " << what << " states " << made << (dumps.back().find("MISMATCH") != std::string::npos ? " MISMATCH" : "") << "\n";
+        }
+        for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window.undo(), 0) << "seed " << seed << " undo of step " << i;
+            ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i - 1])
+                << "seed " << seed << " after undoing step " << i << " (" << edits[i] << ")";
+        }
+        for (std::size_t i = 1; i < dumps.size(); ++i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window.redo(), 0) << "seed " << seed << " redo of step " << i;
+            ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i])
+                << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
+        }
+    }
+    for (const char* kind : {"add section", "extend start", "extend end", "split", "blend", "accept mesh"})
+        EXPECT_TRUE(seen.count(kind)) << kind;
 }

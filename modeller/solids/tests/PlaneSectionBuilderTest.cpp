@@ -318,7 +318,6 @@ TEST_F(SectionBuilders, ProfileLimits)
 
 TEST_F(SectionBuilders, SectionBodySweepsBehindTheProfile)
 {
-    using namespace section_fit;
     BODY* body = nullptr;
     ASSERT_TRUE(makeSectionBody(ArIBEAM, "h+0.3+w+0.15+m_wb+0.008+fg+0.012", 2, body).ok());
     ASSERT_NE(body, nullptr);
@@ -342,7 +341,6 @@ TEST_F(SectionBuilders, SectionBodySweepsBehindTheProfile)
 
 TEST_F(SectionBuilders, SectionBodyFailuresLeaveNoBody)
 {
-    using namespace section_fit;
     struct Case {
         int type;
         const char* text;
@@ -367,7 +365,6 @@ TEST_F(SectionBuilders, SectionBodyFailuresLeaveNoBody)
 
 TEST_F(SectionBuilders, UserProfileIsCopiedAndReversedOnRequest)
 {
-    using namespace section_fit;
     for (int reverse : {0, 1}) {
         BODY* profile = nullptr;
         ASSERT_TRUE(api_make_square_section(0.2, 0.1, 0.01, profile).ok());
