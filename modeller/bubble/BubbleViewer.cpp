@@ -6,23 +6,6 @@
 
 #include <algorithm>
 
-BackingFrame::BackingFrame(QWidget* parent) : QWidget(parent) {}
-
-void BackingFrame::restoreAndShow()
-{
-    if (isMinimized()) showNormal();
-    show();
-}
-
-void BackingFrame::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    // The handler deletes the viewer, which leaves this frame to the event loop.
-    closing = true;
-    if (auto handler = closeHandler) handler();
-    closing = false;
-}
-
 void TvBubbleView::turnTo(const Vector& position, int c, int r)
 {
     lookAt = position;
@@ -32,7 +15,7 @@ void TvBubbleView::turnTo(const Vector& position, int c, int r)
 
 BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
                            std::shared_ptr<BubbleData> otherData, void* w)
-    : frame(new BackingFrame(parent)), bubbleMode(mode), node(n), window(w)
+    : frame(new BackingFrame(parent, 0, 0, 0)), bubbleMode(mode), node(n), window(w)
 {
     if (otherData) {
         data = std::move(otherData);
@@ -42,6 +25,7 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
         data->height = scan->getSizeY();
         data->sourcePath = scanPath;
     }
+    frame->setParent(&frameContents);
     // Without a picture there is nothing to view.
     if (data) view = std::make_unique<TvBubbleView>();
 }
@@ -49,8 +33,9 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
 BubbleViewer::~BubbleViewer()
 {
     if (frame != nullptr) {
-        frame->setCloseHandler(nullptr);
-        if (frame->isClosing()) {
+        frameContents.setCloseHandler(nullptr);
+        frame->nullParent();
+        if (frameContents.isClosing()) {
             frame->hide();
             frame->deleteLater();
         } else {
@@ -81,4 +66,4 @@ void BubbleViewer::redrawAll()
     frame->update();
 }
 
-void BubbleViewer::setCloseHandler(std::function<void()> f) { frame->setCloseHandler(std::move(f)); }
+void BubbleViewer::setCloseHandler(std::function<void()> f) { frameContents.setCloseHandler(std::move(f)); }
