@@ -511,6 +511,11 @@ void scroll_c::compose(bool accessorPath)
             colours[v] = pixelColour(0, 0, v);
     }
     const QRgb masked = table ? pixelColour(0, 64, 0) : 0;
+    const bool fixedOverlay = table && overlayColoursFixed();
+    QRgb overlayColours[256] = {};
+    if (fixedOverlay)
+        for (int b = 1; b < 256; ++b)
+            overlayColours[b] = pixelColour(0, b, 0);
     const long pixels = long(W) * H;
     // A subclass's own colour rule may keep state: it runs on this thread.
     const auto rowJob = [&](int j) {
@@ -529,7 +534,9 @@ void scroll_c::compose(bool accessorPath)
                 value = pixelAccessor(source, source2, int(x), int(y));
             else
                 value = std::size_t(index) < sourceCount ? srcImageUShort[index] : 0;
-            if (table)
+            if (fixedOverlay)
+                row[i] = overlayByte ? overlayColours[overlayByte] : colours[value & 0xFFFF];
+            else if (table)
                 row[i] = overlayByte == 64 ? masked : colours[value & 0xFFFF];
             else
                 row[i] = pixelColour(int(index), overlayByte, value);

@@ -14,6 +14,7 @@
 
 #include "core/List.h"
 #include "core/Vector.h"
+#include "scan/TargetPos.h"
 
 #include <QColor>
 #include <QImage>
@@ -60,12 +61,6 @@ using LevelAccessor = uint16_t (*)(void* source, int which);
 // Shows the zoom refusals (second argument 1).
 using ScrollMessageFunction = int (*)(const char* text, int kind);
 void setScrollMessageCallback(ScrollMessageFunction f);
-
-struct TargetPos {
-    double x = 0, y = 0;
-    int kind = -1;
-    bool found = false;
-};
 
 class scroll_c : public QScrollArea {
 public:
@@ -170,9 +165,9 @@ public:
         ok = false;
         return {};
     }
-    virtual TargetPos findTargetNear(const TargetPos&, int, double) { return {}; }
+    virtual TargetPos findTargetNear(const TargetPos&, int, double) { return TargetPos(); }
     virtual bool findTarget() { return true; }
-    virtual TargetPos locateTargetInBox(const TargetPos&, const PartialBox_c&) { return {}; }
+    virtual TargetPos locateTargetInBox(const TargetPos&, const PartialBox_c&) { return TargetPos(); }
     virtual void idTarget(const TargetPos&, int) {}
     virtual int intensityLevel(int index, unsigned low, unsigned high);
     virtual void startMeasuring() {}
@@ -184,6 +179,9 @@ public:
     // True in a subclass whose pixelColour is its own; the base rule is
     // composed through a table instead of a call per pixel.
     virtual bool hasOwnPixelColour() const { return false; }
+    // True when every non-zero overlay byte has a colour of its own whatever
+    // the value (else only 64, the mask, does).
+    virtual bool overlayColoursFixed() const { return false; }
     virtual void trackPointer(int, int) {}
 
     // ---- the family
