@@ -33,6 +33,7 @@ public:
     explicit twoDrawClass_c(QWidget* parent, const char* name = nullptr, twoDrawClass_c* scrollParent = nullptr);
     ~twoDrawClass_c() override;
 
+    using scroll_c::attachImage;
     // The picture of a point grid: its 16-bit display plane and its mask.
     void attachImage(const void* planes, const void* mask, int width, int height);
     // The picture of a scan: its intensity and range values.
