@@ -1,5 +1,8 @@
 #include "Scroll.h"
 
+#include "ScrollInteraction.h"
+
+#include "modeller/shell/GenericContextMenu.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -98,6 +101,16 @@ void QDrawingArea::paintEvent(QPaintEvent*)
     parentScroll->painter = nullptr;
 }
 
+void QDrawingArea::mousePressEvent(QMouseEvent* event)
+{
+    if (parentScroll && event->button() == Qt::RightButton) {
+        parentScroll->mouseButton = 0;
+        parentScroll->showContextMenu(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 void QDrawingArea::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
@@ -127,6 +140,17 @@ scroll_c::scroll_c(QWidget* parent, scroll_c* parentView) : QScrollArea(parent),
     drawingArea->move(0, 0);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
+    installScrollMenuHooks();
+    contextMenus.push_back(new GenericContextMenu(this, &scrollMenuEntries(), nullptr));
+}
+
+void scroll_c::showContextMenu(const QPoint& globalPosition)
+{
+    if (contextMenus.empty() || (!isScanImage() && !isPointGridImage()))
+        return;
+    const std::vector<int> filtered = scrollMenuFilter(*this);
+    contextMenus.front()->setFilter(static_cast<int>(filtered.size()), filtered.data());
+    contextMenus.front()->popUpMenu(globalPosition);
 }
 
 scroll_c::~scroll_c()
@@ -478,8 +502,11 @@ void scroll_c::compose(bool accessorPath)
     }
     const double s = scale;
     const int offX = childImageOffsetX, offY = childImageOffsetY;
-    const auto clampX = [&](long x) { return std::clamp(x, 0L, long(srcWidth) - 1); };
-    const auto clampY = [&](long y) { return std::clamp(y, 0L, long(srcHeight) - 1); };
+    // A region that reaches beyond the source (a full-scale child near an
+    // edge) shows 0 there; nothing is read outside the source.
+    constexpr long outside = -2;
+    const auto clampX = [&](long x) { return x < 0 || x >= srcWidth ? outside : x; };
+    const auto clampY = [&](long y) { return y < 0 || y >= srcHeight ? outside : y; };
     // Source x and y, and the display overlay index, split into a part of the
     // display column and a part of the display row.
     std::vector<long> colX(W), colY(W), rowX(H), rowY(H), colO(W), rowO(H);
@@ -523,6 +550,10 @@ void scroll_c::compose(bool accessorPath)
         for (int i = 0; i < W; ++i) {
             const long x = swapped ? rowX[j] : colX[i];
             const long y = swapped ? colY[i] : rowY[j];
+            if (x == outside || y == outside) {
+                row[i] = table ? colours[0] : pixelColour(0, 0, 0);
+                continue;
+            }
             const long index = y * srcWidth + x;
             int overlayByte = 0;
             if (sourceOverlay && std::size_t(index) < overlayData.size())

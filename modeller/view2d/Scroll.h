@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class GenericContextMenu;
 class QPainter;
 class XorOverlay;
 class scroll_c;
@@ -52,6 +53,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 };
 
 // A source pixel through the accessor path, and the display window's levels
@@ -183,6 +185,10 @@ public:
     // the value (else only 64, the mask, does).
     virtual bool overlayColoursFixed() const { return false; }
     virtual void trackPointer(int, int) {}
+
+    // The shared context menu with this view's entries left out.
+    void showContextMenu(const QPoint& globalPosition);
+    std::vector<GenericContextMenu*> contextMenus;
 
     // ---- the family
     scroll_c* getScrollParent() const { return scrollParent; }

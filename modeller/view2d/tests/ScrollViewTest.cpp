@@ -2,12 +2,15 @@
 // rule, zoom limits and their messages, quarter turns of the picture and its
 // boxes, and the conversions between display and source pixels.
 
+#include "modeller/shell/GenericContextMenu.h"
 #include "modeller/view2d/Scroll.h"
+#include "modeller/view2d/ScrollInteraction.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -307,4 +310,76 @@ TEST_F(ScrollView, ChildrenLeaveTheirParentAndARootTakesItsChildren)
     EXPECT_EQ(scroll_c::liveViews(), before + 3);
     delete root;
     EXPECT_EQ(scroll_c::liveViews(), before);
+}
+
+namespace {
+// Source values by position; a read outside the source is a fault.
+struct Grid {
+    int width = 50, height = 40;
+    int outsideReads = 0;
+};
+uint16_t gridValue(void* source, void*, int x, int y)
+{
+    auto* grid = static_cast<Grid*>(source);
+    if (x < 0 || y < 0 || x >= grid->width || y >= grid->height) {
+        ++grid->outsideReads;
+        return 0;
+    }
+    return static_cast<uint16_t>(1000 + x);
+}
+uint16_t gridLevel(void*, int which) { return which ? 1100 : 900; }
+}  // namespace
+
+TEST_F(ScrollView, AFullScaleChildShowsZeroBeyondTheSource)
+{
+    Grid grid;
+    ScanView root;
+    root.attachImage(&gridValue, &gridLevel, &grid, nullptr, grid.width, grid.height, 0, 0, 0, 0, false);
+    // A 20 x 20 region around (45, 35): half of it lies beyond the source.
+    ScanView child(&root);
+    child.attachImage(&gridValue, &gridLevel, &grid, nullptr, grid.width, grid.height, 20, 20, 35, 25, true);
+    ASSERT_EQ(child.displayImage.size(), QSize(20, 20));
+    EXPECT_EQ(grid.outsideReads, 0);
+    EXPECT_EQ(child.displayImage.pixel(19, 19), child.pixelColour(0, 0, 0));
+    EXPECT_EQ(child.displayImage.pixel(0, 0), child.pixelColour(0, 0, 1035));
+    // Left of and above the source as well.
+    ScanView corner(&root);
+    corner.attachImage(&gridValue, &gridLevel, &grid, nullptr, grid.width, grid.height, 20, 20, -10, -10, true);
+    EXPECT_EQ(grid.outsideReads, 0);
+    EXPECT_EQ(corner.displayImage.pixel(0, 0), corner.pixelColour(0, 0, 0));
+    EXPECT_EQ(corner.displayImage.pixel(10, 10), corner.pixelColour(0, 0, 1000));
+}
+
+TEST_F(ScrollView, ContextMenuFiltersAndRunsItsEntries)
+{
+    EXPECT_EQ(scrollMenuEntries().size(), 18u);
+    EXPECT_TRUE(std::next(scrollMenuEntries().begin(), 3)->separator);
+    std::vector<uint16_t> values(30 * 20, 9);
+    ScanView root;
+    root.attachImage(values.data(), nullptr, 30, 20);
+    root.imageKind = 0;
+    // No partials, no world coordinates, no automatic targets, intensity shown.
+    EXPECT_EQ(scrollMenuFilter(root), (std::vector<int>{2, 10, 14, 16}));
+    ScanView child(&root);
+    EXPECT_EQ(scrollMenuFilter(child), (std::vector<int>{1, 2, 4, 5, 6, 7, 8, 10, 14, 16}));
+    root.fullScaleChild = &child;
+    EXPECT_EQ(scrollMenuFilter(child).size(), 18u);
+    root.fullScaleChild = nullptr;
+    scroll_c plain(nullptr, nullptr);
+    EXPECT_TRUE(scrollMenuFilter(plain).empty());
+
+    // The shared menu's hooks: the highlighted entry runs on the owner.
+    ContextMenuOwnerHooks& hooks = scanWindowMenuHooks();
+    ASSERT_NE(hooks.highlight, nullptr);
+    hooks.highlight(&root, nullptr, 6);
+    EXPECT_EQ(highlightedScrollMenuEntry(), 6);
+    hooks.choice(&root);
+    EXPECT_EQ(root.rotation, 1);
+    EXPECT_EQ(child.rotation, 1);  // the whole family turns
+    linkCallScrollWindow(&child, 7, -1);
+    EXPECT_EQ(root.rotation, 0);
+    linkCallScrollWindow(&root, 10, -1);
+    EXPECT_TRUE(child.printCoordsMode && child.printWorldCoords);
+    EXPECT_EQ(linkCallScrollWindow(&root, 99, -1), 1);  // logged, nothing done
+    EXPECT_EQ(linkCallScrollWindow(nullptr, 4, -1), 1);
 }
