@@ -545,8 +545,11 @@ void scroll_c::compose(bool accessorPath)
             overlayColours[b] = pixelColour(0, b, 0);
     const long pixels = long(W) * H;
     // A subclass's own colour rule may keep state: it runs on this thread.
+    // Detach the picture once here: the rows are then written from threads.
+    uchar* const bits = displayImage.bits();
+    const qsizetype stride = displayImage.bytesPerLine();
     const auto rowJob = [&](int j) {
-        auto* row = reinterpret_cast<QRgb*>(displayImage.scanLine(j));
+        auto* row = reinterpret_cast<QRgb*>(bits + stride * j);
         for (int i = 0; i < W; ++i) {
             const long x = swapped ? rowX[j] : colX[i];
             const long y = swapped ? colY[i] : rowY[j];

@@ -383,3 +383,20 @@ TEST_F(ScrollView, ContextMenuFiltersAndRunsItsEntries)
     EXPECT_EQ(linkCallScrollWindow(&root, 99, -1), 1);  // logged, nothing done
     EXPECT_EQ(linkCallScrollWindow(nullptr, 4, -1), 1);
 }
+
+TEST_F(ScrollView, ALargePictureIsComposedAgainWhileItsPixmapSharesIt)
+{
+    // Large enough to be composed by several threads.
+    const int w = 1500, h = 1000;
+    std::vector<uint16_t> values(static_cast<std::size_t>(w) * h);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint16_t>(i % 3000);
+    scroll_c view(nullptr, nullptr);
+    view.attachImage(values.data(), nullptr, w, h);
+    view.scale = 1.0;
+    view.compileImage();
+    view.compileImage();  // the pixmap of the first still shares the picture
+    ASSERT_EQ(view.displayImage.size(), QSize(w, h));
+    const std::size_t index = 777 * std::size_t(w) + 1234;
+    EXPECT_EQ(view.displayImage.pixel(1234, 777), view.pixelColour(0, 0, values[index]));
+}
