@@ -643,7 +643,8 @@ void scroll_c::zoom(double f, bool accessorPath)
             message("Image is already at minimum resolution.");
             return;
         }
-        if (!accessorPath && isPicture()) {
+        // Re-applying the current scale (factor 1) is never refused.
+        if (!accessorPath && isPicture() && f != 1.0) {
             // Beyond 16383 pixels a side no picture can be shown.
             const double largest = std::max(regionWidth, regionHeight) * s;
             if (s > 1.0 / maxZoomDivisor || largest > 16383.0) {

@@ -123,9 +123,9 @@ public:
     double getIntensity(int index) override;
 
     // The zoom texts the title bar offers.
-    QStringList zoomItems() const;
+    virtual QStringList zoomItems() const;
     // A zoom text picked in the title bar: the new scale is 1 / value.
-    void zoomPicked(const QString& text);
+    virtual void zoomPicked(const QString& text);
 
     bool predictionPending = false;
     bool predictionDone = false;
