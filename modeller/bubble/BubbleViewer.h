@@ -20,11 +20,14 @@ class ImageInterface;
 // handler, which tells the owner (and usually deletes the viewer).
 class BubbleFrameContents : public ParentFunctions {
 public:
+    ~BubbleFrameContents() override { *alive = false; }
     void dismiss() override
     {
+        // The handler usually deletes the viewer and with it this object.
+        const std::shared_ptr<bool> stillHere = alive;
         closing = true;
         if (auto handler = closeHandler) handler();
-        closing = false;
+        if (*stillHere) closing = false;
     }
     int frameColourType() override { return 1; }
     void setCloseHandler(std::function<void()> f) { closeHandler = std::move(f); }
@@ -34,6 +37,7 @@ public:
 private:
     std::function<void()> closeHandler;
     bool closing = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 // The loaded picture of a scan's bubble, shared by the two viewers of a node.

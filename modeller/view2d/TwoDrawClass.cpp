@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QComboBox>
 #include <QMenu>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -350,10 +351,13 @@ void twoDrawClass_c::dismiss()
         deleteLater();
         return;
     }
+    // The owner may delete this window in its handler.
+    const QPointer<QWidget> self(this);
     closing = true;
     if (auto handler = closeHandler)
         handler();
-    closing = false;
+    if (self)
+        closing = false;
 }
 
 void twoDrawClass_c::closeEvent(QCloseEvent* event)
