@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -125,6 +126,25 @@ void BM_OpenCVFit(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenCVFit)->Unit(benchmark::kMillisecond);
+
+// Attaching does more than the picture: the value range, mean and deviation
+// over every value and a byte level per value (the overlay).
+void BM_OpenCVAttachFit(benchmark::State& state)
+{
+    const cv::Mat source(height, width, CV_16U, const_cast<uint16_t*>(scanValues().data()));
+    cv::Mat out, levels;
+    for (auto _ : state) {
+        double low = 0, high = 0;
+        cv::minMaxLoc(source, &low, &high);
+        cv::Scalar mean, deviation;
+        cv::meanStdDev(source, mean, deviation);
+        source.convertTo(levels, CV_8U, 63.0 / std::max(1.0, high - low), -low * 63.0 / std::max(1.0, high - low));
+        opencvPicture(source, cv::Size(width / 32, height / 32), out);
+        benchmark::DoNotOptimize(out.data);
+        benchmark::DoNotOptimize(levels.data);
+    }
+}
+BENCHMARK(BM_OpenCVAttachFit)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCVFullScale(benchmark::State& state)
 {

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <thread>
@@ -88,6 +89,8 @@ void QDrawingArea::paintEvent(QPaintEvent*)
         std::cout << "QDrawingArea::paintEvent ==> parentScroll is NULL!" << std::endl;
         return;
     }
+    if (pixmap == &parentScroll->displayPixmap)
+        parentScroll->currentPixmap();
     if (!pixmap || pixmap->isNull())
         return;
     QPainter p(this);
@@ -204,6 +207,7 @@ XorOverlay* scroll_c::overlay()
 void scroll_c::detachImage()
 {
     displayPixmap = QPixmap();
+    pixmapStale = false;
     srcImageUShort = nullptr;
     srcImageUChar.clear();
     srcImageUChar.shrink_to_fit();
@@ -341,17 +345,59 @@ void scroll_c::setImageSlideLevels()
     const bool fromArray = srcImageUShort != nullptr;
     if (!fromArray && (sourceImage->width() < srcWidth || sourceImage->height() < srcHeight))
         return;
-    double sum = 0, sumSquares = 0;
-    unsigned low = levelLow, high = levelHigh;
-    for (int y = 0; y < srcHeight; ++y) {
-        for (int x = 0; x < srcWidth; ++x) {
-            const unsigned v = fromArray ? srcImageUShort[static_cast<long>(y) * srcWidth + x]
-                                         : static_cast<unsigned>(qGray(sourceImage->pixel(x, y)));
-            low = std::min(low, v);
-            high = std::max(high, v);
-            sum += v;
-            sumSquares += static_cast<double>(v) * v;
+    // Exact integer sums, rows split over threads for a large source.
+    struct Part {
+        unsigned low = 65535, high = 0;
+        uint64_t sum = 0, squares = 0;
+    };
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int parts = fromArray && n >= 1'000'000 ? static_cast<int>(std::min(hardware, 8u)) : 1;
+    std::vector<Part> partial(static_cast<std::size_t>(parts));
+    const auto rows = [&](int part) {
+        Part& r = partial[static_cast<std::size_t>(part)];
+        for (int y = part; y < srcHeight; y += parts) {
+            if (fromArray) {
+                const uint16_t* row = srcImageUShort + static_cast<long>(y) * srcWidth;
+                unsigned low = r.low, high = r.high;
+                uint64_t sum = 0, squares = 0;
+                for (int x = 0; x < srcWidth; ++x) {
+                    const unsigned v = row[x];
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                    sum += v;
+                    squares += uint64_t(v) * v;
+                }
+                r.low = low;
+                r.high = high;
+                r.sum += sum;
+                r.squares += squares;
+            } else {
+                for (int x = 0; x < srcWidth; ++x) {
+                    const unsigned v = static_cast<unsigned>(qGray(sourceImage->pixel(x, y)));
+                    r.low = std::min(r.low, v);
+                    r.high = std::max(r.high, v);
+                    r.sum += v;
+                    r.squares += uint64_t(v) * v;
+                }
+            }
         }
+    };
+    if (parts == 1) {
+        rows(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < parts; ++t)
+            pool.emplace_back(rows, t);
+        for (std::thread& thread : pool)
+            thread.join();
+    }
+    unsigned low = levelLow, high = levelHigh;
+    double sum = 0, sumSquares = 0;
+    for (const Part& r : partial) {
+        low = std::min(low, r.low);
+        high = std::max(high, r.high);
+        sum += double(r.sum);
+        sumSquares += double(r.squares);
     }
     levelLow = low;
     levelHigh = high;
@@ -416,8 +462,27 @@ void scroll_c::setMaskToOverlay(const uint32_t* bits)
     } else if (!displayOverlay && srcImageUShort) {
         // Without mask bits nothing is masked: every pixel gets its level
         // (a raw low byte of 64 would show an unmasked pixel as masked).
-        for (std::size_t i = 0; i < n; ++i)
-            overlayData[i] = static_cast<uint8_t>(intensityLevel(static_cast<int>(i), autoLow, autoHigh));
+        if (hasOwnIntensityLevel()) {
+            for (std::size_t i = 0; i < n; ++i)
+                overlayData[i] = static_cast<uint8_t>(intensityLevel(static_cast<int>(i), autoLow, autoHigh));
+        } else {
+            // The level depends on the value alone: one table, rows in threads.
+            std::array<uint8_t, 65536> levels{};
+            const long a = autoLow, b = autoHigh;
+            if (a != b)
+                for (long v = 0; v < 65536; ++v) {
+                    const long level = a < b ? (v - a) * 63 / (b - a) : (a - v) * 63 / (a - b);
+                    levels[std::size_t(v)] = static_cast<uint8_t>(std::clamp(level, 0L, 63L));
+                }
+            const uint16_t* values = srcImageUShort;
+            uint8_t* out = overlayData.data();
+            const int w = std::max(0, regionWidth);
+            forRows(std::max(0, regionHeight), long(n), [&](int j) {
+                const std::size_t start = std::size_t(j) * std::size_t(w);
+                for (int i = 0; i < w; ++i)
+                    out[start + std::size_t(i)] = levels[values[start + std::size_t(i)]];
+            });
+        }
     }
     if (!overlayData.empty())
         overlayChanged(overlayData.data());
@@ -531,12 +596,18 @@ void scroll_c::compose(bool accessorPath)
     const uint8_t* shownOverlay = sourceOverlay ? nullptr : displayOverlay;
     const std::size_t sourceCount = static_cast<std::size_t>(srcWidth) * srcHeight;
     const bool table = !hasOwnPixelColour();
-    std::vector<QRgb> colours;
-    if (table) {
-        colours.resize(65536);
+    // The colour of every value, made again only when the window or the
+    // view's colours changed since the last picture.
+    const std::array<QRgb, 9> key = {QRgb(levelLow),         QRgb(levelHigh),         aboveColour.rgb(),
+                                     belowColour.rgb(),      maskColour.rgb(),        markColour.rgb(),
+                                     selectColour.rgb(),     purpleColour.rgb(),      steelBlueColour.rgb()};
+    if (table && (colourTable.size() != 65536 || key != colourTableKey)) {
+        colourTable.resize(65536);
         for (unsigned v = 0; v < 65536; ++v)
-            colours[v] = pixelColour(0, 0, v);
+            colourTable[v] = pixelColour(0, 0, v);
+        colourTableKey = key;
     }
+    const std::vector<QRgb>& colours = colourTable;
     const QRgb masked = table ? pixelColour(0, 64, 0) : 0;
     const bool fixedOverlay = table && overlayColoursFixed();
     QRgb overlayColours[256] = {};
@@ -586,11 +657,22 @@ void scroll_c::compose(bool accessorPath)
 
 void scroll_c::finishCompose()
 {
-    displayPixmap = QPixmap::fromImage(displayImage);
+    // The pixmap is made from the picture when it is next painted: a large
+    // picture recomposed several times between paints is copied once.
+    pixmapStale = true;
     drawingArea->pixmap = &displayPixmap;
     drawingArea->resize(imageWidth, imageHeight);
     setMaximumSize(imageWidth + 4, imageHeight + 4);
     repaintArea();
+}
+
+const QPixmap& scroll_c::currentPixmap()
+{
+    if (pixmapStale) {
+        displayPixmap = QPixmap::fromImage(displayImage);
+        pixmapStale = false;
+    }
+    return displayPixmap;
 }
 
 void scroll_c::repaintArea()
@@ -670,6 +752,7 @@ void scroll_c::zoom(double f, bool accessorPath)
     if (imageKind != 0 && imageKind != 1) {
         if (isPicture() && !displayImage.isNull()) {
             displayPixmap = QPixmap::fromImage(displayImage.scaled(std::max(1, imageWidth), std::max(1, imageHeight)));
+            pixmapStale = false;
             drawingArea->pixmap = &displayPixmap;
             drawingArea->setMinimumSize(imageWidth, imageHeight);
             drawingArea->setMaximumSize(imageWidth, imageHeight);
@@ -721,7 +804,7 @@ void scroll_c::rotate(int d, bool accessorPath)
     updateImageSize();
     if (imageKind == 0 || imageKind == 1) {
         const int cx = contentsX() + visibleWidth() / 2, cy = contentsY() + visibleHeight() / 2;
-        const int oldW = displayPixmap.width(), oldH = displayPixmap.height();
+        const int oldW = currentPixmap().width(), oldH = currentPixmap().height();
         if (srcImageUShort)
             setMaskToOverlay(maskBits);
         if (accessorPath)

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -172,6 +173,9 @@ public:
     virtual TargetPos locateTargetInBox(const TargetPos&, const PartialBox_c&) { return TargetPos(); }
     virtual void idTarget(const TargetPos&, int) {}
     virtual int intensityLevel(int index, unsigned low, unsigned high);
+    // True in a subclass whose intensityLevel is its own (the base rule
+    // depends on the value alone and is filled in through a table).
+    virtual bool hasOwnIntensityLevel() const { return false; }
     virtual void startMeasuring() {}
     virtual int getTargetType() { return -1; }
     virtual void cycleTargetType() {}
@@ -198,6 +202,8 @@ public:
     // ---- state, read by the subclasses and the interaction
     QDrawingArea* drawingArea = nullptr;
     QPixmap displayPixmap;
+    // The pixmap of the composed picture, brought up to date.
+    const QPixmap& currentPixmap();
     QPainter* painter = nullptr;
     int mouseButton = 0;
     int pressX = 0, pressY = 0;
@@ -261,5 +267,8 @@ private:
 
     scroll_c* scrollParent = nullptr;
     std::vector<scroll_c*> children;
+    bool pixmapStale = false;
+    std::vector<QRgb> colourTable;
+    std::array<QRgb, 9> colourTableKey{};
     XorOverlay* overlay_ = nullptr;
 };

@@ -399,4 +399,7 @@ TEST_F(ScrollView, ALargePictureIsComposedAgainWhileItsPixmapSharesIt)
     ASSERT_EQ(view.displayImage.size(), QSize(w, h));
     const std::size_t index = 777 * std::size_t(w) + 1234;
     EXPECT_EQ(view.displayImage.pixel(1234, 777), view.pixelColour(0, 0, values[index]));
+    // The overlay levels filled through the table are the rule's.
+    for (std::size_t i : {std::size_t(0), index, values.size() - 1, std::size_t(2999), std::size_t(1500)})
+        EXPECT_EQ(view.overlayData[i], view.intensityLevel(int(i), view.autoLow, view.autoHigh)) << i;
 }
