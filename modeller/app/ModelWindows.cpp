@@ -69,7 +69,7 @@ int PyxCommandObject::openModel(const std::string& path)
             delete model;
     });
     if (frame->getFrame()) {
-        dialogsupport::moveIntoWorkspaceView(frame->getFrame());
+        moveIntoWorkspaceView(frame->getFrame());
         frame->getFrame()->raise();
     }
     runLog << "openModel ==> " << name << std::endl;

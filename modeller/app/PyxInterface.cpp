@@ -5,6 +5,7 @@
 #include "VxWorkSpace.h"
 
 #include <ActionLists.h>
+#include <BackingFrame.h>
 #include <BrowserEntries.h>
 #include <ComponentsBrowser.h>
 #include <DebugFlags.h>
@@ -135,6 +136,8 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     constructToolbars();
     createDocksAndStatus();
     registerMainWindow(this, workspace_, workspaceBackground_, statusField_);
+    // Frames dragged or resized show their outline on the workspace.
+    workspaceOutlineHook = &drawRubberRect;
     setStartingFilters();
     connectActions();
     // The actions that need a 3D window follow the active one.

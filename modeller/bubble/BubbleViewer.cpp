@@ -24,23 +24,6 @@
 #include <map>
 #include <thread>
 
-BackingFrame::BackingFrame(QWidget* parent) : QWidget(parent) {}
-
-void BackingFrame::restoreAndShow()
-{
-    if (isMinimized()) showNormal();
-    show();
-}
-
-void BackingFrame::closeEvent(QCloseEvent* event)
-{
-    event->accept();
-    // The handler deletes the viewer, which leaves this frame to the event loop.
-    closing = true;
-    if (auto handler = closeHandler) handler();
-    closing = false;
-}
-
 BubbleViewHooks& bubbleViewHooks()
 {
     static BubbleViewHooks hooks;
@@ -992,7 +975,7 @@ void TvBubbleView::keyPressEvent(QKeyEvent* event)
 
 BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
                            std::shared_ptr<BubbleData> otherData, void* w)
-    : frame(new BackingFrame(parent)), bubbleMode(mode), node(n), window(w)
+    : frame(new BackingFrame(parent, 0, 0, 0)), bubbleMode(mode), node(n), window(w)
 {
     scanImage = dynamic_cast<WZCImage*>(scan);
     if (otherData) {
@@ -1012,6 +995,7 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
             data->store = std::move(store);
         }
     }
+    frame->setParent(&frameContents);
     // Without a picture there is nothing to view.
     if (data) {
         view = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
@@ -1031,8 +1015,9 @@ BubbleViewer::~BubbleViewer()
     // The view is a child of the frame: it goes first.
     view.reset();
     if (frame != nullptr) {
-        frame->setCloseHandler(nullptr);
-        if (frame->isClosing()) {
+        frameContents.setCloseHandler(nullptr);
+        frame->nullParent();
+        if (frameContents.isClosing()) {
             frame->hide();
             frame->deleteLater();
         } else {
@@ -1136,4 +1121,4 @@ void BubbleViewer::redrawAll()
     frame->update();
 }
 
-void BubbleViewer::setCloseHandler(std::function<void()> f) { frame->setCloseHandler(std::move(f)); }
+void BubbleViewer::setCloseHandler(std::function<void()> f) { frameContents.setCloseHandler(std::move(f)); }

@@ -16,25 +16,32 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "modeller/shell/BackingFrame.h"
 
 class ImageInterface;
 
-// The frame a viewer is shown in.
-class BackingFrame : public QWidget {
+// What the viewer's frame calls on it: dismissing the frame runs the close
+// handler, which tells the owner (and usually deletes the viewer).
+class BubbleFrameContents : public ParentFunctions {
 public:
-    explicit BackingFrame(QWidget* parent);
-    // Shown again when it was minimised or hidden.
-    void restoreAndShow();
+    ~BubbleFrameContents() override { *alive = false; }
+    void dismiss() override
+    {
+        // The handler usually deletes the viewer and with it this object.
+        const std::shared_ptr<bool> stillHere = alive;
+        closing = true;
+        if (auto handler = closeHandler) handler();
+        if (*stillHere) closing = false;
+    }
+    int frameColourType() override { return 1; }
     void setCloseHandler(std::function<void()> f) { closeHandler = std::move(f); }
-    // True while its close event runs (it must then not be deleted at once).
+    // True while the dismiss runs (the frame must then not be deleted at once).
     bool isClosing() const { return closing; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::function<void()> closeHandler;
     bool closing = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 class BubbleStore;
@@ -300,6 +307,7 @@ public:
 
 private:
     BackingFrame* frame = nullptr;
+    BubbleFrameContents frameContents;
     std::unique_ptr<TvBubbleView> view;
     std::shared_ptr<BubbleData> data;
     bool bubbleMode = false;

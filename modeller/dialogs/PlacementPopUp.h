@@ -5,7 +5,7 @@
 // here; the subclasses reach the target through the virtual target
 // operations. The dialog is not modal: it sits in a frame in the workspace.
 
-#include "BackingFrame.h"
+#include "modeller/shell/BackingFrame.h"
 
 #include "core/Vector.h"
 
@@ -36,7 +36,7 @@ private:
     bool translation_;
 };
 
-class PlacementPopUp : public QWidget, public dialogsupport::ParentFunctions {
+class PlacementPopUp : public QWidget, public ParentFunctions {
     Q_OBJECT
 public:
     static constexpr double translationMinimum = -1000000.0;
@@ -84,7 +84,7 @@ public:
     bool isPlacementChanged() const { return placementChanged; }
     void setSteppingMode(bool translation);
 
-    dialogsupport::BackingFrame* getFrame() const { return frame; }
+    BackingFrame* getFrame() const { return frame; }
     double getStepTranslation() const { return stepTranslation; }
     double getStepRotation() const { return stepRotation; }
     bool isSteppingTranslation() const { return steppingTranslatn; }
@@ -143,7 +143,7 @@ protected:
     // The index (0-3) of the first reference frame button that is on, or -1.
     int chosenReferenceFrame() const;
 
-    dialogsupport::BackingFrame* frame = nullptr;
+    BackingFrame* frame = nullptr;
     PlacementTarget* target = nullptr;
     double stepTranslation = 0.01;
     double stepRotation = 1.0;

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <new>
 
-using dialogsupport::BackingFrame;
 
 namespace {
 
@@ -153,7 +152,7 @@ void RegistrationTablePopUp::showPopUp()
         return;
     frame_->activateButton();
     frame_->restoreAndShow();
-    dialogsupport::moveIntoWorkspaceView(frame_);
+    moveIntoWorkspaceView(frame_);
 }
 
 void RegistrationTablePopUp::setCaption(const QString& name)

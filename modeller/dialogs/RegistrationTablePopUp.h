@@ -8,7 +8,7 @@
 // The window does not know the model: its buttons call the table that
 // createRegistrationTablePromptBox links to it.
 
-#include "BackingFrame.h"
+#include "modeller/shell/BackingFrame.h"
 
 #include <QWidget>
 
@@ -31,7 +31,7 @@ public:
     virtual bool unregisterObjects() = 0;
 };
 
-class RegistrationTablePopUp : public QWidget, public dialogsupport::ParentFunctions {
+class RegistrationTablePopUp : public QWidget, public ParentFunctions {
     Q_OBJECT
 public:
     static constexpr int contentsWidth = 390;
@@ -45,7 +45,7 @@ public:
 
     void setTable(RegistrationTableActions* table) { table_ = table; }
     RegistrationTableActions* getTable() const { return table_; }
-    dialogsupport::BackingFrame* getFrame() const { return frame_; }
+    BackingFrame* getFrame() const { return frame_; }
 
     void showPopUp();
     // The frame's title: the name after its last "/" or "\" and " [registration]".
@@ -78,7 +78,7 @@ private:
                              const QString& column, const QString& tip);
 
     RegistrationTableActions* table_ = nullptr;
-    dialogsupport::BackingFrame* frame_ = nullptr;
+    BackingFrame* frame_ = nullptr;
     QSplitter* splitter = nullptr;
     QGroupBox* referenceGroupBox = nullptr;
     QGroupBox* unregisteredGroupBox = nullptr;

@@ -17,6 +17,7 @@
 #include "modeller/shell/ProcessFlags.h"
 #include "modeller/view2d/TwoDrawClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/view3d/ThreeDrawFrame.h"
 #include "scan/ImageMask.h"
 #include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
@@ -145,8 +146,12 @@ void ImageNode::displayImage()
         twoDWindow->setInformationText(headerParameterText(image));
     }
     twoDWindow->refreshImage();
-    twoDWindow->setWindowTitle(QString::fromStdString(getNameString()));
+    twoDWindow->attachImageInterface(image);
+    twoDWindow->setTitle(QString::fromStdString(getNameString()));
     twoDWindow->setThreeDrawWindow(window);
+    // The 2D window's border matches its 3D window's frame.
+    if (const ThreeDrawFrame* frame3D = frameOfWindow(window); frame3D != nullptr && frame3D->getFrame() != nullptr)
+        twoDWindow->setBorderColor(frame3D->getFrame()->getBorderColour());
     twoDWindow->setOwnerNode(this);
     const WorkspaceArea area = currentWorkspaceArea();
     twoDWindow->moveWrapperTo(area.x, area.y);

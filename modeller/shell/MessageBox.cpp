@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "InputFilters.h"
+
 #include "ProgressBox.h"
 #include "RunLog.h"
 
@@ -58,7 +60,20 @@ QPixmap warningPicture()
     return pixmap;
 }
 
-ModalFilterHooks filterHooks;
+// The program's input filters: a box lets input through while it is up and
+// registers its widgets with the muncher of a running pick.
+ModalFilterHooks filterHooks{
+    &suspendModalInputFilters,
+    &resumeModalInputFilters,
+    [](bool on) {
+        if (activeModalEventMuncher)
+            activeModalEventMuncher->allowEvents(on);
+    },
+    [](QObject* object) {
+        if (activeModalEventMuncher)
+            activeModalEventMuncher->addReceiver(object);
+    },
+};
 
 void openFilters(bool modal)
 {

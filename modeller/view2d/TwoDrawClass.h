@@ -1,36 +1,56 @@
 #pragma once
-// The 2D window of one scan: its picture (a point grid's planes or a scan's
-// pixel values through two callbacks), its caption and information text, the
-// 3D window it belongs to and the handler of points picked in it. When it is
-// closed it tells its owner, which deletes it.
+// The 2D window of one scan: a scroll view of its intensity or range values
+// (a point grid's planes, or a scan's values through two callbacks) in its
+// own yellow frame, with the 2D option record and its pop-up, the zoom
+// choice in the title bar and the clipping kept in step with the scan. It
+// is tied to the 3D window that owns the scan; when it is dismissed it tells
+// its owner, which deletes it.
+
+#include "Options2D.h"
+#include "Scroll.h"
+
+#include "modeller/shell/BackingFrame.h"
 
 #include <QColor>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
-class twoDrawClass_c : public QWidget {
+class ImageInterface;
+class ImageMask;
+class WZCImage;
+class XYZim;
+
+class twoDrawClass_c : public scroll_c, public ParentFunctions, public Options2D {
 public:
     // A scan's pixel value at (column, row).
     using PixelFunction = std::function<uint16_t(int column, int row)>;
-    // A picked point: column, row and the image it lies in.
+    // A picked point: column and row in the image.
     using PointPickedFunction = std::function<void(int column, int row)>;
 
-    explicit twoDrawClass_c(QWidget* parent);
+    explicit twoDrawClass_c(QWidget* parent, const char* name = nullptr, twoDrawClass_c* scrollParent = nullptr);
     ~twoDrawClass_c() override;
 
-    // The picture of a point grid: its planes and mask.
+    using scroll_c::attachImage;
+    // The picture of a point grid: its 16-bit display plane and its mask.
     void attachImage(const void* planes, const void* mask, int width, int height);
     // The picture of a scan: its intensity and range values.
     void attachImage(PixelFunction intensity, PixelFunction range, int width, int height);
-    // Rebuilds the displayed picture from what is attached.
+    // Rebuilds the displayed picture from what is attached, at the current zoom.
     void refreshImage();
-    int getImageWidth() const { return imageWidth; }
-    int getImageHeight() const { return imageHeight; }
+    int getImageWidth() const { return srcWidth; }
+    int getImageHeight() const { return srcHeight; }
     bool hasPixelFunctions() const { return bool(intensity); }
     int getRefreshCount() const { return refreshes; }
+
+    void setScanImage(WZCImage* image);
+    void setPointGridImage(XYZim* image);
+    void attachImageInterface(ImageInterface* image);
+    WZCImage* getScanImage() const { return scanImage; }
+    XYZim* getPointGridImage() const { return pointGridImage; }
+    ImageInterface* getImageInterface() const { return imageInterface; }
 
     void setImageKind(int kind) { imageKind = kind; }
     int getImageKind() const { return imageKind; }
@@ -38,7 +58,11 @@ public:
     void* getThreeDrawWindow() const { return threeDWindow; }
     void setPointPickedCallback(PointPickedFunction f) { pointPicked = std::move(f); }
     void pickPoint(int column, int row) const;
-    void moveWrapperTo(int x, int y) { move(x, y); }
+    // The frame moves, never the view inside it.
+    void moveWrapperTo(int x, int y);
+    void getFrameLocation(int& x, int& y) const;
+    void getFrameDimensions(int& width, int& height) const;
+    void setBorderColor(int colourNumber);
     void setBorderColor(const QColor& colour) { borderColour = colour; }
     const QColor& getBorderColor() const { return borderColour; }
     void setOwnerNode(void* node) { ownerNode = node; }
@@ -49,28 +73,84 @@ public:
     void showImagePosition(int column, int row);
     int getShownColumn() const { return shownColumn; }
     int getShownRow() const { return shownRow; }
+    BackingFrame* getFrame() const { return frame; }
+    const char* getTitle() const { return title; }
 
-    // The two show operations: the window and its frame shown, then raised.
+    // The window and its frame shown, then raised.
     void showWindow();
     void raiseWindow();
-
-    // Called when the user closes the window; the owner deletes it there.
+    // Called when the user dismisses the window; the owner deletes it there.
     void setCloseHandler(std::function<void()> f) { closeHandler = std::move(f); }
-    // True while its close event runs (it must then not be deleted at once).
+    // True while the dismiss runs (it must then not be deleted at once).
     bool isClosing() const { return closing; }
+
+    // ---- activation
+    virtual void setTargetType(int type);
+    virtual void activateWindow();
+    virtual void activateButton();
+    virtual void deActivateButton();
+
+    // ---- ParentFunctions
+    void dismiss() override;
+    void baseDestroyed() override { frame = nullptr; }
+    void activate() override { activateWindow(); }
+    void setUpMenus() override;
+    void resizeContents(int width, int height) override { resize(width, height); }
+    void f1() override;
+    int frameColourType() override { return 1; }
+
+    // ---- Options2D
+    void applyOptions(bool force) override;
+    // The record's clipping into the scan image; true when anything changed.
+    bool synchroniseClipping();
+
+    // ---- scroll_c
+    void toggleImageKind() override;
+    void showZoomLevel() override;
+    void setUpZoomControl() override;
+    void activateView() override;
+    bool isScanImage() const override { return scanImage != nullptr || bool(intensity); }
+    bool isPointGridImage() const override { return pointGridImage != nullptr || pointGridValues != nullptr; }
+    void setOverlayPixel(int index, int bit) override;
+    void resizeWindow(int width, int height) override;
+    void hideFrame() override;
+    int getTargetType() override;
+    void cycleTargetType() override;
+    void setTitle(const QString& text) override;
+    QRgb pixelColour(int index, int overlayByte, unsigned value) override;
+    bool hasOwnPixelColour() const override { return pointGridImage != nullptr; }
+    bool overlayColoursFixed() const override { return true; }
+    double getIntensity(int index) override;
+
+    // The zoom texts the title bar offers.
+    virtual QStringList zoomItems() const;
+    // A zoom text picked in the title bar: the new scale is 1 / value.
+    virtual void zoomPicked(const QString& text);
+
+    bool predictionPending = false;
+    bool predictionDone = false;
+    int inModelWindow = 0;
+    int targetTypeOfWindow = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    const void* planes = nullptr;
-    const void* mask = nullptr;
+    static uint16_t shownPixel(void* window, void*, int x, int y);
+    static uint16_t shownLevel(void* window, int which);
+    void findFunctionLevels();
+    twoDrawClass_c* parentWindow() const { return static_cast<twoDrawClass_c*>(getScrollParent()); }
+
+    BackingFrame* frame = nullptr;
+    WZCImage* scanImage = nullptr;
+    XYZim* pointGridImage = nullptr;
+    ImageInterface* imageInterface = nullptr;
+    const uint16_t* pointGridValues = nullptr;
+    std::vector<uint32_t> pointGridMask;
     PixelFunction intensity;
     PixelFunction range;
-    int imageWidth = 0;
-    int imageHeight = 0;
+    uint16_t functionLevels[2][2] = {{0, 1}, {0, 1}};  // by kind: low, high
     int refreshes = 0;
-    int imageKind = 0;
     void* threeDWindow = nullptr;
     void* ownerNode = nullptr;
     PointPickedFunction pointPicked;
@@ -78,6 +158,14 @@ private:
     std::string information;
     int shownColumn = -1;
     int shownRow = -1;
+    char title[256] = {};
     std::function<void()> closeHandler;
     bool closing = false;
 };
+
+// The 2D window the main window's commands act on, or null.
+extern twoDrawClass_c* activeTwoDrawWindow;
+void deactivateActiveTwoDrawWindow();
+// The messages of the window ("Shouldn't be called on a child", ...).
+using TwoDrawMessageFunction = int (*)(const char* text, int kind);
+void setTwoDrawMessageFunction(TwoDrawMessageFunction f);

@@ -26,7 +26,7 @@ ThreeDrawFrame::ThreeDrawFrame(QWidget* workspace, std::unique_ptr<threeDrawClas
     : QWidget(nullptr), window(std::move(w))
 {
     setObjectName("threeDrawMulti_c");
-    frame = new dialogsupport::BackingFrame(workspace, 0, width, height);
+    frame = new BackingFrame(workspace, 0, width, height);
     frame->setTitle(QString::fromUtf8(title.c_str()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +59,7 @@ ThreeDrawFrame::~ThreeDrawFrame()
     if (frame) {
         // The frame holds this widget: take it out first, so that deleting
         // the frame does not delete it a second time.
-        dialogsupport::BackingFrame* holder = frame;
+        BackingFrame* holder = frame;
         frame = nullptr;
         holder->nullParent();
         holder->hide();

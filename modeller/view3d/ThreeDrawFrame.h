@@ -5,7 +5,7 @@
 // the model. Clicking into it or activating its frame makes its window the
 // active 3D window.
 
-#include "modeller/dialogs/BackingFrame.h"
+#include "modeller/shell/BackingFrame.h"
 
 #include <QWidget>
 
@@ -15,7 +15,7 @@
 class OglClass;
 class threeDrawClass_c;
 
-class ThreeDrawFrame : public QWidget, public dialogsupport::ParentFunctions {
+class ThreeDrawFrame : public QWidget, public ParentFunctions {
 public:
     // workspace: the widget the frame floats on (the workspace background).
     ThreeDrawFrame(QWidget* workspace, std::unique_ptr<threeDrawClass_c> window, const std::string& title,
@@ -24,7 +24,7 @@ public:
 
     threeDrawClass_c* getWindow() const { return window.get(); }
     OglClass* getOglClass() const { return gl; }
-    dialogsupport::BackingFrame* getFrame() const { return frame; }
+    BackingFrame* getFrame() const { return frame; }
 
     // Frame contents.
     // The frame's close button: the window goes (later, outside its own events).
@@ -32,7 +32,7 @@ public:
     void activate() override;
     void baseDestroyed() override { frame = nullptr; }
     void resizeContents(int width, int height) override { resize(width, height); }
-    int frameColourType() override { return 3; }
+    int frameColourType() override { return 2; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,7 +40,7 @@ protected:
 private:
     std::unique_ptr<threeDrawClass_c> window;
     OglClass* gl = nullptr;
-    dialogsupport::BackingFrame* frame = nullptr;
+    BackingFrame* frame = nullptr;
 };
 
 // The frame that shows the window, or null.

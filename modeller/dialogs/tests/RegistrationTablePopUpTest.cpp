@@ -126,16 +126,16 @@ TEST_F(RegistrationTablePopUpTest, ButtonsCallTheTableAndCloseOnlyHides)
 
 TEST_F(RegistrationTablePopUpTest, TheFrameCannotShrinkTheWindowBelowItsSmallestSize)
 {
-    dialogsupport::BackingFrame* frame = popUp->getFrame();
+    BackingFrame* frame = popUp->getFrame();
     frame->setBorder(300, 200, false, -1, -1);
     EXPECT_EQ(popUp->size(), QSize(360, 250));
-    EXPECT_EQ(frame->size(), QSize(360 + 2 * dialogsupport::BackingFrame::borderThickness,
-                                   250 + 2 * dialogsupport::BackingFrame::borderThickness +
-                                       dialogsupport::BackingFrame::titleHeight));
+    EXPECT_EQ(frame->size(), QSize(360 + 2 * BackingFrame::borderThickness,
+                                   250 + 2 * BackingFrame::borderThickness +
+                                       BackingFrame::titleHeight));
     frame->setBorder(500, 400, false, -1, -1);
-    EXPECT_EQ(popUp->size(), QSize(500 - 2 * dialogsupport::BackingFrame::borderThickness,
-                                   400 - 2 * dialogsupport::BackingFrame::borderThickness -
-                                       dialogsupport::BackingFrame::titleHeight));
+    EXPECT_EQ(popUp->size(), QSize(500 - 2 * BackingFrame::borderThickness,
+                                   400 - 2 * BackingFrame::borderThickness -
+                                       BackingFrame::titleHeight));
 }
 
 TEST_F(RegistrationTablePopUpTest, ListViewsAreRegistrationListsInTheirPanes)

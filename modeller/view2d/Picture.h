@@ -1,0 +1,47 @@
+#pragma once
+// The window of a plain picture file (a plan photograph, an orthophoto): a
+// 2D window in a magenta frame whose zoom choice follows the picture's size,
+// and which can be attached to a plan of the model (the plan side installs
+// the attaching; without it the commands say so).
+
+#include "TwoDrawClass.h"
+
+#include <string>
+
+class Picture : public twoDrawClass_c {
+public:
+    Picture(QWidget* parent, const char* name, const std::string& fileName, void* pictureData = nullptr);
+    ~Picture() override;
+
+    bool isPicture() const override { return true; }
+    bool isScanImage() const override { return false; }
+    bool isPointGridImage() const override { return false; }
+    int frameColourType() override { return 4; }
+    void setUpZoomControl() override;
+    QStringList zoomItems() const override;
+    void zoomPicked(const QString& text) override;
+    void activateWindow() override;
+    void setUpMenus() override;
+    // Attach to, relocate within and detach from the plan.
+    void f1() override;
+    void f2() override;
+    void f3() override;
+
+    void* getPictureData() const { return pictureData; }
+    void setPictureData(void* data) { pictureData = data; }
+    // The largest magnification the picture allows: 0 for one too large to magnify.
+    int largestMagnification() const { return magnification; }
+    const std::string& getFullNameFile() const { return fileName; }
+
+private:
+    std::string fileName;
+    void* pictureData = nullptr;
+    int magnification = 0;
+};
+
+// The picture window last activated, or null.
+Picture* getActivePicture();
+// What the plan side does for a picture (attach 0, relocate 1, detach 2);
+// null until plans are there.
+using PicturePlanHook = int (*)(Picture* picture, int operation);
+extern PicturePlanHook picturePlanHook;

@@ -1,0 +1,85 @@
+// The picture window: its zoom choice from the picture's size, the magenta
+// frame, and a picture too large to magnify refusing every zoom.
+
+#include "modeller/view2d/Picture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "view2d_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                             : new QApplication(argc, argv);
+    return *instance;
+}
+
+std::vector<std::string> refusals;
+int recordRefusal(const char* text, int) { refusals.emplace_back(text); return 1; }
+
+std::string writePicture(const QTemporaryDir& dir, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, 128));
+    const QString path = dir.filePath(QString("p%1x%2.png").arg(width).arg(height));
+    EXPECT_TRUE(image.save(path));
+    return path.toStdString();
+}
+
+}  // namespace
+
+TEST(PictureWindow, ZoomChoiceFollowsThePictureSize)
+{
+    app();
+    QTemporaryDir dir;
+    QWidget workspace;
+    Picture picture(&workspace, "picture", writePicture(dir, 3000, 1000));
+    EXPECT_EQ(picture.frameColourType(), 4);
+    EXPECT_TRUE(picture.isPicture());
+    EXPECT_EQ(picture.largestMagnification(), 8);
+    EXPECT_EQ(picture.zoomItems(), QStringList({"0.125", "0.25", "0.5", "1", "2", "4", "8", "16", "32", "64", "128"}));
+    EXPECT_EQ(picture.getFrame()->comboBox()->count(), 11);
+    EXPECT_EQ(picture.imageKind, 2);
+    // Fitted into 800 x 800 when it opens.
+    EXPECT_DOUBLE_EQ(picture.scale, 0.25);
+    EXPECT_EQ(picture.getFrame()->getPopupMenu()->actions().size(), 3);
+    picture.activateWindow();
+    EXPECT_EQ(getActivePicture(), &picture);
+}
+
+TEST(PictureWindow, APictureTooLargeToMagnifyRefusesEveryZoom)
+{
+    app();
+    refusals.clear();
+    setScrollMessageCallback(&recordRefusal);
+    QTemporaryDir dir;
+    QWidget workspace;
+    Picture picture(&workspace, "picture", writePicture(dir, 16384, 4));
+    EXPECT_EQ(picture.largestMagnification(), 0);
+    const QStringList items = picture.zoomItems();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.first(), "1");
+    const double before = picture.scale;
+    picture.zoomPicked("1");
+    picture.resizeImage(2.0);
+    picture.resizeImage(0.5);
+    EXPECT_DOUBLE_EQ(picture.scale, before);
+    ASSERT_EQ(refusals.size(), 3u);
+    for (const std::string& text : refusals)
+        EXPECT_EQ(text, "Image is already at maximum resolution.");
+    EXPECT_FALSE(picture.displayPixmap.isNull());
+}
