@@ -25,7 +25,6 @@ ThreeDEntity* DishedEndObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return
 ThreeDEntity* ConeObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<ConeObject>(this, n, p); }
 ThreeDEntity* BendObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<BendObject>(this, n, p); }
 ThreeDEntity* PointObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<PointObject>(this, n, p); }
-ThreeDEntity* PlaneObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<PlaneObject>(this, n, p); }
 ThreeDEntity* MeshObject::copy(RotVkNode* n, ThreeDEntity* p, int) { return copyOf<MeshObject>(this, n, p); }
 
 Vector PointObject::getCentre(Vector& out, const SPAtransf* transform)

@@ -3,6 +3,7 @@
 // objects, dished ends, cones, bends, points, planes, extruded
 // sections and meshes.
 
+#include "PlaneObject.h"
 #include "SphereObject.h"
 #include "mesh/MeshModel.h"
 
@@ -86,13 +87,6 @@ public:
     // the point); second, when given: the set of names met again (the first
     // entry stays).
     int getPoints(void* first, void* second) override;
-};
-
-class PlaneObject : public PrimitiveObject<ArPLANE> {
-public:
-    using PrimitiveObject::PrimitiveObject;
-    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
-    std::string getKeyword() const override { return "PLANE"; }
 };
 
 // Sections of kinds 10 to 15 and 31 to 35.
