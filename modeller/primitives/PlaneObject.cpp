@@ -66,10 +66,31 @@ const SPAtransf* effectiveTransform(const BODY* body, const SPAtransf* transform
 
 double clampedAcos(double d) { return std::acos(std::clamp(d, -1.0, 1.0)); }
 
-bool isFullCircle(const LOOP* loop)
+// A loop of one circle, as one closed edge or in arcs about one centre:
+// neither has a winding of its points, so neither has an outline of
+// boundary points of its own.
+const ELLIPSE* fullCircle(const LOOP* loop)
 {
-    const COEDGE* c = loop ? loop->start() : nullptr;
-    return c && c->next() == c && c->edge() && is_ELLIPSE(c->edge()->geometry());
+    const COEDGE* first = loop ? loop->start() : nullptr;
+    const ELLIPSE* circle = nullptr;
+    const COEDGE* c = first;
+    while (c) {
+        const CURVE* curve = c->edge() ? c->edge()->geometry() : nullptr;
+        if (curve == nullptr || !is_ELLIPSE(curve))
+            return nullptr;
+        const auto* e = static_cast<const ELLIPSE*>(curve);
+        if (std::fabs(e->radius_ratio() - 1.0) > SPAresabs)
+            return nullptr;
+        if (circle == nullptr)
+            circle = e;
+        else if ((e->centre() - circle->centre()).len() > SPAresabs ||
+                 std::fabs(e->major_axis().len() - circle->major_axis().len()) > SPAresabs)
+            return nullptr;
+        c = c->next();
+        if (c == first)
+            break;
+    }
+    return circle;
 }
 
 }  // namespace
@@ -211,18 +232,17 @@ int PlaneObject::loopOutline(LOOP* loop, BoundaryPoint*& points, float*& radii, 
     radii = nullptr;
     if (loop == nullptr)
         return 0;
-    if (isFullCircle(loop)) {
-        const auto* e = static_cast<const ELLIPSE*>(loop->start()->edge()->geometry());
+    const int count = planeBoundaryPoints(loop, points, radii, clockwise);
+    if (count > 0)
+        return count;
+    delete[] radii;
+    radii = nullptr;
+    if (const ELLIPSE* e = fullCircle(loop)) {
         const SPAunit_vector n = planeFaceNormal(loop->face());
         return circleOutline(vertexPosition(loop->start()->start()), toVector(e->centre()), Vector(n.x(), n.y(), n.z()),
                              clockwise, points, radii);
     }
-    const int count = planeBoundaryPoints(loop, points, radii, clockwise);
-    if (count == 0) {
-        delete[] radii;
-        radii = nullptr;
-    }
-    return count;
+    return 0;
 }
 
 BoundaryPoint* PlaneObject::getVertices(int& count, float*& radii, const SPAtransf* transform)
