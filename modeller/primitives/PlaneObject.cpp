@@ -121,6 +121,9 @@ PlaneObject::PlaneObject(BODY* b, RotVkNode* host, int type) : Global3DEntity(b,
 {
     fitType = type;
     writeNodePointer();
+    if (ATTRIB_FLOORPLANPTR* plan = b ? static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(b, ATTRIB_FLOORPLANPTR_TYPE))
+                                      : nullptr)
+        attachReferencedDxf(plan);
 }
 
 PlaneObject::PlaneObject(BODY* b, RotVkNode* host) : Global3DEntity(b, host)
@@ -129,7 +132,13 @@ PlaneObject::PlaneObject(BODY* b, RotVkNode* host) : Global3DEntity(b, host)
         fitType = ArPLANE;
 }
 
-PlaneObject::~PlaneObject() = default;
+PlaneObject::~PlaneObject()
+{
+    if (hasPlan()) {
+        RotVkNode* host = getHostNode();
+        detachDxf(host && host->isWindowClosing() ? 0 : 1);
+    }
+}
 
 bool PlaneObject::hasPlan()
 {
@@ -142,6 +151,9 @@ ThreeDEntity* PlaneObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
     auto* made = new PlaneObject(nullptr, target, ArPLANE);
     made->setParentEntity(parent);
     copyInto(made);
+    if (made->hasPlan())
+        made->attachReferencedDxf(
+            static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(made->getBody(), ATTRIB_FLOORPLANPTR_TYPE)));
     if (deep)
         for (ThreeDEntity* child : listElements(children))
             if (ThreeDEntity* c = child->copy(target, made, deep))

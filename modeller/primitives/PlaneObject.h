@@ -16,6 +16,7 @@
 
 #include <string>
 
+class ATTRIB_FLOORPLANPTR;
 class BoundaryPoint;
 class COEDGE;
 class LOOP;
@@ -110,6 +111,20 @@ public:
     // ---- trimming to a line (node coordinates) -----------------------------------
     int trimToLine(const BoundaryPoint* points, int count, const BoundaryPoint* projections, const Vector& direction,
                    const BoundaryPoint& linePoint);
+
+    // ---- plans -----------------------------------------------------------------
+    // The active stand-alone plan attached: 0 attached; 1 no active plan;
+    // 2 hooking failed; 4 dialog cancelled; 5 a plan of that name is hooked
+    // already; 6 a single-scan window; 7 a plan is attached to this plane.
+    int attachStandaloneDxf();
+    // 0 relocated; 1 no hooked plan for it; 4 cancelled; 7 no plan attached.
+    int relocateDxf();
+    // mode 0 silent, 1 and 2 informational, 3 asks: 0 detached; 1 declined;
+    // 2 no hooked plan for it; 3 no plan attached.
+    int detachDxf(int mode);
+    // The stored plan hooked on again: 0 hooked; 1 hooking failed; 2 a
+    // picture failed; 5 the plan file not found; 6 no plan entity; 7 no attribute.
+    int attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib);
 
     // The texts of getInformation and getCsvPrintout.
     std::string informationText(bool show);
