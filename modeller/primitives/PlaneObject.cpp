@@ -530,7 +530,8 @@ int PlaneObject::sweepToPoint(const Vector& point)
     int result = 1;
     bracket(
         [&](outcome& status) {
-            const SPAtransf kept = body->transform() ? body->transform()->transform() : SPAtransf();
+            const bool placed = body->transform() != nullptr;
+            const SPAtransf kept = placed ? body->transform()->transform() : SPAtransf();
             BODY* sheet = nullptr;
             if (failed(api_unhook_face(reference, sheet), __LINE__) || sheet == nullptr) {
                 result = 0;
@@ -551,9 +552,12 @@ int PlaneObject::sweepToPoint(const Vector& point)
                 result = 0;
             suppressAttribSplit = 0;
             markPlaneFace(sheet, faceRoot, faceNormal);
-            failed(api_remove_transf(sheet), __LINE__);
-            failed(api_apply_transf(sheet, kept), __LINE__);
-            updateMatrixCache();
+            // A body that had no placement is left without one.
+            if (placed) {
+                failed(api_remove_transf(sheet), __LINE__);
+                failed(api_apply_transf(sheet, kept), __LINE__);
+            }
+            refreshTransformCache();
         },
         __LINE__);
     return result;
@@ -567,6 +571,17 @@ double PlaneObject::rebuildThickness()
 
 BODY* PlaneObject::buildWithHoles(LOOP* outer, BoundaryPoint* points, int count, double thickness, LOOP* skip)
 {
+    // Wound the way the plane's normal turns (the other way for a negative
+    // thickness, for which the builder turns the face over), so that the
+    // slab is built once: a body made and deleted again inside one edit
+    // would come back as a body of no object when the edit is undone.
+    Vector n;
+    const SPAtransf identity;
+    getNormal(n, &identity);
+    const double normal[3] = {n.x, n.y, n.z};
+    const int winding = boundaryPointsOrientation(normal, points, count);
+    if (winding != -1 && winding != (thickness < 0 ? 0 : 1))
+        reverseBoundaryPoints(points, count);
     BODY* made = nullptr;
     if (failed(api_rebuild_plane_slab(outer, points, count, thickness, made, skip), __LINE__))
         return nullptr;

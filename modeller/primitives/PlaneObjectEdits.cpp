@@ -89,7 +89,8 @@ int PlaneObject::splitIntoParts()
 {
     if (body == nullptr)
         return 0;
-    const SPAtransf kept = body->transform() ? body->transform()->transform() : SPAtransf();
+    const bool placed = body->transform() != nullptr;
+    const SPAtransf kept = placed ? body->transform()->transform() : SPAtransf();
     int n = 0;
     BODY** parts = nullptr;
     const outcome separated = api_separate_body(body, n, parts);
@@ -109,8 +110,9 @@ int PlaneObject::splitIntoParts()
         RotVkNode* host = getHostNode();
         for (int i = 1; i < n; ++i) {
             auto* part = new PlaneObject(parts[i], host, ArPLANE);
-            failed(api_transform_entity(parts[i], kept), __LINE__);
-            part->updateMatrixCache();
+            if (placed)
+                failed(api_transform_entity(parts[i], kept), __LINE__);
+            part->refreshTransformCache();
             if (host)
                 host->addObject(part, getParentEntity(), 1);
             char suffix[32];

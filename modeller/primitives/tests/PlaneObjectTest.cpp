@@ -638,7 +638,7 @@ TEST_F(PlaneTest, PrintoutsNameTheFrameAndTheTransform)
     EXPECT_TRUE(csv.ends_with(",Transform,130,No, ,130,Local Frame")) << csv;
 
     inBracket([&] { api_transform_entity(plane->getBody(), translate_transf(SPAvector(0, 0, 1))); });
-    plane->updateMatrixCache();
+    plane->refreshTransformCache();
     csv = plane->csvPrintout(false);
     EXPECT_TRUE(csv.ends_with(",Transform,130,Yes, ,130,Local Frame")) << csv;
 }
