@@ -241,3 +241,75 @@ TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
 }
 
 }  // namespace
+
+#include "modeller/model/SatFileReader.h"
+#include "modeller/primitives/Cloud.h"
+#include "modeller/solids/ATTRIB_SUBMASK.h"
+#include "modeller/primitives/SphereObject.h"
+
+#include "kernel/KernelFile.h"
+
+#include <cstdlib>
+
+namespace {
+
+TEST_F(PlanePlansTest, ModelOfCloudsSphereAndPlanePlaneSavesAndOpensAgain)
+{
+    write("plans\\floor.dxf");
+    auto* viewpoint = new RotVkNode(window.get(), window->getRootNode(), "ViewNode");
+    viewpoint->setName("VP1");
+    node = viewpoint;
+    PlaneObject* plane = addPlane(storedPlane("plans\\floor.dxf", {"photos\\p1.jpg"}));
+    ASSERT_TRUE(plane->hasPlan());
+    auto* ball = new SphereObject(Vector(1, 2, 3), 0.25, viewpoint);
+    ball->setName("Ball");
+    viewpoint->getObjectList().addTail(ball);
+    auto* cloud = new Cloud(viewpoint, nullptr, "c1");
+    viewpoint->getObjectList().addTail(cloud);
+    auto* second = new Cloud(viewpoint, nullptr, "c2");
+    viewpoint->getObjectList().addTail(second);
+
+    // The project file fuzz corpus keeps this model (kernel text, form byte 0).
+    if (const char* out = std::getenv("PRIMITIVES_CORPUS_OUT")) {
+        ENTITY_LIST list;
+        window->getRootNode()->collectSaveEntities(list, 0);
+        // Clouds are not saved with a model; their group nodes go into the
+        // corpus all the same, one with a patch.
+        inBracket([&] {
+            ACIS_NEW ATTRIB_SUBMASK(cloud->getGroupEntity(), "unsaved", "folder\\scan.XYZim", 0.1, 0.2, 0.3, 1, 2, 3, 0,
+                                    0, 10, 20);
+        });
+        list.add(cloud->getGroupEntity());
+        list.add(second->getGroupEntity());
+        std::string text;
+        ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
+        std::ofstream(out, std::ios::binary) << '\0' << text;
+    }
+
+    const std::string path = dir + "\\primitives.sat";
+    ASSERT_TRUE(window->saveModelFile(path));
+    SatFileReader reader;
+    ASSERT_EQ(reader.read(path.c_str(), true), SatRead);
+    threeDrawMulti_c reopened(false);
+    reopened.loadModel(reader);
+    RotVkNode* again = nullptr;
+    for (int i = 0; i < reopened.getRootNode()->getChildCount(); ++i)
+        if (RotVkNode* c = reopened.getRootNode()->getChildNode(i); c->getName() && std::string(c->getName()) == "VP1")
+            again = c;
+    ASSERT_NE(again, nullptr);
+    int planes = 0, spheres = 0, clouds = 0;
+    for (ThreeDEntity* e : listElements(again->getObjectList())) {
+        if (auto* p = dynamic_cast<PlaneObject*>(e)) {
+            ++planes;
+            EXPECT_TRUE(p->hasPlan());
+            EXPECT_NEAR(std::fabs(p->getThickness()), 0.1, 1e-9);
+        }
+        spheres += dynamic_cast<SphereObject*>(e) != nullptr;
+        clouds += dynamic_cast<Cloud*>(e) != nullptr;
+    }
+    EXPECT_EQ(planes, 1);
+    EXPECT_EQ(spheres, 1);
+    EXPECT_EQ(clouds, 0) << "clouds are not saved";
+}
+
+}  // namespace
