@@ -169,6 +169,8 @@ TEST_F(PlaneTest, SlabAndSheetAnswerTheirGeometry)
     Vector n, r;
     slab->getNormal(n, nullptr);
     EXPECT_NEAR(std::fabs(n.z), 1.0, 1e-9);
+    slab->getRootPoint(r, nullptr);
+    EXPECT_NEAR(r.z, 0.0, 1e-9);
     EXPECT_NEAR(std::fabs(slab->getThickness()), 0.1, 1e-9);
     EXPECT_NEAR(slab->getDistance(nullptr), 0.0, 1e-9);
     Vector c;
