@@ -154,7 +154,9 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
     while (progress) {
         progress = false;
         for (ENTITY*& e : cameBack) {
-            if (e == nullptr || findAnywhere(nodes, e) != nullptr) {
+            // A body made and used up inside the one step (a cutting tool)
+            // is both made and gone by the roll: it has no entity.
+            if (e == nullptr || gone.count(e) || findAnywhere(nodes, e) != nullptr) {
                 e = nullptr;
                 continue;
             }

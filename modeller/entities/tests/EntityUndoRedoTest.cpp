@@ -633,9 +633,6 @@ std::vector<BoundaryPoint> points(std::initializer_list<Vector> at)
 TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
 {
     const int kEditKinds = 10;
-    // Cutting a hole leaves its undo a body of no object (the cutting
-    // tool, born and gone inside the one edit), so holes stay out for now.
-    const bool withHoles = false;
     std::set<std::string> seen;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
@@ -673,8 +670,7 @@ TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
                 api_make_plane_slab(b.data(), 4, body, 0.1);
                 std::vector<BoundaryPoint> hole = points({Vector(x + 1, y + 0.5, 0), Vector(x + 2, y + 0.5, 0),
                                                           Vector(x + 2, y + 1.5, 0), Vector(x + 1, y + 1.5, 0)});
-                if (withHoles)
-                    api_cut_plane_hole(hole.data(), 4, 0.1, body);
+                api_cut_plane_hole(hole.data(), 4, 0.1, body);
                 auto* p = new PlaneObject(body, node, ArPLANE);
                 p->setName("Wall");
                 node->getObjectList().addTail(p);
@@ -736,7 +732,7 @@ TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
                 }
                 break;
             case 6:
-                if (plane && withHoles) {
+                if (plane) {
                     LOOP* outer = plane->getOuterLoop(nullptr);
                     for (LOOP* l = plane->getReferenceFace()->loop(); l; l = l->next())
                         if (l != outer) {
@@ -762,7 +758,7 @@ TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
                 }
                 break;
             case 7:
-                if (plane && withHoles) {
+                if (plane) {
                     Vector c;
                     plane->getCentre(c, nullptr);
                     SelectionOutline hole;
@@ -823,6 +819,7 @@ TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
         }
     }
     for (const char* kind :
-         {"add sphere", "add plane", "move vertex", "insert vertex", "delete vertex", "trim to line", "new boundary", "sweep"})
+         {"add sphere", "add plane", "move vertex", "insert vertex", "delete vertex", "hole removed", "hole redefined",
+          "cut hole", "trim to line", "new boundary", "sweep"})
         EXPECT_TRUE(seen.count(kind)) << kind;
 }
