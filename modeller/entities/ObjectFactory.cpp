@@ -95,7 +95,7 @@ ThreeDEntity* createObjectForBody(BODY* body, RotVkNode* node, int fitType)
         object = new (std::nothrow) PointObject(body, node, ArPOINT);
         break;
     case ArPLANE:
-        object = new (std::nothrow) PlaneObject(body, node);
+        object = new (std::nothrow) PlaneObject(body, node, ArPLANE);
         break;
     case 10: case 11: case 12: case 13: case 14: case 15:
     case 31: case 32: case 33: case 34: case 35:

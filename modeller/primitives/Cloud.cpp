@@ -401,6 +401,10 @@ ThreeDEntity* Cloud::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
     RotVkNode* target = node ? node : hostNode;
     auto* c = new Cloud(subClouds, target, parent, positionInList, getName());
+    // The patch transforms lead from each scan's node to the cloud's node:
+    // a copy under another node needs them in that node's frame.
+    if (target != hostNode)
+        c->reexpressPatches(frameChange(hostNode, target));
     c->shown = shown;
     c->problem = problem;
     if (deep)
@@ -577,11 +581,8 @@ void Cloud::removeSubMasks()
 
 // ---- moving -----------------------------------------------------------------------------
 
-int Cloud::setHostNode(RotVkNode* node)
+void Cloud::reexpressPatches(const Matrix& change)
 {
-    if (node == hostNode)
-        return 0;
-    const Matrix change = frameChange(hostNode, node);
     forEachElement(subClouds, [&](SubCloud& s) {
         ATTRIB_SUBMASK* a = s.getAttribute();
         if (a == nullptr)
@@ -591,6 +592,13 @@ int Cloud::setHostNode(RotVkNode* node)
         reported(api_submask_set_rotation(r, a), __LINE__);
         reported(api_submask_set_translation(t, a), __LINE__);
     });
+}
+
+int Cloud::setHostNode(RotVkNode* node)
+{
+    if (node == hostNode)
+        return 0;
+    reexpressPatches(frameChange(hostNode, node));
     hostNode = node;
     if (groupEntity)
         reported(api_group_node_set_parent(acisNodeOf(node), groupEntity), __LINE__);

@@ -143,6 +143,8 @@ private:
     ATTRIB_SUBMASK* newAttribute(const char* maskName, const char* imageName, const SPAvector& rotation,
                                  const SPAvector& translation, const int window[4]);
     ATTRIB_SUBMASK* copyAttribute(const ATTRIB_SUBMASK& source);
+    // Puts every patch transform through the change of node frame.
+    void reexpressPatches(const Matrix& change);
     void refreshTreeItem();
     void redrawHostScanView();
 

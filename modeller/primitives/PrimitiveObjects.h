@@ -8,6 +8,7 @@
 #include "DishedEndObject.h"
 #include "ExtrudedSection.h"
 #include "MeshObject.h"
+#include "PlaneObject.h"
 #include "PointObject.h"
 #include "SphereObject.h"
 #include "UnknownObject.h"
@@ -29,11 +30,4 @@ public:
     }
     PrimitiveObject(RotVkNode* node, ThreeDEntity* parent) : Global3DEntity(node, parent) { fitType = FitType; }
     bool isDuplicateOf(Global3DEntity*) override { return false; }
-};
-
-class PlaneObject : public PrimitiveObject<ArPLANE> {
-public:
-    using PrimitiveObject::PrimitiveObject;
-    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
-    std::string getKeyword() const override { return "PLANE"; }
 };

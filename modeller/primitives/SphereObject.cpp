@@ -79,7 +79,7 @@ double SphereObject::getRadius() const
     return sphereBodyGeometry(body, c, r) ? r : 0.0;
 }
 
-Vector SphereObject::getCentre(Vector& out, const SPAtransf* transform)
+Vector sphereBodyCentre(const BODY* body, Vector& out, const SPAtransf* transform)
 {
     SPAposition c;
     double r = 0.0;
@@ -92,6 +92,11 @@ Vector SphereObject::getCentre(Vector& out, const SPAtransf* transform)
         c = c * body->transform()->transform();
     out = toVector(c);
     return out;
+}
+
+Vector SphereObject::getCentre(Vector& out, const SPAtransf* transform)
+{
+    return sphereBodyCentre(body, out, transform);
 }
 
 Vector SphereObject::getSnapPoint(const Vector&, bool& found)

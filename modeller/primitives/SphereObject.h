@@ -51,3 +51,7 @@ public:
 // The centre of a sphere body's surface, in body coordinates; false when the
 // body has no sphere face. Points are sphere bodies too.
 bool sphereBodyGeometry(const BODY* body, SPAposition& centre, double& radius);
+// The centre of a sphere body, the one rule of spheres and points: through
+// transform when given, else through the body's own transform when it has
+// one; the zero vector when the body has no sphere face.
+Vector sphereBodyCentre(const BODY* body, Vector& out, const SPAtransf* transform);

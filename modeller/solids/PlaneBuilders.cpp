@@ -446,7 +446,8 @@ outcome api_cut_plane_hole(const BoundaryPoint* points, int count, double thickn
     });
 }
 
-outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count, double thickness, BODY*& body)
+outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count, double thickness, BODY*& body,
+                               const LOOP* skip)
 {
     BODY* made = nullptr;
     outcome o = runSolidApi([&](outcome& result) {
@@ -473,7 +474,7 @@ outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count,
             }
         }
         for (LOOP* loop = oldFace ? oldFace->loop() : nullptr; loop; loop = loop->next()) {
-            if (loop == oldOuter)
+            if (loop == oldOuter || loop == skip)
                 continue;
             BoundaryPoint* hole = nullptr;
             float* values = nullptr;

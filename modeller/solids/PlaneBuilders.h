@@ -58,5 +58,6 @@ int planeBoundaryPoints(LOOP* loop, BoundaryPoint*& points, float*& values, bool
 outcome api_cut_plane_hole(const BoundaryPoint* points, int count, double thickness, BODY*& planeBody);
 // A new slab over points with the holes of oldOuter's face cut again. When
 // the new slab faces away from the old face the points are reversed in place
-// and the slab is built again.
-outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count, double thickness, BODY*& body);
+// and the slab is built again. The hole skip, when given, is left out.
+outcome api_rebuild_plane_slab(LOOP* oldOuter, BoundaryPoint* points, int count, double thickness, BODY*& body,
+                               const LOOP* skip = nullptr);

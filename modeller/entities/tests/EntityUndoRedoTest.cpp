@@ -769,6 +769,236 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
                 break;
             }
             }
+// ---- spheres and planes --------------------------------------------------------------
+
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SphereObject.h"
+#include "modeller/solids/PlaneBuilders.h"
+#include "modeller/view3d/SelectionOutline.h"
+#include "scan/BoundaryPoint.h"
+
+namespace {
+
+// The tree with the geometry of every sphere and plane: centre and radius,
+// thickness, and each loop's outline.
+std::string dumpWithShapes(RotVkNode* node)
+{
+    std::ostringstream out;
+    out.precision(9);
+    out << dumpNode(node);
+    for (ThreeDEntity* e : listElements(node->getObjectList())) {
+        if (auto* s = dynamic_cast<SphereObject*>(e)) {
+            Vector c;
+            s->getCentre(c, nullptr);
+            out << "{sphere " << c.x << "," << c.y << "," << c.z << " r " << s->getRadius() << "}";
+        } else if (auto* p = dynamic_cast<PlaneObject*>(e)) {
+            out << "{plane t " << p->getThickness();
+            FACE* face = p->getReferenceFace();
+            for (LOOP* l = face ? face->loop() : nullptr; l; l = l->next()) {
+                BoundaryPoint* points = nullptr;
+                float* radii = nullptr;
+                const int n = p->loopOutline(l, points, radii, false);
+                // Each outline from its lowest point, so that a loop read from
+                // another start vertex reads the same.
+                std::vector<std::string> corners;
+                for (int i = 0; i < n; ++i) {
+                    std::ostringstream c;
+                    c.precision(9);
+                    c << points[i].tag << ":" << points[i].position.x << "," << points[i].position.y << ","
+                      << points[i].position.z;
+                    corners.push_back(c.str());
+                }
+                delete[] points;
+                delete[] radii;
+                if (!corners.empty())
+                    std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+                out << " (";
+                for (const std::string& c : corners)
+                    out << c << " ";
+                out << ")";
+            }
+            out << "}";
+        }
+    }
+    return out.str();
+}
+
+std::vector<BoundaryPoint> points(std::initializer_list<Vector> at)
+{
+    std::vector<BoundaryPoint> b;
+    for (const Vector& p : at)
+        b.emplace_back(p, 0);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
+{
+    const int kEditKinds = 10;
+    std::set<std::string> seen;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        threeDrawMulti_c window(true);
+        window.setHistoryLevel(1000);
+        RotVkNode* node = window.getRootNode();
+        window.noteHistoryState(1);
+        std::vector<std::string> dumps{dumpWithShapes(node)};
+        std::vector<std::string> edits{"start"};
+        std::vector<int> states{0};
+        std::uniform_real_distribution<double> coordinate(-2, 2);
+        int tries = 0;
+        while (dumps.size() < 25 && ++tries < 400) {
+            std::vector<PlaneObject*> planes;
+            for (ThreeDEntity* e : listElements(node->getObjectList()))
+                if (auto* p = dynamic_cast<PlaneObject*>(e); p && p->getReferenceFace())
+                    planes.push_back(p);
+            PlaneObject* plane = planes.empty() ? nullptr : planes[random() % planes.size()];
+            const double x = coordinate(random), y = coordinate(random);
+            std::string what;
+            int done = 0;
+            switch (std::uniform_int_distribution<int>(0, kEditKinds - 1)(random)) {
+            case 0: {
+                auto* s = new SphereObject(Vector(x, y, 0.5), 0.25, node);
+                s->setName("Ball");
+                node->getObjectList().addTail(s);
+                what = "add sphere";
+                done = 1;
+                break;
+            }
+            case 1: {
+                std::vector<BoundaryPoint> b = points({Vector(x, y, 0), Vector(x + 3, y, 0), Vector(x + 3, y + 2, 0),
+                                                       Vector(x, y + 2, 0)});
+                BODY* body = nullptr;
+                api_make_plane_slab(b.data(), 4, body, 0.1);
+                std::vector<BoundaryPoint> hole = points({Vector(x + 1, y + 0.5, 0), Vector(x + 2, y + 0.5, 0),
+                                                          Vector(x + 2, y + 1.5, 0), Vector(x + 1, y + 1.5, 0)});
+                api_cut_plane_hole(hole.data(), 4, 0.1, body);
+                auto* p = new PlaneObject(body, node, ArPLANE);
+                p->setName("Wall");
+                node->getObjectList().addTail(p);
+                what = "add plane";
+                done = 1;
+                break;
+            }
+            case 2:
+                if (plane) {
+                    Vector c;
+                    plane->getCentre(c, nullptr);
+                    int count = 0;
+                    float* radii = nullptr;
+                    std::unique_ptr<BoundaryPoint[]> v(plane->getVertices(count, radii, nullptr));
+                    delete[] radii;
+                    if (count > 0) {
+                        const BoundaryPoint& corner = v[random() % count];
+                        const BoundaryPoint to(corner.position + (corner.position - c) * 0.2, 0);
+                        done = plane->moveVertex(to, &corner);
+                    }
+                    what = "move vertex";
+                }
+                break;
+            case 3:
+                if (plane) {
+                    int count = 0;
+                    float* radii = nullptr;
+                    std::unique_ptr<BoundaryPoint[]> v(plane->getVertices(count, radii, nullptr));
+                    delete[] radii;
+                    if (count > 1) {
+                        const Vector mid = (v[0].position + v[1].position) * 0.5;
+                        Vector c;
+                        plane->getCentre(c, nullptr);
+                        COEDGE* edge = plane->findNearestEdge(BoundaryPoint(mid, 0));
+                        done = plane->insertVertex(BoundaryPoint(mid + (mid - c) * 0.1, 0), edge);
+                    }
+                    what = "insert vertex";
+                }
+                break;
+            case 4:
+                if (plane) {
+                    int count = 0;
+                    float* radii = nullptr;
+                    std::unique_ptr<BoundaryPoint[]> v(plane->getVertices(count, radii, nullptr));
+                    delete[] radii;
+                    if (count > 3)
+                        done = plane->deleteVertex(v[random() % count]);
+                    what = "delete vertex";
+                }
+                break;
+            case 5:
+                if (plane) {
+                    Vector c;
+                    plane->getCentre(c, nullptr);
+                    std::vector<BoundaryPoint> b = points({c + Vector(-2, -2, 0), c + Vector(2, -2, 0),
+                                                           c + Vector(2, 2, 0), c + Vector(-2, 2, 0)});
+                    done = plane->rebuildFromBoundary(b.data(), 4, static_cast<int>(random() % 2));
+                    what = "new boundary";
+                }
+                break;
+            case 6:
+                if (plane) {
+                    LOOP* outer = plane->getOuterLoop(nullptr);
+                    for (LOOP* l = plane->getReferenceFace()->loop(); l; l = l->next())
+                        if (l != outer) {
+                            if (random() % 2) {
+                                done = plane->rebuildWithoutLoop(l);
+                                what = "hole removed";
+                            } else {
+                                BoundaryPoint* own = nullptr;
+                                float* radii = nullptr;
+                                const int n = plane->loopOutline(l, own, radii, false);
+                                delete[] radii;
+                                Vector c;
+                                for (int i = 0; i < n; ++i)
+                                    c = c + own[i].position * (1.0 / n);
+                                for (int i = 0; i < n; ++i)
+                                    own[i].position = c + (own[i].position - c) * 0.8;
+                                done = plane->redefineLoop(l, own, n);
+                                delete[] own;
+                                what = "hole redefined";
+                            }
+                            break;
+                        }
+                }
+                break;
+            case 7:
+                if (plane) {
+                    Vector c;
+                    plane->getCentre(c, nullptr);
+                    SelectionOutline hole;
+                    hole.points = {c + Vector(0.8, 0.1, 1), c + Vector(1.0, 0.1, 1), c + Vector(1.0, 0.3, 1)};
+                    done = plane->cutHole(hole);
+                    what = "cut hole";
+                }
+                break;
+            case 8:
+                if (plane) {
+                    int count = 0;
+                    float* radii = nullptr;
+                    std::unique_ptr<BoundaryPoint[]> v(plane->getVertices(count, radii, nullptr));
+                    delete[] radii;
+                    Vector c;
+                    plane->getCentre(c, nullptr);
+                    const BoundaryPoint line(c + Vector(0, 0.3, 0), 0);
+                    const Vector u(1, 0, 0);
+                    std::unique_ptr<BoundaryPoint[]> q(plane->projectPointsOntoLine(u, line, v.get(), count));
+                    done = count > 2 ? plane->trimToLine(v.get(), count, q.get(), u, line) : 0;
+                    what = "trim to line";
+                }
+                break;
+            default:
+                if (plane) {
+                    Vector n;
+                    plane->getNormal(n, nullptr);
+                    Vector c;
+                    plane->getCentre(c, nullptr);
+                    done = plane->sweepToPoint(c + n * (random() % 2 ? 0.2 : -0.2));
+                    what = "sweep";
+                }
+                break;
+            }
+            if (!done)
+                continue;
+            const int before = window.getNamedStateCount();
             window.noteHistoryState(1);
             const int made = window.getNamedStateCount() - before;
             if (made == 0)
@@ -778,11 +1008,16 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
             states.push_back(made);
             seen.insert(what);
             if (getenv("DBG")) std::cerr << "STEP " << what << " states " << made << (dumps.back().find("MISMATCH") != std::string::npos ? " MISMATCH" : "") << "\n";
+            dumps.push_back(dumpWithShapes(node));
+            edits.push_back(what);
+            states.push_back(made);
+            seen.insert(what);
         }
         for (std::size_t i = dumps.size() - 1; i > 0; --i) {
             for (int k = 0; k < states[i]; ++k)
                 ASSERT_NE(window.undo(), 0) << "seed " << seed << " undo of step " << i;
             ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i - 1])
+            ASSERT_EQ(dumpWithShapes(node), dumps[i - 1])
                 << "seed " << seed << " after undoing step " << i << " (" << edits[i] << ")";
         }
         for (std::size_t i = 1; i < dumps.size(); ++i) {
@@ -793,5 +1028,12 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
         }
     }
     for (const char* kind : {"add section", "extend start", "extend end", "split", "blend", "accept mesh"})
+            ASSERT_EQ(dumpWithShapes(node), dumps[i])
+                << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
+        }
+    }
+    for (const char* kind :
+         {"add sphere", "add plane", "move vertex", "insert vertex", "delete vertex", "hole removed", "hole redefined",
+          "cut hole", "trim to line", "new boundary", "sweep"})
         EXPECT_TRUE(seen.count(kind)) << kind;
 }

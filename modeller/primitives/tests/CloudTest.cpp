@@ -252,10 +252,21 @@ TEST_F(CloudTest, CopiesKeepEveryAttributeFieldAndCopyTheMasks)
     XYZImage* a = addGrid("a.XYZim", view);
     XYZImage* c = addGrid("c.XYZim", other);
     Cloud* cloud = pick(view, {patch(a, {{0, 0}, {1, 1}}), patch(c, {{0, 1}})});
-    auto* copy = static_cast<Cloud*>(cloud->copy(other, nullptr, 0));
-    ASSERT_NE(copy, nullptr);
+    // Under another node the patch transforms lead into that node's frame.
+    auto* moved = static_cast<Cloud*>(cloud->copy(other, nullptr, 0));
+    ASSERT_NE(moved, nullptr);
     EXPECT_EQ(other->getObjectList().count, 0) << "the caller places a copy";
-    EXPECT_EQ(copy->getHostNode(), other);
+    EXPECT_EQ(moved->getHostNode(), other);
+    ASSERT_EQ(moved->getSubClouds().count, 2);
+    expectVector(attribute(*moved, 0).getTranslation(), -1, -2, -3);
+    expectVector(attribute(*moved, 1).getTranslation(), 0, 0, 0);
+    expectVector(attribute(*moved, 1).getRotation(), 0, 0, 0);
+    delete moved;
+
+    // On its own node a copy keeps every field as it is.
+    auto* copy = static_cast<Cloud*>(cloud->copy(nullptr, nullptr, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getHostNode(), view);
     EXPECT_STREQ(copy->getName(), "c1");
     EXPECT_EQ(copy->getPointCount(), 3);
     EXPECT_TRUE(copy->isEnabled());

@@ -339,3 +339,26 @@ TEST_F(SphereTest, SavedAndOpenedAgainAndThroughUndoAndRedo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SphereTest, BodyCentreRuleServesSpheresAndPointsAlike)
+{
+    BODY* body = nullptr;
+    ASSERT_TRUE(api_make_sphere(SPAposition(1, 2, 3), 0.01, body).ok());
+    Vector c;
+    expectAt(sphereBodyCentre(body, c, nullptr), 1, 2, 3);
+    ASSERT_TRUE(inBracket([&] { api_transform_entity(body, translate_transf(SPAvector(0, 0, 1))); }).ok());
+    expectAt(sphereBodyCentre(body, c, nullptr), 1, 2, 4);
+    const SPAtransf identity;
+    expectAt(sphereBodyCentre(body, c, &identity), 1, 2, 3);
+    BODY* cube = makeCube();
+    expectAt(sphereBodyCentre(cube, c, nullptr), 0, 0, 0);
+    expectAt(sphereBodyCentre(nullptr, c, nullptr), 0, 0, 0);
+    inBracket([&] {
+        api_del_entity(body);
+        api_del_entity(cube);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The plan placement dialog: how a DXF floor plan lies on the model (its
+// scaling, the world's orientation, one point known in both, the height
+// limits of the scan sites drawn on it and the eye height of a double
+// click). It edits a PlanPlacement record.
+
+#include <string>
+
+struct PlanPlacement {
+    std::string name;  // plan file name without directories (shown, not edited)
+    int width = 100000;
+    int height = 100000;
+    float scaling = 1000.0f;
+    float angle = 0.0f;
+    float modelRefX = 0.0f, modelRefY = 0.0f;
+    float planRefX = 0.0f, planRefY = 0.0f;
+    float scanSitesLower = -10000000.0f, scanSitesUpper = 10000000.0f;
+    float eyeHeight = 1.5f;
+};
+
+// The plan's origin in DXF units: the plan reference point less the model
+// reference point scaled; the angle does not enter it.
+void planOrigin(const PlanPlacement& placement, float origin[3]);
+
+// The dimensions line of the dialog: "%d (width) x %d", or "UNKNOWN:
+// determine manually." when either is 0.
+std::string planDimensionsText(const PlanPlacement& placement);
+
+// Shows "Attaching a Plan to a Model" on the record (through the prompt
+// answerer when one is installed): 0 accepted (the record holds the edited
+// values), -1 cancelled, -2 not shown. Fields are named after the record's
+// members.
+int showAttachPlanPromptBox(PlanPlacement& placement);

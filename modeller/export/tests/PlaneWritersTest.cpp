@@ -1,0 +1,112 @@
+#include "modeller/export/PlaneWriters.h"
+#include "modeller/export/PrimitiveWriters.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+TEST(PlaneWriters, DdpPlateWritesItsOutlineFourPointsALine)
+{
+    const std::vector<Vector> five = {Vector(0, 0, 0), Vector(2, 0, 0), Vector(2, 1, 0), Vector(1, 2, 0),
+                                      Vector(0, 1, 0)};
+    std::ostringstream out;
+    writeDdpPlane(out, "deck\r\n1", Vector(0, 0, 1), 0.1, five.data(), 5, false);
+    const std::vector<std::string> lines = linesOf(out.str());
+    ASSERT_EQ(lines.size(), 6u) << out.str();
+    EXPECT_EQ(lines[0], "004 deck__1");
+    EXPECT_EQ(lines[1], "904 0.0000 0.0000 0.0000");
+    EXPECT_EQ(lines[3], "904 100.0000");
+    // The plate's own frame: x along the first edge, y across it (normal -z).
+    EXPECT_EQ(lines[4], "904 0.0000 0.0000 2000.0000 0.0000 2000.0000 -1000.0000 1000.0000 -2000.0000 ");
+    EXPECT_EQ(lines[5], "904 0.0000 -1000.0000 ");
+
+    std::ostringstream holed;
+    writeDdpPlane(holed, "x", Vector(0, 0, 1), 0.1, five.data(), 5, true);
+    writeEndNegative(holed);
+    EXPECT_EQ(holed.str().rfind("104 x\n", 0), 0u);
+    EXPECT_EQ(linesOf(holed.str()).back(), "ENDNEGATIVE");
+}
+
+TEST(PlaneWriters, BasicShapeChoosesItsViewsByTheNormalAndNeedsThreePoints)
+{
+    PrimitiveExportSettings saved = primitiveExportSettings();
+    primitiveExportSettings().macroScale = 1000;
+    const std::vector<Vector> square = {Vector(0, 0, 0), Vector(0, 1, 0), Vector(0, 1, 1), Vector(0, 0, 1)};
+    std::ostringstream out;
+    writeBasicShape(out, Vector(1, 0, 0), 0.1, square.data(), 4);
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("MbeSendCommand \"WINDOW AREA EXTENDED \"\npoint.x = 0\npoint.y = 1000\npoint.z = 1000\n", 0),
+              0u)
+        << text;
+    EXPECT_NE(text.find("MbeSendDragPoints point, point2, 4%\nMbeSendCommand \"ZOOM IN EXTENDED 4\"\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\"ms3DToolSettings.extrude.distance.value\", 100\n"), std::string::npos);
+    EXPECT_NE(text.find("point.x = -1e+09\npoint.y = 0\npoint.z = 0\nMbeSendDataPoint point, 1%\n"),
+              std::string::npos)
+        << "the first point less the normal times scale squared times 1000, extruded in view 1";
+    EXPECT_TRUE(text.ends_with("\tMbeSendCommand \"NULL\"\n"));
+
+    std::ostringstream none;
+    writeBasicShape(none, Vector(0, 0, 1), 0.1, square.data(), 2);
+    EXPECT_EQ(none.str(), "");
+    primitiveExportSettings() = saved;
+}
+
+TEST(PlaneWriters, SendersPushPlaneAndPlaneNegWithTheirCounts)
+{
+    PrimitiveExportSettings saved = primitiveExportSettings();
+    const std::vector<Vector> square = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0)};
+    const std::vector<Vector> hole = {Vector(0.2, 0.2, 0), Vector(0.4, 0.2, 0), Vector(0.4, 0.4, 0)};
+    // Nothing without a peer.
+    primitiveExportSettings().importPeer = nullptr;
+    sendPlaneToCad(Vector(0, 0, 1), 0.1, square.data(), 3);
+
+    QBuffer peer;
+    peer.open(QIODevice::ReadWrite);
+    primitiveExportSettings().importPeer = &peer;
+    sendPlaneToCad(Vector(0, 0, 1), 0.1, square.data(), 3);
+    EXPECT_EQ(peer.data().size(), 4 + 5 + 32 + 4 + 3 * 24);
+    peer.buffer().clear();
+    peer.seek(0);
+    const int sizes[1] = {3};
+    sendPlaneNegToCad(Vector(0, 0, 1), 0.1, square.data(), 3, 1, sizes, 3, hole.data());
+    const QByteArray sent = peer.data();
+    ASSERT_EQ(sent.size(), 4 + 8 + 32 + 4 + 72 + 4 + 4 + 4 + 72);
+    EXPECT_EQ(QByteArray(sent.constData() + 4, 8), QByteArray("PlaneNeg"));
+    std::int32_t holes = 0;
+    std::memcpy(&holes, sent.constData() + 4 + 8 + 32 + 4 + 72, 4);
+    EXPECT_EQ(holes, 1);
+    primitiveExportSettings() = saved;
+}
+
+TEST(PlaneWriters, ScadPlateSumsItsLoopsAndKeepsTheNameInItsQuotes)
+{
+    PrimitiveExportSettings saved = primitiveExportSettings();
+    const std::vector<Vector> points = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0),
+                                        Vector(0.2, 0.2, 0), Vector(0.4, 0.2, 0), Vector(0.4, 0.4, 0)};
+    const int sizes[2] = {3, 3};
+    std::ostringstream out;
+    writeScadPlate(out, "say \"x\"", Vector(1e-7, 0, 2), 0.1, points.data(), sizes, 2, 0);
+    const std::string row = out.str();
+    EXPECT_NE(row.find(",\"say _x_\",\"Plates\",0.0000,-0.0000,1.0000,10.0000,0,2,6,3,3,"), std::string::npos) << row;
+    primitiveExportSettings() = saved;
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// DXF floor plans hooked onto a model through a plane: the plane gives the
+// plan its elevation and its body carries the link to the plan's placement
+// entity, so that saving keeps the plan and loading hooks it on again.
+
+#include "PlaneObject.h"
+
+#include "modeller/dialogs/AttachPlanPopUp.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/PlanRecords.h"
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/ATTRIB_FLOORPLANPTR.h"
+#include "modeller/solids/ATTRIB_GIFIMAGE.h"
+#include "modeller/solids/ENTITY_FLOORPLAN.h"
+#include "modeller/solids/KernelCalls.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "kernel/Startup.h"
+#include "kernel/Topology.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* sourcePath = "src\\Objects\\planeObject";
+
+ATTRIB_FLOORPLANPTR* planAttribute(BODY* body)
+{
+    return body ? static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(body, ATTRIB_FLOORPLANPTR_TYPE)) : nullptr;
+}
+
+// The stored name as the model keeps it (backslashes), found through the
+// search path only; empty when not found.
+std::string findPlanFile(const char* stored)
+{
+    std::string name = stored ? stored : "";
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.empty())
+        return "";
+    return findFileInSearchPath(enabledSearchDirectories(), name, true);
+}
+
+void logPlan(const char* text)
+{
+    if (dxfPlanDebug)
+        runLog << text << std::endl;
+}
+
+}  // namespace
+
+int PlaneObject::attachStandaloneDxf()
+{
+    if (planAttribute(body)) {
+        showMessage("A Plan is already attached to this Plane!", 0);
+        return 7;
+    }
+    DXFSingle* single = activeDxfSingle();
+    if (single == nullptr) {
+        showMessage("No active Plan! First select a Plan.", 0);
+        return 1;
+    }
+    if (dxfPlanDebug)
+        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanName() << "||"
+               << std::endl;
+    threeDrawClass_c* model = getGraphParent();
+    if (findHookedPlanByName(model, single->getPlanName())) {
+        showMessage("A Plan with this name is already attached to the Model!", 0);
+        return 5;
+    }
+    if (model && model->isSingleScan())
+        return 6;
+    PlanPlacement placement;
+    placement.name = single->getPlanName();
+    if (single->extentsKnown) {
+        placement.width = static_cast<int>(single->upper[0] - single->lower[0]);
+        placement.height = static_cast<int>(single->upper[1] - single->lower[1]);
+    }
+    if (showAttachPlanPromptBox(placement) != 0) {
+        logPlan("PlaneObject::attachStandaloneDxf ==> Operation cancelled !");
+        return 4;
+    }
+    auto data = std::make_unique<DXFHookedData>();
+    data->setFilename(single->fileName);
+    float origin[3];
+    planOrigin(placement, origin);
+    data->setOrigin(origin[0], origin[1], origin[2]);
+    data->setDirection(placement.angle);
+    data->setScanSitesLimits(placement.scanSitesLower, placement.scanSitesUpper);
+    data->setEyeHeightDbleClick(placement.eyeHeight);
+    data->setModelRefPoint(placement.modelRefX, placement.modelRefY);
+    data->setPlanRefPoint(placement.planRefX, placement.planRefY);
+    Vector root;
+    getRootPoint(root, nullptr);
+    ENTITY_FLOORPLAN* entity = nullptr;
+    const int hooked = addHookedPlan(model, data, entity, static_cast<float>(root.z), placement.scaling,
+                                     single->extentsKnown, single->lower, single->upper);
+    if (hooked == 1 || hooked == 2)
+        return 2;
+    if (hooked != 0)
+        return hooked;
+    const outcome linked = runSolidApi([&](outcome&) { ACIS_NEW ATTRIB_FLOORPLANPTR(1, body, entity); },
+                                       ApiLocation{sourcePath, __LINE__});
+    if (!linked.ok()) {
+        removeHookedPlan(retrieveDxfHooked(model, entity));
+        return 2;
+    }
+    setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
+    setActiveDxfSingle(nullptr);
+    return 0;
+}
+
+int PlaneObject::relocateDxf()
+{
+    ATTRIB_FLOORPLANPTR* attrib = planAttribute(body);
+    if (attrib == nullptr) {
+        showMessage("There is no Plan attached to this Plane!", 0);
+        return 7;
+    }
+    threeDrawClass_c* model = getGraphParent();
+    DXFHooked* plan = retrieveDxfHooked(model, attrib->getFloorPlan());
+    if (plan == nullptr || !plan->data)
+        return 1;
+    const DXFHookedData& d = *plan->data;
+    PlanPlacement placement;
+    placement.name = planBaseName(d.getFilename());
+    if (plan->extentsKnown) {
+        placement.width = static_cast<int>(plan->upper[0] - plan->lower[0]);
+        placement.height = static_cast<int>(plan->upper[1] - plan->lower[1]);
+    }
+    placement.scaling = plan->scaling;
+    placement.angle = d.getDirection();
+    placement.modelRefX = d.getModelRefPoint()[0];
+    placement.modelRefY = d.getModelRefPoint()[1];
+    placement.planRefX = d.getPlanRefPoint()[0];
+    placement.planRefY = d.getPlanRefPoint()[1];
+    placement.scanSitesLower = d.getScanSitesLowerLimit();
+    placement.scanSitesUpper = d.getScanSitesUpperLimit();
+    placement.eyeHeight = d.getEyeHeightDbleClick();
+    float translation[3] = {0, 0, 0};
+    if (model && model->hasSystemTranslation()) {
+        Vector t;
+        model->getSystemTranslation(t, Vector());
+        translation[0] = static_cast<float>(t.x);
+        translation[1] = static_cast<float>(t.y);
+        translation[2] = static_cast<float>(t.z);
+    }
+    if (showAttachPlanPromptBox(placement) != 0) {
+        logPlan("PlaneObject::relocateDxf ==> Operation cancelled !");
+        return 4;
+    }
+    DXFHookedData moved;
+    float origin[3];
+    planOrigin(placement, origin);
+    moved.setOrigin(origin[0], origin[1], origin[2]);
+    moved.setDirection(placement.angle);
+    moved.setScanSitesLimits(placement.scanSitesLower, placement.scanSitesUpper);
+    moved.setEyeHeightDbleClick(placement.eyeHeight);
+    moved.setModelRefPoint(placement.modelRefX, placement.modelRefY);
+    moved.setPlanRefPoint(placement.planRefX, placement.planRefY);
+    plan->relocate(moved, plan->elevation, placement.scaling, translation);
+    return 0;
+}
+
+int PlaneObject::detachDxf(int mode)
+{
+    ATTRIB_FLOORPLANPTR* attrib = planAttribute(body);
+    if (attrib == nullptr) {
+        showMessage("There is no Plan attached to this Plane!", 0);
+        return 3;
+    }
+    ENTITY_FLOORPLAN* entity = attrib->getFloorPlan();
+    const std::string name = planBaseName(entity && entity->getPlanFileName() ? entity->getPlanFileName() : "");
+    if (mode == 1 || mode == 2) {
+        const std::string text = "NB. You are deleting a Plane that has\nPlan \"" + name +
+                                 "\" attached to it.\n\nThe Plan is being removed from the model.";
+        showMessage(text.c_str(), 1);
+    } else if (mode == 3) {
+        const std::string text = "Are you sure you wish to remove \"" + name + "\"?";
+        if (showMessage(text.c_str(), 3) != 1)
+            return 1;
+    }
+    DXFHooked* plan = retrieveDxfHooked(getGraphParent(), entity);
+    if (plan == nullptr)
+        return 2;
+    removeHookedPlan(plan);
+    runSolidApi(
+        [&](outcome&) {
+            attrib->unhook();
+            api_del_entity(attrib);
+        },
+        ApiLocation{sourcePath, __LINE__});
+    setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, false, GcPIPEWORK);
+    return 0;
+}
+
+int PlaneObject::attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib)
+{
+    logPlan("PlaneObject::attachReferencedDxf");
+    if (attrib == nullptr) {
+        std::cout << "PlaneObject::attachReferencedDxf ==>acisAttrib is NULL!" << std::endl;
+        return 7;
+    }
+    ENTITY_FLOORPLAN* entity = attrib->getFloorPlan();
+    if (entity == nullptr) {
+        std::cout << "PlaneObject::attachReferencedDxf ==>acisEntity is NULL!" << std::endl;
+        return 6;
+    }
+    const std::string found = findPlanFile(entity->getPlanFileName());
+    if (found.empty()) {
+        logPlan("PlaneObject::attachReferencedDxf ==> could not build filename of Plan !");
+        return 5;
+    }
+    auto data = std::make_unique<DXFHookedData>();
+    data->setFilename(found);
+    const SPAposition o = entity->getOrigin();
+    data->setOrigin(static_cast<float>(o.x()), static_cast<float>(o.y()), static_cast<float>(o.z()));
+    data->setDirection(entity->getDirection());
+    data->setScanSitesLimits(entity->getScanSitesLowerLimit(), entity->getScanSitesUpperLimit());
+    data->setEyeHeightDbleClick(entity->getEyeHeightDbleClick());
+    data->setModelRefPoint(entity->getModelRefPntX(), entity->getModelRefPntY());
+    data->setPlanRefPoint(entity->getPlanRefPntX(), entity->getPlanRefPntY());
+    for (ATTRIB* a = find_leaf_attrib(entity, ATTRIB_GIFIMAGE_TYPE); a; a = find_next_leaf_attrib(a)) {
+        auto* image = static_cast<ATTRIB_GIFIMAGE*>(a);
+        const std::string picture = findPlanFile(image->getFileName());
+        if (picture.empty()) {
+            logPlan("PlaneObject::attachReferencedDxf ==> could not build filename of Picture !");
+            continue;
+        }
+        auto p = std::make_unique<DXFPictureData>();
+        p->setFilename(picture);
+        const SPAposition at = image->getPosition();
+        p->setPosition(static_cast<float>(at.x()), static_cast<float>(at.y()), 0.0f);
+        p->setDirection(image->getDirection());
+        p->setStandalone(image->getViewerShown() != 0);
+        if (data->addPictureData(std::move(p), entity) != 0) {
+            showMessage("Error attaching Picture!", 0);
+            return 2;
+        }
+    }
+    Vector root;
+    getRootPoint(root, nullptr);
+    const SPAposition lo = entity->getWindowMinEdgeCorner(), hi = entity->getWindowMaxEdgeCorner();
+    const float lower[3] = {static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z())};
+    const float upper[3] = {static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z())};
+    ENTITY_FLOORPLAN* slot = entity;
+    const int hooked = addHookedPlan(getGraphParent(), data, slot, static_cast<float>(root.z), entity->getScale(), true,
+                                     lower, upper);
+    if (hooked == 1 || hooked == 2)
+        return 1;
+    if (hooked != 0)
+        return hooked;
+    setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
+    return 0;
+}
