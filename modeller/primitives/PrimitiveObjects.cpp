@@ -1,1 +1,0 @@
-#include "PrimitiveObjects.h"
