@@ -1,25 +1,13 @@
 #pragma once
-// The writers and senders of a swept polygon (a steel section's profile, or
-// a plate) in the MicroStation BASIC, DDP and CAD-link exports, and the
-// STEP structural member of a section.
+// The STEP structural member of a steel section; the section's profile
+// goes out through the plate writers of PlaneWriters.h.
 
 #include "core/Vector.h"
 
 #include <iosfwd>
 #include <string>
 
-// The BASIC lines that place the polygon as a shape and extrude it by
-// thickness along normal; lengths in the macro scale.
-void writeMbePlane(std::ostream& out, const Vector& normal, double thickness, const Vector* points, int count);
-// Pushes a "Plane" object (normal, thickness, count, points) to the import
-// peer; nothing without one.
-void sendPlaneToCad(const Vector& normal, double thickness, const Vector* points, int count);
-// One DDP plate ("004 " name, then "904 " records: thickness and direction,
-// then one vertex a line); with hasHoles set the hole records follow from
-// the caller, closed by writeDdpEndNegative.
-void writeDdpPlate(std::ostream& out, const std::string& name, const Vector& normal, double thickness,
-                   const Vector* points, int count, bool hasHoles);
-void writeDdpEndNegative(std::ostream& out);
+// The plate writers and the plane sender are the plane objects' (PlaneWriters.h).
 
 // One linear structural member: its placement (axis and reference
 // direction, both normalised here, and location), its profile, length and

@@ -8,6 +8,7 @@
 
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/ExportNames.h"
+#include "modeller/export/PlaneWriters.h"
 #include "modeller/export/SectionWriters.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -90,7 +91,7 @@ int ExtrudedSection::exportMacro()
     const std::string name = getName() ? getName() : "";
     if (s.microStation) {
         if (text)
-            writeMbePlane(*text, M, L, P.data(), n);
+            writeBasicShape(*text, M, L, P.data(), n);
         M = -M;
         sendPlaneToCad(M, L, P.data(), n);
     }
@@ -98,7 +99,7 @@ int ExtrudedSection::exportMacro()
         const std::string element = nextExportElementName();
         M = -M;
         if (std::ostream* out = s.ddpFile ? s.ddpFile : text)
-            writeDdpPlate(*out, element, M, L, P.data(), n, false);
+            writeDdpPlane(*out, element, M, L, P.data(), n, false);
     }
     if (s.macro) {
         const std::string element = nextExportElementName();

@@ -769,6 +769,33 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
                 break;
             }
             }
+            window.noteHistoryState(1);
+            const int made = window.getNamedStateCount() - before;
+            if (made == 0)
+                continue;
+            dumps.push_back(dumpNode(window.getRootNode()));
+            edits.push_back(what);
+            states.push_back(made);
+            seen.insert(what);
+            if (getenv("DBG")) std::cerr << "STEP " << what << " states " << made << (dumps.back().find("MISMATCH") != std::string::npos ? " MISMATCH" : "") << "\n";
+        }
+        for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window.undo(), 0) << "seed " << seed << " undo of step " << i;
+            ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i - 1])
+                << "seed " << seed << " after undoing step " << i << " (" << edits[i] << ")";
+        }
+        for (std::size_t i = 1; i < dumps.size(); ++i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window.redo(), 0) << "seed " << seed << " redo of step " << i;
+            ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i])
+                << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
+        }
+    }
+    for (const char* kind : {"add section", "extend start", "extend end", "split", "blend", "accept mesh"})
+        EXPECT_TRUE(seen.count(kind)) << kind;
+}
+
 // ---- spheres and planes --------------------------------------------------------------
 
 #include "modeller/primitives/PlaneObject.h"
@@ -1003,11 +1030,6 @@ TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
             const int made = window.getNamedStateCount() - before;
             if (made == 0)
                 continue;
-            dumps.push_back(dumpNode(window.getRootNode()));
-            edits.push_back(what);
-            states.push_back(made);
-            seen.insert(what);
-            if (getenv("DBG")) std::cerr << "STEP " << what << " states " << made << (dumps.back().find("MISMATCH") != std::string::npos ? " MISMATCH" : "") << "\n";
             dumps.push_back(dumpWithShapes(node));
             edits.push_back(what);
             states.push_back(made);
@@ -1016,18 +1038,12 @@ TEST_F(EntityUndoRedo, SeededSphereAndPlaneEditsUndoAndRedoExactly)
         for (std::size_t i = dumps.size() - 1; i > 0; --i) {
             for (int k = 0; k < states[i]; ++k)
                 ASSERT_NE(window.undo(), 0) << "seed " << seed << " undo of step " << i;
-            ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i - 1])
             ASSERT_EQ(dumpWithShapes(node), dumps[i - 1])
                 << "seed " << seed << " after undoing step " << i << " (" << edits[i] << ")";
         }
         for (std::size_t i = 1; i < dumps.size(); ++i) {
             for (int k = 0; k < states[i]; ++k)
                 ASSERT_NE(window.redo(), 0) << "seed " << seed << " redo of step " << i;
-            ASSERT_EQ(dumpNode(window.getRootNode()), dumps[i])
-                << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
-        }
-    }
-    for (const char* kind : {"add section", "extend start", "extend end", "split", "blend", "accept mesh"})
             ASSERT_EQ(dumpWithShapes(node), dumps[i])
                 << "seed " << seed << " after redoing step " << i << " (" << edits[i] << ")";
         }
