@@ -129,10 +129,10 @@ public:
     virtual int rebuildCylinder(const Vector& a, const Vector& b, double radius);  // 145
     virtual Vector getStartPoint(Vector& out, const SPAtransf* transform); // 146
     virtual Vector getEndPoint(Vector& out, const SPAtransf* transform);   // 147
-    virtual Vector getDirection(Vector& out, const Vector& query, bool& flag);  // 148
+    virtual Vector getNearestPoint(Vector& out, const Vector& query, bool& flag);  // 148
     virtual int refreshTransformCache();                                   // 149
-    virtual bool reservedConnectorQuery(void* a, void* b, void* c, void* d);  // 150
-    virtual bool getComponentConnector(int expected, std::ostream* report);  // 151
+    virtual bool reservedSlot149(void* a, void* b, void* c, void* d);  // 150
+    virtual bool checkConnectors(int expected, std::ostream* report);  // 151
     virtual bool getFreeConnectorPositionIn(Global3DEntity* other, Vector& out);  // 152
     virtual bool moveConnectorTo(const Vector& target, const Vector& near);  // 153
     virtual void snapEndToObject(Global3DEntity* other);                   // 154
@@ -141,7 +141,7 @@ public:
     virtual void getMovableEnds(bool& first, bool& second, bool& third);   // 157
     virtual void refreshBody();                                            // 158
     virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& connector, ThreeDEntity*& entity, const char* text, double value);  // 159
-    virtual bool regenerate(int value);                                    // 160
+    virtual bool collectExportPoints(int value);                                    // 160
     virtual bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 161
     virtual bool areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b); // 162
     virtual void getVariant(int& out);                                     // 163
@@ -173,7 +173,7 @@ public:
     bool getKeyNominalSize(const std::string& key, float& out, bool& prefixed);
     bool getKeyString(const std::string& key, std::string& out, bool& prefixed);
     void setKeyValue(const std::string& key, const std::string& value);
-    int countKeyValues() const { return static_cast<int>(keyValues.size()); }
+    int countKeyValues() const { return static_cast<int>(keyStringCache.size()); }
     std::string getKeyStringCn();
     std::string getKeyStringSt();
     double getManipulatorSize();
@@ -194,8 +194,8 @@ public:
     void setConnectorListId(int id) { connectorListId = id; }
     int deleteConnectorDisplayList();
     void compileWireList();
-    float getLength() const { return length; }
-    void setLength(float l) { length = l; }
+    float getLength() const { return centrelineLength; }
+    void setLength(float l) { centrelineLength = l; }
     float updateLength();
 
     // ---- connectors ------------------------------------------------------------
@@ -231,7 +231,7 @@ public:
     void transferRunConnectors(Global3DEntity* otherPiece);
     void alignRunConnectorsToPartners();
     void highlightConnector(int subtype, int type, int unused);
-    ATTRIB_CONNECT* getHighlightedConnector() const { return highlightedConnector; }
+    ATTRIB_CONNECT* getHighlightedConnector() const { return selectedConnector; }
     // The connector (0, end) of a run: end 0 or 1.
     ATTRIB_CONNECT* getEndConnector(int end) const;
     // The body that carries a connection attribute (through its face); null otherwise.
@@ -342,18 +342,18 @@ public:
     virtual bool slideAlongRun(Global3DEntity* origin);
     bool clearConstraints() override;
 
-    const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
-    const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
+    const std::map<std::string, std::string>& getKeyValues() const { return keyStringCache; }
+    const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectorTypeTable; }
 
 protected:
     int facetListId = 0;
     int connectorListId = 0;
-    std::map<std::string, std::string> keyValues;
-    std::map<std::pair<int, int>, int> connectionTypes;
+    std::map<std::string, std::string> keyStringCache;
+    std::map<std::pair<int, int>, int> connectorTypeTable;
     BODY* body = nullptr;
-    ATTRIB_CONNECT* highlightedConnector = nullptr;
-    float length = 0.0f;
-    Global3DEntity* slideOrigin = nullptr;
+    ATTRIB_CONNECT* selectedConnector = nullptr;
+    float centrelineLength = 0.0f;
+    Global3DEntity* arrivedFrom = nullptr;
 
 private:
     bool findKey(const std::string& key, std::string& value, bool& prefixed);
