@@ -760,7 +760,7 @@ int Global3DEntity::moveToNode(RotVkNode* node, const SPAtransf* transform)
 }
 
 bool Global3DEntity::isWithinReach(const Vector&, Global3DEntity*, Global3DEntity*) { return false; }
-int Global3DEntity::rebuildCylinder(const Vector&, const Vector&, double) { return 0; }
+int Global3DEntity::rebuildCylinder(const Vector&, const Vector&, const SPAtransf*) { return 0; }
 Vector Global3DEntity::getStartPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
 Vector Global3DEntity::getEndPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
 Vector Global3DEntity::getNearestPoint(Vector& out, const Vector&, bool& flag)
@@ -776,7 +776,7 @@ int Global3DEntity::slideTee(Global3DEntity*, ATTRIB_CONNECT*) { return 0; }
 ATTRIB_CONNECT* Global3DEntity::getSharedConnection(Global3DEntity*) { return nullptr; }
 void Global3DEntity::getMovableEnds(bool& first, bool& second, bool&) { first = second = true; }
 void Global3DEntity::refreshBody() {}
-Global3DEntity* Global3DEntity::splitAt(ATTRIB_CONNECT*&, ThreeDEntity*&, const char*, double) { return nullptr; }
+Global3DEntity* Global3DEntity::splitAt(ATTRIB_CONNECT*&, ATTRIB_CONNECT*&, const Vector*, double) { return nullptr; }
 bool Global3DEntity::collectExportPoints(int) { return true; }
 bool Global3DEntity::getEndConnectorPair(ATTRIB_CONNECT*&, ATTRIB_CONNECT*&) { return false; }
 void Global3DEntity::getVariant(int&) {}

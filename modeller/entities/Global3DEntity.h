@@ -126,7 +126,7 @@ public:
     virtual int moveToNode(RotVkNode* node, const SPAtransf* transform);   // 142
     virtual bool isDuplicateOf(Global3DEntity* other) = 0;                 // 143
     virtual bool isWithinReach(const Vector& point, Global3DEntity* a, Global3DEntity* b);  // 144
-    virtual int rebuildCylinder(const Vector& a, const Vector& b, double radius);  // 145
+    virtual int rebuildCylinder(const Vector& start, const Vector& end, const SPAtransf* frame);  // 145
     virtual Vector getStartPoint(Vector& out, const SPAtransf* transform); // 146
     virtual Vector getEndPoint(Vector& out, const SPAtransf* transform);   // 147
     virtual Vector getNearestPoint(Vector& out, const Vector& query, bool& flag);  // 148
@@ -140,7 +140,8 @@ public:
     virtual ATTRIB_CONNECT* getSharedConnection(Global3DEntity* other);    // 156
     virtual void getMovableEnds(bool& first, bool& second, bool& third);   // 157
     virtual void refreshBody();                                            // 158
-    virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& connector, ThreeDEntity*& entity, const char* text, double value);  // 159
+    virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& newEnd, ATTRIB_CONNECT*& gapConnector, const Vector* point,
+                                    double gap);  // 159
     virtual bool collectExportPoints(int value);                                    // 160
     virtual bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 161
     virtual bool areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b); // 162
@@ -178,6 +179,8 @@ public:
     std::string getKeyStringSt();
     double getManipulatorSize();
     void writeKeyValues();
+    // Replaces the body's key-string text (or attaches one) and resizes the connectors.
+    void setKeyStringText(const char* text);
     // The catalogue object code ("oc"); 0 when absent.
     int getObjectCode();
 
@@ -320,6 +323,22 @@ public:
     bool mateAndConnect(Global3DEntity* other, int unused, ATTRIB_CONNECT* connector, ATTRIB_CONNECT* otherConnector);
     // Brings connector into the plane of other's connector (pipes) or slides the run by the distance.
     bool alignConnectorTo(Global3DEntity* other, ATTRIB_CONNECT* otherConnector, ATTRIB_CONNECT* connector);
+
+    // ---- joining objects at their connectors ------------------------------------
+    // (type, subtype) -> the connector's "ct" value, -1 where "ct" does not list it.
+    void collectConnectorTypes(std::map<std::pair<int, int>, int>& out);
+    // The connector types both objects carry, ascending, each once.
+    std::vector<int> commonConnectorTypes(Global3DEntity* other);
+    // Other's connector (first common type, subtype); null without one.
+    ATTRIB_CONNECT* getCommonTypeConnector(Global3DEntity* other, int subtype);
+    // A free connector of other that can meet this object (skipOne passes the first free one over).
+    ATTRIB_CONNECT* findMatingConnector(Global3DEntity* other, bool skipOne);
+    // Moves other so that its connector meets own (opposed, references in one
+    // plane, a gasket gap where the end type asks) and links them. Null, or
+    // the message; a failed body transform leaves the two unlinked.
+    const char* mateObject(Global3DEntity* other, ATTRIB_CONNECT* own, bool skipOne, ATTRIB_CONNECT* theirs);
+    // Links own with other's connector (found when null) without moving anything.
+    bool linkConnectors(Global3DEntity* other, ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs);
 
     // ---- sliding along runs -------------------------------------------------------
     // The objects that move together with this catalogue component and the two ends of that run.

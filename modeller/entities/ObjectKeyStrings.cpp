@@ -5,9 +5,11 @@
 
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/KernelCalls.h"
 
 #include "core/KeyValueText.h"
 #include "core/TextFunctions.h"
+#include "kernel/Startup.h"
 #include "kernel/Topology.h"
 
 #include <cctype>
@@ -277,4 +279,21 @@ bool Global3DEntity::getProperties(AttributeMap& map, std::string& objectName, s
         parentEntity->getProperties(map, scratchName, scratchDescription);
     }
     return any;
+}
+
+void Global3DEntity::setKeyStringText(const char* text)
+{
+    if (body == nullptr)
+        return;
+    runSolidApi(
+        [&](outcome&) {
+            if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(body))
+                ks->setText(text ? text : "");
+            else
+                ACIS_NEW ATTRIB_KEY_STRING(body, text ? text : "", nullptr);
+        },
+        ApiLocation{"src\\Objects\\global3DEntity", __LINE__});
+    // The cache answers from the text it was filled with: read the new one afresh.
+    keyStringCache.clear();
+    updateConnectorSizes();
 }
