@@ -34,10 +34,11 @@ SPAtransf rotationAbout(const Vector& v)
 }
 
 // Runs one body transform in a bracket; the kernel's error number, 0 on success.
-int transformKernelBody(BODY* body, const SPAtransf& t, int line)
+int transformKernelBody(BODY* body, const SPAtransf& t, int line, bool placing = false)
 {
     const outcome o = runSolidApi(
-        [&](outcome& result) { result = api_transform_entity(body, t); }, ApiLocation{sourcePath, line});
+        [&](outcome& result) { result = placing ? api_apply_transf(body, t) : api_transform_entity(body, t); },
+        ApiLocation{sourcePath, line});
     return o.ok() ? 0 : (o.error_number() != 0 ? o.error_number() : -1);
 }
 
@@ -171,11 +172,17 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
             return failed(err);
         windowNoteHistoryState(window);
     }
+    // A reference along its own direction spans no plane: any perpendicular will do.
+    auto across = [](const Vector& d, const Vector& r) {
+        const Vector u = unitVector(d);
+        const Vector off = r - u * (r * u);
+        return vectorLength(off) > 1e-9 ? unitVector(off) : perpendicularVector(u);
+    };
     Vector v;
-    triadRotationVector(unitVector(dQ), unitVector(-dO), unitVector(rQ), unitVector(rO), v);
+    triadRotationVector(unitVector(dQ), unitVector(-dO), across(dQ, rQ), across(dO, rO), v);
     const SPAtransf place =
         rotationAbout(v) * translate_transf(asSpaVector(P)) * getTransfToWorld(this, hostNode, false).inverse();
-    if (int err = transformKernelBody(moved, place, __LINE__))
+    if (int err = transformKernelBody(moved, place, __LINE__, true))
         return failed(err);
     windowNoteHistoryState(window);
     other->refreshTransformCache();
