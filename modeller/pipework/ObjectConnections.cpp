@@ -147,6 +147,8 @@ const char* Global3DEntity::mateObject(Global3DEntity* other, ATTRIB_CONNECT* ow
         return failed(err);
     windowNoteHistoryState(window);
     connectConnectors(own, theirs);
+    deleteDisplayLists();
+    other->deleteDisplayLists();
     windowNoteHistoryState(window);
     Vector P, dO, rO, dQ, rQ;
     getConnectorPosition(P, own);
@@ -200,6 +202,9 @@ bool Global3DEntity::linkConnectors(Global3DEntity* other, ATTRIB_CONNECT* own, 
     if (theirs == nullptr || !checkConnectorSubtypes(other, theirs, own))
         return false;
     connectConnectors(own, theirs);
+    // Both ends change colour: their connector lists are made again.
+    deleteDisplayLists();
+    other->deleteDisplayLists();
     windowNoteHistoryState(hostWindow(hostNode));
     return true;
 }

@@ -34,6 +34,8 @@ public:
     void updateConnectorSizes() override;
     double getInsulationThickness() override;
     Vector getCentre(Vector& out, const SPAtransf* transform) override;
+    // The connector discs, compiled once into the connector list.
+    bool drawConnectors() override;
 
     // ---- geometry --------------------------------------------------------------
     // Whether the body is a solid cylinder (has a lump); false without body.
