@@ -7,6 +7,7 @@
 // same cylinders are built and moved with its primitives beside ours.
 
 #include "kernel/Construction.h"
+#include "kernel/History.h"
 #include "kernel/Startup.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/pipework/PipeObject.h"

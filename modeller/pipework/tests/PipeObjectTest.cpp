@@ -421,6 +421,32 @@ TEST_F(PipeObjectTest, SkipOnePassesOverTheFirstFreeConnectorOfTheOtherObject)
     EXPECT_EQ(a->getConnector(0, 1)->getConnectedPartner(), b->getConnector(0, 0));
 }
 
+TEST_F(PipeObjectTest, TrimToAPlaneMovesTheOneFreeEndWhateverThePlane)
+{
+    struct Case {
+        const char* what;
+        Vector normal;
+        double d;
+        double expectedEnd;
+    };
+    const Case cases[] = {
+        {"plane across the pipe", v(1, 0, 0), 1.5, 1.5},
+        {"plane facing the other way", v(-1, 0, 0), -0.6, 0.6},
+        {"slanted plane", v(std::sqrt(0.5), std::sqrt(0.5), 0), 0.8 * std::sqrt(0.5), 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshNode();
+        PipeObject* p = pipe("p", 0, 1);
+        PipeObject* left = pipe("left", -1, 0);
+        join(left->getConnector(0, 1), p->getConnector(0, 0));
+        EXPECT_EQ(p->trimToPlane(c.normal, c.d, true), p->getConnector(0, 1));
+        expectNear(at(p, p->getConnector(0, 1)), v(c.expectedEnd, 0, 0), 1e-9);
+        expectNear(at(p, p->getConnector(0, 0)), v(0, 0, 0), 1e-9);
+        EXPECT_TRUE(p->getConnector(0, 0)->isConnected());
+    }
+}
+
 TEST_F(PipeObjectTest, FlangeHalfwayTrimsThePipeStart)
 {
     PipeObject* p = pipe("p", 0, 2);
