@@ -18,6 +18,13 @@ constexpr int kSide = 64;
 
 class PipeDraw : public EntityGlTest {
 public:
+    // The widget application first: the GL context would otherwise make a
+    // plain GUI application that the widget tests after it cannot use.
+    static void SetUpTestSuite()
+    {
+        application();
+        EntityGlTest::SetUpTestSuite();
+    }
     void SetUp() override
     {
         EntityGlTest::SetUp();
