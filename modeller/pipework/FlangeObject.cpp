@@ -6,6 +6,8 @@
 
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PipeWriters.h"
+#include "modeller/primitives/PrimitivePrintouts.h"
+#include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/CylinderBuilders.h"
@@ -133,8 +135,14 @@ int FlangeObject::exportMacro()
 std::string FlangeObject::csvPrintout(bool worldFrame)
 {
     Vector s, e;
-    getStartPoint(s, nullptr);
-    getEndPoint(e, nullptr);
+    if (worldFrame) {
+        const SPAtransf T = getTransfToWorld(this, getHostNode(), true);
+        getStartPoint(s, &T);
+        getEndPoint(e, &T);
+    } else {
+        getStartPoint(s, nullptr);
+        getEndPoint(e, nullptr);
+    }
     const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
     std::ostringstream out;
     out << "Name,130," << (getName() ? getName() : "") << ",Type,130,FLANGE"
@@ -143,4 +151,10 @@ std::string FlangeObject::csvPrintout(bool worldFrame)
         << " " << e.y << " " << e.z << ",Transform,130," << (body && body->transform() ? "Yes" : "No") << ", ,130,"
         << (worldFrame ? "World Frame" : "Local Frame");
     return out.str();
+}
+
+int FlangeObject::getCsvPrintout(int show)
+{
+    showObjectInfoText(csvPrintout(printsInWorldFrame()), show != 0);
+    return 1;
 }

@@ -126,6 +126,8 @@ public:
     int exportMacro() override;
     // The Object Info triples of the flange.
     std::string csvPrintout(bool worldFrame);
+    // Hands the triples to the Object Info page (brought to view when show is set).
+    int getCsvPrintout(int show) override;
 };
 
 // The fit type a body's faces suggest (pipe, cone, bend, sphere, dished

@@ -459,6 +459,9 @@ TEST_F(PipeObjectTest, FlangeHalfwayTrimsThePipeStart)
     expectNear(endOf(&flange), v(1.1, 0, 0));
     expectNear(startOf(p), v(1.0, 0, 0));
     expectNear(endOf(p), v(2.0, 0, 0));
+    const std::string printout = flange.csvPrintout(false);
+    EXPECT_EQ(printout.rfind("Name,130,,Type,130,FLANGE,Diameter,131,0.4,Thickness,131,0.1", 0), 0u) << printout;
+    EXPECT_NE(printout.find(",Transform,130,No, ,130,Local Frame"), std::string::npos) << printout;
 }
 
 TEST_F(PipeObjectTest, FlangeOnAZeroLengthPipeIsEmptyAndLeavesThePipe)
