@@ -95,10 +95,13 @@ Model buildModel(int size, bool joined)
 }
 
 template <class Step>
-void timeSteps(benchmark::State& state, const char* what, bool joined, Step step)
+void timeSteps(benchmark::State& state, const char* what, bool joined, Step step, bool recorded = true)
 {
     const int size = static_cast<int>(state.range(0));
     Model m = buildModel(size, joined);
+    // Unrecorded: the window keeps no undo steps, so the step's own work is timed alone.
+    if (!recorded)
+        m.window->setHistoryLevel(0);
     int i = 0;
     const auto start = Clock::now();
     for (auto _ : state) {
@@ -121,6 +124,19 @@ void BM_Split(benchmark::State& state)
         ATTRIB_CONNECT *newEnd = nullptr, *gap = nullptr;
         return p.splitAt(newEnd, gap, nullptr, 0.001) != nullptr;
     });
+}
+
+// The same splits with the window's undo record off: what the split itself
+// costs, apart from the window reading every list again for the undo step.
+void BM_SplitUnrecorded(benchmark::State& state)
+{
+    timeSteps(
+        state, "split, no undo", false,
+        [](PipeObject& p, int) {
+            ATTRIB_CONNECT *newEnd = nullptr, *gap = nullptr;
+            return p.splitAt(newEnd, gap, nullptr, 0.001) != nullptr;
+        },
+        false);
 }
 
 void BM_Extend(benchmark::State& state)
@@ -171,6 +187,7 @@ BENCHMARK(BM_OcctBuildAndMove)->Iterations(kOperations)->Unit(benchmark::kMicros
 #endif
 
 BENCHMARK(BM_Split)->Arg(1000)->Arg(100000)->Iterations(kOperations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SplitUnrecorded)->Arg(1000)->Arg(100000)->Iterations(kOperations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Extend)->Arg(1000)->Arg(100000)->Iterations(kOperations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Relink)->Arg(3000)->Arg(100000)->Iterations(kOperations)->Unit(benchmark::kMicrosecond);
 
@@ -178,16 +195,16 @@ BENCHMARK(BM_Relink)->Arg(3000)->Arg(100000)->Iterations(kOperations)->Unit(benc
 // CASCADE's build and move when it ran.
 void printRatios()
 {
-    std::printf("\n%-8s %14s %14s %8s %10s\n", "step", "small us", "100,000 us", "ratio", "vs OCCT");
+    std::printf("\n%-16s %14s %14s %8s %10s\n", "step", "small us", "100,000 us", "ratio", "vs OCCT");
     const auto occt = timings().find({"occt build+move", 0});
-    for (const char* step : {"split", "extend", "relink"}) {
+    for (const char* step : {"split", "split, no undo", "extend", "relink"}) {
         double small = 0.0, large = 0.0;
         for (const auto& [key, t] : timings())
             if (key.first == step)
                 (key.second == 100000 ? large : small) = t;
         if (small <= 0.0 || large <= 0.0)
             continue;
-        std::printf("%-8s %14.2f %14.2f %8.2f", step, small * 1e6, large * 1e6, large / small);
+        std::printf("%-16s %14.2f %14.2f %8.2f", step, small * 1e6, large * 1e6, large / small);
         if (occt != timings().end())
             std::printf(" %10.2f", large / occt->second);
         std::printf("\n");
