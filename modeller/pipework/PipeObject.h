@@ -21,6 +21,11 @@ public:
     // local x-y plane, under node and parent, with the size text as its "de" key.
     PipeObject(const Vector& a, const Vector& b, const Vector& reference, double radius, RotVkNode* node,
                const char* name, ThreeDEntity* parent, const std::string& sizeText);
+    // The catalogue pipe from start to end, rolled towards orientation, with
+    // the key string; its radius is half "da" (radius is not used). The
+    // model's reference pipe of that diameter is made when it has none.
+    PipeObject(const Vector* start, const Vector* end, const Vector* orientation, double radius, RotVkNode* node,
+               const char* name, ThreeDEntity* parent, const char* keyString);
     // The far piece of a split: length long, ending at the end connector (which
     // moves onto the new body), in the frame of that connector's body.
     PipeObject(ATTRIB_CONNECT* endConnector, double radius, double length, const char* name, RotVkNode* node,

@@ -115,4 +115,32 @@ TEST_F(PipeDraw, ConnectorDiscsShowFreeAndJoinedEnds)
     EXPECT_EQ(p->getConnectorListId(), 0);
 }
 
+TEST_F(PipeDraw, CataloguePipesOfOneDiameterShareOneReferencePipe)
+{
+    const Vector a(1, 1, 0), b(1, 4, 0), c(5, 0, 0), d(5, 0, 2), up(1, 1, 1);
+    auto* first = new PipeObject(&a, &b, &up, 0.0, node, "first", nullptr, "da+0.2-sz+8");
+    node->getObjectList().addTail(first);
+    auto* second = new PipeObject(&c, &d, nullptr, 0.0, node, "second", nullptr, "da+0.2-sz+8");
+    node->getObjectList().addTail(second);
+    RotVkNode* model = window->getRootNode();
+    ThreeDEntity* group = model->getReferenceGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->getName(), "Reference");
+    EXPECT_EQ(group->getChildren().length(), 1);
+    EXPECT_NE(model->findDisplayList("0.2"), 0);
+    EXPECT_FALSE(first->isSolid());
+    EXPECT_NEAR(first->getRadius(), 0.1, 1e-12);
+    EXPECT_NEAR(first->updateLength(), 3.0, 1e-6);
+    Vector s, e, ds, de;
+    first->getConnectorPosition(s, first->getConnector(0, 0));
+    first->getConnectorPosition(e, first->getConnector(0, 1));
+    first->getConnectorDirection(ds, first->getConnector(0, 0));
+    first->getConnectorDirection(de, first->getConnector(0, 1));
+    EXPECT_NEAR(vectorLength(s - a), 0.0, 1e-6);
+    EXPECT_NEAR(vectorLength(e - b), 0.0, 1e-6);
+    EXPECT_NEAR(vectorLength(ds - Vector(0, -1, 0)), 0.0, 1e-6);
+    EXPECT_NEAR(vectorLength(de - Vector(0, 1, 0)), 0.0, 1e-6);
+    EXPECT_EQ(first->getKeyword(), "");
+}
+
 }  // namespace
