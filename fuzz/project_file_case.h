@@ -24,6 +24,7 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/SatFileReader.h"
+#include "modeller/pipework/PipeObject.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -90,6 +91,31 @@ inline ThreeDEntity* newGroup(RotVkNode*, int fitType, const char* text)
 
 inline int quietMessage(const char*, int) { return 1; }
 
+// A rebuilt pipe or flange reads its key string, tells its body's shape,
+// measures itself and gets its default connectors when it has none.
+inline void exercisePipe(Global3DEntity* object)
+{
+    classifyBodyShape(object->getBody());
+    auto* pipe = dynamic_cast<PipeObject*>(object);
+    if (pipe == nullptr) return;
+    double bore = 0;
+    pipe->getRadius();
+    pipe->getBoreRadius(bore);
+    pipe->getInsulationThickness();
+    pipe->getKeyword();
+    pipe->addDefaultConnectors();
+    pipe->updateConnectorSizes();
+    Vector s, e, n;
+    bool found = false;
+    pipe->getStartPoint(s, nullptr);
+    pipe->getEndPoint(e, nullptr);
+    pipe->getNearestPoint(n, s + e, found);
+    pipe->getStartEdgeNormal(nullptr);
+    pipe->getEndEdgeNormal(nullptr);
+    pipe->updateLength();
+    if (auto* flange = dynamic_cast<FlangeObject*>(pipe)) flange->csvPrintout(false);
+}
+
 // What the rebuilt entities read from the file: key strings, connectors,
 // frames, group attributes and placements.
 inline int exerciseEntity(ThreeDEntity* e)
@@ -113,6 +139,7 @@ inline int exerciseEntity(ThreeDEntity* e)
             object->getOtherConnector(c, true);
         }
         object->refreshTransformCache();
+        exercisePipe(object);
     } else if (auto* group = dynamic_cast<GenericGroupObjectL*>(e)) {
         group->getAttributeMap();
         group->getGroupCategory();

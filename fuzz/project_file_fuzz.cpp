@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a project file and rebuilds the model tree from
-// what the kernel restores (project_file_case.h).
+// what the kernel restores (project_file_case.h): rebuilt pipes and flanges
+// parse their key strings, classify their bodies and add default connectors.
 
 #include "project_file_case.h"
 

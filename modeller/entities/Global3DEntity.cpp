@@ -125,8 +125,8 @@ Global3DEntity::~Global3DEntity()
     children.removeAll();
     deleteBody();
     clearObjectInfoFor(this);
-    connectionTypes.clear();
-    keyValues.clear();
+    connectorTypeTable.clear();
+    keyStringCache.clear();
 }
 
 // ---------------------------------------------------------------- node pointer
@@ -232,7 +232,7 @@ void Global3DEntity::copyInto(Global3DEntity* target)
             if (body && api_copy_body(body, copy).ok())
                 target->body = copy;
             target->setType(getType());
-            target->length = length;
+            target->centrelineLength = centrelineLength;
             if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(target->body)) {
                 ENTITY* parent = target->parentEntity ? target->parentEntity->getAcisEntity() : nullptr;
                 a->setNodeAndParent(acisNodeOf(target->hostNode), parent);
@@ -760,24 +760,24 @@ int Global3DEntity::moveToNode(RotVkNode* node, const SPAtransf* transform)
 }
 
 bool Global3DEntity::isWithinReach(const Vector&, Global3DEntity*, Global3DEntity*) { return false; }
-int Global3DEntity::rebuildCylinder(const Vector&, const Vector&, double) { return 0; }
+int Global3DEntity::rebuildCylinder(const Vector&, const Vector&, const SPAtransf*) { return 0; }
 Vector Global3DEntity::getStartPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
 Vector Global3DEntity::getEndPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
-Vector Global3DEntity::getDirection(Vector& out, const Vector&, bool& flag)
+Vector Global3DEntity::getNearestPoint(Vector& out, const Vector&, bool& flag)
 {
     flag = false;
     return out = Vector();
 }
-bool Global3DEntity::reservedConnectorQuery(void*, void*, void*, void*) { return false; }
-bool Global3DEntity::getComponentConnector(int, std::ostream*) { return false; }
+bool Global3DEntity::reservedSlot149(void*, void*, void*, void*) { return false; }
+bool Global3DEntity::checkConnectors(int, std::ostream*) { return false; }
 bool Global3DEntity::moveConnectorTo(const Vector&, const Vector&) { return false; }
 void Global3DEntity::snapEndToObject(Global3DEntity*) {}
 int Global3DEntity::slideTee(Global3DEntity*, ATTRIB_CONNECT*) { return 0; }
 ATTRIB_CONNECT* Global3DEntity::getSharedConnection(Global3DEntity*) { return nullptr; }
 void Global3DEntity::getMovableEnds(bool& first, bool& second, bool&) { first = second = true; }
 void Global3DEntity::refreshBody() {}
-Global3DEntity* Global3DEntity::splitAt(ATTRIB_CONNECT*&, ThreeDEntity*&, const char*, double) { return nullptr; }
-bool Global3DEntity::regenerate(int) { return true; }
+Global3DEntity* Global3DEntity::splitAt(ATTRIB_CONNECT*&, ATTRIB_CONNECT*&, const Vector*, double) { return nullptr; }
+bool Global3DEntity::collectExportPoints(int) { return true; }
 bool Global3DEntity::getEndConnectorPair(ATTRIB_CONNECT*&, ATTRIB_CONNECT*&) { return false; }
 void Global3DEntity::getVariant(int&) {}
 FACE* Global3DEntity::getReferenceFace(FACE*&) { return nullptr; }
@@ -787,8 +787,8 @@ float Global3DEntity::updateLength()
     Vector a, b;
     getStartPoint(a, nullptr);
     getEndPoint(b, nullptr);
-    length = static_cast<float>(vectorLength(b - a));
-    return length;
+    centrelineLength = static_cast<float>(vectorLength(b - a));
+    return centrelineLength;
 }
 
 ObjectSearchOffer& objectSearchOffer()

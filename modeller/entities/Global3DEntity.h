@@ -126,13 +126,13 @@ public:
     virtual int moveToNode(RotVkNode* node, const SPAtransf* transform);   // 142
     virtual bool isDuplicateOf(Global3DEntity* other) = 0;                 // 143
     virtual bool isWithinReach(const Vector& point, Global3DEntity* a, Global3DEntity* b);  // 144
-    virtual int rebuildCylinder(const Vector& a, const Vector& b, double radius);  // 145
+    virtual int rebuildCylinder(const Vector& start, const Vector& end, const SPAtransf* frame);  // 145
     virtual Vector getStartPoint(Vector& out, const SPAtransf* transform); // 146
     virtual Vector getEndPoint(Vector& out, const SPAtransf* transform);   // 147
-    virtual Vector getDirection(Vector& out, const Vector& query, bool& flag);  // 148
+    virtual Vector getNearestPoint(Vector& out, const Vector& query, bool& flag);  // 148
     virtual int refreshTransformCache();                                   // 149
-    virtual bool reservedConnectorQuery(void* a, void* b, void* c, void* d);  // 150
-    virtual bool getComponentConnector(int expected, std::ostream* report);  // 151
+    virtual bool reservedSlot149(void* a, void* b, void* c, void* d);  // 150
+    virtual bool checkConnectors(int expected, std::ostream* report);  // 151
     virtual bool getFreeConnectorPositionIn(Global3DEntity* other, Vector& out);  // 152
     virtual bool moveConnectorTo(const Vector& target, const Vector& near);  // 153
     virtual void snapEndToObject(Global3DEntity* other);                   // 154
@@ -140,8 +140,9 @@ public:
     virtual ATTRIB_CONNECT* getSharedConnection(Global3DEntity* other);    // 156
     virtual void getMovableEnds(bool& first, bool& second, bool& third);   // 157
     virtual void refreshBody();                                            // 158
-    virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& connector, ThreeDEntity*& entity, const char* text, double value);  // 159
-    virtual bool regenerate(int value);                                    // 160
+    virtual Global3DEntity* splitAt(ATTRIB_CONNECT*& newEnd, ATTRIB_CONNECT*& gapConnector, const Vector* point,
+                                    double gap);  // 159
+    virtual bool collectExportPoints(int value);                                    // 160
     virtual bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second);  // 161
     virtual bool areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b); // 162
     virtual void getVariant(int& out);                                     // 163
@@ -173,11 +174,13 @@ public:
     bool getKeyNominalSize(const std::string& key, float& out, bool& prefixed);
     bool getKeyString(const std::string& key, std::string& out, bool& prefixed);
     void setKeyValue(const std::string& key, const std::string& value);
-    int countKeyValues() const { return static_cast<int>(keyValues.size()); }
+    int countKeyValues() const { return static_cast<int>(keyStringCache.size()); }
     std::string getKeyStringCn();
     std::string getKeyStringSt();
     double getManipulatorSize();
     void writeKeyValues();
+    // Replaces the body's key-string text (or attaches one) and resizes the connectors.
+    void setKeyStringText(const char* text);
     // The catalogue object code ("oc"); 0 when absent.
     int getObjectCode();
 
@@ -194,8 +197,8 @@ public:
     void setConnectorListId(int id) { connectorListId = id; }
     int deleteConnectorDisplayList();
     void compileWireList();
-    float getLength() const { return length; }
-    void setLength(float l) { length = l; }
+    float getLength() const { return centrelineLength; }
+    void setLength(float l) { centrelineLength = l; }
     float updateLength();
 
     // ---- connectors ------------------------------------------------------------
@@ -231,7 +234,7 @@ public:
     void transferRunConnectors(Global3DEntity* otherPiece);
     void alignRunConnectorsToPartners();
     void highlightConnector(int subtype, int type, int unused);
-    ATTRIB_CONNECT* getHighlightedConnector() const { return highlightedConnector; }
+    ATTRIB_CONNECT* getHighlightedConnector() const { return selectedConnector; }
     // The connector (0, end) of a run: end 0 or 1.
     ATTRIB_CONNECT* getEndConnector(int end) const;
     // The body that carries a connection attribute (through its face); null otherwise.
@@ -321,6 +324,22 @@ public:
     // Brings connector into the plane of other's connector (pipes) or slides the run by the distance.
     bool alignConnectorTo(Global3DEntity* other, ATTRIB_CONNECT* otherConnector, ATTRIB_CONNECT* connector);
 
+    // ---- joining objects at their connectors ------------------------------------
+    // (type, subtype) -> the connector's "ct" value, -1 where "ct" does not list it.
+    void collectConnectorTypes(std::map<std::pair<int, int>, int>& out);
+    // The connector types both objects carry, ascending, each once.
+    std::vector<int> commonConnectorTypes(Global3DEntity* other);
+    // Other's connector (first common type, subtype); null without one.
+    ATTRIB_CONNECT* getCommonTypeConnector(Global3DEntity* other, int subtype);
+    // A free connector of other that can meet this object (skipOne passes the first free one over).
+    ATTRIB_CONNECT* findMatingConnector(Global3DEntity* other, bool skipOne);
+    // Moves other so that its connector meets own (opposed, references in one
+    // plane, a gasket gap where the end type asks) and links them. Null, or
+    // the message; a failed body transform leaves the two unlinked.
+    const char* mateObject(Global3DEntity* other, ATTRIB_CONNECT* own, bool skipOne, ATTRIB_CONNECT* theirs);
+    // Links own with other's connector (found when null) without moving anything.
+    bool linkConnectors(Global3DEntity* other, ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs);
+
     // ---- sliding along runs -------------------------------------------------------
     // The objects that move together with this catalogue component and the two ends of that run.
     bool collectComponentRun(std::vector<Global3DEntity*>& run, ATTRIB_CONNECT*& pipeEnd1, ATTRIB_CONNECT*& end1,
@@ -342,18 +361,18 @@ public:
     virtual bool slideAlongRun(Global3DEntity* origin);
     bool clearConstraints() override;
 
-    const std::map<std::string, std::string>& getKeyValues() const { return keyValues; }
-    const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectionTypes; }
+    const std::map<std::string, std::string>& getKeyValues() const { return keyStringCache; }
+    const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectorTypeTable; }
 
 protected:
     int facetListId = 0;
     int connectorListId = 0;
-    std::map<std::string, std::string> keyValues;
-    std::map<std::pair<int, int>, int> connectionTypes;
+    std::map<std::string, std::string> keyStringCache;
+    std::map<std::pair<int, int>, int> connectorTypeTable;
     BODY* body = nullptr;
-    ATTRIB_CONNECT* highlightedConnector = nullptr;
-    float length = 0.0f;
-    Global3DEntity* slideOrigin = nullptr;
+    ATTRIB_CONNECT* selectedConnector = nullptr;
+    float centrelineLength = 0.0f;
+    Global3DEntity* arrivedFrom = nullptr;
 
 private:
     bool findKey(const std::string& key, std::string& value, bool& prefixed);

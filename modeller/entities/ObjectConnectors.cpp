@@ -546,11 +546,11 @@ bool Global3DEntity::hasMisalignedConnection() const { return (connectionStatus 
 
 void Global3DEntity::highlightConnector(int subtype, int type, int)
 {
-    if (highlightedConnector)
-        ATTRIB_CONNECT::setConnectionHighlight(highlightedConnector, false);
-    highlightedConnector = getConnector(type, subtype);
-    if (highlightedConnector) {
-        ATTRIB_CONNECT::setConnectionHighlight(highlightedConnector, true);
+    if (selectedConnector)
+        ATTRIB_CONNECT::setConnectionHighlight(selectedConnector, false);
+    selectedConnector = getConnector(type, subtype);
+    if (selectedConnector) {
+        ATTRIB_CONNECT::setConnectionHighlight(selectedConnector, true);
         hostRepaint(hostNode);
     }
 }

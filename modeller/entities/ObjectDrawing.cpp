@@ -116,9 +116,9 @@ int Global3DEntity::drawSelf()
         if (named)
             glPushName(objectPickName(this));
         const GLuint list = static_cast<GLuint>(facetListId < 0 ? -facetListId : facetListId);
-        if (getType() == ArPIPE && length > 0.0f) {
+        if (getType() == ArPIPE && centrelineLength > 0.0f) {
             glPushMatrix();
-            glScaled(length, 1.0, 1.0);
+            glScaled(centrelineLength, 1.0, 1.0);
             glCallList(list);
             glPopMatrix();
         } else {
@@ -215,8 +215,8 @@ int Global3DEntity::getBodyBox(Vector& max, Vector& min)
             max = Vector(std::max(max.x, box.high().x()), std::max(max.y, box.high().y()),
                          std::max(max.z, box.high().z()));
             // A body-less pipe's reference is a cylinder of unit length along x.
-            if (getType() == ArPIPE && length > 0.0f)
-                max.x *= length;
+            if (getType() == ArPIPE && centrelineLength > 0.0f)
+                max.x *= centrelineLength;
         },
         __LINE__);
     return 1;

@@ -315,9 +315,9 @@ void Global3DEntity::drawGeometry(int)
     glPushMatrix();
     if (hasTransform)
         glMultMatrixd(matrix);
-    if (getType() == ArPIPE && length > 0.0f) {
+    if (getType() == ArPIPE && centrelineLength > 0.0f) {
         glPushMatrix();
-        glScaled(length, 1.0, 1.0);
+        glScaled(centrelineLength, 1.0, 1.0);
         glCallList(list);
         glPopMatrix();
     } else {

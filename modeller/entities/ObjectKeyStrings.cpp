@@ -5,9 +5,11 @@
 
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/KernelCalls.h"
 
 #include "core/KeyValueText.h"
 #include "core/TextFunctions.h"
+#include "kernel/Startup.h"
 #include "kernel/Topology.h"
 
 #include <cctype>
@@ -100,7 +102,7 @@ bool readNominalSize(const std::string& text, double& value)
 
 bool Global3DEntity::parseKeyValues()
 {
-    if (!keyValues.empty())
+    if (!keyStringCache.empty())
         return true;
     ATTRIB_KEY_STRING* ks = findKeyStringAttrib(body);
     if (ks == nullptr)
@@ -108,7 +110,7 @@ bool Global3DEntity::parseKeyValues()
     std::map<std::string, std::string> pairs;
     if (!splitKeyValuePairs(ks->getText(), pairs) || pairs.empty())
         return false;
-    keyValues = std::move(pairs);
+    keyStringCache = std::move(pairs);
     return true;
 }
 
@@ -116,13 +118,13 @@ bool Global3DEntity::findKey(const std::string& key, std::string& value, bool& p
 {
     prefixed = false;
     parseKeyValues();
-    auto it = keyValues.find(key);
-    if (it != keyValues.end()) {
+    auto it = keyStringCache.find(key);
+    if (it != keyStringCache.end()) {
         value = it->second;
         return true;
     }
-    it = keyValues.find("m_" + key);
-    if (it != keyValues.end()) {
+    it = keyStringCache.find("m_" + key);
+    if (it != keyStringCache.end()) {
         value = it->second;
         prefixed = true;
         return true;
@@ -177,8 +179,8 @@ bool Global3DEntity::getKeyString(const std::string& key, std::string& out, bool
 
 void Global3DEntity::setKeyValue(const std::string& key, const std::string& value)
 {
-    auto it = keyValues.find(key);
-    if (it != keyValues.end())
+    auto it = keyStringCache.find(key);
+    if (it != keyStringCache.end())
         it->second = value;
 }
 
@@ -187,9 +189,9 @@ std::string Global3DEntity::getKeyStringCn()
     std::string v;
     bool prefixed = false;
     parseKeyValues();
-    auto it = keyValues.find("cn");
+    auto it = keyStringCache.find("cn");
     (void)prefixed;
-    if (it != keyValues.end())
+    if (it != keyStringCache.end())
         v = it->second;
     return v;
 }
@@ -197,11 +199,11 @@ std::string Global3DEntity::getKeyStringCn()
 std::string Global3DEntity::getKeyStringSt()
 {
     parseKeyValues();
-    auto it = keyValues.find("m_st");
-    if (it != keyValues.end())
+    auto it = keyStringCache.find("m_st");
+    if (it != keyStringCache.end())
         return it->second;
-    it = keyValues.find("st");
-    return it != keyValues.end() ? it->second : std::string();
+    it = keyStringCache.find("st");
+    return it != keyStringCache.end() ? it->second : std::string();
 }
 
 int Global3DEntity::getObjectCode()
@@ -234,7 +236,7 @@ double Global3DEntity::getManipulatorSize()
 void Global3DEntity::writeKeyValues()
 {
     std::string text;
-    for (const auto& [key, value] : keyValues) {
+    for (const auto& [key, value] : keyStringCache) {
         // Keys may hold signs too (they come from escaped text): escape both.
         text += escapeSigns(key);
         text += '-';
@@ -266,7 +268,7 @@ bool Global3DEntity::getProperties(AttributeMap& map, std::string& objectName, s
     description.clear();
     getKeyString("ds", description, prefixed);
     bool any = false;
-    for (const auto& [key, value] : keyValues) {
+    for (const auto& [key, value] : keyStringCache) {
         if (key.find("m_") != std::string::npos) {
             if (map.emplace(key, value).second)
                 any = true;
@@ -277,4 +279,21 @@ bool Global3DEntity::getProperties(AttributeMap& map, std::string& objectName, s
         parentEntity->getProperties(map, scratchName, scratchDescription);
     }
     return any;
+}
+
+void Global3DEntity::setKeyStringText(const char* text)
+{
+    if (body == nullptr)
+        return;
+    runSolidApi(
+        [&](outcome&) {
+            if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(body))
+                ks->setText(text ? text : "");
+            else
+                ACIS_NEW ATTRIB_KEY_STRING(body, text ? text : "", nullptr);
+        },
+        ApiLocation{"src\\Objects\\global3DEntity", __LINE__});
+    // The cache answers from the text it was filled with: read the new one afresh.
+    keyStringCache.clear();
+    updateConnectorSizes();
 }

@@ -197,7 +197,7 @@ bool Global3DEntity::collectComponentRun(std::vector<Global3DEntity*>& run, ATTR
         }
     }
     ATTRIB_CONNECT *ignoredPipe1 = nullptr, *ignored1 = nullptr, *ignored2 = nullptr, *ignoredPipe2 = nullptr;
-    if (slideOrigin == this) {
+    if (arrivedFrom == this) {
         if (first || second)
             walkComponentRun(first ? first : second, run, pipeEnd1, end1, end2, pipeEnd2);
         else if (third)
@@ -412,7 +412,7 @@ bool Global3DEntity::slideAlongRun(int) { return slideAlongRun(static_cast<Globa
 
 bool Global3DEntity::slideAlongRun(Global3DEntity* origin)
 {
-    slideOrigin = origin;
+    arrivedFrom = origin;
     threeDrawClass_c* window = hostWindow(hostNode);
     ManipulationState* state = windowManipulation(window);
     std::vector<ThreeDEntity*> set;
@@ -478,7 +478,7 @@ bool Global3DEntity::slideAlongRun(Global3DEntity* origin)
             }
         }
     }
-    slideOrigin = nullptr;
+    arrivedFrom = nullptr;
     if (state) {
         state->freeMove = freeMove;
         for (ThreeDEntity* e : set) {

@@ -96,7 +96,15 @@ void stretchOnto(const Global3DEntity& from, const Vector& point, ATTRIB_CONNECT
         return;
     Vector q;
     next->getConnectorPosition(q, pipeEnd);
+    // The stretch follows the moved fittings on purpose: a pipe that swings
+    // off its old line keeps the joints the rebuild would otherwise break.
+    ATTRIB_CONNECT* ends[2] = {next->getConnector(0, 0), next->getConnector(0, 1)};
+    ATTRIB_CONNECT* partners[2] = {ends[0] ? ends[0]->getConnectedPartner() : nullptr,
+                                   ends[1] ? ends[1]->getConnectedPartner() : nullptr};
     next->extendToPoint(toVector(asPosition(point) * between(from, *next)), q);
+    for (int i = 0; i < 2; ++i)
+        if (partners[i] && ends[i] && !ends[i]->isConnected() && !partners[i]->isConnected())
+            Global3DEntity::connectConnectors(ends[i], partners[i]);
 }
 
 }  // namespace

@@ -20,21 +20,38 @@ ThreeDEntity* copyOf(Global3DEntity* source, RotVkNode* node, ThreeDEntity* pare
     source->copyInto(target);
     return target;
 }
+// Each child copied under target, deep as asked.
+void copyChildren(ThreeDEntity* source, ThreeDEntity* target, RotVkNode* node, int deep)
+{
+    for (ThreeDEntity* child : listElements(source->getChildren()))
+        if (ThreeDEntity* c = child->copy(node, target, deep))
+            target->getChildren().addTail(c);
+}
+
+Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
 }  // namespace
 
 PipeObject::PipeObject(BODY* body, RotVkNode* node) : Global3DEntity(body, node)
 {
     if (getType() < 0)
         fitType = ArPIPE;
+    // A catalogue pipe's length is the span of its run ends; one stored
+    // without connectors gets both at its origin.
+    if (body != nullptr && body->lump() == nullptr) {
+        ATTRIB_CONNECT* a = getConnector(0, 0);
+        ATTRIB_CONNECT* b = getConnector(0, 1);
+        centrelineLength =
+            a && b ? static_cast<float>(vectorLength(toVector(b->getPosition()) - toVector(a->getPosition()))) : 0.0f;
+        addDefaultConnectors();
+    }
 }
 PipeObject::PipeObject(RotVkNode* node, ThreeDEntity* parent) : Global3DEntity(node, parent) { fitType = ArPIPE; }
-ThreeDEntity* PipeObject::copy(RotVkNode* node, ThreeDEntity* parent, int)
+ThreeDEntity* PipeObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    return copyOf<PipeObject>(this, node, parent);
-}
-bool PipeObject::isDuplicateOf(Global3DEntity* other)
-{
-    return other != nullptr && other != this && other->isPipe() && other->getBody() == getBody();
+    auto* target = static_cast<PipeObject*>(copyOf<PipeObject>(this, node, parent));
+    if (deep)
+        copyChildren(this, target, node, deep);
+    return target;
 }
 
 FlangeObject::FlangeObject(BODY* body, RotVkNode* node) : PipeObject(body, node)
@@ -43,9 +60,12 @@ FlangeObject::FlangeObject(BODY* body, RotVkNode* node) : PipeObject(body, node)
         fitType = ArFLANGE;
 }
 FlangeObject::FlangeObject(RotVkNode* node, ThreeDEntity* parent) : PipeObject(node, parent) { fitType = ArFLANGE; }
-ThreeDEntity* FlangeObject::copy(RotVkNode* node, ThreeDEntity* parent, int)
+ThreeDEntity* FlangeObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    return copyOf<FlangeObject>(this, node, parent);
+    auto* target = static_cast<FlangeObject*>(copyOf<FlangeObject>(this, node, parent));
+    if (deep)
+        copyChildren(this, target, node, deep);
+    return target;
 }
 
 StandardComponent::StandardComponent(BODY* body, RotVkNode* node) : Global3DEntity(body, node)
@@ -60,43 +80,4 @@ StandardComponent::StandardComponent(RotVkNode* node, ThreeDEntity* parent) : Gl
 ThreeDEntity* StandardComponent::copy(RotVkNode* node, ThreeDEntity* parent, int)
 {
     return copyOf<StandardComponent>(this, node, parent);
-}
-
-double PipeObject::getRadius()
-{
-    double best = 0.0;
-    if (BODY* b = getBody()) {
-        ENTITY_LIST faces;
-        api_get_faces(b, faces);
-        for (int i = 0; i < faces.count(); ++i) {
-            const auto* cone = dynamic_cast<const CONE*>(static_cast<FACE*>(faces[i])->geometry());
-            if (cone == nullptr || !cone->cylinder())
-                continue;
-            const SPAvector& m = cone->major_axis();
-            const double r = std::sqrt(m.x() * m.x() + m.y() * m.y() + m.z() * m.z());
-            if (r >= 0.00001 && r > best)
-                best = r;
-        }
-        return best;
-    }
-    double da = 0.0;
-    bool prefixed = false;
-    if (getKeyReal("da", da, prefixed))
-        return da / 2.0;
-    return 0.0;
-}
-
-int PipeObject::setRadius(double radius, int force)
-{
-    if (!force && radius == getRadius())
-        return 0;
-    ATTRIB_CONNECT* a = getConnector(0, 0);
-    ATTRIB_CONNECT* b = getConnector(0, 1);
-    if (a == nullptr || b == nullptr || !(radius > 0.0))
-        return 0;
-    BODY* rebuilt = makeCylinder(a->getPosition(), b->getPosition(), radius);
-    if (rebuilt == nullptr)
-        return 0;
-    replaceBody(rebuilt, true);
-    return 1;
 }

@@ -244,7 +244,7 @@ public:
             return out;
         };
         std::uniform_real_distribution<double> coordinate(-2, 2);
-        switch (std::uniform_int_distribution<int>(0, 18)(random_)) {
+        switch (std::uniform_int_distribution<int>(0, 22)(random_)) {
         case 18: {
             // A drop in the Modelling Control: a move, or a copy that stays where the entity is and then moves.
             if (all.empty())
@@ -360,6 +360,50 @@ public:
             cloneAlongVector(*o, Vector(0, 0, 0), Vector(0, 1, 0), 1 + static_cast<int>(random_() % 2), 0.5,
                              o->getHostNode(), o->getParentEntity());
             what = o->getHostNode() == world() && o->getParentEntity() == nullptr ? "clone on the world view" : "clone";
+            return true;
+        }
+        case 19:
+        case 20:
+        case 21:
+        case 22: {
+            // Pipework edits on solid pipes: split with a gap, join two, reshape one, mate one onto another.
+            std::vector<PipeObject*> pipes;
+            for (ThreeDEntity* e : objects)
+                if (auto* p = dynamic_cast<PipeObject*>(e); p && p->isSolid() && p->getType() == ArPIPE)
+                    pipes.push_back(p);
+            if (pipes.empty())
+                return false;
+            PipeObject* p = any(pipes);
+            PipeObject* q = any(pipes);
+            const int kind = static_cast<int>(random_() % 4);
+            if (kind == 0) {
+                ATTRIB_CONNECT *newEnd = nullptr, *gap = nullptr;
+                if (p->splitAt(newEnd, gap, nullptr, 0.1) == nullptr)
+                    return false;
+                what = "split";
+            } else if (kind == 1) {
+                if (p == q || p->getHostNode() != q->getHostNode() || p->getParentEntity() != q->getParentEntity() ||
+                    !q->getChildren().isEmpty() || p->mergeWith(q) == 0)
+                    return false;
+                what = "join";
+            } else if (kind == 2) {
+                Vector s, e;
+                p->getStartPoint(s, nullptr);
+                p->getEndPoint(e, nullptr);
+                std::uniform_real_distribution<double> stretch(0.5, 1.5);
+                if (random_() % 2)
+                    p->extendToPoint(s + (e - s) * stretch(random_), e);
+                else
+                    p->setRadius(0.03 + 0.01 * static_cast<double>(random_() % 4), 1);
+                what = "reshape";
+            } else {
+                ATTRIB_CONNECT* own = p->getConnector(0, 1);
+                if (p == q || own == nullptr || own->isConnected() || inBranch(q, p) || inBranch(p, q))
+                    return false;
+                if (p->mateObject(q, own, false, nullptr) != nullptr)
+                    return false;
+                what = "mate";
+            }
             return true;
         }
         case 0: {
@@ -657,6 +701,8 @@ TEST_F(EntityUndoRedo, SeededEditsUndoAndRedoExactly)
         EXPECT_TRUE(seen.count(kind)) << kind;
     for (const char* kind : {"add pipe", "add flange", "connect", "disconnect", "attach", "slide", "slide with gap pipe",
                              "clone", "clone on the world view", "reparent with connections"})
+        EXPECT_TRUE(seen.count(kind)) << kind;
+    for (const char* kind : {"split", "join", "reshape", "mate"})
         EXPECT_TRUE(seen.count(kind)) << kind;
     for (const char* way : {"reparent of kind 1", "reparent of kind 2", "reparent of kind 4", "reparent with connections",
                             "Modelling Control move", "Modelling Control copy"})

@@ -1,0 +1,88 @@
+// A pipe's connector discs: one short disc at every connector, a little
+// wider than the pipe, green when joined and red when free (free ends also
+// show their axes). Compiled once into the connector list, which goes when
+// the body changes.
+#include "PipeObject.h"
+
+#include "modeller/entities/ObjectDrawing.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr int kDiscSegments = 24;
+constexpr double kDiscThickness = 0.015;
+
+Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
+Vector toVector(const SPAvector& p) { return Vector(p.x(), p.y(), p.z()); }
+
+Vector cross(const Vector& a, const Vector& b)
+{
+    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// A closed disc of the radius from position along direction, thickness deep.
+void drawDisc(const Vector& position, const Vector& direction, double radius, bool joined)
+{
+    const Vector d = vectorLength(direction) > 0.0 ? unitVector(direction) : Vector(1, 0, 0);
+    const Vector u = perpendicularVector(d);
+    const Vector w = cross(d, u);
+    const Vector top = position + d * kDiscThickness;
+    Vector ring[kDiscSegments];
+    for (int i = 0; i < kDiscSegments; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / kDiscSegments;
+        ring[i] = (u * std::cos(a) + w * std::sin(a)) * radius;
+    }
+    if (joined)
+        glColor3d(0.0, 1.0, 0.0);
+    else
+        glColor3d(1.0, 0.0, 0.0);
+    for (const Vector& centre : {position, top}) {
+        glBegin(GL_TRIANGLE_FAN);
+        glVertex3d(centre.x, centre.y, centre.z);
+        for (int i = 0; i <= kDiscSegments; ++i) {
+            const Vector p = centre + ring[i % kDiscSegments];
+            glVertex3d(p.x, p.y, p.z);
+        }
+        glEnd();
+    }
+    glBegin(GL_QUAD_STRIP);
+    for (int i = 0; i <= kDiscSegments; ++i) {
+        const Vector a = position + ring[i % kDiscSegments], b = top + ring[i % kDiscSegments];
+        glVertex3d(a.x, a.y, a.z);
+        glVertex3d(b.x, b.y, b.z);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+bool PipeObject::drawConnectors()
+{
+    // Over a bubble view the pipe's ends stay unmarked.
+    if (bubbleOverlayMask() != 0)
+        return true;
+    if (connectorListId != 0) {
+        glCallList(static_cast<GLuint>(connectorListId));
+        return true;
+    }
+    if (body == nullptr)
+        return true;
+    const GLuint id = glGenLists(1);
+    if (id == 0)
+        return true;
+    const double radius = 1.02 * getRadius();
+    glNewList(id, GL_COMPILE_AND_EXECUTE);
+    for (ATTRIB_CONNECT* c : connectorList()) {
+        drawDisc(toVector(c->getPosition()), toVector(c->getDirection()), radius, c->isConnected());
+        if (!c->isConnected())
+            c->drawAxes();
+    }
+    glEndList();
+    connectorListId = static_cast<int>(id);
+    return true;
+}
