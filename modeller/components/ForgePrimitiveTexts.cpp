@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double DEGREES_TO_RADIANS = 0.017453292519943295;
-constexpr double RADIANS_TO_DEGREES = 57.29577951308232;
 
 std::string printed(const char* format, double value)
 {
