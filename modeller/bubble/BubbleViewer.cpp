@@ -6,6 +6,7 @@
 #include "scan/WZCImage.h"
 
 #include "core/PathFunctions.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/GenericContextMenu.h"
 
 #include <QCloseEvent>
@@ -46,6 +47,30 @@ BubbleViewHooks& bubbleViewHooks()
     static BubbleViewHooks hooks;
     return hooks;
 }
+
+namespace {
+
+BubbleProgressFunctions& progressSlots()
+{
+    static BubbleProgressFunctions functions;
+    return functions;
+}
+
+// Shared by every bubble window: the Control key and the flat-pan moves
+// gathered below zoom 1.
+bool controlHeld = false;
+int flatPanX = 0, flatPanY = 0;
+
+}  // namespace
+
+const BubbleProgressFunctions& bubbleProgressFunctions() { return progressSlots(); }
+void setBubbleProgressStart(void (*f)(const char*, int, bool, void**, bool)) { progressSlots().start = f; }
+void setBubbleProgressStep(void (*f)(void*, int, int, int)) { progressSlots().step = f; }
+void setBubbleProgressText(void (*f)(void*, const char*)) { progressSlots().text = f; }
+void setBubbleProgressEnd(void (*f)(void*)) { progressSlots().end = f; }
+
+bool TvBubbleView::isControlHeld() { return controlHeld; }
+void TvBubbleView::setControlHeld(bool held) { controlHeld = held; }
 
 namespace {
 
@@ -193,13 +218,16 @@ void TvBubbleView::turnTo(const Vector& position, int c, int r)
 void TvBubbleView::setViewSize(int w, int h)
 {
     resize(w, h);
-    if (w != windowWidth || h != windowHeight) remakeImages(w, h);
+    // A visible view gathers resizes; a hidden one takes the size at once.
+    if (resizeTimer == 0 && (image.width() != w || image.height() != h || w != windowWidth || h != windowHeight))
+        remakeImages(w, h);
 }
 
 void TvBubbleView::remakeImages(int w, int h)
 {
     windowWidth = w;
     windowHeight = h;
+    ++imageBuilds;
     marks.reset();
     image = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
     image.fill(0xFF000000u);
@@ -520,6 +548,97 @@ void TvBubbleView::zoomIn()
     update();
 }
 
+void TvBubbleView::panFlat(int dx, int dy)
+{
+    if (zoom < 1 && zoom > 0) {
+        // Below zoom 1 a window pixel is less than a bubble pixel: moves
+        // gather until they make whole ones.
+        flatPanX += dx;
+        flatPanY += dy;
+        const int e = std::max(1, int(1.0 / zoom));
+        dx = dy = 0;
+        if (flatPanX > e || flatPanX < -e) {
+            dx = flatPanX / e;
+            flatPanX %= e;
+        }
+        if (flatPanY > e || flatPanY < -e) {
+            dy = flatPanY / e;
+            flatPanY %= e;
+        }
+    }
+    const int step = isFlatView() ? int(std::ceil(zoom)) : int(std::ceil(6.0 / zoom));
+    const int gx = step * dx, gy = step * dy;
+    switch (rotation) {
+    case 1:
+        centreRow -= gx;
+        centreColumn += gy;
+        break;
+    case 3:
+        centreRow += gx;
+        centreColumn -= gy;
+        break;
+    case 2:
+        centreColumn -= gx;
+        centreRow -= gy;
+        break;
+    default:
+        centreColumn += gx;
+        centreRow += gy;
+        break;
+    }
+    if (!isFlatView()) mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::zoomToSegment(const Vector& a, const Vector& b)
+{
+    if (!store) return;
+    const Vector m = scale(add(a, b), 0.5);
+    int ca = 0, ra = 0, cb = 0, rb = 0, cm = 0, rm = 0;
+    if (!store->directionToPixel(a, ca, ra, true) || !store->directionToPixel(b, cb, rb, true) ||
+        !store->directionToPixel(m, cm, rm, true))
+        return;
+    centreColumn = cm > bubbleWidth / 2 ? cm - store->getCentreOffset() : cm;
+    centreRow = rm;
+    Vector centre, p0, p1, p2, p3;
+    if (!getCurrentCorners(centre, p0, p1, p2, p3, windowWidth, windowHeight)) return;
+    const auto angle = [](const Vector& u, const Vector& v) {
+        return std::acos(std::clamp(dot(unit(u), unit(v)), -1.0, 1.0));
+    };
+    const double diagonal = angle(p0, p3), segment = angle(a, b);
+    if (ra == rb) return;
+    const double th = std::atan2(double(cb - ca) / double(rb - ra), 1.0);
+    const double fraction = segment / (std::cos(std::abs(th) - M_PI / 4) * diagonal);
+    // A segment of no length zooms as far as the limit allows.
+    zoom = fraction > 0 ? std::min(zoom / fraction, 4.0) : 4.0;
+    zoom = std::max(zoom, 1.0);
+    mapStale = true;
+    startRefineTimer();
+    renderImage();
+}
+
+void TvBubbleView::clampFlatView()
+{
+    if (!isFlatView() || bubbleWidth <= 0) return;
+    if (centreColumn < 0)
+        centreColumn += bubbleWidth;
+    else if (centreColumn >= bubbleWidth)
+        centreColumn -= bubbleWidth;
+    const double z = zoom < 0.00001 ? 1.0 : zoom;
+    const int h = (rotation == 0 || rotation == 2) ? windowWidth / 2 : windowHeight / 2;
+    if (centreColumn - h * z < 0) centreColumn = int(h * z);
+    if (bubbleWidth <= h * z + centreColumn) centreColumn = bubbleWidth - int(h * z);
+    const int t = int(h * zoom);
+    int first = centreColumn - t, last = centreColumn + t;
+    if (last > bubbleWidth / 2 && store) last += store->getCentreOffset();
+    if (rotation == 0 || rotation == 2) {
+        first = std::max(first, 0);
+        last = std::min(last, bubbleWidth - 1);
+    }
+    visibleColumnsChanged(int(zoom), first, last);
+}
+
 // ---- sample map and rendering
 
 void TvBubbleView::wrapCentre()
@@ -622,6 +741,16 @@ void TvBubbleView::buildFlatSampleMap()
     // Bubble pixels per window pixel: a power of two from 1 to 32, so that
     // panning shows the same samples.
     const int s0 = std::max(1, int(zoom));
+    if (zoomWindow && zoom >= 1) {
+        // A zoom window samples at a power of two.
+        double snapped = 32;
+        for (double p : {2.0, 4.0, 8.0, 16.0, 32.0})
+            if (zoom < p) {
+                snapped = p / 2;
+                break;
+            }
+        zoom = snapped;
+    }
     const int a = bubbleWidth / 4 - (bubbleWidth / 4) % s0;
     const int b = bubbleHeight / 2 - (bubbleHeight / 2) % s0;
     referenceColumn = a;
@@ -632,12 +761,23 @@ void TvBubbleView::buildFlatSampleMap()
     for (int j = 0; j < mapHeight; ++j)
         for (int i = 0; i < mapWidth; ++i) {
             int c, r;
-            if (rotation == 2) {
+            switch (rotation) {
+            case 1:
+                c = a + int(z * j) - int(z * h2);
+                r = b + int(z * w2) - int(z * i);
+                break;
+            case 2:
                 c = a + int(z * w2) - int(z * i);
                 r = b + int(z * h2) - int(z * j);
-            } else {
+                break;
+            case 3:
+                c = a + int(z * h2) - int(z * j);
+                r = b + int(z * i) - int(z * w2);
+                break;
+            default:
                 c = a + int(z * i) - int(z * w2);
                 r = b + int(z * j) - int(z * h2);
+                break;
             }
             if (c < 0)
                 c += bubbleWidth;
@@ -719,9 +859,11 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
 
 void TvBubbleView::renderImage()
 {
-    if (isModelOverlayPainting() || image.isNull()) return;
+    if (resizeTimer != 0 || isModelOverlayPainting() || image.isNull()) return;
+    enforcePanLimits();
     wrapCentre();
     updateSampleMap();
+    clampFlatView();
     uint32_t* bits = reinterpret_cast<uint32_t*>(image.bits());
     const int stride = int(image.bytesPerLine() / 4);
     renderPixels([&](int i, int j, uint32_t colour, int, int) {
@@ -732,6 +874,7 @@ void TvBubbleView::renderImage()
 
 void TvBubbleView::renderToArrays(uint32_t* colours, float* depths)
 {
+    if (resizeTimer != 0) return;
     updateSampleMap();
     const int w = mapWidth, h = mapHeight;
     renderPixels([&](int i, int j, uint32_t colour, int c, int r) {
@@ -747,11 +890,24 @@ void TvBubbleView::startRefineTimer()
     refineTimer = startTimer(1000);
 }
 
+void TvBubbleView::applyPendingResize()
+{
+    killTimer(resizeTimer);
+    resizeTimer = 0;
+    if (pendingWidth > 0 && pendingHeight > 0) remakeImages(pendingWidth, pendingHeight);
+    repaint();
+}
+
 void TvBubbleView::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == resizeTimer) {
+        applyPendingResize();
+        return;
+    }
     if (event->timerId() != refineTimer) return;
     killTimer(refineTimer);
     refineTimer = 0;
+    if (resizeTimer != 0) return;
     mapStale = true;
     fullResolution = true;
     renderImage();
@@ -867,7 +1023,7 @@ void PlastorBubbleView::drawOverlays(QPainter* painter)
 
 void TvBubbleView::paintEvent(QPaintEvent*)
 {
-    if (image.isNull()) return;
+    if (resizeTimer != 0 || image.isNull()) return;
     // Marks drawn since the last paint stay in the overlay until it is cleared.
     marks.reset();
     QPainter painter(this);
@@ -878,10 +1034,29 @@ void TvBubbleView::paintEvent(QPaintEvent*)
 
 void TvBubbleView::resizeEvent(QResizeEvent*)
 {
-    if (width() == windowWidth && height() == windowHeight) return;
-    if (width() == 0 || height() == 0) return;
-    remakeImages(width(), height());
+    if (resizeTimer != 0) {
+        killTimer(resizeTimer);
+        resizeTimer = 0;
+    }
+    const int w = width(), h = height();
+    if (w == 0 || h == 0 || (w == windowWidth && h == windowHeight && image.width() == w && image.height() == h))
+        return;
+    windowWidth = w;
+    windowHeight = h;
+    pendingWidth = w;
+    pendingHeight = h;
+    // Resizes of a shown window come in bursts: the image is made once the
+    // size has stayed for a moment.
+    if (isVisible()) {
+        resizeTimer = startTimer(resizeDelayMs);
+        return;
+    }
+    remakeImages(w, h);
     update();
+    fullResolution = true;
+    mapStale = true;
+    renderImage();
+    startRefineTimer();
 }
 
 void TvBubbleView::mousePressEvent(QMouseEvent* event)
@@ -889,12 +1064,16 @@ void TvBubbleView::mousePressEvent(QMouseEvent* event)
     lastX = event->position().toPoint().x();
     lastY = event->position().toPoint().y();
     if (event->button() == Qt::LeftButton) {
+        if (refineTimer) killTimer(refineTimer);
+        refineTimer = 0;
         leftDown = true;
-        if (auto hook = bubbleViewHooks().pixelPicked) {
-            int c = 0, r = 0;
-            if (windowToBubblePixel(lastX, lastY, c, r)) hook(this, c, r);
-        }
+        int c = 0, r = 0;
+        const bool valid = windowToBubblePixel(lastX, lastY, c, r);
+        if (pickEnabled) printCoordinates(c, r, valid);
+        if (auto hook = bubbleViewHooks().pixelPicked; hook && valid) hook(this, c, r);
     } else if (event->button() == Qt::MiddleButton && !isFlatView()) {
+        if (refineTimer) killTimer(refineTimer);
+        refineTimer = 0;
         middleDown = true;
     }
 }
@@ -911,19 +1090,13 @@ void TvBubbleView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const int dx = lastX - at.x(), dy = lastY - at.y();
-    if (leftDown && !zoomWindow) {
+    if (controlHeld) {
+        // The Control magnifier follows the pointer: no panning meanwhile.
+        if (zoomWindow) keyReleased = false;
+        else return;
+    } else if (leftDown && !zoomWindow) {
         if (isFlatView()) {
-            const int step = int(std::ceil(zoom));
-            const int gx = step * dx, gy = step * dy;
-            if (rotation == 2) {
-                centreColumn -= gx;
-                centreRow -= gy;
-            } else {
-                centreColumn += gx;
-                centreRow += gy;
-            }
-            renderImage();
-            update();
+            panFlat(dx, dy);
         } else if (!horizontalLock && !verticalLock && (dx != 0 || dy != 0)) {
             if (std::abs(dy) < std::abs(dx)) {
                 horizontalLock = true;
@@ -940,8 +1113,17 @@ void TvBubbleView::mouseMoveEvent(QMouseEvent* event)
     } else if (middleDown && !isFlatView() && dy != 0) {
         zoomBy(dy / (isModelOverlayPainting() ? 6.0 : 3.0));
     }
-    lastX = at.x();
-    lastY = at.y();
+    if (controlHeld && !zoomWindow) {
+        keyReleased = false;
+        return;
+    }
+    // After a key release the next move is measured from where the pointer
+    // was before it.
+    if (!keyReleased) {
+        lastX = at.x();
+        lastY = at.y();
+    }
+    keyReleased = false;
 }
 
 void TvBubbleView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -984,8 +1166,35 @@ void TvBubbleView::keyPressEvent(QKeyEvent* event)
         panVertical(step);
         startRefineTimer();
         break;
+    case Qt::Key_Shift: shiftHeld = true; break;
+    case Qt::Key_Control: controlHeld = true; break;
     default: break;
     }
+}
+
+void TvBubbleView::keyReleaseEvent(QKeyEvent*)
+{
+    controlHeld = false;
+    shiftHeld = false;
+    keyReleased = true;
+}
+
+void TvBubbleView::leaveEvent(QEvent*)
+{
+    if (refineTimer) killTimer(refineTimer);
+    refineTimer = 0;
+}
+
+void TvBubbleView::printCoordinates(int c, int r, bool)
+{
+    showStatusMessage(QString::asprintf("%d %d", c, r).toUtf8().constData());
+}
+
+void TvBubbleView::cancelPick()
+{
+    pickEnabled = false;
+    secondPick = false;
+    update();
 }
 
 // ---------------------------------------------------------------- the viewer

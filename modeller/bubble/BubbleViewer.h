@@ -69,6 +69,22 @@ struct BubbleViewHooks {
 };
 BubbleViewHooks& bubbleViewHooks();
 
+// Progress display of the bubble windows while a bubble fills, given by the
+// application shell at start-up; an unset slot means no progress display.
+struct BubbleProgressFunctions {
+    // text, number of steps, a flag, out handle, a flag
+    void (*start)(const char* text, int steps, bool flag, void** handle, bool flag2) = nullptr;
+    // handle, step number, 0, 0
+    void (*step)(void* handle, int stepNumber, int, int) = nullptr;
+    void (*text)(void* handle, const char* text) = nullptr;
+    void (*end)(void* handle) = nullptr;
+};
+const BubbleProgressFunctions& bubbleProgressFunctions();
+void setBubbleProgressStart(void (*f)(const char*, int, bool, void**, bool));
+void setBubbleProgressStep(void (*f)(void*, int, int, int));
+void setBubbleProgressText(void (*f)(void*, const char*));
+void setBubbleProgressEnd(void (*f)(void*));
+
 // The 256 display lists of one glyph each (glBitmap) for GL text, built once
 // per shared GL context group from the program's fixed font; the list base
 // (0 when no GL context is current). The 3D windows draw text with them too.
@@ -112,6 +128,7 @@ public:
     void setZoom(double z) { zoom = z; }
     double getZoom() const { return zoom; }
     void setRotation(int quarterTurns) { rotation = quarterTurns & 3; }
+    int getRotation() const { return rotation; }
     void setCentre(int column, int row);
     int getCentreColumn() const { return centreColumn; }
     int getCentreRow() const { return centreRow; }
@@ -149,6 +166,38 @@ public:
     void zoomBy(double delta);
     void zoomIn();
     void zoomOut();
+    // A left drag of the flat view by (dx, dy) window pixels; below zoom 1
+    // moves gather until they make a whole bubble pixel.
+    void panFlat(int dx, int dy);
+    // Centres the view between two scan-frame directions and zooms so that
+    // the segment between them fills the view diagonal (at most zoom 4).
+    void zoomToSegment(const Vector& a, const Vector& b);
+    // Keeps the flat view's columns inside the picture and asks for the
+    // visible ones to be filled.
+    void clampFlatView();
+    // Picking: a left press reports its bubble pixel (printCoordinates).
+    void setPickEnabled(bool on) { pickEnabled = on; }
+    bool isPickEnabled() const { return pickEnabled; }
+    void setSecondPick(bool on) { secondPick = on; }
+    bool isSecondPick() const { return secondPick; }
+    void cancelPick();
+    // Last mouse position seen by a press or a move.
+    QPoint getLastMousePosition() const { return QPoint(lastX, lastY); }
+    void setLastMousePosition(int x, int y)
+    {
+        lastX = x;
+        lastY = y;
+    }
+    // A window resize waits this long for the next one before the view
+    // remakes its image.
+    static constexpr int resizeDelayMs = 250;
+    bool isResizePending() const { return resizeTimer != 0; }
+    // How many times the image was made (at a new size).
+    int getImageBuilds() const { return imageBuilds; }
+    // Control held, program-wide (every bubble window).
+    static bool isControlHeld();
+    static void setControlHeld(bool held);
+    bool isShiftHeld() const { return shiftHeld; }
 
     // ---- rendering ----
     void renderImage();
@@ -184,6 +233,9 @@ protected:
     virtual bool hasOverlayColours() const { return false; }
     virtual bool isChildViewer() { return false; }
     virtual void buildFlatSampleMap();
+    virtual void enforcePanLimits() {}
+    // A picked pixel; the base shows "column row" in the status field.
+    virtual void printCoordinates(int column, int row, bool valid);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -194,8 +246,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void applyPendingResize();
     void updateSampleMap();
     void buildBubbleSampleMap();
     void interpolateSampleMap();
@@ -217,6 +272,11 @@ private:
     bool mapStale = true;
     bool fullResolution = false;
     int refineTimer = 0;
+    int resizeTimer = 0;
+    int pendingWidth = -1, pendingHeight = -1;
+    int imageBuilds = 0;
+    bool pickEnabled = false, secondPick = false;
+    bool shiftHeld = false, keyReleased = false;
     int centreColumn = 0, centreRow = 0;
     int windowWidth = 0, windowHeight = 0;
     int bubbleWidth = 0, bubbleHeight = 0;
