@@ -7,6 +7,7 @@
 
 #include "core/PathFunctions.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/view3d/XorOverlay.h"
 #include "modeller/shell/GenericContextMenu.h"
 
 #include <QCloseEvent>
@@ -945,9 +946,8 @@ QColor markColour(bool selected, int kind, const QColor& otherwise)
 
 }  // namespace
 
-void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QString& label, bool selected, int kind)
+bool TvBubbleView::flatCrossPlace(float c, float r, int& x, int& y) const
 {
-    if (!p) return;
     const double z = zoom < 0.00001 ? 1.0 : zoom;
     const int s = std::max(1, int(zoom));
     double fx, fy;
@@ -958,8 +958,25 @@ void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QStrin
         fx = (centreColumn + int(z * (windowWidth / 2)) - centreColumn % s - c) / z;
         fy = (centreRow + int(z * (windowHeight / 2)) - centreRow % s - r) / z;
     }
-    const int x = int(std::lround(fx)), y = int(std::lround(fy));
-    if (!(x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10)) return;
+    x = int(std::lround(fx));
+    y = int(std::lround(fy));
+    return x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10;
+}
+
+bool TvBubbleView::crossPlaceAtPoint(int c, int r, const Vector& direction, int& x, int& y)
+{
+    if (mapWidth == 0 || mapHeight == 0) return false;
+    x = y = -1;
+    get3DLocationInBubble(direction, x, y);
+    if (x == -1 && y == -1) return false;
+    findWindowPixelShowing(c, r, x, y);
+    return x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10;
+}
+
+void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QString& label, bool selected, int kind)
+{
+    int x = 0, y = 0;
+    if (!p || !flatCrossPlace(c, r, x, y)) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setPen(markColour(selected, kind, p->pen().color()));
     p->drawLine(x, y - 10, x, y + 10);
@@ -967,14 +984,107 @@ void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QStrin
     if (!label.isEmpty()) p->drawText(x + 15, y, label);
 }
 
-bool TvBubbleView::drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text)
+bool TvBubbleView::drawLabelledCrossAtPoint(QPainter* p, int c, int r, const Vector& direction, const QString& label,
+                                            bool selected, int kind)
+{
+    int x = 0, y = 0;
+    if (!p || !crossPlaceAtPoint(c, r, direction, x, y)) return false;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setPen(markColour(selected, kind, p->pen().color()));
+    p->drawLine(x, y - 10, x, y + 10);
+    p->drawLine(x - 10, y, x + 10, y);
+    if (!label.isEmpty()) p->drawText(x + 15, y, label);
+    return true;
+}
+
+bool TvBubbleView::drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text,
+                                    int* textWidth, int* textHeight)
 {
     if (!p || !(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
     const QPoint points[5] = {{x - 10, y}, {x, y + 10}, {x + 10, y}, {x, y - 10}, {x - 10, y}};
     p->drawPolyline(points, 5);
     p->drawPoint(x, y);
+    QRect used;
     if (!text.isEmpty())
-        p->drawText(QRect(cornerX, cornerY, 500, 500), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        p->drawText(QRect(cornerX, cornerY, 500, 500),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, text, &used);
+    if (textWidth) *textWidth = used.width();
+    if (textHeight) *textHeight = used.height();
+    return true;
+}
+
+void TvBubbleView::setMarkPen(QPainter* p, bool selected, int kind, uint32_t colour)
+{
+    if (!p) return;
+    if (colour != 0)
+        p->setPen(QColor(QRgb(colour & 0xFFFFFFu)));
+    else if (selected)
+        p->setPen(QColor(255, 255, 0));
+    else if (kind == 0)
+        p->setPen(QColor(255, 0, 0));
+    else if (kind == 1)
+        p->setPen(QColor(0, 255, 0));
+    else if (kind == 2)
+        p->setPen(QColor(0, 0, 255));
+}
+
+bool TvBubbleView::drawDiamondMark(QPainter* p, int c, int r, int cornerX, int cornerY, const QString& text,
+                                   bool selected, int kind, uint32_t colour)
+{
+    int x = 0, y = 0;
+    if (!p || !bubblePixelToWindow(c, r, x, y)) return false;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (colour != 0)
+        p->setPen(QColor(QRgb(colour & 0xFFFFFFu)));
+    else
+        p->setPen(markColour(selected, kind, p->pen().color()));
+    return drawDiamondLabel(p, x, y, cornerX, cornerY, text);
+}
+
+bool TvBubbleView::drawTextLabel(QPainter* p, int x, int y, int& cornerX, int& cornerY, int& textWidth,
+                                 int& textHeight, const QString& text)
+{
+    if (!p || !(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    const QFont saved = p->font();
+    QFont font = saved;
+    font.setPointSize(10);
+    p->setFont(font);
+    const bool place = cornerX == -1;
+    if (place) {
+        cornerX = x + 3;
+        cornerY = y + 3;
+    }
+    QRect used;
+    p->drawText(QRect(cornerX, cornerY, 500, 500), Qt::AlignLeft | Qt::AlignTop, text, &used);
+    p->setFont(saved);
+    if (place) {
+        textWidth = used.width();
+        textHeight = used.height();
+    }
+    return true;
+}
+
+bool TvBubbleView::drawEllipseMark(QPainter* p, int c, int r, int& cornerX, int& cornerY, int& textWidth,
+                                   int& textHeight, const QString& text, bool selected, int kind, uint32_t colour)
+{
+    if (!p) return false;
+    int x = -1, y = -1;
+    if (isFlatView()) {
+        // Placed by the image's size, as the picture stands unturned.
+        const double z = zoom < 0.00001 ? 1.0 : zoom;
+        const int s = std::max(1, int(zoom));
+        x = int((c - (centreColumn - centreColumn % s - int(z * (image.width() / 2)))) / z);
+        y = int((r - (centreRow - centreRow % s - int(z * (image.height() / 2)))) / z);
+    } else {
+        Vector d;
+        if (!store || !store->pixelToDirection(c, r, d)) return false;
+        get3DLocationInBubble(d, x, y);
+    }
+    if (!(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    setMarkPen(p, selected, kind, colour);
+    p->drawEllipse(QPoint(x, y), 10, 5);
+    p->drawPoint(x, y);
+    if (!text.isEmpty()) drawTextLabel(p, x, y, cornerX, cornerY, textWidth, textHeight, text);
     return true;
 }
 
@@ -995,12 +1105,204 @@ bool TvBubbleView::drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, 
     return true;
 }
 
+bool TvBubbleView::drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, const QString& label, bool labelled,
+                                   bool selected, int kind, bool rubberBand)
+{
+    if (!drawMeasureLine(p, c0, r0, c1, r1, rubberBand, selected, kind)) return false;
+    if (!labelled || label.isEmpty()) return true;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bubblePixelToWindow(c0, r0, x0, y0);
+    bubblePixelToWindow(c1, r1, x1, y1);
+    const QFont saved = p->font();
+    QFont smaller = saved;
+    if (smaller.pointSize() > 1) smaller.setPointSize(smaller.pointSize() - 1);
+    p->setFont(smaller);
+    p->drawText(QRect((x0 + x1) / 2, (y0 + y1) / 2, 500, 500),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, label);
+    p->setFont(saved);
+    return true;
+}
+
+// ---- GL forms
+
+namespace {
+
+struct SavedMatrices {
+    double modelView[16];
+    double projection[16];
+};
+
+// Window pixels with y counted up from the bottom, lighting and depth off.
+SavedMatrices beginPixelOverlay(int w, int h)
+{
+    SavedMatrices saved;
+    glGetDoublev(GL_MODELVIEW_MATRIX, saved.modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, saved.projection);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, std::max(w, 1), 0, std::max(h, 1), -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    return saved;
+}
+
+void endPixelOverlay(const SavedMatrices& saved)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(saved.projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(saved.modelView);
+    glEnable(GL_DEPTH_TEST);
+    glFlush();
+}
+
+bool glMarkColour(bool selected, int kind, uint32_t colour)
+{
+    if (colour != 0)
+        glColor3ub(GLubyte((colour >> 16) & 255), GLubyte((colour >> 8) & 255), GLubyte(colour & 255));
+    else if (selected)
+        glColor3f(1, 1, 0);
+    else if (kind == 0)
+        glColor3f(1, 0, 0);
+    else if (kind == 1)
+        glColor3f(0, 1, 0);
+    else
+        return false;
+    return true;
+}
+
+void glCross(int x, int y)
+{
+    glBegin(GL_LINES);
+    glVertex2f(float(x) + 0.5f, float(y - 10) + 0.5f);
+    glVertex2f(float(x) + 0.5f, float(y + 10) + 0.5f);
+    glVertex2f(float(x - 10) + 0.5f, float(y) + 0.5f);
+    glVertex2f(float(x + 10) + 0.5f, float(y) + 0.5f);
+    glEnd();
+}
+
+}  // namespace
+
+void TvBubbleView::glText(int x, int y, const QString& text, const QFont& font)
+{
+    if (text.isEmpty()) return;
+    if (auto hook = bubbleViewHooks().overlayText) {
+        hook(this, x, y, text, font);
+        return;
+    }
+    const unsigned base = bubbleFontLists();
+    if (base == 0) return;
+    const QByteArray bytes = text.toLatin1();
+    glRasterPos2i(x, y);
+    glListBase(base);
+    glCallLists(GLsizei(bytes.size()), GL_UNSIGNED_BYTE, bytes.constData());
+}
+
+bool TvBubbleView::glDrawLabelledCross(float c, float r, const QString& label, bool selected, int kind,
+                                       const QFont& font)
+{
+    int x = 0, y = 0;
+    if (!flatCrossPlace(c, r, x, y)) return false;
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, 0);
+    glCross(x, windowHeight - y);
+    glText(x + 15, windowHeight - y, label, font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+bool TvBubbleView::glDrawLabelledCrossAtPoint(int c, int r, const Vector& direction, const QString& label,
+                                              bool selected, int kind, const QFont& font)
+{
+    int x = 0, y = 0;
+    if (!crossPlaceAtPoint(c, r, direction, x, y)) return false;
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, 0);
+    glCross(x, windowHeight - y);
+    glText(x + 15, windowHeight - y, label, font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+bool TvBubbleView::glDrawDiamondLabel(int c, int r, int cornerX, int cornerY, const QString& text, bool selected,
+                                      int kind, uint32_t colour, const QFont& font)
+{
+    int x = 0, y = 0;
+    if (!bubblePixelToWindow(c, r, x, y)) return false;
+    if (!(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    // Marks drawn with the painter between paints take the same colour.
+    if (marks && marks->isActive()) {
+        if (colour != 0)
+            marks->setPen(QColor(QRgb(colour & 0xFFFFFFu)));
+        else
+            marks->setPen(markColour(selected, kind, marks->pen().color()));
+    }
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, colour);
+    const float fx = float(x) + 0.5f, fy = float(windowHeight - y) + 0.5f;
+    glBegin(GL_LINE_STRIP);
+    glVertex2f(fx - 10, fy);
+    glVertex2f(fx, fy - 10);
+    glVertex2f(fx + 10, fy);
+    glVertex2f(fx, fy + 10);
+    glVertex2f(fx - 10, fy);
+    glEnd();
+    glBegin(GL_POINTS);
+    glVertex2f(fx, fy);
+    glEnd();
+    const QStringList lines = text.split('\n');
+    const int spacing = font.pointSize() + 2;
+    for (int i = 0; i < lines.size(); ++i)
+        glText(cornerX + 3, windowHeight - (cornerY + 3 + (lines.size() > 1 ? i * spacing : 0)), lines[i], font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+bool TvBubbleView::glDrawMeasureLine(int c0, int r0, int c1, int r1, const QString& label, bool labelled,
+                                     bool selected, int kind, const QFont& font)
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!bubblePixelToWindow(c0, r0, x0, y0) || !bubblePixelToWindow(c1, r1, x1, y1)) return false;
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, 0);
+    glBegin(GL_LINES);
+    glVertex2f(float(x0) + 0.5f, float(windowHeight - y0) + 0.5f);
+    glVertex2f(float(x1) + 0.5f, float(windowHeight - y1) + 0.5f);
+    glEnd();
+    if (labelled) glText((x0 + x1) / 2, windowHeight - (y0 + y1) / 2, label, font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+void TvBubbleView::glDrawLine(int x0, int y0, int x1, int y1)
+{
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glDisable(GL_LIGHTING);
+    const double w = std::max(windowWidth, 1), h = std::max(windowHeight, 1);
+    const double pixels[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    beginXorOverlay(identity, pixels);
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINES);
+    glVertex2f(float(x0) + 0.5f, float(windowHeight - y0) + 0.5f);
+    glVertex2f(float(x1) + 0.5f, float(windowHeight - y1) + 0.5f);
+    glEnd();
+    endXorOverlay(modelView, projection);
+}
+
 void TvBubbleView::drawBubbleSegment(QPainter* p, int c0, int r0, int c1, int r1)
 {
     for (int i = 0; i < 10; ++i) {
         const int ax = c0 + (c1 - c0) * i / 10, ay = r0 + (r1 - r0) * i / 10;
         const int bx = c0 + (c1 - c0) * (i + 1) / 10, by = r0 + (r1 - r0) * (i + 1) / 10;
-        drawMeasureLine(p, ax, ay, bx, by, false, false, -1);
+        if (isModelOverlayPainting())
+            glDrawMeasureLine(ax, ay, bx, by, QString(), false, false, -1, QFont());
+        else
+            drawMeasureLine(p, ax, ay, bx, by, false, false, -1);
     }
 }
 

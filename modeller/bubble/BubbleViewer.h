@@ -39,6 +39,7 @@ private:
 
 class BubbleStore;
 class QPainter;
+class QFont;
 class WZCImage;
 
 // The loaded picture of a scan's bubble, shared by the two viewers of a node.
@@ -66,6 +67,9 @@ struct BubbleViewHooks {
     void (*menuHighlight)(QWidget* view, int fullIndex) = nullptr;
     void (*menuChoice)(QWidget* view) = nullptr;
     void (*menuSubChoice)(QWidget* view, int fullIndex) = nullptr;
+    // Text on the model overlay at overlay pixel (x, y) (y counted up from
+    // the bottom); unset, the GL marks draw it with the glyph lists.
+    void (*overlayText)(TvBubbleView* view, int x, int y, const QString& text, const QFont& font) = nullptr;
 };
 BubbleViewHooks& bubbleViewHooks();
 
@@ -218,8 +222,43 @@ public:
     void clearOverlay();
     const QImage& getOverlay() const { return overlay; }
     void drawLabelledCross(QPainter* p, float column, float row, const QString& label, bool selected, int kind);
-    bool drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text);
+    // The text's width and height go to textWidth and textHeight when given.
+    bool drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text,
+                          int* textWidth = nullptr, int* textHeight = nullptr);
     bool drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, bool rubberBand, bool selected, int kind);
+    // The same with its label at the line's middle, one point smaller than
+    // the painter's font.
+    bool drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, const QString& label, bool labelled,
+                         bool selected, int kind, bool rubberBand);
+    // A mark colour: explicit (0x00RRGGBB, 0 none) over yellow when selected
+    // over red, green, blue for kinds 0, 1, 2; another kind keeps the pen.
+    static void setMarkPen(QPainter* p, bool selected, int kind, uint32_t colour);
+    // A cross at a bubble pixel given with its scan-frame direction (the
+    // bubble view's targets).
+    bool drawLabelledCrossAtPoint(QPainter* p, int column, int row, const Vector& direction, const QString& label,
+                                  bool selected, int kind);
+    bool drawDiamondMark(QPainter* p, int column, int row, int cornerX, int cornerY, const QString& text,
+                         bool selected, int kind, uint32_t colour);
+    // An ellipse 20 x 10 at a bubble pixel with its text (drawTextLabel).
+    bool drawEllipseMark(QPainter* p, int column, int row, int& cornerX, int& cornerY, int& textWidth,
+                         int& textHeight, const QString& text, bool selected, int kind, uint32_t colour);
+    // Text at 10 points in a 500 x 500 box, unwrapped and clipped; a corner x
+    // of -1 puts it 3 pixels right of and below (x, y) and answers that
+    // corner with the text's size.
+    bool drawTextLabel(QPainter* p, int x, int y, int& cornerX, int& cornerY, int& textWidth, int& textHeight,
+                       const QString& text);
+
+    // ---- the same marks with GL on the model overlay, in window pixels
+    // (the overlay's context current) ----
+    bool glDrawLabelledCross(float column, float row, const QString& label, bool selected, int kind, const QFont& font);
+    bool glDrawLabelledCrossAtPoint(int column, int row, const Vector& direction, const QString& label, bool selected,
+                                    int kind, const QFont& font);
+    bool glDrawDiamondLabel(int column, int row, int cornerX, int cornerY, const QString& text, bool selected,
+                            int kind, uint32_t colour, const QFont& font);
+    bool glDrawMeasureLine(int c0, int r0, int c1, int r1, const QString& label, bool labelled, bool selected,
+                           int kind, const QFont& font);
+    // Exclusive-or into the front buffer (a rubber band).
+    void glDrawLine(int x0, int y0, int x1, int y1);
     void drawBubbleSegment(QPainter* p, int c0, int r0, int c1, int r1);
     void drawBubbleBox(QPainter* p, int x1, int y1, int x2, int y2);
 
@@ -256,6 +295,9 @@ private:
     void interpolateSampleMap();
     void wrapCentre();
     void remakeImages(int w, int h);
+    bool flatCrossPlace(float column, float row, int& x, int& y) const;
+    bool crossPlaceAtPoint(int column, int row, const Vector& direction, int& x, int& y);
+    void glText(int x, int y, const QString& text, const QFont& font);
     void startRefineTimer();
     template <typename Sink> void renderPixels(Sink&& sink);
 
