@@ -1501,10 +1501,121 @@ void TvBubbleView::cancelPick()
 
 // ---------------------------------------------------------------- the viewer
 
+namespace {
+
+std::vector<BubbleViewer*>& modeList(bool bubbleMode)
+{
+    static std::vector<BubbleViewer*> bubbleModeViewers, flatModeViewers;
+    return bubbleMode ? bubbleModeViewers : flatModeViewers;
+}
+
+BubbleViewer* activeBubbleViewer = nullptr;
+
+}  // namespace
+
+BubbleViewerHooks& bubbleViewerHooks()
+{
+    static BubbleViewerHooks hooks;
+    return hooks;
+}
+
+void deactivateActiveBubbleViewer()
+{
+    if (activeBubbleViewer) activeBubbleViewer->showActive(false);
+}
+
+const std::vector<BubbleViewer*>& BubbleViewer::viewersOfMode(bool bubbleMode) { return modeList(bubbleMode); }
+
+BubbleViewer* BubbleViewer::getActiveViewer() { return activeBubbleViewer; }
+
+void BubbleViewer::joinModeList()
+{
+    std::vector<BubbleViewer*>& list = modeList(bubbleMode);
+    listIndex = int(list.size());
+    list.push_back(this);
+}
+
+void BubbleViewer::showActive(bool active)
+{
+    shownActive = active;
+    if (auto hook = bubbleViewerHooks().shownActive) hook(this, active);
+}
+
+void BubbleViewer::activate()
+{
+    if (auto hook = bubbleViewerHooks().deactivateTwoDrawWindow) hook();
+    if (activeBubbleViewer && activeBubbleViewer != this) activeBubbleViewer->showActive(false);
+    activeBubbleViewer = this;
+    showActive(true);
+}
+
+void BubbleViewer::saveSize(int x, int y, int width, int height)
+{
+    if (isChild() || node == nullptr) return;
+    auto save = bubbleViewerHooks().savePlace;
+    if (!save) return;
+    const bool bubbleView = view && view->getViewMode() == 0;
+    if (!save(window, bubbleView, listIndex, x, y, width, height, view ? view->getZoom() : 1.0))
+        std::cout << "Failed to save new size" << std::endl;
+}
+
+std::string BubbleViewer::convertedVersionMismatch(const std::string& bubbleName, int32_t fileVersion,
+                                                   uint32_t scanVersion)
+{
+    if (!(fileVersion > 0 || scanVersion != 0) || int64_t(fileVersion) == int64_t(scanVersion)) return {};
+    return bubbleName + ": Mismatch between int file convertedVersion: " + std::to_string(fileVersion) +
+           " and scan convertedVersion: " + std::to_string(scanVersion);
+}
+
+void BubbleViewer::getCropBox(int& c0, int& c1, int& r0, int& r1) const
+{
+    c0 = cropFirstColumn;
+    c1 = cropLastColumn;
+    r0 = cropFirstRow;
+    r1 = cropLastRow;
+}
+
+BubbleViewer* BubbleViewer::openChildViewer(int x0, int x1, int y0, int y1)
+{
+    if (isChild() || !getStore()) return nullptr;
+    auto* child = new BubbleViewer(this, std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
+    child->setWorldTransform(worldTransform);
+    children.push_back(child);
+    return child;
+}
+
+BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
+    : frame(new BackingFrame(parent->frame->parentWidget())), node(parent->node), window(parent->window),
+      parentViewer(parent), cropFirstColumn(c0), cropLastColumn(c1), cropFirstRow(r0), cropLastRow(r1)
+{
+    bubbleMode = parent->view ? parent->view->getViewMode() == 0 : parent->bubbleMode;
+    joinModeList();
+    scanImage = parent->scanImage;
+    data = std::make_shared<BubbleData>(*parent->data);
+    data->store = parent->getStore()->share();
+    makeView();
+    // A child shows the picture only.
+    if (view) view->setModelOverlayShown(false);
+    setTitle(parent->data->sourcePath);
+}
+
+void BubbleViewer::makeView()
+{
+    if (!data) return;
+    view = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
+    int contrast = 0;
+    double low = 1.0625, middle = 1.0625;
+    TvBubbleView::getDefaultContrast(contrast, low, middle);
+    view->contrastPreset = contrast;
+    view->buildPalettes(low, middle);
+    view->setViewMode(bubbleMode ? 0 : 1);
+}
+
 BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
                            std::shared_ptr<BubbleData> otherData, void* w)
     : frame(new BackingFrame(parent)), bubbleMode(mode), node(n), window(w)
 {
+    joinModeList();
     scanImage = dynamic_cast<WZCImage*>(scan);
     if (otherData) {
         data = std::move(otherData);
@@ -1519,26 +1630,48 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
             const std::string name = scanPath.empty() ? std::string() : replaceExtension(scanPath, ".int");
             std::unique_ptr<BubbleStore> store = createBubbleFromScan(scanImage, name, nullptr, 16, false, false);
             if (store && store->getVersionRead() <= 0) columnStep = 16;
+            if (store && store->getVersionRead() > 0) {
+                const std::string line =
+                    convertedVersionMismatch(name, store->getConvertedVersion(), scanImage->ConvertedWith);
+                if (!line.empty()) std::cout << line << std::endl;
+            }
             if (store) endColumn = store->getWidth();
             data->store = std::move(store);
         }
     }
     // Without a picture there is nothing to view.
-    if (data) {
-        view = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
-        int contrast = 0;
-        double low = 1.0625, middle = 1.0625;
-        TvBubbleView::getDefaultContrast(contrast, low, middle);
-        view->contrastPreset = contrast;
-        view->buildPalettes(low, middle);
-        view->setViewMode(bubbleMode ? 0 : 1);
-    }
+    makeView();
     setTitle(scanPath);
     ContextMenuHooksInstaller::install();
+    if (view) activate();
 }
 
 BubbleViewer::~BubbleViewer()
 {
+    // The viewers after this one in its list move up and keep their places
+    // under their new indexes.
+    std::vector<BubbleViewer*>& list = modeList(bubbleMode);
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->listIndex != int(i)) {
+            list[i]->listIndex = int(i);
+            const QRect place = list[i]->frame ? list[i]->frame->geometry() : QRect();
+            list[i]->saveSize(place.x(), place.y(), place.width(), place.height());
+        }
+    if (activeBubbleViewer == this) {
+        showActive(false);
+        activeBubbleViewer = nullptr;
+    }
+    if (parentViewer) {
+        if (!parentViewer->tearingDownChildren) {
+            auto& siblings = parentViewer->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        }
+    } else {
+        tearingDownChildren = true;
+        for (BubbleViewer* child : children) delete child;
+        children.clear();
+    }
     // The view is a child of the frame: it goes first.
     view.reset();
     if (frame != nullptr) {
@@ -1573,7 +1706,23 @@ void BubbleViewer::initialiseColumns(int step, int first, int end, bool force)
     columnStep = step;
     firstColumn = first;
     endColumn = end;
-    fillBubbleColumns(getStore(), scanImage, nullptr, step, first, end, false, false);
+    // A fill the user waits for shows its progress, one step per column.
+    const BubbleProgressFunctions& progress = bubbleProgressFunctions();
+    void* handle = nullptr;
+    int done = 0;
+    BubbleColumnProgress advance;
+    const bool shown = initialising && progress.start && scanImage;
+    if (shown) {
+        progress.start("Initialising Bubble View", scanImage->getSizeX() / step, false, &handle, false);
+        if (progress.step) {
+            progress.step(handle, 0, 0, 0);
+            advance = [&] { progress.step(handle, ++done, 0, 0); };
+        }
+    }
+    setWaitCursor();
+    fillBubbleColumns(getStore(), scanImage, advance, step, first, end, false, false);
+    restoreCursor();
+    if (shown && progress.end) progress.end(handle);
 }
 
 void BubbleViewer::refreshPicture()
@@ -1598,7 +1747,9 @@ void BubbleViewer::refreshPicture()
         }
     } else {
         store->clearFilled();
+        initialising = true;
         initialiseColumns(1, 0, store->getWidth(), true);
+        initialising = false;
     }
     view->setFullResolutionPending();
     redrawAll();
@@ -1627,8 +1778,11 @@ void BubbleViewer::showImage()
     imageShown = true;
     if (view) {
         // A bubble built from the scan gets its remaining columns now.
-        if (BubbleStore* store = getStore(); store && store->filledColumns() && columnStep > 1)
+        if (BubbleStore* store = getStore(); store && store->filledColumns() && columnStep > 1) {
+            initialising = view->getViewMode() == 0;
             initialiseColumns(1, 0, store->getWidth(), false);
+            initialising = false;
+        }
         view->setFullResolutionPending();
         view->renderImage();
         view->show();

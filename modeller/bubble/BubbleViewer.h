@@ -349,6 +349,26 @@ protected:
     void drawOverlays(QPainter* painter) override;
 };
 
+class BubbleViewer;
+
+// Calls from the viewers into the workspace settings, the 2D scan window and
+// the shell's actions, installed by those when they are there; an unset one
+// is skipped.
+struct BubbleViewerHooks {
+    // Stores a viewer's place under its index for the model window (bubble
+    // mode or flat mode); false when it could not be stored.
+    bool (*savePlace)(void* window, bool bubbleMode, int index, int x, int y, int width, int height,
+                      double zoom) = nullptr;
+    // The active 2D scan window is shown inactive.
+    void (*deactivateTwoDrawWindow)() = nullptr;
+    // A viewer is shown active or inactive (frame button, scan actions).
+    void (*shownActive)(BubbleViewer* viewer, bool active) = nullptr;
+};
+BubbleViewerHooks& bubbleViewerHooks();
+
+// The active viewer is shown inactive; it stays the active one.
+void deactivateActiveBubbleViewer();
+
 class BubbleViewer {
 public:
     using PickFunction = std::function<void(const Vector& point)>;
@@ -400,7 +420,38 @@ public:
     // fills every column.
     void refreshPicture();
 
+    // The line written when a bubble file and its scan were converted by
+    // different versions; empty when they agree or neither says.
+    static std::string convertedVersionMismatch(const std::string& bubbleName, int32_t fileVersion,
+                                                uint32_t scanVersion);
+
+    // ---- the open viewers of each mode and the active one ----
+    static const std::vector<BubbleViewer*>& viewersOfMode(bool bubbleMode);
+    // Position in its mode's list; keys its saved place.
+    int getListIndex() const { return listIndex; }
+    static BubbleViewer* getActiveViewer();
+    // Becomes the active viewer (the 2D scan window and the viewer active
+    // before are shown inactive).
+    void activate();
+    bool isShownActive() const { return shownActive; }
+    void showActive(bool active);
+    // The frame's place changed: kept in the model window's settings.
+    void saveSize(int x, int y, int width, int height);
+
+    // ---- child viewers on a part of the picture ----
+    bool isChild() const { return parentViewer != nullptr; }
+    BubbleViewer* getParentViewer() const { return parentViewer; }
+    const std::vector<BubbleViewer*>& getChildViewers() const { return children; }
+    // A child viewer on columns x0..x1 and rows y0..y1 (either order) of
+    // this main viewer's picture; null from a child viewer.
+    BubbleViewer* openChildViewer(int x0, int x1, int y0, int y1);
+    void getCropBox(int& firstColumn, int& lastColumn, int& firstRow, int& lastRow) const;
+
 private:
+    // A child viewer on a share of the parent's picture.
+    BubbleViewer(BubbleViewer* parent, int firstColumn, int lastColumn, int firstRow, int lastRow);
+    void makeView();
+    void joinModeList();
     BackingFrame* frame = nullptr;
     std::unique_ptr<TvBubbleView> view;
     std::shared_ptr<BubbleData> data;
@@ -418,4 +469,11 @@ private:
     std::string title;
     WZCImage* scanImage = nullptr;
     int columnStep = 1, firstColumn = 0, endColumn = 0;
+    bool initialising = false;
+    int listIndex = -1;
+    bool shownActive = false;
+    BubbleViewer* parentViewer = nullptr;
+    std::vector<BubbleViewer*> children;
+    bool tearingDownChildren = false;
+    int cropFirstColumn = -1, cropLastColumn = -1, cropFirstRow = -1, cropLastRow = -1;
 };
