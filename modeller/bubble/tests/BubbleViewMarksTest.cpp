@@ -47,7 +47,8 @@ std::unique_ptr<BubbleStore> gradientBubble()
     return store;
 }
 
-// A double-buffered pixel buffer of side x side.
+// A double-buffered pixel buffer of side x side. The display stays open so
+// that the leak checker can attribute the GL driver's allocations.
 struct PixelBuffer {
     Display* display = nullptr;
     GLXPbuffer buffer = 0;
@@ -73,7 +74,6 @@ struct PixelBuffer {
         glXMakeContextCurrent(display, None, None, nullptr);
         if (context) glXDestroyContext(display, context);
         if (buffer) glXDestroyPbuffer(display, buffer);
-        XCloseDisplay(display);
     }
 };
 
