@@ -3,6 +3,7 @@
 #include "scan/BubbleFromScan.h"
 #include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
+#include "scan/ImageMask.h"
 #include "scan/WZCImage.h"
 
 #include "core/PathFunctions.h"
@@ -1321,6 +1322,13 @@ void PlastorBubbleView::drawOverlays(QPainter* painter)
     if (auto hook = bubbleViewHooks().drawMarks) hook(this, painter);
 }
 
+int PlastorBubbleView::overlayColourIndexAt(int column, int row)
+{
+    return maskSource ? maskSource->maskOverlayCode(row, column) : 0;
+}
+
+bool PlastorBubbleView::hasOverlayColours() const { return maskSource && maskSource->getShownMaskCount() > 0; }
+
 // ---- events
 
 void TvBubbleView::paintEvent(QPaintEvent*)
@@ -1567,6 +1575,41 @@ std::string BubbleViewer::convertedVersionMismatch(const std::string& bubbleName
            " and scan convertedVersion: " + std::to_string(scanVersion);
 }
 
+namespace {
+
+// Mask kinds by the order in which they decide a pixel's colour, and the
+// overlay colour index each shows.
+constexpr std::array<std::pair<int, int>, 9> maskCodes{
+    {{9, 252}, {4, 245}, {11, 242}, {12, 254}, {13, 242}, {14, 254}, {6, 249}, {3, 247}, {7, 246}}};
+
+}  // namespace
+
+void BubbleViewer::setShownMaskKinds(const std::vector<int>& kinds)
+{
+    shownMaskCount = 0;
+    shownMasks.fill(nullptr);
+    for (std::size_t i = 0; i < maskCodes.size(); ++i) {
+        const int kind = maskCodes[i].first;
+        if (!scanImage || std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
+        shownMasks[i] = scanImage->findMask(kind);
+        if (shownMasks[i]) ++shownMaskCount;
+    }
+    redrawAll();
+}
+
+int BubbleViewer::maskOverlayCode(int row, int column) const
+{
+    if (shownMaskCount == 0) return 0;
+    // A mask keeps the pixels whose bits are set; a clear bit excludes one.
+    for (std::size_t i = 0; i < maskCodes.size(); ++i) {
+        const ImageMask* mask = shownMasks[i];
+        if (mask && row >= 0 && column >= 0 && row < mask->getHeight() && column < mask->getWidth() &&
+            !mask->testPixel(row, column))
+            return maskCodes[i].second;
+    }
+    return 0;
+}
+
 void BubbleViewer::getCropBox(int& c0, int& c1, int& r0, int& r1) const
 {
     c0 = cropFirstColumn;
@@ -1602,7 +1645,9 @@ BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
 void BubbleViewer::makeView()
 {
     if (!data) return;
-    view = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
+    auto made = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
+    made->setMaskSource(this);
+    view = std::move(made);
     int contrast = 0;
     double low = 1.0625, middle = 1.0625;
     TvBubbleView::getDefaultContrast(contrast, low, middle);

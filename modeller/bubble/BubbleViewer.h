@@ -40,6 +40,7 @@ private:
 class BubbleStore;
 class QPainter;
 class QFont;
+class BubbleViewer;
 class WZCImage;
 
 // The loaded picture of a scan's bubble, shared by the two viewers of a node.
@@ -344,9 +345,16 @@ class PlastorBubbleView : public TvBubbleView {
     Q_OBJECT
 public:
     using TvBubbleView::TvBubbleView;
+    // The viewer whose shown masks colour the picture.
+    void setMaskSource(const BubbleViewer* viewer) { maskSource = viewer; }
 
 protected:
     void drawOverlays(QPainter* painter) override;
+    int overlayColourIndexAt(int column, int row) override;
+    bool hasOverlayColours() const override;
+
+private:
+    const BubbleViewer* maskSource = nullptr;
 };
 
 class BubbleViewer;
@@ -447,6 +455,15 @@ public:
     BubbleViewer* openChildViewer(int x0, int x1, int y0, int y1);
     void getCropBox(int& firstColumn, int& lastColumn, int& firstRow, int& lastRow) const;
 
+    // ---- masks shown over the picture ----
+    // Keeps the scan's mask of each kind listed (of kinds 6, 3, 4, 7, 9,
+    // 11-14) to be shown, and redraws.
+    void setShownMaskKinds(const std::vector<int>& kinds);
+    int getShownMaskCount() const { return shownMaskCount; }
+    // The overlay colour index of a scan pixel: the first shown mask that
+    // excludes it decides; 0 when none does or no mask is shown.
+    int maskOverlayCode(int row, int column) const;
+
 private:
     // A child viewer on a share of the parent's picture.
     BubbleViewer(BubbleViewer* parent, int firstColumn, int lastColumn, int firstRow, int lastRow);
@@ -476,4 +493,7 @@ private:
     std::vector<BubbleViewer*> children;
     bool tearingDownChildren = false;
     int cropFirstColumn = -1, cropLastColumn = -1, cropFirstRow = -1, cropLastRow = -1;
+    // Kept masks by kind, in the order they decide a pixel's colour.
+    std::array<const class ImageMask*, 9> shownMasks{};
+    int shownMaskCount = 0;
 };

@@ -5,6 +5,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "scan/BubbleStore.h"
+#include "scan/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>
@@ -220,6 +221,52 @@ TEST_F(BubbleViewerListsTest, FillingTheRestOfANewBubbleShowsItsProgress)
     ASSERT_TRUE(again->getStore());
     ASSERT_GT(again->getStore()->getVersionRead(), 0) << "the completed bubble was kept";
     EXPECT_NE(out.find(": Mismatch between int file convertedVersion: "), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BubbleViewerListsTest, ShownMasksColourTheirPixelsInOrder)
+{
+    QTemporaryDir dir;
+    HalfTurnScan scan;
+    makeScan(scan, 400, 200);
+    scan.buildDisplayLookupTable();
+    ImageMask* mixed = scan.getImageMask(4, true);
+    ImageMask* removed = scan.getImageMask(9, true);
+    ASSERT_TRUE(mixed && removed);
+    // A mask keeps its set pixels and excludes the others.
+    mixed->setAll(1);
+    removed->setAll(1);
+    mixed->clearPixel(100, 150);
+    mixed->clearPixel(101, 150);
+    removed->clearPixel(101, 150);
+    auto flat = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, dir.path().toStdString() + "/m.wzc", false,
+                                               nullptr, nullptr);
+    ASSERT_TRUE(flat->getView());
+    EXPECT_EQ(flat->maskOverlayCode(100, 150), 0) << "no mask shown";
+    flat->setShownMaskKinds({4, 9, 3});
+    EXPECT_EQ(flat->getShownMaskCount(), 3) << "the scan's deletion mask (kind 3) keeps every pixel";
+    EXPECT_EQ(flat->maskOverlayCode(100, 150), 245);
+    EXPECT_EQ(flat->maskOverlayCode(101, 150), 252) << "kind 9 decides before kind 4";
+    EXPECT_EQ(flat->maskOverlayCode(102, 150), 0);
+
+    // The view shows a masked pixel in its overlay colour.
+    TvBubbleView* view = flat->getView();
+    view->setViewSize(100, 80);
+    view->setCentre(150, 100);
+    view->markSampleMapStale();
+    view->renderImage();
+    int x = 0, y = 0;
+    ASSERT_TRUE(view->bubblePixelToWindow(150, 100, x, y));
+    int c = 0, r = 0;
+    ASSERT_TRUE(view->windowToBubblePixel(x, y, c, r));
+    ASSERT_EQ(c, 150);
+    ASSERT_EQ(r, 100);
+    EXPECT_EQ(view->getImage().pixel(x, y), 0xFF000000u | view->paletteColour(245));
+    flat->setShownMaskKinds({});
+    EXPECT_EQ(flat->maskOverlayCode(100, 150), 0);
 }
 
 }  // namespace
