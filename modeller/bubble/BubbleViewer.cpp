@@ -6,6 +6,7 @@
 #include "scan/ImageMask.h"
 #include "scan/WZCImage.h"
 
+#include "core/LUDecomposition.h"
 #include "core/PathFunctions.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/XorOverlay.h"
@@ -286,6 +287,44 @@ Vector TvBubbleView::scanToWorld(const Vector& p) const
     const double* m = worldMatrix.data();
     return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
                   m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+
+Vector TvBubbleView::worldToScanPoint(const Vector& p) const
+{
+    if (worldMatrix.size() != 16) return p;
+    double inverse[16];
+    if (!minv(4, worldMatrix.data(), inverse)) return p;
+    const double* m = inverse;
+    return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                  m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+
+void TvBubbleView::centreOnScanPoint(const Vector& direction)
+{
+    if (!store) return;
+    int c = 0, r = 0;
+    if (!store->directionToPixel(direction, c, r, true)) return;
+    if (!isFlatView() && c >= bubbleWidth / 2) c -= store->getCentreOffset();
+    centreOn(c, r);
+}
+
+double TvBubbleView::getVerticalFieldOfView() const
+{
+    if (!store) return 0;
+    Vector c;
+    float u[3];
+    if (!store->pixelToDirectionPair(centreColumn, centreRow, c, u, false)) return 0;
+    const double z = zoom > 0 ? zoom : 1.0;
+    const Vector cu = unit(c), uu = scale(unit(Vector(u[0], u[1], u[2])), 1.0 / z);
+    const Vector top = unit(add(cu, uu)), bottom = unit(sub(cu, uu));
+    return std::acos(std::clamp(dot(top, bottom), -1.0, 1.0)) * 57.29577951308232;
+}
+
+bool TvBubbleView::isBubblePixelMarked(int x, int y) const
+{
+    if (pixelMask.empty() || x < 0 || y < 0 || x >= bubbleWidth || y >= bubbleHeight) return false;
+    const std::size_t k = std::size_t(y) * std::size_t(bubbleWidth) + std::size_t(x);
+    return k < pixelMask.size() && pixelMask[k] != 0;
 }
 
 // ---- palettes
@@ -1843,6 +1882,11 @@ void BubbleViewer::redrawAll()
         view->renderImage();
         view->update();
     }
+    for (BubbleViewer* child : children)
+        if (child->view) {
+            child->view->renderImage();
+            child->view->update();
+        }
     frame->update();
 }
 

@@ -140,6 +140,17 @@ public:
     int centreOn(int column, int row);
     void setWorldTransform(const double m[16]);
     Vector scanToWorld(const Vector& p) const;
+    // The same with the inverse of the world matrix (unchanged without one
+    // or with a singular one).
+    Vector worldToScanPoint(const Vector& p) const;
+    // Centres the view on the pixel a scan-frame direction falls on.
+    virtual void centreOnScanPoint(const Vector& direction);
+    // Degrees between the top and the bottom of the bubble view: 2 atan(1 / zoom).
+    double getVerticalFieldOfView() const;
+    // An optional mark per bubble pixel (width x height bytes, non-zero
+    // marked); empty for none.
+    void setPixelMask(std::vector<uint8_t> mask) { pixelMask = std::move(mask); }
+    virtual bool isBubblePixelMarked(int x, int y) const;
     BubbleStore* getStore() const { return store; }
 
     // ---- palettes (0x00RRGGBB; the GL one red and blue exchanged) ----
@@ -334,6 +345,7 @@ private:
     std::array<uint32_t, 256> mainPalette{};
     std::array<uint32_t, 256> glPalette{};
     std::vector<double> worldMatrix;
+    std::vector<uint8_t> pixelMask;
     int lastX = 0, lastY = 0;
     bool leftDown = false, middleDown = false;
     bool horizontalLock = false, verticalLock = false;
@@ -409,7 +421,8 @@ public:
     void showViewer();
     void redrawAll();
     void setInformationText(const std::string& text) { information = text; }
-    const std::string& getInformationText() const { return information; }
+    // The scan's information text; a viewer without a scan node has none.
+    std::string getInformationText() const { return node ? information : std::string("Sorry No Info Available"); }
     void setCloseHandler(std::function<void()> f);
 
     // The bubble shown (null without one).

@@ -285,3 +285,43 @@ TEST_F(BubbleNavigationTest, PickReportsPressedPixelsUntilCancelled)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BubbleNavigationTest, FieldOfViewAndTheWorldFrame)
+{
+    TvBubbleView view(nullptr, nullptr, store.get());
+    view.setViewSize(200, 150);
+    view.setViewMode(0);
+    for (auto [zoom, degrees] : {std::pair{1.0, 90.0}, {2.0, 53.13010235}, {4.0, 28.07248694}}) {
+        view.setZoom(zoom);
+        EXPECT_NEAR(view.getVerticalFieldOfView(), degrees, 1e-4) << zoom;
+    }
+    const double m[16] = {0, -1, 0, 10, 1, 0, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1};
+    const Vector p(1, 2, 3);
+    EXPECT_EQ(view.worldToScanPoint(p).x, 1.0) << "no matrix: unchanged";
+    view.setWorldTransform(m);
+    const Vector back = view.worldToScanPoint(view.scanToWorld(p));
+    EXPECT_NEAR(back.x, 1, 1e-12);
+    EXPECT_NEAR(back.y, 2, 1e-12);
+    EXPECT_NEAR(back.z, 3, 1e-12);
+    const double singular[16] = {};
+    view.setWorldTransform(singular);
+    EXPECT_EQ(view.worldToScanPoint(p).y, 2.0) << "a singular matrix leaves the point";
+
+    Vector d;
+    ASSERT_TRUE(store->pixelToDirection(250, 120, d));
+    view.centreOnScanPoint(d);
+    EXPECT_NEAR(view.getCentreColumn(), 250, 1);
+    EXPECT_NEAR(view.getCentreRow(), 120, 1);
+
+    EXPECT_FALSE(view.isBubblePixelMarked(3, 4));
+    std::vector<uint8_t> mask(720 * 300, 0);
+    mask[4 * 720 + 3] = 1;
+    view.setPixelMask(mask);
+    EXPECT_TRUE(view.isBubblePixelMarked(3, 4));
+    EXPECT_FALSE(view.isBubblePixelMarked(4, 3));
+    EXPECT_FALSE(view.isBubblePixelMarked(720, 0)) << "outside the picture";
+}
+
+}  // namespace

@@ -270,3 +270,17 @@ TEST_F(BubbleViewerListsTest, ShownMasksColourTheirPixelsInOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BubbleViewerListsTest, ViewerWithoutAScanNodeHasNoInformation)
+{
+    auto withNode = viewer(false);
+    withNode->setInformationText("Scanner: test");
+    EXPECT_EQ(withNode->getInformationText(), "Scanner: test");
+    BubbleViewer alone(nullptr, nullptr, nullptr, "", false, data, nullptr);
+    alone.setInformationText("Scanner: test");
+    EXPECT_EQ(alone.getInformationText(), "Sorry No Info Available");
+}
+
+}  // namespace
