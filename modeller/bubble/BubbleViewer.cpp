@@ -1649,6 +1649,53 @@ int BubbleViewer::maskOverlayCode(int row, int column) const
     return 0;
 }
 
+bool BubbleViewer::applyClipping(bool rangeOn, int near, int far, bool intensityOn, int high, int low)
+{
+    if (!scanImage) return false;
+    WZCImage& scan = *scanImage;
+    ClipOptions& clip = scan;
+    bool rangeChanged = false, intensityChanged = false;
+    if (near != clip.rangeMin) {
+        scan.setHeaderParameter(15050, int32_t(near));
+        rangeChanged = true;
+    }
+    if ((clip.rangeLimitOn != 0) != rangeOn) rangeChanged = true;
+    // A new far or low limit is a change too: the scan is limited again with it.
+    if (far != clip.rangeMax) {
+        scan.setHeaderParameter(15051, int32_t(far));
+        rangeChanged = true;
+    }
+    if (high != clip.intensityMax) {
+        scan.setHeaderParameter(15052, int32_t(high));
+        intensityChanged = true;
+    }
+    if ((clip.intensityLimitOn != 0) != intensityOn) intensityChanged = true;
+    if (low != clip.intensityMin) {
+        scan.setHeaderParameter(15053, int32_t(low));
+        intensityChanged = true;
+    }
+    clip.rangeLimitOn = rangeOn ? 1 : 0;
+    clip.rangeMin = near;
+    clip.rangeMax = far;
+    clip.intensityLimitOn = intensityOn ? 1 : 0;
+    clip.intensityMax = high;
+    clip.intensityMin = low;
+    if (!rangeChanged && !intensityChanged) return false;
+    scan.limitRangeIntensity(rangeChanged ? 1 : 0, intensityChanged ? 1 : 0, 0);
+    return true;
+}
+
+void BubbleViewer::getImageLimits(double& intensityLow, double& intensityHigh, double& rangeNear,
+                                  double& rangeFar) const
+{
+    intensityLow = intensityHigh = rangeNear = rangeFar = 0;
+    if (!scanImage) return;
+    intensityLow = scanImage->getHeaderDouble(15053, 0);
+    intensityHigh = scanImage->getHeaderDouble(15052, 0);
+    rangeNear = scanImage->getHeaderDouble(15050, 0);
+    rangeFar = scanImage->getHeaderDouble(15051, 0);
+}
+
 void BubbleViewer::getCropBox(int& c0, int& c1, int& r0, int& r1) const
 {
     c0 = cropFirstColumn;

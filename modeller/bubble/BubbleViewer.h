@@ -477,6 +477,14 @@ public:
     // excludes it decides; 0 when none does or no mask is shown.
     int maskOverlayCode(int row, int column) const;
 
+    // ---- clipping of the scan's ranges (millimetres) and intensities ----
+    // Puts the limits in effect on the scan (header keys 15050 near, 15051
+    // far, 15052 high, 15053 low) and limits the changed parts again; false
+    // when nothing changed.
+    bool applyClipping(bool rangeOn, int near, int far, bool intensityOn, int high, int low);
+    // The limits the scan was last clipped to (0 when it never was).
+    void getImageLimits(double& intensityLow, double& intensityHigh, double& rangeNear, double& rangeFar) const;
+
 private:
     // A child viewer on a share of the parent's picture.
     BubbleViewer(BubbleViewer* parent, int firstColumn, int lastColumn, int firstRow, int lastRow);

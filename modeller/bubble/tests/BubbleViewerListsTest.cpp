@@ -284,3 +284,36 @@ TEST_F(BubbleViewerListsTest, ViewerWithoutAScanNodeHasNoInformation)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BubbleViewerListsTest, ClippingChangesOnlyWhatDiffersAndKeepsItsLimits)
+{
+    QTemporaryDir dir;
+    HalfTurnScan scan;
+    makeScan(scan, 400, 200);
+    scan.buildDisplayLookupTable();
+    BubbleViewer flat(nullptr, nullptr, &scan, dir.path().toStdString() + "/c.wzc", false, nullptr, nullptr);
+    ClipOptions& clip = scan;
+    double low, high, near, far;
+    flat.getImageLimits(low, high, near, far);
+    EXPECT_EQ(near, 0.0) << "never clipped";
+    const bool rangeOn = clip.rangeLimitOn != 0, intensityOn = clip.intensityLimitOn != 0;
+    EXPECT_FALSE(flat.applyClipping(rangeOn, clip.rangeMin, clip.rangeMax, intensityOn, clip.intensityMax,
+                                    clip.intensityMin))
+        << "the limits in effect";
+    EXPECT_TRUE(flat.applyClipping(rangeOn, clip.rangeMin, 9000, intensityOn, clip.intensityMax, 7))
+        << "a new far or low limit clips the scan again";
+    EXPECT_EQ(clip.rangeMax, 9000);
+    flat.getImageLimits(low, high, near, far);
+    EXPECT_EQ(far, 9000.0);
+    EXPECT_EQ(low, 7.0);
+    EXPECT_TRUE(flat.applyClipping(rangeOn, 500, 9000, intensityOn, clip.intensityMax, 7));
+    EXPECT_EQ(clip.rangeMin, 500);
+    flat.getImageLimits(low, high, near, far);
+    EXPECT_EQ(near, 500.0);
+    EXPECT_TRUE(flat.applyClipping(rangeOn, 500, 9000, !intensityOn, clip.intensityMax, 7)) << "switched";
+    EXPECT_EQ(clip.intensityLimitOn != 0, !intensityOn);
+}
+
+}  // namespace
