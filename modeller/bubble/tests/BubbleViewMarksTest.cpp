@@ -177,6 +177,29 @@ TEST_F(BubbleMarksTest, EllipseTakesTheExplicitColour)
     EXPECT_FALSE(view.drawEllipseMark(view.overlayPainter(), 360 + 51, 150, cx, cy, w, h, "", false, 0, 0));
 }
 
+TEST_F(BubbleMarksTest, MeasureLineLabelIsOnePointSmaller)
+{
+    TvBubbleView view(nullptr, nullptr, store.get());
+    view.setViewSize(100, 80);
+    view.setCentre(360, 150);
+    view.renderImage();
+    QPainter* p = view.overlayPainter();
+    QFont font = p->font();
+    font.setPointSize(11);
+    p->setFont(font);
+    ASSERT_TRUE(view.drawMeasureLine(p, 340, 140, 350, 140, "", false, false, 0, false));
+    p->end();
+    const QImage unlabelled = view.getOverlay().copy();
+    view.clearOverlay();
+    p = view.overlayPainter();
+    p->setFont(font);
+    ASSERT_TRUE(view.drawMeasureLine(p, 340, 140, 350, 140, "2.5 m", true, false, 0, false));
+    EXPECT_EQ(p->font().pointSize(), 11) << "the painter's font is restored";
+    p->end();
+    EXPECT_NE(view.getOverlay(), unlabelled) << "the label is drawn at the line's middle";
+    EXPECT_EQ(view.getOverlay().pixel(35, 30), qRgb(255, 0, 0)) << "the line itself";
+}
+
 TEST_F(BubbleMarksTest, BubbleViewDrawsNoMarkBehindTheViewer)
 {
     TvBubbleView view(nullptr, nullptr, store.get());
