@@ -1696,6 +1696,14 @@ void BubbleViewer::getImageLimits(double& intensityLow, double& intensityHigh, d
     rangeFar = scanImage->getHeaderDouble(15051, 0);
 }
 
+int BubbleViewer::targetPlateMargin(int w, int h)
+{
+    int m = 12;
+    while (m + 6 > w && m > 0) m -= 2;
+    while (m + 6 > h && m > 0) m -= 2;
+    return m;
+}
+
 void BubbleViewer::getCropBox(int& c0, int& c1, int& r0, int& r1) const
 {
     c0 = cropFirstColumn;

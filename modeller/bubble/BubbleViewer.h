@@ -468,6 +468,11 @@ public:
     BubbleViewer* openChildViewer(int x0, int x1, int y0, int y1);
     void getCropBox(int& firstColumn, int& lastColumn, int& firstRow, int& lastRow) const;
 
+    // The margin a target plate's box keeps for the checkerboard search: 12,
+    // less 2 while it does not fit the box's width and then its height;
+    // a margin of 3 or less means the box is too small for a fit.
+    static int targetPlateMargin(int boxWidth, int boxHeight);
+
     // ---- masks shown over the picture ----
     // Keeps the scan's mask of each kind listed (of kinds 6, 3, 4, 7, 9,
     // 11-14) to be shown, and redraws.

@@ -317,3 +317,17 @@ TEST_F(BubbleViewerListsTest, ClippingChangesOnlyWhatDiffersAndKeepsItsLimits)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BubbleViewerTargetPlates, MarginShrinksToTheBox)
+{
+    struct Case {
+        int w, h, margin;
+    };
+    for (const Case& c : {Case{10, 10, 4}, Case{10, 40, 4}, Case{9, 40, 2}, Case{40, 9, 2}, Case{18, 30, 12},
+                          Case{17, 30, 10}, Case{1, 1, 0}})
+        EXPECT_EQ(BubbleViewer::targetPlateMargin(c.w, c.h), c.margin) << c.w << " x " << c.h;
+}
+
+}  // namespace
