@@ -3,9 +3,13 @@
 #include "scan/BubbleFromScan.h"
 #include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
+#include "scan/ImageMask.h"
 #include "scan/WZCImage.h"
 
+#include "core/LUDecomposition.h"
 #include "core/PathFunctions.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/view3d/XorOverlay.h"
 #include "modeller/shell/GenericContextMenu.h"
 
 #include <QCloseEvent>
@@ -29,6 +33,30 @@ BubbleViewHooks& bubbleViewHooks()
     static BubbleViewHooks hooks;
     return hooks;
 }
+
+namespace {
+
+BubbleProgressFunctions& progressSlots()
+{
+    static BubbleProgressFunctions functions;
+    return functions;
+}
+
+// Shared by every bubble window: the Control key and the flat-pan moves
+// gathered below zoom 1.
+bool controlHeld = false;
+int flatPanX = 0, flatPanY = 0;
+
+}  // namespace
+
+const BubbleProgressFunctions& bubbleProgressFunctions() { return progressSlots(); }
+void setBubbleProgressStart(void (*f)(const char*, int, bool, void**, bool)) { progressSlots().start = f; }
+void setBubbleProgressStep(void (*f)(void*, int, int, int)) { progressSlots().step = f; }
+void setBubbleProgressText(void (*f)(void*, const char*)) { progressSlots().text = f; }
+void setBubbleProgressEnd(void (*f)(void*)) { progressSlots().end = f; }
+
+bool TvBubbleView::isControlHeld() { return controlHeld; }
+void TvBubbleView::setControlHeld(bool held) { controlHeld = held; }
 
 namespace {
 
@@ -176,13 +204,16 @@ void TvBubbleView::turnTo(const Vector& position, int c, int r)
 void TvBubbleView::setViewSize(int w, int h)
 {
     resize(w, h);
-    if (w != windowWidth || h != windowHeight) remakeImages(w, h);
+    // A visible view gathers resizes; a hidden one takes the size at once.
+    if (resizeTimer == 0 && (image.width() != w || image.height() != h || w != windowWidth || h != windowHeight))
+        remakeImages(w, h);
 }
 
 void TvBubbleView::remakeImages(int w, int h)
 {
     windowWidth = w;
     windowHeight = h;
+    ++imageBuilds;
     marks.reset();
     image = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
     image.fill(0xFF000000u);
@@ -239,6 +270,44 @@ Vector TvBubbleView::scanToWorld(const Vector& p) const
     const double* m = worldMatrix.data();
     return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
                   m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+
+Vector TvBubbleView::worldToScanPoint(const Vector& p) const
+{
+    if (worldMatrix.size() != 16) return p;
+    double inverse[16];
+    if (!minv(4, worldMatrix.data(), inverse)) return p;
+    const double* m = inverse;
+    return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                  m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+
+void TvBubbleView::centreOnScanPoint(const Vector& direction)
+{
+    if (!store) return;
+    int c = 0, r = 0;
+    if (!store->directionToPixel(direction, c, r, true)) return;
+    if (!isFlatView() && c >= bubbleWidth / 2) c -= store->getCentreOffset();
+    centreOn(c, r);
+}
+
+double TvBubbleView::getVerticalFieldOfView() const
+{
+    if (!store) return 0;
+    Vector c;
+    float u[3];
+    if (!store->pixelToDirectionPair(centreColumn, centreRow, c, u, false)) return 0;
+    const double z = zoom > 0 ? zoom : 1.0;
+    const Vector cu = unit(c), uu = scale(unit(Vector(u[0], u[1], u[2])), 1.0 / z);
+    const Vector top = unit(add(cu, uu)), bottom = unit(sub(cu, uu));
+    return std::acos(std::clamp(dot(top, bottom), -1.0, 1.0)) * 57.29577951308232;
+}
+
+bool TvBubbleView::isBubblePixelMarked(int x, int y) const
+{
+    if (pixelMask.empty() || x < 0 || y < 0 || x >= bubbleWidth || y >= bubbleHeight) return false;
+    const std::size_t k = std::size_t(y) * std::size_t(bubbleWidth) + std::size_t(x);
+    return k < pixelMask.size() && pixelMask[k] != 0;
 }
 
 // ---- palettes
@@ -503,6 +572,97 @@ void TvBubbleView::zoomIn()
     update();
 }
 
+void TvBubbleView::panFlat(int dx, int dy)
+{
+    if (zoom < 1 && zoom > 0) {
+        // Below zoom 1 a window pixel is less than a bubble pixel: moves
+        // gather until they make whole ones.
+        flatPanX += dx;
+        flatPanY += dy;
+        const int e = std::max(1, int(1.0 / zoom));
+        dx = dy = 0;
+        if (flatPanX > e || flatPanX < -e) {
+            dx = flatPanX / e;
+            flatPanX %= e;
+        }
+        if (flatPanY > e || flatPanY < -e) {
+            dy = flatPanY / e;
+            flatPanY %= e;
+        }
+    }
+    const int step = isFlatView() ? int(std::ceil(zoom)) : int(std::ceil(6.0 / zoom));
+    const int gx = step * dx, gy = step * dy;
+    switch (rotation) {
+    case 1:
+        centreRow -= gx;
+        centreColumn += gy;
+        break;
+    case 3:
+        centreRow += gx;
+        centreColumn -= gy;
+        break;
+    case 2:
+        centreColumn -= gx;
+        centreRow -= gy;
+        break;
+    default:
+        centreColumn += gx;
+        centreRow += gy;
+        break;
+    }
+    if (!isFlatView()) mapStale = true;
+    renderImage();
+    update();
+}
+
+void TvBubbleView::zoomToSegment(const Vector& a, const Vector& b)
+{
+    if (!store) return;
+    const Vector m = scale(add(a, b), 0.5);
+    int ca = 0, ra = 0, cb = 0, rb = 0, cm = 0, rm = 0;
+    if (!store->directionToPixel(a, ca, ra, true) || !store->directionToPixel(b, cb, rb, true) ||
+        !store->directionToPixel(m, cm, rm, true))
+        return;
+    centreColumn = cm > bubbleWidth / 2 ? cm - store->getCentreOffset() : cm;
+    centreRow = rm;
+    Vector centre, p0, p1, p2, p3;
+    if (!getCurrentCorners(centre, p0, p1, p2, p3, windowWidth, windowHeight)) return;
+    const auto angle = [](const Vector& u, const Vector& v) {
+        return std::acos(std::clamp(dot(unit(u), unit(v)), -1.0, 1.0));
+    };
+    const double diagonal = angle(p0, p3), segment = angle(a, b);
+    if (ra == rb) return;
+    const double th = std::atan2(double(cb - ca) / double(rb - ra), 1.0);
+    const double fraction = segment / (std::cos(std::abs(th) - M_PI / 4) * diagonal);
+    // A segment of no length zooms as far as the limit allows.
+    zoom = fraction > 0 ? std::min(zoom / fraction, 4.0) : 4.0;
+    zoom = std::max(zoom, 1.0);
+    mapStale = true;
+    startRefineTimer();
+    renderImage();
+}
+
+void TvBubbleView::clampFlatView()
+{
+    if (!isFlatView() || bubbleWidth <= 0) return;
+    if (centreColumn < 0)
+        centreColumn += bubbleWidth;
+    else if (centreColumn >= bubbleWidth)
+        centreColumn -= bubbleWidth;
+    const double z = zoom < 0.00001 ? 1.0 : zoom;
+    const int h = (rotation == 0 || rotation == 2) ? windowWidth / 2 : windowHeight / 2;
+    if (centreColumn - h * z < 0) centreColumn = int(h * z);
+    if (bubbleWidth <= h * z + centreColumn) centreColumn = bubbleWidth - int(h * z);
+    const int t = int(h * zoom);
+    int first = centreColumn - t, last = centreColumn + t;
+    if (last > bubbleWidth / 2 && store) last += store->getCentreOffset();
+    if (rotation == 0 || rotation == 2) {
+        first = std::max(first, 0);
+        last = std::min(last, bubbleWidth - 1);
+    }
+    visibleColumnsChanged(int(zoom), first, last);
+}
+
 // ---- sample map and rendering
 
 void TvBubbleView::wrapCentre()
@@ -605,6 +765,16 @@ void TvBubbleView::buildFlatSampleMap()
     // Bubble pixels per window pixel: a power of two from 1 to 32, so that
     // panning shows the same samples.
     const int s0 = std::max(1, int(zoom));
+    if (zoomWindow && zoom >= 1) {
+        // A zoom window samples at a power of two.
+        double snapped = 32;
+        for (double p : {2.0, 4.0, 8.0, 16.0, 32.0})
+            if (zoom < p) {
+                snapped = p / 2;
+                break;
+            }
+        zoom = snapped;
+    }
     const int a = bubbleWidth / 4 - (bubbleWidth / 4) % s0;
     const int b = bubbleHeight / 2 - (bubbleHeight / 2) % s0;
     referenceColumn = a;
@@ -615,12 +785,23 @@ void TvBubbleView::buildFlatSampleMap()
     for (int j = 0; j < mapHeight; ++j)
         for (int i = 0; i < mapWidth; ++i) {
             int c, r;
-            if (rotation == 2) {
+            switch (rotation) {
+            case 1:
+                c = a + int(z * j) - int(z * h2);
+                r = b + int(z * w2) - int(z * i);
+                break;
+            case 2:
                 c = a + int(z * w2) - int(z * i);
                 r = b + int(z * h2) - int(z * j);
-            } else {
+                break;
+            case 3:
+                c = a + int(z * h2) - int(z * j);
+                r = b + int(z * i) - int(z * w2);
+                break;
+            default:
                 c = a + int(z * i) - int(z * w2);
                 r = b + int(z * j) - int(z * h2);
+                break;
             }
             if (c < 0)
                 c += bubbleWidth;
@@ -702,9 +883,11 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
 
 void TvBubbleView::renderImage()
 {
-    if (isModelOverlayPainting() || image.isNull()) return;
+    if (resizeTimer != 0 || isModelOverlayPainting() || image.isNull()) return;
+    enforcePanLimits();
     wrapCentre();
     updateSampleMap();
+    clampFlatView();
     uint32_t* bits = reinterpret_cast<uint32_t*>(image.bits());
     const int stride = int(image.bytesPerLine() / 4);
     renderPixels([&](int i, int j, uint32_t colour, int, int) {
@@ -715,6 +898,7 @@ void TvBubbleView::renderImage()
 
 void TvBubbleView::renderToArrays(uint32_t* colours, float* depths)
 {
+    if (resizeTimer != 0) return;
     updateSampleMap();
     const int w = mapWidth, h = mapHeight;
     renderPixels([&](int i, int j, uint32_t colour, int c, int r) {
@@ -730,11 +914,24 @@ void TvBubbleView::startRefineTimer()
     refineTimer = startTimer(1000);
 }
 
+void TvBubbleView::applyPendingResize()
+{
+    killTimer(resizeTimer);
+    resizeTimer = 0;
+    if (pendingWidth > 0 && pendingHeight > 0) remakeImages(pendingWidth, pendingHeight);
+    repaint();
+}
+
 void TvBubbleView::timerEvent(QTimerEvent* event)
 {
+    if (event->timerId() == resizeTimer) {
+        applyPendingResize();
+        return;
+    }
     if (event->timerId() != refineTimer) return;
     killTimer(refineTimer);
     refineTimer = 0;
+    if (resizeTimer != 0) return;
     mapStale = true;
     fullResolution = true;
     renderImage();
@@ -772,9 +969,8 @@ QColor markColour(bool selected, int kind, const QColor& otherwise)
 
 }  // namespace
 
-void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QString& label, bool selected, int kind)
+bool TvBubbleView::flatCrossPlace(float c, float r, int& x, int& y) const
 {
-    if (!p) return;
     const double z = zoom < 0.00001 ? 1.0 : zoom;
     const int s = std::max(1, int(zoom));
     double fx, fy;
@@ -785,8 +981,25 @@ void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QStrin
         fx = (centreColumn + int(z * (windowWidth / 2)) - centreColumn % s - c) / z;
         fy = (centreRow + int(z * (windowHeight / 2)) - centreRow % s - r) / z;
     }
-    const int x = int(std::lround(fx)), y = int(std::lround(fy));
-    if (!(x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10)) return;
+    x = int(std::lround(fx));
+    y = int(std::lround(fy));
+    return x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10;
+}
+
+bool TvBubbleView::crossPlaceAtPoint(int c, int r, const Vector& direction, int& x, int& y)
+{
+    if (mapWidth == 0 || mapHeight == 0) return false;
+    x = y = -1;
+    get3DLocationInBubble(direction, x, y);
+    if (x == -1 && y == -1) return false;
+    findWindowPixelShowing(c, r, x, y);
+    return x > 10 && x < windowWidth - 10 && y > 10 && y < windowHeight - 10;
+}
+
+void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QString& label, bool selected, int kind)
+{
+    int x = 0, y = 0;
+    if (!p || !flatCrossPlace(c, r, x, y)) return;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     p->setPen(markColour(selected, kind, p->pen().color()));
     p->drawLine(x, y - 10, x, y + 10);
@@ -794,14 +1007,107 @@ void TvBubbleView::drawLabelledCross(QPainter* p, float c, float r, const QStrin
     if (!label.isEmpty()) p->drawText(x + 15, y, label);
 }
 
-bool TvBubbleView::drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text)
+bool TvBubbleView::drawLabelledCrossAtPoint(QPainter* p, int c, int r, const Vector& direction, const QString& label,
+                                            bool selected, int kind)
+{
+    int x = 0, y = 0;
+    if (!p || !crossPlaceAtPoint(c, r, direction, x, y)) return false;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->setPen(markColour(selected, kind, p->pen().color()));
+    p->drawLine(x, y - 10, x, y + 10);
+    p->drawLine(x - 10, y, x + 10, y);
+    if (!label.isEmpty()) p->drawText(x + 15, y, label);
+    return true;
+}
+
+bool TvBubbleView::drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text,
+                                    int* textWidth, int* textHeight)
 {
     if (!p || !(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
     const QPoint points[5] = {{x - 10, y}, {x, y + 10}, {x + 10, y}, {x, y - 10}, {x - 10, y}};
     p->drawPolyline(points, 5);
     p->drawPoint(x, y);
+    QRect used;
     if (!text.isEmpty())
-        p->drawText(QRect(cornerX, cornerY, 500, 500), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        p->drawText(QRect(cornerX, cornerY, 500, 500),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, text, &used);
+    if (textWidth) *textWidth = used.width();
+    if (textHeight) *textHeight = used.height();
+    return true;
+}
+
+void TvBubbleView::setMarkPen(QPainter* p, bool selected, int kind, uint32_t colour)
+{
+    if (!p) return;
+    if (colour != 0)
+        p->setPen(QColor(QRgb(colour & 0xFFFFFFu)));
+    else if (selected)
+        p->setPen(QColor(255, 255, 0));
+    else if (kind == 0)
+        p->setPen(QColor(255, 0, 0));
+    else if (kind == 1)
+        p->setPen(QColor(0, 255, 0));
+    else if (kind == 2)
+        p->setPen(QColor(0, 0, 255));
+}
+
+bool TvBubbleView::drawDiamondMark(QPainter* p, int c, int r, int cornerX, int cornerY, const QString& text,
+                                   bool selected, int kind, uint32_t colour)
+{
+    int x = 0, y = 0;
+    if (!p || !bubblePixelToWindow(c, r, x, y)) return false;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (colour != 0)
+        p->setPen(QColor(QRgb(colour & 0xFFFFFFu)));
+    else
+        p->setPen(markColour(selected, kind, p->pen().color()));
+    return drawDiamondLabel(p, x, y, cornerX, cornerY, text);
+}
+
+bool TvBubbleView::drawTextLabel(QPainter* p, int x, int y, int& cornerX, int& cornerY, int& textWidth,
+                                 int& textHeight, const QString& text)
+{
+    if (!p || !(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    const QFont saved = p->font();
+    QFont font = saved;
+    font.setPointSize(10);
+    p->setFont(font);
+    const bool place = cornerX == -1;
+    if (place) {
+        cornerX = x + 3;
+        cornerY = y + 3;
+    }
+    QRect used;
+    p->drawText(QRect(cornerX, cornerY, 500, 500), Qt::AlignLeft | Qt::AlignTop, text, &used);
+    p->setFont(saved);
+    if (place) {
+        textWidth = used.width();
+        textHeight = used.height();
+    }
+    return true;
+}
+
+bool TvBubbleView::drawEllipseMark(QPainter* p, int c, int r, int& cornerX, int& cornerY, int& textWidth,
+                                   int& textHeight, const QString& text, bool selected, int kind, uint32_t colour)
+{
+    if (!p) return false;
+    int x = -1, y = -1;
+    if (isFlatView()) {
+        // Placed by the image's size, as the picture stands unturned.
+        const double z = zoom < 0.00001 ? 1.0 : zoom;
+        const int s = std::max(1, int(zoom));
+        x = int((c - (centreColumn - centreColumn % s - int(z * (image.width() / 2)))) / z);
+        y = int((r - (centreRow - centreRow % s - int(z * (image.height() / 2)))) / z);
+    } else {
+        Vector d;
+        if (!store || !store->pixelToDirection(c, r, d)) return false;
+        get3DLocationInBubble(d, x, y);
+    }
+    if (!(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    setMarkPen(p, selected, kind, colour);
+    p->drawEllipse(QPoint(x, y), 10, 5);
+    p->drawPoint(x, y);
+    if (!text.isEmpty()) drawTextLabel(p, x, y, cornerX, cornerY, textWidth, textHeight, text);
     return true;
 }
 
@@ -822,12 +1128,204 @@ bool TvBubbleView::drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, 
     return true;
 }
 
+bool TvBubbleView::drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, const QString& label, bool labelled,
+                                   bool selected, int kind, bool rubberBand)
+{
+    if (!drawMeasureLine(p, c0, r0, c1, r1, rubberBand, selected, kind)) return false;
+    if (!labelled || label.isEmpty()) return true;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bubblePixelToWindow(c0, r0, x0, y0);
+    bubblePixelToWindow(c1, r1, x1, y1);
+    const QFont saved = p->font();
+    QFont smaller = saved;
+    if (smaller.pointSize() > 1) smaller.setPointSize(smaller.pointSize() - 1);
+    p->setFont(smaller);
+    p->drawText(QRect((x0 + x1) / 2, (y0 + y1) / 2, 500, 500),
+                Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip, label);
+    p->setFont(saved);
+    return true;
+}
+
+// ---- GL forms
+
+namespace {
+
+struct SavedMatrices {
+    double modelView[16];
+    double projection[16];
+};
+
+// Window pixels with y counted up from the bottom, lighting and depth off.
+SavedMatrices beginPixelOverlay(int w, int h)
+{
+    SavedMatrices saved;
+    glGetDoublev(GL_MODELVIEW_MATRIX, saved.modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, saved.projection);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, std::max(w, 1), 0, std::max(h, 1), -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    return saved;
+}
+
+void endPixelOverlay(const SavedMatrices& saved)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(saved.projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(saved.modelView);
+    glEnable(GL_DEPTH_TEST);
+    glFlush();
+}
+
+bool glMarkColour(bool selected, int kind, uint32_t colour)
+{
+    if (colour != 0)
+        glColor3ub(GLubyte((colour >> 16) & 255), GLubyte((colour >> 8) & 255), GLubyte(colour & 255));
+    else if (selected)
+        glColor3f(1, 1, 0);
+    else if (kind == 0)
+        glColor3f(1, 0, 0);
+    else if (kind == 1)
+        glColor3f(0, 1, 0);
+    else
+        return false;
+    return true;
+}
+
+void glCross(int x, int y)
+{
+    glBegin(GL_LINES);
+    glVertex2f(float(x) + 0.5f, float(y - 10) + 0.5f);
+    glVertex2f(float(x) + 0.5f, float(y + 10) + 0.5f);
+    glVertex2f(float(x - 10) + 0.5f, float(y) + 0.5f);
+    glVertex2f(float(x + 10) + 0.5f, float(y) + 0.5f);
+    glEnd();
+}
+
+}  // namespace
+
+void TvBubbleView::glText(int x, int y, const QString& text, const QFont& font)
+{
+    if (text.isEmpty()) return;
+    if (auto hook = bubbleViewHooks().overlayText) {
+        hook(this, x, y, text, font);
+        return;
+    }
+    const unsigned base = bubbleFontLists();
+    if (base == 0) return;
+    const QByteArray bytes = text.toLatin1();
+    glRasterPos2i(x, y);
+    glListBase(base);
+    glCallLists(GLsizei(bytes.size()), GL_UNSIGNED_BYTE, bytes.constData());
+}
+
+bool TvBubbleView::glDrawLabelledCross(float c, float r, const QString& label, bool selected, int kind,
+                                       const QFont& font)
+{
+    int x = 0, y = 0;
+    if (!flatCrossPlace(c, r, x, y)) return false;
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, 0);
+    glCross(x, windowHeight - y);
+    glText(x + 15, windowHeight - y, label, font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+bool TvBubbleView::glDrawLabelledCrossAtPoint(int c, int r, const Vector& direction, const QString& label,
+                                              bool selected, int kind, const QFont& font)
+{
+    int x = 0, y = 0;
+    if (!crossPlaceAtPoint(c, r, direction, x, y)) return false;
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, 0);
+    glCross(x, windowHeight - y);
+    glText(x + 15, windowHeight - y, label, font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+bool TvBubbleView::glDrawDiamondLabel(int c, int r, int cornerX, int cornerY, const QString& text, bool selected,
+                                      int kind, uint32_t colour, const QFont& font)
+{
+    int x = 0, y = 0;
+    if (!bubblePixelToWindow(c, r, x, y)) return false;
+    if (!(x >= 1 && x < windowWidth - 1 && y >= 1 && y <= windowHeight - 1)) return false;
+    // Marks drawn with the painter between paints take the same colour.
+    if (marks && marks->isActive()) {
+        if (colour != 0)
+            marks->setPen(QColor(QRgb(colour & 0xFFFFFFu)));
+        else
+            marks->setPen(markColour(selected, kind, marks->pen().color()));
+    }
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, colour);
+    const float fx = float(x) + 0.5f, fy = float(windowHeight - y) + 0.5f;
+    glBegin(GL_LINE_STRIP);
+    glVertex2f(fx - 10, fy);
+    glVertex2f(fx, fy - 10);
+    glVertex2f(fx + 10, fy);
+    glVertex2f(fx, fy + 10);
+    glVertex2f(fx - 10, fy);
+    glEnd();
+    glBegin(GL_POINTS);
+    glVertex2f(fx, fy);
+    glEnd();
+    const QStringList lines = text.split('\n');
+    const int spacing = font.pointSize() + 2;
+    for (int i = 0; i < lines.size(); ++i)
+        glText(cornerX + 3, windowHeight - (cornerY + 3 + (lines.size() > 1 ? i * spacing : 0)), lines[i], font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+bool TvBubbleView::glDrawMeasureLine(int c0, int r0, int c1, int r1, const QString& label, bool labelled,
+                                     bool selected, int kind, const QFont& font)
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!bubblePixelToWindow(c0, r0, x0, y0) || !bubblePixelToWindow(c1, r1, x1, y1)) return false;
+    const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
+    glMarkColour(selected, kind, 0);
+    glBegin(GL_LINES);
+    glVertex2f(float(x0) + 0.5f, float(windowHeight - y0) + 0.5f);
+    glVertex2f(float(x1) + 0.5f, float(windowHeight - y1) + 0.5f);
+    glEnd();
+    if (labelled) glText((x0 + x1) / 2, windowHeight - (y0 + y1) / 2, label, font);
+    endPixelOverlay(saved);
+    return true;
+}
+
+void TvBubbleView::glDrawLine(int x0, int y0, int x1, int y1)
+{
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glDisable(GL_LIGHTING);
+    const double w = std::max(windowWidth, 1), h = std::max(windowHeight, 1);
+    const double pixels[16] = {2 / w, 0, 0, 0, 0, 2 / h, 0, 0, 0, 0, -1, 0, -1, -1, 0, 1};
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    beginXorOverlay(identity, pixels);
+    glColor3f(1, 1, 1);
+    glBegin(GL_LINES);
+    glVertex2f(float(x0) + 0.5f, float(windowHeight - y0) + 0.5f);
+    glVertex2f(float(x1) + 0.5f, float(windowHeight - y1) + 0.5f);
+    glEnd();
+    endXorOverlay(modelView, projection);
+}
+
 void TvBubbleView::drawBubbleSegment(QPainter* p, int c0, int r0, int c1, int r1)
 {
     for (int i = 0; i < 10; ++i) {
         const int ax = c0 + (c1 - c0) * i / 10, ay = r0 + (r1 - r0) * i / 10;
         const int bx = c0 + (c1 - c0) * (i + 1) / 10, by = r0 + (r1 - r0) * (i + 1) / 10;
-        drawMeasureLine(p, ax, ay, bx, by, false, false, -1);
+        if (isModelOverlayPainting())
+            glDrawMeasureLine(ax, ay, bx, by, QString(), false, false, -1, QFont());
+        else
+            drawMeasureLine(p, ax, ay, bx, by, false, false, -1);
     }
 }
 
@@ -846,11 +1344,18 @@ void PlastorBubbleView::drawOverlays(QPainter* painter)
     if (auto hook = bubbleViewHooks().drawMarks) hook(this, painter);
 }
 
+int PlastorBubbleView::overlayColourIndexAt(int column, int row)
+{
+    return maskSource ? maskSource->maskOverlayCode(row, column) : 0;
+}
+
+bool PlastorBubbleView::hasOverlayColours() const { return maskSource && maskSource->getShownMaskCount() > 0; }
+
 // ---- events
 
 void TvBubbleView::paintEvent(QPaintEvent*)
 {
-    if (image.isNull()) return;
+    if (resizeTimer != 0 || image.isNull()) return;
     // Marks drawn since the last paint stay in the overlay until it is cleared.
     marks.reset();
     QPainter painter(this);
@@ -861,10 +1366,29 @@ void TvBubbleView::paintEvent(QPaintEvent*)
 
 void TvBubbleView::resizeEvent(QResizeEvent*)
 {
-    if (width() == windowWidth && height() == windowHeight) return;
-    if (width() == 0 || height() == 0) return;
-    remakeImages(width(), height());
+    if (resizeTimer != 0) {
+        killTimer(resizeTimer);
+        resizeTimer = 0;
+    }
+    const int w = width(), h = height();
+    if (w == 0 || h == 0 || (w == windowWidth && h == windowHeight && image.width() == w && image.height() == h))
+        return;
+    windowWidth = w;
+    windowHeight = h;
+    pendingWidth = w;
+    pendingHeight = h;
+    // Resizes of a shown window come in bursts: the image is made once the
+    // size has stayed for a moment.
+    if (isVisible()) {
+        resizeTimer = startTimer(resizeDelayMs);
+        return;
+    }
+    remakeImages(w, h);
     update();
+    fullResolution = true;
+    mapStale = true;
+    renderImage();
+    startRefineTimer();
 }
 
 void TvBubbleView::mousePressEvent(QMouseEvent* event)
@@ -872,12 +1396,16 @@ void TvBubbleView::mousePressEvent(QMouseEvent* event)
     lastX = event->position().toPoint().x();
     lastY = event->position().toPoint().y();
     if (event->button() == Qt::LeftButton) {
+        if (refineTimer) killTimer(refineTimer);
+        refineTimer = 0;
         leftDown = true;
-        if (auto hook = bubbleViewHooks().pixelPicked) {
-            int c = 0, r = 0;
-            if (windowToBubblePixel(lastX, lastY, c, r)) hook(this, c, r);
-        }
+        int c = 0, r = 0;
+        const bool valid = windowToBubblePixel(lastX, lastY, c, r);
+        if (pickEnabled) printCoordinates(c, r, valid);
+        if (auto hook = bubbleViewHooks().pixelPicked; hook && valid) hook(this, c, r);
     } else if (event->button() == Qt::MiddleButton && !isFlatView()) {
+        if (refineTimer) killTimer(refineTimer);
+        refineTimer = 0;
         middleDown = true;
     }
 }
@@ -894,19 +1422,13 @@ void TvBubbleView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const int dx = lastX - at.x(), dy = lastY - at.y();
-    if (leftDown && !zoomWindow) {
+    if (controlHeld) {
+        // The Control magnifier follows the pointer: no panning meanwhile.
+        if (zoomWindow) keyReleased = false;
+        else return;
+    } else if (leftDown && !zoomWindow) {
         if (isFlatView()) {
-            const int step = int(std::ceil(zoom));
-            const int gx = step * dx, gy = step * dy;
-            if (rotation == 2) {
-                centreColumn -= gx;
-                centreRow -= gy;
-            } else {
-                centreColumn += gx;
-                centreRow += gy;
-            }
-            renderImage();
-            update();
+            panFlat(dx, dy);
         } else if (!horizontalLock && !verticalLock && (dx != 0 || dy != 0)) {
             if (std::abs(dy) < std::abs(dx)) {
                 horizontalLock = true;
@@ -923,8 +1445,17 @@ void TvBubbleView::mouseMoveEvent(QMouseEvent* event)
     } else if (middleDown && !isFlatView() && dy != 0) {
         zoomBy(dy / (isModelOverlayPainting() ? 6.0 : 3.0));
     }
-    lastX = at.x();
-    lastY = at.y();
+    if (controlHeld && !zoomWindow) {
+        keyReleased = false;
+        return;
+    }
+    // After a key release the next move is measured from where the pointer
+    // was before it.
+    if (!keyReleased) {
+        lastX = at.x();
+        lastY = at.y();
+    }
+    keyReleased = false;
 }
 
 void TvBubbleView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -967,16 +1498,246 @@ void TvBubbleView::keyPressEvent(QKeyEvent* event)
         panVertical(step);
         startRefineTimer();
         break;
+    case Qt::Key_Shift: shiftHeld = true; break;
+    case Qt::Key_Control: controlHeld = true; break;
     default: break;
     }
 }
 
+void TvBubbleView::keyReleaseEvent(QKeyEvent*)
+{
+    controlHeld = false;
+    shiftHeld = false;
+    keyReleased = true;
+}
+
+void TvBubbleView::leaveEvent(QEvent*)
+{
+    if (refineTimer) killTimer(refineTimer);
+    refineTimer = 0;
+}
+
+void TvBubbleView::printCoordinates(int c, int r, bool)
+{
+    showStatusMessage(QString::asprintf("%d %d", c, r).toUtf8().constData());
+}
+
+void TvBubbleView::cancelPick()
+{
+    pickEnabled = false;
+    secondPick = false;
+    update();
+}
+
 // ---------------------------------------------------------------- the viewer
+
+namespace {
+
+std::vector<BubbleViewer*>& modeList(bool bubbleMode)
+{
+    static std::vector<BubbleViewer*> bubbleModeViewers, flatModeViewers;
+    return bubbleMode ? bubbleModeViewers : flatModeViewers;
+}
+
+BubbleViewer* activeBubbleViewer = nullptr;
+
+}  // namespace
+
+BubbleViewerHooks& bubbleViewerHooks()
+{
+    static BubbleViewerHooks hooks;
+    return hooks;
+}
+
+void deactivateActiveBubbleViewer()
+{
+    if (activeBubbleViewer) activeBubbleViewer->showActive(false);
+}
+
+const std::vector<BubbleViewer*>& BubbleViewer::viewersOfMode(bool bubbleMode) { return modeList(bubbleMode); }
+
+BubbleViewer* BubbleViewer::getActiveViewer() { return activeBubbleViewer; }
+
+void BubbleViewer::joinModeList()
+{
+    std::vector<BubbleViewer*>& list = modeList(bubbleMode);
+    listIndex = int(list.size());
+    list.push_back(this);
+}
+
+void BubbleViewer::showActive(bool active)
+{
+    shownActive = active;
+    if (auto hook = bubbleViewerHooks().shownActive) hook(this, active);
+}
+
+void BubbleViewer::activate()
+{
+    if (auto hook = bubbleViewerHooks().deactivateTwoDrawWindow) hook();
+    if (activeBubbleViewer && activeBubbleViewer != this) activeBubbleViewer->showActive(false);
+    activeBubbleViewer = this;
+    showActive(true);
+}
+
+void BubbleViewer::saveSize(int x, int y, int width, int height)
+{
+    if (isChild() || node == nullptr) return;
+    auto save = bubbleViewerHooks().savePlace;
+    if (!save) return;
+    const bool bubbleView = view && view->getViewMode() == 0;
+    if (!save(window, bubbleView, listIndex, x, y, width, height, view ? view->getZoom() : 1.0))
+        std::cout << "Failed to save new size" << std::endl;
+}
+
+std::string BubbleViewer::convertedVersionMismatch(const std::string& bubbleName, int32_t fileVersion,
+                                                   uint32_t scanVersion)
+{
+    if (!(fileVersion > 0 || scanVersion != 0) || int64_t(fileVersion) == int64_t(scanVersion)) return {};
+    return bubbleName + ": Mismatch between int file convertedVersion: " + std::to_string(fileVersion) +
+           " and scan convertedVersion: " + std::to_string(scanVersion);
+}
+
+namespace {
+
+// Mask kinds by the order in which they decide a pixel's colour, and the
+// overlay colour index each shows.
+constexpr std::array<std::pair<int, int>, 9> maskCodes{
+    {{9, 252}, {4, 245}, {11, 242}, {12, 254}, {13, 242}, {14, 254}, {6, 249}, {3, 247}, {7, 246}}};
+
+}  // namespace
+
+void BubbleViewer::setShownMaskKinds(const std::vector<int>& kinds)
+{
+    shownMaskCount = 0;
+    shownMasks.fill(nullptr);
+    for (std::size_t i = 0; i < maskCodes.size(); ++i) {
+        const int kind = maskCodes[i].first;
+        if (!scanImage || std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
+        shownMasks[i] = scanImage->findMask(kind);
+        if (shownMasks[i]) ++shownMaskCount;
+    }
+    redrawAll();
+}
+
+int BubbleViewer::maskOverlayCode(int row, int column) const
+{
+    if (shownMaskCount == 0) return 0;
+    // A mask keeps the pixels whose bits are set; a clear bit excludes one.
+    for (std::size_t i = 0; i < maskCodes.size(); ++i) {
+        const ImageMask* mask = shownMasks[i];
+        if (mask && row >= 0 && column >= 0 && row < mask->getHeight() && column < mask->getWidth() &&
+            !mask->testPixel(row, column))
+            return maskCodes[i].second;
+    }
+    return 0;
+}
+
+bool BubbleViewer::applyClipping(bool rangeOn, int near, int far, bool intensityOn, int high, int low)
+{
+    if (!scanImage) return false;
+    WZCImage& scan = *scanImage;
+    ClipOptions& clip = scan;
+    bool rangeChanged = false, intensityChanged = false;
+    if (near != clip.rangeMin) {
+        scan.setHeaderParameter(15050, int32_t(near));
+        rangeChanged = true;
+    }
+    if ((clip.rangeLimitOn != 0) != rangeOn) rangeChanged = true;
+    // A new far or low limit is a change too: the scan is limited again with it.
+    if (far != clip.rangeMax) {
+        scan.setHeaderParameter(15051, int32_t(far));
+        rangeChanged = true;
+    }
+    if (high != clip.intensityMax) {
+        scan.setHeaderParameter(15052, int32_t(high));
+        intensityChanged = true;
+    }
+    if ((clip.intensityLimitOn != 0) != intensityOn) intensityChanged = true;
+    if (low != clip.intensityMin) {
+        scan.setHeaderParameter(15053, int32_t(low));
+        intensityChanged = true;
+    }
+    clip.rangeLimitOn = rangeOn ? 1 : 0;
+    clip.rangeMin = near;
+    clip.rangeMax = far;
+    clip.intensityLimitOn = intensityOn ? 1 : 0;
+    clip.intensityMax = high;
+    clip.intensityMin = low;
+    if (!rangeChanged && !intensityChanged) return false;
+    scan.limitRangeIntensity(rangeChanged ? 1 : 0, intensityChanged ? 1 : 0, 0);
+    return true;
+}
+
+void BubbleViewer::getImageLimits(double& intensityLow, double& intensityHigh, double& rangeNear,
+                                  double& rangeFar) const
+{
+    intensityLow = intensityHigh = rangeNear = rangeFar = 0;
+    if (!scanImage) return;
+    intensityLow = scanImage->getHeaderDouble(15053, 0);
+    intensityHigh = scanImage->getHeaderDouble(15052, 0);
+    rangeNear = scanImage->getHeaderDouble(15050, 0);
+    rangeFar = scanImage->getHeaderDouble(15051, 0);
+}
+
+int BubbleViewer::targetPlateMargin(int w, int h)
+{
+    int m = 12;
+    while (m + 6 > w && m > 0) m -= 2;
+    while (m + 6 > h && m > 0) m -= 2;
+    return m;
+}
+
+void BubbleViewer::getCropBox(int& c0, int& c1, int& r0, int& r1) const
+{
+    c0 = cropFirstColumn;
+    c1 = cropLastColumn;
+    r0 = cropFirstRow;
+    r1 = cropLastRow;
+}
+
+BubbleViewer* BubbleViewer::openChildViewer(int x0, int x1, int y0, int y1)
+{
+    if (isChild() || !getStore()) return nullptr;
+    auto* child = new BubbleViewer(this, std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
+    child->setWorldTransform(worldTransform);
+    children.push_back(child);
+    return child;
+}
+
+BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
+    : frame(new BackingFrame(parent->frame->parentWidget())), node(parent->node), window(parent->window),
+      parentViewer(parent), cropFirstColumn(c0), cropLastColumn(c1), cropFirstRow(r0), cropLastRow(r1)
+{
+    bubbleMode = parent->view ? parent->view->getViewMode() == 0 : parent->bubbleMode;
+    joinModeList();
+    scanImage = parent->scanImage;
+    data = std::make_shared<BubbleData>(*parent->data);
+    data->store = parent->getStore()->share();
+    makeView();
+    // A child shows the picture only.
+    if (view) view->setModelOverlayShown(false);
+    setTitle(parent->data->sourcePath);
+}
+
+void BubbleViewer::makeView()
+{
+    if (!data) return;
+    auto made = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
+    made->setMaskSource(this);
+    view = std::move(made);
+    int contrast = 0;
+    double low = 1.0625, middle = 1.0625;
+    TvBubbleView::getDefaultContrast(contrast, low, middle);
+    view->contrastPreset = contrast;
+    view->buildPalettes(low, middle);
+    view->setViewMode(bubbleMode ? 0 : 1);
+}
 
 BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const std::string& scanPath, bool mode,
                            std::shared_ptr<BubbleData> otherData, void* w)
     : frame(new BackingFrame(parent, 0, 0, 0)), bubbleMode(mode), node(n), window(w)
 {
+    joinModeList();
     scanImage = dynamic_cast<WZCImage*>(scan);
     if (otherData) {
         data = std::move(otherData);
@@ -991,27 +1752,49 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
             const std::string name = scanPath.empty() ? std::string() : replaceExtension(scanPath, ".int");
             std::unique_ptr<BubbleStore> store = createBubbleFromScan(scanImage, name, nullptr, 16, false, false);
             if (store && store->getVersionRead() <= 0) columnStep = 16;
+            if (store && store->getVersionRead() > 0) {
+                const std::string line =
+                    convertedVersionMismatch(name, store->getConvertedVersion(), scanImage->ConvertedWith);
+                if (!line.empty()) std::cout << line << std::endl;
+            }
             if (store) endColumn = store->getWidth();
             data->store = std::move(store);
         }
     }
     frame->setParent(&frameContents);
     // Without a picture there is nothing to view.
-    if (data) {
-        view = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
-        int contrast = 0;
-        double low = 1.0625, middle = 1.0625;
-        TvBubbleView::getDefaultContrast(contrast, low, middle);
-        view->contrastPreset = contrast;
-        view->buildPalettes(low, middle);
-        view->setViewMode(bubbleMode ? 0 : 1);
-    }
+    makeView();
     setTitle(scanPath);
     ContextMenuHooksInstaller::install();
+    if (view) activate();
 }
 
 BubbleViewer::~BubbleViewer()
 {
+    // The viewers after this one in its list move up and keep their places
+    // under their new indexes.
+    std::vector<BubbleViewer*>& list = modeList(bubbleMode);
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i]->listIndex != int(i)) {
+            list[i]->listIndex = int(i);
+            const QRect place = list[i]->frame ? list[i]->frame->geometry() : QRect();
+            list[i]->saveSize(place.x(), place.y(), place.width(), place.height());
+        }
+    if (activeBubbleViewer == this) {
+        showActive(false);
+        activeBubbleViewer = nullptr;
+    }
+    if (parentViewer) {
+        if (!parentViewer->tearingDownChildren) {
+            auto& siblings = parentViewer->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        }
+    } else {
+        tearingDownChildren = true;
+        for (BubbleViewer* child : children) delete child;
+        children.clear();
+    }
     // The view is a child of the frame: it goes first.
     view.reset();
     if (frame != nullptr) {
@@ -1047,7 +1830,23 @@ void BubbleViewer::initialiseColumns(int step, int first, int end, bool force)
     columnStep = step;
     firstColumn = first;
     endColumn = end;
-    fillBubbleColumns(getStore(), scanImage, nullptr, step, first, end, false, false);
+    // A fill the user waits for shows its progress, one step per column.
+    const BubbleProgressFunctions& progress = bubbleProgressFunctions();
+    void* handle = nullptr;
+    int done = 0;
+    BubbleColumnProgress advance;
+    const bool shown = initialising && progress.start && scanImage;
+    if (shown) {
+        progress.start("Initialising Bubble View", scanImage->getSizeX() / step, false, &handle, false);
+        if (progress.step) {
+            progress.step(handle, 0, 0, 0);
+            advance = [&] { progress.step(handle, ++done, 0, 0); };
+        }
+    }
+    setWaitCursor();
+    fillBubbleColumns(getStore(), scanImage, advance, step, first, end, false, false);
+    restoreCursor();
+    if (shown && progress.end) progress.end(handle);
 }
 
 void BubbleViewer::refreshPicture()
@@ -1072,7 +1871,9 @@ void BubbleViewer::refreshPicture()
         }
     } else {
         store->clearFilled();
+        initialising = true;
         initialiseColumns(1, 0, store->getWidth(), true);
+        initialising = false;
     }
     view->setFullResolutionPending();
     redrawAll();
@@ -1101,8 +1902,11 @@ void BubbleViewer::showImage()
     imageShown = true;
     if (view) {
         // A bubble built from the scan gets its remaining columns now.
-        if (BubbleStore* store = getStore(); store && store->filledColumns() && columnStep > 1)
+        if (BubbleStore* store = getStore(); store && store->filledColumns() && columnStep > 1) {
+            initialising = view->getViewMode() == 0;
             initialiseColumns(1, 0, store->getWidth(), false);
+            initialising = false;
+        }
         view->setFullResolutionPending();
         view->renderImage();
         view->show();
@@ -1118,6 +1922,11 @@ void BubbleViewer::redrawAll()
         view->renderImage();
         view->update();
     }
+    for (BubbleViewer* child : children)
+        if (child->view) {
+            child->view->renderImage();
+            child->view->update();
+        }
     frame->update();
 }
 

@@ -46,6 +46,8 @@ private:
 
 class BubbleStore;
 class QPainter;
+class QFont;
+class BubbleViewer;
 class WZCImage;
 
 // The loaded picture of a scan's bubble, shared by the two viewers of a node.
@@ -73,8 +75,27 @@ struct BubbleViewHooks {
     void (*menuHighlight)(QWidget* view, int fullIndex) = nullptr;
     void (*menuChoice)(QWidget* view) = nullptr;
     void (*menuSubChoice)(QWidget* view, int fullIndex) = nullptr;
+    // Text on the model overlay at overlay pixel (x, y) (y counted up from
+    // the bottom); unset, the GL marks draw it with the glyph lists.
+    void (*overlayText)(TvBubbleView* view, int x, int y, const QString& text, const QFont& font) = nullptr;
 };
 BubbleViewHooks& bubbleViewHooks();
+
+// Progress display of the bubble windows while a bubble fills, given by the
+// application shell at start-up; an unset slot means no progress display.
+struct BubbleProgressFunctions {
+    // text, number of steps, a flag, out handle, a flag
+    void (*start)(const char* text, int steps, bool flag, void** handle, bool flag2) = nullptr;
+    // handle, step number, 0, 0
+    void (*step)(void* handle, int stepNumber, int, int) = nullptr;
+    void (*text)(void* handle, const char* text) = nullptr;
+    void (*end)(void* handle) = nullptr;
+};
+const BubbleProgressFunctions& bubbleProgressFunctions();
+void setBubbleProgressStart(void (*f)(const char*, int, bool, void**, bool));
+void setBubbleProgressStep(void (*f)(void*, int, int, int));
+void setBubbleProgressText(void (*f)(void*, const char*));
+void setBubbleProgressEnd(void (*f)(void*));
 
 // The 256 display lists of one glyph each (glBitmap) for GL text, built once
 // per shared GL context group from the program's fixed font; the list base
@@ -119,12 +140,24 @@ public:
     void setZoom(double z) { zoom = z; }
     double getZoom() const { return zoom; }
     void setRotation(int quarterTurns) { rotation = quarterTurns & 3; }
+    int getRotation() const { return rotation; }
     void setCentre(int column, int row);
     int getCentreColumn() const { return centreColumn; }
     int getCentreRow() const { return centreRow; }
     int centreOn(int column, int row);
     void setWorldTransform(const double m[16]);
     Vector scanToWorld(const Vector& p) const;
+    // The same with the inverse of the world matrix (unchanged without one
+    // or with a singular one).
+    Vector worldToScanPoint(const Vector& p) const;
+    // Centres the view on the pixel a scan-frame direction falls on.
+    virtual void centreOnScanPoint(const Vector& direction);
+    // Degrees between the top and the bottom of the bubble view: 2 atan(1 / zoom).
+    double getVerticalFieldOfView() const;
+    // An optional mark per bubble pixel (width x height bytes, non-zero
+    // marked); empty for none.
+    void setPixelMask(std::vector<uint8_t> mask) { pixelMask = std::move(mask); }
+    virtual bool isBubblePixelMarked(int x, int y) const;
     BubbleStore* getStore() const { return store; }
 
     // ---- palettes (0x00RRGGBB; the GL one red and blue exchanged) ----
@@ -156,6 +189,38 @@ public:
     void zoomBy(double delta);
     void zoomIn();
     void zoomOut();
+    // A left drag of the flat view by (dx, dy) window pixels; below zoom 1
+    // moves gather until they make a whole bubble pixel.
+    void panFlat(int dx, int dy);
+    // Centres the view between two scan-frame directions and zooms so that
+    // the segment between them fills the view diagonal (at most zoom 4).
+    void zoomToSegment(const Vector& a, const Vector& b);
+    // Keeps the flat view's columns inside the picture and asks for the
+    // visible ones to be filled.
+    void clampFlatView();
+    // Picking: a left press reports its bubble pixel (printCoordinates).
+    void setPickEnabled(bool on) { pickEnabled = on; }
+    bool isPickEnabled() const { return pickEnabled; }
+    void setSecondPick(bool on) { secondPick = on; }
+    bool isSecondPick() const { return secondPick; }
+    void cancelPick();
+    // Last mouse position seen by a press or a move.
+    QPoint getLastMousePosition() const { return QPoint(lastX, lastY); }
+    void setLastMousePosition(int x, int y)
+    {
+        lastX = x;
+        lastY = y;
+    }
+    // A window resize waits this long for the next one before the view
+    // remakes its image.
+    static constexpr int resizeDelayMs = 250;
+    bool isResizePending() const { return resizeTimer != 0; }
+    // How many times the image was made (at a new size).
+    int getImageBuilds() const { return imageBuilds; }
+    // Control held, program-wide (every bubble window).
+    static bool isControlHeld();
+    static void setControlHeld(bool held);
+    bool isShiftHeld() const { return shiftHeld; }
 
     // ---- rendering ----
     void renderImage();
@@ -176,8 +241,43 @@ public:
     void clearOverlay();
     const QImage& getOverlay() const { return overlay; }
     void drawLabelledCross(QPainter* p, float column, float row, const QString& label, bool selected, int kind);
-    bool drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text);
+    // The text's width and height go to textWidth and textHeight when given.
+    bool drawDiamondLabel(QPainter* p, int x, int y, int cornerX, int cornerY, const QString& text,
+                          int* textWidth = nullptr, int* textHeight = nullptr);
     bool drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, bool rubberBand, bool selected, int kind);
+    // The same with its label at the line's middle, one point smaller than
+    // the painter's font.
+    bool drawMeasureLine(QPainter* p, int c0, int r0, int c1, int r1, const QString& label, bool labelled,
+                         bool selected, int kind, bool rubberBand);
+    // A mark colour: explicit (0x00RRGGBB, 0 none) over yellow when selected
+    // over red, green, blue for kinds 0, 1, 2; another kind keeps the pen.
+    static void setMarkPen(QPainter* p, bool selected, int kind, uint32_t colour);
+    // A cross at a bubble pixel given with its scan-frame direction (the
+    // bubble view's targets).
+    bool drawLabelledCrossAtPoint(QPainter* p, int column, int row, const Vector& direction, const QString& label,
+                                  bool selected, int kind);
+    bool drawDiamondMark(QPainter* p, int column, int row, int cornerX, int cornerY, const QString& text,
+                         bool selected, int kind, uint32_t colour);
+    // An ellipse 20 x 10 at a bubble pixel with its text (drawTextLabel).
+    bool drawEllipseMark(QPainter* p, int column, int row, int& cornerX, int& cornerY, int& textWidth,
+                         int& textHeight, const QString& text, bool selected, int kind, uint32_t colour);
+    // Text at 10 points in a 500 x 500 box, unwrapped and clipped; a corner x
+    // of -1 puts it 3 pixels right of and below (x, y) and answers that
+    // corner with the text's size.
+    bool drawTextLabel(QPainter* p, int x, int y, int& cornerX, int& cornerY, int& textWidth, int& textHeight,
+                       const QString& text);
+
+    // ---- the same marks with GL on the model overlay, in window pixels
+    // (the overlay's context current) ----
+    bool glDrawLabelledCross(float column, float row, const QString& label, bool selected, int kind, const QFont& font);
+    bool glDrawLabelledCrossAtPoint(int column, int row, const Vector& direction, const QString& label, bool selected,
+                                    int kind, const QFont& font);
+    bool glDrawDiamondLabel(int column, int row, int cornerX, int cornerY, const QString& text, bool selected,
+                            int kind, uint32_t colour, const QFont& font);
+    bool glDrawMeasureLine(int c0, int r0, int c1, int r1, const QString& label, bool labelled, bool selected,
+                           int kind, const QFont& font);
+    // Exclusive-or into the front buffer (a rubber band).
+    void glDrawLine(int x0, int y0, int x1, int y1);
     void drawBubbleSegment(QPainter* p, int c0, int r0, int c1, int r1);
     void drawBubbleBox(QPainter* p, int x1, int y1, int x2, int y2);
 
@@ -191,6 +291,9 @@ protected:
     virtual bool hasOverlayColours() const { return false; }
     virtual bool isChildViewer() { return false; }
     virtual void buildFlatSampleMap();
+    virtual void enforcePanLimits() {}
+    // A picked pixel; the base shows "column row" in the status field.
+    virtual void printCoordinates(int column, int row, bool valid);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -201,13 +304,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void applyPendingResize();
     void updateSampleMap();
     void buildBubbleSampleMap();
     void interpolateSampleMap();
     void wrapCentre();
     void remakeImages(int w, int h);
+    bool flatCrossPlace(float column, float row, int& x, int& y) const;
+    bool crossPlaceAtPoint(int column, int row, const Vector& direction, int& x, int& y);
+    void glText(int x, int y, const QString& text, const QFont& font);
     void startRefineTimer();
     template <typename Sink> void renderPixels(Sink&& sink);
 
@@ -224,6 +333,11 @@ private:
     bool mapStale = true;
     bool fullResolution = false;
     int refineTimer = 0;
+    int resizeTimer = 0;
+    int pendingWidth = -1, pendingHeight = -1;
+    int imageBuilds = 0;
+    bool pickEnabled = false, secondPick = false;
+    bool shiftHeld = false, keyReleased = false;
     int centreColumn = 0, centreRow = 0;
     int windowWidth = 0, windowHeight = 0;
     int bubbleWidth = 0, bubbleHeight = 0;
@@ -238,6 +352,7 @@ private:
     std::array<uint32_t, 256> mainPalette{};
     std::array<uint32_t, 256> glPalette{};
     std::vector<double> worldMatrix;
+    std::vector<uint8_t> pixelMask;
     int lastX = 0, lastY = 0;
     bool leftDown = false, middleDown = false;
     bool horizontalLock = false, verticalLock = false;
@@ -249,10 +364,37 @@ class PlastorBubbleView : public TvBubbleView {
     Q_OBJECT
 public:
     using TvBubbleView::TvBubbleView;
+    // The viewer whose shown masks colour the picture.
+    void setMaskSource(const BubbleViewer* viewer) { maskSource = viewer; }
 
 protected:
     void drawOverlays(QPainter* painter) override;
+    int overlayColourIndexAt(int column, int row) override;
+    bool hasOverlayColours() const override;
+
+private:
+    const BubbleViewer* maskSource = nullptr;
 };
+
+class BubbleViewer;
+
+// Calls from the viewers into the workspace settings, the 2D scan window and
+// the shell's actions, installed by those when they are there; an unset one
+// is skipped.
+struct BubbleViewerHooks {
+    // Stores a viewer's place under its index for the model window (bubble
+    // mode or flat mode); false when it could not be stored.
+    bool (*savePlace)(void* window, bool bubbleMode, int index, int x, int y, int width, int height,
+                      double zoom) = nullptr;
+    // The active 2D scan window is shown inactive.
+    void (*deactivateTwoDrawWindow)() = nullptr;
+    // A viewer is shown active or inactive (frame button, scan actions).
+    void (*shownActive)(BubbleViewer* viewer, bool active) = nullptr;
+};
+BubbleViewerHooks& bubbleViewerHooks();
+
+// The active viewer is shown inactive; it stays the active one.
+void deactivateActiveBubbleViewer();
 
 class BubbleViewer {
 public:
@@ -286,7 +428,8 @@ public:
     void showViewer();
     void redrawAll();
     void setInformationText(const std::string& text) { information = text; }
-    const std::string& getInformationText() const { return information; }
+    // The scan's information text; a viewer without a scan node has none.
+    std::string getInformationText() const { return node ? information : std::string("Sorry No Info Available"); }
     void setCloseHandler(std::function<void()> f);
 
     // The bubble shown (null without one).
@@ -305,7 +448,60 @@ public:
     // fills every column.
     void refreshPicture();
 
+    // The line written when a bubble file and its scan were converted by
+    // different versions; empty when they agree or neither says.
+    static std::string convertedVersionMismatch(const std::string& bubbleName, int32_t fileVersion,
+                                                uint32_t scanVersion);
+
+    // ---- the open viewers of each mode and the active one ----
+    static const std::vector<BubbleViewer*>& viewersOfMode(bool bubbleMode);
+    // Position in its mode's list; keys its saved place.
+    int getListIndex() const { return listIndex; }
+    static BubbleViewer* getActiveViewer();
+    // Becomes the active viewer (the 2D scan window and the viewer active
+    // before are shown inactive).
+    void activate();
+    bool isShownActive() const { return shownActive; }
+    void showActive(bool active);
+    // The frame's place changed: kept in the model window's settings.
+    void saveSize(int x, int y, int width, int height);
+
+    // ---- child viewers on a part of the picture ----
+    bool isChild() const { return parentViewer != nullptr; }
+    BubbleViewer* getParentViewer() const { return parentViewer; }
+    const std::vector<BubbleViewer*>& getChildViewers() const { return children; }
+    // A child viewer on columns x0..x1 and rows y0..y1 (either order) of
+    // this main viewer's picture; null from a child viewer.
+    BubbleViewer* openChildViewer(int x0, int x1, int y0, int y1);
+    void getCropBox(int& firstColumn, int& lastColumn, int& firstRow, int& lastRow) const;
+
+    // The margin a target plate's box keeps for the checkerboard search: 12,
+    // less 2 while it does not fit the box's width and then its height;
+    // a margin of 3 or less means the box is too small for a fit.
+    static int targetPlateMargin(int boxWidth, int boxHeight);
+
+    // ---- masks shown over the picture ----
+    // Keeps the scan's mask of each kind listed (of kinds 6, 3, 4, 7, 9,
+    // 11-14) to be shown, and redraws.
+    void setShownMaskKinds(const std::vector<int>& kinds);
+    int getShownMaskCount() const { return shownMaskCount; }
+    // The overlay colour index of a scan pixel: the first shown mask that
+    // excludes it decides; 0 when none does or no mask is shown.
+    int maskOverlayCode(int row, int column) const;
+
+    // ---- clipping of the scan's ranges (millimetres) and intensities ----
+    // Puts the limits in effect on the scan (header keys 15050 near, 15051
+    // far, 15052 high, 15053 low) and limits the changed parts again; false
+    // when nothing changed.
+    bool applyClipping(bool rangeOn, int near, int far, bool intensityOn, int high, int low);
+    // The limits the scan was last clipped to (0 when it never was).
+    void getImageLimits(double& intensityLow, double& intensityHigh, double& rangeNear, double& rangeFar) const;
+
 private:
+    // A child viewer on a share of the parent's picture.
+    BubbleViewer(BubbleViewer* parent, int firstColumn, int lastColumn, int firstRow, int lastRow);
+    void makeView();
+    void joinModeList();
     BackingFrame* frame = nullptr;
     BubbleFrameContents frameContents;
     std::unique_ptr<TvBubbleView> view;
@@ -324,4 +520,14 @@ private:
     std::string title;
     WZCImage* scanImage = nullptr;
     int columnStep = 1, firstColumn = 0, endColumn = 0;
+    bool initialising = false;
+    int listIndex = -1;
+    bool shownActive = false;
+    BubbleViewer* parentViewer = nullptr;
+    std::vector<BubbleViewer*> children;
+    bool tearingDownChildren = false;
+    int cropFirstColumn = -1, cropLastColumn = -1, cropFirstRow = -1, cropLastRow = -1;
+    // Kept masks by kind, in the order they decide a pixel's colour.
+    std::array<const class ImageMask*, 9> shownMasks{};
+    int shownMaskCount = 0;
 };
