@@ -1705,7 +1705,7 @@ BubbleViewer* BubbleViewer::openChildViewer(int x0, int x1, int y0, int y1)
 }
 
 BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
-    : frame(new BackingFrame(parent->frame->parentWidget())), node(parent->node), window(parent->window),
+    : frame(new BackingFrame(parent->frame->parentWidget(), 0, 0, 0)), node(parent->node), window(parent->window),
       parentViewer(parent), cropFirstColumn(c0), cropLastColumn(c1), cropFirstRow(r0), cropLastRow(r1)
 {
     bubbleMode = parent->view ? parent->view->getViewMode() == 0 : parent->bubbleMode;
@@ -1713,6 +1713,7 @@ BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
     scanImage = parent->scanImage;
     data = std::make_shared<BubbleData>(*parent->data);
     data->store = parent->getStore()->share();
+    frame->setParent(&frameContents);
     makeView();
     // A child shows the picture only.
     if (view) view->setModelOverlayShown(false);
