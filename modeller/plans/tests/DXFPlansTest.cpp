@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -538,3 +541,197 @@ TEST(DXFReaderCorpus, FuzzCorpusReadsBack) {
     }
     EXPECT_GT(files, 0);
 }
+
+// ---------------------------------------------------------------- files written by ezdxf
+
+namespace {
+
+// Writes an R12 or R2000 plan with ezdxf, then prints what ezdxf reads back
+// from it, one entity a line in file order (attributes after their insert).
+const char* const kEzdxfScript = R"PY(
+import sys, ezdxf
+ver, path = sys.argv[1], sys.argv[2]
+doc = ezdxf.new(ver, setup=True)
+doc.layers.add('walls', color=1, linetype='DASHED')
+off = doc.layers.add('hidden', color=5)
+off.off()
+inner = doc.blocks.new('INNER', base_point=(1, 2, 0))
+inner.add_circle((1, 2), 1)
+outer = doc.blocks.new('OUTER')
+outer.add_blockref('INNER', (5, 5))
+outer.add_line((0, 0), (1, 1))
+msp = doc.modelspace()
+msp.add_line((0, 0, 0), (10, 5, 0), dxfattribs={'layer': 'walls'})
+msp.add_point((1, 2, 3), dxfattribs={'layer': 'hidden'})
+msp.add_circle((3, 4, 0), 2, dxfattribs={'color': 3})
+msp.add_arc((0, 0, 0), 3, 350, 10)
+msp.add_text('Room 1', dxfattribs={'insert': (1, 1, 0), 'height': 1.22, 'rotation': 30})
+ref = msp.add_blockref('OUTER', (1, 2, 0), dxfattribs={'xscale': 2, 'yscale': 2, 'rotation': 90})
+ref.add_attrib('TAG', 'v', (1, 1, 0))
+if ver == 'R12':
+    msp.add_polyline2d([(0, 0), (1, 0), (1, 1)], close=True)
+else:
+    msp.add_lwpolyline([(0, 0), (2, 0), (2, 2)], close=True)
+    msp.add_ellipse((0, 0, 0), (3, 0, 0), 0.5)
+doc.saveas(path)
+
+doc = ezdxf.readfile(path)
+def v(p): return '%g %g %g' % (p[0], p[1], p[2] if len(p) > 2 else 0)
+for e in doc.modelspace():
+    t = e.dxftype()
+    if t == 'LINE': print('LINE', e.dxf.layer, v(e.dxf.start), v(e.dxf.end))
+    elif t == 'POINT': print('POINT', e.dxf.layer, v(e.dxf.location))
+    elif t == 'CIRCLE': print('CIRCLE', e.dxf.layer, v(e.dxf.center), e.dxf.radius, e.dxf.color)
+    elif t == 'ARC': print('ARC', e.dxf.layer, v(e.dxf.center), e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle)
+    elif t == 'TEXT': print('TEXT', e.dxf.layer, v(e.dxf.insert), e.dxf.height, e.dxf.rotation, e.dxf.text)
+    elif t == 'INSERT':
+        print('INSERT', e.dxf.layer, v(e.dxf.insert), e.dxf.xscale, e.dxf.yscale, e.dxf.rotation, e.dxf.name)
+        for a in e.attribs: print('TEXT', a.dxf.layer, v(a.dxf.insert), a.dxf.height, a.dxf.rotation, a.dxf.text)
+    elif t == 'POLYLINE': print('POLY', e.dxf.layer, int(e.is_closed), ' '.join(v(x.dxf.location) for x in e.vertices))
+    elif t == 'LWPOLYLINE': print('POLY', e.dxf.layer, int(e.closed), ' '.join('%g %g 0' % (p[0], p[1]) for p in e.get_points('xy')))
+    elif t == 'ELLIPSE': print('ELLIPSE', e.dxf.layer, v(e.dxf.center), v(e.dxf.major_axis), e.dxf.ratio)
+for b in ('INNER', 'OUTER'): print('BLOCK', b, len(doc.blocks.get(b)), v(doc.blocks.get(b).block.dxf.base_point))
+)PY";
+
+bool haveEzdxf() { return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> runEzdxf(const std::string& version, const std::string& path) {
+    const TempFile script(kEzdxfScript);
+    const std::string out = path + ".txt";
+    const std::string cmd = "/usr/bin/python3 " + script.path + " " + version + " " + path + " > " + out;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> lines;
+    std::ifstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    std::remove(out.c_str());
+    return lines;
+}
+
+FloatVector readVector(std::istringstream& in) {
+    FloatVector p;
+    in >> p.x >> p.y >> p.z;
+    return p;
+}
+
+} // namespace
+
+class DXFReaderEzdxf : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DXFReaderEzdxf, ReadsWhatEzdxfReads) {
+    if (!haveEzdxf()) GTEST_SKIP() << "python3-ezdxf is not installed";
+    const TempFile plan("");
+    const std::vector<std::string> expected = runEzdxf(GetParam(), plan.path);
+    ASSERT_FALSE(expected.empty());
+
+    DXFReader reader;
+    ASSERT_EQ(reader.getCharsSet()->parseCharsSet(), 0);
+    DXFDrawing drawing(plan.path.c_str(), 1.0f);
+    reader.setDrawing(&drawing);
+    ASSERT_EQ(reader.openFile(&drawing), 0);
+    ASSERT_EQ(reader.readFile(0), 0);
+    reader.closeFile();
+
+    const Node<DXFEntity>* node = drawing.entities.head;
+    int seen = 0;
+    const float d2r = 0.0174533f;
+    for (const std::string& line : expected) {
+        std::istringstream in(line);
+        std::string kind, layer;
+        in >> kind;
+        if (kind == "BLOCK") {
+            std::string name;
+            int count = 0;
+            in >> name >> count;
+            DXFBlock* b = drawing.blockById(drawing.blockIdByName(name.c_str()));
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->entities.count, count) << name;
+            expectNear(b->basePoint, readVector(in));
+            continue;
+        }
+        ASSERT_LT(seen, drawing.entities.count) << line;
+        DXFEntity* e = node->element;
+        node = node->nextNode();
+        ++seen;
+        in >> layer;
+        ASSERT_NE(e->layer, nullptr) << line;
+        EXPECT_STREQ(e->layer->name, layer.c_str()) << line;
+        if (kind == "LINE") {
+            auto* l = dynamic_cast<DXFLine*>(e);
+            ASSERT_NE(l, nullptr) << line;
+            expectNear(l->start, readVector(in));
+            expectNear(l->end, readVector(in));
+            // Colour and line type by layer.
+            expectNear(l->colour, FloatVector(1, 0, 0));
+            EXPECT_EQ(l->lineType, DXF_LT_DASHED);
+        } else if (kind == "POINT") {
+            auto* p = dynamic_cast<DXFPoint*>(e);
+            ASSERT_NE(p, nullptr) << line;
+            expectNear(p->point, readVector(in));
+            // A layer switched off keeps its colour.
+            expectNear(p->colour, FloatVector(0, 0, 1));
+        } else if (kind == "CIRCLE") {
+            auto* c = dynamic_cast<DXFCircle*>(e);
+            ASSERT_NE(c, nullptr) << line;
+            expectNear(c->centre, readVector(in));
+            float r;
+            in >> r;
+            EXPECT_FLOAT_EQ(c->radius, r);
+            expectNear(c->colour, FloatVector(0, 1, 0));
+        } else if (kind == "ARC") {
+            auto* a = dynamic_cast<DXFArc*>(e);
+            ASSERT_NE(a, nullptr) << line;
+            expectNear(a->centre, readVector(in));
+            float r, s, t;
+            in >> r >> s >> t;
+            EXPECT_FLOAT_EQ(a->radius, r);
+            EXPECT_NEAR(a->startAng, s * d2r, 1e-4);
+            EXPECT_NEAR(a->endAng, t * d2r, 1e-4);
+        } else if (kind == "TEXT") {
+            auto* t = dynamic_cast<DXFText*>(e);
+            ASSERT_NE(t, nullptr) << line;
+            expectNear(t->point, readVector(in));
+            float h, rot;
+            in >> h >> rot;
+            std::string value;
+            std::getline(in >> std::ws, value);
+            EXPECT_FLOAT_EQ(t->height, h);
+            EXPECT_FLOAT_EQ(t->angle, rot);
+            EXPECT_EQ(std::string(t->value), value);
+        } else if (kind == "INSERT") {
+            auto* i = dynamic_cast<DXFInsert*>(e);
+            ASSERT_NE(i, nullptr) << line;
+            expectNear(i->insertionPnt, readVector(in));
+            float sx, sy, rot;
+            std::string name;
+            in >> sx >> sy >> rot >> name;
+            EXPECT_FLOAT_EQ(i->scaleFactors.x, sx);
+            EXPECT_FLOAT_EQ(i->scaleFactors.y, sy);
+            EXPECT_FLOAT_EQ(i->angle, rot);
+            ASSERT_NE(i->block, nullptr);
+            EXPECT_STREQ(i->block->getName(), name.c_str());
+        } else if (kind == "POLY") {
+            auto* p = dynamic_cast<DXFPolyLine*>(e);
+            ASSERT_NE(p, nullptr) << line;
+            int closed;
+            in >> closed;
+            EXPECT_EQ(p->closed, closed);
+            std::vector<FloatVector> pts;
+            for (FloatVector q = readVector(in); in; q = readVector(in)) pts.push_back(q);
+            ASSERT_EQ(p->numVertices, int(pts.size())) << line;
+            for (std::size_t k = 0; k < pts.size(); ++k) expectNear(p->vertices[k], pts[k]);
+        } else if (kind == "ELLIPSE") {
+            auto* el = dynamic_cast<DXFEllipse*>(e);
+            ASSERT_NE(el, nullptr) << line;
+            expectNear(el->centre, readVector(in));
+            expectNear(el->majorAxis, readVector(in));
+            float ratio;
+            in >> ratio;
+            EXPECT_FLOAT_EQ(el->axesRatio, ratio);
+        } else {
+            ADD_FAILURE() << "unexpected " << line;
+        }
+    }
+    EXPECT_EQ(seen, drawing.entities.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DXFReaderEzdxf, ::testing::Values("R12", "R2000"));
