@@ -1,12 +1,12 @@
 #include "DXFDrawing.h"
 
 #include "DXFStrokeFont.h"
+#include "modeller/shell/RunLog.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <new>
 
 namespace {
@@ -50,7 +50,7 @@ int dxfCopyField(char* field, int capacity, const char* source, const char* what
     std::size_t length = std::strlen(source);
     const std::size_t room = static_cast<std::size_t>(capacity - 1);
     if (length > room) {
-        std::cerr << what << " of " << length << " characters cut to " << room << std::endl;
+        runLog << what << " of " << length << " characters cut to " << room << std::endl;
         length = room;
     }
     std::memcpy(field, source, length);

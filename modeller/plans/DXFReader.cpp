@@ -1,5 +1,7 @@
 #include "DXFReader.h"
 
+#include "modeller/shell/RunLog.h"
+
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -232,7 +234,7 @@ bool DXFReader::readLine(std::string& out) {
     if (!out.empty() && out.back() == '\r') out.pop_back();
     if (out.size() > 255) {
         if (++cutLines <= 10)
-            std::cerr << "DXF line " << lineNo << " of " << out.size() << " characters cut to 255" << std::endl;
+            runLog << "DXF line " << lineNo << " of " << out.size() << " characters cut to 255" << std::endl;
         out.resize(255);
     }
     return true;

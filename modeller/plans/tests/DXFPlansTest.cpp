@@ -5,6 +5,7 @@
 #include "DXFDrawing.h"
 #include "DXFReader.h"
 #include "DXFStrokeFont.h"
+#include "modeller/shell/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,7 @@ TEST(DXFDrawingModel, ExtentsBlocksAndDefaults) {
 }
 
 TEST(DXFDrawingModel, FixedFieldsAreCutNotOverrun) {
+    LogCapture log;
     const std::string longName(300, 'n');
     DXFDrawing d(longName.c_str(), 1.0f);
     EXPECT_EQ(std::string(d.getFileName()), longName.substr(0, 255));
@@ -199,6 +201,10 @@ TEST(DXFDrawingModel, FixedFieldsAreCutNotOverrun) {
     const std::string value(250, 'v');
     EXPECT_EQ(t.setValue(value.c_str()), 199);
     EXPECT_EQ(std::string(t.value), value.substr(0, 199));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("DXF plan file name of 300 characters cut to 255"), std::string::npos) << text;
+    EXPECT_NE(text.find("DXF block name of 60 characters cut to 39"), std::string::npos) << text;
+    EXPECT_NE(text.find("DXF text value of 250 characters cut to 199"), std::string::npos) << text;
 }
 
 TEST(DXFDrawingModel, PolylineGrowsGeometrically) {
@@ -477,6 +483,7 @@ TEST(DXFReaderTest, PolylinesTextsAndBlocks) {
 }
 
 TEST(DXFReaderTest, LongLinesAreReadWholeThenCut) {
+    LogCapture log;
     const std::string longText(5000, 'w');
     const std::string longLayer(400, 'L');
     Read r(dxf(tables() + entities({{0, "TEXT"}, {8, "0"}, {1, longText}, {999, std::string(3000, 'c')},
@@ -490,6 +497,7 @@ TEST(DXFReaderTest, LongLinesAreReadWholeThenCut) {
     EXPECT_EQ(texts[0]->numChars, 199);
     ASSERT_EQ(r.all<DXFLine>().size(), 1u);
     expectNear(r.all<DXFLine>()[0]->start, FloatVector(1, 1, 1));
+    EXPECT_NE(log.text().find("DXF line 34 of 5000 characters cut to 255"), std::string::npos) << log.text();
 }
 
 TEST(DXFReaderTest, LastPairWithoutLineFeedIsNotHandled) {
