@@ -184,8 +184,8 @@ void DXFArc::outline(std::vector<FloatVector>& out) const {
     objectMatrix(extrusion, m);
     double last = endAng;
     if (endAng < startAng) last += 2.0 * M_PI;
-    // A corrupt angle (NaN or huge) must not run away.
-    if (!std::isfinite(startAng) || !std::isfinite(last) || last - startAng > 8.0) return;
+    // A corrupt angle (NaN, or a span of thousands of turns) must not run away.
+    if (!std::isfinite(startAng) || !std::isfinite(last) || last - startAng > 1000.0) return;
     for (int k = 0;; ++k) {
         const double t = startAng + k * kStep;
         if (t > last) break;
@@ -350,6 +350,8 @@ void DXFText::layout(std::vector<Placement>& out) const {
         }
         p = std::trunc(a);
         p = std::trunc(p + charsSet->getCharSpacing() * xScale);
+        // A corrupt width factor must not push the pen out of the int range.
+        if (!(std::fabs(p) < 1e9)) p = p > 0 ? 1e9 : -1e9;
     }
 }
 

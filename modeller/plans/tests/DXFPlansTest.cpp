@@ -132,6 +132,16 @@ TEST(DXFDrawingModel, CircleArcAndEllipseOutlines) {
     arc.clear();
     a.outline(arc);
     EXPECT_EQ(arc.size(), 1u);
+    // Two whole turns are drawn; a corrupt angle does not run away.
+    a.setStartAng(0);
+    a.setEndAng(720 * 0.0174533f);
+    arc.clear();
+    a.outline(arc);
+    EXPECT_EQ(arc.size(), 252u);
+    a.setEndAng(1e30f);
+    arc.clear();
+    a.outline(arc);
+    EXPECT_TRUE(arc.empty());
 }
 
 TEST(DXFDrawingModel, LineStipples) {
