@@ -46,7 +46,6 @@ struct PixelBuffer {
         glXMakeContextCurrent(display, None, None, nullptr);
         if (context) glXDestroyContext(display, context);
         if (buffer) glXDestroyPbuffer(display, buffer);
-        XCloseDisplay(display);
     }
 };
 
