@@ -79,6 +79,7 @@ void writeBasicCylinder(std::ostream& out, const Vector& start, const Vector& en
         << "\t point.z = " << e.z << "\n"
         << "\t MbeSendDataPoint point, 1%\n";
     writeClosingLines(out);
+    continueMacroIfFull();
 }
 
 void writeDdpPipe(std::ostream& out, const std::string& name, const Vector& start, const Vector& end, double radius,

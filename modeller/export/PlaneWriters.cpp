@@ -122,6 +122,7 @@ void writeBasicShape(std::ostream& out, const Vector& n, double thickness, const
         << "MbeSendCommand \"CHOOSE NONE \"\n"
         << "\tMbeSendCommand \"NULL\"\n";
     out.flush();
+    continueMacroIfFull();
 }
 
 void writeDdpPlane(std::ostream& out, const std::string& name, const Vector& normal, double thickness,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <ostream>
 
 namespace {
@@ -97,6 +98,45 @@ std::string formatDdpDirection(Vector direction)
     return text;
 }
 
+bool openNumberedMacro()
+{
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    if (s.numberedMacro == nullptr)
+        return false;
+    std::ofstream& macro = *s.numberedMacro;
+    const std::string number = std::to_string(s.macroCounter);
+    macro.clear();
+    macro.open(s.macroDirectory + "/" + s.exportName + "_" + number + ".bas", std::ios::out | std::ios::trunc);
+    if (s.masterMacro)
+        *s.masterMacro << "MbeSendKeyin \"macro " << s.macroDirectory << '\\' << s.exportName << '_' << number
+                       << ".bas \"\n";
+    if (!macro.is_open()) {
+        std::cerr << "continueMacroIfFull: could not open the macro " << s.exportName << '_' << number << ".bas"
+                  << std::endl;
+        return false;
+    }
+    s.macroStartPosition = macro.tellp();
+    macro.precision(8);
+    macro << "Sub main\n"
+          << "Dim point As MbePoint, point2 As MbePoint\n"
+          << "Dim endOfFilePos as Long\n";
+    return true;
+}
+
+void continueMacroIfFull()
+{
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    if (s.numberedMacro == nullptr || !s.numberedMacro->is_open())
+        return;
+    const std::streamoff size = static_cast<std::streamoff>(s.numberedMacro->tellp()) - s.macroStartPosition;
+    if (size <= kMacroSizeLimit)
+        return;
+    *s.numberedMacro << "End Sub\n";
+    s.numberedMacro->close();
+    ++s.macroCounter;
+    openNumberedMacro();
+}
+
 void writeBasicSphere(std::ostream& out, const Vector& centre, double radius)
 {
     const double scale = primitiveExportSettings().macroScale;
@@ -123,6 +163,7 @@ void writeBasicSphere(std::ostream& out, const Vector& centre, double radius)
         << "\t point.z = " << c.z << "#\n"
         << "\t MbeSendDataPoint point, 1%\n";
     writeBasicClosingLines(out);
+    continueMacroIfFull();
 }
 
 void writeDdpSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)

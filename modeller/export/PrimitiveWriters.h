@@ -6,6 +6,7 @@
 
 #include "core/Vector.h"
 
+#include <fstream>
 #include <iosfwd>
 #include <string>
 
@@ -22,9 +23,33 @@ struct PrimitiveExportSettings {
     int ySign = -1;
     // The connected peer of the CAD link's import channel (null: none).
     QIODevice* importPeer = nullptr;
+
+    // The MicroStation export's numbered macro ("<directory>/<name>_<counter>.bas")
+    // and its master macro; null outside that export. The numbered macro is
+    // reopened in place when it fills, so the streams the writers were given
+    // stay valid.
+    std::ofstream* numberedMacro = nullptr;
+    std::ostream* masterMacro = nullptr;
+    std::string macroDirectory;
+    std::string exportName;
+    int macroCounter = 0;
+    // Where the current numbered macro began on its stream.
+    std::streamoff macroStartPosition = 0;
 };
 
 PrimitiveExportSettings& primitiveExportSettings();
+
+// The largest numbered macro MicroStation is given, in bytes.
+constexpr std::streamoff kMacroSizeLimit = 50000;
+
+// Opens the numbered macro of the current counter on numberedMacro, names it
+// in the master macro and writes its opening lines. False when the file
+// could not be opened (the stream is then failed and writes nothing).
+bool openNumberedMacro();
+// Called after every BASIC block: a numbered macro grown past the limit is
+// ended and the export goes on in the next numbered macro. Nothing outside
+// the MicroStation export.
+void continueMacroIfFull();
 
 // "%.4f" of metres x 1000, x 100, and of the value itself.
 std::string formatExportMillimetres(double metres);

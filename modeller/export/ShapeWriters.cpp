@@ -84,6 +84,7 @@ void writeBasicCone(std::ostream& out, const Vector& start, double startRadius, 
         << "MbeSendDataPoint point, 1%\n"
         << "\tMbeSendCommand \"NULL\"\n";
     out.flush();
+    continueMacroIfFull();
 }
 
 void sendConeToCad(const Vector& start, double startRadius, const Vector& direction, double length,
@@ -149,6 +150,7 @@ void writeBasicTorus(std::ostream& out, const Vector& start, const Vector& end, 
         << "MbeSendCommand \"CHOOSE NONE \"\n"
         << "\tMbeSendCommand \"NULL\"\n";
     out.flush();
+    continueMacroIfFull();
 }
 
 void sendBendToCad(const double orientation[9], const Vector& start, const Vector& end, const Vector& centre,

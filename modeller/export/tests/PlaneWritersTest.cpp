@@ -2,11 +2,14 @@
 #include "modeller/export/PrimitiveWriters.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +109,67 @@ TEST(PlaneWriters, ScadPlateSumsItsLoopsAndKeepsTheNameInItsQuotes)
     writeScadPlate(out, "say \"x\"", Vector(1e-7, 0, 2), 0.1, points.data(), sizes, 2, 0);
     const std::string row = out.str();
     EXPECT_NE(row.find(",\"say _x_\",\"Plates\",0.0000,-0.0000,1.0000,10.0000,0,2,6,3,3,"), std::string::npos) << row;
+    primitiveExportSettings() = saved;
+}
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A MicroStation macro is only run up to a certain size: the export ends
+// a full numbered macro and goes on in the next one, which the master names.
+TEST(PlaneWriters, FullNumberedMacroContinuesInTheNextOne)
+{
+    PrimitiveExportSettings saved = primitiveExportSettings();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    std::ofstream macro;
+    std::ostringstream master;
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    s.macroScale = 1000;
+    s.numberedMacro = &macro;
+    s.masterMacro = &master;
+    s.macroDirectory = home.path().toStdString();
+    s.exportName = "deck";
+    s.macroCounter = 3;
+    ASSERT_TRUE(openNumberedMacro());
+
+    const std::vector<Vector> square = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
+    // Each block goes to the stream the export was given; that stream is
+    // the numbered macro, which must stay usable across the switch.
+    std::ostream& out = macro;
+    int blocks = 0;
+    while (s.macroCounter == 3 && blocks < 1000) {
+        writeBasicShape(out, Vector(0, 0, 1), 0.01, square.data(), 4);
+        ++blocks;
+    }
+    ASSERT_EQ(s.macroCounter, 4) << "no switch after " << blocks << " blocks";
+    writeBasicSphere(out, Vector(1, 2, 3), 0.5);
+    macro << "End Sub\n";
+    macro.close();
+
+    const std::string dir = s.macroDirectory;
+    EXPECT_EQ(master.str(), "MbeSendKeyin \"macro " + dir + "\\deck_3.bas \"\nMbeSendKeyin \"macro " + dir +
+                                "\\deck_4.bas \"\n");
+    const std::string head = "Sub main\nDim point As MbePoint, point2 As MbePoint\nDim endOfFilePos as Long\n";
+    const std::string first = fileText(dir + "/deck_3.bas"), second = fileText(dir + "/deck_4.bas");
+    EXPECT_EQ(first.rfind(head, 0), 0u);
+    EXPECT_TRUE(first.ends_with("\tMbeSendCommand \"NULL\"\nEnd Sub\n"));
+    // Past the limit by less than one block: the block that crossed it ended the macro.
+    EXPECT_GT(first.size(), static_cast<size_t>(kMacroSizeLimit));
+    EXPECT_LT(first.size(), static_cast<size_t>(kMacroSizeLimit) + first.size() / static_cast<size_t>(blocks) + 100);
+    EXPECT_EQ(second.rfind(head, 0), 0u);
+    EXPECT_NE(second.find("PLACE SPHERE ICON"), std::string::npos);
+    EXPECT_TRUE(second.ends_with("End Sub\n"));
+
+    // Outside the MicroStation export a block never switches anything.
+    s.numberedMacro = nullptr;
+    std::ostringstream plain;
+    for (int i = 0; i < blocks + 10; ++i)
+        writeBasicShape(plain, Vector(0, 0, 1), 0.01, square.data(), 4);
+    EXPECT_EQ(s.macroCounter, 4);
     primitiveExportSettings() = saved;
 }
 
