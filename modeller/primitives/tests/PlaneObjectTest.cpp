@@ -12,6 +12,9 @@
 #include "kernel/Sweep.h"
 #include "kernel/Topology.h"
 #include "scan/BoundaryPoint.h"
+#include "tests/support/GlxPixelBuffer.h"
+
+#include <GL/gl.h>
 
 #include <QBuffer>
 
@@ -727,6 +730,70 @@ TEST_F(PlaneTest, ScadAndPlantDesignExportsWriteEveryHole)
         loops += l == "new PLOOP";
     EXPECT_EQ(loops, 3) << "the outline and both holes";
     EXPECT_NE(macro.str().find("plate"), std::string::npos);
+}
+
+// A plate drawn faceted into an off-screen buffer, looking down -z over
+// x, y in [-1, 5] at 10 pixels a unit, lit head-on: the plate shows in its
+// display colour up to its outline, its hole and the outside stay clear.
+TEST_F(PlaneTest, FacetedDrawingShowsThePlateInItsColourWithItsHole)
+{
+    testsupport::GlxPixelBuffer gl;
+    constexpr int side = 60;
+    gl.open(side);
+    if (!gl.ready())
+        GTEST_SKIP() << "no GL pixel buffer";
+    PlaneObject* plate = addSlab(rectangle(0, 0, 4, 2), 0.1, {rectangle(1.5, 0.5, 2.5, 1.5)}, "plate");
+    plate->setDisplayColour(1.0f, 0.0f, 0.0f, 1.0f);
+    plate->setColourRead(true);
+
+    glViewport(0, 0, side, side);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 5, -1, 5, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float ambient[4] = {0, 0, 0, 1}, fromViewer[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_POSITION, fromViewer);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 1, 1);
+    // The first draw compiles the facet list, later ones call it.
+    EXPECT_EQ(plate->drawSelf(), 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(plate->drawSelf(), 1);
+    glFinish();
+
+    auto at = [](double x, double y) {
+        unsigned char rgba[4] = {};
+        glReadPixels(static_cast<int>((x + 1) * 10), static_cast<int>((y + 1) * 10), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     rgba);
+        return std::vector<int>{rgba[0], rgba[1], rgba[2]};
+    };
+    const std::vector<int> clear{0, 0, 255};
+    struct Case {
+        double x, y;
+        bool plate;
+        const char* where;
+    };
+    for (const Case& c : {Case{0.35, 0.35, true, "inside the lower-left corner"}, Case{3.85, 1.85, true, "upper right"},
+                          Case{1.05, 1.05, true, "beside the hole"}, Case{2.05, 1.05, false, "in the hole"},
+                          Case{4.25, 1.05, false, "right of the outline"},
+                          Case{2.05, 2.25, false, "above the outline"}, Case{-0.45, -0.45, false, "outside"}}) {
+        const std::vector<int> pixel = at(c.x, c.y);
+        if (c.plate) {
+            EXPECT_GT(pixel[0], 200) << c.where;
+            EXPECT_LT(pixel[1] + pixel[2], 20) << c.where;
+        } else {
+            EXPECT_EQ(pixel, clear) << c.where;
+        }
+    }
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    gl.close();
 }
 
 }  // namespace
