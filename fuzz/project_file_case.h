@@ -2,6 +2,7 @@
 // One project-file read and tree rebuild from arbitrary bytes. Shared by the
 // fuzz target and the test that reads its kept inputs back.
 //
+// Objects are rebuilt through the program's own factory and classes.
 // Byte 0 picks the form: even, the rest is a text kernel file; odd, a binary
 // one. A restored list is rebuilt into a model window (named entries, nodes,
 // bodies through the object factory, group nodes, lost objects), every
@@ -25,6 +26,9 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/SatFileReader.h"
 #include "modeller/pipework/PipeObject.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SphereObject.h"
+#include "scan/BoundaryPoint.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -36,57 +40,17 @@
 
 namespace project_file_case {
 
-// Stands for every rebuilt object: a body or a group node and a name.
-class CaseObject : public ThreeDEntity {
-public:
-    CaseObject(const char* text, int type, BODY* b, ENTITY* e, EntityKind kind) : body(b), entity(e)
-    {
-        storeName(text);
-        fitType = type;
-        entityKind = kind;
-    }
-    // Groups end their members with them.
-    ~CaseObject() override { children.freeNodes(1); }
-    int transformGeometry(const Vector&, const Vector&) override { return 0; }
-    ThreeDEntity* findByAcisEntity(const ENTITY* e) override
-    {
-        if (e != nullptr && (e == body || e == entity)) return this;
-        for (ThreeDEntity* member : listElements(children))
-            if (ThreeDEntity* hit = member->findByAcisEntity(e)) return hit;
-        return nullptr;
-    }
-    ENTITY* getAcisEntity() override { return entity != nullptr ? entity : body; }
-    void reparent(RotVkNode*, ThreeDEntity*, ThreeDEntity*) override {}
-    int createTreeItem(RotVkNode*) override { return 0; }
-    void addToFrom3D() override {}
-    int attachToNode(RotVkNode*, const SPAtransf*) override { return 0; }
-    int checkBody(RotVkNode*) override { return 0; }
-    void setName(const char* text) override { storeName(text); }
-    const char* getName() const override { return name; }
-    int getType() const override { return fitType; }
-    BODY* getBody() override { return body; }
-    ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
-    void rotateTranslate(const Vector&, const Vector&) override {}
-
-private:
-    BODY* body;
-    ENTITY* entity;
+// How many objects of the primitive classes the last read rebuilt and
+// exercised (a kept input is known to reach them).
+struct RebuildCounts {
+    int spheres = 0;
+    int planes = 0;
 };
 
-inline ThreeDEntity* bodyFactory(BODY* body, RotVkNode*, int fitType)
+inline RebuildCounts& rebuildCounts()
 {
-    const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
-    return new CaseObject(attrib != nullptr ? attrib->getName() : "", fitType, body, nullptr, EkOBJECT);
-}
-
-inline ThreeDEntity* groupFactory(GroupNode* groupNode, RotVkNode*)
-{
-    return new CaseObject(groupNode->getGroupName(), groupNode->getType(), nullptr, groupNode, EkGROUP);
-}
-
-inline ThreeDEntity* newGroup(RotVkNode*, int fitType, const char* text)
-{
-    return new CaseObject(text, fitType, nullptr, nullptr, EkGROUP);
+    static RebuildCounts counts;
+    return counts;
 }
 
 inline int quietMessage(const char*, int) { return 1; }
@@ -116,6 +80,46 @@ inline void exercisePipe(Global3DEntity* object)
     if (auto* flange = dynamic_cast<FlangeObject*>(pipe)) flange->csvPrintout(false);
 }
 
+// A rebuilt sphere measures itself from its body and writes its printouts.
+inline void exerciseSphere(SphereObject* sphere)
+{
+    ++rebuildCounts().spheres;
+    Vector c;
+    bool found = false;
+    sphere->getRadius();
+    sphere->getCentre(c, nullptr);
+    sphere->getSnapPoint(c + Vector(1, 0, 0), found);
+    sphere->informationText(false);
+    sphere->csvPrintout(false);
+}
+
+// A rebuilt plane finds its reference face, frame and loops in its body,
+// reads its plan reference and writes its printouts.
+inline void exercisePlane(PlaneObject* plane)
+{
+    ++rebuildCounts().planes;
+    Vector n, r;
+    plane->getNormal(n, nullptr);
+    plane->getRootPoint(r, nullptr);
+    plane->getThickness();
+    plane->getDistance(nullptr);
+    int count = 0;
+    float* radii = nullptr;
+    delete[] plane->getVertices(count, radii, nullptr);
+    delete[] radii;
+    FACE* face = plane->getReferenceFace();
+    for (LOOP* loop = face ? face->loop() : nullptr; loop; loop = loop->next()) {
+        BoundaryPoint* points = nullptr;
+        radii = nullptr;
+        plane->loopOutline(loop, points, radii, true);
+        delete[] points;
+        delete[] radii;
+    }
+    plane->hasPlan();
+    plane->informationText(false);
+    plane->csvPrintout(false);
+}
+
 // What the rebuilt entities read from the file: key strings, connectors,
 // frames, group attributes and placements.
 inline int exerciseEntity(ThreeDEntity* e)
@@ -140,6 +144,10 @@ inline int exerciseEntity(ThreeDEntity* e)
         }
         object->refreshTransformCache();
         exercisePipe(object);
+        if (auto* sphere = dynamic_cast<SphereObject*>(object))
+            exerciseSphere(sphere);
+        else if (auto* plane = dynamic_cast<PlaneObject*>(object))
+            exercisePlane(plane);
     } else if (auto* group = dynamic_cast<GenericGroupObjectL*>(e)) {
         group->getAttributeMap();
         group->getGroupCategory();
@@ -168,6 +176,7 @@ inline int readAndRebuild(const std::uint8_t* data, std::size_t size)
     if (bytes.empty()) bytes = "\n";  // a stream over memory needs one byte
     std::FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
     if (stream == nullptr) return 0;
+    rebuildCounts() = RebuildCounts();
     api_start_modeller(0);
     api_set_int_option("show_warning_msg", 0);
     int status = 0;

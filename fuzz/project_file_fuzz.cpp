@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a project file and rebuilds the model tree from
 // what the kernel restores (project_file_case.h): rebuilt pipes and flanges
-// parse their key strings, classify their bodies and add default connectors.
+// parse their key strings, classify their bodies and add default connectors;
+// spheres and planes measure themselves and write their printouts.
 
 #include "project_file_case.h"
 

@@ -140,6 +140,17 @@ TEST_F(ProjectFileCorpus, KeptInputsReadBack)
     EXPECT_GE(files, static_cast<int>(expected.size()));
 }
 
+// The kept model of clouds, a sphere and a plane with its plan reaches the
+// sphere and plane classes themselves, not only the generic rebuild.
+TEST_F(ProjectFileCorpus, PrimitivesSeedRebuildsItsSphereAndPlane)
+{
+    const std::vector<std::uint8_t> bytes = readBytes(corpusDirectory() / "model_primitives");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(project_file_case::readAndRebuild(bytes.data(), bytes.size()), SatRead);
+    EXPECT_EQ(project_file_case::rebuildCounts().spheres, 1);
+    EXPECT_EQ(project_file_case::rebuildCounts().planes, 1);
+}
+
 // Writes the seeds when PROJECT_FILE_WRITE_CORPUS names a folder.
 TEST_F(ProjectFileCorpus, WriteSeeds)
 {
