@@ -137,7 +137,11 @@ private:
     // The thickness for rebuilding: 0.001 for a sheet.
     double rebuildThickness();
     // Applies a new outline to a loop of the reference face (outer or hole).
-    int applyOutline(LOOP* loop, bool outer, BoundaryPoint* points, int count, double thickness);
+    // With deleteIfBodiless a plane the new outline leaves without a body
+    // (or with an empty one) deletes itself and answers 1: the caller must
+    // not touch it again.
+    int applyOutline(LOOP* loop, bool outer, BoundaryPoint* points, int count, double thickness,
+                     bool deleteIfBodiless = false);
     void projectAll(BoundaryPoint* points, int count);
 };
 

@@ -215,14 +215,23 @@ int PlaneObject::cutHole(const SelectionOutline& outline)
 // ---- vertex editing --------------------------------------------------------------------
 
 
-int PlaneObject::applyOutline(LOOP* loop, bool outer, BoundaryPoint* points, int count, double t)
+int PlaneObject::applyOutline(LOOP* loop, bool outer, BoundaryPoint* points, int count, double t,
+                              bool deleteIfBodiless)
 {
+    // A plane with nothing left of it has no place in the model.
+    auto finish = [&]() -> int {
+        if (deleteIfBodiless && (body == nullptr || body->lump() == nullptr)) {
+            delete this;
+            return 1;
+        }
+        return splitIntoParts();
+    };
     if (outer) {
         BODY* made = buildWithHoles(loop, points, count, t, nullptr);
         if (made == nullptr)
             return 0;
         replaceBody(made, true);
-        return splitIntoParts();
+        return finish();
     }
     // The new body is whole before it replaces the old one: a hole that
     // cannot be cut leaves the plane as it was.
@@ -246,7 +255,7 @@ int PlaneObject::applyOutline(LOOP* loop, bool outer, BoundaryPoint* points, int
     }
     replaceBody(made, true);
     deleteDisplayLists();
-    return splitIntoParts();
+    return finish();
 }
 
 int PlaneObject::redefineLoop(LOOP* loop, BoundaryPoint* points, int count)
@@ -385,7 +394,7 @@ int PlaneObject::deleteVertex(BoundaryPoint pick)
         showMessage("Operation not permitted. At least 3 vertices are required", 1);
         return 0;
     }
-    return applyOutline(loop, external, array.get(), m, t);
+    return applyOutline(loop, external, array.get(), m, t, true);
 }
 
 // ---- trimming to a line -----------------------------------------------------------------
