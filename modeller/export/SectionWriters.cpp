@@ -15,14 +15,6 @@
 
 namespace {
 
-void writeBasicPoint(std::ostream& out, const Vector& p)
-{
-    out << "\t point.x = " << p.x << "#\n"
-        << "\t point.y = " << p.y << "#\n"
-        << "\t point.z = " << p.z << "#\n"
-        << "\t MbeSendDataPoint point, 1%\n";
-}
-
 std::string stepReal(double value)
 {
     char text[64];
