@@ -511,6 +511,11 @@ int ExtrudedSection::blendWith(ExtrudedSection& other)
     getStartPoint(S1, nullptr);
     getEndPoint(E1, nullptr);
     other.getStartPoint(S2, nullptr);
+    // The two starts the join runs from, shown in white while markers are on.
+    if (RotVkNode* host = getHostNode()) {
+        host->addMarkerLine(S1, Vector(1, 1, 1));
+        host->addMarkerLine(S2, Vector(1, 1, 1));
+    }
     const Vector u = unitVector(E1 - S1);
 
     Vector A, B;

@@ -237,7 +237,15 @@ TEST_F(ExtrudedSectionTest, BlendingJoinsTwoSectionsOrLeavesThisOneAlone)
     ExtrudedSection* a = addSection(ArIBEAM, kIBeam, 4, "A");
     ExtrudedSection* b = addSection(ArIBEAM, kIBeam, 2, "B");
     b->rotateTranslate(Vector(0, 0, 0), Vector(0, -5, 0));
-    ASSERT_EQ(a->blendWith(*b), 1);
+    // With markers on, the two starts are marked on the host node.
+    node->clearMarkers();
+    modelTree::markersOn = 1;
+    const int blended = a->blendWith(*b);
+    modelTree::markersOn = 0;
+    ASSERT_EQ(blended, 1);
+    ASSERT_EQ(node->getMarkerCount(), 2);
+    expectAt(node->getMarkerPosition(0), 0, 0, 0, 1e-9);
+    expectAt(node->getMarkerPosition(1), 0, -5, 0, 1e-9);
     EXPECT_NEAR(a->getBoxLength(), 7, 1e-6);
     EXPECT_EQ(a->connectorList().size(), 2u);
     Vector v;
@@ -252,6 +260,8 @@ TEST_F(ExtrudedSectionTest, BlendingJoinsTwoSectionsOrLeavesThisOneAlone)
     double m[16];
     bad->getMatrix(m);
     EXPECT_EQ(bad->blendWith(*b), 0);
+    // Markers are off: none were added.
+    EXPECT_EQ(node->getMarkerCount(), 2);
     EXPECT_EQ(bad->getBody(), before);
     double after[16];
     bad->getMatrix(after);
