@@ -763,6 +763,14 @@ bool Global3DEntity::isWithinReach(const Vector&, Global3DEntity*, Global3DEntit
 int Global3DEntity::rebuildCylinder(const Vector&, const Vector&, const SPAtransf*) { return 0; }
 Vector Global3DEntity::getStartPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
 Vector Global3DEntity::getEndPoint(Vector& out, const SPAtransf*) { return out = Vector(); }
+Vector Global3DEntity::getAxisDirection(const SPAtransf* transform)
+{
+    Vector S, E;
+    getStartPoint(S, transform);
+    getEndPoint(E, transform);
+    return unitVector(E - S);
+}
+
 Vector Global3DEntity::getNearestPoint(Vector& out, const Vector&, bool& flag)
 {
     flag = false;

@@ -192,6 +192,9 @@ public:
     void groupToWorldFrame(Vector& out, const Vector& point, bool rotationOnly);
     void worldToBodyFrame(Vector& out, const Vector& point);
     void bodyToWorldFrame(Vector& out, const Vector& point);
+    // The unit vector from the start point to the end point under transform
+    // (may be null), for every object with two ends.
+    Vector getAxisDirection(const SPAtransf* transform);
     void setFacetListId(int id) { facetListId = id; }
     int getConnectorListId() const { return connectorListId; }
     void setConnectorListId(int id) { connectorListId = id; }

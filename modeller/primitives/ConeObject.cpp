@@ -121,14 +121,6 @@ double ConeObject::getEndRadius() const
     return capCircle(1, nullptr, &r, nullptr) ? r : 0.0;
 }
 
-Vector ConeObject::getAxisDirection(const SPAtransf* transform)
-{
-    Vector S, E;
-    getStartPoint(S, transform);
-    getEndPoint(E, transform);
-    return unitVector(E - S);
-}
-
 Vector ConeObject::getCentre(Vector& out, const SPAtransf* transform)
 {
     return BendObject::getCentre(*this, out, transform);

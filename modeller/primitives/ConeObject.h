@@ -45,8 +45,6 @@ public:
 
     double getStartRadius() const;
     double getEndRadius() const;
-    // The unit vector from start to end.
-    Vector getAxisDirection(const SPAtransf* transform);
     // The foot of the point (node coordinates) on the axis line, limited at
     // the apex of the extended cone; found is not written.
     Vector getSnapPoint(const Vector& point, bool& found);

@@ -1,6 +1,7 @@
 #include "DishedEndObject.h"
 
 #include "BodyGeometry.h"
+#include "MacroFileSplit.h"
 #include "QuorbelMacroWriters.h"
 
 #include "modeller/entities/PlantDesignExport.h"
@@ -253,5 +254,6 @@ int DishedEndObject::exportMacro()
             throwWrongQuorbelLevel(own.c_str());
         writeQuorbelDish(C2, h, D, rim);
     }
+    splitBasicMacroFile();
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "ExtrudedSection.h"
 
+#include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_IDD.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
@@ -15,6 +16,7 @@
 #include "kernel/Topology.h"
 
 #include <cmath>
+#include <iostream>
 
 namespace {
 
@@ -337,6 +339,44 @@ Vector ExtrudedSection::getSnapPoint(const Vector& point, bool&)
     return intersectSegmentWithPlane(a, b, d, d * point);
 }
 
+Vector ExtrudedSection::project2DPtOnAxis(const Vector& windowPoint)
+{
+    RotVkNode* host = getHostNode();
+    threeDrawClass_c* window = host ? host->getWindow() : nullptr;
+    if (window == nullptr) {
+        std::cout << "Error in IBeamObject::project2DPtOnAxis" << std::endl;
+        return Vector();
+    }
+    Vector P, Q;
+    getStartPoint(P, nullptr);
+    getEndPoint(Q, nullptr);
+    groupToWorldFrame(P, P, false);
+    groupToWorldFrame(Q, Q, false);
+    host->localToWorld(P, P.x, P.y, P.z, 0, 0);
+    host->localToWorld(Q, Q.x, Q.y, Q.z, 0, 0);
+    Vector Ps = window->projectToScreen(P), Qs = window->projectToScreen(Q);
+    Ps.z = 0.0;
+    Qs.z = 0.0;
+    // The foot on the axis image along the image's own direction, so that
+    // an image parallel to a window axis needs no slope; an axis seen end on
+    // images to one point, which is then the foot.
+    const Vector image = Qs - Ps;
+    const double length2 = image * image;
+    Vector R = Ps;
+    if (length2 > 0.0) {
+        const Vector offset(windowPoint.x - Ps.x, windowPoint.y - Ps.y, 0.0);
+        R = Ps + image * ((offset * image) / length2);
+    }
+    const Vector S = window->unprojectFromScreen(R.x, R.y, 0.0);
+    const Vector E = window->getViewerPosition(nullptr);
+    const Vector X = intersectLinesXY(P, Q, E, E + unitVector(S - E));
+    Vector local;
+    host->worldToLocal(local, X.x, X.y, X.z, 0, 0);
+    worldToGroupFrame(this, local, local, false);
+    bool found = false;
+    return getSnapPoint(local, found);
+}
+
 // ---- connectors and copies ------------------------------------------------------------------------
 
 int ExtrudedSection::addDefaultConnectors()
@@ -471,6 +511,11 @@ int ExtrudedSection::blendWith(ExtrudedSection& other)
     getStartPoint(S1, nullptr);
     getEndPoint(E1, nullptr);
     other.getStartPoint(S2, nullptr);
+    // The two starts the join runs from, shown in white while markers are on.
+    if (RotVkNode* host = getHostNode()) {
+        host->addMarkerLine(S1, Vector(1, 1, 1));
+        host->addMarkerLine(S2, Vector(1, 1, 1));
+    }
     const Vector u = unitVector(E1 - S1);
 
     Vector A, B;

@@ -78,6 +78,10 @@ public:
     // The foot of the perpendicular from point on the reference line; found
     // is left as the caller set it.
     Vector getSnapPoint(const Vector& point, bool& found);
+    // The reference line's point (node coordinates) under a window position
+    // (pixels, y from the top; z is not read); zero without a host node and
+    // window.
+    Vector project2DPtOnAxis(const Vector& windowPoint);
 
     // ---- editing ------------------------------------------------------------------------
     // Move one end to the plane through point perpendicular to the axis;

@@ -40,6 +40,9 @@ TEST_F(ConeTest, StartIsTheWideEndAndAPointedEndGetsTheApexRadius)
     EXPECT_EQ(c->getKeyword(), "CONE");
     expectEnds(c, Vector(0, 0, 1), 0.2, Vector(0, 0, 0), ConeObject::apexRadius);
     expectAt(c->getAxisDirection(nullptr), 0, 0, -1);
+    // The one axis direction of every two-ended object answers for the cone.
+    Global3DEntity& object = *c;
+    expectAt(object.getAxisDirection(nullptr), 0, 0, -1);
     Vector m;
     expectAt(c->getCentre(m, nullptr), 0, 0, 0.5);
     // Beyond the apex nothing is left to snap to: the apex itself.

@@ -4,9 +4,13 @@
 #include "modeller/entities/ObjectFactory.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/DishedEndObject.h"
+#include "modeller/primitives/MacroFileSplit.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/solids/DishedEndBuilder.h"
 
+#include <QTemporaryDir>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +149,34 @@ TEST_F(DishedEndTest, BasicLinesComeFirstAndRevolveBothArcs)
     EXPECT_EQ(basic, expected);
     // The DDP record follows the BASIC lines.
     EXPECT_NE(text.str().find("\tMbeSendCommand \"NULL\"\n003 P-"), std::string::npos);
+}
+
+TEST_F(DishedEndTest, AFullBasicPartFileIsContinuedInTheNext)
+{
+    DishedEndObject* d = addDish();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::ostringstream master;
+    BasicMacroFiles& f = basicMacroFiles();
+    f.home = dir.path().toStdString();
+    f.exportName = "Dish";
+    f.macroCounter = 0;
+    f.master = &master;
+    ASSERT_TRUE(beginBasicMacroPart());
+    MacroExportState& e = macroExportState();
+    e.microStation = true;
+    *e.exportTextStream << std::string(BasicMacroFiles::partLimit, 'x');
+    ASSERT_EQ(d->exportMacro(), 1);
+    EXPECT_EQ(f.macroCounter, 1);
+    EXPECT_EQ(e.exportTextStream, f.part.get());
+    f.part.reset();
+    f.master = nullptr;
+    std::ifstream first(dir.path().toStdString() + "/Dish_0.bas");
+    std::string last, line;
+    while (std::getline(first, line))
+        last = line;
+    EXPECT_EQ(last, "End Sub");
+    EXPECT_NE(master.str().find("Dish_1.bas"), std::string::npos);
 }
 
 TEST_F(DishedEndTest, LevelsSelectionAndTheCatalogueComponent)

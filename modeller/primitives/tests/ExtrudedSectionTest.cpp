@@ -8,6 +8,7 @@
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SteelSections.h"
+#include "modeller/view3d/OglClass.h"
 
 #include "kernel/Construction.h"
 
@@ -236,7 +237,15 @@ TEST_F(ExtrudedSectionTest, BlendingJoinsTwoSectionsOrLeavesThisOneAlone)
     ExtrudedSection* a = addSection(ArIBEAM, kIBeam, 4, "A");
     ExtrudedSection* b = addSection(ArIBEAM, kIBeam, 2, "B");
     b->rotateTranslate(Vector(0, 0, 0), Vector(0, -5, 0));
-    ASSERT_EQ(a->blendWith(*b), 1);
+    // With markers on, the two starts are marked on the host node.
+    node->clearMarkers();
+    modelTree::markersOn = 1;
+    const int blended = a->blendWith(*b);
+    modelTree::markersOn = 0;
+    ASSERT_EQ(blended, 1);
+    ASSERT_EQ(node->getMarkerCount(), 2);
+    expectAt(node->getMarkerPosition(0), 0, 0, 0, 1e-9);
+    expectAt(node->getMarkerPosition(1), 0, -5, 0, 1e-9);
     EXPECT_NEAR(a->getBoxLength(), 7, 1e-6);
     EXPECT_EQ(a->connectorList().size(), 2u);
     Vector v;
@@ -251,12 +260,54 @@ TEST_F(ExtrudedSectionTest, BlendingJoinsTwoSectionsOrLeavesThisOneAlone)
     double m[16];
     bad->getMatrix(m);
     EXPECT_EQ(bad->blendWith(*b), 0);
+    // Markers are off: none were added.
+    EXPECT_EQ(node->getMarkerCount(), 2);
     EXPECT_EQ(bad->getBody(), before);
     double after[16];
     bad->getMatrix(after);
     for (int i = 0; i < 16; ++i)
         EXPECT_DOUBLE_EQ(after[i], m[i]);
     ASSERT_NE(before->transform(), nullptr);
+}
+
+TEST_F(ExtrudedSectionTest, WindowPositionToTheReferenceLineWhateverItsImage)
+{
+    // Without a window: the console says so and the answer is zero.
+    ExtrudedSection lone(sectionBody(ArIBEAM, kIBeam, 4), nullptr, ArIBEAM);
+    testing::internal::CaptureStdout();
+    expectAt(lone.project2DPtOnAxis(Vector(10, 10, 0)), 0, 0, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in IBeamObject::project2DPtOnAxis\n");
+
+    // The reference line runs from (0, 0, 0) to (0, -4, 0).
+    ExtrudedSection* s = addSection(ArIBEAM, kIBeam, 4);
+    OglClass widget(window.get());
+    window->setOglClass(&widget);
+    widget.resize(200, 200);
+    window->setPerspective(true);
+    widget.setViewDistance(10);
+    struct View {
+        Vector eye, direction, up, beside, expected;
+    };
+    const View views[] = {
+        // Looking along +X: the line's image runs along the window's x axis.
+        {Vector(-10, -2, 0), Vector(1, 0, 0), Vector(0, 0, 1), Vector(0, -1, 0.3), Vector(0, -1, 0)},
+        // The same with +Y up: the image runs along the window's y axis.
+        {Vector(-10, -2, 0), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, -3, 0.3), Vector(0, -3, 0)},
+    };
+    for (const View& v : views) {
+        window->setEyePosition(v.eye.x, v.eye.y, v.eye.z);
+        window->setViewpoint(v.direction, v.up);
+        const Vector at = window->projectToScreen(v.beside);
+        expectAt(s->project2DPtOnAxis(Vector(at.x, at.y, 123)), v.expected.x, v.expected.y, v.expected.z, 1e-6);
+    }
+    // Seen end on, the line images to a point: still a point of the line.
+    window->setEyePosition(0, 10, 0);
+    window->setViewpoint(Vector(0, -1, 0), Vector(0, 0, 1));
+    const Vector endOn = s->project2DPtOnAxis(Vector(100, 100, 0));
+    EXPECT_TRUE(std::isfinite(endOn.x) && std::isfinite(endOn.y) && std::isfinite(endOn.z));
+    EXPECT_NEAR(endOn.x, 0.0, 1e-9);
+    EXPECT_NEAR(endOn.z, 0.0, 1e-9);
+    window->setOglClass(nullptr);
 }
 
 TEST_F(ExtrudedSectionTest, CopiesKeepKeyTextAndLinkButChildrenOnlyWhenAsked)
