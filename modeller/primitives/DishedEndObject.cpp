@@ -1,7 +1,6 @@
 #include "DishedEndObject.h"
 
 #include "BodyGeometry.h"
-#include "MacroFileSplit.h"
 #include "QuorbelMacroWriters.h"
 
 #include "modeller/entities/PlantDesignExport.h"
@@ -254,6 +253,6 @@ int DishedEndObject::exportMacro()
             throwWrongQuorbelLevel(own.c_str());
         writeQuorbelDish(C2, h, D, rim);
     }
-    splitBasicMacroFile();
+    continueMacroIfFull();
     return 1;
 }

@@ -1,10 +1,10 @@
 #include "ShapeObjectFixture.h"
 
+#include "modeller/export/PrimitiveWriters.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ObjectFactory.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/DishedEndObject.h"
-#include "modeller/primitives/MacroFileSplit.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/solids/DishedEndBuilder.h"
 
@@ -151,26 +151,31 @@ TEST_F(DishedEndTest, BasicLinesComeFirstAndRevolveBothArcs)
     EXPECT_NE(text.str().find("\tMbeSendCommand \"NULL\"\n003 P-"), std::string::npos);
 }
 
-TEST_F(DishedEndTest, AFullBasicPartFileIsContinuedInTheNext)
+TEST_F(DishedEndTest, AFullNumberedMacroIsContinuedInTheNext)
 {
     DishedEndObject* d = addDish();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const PrimitiveExportSettings saved = primitiveExportSettings();
+    std::ofstream macro;
     std::ostringstream master;
-    BasicMacroFiles& f = basicMacroFiles();
-    f.home = dir.path().toStdString();
-    f.exportName = "Dish";
-    f.macroCounter = 0;
-    f.master = &master;
-    ASSERT_TRUE(beginBasicMacroPart());
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    s.numberedMacro = &macro;
+    s.masterMacro = &master;
+    s.macroDirectory = dir.path().toStdString();
+    s.exportName = "Dish";
+    s.macroCounter = 0;
+    ASSERT_TRUE(openNumberedMacro());
     MacroExportState& e = macroExportState();
+    std::ostream* const fixtureText = e.exportTextStream;
     e.microStation = true;
-    *e.exportTextStream << std::string(BasicMacroFiles::partLimit, 'x');
+    e.exportTextStream = &macro;
+    macro << std::string(kMacroSizeLimit, 'x');
     ASSERT_EQ(d->exportMacro(), 1);
-    EXPECT_EQ(f.macroCounter, 1);
-    EXPECT_EQ(e.exportTextStream, f.part.get());
-    f.part.reset();
-    f.master = nullptr;
+    EXPECT_EQ(s.macroCounter, 1);
+    macro.close();
+    e.exportTextStream = fixtureText;
+    primitiveExportSettings() = saved;
     std::ifstream first(dir.path().toStdString() + "/Dish_0.bas");
     std::string last, line;
     while (std::getline(first, line))
