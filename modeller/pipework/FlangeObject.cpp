@@ -2,6 +2,7 @@
 // respect but its fit type, keyword, copy and export; the constructor from
 // picks trims the pipe to the flange face nearer the pipe's old end.
 #include "PipeObject.h"
+#include "modeller/primitives/BodyGeometry.h"
 #include "StandardComponent.h"
 
 #include "modeller/entities/PlantDesignExport.h"
@@ -86,11 +87,8 @@ int FlangeObject::exportMacro()
     if (!isSelected())
         return 0;
     MacroExportState& s = macroExportState();
-    if (!s.componentExportActive && s.depth == 5)
-        if (ThreeDEntity* parent = getParentEntity())
-            for (ThreeDEntity* sibling : listElements(parent->getChildren()))
-                if (dynamic_cast<StandardComponent*>(sibling))
-                    return 0;  // the component writes its group
+    if (bodygeometry::leftToStandardComponent(*this))
+        return 0;  // the component writes its group
     threeDrawClass_c* window = getGraphParent();
     const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
     Vector start, end;

@@ -202,15 +202,7 @@ void BendObject::refreshBody()
 
 ThreeDEntity* BendObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new BendObject(nullptr, target, ArBEND);
-    made->setParentEntity(parent);
-    copyInto(made);
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyWithChildren(*this, node, parent, deep, ArBEND);
 }
 
 int BendObject::exportMacro()

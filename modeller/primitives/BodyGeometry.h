@@ -6,6 +6,7 @@
 // source name.
 
 #include "core/Vector.h"
+#include "modeller/entities/Global3DEntity.h"
 #include "modeller/solids/KernelCalls.h"
 #include "kernel/SPAtransf.h"
 #include "kernel/SPAvector.h"
@@ -16,7 +17,6 @@
 class BODY;
 class FACE;
 class LOOP;
-class Global3DEntity;
 
 namespace bodygeometry {
 
@@ -52,6 +52,33 @@ template <class F>
 outcome bracket(const char* source, int line, F f)
 {
     return runSolidApi([&](outcome& result) { f(result); }, ApiLocation{source, line});
+}
+
+// A copy of the object: made by make(target node), the node given or else the
+// object's own, placed under parent, given the object's data, finished by
+// finish(copy), and with copies of the object's children when deep is set.
+template <class T, class Make, class Finish>
+T* copyEntity(T& source, RotVkNode* node, ThreeDEntity* parent, int deep, Make make, Finish finish)
+{
+    RotVkNode* target = node ? node : source.getHostNode();
+    T* made = make(target);
+    made->setParentEntity(parent);
+    source.copyInto(made);
+    finish(made);
+    if (deep)
+        for (ThreeDEntity* child : listElements(source.getChildren()))
+            if (ThreeDEntity* c = child->copy(target, made, deep))
+                made->getChildren().addTail(c);
+    return made;
+}
+
+// The same for a class made from (body, node, fit type), nothing to finish.
+template <class T>
+T* copyWithChildren(T& source, RotVkNode* node, ThreeDEntity* parent, int deep, int fitType)
+{
+    return copyEntity(
+        source, node, parent, deep, [&](RotVkNode* target) { return new T(nullptr, target, fitType); },
+        [](T*) {});
 }
 
 }  // namespace bodygeometry

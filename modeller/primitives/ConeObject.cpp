@@ -306,15 +306,7 @@ bool ConeObject::isDuplicateOf(Global3DEntity* other, const SPAtransf* mine, con
 
 ThreeDEntity* ConeObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new ConeObject(nullptr, target, ArCONE);
-    made->setParentEntity(parent);
-    copyInto(made);
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyWithChildren(*this, node, parent, deep, ArCONE);
 }
 
 int ConeObject::exportMacro()

@@ -133,16 +133,10 @@ void DishedEndObject::getMovableEnds(bool& first, bool& second, bool& third)
 
 ThreeDEntity* DishedEndObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new DishedEndObject(nullptr, target, ArDISHED_END);
-    made->setParentEntity(parent);
-    copyInto(made);
-    made->rebuildBody();
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyEntity(
+        *this, node, parent, deep,
+        [](RotVkNode* target) { return new DishedEndObject(nullptr, target, ArDISHED_END); },
+        [](DishedEndObject* made) { made->rebuildBody(); });
 }
 
 int DishedEndObject::exportMacro()

@@ -3,6 +3,7 @@
 // sloped cylinder), and a record of its axis for SCAD.
 
 #include "ExtrudedSection.h"
+#include "BodyGeometry.h"
 
 #include "QuorbelMacroWriters.h"
 
@@ -47,11 +48,8 @@ int ExtrudedSection::exportMacro()
     MacroExportState& s = macroExportState();
     threeDrawClass_c* window = getGraphParent();
     const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
-    if (!s.componentExportActive && s.depth == 5)
-        if (ThreeDEntity* parent = getParentEntity())
-            for (ThreeDEntity* sibling : listElements(parent->getChildren()))
-                if (dynamic_cast<StandardComponent*>(sibling))
-                    return 0;  // the component writes its group
+    if (bodygeometry::leftToStandardComponent(*this))
+        return 0;  // the component writes its group
     std::ostream* text = s.exportTextStream;
     if (s.microStation && text)
         *text << "\t MbeSendCommand \"ACTIVE LEVEL 5\"\n"

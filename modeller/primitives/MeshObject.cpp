@@ -1,4 +1,5 @@
 #include "MeshObject.h"
+#include "BodyGeometry.h"
 
 #include "modeller/entities/EntityHost.h"
 #include "modeller/shell/MessageBox.h"
@@ -87,13 +88,7 @@ int MeshObject::getInformation(int show)
 
 ThreeDEntity* MeshObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new MeshObject(target, parent);
-    made->setParentEntity(parent);
-    copyInto(made);
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyEntity(
+        *this, node, parent, deep, [&](RotVkNode* target) { return new MeshObject(target, parent); },
+        [](MeshObject*) {});
 }

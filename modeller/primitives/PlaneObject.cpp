@@ -1,4 +1,5 @@
 #include "PlaneObject.h"
+#include "BodyGeometry.h"
 
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/model/RotVkNode.h"
@@ -147,18 +148,13 @@ bool PlaneObject::hasPlan()
 
 ThreeDEntity* PlaneObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new PlaneObject(nullptr, target, ArPLANE);
-    made->setParentEntity(parent);
-    copyInto(made);
-    if (made->hasPlan())
-        made->attachReferencedDxf(
-            static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(made->getBody(), ATTRIB_FLOORPLANPTR_TYPE)));
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyEntity(
+        *this, node, parent, deep, [](RotVkNode* target) { return new PlaneObject(nullptr, target, ArPLANE); },
+        [](PlaneObject* made) {
+            if (made->hasPlan())
+                made->attachReferencedDxf(static_cast<ATTRIB_FLOORPLANPTR*>(
+                    find_leaf_attrib(made->getBody(), ATTRIB_FLOORPLANPTR_TYPE)));
+        });
 }
 
 // ---- queries ------------------------------------------------------------------

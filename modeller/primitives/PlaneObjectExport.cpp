@@ -3,6 +3,7 @@
 // MicroStation, DDP, visiPlan/SCAD and plant-design exports.
 
 #include "PlaneObject.h"
+#include "BodyGeometry.h"
 
 #include "PrimitivePrintouts.h"
 #include "QuorbelMacroWriters.h"
@@ -99,12 +100,8 @@ int PlaneObject::exportMacro()
     if (!isSelected())
         return 0;
     MacroExportState& s = macroExportState();
-    if (!s.componentExportActive && s.depth == 5) {
-        if (ThreeDEntity* parent = getParentEntity())
-            for (ThreeDEntity* sibling : listElements(parent->getChildren()))
-                if (dynamic_cast<StandardComponent*>(sibling))
-                    return 0;  // the component writes its group
-    }
+    if (bodygeometry::leftToStandardComponent(*this))
+        return 0;  // the component writes its group
     threeDrawClass_c* window = getGraphParent();
     const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
     Vector N;

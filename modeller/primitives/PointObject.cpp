@@ -164,15 +164,7 @@ bool PointObject::isDuplicateOf(Global3DEntity* other, const SPAtransf* mine, co
 
 ThreeDEntity* PointObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new PointObject(nullptr, target, ArPOINT);
-    made->setParentEntity(parent);
-    copyInto(made);
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyWithChildren(*this, node, parent, deep, ArPOINT);
 }
 
 int PointObject::exportMacro()

@@ -1,4 +1,5 @@
 #include "SphereObject.h"
+#include "BodyGeometry.h"
 
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PrimitiveWriters.h"
@@ -143,15 +144,7 @@ bool SphereObject::isDuplicateOf(Global3DEntity* other, const SPAtransf* mine, c
 
 ThreeDEntity* SphereObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new SphereObject(nullptr, target, ArSPHERE);
-    made->setParentEntity(parent);
-    copyInto(made);
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    return bodygeometry::copyWithChildren(*this, node, parent, deep, ArSPHERE);
 }
 
 int SphereObject::exportMacro()
@@ -161,12 +154,8 @@ int SphereObject::exportMacro()
     MacroExportState& s = macroExportState();
     threeDrawClass_c* window = getGraphParent();
     const SPAtransf T = getTransfFromToNode(this, window ? window->getRootNode() : nullptr, true);
-    if (!s.componentExportActive && s.depth == 5) {
-        if (ThreeDEntity* parent = getParentEntity())
-            for (ThreeDEntity* sibling : listElements(parent->getChildren()))
-                if (dynamic_cast<StandardComponent*>(sibling))
-                    return 0;  // the component writes its group
-    }
+    if (bodygeometry::leftToStandardComponent(*this))
+        return 0;  // the component writes its group
     Vector c;
     getCentre(c, &T);
     const double r = getRadius();

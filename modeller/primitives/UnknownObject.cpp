@@ -1,4 +1,5 @@
 #include "UnknownObject.h"
+#include "BodyGeometry.h"
 
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
@@ -34,14 +35,6 @@ int UnknownObject::getInformation(int show)
 
 ThreeDEntity* UnknownObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    RotVkNode* target = node ? node : getHostNode();
-    auto* made = new UnknownObject(nullptr, target, ArUNKNOWN);
-    made->setParentEntity(parent);
-    // The copy keeps the fit type of the object copied.
-    copyInto(made);
-    if (deep)
-        for (ThreeDEntity* child : listElements(children))
-            if (ThreeDEntity* c = child->copy(target, made, deep))
-                made->getChildren().addTail(c);
-    return made;
+    // The copy keeps the fit type of the object copied (copyInto).
+    return bodygeometry::copyWithChildren(*this, node, parent, deep, ArUNKNOWN);
 }
