@@ -1,5 +1,6 @@
 #include "PipeWriters.h"
 
+#include "WriterSupport.h"
 #include "ExportNames.h"
 #include "PrimitiveWriters.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 constexpr double kDegrees = 57.29577951308232;
 
-void writeClosingLines(std::ostream& out)
-{
-    out << "MbeLocateElement(endOfFilePos)\n"
-        << "MbeSendCommand \"CHOOSE ELEMENT \"\n"
-        << "point.x = 0.0\n"
-        << "point.y = 0.0\n"
-        << "point.z = 0.0\n"
-        << "MbeSendDataPoint point, 1%\n"
-        << "MbeSendKeyin \"change lock\"\n"
-        << "MbeSendCommand \"CHOOSE NONE \"\n"
-        << "\tMbeSendCommand \"NULL\"\n";
-    out.flush();
-}
-
 Vector cross(const Vector& a, const Vector& b)
 {
     return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
@@ -41,20 +28,6 @@ void cutAngles(const Vector& n, const Vector& a, const Vector& b, const Vector& 
     const double nx = n * a, ny = n * b, nz = n * axis;
     aboutY = std::fabs(nx) > 0.000001 ? std::atan2(-nx / nz, 1.0) * kDegrees : 0.0;
     aboutX = std::fabs(ny) > 0.000001 ? std::atan2(-ny / nz, 1.0) * kDegrees : 0.0;
-}
-
-void writeInt32(QIODevice& peer, std::int32_t value)
-{
-    char bytes[4];
-    std::memcpy(bytes, &value, 4);
-    peer.write(bytes, 4);
-}
-
-void writeFloat64(QIODevice& peer, double value)
-{
-    char bytes[8];
-    std::memcpy(bytes, &value, 8);
-    peer.write(bytes, 8);
 }
 
 }  // namespace
@@ -78,7 +51,7 @@ void writeBasicCylinder(std::ostream& out, const Vector& start, const Vector& en
         << "\t point.y = " << e.y << "\n"
         << "\t point.z = " << e.z << "\n"
         << "\t MbeSendDataPoint point, 1%\n";
-    writeClosingLines(out);
+    writeBasicClosingLines(out);
     continueMacroIfFull();
 }
 

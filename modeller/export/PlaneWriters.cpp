@@ -1,5 +1,6 @@
 #include "PlaneWriters.h"
 
+#include "WriterSupport.h"
 #include "ExportNames.h"
 #include "PrimitiveWriters.h"
 
@@ -12,20 +13,6 @@
 #include <ostream>
 
 namespace {
-
-void writeInt32(QIODevice& peer, std::int32_t value)
-{
-    char bytes[4];
-    std::memcpy(bytes, &value, 4);
-    peer.write(bytes, 4);
-}
-
-void writeFloat64(QIODevice& peer, double value)
-{
-    char bytes[8];
-    std::memcpy(bytes, &value, 8);
-    peer.write(bytes, 8);
-}
 
 void writeHead(QIODevice& peer, const char* kind, const Vector& normal, double thickness)
 {
@@ -46,13 +33,6 @@ void writePoints(QIODevice& peer, const Vector* points, int count)
         writeFloat64(peer, points[i].y);
         writeFloat64(peer, points[i].z);
     }
-}
-
-// Takes whatever acknowledgement bytes have arrived (up to 4), not waited for.
-void readAcknowledgement(QIODevice& peer)
-{
-    if (peer.bytesAvailable() > 0)
-        peer.read(std::min<qint64>(4, peer.bytesAvailable()));
 }
 
 }  // namespace

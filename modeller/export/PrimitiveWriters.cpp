@@ -1,5 +1,6 @@
 #include "PrimitiveWriters.h"
 
+#include "WriterSupport.h"
 #include "ExportNames.h"
 
 #include <QIODevice>
@@ -24,48 +25,6 @@ std::string fixed4(double value)
 }
 
 double clampedAcos(double d) { return std::acos(d > 1.0 ? 1.0 : (d < -1.0 ? -1.0 : d)); }
-
-// The lines that select the element just placed and leave nothing chosen.
-void writeBasicClosingLines(std::ostream& out)
-{
-    out << "MbeLocateElement(endOfFilePos)\n"
-        << "MbeSendCommand \"CHOOSE ELEMENT \"\n"
-        << "point.x = 0.0\n"
-        << "point.y = 0.0\n"
-        << "point.z = 0.0\n"
-        << "MbeSendDataPoint point, 1%\n"
-        << "MbeSendKeyin \"change lock\"\n"
-        << "MbeSendCommand \"CHOOSE NONE \"\n"
-        << "\tMbeSendCommand \"NULL\"\n";
-    out.flush();
-}
-
-void writeInt32(QIODevice& peer, std::int32_t value)
-{
-    char bytes[4];
-    std::memcpy(bytes, &value, 4);
-    peer.write(bytes, 4);
-}
-
-void writeFloat64(QIODevice& peer, double value)
-{
-    char bytes[8];
-    std::memcpy(bytes, &value, 8);
-    peer.write(bytes, 8);
-}
-
-// Kind name and payload of one import-channel object, then whatever
-// acknowledgement bytes have arrived already (up to 4, not waited for).
-void sendObject(QIODevice& peer, const char* kind, const double* values, int count)
-{
-    const auto length = static_cast<std::int32_t>(std::strlen(kind));
-    writeInt32(peer, length);
-    peer.write(kind, length);
-    for (int i = 0; i < count; ++i)
-        writeFloat64(peer, values[i]);
-    if (peer.bytesAvailable() > 0)
-        peer.read(std::min<qint64>(4, peer.bytesAvailable()));
-}
 
 }  // namespace
 
@@ -196,5 +155,5 @@ void sendSphereToCad(const Vector& centre, double radius)
     if (peer == nullptr || !peer->isOpen())
         return;
     const double values[4] = {centre.x, centre.y, centre.z, radius};
-    sendObject(*peer, "Sphere", values, 4);
+    sendImportObject(*peer, "Sphere", values, 4);
 }

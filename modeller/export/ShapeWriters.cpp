@@ -1,5 +1,6 @@
 #include "ShapeWriters.h"
 
+#include "WriterSupport.h"
 #include "ExportNames.h"
 #include "PrimitiveWriters.h"
 
@@ -12,20 +13,6 @@
 
 namespace {
 
-void writeInt32(QIODevice& peer, std::int32_t value)
-{
-    char bytes[4];
-    std::memcpy(bytes, &value, 4);
-    peer.write(bytes, 4);
-}
-
-void writeFloat64(QIODevice& peer, double value)
-{
-    char bytes[8];
-    std::memcpy(bytes, &value, 8);
-    peer.write(bytes, 8);
-}
-
 // Kind name and payload of one import-channel object, then whatever
 // acknowledgement bytes have arrived already (up to 4, not waited for).
 void sendObject(const char* kind, const double* values, int count)
@@ -33,13 +20,7 @@ void sendObject(const char* kind, const double* values, int count)
     QIODevice* peer = primitiveExportSettings().importPeer;
     if (peer == nullptr || !peer->isOpen())
         return;
-    const auto length = static_cast<std::int32_t>(std::strlen(kind));
-    writeInt32(*peer, length);
-    peer->write(kind, length);
-    for (int i = 0; i < count; ++i)
-        writeFloat64(*peer, values[i]);
-    if (peer->bytesAvailable() > 0)
-        peer->read(std::min<qint64>(4, peer->bytesAvailable()));
+    sendImportObject(*peer, kind, values, count);
 }
 
 double* putVector(double* to, const Vector& v)
