@@ -15,10 +15,14 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/AcisNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <GL/gl.h>
 
 #include <cmath>
@@ -189,6 +193,24 @@ int PointObject::createTreeItem(RotVkNode* node)
     const int made = Global3DEntity::createTreeItem(node);
     if (made != 1)
         return made;
+    // A point of a survey node shows its icon in the survey's reds.
+    EntityListViewItem* item = getTreeItem();
+    if (item && node && node->getAcisNode() && node->getAcisNode()->getRegistrationState() == 200) {
+        const QIcon icon = item->icon(0);
+        const QList<QSize> sizes = icon.availableSizes();
+        QImage image = icon.pixmap(sizes.isEmpty() ? QSize(16, 16) : sizes.front()).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (line[x] == 0xFF0000FFu)
+                    line[x] = 0xFFFF0000u;
+                else if (line[x] == 0xFF6495EDu)
+                    line[x] = 0xFFFF6633u;
+            }
+        }
+        item->QTreeWidgetItem::setIcon(0, QIcon(QPixmap::fromImage(image)));
+    }
     updateOpenConnectionStatus();
     refreshConnectionStatus();
     return 1;

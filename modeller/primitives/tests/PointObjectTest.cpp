@@ -6,6 +6,8 @@
 #include "modeller/primitives/PointObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
 #include "modeller/primitives/SphereObject.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/PyxFunctionality.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -17,6 +19,7 @@
 #include <GL/gl.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,6 +152,52 @@ TEST_F(PointTest, ASurveyPointFollowsItsTargetAndAnOrdinaryOneNot)
     EXPECT_NE(plain->getLabel(), "Q1");
     plain->setName("Q2");
     EXPECT_STREQ(plain->getName(), "Q2");
+}
+
+// The pixels of an item's icon by colour.
+std::map<QRgb, int> iconColours(EntityListViewItem* item)
+{
+    std::map<QRgb, int> count;
+    const QIcon icon = item->icon(0);
+    const QList<QSize> sizes = icon.availableSizes();
+    const QImage image =
+        icon.pixmap(sizes.isEmpty() ? QSize(16, 16) : sizes.front()).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++count[image.pixel(x, y)];
+    return count;
+}
+
+TEST_F(PointTest, ASurveyPointsIconTakesTheSurveyReds)
+{
+    auto list = std::make_unique<GenericListView>(nullptr, nullptr, worldViewRole, nullptr, "ModellingControl");
+    window->setModellingControl(list.get());
+    PointObject* plain = addPoint(Vector(0, 0, 0), "Q1");
+    ASSERT_EQ(plain->createTreeItem(node), 1);
+    ASSERT_NE(plain->getTreeItem(), nullptr);
+    const std::map<QRgb, int> ordinary = iconColours(plain->getTreeItem());
+
+    auto* survey = new RotVkNode(window.get(), window->getRootNode(), "Survey");
+    survey->setRegistrationState(200);
+    auto* p = new PointObject(Vector(1, 2, 3), survey);
+    survey->getObjectList().addTail(p);
+    ASSERT_EQ(p->createTreeItem(survey), 1);
+    const std::map<QRgb, int> reds = iconColours(p->getTreeItem());
+    // Blue becomes red and cornflower becomes orange, pixel for pixel.
+    const int blue = ordinary.count(0xFF0000FFu) ? ordinary.at(0xFF0000FFu) : 0;
+    const int cornflower = ordinary.count(0xFF6495EDu) ? ordinary.at(0xFF6495EDu) : 0;
+    ASSERT_GT(blue + cornflower, 0) << "the point icon has none of the survey colours";
+    EXPECT_EQ(reds.count(0xFF0000FFu), 0u);
+    EXPECT_EQ(reds.count(0xFF6495EDu), 0u);
+    const int red = reds.count(0xFFFF0000u) ? reds.at(0xFFFF0000u) : 0;
+    const int orange = reds.count(0xFFFF6633u) ? reds.at(0xFFFF6633u) : 0;
+    const int redBefore = ordinary.count(0xFFFF0000u) ? ordinary.at(0xFFFF0000u) : 0;
+    const int orangeBefore = ordinary.count(0xFFFF6633u) ? ordinary.at(0xFFFF6633u) : 0;
+    EXPECT_EQ(red, redBefore + blue);
+    EXPECT_EQ(orange, orangeBefore + cornflower);
+    survey->getObjectList().removeElement(p);
+    delete p;
+    window->setModellingControl(nullptr);
 }
 
 TEST_F(PointTest, ExportsWriteASphereAndADownwardDish)
