@@ -1,6 +1,7 @@
 #include "BoundaryFollow.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace targets {
@@ -38,13 +39,17 @@ int BoundaryFollow::fillImageArrayFromChars(const unsigned char* image, int widt
         throw std::runtime_error(
             "Fatal Error : BoundaryFollow::fillImageArrayFromChars(unsigned char*, int, int) has "
             "been fed a null reference.");
-    int count = 0;
+    // Plain pointers: the loop reads the source once and vectorises.
+    unsigned char* __restrict flags = foreground_.data();
+    unsigned char* __restrict values = value_.data();
+    long count = 0;
     for (size_t i = 0; i < n; ++i) {
-        foreground_[i] = image[i] & 1;
-        value_[i] = image[i] >> 1;
-        count += foreground_[i];
+        const unsigned char b = image[i];
+        flags[i] = b & 1;
+        values[i] = static_cast<unsigned char>(b >> 1);
+        count += b & 1;
     }
-    return count;
+    return static_cast<int>(count);
 }
 
 bool BoundaryFollow::allowed(int i, int d) const
@@ -120,10 +125,13 @@ int BoundaryFollow::nextForeground(int from) const
 {
     // The last pixel is never a start.
     const int end = width_ * height_ - 1;
-    for (int i = std::max(from, 0); i < end; ++i)
-        if (foreground_[static_cast<size_t>(i)])
-            return i;
-    return -1;
+    const int first = std::max(from, 0);
+    if (first >= end)
+        return -1;
+    // The flags are 0 or 1: the next 1 is the next foreground pixel.
+    const unsigned char* base = foreground_.data();
+    const void* hit = std::memchr(base + first, 1, static_cast<size_t>(end - first));
+    return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - base) : -1;
 }
 
 void BoundaryFollow::findContours()
