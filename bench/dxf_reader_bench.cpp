@@ -1,9 +1,17 @@
 // Reading a large DXF floor plan (parse only, no GL context): 500,000
-// entities of the kinds a plan holds, on layers, with blocks and inserts.
+// entities of the kinds a plan holds, on layers, with blocks and inserts;
+// beside libdxflib's reader of the same file (Debian's libdxflib-dev) when
+// it is installed, with a creation adapter that only counts what it is
+// handed.
 #include "modeller/plans/DXFDrawing.h"
 #include "modeller/plans/DXFReader.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef DXF_BENCH_WITH_DXFLIB
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +77,30 @@ void BM_ReadPlan500k(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(BM_ReadPlan500k)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#ifdef DXF_BENCH_WITH_DXFLIB
+struct CountingAdapter : DL_CreationAdapter {
+    long entities = 0;
+    void addLine(const DL_LineData&) override { ++entities; }
+    void addCircle(const DL_CircleData&) override { ++entities; }
+    void addPolyline(const DL_PolylineData&) override { ++entities; }
+    void addText(const DL_TextData&) override { ++entities; }
+    void addInsert(const DL_InsertData&) override { ++entities; }
+};
+
+void BM_DxflibReadPlan500k(benchmark::State& state) {
+    const std::string path = writePlan(500000);
+    for (auto _ : state) {
+        CountingAdapter adapter;
+        DL_Dxf dxf;
+        const bool ok = dxf.in(path, &adapter);
+        benchmark::DoNotOptimize(ok);
+        state.counters["entities"] = static_cast<double>(adapter.entities);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_DxflibReadPlan500k)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 } // namespace
 
