@@ -780,7 +780,7 @@ bool Global3DEntity::reservedSlot149(void*, void*, void*, void*) { return false;
 bool Global3DEntity::checkConnectors(int, std::ostream*) { return false; }
 bool Global3DEntity::moveConnectorTo(const Vector&, const Vector&) { return false; }
 void Global3DEntity::snapEndToObject(Global3DEntity*) {}
-int Global3DEntity::slideTee(Global3DEntity*, ATTRIB_CONNECT*) { return 0; }
+const char* Global3DEntity::slideTee(Global3DEntity*, ATTRIB_CONNECT*) { return nullptr; }
 ATTRIB_CONNECT* Global3DEntity::getSharedConnection(Global3DEntity*) { return nullptr; }
 void Global3DEntity::getMovableEnds(bool& first, bool& second, bool&) { first = second = true; }
 void Global3DEntity::refreshBody() {}

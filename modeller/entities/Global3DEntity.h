@@ -136,7 +136,7 @@ public:
     virtual bool getFreeConnectorPositionIn(Global3DEntity* other, Vector& out);  // 152
     virtual bool moveConnectorTo(const Vector& target, const Vector& near);  // 153
     virtual void snapEndToObject(Global3DEntity* other);                   // 154
-    virtual int slideTee(Global3DEntity* other, ATTRIB_CONNECT* connector);  // 155
+    virtual const char* slideTee(Global3DEntity* other, ATTRIB_CONNECT* connector);  // 155
     virtual ATTRIB_CONNECT* getSharedConnection(Global3DEntity* other);    // 156
     virtual void getMovableEnds(bool& first, bool& second, bool& third);   // 157
     virtual void refreshBody();                                            // 158

@@ -9,6 +9,8 @@
 #include "modeller/export/PipeWriters.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
 #include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/shell/MessageBox.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/CylinderBuilders.h"
@@ -127,6 +129,35 @@ int FlangeObject::exportMacro()
             << "Length " << vectorLength(le - ls) << "\n"
             << "Radius " << r << "\n";
     }
+    return 1;
+}
+
+std::string FlangeObject::informationText(bool show)
+{
+    const std::optional<SPAtransf> T = printingTransform(*this);
+    const SPAtransf* t = T ? &*T : nullptr;
+    Vector s, e;
+    getStartPoint(s, t);
+    getEndPoint(e, t);
+    const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
+    threeDrawClass_c* window = getGraphParent();
+    const int flags = kPositionWorld | kPositionHtml;
+    // Built as a string: a long name is never cut.
+    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
+                       "<br><b>Type of fit:</b> FLANGE<br><b>Diameter:</b> " +
+                       dialogsupport::filterUnits(2.0 * getRadius(), true) + "<br><b>Thickness:</b> " +
+                       dialogsupport::filterUnits(vectorLength(e - s), true) + "<br><b>Direction:</b> " +
+                       bodygeometry::fixedTriple(d) + "<br><b>Start:</b> [" + formatObjectPosition(window, s, "", flags) +
+                       "]" + lengthUnitName() + "<br><b>End:</b> [" + formatObjectPosition(window, e, "", flags) + "]" +
+                       lengthUnitName() + informationFrameSentence();
+    if (show)
+        showMessage(text.c_str(), 1);
+    return text;
+}
+
+int FlangeObject::getInformation(int show)
+{
+    informationText(show != 0);
     return 1;
 }
 

@@ -105,6 +105,23 @@ PipeObject::PipeObject(const Vector& start, const Vector& end, double radius, Ro
     writeNodePointer();
 }
 
+PipeObject::PipeObject(const Vector& start, const Vector& end, double radius, RotVkNode* node, const char* name,
+                       ThreeDEntity* parent)
+    : Global3DEntity(node, parent)
+{
+    fitType = ArPIPE;
+    if (radius > 0.0 && vectorLength(end - start) >= 1e-9)
+        body = makeCylinder(asPosition(start), asPosition(end), radius);
+    if (body == nullptr) {
+        reportApiError(0, sourcePath, __LINE__);
+        return;
+    }
+    addDefaultConnectors();
+    writeNodePointer();
+    if (name != nullptr)
+        setName(name);
+}
+
 bool PipeObject::takeBody(BODY* made)
 {
     if (made == nullptr) {

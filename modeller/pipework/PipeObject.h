@@ -9,6 +9,8 @@
 
 #include <string>
 
+class ConeObject;
+
 class FACE;
 
 class PipeObject : public Global3DEntity {
@@ -17,6 +19,9 @@ public:
     PipeObject(RotVkNode* node, ThreeDEntity* parent);
     // A fitted cylinder from start to end (solid body, node pointer written).
     PipeObject(const Vector& start, const Vector& end, double radius, RotVkNode* node);
+    // The same under a parent entity, named when a name is given.
+    PipeObject(const Vector& start, const Vector& end, double radius, RotVkNode* node, const char* name,
+               ThreeDEntity* parent);
     // A new pipe from a to b (ends (0,0) at a and (0,1) at b) whose roll puts reference in its
     // local x-y plane, under node and parent, with the size text as its "de" key.
     PipeObject(const Vector& a, const Vector& b, const Vector& reference, double radius, RotVkNode* node,
@@ -97,6 +102,9 @@ public:
     // Joins other into this pipe (other is deleted): 1, or 0 when refused.
     int mergeWith(PipeObject* other);
     void findJoinConnectors(PipeObject* other, ATTRIB_CONNECT*& inner, ATTRIB_CONNECT*& outer);
+    // A cone from this pipe's end to other's start, of the two pipes' radii, on
+    // this pipe's host node; the caller adds it to the model.
+    ConeObject* makeReducerTo(PipeObject* other);
 
     int getSplitState() const { return splitState; }
     double getPreviewRadius() const { return previewRadius; }
@@ -129,6 +137,9 @@ public:
     ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
     std::string getKeyword() const override { return "FLAN"; }
     int exportMacro() override;
+    // The information text (HTML) of the flange, shown in a message box when show is set.
+    std::string informationText(bool show);
+    int getInformation(int show) override;
     // The Object Info triples of the flange.
     std::string csvPrintout(bool worldFrame);
     // Hands the triples to the Object Info page (brought to view when show is set).

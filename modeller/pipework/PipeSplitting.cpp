@@ -6,6 +6,7 @@
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/CylinderBuilders.h"
@@ -323,4 +324,16 @@ bool PipeObject::isDuplicateOf(Global3DEntity* other)
     if (alpha > 3.0)
         rebuildCylinder(e1, s1, nullptr);
     return true;
+}
+
+ConeObject* PipeObject::makeReducerTo(PipeObject* other)
+{
+    if (other == nullptr)
+        return nullptr;
+    const SPAtransf T = getRelativeTransform(other->getHostNode(), hostNode, other->getParentEntity(), parentEntity);
+    Vector a, b;
+    getEndPoint(a, nullptr);
+    other->getStartPoint(b, nullptr);
+    b = toVector(asPosition(b) * T);
+    return new ConeObject(a, b, getRadius(), other->getRadius(), hostNode);
 }

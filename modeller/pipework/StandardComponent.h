@@ -41,6 +41,8 @@ public:
     // untouched, when a key it needs is missing; codes without a rule halve
     // the caller's value.
     virtual bool getConnectorRadius(int type, int subtype, int position, int code, double& radius);
+    // Turns a tee's branch to face the picked end of other and slides the tee's run until the branch meets it; null, or the reason it cannot.
+    const char* slideTee(Global3DEntity* other, ATTRIB_CONNECT* picked) override;
 
 private:
     int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }

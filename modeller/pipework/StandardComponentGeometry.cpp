@@ -1,6 +1,10 @@
 #include "StandardComponent.h"
 
 #include "core/Vector.h"
+#include "modeller/entities/EntityHost.h"
+#include "modeller/entities/EntityTransforms.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/pipework/standards/NominalSizeText.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
@@ -179,4 +183,80 @@ double teeTurnAngle(const Vector& branch, const Vector& reference, const Vector&
     if (vectorLength(u - o) <= 1.0)
         angle = -angle;
     return angle;
+}
+
+namespace {
+
+Vector carried(const Vector& p, const SPAtransf& T)
+{
+    const SPAposition q = SPAposition(p.x, p.y, p.z) * T;
+    return Vector(q.x(), q.y(), q.z());
+}
+
+}  // namespace
+
+const char* StandardComponent::slideTee(Global3DEntity* other, ATTRIB_CONNECT* picked)
+{
+    ATTRIB_CONNECT* mating = other != nullptr ? findMatingConnector(other, false) : nullptr;
+    if (mating == nullptr)
+        return printfToBuffer("No free connections available");
+    ATTRIB_CONNECT* otherEnd = getCommonTypeConnector(other, 0);
+    if (otherEnd == mating)
+        otherEnd = getCommonTypeConnector(other, 1);
+    bool fellBack = false;
+    if (otherEnd == nullptr) {
+        otherEnd = other->getConnector(2, 0);
+        fellBack = true;
+    }
+    ATTRIB_CONNECT* nearEnd = nullptr;
+    ATTRIB_CONNECT* farEnd = nullptr;
+    if (picked == mating || fellBack) {
+        nearEnd = mating;
+        farEnd = otherEnd;
+    } else if (picked == otherEnd) {
+        nearEnd = otherEnd;
+        farEnd = mating;
+    }
+    ATTRIB_CONNECT* branch = getConnector(0, 2);
+    ATTRIB_CONNECT* run = getConnector(0, 0);
+    // Without a far end there is no line for the branch to meet.
+    if (nearEnd == nullptr || farEnd == nullptr || branch == nullptr || run == nullptr)
+        return printfToBuffer("Unexpected pipe end error");
+
+    const SPAtransf T =
+        getRelativeTransform(other->getHostNode(), getHostNode(), other->getParentEntity(), getParentEntity());
+    Vector nearPosition, nearDirection, farPosition;
+    other->getConnectorPosition(nearPosition, nearEnd);
+    other->getConnectorDirection(nearDirection, nearEnd);
+    other->getConnectorPosition(farPosition, farEnd);
+    const Vector P = carried(nearPosition, T);
+    const Vector M = unitVector(carried(nearDirection, T) - carried(Vector(0, 0, 0), T));
+
+    Vector B, O, R;
+    getConnectorPosition(B, branch);
+    getConnectorDirection(O, branch);
+    getConnectorReference(R, branch);
+    const double angle = teeTurnAngle(O, R, M);
+    const double before = vectorLength(B - P);
+    rotateAboutConnector(angle, nullptr);
+    getConnectorPosition(B, branch);
+    if (vectorLength(B - P) > before) {
+        rotateAboutConnector(-2.0 * angle, nullptr);
+        getConnectorPosition(B, branch);
+    }
+    if (threeDrawClass_c* window = hostWindow(getHostNode()))
+        window->noteHistoryState(1);
+
+    Vector crossing;
+    intersectConnectorPlane(crossing, branch, P, carried(farPosition, T));
+    Vector along;
+    getConnectorDirection(along, run);
+    const double distance = dotProduct(crossing - B, unitVector(along));
+    if (slideConnectedObjects(distance, false, nullptr) == 0)
+        return printfToBuffer("Failed to slide tee");
+    if (other->getType() == ArPIPE) {
+        const SPAtransf back = T.inverse();
+        other->moveConnectorTo(carried(crossing, back), carried(P, back));
+    }
+    return nullptr;
 }

@@ -124,3 +124,59 @@ TEST_F(ConnectorRadiusTest, ConnectorSizesAreSetFromTheKeys)
 }
 
 } // namespace
+
+class TeeSlideTest : public PipeRunTest {
+public:
+    // A tee on the x axis (run -0.1..0.1) whose branch 0.1 off the axis faces `branch` (unit),
+    // and a pipe along y from 0.5 to 2 at x 0.3.
+    void build(const Vector& branch)
+    {
+        tee = component("tee", "oc+104-d1+4-d3+4", -0.1, 0.1, 0, 0, 0, 1);
+        addConnector(tee->getBody(), SPAposition(0.1 * branch.x, 0.1 * branch.y, 0.1 * branch.z),
+                     SPAvector(branch.x, branch.y, branch.z), 0, 2);
+        tee->parseKeyValues();
+        branchPipe = new PipeObject(v(0.3, 0.5, 0), v(0.3, 2, 0), v(0.3, 0.5, 1), 0.05, node, "branch", nullptr, "4");
+        node->getObjectList().addTail(branchPipe);
+    }
+    StandardComponent* tee = nullptr;
+    PipeObject* branchPipe = nullptr;
+};
+
+TEST_F(TeeSlideTest, BranchFacingThePipeOnlySlides)
+{
+    build(v(0, 1, 0));
+    EXPECT_EQ(tee->slideTee(branchPipe, branchPipe->getConnector(0, 0)), nullptr);
+    Vector p, d;
+    tee->getConnectorPosition(p, tee->getConnector(0, 2));
+    tee->getConnectorDirection(d, tee->getConnector(0, 2));
+    EXPECT_NEAR(p.x, 0.3, 1e-6);
+    EXPECT_NEAR(p.y, 0.1, 1e-6);
+    EXPECT_NEAR(d.y, 1.0, 1e-6);
+    // The pipe's end is brought to the branch.
+    branchPipe->getConnectorPosition(p, branchPipe->getConnector(0, 0));
+    EXPECT_NEAR(p.y, 0.1, 1e-6);
+    EXPECT_NEAR(p.x, 0.3, 1e-6);
+}
+
+TEST_F(TeeSlideTest, PickedEndsThatAreNoPipeEndsAreRefused)
+{
+    build(v(0, 1, 0));
+    EXPECT_STREQ(tee->slideTee(branchPipe, tee->getConnector(0, 0)), "Unexpected pipe end error");
+    EXPECT_STREQ(tee->slideTee(nullptr, nullptr), "No free connections available");
+    Vector p;
+    tee->getConnectorPosition(p, tee->getConnector(0, 2));
+    EXPECT_NEAR(p.x, 0.0, 1e-9);
+}
+
+TEST_F(TeeSlideTest, BranchTurnsAboutTheRunToFaceThePipe)
+{
+    // The branch faces up; the pipe end faces it from +y.
+    build(v(0, 0, 1));
+    EXPECT_EQ(tee->slideTee(branchPipe, branchPipe->getConnector(0, 0)), nullptr);
+    Vector d;
+    tee->getConnectorDirection(d, tee->getConnector(0, 2));
+    EXPECT_NEAR(d.y, 1.0, 1e-6);
+    Vector p;
+    tee->getConnectorPosition(p, tee->getConnector(0, 2));
+    EXPECT_NEAR(p.x, 0.3, 1e-6);
+}

@@ -4,6 +4,10 @@
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/pipework/PipeObject.h"
+#include "modeller/primitives/ConeObject.h"
+#include "modeller/dialogs/tests/OptionsCommands.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/PyxFunctionality.h"
 #include "modeller/solids/ConeBuilders.h"
 #include "modeller/solids/CylinderBuilders.h"
 
@@ -340,6 +344,41 @@ TEST_F(PipeObjectTest, JoiningCollinearPipesSpansBothAndDeletesTheSecond)
     EXPECT_EQ(node->getObjectList().length(), 1);
 }
 
+TEST_F(PipeObjectTest, ReducerSpansTheGapBetweenTwoPipesWithTheirRadii)
+{
+    PipeObject* a = pipe("a", 0, 1);
+    auto* b = new PipeObject(v(1.2, 0, 0), v(3, 0, 0), v(1.2, 0, 1), 0.03, node, "b", nullptr, "2");
+    node->getObjectList().addTail(b);
+    ConeObject* reducer = a->makeReducerTo(b);
+    ASSERT_NE(reducer, nullptr);
+    ASSERT_NE(reducer->getBody(), nullptr);
+    Vector s, e;
+    expectNear(reducer->getStartPoint(s, nullptr), v(1, 0, 0));
+    expectNear(reducer->getEndPoint(e, nullptr), v(1.2, 0, 0));
+    EXPECT_NEAR(reducer->getStartRadius(), a->getRadius(), 1e-9);
+    EXPECT_NEAR(reducer->getEndRadius(), 0.03, 1e-9);
+    // Not yet in the model.
+    EXPECT_EQ(node->getObjectList().length(), 2);
+    delete reducer;
+    EXPECT_EQ(a->makeReducerTo(nullptr), nullptr);
+}
+
+TEST_F(PipeObjectTest, FittedPipeUnderAParentIsNamedWhenANameIsGiven)
+{
+    PipeObject* parent = pipe("parent", 0, 1);
+    PipeObject named(v(0, 1, 0), v(0, 3, 0), 0.05, node, "p7", parent);
+    ASSERT_NE(named.getBody(), nullptr);
+    EXPECT_EQ(named.getType(), ArPIPE);
+    EXPECT_STREQ(named.getName(), "p7");
+    EXPECT_EQ(named.getParentEntity(), parent);
+    EXPECT_NEAR(named.getRadius(), 0.05, 1e-9);
+    expectNear(startOf(&named), v(0, 1, 0));
+    expectNear(endOf(&named), v(0, 3, 0));
+    PipeObject unnamed(v(0, 1, 0), v(0, 3, 0), 0.05, node, nullptr, nullptr);
+    ASSERT_NE(unnamed.getBody(), nullptr);
+    EXPECT_EQ(unnamed.getParentEntity(), nullptr);
+}
+
 TEST_F(PipeObjectTest, DuplicatesNeedCloseRadiiDirectionAndLine)
 {
     struct Case {
@@ -462,6 +501,37 @@ TEST_F(PipeObjectTest, FlangeHalfwayTrimsThePipeStart)
     const std::string printout = flange.csvPrintout(false);
     EXPECT_EQ(printout.rfind("Name,130,,Type,130,FLANGE,Diameter,131,0.4,Thickness,131,0.1", 0), 0u) << printout;
     EXPECT_NE(printout.find(",Transform,130,No, ,130,Local Frame"), std::string::npos) << printout;
+}
+
+TEST_F(PipeObjectTest, FlangeInformationGivesItsSizesDirectionAndFrame)
+{
+    PipeObject* p = pipe("p", 0, 2);
+    FlangeObject flange(p, v(1.05, 0.2, 0), v(1.0, 0.3, 0), v(1.1, -0.2, 0));
+    flange.setName("F1");
+    GlobalVariables options(std::string("/nonexistent"));
+    OptionsCommands commands(&options);
+    PyxFunctionality* previous = pyxFnc;
+    pyxFnc = &commands;
+    options.defaultIOUnits = 0;
+    options.ObjectInfoInWorldCoords = 0;
+    messages().clear();
+    EXPECT_EQ(flange.getInformation(1), 1);
+    pyxFnc = previous;
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].second, 1);
+    const std::string text = messages()[0].first;
+    EXPECT_EQ(text.rfind("<b>Name:</b> F1<br><b>Type of fit:</b> FLANGE<br><b>Diameter:</b> ", 0), 0u) << text;
+    EXPECT_NE(text.find("<br><b>Thickness:</b> "), std::string::npos) << text;
+    EXPECT_NE(text.find("<br><b>Direction:</b> [1.0000, 0.0000, 0.0000]<br><b>Start:</b> ["), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<br><b>End:</b> ["), std::string::npos) << text;
+    const std::string ending = "<br>Printout in Local Frame.";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+    // Without the show flag nothing is shown.
+    messages().clear();
+    EXPECT_EQ(flange.getInformation(0), 1);
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(PipeObjectTest, FlangeOnAZeroLengthPipeIsEmptyAndLeavesThePipe)
