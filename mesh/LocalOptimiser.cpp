@@ -332,6 +332,13 @@ int LocalOptimiser::tryCollapse(OptiEdge* e, int iterations)
 {
     if (!e->canCollapse())
         return 3;
+    // An edge whose fans do not merge cannot be collapsed: found out before
+    // anything (candidates, points) is changed.
+    {
+        OptiFan merged;
+        if (!e->collapsedFan(merged).first || merged.empty())
+            return 3;
+    }
     const int boundary = int(e->firstVertex->isBoundary()) + int(e->secondVertex->isBoundary());
     EdgeStar star(data_, e);
     const double beforeQuality = star.minDihedralOfEnds();
