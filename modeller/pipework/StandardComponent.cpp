@@ -39,3 +39,19 @@ int StandardComponent::updateConnectors(const ENTITY_LIST& connections)
     }
     return moved;
 }
+
+std::string StandardComponent::catalogueName()
+{
+    std::string library, component;
+    bool prefixed = false;
+    getKeyString("cl", library, prefixed);
+    getKeyString("cn", component, prefixed);
+    return library + "/" + component;
+}
+
+int StandardComponent::collectForExport(void* list)
+{
+    if (list != nullptr)
+        static_cast<List<ThreeDEntity>*>(list)->addTail(this);
+    return 1;
+}
