@@ -19,6 +19,11 @@ public:
     ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int deep) override;
     // Appends this component to the list (a List<ThreeDEntity>); answers 1.
     int collectForExport(void* list) override;
+    // The body handed to body exports (the caller owns it): none inside the
+    // "Reference" group; a component drawn from a shared body (no lump)
+    // hands a copy of the shared body, placed by its own transform and
+    // its group's matrix.
+    BODY* getExportBody() override;
     // The catalogue name: cell library "cl", "/", component name "cn"
     // (missing keys give empty parts).
     std::string catalogueName();

@@ -91,3 +91,23 @@ TEST_F(StandardComponentTest, CollectForExportAppendsTheComponent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StandardComponentTest, ExportBodyIsNoneInsideTheReferenceGroup)
+{
+    StandardComponent group(static_cast<RotVkNode*>(nullptr), nullptr);
+    group.setType(ArREFERENCE_GROUP);
+    StandardComponent referenced(keyedCube("oc-102+cl-valves+cn-gate150"), nullptr);
+    referenced.setParentEntity(&group);
+    EXPECT_EQ(referenced.getExportBody(), nullptr);
+
+    StandardComponent placed(keyedCube("oc-102+cl-valves+cn-gate150"), nullptr);
+    BODY* body = placed.getExportBody();
+    EXPECT_NE(body, nullptr);
+    EXPECT_NE(body, placed.getBody());
+
+    inBracket([&] { api_del_entity(body); });
+}
+
+}  // namespace
