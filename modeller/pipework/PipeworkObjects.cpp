@@ -72,12 +72,24 @@ StandardComponent::StandardComponent(BODY* body, RotVkNode* node) : Global3DEnti
 {
     if (getType() < 0)
         fitType = ArSTANDARD_COMPONENT;
+    // A stored body carries its name; a fresh one is named from its catalogue keys.
+    if (body == nullptr)
+        setName("NoBodyYet");
+    else if (getName() == nullptr || *getName() == '\0')
+        applyCatalogueName();
 }
 StandardComponent::StandardComponent(RotVkNode* node, ThreeDEntity* parent) : Global3DEntity(node, parent)
 {
     fitType = ArSTANDARD_COMPONENT;
+    setName("NoBodyYet");
 }
-ThreeDEntity* StandardComponent::copy(RotVkNode* node, ThreeDEntity* parent, int)
+ThreeDEntity* StandardComponent::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
 {
-    return copyOf<StandardComponent>(this, node, parent);
+    ThreeDEntity* target = copyOf<StandardComponent>(this, node, parent);
+    // Copying brings the source back to its catalogue name; the copy keeps
+    // whatever name the source had.
+    applyCatalogueName();
+    if (deep)
+        copyChildren(this, target, node, deep);
+    return target;
 }

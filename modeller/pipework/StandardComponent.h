@@ -5,6 +5,8 @@
 
 #include "modeller/entities/Global3DEntity.h"
 
+#include <string>
+
 class ENTITY_LIST;
 
 class StandardComponent : public Global3DEntity {
@@ -12,7 +14,20 @@ public:
     StandardComponent(BODY* body, RotVkNode* node);
     StandardComponent(RotVkNode* node, ThreeDEntity* parent);
     int getPopUpMenuCode() override { return 16; }
-    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int value) override;
+    // Copies name, body and state onto a new component (children too when
+    // deep is set); this component's own name is set again from its keys.
+    ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int deep) override;
+    // Appends this component to the list (a List<ThreeDEntity>); answers 1.
+    int collectForExport(void* list) override;
+    // The body handed to body exports (the caller owns it): none inside the
+    // "Reference" group; a component drawn from a shared body (no lump)
+    // hands a copy of the shared body, placed by its own transform and
+    // its group's matrix.
+    BODY* getExportBody() override;
+    // The catalogue name: cell library "cl", "/", component name "cn"
+    // (missing keys give empty parts).
+    std::string catalogueName();
+    void applyCatalogueName() { setName(catalogueName().c_str()); }
     bool isDuplicateOf(Global3DEntity*) override { return false; }
     bool isElbow() const override { return code() == 101; }
     bool isFlange() const override { return code() == 100; }
