@@ -414,9 +414,11 @@ int cloneAlongVector(ThreeDEntity& entity, const Vector& base, const Vector& dir
 {
     const double length = vectorLength(direction);
     const Vector unit = length > 0.0 ? direction * (1.0 / length) : Vector();
-    const char* own = entity.getName() ? entity.getName() : "";
+    // Kept as text: a copy may rename its source (a catalogue component goes
+    // back to its catalogue name), which frees the name the entity holds.
+    const std::string own = entity.getName() ? entity.getName() : "";
     if (count > 1) {
-        auto* group = new GenericGroupObjectL(node, parent, 0, ArCOMPOSITE_GROUP, own, GbGROUP);
+        auto* group = new GenericGroupObjectL(node, parent, 0, ArCOMPOSITE_GROUP, own.c_str(), GbGROUP);
         append(parent, node, group);
         parent = group;
     }
