@@ -73,6 +73,35 @@ int indexOfVertex(const BoundaryPoint* points, int count, const VERTEX* vertex)
     return found;
 }
 
+// The loop and outline around the vertex nearest a point of the plane, and
+// the vertex's place in that outline (the common start of the vertex edits).
+struct VertexSite
+{
+    LOOP* loop = nullptr;
+    bool external = false;
+    std::unique_ptr<BoundaryPoint[]> outline;
+    int count = 0;
+    int index = -1;
+};
+
+bool findVertexSite(PlaneObject& plane, const BoundaryPoint& picked, VertexSite& site)
+{
+    COEDGE* coedge = nullptr;
+    VERTEX* vertex = plane.findNearestVertex(picked, coedge);
+    if (vertex == nullptr || coedge == nullptr)
+        return false;
+    site.loop = coedge->loop();
+    if (site.loop == nullptr || !testExternal(site.loop, site.external))
+        return false;
+    BoundaryPoint* outline = nullptr;
+    float* radii = nullptr;
+    site.count = plane.loopOutline(site.loop, outline, radii, site.loop->face()->sense() == REVERSED);
+    delete[] radii;
+    site.outline.reset(outline);
+    site.index = indexOfVertex(outline, site.count, vertex);
+    return site.index >= 0;
+}
+
 std::unique_ptr<BoundaryPoint[]> toArray(const std::vector<BoundaryPoint>& points)
 {
     std::unique_ptr<BoundaryPoint[]> array(new BoundaryPoint[points.empty() ? 1 : points.size()]);
@@ -286,23 +315,14 @@ int PlaneObject::moveVertex(const BoundaryPoint& position, const BoundaryPoint* 
         projectOntoPlane(picked, *pick);
     else
         picked = moved;
-    COEDGE* coedge = nullptr;
-    VERTEX* vertex = findNearestVertex(picked, coedge);
-    if (vertex == nullptr || coedge == nullptr)
+    VertexSite site;
+    if (!findVertexSite(*this, picked, site))
         return 0;
     const double t = rebuildThickness();
-    LOOP* loop = coedge->loop();
-    bool external = false;
-    if (loop == nullptr || !testExternal(loop, external))
-        return 0;
-    BoundaryPoint* outline = nullptr;
-    float* radii = nullptr;
-    const int n = loopOutline(loop, outline, radii, loop->face()->sense() == REVERSED);
-    delete[] radii;
-    std::unique_ptr<BoundaryPoint[]> owned(outline);
-    const int b = indexOfVertex(outline, n, vertex);
-    if (b < 0)
-        return 0;
+    LOOP* loop = site.loop;
+    const bool external = site.external;
+    const BoundaryPoint* outline = site.outline.get();
+    const int n = site.count, b = site.index;
     // An arc that ends at the moved vertex becomes a straight edge.
     const int before = (b + n - 1) % n, after = (b + 1) % n;
     std::vector<BoundaryPoint> points;
@@ -363,23 +383,14 @@ int PlaneObject::deleteVertex(BoundaryPoint pick)
 {
     BoundaryPoint picked;
     projectOntoPlane(picked, pick);
-    COEDGE* coedge = nullptr;
-    VERTEX* vertex = findNearestVertex(picked, coedge);
-    if (vertex == nullptr || coedge == nullptr)
+    VertexSite site;
+    if (!findVertexSite(*this, picked, site))
         return 0;
     const double t = rebuildThickness();
-    LOOP* loop = coedge->loop();
-    bool external = false;
-    if (loop == nullptr || !testExternal(loop, external))
-        return 0;
-    BoundaryPoint* outline = nullptr;
-    float* radii = nullptr;
-    const int n = loopOutline(loop, outline, radii, loop->face()->sense() == REVERSED);
-    delete[] radii;
-    std::unique_ptr<BoundaryPoint[]> owned(outline);
-    const int b = indexOfVertex(outline, n, vertex);
-    if (b < 0)
-        return 0;
+    LOOP* loop = site.loop;
+    const bool external = site.external;
+    const BoundaryPoint* outline = site.outline.get();
+    const int n = site.count, b = site.index;
     const int before = (b + n - 1) % n, after = (b + 1) % n;
     std::vector<BoundaryPoint> points;
     for (int i = 0; i < n; ++i) {
