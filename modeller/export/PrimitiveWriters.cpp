@@ -57,6 +57,44 @@ std::string formatDdpDirection(Vector direction)
     return text;
 }
 
+namespace {
+ExportMessageFunction exportMessageFunction = nullptr;
+}
+
+void setExportMessageCallback(ExportMessageFunction function) { exportMessageFunction = function; }
+
+void reportExportMessage(const std::string& text, int kind)
+{
+    if (exportMessageFunction)
+        exportMessageFunction(text.c_str(), kind);
+    else
+        std::cerr << text << std::endl;
+}
+
+std::string exportFileComponent(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '/' || c == '\\' || c == ':' || c == '"')
+            c = '_';
+    }
+    for (std::size_t at = out.find(".."); at != std::string::npos; at = out.find("..", at))
+        out.replace(at, 2, "__");
+    if (out.empty())
+        out = "_";
+    return out;
+}
+
+std::string basicQuotedText(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c == '"' || c == '\r' || c == '\n')
+            c = '_';
+    return out;
+}
+
 bool openNumberedMacro()
 {
     PrimitiveExportSettings& s = primitiveExportSettings();
@@ -64,14 +102,16 @@ bool openNumberedMacro()
         return false;
     std::ofstream& macro = *s.numberedMacro;
     const std::string number = std::to_string(s.macroCounter);
+    // The export's name comes from a group the user named: it names one
+    // file in the macro folder and nothing else.
+    const std::string name = exportFileComponent(s.exportName);
     macro.clear();
-    macro.open(s.macroDirectory + "/" + s.exportName + "_" + number + ".bas", std::ios::out | std::ios::trunc);
+    macro.open(s.macroDirectory + "/" + name + "_" + number + ".bas", std::ios::out | std::ios::trunc);
     if (s.masterMacro)
-        *s.masterMacro << "MbeSendKeyin \"macro " << s.macroDirectory << '\\' << s.exportName << '_' << number
-                       << ".bas \"\n";
+        *s.masterMacro << "MbeSendKeyin \"macro " << basicQuotedText(s.macroDirectory) << '\\' << name << '_'
+                       << number << ".bas \"\n";
     if (!macro.is_open()) {
-        std::cerr << "continueMacroIfFull: could not open the macro " << s.exportName << '_' << number << ".bas"
-                  << std::endl;
+        reportExportMessage("continueMacroIfFull: could not open the macro " + name + '_' + number + ".bas", 1);
         return false;
     }
     s.macroStartPosition = macro.tellp();
@@ -139,7 +179,7 @@ void writeDdpSphere(std::ostream& out, const std::string& name, const Vector& ce
     out.flush();
 }
 
-void writeVisiPlanSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)
+void writeAsciiSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)
 {
     PrimitiveExportSettings& s = primitiveExportSettings();
     out << s.rowCounter << ",\"" << recordSafeName(name, '"') << "\",\"Spheres\","
@@ -156,4 +196,32 @@ void sendSphereToCad(const Vector& centre, double radius)
         return;
     const double values[4] = {centre.x, centre.y, centre.z, radius};
     sendImportObject(*peer, "Sphere", values, 4);
+}
+
+void sendLayersToCad(int objectLevel, int objectColour, int objectWeight, int centrelineLevel, int centrelineColour)
+{
+    QIODevice* peer = primitiveExportSettings().importPeer;
+    if (peer == nullptr || !peer->isOpen())
+        return;
+    writeImportKind(*peer, "Layers");
+    for (int value : {objectLevel, objectColour, objectWeight, centrelineLevel, centrelineColour})
+        writeInt32(*peer, value);
+    readAcknowledgement(*peer);
+}
+
+void sendCellToCad(const std::string& libraryName, const std::string& cellName, const double rotation[9],
+                   const Vector& origin)
+{
+    QIODevice* peer = primitiveExportSettings().importPeer;
+    if (peer == nullptr || !peer->isOpen())
+        return;
+    writeImportKind(*peer, "Cell");
+    for (int i = 0; i < 9; ++i)
+        writeFloat64(*peer, rotation[i]);
+    writeFloat64(*peer, origin.x);
+    writeFloat64(*peer, origin.y);
+    writeFloat64(*peer, origin.z);
+    writeImportText(*peer, libraryName);
+    writeImportText(*peer, cellName);
+    readAcknowledgement(*peer);
 }

@@ -1,0 +1,107 @@
+#include "PrimitiveWriters.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string le32(std::int32_t v)
+{
+    std::string out(4, '\0');
+    std::memcpy(out.data(), &v, 4);
+    return out;
+}
+
+std::string le64(double v)
+{
+    std::string out(8, '\0');
+    std::memcpy(out.data(), &v, 8);
+    return out;
+}
+
+struct PeerBuffer {
+    PeerBuffer()
+    {
+        buffer.open(QIODevice::ReadWrite);
+        primitiveExportSettings().importPeer = &buffer;
+    }
+    ~PeerBuffer() { primitiveExportSettings().importPeer = nullptr; }
+    std::string bytes() const { return buffer.data().toStdString(); }
+    QBuffer buffer;
+};
+
+TEST(ImportSenders, CellNamesAreCountedWithTheirNul)
+{
+    const double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    sendCellToCad("valves1", "GATE", rotation, Vector(1, 2, 3));  // no peer: nothing
+    PeerBuffer peer;
+    sendCellToCad("valves1", "GATE", rotation, Vector(1, 2, 3));
+    std::string expected = le32(4) + "Cell";
+    for (double v : rotation)
+        expected += le64(v);
+    expected += le64(1) + le64(2) + le64(3);
+    expected += le32(8) + std::string("valves1", 7) + '\0';
+    expected += le32(5) + std::string("GATE", 4) + '\0';
+    EXPECT_EQ(peer.bytes(), expected);
+}
+
+TEST(ImportSenders, LayersAreFiveIntegers)
+{
+    PeerBuffer peer;
+    sendLayersToCad(3, 5, 1, 4, 2);
+    EXPECT_EQ(peer.bytes(), le32(6) + "Layers" + le32(3) + le32(5) + le32(1) + le32(4) + le32(2));
+}
+
+TEST(ExportFileComponent, GroupNamesStayOneQuotedComponent)
+{
+    const struct {
+        const char* name;
+        const char* component;
+    } cases[] = {
+        {"Pipe1", "Pipe1"},
+        {"../../etc/x", "______etc_x"},
+        {"a\\b:c", "a_b_c"},
+        {"say \"hi\"\nMbeSendKeyin", "say _hi__MbeSendKeyin"},
+        {"", "_"},
+        {"v1.2", "v1.2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(exportFileComponent(c.name), c.component) << c.name;
+    EXPECT_EQ(basicQuotedText("C:\\a\"b\r\n"), "C:\\a_b__");
+}
+
+TEST(ExportFileComponent, AHostileExportNameWritesNoOtherFileAndNoMacroLine)
+{
+    PrimitiveExportSettings saved = primitiveExportSettings();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkdir("macros"));
+    std::ofstream macro;
+    std::ostringstream master;
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    s.numberedMacro = &macro;
+    s.masterMacro = &master;
+    s.macroDirectory = (home.path() + "/macros").toStdString();
+    s.exportName = "../escaped\"\nMbeSendKeyin \"delete all";
+    s.macroCounter = 0;
+    ASSERT_TRUE(openNumberedMacro());
+    macro.close();
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/escaped_0.bas"));
+    const QStringList written = QDir(home.path() + "/macros").entryList(QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].toStdString(), "___escaped__MbeSendKeyin _delete all_0.bas");
+    const std::string line = master.str();
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '"'), 2);
+    primitiveExportSettings() = saved;
+}
+
+}  // namespace
