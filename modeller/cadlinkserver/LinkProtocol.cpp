@@ -262,3 +262,33 @@ long loopbackSocketOwner(std::string_view text, std::uint16_t peerPort, std::uin
     }
     return -1;
 }
+
+void LinkLineFramer::append(const char* bytes, std::size_t size)
+{
+    if (flooded_)
+        return;
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    buffer_.append(bytes, size);
+}
+
+bool LinkLineFramer::nextLine(std::string& line)
+{
+    if (flooded_)
+        return false;
+    const std::size_t end = buffer_.find('\n', start_);
+    if (end == std::string::npos) {
+        if (buffer_.size() - start_ > kLinkMaxLineLength)
+            flooded_ = true;
+        return false;
+    }
+    if (end - start_ > kLinkMaxLineLength) {
+        flooded_ = true;
+        return false;
+    }
+    line.assign(buffer_, start_, end - start_);
+    start_ = end + 1;
+    return true;
+}

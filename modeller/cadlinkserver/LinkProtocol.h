@@ -98,3 +98,21 @@ std::vector<LinkTriangle> readLinkTriangles(const unsigned char* area, int n);
 // the uid of the socket whose local port is `peerPort` and whose remote
 // port is `serverPort`, both on 127.0.0.1. -1 when no such line exists.
 long loopbackSocketOwner(std::string_view procNetTcp, std::uint16_t peerPort, std::uint16_t serverPort);
+
+// Splits the bytes of a command connection into lines: each complete line
+// (up to its line feed, which is dropped) in arrival order; an incomplete
+// one waits for more bytes. A line longer than kLinkMaxLineLength, complete
+// or not, marks the connection as flooded, after which nothing is given.
+class LinkLineFramer
+{
+public:
+    void append(const char* bytes, std::size_t size);
+    bool nextLine(std::string& line);
+    bool flooded() const { return flooded_; }
+    std::size_t pending() const { return buffer_.size() - start_; }
+
+private:
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool flooded_ = false;
+};

@@ -433,21 +433,24 @@ WZClientSocket::WZClientSocket(QObject* parent) : QTcpSocket(parent)
 
 void WZClientSocket::readClient()
 {
-    QPointer<WZClientSocket> self(this);
-    while (self && !closing_ && canReadLine()) {
-        const QByteArray bytes = readLine(static_cast<qint64>(kLinkMaxLineLength) + 1);
-        if (!bytes.endsWith('\n')) {
-            // Longer than any command: a flood, not a peer.
+    if (importChannel_) {
+        // Acknowledgements are taken four bytes an object; more than a
+        // command's worth unread is a flood.
+        if (bytesAvailable() > static_cast<qint64>(kLinkMaxLineLength))
             connectionClosed();
-            return;
-        }
-        std::string line(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        line.pop_back();
+        return;
+    }
+    QPointer<WZClientSocket> self(this);
+    const QByteArray bytes = readAll();
+    framer_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string line;
+    while (self && !closing_ && framer_.nextLine(line)) {
         ++lineCount_;
         linkLog(line);
         dispatchLinkCommand(linkCommandTable(), line);
     }
-    if (self && !closing_ && bytesAvailable() > static_cast<qint64>(kLinkMaxLineLength))
+    // Longer than any command: a flood, not a peer.
+    if (self && !closing_ && framer_.flooded())
         connectionClosed();
 }
 
@@ -505,6 +508,7 @@ void WZSimpleServer::newConnection(qintptr descriptor)
         if (window && window->metaObject()->indexOfSlot("connectLost()") >= 0)
             connect(socket, SIGNAL(connectLost()), window, SLOT(connectLost()));
     } else if (port_ == kLinkImportPort) {
+        socket->setImportChannel(true);
         setImportPeer(socket);
     }
     linkStatus("New Connection");

@@ -125,6 +125,9 @@ class WZClientSocket : public QTcpSocket
 public:
     explicit WZClientSocket(QObject* parent = nullptr);
     std::int32_t lineCount() const { return lineCount_; }
+    // Import-channel sockets leave what arrives (the peer's acknowledgements)
+    // to the senders, which take it object by object.
+    void setImportChannel(bool import) { importChannel_ = import; }
 
 signals:
     void connectLost();
@@ -137,6 +140,8 @@ public slots:
 private:
     std::int32_t lineCount_ = 0;
     bool closing_ = false;
+    LinkLineFramer framer_;
+    bool importChannel_ = false;
 };
 
 class WZSimpleServer : public QTcpServer

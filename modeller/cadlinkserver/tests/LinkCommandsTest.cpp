@@ -278,6 +278,37 @@ TEST(LinkLineReader, ReadsFieldsInTheCConvention)
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+TEST(LinkLineFramer, GivesCompleteLinesInOrderAndStopsAtAFlood)
+{
+    LinkLineFramer framer;
+    std::string line;
+    framer.append("getVersion \ncheckVer", 20);
+    ASSERT_TRUE(framer.nextLine(line));
+    EXPECT_EQ(line, "getVersion ");
+    EXPECT_FALSE(framer.nextLine(line));
+    framer.append("sion 3 80 0 4\n\n", 15);
+    ASSERT_TRUE(framer.nextLine(line));
+    EXPECT_EQ(line, "checkVersion 3 80 0 4");
+    ASSERT_TRUE(framer.nextLine(line));
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(framer.flooded());
+
+    const std::string longest(kLinkMaxLineLength, 'a');
+    framer.append(longest.data(), longest.size());
+    EXPECT_FALSE(framer.nextLine(line));
+    EXPECT_FALSE(framer.flooded());
+    framer.append("\n", 1);
+    ASSERT_TRUE(framer.nextLine(line));
+    EXPECT_EQ(line.size(), kLinkMaxLineLength);
+
+    framer.append(longest.data(), longest.size());
+    framer.append("b", 1);
+    EXPECT_FALSE(framer.nextLine(line));
+    EXPECT_TRUE(framer.flooded());
+    framer.append("\ngetVersion\n", 13);
+    EXPECT_FALSE(framer.nextLine(line));
+}
+
 TEST(LinkProtocol, TransposesRowOrderedMatrices)
 {
     const double rows[6] = {1, 2, 3, 4, 5, 6};

@@ -142,8 +142,12 @@ TEST_F(LinkServerTest, TheImportPeerReceivesObjects)
 {
     QTcpSocket* peer = connectPeer(kLinkImportPort);
     ASSERT_TRUE(pumpUntil([] { return primitiveExportSettings().importPeer != nullptr; }));
+    // An acknowledgement waiting on the server's side is the sender's to take.
     peer->write(int32Bytes({42}).data(), 4);
+    QIODevice* serverSide = primitiveExportSettings().importPeer;
+    ASSERT_TRUE(pumpUntil([&] { return serverSide->bytesAvailable() == 4; }));
     sendSphereToCad(Vector(1, 2, 3), 0.5);
+    EXPECT_EQ(serverSide->bytesAvailable(), 0);
     std::string expected = int32Bytes({6}) + "Sphere" + float64Bytes({1, 2, 3, 0.5});
     EXPECT_EQ(readReply(peer, static_cast<qint64>(expected.size())), expected);
     closeLinkPeers();
