@@ -16,6 +16,9 @@
 #include <SplashScreen.h>
 #include <StartupRoutines.h>
 
+#include <MainWindowServices.h>
+#include <core/NativePath.h>
+#include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
@@ -225,6 +228,14 @@ int vandrelMain(int argc, char** argv)
     installBrowserWindowHooks();
     window->setWindowIcon(QIcon(*splashPicture));
     window->restoreTask();
+
+    // The CAD link: the command table and its two servers. What the
+    // commands do to a 3D view goes through the link's worker table.
+    linkState().applicationTitle = window->windowTitle().toStdString();
+    linkState().programPath = suitePath(QCoreApplication::applicationFilePath().toStdString());
+    linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
+    linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
+    startLinkServers(window.get());
 
     registerGuiServices();
     // Every GL window made later: double buffered, depth, RGBA with alpha, no stencil, no stereo.

@@ -427,8 +427,15 @@ WZClientSocket::WZClientSocket(QObject* parent) : QTcpSocket(parent)
     connect(this, &QTcpSocket::readyRead, this, &WZClientSocket::readClient);
     connect(this, &QTcpSocket::connected, this, &WZClientSocket::connected);
     connect(this, &QTcpSocket::disconnected, this, &WZClientSocket::connectionClosed);
-    QIODevice* self = this;
-    connect(this, &QObject::destroyed, [self] { forgetPeer(self); });
+}
+
+WZClientSocket::~WZClientSocket()
+{
+    // The socket's own destructor still signals a lost connection: by then
+    // this object is no client socket any more, so nothing may reach its slots.
+    closing_ = true;
+    disconnect(this, nullptr, this, nullptr);
+    forgetPeer(this);
 }
 
 void WZClientSocket::readClient()
@@ -557,4 +564,12 @@ bool copyFile(const std::string& source, const std::string& destination)
         return false;
     }
     return true;
+}
+
+void startLinkServers(QObject* mainWindow)
+{
+    if (linkCommandTable().empty())
+        buildLinkCommandTable(linkCommandTable());
+    new WZSimpleServer(kLinkCommandPort, mainWindow);
+    new WZSimpleServer(kLinkImportPort, mainWindow);
 }

@@ -124,6 +124,7 @@ class WZClientSocket : public QTcpSocket
     Q_OBJECT
 public:
     explicit WZClientSocket(QObject* parent = nullptr);
+    ~WZClientSocket() override;
     std::int32_t lineCount() const { return lineCount_; }
     // Import-channel sockets leave what arrives (the peer's acknowledgements)
     // to the senders, which take it object by object.
@@ -174,3 +175,8 @@ bool isTrustedLinkPeer(const QTcpSocket& socket);
 // Copies a file over another through a checked replacement: the old
 // destination stays whole when anything fails. True on success.
 bool copyFile(const std::string& source, const std::string& destination);
+
+// Start-up: builds the command table and opens the command and import
+// servers with the main window as their parent (it receives newConnect()
+// and connectLost()). The servers live as long as the window.
+void startLinkServers(QObject* mainWindow);
