@@ -24,10 +24,9 @@ int addStepEquivalent(StepEquivalents& table, const std::string& externalName);
 std::string lookupStepEquivalent(const StepEquivalents& table, const std::string& externalName);
 
 // The equivalents document: a standard line (name, date, version) and one
-// Section line per entry. A name holding a double quote, '<', '>', a line
-// break or what would read as a character reference is written with
-// references, so that every name reads back as it was; other names are
-// written as they stand.
+// Section line per entry. Double quotes, '<', '>', '&', line breaks and NUL
+// in a name are written as references, so that every name reads back as it
+// was and the document stays well-formed XML; other characters stand.
 void writeStepEquivalents(std::ostream& out, const std::string& standard, const std::string& date,
                           const std::string& version, const StepEquivalents& table);
 // Written whole or not at all: false when the file could not be written.

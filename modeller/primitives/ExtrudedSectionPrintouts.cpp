@@ -186,9 +186,9 @@ int ExtrudedSection::exportStep()
     member.length = L;
     member.memberName = profile;
     member.units = dialogsupport::currentIOUnits();
-    // Entity numbers run on through the process, so never repeat in a file.
-    static int nextEntity = 1000;
-    writeStepMember(stepWriter().out(), member, nextEntity);
+    // Entity numbers follow the member's place in its file.
+    int count = stepWriter().getMemberCount();
+    writeStepMember(stepWriter().out(), member, count);
     stepWriter().countMember();
     return 1;
 }
