@@ -60,12 +60,12 @@ StepEquivalents& stepEquivalents()
     return table;
 }
 
-int addStepEquivalent(StepEquivalents& table, const std::string& externalName)
+int SectionStandardXml::add(StepEquivalents& table, const std::string& externalName)
 {
     return table.emplace(externalName, externalName).second ? 1 : 0;
 }
 
-std::string lookupStepEquivalent(const StepEquivalents& table, const std::string& externalName)
+std::string SectionStandardXml::lookup(const StepEquivalents& table, const std::string& externalName)
 {
     auto it = table.find(externalName);
     return it == table.end() ? externalName : it->second;
@@ -168,7 +168,7 @@ std::string quotedValue(const std::string& name)
 
 }  // namespace
 
-void writeStepEquivalents(std::ostream& out, const std::string& standard, const std::string& date,
+void SectionStandardXml::write(std::ostream& out, const std::string& standard, const std::string& date,
                           const std::string& version, const StepEquivalents& table)
 {
     out << "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n\n<xml>\n"
@@ -185,11 +185,11 @@ void writeStepEquivalents(std::ostream& out, const std::string& standard, const 
     out << "\t\t</Sections>\n\t</SectionStandard>\n</xml>\n";
 }
 
-bool writeStepEquivalentsFile(const std::string& path, const std::string& standard, const std::string& date,
+bool SectionStandardXml::writeFile(const std::string& path, const std::string& standard, const std::string& date,
                               const std::string& version, const StepEquivalents& table)
 {
     ReplaceFile file(path, true);
-    writeStepEquivalents(file.out(), standard, date, version, table);
+    SectionStandardXml::write(file.out(), standard, date, version, table);
     return file.isOpen() && file.commit();
 }
 
@@ -234,7 +234,7 @@ void readSectionElement(const std::string& element, StepEquivalents& table)
 
 }  // namespace
 
-void readStepEquivalents(std::istream& in, StepEquivalents& table)
+void SectionStandardXml::read(std::istream& in, StepEquivalents& table)
 {
     table.clear();
     std::string line;
@@ -254,23 +254,23 @@ void readStepEquivalents(std::istream& in, StepEquivalents& table)
     }
 }
 
-bool readStepEquivalentsFile(const std::string& path, StepEquivalents& table)
+bool SectionStandardXml::readFile(const std::string& path, StepEquivalents& table)
 {
     table.clear();
     QFile file;
     if (!openNativeFile(file, path, QIODevice::ReadOnly))
         return false;
     std::istringstream in(file.readAll().toStdString());
-    readStepEquivalents(in, table);
+    SectionStandardXml::read(in, table);
     return true;
 }
 
 // ---------------------------------------------------------------- STEP stream
 
-StepWriter::StepWriter() = default;
-StepWriter::~StepWriter() = default;
+StepMemberWriter::StepMemberWriter() = default;
+StepMemberWriter::~StepMemberWriter() = default;
 
-bool StepWriter::open(const std::string& path)
+bool StepMemberWriter::open(const std::string& path)
 {
     abandon();
     file = std::make_unique<ReplaceFile>(path, true);
@@ -282,23 +282,25 @@ bool StepWriter::open(const std::string& path)
     return true;
 }
 
-bool StepWriter::isOpen() const { return file != nullptr; }
+bool StepMemberWriter::isOpen() const { return file != nullptr; }
 
-std::ostream& StepWriter::out()
+std::ostream& StepMemberWriter::out()
 {
     static std::ostream closed(nullptr);
     return file ? file->out() : closed;
 }
 
-void StepWriter::writeHeader(const std::string& fileName, const std::string& author, const std::string& organisation)
+void StepMemberWriter::writeHeader(const std::string& fileName, const std::string& author, const std::string& organisation)
 {
     writeStepHeader(out(), fileName, author, organisation, programDisplayName);
     memberCount = 0;
 }
 
-void StepWriter::writeTrailer() { writeStepTrailer(out()); }
+void StepMemberWriter::writeTrailer() { writeStepTrailer(out()); }
 
-bool StepWriter::close()
+void StepMemberWriter::writeMember(const StepMember& member) { writeStepMember(out(), member, memberCount); }
+
+bool StepMemberWriter::close()
 {
     if (!file)
         return false;
@@ -307,16 +309,16 @@ bool StepWriter::close()
     return ok;
 }
 
-void StepWriter::abandon()
+void StepMemberWriter::abandon()
 {
     if (file)
         file->discard();
     file.reset();
 }
 
-StepWriter& stepWriter()
+StepMemberWriter& stepWriter()
 {
-    static StepWriter writer;
+    static StepMemberWriter writer;
     return writer;
 }
 
@@ -346,7 +348,7 @@ void intelligentExport(ThreeDEntity* entity)
         dialog ? dialog(dir, joinExportPath(dir, exportFileStem() + ".stp")) : std::string();
     if (selected.empty())
         return;
-    StepWriter& writer = stepWriter();
+    StepMemberWriter& writer = stepWriter();
     if (!writer.open(selected))
         return;
     bool complete = false;
@@ -355,16 +357,16 @@ void intelligentExport(ThreeDEntity* entity)
         StepEquivalents& table = stepEquivalents();
         table.clear();
         if (fileExists(eq))
-            readStepEquivalentsFile(eq, table);
+            SectionStandardXml::readFile(eq, table);
         const int n = sumOverBranch(entity, [](ThreeDEntity* e) { return e->hasStepProfile() ? 1 : 0; });
         if (n > 0) {
-            if (!writeStepEquivalentsFile(eq, "Euro", "2002", "1.0", table))
+            if (!SectionStandardXml::writeFile(eq, "Euro", "2002", "1.0", table))
                 runLog << "ThreeDEntity::intelligentExport ==> could not write " << eq << std::endl;
             showMessage(printfToBuffer("%d Entries in stpEquivalents.xml has been updated , please edit before continuing",
                                        n),
                         1);
             table.clear();
-            readStepEquivalentsFile(eq, table);
+            SectionStandardXml::readFile(eq, table);
         }
         writer.writeHeader(selected, programDisplayName, organisationName);
         sumOverBranch(entity, [](ThreeDEntity* e) { return e->exportStep(); });

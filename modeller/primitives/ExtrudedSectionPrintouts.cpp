@@ -141,7 +141,7 @@ bool ExtrudedSection::registerStepProfile()
     std::string size;
     bool prefixed = false;
     getKeyString("sz", size, prefixed);
-    return addStepEquivalent(stepEquivalents(), size) == 1;
+    return SectionStandardXml::add(stepEquivalents(), size) == 1;
 }
 
 int ExtrudedSection::exportStep()
@@ -165,7 +165,7 @@ int ExtrudedSection::exportStep()
     std::string size;
     bool prefixed = false;
     getKeyString("sz", size, prefixed);
-    const std::string profile = lookupStepEquivalent(stepEquivalents(), size);
+    const std::string profile = SectionStandardXml::lookup(stepEquivalents(), size);
     Vector S, E;
     getStartPoint(S, &M);
     getEndPoint(E, &M);
@@ -186,9 +186,6 @@ int ExtrudedSection::exportStep()
     member.length = L;
     member.memberName = profile;
     member.units = dialogsupport::currentIOUnits();
-    // Entity numbers follow the member's place in its file.
-    int count = stepWriter().getMemberCount();
-    writeStepMember(stepWriter().out(), member, count);
-    stepWriter().countMember();
+    stepWriter().writeMember(member);
     return 1;
 }
