@@ -20,6 +20,7 @@
 #include <core/NativePath.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
+#include <modeller/entities/BranchExport.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
 #include <modeller/entities/ThreeDEntity.h>
@@ -236,6 +237,8 @@ int vandrelMain(int argc, char** argv)
     linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
     linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
     startLinkServers(window.get());
+    // Pipe branches exported as designed are laid out on their idealised line.
+    installBranchRecordServices();
 
     registerGuiServices();
     // Every GL window made later: double buffered, depth, RGBA with alpha, no stencil, no stereo.
