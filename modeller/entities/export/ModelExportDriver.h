@@ -11,9 +11,14 @@
 
 class ThreeDEntity;
 
-// Runs the export the export context selects. No result: failures go to
-// the message callback and the log.
+enum class ModelExportMode { MicroStation, Ddp, Intelligent, Quorbel, Ascii, Scad };
+
+// Runs the export the export context selects (its switches in the order
+// of ModelExportMode). No result: failures go to the message callback and
+// the log.
 void exportModelGroup(ThreeDEntity* group);
+// Runs the export of the mode a menu action chose.
+void exportModelGroup(ThreeDEntity* group, ModelExportMode mode);
 
 // The file question of the Intelligent export: the proposed name (with the
 // remembered extension) in, the chosen name out (empty: cancelled). The
