@@ -105,3 +105,40 @@ TEST(ExportFileComponent, AHostileExportNameWritesNoOtherFileAndNoMacroLine)
 }
 
 }  // namespace
+
+#include "modeller/export/PipeWriters.h"
+#include "modeller/export/ShapeWriters.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+// The ASCII volume list as an outside reader takes it: 16 columns a row.
+TEST(AsciiVolumeList, EveryRowHasItsSixteenColumnsForACsvReader)
+{
+    const QString python = QStandardPaths::findExecutable("python3");
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.asc");
+    {
+        std::ofstream out(path.toStdString());
+        out << "Volumenr , Naam , Groep , x0 , y0 , z0 , W , L , H , Orientatiex , Orientatiey , Orientatiez , Res , "
+               "Density , Mat , Type\n";
+        writeAsciiSphere(out, "S,1", Vector(1, 2, 3), 0.123);
+        writeAsciiCylinder(out, "C \"1\"", Vector(0, 0, 0), Vector(0, 0, 2), 0.05);
+        writeAsciiFlange(out, "F1", Vector(0, 0, 1), Vector(0, 0, 0), 0.1);
+        writeAsciiBend(out, "B1", Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0), 1.0, 0.05, 90.0);
+    }
+    QProcess reader;
+    reader.start(python, {"-c", "import csv,sys\n"
+                                "rows=list(csv.reader(open(sys.argv[1])))\n"
+                                "print(len(rows), sorted(set(len(r) for r in rows)))\n",
+                          path});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed().toStdString(), "7 [16]")
+        << reader.readAllStandardError().toStdString();
+}
+
+}  // namespace
