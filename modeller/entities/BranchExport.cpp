@@ -30,6 +30,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -480,21 +481,166 @@ bool buildBranchRecords(const std::vector<ThreeDEntity*>& members)
     return turns;
 }
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Vector Pl(const ATTRIB_CONNECT* c) { return toVector(c->getPosition()); }
+Vector Dl(const ATTRIB_CONNECT* c) { return toVector(c->getDirection()); }
+
+// Where a turn's connector axes meet, and how far that lies from its arrive
+// connector, in the object's own coordinates.
+double tangentLength(const FObject& r)
+{
+    const Vector c = intersectAxes(Dl(r.leaveConnector), Pl(r.leaveConnector), Dl(r.arriveConnector),
+                                   Pl(r.arriveConnector));
+    return std::fabs((c - Pl(r.arriveConnector)) * Dl(r.arriveConnector));
+}
+
+Vector trueCorner(const FObject& r)
+{
+    return intersectAxes(D(r.entity, r.leaveConnector), P(r.entity, r.leaveConnector), D(r.entity, r.arriveConnector),
+                         P(r.entity, r.arriveConnector));
+}
+
+bool isPlainTurn(const FObject& r) { return r.runCode == 1; }
+
+Vector projectedOnPlane(const Vector& p, const Vector& through, const Vector& normal)
+{
+    return p - ((p - through) * normal) * normal;
+}
+
+Vector rotatedAbout(const Vector& v, const Vector& axis, double angle)
+{
+    const Vector k = unitVector(axis);
+    return v * std::cos(angle) + crossProduct(k, v) * std::sin(angle) + k * ((k * v) * (1.0 - std::cos(angle)));
+}
+
+}  // namespace
+
+double snapTurnElevation(double elevation, bool bend)
+{
+    const double degrees = elevation * 180.0 / kPi;
+    if (bend) {
+        const double k = std::floor(degrees);
+        return (degrees - k > (k + 1.0) - degrees ? k + 1.0 : k) * kPi / 180.0;
+    }
+    const double candidates[] = {0.0, 30.0, 45.0, 60.0};
+    double best = candidates[0];
+    for (double c : candidates)
+        if (std::fabs(degrees - c) < std::fabs(degrees - best))
+            best = c;
+    return best * kPi / 180.0;
+}
+
 double computeBranchCentreLine(const std::vector<ThreeDEntity*>& members, std::vector<Vector>& polyline)
 {
     polyline.clear();
-    buildBranchRecords(members);
+    const bool turns = buildBranchRecords(members);
     const std::vector<FObject>& list = exportBranchList();
     if (list.empty())
         return 0.0;
     const FObject& first = list.front();
     const FObject& last = list.back();
-    polyline.push_back(P(first.entity, first.position == 1 ? first.leaveConnector : first.arriveConnector));
-    polyline.push_back(P(last.entity, last.leaveConnector));
-    // Turned branches are walked from corner to corner; until the objects
-    // report turns (their eccentricity check answers in line today) every
-    // branch is the straight line between its ends.
-    return 1.0;
+    const Vector start = P(first.entity, first.position == 1 ? first.leaveConnector : first.arriveConnector);
+    if (!turns) {
+        polyline.push_back(start);
+        polyline.push_back(P(last.entity, last.leaveConnector));
+        return 1.0;
+    }
+    // The current leg runs from u to v; X points from v back towards u.
+    Vector u = start, v = start, X;
+    bool cornered = false;
+    double score = 0.0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const FObject& r = list[i];
+        Global3DEntity* o = r.entity;
+        const Vector pa = P(o, r.arriveConnector), pl = P(o, r.leaveConnector);
+        const Vector da = D(o, r.arriveConnector), dl = D(o, r.leaveConnector);
+        if (r.position != 2) {
+            if (r.isTurn) {
+                const double t = tangentLength(r);
+                if (r.position == 0) {
+                    v = pl;
+                    u = pl - t * dl;
+                    polyline.push_back(v);
+                } else {
+                    u = pa;
+                    v = pa - t * da;
+                    polyline.push_back(u);
+                }
+            } else {
+                u = pa;
+                v = pl;
+                if (r.arriveConnector == r.leaveConnector)
+                    v = v + 0.01 * da;
+                polyline.push_back(r.position == 0 ? u : v);
+            }
+            continue;
+        }
+        if (!r.isTurn)
+            continue;
+        if (r.runCode == 2) {
+            const double o2 = vectorLength(projectedOnPlane(pa, pl, unitVector(da)) - pl);
+            const double a = std::fabs((pa - pl) * unitVector(da));
+            if (o2 > 0.001) {
+                const Vector Z = unitVector(v - u);
+                const Vector p1 = v + std::fabs((pa - v) * Z) * Z;
+                const Vector p2 = p1 - o2 * perpendicularToward(Z, unitVector(pa - pl));
+                polyline.push_back(p1);
+                polyline.push_back(p2);
+                u = p2;
+                v = p2 + a * Z;
+            }
+            continue;
+        }
+        // A turn through the branch: its corner on the current leg.
+        Vector F = pl;
+        if (!cornered)
+            v = pa;
+        std::size_t n = i + 1;
+        while (n < list.size() && !list[n].isTurn)
+            ++n;
+        bool ends = false;
+        Vector G;
+        const bool backToBack = i + 1 < list.size() && list[i + 1].isTurn;
+        if (n >= list.size()) {
+            G = P(last.entity, last.leaveConnector);
+            ends = true;
+        } else {
+            const FObject& next = list[n];
+            G = P(next.entity, next.arriveConnector);
+            if (backToBack && isPlainTurn(r))
+                F = pl - tangentLength(r) * dl;
+            else if (isPlainTurn(next))
+                G = trueCorner(next);
+            ends = next.position != 2;
+        }
+        if (!cornered)
+            X = unitVector(u - v);
+        double h = std::fabs((G - F) * X);
+        double l = vectorLength(projectedOnPlane(F, v, X) - projectedOnPlane(G, v, X));
+        if (h < 0.00001 && l < 0.00001)
+            h = l = 0.0;
+        double e = std::atan2(h, l);
+        if (backToBack && isPlainTurn(list[i + 1]))
+            e = std::fabs(angleBetween(Dl(r.arriveConnector), Dl(r.leaveConnector)) - 0.5 * kPi);
+        e = snapTurnElevation(e, o->isBend());
+        const Vector q = v + ((G - v) * X) * X;
+        const double d = vectorLength(q - G);
+        const Vector H = q + d * std::tan(e) * X;
+        polyline.push_back(H);
+        score += vectorLength(H - trueCorner(r));
+        cornered = true;
+        if (ends) {
+            polyline.push_back(G);
+            return score;
+        }
+        u = H;
+        v = G;
+        X = unitVector(H - G);
+    }
+    return score;
 }
 
 void layOutBranchRecords(ThreeDEntity&, const std::vector<ThreeDEntity*>&, const std::vector<Vector>& polyline)
@@ -502,28 +648,117 @@ void layOutBranchRecords(ThreeDEntity&, const std::vector<ThreeDEntity*>&, const
     std::vector<FObject>& list = exportBranchList();
     if (polyline.size() < 2)
         return;
-    const Vector f = polyline[0];
-    const Vector e = polyline[1];
+    std::size_t k = 0;
     for (FObject& r : list) {
         Global3DEntity* o = r.entity;
+        const std::size_t kf = std::min(k, polyline.size() - 2);
+        const Vector f = polyline[kf], e = polyline[kf + 1];
+        const Vector g = kf + 2 < polyline.size() ? polyline[kf + 2] : e;
         const Vector pa = P(o, r.arriveConnector), pl = P(o, r.leaveConnector);
-        const double len = vectorLength(pa - pl);
-        Vector h = unitVector(e - f);
-        // The connector nearer the leg's start begins the member.
-        const double ta = (pa - f) * h, tl = (pl - f) * h;
-        const double s = std::fabs(std::fabs(ta) <= std::fabs(tl) ? ta : tl);
-        if ((0.5 * (pa + pl) - f) * h < 0.0)
-            h = -h;
-        r.startPoint = f + s * h;
-        r.endPoint = r.startPoint + len * h;
-        r.inDirection = h;
-        r.outDirection = -h;
-        r.angleOrLength = len;
         const Vector Da = D(o, r.arriveConnector);
-        const Vector C = agreeing(r.inDirection, Da);
-        Vector B = toVector(r.arriveConnector->getUpDirection());
-        Vector E = crossProduct(unitVector(crossProduct(Da, U(o, r.arriveConnector))), C);
-        placeRecord(r, C, B, E, r.startPoint);
+        const double chord = vectorLength(pa - pl);
+        Vector C, B, E;
+        Vector anchor;
+        if (!r.isTurn) {
+            Vector h = unitVector(e - f);
+            const double ta = (pa - f) * h, tl = (pl - f) * h;
+            const double s = std::fabs(std::fabs(ta) <= std::fabs(tl) ? ta : tl);
+            if ((0.5 * (pa + pl) - f) * h < 0.0)
+                h = -h;
+            r.startPoint = f + s * h;
+            r.endPoint = r.startPoint + chord * h;
+            r.inDirection = h;
+            r.outDirection = -h;
+            r.angleOrLength = chord;
+            C = agreeing(r.inDirection, Da);
+            B = toVector(r.arriveConnector->getUpDirection());
+            E = crossProduct(unitVector(crossProduct(Da, U(o, r.arriveConnector))), C);
+            anchor = r.startPoint;
+        } else if (r.runCode == 2) {
+            const Vector w = perpendicularToward(Da, unitVector(pa - pl));
+            const double a = std::fabs((pa - pl) * unitVector(Da));
+            const double off = vectorLength(projectedOnPlane(pa, pl, unitVector(Da)) - pl);
+            const Vector h = unitVector(e - f);
+            if (r.position == 2) {
+                r.startPoint = e;
+                r.endPoint = g + a * h;
+                r.inDirection = h;
+                r.outDirection = -unitVector(g - e);
+                k += 2;
+                E = unitVector(g - e);
+            } else {
+                if (r.position == 0) {
+                    r.startPoint = f - a * h + off * w;
+                    r.endPoint = f;
+                } else {
+                    r.startPoint = e;
+                    r.endPoint = e + a * h + off * w;
+                }
+                r.inDirection = -h;
+                r.outDirection = h;
+                E = -w;
+            }
+            C = agreeing(r.inDirection, Da);
+            B = perpendicularToward(Dl(r.arriveConnector), unitVector(Pl(r.leaveConnector) - Pl(r.arriveConnector)));
+            anchor = r.startPoint;
+        } else {
+            if (r.position == 2) {
+                const Vector h = unitVector(e - f), l = unitVector(e - g);
+                const double L = std::acos(std::clamp(h * l, -1.0, 1.0));
+                double ri = 0.0, ro = 0.0;
+                bool prefixed = false;
+                o->getKeyReal("ri", ri, prefixed);
+                o->getKeyReal("ro", ro, prefixed);
+                const double mean = 0.5 * (ri + ro);
+                double R = 0.0;
+                const double half = std::sin(0.5 * L);
+                if (o->isBend() && mean > 1e-6) {
+                    R = half > 0.0 ? mean * std::sin(0.5 * (kPi - L)) / half : 0.0;
+                    r.angleOrLength = kPi - L;
+                } else {
+                    R = half > 0.0 ? chord / (2.0 * half) : 0.0;
+                }
+                r.startPoint = e - R * h;
+                r.endPoint = e - R * l;
+                r.cornerPoint = e;
+                r.inDirection = h;
+                r.outDirection = l;
+                ++k;
+            } else {
+                Vector dirA, dirB;
+                o->getConnectorDirection(dirA, r.arriveConnector);
+                o->getConnectorDirection(dirB, r.leaveConnector);
+                const double A = angleBetween(dirA, dirB);
+                const double half = std::sin(0.5 * A);
+                const double R = half > 0.0 ? chord / (2.0 * half) : 0.0;
+                Vector h = unitVector(e - f);
+                const Vector V = r.position == 0 ? f - R * h : e + R * h;
+                if (r.position != 0)
+                    h = -h;
+                ATTRIB_CONNECT *first = nullptr, *second = nullptr;
+                const Vector ref = (r.position != 0 && (o->getRunConnectors(first, second), first != nullptr)) ? pl : pa;
+                const Vector W = projectedOnPlane(ref, V, h);
+                Vector axis = crossProduct(unitVector(V - W), h);
+                const Vector l = vectorLengthSquared(axis) > 0.0 ? rotatedAbout(h, axis, A) : h;
+                if (r.position == 0) {
+                    r.startPoint = V + R * l;
+                    r.endPoint = V + R * h;
+                    r.inDirection = l;
+                    r.outDirection = h;
+                } else {
+                    r.startPoint = V + R * h;
+                    r.endPoint = V + R * l;
+                    r.inDirection = h;
+                    r.outDirection = l;
+                }
+                r.cornerPoint = e;
+            }
+            C = agreeing(r.inDirection, Da);
+            B = perpendicularToward(Dl(r.arriveConnector), Dl(r.leaveConnector));
+            E = agreeing(r.outDirection, perpendicularToward(Da, D(o, r.leaveConnector)));
+            anchor = r.startPoint;
+        }
+        placeRecord(r, C, B, E, anchor);
     }
     // Pipes take the ends of their neighbours, so the line has no gaps.
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -112,9 +112,14 @@ bool findArriveAndLeaveConnectors(Global3DEntity& object, Global3DEntity* previo
 bool isBranchConsistent(const std::vector<ThreeDEntity*>& members);
 // Refills the list from the ordered members; true when a record turns.
 bool buildBranchRecords(const std::vector<ThreeDEntity*>& members);
-// Builds the records and the idealised centre line; answers its deviation
-// score (lower is better). A branch without turns scores 1.0.
+// Builds the records and the idealised centre line through corners whose
+// turns take standard angles; answers its deviation score, the distance of
+// the corners from the fitted ones (lower is better). A branch without
+// turns is the line between its ends and scores 1.0.
 double computeBranchCentreLine(const std::vector<ThreeDEntity*>& members, std::vector<Vector>& polyline);
+// A turn's elevation (radians) snapped: a bend to the nearer whole degree,
+// any other turn to the nearest of 0, 30, 45 and 60 degrees.
+double snapTurnElevation(double elevation, bool bend);
 // Fills every record's points, directions, measure and placement.
 void layOutBranchRecords(ThreeDEntity& group, const std::vector<ThreeDEntity*>& members,
                          const std::vector<Vector>& polyline);

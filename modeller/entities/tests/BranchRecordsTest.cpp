@@ -24,6 +24,10 @@ public:
     bool isActuator() const override { return kind == BkACTUATOR; }
     bool isTee() const override { return kind == BkTEE; }
     bool isNozzle() const override { return kind == BkNOZZLE; }
+    bool isElbow() const override { return kind == BkELBOW; }
+    bool isBend() const override { return kind == BkBEND; }
+    int checkEccentricity(ATTRIB_CONNECT*, ATTRIB_CONNECT*) override { return runCode; }
+    int runCode = 0;
     int collectForExport(void* list) override
     {
         if (collects && list)
@@ -214,6 +218,74 @@ TEST_F(BranchRecords, TheMacroExportUsesTheRecords)
     s.measureBranchRoute = nullptr;
     s.layOutBranchAsDesigned = nullptr;
     branchPlacementFunction() = nullptr;
+}
+
+// A pipe along x, an elbow fitted at 47 degrees, a pipe along the elbow's
+// leave direction.
+TEST_F(BranchRecords, ATurnSnapsToAStandardAngleAndScoresItsCornerShift)
+{
+    const double a = 47.0 * 3.14159265358979323846 / 180.0;
+    const Vector out(std::cos(a), std::sin(a), 0);
+    RunPiece* first = piece("first", BkPIPE, 0, 1);
+    BODY* b = makeCube();
+    addConnector(b, SPAposition(1, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    const Vector leave = Vector(1.1, 0, 0) + 0.1 * out;
+    addConnector(b, SPAposition(leave.x, leave.y, 0), SPAvector(out.x, out.y, 0), 0, 1);
+    auto* elbow = new RunPiece(b, node, BkELBOW);
+    elbow->setName("elbow");
+    elbow->runCode = 1;
+    elbow->setParentEntity(group);
+    group->getChildren().addTail(elbow);
+    members.push_back(elbow);
+    BODY* c = makeCube();
+    const Vector far = leave + out;
+    addConnector(c, SPAposition(leave.x, leave.y, 0), SPAvector(-out.x, -out.y, 0), 0, 0);
+    addConnector(c, SPAposition(far.x, far.y, 0), SPAvector(out.x, out.y, 0), 0, 1);
+    auto* second = new RunPiece(c, node, BkPIPE);
+    second->setName("second");
+    second->setParentEntity(group);
+    group->getChildren().addTail(second);
+    members.push_back(second);
+    join(first, 1, elbow, 0);
+    join(elbow, 1, second, 0);
+
+    ASSERT_TRUE(isBranchConsistent(members));
+    std::vector<Vector> polyline;
+    const double score = computeBranchCentreLine(members, polyline);
+    ASSERT_EQ(polyline.size(), 3u);
+    const Vector H = polyline[1];
+    expectNear(polyline[0], Vector(0, 0, 0), "start");
+    expectNear(polyline[2], far, "end");
+    // The 43 degree elevation snaps to 45: a 45 degree turn at the corner.
+    EXPECT_NEAR(angleBetween(H - polyline[0], polyline[2] - H) * 180.0 / 3.14159265358979323846, 45.0, 1e-9);
+    EXPECT_NEAR(H.y, 0.0, 1e-12);
+    EXPECT_NEAR(score, vectorLength(H - Vector(1.1, 0, 0)), 1e-12);
+    EXPECT_NEAR(score, 1.1 * std::fabs(std::cos(a) - std::sin(a)), 1e-9);
+
+    layOutBranchRecords(*group, members, polyline);
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].isTurn, 1);
+    expectNear(list[1].cornerPoint, H, "corner");
+    expectNear(list[1].inDirection, Vector(1, 0, 0), "in");
+    expectNear(list[0].endPoint, list[1].startPoint, "first pipe meets the elbow");
+    expectNear(list[2].startPoint, list[1].endPoint, "second pipe meets the elbow");
+    // The elbow's legs are equally long about its corner.
+    EXPECT_NEAR(vectorLength(list[1].startPoint - H), vectorLength(list[1].endPoint - H), 1e-9);
+}
+
+TEST(BranchGeometry, TurnElevationsSnap)
+{
+    const struct {
+        double degrees;
+        bool bend;
+        double snapped;
+    } cases[] = {{43, false, 45},  {47, false, 45},  {37.4, false, 30}, {37.6, false, 45}, {10, false, 0},
+                 {80, false, 60},  {33.4, true, 33}, {33.49, true, 33}, {33.6, true, 34}};
+    const double toRadians = 3.14159265358979323846 / 180.0;
+    for (const auto& c : cases)
+        EXPECT_NEAR(snapTurnElevation(c.degrees * toRadians, c.bend), c.snapped * toRadians, 1e-12)
+            << c.degrees << (c.bend ? " bend" : "");
 }
 
 TEST(BranchGeometry, AxesMeetAndPerpendicularsLeanTowardTheirVector)
