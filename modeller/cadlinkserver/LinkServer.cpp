@@ -22,6 +22,24 @@ LinkState& linkState()
     return state;
 }
 
+LinkRenderTarget* linkRenderTarget(int width, int height)
+{
+    LinkState& state = linkState();
+    if (!state.offscreenUsable)
+        return nullptr;
+    if (!state.renderTarget) {
+        state.renderTarget = std::make_unique<LinkRenderTarget>(width, height);
+        state.offscreenUsable = !state.renderTarget->failed();
+    } else {
+        state.renderTarget->resize(width, height);
+    }
+    if (!state.offscreenUsable) {
+        state.renderTarget.reset();
+        return nullptr;
+    }
+    return state.renderTarget.get();
+}
+
 LinkWorkers& linkWorkers()
 {
     static LinkWorkers workers;

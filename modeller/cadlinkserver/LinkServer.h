@@ -12,6 +12,7 @@
 // that is not finite. Sizes a peer sends are bounded by the shared areas.
 
 #include "LinkProtocol.h"
+#include "LinkRenderTarget.h"
 #include "LinkSharedArea.h"
 
 #include <QPointer>
@@ -61,12 +62,21 @@ struct LinkState {
     double extentsCentre[3] = {};
     bool extentsKnown = false;
 
+    // The off-screen renderer, made on the first picture; once it has
+    // failed, pictures come from the 3D window for the rest of the run.
+    std::unique_ptr<LinkRenderTarget> renderTarget;
+    bool offscreenUsable = true;
+
     // What "getVersion" and the cell paths report.
     std::string applicationTitle;
     std::string programPath;  // suite path of the program file
 };
 
 LinkState& linkState();
+
+// The render target at the picture size: made on first use, resized after;
+// null once off-screen rendering has failed.
+LinkRenderTarget* linkRenderTarget(int width, int height);
 
 // The 3D view's side of the commands. Each one may be empty.
 struct LinkWorkers {

@@ -330,3 +330,30 @@ TEST(LinkProtocol, FindsTheOwnerOfALoopbackSocket)
 }
 
 }  // namespace
+
+namespace {
+
+// Without a GL context (the offscreen platform has none) the render target
+// fails once, and the link stops asking for it.
+TEST(LinkRenderTarget, FailsWithoutAContextAndIsNotTriedAgain)
+{
+    linkTestApplication();
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "a GL platform: the failure path is not reachable here";
+    LinkRenderTarget target(4, 2);
+    EXPECT_TRUE(target.failed());
+    EXPECT_FALSE(target.activate());
+    unsigned char pixels[32] = {};
+    target.readPixels(pixels);
+    target.resize(8, 8);
+    EXPECT_EQ(pixels[0], 0);
+
+    linkState().renderTarget.reset();
+    linkState().offscreenUsable = true;
+    EXPECT_EQ(linkRenderTarget(4, 2), nullptr);
+    EXPECT_FALSE(linkState().offscreenUsable);
+    EXPECT_EQ(linkRenderTarget(4, 2), nullptr);
+    linkState().offscreenUsable = true;
+}
+
+}  // namespace

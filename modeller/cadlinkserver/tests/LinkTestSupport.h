@@ -6,7 +6,7 @@
 #include "LinkServer.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cstring>
 #include <string>
@@ -18,7 +18,7 @@ inline QCoreApplication& linkTestApplication()
     static char name[] = "cadlinkserver_tests";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+        new QGuiApplication(argc, argv);
     return *QCoreApplication::instance();
 }
 
