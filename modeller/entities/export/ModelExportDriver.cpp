@@ -120,9 +120,11 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
         e.exportTextStream = before;
         numbered << "End Sub\n";
         numbered.close();
-        if (!numbered)
-            runLog << "ThreeDEntity::macroTraverse ==> could not write the macro " << name << "_" << s.macroCounter
-                   << ".bas" << std::endl;
+        if (!numbered) {
+            const std::string macro = name + "_" + std::to_string(s.macroCounter) + ".bas";
+            runLog << "ThreeDEntity::macroTraverse ==> could not write the macro " << macro << std::endl;
+            showMessageString("The macro " + macro + " could not be written completely.", 1);
+        }
         ++s.macroCounter;
     } else {
         couldNotOpen(home + "/" + name + "_" + std::to_string(s.macroCounter) + ".bas");
