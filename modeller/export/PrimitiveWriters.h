@@ -27,8 +27,10 @@ struct PrimitiveExportSettings {
     // The MicroStation export's numbered macro ("<directory>/<name>_<counter>.bas")
     // and its master macro; null outside that export. The numbered macro is
     // reopened in place when it fills, so the streams the writers were given
-    // stay valid.
-    std::ofstream* numberedMacro = nullptr;
+    // stay valid. It is either replacedMacroStream(), whose macros are
+    // written through replacement files put in place whole when each ends,
+    // or a std::ofstream of the caller's.
+    std::ostream* numberedMacro = nullptr;
     std::ostream* masterMacro = nullptr;
     std::string macroDirectory;
     std::string exportName;
@@ -46,6 +48,11 @@ constexpr std::streamoff kMacroSizeLimit = 50000;
 // in the master macro and writes its opening lines. False when the file
 // could not be opened (the stream is then failed and writes nothing).
 bool openNumberedMacro();
+// Ends the current numbered macro's file (the "End Sub" line is the
+// caller's); false when it could not be written, which is told.
+bool closeNumberedMacro();
+// The stream of numbered macros written through replacement files.
+std::ostream& replacedMacroStream();
 // Called after every BASIC block: a numbered macro grown past the limit is
 // ended and the export goes on in the next numbered macro. Nothing outside
 // the MicroStation export.

@@ -107,7 +107,7 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
         return;
     }
     master.out() << "Sub main\n";
-    std::ofstream numbered;
+    std::ostream& numbered = replacedMacroStream();
     s.masterMacro = &master.out();
     s.numberedMacro = &numbered;
     s.macroDirectory = home;
@@ -119,12 +119,9 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
         walkGroup(group, "Function Aborted");
         e.exportTextStream = before;
         numbered << "End Sub\n";
-        numbered.close();
-        if (!numbered) {
-            const std::string macro = name + "_" + std::to_string(s.macroCounter) + ".bas";
-            runLog << "ThreeDEntity::macroTraverse ==> could not write the macro " << macro << std::endl;
-            showMessageString("The macro " + macro + " could not be written completely.", 1);
-        }
+        // A macro that cannot be put in place is told (through the export's
+        // message function); the older file of that name stays.
+        closeNumberedMacro();
         ++s.macroCounter;
     } else {
         couldNotOpen(home + "/" + name + "_" + std::to_string(s.macroCounter) + ".bas");
@@ -290,6 +287,8 @@ void exportModelGroup(ThreeDEntity* group, ModelExportMode mode)
 {
     if (group == nullptr)
         return;
+    // The writers' own messages (a macro that cannot be written) reach the user.
+    setExportMessageCallback([](const char* text, int kind) { showMessage(text, kind); });
     const std::string home = exportHomeDirectory();
     // The group's name names files: one file-name component only.
     const std::string name = exportFileComponent(group->getName() ? group->getName() : "output");

@@ -142,3 +142,60 @@ TEST(AsciiVolumeList, EveryRowHasItsSixteenColumnsForACsvReader)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> exportMessages;
+void recordExportMessage(const char* text, int) { exportMessages.emplace_back(text); }
+
+std::string wholeFile(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Numbered macros written through replacement files: each is put in place
+// whole when it ends, the writers keep one stream across the switch, and
+// no temporary file stays behind.
+TEST(ReplacedMacros, SplitMacrosArePutInPlaceWhole)
+{
+    PrimitiveExportSettings saved = primitiveExportSettings();
+    QTemporaryDir home;
+    std::ostringstream master;
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    s.numberedMacro = &replacedMacroStream();
+    s.masterMacro = &master;
+    s.macroDirectory = home.path().toStdString();
+    s.exportName = "run";
+    s.macroCounter = 0;
+    ASSERT_TRUE(openNumberedMacro());
+    std::ostream& out = replacedMacroStream();
+    for (int i = 0; i < 400 && s.macroCounter == 0; ++i)
+        writeBasicSphere(out, Vector(i, 0, 0), 0.5);
+    ASSERT_EQ(s.macroCounter, 1);
+    writeBasicSphere(out, Vector(1, 2, 3), 0.5);
+    out << "End Sub\n";
+    EXPECT_TRUE(closeNumberedMacro());
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"run_0.bas", "run_1.bas"}));
+    for (const char* name : {"run_0.bas", "run_1.bas"}) {
+        const std::string text = wholeFile(home.filePath(name));
+        EXPECT_EQ(text.rfind("Sub main\n", 0), 0u) << name;
+        EXPECT_TRUE(text.ends_with("\tMbeSendCommand \"NULL\"\nEnd Sub\n")) << name;
+    }
+
+    // A folder that cannot take the macro: told, and nothing is written.
+    exportMessages.clear();
+    setExportMessageCallback(recordExportMessage);
+    s.macroDirectory = home.path().toStdString() + "/missing";
+    EXPECT_FALSE(openNumberedMacro());
+    writeBasicSphere(out, Vector(0, 0, 0), 0.5);
+    EXPECT_FALSE(closeNumberedMacro());
+    setExportMessageCallback(nullptr);
+    ASSERT_EQ(exportMessages.size(), 1u);
+    EXPECT_NE(exportMessages[0].find("could not open the macro run_1.bas"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("missing")));
+    primitiveExportSettings() = saved;
+}
+
+}  // namespace
