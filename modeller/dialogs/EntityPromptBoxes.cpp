@@ -132,13 +132,13 @@ int genericLengthPromptBox(double& metres, const char* caption, const char* titl
     if (width <= 0 || height <= 0 || !std::isfinite(metres))
         return -2;
     TextPrompt prompt(caption, title, tooltip, label, width, height);
-    prompt.field->setText(QString::fromUtf8(dialogsupport::filterUnits(metres, false)));
+    prompt.field->setText(QString::fromUtf8(filterUnits(metres, false)));
     if (runPrompt(prompt.dialog) != QDialog::Accepted)
         return -1;
     const std::string entered = prompt.field->text().toUtf8().toStdString();
     double value = 0.0;
     const double any = std::numeric_limits<double>::max();
-    if (dialogsupport::numberTextApplyFirewall(entered.c_str(), true, &value, -any, any) == 0 &&
+    if (numberTextApplyFirewall(entered.c_str(), true, &value, -any, any) == 0 &&
         std::isfinite(value))
         metres = value;
     return 0;

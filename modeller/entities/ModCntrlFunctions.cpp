@@ -104,7 +104,7 @@ EntityPrompts& entityPrompts()
             return genericLengthPromptBox(value, caption, title, 0.0, 0.0, tooltip, label, width, height);
         };
         p.formatLength = [](double metres, bool withUnits) {
-            return std::string(dialogsupport::filterUnits(metres, withUnits));
+            return std::string(filterUnits(metres, withUnits));
         };
         p.stringPrompt = genericStringPromptBox;
         p.numberPrompt = genericDblePromptBox;
