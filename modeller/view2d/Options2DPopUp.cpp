@@ -364,9 +364,11 @@ int Options2DPopUp::populateFields(Options2D* record)
     options = record;
     ranClipCheckBox->setChecked(record->rangeClipOn);
     autoUpdateRanCheckBox->setChecked(true);
-    ranClipSpinBoxNear->setValue(correctedLimit(record->rangeClipNear, "INVALID Range Clipping->Near = %d (resetting to %d)"));
+    ranClipSpinBoxNear->setValue(
+        correctedLimit(record->rangeClipNear, "INVALID Range Clipping->Near = %d (resetting to %d)"));
     ranClipSpinBoxNear->setSingleStep(rangeStep);
-    ranClipSpinBoxFar->setValue(correctedLimit(record->rangeClipFar, "INVALID Range Clipping->Far = %d (resetting to %d)"));
+    ranClipSpinBoxFar->setValue(
+        correctedLimit(record->rangeClipFar, "INVALID Range Clipping->Far = %d (resetting to %d)"));
     ranClipSpinBoxFar->setSingleStep(rangeStep);
     ranClipStepBox->setText(QString::number(rangeStep));
 

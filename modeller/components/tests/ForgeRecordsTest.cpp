@@ -255,7 +255,8 @@ std::vector<std::pair<std::string, int>> messages;
 int answerPrompt(QDialog& dialog)
 {
     auto* field = dialog.findChild<QLineEdit*>("inputTextField");
-    shown.push_back({dialog.windowTitle().toStdString(), dialog.findChild<QGroupBox*>("mainFrame")->title().toStdString(),
+    shown.push_back({dialog.windowTitle().toStdString(),
+                     dialog.findChild<QGroupBox*>("mainFrame")->title().toStdString(),
                      dialog.findChild<QLabel*>("inputUnits")->text().toStdString(),
                      dialog.findChild<QLabel*>("inputPrompt")->text().toStdString(), field->toolTip().toStdString(),
                      field->text().toStdString()});
