@@ -119,7 +119,6 @@ class Options2DDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
         workspace.resize(1200, 900);
         workspace.show();
         registerMainWindow(nullptr, &workspace, &workspace, &status);
@@ -139,6 +138,8 @@ protected:
         return found;
     }
 
+    // The application has to exist before the widgets below are made: each test may run alone in its process.
+    QApplication& application = app();
     QWidget workspace;
     QTextEdit status;
     Owner owner;
