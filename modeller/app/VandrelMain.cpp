@@ -2,6 +2,7 @@
 
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
+#include "StandardsPageHooks.h"
 
 #include <CommandLineSwitches.h>
 #include <DebugFlags.h>
@@ -129,6 +130,8 @@ void registerGuiServices()
     installActivePlacementWindow();
     // The component commands pick catalogue components in the standards tables dialog.
     installStandardsTablesDialog();
+    // The options' "Standards" page reads and sets the active model's standards.
+    installStandardsPageHooks();
 }
 
 // Answers false when the user chose to abort the start-up.

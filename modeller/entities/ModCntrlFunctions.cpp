@@ -103,10 +103,10 @@ EntityPrompts& entityPrompts()
         p.colourPalette = [](ColourRecord& r) { return colourPalettePromptBox(r.name, r.red, r.green, r.blue); };
         p.lengthPrompt = [](double& value, const char* caption, const char* title, const char* tooltip,
                             const char* label, int width, int height) {
-            return genericLengthPromptBox(value, caption, title, 0.0, 0.0, tooltip, label, width, height);
+            return genericStringPromptBox(&value, caption, title, 0.0, 0.0, tooltip, label, width, height);
         };
         p.formatLength = [](double metres, bool withUnits) {
-            return std::string(dialogsupport::filterUnits(metres, withUnits));
+            return std::string(filterUnits(metres, withUnits));
         };
         p.stringPrompt = genericStringPromptBox;
         p.numberPrompt = genericDblePromptBox;

@@ -60,9 +60,9 @@ std::string ExtrudedSection::informationText(bool show)
                        "<br><b>Side normal vector:</b> " + triple(n) + "<br><b>Start:</b> [" +
                        formatObjectPosition(window, S, "", kPositionWorld | kPositionHtml) + "]" + u +
                        "<br><b>End:</b> [" + formatObjectPosition(window, E, "", kPositionWorld | kPositionHtml) +
-                       "]" + u + "<br><b>Length:</b> " + dialogsupport::filterUnits(len, true) +
-                       "<br><b>Profile height:</b> " + dialogsupport::filterUnits(height, true) +
-                       "<br><b>Profile width:</b> " + dialogsupport::filterUnits(width, true);
+                       "]" + u + "<br><b>Length:</b> " + filterUnits(len, true) +
+                       "<br><b>Profile height:</b> " + filterUnits(height, true) +
+                       "<br><b>Profile width:</b> " + filterUnits(width, true);
     if (getHasTransform())
         text += "<br><br>This object has a transform.";
     text += informationFrameSentence();
@@ -113,14 +113,14 @@ std::string ExtrudedSection::csvPrintout(bool show)
     writeCatalogueCsv(code, text);
     text += spacerRow;
     text += std::string("Name,130,") + (getName() ? getName() : "") + ",";
-    text += "Length,131," + std::string(dialogsupport::filterUnits(len, true)) + ",";
+    text += "Length,131," + std::string(filterUnits(len, true)) + ",";
     static const std::pair<const char*, const char*> rows[] = {
         {"h", "Height,"}, {"w", "Width,"}, {"wb", "Web,"}, {"fg", "Flange,"}};
     for (const auto& [key, label] : rows) {
         double value = 0.0;
         bool prefixed = false;
         if (getKeyReal(key, value, prefixed))
-            text += std::string(label) + "131," + dialogsupport::filterUnits(value, true) + ",";
+            text += std::string(label) + "131," + filterUnits(value, true) + ",";
     }
     text += " ,130, " + formatObjectPosition(getGraphParent(), dir, "Direction", kPositionCsv) + ",";
     showObjectInfoText(text, show);
@@ -185,7 +185,7 @@ int ExtrudedSection::exportStep()
     member.profileName = profile;
     member.length = L;
     member.memberName = profile;
-    member.units = dialogsupport::currentIOUnits();
+    member.units = currentIOUnits();
     stepWriter().writeMember(member);
     return 1;
 }

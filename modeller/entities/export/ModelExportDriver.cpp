@@ -159,7 +159,7 @@ void singleFileExport(ThreeDEntity* group, const std::string& path, const std::s
 void intelligentExport(ThreeDEntity* group, const std::string& name)
 {
     MacroExportState& e = macroExportState();
-    const int units = dialogsupport::currentIOUnits();
+    const int units = currentIOUnits();
     if (selectedFilterExtension.isEmpty())
         selectedFilterExtension = ".pxf";
     const std::string proposed = joinPath(modelDirectory(group), name + (exportingAsDesigned() ? "_design" : "_model") +
