@@ -5,8 +5,8 @@
 #include "modeller/database/SqlStatus.h"
 
 #include "core/NativePath.h"
+#include "TestApplication.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,11 +27,7 @@ class SqlStatementsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "database_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr)
-            new QCoreApplication(argc, argv);
+        ensureTestApplication();
     }
 
     void SetUp() override
