@@ -594,7 +594,9 @@ void AnnotationStore::refresh(bool merge)
             }
         }
         if (live) {
+            const bool active = live->active;
             live->assign(**it);
+            live->active = active;
             it = annotations_.erase(it);
         } else {
             ++it;
