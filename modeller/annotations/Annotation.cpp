@@ -100,11 +100,18 @@ AnnotationScan& AnnotationScan::operator=(const AnnotationScan& other)
     return *this;
 }
 
-void AnnotationScan::setVerified(bool flag, Annotation*)
+void AnnotationScan::setVerified(bool flag, Annotation* owningAnnotation)
 {
     verified = flag;
     if (treeItem)
         EntityListViewItem::setHighlighted(treeItem, flag);
+    if (owningAnnotation) {
+        for (AnnotationParent& parent : owningAnnotation->parents()) {
+            if (parent.entry.get() == this)
+                parent.verified = flag;
+        }
+        owningAnnotation->updateParentVerifiedInDatabase(scanName, flag);
+    }
 }
 
 void AnnotationScan::deactivateAll()
@@ -265,6 +272,7 @@ void Annotation::removeParent2D(const std::string& scanName)
     for (auto it = parents_.begin(); it != parents_.end(); ++it) {
         if (it->scanName == scanName) {
             parents_.erase(it);
+            deleteParentFromDatabase(scanName);
             return;
         }
     }
@@ -345,7 +353,7 @@ void Annotation::assign(Annotation& fresh)
                 taken[i] = true;
                 live.verified = fresh.parents_[i].verified;
                 if (live.entry)
-                    live.entry->setVerified(live.verified, this);
+                    live.entry->setVerified(live.verified, nullptr);
                 merged.push_back(std::move(live));
                 break;
             }
@@ -366,7 +374,7 @@ void Annotation::assign(Annotation& fresh)
                     compBrowserHooks().deleteTreeItem(item);
             }
             moved.entry->idItem();
-            moved.entry->setVerified(moved.verified, this);
+            moved.entry->setVerified(moved.verified, nullptr);
         }
         merged.push_back(std::move(moved));
     }
@@ -376,12 +384,15 @@ void Annotation::assign(Annotation& fresh)
 
 void Annotation::renameScan(const std::string& oldName, const std::string& newName)
 {
+    long long key = 0;
+    findDatabaseId(key);
     for (AnnotationEnd* end : {&end1, &end2}) {
         if (end->scanName != oldName)
             continue;
         end->scanName = newName;
         end->scanEntry.scanName = newName;
         end->scanEntry.setItemText(newName.c_str());
+        updateScanNameInDatabase(key, newName, end == &end1);
     }
     for (AnnotationParent& parent : parents_) {
         if (parent.scanName != oldName)
@@ -392,6 +403,8 @@ void Annotation::renameScan(const std::string& oldName, const std::string& newNa
             parent.entry->setItemText(newName.c_str());
         }
     }
+    if (!parents_.empty())
+        updateParentNameInDatabase(key, oldName, newName);
 }
 
 void Annotation::setMenuFilter(char** flags)
@@ -462,6 +475,7 @@ void Annotation::rename()
     } else {
         std::string newLabel;
         if (renamePrompt && renamePrompt(label, newLabel)) {
+            updateLabelInDatabase(newLabel);
             if (type == AnnotationTieIn && window)
                 window->renameTieInMarker(label, newLabel);
             label = newLabel;

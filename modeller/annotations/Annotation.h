@@ -6,6 +6,8 @@
 #include "core/Vector.h"
 #include "scan/CompBrowserEntry.h"
 
+#include <QSqlDatabase>
+
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -133,6 +135,20 @@ public:
     // 8 written, 3 bad stream; 7 read, 22 no type, 3 bad stream.
     int writeToFile(std::ostream& out) const;
     int readFromFile(std::istream& in);
+
+    // The annotation's rows in the store's annotation database
+    // (AnnotationDatabase.cpp). Outside database mode they do nothing and
+    // answer 0 or 7; failures answer the SQL layer's status codes.
+    int insertIntoDatabase();
+    int loadFromDatabase(const QSqlDatabase& connection, int dialect, long long key);
+    void deleteFromDatabase();
+    void deleteParentFromDatabase(const std::string& scanName);
+    void updateLabelInDatabase(const std::string& newLabel);
+    int findDatabaseId(long long& key) const;
+    int updateScanNameInDatabase(long long key, const std::string& newName, bool firstEnd);
+    int updateParentNameInDatabase(long long key, const std::string& oldName, const std::string& newName);
+    int updateTextPositionsInDatabase();
+    int updateParentVerifiedInDatabase(const std::string& scanName, bool verified);
 
     // Tie-ins: the size kept in the second end (times 100).
     double tieInSize() const { return end2.scanColumn / 100.0; }

@@ -195,7 +195,7 @@ int Annotation::readFromFile(std::istream& in)
             parent.verified = flags[k];
             parent.entry = std::make_unique<AnnotationScan>(names[k], this, window);
             parent.entry->setParentEntry(this);
-            parent.entry->setVerified(flags[k], this);
+            parent.entry->setVerified(flags[k], nullptr);
             parents_.push_back(std::move(parent));
         }
     };

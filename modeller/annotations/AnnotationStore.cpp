@@ -131,10 +131,26 @@ void AnnotationStore::getDatabase(QSqlDatabase& connection, int& dialect, std::s
     name = databaseName_;
 }
 
+namespace {
+AnnotationModeHook modeHook = nullptr;
+}
+
+AnnotationModeHook setAnnotationModeHook(AnnotationModeHook hook)
+{
+    const AnnotationModeHook previous = modeHook;
+    modeHook = hook;
+    return previous;
+}
+
 bool AnnotationStore::inDatabaseMode() const
 {
-    const GlobalVariables* options = currentOptions();
-    return options && options->AnnotationsInDatabase != 0 && database_.isValid() && database_.isOpen();
+    bool wanted = false;
+    if (modeHook) {
+        wanted = modeHook();
+    } else if (const GlobalVariables* options = currentOptions()) {
+        wanted = options->AnnotationsInDatabase != 0;
+    }
+    return wanted && database_.isValid() && database_.isOpen();
 }
 
 // ---- the list --------------------------------------------------------------------
@@ -168,6 +184,7 @@ void AnnotationStore::removeAnnotation(Annotation* annotation)
     std::unique_ptr<Annotation> taken = takeAnnotation(annotation);
     if (!taken)
         return;
+    taken->deleteFromDatabase();
     if (taken->type == AnnotationTieIn && window_)
         window_->removeTieInMarker(taken->label);
 }
@@ -390,7 +407,7 @@ void AnnotationStore::loadFile(const std::string& bytes)
         for (AnnotationParent& parent : annotation->parents()) {
             if (parent.entry) {
                 parent.entry->idItem();
-                parent.entry->setVerified(parent.verified, annotation.get());
+                parent.entry->setVerified(parent.verified, nullptr);
             }
         }
         for (AnnotationEnd* end : {&annotation->end1, &annotation->end2}) {
@@ -505,8 +522,15 @@ int AnnotationStore::openFile(const std::string& path)
 int AnnotationStore::lockAndRefresh(bool& refreshed)
 {
     refreshed = false;
-    if (inDatabaseMode())
-        return FileReadSuccessfully;  // the tables' own refresh: not kept in a file
+    if (inDatabaseMode()) {
+        // No lock: another copy's change shows as a changed digest.
+        if (digestsDiffer(tablesDigest(), digest_)) {
+            annotationMessage("The database has changed, refreshing", 1);
+            refresh(true);
+            refreshed = true;
+        }
+        return FileReadSuccessfully;
+    }
     WaitCursor cursor;
     if (holdsLock())
         return AnnotationLockFailed;
@@ -551,8 +575,10 @@ int AnnotationStore::saveFileAndUnlock()
 
 int AnnotationStore::saveAndUnlock()
 {
-    if (inDatabaseMode())
+    if (inDatabaseMode()) {
+        digest_ = tablesDigest();
         return FileSavedSuccessfully;
+    }
     return saveFileAndUnlock();
 }
 
@@ -565,9 +591,13 @@ void AnnotationStore::refresh(bool merge)
         annotations_.clear();
     cursor_ = annotations_.end();
 
-    std::string bytes;
-    readWholeFile(filePath_, bytes);
-    loadFile(bytes);
+    if (inDatabaseMode()) {
+        loadFromDatabase();
+    } else {
+        std::string bytes;
+        readWholeFile(filePath_, bytes);
+        loadFile(bytes);
+    }
     if (!merge)
         return;
 

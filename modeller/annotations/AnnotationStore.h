@@ -94,6 +94,17 @@ public:
     // selected items and of the annotations of selected folders.
     void exportToPxo(std::ostream& out, bool selectedOnly) const;
 
+    // Database mode (AnnotationDatabase.cpp).
+    bool useDatabase(const std::string& name);
+    int hasCurrentAnnotationTables();
+    void loadFromDatabase();
+    void reloadFromDatabase();
+    Digest tablesDigest();
+    // Opens the model's annotation database, making one (after a question)
+    // when the model names none; `markChanged` is called when a new name
+    // must be saved with the model.
+    bool openDatabaseForModel(const std::string& modelPath, void (*markChanged)(void*), void* context);
+
     // File mode unless the option asks for the database and one is open.
     bool inDatabaseMode() const;
 
@@ -121,6 +132,11 @@ private:
 // operation answers 33). Unset: events are processed and the wait goes on.
 using AnnotationLockWaitHook = bool (*)(int secondsWaited);
 AnnotationLockWaitHook setAnnotationLockWaitHook(AnnotationLockWaitHook hook);
+
+// Whether annotations live in the database (with one open); unset: the
+// option AnnotationsInDatabase, read afresh each time.
+using AnnotationModeHook = bool (*)();
+AnnotationModeHook setAnnotationModeHook(AnnotationModeHook hook);
 
 // The lock file beside an annotations file: the text from the file name's
 // last "." replaced by ".alk".

@@ -3,6 +3,7 @@
 #include "SqlDialect.h"
 #include "SqlErrorClass.h"
 #include "SqlStatus.h"
+#include "SqlTrace.h"
 
 #include "core/PathFunctions.h"
 
@@ -90,6 +91,8 @@ void trace(const std::string& text, const std::vector<QVariant>& values)
 {
     if (traceHook != nullptr)
         traceHook(sqlTraceLine(text, values));
+    else
+        sqlTrace(sqlTraceLine(text, values));
 }
 
 bool isNameCharacter(char c)

@@ -39,8 +39,8 @@ extern const SqlStatementTable sqlInsertDefaultFont;
 // -1 for any other driver.
 int sqlDialectOfDriver(const std::string& driverName);
 
-// Where traced statements go (the SQL trace file while tracing is on):
-// each call gets one line, the dialect-1 text with the values filled in.
+// Where traced statements go: each call gets one line, the dialect-1 text
+// with the values filled in. Unset: the SQL trace file (SqlTrace.h).
 using SqlTraceHook = void (*)(const std::string& line);
 SqlTraceHook setSqlTraceHook(SqlTraceHook hook);
 // The trace line of a statement text and its values: each '?' in order
