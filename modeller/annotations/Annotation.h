@@ -150,6 +150,12 @@ public:
     int updateTextPositionsInDatabase();
     int updateParentVerifiedInDatabase(const std::string& scanName, bool verified);
 
+    // Tie-ins (AnnotationTieIns.cpp): the distance within which a scan's
+    // range must agree with the point, and the check of every unverified
+    // scan, which keeps the scans that see the point and drops the others.
+    double tieInThreshold() const;
+    void verifyTieIn();
+
     // Tie-ins: the size kept in the second end (times 100).
     double tieInSize() const { return end2.scanColumn / 100.0; }
 

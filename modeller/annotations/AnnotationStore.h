@@ -89,6 +89,14 @@ public:
     // Files an annotation read back or made under its folder.
     void fileUnderFolder(Annotation& annotation);
 
+    // Tie-ins (AnnotationTieIns.cpp). addTieIn answers false only for a
+    // label in use.
+    bool addTieIn(const std::string& label, const Vector& point, const Vector& direction, double size,
+                  bool addMarker);
+    bool findScansNearPoint(Annotation& annotation);
+    void verifyAllTieIns();
+    void removeTieIn(const std::string& label);
+
     void renameScan(const std::string& oldName, const std::string& newName);
     // The annotation lines of the node export; with selectedOnly those of
     // selected items and of the annotations of selected folders.

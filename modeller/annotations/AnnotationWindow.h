@@ -39,6 +39,32 @@ public:
         (void)oldLabel;
         (void)newLabel;
     }
+    // The scan nodes of the model tree (every viewpoint's, in tree order).
+    struct ScanSite {
+        std::string name;
+        Vector position;  // world coordinates
+        bool hasOpenView = false;  // a 2D window or a bubble viewer
+    };
+    virtual std::vector<ScanSite> scanSites() { return {}; }
+    // The absolute difference between the range the scan measured at the
+    // point's pixel and the distance from the scan's origin to the point;
+    // false when the scan is not loaded.
+    virtual bool measureRangeDifference(const std::string& scanName, const Vector& point, double& difference)
+    {
+        (void)scanName;
+        (void)point;
+        difference = 0;
+        return false;
+    }
+    // The 3D marker of a tie-in ("Tie-In_" and the label in the group
+    // "Tie-In Cones").
+    virtual void addTieInMarker(const std::string& label, const Vector& start, const Vector& direction, double value)
+    {
+        (void)label;
+        (void)start;
+        (void)direction;
+        (void)value;
+    }
     // Makes the window's current viewpoint none.
     virtual void clearViewpoint() {}
     // Puts the 3D eye at `eye` looking along `direction` with `up`; the
