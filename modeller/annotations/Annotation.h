@@ -6,7 +6,12 @@
 #include "core/Vector.h"
 #include "scan/CompBrowserEntry.h"
 
+#include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QSqlDatabase>
+
+class QPainter;
 
 #include <cstdint>
 #include <iosfwd>
@@ -60,6 +65,26 @@ public:
 struct AnnotationEnd {
     AnnotationEnd();
 
+    // The label in a view (AnnotationLabels.cpp). The point text is the
+    // end's point as the window writes positions, one component a line.
+    std::string pointText() const;
+    // The label's rectangle in image coordinates with the end's font: the
+    // text, then the point text unless withoutPoint.
+    QRect labelRect(QPainter& painter, const std::string& text, bool withoutPoint) const;
+    // Keeps the view pixels under the label (the text position mapped to
+    // the view by imageToView) so that the label can be erased without a
+    // repaint; nothing while the text position is unset (0, 0).
+    using ImageToView = QPoint (*)(void* view, int column, int row);
+    void saveUnder(QPainter& painter, const QImage& drawingArea, ImageToView imageToView, void* view,
+                   const std::string& text, bool withoutPoint, QPoint& viewPosition);
+    void restoreUnder(QPainter& painter, ImageToView imageToView, void* view, const std::string& text,
+                      bool withoutPoint);
+    void setTextPosition(int32_t column, int32_t row)
+    {
+        textColumn = column;
+        textRow = row;
+    }
+
     std::string scanName;
     AnnotationScan scanEntry;
     int32_t scanColumn = 0, scanRow = 0;
@@ -70,9 +95,10 @@ struct AnnotationEnd {
     int32_t fontWeight = 0;
     bool fontItalic = false;
     Vector point;
+    QImage background;
     Annotation* owner = nullptr;
 
-    // Copies every field but the owner.
+    // Copies every field but the owner and the background.
     void copyFrom(const AnnotationEnd& other);
 };
 
@@ -172,6 +198,10 @@ private:
     std::vector<AnnotationParent> parents_;
     double scanDistance(const std::string& scanName) const;
 };
+
+// Where a label dragged to (column, row) is placed in an image of that
+// size: inside its left and top edges, 5 pixels inside the others.
+QPoint clampLabelPosition(int column, int row, int imageWidth, int imageHeight);
 
 // Messages of the annotations (text, message kind); the program installs
 // its message box at start-up, tests their own. Unset: nothing is shown and

@@ -65,6 +65,9 @@ public:
         (void)direction;
         (void)value;
     }
+    // A world position as the window's read-out writes it: rich text, one
+    // component a line.
+    virtual std::string formatPosition(const Vector& position);
     // Makes the window's current viewpoint none.
     virtual void clearViewpoint() {}
     // Puts the 3D eye at `eye` looking along `direction` with `up`; the
