@@ -96,6 +96,46 @@ std::string annotationLockFilePath(const std::string& annotationsPath)
     return annotationsPath.substr(0, dot) + ".alk";
 }
 
+namespace {
+AnnotationStoreLookup storeLookup = nullptr;
+}
+
+AnnotationStoreLookup setAnnotationStoreLookup(AnnotationStoreLookup lookup)
+{
+    const AnnotationStoreLookup previous = storeLookup;
+    storeLookup = lookup;
+    return previous;
+}
+
+AnnotationStore* annotationStoreOfNode(RotVkNode* node)
+{
+    return storeLookup && node ? storeLookup(node) : nullptr;
+}
+
+bool AnnotationStore::refreshFromPeers()
+{
+    if (inDatabaseMode()) {
+        bool refreshed = false;
+        lockAndRefresh(refreshed);
+        saveAndUnlock();
+        return refreshed;
+    }
+    if (filePath_.empty() || holdsLock())
+        return false;
+    if (!acquireLock()) {
+        lockDescriptor_ = -1;
+        return false;
+    }
+    std::string bytes;
+    bool refreshed = false;
+    if (readWholeFile(filePath_, bytes) && digestsDiffer(digestOf(bytes), digest_)) {
+        refresh(true);
+        refreshed = true;
+    }
+    releaseLock();
+    return refreshed;
+}
+
 AnnotationStore::AnnotationStore(AnnotationWindow* window) : window_(window), cursor_(annotations_.end())
 {
     digest_.fill('0');

@@ -55,6 +55,9 @@ public:
     int lockAndRefresh(bool& refreshed);
     int saveAndUnlock();
     void refresh(bool merge);
+    // Takes in another window's or copy's saved changes without changing
+    // anything itself (nothing is written); true when the list was reloaded.
+    bool refreshFromPeers();
 
     // The list.
     void addAnnotation(Annotation* annotation);
@@ -140,6 +143,13 @@ private:
 // operation answers 33). Unset: events are processed and the wait goes on.
 using AnnotationLockWaitHook = bool (*)(int secondsWaited);
 AnnotationLockWaitHook setAnnotationLockWaitHook(AnnotationLockWaitHook hook);
+
+class RotVkNode;
+// The store of the model window a model-tree node is shown in; the 3D
+// window installs the lookup. Unset, or for a node of no model window: null.
+using AnnotationStoreLookup = AnnotationStore* (*)(RotVkNode* node);
+AnnotationStoreLookup setAnnotationStoreLookup(AnnotationStoreLookup lookup);
+AnnotationStore* annotationStoreOfNode(RotVkNode* node);
 
 // Whether annotations live in the database (with one open); unset: the
 // option AnnotationsInDatabase, read afresh each time.

@@ -271,6 +271,24 @@ TEST_F(AnnotationStoreLockTest, RenamingAScanReachesEndsAndParents)
     EXPECT_FALSE(store.holdsLock());
 }
 
+TEST_F(AnnotationStoreLockTest, PeersChangesComeInWithoutAWrite)
+{
+    AnnotationStore mine(&window), theirs(&window);
+    ASSERT_EQ(mine.openFile(path), FileReadSuccessfully);
+    ASSERT_EQ(theirs.openFile(path), FileReadSuccessfully);
+    EXPECT_FALSE(mine.refreshFromPeers());
+    bool refreshed = false;
+    ASSERT_EQ(theirs.lockAndRefresh(refreshed), FileReadSuccessfully);
+    addLabelled(theirs, "new");
+    ASSERT_EQ(theirs.saveAndUnlock(), FileSavedSuccessfully);
+    const std::string saved = readBytes(native);
+    EXPECT_TRUE(mine.refreshFromPeers());
+    EXPECT_EQ(labels(mine), std::vector<std::string>{"new"});
+    EXPECT_FALSE(mine.holdsLock());
+    EXPECT_EQ(readBytes(native), saved);
+    EXPECT_FALSE(mine.refreshFromPeers());
+}
+
 // Files written before commas were escaped read as they always did.
 TEST_F(AnnotationStoreLockTest, OlderFilesReadAsBefore)
 {
