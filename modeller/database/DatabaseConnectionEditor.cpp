@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -348,9 +349,16 @@ void DatabaseConnectionsEditor::doConnect()
 
 DatabaseConnectionsEditor& databaseConnectionsEditor()
 {
-    static std::unique_ptr<DatabaseConnectionsEditor> editor;
-    if (!editor)
-        editor = std::make_unique<DatabaseConnectionsEditor>();
+    // Lives as long as the application object: a widget must not outlive it
+    // into the program's exit.
+    static DatabaseConnectionsEditor* editor = nullptr;
+    if (!editor) {
+        editor = new DatabaseConnectionsEditor();
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+            delete editor;
+            editor = nullptr;
+        });
+    }
     return *editor;
 }
 

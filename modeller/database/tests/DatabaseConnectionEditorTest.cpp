@@ -15,8 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QSqlDriver>
-#include <QSqlDriverCreator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,28 +25,6 @@
 #include <vector>
 
 namespace {
-
-// A driver whose connections always open, standing in for a server the
-// test machine does not have.
-class AlwaysOpenDriver : public QSqlDriver {
-public:
-    bool hasFeature(DriverFeature) const override { return false; }
-    bool open(const QString&, const QString&, const QString&, const QString&, int, const QString&) override
-    {
-        setOpen(true);
-        setOpenError(false);
-        return true;
-    }
-    void close() override { setOpen(false); }
-    QSqlResult* createResult() const override { return nullptr; }
-};
-
-// Registered before the editor lists the drivers.
-const bool driversRegistered = [] {
-    QSqlDatabase::registerSqlDriver("TESTODBC", new QSqlDriverCreator<AlwaysOpenDriver>);
-    QSqlDatabase::registerSqlDriver("TESTOTHER", new QSqlDriverCreator<AlwaysOpenDriver>);
-    return true;
-}();
 
 std::vector<std::string> waitBoxes;
 bool waitBoxAnswer = true;
@@ -103,11 +79,13 @@ void answerDialog(DatabaseConnectionsEditor& editor)
 
 class DatabaseConnectionEditorTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication(); }
+    static void SetUpTestSuite()
+    {
+        ensureTestApplication();
+    }
 
     void SetUp() override
     {
-        ASSERT_TRUE(driversRegistered);
         ASSERT_TRUE(folder.isValid());
         options = std::make_unique<GlobalVariables>(folder.path().toStdString());
         setDatabaseConnectionOptions(options.get());
