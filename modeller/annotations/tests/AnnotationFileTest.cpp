@@ -242,6 +242,8 @@ TEST(AnnotationStoreFile, TieInsWithoutDirectionPointUpAndFoldersFile)
     EXPECT_DOUBLE_EQ(tieIn->end2.point.z, 1.0);
     EXPECT_DOUBLE_EQ(tieIn->end2.point.x, 0.0);
     EXPECT_DOUBLE_EQ(tieIn->tieInSize(), 1.5);
+    // Written again, it reads back the same.
+    EXPECT_EQ(tieIn->end2.textColumn, 150);
     EXPECT_EQ(tieIn->getParentEntry(), store.getTieInsFolder());
     Annotation* measurement = store.nextAnnotation();
     EXPECT_EQ(measurement->getParentEntry(), store.getMeasurementsFolder());
