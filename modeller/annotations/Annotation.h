@@ -160,6 +160,7 @@ public:
     // The annotations file's block of this annotation (AnnotationFile.cpp):
     // 8 written, 3 bad stream; 7 read, 22 no type, 3 bad stream.
     int writeToFile(std::ostream& out) const;
+    void appendToFileText(std::string& out) const;
     int readFromFile(std::istream& in);
 
     // The annotation's rows in the store's annotation database

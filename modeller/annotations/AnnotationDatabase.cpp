@@ -5,6 +5,7 @@
 #include "AnnotationStore.h"
 #include "AnnotationWindow.h"
 
+#include "core/MD5.h"
 #include "core/PathFunctions.h"
 #include "modeller/database/DatabaseConnection.h"
 #include "modeller/database/SqlDialect.h"
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <cstdio>
 #include <deque>
 
 namespace {
@@ -463,6 +465,7 @@ void AnnotationStore::loadFromDatabase()
             if (!end->scanName.empty())
                 end->scanEntry.idItem();
         }
+        members_.insert(annotation.get());
         annotations_.push_back(std::move(annotation));
     }
     digest_ = tablesDigest();
@@ -473,32 +476,45 @@ void AnnotationStore::reloadFromDatabase()
     if (!database_.isOpen())
         return;
     annotations_.clear();
+    members_.clear();
     cursor_ = annotations_.end();
     loadFromDatabase();
 }
 
 AnnotationStore::Digest AnnotationStore::tablesDigest()
 {
-    // Each value is written with its length, so that values that run
-    // together ("1","23" and "12","3") never give one digest.
-    std::string buffer;
+    // Each value goes in with its column and length, so that values that
+    // run together ("1","23" and "12","3") never give one digest.
+    MD5 md5;
     for (const SqlStatementTable* all : {&selectAllAnnotations, &selectAllAnnotationScans}) {
         QSqlQuery rows = runDialectStatement(database_, dialect_, *all);
-        if (!rows.isActive())
-            continue;
-        while (rows.next()) {
+        if (rows.isActive()) {
             const int columns = rows.record().count();
-            for (int i = 0; i < columns; ++i) {
-                const std::string value = rows.value(i).toString().toStdString();
-                if (value.empty())
-                    continue;
-                buffer += std::to_string(i) + ":" + std::to_string(value.size()) + ":" + value;
+            while (rows.next()) {
+                for (int i = 0; i < columns; ++i) {
+                    const QByteArray value = rows.value(i).toString().toUtf8();
+                    if (value.isEmpty())
+                        continue;
+                    char header[32];
+                    const int n = std::snprintf(header, sizeof header, "%d:%lld:", i,
+                                                static_cast<long long>(value.size()));
+                    md5.update(header, static_cast<size_t>(n));
+                    md5.update(value.constData(), static_cast<size_t>(value.size()));
+                }
+                md5.update(";", 1);
             }
-            buffer += ';';
         }
-        buffer += '|';
+        md5.update("|", 1);
     }
-    return digestOf(buffer);
+    md5.finalize();
+    Digest digest;
+    if (unsigned char* raw = md5.raw_digest()) {
+        std::copy(raw, raw + 16, digest.begin());
+        delete[] raw;
+    } else {
+        digest.fill(0xff);
+    }
+    return digest;
 }
 
 int createAnnotationDatabase(std::string& name, QSqlDatabase& connection, int& dialect)

@@ -4,6 +4,7 @@
 #include "AnnotationStatus.h"
 
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <istream>
 #include <ostream>
@@ -97,19 +98,57 @@ double readReal(const std::string& token)
     }
 }
 
-void writeEnd(std::ostream& out, const AnnotationEnd& end, char n)
+// The block is built in one text: numbers through to_chars, points in the
+// stream's default form (six significant digits).
+struct BlockText {
+    std::string& out;
+    void key(const char* text) { out += text; }
+    void number(long long value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    }
+    void real(double value)
+    {
+        char digits[40];
+        const int n = std::snprintf(digits, sizeof digits, "%g", value);
+        out.append(digits, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    void line(const char* k, long long value)
+    {
+        out += k;
+        number(value);
+        out += '\n';
+    }
+    void line(const char* k, const std::string& text)
+    {
+        out += k;
+        out += escapeAnnotationText(text, false);
+        out += '\n';
+    }
+};
+
+void writeEnd(BlockText& b, const AnnotationEnd& end, char n)
 {
-    out << "Scan" << n << "," << escapeAnnotationText(end.scanName, false) << "\n";
-    out << "ScanX" << n << "," << end.scanColumn << "\n";
-    out << "ScanY" << n << "," << end.scanRow << "\n";
-    out << "Point" << n << "," << end.point.x << "," << end.point.y << "," << end.point.z << "\n";
-    out << "ScanX" << n << "Text," << end.textColumn << "\n";
-    out << "ScanY" << n << "Text," << end.textRow << "\n";
-    out << "Scan" << n << "FontSize," << end.fontSize << "\n";
-    out << "Scan" << n << "FontName," << escapeAnnotationText(end.fontName, false) << "\n";
-    out << "Scan" << n << "FontWeight," << end.fontWeight << "\n";
-    out << "Scan" << n << "FontItalic," << (end.fontItalic ? 1 : 0) << "\n";
-    out << "Scan" << n << "FontColour," << end.fontColour << "\n";
+    const bool first = n == '1';
+    b.line(first ? "Scan1," : "Scan2,", end.scanName);
+    b.line(first ? "ScanX1," : "ScanX2,", end.scanColumn);
+    b.line(first ? "ScanY1," : "ScanY2,", end.scanRow);
+    b.key(first ? "Point1," : "Point2,");
+    b.real(end.point.x);
+    b.out += ',';
+    b.real(end.point.y);
+    b.out += ',';
+    b.real(end.point.z);
+    b.out += '\n';
+    b.line(first ? "ScanX1Text," : "ScanX2Text,", end.textColumn);
+    b.line(first ? "ScanY1Text," : "ScanY2Text,", end.textRow);
+    b.line(first ? "Scan1FontSize," : "Scan2FontSize,", end.fontSize);
+    b.line(first ? "Scan1FontName," : "Scan2FontName,", end.fontName);
+    b.line(first ? "Scan1FontWeight," : "Scan2FontWeight,", end.fontWeight);
+    b.line(first ? "Scan1FontItalic," : "Scan2FontItalic,", end.fontItalic ? 1 : 0);
+    b.line(first ? "Scan1FontColour," : "Scan2FontColour,", static_cast<long long>(end.fontColour));
 }
 
 // Sets a field of an end from a two-token line; false for another key.
@@ -146,33 +185,57 @@ bool readEndField(Annotation& annotation, AnnotationEnd& end, char n, const std:
 }
 }
 
+void Annotation::appendToFileText(std::string& out) const
+{
+    BlockText b{out};
+    b.key("StartAnnotation\n");
+    b.line("Type,", type);
+    b.line("Category,", category);
+    b.line("Label,", label);
+    writeEnd(b, end1, '1');
+    writeEnd(b, end2, '2');
+    b.line("Num2DParents,", static_cast<long long>(parents_.size()));
+    for (const AnnotationParent& parent : parents_) {
+        b.line("Parent2D,", parent.scanName);
+        b.line("Verified,", parent.verified ? 1 : 0);
+        int32_t column = 0, row = 0, size = 0, weight = 0;
+        uint32_t colour = 0;
+        bool italic = false;
+        std::string font;
+        if (parent.entry) {
+            const AnnotationScan& entry = *parent.entry;
+            column = entry.textColumn;
+            row = entry.textRow;
+            size = entry.fontSize;
+            font = entry.fontName;
+            weight = entry.fontWeight;
+            italic = entry.fontItalic;
+            colour = entry.fontColour;
+        }
+        b.key("TextData,");
+        for (long long v : {static_cast<long long>(column), static_cast<long long>(row), static_cast<long long>(size)}) {
+            b.number(v);
+            b.out += ',';
+        }
+        b.out += escapeAnnotationText(font, true);
+        b.out += ',';
+        b.number(weight);
+        b.out += ',';
+        b.number(italic ? 1 : 0);
+        b.out += ',';
+        b.number(colour);
+        b.out += '\n';
+    }
+    b.key("EndAnnotation\n");
+}
+
 int Annotation::writeToFile(std::ostream& out) const
 {
     if (!out.good())
         return CannotOpenFile;
-    const std::ios::fmtflags flags = out.flags();
-    const std::streamsize precision = out.precision();
-    out.flags(std::ios::fmtflags{});
-    out.precision(6);
-    out << "StartAnnotation\n";
-    out << "Type," << type << "\n";
-    out << "Category," << escapeAnnotationText(category, false) << "\n";
-    out << "Label," << escapeAnnotationText(label, false) << "\n";
-    writeEnd(out, end1, '1');
-    writeEnd(out, end2, '2');
-    out << "Num2DParents," << parents_.size() << "\n";
-    for (const AnnotationParent& parent : parents_) {
-        out << "Parent2D," << escapeAnnotationText(parent.scanName, false) << "\n";
-        out << "Verified," << (parent.verified ? 1 : 0) << "\n";
-        AnnotationScan defaults;
-        const AnnotationScan& entry = parent.entry ? *parent.entry : defaults;
-        out << "TextData," << entry.textColumn << "," << entry.textRow << "," << entry.fontSize << ","
-            << escapeAnnotationText(entry.fontName, true) << "," << entry.fontWeight << ","
-            << (entry.fontItalic ? 1 : 0) << "," << entry.fontColour << "\n";
-    }
-    out << "EndAnnotation\n";
-    out.flags(flags);
-    out.precision(precision);
+    std::string text;
+    appendToFileText(text);
+    out << text;
     return out.good() ? FileSavedSuccessfully : CannotOpenFile;
 }
 

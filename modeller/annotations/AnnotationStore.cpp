@@ -151,6 +151,7 @@ AnnotationStore::~AnnotationStore()
     }
     active_ = nullptr;
     annotations_.clear();
+    members_.clear();
     categories_.clear();
     measurements_.reset();
     tieIns_.reset();
@@ -203,6 +204,7 @@ void AnnotationStore::addAnnotation(Annotation* annotation)
         active_ = nullptr;
     annotation->store = this;
     annotations_.emplace_back(annotation);
+    members_.insert(annotation);
 }
 
 std::unique_ptr<Annotation> AnnotationStore::takeAnnotation(Annotation* annotation)
@@ -213,6 +215,7 @@ std::unique_ptr<Annotation> AnnotationStore::takeAnnotation(Annotation* annotati
                 ++cursor_;
             std::unique_ptr<Annotation> taken = std::move(*it);
             annotations_.erase(it);
+            members_.erase(taken.get());
             return taken;
         }
     }
@@ -231,22 +234,19 @@ void AnnotationStore::removeAnnotation(Annotation* annotation)
 
 bool AnnotationStore::contains(const Annotation* annotation) const
 {
-    for (const auto& held : annotations_) {
-        if (held.get() == annotation)
-            return true;
-    }
-    return false;
+    return annotation && members_.count(annotation) != 0;
 }
 
 bool AnnotationStore::containsEntry(const CompBrowserEntry* entry) const
 {
-    if (!entry)
-        return false;
-    for (const auto& held : annotations_) {
-        if (held.get() == entry)
-            return true;
-    }
-    return false;
+    return entry && members_.count(entry) != 0;
+}
+
+void AnnotationStore::reindex()
+{
+    members_.clear();
+    for (const auto& held : annotations_)
+        members_.insert(held.get());
 }
 
 bool AnnotationStore::isNewAnnotation(const Annotation& annotation) const
@@ -454,6 +454,7 @@ void AnnotationStore::loadFile(const std::string& bytes)
             if (!end->scanName.empty())
                 end->scanEntry.idItem();
         }
+        members_.insert(annotation.get());
         annotations_.push_back(std::move(annotation));
     }
     if (expected != read)
@@ -463,17 +464,16 @@ void AnnotationStore::loadFile(const std::string& bytes)
 
 std::string AnnotationStore::fileText() const
 {
-    std::ostringstream out;
-    out << "AnnotationCount," << annotations_.size() << "\n";
-    for (const auto& annotation : annotations_) {
-        if (annotation->writeToFile(out) != FileSavedSuccessfully)
-            break;
-    }
+    std::string out;
+    out.reserve(annotations_.size() * 640 + 64);
+    out += "AnnotationCount," + std::to_string(annotations_.size()) + "\n";
+    for (const auto& annotation : annotations_)
+        annotation->appendToFileText(out);
     const std::vector<std::string> loaded = window_ ? window_->loadedScanNames() : std::vector<std::string>{};
-    out << "LoadedScansCount," << loaded.size() << "\n";
+    out += "LoadedScansCount," + std::to_string(loaded.size()) + "\n";
     for (const std::string& name : loaded)
-        out << "LoadedScan," << escapeAnnotationText(name, false) << "\n";
-    return out.str();
+        out += "LoadedScan," + escapeAnnotationText(name, false) + "\n";
+    return out;
 }
 
 std::string AnnotationStore::lockFilePath() const
@@ -629,6 +629,7 @@ void AnnotationStore::refresh(bool merge)
         old.swap(annotations_);
     else
         annotations_.clear();
+    members_.clear();
     cursor_ = annotations_.end();
 
     if (inDatabaseMode()) {
@@ -675,6 +676,7 @@ void AnnotationStore::refresh(bool merge)
     for (auto& kept : old)
         annotations_.push_back(std::move(kept));
     cursor_ = annotations_.end();
+    reindex();
 }
 
 void AnnotationStore::renameScan(const std::string& oldName, const std::string& newName)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class AnnotationStore {
@@ -128,6 +129,9 @@ private:
     std::string databaseName_;
     std::string filePath_;
     std::list<std::unique_ptr<Annotation>> annotations_;
+    // The entries of the list, for membership at no cost per annotation.
+    std::unordered_set<const CompBrowserEntry*> members_;
+    void reindex();
     std::list<std::unique_ptr<Annotation>>::iterator cursor_;
     Annotation* active_ = nullptr;  // owned while it is not in the list
     QSqlDatabase database_;
