@@ -111,9 +111,10 @@ struct BlockText {
     }
     void real(double value)
     {
+        // As printf's %g: six significant digits.
         char digits[40];
-        const int n = std::snprintf(digits, sizeof digits, "%g", value);
-        out.append(digits, n > 0 ? static_cast<size_t>(n) : 0);
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6).ptr;
+        out.append(digits, end);
     }
     void line(const char* k, long long value)
     {

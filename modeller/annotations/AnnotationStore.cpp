@@ -47,13 +47,29 @@ bool waitForLock(int secondsWaited)
 
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(nativePath(path), std::ios::binary);
-    if (!in)
+    const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    bytes = text.str();
-    return !in.bad();
+    struct stat info {};
+    bytes.clear();
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<size_t>(info.st_size));
+    char block[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        bytes.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 struct WaitCursor {
@@ -465,7 +481,7 @@ void AnnotationStore::loadFile(const std::string& bytes)
 std::string AnnotationStore::fileText() const
 {
     std::string out;
-    out.reserve(annotations_.size() * 640 + 64);
+    out.reserve(annotations_.size() * 1024 + 64);
     out += "AnnotationCount," + std::to_string(annotations_.size()) + "\n";
     for (const auto& annotation : annotations_)
         annotation->appendToFileText(out);
