@@ -13,7 +13,11 @@ std::vector<std::string> splitAnnotationLine(const std::string& line)
 {
     std::vector<std::string> tokens;
     std::string token;
-    const size_t n = line.size();
+    // Line ends written on another system (CR LF, or CRs doubled by a
+    // transfer) are not part of the last value.
+    size_t n = line.size();
+    while (n > 0 && line[n - 1] == '\r')
+        --n;
     for (size_t i = 0; i < n;) {
         const char c = line[i];
         if (c == '\\') {
@@ -38,7 +42,7 @@ std::vector<std::string> splitAnnotationLine(const std::string& line)
             if (!token.empty())
                 tokens.push_back(std::move(token));
             token.clear();
-        } else if (c != '\r' || i + 1 != n) {
+        } else {
             token += c;
         }
         ++i;

@@ -6,9 +6,14 @@
 
 #include "core/NativePath.h"
 #include "modeller/database/DatabaseConnection.h"
+#include "modeller/database/DatabaseConnectionEditor.h"
+#include "modeller/model/tests/ModelTreeFixture.h"
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -215,6 +220,60 @@ TEST_F(AnnotationDatabaseTest, AnotherCopysChangeIsMergedAtTheNextChange)
     sqlite.start("sqlite3", {QString::fromStdString(nativePath(file)), "PRAGMA integrity_check;"});
     ASSERT_TRUE(sqlite.waitForFinished());
     EXPECT_EQ(sqlite.readAllStandardOutput().trimmed(), "ok");
+}
+
+std::string serverFile;
+int answer = 0;
+int answerQuestion(const char* text, int kind)
+{
+    messages.emplace_back(text);
+    return kind == 2 ? answer : 1;
+}
+void connectToFile(DatabaseConnectionsEditor& editor)
+{
+    editor.widget()->comboDriver->setCurrentText("QSQLITE");
+    editor.widget()->editHostname->setText(QString::fromStdString(serverFile));
+    editor.doConnect();
+}
+int changes = 0;
+void markChanged(void*) { ++changes; }
+
+// A model without an annotation database gets one only when the user says so.
+TEST(AnnotationDatabaseOpening, AModelWithoutADatabaseGetsOneOnlyWhenAsked)
+{
+    ASSERT_NE(testApplication(), nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    serverFile = folder.filePath("server.db").toStdString();
+    const AnnotationModeHook previousMode = setAnnotationModeHook(&databaseMode);
+    const SqlTraceHook previousTrace = setSqlTraceHook(&quiet);
+    const DatabaseDialogHook previousDialog = setDatabaseDialogHook(&connectToFile);
+    setAnnotationMessageCallback(&answerQuestion);
+    AnnotationWindow window;
+    for (int yes : {0, 1}) {
+        messages.clear();
+        changes = 0;
+        answer = yes;
+        AnnotationStore store(&window);
+        const bool opened = store.openDatabaseForModel("C:\\plants\\Plant A-1.sat", &markChanged, nullptr);
+        EXPECT_EQ(opened, yes == 1);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages[0].rfind("No annotations database specified in sat file.", 0), 0u);
+        EXPECT_EQ(QSqlDatabase::contains("C:\\plants\\Plant A-1.sat"), yes == 1);
+        if (yes == 1) {
+            EXPECT_EQ(store.getDatabaseName(), "Pyx_PlantA1");
+            EXPECT_EQ(changes, 1);
+            EXPECT_EQ(store.dialect(), SqlDialectSqlite);
+            EXPECT_TRUE(QSqlDatabase::database("C:\\plants\\Plant A-1.sat").tables().contains("db_fonts"));
+        } else {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(serverFile)));
+        }
+    }
+    closeDatabaseConnection("C:\\plants\\Plant A-1.sat");
+    setAnnotationMessageCallback(nullptr);
+    setDatabaseDialogHook(previousDialog);
+    setSqlTraceHook(previousTrace);
+    setAnnotationModeHook(previousMode);
 }
 
 TEST(AnnotationStatements, ServerTextsCarryTheirKeyAndClock)

@@ -28,6 +28,7 @@ TEST(AnnotationLines, SplittingDropsEmptyRunsAndUndoesEscapes)
         {"Label,a\\\\\\,b", {"Label", "a\\,b"}},
         {"Label,\\", {"Label", "\\"}},
         {"EndAnnotation\r", {"EndAnnotation"}},
+        {"Label,a\rb\r\r\r", {"Label", "a\rb"}},
     };
     for (const auto& [line, tokens] : cases)
         EXPECT_EQ(splitAnnotationLine(line), tokens) << line;
