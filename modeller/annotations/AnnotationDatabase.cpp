@@ -6,6 +6,8 @@
 #include "AnnotationWindow.h"
 
 #include "core/MD5.h"
+#include "core/NativePath.h"
+#include "core/ReplaceFile.h"
 #include "core/PathFunctions.h"
 #include "modeller/database/DatabaseConnection.h"
 #include "modeller/database/SqlDialect.h"
@@ -13,6 +15,8 @@
 #include "modeller/database/SqlStatus.h"
 #include "modeller/shell/StartupRoutines.h"
 
+#include <QDomDocument>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -554,6 +558,70 @@ bool AnnotationStore::openDatabaseForModel(const std::string& modelPath, void (*
         setDatabase(connection, dialect);
         if (markChanged)
             markChanged(context);
+    }
+    if (!useDatabase(name))
+        return false;
+    databaseName_ = name;
+    loadFromDatabase();
+    return true;
+}
+
+bool AnnotationStore::writeSchemaIntoReport(const std::string& reportPath)
+{
+    QFile file(QString::fromStdString(nativePath(reportPath)));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QDomDocument document;
+    if (!document.setContent(file.readAll()))
+        return false;
+    file.close();
+    QDomElement root = document.documentElement();
+    const QDomText name = document.createTextNode(QString::fromStdString(databaseName_));
+    QDomElement schema = root.firstChildElement("schema");
+    if (schema.isNull()) {
+        schema = document.createElement("schema");
+        schema.appendChild(name);
+        root.appendChild(schema);
+    } else if (schema.firstChild().isNull()) {
+        schema.appendChild(name);
+    } else {
+        schema.replaceChild(name, schema.firstChild());
+    }
+    const size_t dot = reportPath.rfind('.');
+    const std::string backup = (dot == std::string::npos ? reportPath : reportPath.substr(0, dot)) + "OldPXR.bak";
+    ReplaceFile::keepCopy(reportPath, backup);
+    ReplaceFile out(reportPath);
+    if (!out.isOpen())
+        return false;
+    out.out() << document.toString().toStdString();
+    return out.commit();
+}
+
+bool AnnotationStore::openDatabaseForReport(const std::string& reportPath)
+{
+    std::string name = databaseName_;
+    if (name.empty()) {
+        if (annotationMessage("No annotations database specified in report file.\nAre you sure you want to continue "
+                              "opening the file?\nPress \"Yes\" to create an empty schema for future use.\nPress "
+                              "\"No\" to stop and change the global options to use an annotations text file.",
+                              2)
+            != 1)
+            return false;
+        name = reportPath;
+        QSqlDatabase connection;
+        int dialect = -1;
+        const int status = createAnnotationDatabase(name, connection, dialect);
+        if (status != 0) {
+            if (status != ConnectionCancelled)
+                annotationMessage("Failed to create database, check access permissions.\nIf necessary, get your DBA "
+                                  "to create the annotations database \""
+                                      + pathBaseName(name) + "\"",
+                                  0);
+            return false;
+        }
+        databaseName_ = name;
+        writeSchemaIntoReport(reportPath);
+        setDatabase(connection, dialect);
     }
     if (!useDatabase(name))
         return false;

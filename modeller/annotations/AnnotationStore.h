@@ -116,6 +116,13 @@ public:
     // when the model names none; `markChanged` is called when a new name
     // must be saved with the model.
     bool openDatabaseForModel(const std::string& modelPath, void (*markChanged)(void*), void* context);
+    // The same for a model report, whose "schema" element then names the
+    // new database.
+    bool openDatabaseForReport(const std::string& reportPath);
+    // Writes the database name into the report's "schema" element through
+    // the crash-safe replace, the earlier report kept as its OldPXR.bak copy;
+    // false when the report is no XML or could not be written.
+    bool writeSchemaIntoReport(const std::string& reportPath);
 
     // File mode unless the option asks for the database and one is open.
     bool inDatabaseMode() const;

@@ -12,6 +12,7 @@
 #include "modeller/database/SqlStatements.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,6 +277,47 @@ TEST(AnnotationDatabaseOpening, AModelWithoutADatabaseGetsOneOnlyWhenAsked)
     setDatabaseDialogHook(previousDialog);
     setSqlTraceHook(previousTrace);
     setAnnotationModeHook(previousMode);
+}
+
+TEST(AnnotationDatabaseOpening, TheReportNamesItsNewDatabaseAndKeepsItsEarlierSelf)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string report = folder.filePath("Unit 3-east.pxr").toStdString();
+    const std::string earlier = "<?xml version=\"1.0\"?>\n<report><schema>old</schema><model>m</model></report>\n";
+    {
+        std::ofstream(report) << earlier;
+    }
+    AnnotationStore store;
+    store.setDatabaseName("Pyx_Unit3east");
+    ASSERT_TRUE(store.writeSchemaIntoReport(suitePath(report)));
+    QFile written(QString::fromStdString(report));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("<schema>Pyx_Unit3east</schema>"));
+    EXPECT_TRUE(text.contains("<model>m</model>"));
+    std::ifstream backup(folder.filePath("Unit 3-eastOldPXR.bak").toStdString());
+    std::ostringstream kept;
+    kept << backup.rdbuf();
+    EXPECT_EQ(kept.str(), earlier);
+
+    // A report without the element gets one; one that is no XML is left alone.
+    {
+        std::ofstream(report) << "<report/>";
+    }
+    ASSERT_TRUE(store.writeSchemaIntoReport(suitePath(report)));
+    QFile again(QString::fromStdString(report));
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(again.readAll().contains("<schema>Pyx_Unit3east</schema>"));
+    {
+        std::ofstream(report) << "not <xml";
+    }
+    EXPECT_FALSE(store.writeSchemaIntoReport(suitePath(report)));
+    std::ifstream left(report);
+    std::ostringstream leftText;
+    leftText << left.rdbuf();
+    EXPECT_EQ(leftText.str(), "not <xml");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
 TEST(AnnotationStatements, ServerTextsCarryTheirKeyAndClock)
