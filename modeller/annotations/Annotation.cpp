@@ -6,6 +6,7 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/solids/SolidRegistry.h"
 
 #include <cmath>
 #include <iostream>
@@ -51,7 +52,13 @@ void setAnnotationMessageCallback(AnnotationMessageCallback callback)
 
 int annotationMessage(const std::string& text, int kind)
 {
-    return messageCallback ? messageCallback(text.c_str(), kind) : 0;
+    if (messageCallback)
+        return messageCallback(text.c_str(), kind);
+    // The program's start-up installs its message box for the annotations
+    // once, in the solid-model layer's registry.
+    if (AnnotationMessageFunction installed = annotationMessageFunction())
+        return installed(text.c_str(), kind);
+    return 0;
 }
 
 void setAnnotationRenamePrompt(AnnotationRenamePrompt prompt)

@@ -204,9 +204,10 @@ private:
 // size: inside its left and top edges, 5 pixels inside the others.
 QPoint clampLabelPosition(int column, int row, int imageWidth, int imageHeight);
 
-// Messages of the annotations (text, message kind); the program installs
-// its message box at start-up, tests their own. Unset: nothing is shown and
-// questions answer 0.
+// Messages of the annotations (text, message kind); tests install their
+// own. Unset: the message function of the solid-model registry, which the
+// program's start-up sets to its message box; without either nothing is
+// shown and questions answer 0.
 using AnnotationMessageCallback = int (*)(const char* text, int kind);
 void setAnnotationMessageCallback(AnnotationMessageCallback callback);
 int annotationMessage(const std::string& text, int kind);

@@ -3,6 +3,7 @@
 #include "modeller/annotations/AnnotationStatus.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/annotations/AnnotationWindow.h"
+#include "modeller/solids/SolidRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,19 @@ TEST(AnnotationEntries, ParentsAreKeptNearestFirst)
     annotation.removeParent2D("near");
     annotation.removeParent2D("none");
     EXPECT_EQ(parentNames(annotation), (std::vector<std::string>{"missing", "alsoNear", "far"}));
+}
+
+int installedAnswer(const char*, int kind) { return 40 + kind; }
+
+// Without a callback of their own the annotations ask the program's message
+// box that start-up installs in the solid-model registry.
+TEST(AnnotationEntries, MessagesReachTheInstalledMessageBox)
+{
+    setAnnotationMessageCallback(nullptr);
+    setAnnotationMessageFunction(&installedAnswer);
+    EXPECT_EQ(annotationMessage("Are you sure?", 2), 42);
+    setAnnotationMessageFunction(nullptr);
+    EXPECT_EQ(annotationMessage("Are you sure?", 2), 0);
 }
 
 TEST(AnnotationEntries, IdentityIsTypeLabelAndCategory)
