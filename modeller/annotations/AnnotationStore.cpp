@@ -12,7 +12,9 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QProgressDialog>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -30,11 +32,36 @@
 namespace {
 AnnotationLockWaitHook lockWaitHook = nullptr;
 
-// Waits a second for the lock; the window stays responsive meanwhile.
+// The box shown while another window or copy holds the lock: the window
+// stays responsive and the user may give up waiting.
+QProgressDialog* lockWaitBox = nullptr;
+
+void closeLockWaitBox()
+{
+    delete lockWaitBox;
+    lockWaitBox = nullptr;
+}
+
+// Waits a second for the lock; false when the user gave up.
 bool waitForLock(int secondsWaited)
 {
     if (lockWaitHook)
         return lockWaitHook(secondsWaited);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (!lockWaitBox) {
+            lockWaitBox = new QProgressDialog("Another window or program is changing the annotations of this "
+                                              "model.\nWaiting for it to finish...",
+                                              "&Cancel", 0, 0);
+            lockWaitBox->setWindowTitle("Annotations");
+            lockWaitBox->setMinimumDuration(0);
+            lockWaitBox->show();
+        }
+        QEventLoop loop;
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        QObject::connect(lockWaitBox, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !lockWaitBox->wasCanceled();
+    }
     if (QCoreApplication::instance()) {
         QEventLoop loop;
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
@@ -517,11 +544,13 @@ bool AnnotationStore::acquireLock()
         }
         std::cout << "Locked, waiting" << std::endl;
         if (!waitForLock(++waited)) {
+            closeLockWaitBox();
             ::close(descriptor);
             lockDescriptor_ = -2;  // cancelled
             return false;
         }
     }
+    closeLockWaitBox();
     lockDescriptor_ = descriptor;
     return true;
 }
