@@ -6,6 +6,7 @@
 #include "SqlTrace.h"
 
 #include "core/PathFunctions.h"
+#include "modeller/shell/ProgramConstants.h"
 
 #include <QSqlRecord>
 #include <QStringList>
@@ -372,5 +373,5 @@ bool stripInvalidNameCharacters(std::string& name)
 
 std::string forgeVersion()
 {
-    return "01.00.00.07";
+    return componentEngineVersion;
 }
