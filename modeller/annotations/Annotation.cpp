@@ -449,7 +449,11 @@ int Annotation::menuAction(int table, int entry, int)
     case 3: break;  // the active measurement belongs to the bubble view
     case 4: shown = true; refreshViews(); break;
     case 5: shown = false; refreshViews(); break;
-    default: break;
+    case 6:
+        if (store && store->inDatabaseMode())
+            store->reloadFromDatabase();
+        break;
+    default: break;  // the node export belongs to the model window
     }
     return 0;
 }

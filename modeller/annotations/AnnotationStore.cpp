@@ -526,6 +526,10 @@ std::string AnnotationStore::lockFilePath() const
 
 bool AnnotationStore::acquireLock()
 {
+    // A store that has no annotations file locks nothing (and never a
+    // stray ".alk" in the working folder).
+    if (filePath_.empty())
+        return false;
     const int descriptor = ::open(nativePath(lockFilePath()).c_str(), O_RDWR | O_CLOEXEC);
     if (descriptor < 0)
         return false;

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -122,6 +123,20 @@ TEST_F(AnnotationStoreLockTest, OpeningMakesTheFilesAndTheLockIsHeldOnce)
     EXPECT_EQ(readBytes(native).rfind("AnnotationCount,1\nStartAnnotation\nType,112\nCategory,Pipes\nLabel,first\n", 0),
               0u);
     EXPECT_EQ(AnnotationStore::digestOf(readBytes(native)), store.digest());
+}
+
+TEST_F(AnnotationStoreLockTest, AStoreWithoutAFileLocksNothing)
+{
+    // Even with a lock file of the empty name in the working folder.
+    const QString stray = QDir::current().filePath(".alk");
+    const bool made = !QFile::exists(stray) && QFile(stray).open(QIODevice::WriteOnly);
+    AnnotationStore store(&window);
+    bool refreshed = false;
+    EXPECT_EQ(store.lockAndRefresh(refreshed), CannotOpenFile);
+    EXPECT_FALSE(store.holdsLock());
+    EXPECT_EQ(store.saveAndUnlock(), AnnotationLockFailed);
+    if (made)
+        QFile::remove(stray);
 }
 
 TEST_F(AnnotationStoreLockTest, MissingLockFileRefusesTheChange)
