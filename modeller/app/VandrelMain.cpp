@@ -183,6 +183,8 @@ int vandrelMain(int argc, char** argv)
 
     auto application = std::make_unique<ExceptQApplication>(argc, argv);
     setCredentialStore(desktopCredentialStore());
+    // Annotation messages and questions go to the program's message box.
+    setAnnotationMessageFunction(&showMessage);
     auto options = std::make_unique<GlobalVariables>();
     options->readOptionsFile();
     printUserAndComputerNames();
