@@ -1,5 +1,7 @@
 #include "LinkTestSupport.h"
 
+#include <QOpenGLContext>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -338,7 +340,9 @@ namespace {
 TEST(LinkRenderTarget, FailsWithoutAContextAndIsNotTriedAgain)
 {
     linkTestApplication();
-    if (QGuiApplication::platformName() != "offscreen")
+    // The offscreen platform can still make GL contexts when a display is at hand.
+    QOpenGLContext probe;
+    if (QGuiApplication::platformName() != "offscreen" || probe.create())
         GTEST_SKIP() << "a GL platform: the failure path is not reachable here";
     LinkRenderTarget target(4, 2);
     EXPECT_TRUE(target.failed());
