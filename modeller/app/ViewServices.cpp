@@ -1,5 +1,7 @@
 #include "ViewServices.h"
 
+#include "ModelWindowEntries.h"
+
 #include <MessageBox.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -52,7 +54,7 @@ void saveActiveScan() { showMessage("Please select a Scan to update", 0); }
 
 void tunnelProfileTest() {}
 void runManipulateObjectTool() {}
-void importAllPointsTest() {}
+void importAllPointsTest() { runImportAnnotationPoints(); }
 void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }
 void showTargetDistanceReport(bool) {}
 void startBubblePipeRunFit() {}

@@ -157,7 +157,7 @@ void threeDrawClass_c::noteHistoryState(int)
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
     if (!result.ok()) {
-        reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
         return;
     }
     // The model's operations end with either flag, so every noted state is
@@ -197,7 +197,7 @@ void threeDrawClass_c::rollBackHistoryState(int flag)
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
     if (!result.ok()) {
-        reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
         return;
     }
     if (state != nullptr) forgetListOrder(state);  // an unnamed state keeps no order
@@ -310,15 +310,23 @@ bool groupNamed(ThreeDEntity* entity, const char* name)
         if (groupNamed(member, name)) return true;
     return false;
 }
+
+// The objects of the node and of every node below it.
+bool nodeHoldsName(RotVkNode* node, const char* name)
+{
+    if (node == nullptr) return false;
+    for (ThreeDEntity* object : listElements(node->getObjectList()))
+        if (groupNamed(object, name)) return true;
+    for (int i = 0; i < node->getChildCount(); ++i)
+        if (nodeHoldsName(node->getChildNode(i), name)) return true;
+    return false;
+}
 }  // namespace
 
 bool threeDrawClass_c::isNameFree(const char* name, int) const
 {
     if (name == nullptr || name[0] == '\0') return false;
-    if (worldView == nullptr) return true;
-    for (ThreeDEntity* object : listElements(worldView->getObjectList()))
-        if (groupNamed(object, name)) return false;
-    return true;
+    return !nodeHoldsName(worldView, name);
 }
 
 // ---------------------------------------------------------------- the two kinds of window
@@ -416,7 +424,7 @@ bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
     // The named entries live only in the file.
     for (ATTRIB_LABEL* label : labels) api_del_entity(label);
     if (!saved.ok()) {
-        reportApiError(saved.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        reportApiError(saved.error_number(), "src\\ThreeDraw\\3DrawSat", __LINE__);
         return false;
     }
     return true;
@@ -574,7 +582,7 @@ int threeDrawClass_c::rollStates(int n)
     if (n < 0 && (before == nullptr || before == history->get_root_ds())) return 0;
     int rolled = 0;
     outcome result = api_roll_n_states(history, n, rolled);
-    if (!result.ok()) reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+    if (!result.ok()) reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
     if (rolled == 0) return 0;
     const int resets = historyResets;
     rollingHistory = true;

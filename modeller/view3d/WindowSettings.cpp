@@ -96,7 +96,7 @@ int visitScanSites(const threeDrawClass_c* window, double low, double high, Visi
             const char* name = node != nullptr ? node->getName() : nullptr;
             if (name == nullptr || std::strstr(name, ".wzc") == nullptr) continue;
             double placed[16];
-            node->getCombinedTransform(placed, 0);
+            node->getCombinedTransform(placed, 0, false, true);
             const Vector scanner(placed[12], placed[13], placed[14]);
             if (scanner.z > low && scanner.z < high) visit(viewpoint, node, scanner);
         }

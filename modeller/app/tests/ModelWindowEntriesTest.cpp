@@ -75,8 +75,8 @@ TEST_F(ModelWindowEntriesTest, TheActiveWindowAnswersAndGoesWithItsWindow)
     window.reset();
     EXPECT_EQ(activeThreeDrawWindow(), nullptr);
     EXPECT_FALSE(threeDWindowActive());
-    undoCommand();  // nothing to act on
-    saveModelCommand(nullptr, 6, 0, false, false);
+    runUndo();  // nothing to act on
+    runSaveModel(nullptr, 6, 0, false, false);
     EXPECT_EQ(boxes, std::vector<std::string>{"No active 3D Modelling Window selected! / 0"});
 }
 
@@ -84,30 +84,30 @@ TEST_F(ModelWindowEntriesTest, SaveAsksBeforeUpdatingTheModelsOwnFile)
 {
     window->setFileName(path("site.sat"));
     answer = 0;
-    saveModelCommand(nullptr, 6, 0, false, true);
+    runSaveModel(nullptr, 6, 0, false, true);
     EXPECT_EQ(boxes, std::vector<std::string>{"OK to update model file?\n" + path("site.sat") + " / 2"});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("site.sat"))));
 
     boxes.clear();
     answer = 1;
-    saveModelCommand(nullptr, 6, 0, false, true);
+    runSaveModel(nullptr, 6, 0, false, true);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path("site.sat"))));
 
     // A named save (the export) does not ask.
     boxes.clear();
-    saveModelCommand(path("copy.sat").c_str(), 6, 0, true, false);
+    runSaveModel(path("copy.sat").c_str(), 6, 0, true, false);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path("copy.sat"))));
 }
 
 TEST_F(ModelWindowEntriesTest, SaveWithoutAFileOrIntoAMissingFolderTellsAndKeepsTheModel)
 {
-    saveModelCommand(nullptr, 6, 0, false, false);
+    runSaveModel(nullptr, 6, 0, false, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "The model has no file to save to; please save it under a name. / 0");
     boxes.clear();
-    saveModelCommand(path("missing/site.sat").c_str(), 6, 0, false, false);
+    runSaveModel(path("missing/site.sat").c_str(), 6, 0, false, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "The model could not be saved to " + path("missing/site.sat") +
                             "; the previous file is kept. / 0");
@@ -123,9 +123,9 @@ TEST_F(ModelWindowEntriesTest, UndoAndRedoRollTheActiveWindowsModel)
     window->noteHistoryState(1);
     ASSERT_EQ(world->getChildCount(), before + 1);
 
-    undoCommand();
+    runUndo();
     EXPECT_EQ(world->getChildCount(), before);
-    redoCommand();
+    runRedo();
     ASSERT_EQ(world->getChildCount(), before + 1);
     EXPECT_STREQ(world->getChildNode(before)->getName(), "Station");
     EXPECT_TRUE(takePendingCommands().empty());
