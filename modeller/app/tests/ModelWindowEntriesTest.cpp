@@ -16,6 +16,7 @@
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
+#include <modeller/view3d/WindowCommands.h>
 
 #include <QApplication>
 
@@ -266,6 +267,59 @@ TEST_F(ModelWindowEntriesTest, AChosenNameWithoutTheKernelExtensionSavesAsSatAnd
     EXPECT_NE(window->getFileName().find("kept.SAT"), std::string::npos);
     SatFileReader reader;
     EXPECT_EQ(reader.read(path("plant.sat").c_str(), true), SatRead);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, TheModelOfAScanSavesUnderTheScansNameWithSat)
+{
+    window->setFileName(path("station.WZC"));
+    runSaveModel(nullptr, 6, 0, false, false);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path("station.sat"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("station.WZC"))));
+}
+
+struct AddedPoint {
+    std::string name;
+    Vector point, normal;
+};
+std::vector<AddedPoint> addedPoints;
+
+TEST_F(ModelWindowEntriesTest, TheTestSlotAddsThePointsOfTheTemporaryFolderAsFreeNames)
+{
+    const char* savedTemp = std::getenv("TEMP");
+    const std::string kept = savedTemp != nullptr ? savedTemp : "";
+    setenv("TEMP", dir.path().toStdString().c_str(), 1);
+    // Nothing to read: nothing added.
+    EXPECT_EQ(runImportAnnotationPoints(), 0);
+    {
+        QFile file(QString::fromStdString(path("allPoints.asc")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1,2,3\nheader\n4,5,6,7\n");
+    }
+    addedPoints.clear();
+    windowCommandHooks().isAnnotationNameFree = [](threeDrawClass_c*, const char* name) {
+        return std::string(name) != "pt0";
+    };
+    windowCommandHooks().addAnnotationPoint = [](threeDrawClass_c*, const char* name, const Vector& p,
+                                                 const Vector& n) {
+        addedPoints.push_back({name, p, n});
+        return true;
+    };
+    EXPECT_EQ(runImportAnnotationPoints(), 2);
+    ASSERT_EQ(addedPoints.size(), 2u);
+    EXPECT_EQ(addedPoints[0].name, "pt1");
+    EXPECT_EQ(addedPoints[1].name, "pt2");
+    EXPECT_DOUBLE_EQ(addedPoints[1].point.z, 6);
+    EXPECT_DOUBLE_EQ(addedPoints[0].normal.z, 1);
+    windowCommandHooks() = WindowCommandHooks{};
+    if (savedTemp != nullptr)
+        setenv("TEMP", kept.c_str(), 1);
+    else
+        unsetenv("TEMP");
 }
 
 }  // namespace
