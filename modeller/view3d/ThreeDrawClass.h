@@ -33,6 +33,7 @@ class RotVkNode;
 class ThreeDEntity;
 class XYZim;
 class AnnotationStore;
+class QLineEdit;
 class QMenu;
 
 class threeDrawClass_c {
@@ -426,6 +427,45 @@ public:
     bool isSubDrawEnabled() const { return subDrawEnabled; }
     int getSubDraw() const { return oglSubDraw; }
     Vector getSystemTranslationCopy() const { return systemTranslation; }
+    void getOglClassGlobalEyePosn(double& x, double& y, double& z) const;
+    void setOglClassGlobalEyePosn(double x, double y, double z);
+    void getOglClassTR(double matrix[16]) const;
+    void setOglClassTR(const double matrix[16]);
+    void getOglClassTT(double matrix[16]) const;
+    void setOglClassTT(const double matrix[16]);
+    // The options dialog changed a page. Control fields: 0 the overlay and
+    // projection with a refacet, 1 the projection, 2 the faceting refinement
+    // with a refacet, 3 and 4 a repaint. Points fields 1 and 2: the loaded
+    // scans re-apply their first or second display setting.
+    void controlContentsChanged(int field);
+    void lightingContentsChanged();
+    void pointsContentsChanged(int field);
+    void eyePositionContentsChanged();
+    void lightsThresholdChanged();
+    void fittingContentsChanged();
+    void meshingContentsChanged();
+    // What the options callbacks ask of the view's side: the projection
+    // rebuilt, the lights applied, the model refaceted (the refinement
+    // chosen first when asked), a loaded scan's point display setting.
+    struct OptionHooks {
+        void (*rebuildProjection)(threeDrawClass_c* window) = nullptr;
+        void (*applyLights)(threeDrawClass_c* window) = nullptr;
+        void (*refacetModel)(threeDrawClass_c* window, bool newRefinement) = nullptr;
+        void (*applyPointSetting)(threeDrawClass_c* window, int setting) = nullptr;
+    };
+    static OptionHooks& optionHooks();
+    // Asks for the thinning distance (the current one offered); with an
+    // answer the current viewpoint thins its scans' points and the distance
+    // is kept. False when cancelled.
+    bool thinData();
+    // Reads three length fields within [low, high]; with world and the
+    // options showing world positions the bounds move by the system
+    // translation and the result is taken back into model coordinates.
+    bool readPositionInputs(Vector& out, QLineEdit* x, QLineEdit* y, QLineEdit* z, double low, double high,
+                            bool world) const;
+    // Plain-function adapters for the tools' callbacks.
+    static void paintAdapter(threeDrawClass_c* window);
+    static bool hasNameAdapter(ThreeDEntity* object, const char* name);
 
     // ---- model settings, coordinates and scan sites -------------------------------
     // Only "No standard set" fails: the user is told to set one and the

@@ -10,6 +10,12 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/entities/ModCntrlFunctions.h"
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
 #include "modeller/solids/FitTypes.h"
 
 #include <algorithm>
@@ -128,4 +134,160 @@ int threeDrawClass_c::getScanSites(const threeDrawClass_c* window, std::vector<S
         site.nodeFlags = node->isVisible() ? 1 : 0;
         sites.push_back(site);
     });
+}
+
+// ---------------------------------------------------------------- the options dialog's side
+
+void threeDrawClass_c::getOglClassGlobalEyePosn(double& x, double& y, double& z) const
+{
+    if (threeDrawDebug) runLog << "getOglClassGlobalEyePosn" << std::endl;
+    x = eyePosition.x;
+    y = eyePosition.y;
+    z = eyePosition.z;
+}
+
+void threeDrawClass_c::setOglClassGlobalEyePosn(double x, double y, double z)
+{
+    if (threeDrawDebug) runLog << "setOglClassGlobalEyePosn" << std::endl;
+    setEyePosition(x, y, z);
+}
+
+void threeDrawClass_c::getOglClassTR(double matrix[16]) const
+{
+    if (threeDrawDebug) runLog << "getOglClassTR" << std::endl;
+    std::memcpy(matrix, viewRotation, sizeof viewRotation);
+}
+
+void threeDrawClass_c::setOglClassTR(const double matrix[16])
+{
+    if (threeDrawDebug) runLog << "setOglClassTR" << std::endl;
+    std::memcpy(viewRotation, matrix, sizeof viewRotation);
+}
+
+void threeDrawClass_c::getOglClassTT(double matrix[16]) const
+{
+    if (threeDrawDebug) runLog << "getOglClassTT" << std::endl;
+    std::memcpy(matrix, viewTranslation, sizeof viewTranslation);
+}
+
+void threeDrawClass_c::setOglClassTT(const double matrix[16])
+{
+    if (threeDrawDebug) runLog << "setOglClassTT" << std::endl;
+    std::memcpy(viewTranslation, matrix, sizeof viewTranslation);
+}
+
+threeDrawClass_c::OptionHooks& threeDrawClass_c::optionHooks()
+{
+    static OptionHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+void refacet(threeDrawClass_c* window, bool newRefinement)
+{
+    showStatusMessage("Refaceting model: please wait ...");
+    if (threeDrawClass_c::optionHooks().refacetModel != nullptr)
+        threeDrawClass_c::optionHooks().refacetModel(window, newRefinement);
+    showStatusMessage("Refaceting model: done.");
+}
+
+void rebuildProjection(threeDrawClass_c* window)
+{
+    if (threeDrawClass_c::optionHooks().rebuildProjection != nullptr)
+        threeDrawClass_c::optionHooks().rebuildProjection(window);
+}
+
+}  // namespace
+
+void threeDrawClass_c::controlContentsChanged(int field)
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::controlContentsChanged: fieldFlag = " << field << std::endl;
+    switch (field) {
+    case 0:
+        toggleOverlayFlag();
+        rebuildProjection(this);
+        refacet(this, false);
+        repaint();
+        break;
+    case 1:
+        rebuildProjection(this);
+        repaint();
+        break;
+    case 2:
+        if (worldView != nullptr) worldView->refacetReferenceGroup();
+        refacet(this, true);
+        repaint();
+        break;
+    case 3:
+    case 4: repaint(); break;
+    default: break;
+    }
+}
+
+void threeDrawClass_c::lightingContentsChanged()
+{
+    if (optionHooks().applyLights != nullptr) optionHooks().applyLights(this);
+    repaint();
+}
+
+void threeDrawClass_c::pointsContentsChanged(int field)
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::pointsContentsChanged: fieldFlag = " << field << std::endl;
+    if ((field == 1 || field == 2) && optionHooks().applyPointSetting != nullptr)
+        optionHooks().applyPointSetting(this, field);
+    repaint();
+}
+
+void threeDrawClass_c::eyePositionContentsChanged()
+{
+    repaint();
+    redrawHookedPlan();
+}
+
+void threeDrawClass_c::lightsThresholdChanged()
+{
+    if (worldView != nullptr) worldView->updateTrafficLights();
+}
+
+void threeDrawClass_c::fittingContentsChanged()
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::fittingContentsChanged" << std::endl;
+}
+
+void threeDrawClass_c::meshingContentsChanged()
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::meshingContentsChanged" << std::endl;
+}
+
+bool threeDrawClass_c::thinData()
+{
+    double distance = thinningDistance;
+    auto prompt = entityPrompts().numberPrompt;
+    if (prompt == nullptr ||
+        prompt(distance, "Points Thining Options", "Spacing", "m", 0.0001, 100.0, "Enter value here", "", 270, 140) != 0)
+        return false;
+    RotVkNode* node = viewingNode != nullptr ? viewingNode : worldView;
+    if (node != nullptr) node->thinPoints(distance);
+    thinningDistance = distance;
+    repaint();
+    return true;
+}
+
+bool threeDrawClass_c::readPositionInputs(Vector& out, QLineEdit* x, QLineEdit* y, QLineEdit* z, double low,
+                                          double high, bool world) const
+{
+    const GlobalVariables* options = currentOptions();
+    const bool shifted = world && options != nullptr && options->ObjectInfoInWorldCoords != 0;
+    return readPositionFieldsInUnits(out, x, y, z, low, high, systemTranslation, shifted);
+}
+
+void threeDrawClass_c::paintAdapter(threeDrawClass_c* window)
+{
+    if (window != nullptr) window->repaint();
+}
+
+bool threeDrawClass_c::hasNameAdapter(ThreeDEntity* object, const char* name)
+{
+    return object != nullptr && object->hasName(name);
 }

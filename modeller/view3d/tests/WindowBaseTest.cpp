@@ -4,6 +4,7 @@
 
 #include "modeller/model/tests/ModelTreeFixture.h"
 
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/ExtendedActions.h"
 #include "modeller/shell/RunLog.h"
@@ -235,6 +236,62 @@ TEST_F(WindowBase, TheHistoryMenuFollowsTheStream)
     EXPECT_EQ(items, QStringList({"&History", "&Options"}));
     window.destroyMenus();
     EXPECT_EQ(window.getHistoryMenu(), nullptr);
+}
+
+std::vector<std::string> optionCalls;
+
+TEST_F(WindowBase, TheOptionsDialogsChangesReachTheView)
+{
+    threeDrawMulti_c window;
+    optionCalls.clear();
+    threeDrawClass_c::optionHooks().rebuildProjection = [](threeDrawClass_c*) { optionCalls.push_back("projection"); };
+    threeDrawClass_c::optionHooks().refacetModel = [](threeDrawClass_c*, bool refined) {
+        optionCalls.push_back(refined ? "refacet refined" : "refacet");
+    };
+    threeDrawClass_c::optionHooks().applyPointSetting = [](threeDrawClass_c*, int setting) {
+        optionCalls.push_back("points " + std::to_string(setting));
+    };
+    const int repaints = window.getRepaintCount();
+    for (int field : {0, 1, 2, 3, 4, 9}) window.controlContentsChanged(field);
+    for (int field : {1, 2, 3}) window.pointsContentsChanged(field);
+    const std::vector<std::string> expected = {"projection", "refacet", "projection", "refacet refined",
+                                               "points 1",   "points 2"};
+    EXPECT_EQ(optionCalls, expected);
+    EXPECT_EQ(window.getRepaintCount(), repaints + 8);
+    threeDrawClass_c::optionHooks() = threeDrawClass_c::OptionHooks{};
+
+    const double turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double back[16];
+    window.setOglClassTR(turned);
+    window.getOglClassTR(back);
+    EXPECT_EQ(back[1], 1.0);
+    window.setOglClassGlobalEyePosn(1, 2, 3);
+    double x = 0, y = 0, z = 0;
+    window.getOglClassGlobalEyePosn(x, y, z);
+    EXPECT_EQ(z, 3.0);
+}
+
+TEST_F(WindowBase, DataThinningKeepsTheAnsweredDistance)
+{
+    threeDrawMulti_c window;
+    static double offered = 0;
+    entityPrompts().numberPrompt = [](double& value, const char*, const char*, const char*, double, double,
+                                      const char*, const char*, int, int) {
+        offered = value;
+        value = 0.05;
+        return 0;
+    };
+    EXPECT_TRUE(window.thinData());
+    EXPECT_DOUBLE_EQ(offered, 0.02);
+    EXPECT_DOUBLE_EQ(window.getThinningDistance(), 0.05);
+    entityPrompts().numberPrompt = [](double& value, const char*, const char*, const char*, double, double,
+                                      const char*, const char*, int, int) {
+        value = 7;
+        return -1;
+    };
+    EXPECT_FALSE(window.thinData());
+    EXPECT_DOUBLE_EQ(window.getThinningDistance(), 0.05);
+    entityPrompts().numberPrompt = nullptr;
 }
 
 // ---------------------------------------------------------------- model settings
