@@ -34,6 +34,8 @@ class ThreeDEntity;
 class XYZim;
 class AnnotationStore;
 class QLineEdit;
+class WZCImage;
+class XYZImage;
 class QMenu;
 
 class threeDrawClass_c {
@@ -463,6 +465,26 @@ public:
     // translation and the result is taken back into model coordinates.
     bool readPositionInputs(Vector& out, QLineEdit* x, QLineEdit* y, QLineEdit* z, double low, double high,
                             bool world) const;
+    // The scan image the window shows: only a single-scan window has one;
+    // as a converted scan or as a point grid, null when it is not one.
+    virtual ImageInterface* getScanImage() const { return nullptr; }
+    WZCImage* getScanImageAsScan() const;
+    XYZImage* getScanImageAsPointGrid() const;
+    // The bubble views that draw this window's model over their panorama:
+    // a view takes the first free of 32 slots and is told its bit, 1 << slot
+    // (0 when all are taken).
+    class BubbleOverlayRegistry {
+    public:
+        static constexpr int slotCount = 32;
+        std::uint32_t registerView(const void* view);
+        void removeView(const void* view);
+        std::uint32_t bitOf(const void* view) const;
+        const void* viewAt(int slot) const { return slot >= 0 && slot < slotCount ? views[slot] : nullptr; }
+
+    private:
+        const void* views[slotCount] = {};
+    };
+    BubbleOverlayRegistry& getBubbleOverlayRegistry() { return bubbleOverlays; }
     // Plain-function adapters for the tools' callbacks.
     static void paintAdapter(threeDrawClass_c* window);
     static bool hasNameAdapter(ThreeDEntity* object, const char* name);
@@ -507,6 +529,7 @@ protected:
     double oglDeltaInc = 0.02;
     int oglSubDrawStore = 1;
     bool subDrawEnabled = false;
+    BubbleOverlayRegistry bubbleOverlays;
 public:
     // ==== end of the window base block =========================================
 
@@ -647,7 +670,7 @@ public:
     bool isSingleScan() const override { return true; }
     std::string getModelName() const override { return holderName; }
     // The scan image the window shows (not owned; null while none).
-    ImageInterface* getScanImage() const { return scanImage; }
+    ImageInterface* getScanImage() const override { return scanImage; }
     void setScanImage(ImageInterface* image) { scanImage = image; }
 
 private:

@@ -18,6 +18,9 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/FitTypes.h"
 
+#include "scan/WZCImage.h"
+#include "scan/XYZImage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -290,4 +293,35 @@ void threeDrawClass_c::paintAdapter(threeDrawClass_c* window)
 bool threeDrawClass_c::hasNameAdapter(ThreeDEntity* object, const char* name)
 {
     return object != nullptr && object->hasName(name);
+}
+
+// ---------------------------------------------------------------- scan images, bubble overlays
+
+WZCImage* threeDrawClass_c::getScanImageAsScan() const { return dynamic_cast<WZCImage*>(getScanImage()); }
+
+XYZImage* threeDrawClass_c::getScanImageAsPointGrid() const { return dynamic_cast<XYZImage*>(getScanImage()); }
+
+std::uint32_t threeDrawClass_c::BubbleOverlayRegistry::registerView(const void* view)
+{
+    if (view == nullptr) return 0;
+    if (const std::uint32_t bit = bitOf(view)) return bit;
+    for (int slot = 0; slot < slotCount; ++slot)
+        if (views[slot] == nullptr) {
+            views[slot] = view;
+            return std::uint32_t{1} << slot;
+        }
+    return 0;
+}
+
+void threeDrawClass_c::BubbleOverlayRegistry::removeView(const void* view)
+{
+    for (const void*& slot : views)
+        if (slot == view) slot = nullptr;
+}
+
+std::uint32_t threeDrawClass_c::BubbleOverlayRegistry::bitOf(const void* view) const
+{
+    for (int slot = 0; slot < slotCount; ++slot)
+        if (view != nullptr && views[slot] == view) return std::uint32_t{1} << slot;
+    return 0;
 }

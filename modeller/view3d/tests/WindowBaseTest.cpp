@@ -6,6 +6,7 @@
 
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/ImageNode.h"
+#include "scan/XYZImage.h"
 #include "modeller/shell/ExtendedActions.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/FitTypes.h"
@@ -292,6 +293,36 @@ TEST_F(WindowBase, DataThinningKeepsTheAnsweredDistance)
     EXPECT_FALSE(window.thinData());
     EXPECT_DOUBLE_EQ(window.getThinningDistance(), 0.05);
     entityPrompts().numberPrompt = nullptr;
+}
+
+TEST_F(WindowBase, BubbleViewsTakeTheFirstFreeOfThirtyTwoSlots)
+{
+    threeDrawMulti_c window;
+    auto& registry = window.getBubbleOverlayRegistry();
+    int views[34] = {};
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(registry.registerView(&views[i]), std::uint32_t{1} << i) << i;
+    EXPECT_EQ(registry.registerView(&views[32]), 0u);  // all taken
+    EXPECT_EQ(registry.registerView(&views[3]), 8u);   // a view keeps its slot
+    registry.removeView(&views[5]);
+    EXPECT_EQ(registry.bitOf(&views[5]), 0u);
+    EXPECT_EQ(registry.registerView(&views[33]), 32u);
+    EXPECT_EQ(registry.viewAt(5), &views[33]);
+    EXPECT_EQ(registry.registerView(nullptr), 0u);
+}
+
+TEST_F(WindowBase, OnlyASingleScanWindowHasAScanImage)
+{
+    threeDrawMulti_c model;
+    EXPECT_EQ(model.getScanImage(), nullptr);
+    EXPECT_EQ(model.getScanImageAsPointGrid(), nullptr);
+    threeDrawSingle_c single;
+    XYZImage grid;
+    single.setScanImage(&grid);
+    threeDrawClass_c& base = single;
+    EXPECT_EQ(base.getScanImage(), &grid);
+    EXPECT_EQ(base.getScanImageAsPointGrid(), &grid);
+    EXPECT_EQ(base.getScanImageAsScan(), nullptr);
+    single.setScanImage(nullptr);
 }
 
 // ---------------------------------------------------------------- model settings
