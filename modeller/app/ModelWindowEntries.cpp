@@ -235,3 +235,150 @@ int runImportAnnotationPoints()
     }
     return added;
 }
+
+namespace {
+
+constexpr const char* noScanWindow = "No active 2D Image Window selected!";
+
+threeDrawClass_c* windowOrTell()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr)
+        showMessage(noModelWindow, 0);
+    return window;
+}
+
+// The active single-scan window with its scan loaded.
+threeDrawClass_c* scanWindowOrTell()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || !window->isSingle() || window->getScanImage() == nullptr) {
+        showMessage(noScanWindow, 0);
+        return nullptr;
+    }
+    return window;
+}
+
+}  // namespace
+
+void runExportVrml(const std::string& path, int flag)
+{
+    if (windowOrTell() != nullptr)
+        notePendingCommand("runExportVrml", path + ", " + std::to_string(flag));
+}
+
+void runExportStl(const std::string& path)
+{
+    if (windowOrTell() != nullptr)
+        notePendingCommand("runExportStl", path);
+}
+
+void runExportIgrip(const std::string& path)
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || window->isSingle()) {
+        showMessage(noModelWindow, 0);
+        return;
+    }
+    notePendingCommand("runExportIgrip", path);
+}
+
+void runExportLayers(const std::string& path, int a, int b)
+{
+    if (windowOrTell() != nullptr)
+        notePendingCommand("runExportLayers", path + ", " + std::to_string(a) + ", " + std::to_string(b));
+}
+
+void runExportActiveClouds(const std::string& path)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        window->exportActiveClouds(path.c_str());
+}
+
+void runExportScanPoints(const std::string& path)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        window->exportScanPoints(path.c_str());
+}
+
+void runExportPtx(const std::string& path, int subSample)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        window->writePointsFile(path.c_str(), subSample < 1 ? 1 : subSample);
+}
+
+void runExportModelInfo(const std::string& path)
+{
+    threeDrawClass_c* window = windowOrTell();
+    if (window == nullptr || window->isSingle())
+        return;
+    notePendingCommand(pathExtension(path) == "pxr" ? "runExportModelInfo model report" : "runExportModelInfo target report",
+                       path);
+}
+
+void runLoadTargets(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runLoadTargets", path);
+}
+
+void runSavePointGrid(const std::string& path)
+{
+    threeDrawClass_c* window = scanWindowOrTell();
+    if (window == nullptr)
+        return;
+    if (window->getScanImageAsPointGrid() == nullptr) {
+        showMessage(noScanWindow, 0);
+        return;
+    }
+    notePendingCommand("runSavePointGrid", path);
+}
+
+void runReadIndexFile(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runReadIndexFile", path);
+}
+
+void runExportTargetCalibration(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runExportTargetCalibration", path);
+}
+
+void runUpdateMasks(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runUpdateMasks", path);
+}
+
+void runShowScanInformation(bool full)
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || window->getScanImageAsScan() == nullptr)
+        return;
+    notePendingCommand("runShowScanInformation", {full});
+}
+
+bool runWindowFileOperation(int operation, const std::string& path)
+{
+    switch (operation) {
+    case GV_VRML_EXPORT: runExportVrml(path, 0); return true;
+    case GV_STL_EXPORT: runExportStl(path); return true;
+    case GV_IGRIP_EXPORT: runExportIgrip(path); return true;
+    case GV_LAYER_EXPORT: runExportLayers(path, 0, 0); return true;
+    case GV_ASCII_SAVE: runExportActiveClouds(path); return true;
+    case GV_SIMPLE_SAVE: runExportScanPoints(path); return true;
+    case GV_PTX_SAVE: runExportPtx(path); return true;
+    case GV_MODELINFO_EXPORT: runExportModelInfo(path); return true;
+    case GV_TGTCAL_OPEN: runLoadTargets(path); return true;
+    case GV_XYZIM_SAVE:
+    case 15:  // a partial point grid
+        runSavePointGrid(path);
+        return true;
+    case GV_IDX_OPEN: runReadIndexFile(path); return true;
+    case GV_TGTCAL_EXPORT: runExportTargetCalibration(path); return true;
+    case 28: runUpdateMasks(path); return true;  // the masks update
+    default: return false;
+    }
+}

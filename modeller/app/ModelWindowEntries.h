@@ -101,3 +101,27 @@ void runPlaceSurveyBallAtIntersection(int repeat);
 // the active model's annotations as "pt<n>", with the normal (0, 0, 1).
 // The number of points added.
 int runImportAnnotationPoints();
+
+// File operations of the chosen file. Without a 3D window: "No active 3D
+// Modelling Window selected!". The scan operations need a single-scan
+// window whose scan is loaded, else "No active 2D Image Window selected!".
+void runExportVrml(const std::string& path, int flag);
+void runExportStl(const std::string& path);
+// Also refused (with the same message) in a single-scan window.
+void runExportIgrip(const std::string& path);
+void runExportLayers(const std::string& path, int a, int b);
+void runExportActiveClouds(const std::string& path);
+void runExportScanPoints(const std::string& path);
+void runExportPtx(const std::string& path, int subSample = 1);
+// A path ending in "pxr" writes the model report, any other the target
+// report; nothing in a single-scan window.
+void runExportModelInfo(const std::string& path);
+void runLoadTargets(const std::string& path);
+void runSavePointGrid(const std::string& path);
+void runReadIndexFile(const std::string& path);
+void runExportTargetCalibration(const std::string& path);
+void runUpdateMasks(const std::string& path);
+void runShowScanInformation(bool full);
+// The file operations the main window's file selection hands on: true when
+// the operation is one of them.
+bool runWindowFileOperation(int operation, const std::string& path);

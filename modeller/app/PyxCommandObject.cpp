@@ -343,8 +343,9 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
             runSaveModel(fileName.c_str(), saveVersionMajor, saveVersionMinor, false, false);
         else if (operation.value == GV_SAT_EXPORT)
             runSaveModel(fileName.c_str(), exportVersionMajor, exportVersionMinor, true, false);
-        // The other loaders and window commands belong to the scan and view
-        // windows, which this program does not open yet.
+        else
+            runWindowFileOperation(operation.value, fileName);
+        // The other loaders belong to the scan and view windows.
         return 0;
     }
     runLog << "fileSelect() ==> UNKNOWN gv->currentFileReadType !!" << std::endl;

@@ -18,6 +18,8 @@
 #include <modeller/view3d/ThreeDrawFrame.h>
 #include <modeller/view3d/WindowCommands.h>
 
+#include <scan/XYZImage.h>
+
 #include <QApplication>
 
 #include <kernel/Startup.h>
@@ -320,6 +322,49 @@ TEST_F(ModelWindowEntriesTest, TheTestSlotAddsThePointsOfTheTemporaryFolderAsFre
         setenv("TEMP", kept.c_str(), 1);
     else
         unsetenv("TEMP");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
+{
+    threeDrawSingle_c emptyScan;
+    threeDrawSingle_c gridScan;
+    XYZImage grid;
+    gridScan.setScanImage(&grid);
+    struct Case {
+        threeDrawClass_c* active;
+        int operation;
+        std::vector<std::string> boxes;
+        std::vector<std::string> noted;
+    };
+    const std::string noModel = "No active 3D Modelling Window selected! / 0";
+    const std::string noScan = "No active 2D Image Window selected! / 0";
+    const Case cases[] = {
+        {nullptr, GV_STL_EXPORT, {noModel}, {}},
+        {nullptr, GV_ASCII_SAVE, {noModel}, {}},
+        {window.get(), GV_IGRIP_EXPORT, {}, {"runExportIgrip(f.prt)"}},
+        {window.get(), GV_TGTCAL_OPEN, {noScan}, {}},
+        {window.get(), GV_MODELINFO_EXPORT, {}, {"runExportModelInfo target report(f.prt)"}},
+        {&emptyScan, GV_IGRIP_EXPORT, {noModel}, {}},
+        {&emptyScan, GV_IDX_OPEN, {noScan}, {}},
+        {&emptyScan, GV_MODELINFO_EXPORT, {}, {}},
+        {&gridScan, GV_XYZIM_SAVE, {}, {"runSavePointGrid(f.prt)"}},
+        {&gridScan, GV_IDX_OPEN, {}, {"runReadIndexFile(f.prt)"}},
+    };
+    for (const Case& c : cases) {
+        setActiveThreeDrawWindow(c.active);
+        boxes.clear();
+        takePendingCommands();
+        EXPECT_TRUE(runWindowFileOperation(c.operation, "f.prt")) << c.operation;
+        EXPECT_EQ(boxes, c.boxes) << c.operation;
+        EXPECT_EQ(takePendingCommands(), c.noted) << c.operation;
+    }
+    EXPECT_FALSE(runWindowFileOperation(GV_MODEL_OPEN, "f.prt"));
+    gridScan.setScanImage(nullptr);
+    setActiveThreeDrawWindow(window.get());
 }
 
 }  // namespace
