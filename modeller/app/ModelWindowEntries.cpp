@@ -135,7 +135,14 @@ void runToolsFlyingTranslation() { notePendingCommand("runToolsFlyingTranslation
 void runToolsFlyingSelectRotation() { notePendingCommand("runToolsFlyingSelectRotation"); }
 void runToolsFlyingViewpointRotation(bool on) { notePendingCommand("runToolsFlyingViewpointRotation", {on}); }
 void runToolsFlyingZoomToPoint() { notePendingCommand("runToolsFlyingZoomToPoint"); }
-ENTRY0(runDataThinning, "tools", 8)
+void runDataThinning()
+{
+    notePendingCommand("runDataThinning");
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->thinData();
+        switchActionOff("tools", 8);
+    }
+}
 ENTRY0(runMaskMixedPixel, "tools", 9)
 ENTRY0(runUndeletePoints, "tools", 14)
 void runShowObjectInfo() { notePendingCommand("runShowObjectInfo"); }
@@ -191,7 +198,25 @@ void runIntersect3Planes(int repeat, int concave)
 }
 ENTRY0(runDefineGround, "plane", 11)
 
-ENTRY0(runStandardFittingsPipes, "standard", 1)
+void runStandardFittingsPipes()
+{
+    notePendingCommand("runStandardFittingsPipes");
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr)
+        return;
+    // A standard pipe joins the active pipe run: the user makes or activates
+    // one first, in the Modelling Control.
+    if (window->getActiveGroup(1) == nullptr) {
+        const int create = showMessageWithButtons(
+            "First create a new pipe run for this pipe, or activate an existing one", "Create", "Activate", nullptr, 5);
+        refreshModellingControl();
+        if (create != 1 || window->getActiveGroup(1) == nullptr) {
+            switchActionOff("standard", 1);
+            return;
+        }
+    }
+    switchActionOff("standard", 1);
+}
 ENTRY0(runStandardFittingsSquares, "standard", 2)
 ENTRY0(runStandardFittingsIBeams, "standard", 3)
 ENTRY0(runStandardFittingsCBeams, "standard", 4)

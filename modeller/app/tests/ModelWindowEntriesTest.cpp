@@ -368,3 +368,35 @@ TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> asked;
+std::vector<std::pair<std::string, int>> actionsOff;
+
+TEST_F(ModelWindowEntriesTest, AStandardPipeAsksForAPipeRunFirst)
+{
+    asked.clear();
+    actionsOff.clear();
+    auto previous = setMessageWithButtonsEntry([](const char* text, const char* a, const char* b, const char*, int kind) {
+        asked.push_back(std::string(text) + " / " + a + " / " + b + " / " + std::to_string(kind));
+        return 0;  // Activate
+    });
+    windowCommandHooks().actionOff = [](const char* group, int index) { actionsOff.emplace_back(group, index); };
+    runStandardFittingsPipes();
+    EXPECT_EQ(asked, std::vector<std::string>{
+                         "First create a new pipe run for this pipe, or activate an existing one / Create / Activate / 5"});
+    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"runStandardFittingsPipes()", "refreshModellingControl()"}));
+    EXPECT_EQ(actionsOff, (std::vector<std::pair<std::string, int>>{{"standard", 1}}));
+    // Without a window nothing is asked and no action goes off.
+    window.reset();
+    asked.clear();
+    actionsOff.clear();
+    runStandardFittingsPipes();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(actionsOff.empty());
+    windowCommandHooks() = WindowCommandHooks{};
+    setMessageWithButtonsEntry(previous);
+}
+
+}  // namespace
