@@ -385,6 +385,27 @@ public:
     // Deletes the History submenu when there is one.
     virtual void destroyMenus();
 
+    // Slots whose bodies the GL view, the picking, the scene drawing, the
+    // tools and the two kinds of window give; the bodies here only keep the
+    // window whole until then.
+    virtual void drawScene(int /*mode*/) {}
+    virtual void paint() { repaint(); }
+    virtual void swapBuffers() {}
+    virtual int screenPick(Vector& /*out*/, int /*x*/, int /*y*/, int /*flag*/) { return 0; }
+    virtual void setUpLights() {}
+    virtual void drawPickedPoints() {}
+    virtual void toggleCloudsOnly() { cloudsOnly = !cloudsOnly; }
+    virtual void togglePointsShown() { scanDrawing = !scanDrawing; }
+    virtual void zoomToPoint(const Vector& /*point*/) {}
+    virtual void highlightUnderMouse(int /*x*/, int /*y*/) {}
+    virtual int createCloudFromSelection() { return 0; }
+    virtual void highlightScansNearPoint(const Vector& /*point*/, double /*red*/, double /*green*/,
+                                         double /*blue*/, double /*range*/) {}
+    virtual void drawMeasuringLine(const Vector& /*from*/, const Vector& /*to*/) {}
+    virtual void setNodeExtras(bool on) { drawNodeExtras = on; }
+    virtual RotVkNode* getModelNode() const { return nullptr; }
+    virtual RotVkNode* getScanNode() const { return nullptr; }
+
     // The two halves of activation that leave the active window as it is:
     // the title bar's colour and the main window's actions.
     void showAsActive();
