@@ -106,6 +106,8 @@ RotVkNode* threeDrawClass_c::getClipboard() const { return worldView != nullptr 
 
 void threeDrawClass_c::setViewpointNode(RotVkNode* node)
 {
+    // A model window's hooked plans follow the viewpoint.
+    refreshHookedPlans();
     viewingNode = node;
     if (node != nullptr && node != worldView && node->getViewStatic() == 0) {
         std::memcpy(viewRotation, node->getRotationMatrix(), sizeof viewRotation);
