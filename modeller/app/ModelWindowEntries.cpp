@@ -2,29 +2,51 @@
 
 #include "ViewServices.h"
 
+#include <GlobalVariables.h>
+#include <MainWindowServices.h>
 #include <MessageBox.h>
+#include <PendingCommands.h>
+#include <core/PathFunctions.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
-#include <PendingCommands.h>
+#include <modeller/view3d/WindowCommands.h>
+
+#include <vector>
 
 namespace {
 
 constexpr const char* noModelWindow = "No active 3D Modelling Window selected!";
+constexpr const char* standaloneScan = "Invalid operation on a standalone scan";
+
+// A name ending in the first extension of the options' "Model Report" kind
+// is a report's, never a model's.
+bool isModelReportName(const std::string& path)
+{
+    GlobalVariables* options = currentOptions();
+    if (options == nullptr) return false;
+    std::string directory;
+    std::vector<std::string> extensions;
+    if (!options->getFileTypeSettings("Model Report", directory, extensions) || extensions.empty()) return false;
+    const std::string extension = pathExtension(path);
+    return !extension.empty() && extension == extensions.front();
+}
 
 }  // namespace
 
-void saveModelCommand(const char* name, int major, int minor, bool asExport, bool ask)
+void runSaveModel(const char* name, int major, int minor, bool asExport, bool ask)
 {
     threeDrawClass_c* window = activeThreeDrawWindow();
     if (window == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    const std::string path = name != nullptr ? std::string(name) : window->getFileName();
+    const std::string path = name != nullptr ? std::string(name) : threeDrawClass_c::modelSatName();
     if (path.empty()) {
         showMessage("The model has no file to save to; please save it under a name.", 0);
         return;
     }
+    if (isModelReportName(path))
+        return;
     if (ask && showMessageString("OK to update model file?\n" + path, 2) != 1)
         return;
     // The kernel writes one format; the version matters only to an export's
@@ -36,110 +58,352 @@ void saveModelCommand(const char* name, int major, int minor, bool asExport, boo
         showMessageString("The model could not be saved to " + path + "; the previous file is kept.", 0);
 }
 
-void exportModelReportCommand()
+void runExportModelReport()
 {
     if (activeThreeDrawWindow() == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("exportModelReportCommand");
+    notePendingCommand("runExportModelReport");
 }
 
-void exportTargetReportCommand()
+void runTargetReport()
 {
     if (activeThreeDrawWindow() == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("exportTargetReportCommand");
+    notePendingCommand("runTargetReport");
 }
 
-void undoCommand()
+void runUndo()
 {
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->undo();
 }
 
-void redoCommand()
+void runRedo()
 {
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->redo();
 }
 
 // The tools of the active window that are not joined to it yet: noted for
-// the command log and otherwise nothing.
-#define ENTRY0(name) \
-    void name() { notePendingCommand(#name); }
-#define ENTRY1(name, type) \
-    void name(type a) { notePendingCommand(#name, {a}); }
-#define ENTRY2(name, type1, type2) \
-    void name(type1 a, type2 b) { notePendingCommand(#name, {a, b}); }
+// the command log; with a window the command's toggle action goes off.
+#define OFF_AFTER(group, index)                  \
+    if (activeThreeDrawWindow() != nullptr)      \
+        switchActionOff(group, index);
+#define ENTRY0(name, group, index)               \
+    void name()                                  \
+    {                                            \
+        notePendingCommand(#name);               \
+        OFF_AFTER(group, index)                  \
+    }
+#define ENTRY1(name, type, group, index)         \
+    void name(type a)                            \
+    {                                            \
+        notePendingCommand(#name, {a});          \
+        OFF_AFTER(group, index)                  \
+    }
 
-ENTRY1(deleteObjectsCommand, int)
-ENTRY1(extendManuallyCommand, int)
-ENTRY1(extendToPlaneCommand, int)
-ENTRY0(refreshModellingControl)
+void runDeleteObjectOfType(int kind)
+{
+    notePendingCommand("runDeleteObjectOfType", {kind});
+    // The delete action of each type: 11 for any type.
+    static constexpr std::pair<int, int> actions[] = {{0, 11}, {9, 1}, {7, 2}, {6, 3}, {2, 4}, {5, 5},
+                                                      {3, 6},  {4, 7}, {24, 8}, {8, 9}, {23, 10}};
+    for (auto [type, index] : actions)
+        if (type == kind) {
+            OFF_AFTER("delete", index)
+        }
+}
+ENTRY1(runExtendManually, int, "extend", 1)
+ENTRY1(runExtendToPlane, int, "extend", 2)
+void refreshModellingControl() { notePendingCommand("refreshModellingControl"); }
 
-ENTRY0(captureCloudInBubbleCommand)
-ENTRY0(captureCloudInsideCommand)
-ENTRY0(captureCloudOutsideCommand)
-ENTRY0(flyingRotationCommand)
-ENTRY0(flyingTranslationCommand)
-ENTRY0(flyingSelectRotationCommand)
-ENTRY1(flyingViewpointRotationCommand, bool)
-ENTRY0(zoomToPointCommand)
-ENTRY0(dataThinningCommand)
-ENTRY0(maskMixedPixelsCommand)
-ENTRY0(undeleteCommand)
-ENTRY0(showObjectInfoCommand)
-ENTRY0(showPositionalInfoCommand)
-ENTRY0(manipulateObjectsCommand)
-void measure2Command(const std::string& value) { notePendingCommand("measure2Command", value); }
-ENTRY0(volumeClippingCommand)
-ENTRY0(cancelVolumeClippingCommand)
-ENTRY0(createSliceCommand)
+void runToolsCaptureCloudInside() { notePendingCommand("runToolsCaptureCloudInside"); }
+void runToolsCaptureCloudInside3()
+{
+    notePendingCommand("runToolsCaptureCloudInside3");
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window != nullptr && window->isSingle())
+        showMessage(standaloneScan, 0);
+}
+void runToolsCaptureCloudOutside() { notePendingCommand("runToolsCaptureCloudOutside"); }
+void runToolsFlyingRotation() { notePendingCommand("runToolsFlyingRotation"); }
+void runToolsFlyingTranslation() { notePendingCommand("runToolsFlyingTranslation"); }
+void runToolsFlyingSelectRotation() { notePendingCommand("runToolsFlyingSelectRotation"); }
+void runToolsFlyingViewpointRotation(bool on) { notePendingCommand("runToolsFlyingViewpointRotation", {on}); }
+void runToolsFlyingZoomToPoint() { notePendingCommand("runToolsFlyingZoomToPoint"); }
+void runDataThinning()
+{
+    notePendingCommand("runDataThinning");
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->thinData();
+        switchActionOff("tools", 8);
+    }
+}
+ENTRY0(runMaskMixedPixel, "tools", 9)
+ENTRY0(runUndeletePoints, "tools", 14)
+void runShowObjectInfo() { notePendingCommand("runShowObjectInfo"); }
+void runShowPositionalInfo() { notePendingCommand("runShowPositionalInfo"); }
+void runManipulateObjects() { notePendingCommand("runManipulateObjects"); }
+// A single scan has no tie-ins: refused without a word once they exist.
+void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
+void runVolumeClipping() { notePendingCommand("runVolumeClipping"); }
+void runCancelVolumeClipping() { notePendingCommand("runCancelVolumeClipping"); }
+void runCreateSlice() { notePendingCommand("runCreateSlice"); }
 
-ENTRY1(extendPipeCommand, int)
-ENTRY1(hollowPipeCommand, int)
-ENTRY1(blendPipesCommand, int)
-ENTRY1(intersectPipesCommand, int)
-ENTRY2(patchEndCommand, int, int)
-ENTRY1(patchReducerCommand, int)
-ENTRY1(patchBendCommand, int)
-ENTRY1(pipeHealingCommand, int)
-ENTRY2(patchValveCommand, int, int)
-ENTRY2(patchComponentCommand, int, int)
-ENTRY1(cutPipeCommand, int)
-ENTRY1(snapFlangeBackFaceCommand, int)
+void runExtendPipe(int repeat) { notePendingCommand("runExtendPipe", {repeat}); }
+void runHollowPipe(int repeat) { notePendingCommand("runHollowPipe", {repeat}); }
+void runBlend(int repeat) { notePendingCommand("runBlend", {repeat}); }
+void runIntersectPipes(int repeat) { notePendingCommand("runIntersectPipes", {repeat}); }
+void runPatchDished(int repeat) { notePendingCommand("runPatchDished", {repeat}); }
+void runPatchFlange(int repeat) { notePendingCommand("runPatchFlange", {repeat}); }
+void runPatchReducer(int repeat) { notePendingCommand("runPatchReducer", {repeat}); }
+void runPatchBend(int repeat) { notePendingCommand("runPatchBend", {repeat}); }
+void runPipeworkHealing(int repeat) { notePendingCommand("runPipeworkHealing", {repeat}); }
+void runPatchValve(int repeat, int kind) { notePendingCommand("runPatchValve", {repeat, kind}); }
+void runPatchStandardComponent(int repeat, int typeCode)
+{
+    notePendingCommand("runPatchStandardComponent", {repeat, typeCode});
+}
+void runCutPipe(int repeat) { notePendingCommand("runCutPipe", {repeat}); }
+void runSnapFlangeBackFace(int repeat) { notePendingCommand("runSnapFlangeBackFace", {repeat}); }
 
-ENTRY0(fitPlaneCommand)
-ENTRY0(fitPipeCommand)
-ENTRY0(fitBendCommand)
-ENTRY0(fitDishedEndCommand)
-ENTRY0(fitFlangeCommand)
-ENTRY0(fitConeCommand)
-ENTRY0(fitMeshCommand)
-ENTRY0(fitSphereCommand)
-ENTRY0(refitPlaneConstrainedCommand)
-ENTRY0(refitPipeConstrainedCommand)
+ENTRY0(runFitPlaneToCloud, "fit", 1)
+ENTRY0(runFitPipeToCloud, "fit", 2)
+ENTRY0(runFitBendToCloud, "fit", 3)
+ENTRY0(runFitDishedEndToCloud, "fit", 4)
+ENTRY0(runFitFlangeToCloud, "fit", 5)
+ENTRY0(runFitConeToCloud, "fit", 6)
+ENTRY0(runFitMeshToCloud, "fit", 7)
+ENTRY0(runFitSphereToCloud, "fit", 8)
+ENTRY0(runRefitPlaneConstrained, "fit", 9)
+ENTRY0(runRefitPipeConstrained, "fit", 10)
 
-ENTRY1(addVertexCommand, int)
-ENTRY1(moveVertexCommand, int)
-ENTRY1(projectVertexCommand, int)
-ENTRY1(redefineAllVerticesCommand, int)
-ENTRY1(deleteVertexCommand, int)
-ENTRY1(cutHoleCommand, int)
-ENTRY1(sweepPlaneCommand, int)
-ENTRY1(intersectTwoPlanesCommand, int)
-ENTRY2(intersectThreePlanesCommand, int, int)
-ENTRY0(defineGroundCommand)
+ENTRY1(runAddVertex, int, "plane", 1)
+ENTRY1(runMoveVertex, int, "plane", 2)
+ENTRY1(runProjectVertex, int, "plane", 3)
+ENTRY1(runRedefineAllVertices, int, "plane", 4)
+ENTRY1(runDeleteVertex, int, "plane", 5)
+ENTRY1(runCutHole, int, "plane", 6)
+ENTRY1(runSweepPlane, int, "plane", 7)
+ENTRY1(runIntersect2Planes, int, "plane", 8)
+void runIntersect3Planes(int repeat, int concave)
+{
+    notePendingCommand("runIntersect3Planes", {repeat, concave});
+    OFF_AFTER("plane", 9)
+    OFF_AFTER("plane", 10)
+}
+ENTRY0(runDefineGround, "plane", 11)
 
-ENTRY0(standardPipesCommand)
-ENTRY1(standardSectionCommand, int)
-ENTRY0(standardSpheresCommand)
-ENTRY2(placeSurveyBallsManuallyCommand, int, bool)
-ENTRY1(placeSurveyBallsIntersectionCommand, int)
+void runStandardFittingsPipes()
+{
+    notePendingCommand("runStandardFittingsPipes");
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr)
+        return;
+    // A standard pipe joins the active pipe run: the user makes or activates
+    // one first, in the Modelling Control.
+    if (window->getActiveGroup(1) == nullptr) {
+        const int create = showMessageWithButtons(
+            "First create a new pipe run for this pipe, or activate an existing one", "Create", "Activate", nullptr, 5);
+        refreshModellingControl();
+        if (create != 1 || window->getActiveGroup(1) == nullptr) {
+            switchActionOff("standard", 1);
+            return;
+        }
+    }
+    switchActionOff("standard", 1);
+}
+ENTRY0(runStandardFittingsSquares, "standard", 2)
+ENTRY0(runStandardFittingsIBeams, "standard", 3)
+ENTRY0(runStandardFittingsCBeams, "standard", 4)
+ENTRY0(runStandardFittingsLBeams, "standard", 5)
+ENTRY0(runStandardFittingsTBeams, "standard", 6)
+ENTRY0(runStandardFittingsSpheres, "standard", 7)
+ENTRY0(runUserDefinedProfiles, "standard", 8)
+void runPlaceSurveyBall(int repeat, bool byCoordinates)
+{
+    notePendingCommand("runPlaceSurveyBall", {repeat, byCoordinates});
+    OFF_AFTER("survey", 1)
+}
+ENTRY1(runPlaceSurveyBallAtIntersection, int, "survey", 2)
 
 #undef ENTRY0
 #undef ENTRY1
-#undef ENTRY2
+#undef OFF_AFTER
+
+int runImportAnnotationPoints()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr)
+        return 0;
+    std::string text;
+    if (!readFileNoFollow(testSlotFolder() + "allPoints.asc", text))
+        return 0;
+    const std::vector<Vector> points = parseAnnotationPoints(text);
+    auto& hooks = windowCommandHooks();
+    if (hooks.addAnnotationPoint == nullptr)
+        return 0;
+    int added = 0;
+    int number = 0;
+    for (const Vector& point : points) {
+        // The first free "pt" name, counting on from the last one taken.
+        std::string name;
+        do
+            name = "pt" + std::to_string(number++);
+        while (hooks.isAnnotationNameFree != nullptr && !hooks.isAnnotationNameFree(window, name.c_str()));
+        if (hooks.addAnnotationPoint(window, name.c_str(), point, Vector(0, 0, 1)))
+            ++added;
+    }
+    return added;
+}
+
+namespace {
+
+constexpr const char* noScanWindow = "No active 2D Image Window selected!";
+
+threeDrawClass_c* windowOrTell()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr)
+        showMessage(noModelWindow, 0);
+    return window;
+}
+
+// The active single-scan window with its scan loaded.
+threeDrawClass_c* scanWindowOrTell()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || !window->isSingle() || window->getScanImage() == nullptr) {
+        showMessage(noScanWindow, 0);
+        return nullptr;
+    }
+    return window;
+}
+
+}  // namespace
+
+void runExportVrml(const std::string& path, int flag)
+{
+    if (windowOrTell() != nullptr)
+        notePendingCommand("runExportVrml", path + ", " + std::to_string(flag));
+}
+
+void runExportStl(const std::string& path)
+{
+    if (windowOrTell() != nullptr)
+        notePendingCommand("runExportStl", path);
+}
+
+void runExportIgrip(const std::string& path)
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || window->isSingle()) {
+        showMessage(noModelWindow, 0);
+        return;
+    }
+    notePendingCommand("runExportIgrip", path);
+}
+
+void runExportLayers(const std::string& path, int a, int b)
+{
+    if (windowOrTell() != nullptr)
+        notePendingCommand("runExportLayers", path + ", " + std::to_string(a) + ", " + std::to_string(b));
+}
+
+void runExportActiveClouds(const std::string& path)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        window->exportActiveClouds(path.c_str());
+}
+
+void runExportScanPoints(const std::string& path)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        window->exportScanPoints(path.c_str());
+}
+
+void runExportPtx(const std::string& path, int subSample)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        window->writePointsFile(path.c_str(), subSample < 1 ? 1 : subSample);
+}
+
+void runExportModelInfo(const std::string& path)
+{
+    threeDrawClass_c* window = windowOrTell();
+    if (window == nullptr || window->isSingle())
+        return;
+    notePendingCommand(pathExtension(path) == "pxr" ? "runExportModelInfo model report" : "runExportModelInfo target report",
+                       path);
+}
+
+void runLoadTargets(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runLoadTargets", path);
+}
+
+void runSavePointGrid(const std::string& path)
+{
+    threeDrawClass_c* window = scanWindowOrTell();
+    if (window == nullptr)
+        return;
+    if (window->getScanImageAsPointGrid() == nullptr) {
+        showMessage(noScanWindow, 0);
+        return;
+    }
+    notePendingCommand("runSavePointGrid", path);
+}
+
+void runReadIndexFile(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runReadIndexFile", path);
+}
+
+void runExportTargetCalibration(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runExportTargetCalibration", path);
+}
+
+void runUpdateMasks(const std::string& path)
+{
+    if (scanWindowOrTell() != nullptr)
+        notePendingCommand("runUpdateMasks", path);
+}
+
+void runShowScanInformation(bool full)
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || window->getScanImageAsScan() == nullptr)
+        return;
+    notePendingCommand("runShowScanInformation", {full});
+}
+
+bool runWindowFileOperation(int operation, const std::string& path)
+{
+    switch (operation) {
+    case GV_VRML_EXPORT: runExportVrml(path, 0); return true;
+    case GV_STL_EXPORT: runExportStl(path); return true;
+    case GV_IGRIP_EXPORT: runExportIgrip(path); return true;
+    case GV_LAYER_EXPORT: runExportLayers(path, 0, 0); return true;
+    case GV_ASCII_SAVE: runExportActiveClouds(path); return true;
+    case GV_SIMPLE_SAVE: runExportScanPoints(path); return true;
+    case GV_PTX_SAVE: runExportPtx(path); return true;
+    case GV_MODELINFO_EXPORT: runExportModelInfo(path); return true;
+    case GV_TGTCAL_OPEN: runLoadTargets(path); return true;
+    case GV_XYZIM_SAVE:
+    case 15:  // a partial point grid
+        runSavePointGrid(path);
+        return true;
+    case GV_IDX_OPEN: runReadIndexFile(path); return true;
+    case GV_TGTCAL_EXPORT: runExportTargetCalibration(path); return true;
+    case 28: runUpdateMasks(path); return true;  // the masks update
+    default: return false;
+    }
+}

@@ -1,22 +1,12 @@
 #include "ViewServices.h"
 
+#include "ModelWindowEntries.h"
+
 #include <MessageBox.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
-#include <algorithm>
-#include <cctype>
-
 namespace {
-
-bool endsWithNoCase(const std::string& text, const std::string& ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 ActiveHolderNameSource holderNameSource = nullptr;
 
@@ -49,13 +39,7 @@ bool threeDWindowActive()
     return activeHolderName(name);
 }
 
-std::string modelNameForScan(const std::string& holderName)
-{
-    for (const char* ending : {".wzc", ".XYZim"})
-        if (endsWithNoCase(holderName, ending))
-            return holderName.substr(0, holderName.size() - std::char_traits<char>::length(ending)) + ".sat";
-    return holderName;
-}
+std::string modelNameForScan(const std::string& holderName) { return threeDrawClass_c::satNameForPath(holderName); }
 
 void suggestedModelFileName(std::string& name)
 {
@@ -70,7 +54,7 @@ void saveActiveScan() { showMessage("Please select a Scan to update", 0); }
 
 void tunnelProfileTest() {}
 void runManipulateObjectTool() {}
-void importAllPointsTest() {}
+void importAllPointsTest() { runImportAnnotationPoints(); }
 void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }
 void showTargetDistanceReport(bool) {}
 void startBubblePipeRunFit() {}

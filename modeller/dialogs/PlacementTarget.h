@@ -22,9 +22,8 @@ public:
     // ("ObjectInfoInWorldCoords" set).
     virtual bool showsWorldCoordinates() const;
 
-    // The three coordinates as lengths in the current IO units, joined by ","
-    // without blanks. With world set and world coordinates shown, the system
-    // translation is added first.
+    // The compact read-out of formatPositionText: with world set and world
+    // coordinates shown, the system translation is added first.
     virtual std::string formatPosition(const Vector& position, bool world) const;
     // Reads the three fields as lengths within [minimum, maximum]; false as
     // soon as one is refused. With world set and world coordinates shown the
@@ -40,6 +39,18 @@ public:
     // The border colour number of the window's frame.
     virtual int getBorderColour() const { return 0; }
 };
+
+// The one coordinate read-out of the program: a position as text in the
+// user's length units. Flag bits: 1 world (the system translation is added
+// when the options show world coordinates), 2 labelled CSV (each component
+// after "," text, its label and code 132, 133 or 134), 4 a line break after
+// every component, 8 HTML colours; flags 0 and 1 are the compact form.
+// With the options' survey coordinates the components read E, N and El,
+// the sign shown by E or W and N or S; bit 16 keeps the plain form for
+// texts that are read back into number fields. padding: the number of
+// blanks that the labelled CSV writes in place of the name.
+std::string formatPositionText(const Vector& position, const Vector& systemTranslation, const char* name,
+                               int padding, int flags);
 
 // The reading and formatting any window does; also used for a target that
 // has no window.

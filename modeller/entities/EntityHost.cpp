@@ -116,7 +116,7 @@ bool windowIsActiveGroup(threeDrawClass_c* window, const ThreeDEntity* entity)
 void windowClearActiveGroup(threeDrawClass_c* window, const ThreeDEntity* group)
 {
     if (window)
-        window->clearActiveGroup(group);
+        window->forgetActiveGroup(group);
 }
 
 bool windowIsNameFree(threeDrawClass_c* window, const char* name)

@@ -753,14 +753,14 @@ void ThreeDEntity::thinCloudCallback()
     if (cloud == nullptr)
         return;
     threeDrawClass_c* w = getGraphParent();
-    double spacing = w ? w->getThinningSpacing() : 0.01;
+    double spacing = w ? w->getThinningDistance() : 0.01;
     auto prompt = entityPrompts().numberPrompt;
     if (prompt == nullptr || prompt(spacing, "Points Thining Options", "Spacing", "m", 0.0001, 100.0,
                                     "Enter value here", "", 270, 140) != 0)
         return;
     cloud->thin(static_cast<float>(spacing));
     if (w) {
-        w->setThinningSpacing(spacing);
+        w->setThinningDistance(spacing);
         w->repaint();
     }
 }

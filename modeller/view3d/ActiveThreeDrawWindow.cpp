@@ -2,12 +2,20 @@
 
 #include "ThreeDrawClass.h"
 
+#include <algorithm>
+
 namespace {
 
 threeDrawClass_c* active = nullptr;
 // Kept from the activation: a window being destroyed no longer knows its kind.
 bool activeIsModelWindow = false;
 ActiveThreeDrawWindowListener listener = nullptr;
+
+std::vector<threeDrawClass_c*>& windowList()
+{
+    static std::vector<threeDrawClass_c*> all;
+    return all;
+}
 
 void makeActive(threeDrawClass_c* window)
 {
@@ -38,3 +46,13 @@ void forgetActiveThreeDrawWindow(const threeDrawClass_c* window)
 }
 
 void setActiveThreeDrawWindowListener(ActiveThreeDrawWindowListener l) { listener = l; }
+
+const std::vector<threeDrawClass_c*>& allThreeDrawWindows() { return windowList(); }
+
+void registerThreeDrawWindow(threeDrawClass_c* window)
+{
+    if (window != nullptr && std::find(windowList().begin(), windowList().end(), window) == windowList().end())
+        windowList().push_back(window);
+}
+
+void unregisterThreeDrawWindow(const threeDrawClass_c* window) { std::erase(windowList(), window); }

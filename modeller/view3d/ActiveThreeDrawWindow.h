@@ -1,4 +1,6 @@
 #pragma once
+
+#include <vector>
 // The program's active 3D window: the one the main window's commands act on.
 // The workspace sets it when a model window gains the focus; a window that
 // goes away stops being active.
@@ -16,3 +18,9 @@ void forgetActiveThreeDrawWindow(const threeDrawClass_c* window);
 // main window installs it to switch the actions that need a 3D window.
 using ActiveThreeDrawWindowListener = void (*)(bool on, bool isModelWindow);
 void setActiveThreeDrawWindowListener(ActiveThreeDrawWindowListener listener);
+
+// Every 3D window that exists, in the order the windows were made.
+const std::vector<threeDrawClass_c*>& allThreeDrawWindows();
+// A window's constructor and destructor enter and take it out.
+void registerThreeDrawWindow(threeDrawClass_c* window);
+void unregisterThreeDrawWindow(const threeDrawClass_c* window);

@@ -1,6 +1,8 @@
 #include "ThreeDrawClass.h"
 
 #include "ActiveThreeDrawWindow.h"
+#include "OglClass.h"
+#include "ThreeDrawFrame.h"
 #include "WindowPlacement.h"
 
 #include "modeller/entities/ThreeDEntity.h"
@@ -27,6 +29,12 @@
 #include "kernel/History.h"
 #include "kernel/KernelFile.h"
 
+#include "modeller/shell/DebugFlags.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,11 +45,16 @@
 #include <cstdio>
 #include <cstring>
 
-threeDrawClass_c::threeDrawClass_c() { resetHistory(); }
+threeDrawClass_c::threeDrawClass_c()
+{
+    resetHistory();
+    registerThreeDrawWindow(this);
+}
 
 threeDrawClass_c::~threeDrawClass_c()
 {
     forgetActiveThreeDrawWindow(this);
+    unregisterThreeDrawWindow(this);
     forgetPlacementWindow(this);
     forgetDropSuspension(this);
     // The options' back-up size goes back when a window closes suspended.
@@ -55,6 +68,8 @@ threeDrawClass_c::~threeDrawClass_c()
     resetHistory();
     delete history;
     history = nullptr;
+    destroyMenus();
+    for (ThreeDEntity*& group : activeGroups) group = nullptr;
 }
 
 void threeDrawClass_c::createTree()
@@ -91,6 +106,8 @@ RotVkNode* threeDrawClass_c::getClipboard() const { return worldView != nullptr 
 
 void threeDrawClass_c::setViewpointNode(RotVkNode* node)
 {
+    // A model window's hooked plans follow the viewpoint.
+    refreshHookedPlans();
     viewingNode = node;
     if (node != nullptr && node != worldView && node->getViewStatic() == 0) {
         std::memcpy(viewRotation, node->getRotationMatrix(), sizeof viewRotation);
@@ -142,7 +159,7 @@ void threeDrawClass_c::noteHistoryState(int)
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
     if (!result.ok()) {
-        reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
         return;
     }
     // The model's operations end with either flag, so every noted state is
@@ -182,7 +199,7 @@ void threeDrawClass_c::rollBackHistoryState(int flag)
     DELTA_STATE* state = nullptr;
     outcome result = api_note_state(state, history, TRUE);
     if (!result.ok()) {
-        reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
         return;
     }
     if (state != nullptr) forgetListOrder(state);  // an unnamed state keeps no order
@@ -220,7 +237,14 @@ int threeDrawClass_c::getModelStandard(int typeCode, std::string& path) const
     return 1;
 }
 
-void threeDrawClass_c::setModelStandard(int typeCode, const std::string& path) { standards[typeCode] = path; }
+void threeDrawClass_c::setModelStandard(int typeCode, const std::string& path)
+{
+    // An empty name takes the type's standard away.
+    if (path.empty())
+        standards.erase(typeCode);
+    else
+        standards[typeCode] = path;
+}
 
 void threeDrawClass_c::getSystemTranslation(Vector& out, const Vector& v)
 {
@@ -267,7 +291,7 @@ bool threeDrawClass_c::isActiveGroup(const ThreeDEntity* entity) const
     return false;
 }
 
-void threeDrawClass_c::clearActiveGroup(const ThreeDEntity* group)
+void threeDrawClass_c::forgetActiveGroup(const ThreeDEntity* group)
 {
     for (ThreeDEntity*& slot : activeGroups)
         if (slot == group) slot = nullptr;
@@ -288,15 +312,23 @@ bool groupNamed(ThreeDEntity* entity, const char* name)
         if (groupNamed(member, name)) return true;
     return false;
 }
+
+// The objects of the node and of every node below it.
+bool nodeHoldsName(RotVkNode* node, const char* name)
+{
+    if (node == nullptr) return false;
+    for (ThreeDEntity* object : listElements(node->getObjectList()))
+        if (groupNamed(object, name)) return true;
+    for (int i = 0; i < node->getChildCount(); ++i)
+        if (nodeHoldsName(node->getChildNode(i), name)) return true;
+    return false;
+}
 }  // namespace
 
 bool threeDrawClass_c::isNameFree(const char* name, int) const
 {
     if (name == nullptr || name[0] == '\0') return false;
-    if (worldView == nullptr) return true;
-    for (ThreeDEntity* object : listElements(worldView->getObjectList()))
-        if (groupNamed(object, name)) return false;
-    return true;
+    return !nodeHoldsName(worldView, name);
 }
 
 // ---------------------------------------------------------------- the two kinds of window
@@ -394,7 +426,7 @@ bool threeDrawClass_c::serialiseModel(std::string& bytes, bool text, int mode)
     // The named entries live only in the file.
     for (ATTRIB_LABEL* label : labels) api_del_entity(label);
     if (!saved.ok()) {
-        reportApiError(saved.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+        reportApiError(saved.error_number(), "src\\ThreeDraw\\3DrawSat", __LINE__);
         return false;
     }
     return true;
@@ -552,7 +584,7 @@ int threeDrawClass_c::rollStates(int n)
     if (n < 0 && (before == nullptr || before == history->get_root_ds())) return 0;
     int rolled = 0;
     outcome result = api_roll_n_states(history, n, rolled);
-    if (!result.ok()) reportApiError(result.error_number(), "src\\Drawing\\threeDrawClass", __LINE__);
+    if (!result.ok()) reportApiError(result.error_number(), "src\\ThreeDraw\\3DrawStubs", __LINE__);
     if (rolled == 0) return 0;
     const int resets = historyResets;
     rollingHistory = true;
@@ -658,4 +690,221 @@ threeDrawClass_c::ObjectSyncFunction& threeDrawClass_c::objectSyncHook()
 {
     static ObjectSyncFunction hook = nullptr;
     return hook;
+}
+
+// ---------------------------------------------------------------- window base
+
+void threeDrawClass_c::setWindowSize(int width, int height)
+{
+    windowWidth = static_cast<std::int16_t>(width);
+    windowHeight = static_cast<std::int16_t>(height);
+}
+
+int threeDrawClass_c::toggleScanDrawFlag()
+{
+    scanDrawFlag = scanDrawFlag != 0 ? 0 : 1;
+    return scanDrawFlag;
+}
+
+void threeDrawClass_c::setOglClassNearr(double value)
+{
+    if (threeDrawDebug) runLog << "setOglClassNearr" << std::endl;
+    value = std::max(value, 0.001);
+    if (value >= oglFar) value = oglFar - 0.002;
+    oglNear = value;
+    if (threeDrawDebug) runLog << "near, far = " << oglNear << " " << oglFar << std::endl;
+}
+
+void threeDrawClass_c::setOglClassFarr(double value)
+{
+    if (threeDrawDebug) runLog << "setOglClassFarr" << std::endl;
+    value = std::max(value, 0.001);
+    if (value <= oglNear) value = oglNear + 0.002;
+    oglFar = value;
+    if (threeDrawDebug) runLog << "near, far = " << oglNear << " " << oglFar << std::endl;
+}
+
+void threeDrawClass_c::setNear(double value)
+{
+    setOglClassNearr(value);
+    repaint();
+}
+
+void threeDrawClass_c::setFar(double value)
+{
+    setOglClassFarr(value);
+    repaint();
+}
+
+void threeDrawClass_c::pickCloudInside()
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::pickCloud : THIS FUNCTION COMMENTED OUT !!" << std::endl;
+}
+
+void threeDrawClass_c::pickCloudOutside()
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::pickCloud : THIS FUNCTION COMMENTED OUT !!" << std::endl;
+}
+
+bool threeDrawClass_c::toggleSubDrawEnabled()
+{
+    oglSubDraw = oglSubDraw == 1 ? std::max(oglSubDrawStore, 1) : 1;
+    subDrawEnabled = !subDrawEnabled;
+    repaint();
+    return subDrawEnabled;
+}
+
+std::string threeDrawClass_c::getModelFileName() const
+{
+    const std::size_t slash = fileName.find_last_of("/\\");
+    if (slash == std::string::npos) return fileName;
+    const std::string part = fileName.substr(slash + 1);
+    return part.empty() ? fileName : part;
+}
+
+void threeDrawClass_c::updateTitle(const char* name)
+{
+    if (name != nullptr) fileName = name;
+    ThreeDrawFrame* holder = frameOfWindow(this);
+    if (holder == nullptr || holder->getFrame() == nullptr) return;
+    std::string title = getModelFileName();
+    if (modified) title += " (modified)";
+    holder->getFrame()->setTitle(QString::fromUtf8(title.c_str()));
+}
+
+void threeDrawClass_c::makeCurrent()
+{
+    if (oglClass != nullptr && oglClass->context() != nullptr) oglClass->makeCurrent();
+}
+
+void threeDrawClass_c::showAsInactive()
+{
+    if (ThreeDrawFrame* holder = frameOfWindow(this))
+        if (holder->getFrame() != nullptr) holder->getFrame()->deActivateButton();
+}
+
+void threeDrawClass_c::showAsActive()
+{
+    if (ThreeDrawFrame* holder = frameOfWindow(this))
+        if (BackingFrame* frame = holder->getFrame()) {
+            frame->raise();
+            frame->activateButton();
+        }
+}
+
+void threeDrawClass_c::activateThreeDrawClass()
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::activateThreeDrawClass" << std::endl;
+    // The active window, this one too, is let go first: the main window's
+    // actions are switched off and on again.
+    if (threeDrawClass_c* active = activeThreeDrawWindow()) {
+        active->showAsInactive();
+        setActiveThreeDrawWindow(nullptr);
+    }
+    makeCurrent();
+    setActiveThreeDrawWindow(this);
+    showAsActive();
+    updateUndoRedoSensitivity();
+}
+
+void threeDrawClass_c::activateOnClick()
+{
+    threeDrawClass_c* previous = activeThreeDrawWindow();
+    activateThreeDrawClass();
+    if (previous == nullptr || previous == this) return;
+    // An Escape ends whatever pick the other window is waiting for.
+    if (OglClass* widget = previous->getOglClass()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QApplication::sendEvent(widget, &press);
+    }
+}
+
+threeDrawClass_c::UndoRedoActionHook& threeDrawClass_c::undoRedoActionHook()
+{
+    static UndoRedoActionHook hook = nullptr;
+    return hook;
+}
+
+threeDrawClass_c::WindowHook& threeDrawClass_c::showOptionsDialogHook()
+{
+    static WindowHook hook = nullptr;
+    return hook;
+}
+
+void threeDrawClass_c::setUndoEnabled(bool on)
+{
+    if (undoRedoActionHook() != nullptr) undoRedoActionHook()(true, on);
+    if (historyMenu != nullptr && !historyMenu->actions().isEmpty()) {
+        if (threeDrawDebug) runLog << "setTLHCMenuUndoSensitivity ==> " << historyMenu << std::endl;
+        historyMenu->actions().at(0)->setEnabled(on);
+    }
+}
+
+void threeDrawClass_c::setRedoEnabled(bool on)
+{
+    if (undoRedoActionHook() != nullptr) undoRedoActionHook()(false, on);
+    if (historyMenu != nullptr && historyMenu->actions().size() > 1) {
+        if (threeDrawDebug) runLog << "setTLHCMenuRedoSensitivity ==> " << historyMenu << std::endl;
+        historyMenu->actions().at(1)->setEnabled(on);
+    }
+}
+
+void threeDrawClass_c::updateUndoRedoSensitivity()
+{
+    setUndoEnabled(isUndoEnabled());
+    setRedoEnabled(isRedoEnabled());
+}
+
+void threeDrawClass_c::setUpMenus(QMenu* frameMenu)
+{
+    if (threeDrawDebug) runLog << "threeDrawClass_c::setUpMenus()" << std::endl;
+    if (frameMenu == nullptr) return;
+    destroyMenus();
+    historyMenu = new QMenu("&History");
+    historyMenu->addAction("&Undo", [this] { undo(); });
+    historyMenu->addAction("&Redo", [this] { redo(); });
+    frameMenu->addMenu(historyMenu);
+    frameMenu->addAction("&Options", [this] {
+        if (showOptionsDialogHook() != nullptr) showOptionsDialogHook()(this);
+    });
+    updateUndoRedoSensitivity();
+}
+
+void threeDrawClass_c::destroyMenus()
+{
+    if (threeDrawDebug) runLog << "void threeDrawClass_c::destroyMenus()" << std::endl;
+    delete historyMenu;
+    historyMenu = nullptr;
+}
+
+int threeDrawClass_c::getBorderColour() const
+{
+    const ThreeDrawFrame* holder = frameOfWindow(this);
+    return holder != nullptr && holder->getFrame() != nullptr ? holder->getFrame()->getBorderColour() : 0;
+}
+
+int threeDrawClass_c::getBorderColourOf(const threeDrawClass_c* window)
+{
+    return window != nullptr ? window->getBorderColour() : 0;
+}
+
+void threeDrawClass_c::resizeFrame(int width, int height)
+{
+    if (ThreeDrawFrame* holder = frameOfWindow(this))
+        if (BackingFrame* frame = holder->getFrame()) frame->setBorder(width, height, true, -1, -1);
+}
+
+namespace {
+// The size the link's viewpoint requests applied last, for all windows.
+int appliedViewportWidth = -1;
+int appliedViewportHeight = -1;
+}  // namespace
+
+void threeDrawClass_c::setViewportSize(int width, int height)
+{
+    if (width == appliedViewportWidth && height == appliedViewportHeight) return;
+    // The frame's borders and title bar around the GL widget.
+    resizeFrame(width + 8, height + 28);
+    appliedViewportWidth = width;
+    appliedViewportHeight = height;
 }

@@ -32,6 +32,11 @@ class HISTORY_STREAM;
 class RotVkNode;
 class ThreeDEntity;
 class XYZim;
+class AnnotationStore;
+class QLineEdit;
+class WZCImage;
+class XYZImage;
+class QMenu;
 
 class threeDrawClass_c {
 public:
@@ -184,7 +189,6 @@ public:
     void setHolderName(const std::string& name) { holderName = name; }
     bool isModified() const { return modified; }
     void setModified(bool on) { modified = on; }
-    void updateTitle() {}
     int nextScanNodeNumber() { return ++scanNodeCounter; }
     // How scan nodes rebuilt from kernel nodes treat their scans: 1 (a new
     // window) loads each at once, 2 (a window a model file is read into)
@@ -258,7 +262,7 @@ public:
     ThreeDEntity* getActiveGroup(int category) const;
     ThreeDEntity* getFirstActiveGroup() const;
     bool isActiveGroup(const ThreeDEntity* entity) const;
-    void clearActiveGroup(const ThreeDEntity* group);
+    void forgetActiveGroup(const ThreeDEntity* group);
     void setActiveGroup(int category, ThreeDEntity* group);
     // False for an empty name or one a group of the world view's trees bears.
     bool isNameFree(const char* name, int ignored) const;
@@ -281,8 +285,8 @@ public:
     int getDecimationPercentage() const { return decimationPercentage; }
     void setDecimationPercentage(int percent) { decimationPercentage = percent; }
     // The spacing of points thinning, in metres.
-    double getThinningSpacing() const { return thinningSpacing; }
-    void setThinningSpacing(double spacing) { thinningSpacing = spacing; }
+    double getThinningDistance() const { return thinningDistance; }
+    void setThinningDistance(double spacing) { thinningDistance = spacing; }
 
     // ---- drawing of objects ---------------------------------------------------------
     // The next redraw draws only the highlighted objects.
@@ -329,6 +333,226 @@ public:
     RotVkNode* findScanNode(const char* name, const int window[4], const ImageCore* image = nullptr) const;
     // The point grid of such a node, or null.
     XYZim* findScanImage(const char* name, const int window[4]) const;
+
+    // ==== window base: activation, title, menus, slots, model settings =========
+    // The window's own virtual operations beside the ones above. A body that
+    // is empty here belongs to the kind of window that fills it.
+    virtual void resetPickedPoints() { pickedPoints.clear(); }
+    const std::vector<Vector>& getPickedPoints() const { return pickedPoints; }
+    void addPickedPoint(const Vector& point) { pickedPoints.push_back(point); }
+    // Called on every resize of the GL widget; kept as two 16-bit values.
+    virtual void setWindowSize(int width, int height);
+    int getWindowWidth() const { return windowWidth; }
+    int getWindowHeight() const { return windowHeight; }
+    // Inverts the flag handed to the scans' point drawing; the new value.
+    virtual int toggleScanDrawFlag();
+    // Near and far through the option setters, shown in an open options dialog.
+    virtual void setNear(double value);
+    virtual void setFar(double value);
+    // Cloud picking by the view is switched off: a trace line only.
+    virtual void pickCloudInside();
+    virtual void pickCloudOutside();
+    virtual void redrawHookedPlan() {}
+    // Switches the point stride between 1 and the stored stride; the new
+    // sub-draw-enabled flag.
+    virtual bool toggleSubDrawEnabled();
+    // A click into the window's GL widget: the window becomes active, and a
+    // window that was active before gets an Escape, which ends its pick.
+    virtual void activateOnClick();
+    virtual int reservedSlot30() { return 0; }
+    virtual void rememberWindowSize() {}
+    virtual void refreshHookedPlans() {}
+    virtual AnnotationStore* getAnnotationStore() { return nullptr; }
+    virtual int exportActiveClouds(const char* /*path*/) { return 0; }
+    virtual int exportScanPoints(const char* /*path*/) { return 0; }
+    virtual int writePointsFile(const char* /*path*/, int /*subSample*/) { return 0; }
+    virtual void toggleOverlayFlag() {}
+    virtual void quit() {}
+    virtual void reservedSlot43() {}
+    // The frame's title: the model name (replaced by name when given), with
+    // " (modified)" while the model is modified.
+    virtual void updateTitle(const char* name = nullptr);
+    // Makes the window the active 3D window; an active window, this one
+    // included, is deactivated first.
+    virtual void activateThreeDrawClass();
+    // Makes the GL widget's context current (nothing without a widget).
+    virtual void makeCurrent();
+    virtual void reservedSlot49() {}
+    virtual bool isNamedScanActive(const char* /*name*/) const { return false; }
+    virtual int refreshScanViews() { return 1; }
+    virtual bool isSingle() const { return isSingleScan(); }
+    virtual bool isMulti() const { return !isSingleScan(); }
+    // Deletes the History submenu when there is one.
+    virtual void destroyMenus();
+
+    // Slots whose bodies the GL view, the picking, the scene drawing, the
+    // tools and the two kinds of window give; the bodies here only keep the
+    // window whole until then.
+    virtual void drawScene(int /*mode*/) {}
+    virtual void paint() { repaint(); }
+    virtual void swapBuffers() {}
+    virtual int screenPick(Vector& /*out*/, int /*x*/, int /*y*/, int /*flag*/) { return 0; }
+    virtual void setUpLights() {}
+    virtual void drawPickedPoints() {}
+    virtual void toggleCloudsOnly() { cloudsOnly = !cloudsOnly; }
+    virtual void togglePointsShown() { scanDrawing = !scanDrawing; }
+    virtual void zoomToPoint(const Vector& /*point*/) {}
+    virtual void highlightUnderMouse(int /*x*/, int /*y*/) {}
+    virtual int createCloudFromSelection() { return 0; }
+    virtual void highlightScansNearPoint(const Vector& /*point*/, double /*red*/, double /*green*/,
+                                         double /*blue*/, double /*range*/) {}
+    virtual void drawMeasuringLine(const Vector& /*from*/, const Vector& /*to*/) {}
+    virtual void setNodeExtras(bool on) { drawNodeExtras = on; }
+    virtual RotVkNode* getModelNode() const { return nullptr; }
+    virtual RotVkNode* getScanNode() const { return nullptr; }
+
+    // The two halves of activation that leave the active window as it is:
+    // the title bar's colour and the main window's actions.
+    void showAsActive();
+    void showAsInactive();
+    // The frame's menu: "&History" with "&Undo" (item 0) and "&Redo" (item
+    // 1), then "&Options".
+    void setUpMenus(QMenu* frameMenu);
+    QMenu* getHistoryMenu() const { return historyMenu; }
+    // Undo and Redo of the main window (through the hook), of the History
+    // menu and of the Modelling Control follow the flag.
+    void setUndoEnabled(bool on);
+    void setRedoEnabled(bool on);
+    // Both from the history stream.
+    void updateUndoRedoSensitivity();
+    using UndoRedoActionHook = void (*)(bool undo, bool on);
+    static UndoRedoActionHook& undoRedoActionHook();
+    // The 3D options dialog of the window (the frame menu's "&Options"):
+    // shown by whoever installs the hook.
+    using WindowHook = void (*)(threeDrawClass_c* window);
+    static WindowHook& showOptionsDialogHook();
+    // The frame's border colour number; 0 for a null window.
+    int getBorderColour() const;
+    static int getBorderColourOf(const threeDrawClass_c* window);
+    // Resizes the frame to width + 8 by height + 28 when the pair differs
+    // from the one applied last (one pair for the whole program).
+    void setViewportSize(int width, int height);
+    void resizeFrame(int width, int height);
+    // The last part of the model's path (the whole path when that part is
+    // empty): the frame's title.
+    std::string getModelFileName() const;
+
+    // The option record's view settings, clamped as the options dialog
+    // sets them: near at least 0.001 and below far, far above near.
+    double getOglClassNearr() const { return oglNear; }
+    void setOglClassNearr(double value);
+    double getOglClassFarr() const { return oglFar; }
+    void setOglClassFarr(double value);
+    double getOglClassDeltaInc() const { return oglDeltaInc; }
+    void setOglClassDeltaInc(double value) { oglDeltaInc = value; }
+    int getOglClassSubDrawStore() const { return oglSubDrawStore; }
+    void setOglClassSubDrawStore(int n) { oglSubDrawStore = n; }
+    bool isSubDrawEnabled() const { return subDrawEnabled; }
+    int getSubDraw() const { return oglSubDraw; }
+    Vector getSystemTranslationCopy() const { return systemTranslation; }
+    void getOglClassGlobalEyePosn(double& x, double& y, double& z) const;
+    void setOglClassGlobalEyePosn(double x, double y, double z);
+    void getOglClassTR(double matrix[16]) const;
+    void setOglClassTR(const double matrix[16]);
+    void getOglClassTT(double matrix[16]) const;
+    void setOglClassTT(const double matrix[16]);
+    // The options dialog changed a page. Control fields: 0 the overlay and
+    // projection with a refacet, 1 the projection, 2 the faceting refinement
+    // with a refacet, 3 and 4 a repaint. Points fields 1 and 2: the loaded
+    // scans re-apply their first or second display setting.
+    void controlContentsChanged(int field);
+    void lightingContentsChanged();
+    void pointsContentsChanged(int field);
+    void eyePositionContentsChanged();
+    void lightsThresholdChanged();
+    void fittingContentsChanged();
+    void meshingContentsChanged();
+    // What the options callbacks ask of the view's side: the projection
+    // rebuilt, the lights applied, the model refaceted (the refinement
+    // chosen first when asked), a loaded scan's point display setting.
+    struct OptionHooks {
+        void (*rebuildProjection)(threeDrawClass_c* window) = nullptr;
+        void (*applyLights)(threeDrawClass_c* window) = nullptr;
+        void (*refacetModel)(threeDrawClass_c* window, bool newRefinement) = nullptr;
+        void (*applyPointSetting)(threeDrawClass_c* window, int setting) = nullptr;
+    };
+    static OptionHooks& optionHooks();
+    // Asks for the thinning distance (the current one offered); with an
+    // answer the current viewpoint thins its scans' points and the distance
+    // is kept. False when cancelled.
+    bool thinData();
+    // Reads three length fields within [low, high]; with world and the
+    // options showing world positions the bounds move by the system
+    // translation and the result is taken back into model coordinates.
+    bool readPositionInputs(Vector& out, QLineEdit* x, QLineEdit* y, QLineEdit* z, double low, double high,
+                            bool world) const;
+    // The scan image the window shows: only a single-scan window has one;
+    // as a converted scan or as a point grid, null when it is not one.
+    virtual ImageInterface* getScanImage() const { return nullptr; }
+    WZCImage* getScanImageAsScan() const;
+    XYZImage* getScanImageAsPointGrid() const;
+    // The bubble views that draw this window's model over their panorama:
+    // a view takes the first free of 32 slots and is told its bit, 1 << slot
+    // (0 when all are taken).
+    class BubbleOverlayRegistry {
+    public:
+        static constexpr int slotCount = 32;
+        std::uint32_t registerView(const void* view);
+        void removeView(const void* view);
+        std::uint32_t bitOf(const void* view) const;
+        const void* viewAt(int slot) const { return slot >= 0 && slot < slotCount ? views[slot] : nullptr; }
+
+    private:
+        const void* views[slotCount] = {};
+    };
+    BubbleOverlayRegistry& getBubbleOverlayRegistry() { return bubbleOverlays; }
+    // Plain-function adapters for the tools' callbacks.
+    static void paintAdapter(threeDrawClass_c* window);
+    static bool hasNameAdapter(ThreeDEntity* object, const char* name);
+
+    // ---- model settings, coordinates and scan sites -------------------------------
+    // Only "No standard set" fails: the user is told to set one and the
+    // options dialog's standards page is shown (through the hook).
+    bool checkStandardSet(const char* name);
+    using StandardsPageHook = void (*)(threeDrawClass_c* window);
+    static StandardsPageHook& showStandardsPageHook();
+    // The standards a new model starts with, for the types not set yet.
+    void setDefaultModelStandards();
+    // The position as text for read-outs (flags: 1 world, 2 labelled CSV,
+    // 4 one component per line, 8 HTML; 0 and 1 the compact form).
+    std::string formatPosition(const Vector& position, const char* name, int padding, int flags) const;
+    // The model file name of the active window's model: a path ending in
+    // ".wzc" or ".XYZim" (any case) ends in ".sat" instead; empty without
+    // an active window.
+    static std::string modelSatName();
+    // The same rule on any path.
+    static std::string satNameForPath(const std::string& path);
+    // The scan sites of a model: the scan nodes (".wzc" in the name) under
+    // the viewpoints whose scanner height lies strictly between low and high.
+    struct ScanSite {
+        std::string name;
+        Vector position;
+        bool loaded = false;
+        bool current = false;
+        unsigned char nodeFlags = 0;
+    };
+    static int countScanSites(const threeDrawClass_c* window, double low, double high);
+    // Fills sites in visiting order; answers the number of viewpoints.
+    static int getScanSites(const threeDrawClass_c* window, std::vector<ScanSite>& sites, double low, double high);
+
+protected:
+    std::vector<Vector> pickedPoints;
+    std::int16_t windowWidth = 0;
+    std::int16_t windowHeight = 0;
+    QMenu* historyMenu = nullptr;
+    double oglNear = 0.1;
+    double oglFar = 1000.0;
+    double oglDeltaInc = 0.02;
+    int oglSubDrawStore = 1;
+    bool subDrawEnabled = false;
+    BubbleOverlayRegistry bubbleOverlays;
+public:
+    // ==== end of the window base block =========================================
 
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
@@ -440,7 +664,7 @@ protected:
     ManipulationState manipulation;
     ThreeDEntity* currentEntity = nullptr;
     int decimationPercentage = 50;
-    double thinningSpacing = 0.01;
+    double thinningDistance = 0.02;
     bool highlightOnlyRedraw = false;
     bool clearingHighlights = false;
     int pointMarkerListA = 0;
@@ -467,7 +691,7 @@ public:
     bool isSingleScan() const override { return true; }
     std::string getModelName() const override { return holderName; }
     // The scan image the window shows (not owned; null while none).
-    ImageInterface* getScanImage() const { return scanImage; }
+    ImageInterface* getScanImage() const override { return scanImage; }
     void setScanImage(ImageInterface* image) { scanImage = image; }
 
 private:

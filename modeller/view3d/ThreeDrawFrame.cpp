@@ -70,6 +70,12 @@ ThreeDrawFrame::~ThreeDrawFrame()
 
 void ThreeDrawFrame::dismiss() { deleteLater(); }
 
+void ThreeDrawFrame::setUpMenus()
+{
+    if (window && frame)
+        window->setUpMenus(frame->getPopupMenu());
+}
+
 void ThreeDrawFrame::activate()
 {
     setActiveThreeDrawWindow(window.get());

@@ -33,6 +33,8 @@ public:
     void baseDestroyed() override { frame = nullptr; }
     void resizeContents(int width, int height) override { resize(width, height); }
     int frameColourType() override { return 2; }
+    // The frame's menu gets the window's History submenu and Options.
+    void setUpMenus() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

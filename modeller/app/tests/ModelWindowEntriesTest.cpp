@@ -16,6 +16,9 @@
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
+#include <modeller/view3d/WindowCommands.h>
+
+#include <scan/XYZImage.h>
 
 #include <QApplication>
 
@@ -75,8 +78,8 @@ TEST_F(ModelWindowEntriesTest, TheActiveWindowAnswersAndGoesWithItsWindow)
     window.reset();
     EXPECT_EQ(activeThreeDrawWindow(), nullptr);
     EXPECT_FALSE(threeDWindowActive());
-    undoCommand();  // nothing to act on
-    saveModelCommand(nullptr, 6, 0, false, false);
+    runUndo();  // nothing to act on
+    runSaveModel(nullptr, 6, 0, false, false);
     EXPECT_EQ(boxes, std::vector<std::string>{"No active 3D Modelling Window selected! / 0"});
 }
 
@@ -84,30 +87,30 @@ TEST_F(ModelWindowEntriesTest, SaveAsksBeforeUpdatingTheModelsOwnFile)
 {
     window->setFileName(path("site.sat"));
     answer = 0;
-    saveModelCommand(nullptr, 6, 0, false, true);
+    runSaveModel(nullptr, 6, 0, false, true);
     EXPECT_EQ(boxes, std::vector<std::string>{"OK to update model file?\n" + path("site.sat") + " / 2"});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("site.sat"))));
 
     boxes.clear();
     answer = 1;
-    saveModelCommand(nullptr, 6, 0, false, true);
+    runSaveModel(nullptr, 6, 0, false, true);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path("site.sat"))));
 
     // A named save (the export) does not ask.
     boxes.clear();
-    saveModelCommand(path("copy.sat").c_str(), 6, 0, true, false);
+    runSaveModel(path("copy.sat").c_str(), 6, 0, true, false);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(path("copy.sat"))));
 }
 
 TEST_F(ModelWindowEntriesTest, SaveWithoutAFileOrIntoAMissingFolderTellsAndKeepsTheModel)
 {
-    saveModelCommand(nullptr, 6, 0, false, false);
+    runSaveModel(nullptr, 6, 0, false, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "The model has no file to save to; please save it under a name. / 0");
     boxes.clear();
-    saveModelCommand(path("missing/site.sat").c_str(), 6, 0, false, false);
+    runSaveModel(path("missing/site.sat").c_str(), 6, 0, false, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "The model could not be saved to " + path("missing/site.sat") +
                             "; the previous file is kept. / 0");
@@ -123,9 +126,9 @@ TEST_F(ModelWindowEntriesTest, UndoAndRedoRollTheActiveWindowsModel)
     window->noteHistoryState(1);
     ASSERT_EQ(world->getChildCount(), before + 1);
 
-    undoCommand();
+    runUndo();
     EXPECT_EQ(world->getChildCount(), before);
-    redoCommand();
+    runRedo();
     ASSERT_EQ(world->getChildCount(), before + 1);
     EXPECT_STREQ(world->getChildNode(before)->getName(), "Station");
     EXPECT_TRUE(takePendingCommands().empty());
@@ -266,6 +269,134 @@ TEST_F(ModelWindowEntriesTest, AChosenNameWithoutTheKernelExtensionSavesAsSatAnd
     EXPECT_NE(window->getFileName().find("kept.SAT"), std::string::npos);
     SatFileReader reader;
     EXPECT_EQ(reader.read(path("plant.sat").c_str(), true), SatRead);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, TheModelOfAScanSavesUnderTheScansNameWithSat)
+{
+    window->setFileName(path("station.WZC"));
+    runSaveModel(nullptr, 6, 0, false, false);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path("station.sat"))));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path("station.WZC"))));
+}
+
+struct AddedPoint {
+    std::string name;
+    Vector point, normal;
+};
+std::vector<AddedPoint> addedPoints;
+
+TEST_F(ModelWindowEntriesTest, TheTestSlotAddsThePointsOfTheTemporaryFolderAsFreeNames)
+{
+    const char* savedTemp = std::getenv("TEMP");
+    const std::string kept = savedTemp != nullptr ? savedTemp : "";
+    setenv("TEMP", dir.path().toStdString().c_str(), 1);
+    // Nothing to read: nothing added.
+    EXPECT_EQ(runImportAnnotationPoints(), 0);
+    {
+        QFile file(QString::fromStdString(path("allPoints.asc")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1,2,3\nheader\n4,5,6,7\n");
+    }
+    addedPoints.clear();
+    windowCommandHooks().isAnnotationNameFree = [](threeDrawClass_c*, const char* name) {
+        return std::string(name) != "pt0";
+    };
+    windowCommandHooks().addAnnotationPoint = [](threeDrawClass_c*, const char* name, const Vector& p,
+                                                 const Vector& n) {
+        addedPoints.push_back({name, p, n});
+        return true;
+    };
+    EXPECT_EQ(runImportAnnotationPoints(), 2);
+    ASSERT_EQ(addedPoints.size(), 2u);
+    EXPECT_EQ(addedPoints[0].name, "pt1");
+    EXPECT_EQ(addedPoints[1].name, "pt2");
+    EXPECT_DOUBLE_EQ(addedPoints[1].point.z, 6);
+    EXPECT_DOUBLE_EQ(addedPoints[0].normal.z, 1);
+    windowCommandHooks() = WindowCommandHooks{};
+    if (savedTemp != nullptr)
+        setenv("TEMP", kept.c_str(), 1);
+    else
+        unsetenv("TEMP");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
+{
+    threeDrawSingle_c emptyScan;
+    threeDrawSingle_c gridScan;
+    XYZImage grid;
+    gridScan.setScanImage(&grid);
+    struct Case {
+        threeDrawClass_c* active;
+        int operation;
+        std::vector<std::string> boxes;
+        std::vector<std::string> noted;
+    };
+    const std::string noModel = "No active 3D Modelling Window selected! / 0";
+    const std::string noScan = "No active 2D Image Window selected! / 0";
+    const Case cases[] = {
+        {nullptr, GV_STL_EXPORT, {noModel}, {}},
+        {nullptr, GV_ASCII_SAVE, {noModel}, {}},
+        {window.get(), GV_IGRIP_EXPORT, {}, {"runExportIgrip(f.prt)"}},
+        {window.get(), GV_TGTCAL_OPEN, {noScan}, {}},
+        {window.get(), GV_MODELINFO_EXPORT, {}, {"runExportModelInfo target report(f.prt)"}},
+        {&emptyScan, GV_IGRIP_EXPORT, {noModel}, {}},
+        {&emptyScan, GV_IDX_OPEN, {noScan}, {}},
+        {&emptyScan, GV_MODELINFO_EXPORT, {}, {}},
+        {&gridScan, GV_XYZIM_SAVE, {}, {"runSavePointGrid(f.prt)"}},
+        {&gridScan, GV_IDX_OPEN, {}, {"runReadIndexFile(f.prt)"}},
+    };
+    for (const Case& c : cases) {
+        setActiveThreeDrawWindow(c.active);
+        boxes.clear();
+        takePendingCommands();
+        EXPECT_TRUE(runWindowFileOperation(c.operation, "f.prt")) << c.operation;
+        EXPECT_EQ(boxes, c.boxes) << c.operation;
+        EXPECT_EQ(takePendingCommands(), c.noted) << c.operation;
+    }
+    EXPECT_FALSE(runWindowFileOperation(GV_MODEL_OPEN, "f.prt"));
+    gridScan.setScanImage(nullptr);
+    setActiveThreeDrawWindow(window.get());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> asked;
+std::vector<std::pair<std::string, int>> actionsOff;
+
+TEST_F(ModelWindowEntriesTest, AStandardPipeAsksForAPipeRunFirst)
+{
+    asked.clear();
+    actionsOff.clear();
+    auto previous = setMessageWithButtonsEntry([](const char* text, const char* a, const char* b, const char*, int kind) {
+        asked.push_back(std::string(text) + " / " + a + " / " + b + " / " + std::to_string(kind));
+        return 0;  // Activate
+    });
+    windowCommandHooks().actionOff = [](const char* group, int index) { actionsOff.emplace_back(group, index); };
+    runStandardFittingsPipes();
+    EXPECT_EQ(asked, std::vector<std::string>{
+                         "First create a new pipe run for this pipe, or activate an existing one / Create / Activate / 5"});
+    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"runStandardFittingsPipes()", "refreshModellingControl()"}));
+    EXPECT_EQ(actionsOff, (std::vector<std::pair<std::string, int>>{{"standard", 1}}));
+    // Without a window nothing is asked and no action goes off.
+    window.reset();
+    asked.clear();
+    actionsOff.clear();
+    runStandardFittingsPipes();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(actionsOff.empty());
+    windowCommandHooks() = WindowCommandHooks{};
+    setMessageWithButtonsEntry(previous);
 }
 
 }  // namespace

@@ -227,10 +227,10 @@ TEST_F(MeshAndCloudActions, ThinningAsksForTheSpacing)
         value = 0.05;
         return 0;
     };
-    window->setThinningSpacing(0.02);
+    window->setThinningDistance(0.02);
     cloud->thinCloudCallback();
     EXPECT_EQ(offered, 0.02);
-    EXPECT_EQ(window->getThinningSpacing(), 0.05);
+    EXPECT_EQ(window->getThinningDistance(), 0.05);
     // The thinned copy stands beside the cloud, active instead of it.
     ASSERT_EQ(node->getObjectList().count, 2);
     auto* thinned = dynamic_cast<Cloud*>(node->getObjectList().tail->element);
@@ -243,7 +243,7 @@ TEST_F(MeshAndCloudActions, ThinningAsksForTheSpacing)
                                       const char*, int, int) { return -1; };
     cloud->thinCloudCallback();
     EXPECT_EQ(node->getObjectList().count, 2);
-    EXPECT_EQ(window->getThinningSpacing(), 0.05);
+    EXPECT_EQ(window->getThinningDistance(), 0.05);
 }
 
 TEST_F(MeshAndCloudActions, PlanActionsServeOnlyPlanes)
