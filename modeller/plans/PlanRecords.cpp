@@ -14,12 +14,6 @@ std::list<DXFHooked>& hooked()
     return plans;
 }
 
-DXFSingle*& activeSingle()
-{
-    static DXFSingle* plan = nullptr;
-    return plan;
-}
-
 }  // namespace
 
 std::string planBaseName(const std::string& path)
@@ -126,5 +120,3 @@ int countHookedPlans(const threeDrawClass_c* model)
                                           [model](const DXFHooked& p) { return p.model == model; }));
 }
 
-DXFSingle* activeDxfSingle() { return activeSingle(); }
-void setActiveDxfSingle(DXFSingle* plan) { activeSingle() = plan; }

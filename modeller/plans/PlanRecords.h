@@ -1,7 +1,7 @@
 #pragma once
 // The DXF floor plans hooked onto a model: the data of each hooked plan and
-// its pictures, the plans hooked onto each model (a model is its 3D window)
-// and the active stand-alone plan. A plan file name is the model's
+// its pictures and the plans hooked onto each model (a model is its 3D
+// window). A plan file name is the model's
 // backslash path; it is opened only through the search path.
 
 #include <memory>
@@ -117,14 +117,3 @@ int countHookedPlans(const threeDrawClass_c* model);
 
 // The file name without its directories (either separator).
 std::string planBaseName(const std::string& path);
-
-// The stand-alone plan window's plan.
-struct DXFSingle {
-    std::string fileName;
-    bool extentsKnown = false;
-    float lower[3] = {0, 0, 0};
-    float upper[3] = {0, 0, 0};
-    std::string getPlanName() const { return planBaseName(fileName); }
-};
-DXFSingle* activeDxfSingle();
-void setActiveDxfSingle(DXFSingle* plan);

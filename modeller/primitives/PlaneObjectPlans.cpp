@@ -7,6 +7,7 @@
 #include "modeller/dialogs/AttachPlanPopUp.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/DXFSingle.h"
 #include "modeller/plans/PlanRecords.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -61,33 +62,36 @@ int PlaneObject::attachStandaloneDxf()
         showMessage("A Plan is already attached to this Plane!", 0);
         return 7;
     }
-    DXFSingle* single = activeDxfSingle();
+    DXFSingle* single = activeDXFSingle();
     if (single == nullptr) {
         showMessage("No active Plan! First select a Plan.", 0);
         return 1;
     }
     if (dxfPlanDebug)
-        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanName() << "||"
+        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanFileBaseName() << "||"
                << std::endl;
     threeDrawClass_c* model = getGraphParent();
-    if (findHookedPlanByName(model, single->getPlanName())) {
+    if (findHookedPlanByName(model, single->getPlanFileBaseName())) {
         showMessage("A Plan with this name is already attached to the Model!", 0);
         return 5;
     }
     if (model && model->isSingleScan())
         return 6;
     PlanPlacement placement;
-    placement.name = single->getPlanName();
-    if (single->extentsKnown) {
-        placement.width = static_cast<int>(single->upper[0] - single->lower[0]);
-        placement.height = static_cast<int>(single->upper[1] - single->lower[1]);
+    placement.name = single->getPlanFileBaseName();
+    const FloatVector lowerCorner = single->getMinEdgeCorner(), upperCorner = single->getMaxEdgeCorner();
+    const float lower[3] = {lowerCorner.x, lowerCorner.y, lowerCorner.z};
+    const float upper[3] = {upperCorner.x, upperCorner.y, upperCorner.z};
+    if (single->extentsKnown()) {
+        placement.width = static_cast<int>(upper[0] - lower[0]);
+        placement.height = static_cast<int>(upper[1] - lower[1]);
     }
     if (showAttachPlanPromptBox(placement) != 0) {
         logPlan("PlaneObject::attachStandaloneDxf ==> Operation cancelled !");
         return 4;
     }
     auto data = std::make_unique<DXFHookedData>();
-    data->setFilename(single->fileName);
+    data->setFilename(single->getPlanFileName());
     float origin[3];
     planOrigin(placement, origin);
     data->setOrigin(origin[0], origin[1], origin[2]);
@@ -100,7 +104,7 @@ int PlaneObject::attachStandaloneDxf()
     getRootPoint(root, nullptr);
     ENTITY_FLOORPLAN* entity = nullptr;
     const int hooked = addHookedPlan(model, data, entity, static_cast<float>(root.z), placement.scaling,
-                                     single->extentsKnown, single->lower, single->upper);
+                                     single->extentsKnown(), lower, upper);
     if (hooked == 1 || hooked == 2)
         return 2;
     if (hooked != 0)
@@ -112,7 +116,8 @@ int PlaneObject::attachStandaloneDxf()
         return 2;
     }
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
-    setActiveDxfSingle(nullptr);
+    // The stand-alone plan window has done its work.
+    closeDXFSingle(single);
     return 0;
 }
 
