@@ -4,6 +4,8 @@
 // window). A plan file name is the model's
 // backslash path; it is opened only through the search path.
 
+#include "DXFHookedData.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,83 +13,6 @@
 class ATTRIB_GIFIMAGE;
 class ENTITY_FLOORPLAN;
 class threeDrawClass_c;
-
-class DXFPictureData {
-public:
-    void setFilename(const std::string& name) { fileName = name; }
-    void setPosition(float x, float y, float z)
-    {
-        position[0] = x;
-        position[1] = y;
-        position[2] = z;
-    }
-    void setDirection(float d) { direction = d; }
-    void setStandalone(bool on) { standalone = on; }
-    const std::string& getFilename() const { return fileName; }
-    const float* getPosition() const { return position; }
-    float getDirection() const { return direction; }
-    bool isStandalone() const { return standalone; }
-
-private:
-    std::string fileName;
-    float position[3] = {0, 0, 0};
-    float direction = 0;
-    bool standalone = false;
-};
-
-class DXFHookedData {
-public:
-    static constexpr size_t maxFileName = 255;
-    // Longer names are cut to the record's 255 characters.
-    void setFilename(const std::string& name) { fileName = name.substr(0, maxFileName); }
-    void setOrigin(float x, float y, float z)
-    {
-        origin[0] = x;
-        origin[1] = y;
-        origin[2] = z;
-    }
-    void setDirection(float d) { direction = d; }
-    void setModelRefPoint(float x, float y)
-    {
-        modelRef[0] = x;
-        modelRef[1] = y;
-    }
-    void setPlanRefPoint(float x, float y)
-    {
-        planRef[0] = x;
-        planRef[1] = y;
-    }
-    void setScanSitesLimits(float lower, float upper)
-    {
-        scanSitesLower = lower;
-        scanSitesUpper = upper;
-    }
-    void setEyeHeightDbleClick(float h) { eyeHeight = h; }
-
-    const std::string& getFilename() const { return fileName; }
-    const float* getOrigin() const { return origin; }
-    float getDirection() const { return direction; }
-    const float* getModelRefPoint() const { return modelRef; }
-    const float* getPlanRefPoint() const { return planRef; }
-    float getScanSitesLowerLimit() const { return scanSitesLower; }
-    float getScanSitesUpperLimit() const { return scanSitesUpper; }
-    float getEyeHeightDbleClick() const { return eyeHeight; }
-
-    // Takes the picture; non-zero when it cannot be attached (no plan entity).
-    int addPictureData(std::unique_ptr<DXFPictureData> picture, ENTITY_FLOORPLAN* planEntity);
-    const std::vector<std::unique_ptr<DXFPictureData>>& pictures() const { return pictureList; }
-
-private:
-    std::string fileName;
-    float origin[3] = {0, 0, 0};
-    float direction = 0;
-    float modelRef[2] = {0, 0};
-    float planRef[2] = {0, 0};
-    float scanSitesLower = -10000000.0f;
-    float scanSitesUpper = 10000000.0f;
-    float eyeHeight = 1.5f;
-    std::vector<std::unique_ptr<DXFPictureData>> pictureList;
-};
 
 // A plan hooked onto a model.
 struct DXFHooked {

@@ -141,10 +141,8 @@ int PlaneObject::relocateDxf()
     }
     placement.scaling = plan->scaling;
     placement.angle = d.getDirection();
-    placement.modelRefX = d.getModelRefPoint()[0];
-    placement.modelRefY = d.getModelRefPoint()[1];
-    placement.planRefX = d.getPlanRefPoint()[0];
-    placement.planRefY = d.getPlanRefPoint()[1];
+    d.getModelRefPoint(placement.modelRefX, placement.modelRefY);
+    d.getPlanRefPoint(placement.planRefX, placement.planRefY);
     placement.scanSitesLower = d.getScanSitesLowerLimit();
     placement.scanSitesUpper = d.getScanSitesUpperLimit();
     placement.eyeHeight = d.getEyeHeightDbleClick();
@@ -238,13 +236,15 @@ int PlaneObject::attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib)
             logPlan("PlaneObject::attachReferencedDxf ==> could not build filename of Picture !");
             continue;
         }
-        auto p = std::make_unique<DXFPictureData>();
-        p->setFilename(picture);
+        auto* p = new DXFPictureData;
+        p->setFilename(picture.c_str());
         const SPAposition at = image->getPosition();
-        p->setPosition(static_cast<float>(at.x()), static_cast<float>(at.y()), 0.0f);
+        p->setPosition(FloatVector(static_cast<float>(at.x()), static_cast<float>(at.y()), 0.0f));
         p->setDirection(image->getDirection());
         p->setStandalone(image->getViewerShown() != 0);
-        if (data->addPictureData(std::move(p), entity) != 0) {
+        // The stored attribute is written again, not doubled.
+        ATTRIB_GIFIMAGE* stored = image;
+        if (data->addPictureData(p, entity, stored) != 0) {
             showMessage("Error attaching Picture!", 0);
             return 2;
         }

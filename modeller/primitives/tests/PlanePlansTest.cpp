@@ -179,9 +179,9 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     ASSERT_NE(attrib, nullptr);
     DXFHooked* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
     ASSERT_NE(hooked, nullptr);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[0], 2500);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[1], 3500);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[2], 0);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 2500);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().y, 3500);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().z, 0);
     EXPECT_EQ(attrib->getFloorPlan()->getPlanFileName(), dir + "\\plans\\floor.dxf");
 
     // A plane with a plan refuses before looking for a plan window.
@@ -200,7 +200,7 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     script.modelX = 0;
     script.modelY = 0;
     ASSERT_EQ(plane->relocateDxf(), 0);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[0], 4500);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 4500);
     EXPECT_EQ(other->relocateDxf(), 7);
 }
 
@@ -242,9 +242,9 @@ TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
     ASSERT_NE(hooked, nullptr) << "hooked on when the plane was built";
     EXPECT_EQ(hooked->data->getFilename(), dir + "\\plans\\floor.dxf");
     EXPECT_STREQ(attrib->getFloorPlan()->getPlanFileName(), "plans\\floor.dxf");
-    ASSERT_EQ(hooked->data->pictures().size(), 1u) << "a missing picture does not stop the plan";
-    EXPECT_EQ(hooked->data->pictures()[0]->getFilename(), dir + "\\photos\\p1.jpg");
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[0], 12.5f);
+    ASSERT_EQ(hooked->data->pictureCount(), 1) << "a missing picture does not stop the plan";
+    EXPECT_EQ(std::string(hooked->data->pictureAt(0)->getFileName()), dir + "\\photos\\p1.jpg");
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 12.5f);
 
     // A plan whose file is nowhere on the search path.
     PlaneObject* lost = addPlane(storedPlane("plans\\gone.dxf", {}));
