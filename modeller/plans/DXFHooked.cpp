@@ -96,12 +96,7 @@ DXFHooked::~DXFHooked()
     hookedData = nullptr;
     // The kernel model owns the entity; the plan only lets go of it.
     planEntity = nullptr;
-    delete[] scanSiteNames;
-    delete[] scanSitePositions;
-    delete[] scanSiteLoaded;
-    delete[] scanSiteCurrent;
-    delete[] scanSiteShown;
-    scanSiteCount = 0;
+    freeScanSites();
 }
 
 bool DXFHooked::readPlan(bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner)

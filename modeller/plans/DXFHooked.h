@@ -29,6 +29,16 @@ public:
     virtual Vector modelEyePosition() = 0;
     // Makes the model window's GL context current again.
     virtual void makeModelContextCurrent() {}
+    // The model window's view direction (model coordinates).
+    virtual Vector modelViewDirection() { return Vector(1.0, 0.0, 0.0); }
+    // The scan sites of the model: converted scans whose scanner height lies
+    // strictly between the limits. getScanSites fills count entries of the
+    // five arrays (name, scanner position, loaded, current, shown).
+    virtual int countScanSites(float, float) { return 0; }
+    virtual void getScanSites(float, float, int, const char**, Vector*, unsigned char*, unsigned char*,
+                              unsigned char*)
+    {
+    }
 };
 
 // The model database's plan and picture rows, written through the database
@@ -73,6 +83,17 @@ public:
     // The plan's block of the model report (xml) or its database rows.
     void writePlanBlock(std::ostream& out, bool xml, void* connection, int modelKey);
 
+    // ---- drawing on the plan ---------------------------------------------------------------
+    void drawExtraBits(int printing) override;
+    // Refreshes the scan sites when they are marked dirty and draws them;
+    // answers the number of sites handled.
+    int plotScanSites(int printing);
+    void drawScanSite(int index, int printing);
+    void plotPictureSites();
+    void drawViewMarker();
+    void resetMeasureLine() override;
+    int getScanSiteCount() const { return scanSiteCount; }
+
     // ---- owner interface kept here -----------------------------------------------------
     bool usesPlanCoordinates() override { return false; }
     void makeCurrentContext() override;
@@ -87,6 +108,8 @@ public:
     bool areScanSitesDirty() const { return scanSitesDirty; }
 
 private:
+    void freeScanSites();
+    void buildFlatSiteLists(double s);
     bool readPlan(bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner);
     void placeWidget();
 

@@ -22,6 +22,35 @@ struct TestFrame : DXFHookedFrame {
     QWidget parent;
     Vector eye{0, 0, 1.5};
     int modelContext = 0;
+    struct Site {
+        const char* name;
+        Vector at;
+        bool loaded, current, shown;
+    };
+    std::vector<Site> sites;
+    int counts = 0;
+    int countScanSites(float lower, float upper) override
+    {
+        ++counts;
+        int n = 0;
+        for (const Site& s : sites)
+            n += s.at.z > lower && s.at.z < upper;
+        return n;
+    }
+    void getScanSites(float lower, float upper, int count, const char** names, Vector* at, unsigned char* loaded,
+                      unsigned char* current, unsigned char* shown) override
+    {
+        int i = 0;
+        for (const Site& s : sites)
+            if (s.at.z > lower && s.at.z < upper && i < count) {
+                names[i] = s.name;
+                at[i] = s.at;
+                loaded[i] = s.loaded;
+                current[i] = s.current;
+                shown[i] = s.shown;
+                ++i;
+            }
+    }
     QWidget* planWidgetParent() override { return &parent; }
     Vector modelEyePosition() override { return eye; }
     void makeModelContextCurrent() override { ++modelContext; }
@@ -204,4 +233,53 @@ TEST_F(HookedPlan, PlaceholderAndUnreadablePlans)
     DXFHooked unread(frame.get(), lost, none, 0, 1, false, FloatVector(), FloatVector(), Vector());
     EXPECT_FALSE(unread.isLoaded());
     EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(HookedPlan, ScanSitesInTheirColours)
+{
+    DXFHooked* h = hook(10, 0);
+    ASSERT_TRUE(h->isLoaded());
+    h->getHookedData()->setScanSitesLimits(-5, 5);
+    DXFViewerP* w = h->getViewer();
+    w->resize(100, 100);
+    h->getDrawing()->setViewScale(2.0f);  // 0.2 model units per pixel: flat discs of 2 x 10 plan units
+    // No site between the limits: nothing drawn, asked again next time.
+    frame->sites = {{"far\\high", Vector(0, 0, 9), false, false, true}};
+    ASSERT_TRUE(w->openOffscreen(QOpenGLContext::globalShareContext(), 100, 100));
+    w->redraw();
+    EXPECT_EQ(h->getScanSiteCount(), 0);
+    EXPECT_TRUE(h->areScanSitesDirty());
+    w->redraw();
+    EXPECT_EQ(frame->counts, 2);
+
+    // Eye on the model point (5, 2): the view centres on its image (100, 50).
+    frame->eye = Vector(5, 2, 1.5);
+    frame->sites = {{"s\\normal", Vector(2, 2, 1), false, false, true},
+                    {"s\\both", Vector(8, 2, 1), true, true, true},
+                    {"s\\loaded", Vector(5, 4, 1), true, false, true},
+                    {"s\\hidden", Vector(5, 0, 1), false, false, false}};
+    h->invalidateScanSites();
+    w->redraw();
+    EXPECT_EQ(h->getScanSiteCount(), 4);
+    EXPECT_FALSE(h->areScanSitesDirty());
+    const QImage image = w->grabOffscreen();
+    // Plan point (x, y) at pixel ((x - 0) / 2, 99 - (y - 0) / 2) from the top: window 0..200 x 0..100.
+    auto at = [&](double mx, double my) {
+        const FloatVector p = h->modelToPlan(static_cast<float>(mx), static_cast<float>(my), 0);
+        const FloatVector lo = h->getDrawing()->getWindowMinEdgeCorner();
+        return QPoint(static_cast<int>((p.x - lo.x) / 2.0), 99 - static_cast<int>((p.y - lo.y) / 2.0));
+    };
+    const QPoint normal = at(2, 2) + QPoint(-3, 3), both = at(8, 2) + QPoint(-3, 3), loaded = at(5, 4) + QPoint(-3, 3),
+                 hidden = at(5, 0) + QPoint(-3, 3);
+    EXPECT_TRUE(hasColourNear(image, normal.x(), normal.y(), qRgb(0, 0, 255)));
+    EXPECT_TRUE(hasColourNear(image, both.x(), both.y(), qRgb(255, 255, 0))) << "current wins over loaded";
+    EXPECT_TRUE(hasColourNear(image, loaded.x(), loaded.y(), qRgb(255, 0, 0)));
+    EXPECT_FALSE(hasColourNear(image, hidden.x(), hidden.y(), qRgb(0, 0, 255))) << "a hidden node is not drawn";
+    // Off: no refresh, nothing drawn.
+    h->setShowScanSites(false);
+    h->invalidateScanSites();
+    const int counts = frame->counts;
+    w->redraw();
+    EXPECT_EQ(frame->counts, counts);
+    EXPECT_FALSE(hasColourNear(w->grabOffscreen(), normal.x(), normal.y(), qRgb(0, 0, 255)));
 }
