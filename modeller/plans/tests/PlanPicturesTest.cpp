@@ -6,6 +6,7 @@
 
 #include "DXFHookedData.h"
 #include "DXFPictureData.h"
+#include "PlanPlacementTargets.h"
 
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/shell/MessageBox.h"
@@ -184,4 +185,26 @@ TEST_F(PlanPictures, WindowOpensOnceAndGoesWithThePicture)
     EXPECT_EQ(Windows::closed, 1);
     EXPECT_EQ(attributeCount(), 0);
     setDXFPictureWindowHooks(previous);
+}
+
+TEST_F(PlanPictures, AttachRecordThroughThePlanDialog)
+{
+    PlanAttachParameters record;
+    record.planName = "floor.dxf";
+    record.planSizeX = 0;
+    const PromptAnswerer previous = setPromptAnswerer([](QDialog& d) {
+        EXPECT_EQ(d.findChild<QLineEdit*>("planFilenameTextBox")->text(), QStringLiteral("floor.dxf"));
+        EXPECT_EQ(d.findChild<QLineEdit*>("planDimensionsTextBox")->text(), QStringLiteral("UNKNOWN: determine manually."));
+        EXPECT_EQ(d.findChild<QLineEdit*>("planScaleTextBox")->text(), QStringLiteral("1000.000"));
+        d.findChild<QLineEdit*>("planOrientationTextBox")->setText(QStringLiteral("30"));
+        d.findChild<QLineEdit*>("planRefPointXTextField")->setText(QStringLiteral("4500"));
+        d.accept();
+        return d.result();
+    });
+    EXPECT_EQ(attachPlanPromptBox(record), 0);
+    EXPECT_EQ(record.direction, 30);
+    EXPECT_FLOAT_EQ(record.planRefPntX, 4500.0f);
+    EXPECT_EQ(record.planSizeX, 0) << "shown only";
+    EXPECT_STREQ(record.planName, "floor.dxf");
+    setPromptAnswerer(previous);
 }

@@ -17,8 +17,8 @@
 #include "scan/BoundaryPoint.h"
 
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -39,16 +39,20 @@ DialogScript script;
 int answerPlacement(QDialog& dialog)
 {
     ++script.shown;
-    if (auto* l = dialog.findChild<QLabel*>("dimensions"))
+    if (auto* l = dialog.findChild<QLineEdit*>("planDimensionsTextBox"))
         script.shownDimensions = l->text().toStdString();
     if (!script.accept)
         return QDialog::Rejected;
-    dialog.findChild<QDoubleSpinBox*>("scaling")->setValue(script.scaling);
-    dialog.findChild<QDoubleSpinBox*>("modelRefX")->setValue(script.modelX);
-    dialog.findChild<QDoubleSpinBox*>("modelRefY")->setValue(script.modelY);
-    dialog.findChild<QDoubleSpinBox*>("planRefX")->setValue(script.planX);
-    dialog.findChild<QDoubleSpinBox*>("planRefY")->setValue(script.planY);
-    return QDialog::Accepted;
+    const auto set = [&](const char* name, double value) {
+        dialog.findChild<QLineEdit*>(name)->setText(QString::number(value, 'f', 4));
+    };
+    set("planScaleTextBox", script.scaling);
+    set("modelRefPointXTextField", script.modelX);
+    set("modelRefPointYTextField", script.modelY);
+    set("planRefPointXTextField", script.planX);
+    set("planRefPointYTextField", script.planY);
+    dialog.accept();
+    return dialog.result();
 }
 
 class PlanePlansTest : public EntityTest {
