@@ -8,6 +8,7 @@
 #include "modeller/shell/MainWindowServices.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cmath>
 
@@ -46,6 +47,16 @@ void disc(double s, float r, float g, float b)
         glVertex3d(s * std::cos(t), s * std::sin(t), 0.0);
     }
     glEnd();
+}
+
+// The text after the last backslash.
+const char* afterLastBackslash(const char* name)
+{
+    const char* base = name;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\')
+            base = p + 1;
+    return base;
 }
 
 const float siteColours[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
@@ -159,6 +170,52 @@ void DXFHooked::drawScanSite(int index, int printing)
     }
     glPopMatrix();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    if ((r <= 0.2 && showNames) || printing)
+        drawSiteLabel(index, printing, s);
+}
+
+void DXFHooked::drawSiteLabel(int index, int printing, double s)
+{
+    const DXFCharsSet* font = DXFText::font();
+    if (font == nullptr || scanSiteNames[index] == nullptr || viewer == nullptr)
+        return;
+    GLdouble modelView[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble wx = 0, wy = 0, wz = 0;
+    if (gluProject(0.0, 0.0, 0.0, modelView, projection, viewport, &wx, &wy, &wz) != GL_TRUE)
+        return;
+    // A site on the border or outside the view has no label.
+    if (!(wx > 0.0 && wx < viewport[2] && wy > 0.0 && wy < viewport[3]))
+        return;
+    DXFText label;
+    label.setValue(afterLastBackslash(scanSiteNames[index]));
+    for (int k = 0; k < label.numChars; ++k)
+        label.setGlyph(k, font->glyphOf(label.value[k]));
+    label.setHeight(10.0f);
+    if (printing)
+        label.setColour(FloatVector(1.0f, 1.0f, 1.0f));
+    else if (scanSiteCurrent[index])
+        label.setColour(FloatVector(1.0f, 0.0f, 0.0f));
+    else
+        label.setColour(FloatVector(1.0f, 1.0f, 0.0f));
+    label.setEdgeCorners();
+    const double w = label.getMaxEdge().x - label.getMinEdge().x;
+    const double h = label.getMaxEdge().y - label.getMinEdge().y;
+    if (!(w > 0.0))
+        return;
+    const GLuint id = static_cast<GLuint>(viewer->nextListId());
+    glNewList(id, GL_COMPILE);
+    label.plot();
+    glEndList();
+    glPushMatrix();
+    glScaled(2.0 * s / w, 2.0 * s / w, 1.0);
+    glTranslated(-0.45 * w, -h, 0.0);
+    glCallList(id);
+    glPopMatrix();
+    glDeleteLists(id, 1);
 }
 
 void DXFHooked::plotPictureSites()

@@ -275,6 +275,17 @@ TEST_F(HookedPlan, ScanSitesInTheirColours)
     EXPECT_TRUE(hasColourNear(image, both.x(), both.y(), qRgb(255, 255, 0))) << "current wins over loaded";
     EXPECT_TRUE(hasColourNear(image, loaded.x(), loaded.y(), qRgb(255, 0, 0)));
     EXPECT_FALSE(hasColourNear(image, hidden.x(), hidden.y(), qRgb(0, 0, 255))) << "a hidden node is not drawn";
+    // Names under the sites, as wide as the symbols, yellow (the current
+    // site's red) below each symbol.
+    h->setShowNames(true);
+    w->redraw();
+    const QImage named = w->grabOffscreen();
+    bool yellowBelow = false;
+    for (int dy = 0; dy < 6 && !yellowBelow; ++dy)
+        for (int dx = -8; dx <= 10 && !yellowBelow; ++dx)
+            yellowBelow = hasColourNear(named, at(2, 2).x() + dx, at(2, 2).y() + dy, qRgb(255, 255, 0));
+    EXPECT_TRUE(yellowBelow) << "the name of the normal site";
+    h->setShowNames(false);
     // Off: no refresh, nothing drawn.
     h->setShowScanSites(false);
     h->invalidateScanSites();
