@@ -72,6 +72,12 @@ int DXFViewerP::popUp(const char* fileName, const char* displayName, bool extent
                       FloatVector& maxCorner)
 {
     loaded = false;
+    // A widget that is given another plan lets go of the one it shows.
+    if (drawing != nullptr && !pixmap) {
+        makeContextCurrent();
+        delete drawing;
+        drawing = nullptr;
+    }
     int newListId = 1;
     const int status = createHiddenQGL(fileName, displayName, extentsKnown, minCorner, maxCorner, this, newListId);
     if (status != 0)

@@ -217,7 +217,7 @@ TEST_F(HookedPlan, PlaceholderAndUnreadablePlans)
     plan->writePlanBlock(out, true, nullptr, 0);
     EXPECT_TRUE(out.str().empty()) << "the placeholder plan writes nothing";
 
-    // Filling the placeholder with a real plan.
+    // Filling the placeholder with a real plan (the empty drawing goes).
     auto* real = new DXFHookedData;
     real->setFilename(file->path);
     plan->setPlan(frame.get(), real, entity, 0.25f, 2, true, FloatVector(0, 0, 0), FloatVector(200, 100, 0));
@@ -225,6 +225,7 @@ TEST_F(HookedPlan, PlaceholderAndUnreadablePlans)
     ASSERT_NE(entity, nullptr);
     EXPECT_FLOAT_EQ(plan->getDrawing()->getViewScale(), 0.12f);
     EXPECT_EQ(plan->getHookedData(), real);
+    EXPECT_STREQ(plan->getPlanFileName(), file->path.c_str());
 
     // A file that cannot be read leaves the plan unread and no entity made.
     auto* lost = new DXFHookedData;
