@@ -312,6 +312,16 @@ TEST_F(PlanViewer, PrintsEveryPageOnWhiteThroughTheOwner)
     EXPECT_FALSE(fs::exists(dir / "gone0.png"));
     EXPECT_EQ(messages.texts.size(), 2u);
     fs::remove_all(dir);
+    // A page that cannot be saved is reported, not counted.
+    const PlanFile again(rectanglePlan(0, 0, 100, 100));
+    RecordingOwner other;
+    other.createDXF(false, nullptr);
+    ASSERT_EQ(other.popUp(again.path.c_str(), "sq", true, lo, hi), 0);
+    messages.texts.clear();
+    EXPECT_EQ(other.getViewer()->printToFiles((dir / "missing_folder" / "plan.png").string()), 0);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("could not be saved"), std::string::npos) << messages.texts[0];
+    EXPECT_FALSE(fs::exists(dir));
 }
 
 TEST_F(PlanViewer, RedrawRequestsAreCoalesced)

@@ -115,3 +115,13 @@ TEST_F(StandalonePlan, DismissDeletesTheHolderWhichDeletesTheWindow)
     EXPECT_EQ(activeDXFSingle(), nullptr);
     setDXFSingleContainerDeleter(previous);
 }
+
+TEST_F(StandalonePlan, LongNamesAreCutInTheTitle)
+{
+    const std::string name = std::string(80, 'p') + ".dxf";
+    const PlanFile file(rectanglePlan(0, 0, 10, 10), name);
+    DXFSingle* single = createStandaloneDXF(nullptr, file.path.c_str(), nullptr);
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->getFrame()->title(), QString::fromStdString(name.substr(0, 63)));
+    deleteDXFSingle(single);
+}
