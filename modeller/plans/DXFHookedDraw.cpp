@@ -176,6 +176,10 @@ void DXFHooked::drawScanSite(int index, int printing)
 
 void DXFHooked::drawSiteLabel(int index, int printing, double s)
 {
+    DXFReader* reader = DXFViewerP::sharedReader();
+    if (reader == nullptr)
+        return;
+    DXFText::setFont(reader->getCharsSet());
     const DXFCharsSet* font = DXFText::font();
     if (font == nullptr || scanSiteNames[index] == nullptr || viewer == nullptr)
         return;

@@ -753,6 +753,7 @@ int DXFViewerP::printScreenDraw(const char* fileName, DXFViewerP* shareWidget, i
         delete temporary;
         delete page;
     };
+    DXFText::setFont(reader->getCharsSet());
     if (reader->getCharsSet()->parseCharsSet() != 0) {
         runLog << "DXFViewerP::printScreenDraw ==> Problem with characters set parser!!" << std::endl;
         discard();

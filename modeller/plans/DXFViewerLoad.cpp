@@ -141,6 +141,9 @@ int DXFViewerP::createHiddenQGL(const char* fileName, const char* displayName, b
         delete hidden;
     };
 
+    // Texts are drawn with the shared reader's font, whatever other reader
+    // was made and dropped since.
+    DXFText::setFont(reader->getCharsSet());
     if (reader->getCharsSet()->parseCharsSet() != 0) {
         runLog << "DXFViewerP::createHiddenQGL ==> Problem with characters set parser!!" << std::endl;
         discard();
