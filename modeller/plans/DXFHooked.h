@@ -89,6 +89,9 @@ public:
     // answers the number of sites handled.
     int plotScanSites(int printing);
     void drawScanSite(int index, int printing);
+    // The spheroid of a site in the isometric view (its names are left to
+    // the flat view).
+    void drawScanSiteIsometric(int index, int printing);
     // The site's name under its symbol (s the symbol radius in plan units).
     void drawSiteLabel(int index, int printing, double s);
     void plotPictureSites();

@@ -14,8 +14,70 @@
 
 namespace {
 
-// The symbol size the flat lists of the program were last built with.
+// The symbol sizes the flat and the isometric lists of the program were
+// last built with.
 double flatSizeCache = 0.0;
+double isoSizeCache = 0.0;
+
+// A spheroid of horizontal semi-axis full and vertical semi-axis half, shaded
+// in the colour of `kind` (0 blue, 1 yellow, 2 red).
+void spheroid(double full, double half, int kind)
+{
+    const double deg = 0.017453292519943295;
+    const GLfloat ambient[4] = {0.1f, 0.5f, 0.8f, 1.0f}, diffuse[4] = {0.2f, 0.0f, 0.4f, 1.0f},
+                  specular[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 10.0f);
+    auto ring = [&](int k, int j, double& x, double& y, double& z) {
+        const double radius = full * std::sin(18.0 * k * deg);
+        x = radius * std::cos(18.0 * (j % 20) * deg);
+        y = radius * std::sin(18.0 * (j % 20) * deg);
+        z = half * std::cos(18.0 * k * deg);
+    };
+    auto shade = [&](int j, int k) {
+        const double c = 0.5 + 0.15 * (1.0 + std::cos(36.0 * j * deg)) * std::sin(18.0 * k * deg);
+        if (kind == 0)
+            glColor3d(0.0, 0.0, c);
+        else if (kind == 1)
+            glColor3d(c, c, 0.0);
+        else
+            glColor3d(c, 0.0, 0.0);
+    };
+    double x, y, z;
+    glBegin(GL_QUADS);
+    for (int k = 1; k <= 8; ++k)
+        for (int j = 0; j < 20; ++j) {
+            shade(j, k);
+            ring(k, j, x, y, z);
+            glVertex3d(x, y, z);
+            ring(k + 1, j, x, y, z);
+            glVertex3d(x, y, z);
+            shade((j + 1) % 20, k);
+            ring(k + 1, j + 1, x, y, z);
+            glVertex3d(x, y, z);
+            ring(k, j + 1, x, y, z);
+            glVertex3d(x, y, z);
+        }
+    glEnd();
+    const float ends[3][4] = {{0, 0, 1, 0.8f}, {1, 1, 0, 0.8f}, {1, 0, 0, 0.8f}};
+    glColor4fv(ends[kind]);
+    glBegin(GL_TRIANGLES);
+    for (int j = 0; j < 20; ++j) {
+        glVertex3d(0.0, 0.0, half);
+        ring(1, j, x, y, z);
+        glVertex3d(x, y, z);
+        ring(1, j + 1, x, y, z);
+        glVertex3d(x, y, z);
+        glVertex3d(0.0, 0.0, -half);
+        ring(9, j + 1, x, y, z);
+        glVertex3d(x, y, z);
+        ring(9, j, x, y, z);
+        glVertex3d(x, y, z);
+    }
+    glEnd();
+}
 
 double scanSiteSize()
 {
@@ -119,8 +181,12 @@ int DXFHooked::plotScanSites(int printing)
             modelToPlan(static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
         glPushMatrix();
         glTranslated(p.x, p.y, p.z);
-        if (scanSiteShown[i])
-            drawScanSite(i, printing);
+        if (scanSiteShown[i]) {
+            if (viewer != nullptr && viewer->isIsometric())
+                drawScanSiteIsometric(i, printing);
+            else
+                drawScanSite(i, printing);
+        }
         glPopMatrix();
     }
     return scanSiteCount;
@@ -265,4 +331,25 @@ void DXFHooked::drawViewMarker()
     reader->getMarkers()->call(1);
     glPopMatrix();
     glDepthFunc(GL_LEQUAL);
+}
+
+void DXFHooked::drawScanSiteIsometric(int index, int)
+{
+    const DXFDrawing* d = getDrawing();
+    const double scale = d->getFloorPlanScale();
+    const double size = scanSiteSize();
+    if (isoSiteLists[0] == 0 || std::fabs(size - isoSizeCache) > 0.01) {
+        isoSizeCache = size;
+        if (isoSiteLists[0] == 0)
+            for (unsigned& id : isoSiteLists)
+                id = static_cast<unsigned>(allocateListId());
+        for (int l = 0; l < 3; ++l) {
+            glNewList(isoSiteLists[l], GL_COMPILE);
+            spheroid(size * scale, size * 0.5 * scale, l);
+            glEndList();
+        }
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    // The current colour wins over the loaded one.
+    glCallList(isoSiteLists[scanSiteCurrent[index] ? 1 : (scanSiteLoaded[index] ? 2 : 0)]);
 }

@@ -11,6 +11,7 @@
 
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
 
+#include <QTest>
 #include <QWidget>
 
 #include <cmath>
@@ -287,6 +288,19 @@ TEST_F(HookedPlan, ScanSitesInTheirColours)
             yellowBelow = hasColourNear(named, at(2, 2).x() + dx, at(2, 2).y() + dy, qRgb(255, 255, 0));
     EXPECT_TRUE(yellowBelow) << "the name of the normal site";
     h->setShowNames(false);
+    // The isometric view draws the sites as shaded spheroids.
+    QTest::keyClick(w, Qt::Key_Control);
+    ASSERT_TRUE(w->isIsometric());
+    w->redraw();
+    const QImage iso = w->grabOffscreen();
+    bool someBlue = false;
+    for (int y = 0; y < iso.height() && !someBlue; ++y)
+        for (int x = 0; x < iso.width() && !someBlue; ++x) {
+            const QRgb p = iso.pixel(x, y);
+            someBlue = qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) > 100;
+        }
+    EXPECT_TRUE(someBlue);
+    QTest::keyClick(w, Qt::Key_Control);
     // Off: no refresh, nothing drawn.
     h->setShowScanSites(false);
     h->invalidateScanSites();
