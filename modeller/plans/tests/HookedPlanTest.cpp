@@ -301,6 +301,18 @@ TEST_F(HookedPlan, ScanSitesInTheirColours)
         }
     EXPECT_TRUE(someBlue);
     QTest::keyClick(w, Qt::Key_Control);
+    // Sites that leave the limits are dropped, not drawn from the old arrays.
+    const auto kept = frame->sites;
+    for (auto& site : frame->sites)
+        site.at.z = 20;
+    h->invalidateScanSites();
+    w->redraw();
+    EXPECT_EQ(h->getScanSiteCount(), 0);
+    EXPECT_TRUE(h->areScanSitesDirty());
+    EXPECT_FALSE(hasColourNear(w->grabOffscreen(), normal.x(), normal.y(), qRgb(0, 0, 255)));
+    frame->sites = kept;
+    w->redraw();
+    EXPECT_EQ(h->getScanSiteCount(), 4);
     // Off: no refresh, nothing drawn.
     h->setShowScanSites(false);
     h->invalidateScanSites();
