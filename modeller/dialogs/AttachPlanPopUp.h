@@ -26,8 +26,7 @@ void planOrigin(const PlanPlacement& placement, float origin[3]);
 // determine manually." when either is 0.
 std::string planDimensionsText(const PlanPlacement& placement);
 
-// Shows "Attaching a Plan to a Model" on the record (through the prompt
-// answerer when one is installed): 0 accepted (the record holds the edited
-// values), -1 cancelled, -2 not shown. Fields are named after the record's
-// members.
+// Shows "Attaching a Plan to a Model" (the plan placement dialog) on the
+// record, through the prompt answerer when one is installed: 0 accepted (the
+// record holds the edited values), -1 cancelled.
 int showAttachPlanPromptBox(PlanPlacement& placement);

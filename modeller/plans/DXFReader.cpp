@@ -1,5 +1,7 @@
 #include "DXFReader.h"
 
+#include "core/NativePath.h"
+
 #include "modeller/shell/RunLog.h"
 
 #include <GL/gl.h>
@@ -177,7 +179,7 @@ int DXFReader::openFile(DXFDrawing* d) {
         message(text, 0);
         return 1;
     }
-    input->open(d->getFileName(), std::ios::in | std::ios::binary);
+    input->open(nativePath(d->getFileName()), std::ios::in | std::ios::binary);
     if (!input->is_open()) {
         std::snprintf(text, sizeof(text), "Failure to read Dxf Plan (cannot open):\n%s", d->getFileName());
         message(text, 0);

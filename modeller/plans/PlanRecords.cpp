@@ -8,16 +8,12 @@
 
 namespace {
 
+// Never destroyed: at exit the kernel that owns the pictures' attributes may
+// be gone already.
 std::list<DXFHooked>& hooked()
 {
-    static std::list<DXFHooked> plans;
-    return plans;
-}
-
-DXFSingle*& activeSingle()
-{
-    static DXFSingle* plan = nullptr;
-    return plan;
+    static auto* plans = new std::list<DXFHooked>;
+    return *plans;
 }
 
 }  // namespace
@@ -28,38 +24,36 @@ std::string planBaseName(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-int DXFHookedData::addPictureData(std::unique_ptr<DXFPictureData> picture, ENTITY_FLOORPLAN* planEntity)
-{
-    if (!picture || planEntity == nullptr)
-        return 1;
-    pictureList.push_back(std::move(picture));
-    return 0;
-}
-
 void DXFHooked::relocate(const DXFHookedData& placement, float newElevation, float newScaling, const float t[3])
 {
     elevation = newElevation;
     scaling = newScaling;
-    data->setOrigin(placement.getOrigin()[0], placement.getOrigin()[1], placement.getOrigin()[2]);
+    float mx = 0, my = 0, px = 0, py = 0;
+    placement.getModelRefPoint(mx, my);
+    placement.getPlanRefPoint(px, py);
+    data->setOrigin(placement.getOrigin());
     data->setDirection(placement.getDirection());
-    data->setModelRefPoint(placement.getModelRefPoint()[0], placement.getModelRefPoint()[1]);
-    data->setPlanRefPoint(placement.getPlanRefPoint()[0], placement.getPlanRefPoint()[1]);
+    data->setModelRefPoint(mx, my);
+    data->setPlanRefPoint(px, py);
     data->setScanSitesLimits(placement.getScanSitesLowerLimit(), placement.getScanSitesUpperLimit());
     data->setEyeHeightDbleClick(placement.getEyeHeightDbleClick());
     if (entity == nullptr)
         return;
     runSolidApi([&](outcome&) {
-        const float* o = data->getOrigin();
-        entity->setOrigin(SPAposition(o[0] + t[0], o[1] + t[1], o[2] + t[2]));
+        const FloatVector o = data->getOrigin();
+        entity->setOrigin(SPAposition(o.x + t[0], o.y + t[1], o.z + t[2]));
         entity->setDirection(data->getDirection());
         entity->setScale(newScaling);
         entity->setScanSitesLowerLimit(data->getScanSitesLowerLimit());
         entity->setScanSitesUpperLimit(data->getScanSitesUpperLimit());
         entity->setEyeHeightDbleClick(data->getEyeHeightDbleClick());
-        entity->setModelRefPntX(data->getModelRefPoint()[0]);
-        entity->setModelRefPntY(data->getModelRefPoint()[1]);
-        entity->setPlanRefPntX(data->getPlanRefPoint()[0]);
-        entity->setPlanRefPntY(data->getPlanRefPoint()[1]);
+        float x = 0, y = 0;
+        data->getModelRefPoint(x, y);
+        entity->setModelRefPntX(x);
+        entity->setModelRefPntY(y);
+        data->getPlanRefPoint(x, y);
+        entity->setPlanRefPntX(x);
+        entity->setPlanRefPntY(y);
     });
 }
 
@@ -72,15 +66,17 @@ int addHookedPlan(threeDrawClass_c* model, std::unique_ptr<DXFHookedData>& data,
         return 2;
     if (entity == nullptr) {
         ENTITY_FLOORPLAN* made = nullptr;
-        const float* o = data->getOrigin();
+        const FloatVector o = data->getOrigin();
+        float mx = 0, my = 0, px = 0, py = 0;
+        data->getModelRefPoint(mx, my);
+        data->getPlanRefPoint(px, py);
         const outcome built = runSolidApi([&](outcome&) {
             made = ACIS_NEW ENTITY_FLOORPLAN(ENTITY_FLOORPLAN::currentVersion, 1, data->getFilename().c_str(),
-                                        SPAposition(o[0], o[1], o[2]), data->getDirection(), scaling,
+                                        SPAposition(o.x, o.y, o.z), data->getDirection(), scaling,
                                         extentsKnown ? 1 : 0, SPAposition(lower[0], lower[1], lower[2]),
                                         SPAposition(upper[0], upper[1], upper[2]), data->getScanSitesLowerLimit(),
                                         data->getScanSitesUpperLimit(), data->getEyeHeightDbleClick(),
-                                        data->getModelRefPoint()[0], data->getModelRefPoint()[1],
-                                        data->getPlanRefPoint()[0], data->getPlanRefPoint()[1]);
+                                        mx, my, px, py);
         });
         if (!built.ok() || made == nullptr)
             return 1;
@@ -126,5 +122,3 @@ int countHookedPlans(const threeDrawClass_c* model)
                                           [model](const DXFHooked& p) { return p.model == model; }));
 }
 
-DXFSingle* activeDxfSingle() { return activeSingle(); }
-void setActiveDxfSingle(DXFSingle* plan) { activeSingle() = plan; }

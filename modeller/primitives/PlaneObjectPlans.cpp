@@ -7,6 +7,7 @@
 #include "modeller/dialogs/AttachPlanPopUp.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/DXFSingle.h"
 #include "modeller/plans/PlanRecords.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -61,33 +62,36 @@ int PlaneObject::attachStandaloneDxf()
         showMessage("A Plan is already attached to this Plane!", 0);
         return 7;
     }
-    DXFSingle* single = activeDxfSingle();
+    DXFSingle* single = activeDXFSingle();
     if (single == nullptr) {
         showMessage("No active Plan! First select a Plan.", 0);
         return 1;
     }
     if (dxfPlanDebug)
-        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanName() << "||"
+        runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanFileBaseName() << "||"
                << std::endl;
     threeDrawClass_c* model = getGraphParent();
-    if (findHookedPlanByName(model, single->getPlanName())) {
+    if (findHookedPlanByName(model, single->getPlanFileBaseName())) {
         showMessage("A Plan with this name is already attached to the Model!", 0);
         return 5;
     }
     if (model && model->isSingleScan())
         return 6;
     PlanPlacement placement;
-    placement.name = single->getPlanName();
-    if (single->extentsKnown) {
-        placement.width = static_cast<int>(single->upper[0] - single->lower[0]);
-        placement.height = static_cast<int>(single->upper[1] - single->lower[1]);
+    placement.name = single->getPlanFileBaseName();
+    const FloatVector lowerCorner = single->getMinEdgeCorner(), upperCorner = single->getMaxEdgeCorner();
+    const float lower[3] = {lowerCorner.x, lowerCorner.y, lowerCorner.z};
+    const float upper[3] = {upperCorner.x, upperCorner.y, upperCorner.z};
+    if (single->extentsKnown()) {
+        placement.width = static_cast<int>(upper[0] - lower[0]);
+        placement.height = static_cast<int>(upper[1] - lower[1]);
     }
     if (showAttachPlanPromptBox(placement) != 0) {
         logPlan("PlaneObject::attachStandaloneDxf ==> Operation cancelled !");
         return 4;
     }
     auto data = std::make_unique<DXFHookedData>();
-    data->setFilename(single->fileName);
+    data->setFilename(single->getPlanFileName());
     float origin[3];
     planOrigin(placement, origin);
     data->setOrigin(origin[0], origin[1], origin[2]);
@@ -100,7 +104,7 @@ int PlaneObject::attachStandaloneDxf()
     getRootPoint(root, nullptr);
     ENTITY_FLOORPLAN* entity = nullptr;
     const int hooked = addHookedPlan(model, data, entity, static_cast<float>(root.z), placement.scaling,
-                                     single->extentsKnown, single->lower, single->upper);
+                                     single->extentsKnown(), lower, upper);
     if (hooked == 1 || hooked == 2)
         return 2;
     if (hooked != 0)
@@ -112,7 +116,8 @@ int PlaneObject::attachStandaloneDxf()
         return 2;
     }
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
-    setActiveDxfSingle(nullptr);
+    // The stand-alone plan window has done its work.
+    closeDXFSingle(single);
     return 0;
 }
 
@@ -136,10 +141,8 @@ int PlaneObject::relocateDxf()
     }
     placement.scaling = plan->scaling;
     placement.angle = d.getDirection();
-    placement.modelRefX = d.getModelRefPoint()[0];
-    placement.modelRefY = d.getModelRefPoint()[1];
-    placement.planRefX = d.getPlanRefPoint()[0];
-    placement.planRefY = d.getPlanRefPoint()[1];
+    d.getModelRefPoint(placement.modelRefX, placement.modelRefY);
+    d.getPlanRefPoint(placement.planRefX, placement.planRefY);
     placement.scanSitesLower = d.getScanSitesLowerLimit();
     placement.scanSitesUpper = d.getScanSitesUpperLimit();
     placement.eyeHeight = d.getEyeHeightDbleClick();
@@ -233,13 +236,15 @@ int PlaneObject::attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib)
             logPlan("PlaneObject::attachReferencedDxf ==> could not build filename of Picture !");
             continue;
         }
-        auto p = std::make_unique<DXFPictureData>();
-        p->setFilename(picture);
+        auto* p = new DXFPictureData;
+        p->setFilename(picture.c_str());
         const SPAposition at = image->getPosition();
-        p->setPosition(static_cast<float>(at.x()), static_cast<float>(at.y()), 0.0f);
+        p->setPosition(FloatVector(static_cast<float>(at.x()), static_cast<float>(at.y()), 0.0f));
         p->setDirection(image->getDirection());
         p->setStandalone(image->getViewerShown() != 0);
-        if (data->addPictureData(std::move(p), entity) != 0) {
+        // The stored attribute is written again, not doubled.
+        ATTRIB_GIFIMAGE* stored = image;
+        if (data->addPictureData(p, entity, stored) != 0) {
             showMessage("Error attaching Picture!", 0);
             return 2;
         }

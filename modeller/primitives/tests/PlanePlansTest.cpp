@@ -3,7 +3,9 @@
 #include "modeller/dialogs/AttachPlanPopUp.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/DXFSingle.h"
 #include "modeller/plans/PlanRecords.h"
+#include "modeller/plans/tests/PlanTestSupport.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_FLOORPLANPTR.h"
@@ -15,8 +17,8 @@
 #include "scan/BoundaryPoint.h"
 
 #include <QDialog>
-#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -37,16 +39,20 @@ DialogScript script;
 int answerPlacement(QDialog& dialog)
 {
     ++script.shown;
-    if (auto* l = dialog.findChild<QLabel*>("dimensions"))
+    if (auto* l = dialog.findChild<QLineEdit*>("planDimensionsTextBox"))
         script.shownDimensions = l->text().toStdString();
     if (!script.accept)
         return QDialog::Rejected;
-    dialog.findChild<QDoubleSpinBox*>("scaling")->setValue(script.scaling);
-    dialog.findChild<QDoubleSpinBox*>("modelRefX")->setValue(script.modelX);
-    dialog.findChild<QDoubleSpinBox*>("modelRefY")->setValue(script.modelY);
-    dialog.findChild<QDoubleSpinBox*>("planRefX")->setValue(script.planX);
-    dialog.findChild<QDoubleSpinBox*>("planRefY")->setValue(script.planY);
-    return QDialog::Accepted;
+    const auto set = [&](const char* name, double value) {
+        dialog.findChild<QLineEdit*>(name)->setText(QString::number(value, 'f', 4));
+    };
+    set("planScaleTextBox", script.scaling);
+    set("modelRefPointXTextField", script.modelX);
+    set("modelRefPointYTextField", script.modelY);
+    set("planRefPointXTextField", script.planX);
+    set("planRefPointYTextField", script.planY);
+    dialog.accept();
+    return dialog.result();
 }
 
 class PlanePlansTest : public EntityTest {
@@ -72,7 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        setActiveDxfSingle(nullptr);
+        closeDXFSingle(activeDXFSingle());
         setPromptAnswerer(previous);
         setSearchPathHooks({});
         clearSearchPathCache();
@@ -95,6 +101,19 @@ protected:
         const std::filesystem::path p(nativePath(dir + "\\" + suiteName));
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p) << "0\nEOF\n";
+    }
+    // A stand-alone plan window on a plan without entities (so its extents
+    // stay unknown) under the temporary folder; null without GL.
+    DXFSingle* openPlan(const std::string& suiteName)
+    {
+        if (!std::getenv("DISPLAY") || QOpenGLContext::globalShareContext() == nullptr)
+            return nullptr;
+        const std::filesystem::path p(nativePath(dir + "\\" + suiteName));
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << dxfText({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"},
+                                     {2, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {0, "ENDTAB"}, {0, "ENDSEC"},
+                                     {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
+        return createStandaloneDXF(nullptr, (dir + "\\" + suiteName).c_str(), nullptr);
     }
     // A stored plane body with its plan entity and pictures.
     BODY* storedPlane(const char* planName, const std::vector<const char*>& pictures)
@@ -146,9 +165,10 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     EXPECT_EQ(messages().back(), std::make_pair(std::string("No active Plan! First select a Plan."), 0));
 
     // Cancelled: nothing attached.
-    DXFSingle single;
-    single.fileName = "C:\\plans\\floor.dxf";
-    setActiveDxfSingle(&single);
+    DXFSingle* single = openPlan("plans\\floor.dxf");
+    if (single == nullptr)
+        GTEST_SKIP() << "no X display with shared GL contexts";
+    EXPECT_EQ(activeDXFSingle(), single);
     script.accept = false;
     EXPECT_EQ(plane->attachStandaloneDxf(), 4);
     EXPECT_FALSE(plane->hasPlan());
@@ -158,15 +178,15 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     script.accept = true;
     ASSERT_EQ(plane->attachStandaloneDxf(), 0);
     EXPECT_TRUE(plane->hasPlan());
-    EXPECT_EQ(activeDxfSingle(), nullptr) << "the stand-alone plan is dismissed";
+    EXPECT_EQ(activeDXFSingle(), nullptr) << "the stand-alone plan is dismissed";
     auto* attrib = static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(plane->getBody(), ATTRIB_FLOORPLANPTR_TYPE));
     ASSERT_NE(attrib, nullptr);
     DXFHooked* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
     ASSERT_NE(hooked, nullptr);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[0], 2500);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[1], 3500);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[2], 0);
-    EXPECT_STREQ(attrib->getFloorPlan()->getPlanFileName(), "C:\\plans\\floor.dxf");
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 2500);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().y, 3500);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().z, 0);
+    EXPECT_EQ(attrib->getFloorPlan()->getPlanFileName(), dir + "\\plans\\floor.dxf");
 
     // A plane with a plan refuses before looking for a plan window.
     const int shown = script.shown;
@@ -176,8 +196,7 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
 
     // The same plan onto another plane of the model.
     PlaneObject* other = addPlane();
-    DXFSingle again = single;
-    setActiveDxfSingle(&again);
+    ASSERT_NE(openPlan("plans\\floor.dxf"), nullptr);
     EXPECT_EQ(other->attachStandaloneDxf(), 5);
     EXPECT_EQ(messages().back(), std::make_pair(std::string("A Plan with this name is already attached to the Model!"), 0));
 
@@ -185,7 +204,7 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     script.modelX = 0;
     script.modelY = 0;
     ASSERT_EQ(plane->relocateDxf(), 0);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[0], 4500);
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 4500);
     EXPECT_EQ(other->relocateDxf(), 7);
 }
 
@@ -193,9 +212,8 @@ TEST_F(PlanePlansTest, DetachAsksOrTellsAndRemovesBoth)
 {
     PlaneObject* plane = addPlane();
     EXPECT_EQ(plane->detachDxf(0), 3);
-    DXFSingle single;
-    single.fileName = "plans\\floor.dxf";
-    setActiveDxfSingle(&single);
+    if (openPlan("plans\\floor.dxf") == nullptr)
+        GTEST_SKIP() << "no X display with shared GL contexts";
     ASSERT_EQ(plane->attachStandaloneDxf(), 0);
 
     buttonAnswers().clear();
@@ -228,9 +246,9 @@ TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
     ASSERT_NE(hooked, nullptr) << "hooked on when the plane was built";
     EXPECT_EQ(hooked->data->getFilename(), dir + "\\plans\\floor.dxf");
     EXPECT_STREQ(attrib->getFloorPlan()->getPlanFileName(), "plans\\floor.dxf");
-    ASSERT_EQ(hooked->data->pictures().size(), 1u) << "a missing picture does not stop the plan";
-    EXPECT_EQ(hooked->data->pictures()[0]->getFilename(), dir + "\\photos\\p1.jpg");
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin()[0], 12.5f);
+    ASSERT_EQ(hooked->data->pictureCount(), 1) << "a missing picture does not stop the plan";
+    EXPECT_EQ(std::string(hooked->data->pictureAt(0)->getFileName()), dir + "\\photos\\p1.jpg");
+    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 12.5f);
 
     // A plan whose file is nowhere on the search path.
     PlaneObject* lost = addPlane(storedPlane("plans\\gone.dxf", {}));

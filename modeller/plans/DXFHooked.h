@@ -1,0 +1,138 @@
+#pragma once
+// A DXF plan hooked under a model: shown in the plan frame of the model's 3D
+// window, with the placement that takes model coordinates to plan (file)
+// coordinates, saved with the model through its floor-plan entity and
+// written into the model report.
+//
+// The plan frame is reached only through DXFHookedFrame, which the model
+// window's plan frame implements.
+
+#include "DXFHookedData.h"
+#include "DXFViewer.h"
+
+#include "core/List.h"
+#include "core/Vector.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+class ENTITY_FLOORPLAN;
+class QWidget;
+
+class DXFHookedFrame {
+public:
+    virtual ~DXFHookedFrame() = default;
+    // The widget the plan's GL widget sits in.
+    virtual QWidget* planWidgetParent() = 0;
+    // The model window's eye position (model coordinates).
+    virtual Vector modelEyePosition() = 0;
+    // Makes the model window's GL context current again.
+    virtual void makeModelContextCurrent() {}
+    // The model window's view direction (model coordinates).
+    virtual Vector modelViewDirection() { return Vector(1.0, 0.0, 0.0); }
+    // The scan sites of the model: converted scans whose scanner height lies
+    // strictly between the limits. getScanSites fills count entries of the
+    // five arrays (name, scanner position, loaded, current, shown).
+    virtual int countScanSites(float, float) { return 0; }
+    virtual void getScanSites(float, float, int, const char**, Vector*, unsigned char*, unsigned char*,
+                              unsigned char*)
+    {
+    }
+};
+
+// The model database's plan and picture rows, written through the database
+// layer the application registers: each answers 0 or the layer's status.
+struct DXFPlanDatabaseHooks {
+    int (*writePlan)(void* connection, int modelKey, const DXFHookedData& plan, float scale, const char* name,
+                     int& planKey) = nullptr;
+    int (*writePicture)(void* connection, int modelKey, int planKey, const DXFPictureData& picture,
+                        const char* name) = nullptr;
+    const char* (*statusText)(int status) = nullptr;
+};
+DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks);
+
+class DXFHooked : public DXFViewer, public MyNode<DXFHooked> {
+public:
+    // Reads the plan (test isLoaded afterwards); on success entity receives
+    // the plan's floor-plan entity, made or updated. Takes the record.
+    DXFHooked(DXFHookedFrame* parentFrame, DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float planHeight,
+              float scale, bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner,
+              const Vector& systemTranslation);
+    ~DXFHooked() override;
+
+    // Puts another plan into this one (the model's placeholder plan).
+    void setPlan(DXFHookedFrame* parentFrame, DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float planHeight,
+                 float scale, bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner);
+    ENTITY_FLOORPLAN* relocate(DXFHookedData* data, float planHeight, float scale, const Vector& systemTranslation);
+    ENTITY_FLOORPLAN* updateAcisEntity();
+    ENTITY_FLOORPLAN* getPlanEntity() const { return planEntity; }
+    DXFHookedData* getHookedData() const { return hookedData; }
+    DXFHookedFrame* getParentFrame() const { return parentFrame; }
+
+    // ---- the placement ---------------------------------------------------------------
+    FloatVector modelToPlan(float x, float y, float z) const;
+    // The model point under pixel (px, py) (py upwards) of a view width x
+    // height; eye.z is kept.
+    void planToModel(int px, int py, int width, int height, Vector& eye);
+    void getPlanParameters(FloatVector& planCentre, FloatVector& windowCentre, Vector& eye, FloatVector& origin,
+                           float& direction);
+    void getViewpointCentre(FloatVector& centre) override;
+    Vector getEyePosition() override;
+
+    // The plan's block of the model report (xml) or its database rows.
+    void writePlanBlock(std::ostream& out, bool xml, void* connection, int modelKey);
+
+    // ---- drawing on the plan ---------------------------------------------------------------
+    void drawExtraBits(int printing) override;
+    // Refreshes the scan sites when they are marked dirty and draws them;
+    // answers the number of sites handled.
+    int plotScanSites(int printing);
+    void drawScanSite(int index, int printing);
+    // The spheroid of a site in the isometric view (its names are left to
+    // the flat view).
+    void drawScanSiteIsometric(int index, int printing);
+    // The site's name under its symbol (s the symbol radius in plan units).
+    void drawSiteLabel(int index, int printing, double s);
+    void plotPictureSites();
+    void drawViewMarker();
+    void resetMeasureLine() override;
+    int getScanSiteCount() const { return scanSiteCount; }
+
+    // ---- owner interface kept here -----------------------------------------------------
+    bool usesPlanCoordinates() override { return false; }
+    void makeCurrentContext() override;
+
+    bool getShowScanSites() const { return showScanSites; }
+    bool getShowNames() const { return showNames; }
+    bool getShowPictures() const { return showPictures; }
+    void setShowScanSites(bool on) { showScanSites = on; }
+    void setShowNames(bool on) { showNames = on; }
+    void setShowPictures(bool on) { showPictures = on; }
+    void invalidateScanSites() { scanSitesDirty = true; }
+    bool areScanSitesDirty() const { return scanSitesDirty; }
+
+private:
+    void freeScanSites();
+    void buildFlatSiteLists(double s);
+    bool readPlan(bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner);
+    void placeWidget();
+
+    DXFHookedFrame* parentFrame = nullptr;
+    bool showScanSites = true, showNames = false, showPictures = false;
+    DXFHookedData* hookedData = nullptr;
+    std::uint16_t menuMap[100] = {0};
+    int lastPictureEntry = 0;
+    ENTITY_FLOORPLAN* planEntity = nullptr;
+    Vector lineStart, lineEnd;
+    unsigned flatSiteLists[3] = {0, 0, 0};
+    unsigned isoSiteLists[3] = {0, 0, 0};
+    bool scanSitesDirty = true;
+    float cachedLowerLimit = 0.0f, cachedUpperLimit = 0.0f;
+    int scanSiteCount = 0;
+    const char** scanSiteNames = nullptr;
+    Vector* scanSitePositions = nullptr;
+    unsigned char* scanSiteLoaded = nullptr;
+    unsigned char* scanSiteCurrent = nullptr;
+    unsigned char* scanSiteShown = nullptr;
+};
