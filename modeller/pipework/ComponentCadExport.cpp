@@ -270,7 +270,8 @@ bool StandardComponent::writeTorusMacro(std::string& out)
         return false;
     n = unitVector(n);
     const Vector m = unitVector(cross(-d0, n));
-    const Vector centre = m * -r;
+    // Adding zero turns a negative zero into a plain one.
+    const Vector centre(-r * m.x + 0.0, -r * m.y + 0.0, -r * m.z + 0.0);
     out += "NEW CTOR \n";
     out += "pos x " + formatMillimetres(centre.x) + " y " + formatMillimetres(centre.y) + " z " +
            formatMillimetres(centre.z) + "\n";
