@@ -17,6 +17,8 @@
 #include <QBuffer>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -240,6 +242,40 @@ TEST_F(ComponentCadExportTest, ComponentSendsItsCellOverTheCadLink)
     std::memcpy(&length, bytes.constData() + 8 + 96 + 9, 4);
     EXPECT_EQ(length, 7);
     EXPECT_EQ(bytes.mid(8 + 96 + 13, 7), QByteArray("LVE150", 7));
+}
+
+}  // namespace
+
+namespace {
+
+// The kept inputs of the specification table fuzz target read and look up
+// without failing; the seed of two sizes finds its first pair.
+TEST(PdsSpecificationCorpus, FuzzCorpusReadsBack)
+{
+    namespace fs = std::filesystem;
+    const fs::path corpus =
+        fs::path(TEST_DATA_DIR).parent_path().parent_path() / "fuzz" / "corpus" / "pds_specification";
+    ASSERT_TRUE(fs::is_directory(corpus));
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string query;
+        std::getline(file, query);
+        PdsSpecificationTable table;
+        readPdsSpecification(file, table);
+        const std::size_t a = query.find('|'), b = query.find('|', a == std::string::npos ? a : a + 1);
+        std::string first, second;
+        const bool found = a != std::string::npos && b != std::string::npos &&
+                           findPdsSpecEntry(table, query.substr(0, a), query.substr(a + 1, b - a - 1),
+                                            query.substr(b + 1), first, second);
+        if (entry.path().filename() == "seed-two-sizes") {
+            EXPECT_TRUE(found);
+            EXPECT_EQ(first, "GV2");
+            EXPECT_EQ(second, "12");
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
