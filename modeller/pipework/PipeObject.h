@@ -129,6 +129,7 @@ public:
     // Entries 0 and 1: the run ends (0,0) and (0,1) with their connection
     // numbers, in the body frame; false without the start connector.
     bool collectExportPoints(ExportPointMap& map);
+    using Global3DEntity::collectExportPoints;
     // Appends the ISOGEN PIPE record of the two points; true.
     bool writePcfRecord(const ExportPointMap& map, std::string& out);
     // In the exported branch order: whether the pipe is left out of the

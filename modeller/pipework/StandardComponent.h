@@ -75,6 +75,7 @@ public:
     // The export points of the object code in the body frame (codes outside
     // 100 to 105 add none); false when a key or connector it needs is missing.
     bool collectExportPoints(ExportPointMap& map);
+    using Global3DEntity::collectExportPoints;
     // A bend's three points (ends numbered 1 and 2, the tangent intersection);
     // false when its ends are parallel.
     bool fillBendExportPoints(ExportPointMap& map);
