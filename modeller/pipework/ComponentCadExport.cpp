@@ -76,6 +76,12 @@ std::string eightDecimals(double v)
 
 }  // namespace
 
+PdsPipeWriter& pdsPipeWriter()
+{
+    static PdsPipeWriter writer = nullptr;
+    return writer;
+}
+
 PdsComponentWriter& pdsComponentWriter()
 {
     static PdsComponentWriter writer = nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Global3DEntity;
+class PipeObject;
 class StandardComponent;
 
 // The first "x"-separated part of "sz" in inches; 0 without "sz".
@@ -25,3 +26,7 @@ using PdsComponentWriter = bool (*)(std::ostream& out, StandardComponent& object
                                     const std::string& code, int number, bool found, const std::string& description,
                                     const SPAtransf& placement);
 PdsComponentWriter& pdsComponentWriter();
+
+// The PDS pipe writer: stream and pipe (it reads what it needs from the pipe).
+using PdsPipeWriter = bool (*)(std::ostream& out, PipeObject& pipe);
+PdsPipeWriter& pdsPipeWriter();

@@ -3,6 +3,7 @@
 // exports.
 
 #include "PipeObject.h"
+#include "ComponentCadExport.h"
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
@@ -197,6 +198,9 @@ int PipeObject::exportMacro()
             s.pcfFile->flush();
         }
     }
+    if (s.pds && s.pdsFile != nullptr)
+        if (PdsPipeWriter writer = pdsPipeWriter())
+            writer(*s.pdsFile, *this);
     if (s.macro) {
         if (s.depth < 3)
             throwWrongQuorbelLevel(name.c_str());

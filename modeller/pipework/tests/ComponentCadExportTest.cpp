@@ -279,3 +279,59 @@ TEST(PdsSpecificationCorpus, FuzzCorpusReadsBack)
 }
 
 }  // namespace
+
+namespace {
+
+struct PdsCall {
+    std::string code, description;
+    int number = 0;
+    bool found = false;
+    int calls = 0;
+};
+PdsCall& pdsCall()
+{
+    static PdsCall call;
+    return call;
+}
+
+TEST_F(ComponentCadExportTest, PdsRecordGetsTheSpecificationEntryAndARefusalClearsTheGroup)
+{
+    std::istringstream in("Gate Valve_CL150,2,GV,12\nGate Valve_CL150,6,GV,12\n");
+    ASSERT_TRUE(readPdsSpecification(in, pdsSpecificationTable()));
+    StandardComponent* valve = elbow("oc-102+ds-Gate Valve+m_rt-CL150+sz-4");
+    std::ostringstream pds;
+    MacroExportState& s = macroExportState();
+    s.pds = true;
+    s.pdsFile = &pds;
+    s.pdsGroupText = "GROUP";
+    pdsCall() = PdsCall();
+    pdsComponentWriter() = [](std::ostream&, StandardComponent&, std::string& group, const std::string& code,
+                              int number, bool found, const std::string& description, const SPAtransf&) {
+        PdsCall& c = pdsCall();
+        c.code = code;
+        c.number = number;
+        c.found = found;
+        c.description = description;
+        ++c.calls;
+        return group == "GROUP";
+    };
+    EXPECT_EQ(valve->exportMacro(), 1);
+    EXPECT_EQ(pdsCall().calls, 1);
+    EXPECT_TRUE(pdsCall().found);
+    EXPECT_EQ(pdsCall().code, "GV");
+    EXPECT_EQ(pdsCall().number, 12);
+    EXPECT_EQ(pdsCall().description, "Gate Valve");
+    EXPECT_EQ(s.pdsGroupText, "GROUP");
+    // A size outside the table is still handed over, not found; a refusal clears the group text.
+    StandardComponent* big = elbow("oc-102+ds-Gate Valve+m_rt-CL150+sz-8");
+    s.pdsGroupText = "OTHER";
+    EXPECT_EQ(big->exportMacro(), 1);
+    EXPECT_EQ(pdsCall().calls, 2);
+    EXPECT_FALSE(pdsCall().found);
+    EXPECT_TRUE(s.pdsGroupText.empty());
+    pdsComponentWriter() = nullptr;
+    s.pdsFile = nullptr;
+    pdsSpecificationTable().clear();
+}
+
+}  // namespace
