@@ -486,7 +486,8 @@ void writeJointItemsOf(Global3DEntity* object, bool pxf)
     const double bore = nominalSizeToDn(std::atoi(sz.c_str()));
     MacroExportState& s = macroExportState();
     std::ostream* file = pxf ? s.pxfFile : s.pcfFile;
-    Forge* engine = getForge();
+    // Only the AutoPlant records are the engine's texts.
+    Forge* engine = pxf ? getForge() : nullptr;
     const double f = macroExportLengthFactor();
     if (endType == 1) {
         // Welds sit back from the joint by the socket depth of the side that takes the pipe.

@@ -3,6 +3,7 @@
 // of a bend with the pipes at its ends, and the pipes' part beside a bend.
 #include "modeller/entities/tests/PipeRunFixture.h"
 
+#include "modeller/components/Forge.h"
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/pipework/PipeObject.h"
@@ -21,6 +22,8 @@ public:
     void SetUp() override
     {
         PipeRunTest::SetUp();
+        // The engine finds no catalogues here: its warnings are not shown.
+        previousWarning = setCatalogueWarningEntry([](const std::string&, const std::string&) {});
         options = std::make_unique<GlobalVariables>(std::string("/nonexistent"));
         commands = std::make_unique<OptionsCommands>(options.get());
         previous = pyxFnc;
@@ -31,6 +34,7 @@ public:
     void TearDown() override
     {
         pyxFnc = previous;
+        setCatalogueWarningEntry(previousWarning);
         branchLengthFunction() = nullptr;
         exportBranchOrder().clear();
         MacroExportState& s = macroExportState();
@@ -63,6 +67,7 @@ public:
     std::unique_ptr<GlobalVariables> options;
     std::unique_ptr<OptionsCommands> commands;
     PyxFunctionality* previous = nullptr;
+    CatalogueWarningEntry previousWarning = nullptr;
 };
 
 void expectAt(const ExportPointMap& map, int index, const Vector& p, int connection)
@@ -311,6 +316,49 @@ TEST_F(ComponentRecordsTest, PipesBesideACatalogueBendWriteNoPipeRecordOfTheirOw
     EXPECT_EQ(b->exportMacro(), 1);
     EXPECT_FALSE(b->followsCatalogueBend);
     EXPECT_TRUE(pxf.str().empty()) << pxf.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ComponentRecordsTest, JointWithTheNextMemberIsAGasketOrAWeldByItsEndType)
+{
+    StandardComponent group(static_cast<RotVkNode*>(nullptr), nullptr);
+    StandardComponent* flange = part("oc-100+sz-4+cn-WN+ct-2,0,0", {{v(1, 0, 0), v(1, 0, 0), 2, 0}});
+    StandardComponent* elbow = part("oc-101+sz-4+cn-LR+ct-0,0,1", {{v(3, 0, 0), v(-1, 0, 0), 0, 0}});
+    PipeObject* p = pipe("p", 1, 3);
+    join(flange->getConnector(2, 0), p->getConnector(0, 0));
+    join(p->getConnector(0, 1), elbow->getConnector(0, 0));
+    for (ThreeDEntity* member : std::initializer_list<ThreeDEntity*>{flange, p, elbow}) {
+        group.getChildren().addTail(member);
+        member->setParentEntity(&group);
+    }
+    std::ostringstream pcf;
+    macroExportState().pcfFile = &pcf;
+    flange->writeJointItems(false);
+    EXPECT_EQ(pcf.str(), "GASKET\n"
+                         "    END-POINT 1000.000 0.000 0.000 100.000\n"
+                         "    END-POINT 1000.000 0.000 0.000 100.000\n"
+                         "    FABRICATION-ITEM\n"
+                         "    ITEM-CODE  1\n"
+                         "    WEIGHT  1.00000\n"
+                         "    COMPONENT-ATTRIBUTE2 GASKET\n"
+                         "    PIPING-SPEC Unspecified\n");
+    // The last member's neighbour is the first: the elbow is not joined to the flange.
+    pcf.str("");
+    elbow->writeJointItems(false);
+    EXPECT_TRUE(pcf.str().empty()) << pcf.str();
+    // Reordered, the elbow's neighbour is the pipe, joined by a weld.
+    group.getChildren().removeElement(p);
+    group.getChildren().addTail(p);
+    elbow->writeJointItems(false);
+    EXPECT_EQ(pcf.str().rfind("WELD\n    END-POINT 3000.000 0.000 0.000 100.000\n", 0), 0u) << pcf.str();
+    EXPECT_NE(pcf.str().find("    SKEY WW\n"), std::string::npos) << pcf.str();
+    for (ThreeDEntity* member : std::initializer_list<ThreeDEntity*>{flange, p, elbow}) {
+        group.getChildren().removeElement(member);
+        member->setParentEntity(nullptr);
+    }
 }
 
 }  // namespace
