@@ -3,6 +3,7 @@
 // body that stands for them in body exports, and what each export writes.
 #include "modeller/entities/tests/PipeRunFixture.h"
 
+#include "modeller/components/Forge.h"
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/pipework/PipeObject.h"
@@ -27,6 +28,8 @@ public:
     void SetUp() override
     {
         PipeRunTest::SetUp();
+        // The engine finds no catalogues here: its warnings are not shown.
+        previousWarning = setCatalogueWarningEntry([](const std::string&, const std::string&) {});
         options = std::make_unique<GlobalVariables>(std::string("/nonexistent"));
         commands = std::make_unique<OptionsCommands>(options.get());
         previous = pyxFnc;
@@ -38,6 +41,8 @@ public:
     void TearDown() override
     {
         pyxFnc = previous;
+        setCatalogueWarningEntry(previousWarning);
+        exportBranchOrder().clear();
         MacroExportState& s = macroExportState();
         s.pxfFile = s.pcfFile = s.pdsFile = nullptr;
         s.exportTextStream = nullptr;
@@ -69,6 +74,7 @@ public:
     std::unique_ptr<GlobalVariables> options;
     std::unique_ptr<OptionsCommands> commands;
     PyxFunctionality* previous = nullptr;
+    CatalogueWarningEntry previousWarning = nullptr;
 };
 
 TEST_F(PipePrintoutsTest, InformationTextGivesTheCylinderAndClosesWithItsFrame)
@@ -281,6 +287,31 @@ TEST_F(PipePrintoutsTest, PcfExportWritesThePipeRecordIntoThePcfFile)
     s.pcfFile = &pcf;
     EXPECT_EQ(p->exportMacro(), 1);
     EXPECT_EQ(pcf.str().rfind("PIPE\n    END-POINT 0.000 0.000 0.000 50.000 BW\n", 0), 0u) << pcf.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PipePrintoutsTest, AutoPlantRecordOfABranchPipeCarriesItsEndsAndSize)
+{
+    PipeObject* p = cataloguePipe("CP", v(0, 0, 0), v(2, 0, 0), "oc-107+sz-4+da-0.1");
+    p->showBranch();
+    std::ostringstream pxf;
+    MacroExportState& s = macroExportState();
+    s.restoreDefaultModes();
+    s.microStation = false;
+    s.pxfFile = &pxf;
+    // Outside the branch being exported the pipe writes no record.
+    EXPECT_EQ(p->exportMacro(), 1);
+    EXPECT_TRUE(pxf.str().empty()) << pxf.str();
+    exportBranchOrder() = {p};
+    EXPECT_EQ(p->exportMacro(), 1);
+    const std::string record = pxf.str();
+    EXPECT_EQ(record.rfind("2100 AT_PIPE\n", 0), 0u) << record;
+    EXPECT_NE(record.find("3000 0.000000 0.000000 0.000000\n3002 4\n3003 100"), std::string::npos) << record;
+    EXPECT_NE(record.find("3020 2000.000000 0.000000 0.000000\n3022 4\n"), std::string::npos) << record;
+    EXPECT_EQ(record.find('%'), std::string::npos) << record;
 }
 
 }  // namespace
