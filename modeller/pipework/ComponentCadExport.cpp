@@ -99,6 +99,18 @@ double getMainNominalSize(Global3DEntity& object)
 
 // ---- bends -----------------------------------------------------------------------------
 
+Vector StandardComponent::runEndPoint(int end, const SPAtransf* transform)
+{
+    ATTRIB_CONNECT* c = getConnector(0, end);
+    if (c == nullptr)
+        return Vector();
+    const Vector p = bodygeometry::toVector(c->getPosition());
+    if (transform != nullptr)
+        return placed(p, *transform);
+    Vector out;
+    return getConnectorPosition(out, c);
+}
+
 Vector StandardComponent::getBendPlaneNormal()
 {
     ATTRIB_CONNECT* c0 = getConnector(0, 0);
@@ -349,15 +361,15 @@ void sendToCad(StandardComponent& object)
     const double ri = keyReal(object, "ri"), ro = keyReal(object, "ro");
     const double R = (ri + ro) / 2.0, r = (ro - ri) / 2.0;
     Vector S, E;
-    object.getStartPoint(S, &T);
-    object.getEndPoint(E, &T);
+    S = object.runEndPoint(0, &T);
+    E = object.runEndPoint(1, &T);
     const Vector N = object.getBendPlaneNormal();
     const Vector C = object.getBendCentre(R);
     const Vector a = unitVector(S - C), b = unitVector(E - C);
     const double angle = bodygeometry::clampedAcos(a * b);
     if (vectorLength(unitVector(cross(a, b)) - N) > 0.05) {
-        object.getEndPoint(S, nullptr);
-        object.getStartPoint(E, nullptr);
+        S = object.runEndPoint(1, nullptr);
+        E = object.runEndPoint(0, nullptr);
     }
     // The rotation that takes N onto z and the start direction onto y.
     const double n[3] = {N.x, N.y, N.z}, z[3] = {0, 0, 1};

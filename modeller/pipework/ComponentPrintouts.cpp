@@ -61,8 +61,7 @@ std::string StandardComponent::informationText(bool show)
         text += "<b>Description: </b>" + ds + "</b><br>";
         text += "<b>Size: </b>" + sz + "</b><br>";
         const std::optional<SPAtransf> T = printingTransform(*this);
-        Vector s;
-        getStartPoint(s, T ? &*T : nullptr);
+        const Vector s = runEndPoint(0, T ? &*T : nullptr);
         const std::string position = std::string(T ? "<b>World Position: </b>" : "<b>Relative Position: </b>") +
                                      threeDecimals(s.x) + ", " + threeDecimals(s.y) + ", " + threeDecimals(s.z) +
                                      "<br>";

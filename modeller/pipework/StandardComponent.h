@@ -96,6 +96,9 @@ public:
     Vector getBendCentre(double R);
     // unit(d1 x d0) of the world end directions; zero without both ends.
     Vector getBendPlaneNormal();
+    // The run end (0, end) through transform, else through the body's own
+    // transform; zero without that connector.
+    Vector runEndPoint(int end, const SPAtransf* transform);
 
 private:
     int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }

@@ -335,3 +335,35 @@ TEST_F(ComponentCadExportTest, PdsRecordGetsTheSpecificationEntryAndARefusalClea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComponentCadExportTest, BendSendsItsTorusOverTheCadLink)
+{
+    BODY* b = makeCube();
+    inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(b, "oc-111+cl-Bend+cn-B1+ri-0.1+ro-0.3", nullptr); });
+    addConnector(b, SPAposition(1, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    addConnector(b, SPAposition(1.2, 0.2, 0), SPAvector(0, 1, 0), 0, 1);
+    auto* bend = new StandardComponent(b, node);
+    bend->parseKeyValues();
+    node->getObjectList().addTail(bend);
+    QBuffer peer;
+    peer.open(QIODevice::ReadWrite);
+    primitiveExportSettings().importPeer = &peer;
+    macroExportState().microStation = true;
+    EXPECT_EQ(bend->exportMacro(), 1);
+    const QByteArray bytes = peer.data();
+    ASSERT_EQ(bytes.size(), 8 + 21 * 8);
+    EXPECT_EQ(bytes.mid(4, 4), QByteArray("Bend"));
+    double values[21];
+    std::memcpy(values, bytes.constData() + 8, sizeof values);
+    // A half turn about z takes the start direction from the centre, -y, onto +y.
+    const double rotation[9] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(values[i], rotation[i], 1e-9) << i;
+    const double rest[12] = {1, 0, 0, 1.2, 0.2, 0, 1, 0.2, 0, 0.2, 0.1, 1.5707963267948966};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_NEAR(values[9 + i], rest[i], 1e-9) << i;
+}
+
+}  // namespace

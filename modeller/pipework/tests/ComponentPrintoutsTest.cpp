@@ -139,3 +139,17 @@ TEST_F(ComponentPrintoutsTest, BranchLeadsTheRowsAndAFlangeWithoutPipeSideListsI
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComponentPrintoutsTest, PositionLineGivesTheStartInTheFrameAsked)
+{
+    StandardComponent* part = component("part", "oc-99+cn-N1", 0.5, 1, 0, 0, 0, 1);
+    const std::string local = part->informationText(false);
+    EXPECT_NE(local.find("<b>Relative Position: </b>0.500, 0.000, 0.000<br></p>"), std::string::npos) << local;
+    options->ObjectInfoInWorldCoords = 1;
+    const std::string world = part->informationText(false);
+    EXPECT_NE(world.find("<b>World Position: </b>0.500, 0.000, 0.000<br></p>"), std::string::npos) << world;
+}
+
+}  // namespace
