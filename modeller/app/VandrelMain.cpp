@@ -2,6 +2,7 @@
 
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
+#include "StandardsPageHooks.h"
 
 #include <CommandLineSwitches.h>
 #include <DebugFlags.h>
@@ -16,7 +17,11 @@
 #include <SplashScreen.h>
 #include <StartupRoutines.h>
 
+#include <MainWindowServices.h>
+#include <core/NativePath.h>
+#include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
+#include <modeller/entities/BranchExport.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
 #include <modeller/entities/ThreeDEntity.h>
@@ -125,6 +130,8 @@ void registerGuiServices()
     installActivePlacementWindow();
     // The component commands pick catalogue components in the standards tables dialog.
     installStandardsTablesDialog();
+    // The options' "Standards" page reads and sets the active model's standards.
+    installStandardsPageHooks();
 }
 
 // Answers false when the user chose to abort the start-up.
@@ -176,6 +183,8 @@ int vandrelMain(int argc, char** argv)
 
     auto application = std::make_unique<ExceptQApplication>(argc, argv);
     setCredentialStore(desktopCredentialStore());
+    // Annotation messages and questions go to the program's message box.
+    setAnnotationMessageFunction(&showMessage);
     auto options = std::make_unique<GlobalVariables>();
     options->readOptionsFile();
     printUserAndComputerNames();
@@ -225,6 +234,16 @@ int vandrelMain(int argc, char** argv)
     installBrowserWindowHooks();
     window->setWindowIcon(QIcon(*splashPicture));
     window->restoreTask();
+
+    // The CAD link: the command table and its two servers. What the
+    // commands do to a 3D view goes through the link's worker table.
+    linkState().applicationTitle = window->windowTitle().toStdString();
+    linkState().programPath = suitePath(QCoreApplication::applicationFilePath().toStdString());
+    linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
+    linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
+    startLinkServers(window.get());
+    // Pipe branches exported as designed are laid out on their idealised line.
+    installBranchRecordServices();
 
     registerGuiServices();
     // Every GL window made later: double buffered, depth, RGBA with alpha, no stencil, no stereo.

@@ -74,4 +74,3 @@ void importAllPointsTest() {}
 void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }
 void showTargetDistanceReport(bool) {}
 void startBubblePipeRunFit() {}
-void closeLinkPeers() {}

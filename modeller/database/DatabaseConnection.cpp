@@ -4,7 +4,11 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
+#include <QApplication>
 #include <QString>
+
+// The connection editor's path (DatabaseConnectionEditor.cpp).
+QSqlDatabase openServerConnection(const std::string& connectionName, int& dialect);
 
 namespace {
 // Qt's name of its SQLite 3 driver.
@@ -14,9 +18,12 @@ constexpr const char* sqliteDriver = "QSQLITE";
 QSqlDatabase openDatabaseConnection(const std::string& connectionName, int& dialect,
                                     const std::string& sqliteFile, SqliteAccess access)
 {
-    (void)dialect;
-    if (sqliteFile.empty())
-        return {};
+    if (sqliteFile.empty()) {
+        // The editor is a dialog: a program without widgets has no way to it.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            return {};
+        return openServerConnection(connectionName, dialect);
+    }
     const QString name = QString::fromStdString(connectionName);
     // Adding a connection under a name in use would silently replace, and
     // so break, the connection that has it.

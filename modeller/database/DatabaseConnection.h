@@ -14,8 +14,11 @@ enum class SqliteAccess { ReadOnly, ReadWrite };
 // invalid result means the connection could not be added: the driver is
 // missing or a connection of that name exists already (which is left as it
 // is). The dialect is not changed for a SQLite file.
-// Without a file the connection editor decides; until it exists nothing is
-// opened and the result is invalid.
+// Without a file the connection editor (DatabaseConnectionEditor.h) makes a
+// server connection: at once through the desktop login when the remembered
+// settings name a data source without a user, else through the dialog. The
+// dialect is then the driver's, and the result invalid when the user closed
+// the dialog without connecting or the program has no widgets.
 QSqlDatabase openDatabaseConnection(const std::string& connectionName, int& dialect,
                                     const std::string& sqliteFile,
                                     SqliteAccess access = SqliteAccess::ReadOnly);

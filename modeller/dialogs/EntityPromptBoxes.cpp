@@ -3,8 +3,16 @@
 #include "NumberInputRules.h"
 
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDoubleValidator>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLocale>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -14,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 
@@ -37,33 +46,88 @@ QDialogButtonBox* addButtons(QDialog& dialog, QVBoxLayout* layout)
 
 bool inUnitRange(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
 
-// The text prompt's dialog; the caller fills and reads the field.
-struct TextPrompt {
-    QDialog dialog;
-    QLineEdit* field = nullptr;
+QString translated(const char* context, const char* text)
+{
+    return QCoreApplication::translate(context, text ? text : "");
+}
 
-    TextPrompt(const char* caption, const char* title, const char* tooltip, const char* label, int width, int height)
-        : dialog(dialogParent())
-    {
-        dialog.setObjectName("genericStringPromptBox");
-        dialog.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
-        auto* layout = new QVBoxLayout(&dialog);
-        if (title && *title) {
-            auto* heading = new QLabel(QString::fromUtf8(title), &dialog);
-            heading->setObjectName("title");
-            layout->addWidget(heading);
-        }
-        auto* labelWidget = new QLabel(QString::fromUtf8(label ? label : ""), &dialog);
-        labelWidget->setObjectName("label");
-        layout->addWidget(labelWidget);
-        field = new QLineEdit(&dialog);
-        field->setObjectName("value");
-        field->setToolTip(QString::fromUtf8(tooltip ? tooltip : ""));
-        layout->addWidget(field);
-        addButtons(dialog, layout);
-        dialog.resize(width, height);
+// The window both prompts share: the group box with the input row and the
+// OK / Cancel row below it. Answers the input row for the caller to fill.
+QHBoxLayout* buildPromptWindow(QDialog& dialog, const char* context, const char* caption, const char* title,
+                               const char* prompt, int width, int height)
+{
+    dialog.setObjectName(context);
+    dialog.setModal(true);
+    dialog.setSizeGripEnabled(false);
+    dialog.setWindowTitle(translated(context, caption));
+    dialog.resize(width, height);
+    dialog.setMinimumSize(width, height);
+
+    auto* outer = new QHBoxLayout(&dialog);
+    outer->setObjectName(QString(context) + "Layout");
+    outer->setContentsMargins(11, 11, 11, 11);
+    outer->setSpacing(6);
+    auto* topLayout = new QVBoxLayout;
+    topLayout->setObjectName("topLayout");
+    topLayout->setSpacing(6);
+    outer->addLayout(topLayout);
+
+    auto* mainFrame = new QGroupBox(translated(context, title), &dialog);
+    mainFrame->setObjectName("mainFrame");
+    auto* column = new QVBoxLayout(mainFrame);
+    column->setSpacing(6);
+    column->setContentsMargins(11, 11, 11, 11);
+    column->setAlignment(Qt::AlignTop);
+    auto* inputLayout = new QHBoxLayout;
+    inputLayout->setObjectName("inputLayout");
+    inputLayout->setSpacing(6);
+    column->addLayout(inputLayout);
+    topLayout->addWidget(mainFrame);
+    if (prompt) {
+        auto* inputPrompt = new QLabel(translated(context, prompt), mainFrame);
+        inputPrompt->setObjectName("inputPrompt");
+        inputLayout->addWidget(inputPrompt);
     }
-};
+
+    auto* buttonsLayout = new QHBoxLayout;
+    buttonsLayout->setObjectName("buttonsLayout");
+    buttonsLayout->setSpacing(6);
+    auto* buttonOK = new QPushButton(translated(context, "OK"), &dialog);
+    buttonOK->setObjectName("buttonOK");
+    buttonOK->setAutoDefault(true);
+    buttonOK->setDefault(true);
+    auto* buttonCancel = new QPushButton(translated(context, "Cancel"), &dialog);
+    buttonCancel->setObjectName("buttonCancel");
+    buttonCancel->setAutoDefault(true);
+    buttonsLayout->addWidget(buttonOK);
+    buttonsLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonsLayout->addWidget(buttonCancel);
+    topLayout->addLayout(buttonsLayout);
+    QObject::connect(buttonOK, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(buttonCancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return inputLayout;
+}
+
+void allowFilteredEvents(bool on)
+{
+    if (modalFilterHooks().allowEvents)
+        modalFilterHooks().allowEvents(on);
+}
+
+// Runs a prompt until it ends in an entry it takes or in a cancel. Run
+// modally the dialog itself refuses an entry it cannot take; an answerer
+// may close it with any text, and is asked again then.
+template <class PopUp>
+bool runUntilTaken(PopUp& dialog)
+{
+    for (int round = 0; round < 100; ++round) {
+        if (runPrompt(dialog) != QDialog::Accepted)
+            return false;
+        if (dialog.acceptable())
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -113,78 +177,173 @@ int colourPalettePromptBox(const char* name, float& red, float& green, float& bl
     return 0;
 }
 
+GenericDblePopUp::GenericDblePopUp(QWidget* parent, const char* caption, const char* title, const char* units,
+                                   double lower, double upper, const char* tooltip, const char* prompt, int width,
+                                   int height)
+    : QDialog(parent)
+{
+    const char* context = "GenericDblePopUp";
+    QHBoxLayout* row = buildPromptWindow(*this, context, caption, title, prompt, width, height);
+    inputTextField = new QLineEdit(this);
+    inputTextField->setObjectName("inputTextField");
+    inputTextField->setToolTip(translated(context, tooltip));
+    auto* validator = new QDoubleValidator(lower, upper, 10, inputTextField);
+    // The field shows numbers in the C notation; it reads them so too.
+    validator->setLocale(QLocale::c());
+    inputTextField->setValidator(validator);
+    row->addWidget(inputTextField);
+    auto* inputUnits = new QLabel(translated(context, units), this);
+    inputUnits->setObjectName("inputUnits");
+    row->addWidget(inputUnits);
+    connect(inputTextField, &QLineEdit::returnPressed, this, &QDialog::accept);
+}
+
+bool GenericDblePopUp::acceptable() const
+{
+    QString text = inputTextField->text();
+    int position = 0;
+    return inputTextField->validator()->validate(text, position) == QValidator::Acceptable;
+}
+
+void GenericDblePopUp::accept()
+{
+    if (acceptable())
+        QDialog::accept();
+}
+
+GenericStringPopUp::GenericStringPopUp(QWidget* parent, const char* caption, const char* title, const char* tooltip,
+                                       const char* prompt, int width, int height)
+    : QDialog(parent)
+{
+    const char* context = "GenericStringPopUp";
+    QHBoxLayout* row = buildPromptWindow(*this, context, caption, title, prompt, width, height);
+    inputTextField = new QLineEdit(this);
+    inputTextField->setObjectName("inputTextField");
+    inputTextField->setToolTip(translated(context, tooltip));
+    row->addWidget(inputTextField);
+    connect(inputTextField, &QLineEdit::returnPressed, this, &QDialog::accept);
+}
+
+bool GenericStringPopUp::acceptable() const
+{
+    const QString text = inputTextField->text();
+    return !text.isEmpty() && (!check || check(text));
+}
+
+void GenericStringPopUp::accept()
+{
+    if (acceptable())
+        QDialog::accept();
+}
+
 int genericStringPromptBox(std::string& text, const char* caption, const char* title, const char* tooltip,
-                           const char* label, int width, int height)
+                           const char* prompt, int width, int height)
 {
     if (width <= 0 || height <= 0)
         return -2;
-    TextPrompt prompt(caption, title, tooltip, label, width, height);
-    prompt.field->setText(QString::fromUtf8(text.c_str()));
-    if (runPrompt(prompt.dialog) != QDialog::Accepted)
+    GenericStringPopUp dialog(dialogParent(), caption, title, tooltip, prompt, width, height);
+    dialog.inputTextField->setText(QString::fromUtf8(text.c_str()));
+    if (!runUntilTaken(dialog))
         return -1;
-    text = prompt.field->text().toUtf8().toStdString();
+    text = dialog.inputTextField->text().toUtf8().toStdString();
     return 0;
 }
 
-int genericLengthPromptBox(double& metres, const char* caption, const char* title, double, double,
-                           const char* tooltip, const char* label, int width, int height)
+namespace {
+
+// The length prompt reads any length the rules take, whatever its size.
+constexpr double anyLength = 1e100;
+
+bool readsAsLength(const QString& text, double* metres)
 {
-    if (width <= 0 || height <= 0 || !std::isfinite(metres))
-        return -2;
-    TextPrompt prompt(caption, title, tooltip, label, width, height);
-    prompt.field->setText(QString::fromUtf8(dialogsupport::filterUnits(metres, false)));
-    if (runPrompt(prompt.dialog) != QDialog::Accepted)
-        return -1;
-    const std::string entered = prompt.field->text().toUtf8().toStdString();
+    const std::string entered = text.toStdString();
     double value = 0.0;
-    const double any = std::numeric_limits<double>::max();
-    if (dialogsupport::numberTextApplyFirewall(entered.c_str(), true, &value, -any, any) == 0 &&
-        std::isfinite(value))
-        metres = value;
+    if (numberTextApplyFirewall(entered.c_str(), true, &value, -anyLength, anyLength) != 0 || !std::isfinite(value))
+        return false;
+    if (metres)
+        *metres = value;
+    return true;
+}
+
+}  // namespace
+
+int genericStringPromptBox(double* length, const char* caption, const char* title, double, double,
+                           const char* tooltip, const char* prompt, int width, int height)
+{
+    if (!length)
+        return -1;
+    GenericStringPopUp dialog(dialogParent(), caption, title, tooltip, prompt, width, height);
+    dialog.check = [](const QString& text) { return readsAsLength(text, nullptr); };
+    dialog.inputTextField->setText(QString::fromStdString(filterUnitsString(*length, false)));
+    if (!runUntilTaken(dialog))
+        return -1;
+    readsAsLength(dialog.inputTextField->text(), length);
     return 0;
 }
 
-int genericDblePromptBox(double& value, const char* caption, const char* label, const char* unit, double minimum,
-                         double maximum, const char* tooltip, const char* extra, int width, int height)
+int genericDblePromptBox(double* value, const char* caption, const char* title, const char* units, double lower,
+                         double upper, const char* tooltip, const char* prompt, int width, int height)
 {
-    if (!std::isfinite(value) || value < minimum || value > maximum || width <= 0 || height <= 0) {
-        std::cout << "genericDblePromptBox ==> input values are invalid!!" << std::endl;
-        return -2;
+    if (!value)
+        return -1;
+    char message[256];
+    if (!(lower <= upper)) {
+        std::snprintf(message, sizeof message,
+                      "INVALID lowerBound, upperBound = %f %f (resetting to -10000000.0 10000000.0)", lower, upper);
+        showStatusMessage(message);
+        lower = -10000000.0;
+        upper = 10000000.0;
     }
-    QDialog dialog(dialogParent());
-    dialog.setObjectName("genericDblePromptBox");
+    double start = *value;
+    // A start value that is no number is taken as lying below the range.
+    if (!(start >= lower)) {
+        std::snprintf(message, sizeof message, "INVALID dataValue = %f (resetting to %f)", start, lower);
+        showStatusMessage(message);
+        start = lower;
+    } else if (start > upper) {
+        std::snprintf(message, sizeof message, "INVALID dataValue = %f (resetting to %f)", start, upper);
+        showStatusMessage(message);
+        start = upper;
+    }
+    GenericDblePopUp dialog(dialogParent(), caption, title, units, lower, upper, tooltip, prompt, width, height);
+    dialog.inputTextField->setText(QString::asprintf("%.4f", start));
+    allowFilteredEvents(true);
+    const bool taken = runUntilTaken(dialog);
+    allowFilteredEvents(false);
+    if (!taken)
+        return -1;
+    *value = QLocale::c().toDouble(dialog.inputTextField->text());
+    return 0;
+}
+
+int genericDblePromptBox(double& value, const char* caption, const char* title, const char* units, double lower,
+                         double upper, const char* tooltip, const char* prompt, int width, int height)
+{
+    return genericDblePromptBox(&value, caption, title, units, lower, upper, tooltip, prompt, width, height);
+}
+
+int genericChoicePromptBox(std::string& result, const char* label, const char* caption,
+                           const std::list<std::string>& items, int current, bool editable)
+{
+    QStringList list;
+    for (const std::string& item : items)
+        list << QString::fromStdString(item);
+    QInputDialog dialog;
     dialog.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
-    auto* layout = new QVBoxLayout(&dialog);
-    if (extra && *extra) {
-        auto* extraLabel = new QLabel(QString::fromUtf8(extra), &dialog);
-        extraLabel->setObjectName("extra");
-        layout->addWidget(extraLabel);
-    }
-    auto* row = new QHBoxLayout;
-    layout->addLayout(row);
-    auto* labelWidget = new QLabel(QString::fromUtf8(label ? label : ""), &dialog);
-    labelWidget->setObjectName("label");
-    row->addWidget(labelWidget);
-    auto* field = new QLineEdit(QString::number(value, 'g', 10), &dialog);
-    field->setObjectName("value");
-    field->setToolTip(QString::fromUtf8(tooltip ? tooltip : ""));
-    row->addWidget(field);
-    auto* unitLabel = new QLabel(QString::fromUtf8(unit ? unit : ""), &dialog);
-    unitLabel->setObjectName("unit");
-    row->addWidget(unitLabel);
-    addButtons(dialog, layout);
-    dialog.resize(width, height);
-    // An entry that is no number or lies outside the bounds is asked again.
-    for (int round = 0; round < 100; ++round) {
-        if (runPrompt(dialog) != QDialog::Accepted)
-            return -1;
-        bool ok = false;
-        const double entered = field->text().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(entered) && entered >= minimum && entered <= maximum) {
-            value = entered;
-            return 0;
-        }
-        field->setText(QString::number(value, 'g', 10));
-    }
-    return -1;
+    dialog.setLabelText(QString::fromUtf8(label ? label : ""));
+    dialog.setComboBoxItems(list);
+    dialog.setComboBoxEditable(editable);
+    if (current >= 0 && current < list.size())
+        dialog.setTextValue(list.at(current));
+    allowFilteredEvents(true);
+    const int answer = runPrompt(dialog);
+    allowFilteredEvents(false);
+    if (answer != QDialog::Accepted)
+        return -1;
+    const QString chosen = dialog.textValue();
+    // Without editing only a listed text can be the answer.
+    if (!editable && !list.contains(chosen))
+        return -1;
+    result = chosen.toUtf8().toStdString();
+    return 0;
 }

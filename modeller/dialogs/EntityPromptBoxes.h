@@ -4,9 +4,13 @@
 // runs it; while an answerer is installed (tests, scripted runs) the filled
 // dialog goes to it instead of running modally, and its result is the answer.
 
+#include <QDialog>
+
+#include <functional>
+#include <list>
 #include <string>
 
-class QDialog;
+class QLineEdit;
 
 // Answers a filled prompt: sets its fields and answers QDialog::Accepted or
 // QDialog::Rejected (or calls accept()/reject() and answers dialog.result()).
@@ -21,21 +25,56 @@ int runPromptDialog(QDialog& dialog);
 // Fields "red", "green", "blue" (0 to 1) and the name label "name".
 int colourPalettePromptBox(const char* name, float& red, float& green, float& blue);
 
-// The text prompt: field "value" with the label "label" above it; the window
-// title is the caption, the heading the title. 0 accepted (text written),
-// -1 cancelled, -2 when the size is not positive.
+// The number prompt's dialog: a group box "mainFrame" titled with the title,
+// holding the prompt label "inputPrompt" (only when a prompt is given), the
+// field "inputTextField" with a validator of the bounds and the units label
+// "inputUnits"; then "buttonOK" and "buttonCancel". OK and Return close it
+// only on a number within the bounds.
+class GenericDblePopUp : public QDialog {
+public:
+    GenericDblePopUp(QWidget* parent, const char* caption, const char* title, const char* units, double lower,
+                     double upper, const char* tooltip, const char* prompt, int width, int height);
+    QLineEdit* inputTextField = nullptr;
+    // True when the field holds a number the validator takes.
+    bool acceptable() const;
+    void accept() override;
+};
+
+// The text prompt's dialog: the same window without units and validator.
+// OK and Return close it only on a text the check takes (by default: any
+// text that is not empty).
+class GenericStringPopUp : public QDialog {
+public:
+    GenericStringPopUp(QWidget* parent, const char* caption, const char* title, const char* tooltip,
+                       const char* prompt, int width, int height);
+    QLineEdit* inputTextField = nullptr;
+    std::function<bool(const QString&)> check;
+    bool acceptable() const;
+    void accept() override;
+};
+
+// The text prompt: 0 accepted (text written), -1 cancelled, -2 when the size
+// is not positive.
 int genericStringPromptBox(std::string& text, const char* caption, const char* title, const char* tooltip,
-                           const char* label, int width, int height);
+                           const char* prompt, int width, int height);
 
 // The same prompt for a length in metres, shown and read in the current IO
-// units; an accepted text that does not read as a length leaves the value.
-// The bounds are not applied.
-int genericLengthPromptBox(double& metres, const char* caption, const char* title, double minimum, double maximum,
-                           const char* tooltip, const char* label, int width, int height);
+// units. OK on a text that does not read as a length keeps the prompt open.
+// The bounds are taken and not applied. 0 accepted (length written), -1
+// cancelled.
+int genericStringPromptBox(double* length, const char* caption, const char* title, double lower, double upper,
+                           const char* tooltip, const char* prompt, int width, int height);
 
-// The number prompt: field "value" within [minimum, maximum], the unit text
-// beside it. 0 accepted (value written), -1 cancelled, -2 when the start
-// value is outside the bounds (written to standard output as refused).
-// An accepted value outside the bounds asks again.
-int genericDblePromptBox(double& value, const char* caption, const char* label, const char* unit, double minimum,
-                         double maximum, const char* tooltip, const char* extra, int width, int height);
+// The number prompt: 0 accepted (value written), -1 cancelled. Bounds in the
+// wrong order, or a start value outside them, are repaired with an
+// "INVALID ..." line in the status field.
+int genericDblePromptBox(double* value, const char* caption, const char* title, const char* units, double lower,
+                         double upper, const char* tooltip, const char* prompt, int width, int height);
+int genericDblePromptBox(double& value, const char* caption, const char* title, const char* units, double lower,
+                         double upper, const char* tooltip, const char* prompt, int width, int height);
+
+// A choice among texts in the toolkit's item dialog, the entry at current
+// chosen first; editable lets the user type a text of their own. 0 with the
+// chosen text, -1 cancelled.
+int genericChoicePromptBox(std::string& result, const char* label, const char* caption,
+                           const std::list<std::string>& items, int current, bool editable);

@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
-
-namespace dialogsupport {
+#include <sstream>
 
 namespace {
 
@@ -27,7 +27,11 @@ constexpr double metresPerInch = 0.0254;
 // lengths typed into prompts keep reading as they did.
 constexpr double metresPerInchOfText = 0.025400000025908;
 constexpr double roundUpFraction = 0.96874;
-constexpr double rangeTolerance = 1.0;
+// A fraction of an inch below this is left out of filterUnitsString.
+constexpr double smallestWrittenFraction = 0.0625;
+// Feet are counted in an int: a length beyond what the fields take (or no
+// number at all) is written at the end of that range.
+constexpr double largestLength = 1.0e8;
 constexpr int maximumTextLength = 31;
 
 // Set when the change rule restores a field: the text-changed call that the
@@ -165,28 +169,15 @@ void shapeChecks(const std::string& text, bool isLength, int units, bool applyFo
         if (before(text, separator, '\''))
             codes += 'K';
         dashRules(text, separator, applyForm, codes);
+        // Decimal inches have no fraction for a dash to stand before: read
+        // as a number, "6-5" would become 65 inches.
+        if (applyForm && units == 1 && text.find('-', 1) != std::string::npos) {
+            codes += 'C';
+            std::cout << text << " No dash after the sign in decimal inches" << std::endl;
+        }
     } else if (!minusOnlyFirst) {
         codes += 'C';
     }
-}
-
-// Under the Northing/Easting coordinate system a number may end in a
-// compass letter: the text is cut there and S or W make it negative.
-int stripCompassSuffix(std::string& text)
-{
-    const GlobalVariables* options = currentOptions();
-    if (!options || options->CoordinateSystem != 1)
-        return 1;
-    for (char letter : {'S', 'W', 'N', 'E', 'l'}) {
-        auto at = text.find(letter);
-        if (at == std::string::npos)
-            continue;
-        if (at > 0 && text[at - 1] == ' ')
-            --at;
-        text.resize(at);
-        return letter == 'S' || letter == 'W' ? -1 : 1;
-    }
-    return 1;
 }
 
 int toInt(const std::string& token)
@@ -287,6 +278,23 @@ double feetInchesToMetres(const std::string& text, int units, bool onField, std:
 
 }  // namespace
 
+int stripCompassSuffix(std::string& text)
+{
+    const GlobalVariables* options = currentOptions();
+    if (!options || options->CoordinateSystem != 1)
+        return 1;
+    for (char letter : {'S', 'W', 'N', 'E', 'l'}) {
+        auto at = text.find(letter);
+        if (at == std::string::npos)
+            continue;
+        if (at > 0 && text[at - 1] == ' ')
+            --at;
+        text.resize(at);
+        return letter == 'S' || letter == 'W' ? -1 : 1;
+    }
+    return 1;
+}
+
 int currentIOUnits()
 {
     const GlobalVariables* options = currentOptions();
@@ -341,9 +349,6 @@ const char* filterUnits(double metres, bool withUnit)
         formatBuffer[0] = '\0';
         return formatBuffer;
     }
-    // Feet are counted in an int: a length beyond what the fields take
-    // (or no number at all) is shown at the end of that range.
-    constexpr double largestLength = 1.0e8;
     if (!std::isfinite(metres))
         metres = 0.0;
     metres = std::clamp(metres, -largestLength, largestLength);
@@ -404,6 +409,95 @@ const char* filterUnits(double metres, bool withUnit)
     }
     std::snprintf(formatBuffer, sizeof formatBuffer, "%s", text.c_str());
     return formatBuffer;
+}
+
+const char* printUnits()
+{
+    static char unitBuffer[8];
+    switch (currentIOUnits()) {
+    case 0: std::snprintf(unitBuffer, sizeof unitBuffer, " m"); break;
+    case 1:
+    case 2: unitBuffer[0] = '\0'; break;
+    default:
+        runLog << "printUnits() ==> unknown IO units type !!" << std::endl;
+        unitBuffer[0] = '\0';
+    }
+    return unitBuffer;
+}
+
+std::string filterUnitsString(double metres, bool withUnit)
+{
+    const int units = currentIOUnits();
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    if (units == 0) {
+        const GlobalVariables* options = currentOptions();
+        const int places = std::clamp(options ? options->DecimalPlaces : 4, 0, 17);
+        out << std::fixed << std::setprecision(places) << metres;
+        if (withUnit)
+            out << " m";
+        return out.str();
+    }
+    if (units != 1 && units != 2) {
+        runLog << "filterUnits() ==> unknown IO units type !!" << std::endl;
+        return std::string();
+    }
+    if (!std::isfinite(metres))
+        metres = 0.0;
+    metres = std::clamp(metres, -largestLength, largestLength);
+    const double t = metres * inchesPerMetre + splitNudge;
+    const int signedFeet = static_cast<int>(t * oneTwelfth);
+    char part[64];
+    if (units == 1) {
+        if (signedFeet != 0)
+            out << signedFeet << '\'';
+        else if (t < 0)
+            out << '-';
+        const double i = std::fabs(t - 12.0 * signedFeet);
+        if (i >= 0.01) {
+            std::snprintf(part, sizeof part, "%.2f", i);
+            out << part;
+        } else {
+            out << (i > 0.005 ? "0.01" : "0.00");
+        }
+        out << '"';
+        return out.str();
+    }
+    if (t < 0)
+        out << '-';
+    int feet = std::abs(signedFeet);
+    const double r = std::fabs(std::fabs(t) - 12.0 * feet);
+    int whole = static_cast<int>(r);
+    double fraction = r - whole;
+    if (fraction > roundUpFraction) {
+        fraction = 0.0;
+        ++whole;
+    }
+    feet += whole / 12;
+    const int inches = whole % 12;
+    bool written = false;
+    if (feet != 0) {
+        out << feet << '\'';
+        written = true;
+    }
+    if (inches != 0) {
+        if (feet != 0)
+            out << ' ';
+        out << inches;
+        written = true;
+    }
+    const bool withFraction = fraction >= smallestWrittenFraction;
+    if (withFraction) {
+        if (inches != 0)
+            out << '-';
+        out << getVulgarFraction16ths(fraction);
+        written = true;
+    }
+    if (inches != 0 || withFraction)
+        out << '"';
+    if (!written)
+        out << "0\"";
+    return out.str();
 }
 
 void updateUnitsWidgets(QLabel* label)
@@ -473,7 +567,9 @@ int applyRule(std::string text, bool isLength, double* value, double lower, doub
         runLog << name << " ==> unknown IO units type !!" << std::endl;
         result = value ? *value : 0.0;
     }
-    if (result < lower - rangeTolerance || result > upper + rangeTolerance)
+    // Both bounds belong to the range; a value that is no number lies
+    // outside every range.
+    if (!(result >= lower && result <= upper))
         codes += 'M';
     if (value)
         *value = result;
@@ -540,5 +636,3 @@ void splitFeetInches(const std::string& text, bool* negative, int* feet, int* in
         }
     }
 }
-
-}  // namespace dialogsupport

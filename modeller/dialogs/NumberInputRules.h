@@ -1,9 +1,9 @@
 #pragma once
 // Lengths in the user's IO units and the two rules of every numeric field:
 // the change rule, run on each edit, and the apply rule, run when a dialog
-// takes the value. The dialogs of this folder use them until the options
-// module carries them; they live in a namespace of their own so that the two
-// cannot meet in one program.
+// takes the value. Every length is held in metres; these functions are the
+// only place that knows how the chosen unit writes and reads one. GUI thread
+// only: the text buffers and the rules' state are process-wide.
 
 #include <QString>
 
@@ -12,11 +12,12 @@
 class QLabel;
 class QLineEdit;
 
-namespace dialogsupport {
-
 // The current IO units: 0 metres, 1 feet and decimal inches, 2 feet, inches
 // and sixteenths (the options' "DefaultIOUnits"; 0 without options).
 int currentIOUnits();
+
+// " m" for metres, "" for both feet units. One static buffer.
+const char* printUnits();
 
 // A fraction of an inch as "n/d" in sixteenths, reduced; "" when it rounds
 // to 0. One static buffer, overwritten by the next call.
@@ -26,17 +27,27 @@ const char* getVulgarFraction16ths(double fraction);
 // metres only. One static buffer, overwritten by the next call.
 const char* filterUnits(double metres, bool withUnit);
 
+// The same length as a string of its own: metres with the options'
+// "DecimalPlaces" decimals; in feet units the sign is written first and a
+// fraction below 1/16 of an inch is left out.
+std::string filterUnitsString(double metres, bool withUnit);
+
 // "m" for metres, "" for both feet units; other values leave the label and
 // write a run-log line.
 void updateUnitsWidgets(QLabel* label);
+
+// Under the Northing/Easting coordinate system a typed number may end in a
+// compass letter: the text is cut there (with one blank before it) and the
+// answer is -1 for S or W, +1 otherwise. Cartesian: +1, text untouched.
+int stripCompassSuffix(std::string& text);
 
 // The change rule: a valid edit becomes *previousText; an invalid one rings
 // the bell and puts *previousText back into the field.
 void numberInputChangeFirewall(QLineEdit* field, QString* previousText, bool isLength);
 
-// The apply rule: 0 when the field's text is accepted within [lower, upper]
-// (with a tolerance of 1 in the value's unit), else 1 and a bell. *value gets
-// the converted number (metres for a length) in every case.
+// The apply rule: 0 when the field's text is well formed and its value lies
+// within [lower, upper], both included; else 1 and a bell. *value gets the
+// converted number (metres for a length) in every case.
 int numberInputApplyFirewall(QLineEdit* field, bool isLength, double* value, double lower, double upper);
 // The apply rule on a text instead of a field; it allows any number of
 // blanks between the parts of a feet-and-inches text.
@@ -51,4 +62,16 @@ void splitFeetInches(const std::string& text, bool* negative, int* feet, int* in
 // locale's notation whatever the program's locale.
 double leadingNumber(const std::string& text);
 
+// The names these functions had while they lived in a namespace of their
+// own; kept so that code written against them still builds.
+namespace dialogsupport {
+using ::currentIOUnits;
+using ::filterUnits;
+using ::getVulgarFraction16ths;
+using ::leadingNumber;
+using ::numberInputApplyFirewall;
+using ::numberInputChangeFirewall;
+using ::numberTextApplyFirewall;
+using ::splitFeetInches;
+using ::updateUnitsWidgets;
 }  // namespace dialogsupport

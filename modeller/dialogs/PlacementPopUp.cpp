@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <numbers>
 
-using namespace dialogsupport;
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The actions of the entity menus of the Modelling Control.
 #include "ModCntrlFunctions.h"
 
+#include "modeller/entities/export/ModelExportDriver.h"
+
 #include "BranchOrdering.h"
 #include "FittingFrontEnd.h"
 #include "EntityHost.h"
@@ -101,10 +103,10 @@ EntityPrompts& entityPrompts()
         p.colourPalette = [](ColourRecord& r) { return colourPalettePromptBox(r.name, r.red, r.green, r.blue); };
         p.lengthPrompt = [](double& value, const char* caption, const char* title, const char* tooltip,
                             const char* label, int width, int height) {
-            return genericLengthPromptBox(value, caption, title, 0.0, 0.0, tooltip, label, width, height);
+            return genericStringPromptBox(&value, caption, title, 0.0, 0.0, tooltip, label, width, height);
         };
         p.formatLength = [](double metres, bool withUnits) {
-            return std::string(dialogsupport::filterUnits(metres, withUnits));
+            return std::string(filterUnits(metres, withUnits));
         };
         p.stringPrompt = genericStringPromptBox;
         p.numberPrompt = genericDblePromptBox;
@@ -473,7 +475,7 @@ void ThreeDEntity::ddpExportCallback()
     s.ddp = true;
     s.macro = s.ascii = s.microStation = s.pds = s.intelligent = false;
     s.depth = ancestorCount(this);
-    macroTraverse(this);
+    exportModelGroup(this, ModelExportMode::Ddp);
     s.pds = s.ddp = s.intelligent = false;
     s.microStation = true;
 }
@@ -484,7 +486,7 @@ void ThreeDEntity::quorbelExportCallback()
     s.macro = true;
     s.ddp = s.ascii = s.microStation = s.pds = false;
     s.depth = ancestorCount(this);
-    macroTraverse(this);
+    exportModelGroup(this, ModelExportMode::Quorbel);
     s.pds = s.ddp = s.macro = s.pml = s.intelligent = false;
     s.microStation = true;
 }
@@ -498,7 +500,7 @@ void ThreeDEntity::intelligentExportCallback()
     if (getEntityKind() == EkGROUP && getGroupCategory() == GcSTRUCTURE)
         intelligentExport(this);
     else
-        macroTraverse(this);
+        exportModelGroup(this, ModelExportMode::Intelligent);
     s.pds = s.ddp = s.macro = s.intelligent = false;
     s.microStation = true;
 }
@@ -508,7 +510,7 @@ void ThreeDEntity::visiPlanExportCallback()
     MacroExportState& s = macroExportState();
     s.ascii = true;
     s.ddp = s.microStation = s.pds = false;
-    macroTraverse(this);
+    exportModelGroup(this, ModelExportMode::Ascii);
     s.pds = s.ascii = false;
     s.microStation = true;
 }
@@ -518,7 +520,7 @@ void ThreeDEntity::scadExportCallback()
     MacroExportState& s = macroExportState();
     s.obj = true;
     s.ascii = s.ddp = s.microStation = s.pds = s.intelligent = false;
-    macroTraverse(this);
+    exportModelGroup(this, ModelExportMode::Scad);
     s.pds = s.ascii = s.intelligent = s.obj = false;
     s.microStation = true;
 }
@@ -530,7 +532,10 @@ void installEntityMenuActions()
     menuActionSlot(MeCONSTRAINED_FIT) = [](ThreeDEntity* e, int, int) { return e->constrainedFitCallback() ? 1 : 0; };
     menuActionSlot(MeFIT) = [](ThreeDEntity* e, int, int) { return e->fitCallback() ? 1 : 0; };
     menuActionSlot(MeCLONE_PLANE) = [](ThreeDEntity* e, int, int) { return e->clonePlaneCallback(); };
-    menuActionSlot(MeMICROSTATION_EXPORT) = [](ThreeDEntity* e, int, int) { return ThreeDEntity::macroTraverse(e); };
+    menuActionSlot(MeMICROSTATION_EXPORT) = [](ThreeDEntity* e, int, int) {
+        exportModelGroup(e, ModelExportMode::MicroStation);
+        return 1;
+    };
     menuActionSlot(MeDDP_EXPORT) = [](ThreeDEntity* e, int, int) {
         e->ddpExportCallback();
         return 1;

@@ -8,6 +8,8 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "modeller/export/SectionWriters.h"
+
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
@@ -58,12 +60,12 @@ StepEquivalents& stepEquivalents()
     return table;
 }
 
-int addStepEquivalent(StepEquivalents& table, const std::string& externalName)
+int SectionStandardXml::add(StepEquivalents& table, const std::string& externalName)
 {
     return table.emplace(externalName, externalName).second ? 1 : 0;
 }
 
-std::string lookupStepEquivalent(const StepEquivalents& table, const std::string& externalName)
+std::string SectionStandardXml::lookup(const StepEquivalents& table, const std::string& externalName)
 {
     auto it = table.find(externalName);
     return it == table.end() ? externalName : it->second;
@@ -97,6 +99,14 @@ std::size_t characterReferenceAt(const std::string& text, std::size_t at, char& 
     return end + 1 - at;
 }
 
+// Text inside an XML comment, which two hyphens in a row would end.
+std::string commentSafe(std::string text)
+{
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
+        text[at + 1] = '_';
+    return text;
+}
+
 std::string decodeReferences(const std::string& text)
 {
     std::string plain;
@@ -114,8 +124,8 @@ std::string decodeReferences(const std::string& text)
 }
 
 // A name as the document holds it between double quotes. Characters that
-// would end the value, the line or the element, and NUL, become references,
-// as does an ampersand that would read as one; a word of the value that the
+// would end the value, the line or the element, NUL and every ampersand
+// become references; a word of the value that the
 // reader would take for an attribute name gets its first letter as a
 // reference. Any other name is written as it stands.
 std::string quotedValue(const std::string& name)
@@ -123,7 +133,6 @@ std::string quotedValue(const std::string& name)
     std::string text;
     text.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
-        char ignored = 0;
         switch (name[i]) {
         case '"': text += "&quot;"; break;
         case '<': text += "&lt;"; break;
@@ -132,7 +141,9 @@ std::string quotedValue(const std::string& name)
         case '\r': text += "&#13;"; break;
         // The reader's splits take a NUL for an escape of the next character.
         case '\0': text += "&#0;"; break;
-        case '&': text += characterReferenceAt(name, i, ignored) ? "&amp;" : "&"; break;
+        // Always a reference: a bare ampersand is not well-formed XML, and
+        // the user edits this file with XML tools.
+        case '&': text += "&amp;"; break;
         default: text += name[i];
         }
     }
@@ -157,12 +168,12 @@ std::string quotedValue(const std::string& name)
 
 }  // namespace
 
-void writeStepEquivalents(std::ostream& out, const std::string& standard, const std::string& date,
+void SectionStandardXml::write(std::ostream& out, const std::string& standard, const std::string& date,
                           const std::string& version, const StepEquivalents& table)
 {
     out << "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n\n<xml>\n"
-        << "<!- name is the string for the final cad system , externalname is the one from the " << programDisplayName
-        << " database ->\n"
+        << "<!-- name is the string for the final cad system , externalname is the one from the "
+        << commentSafe(programDisplayName) << " database -->\n"
         << "\t<SectionStandard>\n"
         << "\t\t<Standard name=\"" << quotedValue(standard) << "\" externalname=\"" << quotedValue(standard)
         << "\" externalorganization=\"" << quotedValue(standard) << "\" externaldate=\"" << quotedValue(date)
@@ -174,11 +185,11 @@ void writeStepEquivalents(std::ostream& out, const std::string& standard, const 
     out << "\t\t</Sections>\n\t</SectionStandard>\n</xml>\n";
 }
 
-bool writeStepEquivalentsFile(const std::string& path, const std::string& standard, const std::string& date,
+bool SectionStandardXml::writeFile(const std::string& path, const std::string& standard, const std::string& date,
                               const std::string& version, const StepEquivalents& table)
 {
     ReplaceFile file(path, true);
-    writeStepEquivalents(file.out(), standard, date, version, table);
+    SectionStandardXml::write(file.out(), standard, date, version, table);
     return file.isOpen() && file.commit();
 }
 
@@ -223,7 +234,7 @@ void readSectionElement(const std::string& element, StepEquivalents& table)
 
 }  // namespace
 
-void readStepEquivalents(std::istream& in, StepEquivalents& table)
+void SectionStandardXml::read(std::istream& in, StepEquivalents& table)
 {
     table.clear();
     std::string line;
@@ -243,23 +254,23 @@ void readStepEquivalents(std::istream& in, StepEquivalents& table)
     }
 }
 
-bool readStepEquivalentsFile(const std::string& path, StepEquivalents& table)
+bool SectionStandardXml::readFile(const std::string& path, StepEquivalents& table)
 {
     table.clear();
     QFile file;
     if (!openNativeFile(file, path, QIODevice::ReadOnly))
         return false;
     std::istringstream in(file.readAll().toStdString());
-    readStepEquivalents(in, table);
+    SectionStandardXml::read(in, table);
     return true;
 }
 
 // ---------------------------------------------------------------- STEP stream
 
-StepWriter::StepWriter() = default;
-StepWriter::~StepWriter() = default;
+StepMemberWriter::StepMemberWriter() = default;
+StepMemberWriter::~StepMemberWriter() = default;
 
-bool StepWriter::open(const std::string& path)
+bool StepMemberWriter::open(const std::string& path)
 {
     abandon();
     file = std::make_unique<ReplaceFile>(path, true);
@@ -271,31 +282,25 @@ bool StepWriter::open(const std::string& path)
     return true;
 }
 
-bool StepWriter::isOpen() const { return file != nullptr; }
+bool StepMemberWriter::isOpen() const { return file != nullptr; }
 
-std::ostream& StepWriter::out()
+std::ostream& StepMemberWriter::out()
 {
     static std::ostream closed(nullptr);
     return file ? file->out() : closed;
 }
 
-void StepWriter::writeHeader(const std::string& fileName, const std::string& author, const std::string& organisation)
+void StepMemberWriter::writeHeader(const std::string& fileName, const std::string& author, const std::string& organisation)
 {
-    std::ostream& o = out();
-    o << "ISO-10303-21;\nHEADER;\n/* Generated by " << organisation << "\n * using DEVUrevazi\n */\n\n"
-      << "FILE_DESCRIPTION(\n/* description */ (\ncreated by " << programDisplayName << ")\n"
-      << "/* implementation_level */ '2;1');\n\n"
-      << "FILE_NAME(\n/* name */ '" << fileName << "',\n/* time_stamp */ '2009-12-03T10:42:18+00:00',\n"
-      << "/* author */ ('" << author << "'),\n/* organization */ ('" << organisation << "'),\n"
-      << "/* preprocessor_version */ 'DEVUrevazi',\n/* originating_system */ '" << organisation << " DEVUrevazi',\n"
-      << "/* authorisation */ '');\n\n"
-      << "FILE_SCHEMA (('STRUCTURAL_FRAME_SCHEMA'));\nENDSEC;\n\nDATA;\n";
+    writeStepHeader(out(), fileName, author, organisation, programDisplayName);
     memberCount = 0;
 }
 
-void StepWriter::writeTrailer() { out() << "ENDSEC;\nEND-ISO-10303-21;\n"; }
+void StepMemberWriter::writeTrailer() { writeStepTrailer(out()); }
 
-bool StepWriter::close()
+void StepMemberWriter::writeMember(const StepMember& member) { writeStepMember(out(), member, memberCount); }
+
+bool StepMemberWriter::close()
 {
     if (!file)
         return false;
@@ -304,16 +309,16 @@ bool StepWriter::close()
     return ok;
 }
 
-void StepWriter::abandon()
+void StepMemberWriter::abandon()
 {
     if (file)
         file->discard();
     file.reset();
 }
 
-StepWriter& stepWriter()
+StepMemberWriter& stepWriter()
 {
-    static StepWriter writer;
+    static StepMemberWriter writer;
     return writer;
 }
 
@@ -343,7 +348,7 @@ void intelligentExport(ThreeDEntity* entity)
         dialog ? dialog(dir, joinExportPath(dir, exportFileStem() + ".stp")) : std::string();
     if (selected.empty())
         return;
-    StepWriter& writer = stepWriter();
+    StepMemberWriter& writer = stepWriter();
     if (!writer.open(selected))
         return;
     bool complete = false;
@@ -352,16 +357,16 @@ void intelligentExport(ThreeDEntity* entity)
         StepEquivalents& table = stepEquivalents();
         table.clear();
         if (fileExists(eq))
-            readStepEquivalentsFile(eq, table);
+            SectionStandardXml::readFile(eq, table);
         const int n = sumOverBranch(entity, [](ThreeDEntity* e) { return e->hasStepProfile() ? 1 : 0; });
         if (n > 0) {
-            if (!writeStepEquivalentsFile(eq, "Euro", "2002", "1.0", table))
+            if (!SectionStandardXml::writeFile(eq, "Euro", "2002", "1.0", table))
                 runLog << "ThreeDEntity::intelligentExport ==> could not write " << eq << std::endl;
             showMessage(printfToBuffer("%d Entries in stpEquivalents.xml has been updated , please edit before continuing",
                                        n),
                         1);
             table.clear();
-            readStepEquivalentsFile(eq, table);
+            SectionStandardXml::readFile(eq, table);
         }
         writer.writeHeader(selected, programDisplayName, organisationName);
         sumOverBranch(entity, [](ThreeDEntity* e) { return e->exportStep(); });

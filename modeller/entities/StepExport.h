@@ -11,6 +11,7 @@
 #include <string>
 
 class ReplaceFile;
+struct StepMember;
 class ThreeDEntity;
 
 // Profile size text (the catalogue's section name) to the name the
@@ -18,35 +19,37 @@ class ThreeDEntity;
 using StepEquivalents = std::map<std::string, std::string>;
 StepEquivalents& stepEquivalents();
 
-// 1 when the name was missing and is now mapped to itself, else 0.
-int addStepEquivalent(StepEquivalents& table, const std::string& externalName);
-// The mapped name, or the name itself without an entry.
-std::string lookupStepEquivalent(const StepEquivalents& table, const std::string& externalName);
+// The section name map's operations and its document "stpEquivalents.xml".
+struct SectionStandardXml {
+    // 1 when the name was missing and is now mapped to itself, else 0.
+    static int add(StepEquivalents& table, const std::string& externalName);
+    // The mapped name, or the name itself without an entry.
+    static std::string lookup(const StepEquivalents& table, const std::string& externalName);
 
-// The equivalents document: a standard line (name, date, version) and one
-// Section line per entry. A name holding a double quote, '<', '>', a line
-// break or what would read as a character reference is written with
-// references, so that every name reads back as it was; other names are
-// written as they stand.
-void writeStepEquivalents(std::ostream& out, const std::string& standard, const std::string& date,
+    // The document: a standard line (name, date, version) and one Section
+    // line per entry. Double quotes, '<', '>', '&', line breaks and NUL in a
+    // name are written as references, so that every name reads back as it
+    // was and the document stays well-formed XML; other characters stand.
+    static void write(std::ostream& out, const std::string& standard, const std::string& date,
+                      const std::string& version, const StepEquivalents& table);
+    // Written whole or not at all: false when the file could not be written.
+    static bool writeFile(const std::string& path, const std::string& standard, const std::string& date,
                           const std::string& version, const StepEquivalents& table);
-// Written whole or not at all: false when the file could not be written.
-bool writeStepEquivalentsFile(const std::string& path, const std::string& standard, const std::string& date,
-                              const std::string& version, const StepEquivalents& table);
-// Empties the table and fills it from the document's Section lines (an
-// existing key keeps its value), turning the XML character references of
-// the names back into their characters. Anything else is ignored.
-void readStepEquivalents(std::istream& in, StepEquivalents& table);
-// False when the file cannot be opened (the table is then left empty).
-bool readStepEquivalentsFile(const std::string& path, StepEquivalents& table);
+    // Empties the table and fills it from the document's Section lines (an
+    // existing key keeps its value), turning the XML character references of
+    // the names back into their characters. Anything else is ignored.
+    static void read(std::istream& in, StepEquivalents& table);
+    // False when the file cannot be opened (the table is then left empty).
+    static bool readFile(const std::string& path, StepEquivalents& table);
+};
 
 // The program-wide STEP output stream. Its file takes the place of an older
 // one only when it is closed complete; an abandoned export leaves the older
 // file as it was.
-class StepWriter {
+class StepMemberWriter {
 public:
-    StepWriter();
-    ~StepWriter();
+    StepMemberWriter();
+    ~StepMemberWriter();
     // False when the file cannot be created.
     bool open(const std::string& path);
     bool isOpen() const;
@@ -58,13 +61,16 @@ public:
     // Drops what was written.
     void abandon();
     int getMemberCount() const { return memberCount; }
+    // The entities of one member, numbered after the members before it.
+    void writeMember(const StepMember& member);
+    // For members that write their entities themselves.
     void countMember() { ++memberCount; }
 
 private:
     std::unique_ptr<ReplaceFile> file;
     int memberCount = 0;
 };
-StepWriter& stepWriter();
+StepMemberWriter& stepWriter();
 
 // The program-wide default file name of the exports.
 std::string& exportFileStem();

@@ -3,6 +3,9 @@
 #include "WriterSupport.h"
 #include "ExportNames.h"
 
+#include "core/NativePath.h"
+#include "core/ReplaceFile.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <ostream>
 
 namespace {
@@ -57,21 +61,130 @@ std::string formatDdpDirection(Vector direction)
     return text;
 }
 
+namespace {
+ExportMessageFunction exportMessageFunction = nullptr;
+}
+
+void setExportMessageCallback(ExportMessageFunction function) { exportMessageFunction = function; }
+
+void reportExportMessage(const std::string& text, int kind)
+{
+    if (exportMessageFunction)
+        exportMessageFunction(text.c_str(), kind);
+    else
+        std::cerr << text << std::endl;
+}
+
+std::string exportFileComponent(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '/' || c == '\\' || c == ':' || c == '"')
+            c = '_';
+    }
+    for (std::size_t at = out.find(".."); at != std::string::npos; at = out.find("..", at))
+        out.replace(at, 2, "__");
+    if (out.empty())
+        out = "_";
+    return out;
+}
+
+std::string basicQuotedText(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c == '"' || c == '\r' || c == '\n')
+            c = '_';
+    return out;
+}
+
+namespace {
+
+// Forwards a stream's bytes to the replacement file of the numbered macro
+// being written, so the stream the writers hold stays the same when one
+// macro ends and the next begins.
+class MacroFileBuffer : public std::streambuf
+{
+public:
+    void setTarget(std::streambuf* target) { target_ = target; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (target_ == nullptr)
+            return traits_type::eof();
+        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c) : target_->sputc(traits_type::to_char_type(c));
+    }
+    std::streamsize xsputn(const char* text, std::streamsize n) override
+    {
+        return target_ ? target_->sputn(text, n) : 0;
+    }
+    int sync() override { return target_ ? target_->pubsync() : -1; }
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        return target_ ? target_->pubseekoff(off, dir, which) : pos_type(off_type(-1));
+    }
+
+private:
+    std::streambuf* target_ = nullptr;
+};
+
+MacroFileBuffer macroFileBuffer;
+std::unique_ptr<ReplaceFile> macroFile;
+std::string macroFileName;
+
+bool isReplacedMacroStream(const std::ostream* stream) { return stream == &replacedMacroStream(); }
+
+bool numberedMacroOpen()
+{
+    const PrimitiveExportSettings& s = primitiveExportSettings();
+    if (s.numberedMacro == nullptr)
+        return false;
+    if (isReplacedMacroStream(s.numberedMacro))
+        return macroFile != nullptr;
+    auto* file = dynamic_cast<std::ofstream*>(s.numberedMacro);
+    return file != nullptr && file->is_open();
+}
+
+}  // namespace
+
+std::ostream& replacedMacroStream()
+{
+    static std::ostream stream(&macroFileBuffer);
+    return stream;
+}
+
 bool openNumberedMacro()
 {
     PrimitiveExportSettings& s = primitiveExportSettings();
     if (s.numberedMacro == nullptr)
         return false;
-    std::ofstream& macro = *s.numberedMacro;
+    std::ostream& macro = *s.numberedMacro;
     const std::string number = std::to_string(s.macroCounter);
+    // The export's name comes from a group the user named: it names one
+    // file in the macro folder and nothing else.
+    const std::string name = exportFileComponent(s.exportName);
+    const std::string path = s.macroDirectory + "/" + name + "_" + number + ".bas";
+    bool opened = false;
     macro.clear();
-    macro.open(s.macroDirectory + "/" + s.exportName + "_" + number + ".bas", std::ios::out | std::ios::trunc);
+    if (isReplacedMacroStream(&macro)) {
+        macroFile = std::make_unique<ReplaceFile>(suitePath(path), true);
+        opened = macroFile->isOpen();
+        if (!opened)
+            macroFile.reset();
+        macroFileName = path;
+        macroFileBuffer.setTarget(opened ? macroFile->out().rdbuf() : nullptr);
+    } else if (auto* file = dynamic_cast<std::ofstream*>(&macro)) {
+        file->open(path, std::ios::out | std::ios::trunc);
+        opened = file->is_open();
+    }
     if (s.masterMacro)
-        *s.masterMacro << "MbeSendKeyin \"macro " << s.macroDirectory << '\\' << s.exportName << '_' << number
-                       << ".bas \"\n";
-    if (!macro.is_open()) {
-        std::cerr << "continueMacroIfFull: could not open the macro " << s.exportName << '_' << number << ".bas"
-                  << std::endl;
+        *s.masterMacro << "MbeSendKeyin \"macro " << basicQuotedText(s.macroDirectory) << '\\' << name << '_'
+                       << number << ".bas \"\n";
+    if (!opened) {
+        macro.setstate(std::ios::failbit);
+        reportExportMessage("continueMacroIfFull: could not open the macro " + name + '_' + number + ".bas", 1);
         return false;
     }
     s.macroStartPosition = macro.tellp();
@@ -82,16 +195,39 @@ bool openNumberedMacro()
     return true;
 }
 
+bool closeNumberedMacro()
+{
+    PrimitiveExportSettings& s = primitiveExportSettings();
+    if (s.numberedMacro == nullptr)
+        return false;
+    if (isReplacedMacroStream(s.numberedMacro)) {
+        if (!macroFile)
+            return false;
+        s.numberedMacro->flush();
+        macroFileBuffer.setTarget(nullptr);
+        const bool written = s.numberedMacro->good() && macroFile->commit();
+        if (!written)
+            reportExportMessage("The macro " + macroFileName + " could not be written: " + macroFile->errorText(), 1);
+        macroFile.reset();
+        return written;
+    }
+    auto* file = dynamic_cast<std::ofstream*>(s.numberedMacro);
+    if (file == nullptr)
+        return false;
+    file->close();
+    return !file->fail();
+}
+
 void continueMacroIfFull()
 {
     PrimitiveExportSettings& s = primitiveExportSettings();
-    if (s.numberedMacro == nullptr || !s.numberedMacro->is_open())
+    if (!numberedMacroOpen())
         return;
     const std::streamoff size = static_cast<std::streamoff>(s.numberedMacro->tellp()) - s.macroStartPosition;
     if (size <= kMacroSizeLimit)
         return;
     *s.numberedMacro << "End Sub\n";
-    s.numberedMacro->close();
+    closeNumberedMacro();
     ++s.macroCounter;
     openNumberedMacro();
 }
@@ -139,7 +275,7 @@ void writeDdpSphere(std::ostream& out, const std::string& name, const Vector& ce
     out.flush();
 }
 
-void writeVisiPlanSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)
+void writeAsciiSphere(std::ostream& out, const std::string& name, const Vector& centre, double radius)
 {
     PrimitiveExportSettings& s = primitiveExportSettings();
     out << s.rowCounter << ",\"" << recordSafeName(name, '"') << "\",\"Spheres\","
@@ -156,4 +292,32 @@ void sendSphereToCad(const Vector& centre, double radius)
         return;
     const double values[4] = {centre.x, centre.y, centre.z, radius};
     sendImportObject(*peer, "Sphere", values, 4);
+}
+
+void sendLayersToCad(int objectLevel, int objectColour, int objectWeight, int centrelineLevel, int centrelineColour)
+{
+    QIODevice* peer = primitiveExportSettings().importPeer;
+    if (peer == nullptr || !peer->isOpen())
+        return;
+    writeImportKind(*peer, "Layers");
+    for (int value : {objectLevel, objectColour, objectWeight, centrelineLevel, centrelineColour})
+        writeInt32(*peer, value);
+    readAcknowledgement(*peer);
+}
+
+void sendCellToCad(const std::string& libraryName, const std::string& cellName, const double rotation[9],
+                   const Vector& origin)
+{
+    QIODevice* peer = primitiveExportSettings().importPeer;
+    if (peer == nullptr || !peer->isOpen())
+        return;
+    writeImportKind(*peer, "Cell");
+    for (int i = 0; i < 9; ++i)
+        writeFloat64(*peer, rotation[i]);
+    writeFloat64(*peer, origin.x);
+    writeFloat64(*peer, origin.y);
+    writeFloat64(*peer, origin.z);
+    writeImportText(*peer, libraryName);
+    writeImportText(*peer, cellName);
+    readAcknowledgement(*peer);
 }

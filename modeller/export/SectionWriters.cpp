@@ -19,7 +19,7 @@ std::string stepReal(double value)
 {
     char text[64];
     // A negative zero (a negated axis) is written as 0.
-    std::snprintf(text, sizeof text, "%.6f", value == 0.0 ? 0.0 : value);
+    std::snprintf(text, sizeof text, "%.8f", value == 0.0 ? 0.0 : value);
     return text;
 }
 
@@ -28,41 +28,83 @@ std::string stepTriple(const Vector& v)
     return "(" + stepReal(v.x) + "," + stepReal(v.y) + "," + stepReal(v.z) + ")";
 }
 
-// A STEP string: the quote doubled, line breaks made '_'.
+void writeUnitEntities(std::ostream& out, bool inches)
+{
+    out << "#37=(\nNAMED_UNIT(*)\nPRESSURE_UNIT()\nSI_UNIT(.KILO.,.PASCAL.)\n);\n";
+    for (int id : {38, 39}) {
+        out << "#" << id << "=(\n";
+        if (inches)
+            out << "CONTEXT_DEPENDENT_UNIT('INCH')\nLENGTH_UNIT()\nNAMED_UNIT(*)\n";
+        else
+            out << "LENGTH_UNIT()\nNAMED_UNIT(*)\nSI_UNIT(.MILLI.,.METRE.)\n";
+        out << ");\n";
+    }
+}
+
+}  // namespace
+
 std::string stepString(const std::string& text)
 {
     std::string out = "'";
     for (char c : recordSafeName(text, 0)) {
         out += c;
-        if (c == '\'')
-            out += '\'';
+        if (c == '\'' || c == '\\')
+            out += c;
     }
     return out + "'";
 }
 
-}  // namespace
-
-void writeStepMember(std::ostream& out, const StepMember& m, int& next)
+void writeStepMember(std::ostream& out, const StepMember& m, int& memberCount)
 {
-    const double factor = (m.units == 1 || m.units == 2) ? 39.3700787 : 1000.0;
+    const bool inches = m.units == 1 || m.units == 2;
+    const double factor = inches ? 39.3700787 : 1000.0;
     const Vector axis = unitVector(m.axis);
     const Vector ref = unitVector(m.referenceDirection);
-    const int first = next;
-    const int system = first, axisId = first + 1, refId = first + 2, point = first + 3, placement = first + 4,
-              profile = first + 5, length = first + 6, part = first + 7, design = first + 8, member = first + 9;
-    next = first + 10;
+    const int b = 100 * memberCount;
+    auto id = [b](int k) { return "#" + std::to_string(b + k); };
     const std::string name = stepString(m.memberName);
-    out << "#" << system << "=COORD_SYSTEM_CARTESIAN_3D('',$,3,#" << placement << ");\n"
-        << "#" << axisId << "=DIRECTION(''," << stepTriple(axis) << ");\n"
-        << "#" << refId << "=DIRECTION(''," << stepTriple(ref) << ");\n"
-        << "#" << point << "=CARTESIAN_POINT(''," << stepTriple(m.location * factor) << ");\n"
-        << "#" << placement << "=AXIS2_PLACEMENT_3D(''," << "#" << point << ",#" << axisId << ",#" << refId
-        << ");\n"
-        << "#" << profile << "=SECTION_PROFILE(" << stepString(m.profileName) << ",$,$,$,$,.T.);\n"
-        << "#" << length << "=POSITIVE_LENGTH_MEASURE_WITH_UNIT(POSITIVE_LENGTH_MEASURE("
-        << stepReal(std::fabs(m.length) * factor) << "),$);\n"
-        << "#" << part << "=PART_PRISMATIC_SIMPLE(" << name << ",$,$,#" << profile << ",#" << length << ");\n"
-        << "#" << design << "=DESIGN_PART(" << name << ",$,$,#" << part << ");\n"
-        << "#" << member << "=LINEAR_MEMBER(" << name << ",$,$,#" << design << ",#" << system << ");\n";
+    out << id(10) << "=COORD_SYSTEM_CARTESIAN_3D('coord_system','',$,3," << id(15) << ");\n"
+        << id(11) << "=DIRECTION('Direction'," << stepTriple(axis) << ");\n"
+        << id(13) << "=DIRECTION('Direction'," << stepTriple(ref) << ");\n"
+        << id(14) << "=CARTESIAN_POINT('Origin'," << stepTriple(m.location * factor) << ");\n"
+        << id(15) << "=AXIS2_PLACEMENT_3D('Axis3d'," << id(14) << "," << id(11) << "," << id(13) << ");\n"
+        << id(19) << "=SECTION_PROFILE(1," << stepString(m.profileName) << ",$,$,5,.F.);\n"
+        << id(22) << "=POSITIVE_LENGTH_MEASURE_WITH_UNIT(POSITIVE_LENGTH_MEASURE("
+        << stepReal(std::fabs(m.length) * factor) << "),#39);\n"
+        << id(23) << "=(\nPART(.UNDEFINED.,$)\nPART_PRISMATIC()\nPART_PRISMATIC_SIMPLE(" << id(19) << ","
+        << id(22) << ",$,$)\nSTRUCTURAL_FRAME_ITEM(1,'Part',$)\nSTRUCTURAL_FRAME_PRODUCT($)\n);\n"
+        << id(24) << "=DESIGN_PART(" << name << "," << id(23) << ",(" << id(33) << "),(" << id(10) << "));\n"
+        << id(33) << "=ASSEMBLY_DESIGN_STRUCTURAL_MEMBER_LINEAR(1," << name << ",$,$,0,.LOW.,.F.,.F.,\n"
+        << "$,$,.F.,.UNDEFINED_ROLE.,.PRIMARY_MEMBER.,.UNDEFINED.);\n"
+        << id(36) << "=(\nGLOBAL_UNIT_ASSIGNED_CONTEXT((#37))\nREPRESENTATION_CONTEXT('Context for Material Property',\n"
+        << "'Material Properties')\n);\n";
+    if (memberCount == 0)
+        writeUnitEntities(out, inches);
+    out << id(40) << "=(\nGEOMETRIC_REPRESENTATION_CONTEXT(3)\nGLOBAL_UNIT_ASSIGNED_CONTEXT((#38))\n"
+        << "REPRESENTATION_CONTEXT('Context for linear units','Linear_Units')\n);\n"
+        << id(41) << "=REPRESENTATION('Length Representation',(" << id(15) << ")," << id(40) << ");\n";
     out.flush();
+    ++memberCount;
 }
+
+void writeStepHeader(std::ostream& out, const std::string& fileName, const std::string& author,
+                     const std::string& organisation, const std::string& title)
+{
+    // Names inside comments must not end the comment.
+    std::string commentName = recordSafeName(organisation, 0);
+    for (std::size_t at = commentName.find("*/"); at != std::string::npos; at = commentName.find("*/", at))
+        commentName[at] = '_';
+    // The description is a list of strings: the title as one, then the
+    // separator the exchange structure wants before the next parameter.
+    out << "ISO-10303-21;\nHEADER;\n/* Generated by " << commentName << "\n * using DEVUrevazi\n */\n\n"
+        << "FILE_DESCRIPTION(\n/* description */ (\n" << stepString("created by " + title) << "),\n"
+        << "/* implementation_level */ '2;1');\n\n"
+        << "FILE_NAME(\n/* name */ " << stepString(fileName) << ",\n/* time_stamp */ '2009-12-03T10:42:18+00:00',\n"
+        << "/* author */ (" << stepString(author) << "),\n/* organization */ (" << stepString(organisation) << "),\n"
+        << "/* preprocessor_version */ 'DEVUrevazi',\n/* originating_system */ "
+        << stepString(organisation + " DEVUrevazi") << ",\n"
+        << "/* authorisation */ '');\n\n"
+        << "FILE_SCHEMA (('STRUCTURAL_FRAME_SCHEMA'));\nENDSEC;\n\nDATA;\n";
+}
+
+void writeStepTrailer(std::ostream& out) { out << "ENDSEC;\nEND-ISO-10303-21;\n"; }

@@ -9,11 +9,10 @@
 
 // The plate writers and the plane sender are the plane objects' (PlaneWriters.h).
 
-// One linear structural member: its placement (axis and reference
-// direction, both normalised here, and location), its profile, length and
-// name. Lengths in millimetres, or inches for the units settings 1 and 2.
-// The entity numbers run on through the stream's whole file from next,
-// which is advanced past the entities written.
+// One linear structural member of a CIS/2 file: its placement (axis and
+// reference direction, both normalised here, and location), its profile,
+// length and name. Lengths in millimetres, or inches for the units settings
+// 1 and 2.
 struct StepMember {
     Vector axis;
     Vector referenceDirection;
@@ -23,4 +22,18 @@ struct StepMember {
     std::string memberName;
     int units = 0;
 };
-void writeStepMember(std::ostream& out, const StepMember& member, int& next);
+// The entities of the member numbered memberCount in its file (counted from
+// 0 since the header): numbers from 100 x memberCount + 10; the first
+// member of a file also writes the unit entities #37 to #39 that every
+// member refers to. memberCount is then raised by one.
+void writeStepMember(std::ostream& out, const StepMember& member, int& memberCount);
+
+// The header and the start of the data section of a CIS/2 file; the
+// description names the program by its title.
+void writeStepHeader(std::ostream& out, const std::string& fileName, const std::string& author,
+                     const std::string& organisation, const std::string& title);
+void writeStepTrailer(std::ostream& out);
+
+// A STEP string with its quotes: the apostrophe and the backslash doubled,
+// line breaks made '_', so no text ends the string or the record early.
+std::string stepString(const std::string& text);

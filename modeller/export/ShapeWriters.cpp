@@ -176,11 +176,11 @@ void writeDdpBend(std::ostream& out, const std::string& name, const Vector& star
     out.flush();
 }
 
-void writeVisiPlanBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
+void writeAsciiBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
                        const Vector&, double, double tubeRadius, double)
 {
-    writeVisiPlanSphere(out, name + "_start", start, tubeRadius);
-    writeVisiPlanSphere(out, name + "_end", end, tubeRadius);
+    writeAsciiSphere(out, name + "_start", start, tubeRadius);
+    writeAsciiSphere(out, name + "_end", end, tubeRadius);
     PrimitiveExportSettings& s = primitiveExportSettings();
     const Vector axis = unitVector(end - start);
     visiPlanRowHead(out, name, "Cylinders", start);

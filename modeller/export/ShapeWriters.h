@@ -34,9 +34,9 @@ void writeDdpCone(std::ostream& out, const std::string& name, const Vector& star
 // (degrees), and the directions of the bend's frame.
 void writeDdpBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
                   const Vector& centre, double bendRadius, double tubeRadius, double angleDegrees);
-// The visiPlan rows of a bend: a sphere at each end ("_start", "_end") and
+// The ASCII rows of a bend: a sphere at each end ("_start", "_end") and
 // the tube between them, all of the tube radius; each raises the row counter.
-void writeVisiPlanBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
+void writeAsciiBend(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
                        const Vector& centre, double bendRadius, double tubeRadius, double angleDegrees);
 // Pushes a "Dished" object: the orientation row by row, then six points.
 void sendDishedToCad(const double orientation[9], const Vector& a, const Vector& b, const Vector& c,

@@ -40,11 +40,22 @@ void readAcknowledgement(QIODevice& peer)
         peer.read(std::min<qint64>(4, peer.bytesAvailable()));
 }
 
-void sendImportObject(QIODevice& peer, const char* kind, const double* values, int count)
+void writeImportKind(QIODevice& peer, const char* kind)
 {
     const auto length = static_cast<std::int32_t>(std::strlen(kind));
     writeInt32(peer, length);
     peer.write(kind, length);
+}
+
+void writeImportText(QIODevice& peer, const std::string& text)
+{
+    writeInt32(peer, static_cast<std::int32_t>(text.size() + 1));
+    peer.write(text.c_str(), static_cast<qint64>(text.size() + 1));
+}
+
+void sendImportObject(QIODevice& peer, const char* kind, const double* values, int count)
+{
+    writeImportKind(peer, kind);
     for (int i = 0; i < count; ++i)
         writeFloat64(peer, values[i]);
     readAcknowledgement(peer);

@@ -7,7 +7,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 
 get_filename_component(model_tree_modeller ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(model_tree_folders model entities pipework pipework/standards primitives view3d components bubble view2d plans)
+set(model_tree_folders model entities entities/export pipework pipework/standards primitives view3d components bubble view2d plans annotations)
 
 set(model_tree_sources "")
 set(model_tree_test_sources "")
@@ -36,6 +36,11 @@ foreach(view_lib view2d)
 endforeach()
 if(TARGET registration)
   target_link_libraries(model PUBLIC registration)
+endif()
+# The model export driver asks through the options dialogs (length units,
+# the filtered save dialog).
+if(TARGET options)
+  target_link_libraries(model PUBLIC options)
 endif()
 
 # One test program over the folders' tests/ folders. Widget tests run on Qt's

@@ -14,6 +14,7 @@
 #include "core/ReplaceFile.h"
 #include "kernel/SPAtransf.h"
 #include "kernel/SPAvector.h"
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
@@ -397,6 +398,8 @@ extern "C" {
 int rvkRefreshAnnotations(RotVkNode* node)
 {
     if (node == nullptr) return 0;
+    // Another window's or copy's saved annotations come in before the repaint.
+    if (AnnotationStore* store = annotationStoreOfNode(node)) store->refreshFromPeers();
     node->repaintWindow();
     return 1;
 }

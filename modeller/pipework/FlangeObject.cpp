@@ -145,8 +145,8 @@ std::string FlangeObject::informationText(bool show)
     // Built as a string: a long name is never cut.
     std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
                        "<br><b>Type of fit:</b> FLANGE<br><b>Diameter:</b> " +
-                       dialogsupport::filterUnits(2.0 * getRadius(), true) + "<br><b>Thickness:</b> " +
-                       dialogsupport::filterUnits(vectorLength(e - s), true) + "<br><b>Direction:</b> " +
+                       filterUnits(2.0 * getRadius(), true) + "<br><b>Thickness:</b> " +
+                       filterUnits(vectorLength(e - s), true) + "<br><b>Direction:</b> " +
                        bodygeometry::fixedTriple(d) + "<br><b>Start:</b> [" + formatObjectPosition(window, s, "", flags) +
                        "]" + lengthUnitName() + "<br><b>End:</b> [" + formatObjectPosition(window, e, "", flags) + "]" +
                        lengthUnitName() + informationFrameSentence();

@@ -268,6 +268,6 @@ int BendObject::exportMacro()
             << "StartDirection " << D0 << '\n';
     }
     if (s.ascii && s.exportTextStream)
-        writeVisiPlanBend(*s.exportTextStream, nextExportElementName(), S, E, C, R, r, degrees);
+        writeAsciiBend(*s.exportTextStream, nextExportElementName(), S, E, C, R, r, degrees);
     return 1;
 }

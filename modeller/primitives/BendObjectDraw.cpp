@@ -29,8 +29,8 @@ std::string BendObject::informationText(bool show)
     // Built as a string: a long name is never cut.
     std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
                        "<br><b>Type of fit:</b> BEND<br><b>Diameter:</b> " +
-                       dialogsupport::filterUnits(2.0 * getPipeRadius(), true) + "<br><b>Bend radius:</b> " +
-                       dialogsupport::filterUnits(getBendRadius(), true) + "<br><b>Bend centre:</b> [" +
+                       filterUnits(2.0 * getPipeRadius(), true) + "<br><b>Bend radius:</b> " +
+                       filterUnits(getBendRadius(), true) + "<br><b>Bend centre:</b> [" +
                        formatObjectPosition(window, C, "", flags) + "]" + lengthUnitName() +
                        "<br><b>Bend normal:</b> " + fixedTriple(N) + "<br><b>Start:</b> [" +
                        formatObjectPosition(window, S, "", flags) + "]" + lengthUnitName() + "<br><b>End:</b> [" +
@@ -64,8 +64,8 @@ std::string BendObject::csvPrintout(bool show)
     threeDrawClass_c* window = getGraphParent();
     const int rows = kPositionWorld | kPositionCsv;
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,BEND" + ",Diameter,131," +
-                       dialogsupport::filterUnits(2.0 * getPipeRadius(), true) + ",Bend radius,131," +
-                       dialogsupport::filterUnits(getBendRadius(), true) + ",Bend angle,131," + angleText +
+                       filterUnits(2.0 * getPipeRadius(), true) + ",Bend radius,131," +
+                       filterUnits(getBendRadius(), true) + ",Bend angle,131," + angleText +
                        formatObjectPosition(window, C, "Centre", rows) +
                        formatObjectPosition(window, N, "Bend Normal", kPositionCsv) +
                        formatObjectPosition(window, S, "Start", rows) + formatObjectPosition(window, E, "End", rows) +

@@ -23,9 +23,9 @@ std::string ConeObject::informationText(bool show)
     // Built as a string: a long name is never cut.
     std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
                        "<br><b>Type of fit:</b> CONE<br><b>First diameter:</b> " +
-                       dialogsupport::filterUnits(2.0 * getStartRadius(), true) + "<br><b>Second diameter:</b> " +
-                       dialogsupport::filterUnits(2.0 * getEndRadius(), true) + "<br><b>Length:</b> " +
-                       dialogsupport::filterUnits(vectorLength(EP - SP), true) + "<br><b>Direction:</b> " +
+                       filterUnits(2.0 * getStartRadius(), true) + "<br><b>Second diameter:</b> " +
+                       filterUnits(2.0 * getEndRadius(), true) + "<br><b>Length:</b> " +
+                       filterUnits(vectorLength(EP - SP), true) + "<br><b>Direction:</b> " +
                        bodygeometry::fixedTriple(U) + "<br><b>Start:</b> [" +
                        formatObjectPosition(window, SP, "", flags) + "]" + lengthUnitName() + "<br><b>End:</b> [" +
                        formatObjectPosition(window, EP, "", flags) + "]" + lengthUnitName() +
@@ -52,9 +52,9 @@ std::string ConeObject::csvPrintout(bool show)
     threeDrawClass_c* window = getGraphParent();
     const int rows = kPositionWorld | kPositionCsv;
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,CONE" +
-                       ",First Diameter,131," + dialogsupport::filterUnits(2.0 * getStartRadius(), true) +
-                       ",Second Diameter,131," + dialogsupport::filterUnits(2.0 * getEndRadius(), true) +
-                       ",Length,131," + dialogsupport::filterUnits(vectorLength(EP - SP), true) +
+                       ",First Diameter,131," + filterUnits(2.0 * getStartRadius(), true) +
+                       ",Second Diameter,131," + filterUnits(2.0 * getEndRadius(), true) +
+                       ",Length,131," + filterUnits(vectorLength(EP - SP), true) +
                        formatObjectPosition(window, U, "Direction", kPositionCsv) +
                        formatObjectPosition(window, SP, "Start", rows) + formatObjectPosition(window, EP, "End", rows) +
                        csvClosingRows(getHasTransform());

@@ -60,9 +60,9 @@ std::string ExtrudedSection::informationText(bool show)
                        "<br><b>Side normal vector:</b> " + triple(n) + "<br><b>Start:</b> [" +
                        formatObjectPosition(window, S, "", kPositionWorld | kPositionHtml) + "]" + u +
                        "<br><b>End:</b> [" + formatObjectPosition(window, E, "", kPositionWorld | kPositionHtml) +
-                       "]" + u + "<br><b>Length:</b> " + dialogsupport::filterUnits(len, true) +
-                       "<br><b>Profile height:</b> " + dialogsupport::filterUnits(height, true) +
-                       "<br><b>Profile width:</b> " + dialogsupport::filterUnits(width, true);
+                       "]" + u + "<br><b>Length:</b> " + filterUnits(len, true) +
+                       "<br><b>Profile height:</b> " + filterUnits(height, true) +
+                       "<br><b>Profile width:</b> " + filterUnits(width, true);
     if (getHasTransform())
         text += "<br><br>This object has a transform.";
     text += informationFrameSentence();
@@ -113,14 +113,14 @@ std::string ExtrudedSection::csvPrintout(bool show)
     writeCatalogueCsv(code, text);
     text += spacerRow;
     text += std::string("Name,130,") + (getName() ? getName() : "") + ",";
-    text += "Length,131," + std::string(dialogsupport::filterUnits(len, true)) + ",";
+    text += "Length,131," + std::string(filterUnits(len, true)) + ",";
     static const std::pair<const char*, const char*> rows[] = {
         {"h", "Height,"}, {"w", "Width,"}, {"wb", "Web,"}, {"fg", "Flange,"}};
     for (const auto& [key, label] : rows) {
         double value = 0.0;
         bool prefixed = false;
         if (getKeyReal(key, value, prefixed))
-            text += std::string(label) + "131," + dialogsupport::filterUnits(value, true) + ",";
+            text += std::string(label) + "131," + filterUnits(value, true) + ",";
     }
     text += " ,130, " + formatObjectPosition(getGraphParent(), dir, "Direction", kPositionCsv) + ",";
     showObjectInfoText(text, show);
@@ -141,7 +141,7 @@ bool ExtrudedSection::registerStepProfile()
     std::string size;
     bool prefixed = false;
     getKeyString("sz", size, prefixed);
-    return addStepEquivalent(stepEquivalents(), size) == 1;
+    return SectionStandardXml::add(stepEquivalents(), size) == 1;
 }
 
 int ExtrudedSection::exportStep()
@@ -165,7 +165,7 @@ int ExtrudedSection::exportStep()
     std::string size;
     bool prefixed = false;
     getKeyString("sz", size, prefixed);
-    const std::string profile = lookupStepEquivalent(stepEquivalents(), size);
+    const std::string profile = SectionStandardXml::lookup(stepEquivalents(), size);
     Vector S, E;
     getStartPoint(S, &M);
     getEndPoint(E, &M);
@@ -185,10 +185,7 @@ int ExtrudedSection::exportStep()
     member.profileName = profile;
     member.length = L;
     member.memberName = profile;
-    member.units = dialogsupport::currentIOUnits();
-    // Entity numbers run on through the process, so never repeat in a file.
-    static int nextEntity = 1000;
-    writeStepMember(stepWriter().out(), member, nextEntity);
-    stepWriter().countMember();
+    member.units = currentIOUnits();
+    stepWriter().writeMember(member);
     return 1;
 }

@@ -61,8 +61,8 @@ std::string PlaneObject::informationText(bool show)
     // Built as a string: a long name is never cut.
     std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
                        "<br><b>Type of fit:</b> PLANE<br><b>Normal:</b> " + normal + "<br><b>Distance:</b> " +
-                       dialogsupport::filterUnits(dotProduct(r, n), true) + "<br><b>Thickness:</b> " +
-                       dialogsupport::filterUnits(getThickness(), true) + informationFrameSentence();
+                       filterUnits(dotProduct(r, n), true) + "<br><b>Thickness:</b> " +
+                       filterUnits(getThickness(), true) + informationFrameSentence();
     if (show)
         showMessage(text.c_str(), 1);
     return text;
@@ -82,8 +82,8 @@ std::string PlaneObject::csvPrintout(bool show)
     getRootPoint(r, T ? &*T : nullptr);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,PLANE" +
                        formatObjectPosition(getGraphParent(), n, "Normal", kPositionCsv) + ",Distance,131," +
-                       dialogsupport::filterUnits(dotProduct(r, n), true) + ",Thickness,131," +
-                       dialogsupport::filterUnits(getThickness(), true) +
+                       filterUnits(dotProduct(r, n), true) + ",Thickness,131," +
+                       filterUnits(getThickness(), true) +
                        csvClosingRows(body != nullptr && body->transform() != nullptr);
     showObjectInfoText(text, show);
     return text;

@@ -189,7 +189,7 @@ int PointObject::exportMacro()
         writeQuorbelPointDish(c, r);
     }
     if (s.ascii && s.exportTextStream)
-        writeVisiPlanSphere(*s.exportTextStream, nextExportElementName(), c, r);
+        writeAsciiSphere(*s.exportTextStream, nextExportElementName(), c, r);
     // The MicroStation export has no record for a point.
     return 1;
 }

@@ -33,7 +33,7 @@ std::string formatObjectPosition(threeDrawClass_c* window, const Vector& positio
     static const char* const colours[3] = {"#ff0000", "#008000", "#0000ff"};
     std::string text;
     for (int i = 0; i < 3; ++i) {
-        const std::string value = dialogsupport::filterUnits(values[i], false);
+        const std::string value = filterUnits(values[i], false);
         if (flags & kPositionCsv) {
             text += "," + label + axes[i] + ",131," + value;
         } else {
@@ -46,7 +46,7 @@ std::string formatObjectPosition(threeDrawClass_c* window, const Vector& positio
     return text;
 }
 
-std::string lengthUnitName() { return dialogsupport::currentIOUnits() == 0 ? "m" : ""; }
+std::string lengthUnitName() { return currentIOUnits() == 0 ? "m" : ""; }
 
 std::string informationFrameSentence()
 {

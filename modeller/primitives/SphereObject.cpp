@@ -175,6 +175,6 @@ int SphereObject::exportMacro()
         writeQuorbelSphereDishes(c, r);
     }
     if (s.ascii && s.exportTextStream)
-        writeVisiPlanSphere(*s.exportTextStream, nextExportElementName(), c, r);
+        writeAsciiSphere(*s.exportTextStream, nextExportElementName(), c, r);
     return 1;
 }

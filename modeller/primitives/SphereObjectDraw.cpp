@@ -14,7 +14,7 @@ std::string SphereObject::informationText(bool show)
     const std::optional<SPAtransf> T = printingTransform(*this);
     Vector c;
     getCentre(c, T ? &*T : nullptr);
-    const std::string radius = dialogsupport::filterUnits(getRadius(), true);
+    const std::string radius = filterUnits(getRadius(), true);
     // Built as a string: a long name is never cut.
     std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
                        "<br><b>Type of fit:</b> SPHERE<br><b>Radius:</b> " + radius + "<br><b>Centre:</b> [" +
@@ -38,7 +38,7 @@ std::string SphereObject::csvPrintout(bool show)
     getCentre(c, T ? &*T : nullptr);
     std::string text = std::string("Name,130,") + (getName() ? getName() : "") + ",Type,130,SPHERE" +
                        formatObjectPosition(getGraphParent(), c, "Centre", kPositionWorld | kPositionCsv) +
-                       ",Radius,131," + dialogsupport::filterUnits(getRadius(), true) + csvClosingRows(getHasTransform());
+                       ",Radius,131," + filterUnits(getRadius(), true) + csvClosingRows(getHasTransform());
     showObjectInfoText(text, show);
     return text;
 }

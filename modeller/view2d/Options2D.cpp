@@ -11,8 +11,9 @@ Options2D::Options2D() = default;
 
 Options2D::~Options2D()
 {
-    delete popUp;
+    Options2DPopUp* dialog = popUp;
     popUp = nullptr;
+    deletePopUp(dialog);
     headerParameters.clear();
     maskList.clear();
     maskList.shrink_to_fit();
@@ -66,22 +67,22 @@ void Options2D::clearMaskList()
     maskList.shrink_to_fit();
 }
 
-void Options2D::showScanInformation(const std::string& text)
+int Options2D::showScanInformation(const std::string& text)
 {
-    if (popUp)
-        popUp->setImageInfo(QString::fromStdString(text));
+    showOptions2DInformation(popUp, text);
+    return 0;
 }
 
-void Options2D::raisePopUp()
+int Options2D::raisePopUp()
 {
-    if (!popUp)
-        return;
-    if (BackingFrame* frame = popUp->getFrame()) {
-        frame->activateButton();
-        frame->restoreAndShow();
-        moveIntoWorkspaceView(frame);
-    }
+    const int shown = showOptions2DPopUp(popUp);
     popUpNew = 0;
+    return shown;
+}
+
+void deletePopUp(QWidget* popUp)
+{
+    delete popUp;
 }
 
 const char* maskKindName(int kind)
@@ -106,17 +107,18 @@ namespace {
 int defaultPromptBox(Options2D* record, const std::string& title, int colour)
 {
     if (!record)
-        return 0;
-    QWidget* parent = getWorkspaceBackground();
-    auto* popUp = new Options2DPopUp(parent, record, QString::fromStdString(title + " [options]"), colour);
-    record->popUp = popUp;
-    popUp->fill();
-    if (BackingFrame* frame = popUp->getFrame()) {
-        frame->activateButton();
-        frame->restoreAndShow();
-        moveIntoWorkspaceView(frame);
-    }
-    return 1;
+        return -1;
+    if (record->popUp)
+        return showOptions2DPopUp(record->popUp);
+    auto* dialog = new Options2DPopUp(getWorkspaceBackground());
+    dialog->options = record;
+    dialog->setTitle(QString::fromStdString(title));
+    dialog->setBorderColour(colour);
+    dialog->populateFields(record);
+    dialog->showPopUp();
+    record->popUp = dialog;
+    record->popUpNew = 0;
+    return 0;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 class Options2DPopUp;
 class QTreeWidgetItem;
+class QWidget;
 
 struct MaskListEntry {
     int32_t maskKind = 0;
@@ -40,10 +41,11 @@ public:
     void initialiseFromGlobals();
     void addMaskEntry(int maskKind, bool shown);
     void clearMaskList();
-    // Into the pop-up's "Image Info" box when the pop-up is open.
-    void showScanInformation(const std::string& text);
-    // Brings the existing pop-up back to the front.
-    void raisePopUp();
+    // Into the pop-up's "Image Info" box when the pop-up is open. Answers 0.
+    int showScanInformation(const std::string& text);
+    // Brings the existing pop-up back to the front (0 without one); the
+    // record is no longer new.
+    int raisePopUp();
 
     bool rangeClipOn = false;
     int32_t rangeClipNear = 0;
@@ -72,9 +74,13 @@ const char* maskKindName(int maskKind);
 // Whether the pop-up offers a check box for the kind.
 bool maskKindHasCheckBox(int maskKind);
 
-// Creates and shows the "2D Image Window Options" pop-up of a record (title
-// gets " [options]"); the pop-up stores itself in the record. 1 when shown.
-// The options subsystem may install a fuller pop-up in its place.
+// Creates, fills and shows the "2D Image Window Options" pop-up of a record
+// that has none (title gets " [options]") and stores it in the record's
+// popUp. 0 when shown, -1 without a record.
 using Options2DPromptBoxFunction = int (*)(Options2D* record, const std::string& title, int colour);
 extern Options2DPromptBoxFunction options2DPromptBoxHook;
 int options2DPromptBox(Options2D* record, const std::string& title, int colour);
+
+// Deletes a pop-up of the system through its virtual destructor; nothing for
+// a null pointer.
+void deletePopUp(QWidget* popUp);

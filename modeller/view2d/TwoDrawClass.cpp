@@ -389,7 +389,7 @@ void twoDrawClass_c::f1()
     if (!imageInterface && !intensity && !pointGridValues)
         return;
     const std::string name = imageInterface ? imageInterface->getName() : std::string(title);
-    if (!options2DPromptBox(this, name, frame ? frame->getBorderColour() : 0))
+    if (options2DPromptBox(this, name, frame ? frame->getBorderColour() : 0) != 0 || !popUp)
         return;
     std::string text = information;
     if (imageInterface)

@@ -455,7 +455,7 @@ int answerFromList(QDialog& dialog)
 {
     if (promptAnswers.empty())
         return QDialog::Rejected;
-    dialog.findChild<QLineEdit*>("value")->setText(QString::fromStdString(promptAnswers.front()));
+    dialog.findChild<QLineEdit*>("inputTextField")->setText(QString::fromStdString(promptAnswers.front()));
     promptAnswers.erase(promptAnswers.begin());
     return QDialog::Accepted;
 }

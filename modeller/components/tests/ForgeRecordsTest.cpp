@@ -12,6 +12,7 @@
 #include "core/StringCipher.h"
 
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -253,10 +254,11 @@ std::vector<std::pair<std::string, int>> messages;
 
 int answerPrompt(QDialog& dialog)
 {
-    auto* field = dialog.findChild<QLineEdit*>("value");
-    shown.push_back({dialog.windowTitle().toStdString(), dialog.findChild<QLabel*>("label")->text().toStdString(),
-                     dialog.findChild<QLabel*>("unit")->text().toStdString(),
-                     dialog.findChild<QLabel*>("extra")->text().toStdString(), field->toolTip().toStdString(),
+    auto* field = dialog.findChild<QLineEdit*>("inputTextField");
+    shown.push_back({dialog.windowTitle().toStdString(),
+                     dialog.findChild<QGroupBox*>("mainFrame")->title().toStdString(),
+                     dialog.findChild<QLabel*>("inputUnits")->text().toStdString(),
+                     dialog.findChild<QLabel*>("inputPrompt")->text().toStdString(), field->toolTip().toStdString(),
                      field->text().toStdString()});
     if (answers.empty() || !answers.front()) {
         if (!answers.empty()) answers.pop_front();
@@ -306,7 +308,7 @@ TEST_F(VariablePromptTest, PromptShowsTheDimensionLabel)
     EXPECT_EQ(shown[0].unit, "m");
     EXPECT_EQ(shown[0].extra, "Enter variable");
     EXPECT_EQ(shown[0].tooltip, "Enter Variable");
-    EXPECT_EQ(shown[0].start, "2");
+    EXPECT_EQ(shown[0].start, "2.0000");
 
     answers = {std::nullopt};
     EXPECT_FALSE(forge.promptVariable("an", value));

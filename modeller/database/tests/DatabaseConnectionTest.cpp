@@ -1,11 +1,12 @@
 #include "modeller/database/DatabaseConnection.h"
+#include "modeller/database/DatabaseConnectionEditor.h"
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlErrorClass.h"
 #include "modeller/database/SqlStatus.h"
 
 #include "core/NativePath.h"
+#include "TestApplication.h"
 
-#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -21,11 +22,7 @@ class DatabaseConnectionTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static int argc = 1;
-        static char name[] = "database_tests";
-        static char* argv[] = {name, nullptr};
-        if (QCoreApplication::instance() == nullptr)
-            new QCoreApplication(argc, argv);
+        ensureTestApplication();
     }
 
     void SetUp() override
@@ -86,9 +83,14 @@ TEST_F(DatabaseConnectionTest, NameInUseIsRefusedAndKeptIntact)
 
 TEST_F(DatabaseConnectionTest, NoFileOpensNothing)
 {
+    // Without a file the connection dialog decides; here it is closed.
+    const DatabaseDialogHook previous =
+        setDatabaseDialogHook([](DatabaseConnectionsEditor& editor) { editor.reject(); });
     int dialect = -1;
     EXPECT_FALSE(openDatabaseConnection("reader", dialect, "").isValid());
     EXPECT_FALSE(QSqlDatabase::contains("reader"));
+    EXPECT_EQ(dialect, -1);
+    setDatabaseDialogHook(previous);
 }
 
 TEST_F(DatabaseConnectionTest, MissingFileIsReturnedUnopened)

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -47,10 +48,11 @@ int answer(QDialog& dialog)
 {
     Seen s;
     s.title = dialog.windowTitle();
-    s.heading = labelText(dialog, "title");
-    s.label = labelText(dialog, "label");
+    if (auto* frame = dialog.findChild<QGroupBox*>("mainFrame"))
+        s.heading = frame->title();
+    s.label = labelText(dialog, "inputPrompt");
     s.size = dialog.size();
-    if (auto* field = dialog.findChild<QLineEdit*>("value")) {
+    if (auto* field = dialog.findChild<QLineEdit*>("inputTextField")) {
         s.value = field->text();
         s.tooltip = field->toolTip();
     }
@@ -59,7 +61,7 @@ int answer(QDialog& dialog)
         return QDialog::Rejected;
     const Answer a = answers().front();
     answers().pop_front();
-    if (auto* field = dialog.findChild<QLineEdit*>("value"))
+    if (auto* field = dialog.findChild<QLineEdit*>("inputTextField"))
         field->setText(a.text);
     if (auto* red = dialog.findChild<QDoubleSpinBox*>("red")) {
         const QStringList parts = a.text.split(' ');
@@ -107,19 +109,21 @@ TEST_F(EntityPrompts, LengthPromptReadsLengthsAndKeepsTheValueOtherwise)
 {
     double d = 0.2;
     answers() = {{"0.35"}};
-    ASSERT_EQ(genericLengthPromptBox(d, "Change diameter", "Change diameter (was 0.2000 m)", 0, 0, "Enter diameter",
+    ASSERT_EQ(genericStringPromptBox(&d, "Change diameter", "Change diameter (was 0.2000 m)", 0, 0, "Enter diameter",
                                      "Diameter", 220, 120),
               0);
     EXPECT_DOUBLE_EQ(d, 0.35);
     EXPECT_EQ(seen()[0].value, "0.2000");
     EXPECT_EQ(seen()[0].heading, "Change diameter (was 0.2000 m)");
-    // Text that does not read as a length leaves the value; the bounds are not applied.
+    // Text that does not read as a length is asked again; the bounds are not applied.
     answers() = {{"wide"}, {"2500"}};
-    ASSERT_EQ(genericLengthPromptBox(d, "c", "t", 0, 1, "", "l", 220, 120), 0);
-    EXPECT_DOUBLE_EQ(d, 0.35);
-    ASSERT_EQ(genericLengthPromptBox(d, "c", "t", 0, 1, "", "l", 220, 120), 0);
+    seen().clear();
+    ASSERT_EQ(genericStringPromptBox(&d, "c", "t", 0, 1, "", "l", 220, 120), 0);
     EXPECT_DOUBLE_EQ(d, 2500.0);
-    EXPECT_EQ(genericLengthPromptBox(d, "c", "t", 0, 1, "", "l", 220, 120), -1);
+    EXPECT_EQ(seen().size(), 2u);
+    answers() = {{"wide"}};
+    EXPECT_EQ(genericStringPromptBox(&d, "c", "t", 0, 1, "", "l", 220, 120), -1);
+    EXPECT_DOUBLE_EQ(d, 2500.0);
 }
 
 TEST_F(EntityPrompts, NumberPromptKeepsItsBounds)
@@ -131,17 +135,19 @@ TEST_F(EntityPrompts, NumberPromptKeepsItsBounds)
               0);
     EXPECT_DOUBLE_EQ(spacing, 0.05);
     EXPECT_EQ(seen()[0].title, "Points Thining Options");
-    EXPECT_EQ(seen()[0].label, "Spacing");
-    EXPECT_EQ(seen()[0].value, "0.01");
+    EXPECT_EQ(seen()[0].heading, "Spacing");
+    EXPECT_EQ(seen()[0].value, "0.0100");
     // An entry outside the bounds (or no number) is asked again.
     answers() = {{"500"}, {"x"}, {"2"}};
     ASSERT_EQ(genericDblePromptBox(spacing, "c", "l", "m", 0.0001, 100.0, "", "", 270, 140), 0);
     EXPECT_DOUBLE_EQ(spacing, 2.0);
-    // Start values outside the bounds are refused before anything is shown.
+    // A start value outside the bounds is shown at the nearer bound.
     seen().clear();
     double big = 1000.0;
-    EXPECT_EQ(genericDblePromptBox(big, "c", "l", "m", 0.0001, 100.0, "", "", 270, 140), -2);
-    EXPECT_TRUE(seen().empty());
+    EXPECT_EQ(genericDblePromptBox(big, "c", "l", "m", 0.0001, 100.0, "", "", 270, 140), -1);
+    ASSERT_EQ(seen().size(), 1u);
+    EXPECT_EQ(seen()[0].value, "100.0000");
+    EXPECT_DOUBLE_EQ(big, 1000.0);
     EXPECT_EQ(genericDblePromptBox(spacing, "c", "l", "m", 0.0001, 100.0, "", "", 270, 140), -1);
 }
 

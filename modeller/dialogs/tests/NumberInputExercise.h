@@ -47,19 +47,23 @@ inline void exercise(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 
     double value = 0.0;
-    dialogsupport::numberTextApplyFirewall(text.c_str(), isLength, &value, -1e6, 1e6);
+    numberTextApplyFirewall(text.c_str(), isLength, &value, -1e6, 1e6);
     QLineEdit field(QString::fromLatin1(text.data(), static_cast<int>(text.size())));
-    dialogsupport::numberInputApplyFirewall(&field, isLength, &value, -1e6, 1e6);
+    numberInputApplyFirewall(&field, isLength, &value, -1e6, 1e6);
     QString saved = "1";
-    dialogsupport::numberInputChangeFirewall(&field, &saved, isLength);
+    numberInputChangeFirewall(&field, &saved, isLength);
 
     bool negative = false;
     int feet = 0, inches = 0, sixteenths = 0;
-    dialogsupport::splitFeetInches(text, &negative, &feet, &inches, &sixteenths);
+    splitFeetInches(text, &negative, &feet, &inches, &sixteenths);
     if (feet >= 0 && inches >= 0 && sixteenths >= 0)
         formatFeetInchesSixteenths(negative, feet, inches, sixteenths);
-    dialogsupport::filterUnits(value, isLength);
-    dialogsupport::getVulgarFraction16ths(std::isfinite(value) ? std::fmod(value, 4.0) : 0.0);
+    filterUnits(value, isLength);
+    filterUnitsString(value, isLength);
+    printUnits();
+    std::string suffixed = text;
+    stripCompassSuffix(suffixed);
+    getVulgarFraction16ths(std::isfinite(value) ? std::fmod(value, 4.0) : 0.0);
     pyxFnc = nullptr;
 }
 

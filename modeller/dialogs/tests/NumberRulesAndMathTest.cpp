@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-using namespace dialogsupport;
 using namespace placementmath;
 
 namespace {
@@ -122,11 +121,18 @@ TEST_F(UnitsTest, ApplyRuleBoundsAndPlainNumbers)
 {
     double v = 0;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(applyText("10.9", false, &v, 0, 10), 0);
+    // Both bounds belong to the range and nothing beyond them does: a
+    // negative clipping distance or a plan scale of 0 must not get in.
+    EXPECT_EQ(applyText("10", false, &v, 0, 10), 0);
+    EXPECT_EQ(applyText("0", false, &v, 0, 10), 0);
+    EXPECT_EQ(applyText("10.9", false, &v, 0, 10), 1);
+    EXPECT_DOUBLE_EQ(v, 10.9);
     EXPECT_EQ(applyText("11.1", false, &v, 0, 10), 1);
     EXPECT_DOUBLE_EQ(v, 11.1);
-    EXPECT_EQ(applyText("-0.9", false, &v, 0, 10), 0);
+    EXPECT_EQ(applyText("-0.9", false, &v, 0, 10), 1);
     EXPECT_EQ(applyText("-1.1", false, &v, 0, 10), 1);
+    EXPECT_EQ(applyText("65536", false, &v, 1, 65535), 1);
+    EXPECT_EQ(applyText("1.5", false, &v, 0.0001, 0.9999), 1);
     EXPECT_EQ(applyText("1.2.3", false, &v), 1);
     EXPECT_EQ(applyText("3-4", false, &v), 1);
     EXPECT_EQ(applyText("2.5", true, &v), 0);

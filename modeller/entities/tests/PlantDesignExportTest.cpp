@@ -2,11 +2,18 @@
 
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/PlantDesignExport.h"
+#include "modeller/entities/export/ModelExportDriver.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
-#include <QApplication>
+#include "modeller/dialogs/tests/OptionsCommands.h"
 
+#include "core/NativePath.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
 #include <sstream>
 #include <unistd.h>
 
@@ -321,6 +328,20 @@ TEST_F(PlantDesignExport, ExportActionsSetAndRestoreTheSwitches)
     probe->setParentEntity(inner);
     inner->getChildren().addTail(probe);
 
+    // The actions write their files: into a folder of the test's own, the
+    // Intelligent and Quorbel files where their questions are answered.
+    QTemporaryDir home;
+    const char* oldHomeText = std::getenv("HOME");
+    const std::string oldHome = oldHomeText ? oldHomeText : "";
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    GlobalVariables options(home.path().toStdString());
+    options.ExportAsDesigned = false;
+    OptionsCommands commands(&options);
+    pyxFnc = &commands;
+    const std::string answer = pathFromQString(home.filePath("out.pcf"));
+    modelExportFileQuestion() = [answer](const std::string&) { return answer; };
+    quorbelExportFileQuestion() = [answer](const std::string&) { return answer + ".mac"; };
+
     using Action = void (ThreeDEntity::*)();
     // Every switch on before each run: the run shows which the action set,
     // cleared or left alone; afterwards MicroStation is on again and the
@@ -368,6 +389,10 @@ TEST_F(PlantDesignExport, ExportActionsSetAndRestoreTheSwitches)
         EXPECT_EQ(s.intelligent, c.afterIntelligent) << c.name;
         EXPECT_EQ(s.obj, c.afterObj) << c.name;
     }
+    pyxFnc = nullptr;
+    modelExportFileQuestion() = nullptr;
+    quorbelExportFileQuestion() = nullptr;
+    setenv("HOME", oldHome.c_str(), 1);
     // After a SCAD export a MicroStation export writes no OBJ file.
     macroExportState().restoreDefaultModes();
     inner->scadExportCallback();

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -28,7 +30,7 @@ const char* const twoSections =
     "<?xml version=\"1.0\" encoding=\"windows-1252\" ?>\n"
     "\n"
     "<xml>\n"
-    "<!- name is the string for the final cad system , externalname is the one from the Pyx Plastor database ->\n"
+    "<!-- name is the string for the final cad system , externalname is the one from the Pyx Plastor database -->\n"
     "\t<SectionStandard>\n"
     "\t\t<Standard name=\"Euro\" externalname=\"Euro\" externalorganization=\"Euro\" externaldate=\"2002\" "
     "externalversion=\"1.0\" />\n"
@@ -43,17 +45,49 @@ TEST(StepEquivalents, WrittenAndReadBack)
 {
     const StepEquivalents table{{"HE 100 A", "HEA100"}, {"IPE200", "IPE200"}};
     std::ostringstream out;
-    writeStepEquivalents(out, "Euro", "2002", "1.0", table);
+    SectionStandardXml::write(out, "Euro", "2002", "1.0", table);
     EXPECT_EQ(out.str(), twoSections);
     std::istringstream in(out.str());
     StepEquivalents read{{"stale", "entry"}};
-    readStepEquivalents(in, read);
+    SectionStandardXml::read(in, read);
     EXPECT_EQ(read, table);
-    EXPECT_EQ(lookupStepEquivalent(read, "HE 100 A"), "HEA100");
-    EXPECT_EQ(lookupStepEquivalent(read, "UB 203"), "UB 203");
-    EXPECT_EQ(addStepEquivalent(read, "UB 203"), 1);
-    EXPECT_EQ(addStepEquivalent(read, "UB 203"), 0);
+    EXPECT_EQ(SectionStandardXml::lookup(read, "HE 100 A"), "HEA100");
+    EXPECT_EQ(SectionStandardXml::lookup(read, "UB 203"), "UB 203");
+    EXPECT_EQ(SectionStandardXml::add(read, "UB 203"), 1);
+    EXPECT_EQ(SectionStandardXml::add(read, "UB 203"), 0);
     EXPECT_EQ(read.at("UB 203"), "UB 203");
+}
+
+// An outside XML reader takes the document, names with quotes, ampersands
+// and angle brackets included.
+TEST(StepEquivalents, WellFormedForAnOutsideReader)
+{
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("stpEquivalents.xml");
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        SectionStandardXml::write(out, "Euro", "2002", "1.0",
+                             {{"HE 100 A", "HEA100"}, {"W\"12 <x> & y", "W12"}, {"L&T", "L&amp;T"}});
+    }
+    QProcess lint;
+    lint.start(xmllint, {"--noout", path});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+// Documents written before the comment was well formed still read.
+TEST(StepEquivalents, TheOlderCommentFormStillReads)
+{
+    std::string older = twoSections;
+    older.replace(older.find("<!--"), 4, "<!-");
+    older.replace(older.find("-->"), 3, "->");
+    std::istringstream in(older);
+    StepEquivalents read;
+    SectionStandardXml::read(in, read);
+    EXPECT_EQ(read, (StepEquivalents{{"HE 100 A", "HEA100"}, {"IPE200", "IPE200"}}));
 }
 
 TEST(StepEquivalents, OnlySectionLinesWithBothNamesCount)
@@ -75,7 +109,7 @@ TEST(StepEquivalents, OnlySectionLinesWithBothNamesCount)
     for (const Case& c : cases) {
         std::istringstream in(c.text);
         StepEquivalents read;
-        readStepEquivalents(in, read);
+        SectionStandardXml::read(in, read);
         EXPECT_EQ(read, c.expected) << c.text;
     }
 }
@@ -94,15 +128,21 @@ TEST(StepEquivalents, NamesWithQuotesAndMarkupComeBack)
     };
     for (const StepEquivalents& table : tables) {
         std::ostringstream out;
-        writeStepEquivalents(out, "Euro", "2002", "1.0", table);
+        SectionStandardXml::write(out, "Euro", "2002", "1.0", table);
         std::istringstream in(out.str());
         StepEquivalents read;
-        readStepEquivalents(in, read);
+        SectionStandardXml::read(in, read);
         EXPECT_EQ(read, table) << out.str();
     }
     std::ostringstream out;
-    writeStepEquivalents(out, "Euro", "2002", "1.0", {{"L&T 100", "L&T 100"}, {"HE 100 A", "HEA100"}});
-    EXPECT_NE(out.str().find("\t\t<Section name=\"L&T 100\" externalname=\"L&T 100\" />\n"), std::string::npos);
+    SectionStandardXml::write(out, "Euro", "2002", "1.0", {{"L&T 100", "L&T 100"}, {"HE 100 A", "HEA100"}});
+    EXPECT_NE(out.str().find("\t\t<Section name=\"L&amp;T 100\" externalname=\"L&amp;T 100\" />\n"),
+              std::string::npos);
+    // A bare ampersand of an older, hand-edited file still reads as itself.
+    std::istringstream older("<Sections>\n<Section name=\"L&T\" externalname=\"L&T 1\" />\n</Sections>\n");
+    StepEquivalents read;
+    SectionStandardXml::read(older, read);
+    EXPECT_EQ(read, (StepEquivalents{{"L&T 1", "L&T"}}));
     EXPECT_NE(out.str().find("\t\t\t<Section name=\"HEA100\" externalname=\"HE 100 A\" />\n"), std::string::npos);
 }
 
@@ -116,12 +156,12 @@ TEST(StepEquivalents, FuzzCorpusReadsBack)
     for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
         std::istringstream in(readFile(entry.path().string()));
         StepEquivalents table;
-        readStepEquivalents(in, table);
+        SectionStandardXml::read(in, table);
         std::ostringstream out;
-        writeStepEquivalents(out, "Euro", "2002", "1.0", table);
+        SectionStandardXml::write(out, "Euro", "2002", "1.0", table);
         std::istringstream again(out.str());
         StepEquivalents reread;
-        readStepEquivalents(again, reread);
+        SectionStandardXml::read(again, reread);
         EXPECT_EQ(reread, table) << entry.path();
         if (entry.path().filename() == "seed-two-sections.xml") {
             EXPECT_EQ(table, (StepEquivalents{{"HE 100 A", "HEA100"}, {"IPE200", "IPE200"}}));
@@ -135,7 +175,7 @@ TEST(StepWriterTest, HeaderAndTrailerAndAnAbandonedFileLeavesTheOldOne)
 {
     QTemporaryDir dir;
     const std::string path = dir.filePath("out.stp").toStdString();
-    StepWriter writer;
+    StepMemberWriter writer;
     ASSERT_TRUE(writer.open(path));
     writer.writeHeader("C:\\m\\out.stp", "Author", "Org");
     writer.writeTrailer();
@@ -143,7 +183,10 @@ TEST(StepWriterTest, HeaderAndTrailerAndAnAbandonedFileLeavesTheOldOne)
     const std::string text = readFile(path);
     EXPECT_EQ(text.rfind("ISO-10303-21;\nHEADER;\n/* Generated by Org\n * using DEVUrevazi\n */\n\nFILE_DESCRIPTION(\n", 0),
               0u);
-    EXPECT_NE(text.find("/* name */ 'C:\\m\\out.stp',\n/* time_stamp */ '2009-12-03T10:42:18+00:00',\n"
+    // The description is a list holding one string, then the parameter separator.
+    EXPECT_NE(text.find("/* description */ (\n'created by "), std::string::npos) << text;
+    EXPECT_NE(text.find("'),\n/* implementation_level */ '2;1');\n"), std::string::npos);
+    EXPECT_NE(text.find("/* name */ 'C:\\\\m\\\\out.stp',\n/* time_stamp */ '2009-12-03T10:42:18+00:00',\n"
                         "/* author */ ('Author'),\n/* organization */ ('Org'),\n"),
               std::string::npos);
     EXPECT_NE(text.find("/* originating_system */ 'Org DEVUrevazi',\n/* authorisation */ '');\n\n"
@@ -160,12 +203,12 @@ TEST(StepWriterTest, HeaderAndTrailerAndAnAbandonedFileLeavesTheOldOne)
 class SectionObject : public PlainObject {
 public:
     SectionObject(BODY* b, RotVkNode* node, std::string profile) : PlainObject(b, node), profile(std::move(profile)) {}
-    bool hasStepProfile() override { return addStepEquivalent(stepEquivalents(), profile) == 1; }
+    bool hasStepProfile() override { return SectionStandardXml::add(stepEquivalents(), profile) == 1; }
     int exportStep() override
     {
         if (throws)
             throw std::runtime_error("member fault");
-        stepWriter().out() << "MEMBER " << lookupStepEquivalent(stepEquivalents(), profile) << "\n";
+        stepWriter().out() << "MEMBER " << SectionStandardXml::lookup(stepEquivalents(), profile) << "\n";
         stepWriter().countMember();
         return 1;
     }
@@ -243,7 +286,7 @@ TEST_F(IntelligentExport, NewProfilesUpdateTheTableAndTheMembersAreWritten)
     EXPECT_EQ(messages()[0].second, 1);
     std::istringstream in(readFile(eq()));
     StepEquivalents table;
-    readStepEquivalents(in, table);
+    SectionStandardXml::read(in, table);
     EXPECT_EQ(table, (StepEquivalents{{"HE 100 A", "HEA100"}, {"IPE200", "IPE200"}, {"UB 203", "UB 203"}}));
     const std::string text = readFile(stp());
     EXPECT_NE(text.find("DATA;\nMEMBER HEA100\nMEMBER UB 203\nMEMBER UB 203\nENDSEC;\nEND-ISO-10303-21;\n"),

@@ -56,8 +56,8 @@ TEST(SphereRecords, VisiPlanRowInCentimetresWithYMirrored)
     PrimitiveExportSettings& s = primitiveExportSettings();
     const int row = s.rowCounter;
     std::ostringstream out;
-    writeVisiPlanSphere(out, "P-1000-A1", Vector(1, 2, 3), 0.123);
-    writeVisiPlanSphere(out, "a\"b", Vector(0, 0, 0), 0.005);
+    writeAsciiSphere(out, "P-1000-A1", Vector(1, 2, 3), 0.123);
+    writeAsciiSphere(out, "a\"b", Vector(0, 0, 0), 0.005);
     std::ostringstream expected;
     expected << row << ",\"P-1000-A1\",\"Spheres\",100.0000,-200.0000,300.0000,12.3000,11.8000,, , , ,20,1,"
                        "\"Iron\",\"HSfeer\"\n"

@@ -55,7 +55,7 @@ TEST(BendRecords, BasicTorusBlockAndVisiPlanRows)
     PrimitiveExportSettings& s = primitiveExportSettings();
     const int row = s.rowCounter;
     std::ostringstream rows;
-    writeVisiPlanBend(rows, "B\"1", Vector(1, 0, 0), Vector(1, 2, 0), Vector(0, 0, 0), 1.0, 0.1, 90.0);
+    writeAsciiBend(rows, "B\"1", Vector(1, 0, 0), Vector(1, 2, 0), Vector(0, 0, 0), 1.0, 0.1, 90.0);
     std::ostringstream expected;
     expected << row << ",\"B_1_start\",\"Spheres\",100.0000,-0.0000,0.0000,10.0000,9.5000,, , , ,20,1,\"Iron\",\"HSfeer\"\n"
              << row + 1 << ",\"B_1_end\",\"Spheres\",100.0000,-200.0000,0.0000,10.0000,9.5000,, , , ,20,1,\"Iron\",\"HSfeer\"\n"

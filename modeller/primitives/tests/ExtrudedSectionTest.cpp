@@ -358,13 +358,13 @@ TEST_F(ExtrudedSectionTest, StepMembersAreWrittenUnderTheMappedProfileName)
     ASSERT_TRUE(stepWriter().close());
     std::ifstream in(path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("SECTION_PROFILE('HE200'"), std::string::npos) << text;
-    EXPECT_NE(text.find("LINEAR_MEMBER('HE200'"), std::string::npos);
+    EXPECT_NE(text.find("SECTION_PROFILE(1,'HE200'"), std::string::npos) << text;
+    EXPECT_NE(text.find("ASSEMBLY_DESIGN_STRUCTURAL_MEMBER_LINEAR(1,'HE200'"), std::string::npos);
     // The beam from its start connector, the angle from its end connector
     // pointing back to its start.
-    EXPECT_NE(text.find("CARTESIAN_POINT('',(75.000000,0.000000,150.000000))"), std::string::npos);
-    EXPECT_NE(text.find("CARTESIAN_POINT('',(50.000000,-3000.000000,100.000000))"), std::string::npos);
-    EXPECT_NE(text.find("DIRECTION('',(0.000000,1.000000,0.000000))"), std::string::npos);
+    EXPECT_NE(text.find("CARTESIAN_POINT('Origin',(75.00000000,0.00000000,150.00000000))"), std::string::npos);
+    EXPECT_NE(text.find("CARTESIAN_POINT('Origin',(50.00000000,-3000.00000000,100.00000000))"), std::string::npos);
+    EXPECT_NE(text.find("DIRECTION('Direction',(0.00000000,1.00000000,0.00000000))"), std::string::npos);
     EXPECT_EQ(text.find("'C1'"), std::string::npos);
 }
 

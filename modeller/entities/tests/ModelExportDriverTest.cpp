@@ -1,0 +1,218 @@
+#include "EntityFixture.h"
+
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/entities/PlantDesignExport.h"
+#include "modeller/entities/export/ModelExportDriver.h"
+#include "modeller/export/PrimitiveWriters.h"
+#include "modeller/options/LengthUnitsPopUp.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+
+#include "modeller/dialogs/tests/OptionsCommands.h"
+
+#include "core/NativePath.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
+#include <memory>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string fileText(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Writes one line into whatever stream the export gave its objects.
+class LineObject : public PlainObject {
+public:
+    using PlainObject::PlainObject;
+    int exportMacro() override
+    {
+        MacroExportState& s = macroExportState();
+        if (std::ostream* out = s.exportTextStream)
+            *out << "object " << getName() << "\n";
+        if (std::ostream* out = s.macroFile)
+            *out << "record " << getName() << "\n";
+        return 1;
+    }
+};
+
+class ModelExportDriver : public EntityTest {
+public:
+    void SetUp() override
+    {
+        application();
+        EntityTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        const char* old = std::getenv("HOME");
+        oldHome = old ? old : "";
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        window = new threeDrawMulti_c(true);
+        node = new RotVkNode(window, window->getRootNode(), "ViewNode");
+        savedState = macroExportState();
+        savedSettings = primitiveExportSettings();
+        macroExportState() = MacroExportState();
+        macroExportState().branchExport = false;
+        primitiveExportSettings().macroCounter = 0;
+        messages().clear();
+        options = std::make_unique<GlobalVariables>(home.path().toStdString());
+        commands = std::make_unique<OptionsCommands>(options.get());
+        pyxFnc = commands.get();
+        group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Pipe1", GbGROUP);
+        node->getObjectList().addTail(group);
+        auto* o = new LineObject(makeCube(), node);
+        o->setName("P-1");
+        o->setParentEntity(group);
+        group->getChildren().addTail(o);
+        peer.open(QIODevice::ReadWrite);
+    }
+    void TearDown() override
+    {
+        pyxFnc = nullptr;
+        macroExportState() = savedState;
+        primitiveExportSettings() = savedSettings;
+        modelExportFileQuestion() = nullptr;
+        delete node;
+        delete window;
+        setenv("HOME", oldHome.c_str(), 1);
+        EntityTest::TearDown();
+    }
+    // Answers the CAD settings question with OK (or by closing it).
+    static void answerSettings(bool ok)
+    {
+        QTimer::singleShot(0, [ok] {
+            if (LengthUnitsPopUp* d = lengthUnitsPopUp()) {
+                if (ok)
+                    d->buttonOk->click();
+                else
+                    d->close();
+            }
+        });
+    }
+    QString inHome(const char* name) const { return home.filePath(name); }
+
+    QTemporaryDir home;
+    std::string oldHome;
+    threeDrawMulti_c* window = nullptr;
+    RotVkNode* node = nullptr;
+    GenericGroupObjectL* group = nullptr;
+    MacroExportState savedState;
+    PrimitiveExportSettings savedSettings;
+    std::unique_ptr<GlobalVariables> options;
+    std::unique_ptr<OptionsCommands> commands;
+    QBuffer peer;
+};
+
+TEST_F(ModelExportDriver, MicroStationMacrosAreNumberedOnAcrossExports)
+{
+    // Without the CAD link's import channel nothing is written.
+    exportModelGroup(group);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first.rfind("Please Start Import from ", 0), 0u);
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
+
+    primitiveExportSettings().importPeer = &peer;
+    answerSettings(true);
+    exportModelGroup(group);
+    answerSettings(true);
+    exportModelGroup(group);
+    primitiveExportSettings().importPeer = nullptr;
+    EXPECT_EQ(primitiveExportSettings().macroCounter, 2);
+    const std::string master = fileText(inHome("Pipe1_Master.bas"));
+    EXPECT_EQ(master, "Sub main\nMbeSendKeyin \"macro " + home.path().toStdString() + "\\Pipe1_1.bas \"\nEnd Sub\n");
+    for (const char* name : {"Pipe1_0.bas", "Pipe1_1.bas"}) {
+        const std::string text = fileText(inHome(name));
+        EXPECT_EQ(text, "Sub main\nDim point As MbePoint, point2 As MbePoint\nDim endOfFilePos as Long\n"
+                        "object P-1\nEnd Sub\n")
+            << name;
+    }
+    // The element settings went ahead of the objects.
+    EXPECT_TRUE(peer.data().startsWith(QByteArray("\x06\0\0\0Layers", 10)));
+}
+
+TEST_F(ModelExportDriver, AClosedSettingsQuestionStopsTheMicroStationExport)
+{
+    primitiveExportSettings().importPeer = &peer;
+    answerSettings(false);
+    exportModelGroup(group);
+    primitiveExportSettings().importPeer = nullptr;
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(primitiveExportSettings().macroCounter, 0);
+    EXPECT_TRUE(peer.data().isEmpty());
+}
+
+TEST_F(ModelExportDriver, DdpAsciiAndScadFilesUnderHome)
+{
+    MacroExportState& s = macroExportState();
+    primitiveExportSettings().macroCounter = 2;
+    s.microStation = false;
+    s.ddp = true;
+    exportModelGroup(group);
+    EXPECT_EQ(fileText(inHome("Pipe12.ddp")), "HEADER  Description 3D Primitives File \nHEADER  generated by Pyx Plastor\n"
+                                               "UNIT\tmillimetres degree 0 0 0\nobject P-1\nENDFILE\n");
+    s.ddp = false;
+    s.ascii = true;
+    exportModelGroup(group);
+    EXPECT_EQ(fileText(inHome("Pipe12.asc")),
+              "Volumenr , Naam , Groep , x0 , y0 , z0 , W , L , H , Orientatiex , Orientatiey , Orientatiez , Res , "
+              "Density , Mat , Type\nobject P-1\n");
+    s.ascii = false;
+    s.obj = true;
+    exportModelGroup(group);
+    EXPECT_EQ(fileText(inHome("Pipe1.obj")), "object P-1\n");
+    // A group name cannot lead the file out of the folder.
+    group->setName("../escape");
+    exportModelGroup(group);
+    EXPECT_TRUE(QFileInfo::exists(inHome("___escape.obj")));
+    EXPECT_EQ(QDir(home.path() + "/..").entryList({"escape.obj"}).size(), 0);
+}
+
+TEST_F(ModelExportDriver, IntelligentExportByTheChosenEnding)
+{
+    MacroExportState& s = macroExportState();
+    s.microStation = false;
+    s.intelligent = true;
+    std::string proposed;
+    std::string answer;
+    modelExportFileQuestion() = [&](const std::string& p) {
+        proposed = p;
+        return answer;
+    };
+    currentOptions()->ExportAsDesigned = false;
+    answer = pathFromQString(inHome("out.PCF"));
+    exportModelGroup(group);
+    EXPECT_TRUE(proposed.ends_with("Pipe1_model.pxf")) << proposed;
+    const std::string pcf = fileText(inHome("out.PCF"));
+    EXPECT_EQ(pcf.rfind("ISOGEN-FILES isogen.fls\n", 0), 0u);
+    EXPECT_NE(pcf.find("PIPELINE-REFERENCE Pipe1\n"), std::string::npos);
+    EXPECT_TRUE(pcf.ends_with("    ATTRIBUTE99 END\nrecord P-1\n")) << pcf;
+
+    answer = pathFromQString(inHome("out.txt"));
+    exportModelGroup(group);
+    EXPECT_FALSE(QFileInfo::exists(inHome("out.txt")));
+
+    // Laid out as designed, an inconsistent branch (one member) leaves the
+    // older file as it was.
+    currentOptions()->ExportAsDesigned = true;
+    answer = pathFromQString(inHome("out.PCF"));
+    exportModelGroup(group);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().first, "Function aborted: Branch is inconsistent. Please check");
+    EXPECT_EQ(fileText(inHome("out.PCF")), pcf);
+    EXPECT_TRUE(proposed.ends_with("Pipe1_design.pxf")) << proposed;
+}
+
+}  // namespace
