@@ -9,6 +9,7 @@
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
+#include "modeller/entities/BranchExport.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PipeWriters.h"
@@ -279,7 +280,7 @@ void exportPds(StandardComponent& object)
     SPAtransf T;
     if (exportsAsDesigned() && parent != nullptr && listElements(parent->getChildren()).size() > 1 &&
         isInExportBranch(&object)) {
-        T = getBranchObjectTransform(&object);
+        T = branchPlacementOf(&object);
     } else {
         threeDrawClass_c* window = object.getGraphParent();
         T = ThreeDEntity::getTransfFromToNode(&object, window ? window->getRootNode() : nullptr, true);

@@ -8,10 +8,11 @@
 #include "StandardComponent.h"
 
 #include "modeller/components/Forge.h"
+#include "modeller/entities/BranchExport.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/GroupAttributes.h"
 #include "modeller/entities/PlantDesignExport.h"
-#include "modeller/export/PipeWriters.h"
+#include "modeller/export/PcfWriter.h"
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -100,38 +101,21 @@ bool bendCorner(const Stored& a, const Stored& b, Vector& corner)
 
 // ---- branch look-ups -----------------------------------------------------------------
 
-BranchLengthFunction& branchLengthFunction()
-{
-    static BranchLengthFunction length = nullptr;
-    return length;
-}
-
-SPAtransf getBranchObjectTransform(Global3DEntity* object)
+SPAtransf branchPlacementOf(Global3DEntity* object)
 {
     SPAtransf T;
-    if (BranchPlacementFunction placement = branchPlacementFunction(); placement && object && placement(object, T))
+    if (object != nullptr && getBranchObjectTransform(object, T))
         return T;
     return SPAtransf();
 }
 
-double getDesignedLength(Global3DEntity* object)
-{
-    double length = 1.0;
-    if (BranchLengthFunction find = branchLengthFunction(); find && object && find(object, length))
-        return length;
-    return 1.0;
-}
+double getDesignedLength(Global3DEntity* object) { return getBranchObjectMeasure(object); }
 
-bool isInExportBranch(Global3DEntity* object)
+std::vector<Global3DEntity*> exportBranchOrder()
 {
-    SPAtransf T;
-    BranchPlacementFunction placement = branchPlacementFunction();
-    return placement && object && placement(object, T);
-}
-
-std::vector<Global3DEntity*>& exportBranchOrder()
-{
-    static std::vector<Global3DEntity*> order;
+    std::vector<Global3DEntity*> order;
+    for (const FObject& record : exportBranchList())
+        order.push_back(record.entity);
     return order;
 }
 
@@ -144,7 +128,7 @@ bool exportsAsDesigned()
 SPAtransf exportTransformOf(Global3DEntity* object)
 {
     if (exportsAsDesigned())
-        return getBranchObjectTransform(object);
+        return branchPlacementOf(object);
     threeDrawClass_c* window = object ? object->getGraphParent() : nullptr;
     return ThreeDEntity::getTransfFromToNode(object, window ? window->getRootNode() : nullptr, true);
 }
@@ -296,9 +280,7 @@ bool StandardComponent::writePcfComponent(const ExportPointMap& map, const std::
         const auto it = map.find(index);
         return placed(it != map.end() ? it->second.position : Vector(), T);
     };
-    PcfBlock block;
-    block.specification = getPlantAttribute("Specification");
-    block.symbolKey = type;
+    const std::string spec = getPlantAttribute("Specification");
     const std::string sz = keyText(*this, "sz");
     int sizes[3] = {0, 0, 0};
     const int count = parseSizeTriple(sz, sizes);
@@ -308,71 +290,55 @@ bool StandardComponent::writePcfComponent(const ExportPointMap& map, const std::
     keyReal(*this, "an", an);
     keyReal(*this, "ri", ri);
     keyReal(*this, "ro", ro);
+    const int angle = static_cast<int>(std::lround(an * 100.0));
+    const int units = ioUnits();
+    std::string block;
     switch (code()) {
-    case 100:
-        if (map.size() == 4)
-            block.points = {point(3), point(0)};
+    case 100: {
+        const int a = map.size() == 4 ? 3 : 0, b = map.size() == 4 ? 0 : 1;
+        if (getConnector(0, 0) != nullptr)
+            PcfWriter::writeFlange(block, point(a), point(b), bore, spec, type, sz, units);
         else
-            block.points = {point(0), point(1)};
-        block.kind = getConnector(0, 0) ? "FLANGE" : "FLANGE-BLIND";
-        block.bores = {bore};
-        block.suffix = sz;
+            PcfWriter::writeBlindFlange(block, point(a), point(b), bore, spec, type, units);
         break;
+    }
     case 101:
-        block.kind = "ELBOW";
-        block.points = {point(0), point(1), point(2)};
-        block.bores = {bore};
-        block.angle = static_cast<int>(std::lround(an * 100.0));
-        block.bendRadius = (ri + ro) / 2.0;
+        PcfWriter::writeElbow(block, point(0), point(1), point(2), bore, angle, spec, type, units);
         break;
     case 102:
-        block.kind = "VALVE";
-        block.points = {point(0), point(1), (point(0) + point(1)) * 0.5};
-        block.bores = {bore};
-        block.tag = ds;
+        PcfWriter::writeValve(block, point(0), point(1), (point(0) + point(1)) * 0.5, bore, spec, type,
+                              ds.c_str(), units);
         break;
-    case 103:
+    case 103: {
+        const double b1 = nominalSizeToDn(sizes[0]), b2 = nominalSizeToDn(count > 1 ? sizes[1] : sizes[0]);
         if (ds == "Concentric Reducer")
-            block.kind = "REDUCER-CONCENTRIC";
+            PcfWriter::writeConcentricReducer(block, point(0), point(1), b1, b2, spec, type, sz, units);
         else if (ds == "Eccentric Reducer")
-            block.kind = "REDUCER-ECCENTRIC";
-        else
-            return true;
-        block.points = {point(0), point(1)};
-        block.bores = {static_cast<double>(nominalSizeToDn(sizes[0])),
-                       static_cast<double>(nominalSizeToDn(count > 1 ? sizes[1] : sizes[0]))};
-        block.suffix = sz;
+            PcfWriter::writeEccentricReducer(block, point(0), point(1), b1, b2, spec, type, sz, units);
         break;
+    }
     case 104: {
         const int s1 = sizes[0], s2 = count > 1 ? sizes[1] : s1, s3 = count > 2 ? sizes[2] : s2;
-        const bool equal = s1 == s2 && s2 == s3;
-        block.kind = "TEE";
-        block.reducing = !equal;
-        // end 1, end 2, centre, branch end
-        block.points = {point(0), point(1), point(3), point(2)};
-        block.bores = {static_cast<double>(nominalSizeToDn(s1)), static_cast<double>(nominalSizeToDn(s2)),
-                       static_cast<double>(nominalSizeToDn(s3))};
-        block.suffix = sz;
+        // end 1, end 2, the centre of the run, the branch end
+        if (s1 == s2 && s2 == s3)
+            PcfWriter::writeEqualTee(block, point(0), point(1), point(3), point(2), nominalSizeToDn(s1), spec, type,
+                                     sz, units);
+        else
+            PcfWriter::writeReducingTee(block, point(0), point(1), point(3), point(2), nominalSizeToDn(s1),
+                                        nominalSizeToDn(s2), nominalSizeToDn(s3), spec, type, sz, units);
         break;
     }
     case 105:
-        block.kind = "CAP";
-        block.points = {point(0), point(1)};
-        block.bores = {bore};
+        PcfWriter::writeCap(block, point(0), point(1), bore, spec, type, units);
         break;
     case 111:
-        if (type != "PB5D")
-            return true;
-        block.kind = "BEND";
-        block.points = {point(0), point(1), point(2)};
-        block.bores = {bore};
-        block.angle = static_cast<int>(std::lround(an * 100.0));
-        block.bendRadius = (ri + ro) / 2.0;
+        if (type == "PB5D")
+            PcfWriter::writeBend(block, point(0), point(1), point(2), bore, angle, (ri + ro) / 2.0, spec, type, units);
         break;
     default:
-        return true;
+        break;
     }
-    writePcfBlock(out, block, ioUnits());
+    out += block;
     return true;
 }
 
@@ -509,13 +475,8 @@ void writeJointItemsOf(Global3DEntity* object, bool pxf)
                 file->flush();
             }
         } else if (file) {
-            PcfBlock block;
-            block.kind = "WELD";
-            block.points = {weld, partnerPosition};
-            block.bores = {bore};
-            block.specification = ThreeDEntity::getPlantAttribute("Specification");
-            block.symbolKey = "WW";
-            writePcfBlock(text, block, ioUnits());
+            PcfWriter::writeWeld(text, weld, partnerPosition, bore, ThreeDEntity::getPlantAttribute("Specification"),
+                                 "WW", ioUnits());
             *file << text;
             file->flush();
         }
@@ -529,13 +490,8 @@ void writeJointItemsOf(Global3DEntity* object, bool pxf)
                 file->flush();
             }
         } else if (file) {
-            PcfBlock block;
-            block.kind = "GASKET";
-            block.points = {position, partnerPosition};
-            block.bores = {bore};
-            block.specification = ThreeDEntity::getPlantAttribute("Specification");
-            block.suffix = sz;
-            writePcfBlock(text, block, ioUnits());
+            PcfWriter::writeGasket(text, position, partnerPosition, bore,
+                                   ThreeDEntity::getPlantAttribute("Specification"), sz, ioUnits());
             *file << text;
             file->flush();
         }

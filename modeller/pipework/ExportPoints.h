@@ -19,22 +19,16 @@ struct ExportPoint {
 };
 using ExportPointMap = std::map<int, ExportPoint>;
 
-// The object's placement in the branch being exported (a rotation by minus
-// its rotation vector, then its position); identity when it has no place there.
-SPAtransf getBranchObjectTransform(Global3DEntity* object);
-// The length the branch being exported gives the object; 1 when it has none.
+// The object's placement in the branch being exported (its branch
+// record's); identity when it has no record.
+SPAtransf branchPlacementOf(Global3DEntity* object);
+// The length the branch being exported gives the object (its record's
+// measure); 1 when it has no record.
 double getDesignedLength(Global3DEntity* object);
-// Whether the branch being exported holds the object.
-bool isInExportBranch(Global3DEntity* object);
 
-// The export driver's side of the branch: the designed length of an object
-// (false when the branch does not hold it; null: no branch export running).
-using BranchLengthFunction = bool (*)(Global3DEntity* object, double& length);
-BranchLengthFunction& branchLengthFunction();
-
-// The objects of the branch being exported, in export order (the export
-// driver fills it; empty outside a branch export).
-std::vector<Global3DEntity*>& exportBranchOrder();
+// The objects of the branch being exported, in the order of its records
+// (empty outside a branch export).
+std::vector<Global3DEntity*> exportBranchOrder();
 
 // "ExportAsDesigned" of the options (false without options).
 bool exportsAsDesigned();

@@ -10,6 +10,7 @@
 #include "modeller/components/ForgeCodeTexts.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/PlantDesignExport.h"
+#include "modeller/export/PcfWriter.h"
 #include "modeller/export/PipeWriters.h"
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/primitives/QuorbelMacroWriters.h"
@@ -95,7 +96,9 @@ bool PipeObject::writePcfRecord(const ExportPointMap& map, std::string& out)
     const std::string size = keyText(*this, "sz");
     const int dn = nominalSizeToDn(std::atoi(size.c_str()));
     const GlobalVariables* options = currentOptions();
-    writePcfPipe(out, placed(0), placed(1), dn, spec, size, options ? options->defaultIOUnits : 0);
+    std::string record;
+    PcfWriter::writePipe(record, placed(0), placed(1), dn, spec, size, options ? options->defaultIOUnits : 0);
+    out += record;
     return true;
 }
 
@@ -136,7 +139,7 @@ int PipeObject::exportMacro()
                                   getParentEntity() != nullptr &&
                                   listElements(getParentEntity()->getChildren()).size() > 1;
     if (asDesignedBranch)
-        T = getBranchObjectTransform(this);
+        T = branchPlacementOf(this);
     Vector S, E;
     getStartPoint(S, &T);
     getEndPoint(E, &T);
@@ -150,7 +153,6 @@ int PipeObject::exportMacro()
     const Vector n2 = faceNormal(getSecondEndFace(), &T, Vector(0, 0, 1));
     const Vector localN1 = faceNormal(getFirstEndFace(), own, Vector(0, 0, -1));
     const Vector localN2 = faceNormal(getSecondEndFace(), own, Vector(0, 0, 1));
-    const Vector localEdge = getStartEdgeNormal(nullptr);
 
     if (s.ascii && s.exportTextStream)
         writeAsciiCylinder(*s.exportTextStream, nextExportElementName(), S, E, r);
@@ -206,7 +208,6 @@ int PipeObject::exportMacro()
             throwWrongQuorbelLevel(name.c_str());
         if (!hasCatalogueEntry()) {
             const Vector up = unitVector(bodygeometry::toVector(SPAvector(0, 1, 0) * T));
-            (void)localEdge;
             writeQuorbelSlopedCylinder(nextExportElementName().c_str(), S, E, r, bore, up, localN1, localN2);
         } else if (s.componentExportActive) {
             writeQuorbelCylinder(nullptr, S, E, r);

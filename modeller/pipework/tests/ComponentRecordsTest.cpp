@@ -5,6 +5,7 @@
 
 #include "modeller/components/Forge.h"
 #include "modeller/dialogs/tests/OptionsCommands.h"
+#include "modeller/entities/BranchExport.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
@@ -35,8 +36,7 @@ public:
     {
         pyxFnc = previous;
         setCatalogueWarningEntry(previousWarning);
-        branchLengthFunction() = nullptr;
-        exportBranchOrder().clear();
+        exportBranchList().clear();
         MacroExportState& s = macroExportState();
         s.pxfFile = s.pcfFile = nullptr;
         PipeRunTest::TearDown();
@@ -62,6 +62,19 @@ public:
     StandardComponent* quarterBend()
     {
         return part("oc-111+cl-Bend+ri-0.1+ro-0.3+sz-4", {{v(1, 0, 0), v(-1, 0, 0), 0, 0}, {v(1.2, 0.2, 0), v(0, 1, 0), 0, 1}});
+    }
+
+    // The branch being exported: its records in order, with their measures
+    // and unturned placements at the origin.
+    static void setBranch(std::initializer_list<std::pair<Global3DEntity*, double>> members)
+    {
+        exportBranchList().clear();
+        for (const auto& [object, measure] : members) {
+            FObject record;
+            record.entity = object;
+            record.angleOrLength = measure;
+            exportBranchList().push_back(record);
+        }
     }
 
     std::unique_ptr<GlobalVariables> options;
@@ -271,10 +284,7 @@ TEST_F(ComponentRecordsTest, BendRecordCarriesBothPipesAndTheirDesignedLengths)
 
     // As designed, the pipes' lengths come from the branch and replace the far ends' x.
     options->ExportAsDesigned = true;
-    branchLengthFunction() = [](Global3DEntity* object, double& length) {
-        length = std::string(object->getName()) == "a" ? 2.5 : 3.0;
-        return true;
-    };
+    setBranch({{a, 2.5}, {bend, 1.0}, {b, 3.0}});
     record.clear();
     ASSERT_TRUE(bend->writePxfBendRecord(record));
     EXPECT_NE(record.find("2028 \t\t2500.000000\n2029 3000.000000\n3000 \t0.000000 0.000000 0.000000\n"),
@@ -296,16 +306,16 @@ TEST_F(ComponentRecordsTest, PipesBesideACatalogueBendWriteNoPipeRecordOfTheirOw
     auto* b = new PipeObject(v(1.2, 0.2, 0), v(1.2, 1.2, 0), v(1.2, 0.2, 1), 0.05, node, "b", nullptr, "4");
     node->getObjectList().addTail(b);
     PipeObject* lone = pipe("lone", 5, 6);
-    exportBranchOrder() = {a, bend, b};
+    setBranch({{a, 1}, {bend, 1}, {b, 1}});
     EXPECT_TRUE(a->precedesCatalogueBend());
     EXPECT_TRUE(b->followsCatalogueBend);
     b->followsCatalogueBend = false;
     EXPECT_FALSE(b->precedesCatalogueBend());  // nothing after it
     EXPECT_TRUE(lone->precedesCatalogueBend());  // not in the branch
-    exportBranchOrder() = {a, b, bend};
+    setBranch({{a, 1}, {b, 1}, {bend, 1}});
     EXPECT_FALSE(a->precedesCatalogueBend());  // a pipe follows, not a bend
 
-    exportBranchOrder() = {a, bend, b};
+    setBranch({{a, 1}, {bend, 1}, {b, 1}});
     std::ostringstream pxf;
     MacroExportState& s = macroExportState();
     s.restoreDefaultModes();

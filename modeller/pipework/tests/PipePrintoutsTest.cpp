@@ -5,6 +5,7 @@
 
 #include "modeller/components/Forge.h"
 #include "modeller/dialogs/tests/OptionsCommands.h"
+#include "modeller/entities/BranchExport.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
@@ -42,7 +43,7 @@ public:
     {
         pyxFnc = previous;
         setCatalogueWarningEntry(previousWarning);
-        exportBranchOrder().clear();
+        exportBranchList().clear();
         MacroExportState& s = macroExportState();
         s.pxfFile = s.pcfFile = s.pdsFile = nullptr;
         s.exportTextStream = nullptr;
@@ -305,7 +306,9 @@ TEST_F(PipePrintoutsTest, AutoPlantRecordOfABranchPipeCarriesItsEndsAndSize)
     // Outside the branch being exported the pipe writes no record.
     EXPECT_EQ(p->exportMacro(), 1);
     EXPECT_TRUE(pxf.str().empty()) << pxf.str();
-    exportBranchOrder() = {p};
+    FObject member;
+    member.entity = p;
+    exportBranchList().push_back(member);
     EXPECT_EQ(p->exportMacro(), 1);
     const std::string record = pxf.str();
     EXPECT_EQ(record.rfind("2100 AT_PIPE\n", 0), 0u) << record;
