@@ -5,7 +5,7 @@
 #include "ModCntrlFunctions.h"
 #include "ObjectMenus.h"
 
-#include "modeller/pipework/CatalogueSearch.h"
+#include "modeller/pipework/SearchAndReplace.h"
 #include "modeller/primitives/Cloud.h"
 
 #include "modeller/model/ModelServices.h"
@@ -306,7 +306,7 @@ void searchAndReplaceInModel(threeDrawClass_c* window)
                 "Component name 'cn' searches support partial replacements",
                 "Enter replacement") != 0)
         return;
-    CatalogueSearch& catalogue = CatalogueSearch::instance();
+    SearchAndReplace& catalogue = SearchAndReplace::getSearchAndReplace();
     catalogue.clear();
     if (!buildSearchAndReplaceTerms(search, replacement))
         return;
@@ -314,8 +314,8 @@ void searchAndReplaceInModel(threeDrawClass_c* window)
         e->matchSearchTermsInBranch();
         return 1;
     });
-    const int matched = catalogue.matchCount();
-    catalogue.replaceInMatches(window->getRootNode());
+    const int matched = catalogue.getMatchCount();
+    catalogue.regenerateMatched(window->getRootNode());
     catalogue.clear();
     showStatusMessage(("Search and replace: Updated " + std::to_string(matched) + " objects").c_str());
     window->noteHistoryState(1);
@@ -337,14 +337,14 @@ bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string
                           "pairs (i.e cn=SAMPLE an=45)");
         return false;
     }
-    CatalogueSearch& catalogue = CatalogueSearch::instance();
+    SearchAndReplace& catalogue = SearchAndReplace::getSearchAndReplace();
     for (const auto& [key, value] : search) {
         const auto r = replace.find(key);
         if (key == "cn")
-            catalogue.addTerm(std::make_unique<SearchParameterString>(key, value, true,
+            catalogue.addParameter(std::make_unique<SearchParameterString>(key, value, true,
                                                                       r == replace.end() ? std::string() : r->second));
         else if (key == "an")
-            catalogue.addTerm(std::make_unique<SearchParameterDouble>(key, std::atof(value.c_str())));
+            catalogue.addParameter(std::make_unique<SearchParameterDouble>(key, std::atof(value.c_str())));
     }
     return true;
 }

@@ -44,6 +44,13 @@ struct MacroExportState {
     // The MicroStation BASIC part file or the DDP, visiPlan or SCAD file the
     // primitive records go to (null: not open).
     std::ostream* exportTextStream = nullptr;
+    // The AutoPlant PXF, ISOGEN PCF and PDS files of the record exports
+    // (null: not open); objects append their records to them.
+    std::ostream* pxfFile = nullptr;
+    std::ostream* pcfFile = nullptr;
+    std::ostream* pdsFile = nullptr;
+    // The PDS writer's current group block; cleared when a component fails.
+    std::string pdsGroupText;
     // Set while a standard component exports the objects of its own group,
     // which then write themselves even beside the component.
     bool componentExportActive = false;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -84,5 +85,55 @@ bool PipeObject::drawConnectors()
     }
     glEndList();
     connectorListId = static_cast<int>(id);
+    return true;
+}
+
+bool PipeObject::setResolution(int n)
+{
+    if (n < 3)
+        n = 3;
+    // The tube's frame: local x along the tube, y and z across it.
+    const Vector along = previewEnd - previewStart;
+    const double length = vectorLength(along);
+    const Vector x = length > 0.0 ? along * (1.0 / length) : Vector(1, 0, 0);
+    const Vector y = perpendicularVector(x);
+    const Vector z = cross(x, y);
+    const GLuint id = glGenLists(1);
+    if (id == 0)
+        return true;
+    glNewList(id, GL_COMPILE_AND_EXECUTE);
+    facetListId = static_cast<int>(id);
+    const GLdouble frame[16] = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0,
+                                previewStart.x, previewStart.y, previewStart.z, 1};
+    glPushMatrix();
+    glMultMatrixd(frame);
+    std::vector<double> ring(2 * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * std::numbers::pi * i / n;
+        ring[2 * i] = previewRadius * std::cos(a);
+        ring[2 * i + 1] = previewRadius * std::sin(a);
+    }
+    glBegin(GL_QUADS);
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        const double gi = std::cos(4.0 * std::numbers::pi * i / n) * 0.15 + 0.65;
+        const double gj = std::cos(4.0 * std::numbers::pi * j / n) * 0.15 + 0.65;
+        glColor3d(0.0, gi, 0.0);
+        glVertex3d(0.0, ring[2 * i], ring[2 * i + 1]);
+        glVertex3d(length, ring[2 * i], ring[2 * i + 1]);
+        glColor3d(0.0, gj, 0.0);
+        glVertex3d(length, ring[2 * j], ring[2 * j + 1]);
+        glVertex3d(0.0, ring[2 * j], ring[2 * j + 1]);
+    }
+    glEnd();
+    glColor3d(0.0, 1.0, 0.0);
+    for (const double at : {0.0, length}) {
+        glBegin(GL_POLYGON);
+        for (int i = 0; i < n; ++i)
+            glVertex3d(at, ring[2 * i], ring[2 * i + 1]);
+        glEnd();
+    }
+    glPopMatrix();
+    glEndList();
     return true;
 }

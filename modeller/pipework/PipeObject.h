@@ -5,6 +5,7 @@
 // carrying only a placement, the end connectors and its key string, drawn
 // from a shared reference pipe stretched to its length along local x).
 
+#include "ExportPoints.h"
 #include "modeller/entities/Global3DEntity.h"
 
 #include <string>
@@ -106,6 +107,42 @@ public:
     // this pipe's host node; the caller adds it to the model.
     ConeObject* makeReducerTo(PipeObject* other);
 
+    // ---- printouts, exports and preview -------------------------------------------
+    // Whether the body carries a key string (the pipe has a catalogue entry).
+    bool hasCatalogueEntry() const;
+    // The information text (HTML), shown in a message box when show is set.
+    std::string informationText(bool show);
+    int getInformation(int show) override;
+    // The Object Info triples, handed to the Object Info page (brought to view when show is set).
+    std::string csvPrintout(bool show);
+    int getCsvPrintout(int show) override;
+    // The catalogue entry's Object Info rows; answers the object code "oc"
+    // (0 and nothing written without a key string).
+    int writeCatalogueCsvRows(std::string& out);
+    int exportMacro() override;
+    int collectForExport(void* list) override;
+    // The solid that stands for the pipe in body exports (the caller owns it):
+    // none for a reference pipe or a catalogue pipe without keys.
+    BODY* getExportBody() override;
+    // Compiles the shaded preview tube of n segments from previewStart to previewEnd.
+    bool setResolution(int n) override;
+    // Entries 0 and 1: the run ends (0,0) and (0,1) with their connection
+    // numbers, in the body frame; false without the start connector.
+    bool collectExportPoints(ExportPointMap& map);
+    using Global3DEntity::collectExportPoints;
+    // Appends the ISOGEN PIPE record of the two points; true.
+    bool writePcfRecord(const ExportPointMap& map, std::string& out);
+    // In the exported branch order: whether the pipe is left out of the
+    // AutoPlant export because a catalogue bend follows it (the pipe after
+    // the bend is then marked followsCatalogueBend).
+    bool precedesCatalogueBend();
+    void setPreview(const Vector& start, const Vector& end, double radius)
+    {
+        previewStart = start;
+        previewEnd = end;
+        previewRadius = radius;
+    }
+
     int getSplitState() const { return splitState; }
     double getPreviewRadius() const { return previewRadius; }
     bool followsCatalogueBend = false;
@@ -145,6 +182,9 @@ public:
     // Hands the triples to the Object Info page (brought to view when show is set).
     int getCsvPrintout(int show) override;
 };
+
+// "0x" and the whole address in lower-case hexadecimal (Object Info pointers).
+std::string objectPointerText(const void* object);
 
 // The fit type a body's faces suggest (pipe, cone, bend, sphere, dished
 // end), ArUNKNOWN otherwise.

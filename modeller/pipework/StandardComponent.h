@@ -3,6 +3,7 @@
 // reducers, tees ... Its kind comes from the catalogue object code ("oc")
 // of its key string.
 
+#include "ExportPoints.h"
 #include "modeller/entities/Global3DEntity.h"
 
 #include <string>
@@ -59,6 +60,46 @@ public:
     // Turns a tee's branch to face the picked end of other and slides the tee's run until the branch meets it; null, or the reason it cannot.
     const char* slideTee(Global3DEntity* other, ATTRIB_CONNECT* picked) override;
 
+    // ---- printouts ------------------------------------------------------------------
+    // The HTML information text of the catalogue entry (empty without a key
+    // string); shown in a message box when show is set.
+    std::string informationText(bool show);
+    int getInformation(int show) override;
+    // The Object Info triples: branch, catalogue block by object code,
+    // connector rows; handed to the Object Info page.
+    std::string csvPrintout(bool show);
+    int getCsvPrintout(int show) override;
+
+    // ---- AutoPlant and ISOGEN records --------------------------------------------
+    bool isBend() const override { return code() == 111; }
+    // The export points of the object code in the body frame (codes outside
+    // 100 to 105 add none); false when a key or connector it needs is missing.
+    bool collectExportPoints(ExportPointMap& map);
+    using Global3DEntity::collectExportPoints;
+    // A bend's three points (ends numbered 1 and 2, the tangent intersection);
+    // false when its ends are parallel.
+    bool fillBendExportPoints(ExportPointMap& map);
+    // Appends the ISOGEN block of the object code (a bend only for the type
+    // "PB5D"); true.
+    bool writePcfComponent(const ExportPointMap& map, const std::string& type, std::string& out);
+    // Appends the AutoPlant record of a bend with the pipes at its ends;
+    // false, nothing written, for a straight bend or a free end.
+    bool writePxfBendRecord(std::string& out);
+    // The weld or gasket between this component and the next member of its group.
+    void writeJointItems(bool pxf);
+
+    // ---- CAD exports ------------------------------------------------------------------
+    int exportMacro() override;
+    // Appends the circular torus block of an elbow or bend; false for a straight one.
+    bool writeTorusMacro(std::string& out);
+    // The world centre of the bend of radius R; zero for a straight bend.
+    Vector getBendCentre(double R);
+    // unit(d1 x d0) of the world end directions; zero without both ends.
+    Vector getBendPlaneNormal();
+    // The run end (0, end) through transform, else through the body's own
+    // transform; zero without that connector.
+    Vector runEndPoint(int end, const SPAtransf* transform);
+
 private:
     int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }
 };
@@ -77,3 +118,13 @@ struct Vector;
 // roles when the reference runs along the pipe end). A branch already
 // pointing against the pipe end turns by 0, rounding or not.
 double teeTurnAngle(const Vector& branch, const Vector& reference, const Vector& pipeEnd);
+
+// Up to three whole sizes of an "x"-separated size text; the count read
+// (0 for an empty text).
+int parseSizeTriple(const std::string& text, int sizes[3]);
+// The weld or gasket between object and the next member of its group
+// (PXF or PCF records), for pipes and catalogue components alike.
+void writeJointItemsOf(Global3DEntity* object, bool pxf);
+// The intersection of the line through p1 along d1 with the line through p2
+// along d2, found in the plane they span (p1 for parallel lines).
+Vector intersectTangentLines(const Vector& d1, const Vector& p1, const Vector& d2, const Vector& p2);

@@ -42,15 +42,20 @@ protected:
     void SetUp() override
     {
         previous = setCatalogueWarningEntry(nullptr);
+        // The case installs its own key-string lookup; the program's comes back after.
+        previousLookup = setComponentKeyStringLookup(nullptr);
+        setComponentKeyStringLookup(previousLookup);
         catalogue_file_case::setUp();
     }
     void TearDown() override
     {
         setProgramDirectory("");
         setCatalogueWarningEntry(previous);
+        setComponentKeyStringLookup(previousLookup);
         clearCipherKeys();
     }
     CatalogueWarningEntry previous = nullptr;
+    ComponentKeyStringLookup previousLookup = nullptr;
 };
 
 TEST_F(CatalogueFileCorpus, KeptInputsEndInACount)

@@ -194,7 +194,11 @@ void intelligentExport(ThreeDEntity* group, const std::string& name)
     }
     std::ostream* before = e.macroFile;
     e.macroFile = &file.out();
+    // The objects append their AutoPlant or ISOGEN records to the file of the chosen format.
+    std::ostream*& records = format == 1 ? e.pxfFile : e.pcfFile;
+    records = &file.out();
     walkGroup(group, "Function Aborted");
+    records = nullptr;
     e.macroFile = before;
     exportBranchList().clear();
     commitExport(file, chosen);

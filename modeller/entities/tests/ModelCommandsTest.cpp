@@ -5,7 +5,8 @@
 #include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/entities/UnFit.h"
-#include "modeller/pipework/CatalogueSearch.h"
+#include "modeller/components/Forge.h"
+#include "modeller/pipework/SearchAndReplace.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/shell/ListViewIcons.h"
@@ -54,11 +55,14 @@ public:
             textAnswers().pop_front();
             return 0;
         };
-        CatalogueSearch::instance().clear();
+        SearchAndReplace::getSearchAndReplace().clear();
+        // Regeneration asks the engine, which finds no catalogues here: its warnings are not shown.
+        previousWarning = setCatalogueWarningEntry([](const std::string&, const std::string&) {});
     }
     void TearDown() override
     {
-        CatalogueSearch::instance().clear();
+        setCatalogueWarningEntry(previousWarning);
+        SearchAndReplace::getSearchAndReplace().clear();
         entityPrompts() = saved;
         delete node;
         delete window;
@@ -86,6 +90,7 @@ public:
     threeDrawMulti_c* window = nullptr;
     RotVkNode* node = nullptr;
     EntityPrompts saved;
+    CatalogueWarningEntry previousWarning = nullptr;
 };
 
 TEST_F(ModelCommands, NullWindowsDoNothing)
@@ -106,7 +111,7 @@ TEST_F(ModelCommands, NullWindowsDoNothing)
 
 TEST_F(ModelCommands, SearchAndReplaceTerms)
 {
-    CatalogueSearch& search = CatalogueSearch::instance();
+    SearchAndReplace& search = SearchAndReplace::getSearchAndReplace();
     ASSERT_TRUE(buildSearchAndReplaceTerms("cn=A an=45", "cn=B"));
     ASSERT_EQ(search.terms().size(), 2u);
     // Terms come in key order: "an" before "cn".
@@ -115,7 +120,7 @@ TEST_F(ModelCommands, SearchAndReplaceTerms)
     ASSERT_NE(number, nullptr);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(number->value(), 45.0);
-    EXPECT_EQ(text->text(), "A");
+    EXPECT_EQ(text->pattern(), "A");
     EXPECT_TRUE(text->isPartial());
     EXPECT_EQ(text->replacement(), "B");
     search.clear();
@@ -169,8 +174,8 @@ TEST_F(ModelCommands, SearchAndReplaceInTheModel)
     EXPECT_EQ(valve->getKeyStringCn(), "BQC");
     EXPECT_EQ(other->getKeyStringCn(), "XYZ");
     EXPECT_EQ(angled->getKeyStringCn(), "ABC");
-    EXPECT_TRUE(CatalogueSearch::instance().terms().empty());
-    EXPECT_TRUE(CatalogueSearch::instance().matches().empty());
+    EXPECT_TRUE(SearchAndReplace::getSearchAndReplace().terms().empty());
+    EXPECT_TRUE(SearchAndReplace::getSearchAndReplace().matches().empty());
 
     // Nothing matches: the count is 0 and a history state is still noted.
     const int states = window->getNamedStateCount();
