@@ -180,7 +180,13 @@ outcome api_make_cyl_placeholder(const Vector& start, const Vector& end, const V
 {
     return runSolidApi(
         [&](outcome& result) {
-            const Vector R = placementRotation(end - start, roll - start);
+            // A roll point on the axis line gives no plane to turn into; any
+            // perpendicular keeps the axis placed right.
+            const Vector axis = end - start;
+            Vector inPlane = roll - start;
+            if (vectorLength(crossProduct(unitVector(axis), inPlane)) <= 1e-12 * (1.0 + vectorLength(inPlane)))
+                inPlane = perpendicularVector(unitVector(axis));
+            const Vector R = placementRotation(axis, inPlane);
             BODY* made = placeholderBody(vectorLength(start - end));
             body = made;
             setFromBody(result, made);

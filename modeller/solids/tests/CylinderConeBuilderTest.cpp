@@ -135,6 +135,20 @@ TEST_F(CylinderBuilders, VectorPlaceholderTurnsLocalYTowardsTheRollPoint)
     expectNear(y, SPAposition(2, 0, 0));
 }
 
+TEST_F(CylinderBuilders, VectorPlaceholderWithTheRollPointOnTheAxisStillPlacesTheAxis)
+{
+    // Roll points on the axis line (ahead, behind, at the start) give no roll plane.
+    for (const Vector roll : {Vector(1, 0, 1), Vector(1, 0, -2), Vector(1, 0, 0)}) {
+        BODY* body = nullptr;
+        ASSERT_TRUE(api_make_cyl_placeholder(Vector(1, 0, 0), Vector(1, 0, 3), roll, 0.1, body).ok());
+        expectNear(placed(body, SPAposition(0, 0, 0)), SPAposition(1, 0, 0));
+        expectNear(placed(body, SPAposition(3, 0, 0)), SPAposition(1, 0, 3));
+        const SPAposition y = placed(body, SPAposition(0, 1, 0));
+        EXPECT_NEAR(y.z(), 0.0, 1e-9);
+        EXPECT_NEAR(std::hypot(y.x() - 1.0, y.y()), 1.0, 1e-9);
+    }
+}
+
 TEST_F(CylinderBuilders, MovedEndFollowsTheNearerEnd)
 {
     BODY* reference = nullptr;
