@@ -253,8 +253,13 @@ std::unique_ptr<KdTree> findRegistrationTriangles(const TargetTable& survey, dou
 bool writeTriangleNames(std::ostream& out, const TriangleNames& names)
 {
     const int count = names.count();
+    const int stride = std::max(1, count / 100);
+    Progress progress("Saving Registration Data Stage 2", 100);
     out << count << "\n";
-    for (int i = 0; i < count; ++i) out << i << ":" << names.names[std::size_t(i) + 1] << "\n";
+    for (int i = 0; i < count; ++i) {
+        out << i << ":" << names.names[std::size_t(i) + 1] << "\n";
+        if (i % stride == 0) progress.step(std::min(100, i / stride));
+    }
     out << names.survey << "\n";
     return static_cast<bool>(out);
 }
@@ -268,9 +273,11 @@ bool readTriangleNames(std::istream& in, TriangleNames& names)
     const unsigned long long count = std::strtoull(line.c_str(), &end, 10);
     if (end == line.c_str() || *end != '\0' || line[0] == '-' || count > (1u << 26)) return false;
     TriangleNames read;
-    read.names.reserve(std::size_t(count) + 1);
     read.names.emplace_back();
+    const unsigned long long stride = std::max(1ull, count / 100);
+    Progress progress("Reading Registration Data Stage 2", 100);
     for (unsigned long long expected = 0; expected < count; ++expected) {
+        if (expected % stride == 0) progress.step(static_cast<int>(std::min(100ull, expected / stride)));
         if (!std::getline(in, line) || line.size() > maxNamesLine) return false;
         const std::size_t colon = line.find(':');
         if (colon == std::string::npos || colon == 0 || line[0] == '-' || line[0] == '+') return false;
@@ -303,16 +310,24 @@ bool matchTargetConstellation(const KdTree& tree, TargetTable& scanTargets, cons
     std::vector<std::string> proposed(n);
     for (std::size_t i = 0; i < n; ++i) proposed[i] = targets[i]->first;
 
+    // The distances between the scan targets, once for every pass.
+    std::vector<double> distance(n * n);
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = 0; b < n; ++b) distance[a * n + b] = vectorLength(positions[a] - positions[b]);
+    auto inWindow = [&](std::size_t a, std::size_t b) {
+        return strictlyInside(distance[a * n + b], minSide, maxSide);
+    };
+
     for (double r = 0.01; r < toleranceLimit; r += 0.01) {
         bool nearMatch = false;
         for (std::size_t a = 0; a < n; ++a)
             for (std::size_t b = a + 1; b < n; ++b) {
-                const double e0 = vectorLength(positions[a] - positions[b]);
-                if (!strictlyInside(e0, minSide, maxSide)) continue;
+                if (!inWindow(a, b)) continue;
+                const double e0 = distance[a * n + b];
                 for (std::size_t c = b + 1; c < n; ++c) {
-                    const double e1 = vectorLength(positions[b] - positions[c]);
-                    const double e2 = vectorLength(positions[c] - positions[a]);
-                    if (!strictlyInside(e1, minSide, maxSide) || !strictlyInside(e2, minSide, maxSide)) continue;
+                    if (!inWindow(b, c) || !inWindow(c, a)) continue;
+                    const double e1 = distance[b * n + c];
+                    const double e2 = distance[c * n + a];
                     if (log)
                         *log << "Testing for " << targets[a]->first << " to " << targets[b]->first << " to "
                              << targets[c]->first << "\nLengths: " << e0 << " " << e1 << " " << e2 << "\n";
@@ -320,17 +335,17 @@ bool matchTargetConstellation(const KdTree& tree, TargetTable& scanTargets, cons
                     static constexpr int orders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
                                                          {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
                     std::int32_t match = -1;
-                    double distance = r;
+                    double found = r;
                     for (const auto& o : orders) {
                         std::int32_t index = -1;
                         double radius = r;
                         if (tree.findNearest(KdPoint(s[o[0]], s[o[1]], s[o[2]]), index, radius) && index > 0) {
                             match = index;
-                            distance = radius;
+                            found = radius;
                         }
                     }
                     if (match < 1 || std::size_t(match) >= names.names.size()) continue;
-                    if (distance < 0.5) nearMatch = true;
+                    if (found < 0.5) nearMatch = true;
                     const std::string& text = names.names[std::size_t(match)];
                     if (log) *log << "result " << text << "\n";
                     std::vector<std::string> parts;

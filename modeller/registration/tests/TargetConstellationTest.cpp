@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -28,13 +30,23 @@ protected:
 // Uniform in [0, 1) from the generator's raw output (the same on any library).
 double unit(std::mt19937& random) { return double(random()) / 4294967296.0; }
 
+// A point with coordinates up to the extents, drawn in x, y, z order (not
+// left to the order a compiler evaluates arguments in).
+Vector randomPoint(std::mt19937& random, const Vector& extent)
+{
+    const double x = unit(random) * extent.x;
+    const double y = unit(random) * extent.y;
+    const double z = unit(random) * extent.z;
+    return Vector(x, y, z);
+}
+
 // Survey targets spread through a plant's volume, at least 1.5 m apart.
 std::vector<std::pair<std::string, Vector>> plantSurvey(int count, std::uint32_t seed)
 {
     std::mt19937 random(seed);
     std::vector<std::pair<std::string, Vector>> out;
     while (static_cast<int>(out.size()) < count) {
-        const Vector p(unit(random) * 45, unit(random) * 45, unit(random) * 8);
+        const Vector p = randomPoint(random, Vector(45, 45, 8));
         bool apart = true;
         for (const auto& [name, q] : out) apart = apart && vectorLength(p - q) > 1.5;
         if (apart) out.emplace_back("S" + std::to_string(out.size() + 100), p);
@@ -210,9 +222,6 @@ TEST_F(ConstellationTest, MovedScansWithMissingExtraAndNoisyTargetsTakeTheirSurv
     int count = 0;
     const std::unique_ptr<KdTree> tree = findRegistrationTriangles(survey, 10.0, 18.0, names, count);
     ASSERT_NE(tree, nullptr);
-    std::set<std::string> inTriangles;
-    for (int m = 1; m <= count; ++m)
-        for (const std::string& corner : cornersOf(names.names[std::size_t(m)])) inTriangles.insert(corner);
 
     struct Case {
         const char* what;
@@ -237,23 +246,30 @@ TEST_F(ConstellationTest, MovedScansWithMissingExtraAndNoisyTargetsTakeTheirSurv
         for (std::size_t i = 0; i < targets.size(); ++i) {
             if (c.skipEvery > 0 && i % std::size_t(c.skipEvery) == 0) continue;
             Vector p = c.motion(targets[i].second);
-            p = p + Vector((unit(random) * 2 - 1) * c.noise, (unit(random) * 2 - 1) * c.noise,
-                           (unit(random) * 2 - 1) * c.noise);
+            p = p + (randomPoint(random, Vector(2, 2, 2)) - Vector(1, 1, 1)) * c.noise;
             const std::string name = "scan_" + std::to_string(seen.size() + 10);
             seen.emplace_back(name, p);
             twinOf[name] = targets[i].first;
         }
         for (int e = 0; e < c.extras; ++e)
             seen.emplace_back("scan_x" + std::to_string(e),
-                              c.motion(Vector(unit(random) * 45, unit(random) * 45, unit(random) * 8)));
+                              c.motion(randomPoint(random, Vector(45, 45, 8))));
         TargetTable scan = tableOf(seen);
         const std::size_t size = scan.size();
 
         EXPECT_TRUE(matchTargetConstellation(*tree, scan, survey, 18.0, 10.0, 0.05, names)) << c.what;
         ASSERT_EQ(scan.size(), size) << c.what;
-        int named = 0, expected = 0;
-        for (const auto& [name, twin] : twinOf)
-            if (inTriangles.count(twin) != 0) ++expected;
+        // The twins that lie in a survey triangle the scan sees whole.
+        std::set<std::string> seenTwins, inSeenTriangles;
+        for (const auto& [name, twin] : twinOf) seenTwins.insert(twin);
+        for (int m = 1; m <= count; ++m) {
+            const std::vector<std::string> corners = cornersOf(names.names[std::size_t(m)]);
+            if (std::all_of(corners.begin(), corners.end(),
+                            [&](const std::string& corner) { return seenTwins.count(corner) != 0; }))
+                inSeenTriangles.insert(corners.begin(), corners.end());
+        }
+        const int expected = static_cast<int>(inSeenTriangles.size());
+        int named = 0;
         for (const auto& [key, target] : scan) {
             EXPECT_EQ(key, target.name) << c.what;
             if (key.rfind("scan_", 0) == 0) continue;
@@ -263,7 +279,8 @@ TEST_F(ConstellationTest, MovedScansWithMissingExtraAndNoisyTargetsTakeTheirSurv
             for (const auto& [name, twin] : twinOf) isTwin = isTwin || twin == key;
             EXPECT_TRUE(isTwin) << c.what << ": " << key;
         }
-        EXPECT_GE(named, expected * 3 / 4) << c.what;
+        // Every target of a seen survey triangle is found.
+        EXPECT_EQ(named, expected) << c.what;
         EXPECT_GE(named, 3) << c.what;
         for (const auto& [key, target] : scan)
             if (key.rfind("scan_", 0) != 0) {
