@@ -162,6 +162,8 @@ std::unique_ptr<KdTree> findRegistrationTriangles(const TargetTable& survey, dou
         positions.reserve(survey.size());
         targetNames.reserve(survey.size());
         SurveyRegions regions;
+        std::vector<KdPoint> sides;
+        names.names.emplace_back();
         {
             Progress progress("Creating Registration Data Stage 1", 100);
             for (const auto& [name, target] : survey) {
@@ -196,7 +198,6 @@ std::unique_ptr<KdTree> findRegistrationTriangles(const TargetTable& survey, dou
             const double stride = std::max(1.0, triples / 100.0);
             double done = 0;
             std::vector<std::vector<int>> partners;
-            std::vector<KdPoint> sides;
             for (const std::vector<int>& members : regions.members) {
                 const std::size_t m = members.size();
                 partners.assign(m, {});
@@ -224,25 +225,28 @@ std::unique_ptr<KdTree> findRegistrationTriangles(const TargetTable& survey, dou
                     progress.step(static_cast<int>(std::min(100.0, done / stride)));
                 }
             }
-            if (log) *log << "numTriangles: " << sides.size() << "\n";
-            if (sides.empty() || sides.size() > std::size_t(INT32_MAX - 1)) {
-                names.names.clear();
-                return nullptr;
-            }
-            names.names.insert(names.names.begin(), std::string());
-            auto tree = std::make_unique<KdTree>();
-            {
-                Progress stage2("Creating Registration Data Stage 2", 1);
-                Progress stage3("Creating Registration Data Stage 3", 1);
-                if (!tree->buildFromPoints(sides.data(), static_cast<std::int32_t>(sides.size()), 3, nullptr, 1)) {
-                    names.names.clear();
-                    return nullptr;
-                }
-                if (log) *log << "ssorted all ways\nsplitKDNodes\n";
-            }
-            count = static_cast<int>(sides.size());
-            return tree;
         }
+        if (log) *log << "numTriangles: " << sides.size() << "\n";
+        if (sides.empty() || sides.size() > std::size_t(INT32_MAX - 1)) {
+            names.names.clear();
+            return nullptr;
+        }
+        auto tree = std::make_unique<KdTree>();
+        {
+            // One node per triangle, node m holding triangle m's sides, sorted
+            // along each axis and split into the k-d structure in one build.
+            Progress stage2("Creating Registration Data Stage 2", 1);
+            stage2.step(1);
+        }
+        {
+            Progress stage3("Creating Registration Data Stage 3", 1);
+            if (!tree->buildFromPoints(sides.data(), static_cast<std::int32_t>(sides.size()), 3, nullptr, 1))
+                throw std::bad_alloc();
+            if (log) *log << "ssorted all ways\nsplitKDNodes\n";
+            stage3.step(1);
+        }
+        count = static_cast<int>(sides.size());
+        return tree;
     } catch (const std::bad_alloc&) {
         names.names.clear();
         count = 0;

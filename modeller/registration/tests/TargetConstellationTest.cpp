@@ -416,3 +416,45 @@ TEST(TargetConstellation, TheBuildPrintsItsRegionsAndTheMatchItsTriangles)
                              "numTriangles: " , "Testing for ", " to ", "Lengths: ", "result "})
         EXPECT_NE(log.str().find(text), std::string::npos) << text;
 }
+
+namespace {
+
+std::vector<std::string> progressTitles;
+int progressDepth = 0, deepestProgress = 0;
+void recordBegin(const char* title, int, bool)
+{
+    progressTitles.emplace_back(title);
+    deepestProgress = std::max(deepestProgress, ++progressDepth);
+}
+bool recordEnd()
+{
+    --progressDepth;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(ConstellationTest, EachStageShowsItsOwnProgressOneAtATime)
+{
+    progressTitles.clear();
+    progressDepth = deepestProgress = 0;
+    const KdProgressBeginFn begin = setKdProgressBegin(recordBegin);
+    const KdProgressEndFn end = setKdProgressEnd(recordEnd);
+    TriangleNames names, back;
+    int count = 0;
+    const std::unique_ptr<KdTree> tree = findRegistrationTriangles(tableOf(plantSurvey(30, 7)), 10.0, 18.0, names, count);
+    std::stringstream file;
+    const bool wrote = writeTriangleNames(file, names);
+    const bool read = readTriangleNames(file, back);
+    setKdProgressBegin(begin);
+    setKdProgressEnd(end);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(wrote && read);
+    EXPECT_EQ(progressTitles, (std::vector<std::string>{"Creating Registration Data Stage 1",
+                                                        "Creating Registration Data Stage 2",
+                                                        "Creating Registration Data Stage 3",
+                                                        "Saving Registration Data Stage 2",
+                                                        "Reading Registration Data Stage 2"}));
+    EXPECT_EQ(progressDepth, 0);
+    EXPECT_EQ(deepestProgress, 1);
+}
