@@ -49,7 +49,7 @@ TEST(RegistrationCacheCorpus, KeptInputsReadBack)
     EXPECT_GE(files, static_cast<int>(expected.size()));
 }
 
-TEST(RegistrationCacheCorpus, AWrittenTreeReadsBack)
+TEST(RegistrationCacheCorpus, AWrittenCacheReadsBack)
 {
     TargetTable survey;
     // A triangle inside, and far targets that hold the survey's extremes.
@@ -73,4 +73,16 @@ TEST(RegistrationCacheCorpus, AWrittenTreeReadsBack)
     // Every shorter piece of it is refused without harm.
     for (std::size_t cut = 1; cut < bytes.size(); cut += 7)
         EXPECT_FALSE(registration_cache_case::read(reinterpret_cast<const uint8_t*>(bytes.data()), cut)) << cut;
+
+    // The names file likewise, whole and cut short anywhere but after its
+    // last line.
+    std::ostringstream text;
+    ASSERT_TRUE(writeTriangleNames(text, names));
+    const std::string listBytes = std::string(1, '\x00') + text.str();
+    EXPECT_TRUE(registration_cache_case::read(reinterpret_cast<const uint8_t*>(listBytes.data()), listBytes.size()));
+    for (std::size_t cut = 1; cut + 1 < listBytes.size(); ++cut)
+        if (listBytes[cut - 1] == '\n') {
+            EXPECT_FALSE(registration_cache_case::read(reinterpret_cast<const uint8_t*>(listBytes.data()), cut))
+                << cut;
+        }
 }
