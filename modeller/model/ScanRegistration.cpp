@@ -1,13 +1,14 @@
-// Naming a scan's targets from the survey's distance patterns, with the
-// survey-side data kept in memory and in two cache files in TEMP. Both
-// serve only the survey they were built from: the data carry the survey's
-// fingerprint, and data of another survey are built afresh.
+// Naming a scan's targets from the survey's constellation, with the survey's
+// triangle tree kept in memory and in two cache files in TEMP (the tree, and
+// the names of its triangles). Both serve only the survey they were built
+// from: the names file carries the survey's fingerprint, and a tree of
+// another survey is built afresh.
 
 #include "ScanRegistration.h"
 
 #include "TreeRegistration.h"
 
-#include "modeller/registration/NameMatching.h"
+#include "modeller/registration/TargetConstellation.h"
 
 #include "core/KdTree.h"
 #include "core/NativePath.h"
@@ -25,7 +26,7 @@ namespace {
 
 struct Stage1Cache {
     std::unique_ptr<KdTree> data;
-    Stage1Lists lists;
+    TriangleNames names;
 };
 
 Stage1Cache& stage1Cache()
@@ -63,24 +64,40 @@ bool readCacheFiles(const std::string& modelName, const std::string& key, Stage1
         return false;
     std::istringstream treeFile(treeBytes, std::ios::binary);
     std::istringstream listFile(listText);
-    Stage1Lists lists;
-    if (!readStage1Lists(listFile, lists) || lists.key != key) return false;
     auto tree = std::make_unique<KdTree>();
     if (!readKdTree(treeFile, *tree, "Reading Registration Data Stage 1")) return false;
-    if (tree->nodeCount != static_cast<std::int32_t>(lists.entries.size())) return false;
+    TriangleNames names;
+    if (!readTriangleNames(listFile, names) || names.survey != key) return false;
+    // Every node of the tree needs its names entry, and nothing else may
+    // stand in the names file.
+    if (tree->nodeCount != names.count()) return false;
     into.data = std::move(tree);
-    into.lists = std::move(lists);
+    into.names = std::move(names);
     return true;
+}
+
+// The caches are for this user alone: the replacement keeps the mode a new
+// file gets, so it is narrowed to the owner once in place (through the file
+// itself, never a link planted meanwhile).
+void keepToOwner(const std::string& name)
+{
+    const int fd = ::open(nativePath(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 void writeCacheFiles(const std::string& modelName, const Stage1Cache& cache)
 {
     // A cache that cannot be written costs only the next run's rebuild.
     ReplaceFile treeFile(registrationCacheFileName(modelName, 1), false, ReplaceFile::RefuseLinks);
-    if (treeFile.isOpen() && writeKdTree(treeFile.out(), *cache.data, "Saving Registration Data Stage 1"))
-        treeFile.commit();
+    if (treeFile.isOpen() && writeKdTree(treeFile.out(), *cache.data, "Saving Registration Data Stage 1")
+        && treeFile.commit())
+        keepToOwner(registrationCacheFileName(modelName, 1));
     ReplaceFile listFile(registrationCacheFileName(modelName, 2), true, ReplaceFile::RefuseLinks);
-    if (listFile.isOpen() && saveStage1Lists(listFile.out(), cache.lists)) listFile.commit();
+    if (listFile.isOpen() && writeTriangleNames(listFile.out(), cache.names) && listFile.commit())
+        keepToOwner(registrationCacheFileName(modelName, 2));
 }
 
 }  // namespace
@@ -91,16 +108,17 @@ bool matchWithRegistrationData(const std::string& modelName, TargetMap& scanTarg
     if (survey.empty()) return false;
     Stage1Cache& cache = stage1Cache();
     const std::string key = surveyFingerprint(survey);
-    if (cache.data == nullptr || cache.lists.key != key) {
+    if (cache.data == nullptr || cache.names.survey != key) {
         Stage1Cache fresh;
         if (!readCacheFiles(modelName, key, fresh)) {
-            fresh.data = buildStage1Data(survey, 10.0, 18.0, fresh.lists);
+            int count = 0;
+            fresh.data = findRegistrationTriangles(survey, 10.0, 18.0, fresh.names, count);
             if (fresh.data == nullptr) return false;
             writeCacheFiles(modelName, fresh);
         }
         cache = std::move(fresh);
     }
-    return matchTargetNames(*cache.data, scanTargets, survey, 18.0, 10.0, tolerance, cache.lists);
+    return matchTargetConstellation(*cache.data, scanTargets, survey, 18.0, 10.0, tolerance, cache.names);
 }
 
 void forgetRegistrationData() { stage1Cache() = Stage1Cache(); }
