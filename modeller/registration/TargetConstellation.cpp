@@ -67,10 +67,18 @@ void splitRegionBoxes(const KdTree& tree, std::int32_t node, int level, int leve
     splitRegionBoxes(tree, n.highChild, level + 1, levels, middle, end, regions);
 }
 
+// Strictly inside, except along an axis where the box has no extent: a survey
+// whose targets all share one height (a plan survey) would otherwise put every
+// target on the border and never make a triangle.
 bool insideBox(const Vector& p, const Vector& low, const Vector& high)
 {
-    for (int axis = 0; axis < 3; ++axis)
+    for (int axis = 0; axis < 3; ++axis) {
+        if (coord(low, axis) == coord(high, axis)) {
+            if (coord(p, axis) != coord(low, axis)) return false;
+            continue;
+        }
         if (!(coord(p, axis) > coord(low, axis) && coord(p, axis) < coord(high, axis))) return false;
+    }
     return true;
 }
 

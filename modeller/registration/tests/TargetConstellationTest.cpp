@@ -148,6 +148,29 @@ TEST_F(ConstellationTest, OneTargetInsideTheOthersBoxMakesNoTriangle)
     EXPECT_EQ(findRegistrationTriangles(TargetTable(), 10.0, 18.0, names, count), nullptr);
 }
 
+TEST_F(ConstellationTest, ASurveyAtOneHeightStillMakesTriangles)
+{
+    // All targets at z = 2: only the x and y extremes are border targets.
+    const TargetTable survey = tableOf({{"A", Vector(0, 0, 2)},
+                                        {"B", Vector(40, 1, 2)},
+                                        {"C", Vector(2, 40, 2)},
+                                        {"D", Vector(38, 39, 2)},
+                                        {"E", Vector(10, 10, 2)},
+                                        {"F", Vector(22, 12, 2)},
+                                        {"G", Vector(15, 24, 2)}});
+    TriangleNames names;
+    int count = -1;
+    const auto tree = findRegistrationTriangles(survey, 10.0, 18.0, names, count);
+    ASSERT_NE(tree, nullptr);
+    // E, F and G lie inside; their one triangle is listed in its six orders.
+    EXPECT_EQ(count, 6);
+    for (int m = 1; m <= count; ++m) {
+        const std::vector<std::string> corners = cornersOf(names.names[std::size_t(m)]);
+        ASSERT_EQ(corners.size(), 3u);
+        EXPECT_EQ(std::set<std::string>(corners.begin(), corners.end()), (std::set<std::string>{"E", "F", "G"}));
+    }
+}
+
 TEST_F(ConstellationTest, SidesAtTheWindowsEndsExcludeTheTriangle)
 {
     struct Case {
