@@ -102,3 +102,5 @@ int threeDrawClass_c::facetBody(BODY* body, int listId)
     }
     return 0;
 }
+
+void threeDrawClass_c::selectRefinement(bool) {}

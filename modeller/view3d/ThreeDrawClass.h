@@ -228,11 +228,15 @@ public:
     const double* getViewTranslation() const { return viewTranslation; }
     void setViewCentre(const Vector& centre) { viewCentre = centre; }
     const Vector& getViewCentre() const { return viewCentre; }
-    void setEyePosition(double x, double y, double z) { eyePosition = Vector(x, y, z); }
-    const Vector& getEyePosition() const { return eyePosition; }
-    void setViewpoint(const Vector& direction, const Vector& up) { viewDirection = direction; viewUp = up; }
-    const Vector& getViewDirection() const { return viewDirection; }
-    const Vector& getViewUp() const { return viewUp; }
+    // The camera is the two view matrices: the eye is minus the
+    // translation column, the viewing direction minus the rotation's third
+    // row and the up its second row (setViewpoint ignores a zero or
+    // parallel pair).
+    void setEyePosition(double x, double y, double z);
+    Vector getEyePosition() const;
+    void setViewpoint(const Vector& direction, const Vector& up);
+    Vector getViewDirection() const;
+    Vector getViewUp() const;
     int getViewMode() const { return viewMode; }
     void setViewMode(int mode) { viewMode = mode; }
     bool isPerspective() const { return perspective; }
@@ -330,6 +334,37 @@ public:
     // The point grid of such a node, or null.
     XYZim* findScanImage(const char* name, const int window[4]) const;
 
+    // ---- the GL view: scene, view operations, mouse modes, faceting ----------------
+    // One frame's content: mode 1 a picture, 0 a selection pass, 2 the CAD
+    // link's picture.
+    virtual void drawScene(int mode);
+    // The eye 4 units before the point on the line of sight, looking at it
+    // with world z up (a point straight above or below keeps the camera's
+    // up); 1.
+    virtual int zoomToPoint(const Vector& point);
+    // Slots 15 to 17: the new state.
+    int toggleCloudsOnly();
+    int togglePointsShown();
+    int toggleNodeExtrasShown();
+    void setNodeExtras(bool on) { drawNodeExtras = on; }
+    // GL lines from the origin: -x white (1.5 yellow when long), +x red, +y green, +z blue.
+    static void drawOriginAxes(bool longAxis);
+    // Where the axes of two pipes meet in their best-fitting plane; false
+    // (no point) for parallel axes or an axis vertical in that plane.
+    static bool pipeAxesMeetingPoint(const Vector& startA, const Vector& endA, const Vector& startB,
+                                     const Vector& endB, Vector& meeting);
+    // 1 + the node's children + their children.
+    static int countNodes(const RotVkNode* node);
+    // The mouse-mode word (see ViewInteraction.h) by command code.
+    void setMouseMode(int code);
+    void cancelPickMode();
+    void clearLassoPoints();
+    void requestCentrePick();
+    void selectRotationMode(bool keepViewpoint);
+    bool isGLInitialised() const;
+    // The kernel's faceting refinement for the next faceting: coarse or fine.
+    static void selectRefinement(bool coarse);
+
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
     void createTree();
@@ -415,7 +450,8 @@ protected:
     bool cloudsOnly = false;
     int scanDrawFlag = 0;
 
-    double viewRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The view starts turned -90 degrees about x: world z is the screen's up.
+    double viewRotation[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
     double viewTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     Vector viewCentre;
     Vector eyePosition;
