@@ -178,6 +178,8 @@ public:
     // orthographic view. With flag, a miss answers the near-plane point
     // under the pointer, otherwise the origin.
     Vector screenPick(int x, int y, int flag);
+    // The pick window (1, 5 or 9 pixels) of the last perspective screenPick's last try.
+    int getLastPickWindow() const { return lastPickWindow; }
     // The nearest of the selection hits, unprojected at (x, y); a miss as screenPick.
     Vector nearestSelectionHit(int hits, const unsigned int* buffer, int x, int y, int flag) const;
     // Binds the pick pass's own framebuffer (the widget's size, colour and
@@ -288,6 +290,7 @@ private:
     int paints = 0;
     std::unique_ptr<QOpenGLFramebufferObject> pickBuffer;
     class QEventLoop* pickLoop = nullptr;
+    int lastPickWindow = 0;
     Vector markerPoint;
     bool markerDrawn = false;
 };

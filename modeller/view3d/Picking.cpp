@@ -316,6 +316,7 @@ Vector OglClass::screenPick(int x, int y, int flag)
     GLint hits = 0;
     const int sizes[3] = {1, 5, 9};
     for (int size : sizes) {
+        lastPickWindow = size;
         glSelectBuffer(100, buffer);
         glRenderMode(GL_SELECT);
         glInitNames();

@@ -42,6 +42,7 @@ public:
     void setMode(int m) { mode = m; }
     void setObjects(std::vector<ThreeDEntity*> table) { objects = std::move(table); }
     int getObjectCount() const { return static_cast<int>(objects.size()); }
+    long long getCapacity() const { return capacity; }
     int width() const { return viewport[2]; }
     int height() const { return viewport[3]; }
     // The raw word at a window position (tests and the manipulators).
