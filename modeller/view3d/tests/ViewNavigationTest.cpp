@@ -201,7 +201,6 @@ TEST_F(ViewTest, MouseModeCodesSetTheSharedWord)
 
 TEST_F(ViewTest, ALeftDragTurnsTheViewHalfADegreePerPixel)
 {
-    widget->show();
     // Looking along +y at a centre 5 ahead; ten pixels to the left turn the
     // eye by 5 degrees about the camera's up axis through the centre.
     const Vector centre(0, 5, 0);
@@ -228,7 +227,6 @@ TEST_F(ViewTest, ALeftDragTurnsTheViewHalfADegreePerPixel)
 
 TEST_F(ViewTest, ControlTranslatesAndShiftMovesThirtyTimesFurther)
 {
-    widget->show();
     QTest::keyPress(widget.get(), Qt::Key_Control);
     EXPECT_EQ(ViewMouseMode & 1, 1);
     drag(Qt::LeftButton, QPoint(100, 100), QPoint(90, 100));
@@ -244,7 +242,6 @@ TEST_F(ViewTest, ControlTranslatesAndShiftMovesThirtyTimesFurther)
 
 TEST_F(ViewTest, AWheelNotchMovesTheEyeAlongTheLineOfSight)
 {
-    widget->show();
     QWheelEvent notch(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget.get(), &notch);
@@ -455,7 +452,6 @@ TEST_F(ViewTest, TheObjectPassAnswersObjectsPartsPointsAndIndexes)
 
 TEST_F(ViewTest, EscapeDuringAPickWaitEndsTheWaitWithMinusOne)
 {
-    widget->show();
     QEventLoop loop;
     widget->setPickLoop(&loop);
     widget->setWaitingForPick(true);
@@ -475,7 +471,6 @@ TEST_F(ViewTest, EscapeDuringAPickWaitEndsTheWaitWithMinusOne)
 
 TEST_F(ViewTest, EscapeOutsideAWaitDiscardsTheLassoAndRestoresTheMode)
 {
-    widget->show();
     ViewMouseMode = 0x0008;
     window->setMouseMode(256);
     QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(10, 10));
