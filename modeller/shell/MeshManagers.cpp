@@ -210,6 +210,10 @@ void STL_SCALE_MESH_MANAGER::end_indexed_polygon(int)
         ny /= l;
         nz /= l;
     }
+    // No "-0" in the file: an exact zero component is written as 0.
+    nx += 0.0;
+    ny += 0.0;
+    nz += 0.0;
     std::fprintf(output, "  facet normal %le %le %le\n", nx, ny, nz);
     std::fputs("    outer loop\n", output);
     for (int node : polygonNodes) {
