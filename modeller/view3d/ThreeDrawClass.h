@@ -7,6 +7,8 @@
 // five active groups, the drag state of an interactive manipulation, and
 // drives undo and redo by syncing the tree with the kernel.
 
+#include "Options3D.h"
+
 #include "core/Vector.h"
 #include "modeller/entities/ManipulationState.h"
 
@@ -33,7 +35,7 @@ class RotVkNode;
 class ThreeDEntity;
 class XYZim;
 
-class threeDrawClass_c {
+class threeDrawClass_c : public Options3D {
 public:
     static constexpr int activeGroupSlots = 5;
 
@@ -192,8 +194,8 @@ public:
     int getScanReadingMode() const { return scanReadingMode; }
     void setScanReadingMode(int mode) { scanReadingMode = mode; }
     // The stride at which point grids are drawn (the 3D options' sub-draw).
-    int getOglClassSubDraw() const { return oglSubDraw; }
-    void setOglClassSubDraw(int n) { oglSubDraw = n; }
+    int getOglClassSubDraw() const override { return oglSubDraw; }
+    void setOglClassSubDraw(int n) override { oglSubDraw = n; }
     // The point grids of the window's scan nodes, not owned: a node adds its
     // grid when loaded and takes it out before the grid is freed.
     void addPointGrid(ImageInterface* grid)
