@@ -464,6 +464,8 @@ void OglClass::redraw()
 void OglClass::render()
 {
     ++paints;
+    // A change of the facet option reaches the next faceting.
+    threeDrawClass_c::selectRefinement(window->facetFlag);
     glViewport(0, 0, pixelWidth(), pixelHeight());
     // Other drawing (overlays, passes) may have left its own projection.
     reloadProjection(1, -1);
@@ -502,6 +504,12 @@ void OglClass::drawNow()
 }
 
 void OglClass::paint() { drawNow(); }
+
+void OglClass::showDrawnOverlay()
+{
+    skipNextPaint = true;
+    QWidget::update();
+}
 
 void OglClass::redrawHighlighted()
 {

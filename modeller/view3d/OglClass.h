@@ -144,6 +144,9 @@ public:
     // Draws the highlighted objects again, the objects clearing their flags.
     void clearHighlights();
     void repaintClearingHighlights();
+    // What was drawn straight into the widget's framebuffer is shown as it
+    // is at the next paint (no render over it).
+    void showDrawnOverlay();
     bool isHighlightOnlyRedraw() const { return highlightOnly != 0; }
     bool isClearHighlights() const { return clearingHighlights != 0; }
     int getPaintCount() const { return paints; }

@@ -366,6 +366,25 @@ public:
     bool isGLInitialised() const;
     // The kernel's faceting refinement for the next faceting: coarse or fine.
     static void selectRefinement(bool coarse);
+    // The XOR measuring line over the shown picture, its length as a label
+    // a tenth of the way along: the remembered line is erased first; both
+    // ends at the origin only erase.
+    void drawMeasuringLine(const Vector& from, const Vector& to);
+    const Vector& getMeasuringFrom() const { return measuringFrom; }
+    const Vector& getMeasuringTo() const { return measuringTo; }
+    // The orthographic view square onto a plane of the given normal (turned
+    // about the reference normal) around its vertices; the view's matrices
+    // before are copied out so that the caller can put them back.
+    void viewPlaneFaceOn(const Vector& referenceNormal, const Vector& planeNormal, const std::vector<Vector>& vertices,
+                         double oldRotation[16], double oldTranslation[16]);
+    // Every object's list made again with the option record's refinement.
+    void refacetModel();
+    int getLabelFontBase() const { return labelFontBase; }
+
+    // (the GL view's members)
+    Vector measuringFrom;
+    Vector measuringTo;
+    int labelFontBase = -1;
 
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.

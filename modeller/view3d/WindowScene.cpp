@@ -3,13 +3,19 @@
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
 
+#include "XorOverlay.h"
+
+#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/shell/MainWindowServices.h"
 
 #include "core/PrincipalAxes.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -51,6 +57,9 @@ void threeDrawClass_c::drawScene(int mode)
     }
     glEnable(GL_LIGHTING);
     glFlush();
+    // The new frame has no measuring line on it.
+    measuringFrom = Vector();
+    measuringTo = Vector();
 }
 
 int threeDrawClass_c::zoomToPoint(const Vector& point)
@@ -178,4 +187,118 @@ int threeDrawClass_c::countNodes(const RotVkNode* node)
     for (int i = 0; i < node->getChildCount(); ++i)
         count += node->getChildNode(i)->getChildCount();
     return count;
+}
+
+namespace {
+
+bool atOrigin(const Vector& v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
+
+void drawLengthLabel(int fontBase, const Vector& a, const Vector& b)
+{
+    if (fontBase <= 0)
+        return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", length(b - a));
+    const Vector at = a + 0.1 * (b - a);
+    glRasterPos3d(at.x, at.y, at.z);
+    glListBase(static_cast<GLuint>(fontBase));
+    glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+}
+
+}  // namespace
+
+void threeDrawClass_c::drawMeasuringLine(const Vector& from, const Vector& to)
+{
+    if (oglClass == nullptr || !oglClass->isValid()) {
+        measuringFrom = from;
+        measuringTo = to;
+        return;
+    }
+    oglClass->makeCurrent();
+    if (labelFontBase < 0)
+        labelFontBase = static_cast<int>(bubbleFontLists());
+    double modelView[16], projection[16];
+    oglClass->viewMatrices(oglClass->pixelWidth(), oglClass->pixelHeight(), projection, modelView);
+    glViewport(0, 0, oglClass->pixelWidth(), oglClass->pixelHeight());
+    beginXorOverlay(modelView, projection);
+    glDisable(GL_LIGHTING);
+    const bool remembered = !(atOrigin(measuringFrom) && atOrigin(measuringTo));
+    const bool drawn = !(atOrigin(from) && atOrigin(to));
+    if (remembered)
+        drawLengthLabel(labelFontBase, measuringFrom, measuringTo);
+    glColor3d(0.9, 0.7, 0.3);
+    glBegin(GL_LINES);
+    if (remembered) {
+        glVertex3d(measuringFrom.x, measuringFrom.y, measuringFrom.z);
+        glVertex3d(measuringTo.x, measuringTo.y, measuringTo.z);
+    }
+    if (drawn) {
+        glVertex3d(from.x, from.y, from.z);
+        glVertex3d(to.x, to.y, to.z);
+    }
+    glEnd();
+    if (drawn)
+        drawLengthLabel(labelFontBase, from, to);
+    measuringFrom = from;
+    measuringTo = to;
+    endXorOverlay(modelView, projection);
+    glEnable(GL_LIGHTING);
+    oglClass->showDrawnOverlay();
+}
+
+void threeDrawClass_c::viewPlaneFaceOn(const Vector& referenceNormal, const Vector& planeNormal,
+                                       const std::vector<Vector>& vertices, double oldRotation[16],
+                                       double oldTranslation[16])
+{
+    std::memcpy(oldRotation, viewRotation, sizeof viewRotation);
+    std::memcpy(oldTranslation, viewTranslation, sizeof viewTranslation);
+    const double nl = length(planeNormal);
+    if (nl == 0.0 || vertices.empty())
+        return;
+    const Vector n2 = planeNormal / nl;
+    Vector c;
+    for (const Vector& v : vertices)
+        c = c + v;
+    c = c / static_cast<double>(vertices.size());
+    double r = 0.0;
+    for (const Vector& v : vertices)
+        r = std::max(r, length(v - c));
+    // Row 1 square to the plane's normal and turned towards the reference
+    // normal; with the two normals parallel any square direction serves.
+    Vector u = cross(n2, referenceNormal);
+    if (length(u) <= 1e-12) {
+        u = cross(n2, std::abs(n2.x) < 0.9 ? Vector(1, 0, 0) : Vector(0, 1, 0));
+    }
+    u = u / length(u);
+    Vector row1 = cross(u, n2);
+    row1 = row1 / length(row1);
+    const Vector row0 = cross(row1, n2);
+    const Vector rows[3] = {row0, row1, n2};
+    for (int i = 0; i < 3; ++i) {
+        viewRotation[i] = rows[i].x;
+        viewRotation[i + 4] = rows[i].y;
+        viewRotation[i + 8] = rows[i].z;
+    }
+    setEyePosition(c.x, c.y, c.z);
+    const double half = r > 0.0 ? 1.5 * r : 1.0;
+    if (oglClass != nullptr)
+        oglClass->setOrthographicBox(half, -half, -half, half, -0.05, 0.05);
+    else
+        perspective = false;
+}
+
+void threeDrawClass_c::refacetModel()
+{
+    if (worldView == nullptr)
+        return;
+    showStatusMessage("Refaceting model: please wait ...");
+    setWaitCursor();
+    selectRefinement(facetFlag);
+    if (oglClass != nullptr && oglClass->isValid())
+        oglClass->makeCurrent();
+    worldView->deleteDisplayListsRecursive();
+    repaint();
+    repaint();
+    restoreCursor();
+    showStatusMessage("Refaceting model: done.");
 }

@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -486,6 +487,51 @@ TEST_F(ViewTest, EscapeOutsideAWaitDiscardsTheLassoAndRestoresTheMode)
     EXPECT_TRUE(widget->getLassoPoints().empty());
     EXPECT_EQ(ViewMouseMode, 0x0008);
     EXPECT_FALSE(widget->hasMouseTracking());
+}
+
+TEST_F(ViewTest, APlaneIsSeenFaceOnInABoxAroundItsVertices)
+{
+    double oldR[16], oldT[16];
+    const double* before = window->getViewRotation();
+    const double r6 = before[6];
+    const std::vector<Vector> square = {Vector(5, -1, -1), Vector(5, 1, -1), Vector(5, 1, 1), Vector(5, -1, 1)};
+    window->viewPlaneFaceOn(Vector(0, 0, 1), Vector(1, 0, 0), square, oldR, oldT);
+    EXPECT_EQ(oldR[6], r6);
+    // Looking along minus the plane's normal at its centre.
+    expectNear(window->getViewDirection(), Vector(-1, 0, 0), 1e-12);
+    expectNear(window->getEyePosition(), Vector(5, 0, 0), 1e-12);
+    EXPECT_FALSE(window->isPerspective());
+    double top, bottom, left, right;
+    widget->getOrthographicBox(top, bottom, left, right);
+    EXPECT_NEAR(top, 1.5 * std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(left, -1.5 * std::sqrt(2.0), 1e-12);
+    // Parallel normals still give a rotation.
+    window->viewPlaneFaceOn(Vector(1, 0, 0), Vector(2, 0, 0), square, oldR, oldT);
+    EXPECT_NEAR(length(window->getViewUp()), 1.0, 1e-12);
+    expectNear(window->getViewDirection(), Vector(-1, 0, 0), 1e-12);
+}
+
+TEST_F(ViewTest, TheMeasuringLineDrawnAgainRestoresThePixels)
+{
+    if (!showGL())
+        GTEST_SKIP() << "no GL context";
+    window->setPerspective(false);
+    window->setViewCentre(Vector(5, -5, 0));
+    window->setEyePosition(0, 0, 10);
+    window->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+    widget->setViewDistance(1.0 / std::tan(20.0 * degree));
+    const QImage clean = widget->grabFramebuffer();
+    window->drawMeasuringLine(Vector(-0.5, -0.5, 0), Vector(0.5, 0.5, 0));
+    const QImage drawn = widget->grabFramebuffer();
+    EXPECT_NE(drawn, clean);
+    expectNear(window->getMeasuringTo(), Vector(0.5, 0.5, 0));
+    // The same line again: the first is erased and drawn anew.
+    window->drawMeasuringLine(Vector(-0.5, -0.5, 0), Vector(0.5, 0.5, 0));
+    EXPECT_EQ(widget->grabFramebuffer(), drawn);
+    // Both ends at the origin: only the erasing.
+    window->drawMeasuringLine(Vector(), Vector());
+    EXPECT_EQ(widget->grabFramebuffer(), clean);
+    expectNear(window->getMeasuringFrom(), Vector());
 }
 
 }  // namespace
