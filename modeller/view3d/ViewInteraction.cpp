@@ -383,7 +383,11 @@ void OglClass::runDemonstration()
     auto muncher = std::make_unique<ModalEventMuncher>(QCoreApplication::instance());
     muncher->addReceiver(this);
     const Vector centre = getViewCentre();
-    const Vector up(modelviewMatrix[1], modelviewMatrix[5], modelviewMatrix[9]);
+    // The screen's up in the world: row 1 of the model-view, whose rotation
+    // is the view's rotation (read from the camera, not from a render that
+    // may not have run).
+    const double* r = rotation();
+    const Vector up(r[1], r[5], r[9]);
     double r0[16], t0[16];
     getViewRotation(r0);
     getViewTranslation(t0);

@@ -8,6 +8,7 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ScanHitChoice.h"
 #include "modeller/view3d/ViewInteraction.h"
+#include "modeller/shell/InputFilters.h"
 
 #include <GL/gl.h>
 
@@ -487,6 +488,21 @@ TEST_F(ViewTest, EscapeOutsideAWaitDiscardsTheLassoAndRestoresTheMode)
     EXPECT_TRUE(widget->getLassoPoints().empty());
     EXPECT_EQ(ViewMouseMode, 0x0008);
     EXPECT_FALSE(widget->hasMouseTracking());
+}
+
+TEST_F(ViewTest, TheTurntableRunsUntilFTenAgain)
+{
+    const Vector centre(0, 5, 0);
+    window->setViewCentre(centre);
+    window->setEyePosition(0, 0, 1);
+    QTimer::singleShot(100, [&] { QTest::keyClick(widget.get(), Qt::Key_F10); });
+    QTest::keyClick(widget.get(), Qt::Key_F10);  // returns when the turntable stops
+    EXPECT_FALSE(widget->isDemoMode());
+    // The eye went round the centre at its distance and height.
+    const Vector eye = window->getEyePosition();
+    EXPECT_NEAR(length(eye - centre), std::sqrt(26.0), 1e-9);
+    EXPECT_NEAR(eye.z, 1.0, 1e-9);
+    EXPECT_EQ(activeModalEventMuncher == nullptr || activeModalEventMuncher->receivers().empty(), true);
 }
 
 TEST_F(ViewTest, APlaneIsSeenFaceOnInABoxAroundItsVertices)
