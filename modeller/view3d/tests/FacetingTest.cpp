@@ -141,6 +141,19 @@ TEST_F(FacetingTest, ListIdsComeFreshAndAreRemembered)
     EXPECT_GT(first, 0);
     EXPECT_EQ(lastGeneratedGlList(), first);
     deleteGlLists(first, 2);
+    // The window's two point-marker lists are made once.
+    int a = 0, b = 0, a2 = 0, b2 = 0;
+    EXPECT_TRUE(window->getPointMarkerLists(a, b));
+    for (int id : {a, b}) {
+        newGlList(id, GL_COMPILE);
+        glEndList();
+    }
+    EXPECT_FALSE(window->getPointMarkerLists(a2, b2));
+    EXPECT_EQ(a, a2);
+    EXPECT_EQ(b, b2);
+    EXPECT_NE(a, b);
+    lists.push_back(a);
+    lists.push_back(b);
 }
 
 }  // namespace
