@@ -448,6 +448,9 @@ bool OglClass::toggleSubDraw()
     return false;
 }
 
+void OglClass::setGroundPlaneShown(int on) { window->setGroundPlaneShown(on != 0); }
+bool OglClass::isGroundPlaneShown() const { return window->isGroundPlaneShown(); }
+
 bool OglClass::isCloudsOnly() const { return window->isCloudsOnly(); }
 
 int OglClass::getViewMode() const { return window->getViewMode(); }

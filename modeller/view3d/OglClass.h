@@ -120,8 +120,9 @@ public:
     int getPointsShown() const { return pointsShown; }
     void setPointsShown(int on) { pointsShown = on; }
     bool isCloudsOnly() const;
-    void setGroundPlaneShown(int on) { groundPlaneShown = on; }
-    bool isGroundPlaneShown() const { return groundPlaneShown != 0; }
+    // The window's flag: the model's ground plane is drawn.
+    void setGroundPlaneShown(int on);
+    bool isGroundPlaneShown() const;
     int getViewChanged() const { return viewChanged; }
     void setViewChanged(int on) { viewChanged = on; }
     bool isPickPassActive() const { return pickPassActive; }
@@ -260,7 +261,6 @@ private:
     double fieldOfView = 40.0;
     int storedSubDraw = 4;
     int scanStep = 16;
-    int groundPlaneShown = 0;
     double linkRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double linkTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double nearPlane = 0.1;

@@ -292,7 +292,6 @@ Vector OglClass::screenPick(int x, int y, int flag)
     glViewport(0, 0, pixelWidth(), pixelHeight());
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (!isPerspective()) {
-        const bool wasActive = pickPassActive;
         if (beginPickPass()) {
             reloadProjection(1, -1);
             glLoadIdentity();
@@ -303,7 +302,6 @@ Vector OglClass::screenPick(int x, int y, int flag)
             glGetDoublev(GL_MODELVIEW_MATRIX, modelviewMatrix);
             endPickPass();
         }
-        pickPassActive = wasActive;
         glLoadIdentity();
         double wx = 0, wy = 0, wz = 0;
         if (gluUnProject(x, viewport[3] - y, 0.0, modelviewMatrix, projectionMatrix, viewport, &wx, &wy, &wz) !=
@@ -330,10 +328,11 @@ Vector OglClass::screenPick(int x, int y, int flag)
         glMultMatrixd(rotation());
         glMultMatrixd(translation());
         glPushName(1);
-        const int ground = groundPlaneShown;
-        groundPlaneShown = 0;
+        // The ground plane is no target of a pick.
+        const bool ground = isGroundPlaneShown();
+        setGroundPlaneShown(0);
         drawScene(0);
-        groundPlaneShown = ground;
+        setGroundPlaneShown(ground ? 1 : 0);
         glPopName();
         hits = glRenderMode(GL_RENDER);
         glMatrixMode(GL_PROJECTION);
@@ -343,9 +342,7 @@ Vector OglClass::screenPick(int x, int y, int flag)
             break;
     }
     // The unprojection is through the view's own matrices.
-    glMatrixMode(GL_PROJECTION);
-    glGetDoublev(GL_PROJECTION_MATRIX, projectionMatrix);
-    glMatrixMode(GL_MODELVIEW);
+    reloadProjection(1, -1);
     glGetDoublev(GL_MODELVIEW_MATRIX, modelviewMatrix);
     pickPassActive = false;
     return nearestSelectionHit(hits, buffer, x, y, flag);

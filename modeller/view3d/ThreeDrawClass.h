@@ -380,6 +380,7 @@ public:
     // Every object's list made again with the option record's refinement.
     void refacetModel();
     int getLabelFontBase() const { return labelFontBase; }
+    void setGroundPlaneShown(bool on) { groundPlaneShown = on; }
 
     // (the GL view's members)
     Vector measuringFrom;
