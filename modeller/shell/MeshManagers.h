@@ -27,6 +27,8 @@ public:
     ~ProgramMeshManager() override;
     ProgramMeshManager(const ProgramMeshManager&) = delete;
     ProgramMeshManager& operator=(const ProgramMeshManager&) = delete;
+    using MESH_MANAGER::announce_indexed_node;
+    using MESH_MANAGER::announce_indexed_polynode;
 
     void announce_counts(int polygons, int nodes, int nodeRefs) override;
     void start_indexed_polygon(int polygon, int nodes, int share) override;
@@ -106,6 +108,8 @@ class VRML_MESH_MANAGER : public ProgramMeshManager {
 public:
     explicit VRML_MESH_MANAGER(const REFINEMENT* refinement);
     ~VRML_MESH_MANAGER() override;
+    using ProgramMeshManager::announce_indexed_node;
+    using ProgramMeshManager::announce_indexed_polynode;
 
     void announce_counts(int polygons, int nodes, int nodeRefs) override;
     void start_indexed_polygon(int polygon, int nodes, int share) override;
