@@ -1,5 +1,6 @@
 #include "KernelStartup.h"
 
+#include "MeshManagers.h"
 #include "RunLog.h"
 
 #include <ErrorTables.h>
@@ -15,30 +16,22 @@ namespace {
 
 constexpr const char* startupSource = "src\\PyxFunc\\initialiseAcis.cpp";
 
-// The program's own mesh managers; the drawing code fills them later.
-class VandrelMeshManager : public MESH_MANAGER {
-public:
-    explicit VandrelMeshManager(REFINEMENT* refinement) : refinement_(refinement) {}
-    REFINEMENT* refinement() const { return refinement_; }
-
-private:
-    REFINEMENT* refinement_;
-};
-
-class StlMeshManager : public VandrelMeshManager {
-public:
-    using VandrelMeshManager::VandrelMeshManager;
-};
-
-class VrmlMeshManager : public VandrelMeshManager {
-public:
-    using VandrelMeshManager::VandrelMeshManager;
-};
+constexpr const char* faceterSource = "src\\ThreeDraw\\acisFaceter";
 
 std::unique_ptr<REFINEMENT> refinements[2];
-std::unique_ptr<VandrelMeshManager> programManager;
-std::unique_ptr<VandrelMeshManager> stlManager;
-std::unique_ptr<VandrelMeshManager> vrmlManager;
+std::unique_ptr<TRV_MESH_MANAGER> programManager;
+std::unique_ptr<STL_SCALE_MESH_MANAGER> stlManager;
+std::unique_ptr<VRML_MESH_MANAGER> vrmlManager;
+
+bool useManager(MESH_MANAGER* manager, int line)
+{
+    const outcome result = api_set_mesh_manager(manager);
+    if (!result.ok()) {
+        reportKernelError(runLog, result.error_number(), faceterSource, line);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -74,11 +67,11 @@ int initialiseAcis()
             return 0;
         }
     }
-    initialiseFaceting();
+    setUpFaceter();
     return 1;
 }
 
-bool initialiseFaceting()
+int setUpFaceter()
 {
     freeFaceting();
     for (int i = 0; i < 2; ++i) {
@@ -88,20 +81,54 @@ bool initialiseFaceting()
         refinements[i]->set_surface_deviation(0.02);
         refinements[i]->set_normal_tol(i == 0 ? 45.0 : 18.0);
     }
-    programManager = std::make_unique<VandrelMeshManager>(refinements[0].get());
-    stlManager = std::make_unique<StlMeshManager>(refinements[0].get());
-    vrmlManager = std::make_unique<VrmlMeshManager>(refinements[0].get());
+    programManager = std::make_unique<TRV_MESH_MANAGER>(refinements[0].get());
+    stlManager = std::make_unique<STL_SCALE_MESH_MANAGER>(refinements[0].get());
+    vrmlManager = std::make_unique<VRML_MESH_MANAGER>(refinements[0].get());
     outcome result = api_set_mesh_manager(programManager.get());
     if (!result.ok()) {
-        reportKernelError(runLog, result.error_number(), startupSource, __LINE__);
-        return false;
+        reportKernelError(runLog, result.error_number(), faceterSource, 214);
+        return 1;
     }
     result = api_set_default_refinement(refinements[0].get());
     if (!result.ok()) {
-        reportKernelError(runLog, result.error_number(), startupSource, __LINE__);
-        return false;
+        reportKernelError(runLog, result.error_number(), faceterSource, 215);
+        return 1;
     }
-    return true;
+    return 0;
+}
+
+void selectRefinement(bool coarse)
+{
+    REFINEMENT* shared = refinements[coarse ? 0 : 1].get();
+    for (ProgramMeshManager* manager : {static_cast<ProgramMeshManager*>(programManager.get()),
+                                        static_cast<ProgramMeshManager*>(stlManager.get()),
+                                        static_cast<ProgramMeshManager*>(vrmlManager.get())})
+        if (manager != nullptr)
+            manager->useRefinement(shared);
+}
+
+int facetEntity(ENTITY* entity)
+{
+    const outcome result = api_facet_entity(entity);
+    if (!result.ok())
+        reportKernelError(runLog, result.error_number(), faceterSource, 135);
+    return 1;
+}
+
+bool useTrvMeshManager() { return useManager(programManager.get(), 222); }
+bool useStlMeshManager() { return useManager(stlManager.get(), 227); }
+bool useVrmlMeshManager() { return useManager(vrmlManager.get(), 241); }
+
+void setStlOutputFile(FILE* file)
+{
+    if (stlManager)
+        stlManager->setOutputFile(file);
+}
+
+void setVrmlOutputFile(FILE* file)
+{
+    if (vrmlManager)
+        vrmlManager->set_output_file(file);
 }
 
 void freeFaceting()
@@ -119,7 +146,7 @@ void freeFaceting()
     refinements[1].reset();
 }
 
-MESH_MANAGER* programMeshManager() { return programManager.get(); }
-MESH_MANAGER* stlMeshManager() { return stlManager.get(); }
-MESH_MANAGER* vrmlMeshManager() { return vrmlManager.get(); }
+TRV_MESH_MANAGER* programMeshManager() { return programManager.get(); }
+STL_SCALE_MESH_MANAGER* stlMeshManager() { return stlManager.get(); }
+VRML_MESH_MANAGER* vrmlMeshManager() { return vrmlManager.get(); }
 REFINEMENT* programRefinement(int which) { return (which == 0 || which == 1) ? refinements[which].get() : nullptr; }

@@ -1,6 +1,10 @@
 // The window's side of drawing objects: their material, their display-list
 // ids and the faceting of a body into a list.
+#include "DisplayLists.h"
 #include "ThreeDrawClass.h"
+
+#include "modeller/shell/KernelStartup.h"
+#include "modeller/shell/MeshManagers.h"
 
 #include "modeller/solids/KernelCalls.h"
 
@@ -10,67 +14,13 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+#include <memory>
+#include <numbers>
 #include <vector>
 
 namespace {
-
-constexpr const char* facetSourcePath = "src\\3DView\\threeDrawClass";
-
-// Receives the facets of one body and emits them as GL triangles into the
-// list being compiled.
-class ListMeshManager : public MESH_MANAGER {
-public:
-    void announce_indexed_node(int id, const SPApar_pos&, const SPAposition& pos) override
-    {
-        store(id, pos, SPAunit_vector(0, 0, 1));
-    }
-    void announce_indexed_node(int id, const SPApar_pos&, const SPAposition& pos, const SPAunit_vector& n) override
-    {
-        store(id, pos, n);
-    }
-    void begin_global_mesh_output(ENTITY*) override
-    {
-        positions.clear();
-        normals.clear();
-        glBegin(GL_TRIANGLES);
-        open = true;
-    }
-    void announce_indexed_polynode(int, int, int node) override
-    {
-        if (node < 0 || static_cast<std::size_t>(node) >= positions.size())
-            return;
-        const SPAunit_vector& n = normals[static_cast<std::size_t>(node)];
-        const SPAposition& p = positions[static_cast<std::size_t>(node)];
-        glNormal3d(n.x(), n.y(), n.z());
-        glVertex3d(p.x(), p.y(), p.z());
-    }
-    void end_global_mesh_output(ENTITY*) override { finish(); }
-    // Closes the triangles (also after a faceting that stopped halfway).
-    void finish()
-    {
-        if (open)
-            glEnd();
-        open = false;
-    }
-
-private:
-    void store(int id, const SPAposition& pos, const SPAunit_vector& n)
-    {
-        if (id < 0)
-            return;
-        const auto i = static_cast<std::size_t>(id);
-        if (positions.size() <= i) {
-            positions.resize(i + 1);
-            normals.resize(i + 1, SPAunit_vector(0, 0, 1));
-        }
-        positions[i] = pos;
-        normals[i] = n;
-    }
-    std::vector<SPAposition> positions;
-    std::vector<SPAunit_vector> normals;
-    bool open = false;
-};
-
+constexpr const char* facetSourcePath = "src\\ThreeDraw\\acisFaceter";
 }  // namespace
 
 void threeDrawClass_c::setObjectMaterial(bool highlighted, const float colour[4], bool, bool)
@@ -81,24 +31,107 @@ void threeDrawClass_c::setObjectMaterial(bool highlighted, const float colour[4]
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, c);
 }
 
-int threeDrawClass_c::newFacetListId() { return static_cast<int>(glGenLists(1)); }
+int threeDrawClass_c::newFacetListId() { return genGlLists(1); }
 
 int threeDrawClass_c::facetBody(BODY* body, int listId)
 {
     if (listId <= 0)
         return 2;
+    // An empty body has nothing to facet: its list is compiled empty.
+    if (body != nullptr && body->lump() == nullptr) {
+        newGlList(listId, GL_COMPILE);
+        glEndList();
+        return 1;
+    }
+    TRV_MESH_MANAGER* display = programMeshManager();
+    // Before the program's faceter is set up (a test, a failed start) a
+    // display manager of this call's own.
+    std::unique_ptr<TRV_MESH_MANAGER> local;
+    if (display == nullptr) {
+        local = std::make_unique<TRV_MESH_MANAGER>(nullptr);
+        display = local.get();
+    }
     MESH_MANAGER* previous = nullptr;
     api_get_mesh_manager(previous);
-    ListMeshManager manager;
-    api_set_mesh_manager(&manager);
-    glNewList(static_cast<GLuint>(listId), GL_COMPILE);
+    api_set_mesh_manager(display);
+    display->clearArrays();
     const outcome r = api_facet_entity(body);
-    manager.finish();
-    glEndList();
     api_set_mesh_manager(previous);
     if (!r.ok()) {
-        reportApiError(r.error_number(), facetSourcePath, __LINE__);
+        reportApiError(r.error_number(), facetSourcePath, 81);
+        display->clearArrays();
         return 2;
     }
-    return 0;
+    // The arrays hold the whole body however large it is; GL reads them
+    // once, while the list is compiled, so the next body can reuse them.
+    const std::vector<float>& vertices = display->vertexArray();
+    const std::vector<float>& normals = display->normalArray();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    newGlList(listId, GL_COMPILE);
+    if (!vertices.empty())
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size() / 3));
+    glEndList();
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    return 1;
+}
+
+void threeDrawClass_c::selectRefinement(bool coarse) { ::selectRefinement(coarse); }
+
+// ---------------------------------------------------------------- display lists
+
+namespace {
+int lastListId = 0;
+
+// Points of a circle of the radius about the centre in the plane of the normal.
+void circlePoints(const Vector& centre, double radius, const Vector& normal)
+{
+    const double ay = -std::atan2(normal.x, normal.z);
+    const double ax = -std::atan2(normal.y, std::sqrt(normal.x * normal.x + normal.z * normal.z));
+    // The point turned back from the z axis onto the normal: about x by
+    // -ax, then about y by -ay.
+    const double cx = std::cos(-ax), sx = std::sin(-ax), cy = std::cos(-ay), sy = std::sin(-ay);
+    for (int i = 0; i < 36; ++i) {
+        const double a = i * 10.0 * std::numbers::pi / 180.0;
+        const double px = radius * std::cos(a), py = radius * std::sin(a), pz = 0.0;
+        const double y1 = cx * py - sx * pz, z1 = sx * py + cx * pz;
+        const double x2 = cy * px + sy * z1, z2 = -sy * px + cy * z1;
+        glVertex3d(centre.x + x2, centre.y + y1, centre.z + z2);
+    }
+}
+}  // namespace
+
+void callGlList(int id) { glCallList(static_cast<GLuint>(id)); }
+
+int genGlLists(int count)
+{
+    lastListId = static_cast<int>(glGenLists(count));
+    return lastListId;
+}
+
+int lastGeneratedGlList() { return lastListId; }
+
+void newGlList(int id, unsigned int mode) { glNewList(static_cast<GLuint>(id), mode); }
+
+void deleteGlLists(int id, int count) { glDeleteLists(static_cast<GLuint>(id), count); }
+
+void callFacetList(int id) { callGlList(id); }
+
+void drawCircle(const Vector& centre, double radius, const Vector& normal)
+{
+    glBegin(GL_LINE_LOOP);
+    circlePoints(centre, radius, normal);
+    glEnd();
+}
+
+void drawDisc(const Vector& centre, double radius, const Vector& normal)
+{
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glBegin(GL_POLYGON);
+    circlePoints(centre, radius, normal);
+    glEnd();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
 }

@@ -7,6 +7,8 @@
 // five active groups, the drag state of an interactive manipulation, and
 // drives undo and redo by syncing the tree with the kernel.
 
+#include "Options3D.h"
+
 #include "core/Vector.h"
 #include "modeller/entities/ManipulationState.h"
 
@@ -38,7 +40,7 @@ class WZCImage;
 class XYZImage;
 class QMenu;
 
-class threeDrawClass_c {
+class threeDrawClass_c : public Options3D {
 public:
     static constexpr int activeGroupSlots = 5;
 
@@ -196,8 +198,8 @@ public:
     int getScanReadingMode() const { return scanReadingMode; }
     void setScanReadingMode(int mode) { scanReadingMode = mode; }
     // The stride at which point grids are drawn (the 3D options' sub-draw).
-    int getOglClassSubDraw() const { return oglSubDraw; }
-    void setOglClassSubDraw(int n) { oglSubDraw = n; }
+    int getOglClassSubDraw() const override { return oglSubDraw; }
+    void setOglClassSubDraw(int n) override { oglSubDraw = n; }
     // The point grids of the window's scan nodes, not owned: a node adds its
     // grid when loaded and takes it out before the grid is freed.
     void addPointGrid(ImageInterface* grid)
@@ -232,11 +234,15 @@ public:
     const double* getViewTranslation() const { return viewTranslation; }
     void setViewCentre(const Vector& centre) { viewCentre = centre; }
     const Vector& getViewCentre() const { return viewCentre; }
-    void setEyePosition(double x, double y, double z) { eyePosition = Vector(x, y, z); }
-    const Vector& getEyePosition() const { return eyePosition; }
-    void setViewpoint(const Vector& direction, const Vector& up) { viewDirection = direction; viewUp = up; }
-    const Vector& getViewDirection() const { return viewDirection; }
-    const Vector& getViewUp() const { return viewUp; }
+    // The camera is the two view matrices: the eye is minus the
+    // translation column, the viewing direction minus the rotation's third
+    // row and the up its second row (setViewpoint ignores a zero or
+    // parallel pair).
+    void setEyePosition(double x, double y, double z);
+    Vector getEyePosition() const;
+    void setViewpoint(const Vector& direction, const Vector& up);
+    Vector getViewDirection() const;
+    Vector getViewUp() const;
     int getViewMode() const { return viewMode; }
     void setViewMode(int mode) { viewMode = mode; }
     bool isPerspective() const { return perspective; }
@@ -334,8 +340,7 @@ public:
     // The point grid of such a node, or null.
     XYZim* findScanImage(const char* name, const int window[4]) const;
 
-    // ==== window base: activation, title, menus, slots, model settings =========
-    // The window's own virtual operations beside the ones above. A body that
+    // ==== window base: activation, title, menus, slots, model settings ==    // The window's own virtual operations beside the ones above. A body that
     // is empty here belongs to the kind of window that fills it.
     virtual void resetPickedPoints() { pickedPoints.clear(); }
     const std::vector<Vector>& getPickedPoints() const { return pickedPoints; }
@@ -388,21 +393,15 @@ public:
     // Slots whose bodies the GL view, the picking, the scene drawing, the
     // tools and the two kinds of window give; the bodies here only keep the
     // window whole until then.
-    virtual void drawScene(int /*mode*/) {}
     virtual void paint() { repaint(); }
     virtual void swapBuffers() {}
     virtual int screenPick(Vector& /*out*/, int /*x*/, int /*y*/, int /*flag*/) { return 0; }
     virtual void setUpLights() {}
     virtual void drawPickedPoints() {}
-    virtual void toggleCloudsOnly() { cloudsOnly = !cloudsOnly; }
-    virtual void togglePointsShown() { scanDrawing = !scanDrawing; }
-    virtual void zoomToPoint(const Vector& /*point*/) {}
     virtual void highlightUnderMouse(int /*x*/, int /*y*/) {}
     virtual int createCloudFromSelection() { return 0; }
     virtual void highlightScansNearPoint(const Vector& /*point*/, double /*red*/, double /*green*/,
                                          double /*blue*/, double /*range*/) {}
-    virtual void drawMeasuringLine(const Vector& /*from*/, const Vector& /*to*/) {}
-    virtual void setNodeExtras(bool on) { drawNodeExtras = on; }
     virtual RotVkNode* getModelNode() const { return nullptr; }
     virtual RotVkNode* getScanNode() const { return nullptr; }
 
@@ -553,6 +552,56 @@ protected:
     BubbleOverlayRegistry bubbleOverlays;
 public:
     // ==== end of the window base block =========================================
+    // ---- the GL view: scene, view operations, mouse modes, faceting ----------------
+    // One frame's content: mode 1 a picture, 0 a selection pass, 2 the CAD
+    // link's picture.
+    virtual void drawScene(int mode);
+    // The eye 4 units before the point on the line of sight, looking at it
+    // with world z up (a point straight above or below keeps the camera's
+    // up); 1.
+    virtual int zoomToPoint(const Vector& point);
+    // Slots 15 to 17: the new state.
+    int toggleCloudsOnly();
+    int togglePointsShown();
+    int toggleNodeExtrasShown();
+    void setNodeExtras(bool on) { drawNodeExtras = on; }
+    // GL lines from the origin: -x white (1.5 yellow when long), +x red, +y green, +z blue.
+    static void drawOriginAxes(bool longAxis);
+    // Where the axes of two pipes meet in their best-fitting plane; false
+    // (no point) for parallel axes or an axis vertical in that plane.
+    static bool pipeAxesMeetingPoint(const Vector& startA, const Vector& endA, const Vector& startB,
+                                     const Vector& endB, Vector& meeting);
+    // 1 + the node's children + their children.
+    static int countNodes(const RotVkNode* node);
+    // The mouse-mode word (see ViewInteraction.h) by command code.
+    void setMouseMode(int code);
+    void cancelPickMode();
+    void clearLassoPoints();
+    void requestCentrePick();
+    void selectRotationMode(bool keepViewpoint);
+    bool isGLInitialised() const;
+    // The kernel's faceting refinement for the next faceting: coarse or fine.
+    static void selectRefinement(bool coarse);
+    // The XOR measuring line over the shown picture, its length as a label
+    // a tenth of the way along: the remembered line is erased first; both
+    // ends at the origin only erase.
+    void drawMeasuringLine(const Vector& from, const Vector& to);
+    const Vector& getMeasuringFrom() const { return measuringFrom; }
+    const Vector& getMeasuringTo() const { return measuringTo; }
+    // The orthographic view square onto a plane of the given normal (turned
+    // about the reference normal) around its vertices; the view's matrices
+    // before are copied out so that the caller can put them back.
+    void viewPlaneFaceOn(const Vector& referenceNormal, const Vector& planeNormal, const std::vector<Vector>& vertices,
+                         double oldRotation[16], double oldTranslation[16]);
+    // Every object's list made again with the option record's refinement.
+    void refacetModel();
+    int getLabelFontBase() const { return labelFontBase; }
+    void setGroundPlaneShown(bool on) { groundPlaneShown = on; }
+
+    // (the GL view's members)
+    Vector measuringFrom;
+    Vector measuringTo;
+    int labelFontBase = -1;
 
 protected:
     // Creates the world view ("baseNode") with its cloud basket and clipboard.
@@ -639,7 +688,8 @@ protected:
     bool cloudsOnly = false;
     int scanDrawFlag = 0;
 
-    double viewRotation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // The view starts turned -90 degrees about x: world z is the screen's up.
+    double viewRotation[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
     double viewTranslation[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     Vector viewCentre;
     Vector eyePosition;

@@ -6,6 +6,8 @@
 
 #include "OglClass.h"
 
+#include "modeller/model/RotVkNode.h"
+
 #include "core/LUDecomposition.h"
 
 #include <GL/gl.h>
@@ -31,22 +33,19 @@ void apply(const double* m, const double in[4], double out[4])
 }
 
 // The widget's viewport and the matrix from world to clip coordinates: the
-// view as a paint loads it, then the window's two view matrices.
+// projection and the view's two matrices, as a paint loads them.
 bool worldToClip(const threeDrawClass_c& window, double clip[16], int& width, int& height)
 {
     const OglClass* widget = window.getOglClass();
     if (widget == nullptr)
         return false;
-    const qreal ratio = widget->devicePixelRatioF();
-    width = static_cast<int>(widget->width() * ratio);
-    height = static_cast<int>(widget->height() * ratio);
+    width = widget->pixelWidth();
+    height = widget->pixelHeight();
     if (width <= 0 || height <= 0)
         return false;
-    double projection[16], modelView[16], rotated[16], placed[16];
+    double projection[16], modelView[16];
     widget->viewMatrices(width, height, projection, modelView);
-    multiply(modelView, window.getViewRotation(), rotated);
-    multiply(rotated, window.getViewTranslation(), placed);
-    multiply(projection, placed, clip);
+    multiply(projection, modelView, clip);
     return true;
 }
 
@@ -83,18 +82,16 @@ Vector threeDrawClass_c::unprojectFromScreen(double x, double y, double depth) c
     return Vector(w[0] / w[3], w[1] / w[3], w[2] / w[3]);
 }
 
-Vector threeDrawClass_c::getViewerPosition(const RotVkNode*) const
+Vector threeDrawClass_c::getViewerPosition(const RotVkNode* node) const
 {
-    // The eye sits in front of the window's two view matrices: back through
-    // them it is a world position.
-    double placed[16], inverse[16];
-    multiply(viewRotation, viewTranslation, placed);
-    if (minv(4, placed, inverse) == nullptr)
-        return eyePosition;
-    const double e[4] = {eyePosition.x, eyePosition.y, eyePosition.z, 1.0};
-    double w[4];
-    apply(inverse, e, w);
-    return w[3] != 0.0 ? Vector(w[0] / w[3], w[1] / w[3], w[2] / w[3]) : eyePosition;
+    // The eye is the point the view's matrices take to the origin; a node
+    // other than the root answers its own origin in the world.
+    if (node != nullptr && node != worldView) {
+        Vector origin;
+        node->getWorldPosition(origin);
+        return origin;
+    }
+    return getEyePosition();
 }
 
 bool threeDrawClass_c::getPointMarkerLists(int& listA, int& listB)

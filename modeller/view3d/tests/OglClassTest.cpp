@@ -61,6 +61,8 @@ int squareList(float red, float green, float blue, double half)
 }
 
 constexpr int side = 200;
+// The view's clear colour (0, 0.4, 0.6).
+const QColor clearColour(0, 102, 153);
 
 class OglClassTest : public ModelTreeTest {
 public:
@@ -75,9 +77,14 @@ public:
         window->setOglClass(widget.get());
         widget->resize(side, side);
         // Looking down z at the origin: the widget shows x and y in [-1, 1].
+        // Orthographic, looking down z at the origin: the widget shows x and
+        // y in [-1, 1]. The view centre's cross and its line to the origin
+        // stay clear of the pixels the tests read.
+        window->setPerspective(false);
+        window->setViewCentre(Vector(5, -5, 0));
         window->setEyePosition(0, 0, 10);
         window->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
-        widget->setViewDistance(1.0 / std::tan(OglClass::fieldOfView * std::numbers::pi / 360.0));
+        widget->setViewDistance(1.0 / std::tan(widget->getFieldOfView() * std::numbers::pi / 360.0));
         widget->show();
         if (!widget->isValid() && (widget->grabFramebuffer(), !widget->isValid()))
             GTEST_SKIP() << "no GL context";
@@ -139,8 +146,8 @@ TEST_F(OglClassTest, ObjectsAreDrawnInTheirNodesFrames)
     const QImage image = widget->grabFramebuffer();
     EXPECT_EQ(at(image, 0.5, 0.5), QColor(Qt::red));
     EXPECT_EQ(at(image, 0.0, 0.0), QColor(Qt::blue));
-    EXPECT_EQ(at(image, -0.5, -0.5), QColor(Qt::black));
-    EXPECT_EQ(at(image, 0.5, 0.1), QColor(Qt::black));  // below the moved square
+    EXPECT_EQ(at(image, -0.5, -0.5), clearColour);
+    EXPECT_EQ(at(image, 0.5, 0.1), clearColour);  // below the moved square
 }
 
 TEST_F(OglClassTest, TheEyeAndTheViewDistanceFrameThePicture)
@@ -150,14 +157,14 @@ TEST_F(OglClassTest, TheEyeAndTheViewDistanceFrameThePicture)
     widget->setEyePosition(0.5, 0, 10);
     QImage image = widget->grabFramebuffer();
     EXPECT_EQ(at(image, -0.5, 0.0), QColor(Qt::green));
-    EXPECT_EQ(at(image, 0.0, 0.0), QColor(Qt::black));
+    EXPECT_EQ(at(image, 0.0, 0.0), clearColour);
     // Twice the distance shows twice as much: the square looks half as large.
     widget->setEyePosition(0, 0, 10);
     widget->setViewDistance(2 * widget->getViewDistance());
     image = widget->grabFramebuffer();
     EXPECT_EQ(at(image, 0.0, 0.0), QColor(Qt::green));
     EXPECT_EQ(at(image, 0.04, 0.0), QColor(Qt::green));
-    EXPECT_EQ(at(image, 0.08, 0.0), QColor(Qt::black));
+    EXPECT_EQ(at(image, 0.08, 0.0), clearColour);
     // Bad values are ignored.
     widget->setViewDistance(-1);
     widget->setViewpoint(Vector(0, 0, -1), Vector(0, 0, 1));
@@ -217,6 +224,8 @@ TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
     EXPECT_EQ(frame->getFrame()->parentWidget(), &background);
     OglClass* gl = frame->getOglClass();
     gl->resize(side, side);
+    model->setPerspective(false);
+    model->setViewCentre(Vector(5, -5, 0));
     model->setEyePosition(0, 0, 10);
     model->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
     gl->setViewDistance(widget->getViewDistance());
@@ -231,7 +240,7 @@ TEST_F(OglClassTest, AModelWindowOnTheWorkspaceShowsItsModelAndBecomesActive)
     const QImage image = gl->grabFramebuffer();
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2), QColor(Qt::cyan));
-    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(2, 2), clearColour);
 
     setActiveThreeDrawWindow(window.get());
     frame->activate();

@@ -1,0 +1,143 @@
+#pragma once
+// The option record of a 3D window and the only way in which the 3D
+// options dialog talks to its window: clipping, flying sensitivity, point
+// drawing, lighting, fitting and meshing values, started from the program's
+// options. The bodies here are defaults; the window overrides them.
+
+#include "core/Vector.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+// The dialog the record shows; the options dialog implements it. Every
+// call of the record goes through a null check, so a window works without one.
+class Options3DPopUp {
+public:
+    virtual ~Options3DPopUp() = default;
+    virtual void setConNearClipping(double) {}
+    virtual void setConFarClipping(double) {}
+    virtual void setFastDrawing(bool) {}
+    virtual void refresh() {}
+    virtual void setPointCountFields(const std::string& count, const std::string& cleared) { (void)count, (void)cleared; }
+    virtual void setInformation(const std::string&) {}
+    virtual void hide() {}
+};
+
+class Options3D {
+public:
+    struct LightRecord {
+        bool on = false;
+        float ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+        float diffuse[4] = {0, 0, 0, 1};
+        float specular[4] = {0, 0, 0, 1};
+        float position[4] = {0, 0, 0, 1};
+    };
+
+    Options3D();
+    virtual ~Options3D();
+    Options3D(const Options3D&) = delete;
+    Options3D& operator=(const Options3D&) = delete;
+
+    // Slots 0 to 24, in order.
+    virtual void getScanDataFlags(bool& first, bool& second);
+    virtual Vector getSystemTranslationCopy();
+    virtual double getOglClassNearr();
+    virtual void setOglClassNearr(double);
+    virtual double getOglClassFarr();
+    virtual void setOglClassFarr(double);
+    virtual double getOglClassDeltaInc();
+    virtual void setOglClassDeltaInc(double);
+    virtual int getOglClassSubDraw() const;
+    virtual int getOglClassSubDrawStore() const;
+    virtual void setOglClassSubDraw(int);
+    virtual void setOglClassSubDrawStore(int);
+    virtual void getOglClassGlobalEyePosn(double& x, double& y, double& z);
+    virtual void setOglClassGlobalEyePosn(double x, double y, double z);
+    virtual void setOglClassTR(const double[16]);
+    virtual void getOglClassTR(double[16]);
+    virtual void setOglClassTT(const double[16]);
+    virtual void getOglClassTT(double[16]);
+    virtual void controlContentsChanged(int field);
+    virtual void lightingContentsChanged();
+    virtual void pointsContentsChanged(int field);
+    virtual void eyePositionContentsChanged();
+    virtual void fittingContentsChanged();
+    virtual void lightsThresholdChanged();
+    virtual void meshingContentsChanged();
+
+    // Fills the record from the program's options, then hands the clipping,
+    // the flying sensitivity and the strides to the window (a derived
+    // window's own slots once it is constructed) and takes its view matrices.
+    void initialiseFromOptions();
+    // The lighting values back into the program's options, saved.
+    bool saveLighting();
+    // The lighting values read again from the options document.
+    void reloadLighting();
+    void setNearShown(double d);
+    void setFarShown(double d);
+    void setFastDrawingShown(bool on);
+    void refreshDialog();
+    void showCloudPointCount(int n);
+    // Groups of three comma-separated fields become tab-separated lines; any
+    // other count is shown as it is.
+    void showInformation(const std::string& text);
+    static std::string informationText(const std::string& text);
+    void hideDialog();
+
+    Options3DPopUp* getDialog() const { return dialog.get(); }
+    void setDialog(std::unique_ptr<Options3DPopUp> d);
+    int isDialogShown() const { return dialogShown; }
+
+    // Meshing getters, in their stored order.
+    double getMeshingValue0() const { return meshingReal0; }
+    bool getMeshingFlag0() const { return meshingFlag0; }
+    double getMeshingValue1() const { return meshingReal1; }
+    bool getMeshingFlag1() const { return meshingFlag1; }
+    int getMeshingCount0() const { return meshingInt1; }
+    int getMeshingCount1() const { return meshingInt2; }
+
+    // The record.
+    bool dialogCreated = true;
+    int dialogShown = 1;
+    double deltaIncrement = 0.02;
+    bool facetFlag = false;
+    bool viewChangeFlag = false;
+    bool showAxesCopy = false;
+    double nearClipping = 0.1;
+    double farClipping = 100.0;
+    double deltaDefault = 0.02;
+    double flyingSensitivity = 0.02;
+    bool overlayFlag = false;
+    bool showAxes = false;
+    LightRecord lightTable[8];
+    float lightingValues[19] = {0.035f, 0.035f, 0.1f, 1.0f, 0.7f, 0.7f, 0.0f, 1.0f, 100.0f, 0.5f,
+                                0.5f,   1.0f,   1.0f, 0.0f, 0.03f, 0.06f, 0.09f, 0.3f, 1.0f};
+    float materialProperties[12] = {};
+    bool lightOn[8] = {};
+    float lightIntensity[8] = {};
+    bool shining = true;
+    bool shaded = false;
+    int pointSize = 2;
+    bool fastDrawing = false;
+    double recordEyePosition[3] = {0, 0, 0};
+    double recordViewRotation[16] = {};
+    double recordViewTranslation[16] = {};
+    double extraMatrices[3][16] = {};
+    double inlierThreshold = 0.005, trialFraction = 0.5, minimumInlierFraction = 0.3;
+    int iterations = 10;
+    double convergenceRatio = 0.99, sixthFittingValue = 0.95;
+    bool fittingFlag = false;
+    double meshingReal0 = 0.02;
+    bool meshingFlag0 = false;
+    double meshingReal1 = 1.0;
+    int meshingInt0 = 10;
+    bool meshingFlag1 = false;
+    int meshingInt1 = 2, meshingInt2 = 2;
+    double meshingReal2 = 0.003;
+    bool meshingFlag2 = false;
+    std::map<int, std::string> standardsMap;
+
+private:
+    std::unique_ptr<Options3DPopUp> dialog;
+};
