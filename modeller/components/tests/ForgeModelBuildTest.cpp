@@ -5,6 +5,7 @@
 #include "modeller/components/ForgeModelBuild.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Topology.h"
@@ -207,4 +208,68 @@ TEST_F(PlacementTest, OneReferenceTwoInstances)
     EXPECT_EQ(none, nullptr);
 }
 
+// Catalogue keys are saved enciphered on the reference and on every
+// instance; a custom bend's keys are saved plain.
+TEST_F(PlacementTest, CatalogueKeysAreEncipheredWhenSaved)
+{
+    StandardComponent* first = nullptr;
+    StandardComponent* second = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, first, "FLG", "ANSI B16.5", engine.get()));
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, second, "FLG", "ANSI B16.5", engine.get()));
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    auto* reference = dynamic_cast<Global3DEntity*>(world->getReferenceGroup()->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    for (Global3DEntity* object : {static_cast<Global3DEntity*>(first), static_cast<Global3DEntity*>(second), reference}) {
+        ATTRIB_KEY_STRING* keys = findKeyStringAttrib(object->getBody());
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(keys->isEncrypted());
+    }
+    StandardComponent* bend = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.1524, "6", "BEND", "ANSI B16.9", 111);
+    ASSERT_NE(bend, nullptr);
+    node->getObjectList().addTail(bend);
+    ATTRIB_KEY_STRING* keys = findKeyStringAttrib(bend->getBody());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(keys->isEncrypted());
+}
+
+// Rebuilding the references from the catalogue keeps the one reference,
+// gives it a full body again and clears its problem mark.
+TEST_F(PlacementTest, ReferencesAreRebuiltFromTheCatalogue)
+{
+    StandardComponent* placed = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, placed, "FLG", "ANSI B16.5", engine.get()));
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    auto* reference = dynamic_cast<Global3DEntity*>(world->getReferenceGroup()->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    const BODY* before = reference->getBody();
+    reference->setProblem(true);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(remakeReferences(node, engine.get()));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("Failed to remake body for "), std::string::npos) << printed;
+    EXPECT_EQ(world->getReferenceGroup()->getChildren().length(), 1);
+    ASSERT_NE(reference->getBody(), nullptr);
+    EXPECT_NE(reference->getBody(), before);
+    EXPECT_NE(reference->getBody()->lump(), nullptr);
+    EXPECT_FALSE(reference->hasProblem());
+}
+
 } // namespace
+
+// The instance takes the catalogue's angle under its own key name; only the
+// first "m_an" is renamed and other keys are left alone.
+TEST(InstanceKeyStringTest, FirstCatalogueAngleBecomesAn)
+{
+    const struct {
+        const char* catalogue;
+        const char* instance;
+    } cases[] = {
+        {"cn+B90-m_an+90.000000-st+ANSI", "cn+B90-an+90.000000-st+ANSI"},
+        {"m_an+45-m_an+30", "an+45-m_an+30"},
+        {"cn+FLG-st+ANSI", "cn+FLG-st+ANSI"},
+        {"an+10", "an+10"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(instanceKeyString(c.catalogue), c.instance) << c.catalogue;
+}
