@@ -1,5 +1,7 @@
 #include "ForgeModelBuild.h"
 
+#include "CatalogueModelHooks.h"
+
 #include "Forge.h"
 #include "ForgeComponent.h"
 #include "ForgeConnector.h"
@@ -311,7 +313,15 @@ bool remakeReferences(RotVkNode* node, Forge* engine)
             }
         }
     }
-    // Stored custom bends get their tori back here as well.
-    root->repairModel();
+    // Stored custom bends get their tori back here as well. The repair
+    // remakes catalogue components over the same engine as the references:
+    // asked for with an engine of its own, it must not bring up the
+    // program's (which opens the installed catalogues and may ask the user).
+    if (forge != nullptr) {
+        const ScopedRepairEngine scoped(*forge);
+        root->repairModel();
+    } else {
+        root->repairModel();
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/entities/ComponentConnection.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Topology.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,24 @@ public:
         return value;
     }
 };
+
+// Puts the model's catalogue slots back as they were: a test that installs
+// them as the program does must not leave later tests running the
+// program's engine.
+struct HookRestorer {
+    CatalogueRepairFunction repair = catalogueRepairHook();
+    CustomBendRebuild bendRebuild = customBendRebuildHook();
+    CatalogueDimensionValues dimensions = catalogueDimensionValues();
+    ~HookRestorer()
+    {
+        catalogueRepairHook() = repair;
+        customBendRebuildHook() = bendRebuild;
+        catalogueDimensionValues() = dimensions;
+    }
+};
+
+std::vector<std::string> shownWarnings;
+void recordWarning(const std::string& caption, const std::string& text) { shownWarnings.push_back(caption + ": " + text); }
 
 struct BendCase {
     int category;
@@ -121,6 +141,7 @@ TEST_F(CustomBendTest, StoredBendIsRemadeFromItsKeys)
     ASSERT_NE(bend, nullptr);
     node->getObjectList().addTail(bend);
     BODY* before = bend->getBody();
+    const HookRestorer restore;
     customBendRebuildHook() = nullptr;
     installCatalogueModelHooks();
     ASSERT_NE(customBendRebuildHook(), nullptr);
@@ -243,9 +264,18 @@ TEST_F(PlacementTest, ReferencesAreRebuiltFromTheCatalogue)
     ASSERT_NE(reference, nullptr);
     const BODY* before = reference->getBody();
     reference->setProblem(true);
+    // The slots as the program installs them: the repair pass must remake
+    // the instance over the engine given here, never bring up the program's
+    // own (which would look for installed catalogues and warn the user).
+    const HookRestorer restore;
+    installCatalogueModelHooks();
+    shownWarnings.clear();
+    const CatalogueWarningEntry savedWarning = setCatalogueWarningEntry(&recordWarning);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(remakeReferences(node, engine.get()));
     const std::string printed = testing::internal::GetCapturedStdout();
+    setCatalogueWarningEntry(savedWarning);
+    EXPECT_TRUE(shownWarnings.empty()) << shownWarnings.front();
     EXPECT_EQ(printed.find("Failed to remake body for "), std::string::npos) << printed;
     EXPECT_EQ(world->getReferenceGroup()->getChildren().length(), 1);
     ASSERT_NE(reference->getBody(), nullptr);
