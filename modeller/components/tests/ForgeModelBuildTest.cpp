@@ -6,6 +6,12 @@
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/Construction.h"
+#include "kernel/Queries.h"
+#include "kernel/SPAbox.h"
 #include "modeller/entities/ComponentConnection.h"
 
 #include "kernel/ENTITY_LIST.h"
@@ -227,6 +233,52 @@ TEST_F(PlacementTest, OneReferenceTwoInstances)
     EXPECT_FALSE(makeStandardComponent(node, nullptr, none, "GONE", "ANSI B16.5", engine.get()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "err: GONE not found in database!\n");
     EXPECT_EQ(none, nullptr);
+}
+
+// An instance drawn from the shared body hands body exports a copy of the
+// reference's body, placed where the instance is; the reference itself and
+// an instance whose reference is missing hand none.
+TEST_F(PlacementTest, InstancesExportAPlacedCopyOfTheSharedBody)
+{
+    StandardComponent* placed = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, placed, "FLG", "ANSI B16.5", engine.get()));
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    auto* reference = dynamic_cast<Global3DEntity*>(world->getReferenceGroup()->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->getExportBody(), nullptr);
+
+    const auto boxOf = [](BODY* b) {
+        SPAbox box;
+        inBracket([&] { api_get_entity_box(b, box); });
+        return box;
+    };
+    const SPAbox shared = boxOf(reference->getBody());
+    inBracket([&] { api_transform_entity(placed->getBody(), translate_transf(SPAvector(0, 0, 2))); });
+    BODY* exported = placed->getExportBody();
+    ASSERT_NE(exported, nullptr);
+    EXPECT_NE(exported, reference->getBody());
+    EXPECT_NE(exported->lump(), nullptr);
+    // The shared geometry itself, placed by the instance's transform.
+    const SPAbox box = boxOf(exported);
+    EXPECT_NEAR(box.low().z(), shared.low().z(), 1e-9);
+    EXPECT_NEAR(box.high().x(), shared.high().x(), 1e-9);
+    ASSERT_NE(exported->transform(), nullptr);
+    EXPECT_NEAR(exported->transform()->transform().translation().z(), 2.0, 1e-12);
+    // The copy belongs to no node and no group.
+    if (const ATTRIB_NODE_PTR* np = findNodePtrAttrib(exported)) {
+        EXPECT_EQ(np->node, nullptr);
+        EXPECT_EQ(np->getParentEntity(), nullptr);
+    }
+    inBracket([&] { api_del_entity(exported); });
+
+    BODY* empty = nullptr;
+    inBracket([&] {
+        empty = ACIS_NEW BODY(nullptr);
+        ACIS_NEW ATTRIB_KEY_STRING(empty, "cl+flanges.cel-cn+GONE", nullptr);
+    });
+    auto* orphan = new StandardComponent(empty, node);
+    node->getObjectList().addTail(orphan);
+    EXPECT_EQ(orphan->getExportBody(), nullptr);
 }
 
 // Catalogue keys are saved enciphered on the reference and on every

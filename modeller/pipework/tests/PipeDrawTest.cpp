@@ -3,7 +3,9 @@
 // ends, coloured by whether they are joined.
 #include "modeller/entities/tests/EntityGlFixture.h"
 
+#include "modeller/entities/ObjectDrawing.h"
 #include "modeller/pipework/PipeObject.h"
+#include "modeller/pipework/StandardComponent.h"
 
 #include <QOpenGLFramebufferObject>
 
@@ -141,6 +143,48 @@ TEST_F(PipeDraw, CataloguePipesOfOneDiameterShareOneReferencePipe)
     EXPECT_NEAR(vectorLength(ds - Vector(0, -1, 0)), 0.0, 1e-6);
     EXPECT_NEAR(vectorLength(de - Vector(0, 1, 0)), 0.0, 1e-6);
     EXPECT_EQ(first->getKeyword(), "");
+}
+
+// A catalogue component marks its free connectors by their axes; joined
+// ones are left out, and over a bubble view nothing is drawn.
+TEST_F(PipeDraw, ComponentConnectorAxesShowOnlyFreeEnds)
+{
+    BODY* b = makeCube();
+    ATTRIB_CONNECT* end = addConnector(b, SPAposition(0, 0.01, 0), SPAvector(1, 0, 0), 0, 0);
+    auto* c = new StandardComponent(b, node);
+    node->getObjectList().addTail(c);
+
+    bubbleOverlayMask() = 1;
+    EXPECT_TRUE(c->drawConnectors());
+    bubbleOverlayMask() = 0;
+    EXPECT_EQ(c->getConnectorListId(), 0);
+    EXPECT_FALSE(lit(pixel(kSide / 2 + 1, kSide / 2)));
+
+    ASSERT_TRUE(c->drawConnectors());
+    EXPECT_NE(c->getConnectorListId(), 0);
+    auto axis = pixel(kSide / 2 + 1, kSide / 2);  // on the red direction axis
+    EXPECT_GT(axis[0], 200);
+    EXPECT_LT(axis[1], 50);
+    EXPECT_FALSE(lit(pixel(kSide / 2 - 4, kSide / 2)));  // behind the connector
+
+    // The list is called again on the next draw.
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int list = c->getConnectorListId();
+    ASSERT_TRUE(c->drawConnectors());
+    EXPECT_EQ(c->getConnectorListId(), list);
+    EXPECT_GT(pixel(kSide / 2 + 1, kSide / 2)[0], 200);
+
+    // All joined: an empty list, still true.
+    BODY* o = makeCube();
+    ATTRIB_CONNECT* theirs = addConnector(o, SPAposition(0, 0.01, 0), SPAvector(-1, 0, 0), 0, 0);
+    auto* other = new StandardComponent(o, node);
+    node->getObjectList().addTail(other);
+    ASSERT_TRUE(c->linkConnectors(other, end, theirs));
+    EXPECT_EQ(c->getConnectorListId(), 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(c->drawConnectors());
+    EXPECT_NE(c->getConnectorListId(), 0);
+    EXPECT_FALSE(lit(pixel(kSide / 2 + 1, kSide / 2)));
 }
 
 }  // namespace
