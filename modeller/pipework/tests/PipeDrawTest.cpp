@@ -4,6 +4,7 @@
 #include "modeller/entities/tests/EntityGlFixture.h"
 
 #include "modeller/entities/ObjectDrawing.h"
+#include "modeller/pipework/BendSolver.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 
@@ -12,6 +13,8 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <memory>
 
 namespace {
@@ -185,6 +188,29 @@ TEST_F(PipeDraw, ComponentConnectorAxesShowOnlyFreeEnds)
     ASSERT_TRUE(c->drawConnectors());
     EXPECT_NE(c->getConnectorListId(), 0);
     EXPECT_FALSE(lit(pixel(kSide / 2 + 1, kSide / 2)));
+}
+
+// The bend manipulator's picture: green pipe tubes, a yellow bend between.
+TEST_F(PipeDraw, BendSolverDrawsItsPipesAndBend)
+{
+    // Seen along z: pipe 1 comes in from the left along y = -0.5, the bend
+    // turns it up into pipe 2 along x = 0.5.
+    BendSolver solver(Vector(0.1, -0.5, 0), Vector(-1, -0.5, 0), Vector(0.5, -0.1, 0), Vector(0.5, 1, 0), 0.4, 0.1,
+                      std::numbers::pi / 2);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(solver.draw());
+    testing::internal::GetCapturedStdout();
+    const auto at = [](double x, double y) { return pixel(int((x + 1) * kSide / 2), int((y + 1) * kSide / 2)); };
+    auto tube = at(-0.6, -0.5);
+    EXPECT_LT(tube[0], 50);
+    EXPECT_GT(tube[1], 100);
+    // The bend's middle lies at 45 degrees on its radius about (0.1, -0.1).
+    const double r = 0.4 / std::sqrt(2.0);
+    auto bend = at(0.1 + r, -0.1 - r);
+    EXPECT_GT(bend[0], 100);
+    EXPECT_GT(bend[1], 100);
+    EXPECT_LT(bend[2], 50);
+    EXPECT_FALSE(lit(at(-0.6, 0.6)));
 }
 
 }  // namespace
