@@ -162,6 +162,8 @@ struct ListOrderCache {
     std::unordered_set<const ThreeDEntity*> keyless;
     // Elements added at the tail of a recorded list since the record, in order.
     std::unordered_map<const List<ThreeDEntity>*, std::vector<const ThreeDEntity*>> appended;
+    std::size_t appendedCount = 0;
+    static constexpr std::size_t kMostAppended = 1 << 16;
 
     ListOrderCache();
     ~ListOrderCache();
@@ -177,6 +179,7 @@ struct ListOrderCache {
         keyOf.clear();
         keyless.clear();
         appended.clear();
+        appendedCount = 0;
     }
     void changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element);
 };
@@ -222,10 +225,15 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
     const int order = it->second.order;
     switch (event) {
     case List<ThreeDEntity>::AddedAtTail:
-        if (order < 0)
+        // Without records (the history off) the changes would pile up: past
+        // a bound the next record reads the tree whole instead.
+        if (order < 0 || ++appendedCount > kMostAppended) {
             valid = false;
-        else
+            appended.clear();
+            appendedCount = 0;
+        } else {
             appended[list].push_back(element);
+        }
         return;
     case List<ThreeDEntity>::AddedElsewhere: valid = false; return;
     case List<ThreeDEntity>::ListEnds:
@@ -431,6 +439,7 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
     // place when it joins a list, and a member's body is only replaced
     // through ending the old one (followed above) or from none (keyless).
     cache->appended.clear();
+    cache->appendedCount = 0;
     lastListOrder = orders;
     listOrders[state] = std::move(orders);
     return true;
