@@ -43,7 +43,10 @@ public:
     // Shares the source's elements (each gains one membership); no deep copy.
     List(const List& other);
     List& operator=(const List& other);
-    ~List() { removeAll(); }
+    ~List() {
+        removeAll();
+        if (Observer watcher = observer()) watcher(this, ListEnds, nullptr);
+    }
 
     Node<T>* addHead(T* element);
     Node<T>* addTail(T* element);
@@ -65,6 +68,17 @@ public:
     // How many times any list of this element type gained or lost a node;
     // lets a caller that keeps an order of lists know that none changed.
     static std::uint64_t changes() { return changeCount.load(std::memory_order_relaxed); }
+
+    // One watcher of every change of every list of this element type (null:
+    // none), for a caller that keeps an order of some lists up to date
+    // without reading them again: an element added at the tail, added
+    // elsewhere, removed (the element may be ending), or the list ending.
+    enum ListEvent { AddedAtTail, AddedElsewhere, Removed, ListEnds };
+    using Observer = void (*)(const List* list, ListEvent event, const T* element);
+    static Observer& observer() {
+        static Observer watcher = nullptr;
+        return watcher;
+    }
 
     bool tracing() const { return verbose == 1; }
     void trace(int code) const {
@@ -236,6 +250,7 @@ template <class T> Node<T>* List<T>::addHead(T* element) {
     head = node;
     ++count;
     trace(LIST_ADD_HEAD);
+    if (Observer watcher = observer()) watcher(this, AddedElsewhere, element);
     return node;
 }
 
@@ -251,6 +266,7 @@ template <class T> Node<T>* List<T>::addTail(T* element) {
     tail = node;
     ++count;
     trace(LIST_ADD_TAIL);
+    if (Observer watcher = observer()) watcher(this, AddedAtTail, element);
     return node;
 }
 
@@ -272,6 +288,7 @@ template <class T> Node<T>* List<T>::insertBefore(Node<T>* position, T* element)
     }
     ++count;
     trace(LIST_INSERTED);
+    if (Observer watcher = observer()) watcher(this, AddedElsewhere, element);
     return node;
 }
 
@@ -289,6 +306,7 @@ template <class T> int List<T>::deleteNode(Node<T>* node) {
         return LIST_ALREADY_EMPTY;
     }
     changeCount.fetch_add(1, std::memory_order_relaxed);
+    if (Observer watcher = observer()) watcher(this, Removed, node->element);
     if (count == 1) {
         delete node;
         trace(LIST_LAST_NODE_REMOVED);

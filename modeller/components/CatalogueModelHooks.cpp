@@ -22,12 +22,38 @@ bool remakeWithProgramEngine(ThreeDEntity* object)
     return remakeCatalogueConnectors(object);
 }
 
+// The engine a scoped repair runs over; null outside one.
+Forge* scopedRepairEngine = nullptr;
+
+bool remakeWithScopedEngine(ThreeDEntity* object)
+{
+    return scopedRepairEngine != nullptr ? remakeCatalogueConnectors(*scopedRepairEngine, object)
+                                         : remakeCatalogueConnectors(object);
+}
+
 } // namespace
 
 CustomBendRebuild& customBendRebuildHook()
 {
     static CustomBendRebuild hook = nullptr;
     return hook;
+}
+
+ScopedRepairEngine::ScopedRepairEngine(Forge& engine)
+    : previousEngine(scopedRepairEngine),
+      previousRepair(catalogueRepairHook()),
+      previousBendRebuild(customBendRebuildHook())
+{
+    scopedRepairEngine = &engine;
+    catalogueRepairHook() = &remakeWithScopedEngine;
+    customBendRebuildHook() = &remakeCustomBend;
+}
+
+ScopedRepairEngine::~ScopedRepairEngine()
+{
+    scopedRepairEngine = previousEngine;
+    catalogueRepairHook() = previousRepair;
+    customBendRebuildHook() = previousBendRebuild;
 }
 
 void installCatalogueModelHooks()

@@ -32,3 +32,20 @@ bool remakeCatalogueConnectors(Forge& engine, ThreeDEntity* object);
 // slots (null until then).
 using CustomBendRebuild = bool (*)(Global3DEntity* bend);
 CustomBendRebuild& customBendRebuildHook();
+
+// While alive, the model repair remakes catalogue components over the
+// given engine instead of the program's (and rebuilds custom bends), so a
+// pass asked for with an engine of its own never brings up the program's
+// engine. The slots in place before are put back on destruction.
+class ScopedRepairEngine {
+public:
+    explicit ScopedRepairEngine(Forge& engine);
+    ~ScopedRepairEngine();
+    ScopedRepairEngine(const ScopedRepairEngine&) = delete;
+    ScopedRepairEngine& operator=(const ScopedRepairEngine&) = delete;
+
+private:
+    Forge* previousEngine;
+    bool (*previousRepair)(ThreeDEntity*);
+    CustomBendRebuild previousBendRebuild;
+};

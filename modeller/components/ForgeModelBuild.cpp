@@ -1,5 +1,7 @@
 #include "ForgeModelBuild.h"
 
+#include "CatalogueModelHooks.h"
+
 #include "Forge.h"
 #include "ForgeComponent.h"
 #include "ForgeConnector.h"
@@ -65,6 +67,14 @@ BODY* torusBody(double radiusInternal, double radiusExternal, double angleDegree
 
 } // namespace
 
+std::string instanceKeyString(const std::string& catalogueText)
+{
+    std::string text = catalogueText;
+    if (const std::size_t at = text.find("m_an"); at != std::string::npos)
+        text.replace(at, 4, "an");
+    return text;
+}
+
 std::string customBendName(const std::string& name, double bendRadius, double angleRadians)
 {
     char suffix[64];
@@ -116,10 +126,13 @@ StandardComponent* makeCustomBend(RotVkNode* node, double angle, double pipeRadi
     pairs["ct"] = "0,0,0,0,1,0";
     const std::string keyString = joinedKeyString(pairs);
     runSolidApi([&](outcome&) {
-        if (ATTRIB_KEY_STRING* existing = findKeyStringAttrib(body))
-            existing->setText(keyString.c_str());
+        ATTRIB_KEY_STRING* keys = findKeyStringAttrib(body);
+        if (keys != nullptr)
+            keys->setText(keyString.c_str());
         else
-            ACIS_NEW ATTRIB_KEY_STRING(body, keyString.c_str(), nullptr);
+            keys = ACIS_NEW ATTRIB_KEY_STRING(body, keyString.c_str(), nullptr);
+        // A custom bend's keys are its own geometry, saved plain.
+        keys->setEncrypted(false);
     });
     bend->parseKeyValues();
     bend->updateConnectorSizes();
@@ -225,9 +238,7 @@ bool makeStandardComponent(RotVkNode* node, ThreeDEntity*, StandardComponent*& o
         }
         // The instance: an empty body with the catalogue body's connectors
         // and key string, the angle under its own name.
-        std::string instanceText = keyText;
-        if (const std::size_t at = instanceText.find("m_an"); at != std::string::npos)
-            instanceText.replace(at, 4, "an");
+        const std::string instanceText = instanceKeyString(keyText);
         runSolidApi([&](outcome&) {
             instanceBody = ACIS_NEW BODY(nullptr);
             ENTITY_LIST connections = listConnections(body);
@@ -235,8 +246,12 @@ bool makeStandardComponent(RotVkNode* node, ThreeDEntity*, StandardComponent*& o
                 static_cast<ATTRIB_CONNECT*>(connections[i])->move(instanceBody);
             if (keys == nullptr)
                 return;
+            // Catalogue key strings are saved enciphered, on the reference
+            // and on every instance.
+            keys->setEncrypted(true);
             if (!referenced) {
-                ACIS_NEW ATTRIB_KEY_STRING(instanceBody, instanceText.c_str(), nullptr);
+                auto* own = ACIS_NEW ATTRIB_KEY_STRING(instanceBody, instanceText.c_str(), nullptr);
+                own->setEncrypted(true);
                 return;
             }
             keys->setText(instanceText.c_str());
@@ -264,5 +279,49 @@ bool makeStandardComponent(RotVkNode* node, ThreeDEntity*, StandardComponent*& o
     node->getObjectList().addTail(instance);
     instance->createTreeItem(node);
     out = instance;
+    return true;
+}
+
+bool remakeReferences(RotVkNode* node, Forge* engine)
+{
+    if (node == nullptr)
+        return true;
+    RotVkNode* root = node->getWorldView() ? node->getWorldView() : node;
+    Forge* forge = engine ? engine : getForge();
+    if (forge != nullptr) {
+        root->alignToReferenceGroup();
+        if (ThreeDEntity* group = root->getReferenceGroup()) {
+            for (ThreeDEntity* child : listElements(group->getChildren())) {
+                auto* member = dynamic_cast<Global3DEntity*>(child);
+                if (member == nullptr)
+                    continue;
+                std::string standard, componentName, resolved;
+                bool prefixed = false;
+                member->getKeyString("st", standard, prefixed);
+                member->getKeyString("cn", componentName, prefixed);
+                if (!resolveComponentName(forge, componentName, standard, resolved))
+                    continue;
+                forge->setVariablesFromEntity(resolved, standard, member);
+                BODY* body = nullptr;
+                if (forge->buildComponentBody(resolved, standard, body) && body != nullptr) {
+                    member->replaceBody(body, false);
+                    member->clearProblem();
+                } else {
+                    std::cout << "Failed to remake body for " << standard << "/" << componentName << std::endl;
+                }
+                forge->clearVariables();
+            }
+        }
+    }
+    // Stored custom bends get their tori back here as well. The repair
+    // remakes catalogue components over the same engine as the references:
+    // asked for with an engine of its own, it must not bring up the
+    // program's (which opens the installed catalogues and may ask the user).
+    if (forge != nullptr) {
+        const ScopedRepairEngine scoped(*forge);
+        root->repairModel();
+    } else {
+        root->repairModel();
+    }
     return true;
 }

@@ -23,6 +23,18 @@ class ThreeDEntity;
 bool makeStandardComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                            const std::string& standard, Forge* engine = nullptr);
 
+// The key string an instance takes from its catalogue body: the first
+// "m_an" (the catalogue's name of the angle) becomes "an".
+std::string instanceKeyString(const std::string& catalogueText);
+
+// Rebuilds every member of the model's "Reference" group from the
+// catalogue (by its "st" and "cn"), after the model's components are
+// aligned to their references; a member that cannot be rebuilt keeps its
+// body and "Failed to remake body for " standard "/" name goes to standard
+// output. The model's repair pass runs in every case (it remakes stored
+// custom bends). Always true. The program's engine when none is given.
+bool remakeReferences(RotVkNode* node, Forge* engine = nullptr);
+
 // The name of a custom bend of category 111 (catalogue bend): the
 // catalogue name, "/", the bend radius "%.4f", "/" and the whole part of
 // the angle in hundredths of a degree.

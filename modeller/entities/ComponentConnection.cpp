@@ -81,7 +81,7 @@ double sideSize(Global3DEntity& object, int subtype)
         return de;
     }
     if (object.getType() == ArSTANDARD_COMPONENT) {
-        const double size = getComponentSizeAt(object, subtype);
+        const double size = object.getConnectionNominalSize(subtype);
         showStatusMessage(printfToBuffer("Component size: %d", static_cast<int>(size)));
         return size;
     }
@@ -105,23 +105,35 @@ int endTypeIn(const std::string& ct, const ATTRIB_CONNECT* c)
 
 }  // namespace
 
-double getComponentSizeAt(Global3DEntity& component, int subtype)
+float Global3DEntity::getConnectionNominalSize(int index)
 {
-    const int code = component.getObjectCode();
-    if (subtype == -1 && (code == 103 || code == 104))
-        for (ATTRIB_CONNECT* c : component.connectorList()) {
-            subtype = connectorSubtypeOf(c);
-            break;
-        }
-    std::string key = "sz";
-    if (code == 103)
-        key = subtype == 0 ? "d1" : "d2";
-    else if (code == 104)
-        key = subtype == 0 ? "d1" : subtype == 1 ? "d2" : "d3";
-    float size = 0.0f;
     bool prefixed = false;
-    if (!component.getKeyNominalSize(key, size, prefixed))
-        return 0.0;
+    int code = 0;
+    if (!getKeyInt("oc", code, prefixed))
+        return 0.0f;
+    const char* key = "sz";
+    if (code == 103 || code == 104) {
+        if (index == -1) {
+            // The first run end still free decides which size fits.
+            const ATTRIB_CONNECT* open = findFreeConnectorOfType(0);
+            index = open != nullptr ? connectorSubtypeOf(open) : (code == 103 ? 1 : 2);
+            if (code == 103 && index > 1)
+                return 0.0f;
+        }
+        if (code == 103)
+            key = index == 0 ? "d1" : "d2";
+        else if (index == 0)
+            key = "d1";
+        else if (index == 1)
+            key = "d2";
+        else if (index == 2 || index < 0)
+            key = "d3";
+        else
+            return 0.0f;
+    }
+    float size = 0.0f;
+    if (!getKeyNominalSize(key, size, prefixed))
+        return 0.0f;
     return size;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // What connecting components needs from the catalogue and from the user:
-// the nominal size of a component at one of its connectors, the user's pick
-// of a standard pipe and the catalogue's distinct values of a dimension.
+// the user's pick of a standard pipe and the catalogue's distinct values of a dimension.
 // The two choices are installed by the program (and by tests); without them
 // a pick is cancelled and the catalogue knows no values.
 
@@ -10,11 +9,6 @@
 
 class Global3DEntity;
 class threeDrawClass_c;
-
-// The nominal size of a catalogue component at the connector subtype (-1:
-// one of its own connectors): reducers "d1" at 0 and "d2" otherwise, tees
-// "d1", "d2", "d3" at 0, 1, 2, any other "sz"; 0 when the key is missing.
-double getComponentSizeAt(Global3DEntity& component, int subtype);
 
 // The user picks a standard pipe for the diameter: true with the size text
 // filled, false (size text left empty) when cancelled.

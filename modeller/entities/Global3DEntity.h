@@ -311,6 +311,11 @@ public:
     void insertAmongChildren(ThreeDEntity& parent, ThreeDEntity* after);
 
     // ---- connecting and sizing components --------------------------------------
+    // The nominal size (inches) of the pipe that fits a connector: reducers
+    // "d1" at 0 and "d2" otherwise, tees "d1", "d2", "d3" at 0, 1, 2, any
+    // other "sz". Index -1 asks for the first free run connector (reducers:
+    // "d2", tees: "d3" when none is free). 0 when no key applies or it is missing.
+    float getConnectionNominalSize(int index);
     // (this object's size at connector, the other's size, or this size again when the other has none).
     std::pair<double, double> getMatingSizes(Global3DEntity* other, const ATTRIB_CONNECT* connector);
     // Whether the end types of the two connectors (key "ct") agree.

@@ -67,6 +67,9 @@ public:
     Vector getNearestPoint(Vector& out, const Vector& query, bool& flag) override;
     bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second) override;
     bool isWithinReach(const Vector& point, Global3DEntity* a, Global3DEntity* b) override;
+    // The point of the axis under the window point (x, y) of the host
+    // window; zero, with a message, without host node or window.
+    Vector project2DPtOnAxis(double x, double y);
 
     // ---- reshaping ----------------------------------------------------------------
     // Solid cylinder between start and end (placed coordinates, or through the

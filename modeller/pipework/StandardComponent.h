@@ -99,9 +99,48 @@ public:
     // The run end (0, end) through transform, else through the body's own
     // transform; zero without that connector.
     Vector runEndPoint(int end, const SPAtransf* transform);
+    // The axes of every free connector, compiled once into the connector
+    // list; nothing over a bubble view. True.
+    bool drawConnectors() override;
+
+    // ---- geometry from the connectors, by catalogue type ------------------------
+    // The run ends ((0,0), (0,1); a joined tee's run pair) through transform,
+    // else through the body transform.
+    Vector getStartPoint(Vector& out, const SPAtransf* transform) override;
+    Vector getEndPoint(Vector& out, const SPAtransf* transform) override;
+    // The world position of the connector nearest to query (a world point).
+    Vector getNearestPoint(Vector& out, const Vector& query, bool& flag) override;
+    // The middle of the two connectors the kind is measured between; zero
+    // unless the fit type is a catalogue component's.
+    Vector getCentre(Vector& out, const SPAtransf* transform) override;
+    // Position and rotation vector of the first end connector's frame
+    // (bodyFrame: placed coordinates, else world); false without one.
+    bool getPlacement(Vector& centre, Vector& orientation, int bodyFrame) override;
+    // The body's box, through the body transform when asked. 0.
+    int getBoundingBox(Vector& max, Vector& min, int transformed) override;
+    // Key "gt"; 0 when absent.
+    double getGasketThickness() override;
+    // A tee's run connectors (partners in the tee's own group) and branch;
+    // false for other kinds and for a tee whose three ends are all run.
+    bool getTeeConnectors(ATTRIB_CONNECT*& a, ATTRIB_CONNECT*& b, ATTRIB_CONNECT*& branch) override;
+    // 1 for elbows, bends and ends not in line; 2 when the ends' axes are more
+    // than 0.1 mm apart, else 0.
+    int checkEccentricity(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b) override;
+    // The end joined to a pipe (else the last joined to an object) and the
+    // next joined end that is not an actuator mounting.
+    bool getEndConnectorPair(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& second) override;
+    // Whether the kind's connectors number expected; each missing one is
+    // reported on its own line.
+    bool checkConnectors(int expected, std::ostream* report) override;
+    // Whether the manipulation tool may move the component's ends, and
+    // whether it is held between pipes.
+    void getMovableEnds(bool& first, bool& second, bool& held) override;
 
 private:
-    int code() const { return const_cast<StandardComponent*>(this)->getObjectCode(); }
+    // The catalogue type code while the fit type is that of a catalogue component, else -1.
+    int code() const;
+    // A stored point through transform, else through the body transform.
+    Vector placedPoint(const Vector& stored, const SPAtransf* transform);
 };
 
 // The outside diameter in metres of a pipe of a nominal size in inches; 0

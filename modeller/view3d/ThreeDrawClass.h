@@ -33,6 +33,7 @@ class DELTA_STATE;
 class HISTORY_STREAM;
 class RotVkNode;
 class ThreeDEntity;
+struct ListOrderCache;
 class XYZim;
 class AnnotationStore;
 class QLineEdit;
@@ -627,12 +628,15 @@ protected:
     // groups' member lists (the branch order of pipework) and the nodes'
     // child nodes: each named state keeps, by kernel entity, the order of
     // every list of two or more entities as it was noted, and a roll onto the
-    // state puts that order back. An unchanged list shares its record with
-    // the state before.
+    // state puts that order back. A record is kept in chunks shared with the
+    // state before: a list that gains members at its end or sees a member's
+    // body replaced copies only the chunks that change. A later entry of an
+    // entity overrides an earlier one (one that left the list and came back).
+    using OrderChunk = std::shared_ptr<const std::vector<const ENTITY*>>;
     struct ListOrder {
         const ENTITY* holder = nullptr;  // kernel node (null: the world view) or kernel entity of the group
         int kind = 0;                    // a group's members, a node's objects or a node's child nodes
-        std::shared_ptr<const std::vector<const ENTITY*>> members;
+        std::vector<OrderChunk> chunks;
     };
     void recordListOrder(const DELTA_STATE* state);
     void restoreListOrder(const DELTA_STATE* state);
@@ -652,6 +656,13 @@ protected:
     std::uint64_t lastObjectListChanges = 0;
     std::uint64_t lastNodeListChanges = 0;
     std::size_t listOrdersAfterPrune = 0;
+    // What the last record read from the tree, kept up to date between
+    // records from the lists' changes, so that a record after a few changes
+    // costs what changed, not the model.
+    std::shared_ptr<ListOrderCache> listOrderCache;
+    // The next record from the last one and the changes since; false when
+    // the changes are not of the kinds it follows (the whole tree is read then).
+    bool recordListOrderIncrementally(const DELTA_STATE* state);
     // While a roll brings the tree in line, the lists are not yet in their order.
     bool rollingHistory = false;
 

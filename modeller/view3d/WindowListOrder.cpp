@@ -16,6 +16,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -91,6 +92,189 @@ struct HolderKeyHash {
     }
 };
 
+constexpr std::size_t kChunk = 4096;
+
+// One chunk of a list's record (the same type as the window's).
+using Chunk = std::shared_ptr<const std::vector<const ENTITY*>>;
+
+// The record's entities in order (a later entry of an entity overrides an earlier one).
+template <class F>
+void forEachMember(const std::vector<Chunk>& chunks, F f)
+{
+    std::size_t i = 0;
+    for (const Chunk& c : chunks)
+        for (const ENTITY* e : *c)
+            f(e, i++);
+}
+
+std::size_t memberCount(const std::vector<Chunk>& chunks)
+{
+    std::size_t n = 0;
+    for (const Chunk& c : chunks)
+        n += c->size();
+    return n;
+}
+
+bool sameMembers(const std::vector<Chunk>& chunks, const std::vector<const ENTITY*>& members)
+{
+    if (memberCount(chunks) != members.size())
+        return false;
+    std::size_t i = 0;
+    for (const Chunk& c : chunks)
+        for (const ENTITY* e : *c)
+            if (members[i++] != e)
+                return false;
+    return true;
+}
+
+std::vector<Chunk> toChunks(const std::vector<const ENTITY*>& members)
+{
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 0; at < members.size(); at += kChunk) {
+        const std::size_t end = std::min(members.size(), at + kChunk);
+        chunks.push_back(std::make_shared<const std::vector<const ENTITY*>>(members.begin() + static_cast<long>(at),
+                                                                            members.begin() + static_cast<long>(end)));
+    }
+    return chunks;
+}
+
+}  // namespace
+
+// What the last record read from the tree: every object list and member list
+// of it (with the record entry that keeps its order, if any), where each
+// recorded entity stands, and the changes of the lists since.
+struct ListOrderCache {
+    struct ListInfo {
+        int order = -1;  // index of the record entry; -1 for a list without one
+    };
+    struct Member {
+        ThreeDEntity* object = nullptr;
+        int order = 0;
+        std::size_t chunk = 0, offset = 0;
+    };
+    bool valid = false;
+    std::unordered_map<const List<ThreeDEntity>*, ListInfo> lists;
+    std::unordered_map<const ThreeDEntity*, const List<ThreeDEntity>*> childrenOf;
+    std::unordered_map<const ENTITY*, Member> members;
+    std::unordered_map<const ThreeDEntity*, const ENTITY*> keyOf;
+    // Members of recorded lists without a kernel entity (none, normally):
+    // one that gains a body takes a place only a whole reading gives it.
+    std::unordered_set<const ThreeDEntity*> keyless;
+    // Elements added at the tail of a recorded list since the record, in order.
+    std::unordered_map<const List<ThreeDEntity>*, std::vector<const ThreeDEntity*>> appended;
+    std::size_t appendedCount = 0;
+    static constexpr std::size_t kMostAppended = 1 << 16;
+
+    ListOrderCache();
+    ~ListOrderCache();
+    ListOrderCache(const ListOrderCache&) = delete;
+    ListOrderCache& operator=(const ListOrderCache&) = delete;
+
+    void clear()
+    {
+        valid = false;
+        lists.clear();
+        childrenOf.clear();
+        members.clear();
+        keyOf.clear();
+        keyless.clear();
+        appended.clear();
+        appendedCount = 0;
+    }
+    void changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element);
+};
+
+namespace {
+
+std::vector<ListOrderCache*>& liveCaches()
+{
+    static std::vector<ListOrderCache*> caches;
+    return caches;
+}
+
+void listChanged(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element)
+{
+    for (ListOrderCache* cache : liveCaches())
+        if (cache->valid)
+            cache->changed(list, event, element);
+}
+
+}  // namespace
+
+ListOrderCache::ListOrderCache()
+{
+    liveCaches().push_back(this);
+    List<ThreeDEntity>::observer() = &listChanged;
+}
+
+ListOrderCache::~ListOrderCache()
+{
+    std::vector<ListOrderCache*>& caches = liveCaches();
+    caches.erase(std::remove(caches.begin(), caches.end(), this), caches.end());
+    if (caches.empty())
+        List<ThreeDEntity>::observer() = nullptr;
+}
+
+void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event,
+                             const ThreeDEntity* element)
+{
+    auto it = lists.find(list);
+    // Lists outside the tree (working lists of an operation) keep no order.
+    if (it == lists.end())
+        return;
+    const int order = it->second.order;
+    switch (event) {
+    case List<ThreeDEntity>::AddedAtTail:
+        // Without records (the history off) the changes would pile up: past
+        // a bound the next record reads the tree whole instead.
+        if (order < 0 || ++appendedCount > kMostAppended) {
+            valid = false;
+            appended.clear();
+            appendedCount = 0;
+        } else {
+            appended[list].push_back(element);
+        }
+        return;
+    case List<ThreeDEntity>::AddedElsewhere: valid = false; return;
+    case List<ThreeDEntity>::ListEnds:
+        if (order >= 0)
+            valid = false;
+        lists.erase(it);
+        return;
+    case List<ThreeDEntity>::Removed: break;
+    }
+    if (order < 0) {
+        valid = false;
+        return;
+    }
+    // The element may be ending: it is only compared, never asked.
+    auto pending = appended.find(list);
+    if (pending != appended.end()) {
+        auto at = std::find(pending->second.begin(), pending->second.end(), element);
+        if (at != pending->second.end()) {
+            pending->second.erase(at);
+            return;
+        }
+    }
+    keyless.erase(element);
+    // A member that leaves keeps its entry: the others' order is unchanged.
+    if (auto k = keyOf.find(element); k != keyOf.end()) {
+        members.erase(k->second);
+        keyOf.erase(k);
+    }
+    if (auto c = childrenOf.find(element); c != childrenOf.end()) {
+        auto l = lists.find(c->second);
+        if (l != lists.end()) {
+            if (l->second.order >= 0)
+                valid = false;  // a group with its own record left
+            lists.erase(l);
+        }
+        childrenOf.erase(c);
+    }
+}
+
+namespace {
+
 // The child nodes in the order of the record; their rows follow, in the
 // places the rows of these nodes took among the parent row's rows.
 void reorderChildNodes(RotVkNode* parent, const std::vector<const ENTITY*>& order)
@@ -164,17 +348,122 @@ bool threeDrawClass_c::lastListOrderHolds(const DELTA_STATE* state) const
     return true;
 }
 
+bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
+{
+    ListOrderCache* cache = listOrderCache.get();
+    if (cache == nullptr || !cache->valid || lastListOrderState == nullptr ||
+        List<VkNode>::changes() != lastNodeListChanges)
+        return false;
+    // The bodies ended since the record; nodes and group nodes that
+    // come or go change the tree's shape, which only a whole reading follows.
+    std::vector<const ENTITY*> ended;
+    for (const DELTA_STATE* ds = state; ds != lastListOrderState; ds = ds->prev()) {
+        if (ds == nullptr || (ds != state && ds->name() != nullptr))
+            return false;
+        for (BULLETIN_BOARD* board = ds->bb(); board != nullptr; board = board->next())
+            for (BULLETIN* b = board->start_b(); b != nullptr; b = b->next()) {
+                if (b->type() == CHANGE_BULLETIN)
+                    continue;
+                if (b->type() != CREATE_BULLETIN && b->type() != DELETE_BULLETIN)
+                    return false;
+                const ENTITY* e = b->type() == CREATE_BULLETIN ? b->new_entity_ptr() : b->old_entity_ptr();
+                if (e == nullptr || isGroupNode(e) || isAcisNode(e))
+                    return false;
+                if (b->type() == DELETE_BULLETIN && is_BODY(e))
+                    ended.push_back(e);
+            }
+    }
+    for (const ThreeDEntity* object : cache->keyless)
+        if (kernelOf(const_cast<ThreeDEntity*>(object)) != nullptr)
+            return false;
+    std::vector<ListOrder> orders = lastListOrder;
+    // Chunks already copied for this record may be written in place.
+    std::set<std::pair<int, std::size_t>> own;
+    const auto writable = [&](int order, std::size_t chunk) -> std::vector<const ENTITY*>& {
+        OrderChunk& c = orders[static_cast<std::size_t>(order)].chunks[chunk];
+        if (own.insert({order, chunk}).second)
+            c = std::make_shared<std::vector<const ENTITY*>>(*c);
+        return const_cast<std::vector<const ENTITY*>&>(*c);
+    };
+    // A member whose body was replaced takes its new body in its old place.
+    for (const ENTITY* old : ended) {
+        auto m = cache->members.find(old);
+        if (m == cache->members.end())
+            continue;
+        ThreeDEntity* object = m->second.object;
+        const ENTITY* now = kernelOf(object);
+        if (now == nullptr || now == old || cache->members.count(now) != 0)
+            return false;
+        if (auto c = cache->childrenOf.find(object); c != cache->childrenOf.end()) {
+            auto l = cache->lists.find(c->second);
+            if (l != cache->lists.end() && l->second.order >= 0)
+                return false;  // a group's own record is kept under its body
+        }
+        ListOrderCache::Member moved = m->second;
+        writable(moved.order, moved.chunk)[moved.offset] = now;
+        cache->members.erase(m);
+        cache->members.emplace(now, moved);
+        cache->keyOf[object] = now;
+    }
+    // Members added at the end of a list follow the recorded ones.
+    for (auto& [list, added] : cache->appended) {
+        auto info = cache->lists.find(list);
+        if (info == cache->lists.end() || info->second.order < 0)
+            return false;
+        const int order = info->second.order;
+        for (const ThreeDEntity* element : added) {
+            auto* object = const_cast<ThreeDEntity*>(element);
+            if (object->getChildren().count != 0)
+                return false;
+            const ENTITY* key = kernelOf(object);
+            cache->childrenOf[object] = &object->getChildren();
+            cache->lists[&object->getChildren()] = ListOrderCache::ListInfo{};
+            if (key == nullptr) {
+                cache->keyless.insert(object);
+                continue;
+            }
+            if (cache->members.count(key) != 0)
+                return false;
+            std::vector<OrderChunk>& chunks = orders[static_cast<std::size_t>(order)].chunks;
+            if (chunks.empty() || chunks.back()->size() >= kChunk) {
+                chunks.push_back(std::make_shared<std::vector<const ENTITY*>>());
+                own.insert({order, chunks.size() - 1});
+            }
+            std::vector<const ENTITY*>& last = writable(order, chunks.size() - 1);
+            last.push_back(key);
+            cache->members.emplace(key, ListOrderCache::Member{object, order, chunks.size() - 1, last.size() - 1});
+            cache->keyOf[object] = key;
+        }
+    }
+    // Other bodies made belong to no recorded member yet: an object gets its
+    // place when it joins a list, and a member's body is only replaced
+    // through ending the old one (followed above) or from none (keyless).
+    cache->appended.clear();
+    cache->appendedCount = 0;
+    lastListOrder = orders;
+    listOrders[state] = std::move(orders);
+    return true;
+}
+
 void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
 {
     if (state == nullptr || history == nullptr)
         return;
+    if (!listOrderCache)
+        listOrderCache = std::make_shared<ListOrderCache>();
     // Most operations change no list: their state takes the last record as
     // it stands, without a walk over the whole tree.
     if (lastListOrderHolds(state)) {
         if (state != lastListOrderState)
             listOrders[state] = lastListOrder;
         lastListOrderState = state;
+    } else if (recordListOrderIncrementally(state)) {
+        lastListOrderState = state;
+        lastObjectListChanges = List<ThreeDEntity>::changes();
+        lastNodeListChanges = List<VkNode>::changes();
     } else {
+        ListOrderCache& cache = *listOrderCache;
+        cache.clear();
         std::unordered_map<HolderKey, const ListOrder*, HolderKeyHash> previous;
         for (const ListOrder& o : lastListOrder)
             previous.emplace(HolderKey(o.holder, o.kind), &o);
@@ -183,11 +472,16 @@ void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
         std::vector<ListOrder> orders;
         for (const Holder& h : holders) {
             std::vector<const ENTITY*> members;
+            std::vector<ThreeDEntity*> objects;
             if (h.list != nullptr) {
+                cache.lists[h.list] = ListOrderCache::ListInfo{};
+                objects = listElements(*h.list);
+                for (ThreeDEntity* e : objects)
+                    cache.childrenOf[e] = &e->getChildren();
                 if (h.list->count < 2)
                     continue;
-                members.reserve(static_cast<std::size_t>(h.list->count));
-                for (ThreeDEntity* e : listElements(*h.list))
+                members.reserve(objects.size());
+                for (ThreeDEntity* e : objects)
                     if (const ENTITY* k = kernelOf(e))
                         members.push_back(k);
             } else {
@@ -197,14 +491,37 @@ void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
                     if (const ENTITY* k = child->getAcisNode())
                         members.push_back(k);
             }
-            ListOrder order{h.key, h.kind, nullptr};
+            ListOrder order{h.key, h.kind, {}};
             auto it = previous.find(HolderKey(h.key, h.kind));
-            if (it != previous.end() && *it->second->members == members)
-                order.members = it->second->members;
+            if (it != previous.end() && sameMembers(it->second->chunks, members))
+                order.chunks = it->second->chunks;
             else
-                order.members = std::make_shared<const std::vector<const ENTITY*>>(std::move(members));
+                order.chunks = toChunks(members);
+            if (h.list != nullptr) {
+                const int index = static_cast<int>(orders.size());
+                cache.lists[h.list].order = index;
+                std::size_t chunk = 0, offset = 0;
+                for (ThreeDEntity* e : objects) {
+                    const ENTITY* k = kernelOf(e);
+                    if (k == nullptr) {
+                        cache.keyless.insert(e);
+                        continue;
+                    }
+                    cache.members[k] = ListOrderCache::Member{e, index, chunk, offset};
+                    cache.keyOf[e] = k;
+                    if (++offset == kChunk) {
+                        ++chunk;
+                        offset = 0;
+                    }
+                }
+            }
             orders.push_back(std::move(order));
         }
+        // Children lists of objects outside every holder's walk (none
+        // normally) are not followed; the walk registered all it met.
+        for (const auto& [object, list] : cache.childrenOf)
+            cache.lists.emplace(list, ListOrderCache::ListInfo{});
+        cache.valid = cache.members.size() == cache.keyOf.size();
         lastListOrder = orders;
         listOrders[state] = std::move(orders);
         lastListOrderState = state;
@@ -239,17 +556,19 @@ void threeDrawClass_c::restoreListOrder(const DELTA_STATE* state)
         if (it == live.end())
             continue;
         if (it->second->list == nullptr) {
-            reorderChildNodes(it->second->node, *order.members);
+            std::vector<const ENTITY*> nodes;
+            forEachMember(order.chunks, [&](const ENTITY* e, std::size_t) { nodes.push_back(e); });
+            reorderChildNodes(it->second->node, nodes);
             continue;
         }
         List<ThreeDEntity>& list = *it->second->list;
         std::unordered_map<const ENTITY*, std::size_t> place;
-        for (std::size_t i = 0; i < order.members->size(); ++i)
-            place.emplace((*order.members)[i], i);
+        // A later entry of an entity (one that left the list and came back) holds.
+        forEachMember(order.chunks, [&](const ENTITY* e, std::size_t i) { place[e] = i; });
         const std::vector<ThreeDEntity*> now = listElements(list);
         std::vector<ThreeDEntity*> wanted = now;
         // Entities the state does not know (none, normally) keep their turn after the known ones.
-        const std::size_t unknown = order.members->size();
+        const std::size_t unknown = memberCount(order.chunks);
         std::stable_sort(wanted.begin(), wanted.end(), [&](ThreeDEntity* a, ThreeDEntity* b) {
             const ENTITY* ka = kernelOf(a);
             const ENTITY* kb = kernelOf(b);

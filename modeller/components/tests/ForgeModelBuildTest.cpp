@@ -5,6 +5,14 @@
 #include "modeller/components/ForgeModelBuild.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/ATTRIB_NODE_PTR.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/Construction.h"
+#include "kernel/Queries.h"
+#include "kernel/SPAbox.h"
+#include "modeller/entities/ComponentConnection.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Topology.h"
@@ -21,6 +29,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +53,24 @@ public:
         return value;
     }
 };
+
+// Puts the model's catalogue slots back as they were: a test that installs
+// them as the program does must not leave later tests running the
+// program's engine.
+struct HookRestorer {
+    CatalogueRepairFunction repair = catalogueRepairHook();
+    CustomBendRebuild bendRebuild = customBendRebuildHook();
+    CatalogueDimensionValues dimensions = catalogueDimensionValues();
+    ~HookRestorer()
+    {
+        catalogueRepairHook() = repair;
+        customBendRebuildHook() = bendRebuild;
+        catalogueDimensionValues() = dimensions;
+    }
+};
+
+std::vector<std::string> shownWarnings;
+void recordWarning(const std::string& caption, const std::string& text) { shownWarnings.push_back(caption + ": " + text); }
 
 struct BendCase {
     int category;
@@ -120,6 +147,7 @@ TEST_F(CustomBendTest, StoredBendIsRemadeFromItsKeys)
     ASSERT_NE(bend, nullptr);
     node->getObjectList().addTail(bend);
     BODY* before = bend->getBody();
+    const HookRestorer restore;
     customBendRebuildHook() = nullptr;
     installCatalogueModelHooks();
     ASSERT_NE(customBendRebuildHook(), nullptr);
@@ -207,4 +235,123 @@ TEST_F(PlacementTest, OneReferenceTwoInstances)
     EXPECT_EQ(none, nullptr);
 }
 
+// An instance drawn from the shared body hands body exports a copy of the
+// reference's body, placed where the instance is; the reference itself and
+// an instance whose reference is missing hand none.
+TEST_F(PlacementTest, InstancesExportAPlacedCopyOfTheSharedBody)
+{
+    StandardComponent* placed = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, placed, "FLG", "ANSI B16.5", engine.get()));
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    auto* reference = dynamic_cast<Global3DEntity*>(world->getReferenceGroup()->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->getExportBody(), nullptr);
+
+    const auto boxOf = [](BODY* b) {
+        SPAbox box;
+        inBracket([&] { api_get_entity_box(b, box); });
+        return box;
+    };
+    const SPAbox shared = boxOf(reference->getBody());
+    inBracket([&] { api_transform_entity(placed->getBody(), translate_transf(SPAvector(0, 0, 2))); });
+    BODY* exported = placed->getExportBody();
+    ASSERT_NE(exported, nullptr);
+    EXPECT_NE(exported, reference->getBody());
+    EXPECT_NE(exported->lump(), nullptr);
+    // The shared geometry itself, placed by the instance's transform.
+    const SPAbox box = boxOf(exported);
+    EXPECT_NEAR(box.low().z(), shared.low().z(), 1e-9);
+    EXPECT_NEAR(box.high().x(), shared.high().x(), 1e-9);
+    ASSERT_NE(exported->transform(), nullptr);
+    EXPECT_NEAR(exported->transform()->transform().translation().z(), 2.0, 1e-12);
+    // The copy belongs to no node and no group.
+    if (const ATTRIB_NODE_PTR* np = findNodePtrAttrib(exported)) {
+        EXPECT_EQ(np->node, nullptr);
+        EXPECT_EQ(np->getParentEntity(), nullptr);
+    }
+    inBracket([&] { api_del_entity(exported); });
+
+    BODY* empty = nullptr;
+    inBracket([&] {
+        empty = ACIS_NEW BODY(nullptr);
+        ACIS_NEW ATTRIB_KEY_STRING(empty, "cl+flanges.cel-cn+GONE", nullptr);
+    });
+    auto* orphan = new StandardComponent(empty, node);
+    node->getObjectList().addTail(orphan);
+    EXPECT_EQ(orphan->getExportBody(), nullptr);
+}
+
+// Catalogue keys are saved enciphered on the reference and on every
+// instance; a custom bend's keys are saved plain.
+TEST_F(PlacementTest, CatalogueKeysAreEncipheredWhenSaved)
+{
+    StandardComponent* first = nullptr;
+    StandardComponent* second = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, first, "FLG", "ANSI B16.5", engine.get()));
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, second, "FLG", "ANSI B16.5", engine.get()));
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    auto* reference = dynamic_cast<Global3DEntity*>(world->getReferenceGroup()->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    for (Global3DEntity* object : {static_cast<Global3DEntity*>(first), static_cast<Global3DEntity*>(second), reference}) {
+        ATTRIB_KEY_STRING* keys = findKeyStringAttrib(object->getBody());
+        ASSERT_NE(keys, nullptr);
+        EXPECT_TRUE(keys->isEncrypted());
+    }
+    StandardComponent* bend = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.1524, "6", "BEND", "ANSI B16.9", 111);
+    ASSERT_NE(bend, nullptr);
+    node->getObjectList().addTail(bend);
+    ATTRIB_KEY_STRING* keys = findKeyStringAttrib(bend->getBody());
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(keys->isEncrypted());
+}
+
+// Rebuilding the references from the catalogue keeps the one reference,
+// gives it a full body again and clears its problem mark.
+TEST_F(PlacementTest, ReferencesAreRebuiltFromTheCatalogue)
+{
+    StandardComponent* placed = nullptr;
+    ASSERT_TRUE(makeStandardComponent(node, nullptr, placed, "FLG", "ANSI B16.5", engine.get()));
+    RotVkNode* world = node->getWorldView() ? node->getWorldView() : node;
+    auto* reference = dynamic_cast<Global3DEntity*>(world->getReferenceGroup()->getChildren().head->element);
+    ASSERT_NE(reference, nullptr);
+    const BODY* before = reference->getBody();
+    reference->setProblem(true);
+    // The slots as the program installs them: the repair pass must remake
+    // the instance over the engine given here, never bring up the program's
+    // own (which would look for installed catalogues and warn the user).
+    const HookRestorer restore;
+    installCatalogueModelHooks();
+    shownWarnings.clear();
+    const CatalogueWarningEntry savedWarning = setCatalogueWarningEntry(&recordWarning);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(remakeReferences(node, engine.get()));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    setCatalogueWarningEntry(savedWarning);
+    EXPECT_TRUE(shownWarnings.empty()) << shownWarnings.front();
+    EXPECT_EQ(printed.find("Failed to remake body for "), std::string::npos) << printed;
+    EXPECT_EQ(world->getReferenceGroup()->getChildren().length(), 1);
+    ASSERT_NE(reference->getBody(), nullptr);
+    EXPECT_NE(reference->getBody(), before);
+    EXPECT_NE(reference->getBody()->lump(), nullptr);
+    EXPECT_FALSE(reference->hasProblem());
+}
+
 } // namespace
+
+// The instance takes the catalogue's angle under its own key name; only the
+// first "m_an" is renamed and other keys are left alone.
+TEST(InstanceKeyStringTest, FirstCatalogueAngleBecomesAn)
+{
+    const struct {
+        const char* catalogue;
+        const char* instance;
+    } cases[] = {
+        {"cn+B90-m_an+90.000000-st+ANSI", "cn+B90-an+90.000000-st+ANSI"},
+        {"m_an+45-m_an+30", "an+45-m_an+30"},
+        {"cn+FLG-st+ANSI", "cn+FLG-st+ANSI"},
+        {"an+10", "an+10"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(instanceKeyString(c.catalogue), c.instance) << c.catalogue;
+}

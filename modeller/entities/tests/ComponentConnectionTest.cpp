@@ -186,9 +186,39 @@ TEST_F(Connecting, MatingSizesAndTheirStatusTexts)
     EXPECT_TRUE(status.shows("Pipe size: 4")) << status.text();
     EXPECT_EQ(tee->getMatingSizes(p, tee->getConnector(0, 1)), std::make_pair(4.0, 4.5));
     EXPECT_TRUE(status.shows("Component size: 4")) << status.text();
-    EXPECT_EQ(getComponentSizeAt(*tee, 0), 6.0);
+    EXPECT_EQ(tee->getConnectionNominalSize(0), 6.0f);
     StandardComponent* valve = component("valve", "oc-102+sz-3", 2, 0, 2, 1);
-    EXPECT_EQ(getComponentSizeAt(*valve, 1), 3.0);
+    EXPECT_EQ(valve->getConnectionNominalSize(1), 3.0f);
+}
+
+// The size that fits a connector: by index, or (-1) by the first run end
+// still free.
+TEST_F(Connecting, ConnectionNominalSizeFollowsTheFreeRunEnd)
+{
+    StandardComponent* reducer = component("reducer", "oc-103+d1-6+d2-4", 0, 0, 0, 1);
+    StandardComponent* tee = component("tee", "oc-104+d1-6+d2-4+d3-2", 0, 0, 0, 1);
+    StandardComponent* bare = component("bare", "sz-3", 0, 0, 0, 1);
+    EXPECT_EQ(reducer->getConnectionNominalSize(0), 6.0f);
+    EXPECT_EQ(reducer->getConnectionNominalSize(1), 4.0f);
+    EXPECT_EQ(reducer->getConnectionNominalSize(-1), 6.0f);  // (0,0) is free
+    EXPECT_EQ(tee->getConnectionNominalSize(2), 2.0f);
+    EXPECT_EQ(tee->getConnectionNominalSize(3), 0.0f);
+    EXPECT_EQ(tee->getConnectionNominalSize(-1), 6.0f);
+    EXPECT_EQ(bare->getConnectionNominalSize(0), 0.0f);  // no "oc"
+    // With (0,0) joined the next free end decides; with both joined the
+    // reducer's small end and the tee's branch answer.
+    PipeObject* p = pipe("p", v(-1, 0, 0), v(0, 0, 0), "6");
+    PipeObject* q = pipe("q", v(-1, 1, 0), v(0, 1, 0), "6");
+    inBracket([&] { api_connect_attribs(reducer->getConnector(0, 0), p->getConnector(0, 1)); });
+    inBracket([&] { api_connect_attribs(tee->getConnector(0, 0), q->getConnector(0, 1)); });
+    EXPECT_EQ(reducer->getConnectionNominalSize(-1), 4.0f);
+    EXPECT_EQ(tee->getConnectionNominalSize(-1), 4.0f);
+    PipeObject* r = pipe("r", v(0, 0, 0), v(1, 0, 0), "4");
+    PipeObject* t = pipe("t", v(0, 1, 0), v(1, 1, 0), "4");
+    inBracket([&] { api_connect_attribs(reducer->getConnector(0, 1), r->getConnector(0, 0)); });
+    inBracket([&] { api_connect_attribs(tee->getConnector(0, 1), t->getConnector(0, 0)); });
+    EXPECT_EQ(reducer->getConnectionNominalSize(-1), 4.0f);
+    EXPECT_EQ(tee->getConnectionNominalSize(-1), 2.0f);
 }
 
 TEST_F(Connecting, EndTypesMustAgree)

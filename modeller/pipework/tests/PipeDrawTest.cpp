@@ -3,13 +3,18 @@
 // ends, coloured by whether they are joined.
 #include "modeller/entities/tests/EntityGlFixture.h"
 
+#include "modeller/entities/ObjectDrawing.h"
+#include "modeller/pipework/BendSolver.h"
 #include "modeller/pipework/PipeObject.h"
+#include "modeller/pipework/StandardComponent.h"
 
 #include <QOpenGLFramebufferObject>
 
 #include <GL/gl.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
 #include <memory>
 
 namespace {
@@ -141,6 +146,71 @@ TEST_F(PipeDraw, CataloguePipesOfOneDiameterShareOneReferencePipe)
     EXPECT_NEAR(vectorLength(ds - Vector(0, -1, 0)), 0.0, 1e-6);
     EXPECT_NEAR(vectorLength(de - Vector(0, 1, 0)), 0.0, 1e-6);
     EXPECT_EQ(first->getKeyword(), "");
+}
+
+// A catalogue component marks its free connectors by their axes; joined
+// ones are left out, and over a bubble view nothing is drawn.
+TEST_F(PipeDraw, ComponentConnectorAxesShowOnlyFreeEnds)
+{
+    BODY* b = makeCube();
+    ATTRIB_CONNECT* end = addConnector(b, SPAposition(0, 0.01, 0), SPAvector(1, 0, 0), 0, 0);
+    auto* c = new StandardComponent(b, node);
+    node->getObjectList().addTail(c);
+
+    bubbleOverlayMask() = 1;
+    EXPECT_TRUE(c->drawConnectors());
+    bubbleOverlayMask() = 0;
+    EXPECT_EQ(c->getConnectorListId(), 0);
+    EXPECT_FALSE(lit(pixel(kSide / 2 + 1, kSide / 2)));
+
+    ASSERT_TRUE(c->drawConnectors());
+    EXPECT_NE(c->getConnectorListId(), 0);
+    auto axis = pixel(kSide / 2 + 1, kSide / 2);  // on the red direction axis
+    EXPECT_GT(axis[0], 200);
+    EXPECT_LT(axis[1], 50);
+    EXPECT_FALSE(lit(pixel(kSide / 2 - 4, kSide / 2)));  // behind the connector
+
+    // The list is called again on the next draw.
+    glClear(GL_COLOR_BUFFER_BIT);
+    const int list = c->getConnectorListId();
+    ASSERT_TRUE(c->drawConnectors());
+    EXPECT_EQ(c->getConnectorListId(), list);
+    EXPECT_GT(pixel(kSide / 2 + 1, kSide / 2)[0], 200);
+
+    // All joined: an empty list, still true.
+    BODY* o = makeCube();
+    ATTRIB_CONNECT* theirs = addConnector(o, SPAposition(0, 0.01, 0), SPAvector(-1, 0, 0), 0, 0);
+    auto* other = new StandardComponent(o, node);
+    node->getObjectList().addTail(other);
+    ASSERT_TRUE(c->linkConnectors(other, end, theirs));
+    EXPECT_EQ(c->getConnectorListId(), 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(c->drawConnectors());
+    EXPECT_NE(c->getConnectorListId(), 0);
+    EXPECT_FALSE(lit(pixel(kSide / 2 + 1, kSide / 2)));
+}
+
+// The bend manipulator's picture: green pipe tubes, a yellow bend between.
+TEST_F(PipeDraw, BendSolverDrawsItsPipesAndBend)
+{
+    // Seen along z: pipe 1 comes in from the left along y = -0.5, the bend
+    // turns it up into pipe 2 along x = 0.5.
+    BendSolver solver(Vector(0.1, -0.5, 0), Vector(-1, -0.5, 0), Vector(0.5, -0.1, 0), Vector(0.5, 1, 0), 0.4, 0.1,
+                      std::numbers::pi / 2);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(solver.draw());
+    testing::internal::GetCapturedStdout();
+    const auto at = [](double x, double y) { return pixel(int((x + 1) * kSide / 2), int((y + 1) * kSide / 2)); };
+    auto tube = at(-0.6, -0.5);
+    EXPECT_LT(tube[0], 50);
+    EXPECT_GT(tube[1], 100);
+    // The bend's middle lies at 45 degrees on its radius about (0.1, -0.1).
+    const double r = 0.4 / std::sqrt(2.0);
+    auto bend = at(0.1 + r, -0.1 - r);
+    EXPECT_GT(bend[0], 100);
+    EXPECT_GT(bend[1], 100);
+    EXPECT_LT(bend[2], 50);
+    EXPECT_FALSE(lit(at(-0.6, 0.6)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "modeller/shell/PyxFunctionality.h"
 #include "modeller/solids/ConeBuilders.h"
 #include "modeller/solids/CylinderBuilders.h"
+#include "modeller/view3d/OglClass.h"
 
 #include "kernel/ApiBracket.h"
 #include "kernel/ErrorTables.h"
@@ -559,6 +560,45 @@ TEST_F(PipeObjectTest, FlangeRadiusNeverComesOutNegativeOrUndefined)
         EXPECT_GE(flange.getRadius(), 0.0);
         EXPECT_FALSE(std::isnan(startOf(p).x));
     }
+}
+
+// A pick in the window falls onto the pipe's axis whatever way the axis
+// images: vertical, horizontal, or end on.
+TEST_F(PipeObjectTest, WindowPickFallsOntoTheAxis)
+{
+    messages().clear();
+    PipeObject lone(v(0, 0, 0), v(0, 0, 1), 0.1, nullptr);
+    expectNear(lone.project2DPtOnAxis(10, 10), v(0, 0, 0));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, "Error in PipeObject::project2DPtOnAxis - getHostNode is NULL");
+    EXPECT_EQ(messages()[0].second, 0);
+
+    PipeObject* upright = new PipeObject(v(0, 0, -0.5), v(0, 0, 0.5), 0.1, node);
+    node->getObjectList().addTail(upright);
+    OglClass widget(window);
+    window->setOglClass(&widget);
+    widget.resize(200, 200);
+    // Looking along +y from (0, -10, 0), z up, in perspective.
+    window->setPerspective(true);
+    window->setEyePosition(0, -10, 0);
+    window->setViewpoint(Vector(0, 1, 0), Vector(0, 0, 1));
+    widget.setViewDistance(10);
+
+    // Vertical in the window: a pick beside the axis, at its height.
+    const Vector beside = window->projectToScreen(v(0.3, 0, 0.25));
+    expectNear(upright->project2DPtOnAxis(beside.x, beside.y), v(0, 0, 0.25), 1e-6);
+    // Horizontal in the window.
+    PipeObject* lying = pipe("lying", -0.5, 0.5);
+    const Vector above = window->projectToScreen(v(0.2, 0, 0.3));
+    expectNear(lying->project2DPtOnAxis(above.x, above.y), v(0.2, 0, 0), 1e-6);
+    // Seen end on, the axis images to one point: still a point of the axis.
+    window->setViewpoint(Vector(1, 0, 0), Vector(0, 0, 1));
+    window->setEyePosition(-10, 0, 0);
+    const Vector endOn = lying->project2DPtOnAxis(100, 100);
+    EXPECT_TRUE(std::isfinite(endOn.x));
+    EXPECT_NEAR(endOn.y, 0.0, 1e-9);
+    EXPECT_NEAR(endOn.z, 0.0, 1e-9);
+    window->setOglClass(nullptr);
 }
 
 }  // namespace
