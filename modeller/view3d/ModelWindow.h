@@ -1,0 +1,81 @@
+#pragma once
+// What a model window keeps beside its 3D view: the pane of the plans
+// hooked onto the model and the model's annotation store.
+
+#include "core/Vector.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DXFHooked;
+class threeDrawClass_c;
+
+// The plan pane of a model window: the plans hooked onto its model in the
+// order hooked, after the empty plan (a plan with no file) that a new model
+// shows until the first plan file is hooked onto it. The pane is a view of
+// the hooked plans, so a plan detached elsewhere leaves no pointer behind;
+// when the pane goes, the model's plans go with it.
+class DXFHookedMultiWid {
+public:
+    explicit DXFHookedMultiWid(const threeDrawClass_c* model);
+    ~DXFHookedMultiWid();
+    DXFHookedMultiWid(const DXFHookedMultiWid&) = delete;
+    DXFHookedMultiWid& operator=(const DXFHookedMultiWid&) = delete;
+
+    int count() const;
+    // Null outside [0, count).
+    DXFHooked* plan(int index) const;
+    // -1 when the pane does not hold it.
+    int indexOf(const DXFHooked* plan) const;
+    // The plan whose file name (as stored, or without its directories) is name.
+    DXFHooked* find(const std::string& name) const;
+    // The empty plan while the pane shows it, or null.
+    DXFHooked* emptyPlan() const { return empty.get(); }
+    // Shows the empty plan (first); false when it shows one already.
+    bool addEmptyPlan();
+    void dropEmptyPlan();
+
+private:
+    std::vector<DXFHooked*> plans() const;
+    const threeDrawClass_c* model;
+    std::unique_ptr<DXFHooked> empty;
+};
+
+// The annotations of a model window: its tie-ins and annotation points, by
+// label; a fresh store has no database connection (index -1).
+class AnnotationStore {
+public:
+    struct TieIn {
+        Vector first;
+        Vector second;
+    };
+    struct Point {
+        Vector position;
+        Vector normal;
+    };
+
+    int getDatabaseIndex() const { return databaseIndex; }
+    const std::string& getDatabaseName() const { return databaseName; }
+    // False when the label is empty or in use.
+    bool addTieIn(const std::string& label, const Vector& first, const Vector& second);
+    bool removeTieIn(const std::string& label);
+    const TieIn* findTieIn(const std::string& label) const;
+    int tieInCount() const { return static_cast<int>(tieIns.size()); }
+    // False when the name is empty or in use.
+    bool addAnnotationPoint(const std::string& name, const Vector& position, const Vector& normal);
+    int pointCount() const { return static_cast<int>(points.size()); }
+
+private:
+    int databaseIndex = -1;
+    std::string databaseName;
+    std::map<std::string, TieIn> tieIns;
+    std::map<std::string, Point> points;
+};
+
+// The tie-in command of a model window: the "Enter Point" prompt starting
+// at (0, 0, 1) until it is cancelled or the store takes the label ("That
+// label is already in use for a tie-in." otherwise). True when a tie-in was
+// added; a single-scan window or no window adds none.
+bool addTieIn(threeDrawClass_c* window, const char* text);
