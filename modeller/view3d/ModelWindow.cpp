@@ -1,6 +1,7 @@
 // The model window's plan pane, hooked plans, annotation store and tie-ins.
 #include "ModelWindow.h"
 
+#include "ActiveThreeDrawWindow.h"
 #include "ThreeDrawClass.h"
 
 #include "modeller/dialogs/EnterPointPromptBox.h"
@@ -245,4 +246,20 @@ bool addTieIn(threeDrawClass_c* window, const char*)
         modelMessage("That label is already in use for a tie-in.", 0);
     }
     return false;
+}
+
+DXFHooked* getActiveModelPlan(std::string& modelName)
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(activeThreeDrawWindow());
+    if (model == nullptr) return nullptr;
+    modelName = model->getHolderName();
+    return model->getActivePlan();
+}
+
+int getActiveModelDatabaseIndex()
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(activeThreeDrawWindow());
+    if (model == nullptr) return 1;
+    // Asking does not make a store.
+    return model->hasAnnotationStore() ? model->getAnnotationStore()->getDatabaseIndex() : -1;
 }

@@ -79,3 +79,11 @@ private:
 // label is already in use for a tie-in." otherwise). True when a tie-in was
 // added; a single-scan window or no window adds none.
 bool addTieIn(threeDrawClass_c* window, const char* text);
+
+// The active model window's active plan (modelName: its holder name), or
+// null when the active window is no model window or has no active plan.
+DXFHooked* getActiveModelPlan(std::string& modelName);
+// The connection index of the active model's annotation database (-1 when
+// it has none, no store made yet included); 1 when the active window is no
+// model window.
+int getActiveModelDatabaseIndex();

@@ -8,6 +8,7 @@
 #include "modeller/plans/PlanRecords.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModelWindow.h"
 
 #include <QDialog>
@@ -191,6 +192,30 @@ TEST_F(ModelWindowTest, FirstTieInConeMakesItsGroupTheSecondReusesIt)
     EXPECT_FALSE(window->renameTieInCone("B", "D"));
     window->deleteTieInCone("A");
     EXPECT_EQ(group->getChildren().count, 1);
+}
+
+TEST_F(ModelWindowTest, ActiveModelQueriesAnswerForModelWindowsOnly)
+{
+    std::string name = "unchanged";
+    setActiveThreeDrawWindow(nullptr);
+    EXPECT_EQ(getActiveModelPlan(name), nullptr);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_EQ(getActiveModelDatabaseIndex(), 1);
+
+    threeDrawSingle_c single;
+    setActiveThreeDrawWindow(&single);
+    EXPECT_EQ(getActiveModelDatabaseIndex(), 1);
+    EXPECT_EQ(getActiveModelPlan(name), nullptr);
+
+    window->setHolderName("model.sat");
+    setActiveThreeDrawWindow(window);
+    EXPECT_EQ(getActiveModelDatabaseIndex(), -1);
+    EXPECT_FALSE(window->hasAnnotationStore());
+    ENTITY_FLOORPLAN* a = nullptr;
+    ASSERT_EQ(hook(planA, a), 0);
+    EXPECT_EQ(getActiveModelPlan(name), window->retrieveDxfHooked(a));
+    EXPECT_EQ(name, "model.sat");
+    setActiveThreeDrawWindow(nullptr);
 }
 
 TEST(EnterPointPromptTest, PositionsReadAsThreeNumbers)

@@ -227,6 +227,30 @@ TEST_F(WindowScanListsTest, AnUnmodifiedModelAsksNothingAModifiedOneIsSavedOnUpd
     setSaveModelAsCommand(previous);
 }
 
+TEST_F(WindowScanListsTest, UnloadByTextReachesEveryNodeWhoseNameHoldsItAlsoUnderTheFixedNodes)
+{
+    ImageNode* inBasket = addScan(window->getCloudBasket(), "Scan1", true);
+    RotVkNode* a = addViewpoint(*window, "A");
+    ImageNode* named = addScan(a, "Scan2", true);
+    ImageNode* other = addScan(a, "Other", true);
+    threeDrawClass_c::unloadScansOfNode(nullptr, "Scan");  // no window: nothing
+    EXPECT_NE(named->getImage(), nullptr);
+    threeDrawClass_c::unloadScansOfNode(window.get(), "Scan");
+    EXPECT_EQ(inBasket->getImage(), nullptr);
+    EXPECT_EQ(named->getImage(), nullptr);
+    EXPECT_NE(other->getImage(), nullptr);
+}
+
+TEST_F(WindowScanListsTest, AnObjectNeedsANodeToBeAdded)
+{
+    auto* object = new TestObject("o");
+    EXPECT_EQ(window->addObjectToNode(object, nullptr, nullptr), 0);
+    RotVkNode* a = addViewpoint(*window, "A");
+    EXPECT_EQ(window->addObjectToNode(object, a, nullptr), 1);
+    EXPECT_EQ(object->getHostNode(), a);
+    EXPECT_EQ(a->getObjectList().count, 1);
+}
+
 TEST_F(WindowScanListsTest, ModellingControlIsMadeOnceAndFilledFromTheTree)
 {
     addViewpoint(*window, "A");
