@@ -14,6 +14,7 @@
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/view2d/MeasuringRecords.h"
 #include "scan/ImageInterface.h"
 
 #include <cstring>
@@ -92,6 +93,21 @@ SaveModelAsCommand setSaveModelAsCommand(SaveModelAsCommand command)
     SaveModelAsCommand previous = saveAsCommand;
     saveAsCommand = command;
     return previous;
+}
+
+// ---------------------------------------------------------------- measuring line data
+
+void threeDrawClass_c::MeasuringDataDeleter::operator()(MeasuringLineDataT* data) const { delete data; }
+
+MeasuringLineDataT* threeDrawClass_c::getMeasuringLineData()
+{
+    if (!measuringLineData) measuringLineData.reset(new MeasuringLineDataT);
+    return measuringLineData.get();
+}
+
+MeasuringLineDataT* getMeasuringLineData(threeDrawClass_c* window)
+{
+    return window != nullptr ? window->getMeasuringLineData() : nullptr;
 }
 
 // ---------------------------------------------------------------- the Modelling Control

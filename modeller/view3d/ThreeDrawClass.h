@@ -35,6 +35,7 @@ class ThreeDEntity;
 class XYZim;
 class twoDrawClass_c;
 class BubbleViewer;
+class MeasuringLineDataT;
 class AnnotationStore;
 class DXFHookedMultiWid;
 class ENTITY_FLOORPLAN;
@@ -561,7 +562,14 @@ public:
     // loaded scans; false with no loaded scan.
     bool getSceneExtents(Vector& min, Vector& max) const;
 
+    // The window's measuring line data, made on first use.
+    MeasuringLineDataT* getMeasuringLineData();
+
 private:
+    struct MeasuringDataDeleter {
+        void operator()(MeasuringLineDataT* data) const;
+    };
+    std::unique_ptr<MeasuringLineDataT, MeasuringDataDeleter> measuringLineData;
     struct OwnedListDeleter {
         void operator()(GenericListView* list) const;
     };

@@ -241,6 +241,16 @@ TEST_F(WindowScanListsTest, UnloadByTextReachesEveryNodeWhoseNameHoldsItAlsoUnde
     EXPECT_NE(other->getImage(), nullptr);
 }
 
+TEST_F(WindowScanListsTest, MeasuringLineDataIsMadeOnceAWindow)
+{
+    EXPECT_EQ(getMeasuringLineData(nullptr), nullptr);
+    MeasuringLineDataT* data = getMeasuringLineData(window.get());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(getMeasuringLineData(window.get()), data);
+    threeDrawMulti_c other(false);
+    EXPECT_NE(getMeasuringLineData(&other), data);
+}
+
 TEST_F(WindowScanListsTest, AnObjectNeedsANodeToBeAdded)
 {
     auto* object = new TestObject("o");
