@@ -273,8 +273,8 @@ bool isInput(QEvent::Type t)
 
 }  // namespace
 
-Modal3DLassoObject::Modal3DLassoObject(threeDrawClass_c* v, QObject* watched, QWidget* t, const char* name)
-    : target(t), view(v), watchedObject(watched)
+Modal3DLassoObject::Modal3DLassoObject(threeDrawClass_c*, QObject* watched, QWidget* t, const char* name)
+    : target(t), watchedObject(watched)
 {
     setObjectName(name != nullptr ? name : "Modal3DLassoObject");
     if (watchedObject != nullptr) watchedObject->installEventFilter(this);
@@ -287,9 +287,40 @@ Modal3DLassoObject::~Modal3DLassoObject()
     if (target != nullptr) target->setMouseTracking(false);
 }
 
-void Modal3DLassoObject::pressAt(int x, int y)
+
+namespace {
+
+// The part both modal filters share: 1 the event is swallowed, 0 it passes,
+// -1 it is the target's mouse event for the filter to judge.
+int filterModalInput(QObject* watched, QEvent* event, QWidget* target, int& heldKey)
 {
-    // The snapped press reaches the view as one of the filter's own.
+    if (modalFilterPass || target == nullptr) return 0;
+    const QEvent::Type type = event->type();
+    if (watched != target) {
+        // Window-system windows carry the input to the widgets: it passes here
+        // and is judged when it reaches its widget.
+        if (watched->isWindowType() || !isInput(type)) return 0;
+        if (type == QEvent::KeyRelease) {
+            heldKey = 0;
+        } else if (type == QEvent::KeyPress) {
+            heldKey = static_cast<QKeyEvent*>(event)->key();
+            QCoreApplication::sendEvent(target, event);
+        }
+        return 1;
+    }
+    if (type == QEvent::KeyPress) {
+        heldKey = static_cast<QKeyEvent*>(event)->key();
+        return 0;
+    }
+    if (type == QEvent::KeyRelease) {
+        heldKey = 0;
+        return 0;
+    }
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseMove ? -1 : 0;
+}
+
+void sendPress(QWidget* target, int x, int y, bool& reentrant)
+{
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     reentrant = true;
@@ -297,30 +328,13 @@ void Modal3DLassoObject::pressAt(int x, int y)
     reentrant = false;
 }
 
+}  // namespace
+
 bool Modal3DLassoObject::eventFilter(QObject* watched, QEvent* event)
 {
-    if (modalFilterPass || target == nullptr) return false;
+    const int verdict = filterModalInput(watched, event, target, heldKey);
+    if (verdict >= 0) return verdict == 1;
     const QEvent::Type type = event->type();
-    if (watched != target) {
-        // Window-system windows carry the input to the widgets: it passes here
-        // and is judged when it reaches its widget.
-        if (watched->isWindowType() || !isInput(type)) return false;
-        if (type == QEvent::KeyRelease) {
-            heldKey = 0;
-        } else if (type == QEvent::KeyPress) {
-            heldKey = static_cast<QKeyEvent*>(event)->key();
-            QCoreApplication::sendEvent(target, event);
-        }
-        return true;
-    }
-    if (type == QEvent::KeyPress) {
-        heldKey = static_cast<QKeyEvent*>(event)->key();
-        return false;
-    }
-    if (type == QEvent::KeyRelease) {
-        heldKey = 0;
-        return false;
-    }
     if (type == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         int x = static_cast<int>(mouse->position().x());
@@ -362,6 +376,55 @@ bool Modal3DLassoObject::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
+}
+
+// The snapped press reaches the view as one of the filter's own.
+void Modal3DLassoObject::pressAt(int x, int y) { sendPress(target, x, y, reentrant); }
+
+Modal3DRubberBandObject::Modal3DRubberBandObject(threeDrawClass_c*, QObject* watched, QWidget* t,
+                                                 const Vector& anchorA, const Vector& anchorB, const char* name)
+    : target(t), watchedObject(watched), a(anchorA), b(anchorB)
+{
+    setObjectName(name != nullptr ? name : "Modal3DRubberBandObject");
+    if (watchedObject != nullptr) watchedObject->installEventFilter(this);
+    if (target != nullptr) target->setMouseTracking(true);
+}
+
+Modal3DRubberBandObject::~Modal3DRubberBandObject()
+{
+    if (watchedObject != nullptr) watchedObject->removeEventFilter(this);
+    if (target != nullptr) target->setMouseTracking(false);
+}
+
+bool Modal3DRubberBandObject::eventFilter(QObject* watched, QEvent* event)
+{
+    const int verdict = filterModalInput(watched, event, target, heldKey);
+    if (verdict >= 0) return verdict == 1;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const Vector pointer(std::trunc(mouse->position().x()), std::trunc(mouse->position().y()), 0);
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (mouse->button() != Qt::LeftButton) return false;
+        if (heldKey == Qt::Key_Control && !reentrant) {
+            const Vector c = rubberBandCorner(a, b, pointer);
+            sendPress(target, static_cast<int>(c.x), static_cast<int>(c.y), reentrant);
+            return true;
+        }
+        roundedCorner = heldKey == Qt::Key_Shift && arcValid;
+        return false;
+    }
+    // A move: the band follows the pointer, the corner of the right angle or
+    // the rounded corner.
+    Vector used = pointer;
+    if (heldKey == Qt::Key_Control) {
+        used = rubberBandCorner(a, b, pointer);
+    } else if (heldKey == Qt::Key_Shift) {
+        Vector centre, t1, t2;
+        arcValid = roundCornerPoints(pointer, a, cornerPoint, b, centre, t1, t2, true);
+        if (arcValid) arcPoint = centre;
+    }
+    previousX = static_cast<int>(used.x);
+    previousY = static_cast<int>(used.y);
+    return true;
 }
 
 std::unique_ptr<SelectionOutline> pickOutline(threeDrawClass_c* window)

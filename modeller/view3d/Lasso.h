@@ -118,7 +118,6 @@ private:
 
     int closed = 0;
     QWidget* target;
-    threeDrawClass_c* view;
     QObject* watchedObject;
     bool reentrant = false;
     int heldKey = 0;
@@ -126,6 +125,46 @@ private:
     int anchorY = -1;
     int previousX = -1;
     int previousY = -1;
+};
+
+// The event filter of the rubber band that places a plane vertex between its
+// two neighbours a and b (window pixels): as the outline pick's filter it
+// keeps input away from everything but the GL view. With Control held a
+// press or the pointer goes to the corner of the right angle over a and b
+// (rubberBandCorner; the replaced press reaches the view as one of the
+// filter's own); with Shift held the pointer shapes a rounded corner at the
+// vertex being placed (corner), which the next press takes when it is valid.
+class Modal3DRubberBandObject : public QObject {
+public:
+    Modal3DRubberBandObject(threeDrawClass_c* view, QObject* watched, QWidget* target, const Vector& anchorA,
+                            const Vector& anchorB, const char* name);
+    ~Modal3DRubberBandObject() override;
+    // The vertex the rounded corner is made at.
+    void setCorner(const Vector& corner) { cornerPoint = corner; }
+    // The last rounded corner the pointer shaped was valid; its centre.
+    bool isArcValid() const { return arcValid; }
+    const Vector& getArcPoint() const { return arcPoint; }
+    // The last press asked for the rounded corner (Shift with a valid arc).
+    bool isRoundedCornerChosen() const { return roundedCorner; }
+    // Where the pointer was last taken (snapped or not); x -1 before any move.
+    int getPreviousX() const { return previousX; }
+    int getPreviousY() const { return previousY; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool reentrant = false;
+    QWidget* target;
+    QObject* watchedObject;
+    Vector a, b;
+    Vector cornerPoint;
+    int heldKey = 0;
+    int previousX = -1;
+    int previousY = -1;
+    bool arcValid = false;
+    bool roundedCorner = false;
+    Vector arcPoint;
 };
 
 // The process-wide first vertex of the outline being drawn.

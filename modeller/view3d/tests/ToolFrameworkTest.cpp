@@ -11,6 +11,7 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ToolFramework.h"
 
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -323,6 +324,48 @@ TEST_F(ToolFrameworkTest, OutlinePickSnapsWithControlAndClosesOnTheRightButton)
     EXPECT_EQ(outline->points[1].y, 20);
     EXPECT_EQ(outline->points[2].x, 110);
     EXPECT_EQ(outline->points[2].y, 130);
+}
+
+TEST_F(ToolFrameworkTest, RubberBandTakesTheRightAngleCornerWithControlAndARoundedOneWithShift)
+{
+    Modal3DRubberBandObject band(window, QCoreApplication::instance(), gl.get(), Vector(0, 0, 0),
+                                 Vector(100, 100, 0), "Modal3DRubberBandObject");
+    band.setCorner(Vector(0, 100, 0));
+    auto move = [this](int x, int y) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(x, y), QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(gl.get(), &e);
+    };
+    script({[this, move] {
+                QTest::keyPress(gl.get(), Qt::Key_Control);
+                move(80, 10);
+                QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::NoModifier, QPoint(80, 10));
+                QTest::keyRelease(gl.get(), Qt::Key_Control);
+            },
+            click(Qt::LeftButton, 30, 40),
+            [this, move] {
+                QTest::keyPress(gl.get(), Qt::Key_Shift);
+                move(20, 80);
+                QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 80));
+                QTest::keyRelease(gl.get(), Qt::Key_Shift);
+            }});
+    int kind = 0;
+    std::unique_ptr<Vector> at(window->waitForClick(kind));
+    ASSERT_NE(at, nullptr);
+    // Below the diagonal from (0, 0) to (100, 100): the corner (100, 0).
+    EXPECT_EQ(at->x, 100);
+    EXPECT_EQ(at->y, 0);
+    EXPECT_EQ(band.getPreviousX(), 100);
+    at.reset(window->waitForClick(kind));
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->x, 30);
+    EXPECT_EQ(at->y, 40);
+    EXPECT_FALSE(band.isRoundedCornerChosen());
+    at.reset(window->waitForClick(kind));
+    ASSERT_NE(at, nullptr);
+    ASSERT_TRUE(band.isArcValid());
+    EXPECT_NEAR(band.getArcPoint().x, 20, 1e-9);
+    EXPECT_NEAR(band.getArcPoint().y, 80, 1e-9);
+    EXPECT_TRUE(band.isRoundedCornerChosen());
 }
 
 TEST_F(ToolFrameworkTest, OutlinePickRefusesACrossingVertexAndAsksAboutTooFewOnEscape)
