@@ -583,6 +583,12 @@ private:
         int lastButton = 0;
         int specialKey = 0;
         bool ended = false;
+        // Cleared when the window goes while a wait runs in it.
+        bool* alive = nullptr;
+        PickWaitState() = default;
+        PickWaitState(const PickWaitState&) = delete;
+        PickWaitState& operator=(const PickWaitState&) = delete;
+        ~PickWaitState();
     };
     PickWaitState pickWait;
     friend class PickWaitFilter;

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,8 @@ void ringToolBell()
 // view so that a pick does not also end a drag of the camera.
 class PickWaitFilter : public QObject {
 public:
-    PickWaitFilter(threeDrawClass_c* window, QObject* view) : window(window), view(view)
+    PickWaitFilter(threeDrawClass_c* window, QObject* view, const bool* alive)
+        : window(window), view(view), alive(alive)
     {
         view->installEventFilter(this);
     }
@@ -131,7 +133,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != view || !window->pickWait.waiting || window->pickWait.ended) return false;
+        // Nothing of a window that went during the wait is touched.
+        if (watched != view || !*alive || !window->pickWait.waiting || window->pickWait.ended) return false;
         threeDrawClass_c::PickWaitState& s = window->pickWait;
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -170,22 +173,41 @@ private:
 
     threeDrawClass_c* window;
     QPointer<QObject> view;
+    const bool* alive;
 };
+
+threeDrawClass_c::PickWaitState::~PickWaitState()
+{
+    // A window that goes while a wait runs in it ends the wait (unless a
+    // click or Escape ended it already, which leaves the loop to end).
+    if (alive == nullptr) return;
+    *alive = false;
+    if (!ended) exitPickLoop();
+}
 
 Vector* threeDrawClass_c::waitForClick(int& kind)
 {
     kind = clickKind::cancelled;
-    if (oglClass == nullptr) return nullptr;
-    pickWait = PickWaitState{};
+    // One wait at a time in a window: a command run during a wait cannot
+    // start a second one that would take the first one's click.
+    if (oglClass == nullptr || pickWait.waiting) return nullptr;
+    bool alive = true;
     pickWait.waiting = true;
+    pickWait.ended = false;
+    pickWait.lastMouseX = pickWait.lastMouseY = 0;
+    pickWait.lastButton = 0;
+    pickWait.specialKey = 0;
+    pickWait.alive = &alive;
     {
-        PickWaitFilter filter(this, oglClass);
+        PickWaitFilter filter(this, oglClass, &alive);
         runPickLoop();
-        // The window may be gone: nothing of it is touched before this test.
-        if (activeThreeDrawWindow() != this) return nullptr;
+        // The window went during the wait: nothing of it is touched.
+        if (!alive) return nullptr;
     }
+    pickWait.alive = nullptr;
     pickWait.waiting = false;
-    if (!pickWait.ended) return nullptr;  // the loop was ended by someone else
+    // A window that is no longer active, or a loop ended by someone else: a cancel.
+    if (activeThreeDrawWindow() != this || !pickWait.ended) return nullptr;
     if (pickWait.lastMouseX == -1) {
         showStatusMessage(escapeStatusText);
         return nullptr;
@@ -200,6 +222,27 @@ Vector* threeDrawClass_c::waitForClick(int& kind)
 
 // ---------------------------------------------------------------- object picks
 
+namespace {
+
+// The entity's own collect, then its members' when it is a shown, enabled
+// collection (a hidden group hides its members from the pick).
+void collectBranch(ThreeDEntity* entity, int wantedType, std::vector<ThreeDEntity*>& out)
+{
+    int count = 0;
+    const int n = entity->collectSelected(wantedType, nullptr, count);
+    if (n > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n));
+        count = 0;
+        entity->collectSelected(wantedType, out.data() + at, count);
+        out.resize(at + static_cast<std::size_t>(std::clamp(count, 0, n)));
+    }
+    if (entity->getChildren().count == 0 || !entity->isEnabled() || !entity->isSelected()) return;
+    for (ThreeDEntity* member : listElements(entity->getChildren())) collectBranch(member, wantedType, out);
+}
+
+}  // namespace
+
 std::vector<ThreeDEntity*> threeDrawClass_c::collectPickableObjects(int wantedType) const
 {
     std::vector<ThreeDEntity*> out;
@@ -209,14 +252,7 @@ std::vector<ThreeDEntity*> threeDrawClass_c::collectPickableObjects(int wantedTy
             if (skipReference && object->getEntityKind() == EkGROUP && object->getName() != nullptr &&
                 std::strcmp(object->getName(), "Reference") == 0)
                 continue;
-            int count = 0;
-            const int n = object->collectSelected(wantedType, nullptr, count);
-            if (n <= 0) continue;
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(n));
-            count = 0;
-            object->collectSelected(wantedType, out.data() + at, count);
-            out.resize(at + static_cast<std::size_t>(count));
+            collectBranch(object, wantedType, out);
         }
     };
     collect(worldView->getObjectList(), true);
@@ -229,7 +265,12 @@ std::vector<ThreeDEntity*> threeDrawClass_c::collectPickableObjects(int wantedTy
             if (scan != nullptr && scan->isVisible()) collect(scan->getObjectList(), false);
         }
     }
-    return out;
+    // A collection that also collects its members must not list them twice.
+    std::vector<ThreeDEntity*> unique;
+    unique.reserve(out.size());
+    for (ThreeDEntity* e : out)
+        if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(e);
+    return unique;
 }
 
 ThreeDEntity* threeDrawClass_c::pickAtPixel(int x, int y, int wantedType, Vector* point)

@@ -85,7 +85,7 @@ public:
         timer->setInterval(0);
         idleTicks = 0;
         QObject::connect(timer, &QTimer::timeout, [this, timer] {
-            if (!window->isWaitingForPick()) return;
+            if (window == nullptr || !window->isWaitingForPick()) return;
             if (next >= pending.size()) {
                 // A wait the script does not answer would never end: the
                 // window stops being active and the wait ends as cancelled.
@@ -166,6 +166,41 @@ TEST_F(ToolFrameworkTest, WaitOfAWindowThatStoppedBeingActiveIsACancel)
     EXPECT_EQ(kind, clickKind::cancelled);
 }
 
+TEST_F(ToolFrameworkTest, AWindowClosedDuringItsWaitEndsTheWaitAsACancel)
+{
+    script({[this] {
+        delete node;
+        node = nullptr;
+        delete window;
+        window = nullptr;
+        // The closing window's frame sends its view an Escape.
+        QTest::keyClick(gl.get(), Qt::Key_Escape);
+    }});
+    threeDrawMulti_c* waiting = window;
+    int kind = 0;
+    // The script's timer reads the window that is waiting.
+    EXPECT_EQ(waiting->waitForClick(kind), nullptr);
+    EXPECT_EQ(kind, clickKind::cancelled);
+    window = new threeDrawMulti_c(true);
+    node = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    window->setOglClass(gl.get());
+}
+
+TEST_F(ToolFrameworkTest, ACommandRunDuringAWaitCannotStartASecondWaitInTheSameWindow)
+{
+    bool refused = false;
+    script({[this, &refused] {
+        int inner = 0;
+        refused = window->waitForClick(inner) == nullptr && inner == clickKind::cancelled;
+        QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 6));
+    }});
+    int kind = 0;
+    std::unique_ptr<Vector> at(window->waitForClick(kind));
+    EXPECT_TRUE(refused);
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->x, 5);
+}
+
 TEST_F(ToolFrameworkTest, WaitWithoutAViewIsACancel)
 {
     window->setOglClass(nullptr);
@@ -218,6 +253,20 @@ TEST_F(ToolFrameworkTest, AnyTypeAcceptsEveryEnabledObjectButTheReferenceGroup)
 
     p->disable();
     EXPECT_EQ(window->collectPickableObjects(ArPIPE).size(), 0u);
+}
+
+TEST_F(ToolFrameworkTest, MembersOfAShownGroupArePickableThoseOfAHiddenOneAreNot)
+{
+    auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Pipework", GbGROUP);
+    node->getObjectList().addTail(group);
+    auto* member = new PipeObject(v(0, 2, 0), v(1, 2, 0), v(0, 2, 1), 0.05, node, "member", nullptr, "4");
+    member->setParentEntity(group);
+    group->getChildren().addTail(member);
+    std::vector<ThreeDEntity*> found = window->collectPickableObjects(ArPIPE);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], member);
+    group->hideBranch();
+    EXPECT_TRUE(window->collectPickableObjects(ArPIPE).empty());
 }
 
 TEST_F(ToolFrameworkTest, MiddleClickOnAPipeGivesTheAxisPointTheInwardDirectionAndTheRadius)
