@@ -465,9 +465,10 @@ public:
     // press position (pixels, y from the top) as a new Vector the caller
     // frees, kind the button (1 left, 4 middle). Null with kind 4096 when the
     // user pressed Escape (the status line gets "\n\n\n") or the right
-    // button, when the window has no GL view, or when it is no longer the
-    // active window once the loop ends (closed meanwhile: the caller must
-    // then not touch the window).
+    // button, when the window has no GL view or waits already, when it is no
+    // longer the active window once the loop ends, or when it was closed
+    // during the wait (which ends the wait; the caller must then not touch
+    // the window).
     Vector* waitForClick(int& kind);
     bool isWaitingForPick() const { return pickWait.waiting; }
     // The last key pressed while a wait ran (0 none).
