@@ -122,3 +122,11 @@ int countHookedPlans(const threeDrawClass_c* model)
                                           [model](const DXFHooked& p) { return p.model == model; }));
 }
 
+std::vector<DXFHooked*> hookedPlansOf(const threeDrawClass_c* model)
+{
+    std::vector<DXFHooked*> out;
+    for (DXFHooked& p : hooked())
+        if (p.model == model)
+            out.push_back(&p);
+    return out;
+}

@@ -39,6 +39,8 @@ DXFHooked* retrieveDxfHooked(const threeDrawClass_c* model, const ENTITY_FLOORPL
 DXFHooked* findHookedPlanByName(const threeDrawClass_c* model, const std::string& name);
 void removeHookedPlan(DXFHooked* plan);
 int countHookedPlans(const threeDrawClass_c* model);
+// The plans hooked onto the model, in the order hooked.
+std::vector<DXFHooked*> hookedPlansOf(const threeDrawClass_c* model);
 
 // The file name without its directories (either separator).
 std::string planBaseName(const std::string& path);

@@ -13,6 +13,7 @@
 #include "modeller/entities/ManipulationState.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,13 @@ class QLineEdit;
 class WZCImage;
 class XYZImage;
 class QMenu;
+class twoDrawClass_c;
+class BubbleViewer;
+class MeasuringLineDataT;
+class AnnotationStore;
+class DXFHookedMultiWid;
+class ENTITY_FLOORPLAN;
+struct DXFHooked;
 
 class threeDrawClass_c : public Options3D {
 public:
@@ -401,8 +409,6 @@ public:
     virtual void drawPickedPoints() {}
     virtual void highlightUnderMouse(int /*x*/, int /*y*/) {}
     virtual int createCloudFromSelection() { return 0; }
-    virtual void highlightScansNearPoint(const Vector& /*point*/, double /*red*/, double /*green*/,
-                                         double /*blue*/, double /*range*/) {}
     virtual RotVkNode* getModelNode() const { return nullptr; }
     virtual RotVkNode* getScanNode() const { return nullptr; }
 
@@ -734,6 +740,142 @@ protected:
 private:
     // Not owned: a cloud takes itself out when it is deactivated or destroyed.
     std::vector<Cloud*> activeClouds;
+
+    // ==== tools, scan lists, services and outlines ====================================
+public:
+    // ---- the tool framework (ToolFramework.cpp) -----------------------------------
+    // Waits in a nested event loop for a click into the window's GL view: the
+    // press position (pixels, y from the top) as a new Vector the caller
+    // frees, kind the button (1 left, 4 middle). Null with kind 4096 when the
+    // user pressed Escape (the status line gets "\n\n\n") or the right
+    // button, when the window has no GL view or waits already, when it is no
+    // longer the active window once the loop ends, or when it was closed
+    // during the wait (which ends the wait; the caller must then not touch
+    // the window).
+    Vector* waitForClick(int& kind);
+    bool isWaitingForPick() const { return pickWait.waiting; }
+    // The last key pressed while a wait ran (0 none).
+    int getPickSpecialKey() const { return pickWait.specialKey; }
+    // The objects of the wanted type (0 any) under the model node and its
+    // shown viewpoints and scan nodes that are enabled and answer to their
+    // collect; the Reference group under the model node is left out.
+    std::vector<ThreeDEntity*> collectPickableObjects(int wantedType) const;
+    // Asks for clicks until one hits an object of the wanted type (the miss
+    // text and the bell before each new try): the object, or null when the
+    // user cancelled. point receives the picked surface point in the
+    // object's group frame.
+    ThreeDEntity* pickObject(int wantedType, Vector* point);
+    // The object of the wanted type under the pixel, or null.
+    ThreeDEntity* pickAtPixel(int x, int y, int wantedType, Vector* point);
+    // A point picked in the view: null on cancel; kind 3 a snapped or middle
+    // pick, 4 right, 1 otherwise, 0 for nothing under the click (point is
+    // then the window position (x, y, 0)).
+    Vector* pickPointInView(Vector& point, int& kind);
+    // As pickPointInView; a middle click on an object with two ends also
+    // gives the direction from the picked end into the object and, for a
+    // pipe, its radius (kind 3).
+    Vector* pickEndPointOrScreenPoint(Vector& point, int& kind, Vector& direction, double& radius);
+    // Repeats the end-point pick until it answers an end point (kind 3) or a
+    // cancel (kind 0).
+    Vector* pickEndPoint(Vector& point, int& kind, Vector& direction, double& radius);
+
+    // ---- scan lists (WindowScanLists.cpp) -----------------------------------------------
+    // One flat index over the tree: 0 the model node, then each child of the
+    // model node (a viewpoint) followed by its scan nodes, in child order.
+    // Model and viewpoint entries are null in every list.
+    int scanListEntryCount() const;
+    // nodes: every scan node; images: the loaded scan of a scan node shown
+    // under a shown viewpoint; windows: its 2D window when the loaded scan
+    // is a point grid. The entry count.
+    int listScanImages(std::vector<ImageInterface*>& images, std::vector<twoDrawClass_c*>& windows,
+                       std::vector<RotVkNode*>& nodes) const;
+    struct LoadedScanLists {
+        std::vector<XYZim*> pointImages;          // the shown loaded scan when it is a point grid
+        std::vector<ImageInterface*> scanImages;  // the shown loaded scan
+        std::vector<twoDrawClass_c*> windows;     // its 2D window, for a point grid only
+        std::vector<RotVkNode*> nodes;            // every scan node
+    };
+    int listLoadedScans(LoadedScanLists& lists) const;
+    // The modelview matrix (GL order) of each entry: the model node, every
+    // viewpoint and every shown scan node; a hidden scan node's entry is all
+    // zero. Worked out from the view and the nodes' matrices, no GL needed.
+    std::vector<std::array<double, 16>> collectNodeViewMatrices() const;
+    // Marks in the tree the scan nodes (named with ".wzc") one of whose
+    // box corners lies closer than distance to the scan's origin, and their
+    // viewpoints as the later scan left them. Works on the active window.
+    virtual void highlightScansNearPoint(const Vector& centre, double sizeX, double sizeY, double sizeZ,
+                                         double distance);
+
+    // ---- model-window services (ModelWindowServices.cpp) ------------------------------
+    // Shows the window's Modelling Control: refreshes the one it shows, or
+    // makes it (the status line tells how many objects the model holds) and
+    // fills it from the tree.
+    void showModellingControl(int flag);
+    // Adds a new object to the node (in group when given); 0 without a node.
+    int addObjectToNode(ThreeDEntity* object, RotVkNode* node, ThreeDEntity* group);
+    // A modified model: asks whether to update its file (saved at once),
+    // save it under another name (the main window's save-as) or ignore.
+    void askSaveModifiedModel();
+    // The scan node whose name is name (root's children and theirs), and
+    // what it holds; null (or false) when none.
+    RotVkNode* findScanNodeByName(const char* name) const;
+    twoDrawClass_c* findScanWindow(const char* name) const;
+    ImageInterface* findScanImageByName(const char* name) const;
+    // The node's two bubble viewers (the last node of the name counts).
+    std::pair<BubbleViewer*, BubbleViewer*> findScanBubbles(const char* name) const;
+    // The origin of the scan node whose loaded scan bears the name, in world coordinates.
+    bool getScanPositionInWorld(const char* name, Vector& out) const;
+    // Every node under the model node (and their children) whose name
+    // contains text loads, shows or unloads its scan; told on the console.
+    static void loadScansOfNode(threeDrawClass_c* window, const char* text);
+    static void showScansOfNode(threeDrawClass_c* window, const char* text);
+    static void unloadScansOfNode(threeDrawClass_c* window, const char* text);
+    // The red cone "Tie-In_" + name of a tie-in, in the model node's group
+    // "Tie-In Cones" (made with the first cone); delete and rename find it
+    // by that name.
+    struct TieInRecord {
+        Vector first;
+        Vector second;
+        double size = 0;
+        std::string name;
+    };
+    ThreeDEntity* addTieInCone(const TieInRecord& record);
+    void deleteTieInCone(const std::string& name);
+    bool renameTieInCone(const std::string& oldName, const std::string& newName);
+    // The box (x, y +-10, z +-2 about each loaded scan's origin) of the
+    // loaded scans; false with no loaded scan.
+    bool getSceneExtents(Vector& min, Vector& max) const;
+
+    // The window's measuring line data, made on first use.
+    MeasuringLineDataT* getMeasuringLineData();
+
+private:
+    struct MeasuringDataDeleter {
+        void operator()(MeasuringLineDataT* data) const;
+    };
+    std::unique_ptr<MeasuringLineDataT, MeasuringDataDeleter> measuringLineData;
+    struct OwnedListDeleter {
+        void operator()(GenericListView* list) const;
+    };
+    std::unique_ptr<GenericListView, OwnedListDeleter> ownModellingControl;
+
+private:
+    struct PickWaitState {
+        bool waiting = false;
+        int lastMouseX = 0;
+        int lastMouseY = 0;
+        int lastButton = 0;
+        int specialKey = 0;
+        bool ended = false;
+        // Cleared when the window goes while a wait runs in it.
+        bool* alive = nullptr;
+        PickWaitState() = default;
+        PickWaitState(const PickWaitState&) = delete;
+        PickWaitState& operator=(const PickWaitState&) = delete;
+        ~PickWaitState();
+    };
+    PickWaitState pickWait;
+    friend class PickWaitFilter;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
@@ -742,6 +884,46 @@ class threeDrawMulti_c : public threeDrawClass_c {
 public:
     explicit threeDrawMulti_c(bool newModel = true);
     ~threeDrawMulti_c() override;
+
+    // ==== hooked plans, the plan pane and the annotation store (ModelWindow.cpp) ====
+    // Hooks the plan file onto the model: into the pane's empty plan when it
+    // has one, else as a new plan. 0 added (entity: the plan's entity), 2 the
+    // file cannot be read (told, nothing added), 1 not made.
+    int addHookedPlan(const std::string& planFile, ENTITY_FLOORPLAN*& entity, float elevation, float scaling,
+                      bool extentsKnown, const float lower[3], const float upper[3]);
+    // The hooked plan whose file name is the entity's plan file name, or null
+    // (logged).
+    DXFHooked* retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const;
+    // 0 removed (its entity leaves the plan entity list), 1 not found (logged).
+    int removeHookedPlan(DXFHooked* plan);
+    // Makes the empty plan when the model has no plan; false (true only
+    // when it could not be made).
+    bool initEmptyPlan();
+    // Made on first use, holding the empty plan.
+    DXFHookedMultiWid* getPlanPane();
+    int getPlanCount() const;
+    // 1-based; 0 none.
+    int getActivePlanIndex() const { return activePlanIndex; }
+    void setActivePlanIndex(int index);
+    DXFHooked* getActivePlan() const;
+    DXFHooked* findHookedPlan(const std::string& fileName) const;
+    // The kernel plan entities of the hooked plans.
+    const std::vector<ENTITY_FLOORPLAN*>& getPlanEntities() const { return planEntities; }
+    // Made on first use.
+    AnnotationStore* getAnnotationStore();
+    bool hasAnnotationStore() const { return annotationStore != nullptr; }
+
+private:
+    struct PlanPaneDeleter {
+        void operator()(DXFHookedMultiWid* pane) const;
+    };
+    struct AnnotationStoreDeleter {
+        void operator()(AnnotationStore* store) const;
+    };
+    std::unique_ptr<DXFHookedMultiWid, PlanPaneDeleter> planPane;
+    std::unique_ptr<AnnotationStore, AnnotationStoreDeleter> annotationStore;
+    std::vector<ENTITY_FLOORPLAN*> planEntities;
+    int activePlanIndex = 0;
 };
 
 // A single-scan window.

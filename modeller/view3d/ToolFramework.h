@@ -1,0 +1,80 @@
+#pragma once
+// The machinery every interactive modelling tool of a 3D window shares: it
+// prompts on the status line, waits in a nested event loop for a click into
+// the window's GL view, finds what was clicked and tells the tool when the
+// user cancelled (Escape, the right button, or the window went away).
+//
+// The window's members that use it (waitForClick, pickObject, pickAtPixel,
+// pickPointInView, pickEndPointOrScreenPoint, pickEndPoint) are declared with
+// threeDrawClass_c; this header holds what lives beside them.
+
+#include "core/Vector.h"
+
+#include <string>
+
+class ThreeDEntity;
+class threeDrawClass_c;
+
+// The kind of click a wait reports.
+namespace clickKind {
+inline constexpr int left = 1;
+inline constexpr int right = 2;
+inline constexpr int middle = 4;
+// A cancelled wait (the Escape key's code in the old key numbering).
+inline constexpr int cancelled = 4096;
+}  // namespace clickKind
+
+// Set by every object and point pick from the button of its click, for the
+// tools that run after it; objectPassRunning is true while an object pass
+// draws, so the objects can tell a pick pass from a paint.
+extern bool leftClick;
+extern bool middleClick;
+extern bool rightClick;
+extern bool middleSnap;
+extern bool objectPassRunning;
+
+// The texts of the framework.
+inline constexpr const char* noObjectOfTypeText =
+    "No object of specified type selected!\nPick a valid object to continue, or hit 'Esc' key to cancel.";
+inline constexpr const char* pickEndPointText = "Pick an object end-point using the middle mouse button";
+// What the status line gets on Escape.
+inline constexpr const char* escapeStatusText = "\n\n\n";
+
+// The colour-id object pass of the window's GL view over a candidate table:
+// the index of the candidate drawn under the window pixel (x, y from the top),
+// or -1 for none; with worldPoint the surface point under the pixel in world
+// coordinates. Installed by the view's picking; without one nothing is hit.
+using CandidatePixelPicker = int (*)(threeDrawClass_c* window, int x, int y, ThreeDEntity* const* candidates,
+                                     int count, Vector* worldPoint);
+CandidatePixelPicker setCandidatePixelPicker(CandidatePixelPicker picker);
+CandidatePixelPicker candidatePixelPicker();
+
+// The view's point pick in space at a window pixel: the world point under it
+// (a scan point or a surface), the origin when nothing is there. Installed by
+// the view's picking; without one every pick in space answers the origin.
+using ScreenPointPicker = Vector (*)(threeDrawClass_c* window, int x, int y);
+ScreenPointPicker setScreenPointPicker(ScreenPointPicker picker);
+ScreenPointPicker screenPointPicker();
+
+// The bell that goes with a refused pick, on the standard output.
+void ringToolBell();
+
+// The choice lists of the standards tables. Each lists entries (one text a
+// row) and answers the chosen row, or -1 when cancelled; when no lister is
+// installed the standards tables count as unavailable.
+struct CatalogueChoice {
+    std::string category;  // filter of the list
+    double low = 0;
+    double high = 0;
+};
+using CatalogueLister = bool (*)(const CatalogueChoice& filter, std::string& chosen);
+CatalogueLister setCatalogueLister(CatalogueLister lister);
+
+// "Select (double-click) the desired element from the list.": the chosen
+// element's name, empty after "Fitting cancelled." (tables unavailable or
+// the list cancelled).
+std::string chooseCatalogueElement(const CatalogueChoice& filter);
+// The diameter of a sphere chosen from the sphere category (4, 37.5); false
+// with the status told when the tables are unavailable, the list was
+// cancelled, no diameter reads from the choice, or it is zero.
+bool chooseSphere(double& diameter);

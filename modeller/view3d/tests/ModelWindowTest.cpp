@@ -1,0 +1,236 @@
+// The model window's plan pane and hooked plans, its annotation store, the
+// tie-in command and the tie-in cones.
+#include "modeller/entities/tests/PipeRunFixture.h"
+
+#include "modeller/dialogs/EnterPointPromptBox.h"
+#include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/plans/PlanRecords.h"
+#include "modeller/primitives/ConeObject.h"
+#include "modeller/solids/ENTITY_FLOORPLAN.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/annotations/Annotation.h"
+#include "modeller/annotations/AnnotationStore.h"
+#include "modeller/view3d/ModelWindow.h"
+
+#include <QDialog>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ModelWindowTest : public PipeRunTest {
+public:
+    void SetUp() override
+    {
+        PipeRunTest::SetUp();
+        previousSlot = setMessageCallback([](const char* text, int kind) {
+            messages().emplace_back(text, kind);
+            return 1;
+        });
+        dir = testing::TempDir();
+        planA = dir + "modelWindowPlanA.dxf";
+        planB = dir + "modelWindowPlanB.dxf";
+        for (const std::string& file : {planA, planB}) std::ofstream(file) << "0\nEOF\n";
+    }
+    void TearDown() override
+    {
+        std::remove(planA.c_str());
+        std::remove(planB.c_str());
+        setMessageCallback(previousSlot);
+        PipeRunTest::TearDown();
+    }
+    int hook(const std::string& file, ENTITY_FLOORPLAN*& entity)
+    {
+        const float lower[3] = {0, 0, 0};
+        const float upper[3] = {10, 10, 3};
+        return window->addHookedPlan(file, entity, 0.0f, 1.0f, true, lower, upper);
+    }
+    std::string dir, planA, planB;
+    MessageFunction previousSlot = nullptr;
+};
+
+TEST_F(ModelWindowTest, FirstPlanTakesTheEmptyPlanAndTheNextIsAdded)
+{
+    DXFHookedMultiWid* pane = window->getPlanPane();
+    ASSERT_EQ(pane->count(), 1);
+    ASSERT_NE(pane->emptyPlan(), nullptr);
+    EXPECT_FALSE(window->initEmptyPlan());
+    EXPECT_EQ(pane->count(), 1);  // the empty plan is there already
+
+    // A file that cannot be read is told and adds nothing.
+    messages().clear();
+    ENTITY_FLOORPLAN* none = nullptr;
+    EXPECT_EQ(hook(dir + "noSuchPlan.dxf", none), 2);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(pane->count(), 1);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().first, "Failed to read DXF Plan: noSuchPlan.dxf");
+
+    ENTITY_FLOORPLAN* a = nullptr;
+    ASSERT_EQ(hook(planA, a), 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(pane->count(), 1);  // the empty plan was reused
+    EXPECT_EQ(pane->emptyPlan(), nullptr);
+    DXFHooked* first = window->retrieveDxfHooked(a);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(window->getActivePlan(), first);
+
+    ENTITY_FLOORPLAN* b = nullptr;
+    ASSERT_EQ(hook(planB, b), 0);
+    EXPECT_EQ(window->getPlanCount(), 2);
+    EXPECT_EQ(window->getPlanEntities().size(), 2u);
+    DXFHooked* second = window->retrieveDxfHooked(b);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(window->findHookedPlan("modelWindowPlanB.dxf"), second);
+
+    EXPECT_EQ(window->removeHookedPlan(first), 0);
+    EXPECT_EQ(window->getPlanCount(), 1);
+    EXPECT_EQ(window->retrieveDxfHooked(a), nullptr);
+    EXPECT_EQ(window->getPlanEntities().size(), 1u);
+    EXPECT_EQ(window->removeHookedPlan(first), 1);
+    EXPECT_EQ(window->getActivePlan(), second);
+}
+
+TEST_F(ModelWindowTest, ClosingTheWindowTakesItsPlansWithIt)
+{
+    ENTITY_FLOORPLAN* a = nullptr;
+    ASSERT_EQ(hook(planA, a), 0);
+    const threeDrawClass_c* gone = window;
+    EXPECT_EQ(countHookedPlans(gone), 1);
+    delete node;
+    node = nullptr;
+    delete window;
+    // A window made later at the same place must not find the plan.
+    EXPECT_EQ(countHookedPlans(gone), 0);
+    window = new threeDrawMulti_c(true);
+    node = new RotVkNode(window, window->getRootNode(), "ViewNode");
+}
+
+struct TieInAnswer {
+    std::string label, first, second;
+    bool accept;
+};
+std::vector<TieInAnswer> tieInAnswers;
+std::size_t tieInAsked = 0;
+
+int answerTieIn(QDialog& dialog)
+{
+    if (tieInAsked >= tieInAnswers.size()) return QDialog::Rejected;
+    const TieInAnswer& a = tieInAnswers[tieInAsked++];
+    dialog.findChild<QLineEdit*>("label")->setText(QString::fromStdString(a.label));
+    dialog.findChild<QLineEdit*>("position")->setText(QString::fromStdString(a.first));
+    dialog.findChild<QLineEdit*>("second")->setText(QString::fromStdString(a.second));
+    return a.accept ? QDialog::Accepted : QDialog::Rejected;
+}
+
+TEST_F(ModelWindowTest, ASecondTieInWithALabelInUseAsksAgainUntilCancelled)
+{
+    EXPECT_FALSE(window->hasAnnotationStore());
+    PromptAnswerer previous = setPromptAnswerer(answerTieIn);
+    tieInAnswers = {{"T1", "1, 2, 3", "4 5 6", true}};
+    tieInAsked = 0;
+    ASSERT_TRUE(addTieIn(window, nullptr));
+    ASSERT_TRUE(window->hasAnnotationStore());
+    ASSERT_EQ(window->getAnnotationStore()->count(), 1u);
+    Annotation* t = window->getAnnotationStore()->firstAnnotation();
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->getName(), "T1");
+
+    messages().clear();
+    tieInAnswers = {
+        {"", "1, 2, 3", "1, 2, 3", true},        // no label: asked again
+        {"T2", "1, 2", "1, 2, 3", true},         // badly formed: asked again
+        {"T1", "0, 0, 1", "0, 0, 2", true},      // in use: told, asked again
+        {"T1", "0, 0, 1", "0, 0, 2", false},     // cancelled
+    };
+    tieInAsked = 0;
+    EXPECT_FALSE(addTieIn(window, nullptr));
+    EXPECT_EQ(tieInAsked, 4u);
+    EXPECT_EQ(window->getAnnotationStore()->count(), 1u);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first, "That label is already in use for a tie-in.");
+    EXPECT_TRUE(shows("A label must be supplied"));
+    EXPECT_TRUE(shows("Badly formed position"));
+
+    // A single-scan window has no tie-ins.
+    threeDrawSingle_c single;
+    tieInAsked = 0;
+    EXPECT_FALSE(addTieIn(&single, nullptr));
+    EXPECT_EQ(tieInAsked, 0u);
+    setPromptAnswerer(previous);
+}
+
+TEST_F(ModelWindowTest, FirstTieInConeMakesItsGroupTheSecondReusesIt)
+{
+    const int before = window->getNamedStateCount();
+    ThreeDEntity* c1 = window->addTieInCone({Vector(0, 0, 0), Vector(0, 0, 1), 0.1, "A"});
+    ASSERT_NE(c1, nullptr);
+    EXPECT_STREQ(c1->getName(), "Tie-In_A");
+    ThreeDEntity* group = c1->getParentEntity();
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->getName(), "Tie-In Cones");
+    EXPECT_EQ(group->getAttributeMap().at("Equipment"), "Equipment");
+    RGBColour colour;
+    ASSERT_TRUE(c1->getColour(colour));
+    EXPECT_EQ(colour.red, 1.0);
+    EXPECT_EQ(colour.green, 0.0);
+    EXPECT_TRUE(window->isModified());
+    const int afterFirst = window->getNamedStateCount();
+    EXPECT_GT(afterFirst, before);
+
+    ThreeDEntity* c2 = window->addTieInCone({Vector(1, 0, 0), Vector(1, 0, 1), 0.1, "B"});
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(c2->getParentEntity(), group);
+
+    EXPECT_TRUE(window->renameTieInCone("B", "C"));
+    EXPECT_STREQ(c2->getName(), "Tie-In_C");
+    EXPECT_FALSE(window->renameTieInCone("B", "D"));
+    window->deleteTieInCone("A");
+    EXPECT_EQ(group->getChildren().count, 1);
+}
+
+TEST_F(ModelWindowTest, ActiveModelQueriesAnswerForModelWindowsOnly)
+{
+    std::string name = "unchanged";
+    setActiveThreeDrawWindow(nullptr);
+    EXPECT_EQ(getActiveModelPlan(name), nullptr);
+    EXPECT_EQ(name, "unchanged");
+    EXPECT_EQ(getActiveModelDatabaseIndex(), 1);
+
+    threeDrawSingle_c single;
+    setActiveThreeDrawWindow(&single);
+    EXPECT_EQ(getActiveModelDatabaseIndex(), 1);
+    EXPECT_EQ(getActiveModelPlan(name), nullptr);
+
+    window->setHolderName("model.sat");
+    setActiveThreeDrawWindow(window);
+    EXPECT_EQ(getActiveModelDatabaseIndex(), -1);
+    EXPECT_FALSE(window->hasAnnotationStore());
+    ENTITY_FLOORPLAN* a = nullptr;
+    ASSERT_EQ(hook(planA, a), 0);
+    EXPECT_EQ(getActiveModelPlan(name), window->retrieveDxfHooked(a));
+    EXPECT_EQ(name, "model.sat");
+    setActiveThreeDrawWindow(nullptr);
+}
+
+TEST(EnterPointPromptTest, PositionsReadAsThreeNumbers)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {{"1, 2, 3", true}, {"1 2 3", true}, {" -1.5,2e1 , 3 ", true}, {"1, 2", false},
+                 {"1, 2, 3, 4", false}, {"a, b, c", false}, {"", false}, {"1,,2,3", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Vector v;
+        EXPECT_EQ(readPosition(c.text, v), c.ok);
+    }
+}
+
+}  // namespace
