@@ -209,7 +209,10 @@ TEST_F(WindowBase, SmallSlotsKeepTheirState)
     EXPECT_DOUBLE_EQ(window.getThinningDistance(), 0.02);
     EXPECT_EQ(window.refreshScanViews(), 1);
     EXPECT_FALSE(window.isNamedScanActive("a.wzc"));
-    EXPECT_EQ(window.getAnnotationStore(), nullptr);
+    // A model window makes its annotation store when first asked, and keeps it.
+    AnnotationStore* store = window.getAnnotationStore();
+    EXPECT_NE(store, nullptr);
+    EXPECT_EQ(window.getAnnotationStore(), store);
     EXPECT_EQ(threeDrawClass_c::getBorderColourOf(nullptr), 0);
 }
 
