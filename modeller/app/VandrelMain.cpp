@@ -21,6 +21,8 @@
 #include <core/NativePath.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
+#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/dialogs/TimedCancel.h>
 #include <modeller/entities/BranchExport.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
@@ -132,6 +134,8 @@ void registerGuiServices()
     installStandardsTablesDialog();
     // The options' "Standards" page reads and sets the active model's standards.
     installStandardsPageHooks();
+    // The database connection waits two seconds in a box the user can cancel.
+    setDatabaseWaitBoxHook(timedCancelPromptBox);
 }
 
 // Answers false when the user chose to abort the start-up.
