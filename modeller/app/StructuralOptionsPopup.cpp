@@ -64,6 +64,9 @@ void StructuralOptionsPopup::constraintChanged(int state)
 
 void StructuralOptionsPopup::popup(QWidget* anchor)
 {
+    // The layout may widen the pop-up when it is first shown; settle its size
+    // first so that its right edge does touch the anchor.
+    resize(size().expandedTo(minimumSizeHint()));
     if (anchor) {
         QPoint corner = anchor->pos();
         if (QWidget* parent = anchor->parentWidget())
