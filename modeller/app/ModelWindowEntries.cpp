@@ -10,6 +10,7 @@
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowCommands.h>
+#include <modeller/dialogs/SubSamplePopUp.h>
 
 #include <vector>
 
@@ -385,6 +386,15 @@ void runShowScanInformation(bool full)
     notePendingCommand("runShowScanInformation", {full});
 }
 
+namespace {
+// A PTX export asks for its sub-sample factor first; Cancel writes nothing.
+void runExportPtxAsked(const std::string& path)
+{
+    if (threeDrawClass_c* window = windowOrTell())
+        ptxSubSamplePromptBox([window, &path](int factor) { window->writePointsFile(path.c_str(), factor); });
+}
+}  // namespace
+
 bool runWindowFileOperation(int operation, const std::string& path)
 {
     switch (operation) {
@@ -394,7 +404,7 @@ bool runWindowFileOperation(int operation, const std::string& path)
     case GV_LAYER_EXPORT: runExportLayers(path, 0, 0); return true;
     case GV_ASCII_SAVE: runExportActiveClouds(path); return true;
     case GV_SIMPLE_SAVE: runExportScanPoints(path); return true;
-    case GV_PTX_SAVE: runExportPtx(path); return true;
+    case GV_PTX_SAVE: runExportPtxAsked(path); return true;
     case GV_MODELINFO_EXPORT: runExportModelInfo(path); return true;
     case GV_TGTCAL_OPEN: runLoadTargets(path); return true;
     case GV_XYZIM_SAVE:

@@ -246,7 +246,7 @@ void PyxInterface::fitOptions(const char* slot, const char* actionName, bool str
     if (!fitOptionsPopup)
         fitOptionsPopup = new StructuralOptionsPopup(button ? button : this);
     fitOptionsPopup->setMode(structure, !structure);
-    fitOptionsPopup->showAtButton(button ? button : this);
+    fitOptionsPopup->popup(button ? button : this);
 }
 
 void PyxInterface::model2PipeFitOptions() { fitOptions("model2PipeFitOptions", "model2PipeFitOptionsAction", false); }

@@ -21,6 +21,9 @@
 #include <core/NativePath.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
+#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/dialogs/ScanProcessingPrompts.h>
+#include <modeller/dialogs/TimedCancel.h>
 #include <modeller/entities/BranchExport.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
@@ -34,6 +37,7 @@
 #include <core/KdTree.h>
 #include <core/StringCipher.h>
 #include <scan/CartImage.h>
+#include <scan/ImageRegionHooks.h>
 #include <scan/ProgramHookInstallers.h>
 #include <scan/WZCImageCore.h>
 
@@ -132,6 +136,10 @@ void registerGuiServices()
     installStandardsTablesDialog();
     // The options' "Standards" page reads and sets the active model's standards.
     installStandardsPageHooks();
+    // The database connection waits two seconds in a box the user can cancel.
+    setDatabaseWaitBoxHook(timedCancelPromptBox);
+    // Switching segmentation on asks for its edge tolerance first.
+    setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
 }
 
 // Answers false when the user chose to abort the start-up.

@@ -9,3 +9,8 @@ extern bool searchPathWarningSilenced;
 extern unsigned char useBubbleViewForScans;
 // True while the main window's model actions are enabled.
 extern bool modelActionsEnabled;
+// Whether the bubble views' fits use constraints, one switch for the
+// structure tools and one for the pipework tools; set by the fit-options
+// pop-up, not saved.
+extern bool structureFitConstraints;
+extern bool pipeworkFitConstraints;

@@ -1,6 +1,8 @@
 #include "MainWindowFixture.h"
 #include "StructuralOptionsPopup.h"
 
+#include <ProcessFlags.h>
+
 #include <ActionLists.h>
 
 #include <QCheckBox>
@@ -140,13 +142,16 @@ TEST_F(MainWindowTest, FitOptionsPopupIsMadeOnceAndReused)
     EXPECT_FALSE(popup->structureMode());
     EXPECT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->constraintsBox()->text(), "Using constraints");
-    popup->constraintsBox()->setChecked(false);
-    EXPECT_FALSE(popup->pipeConstraints);
+    EXPECT_FALSE(popup->constraintsBox()->isChecked());  // the switches start off
+    popup->constraintsBox()->setChecked(true);
+    EXPECT_TRUE(pipeworkFitConstraints);
+    EXPECT_FALSE(structureFitConstraints);
 
     window->modelStructuralFitOptions();
     EXPECT_EQ(window->getFitOptionsPopup(), popup);
     EXPECT_TRUE(popup->structureMode());
-    EXPECT_TRUE(popup->constraintsBox()->isChecked());  // the structural option, still on
+    EXPECT_FALSE(popup->constraintsBox()->isChecked());  // the structural switch, still off
+    pipeworkFitConstraints = false;
     EXPECT_TRUE(recorder->calls.empty());
 }
 

@@ -9,6 +9,8 @@
 #include <PyxFunctionality.h>
 #include <RunLog.h>
 #include <modeller/components/Forge.h>
+#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/dialogs/TimedCancel.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -205,4 +207,12 @@ TEST_F(Startup, HomeThatCannotBeMadeWarnsAndGoesOnAfterOk)
     EXPECT_NE(asked[0].first.find("Pyx Plastor tried to create " + impossible + " but failed!"), std::string::npos);
     EXPECT_TRUE(windowWasUp);
     EXPECT_FALSE(homeIsSet());
+}
+
+TEST_F(Startup, InstallsTheConnectionWaitBox)
+{
+    setDatabaseWaitBoxHook(nullptr);
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(setDatabaseWaitBoxHook(nullptr), &timedCancelPromptBox);
 }
