@@ -5,7 +5,7 @@
 #include "ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/dialogs/EnterPointPromptBox.h"
+#include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/plans/PlanRecords.h"
 #include "modeller/shell/RunLog.h"
@@ -222,13 +222,9 @@ bool addTieIn(threeDrawClass_c* window, const char*)
     if (model == nullptr) return false;
     std::string label;
     Vector position(0, 0, 1);
-    Vector second;
-    while (enterPointPromptBox(label, position, second)) {
-        // The store keeps a tie-in as its point with a direction and a size:
-        // towards the second position and as far.
-        const Vector towards = second - position;
-        const double size = vectorLength(towards);
-        const Vector direction = size > 0 ? towards * (1.0 / size) : Vector(0, 0, 1);
+    Vector direction(0, 0, 1);
+    double size = 0.0;
+    while (enterPointPromptBox(position, direction, size, label, nullptr) == 1) {
         if (model->getAnnotationStore()->addTieIn(label, position, direction, size, true)) return true;
         modelMessage("That label is already in use for a tie-in.", 0);
     }

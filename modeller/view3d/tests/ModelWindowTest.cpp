@@ -2,7 +2,7 @@
 // tie-in command and the tie-in cones.
 #include "modeller/entities/tests/PipeRunFixture.h"
 
-#include "modeller/dialogs/EnterPointPromptBox.h"
+#include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/plans/PlanRecords.h"
@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -113,27 +114,47 @@ TEST_F(ModelWindowTest, ClosingTheWindowTakesItsPlansWithIt)
 }
 
 struct TieInAnswer {
-    std::string label, first, second;
+    std::string label, x, y, z;
     bool accept;
 };
 std::vector<TieInAnswer> tieInAnswers;
 std::size_t tieInAsked = 0;
 
-int answerTieIn(QDialog& dialog)
-{
-    if (tieInAsked >= tieInAnswers.size()) return QDialog::Rejected;
-    const TieInAnswer& a = tieInAnswers[tieInAsked++];
-    dialog.findChild<QLineEdit*>("label")->setText(QString::fromStdString(a.label));
-    dialog.findChild<QLineEdit*>("position")->setText(QString::fromStdString(a.first));
-    dialog.findChild<QLineEdit*>("second")->setText(QString::fromStdString(a.second));
-    return a.accept ? QDialog::Accepted : QDialog::Rejected;
-}
+// Answers the "Enter Point" dialog each time it is up, in turn; with no
+// answer left it is cancelled.
+class TieInAnswerer : public QObject {
+public:
+    TieInAnswerer()
+    {
+        connect(&timer, &QTimer::timeout, this, [] {
+            EnterPointDlg* d = enterPointDialog();
+            if (d == nullptr || !d->isVisible()) return;
+            if (tieInAsked >= tieInAnswers.size()) {
+                d->reject();
+                return;
+            }
+            const TieInAnswer& a = tieInAnswers[tieInAsked++];
+            d->labelLineEdit->setText(QString::fromStdString(a.label));
+            d->xBox->setText(QString::fromStdString(a.x));
+            d->yBox->setText(QString::fromStdString(a.y));
+            d->zBox->setText(QString::fromStdString(a.z));
+            if (a.accept)
+                d->accept();
+            else
+                d->reject();
+        });
+        timer.start(0);
+    }
+
+private:
+    QTimer timer;
+};
 
 TEST_F(ModelWindowTest, ASecondTieInWithALabelInUseAsksAgainUntilCancelled)
 {
     EXPECT_FALSE(window->hasAnnotationStore());
-    PromptAnswerer previous = setPromptAnswerer(answerTieIn);
-    tieInAnswers = {{"T1", "1, 2, 3", "4 5 6", true}};
+    TieInAnswerer answerer;
+    tieInAnswers = {{"T1", "1", "2", "3", true}};
     tieInAsked = 0;
     ASSERT_TRUE(addTieIn(window, nullptr));
     ASSERT_TRUE(window->hasAnnotationStore());
@@ -144,10 +165,10 @@ TEST_F(ModelWindowTest, ASecondTieInWithALabelInUseAsksAgainUntilCancelled)
 
     messages().clear();
     tieInAnswers = {
-        {"", "1, 2, 3", "1, 2, 3", true},        // no label: asked again
-        {"T2", "1, 2", "1, 2, 3", true},         // badly formed: asked again
-        {"T1", "0, 0, 1", "0, 0, 2", true},      // in use: told, asked again
-        {"T1", "0, 0, 1", "0, 0, 2", false},     // cancelled
+        {"", "1", "2", "3", true},        // no label: asked again
+        {"T2", "1", "", "3", true},       // badly formed: asked again
+        {"T1", "0", "0", "1", true},      // in use: told, asked again
+        {"T1", "0", "0", "1", false},     // cancelled
     };
     tieInAsked = 0;
     EXPECT_FALSE(addTieIn(window, nullptr));
@@ -163,7 +184,6 @@ TEST_F(ModelWindowTest, ASecondTieInWithALabelInUseAsksAgainUntilCancelled)
     tieInAsked = 0;
     EXPECT_FALSE(addTieIn(&single, nullptr));
     EXPECT_EQ(tieInAsked, 0u);
-    setPromptAnswerer(previous);
 }
 
 TEST_F(ModelWindowTest, FirstTieInConeMakesItsGroupTheSecondReusesIt)
@@ -217,20 +237,6 @@ TEST_F(ModelWindowTest, ActiveModelQueriesAnswerForModelWindowsOnly)
     EXPECT_EQ(getActiveModelPlan(name), window->retrieveDxfHooked(a));
     EXPECT_EQ(name, "model.sat");
     setActiveThreeDrawWindow(nullptr);
-}
-
-TEST(EnterPointPromptTest, PositionsReadAsThreeNumbers)
-{
-    struct Case {
-        const char* text;
-        bool ok;
-    } cases[] = {{"1, 2, 3", true}, {"1 2 3", true}, {" -1.5,2e1 , 3 ", true}, {"1, 2", false},
-                 {"1, 2, 3, 4", false}, {"a, b, c", false}, {"", false}, {"1,,2,3", false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        Vector v;
-        EXPECT_EQ(readPosition(c.text, v), c.ok);
-    }
 }
 
 }  // namespace
