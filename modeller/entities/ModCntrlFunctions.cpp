@@ -418,8 +418,14 @@ bool runPipeworkDetails(std::map<std::string, std::string>& map, threeDrawClass_
         window->getModelStandard(ArFLANGE, flangeStandard);
     }
     PipeworkDetailsSources sources;
-    sources.pipeSizes = [](const std::string& standard) { return getForge()->getSizes(standard, 107); };
-    sources.pipeRatings = [](const std::string& standard) { return getForge()->getPipeRatings(standard); };
+    // A model without a standard has nothing to list: the catalogue is not
+    // opened for it.
+    sources.pipeSizes = [](const std::string& standard) {
+        return standard.empty() ? std::vector<std::string>{"Unspecified"} : getForge()->getSizes(standard, 107);
+    };
+    sources.pipeRatings = [](const std::string& standard) {
+        return standard.empty() ? std::vector<std::string>{"Unspecified"} : getForge()->getPipeRatings(standard);
+    };
     sources.gasketThickness = [window, pipeStandard](std::string& thickness) {
         if (!window || pipeStandard.empty())
             return false;
