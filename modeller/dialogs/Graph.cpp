@@ -1,96 +1,120 @@
 #include "Graph.h"
 
-#include <QFontMetrics>
+#include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 
-namespace {
-constexpr int leftMargin = 48;
-constexpr int bottomMargin = 36;
-constexpr int topMargin = 16;
-constexpr int rightMargin = 16;
-constexpr int tickLength = 4;
-constexpr int maximumTicks = 100;
-
-int tickCount(const GraphAxis& axis)
+int GraphAxis::intervals() const
 {
-    const double span = axis.range - axis.start;
-    if (!(axis.step > 0.0) || !std::isfinite(span) || span < 0.0) return 0;
-    return std::min(maximumTicks, int(std::floor(span / axis.step + 1e-9)) + 1);
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(range) || range < step * (1.0 - 1e-9))
+        return 0;
+    // A range that is a whole number of steps up to rounding (a third of a
+    // threshold, say) counts that whole number.
+    const double n = std::floor(range / step * (1.0 + 1e-12) + 1e-9);
+    return n > 1e6 ? 1000000 : int(n);
 }
-}  // namespace
+
+int GraphAxis::tickSpacing() const
+{
+    const int n = intervals();
+    return n > 0 ? length / n : 0;
+}
 
 QStringList GraphAxis::labels() const
 {
     QStringList out;
-    const int n = tickCount(*this);
-    for (int i = 0; i < n; ++i) out << QString::number(start + i * step, 'f', decimals);
+    if (tickSpacing() <= 0)
+        return out;
+    double value = start;
+    for (int k = 0; k <= intervals(); ++k, value += step)
+        out << QString::number(value, 'f', decimals);
     return out;
 }
 
-Graph::Graph(QWidget* parent) : QWidget(parent) { setObjectName("graph"); }
+namespace {
 
-void Graph::setVerticalAxis(const GraphAxis& axis)
+QLabel* pictureLabel(QWidget* parent, const char* name, const QRect& geometry, const QColor& fill)
 {
-    vertical_ = axis;
-    update();
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    QPixmap picture(geometry.size());
+    picture.fill(fill);
+    label->setPixmap(picture);
+    return label;
 }
 
-void Graph::setHorizontalAxis(const GraphAxis& axis)
+}  // namespace
+
+Graph::Graph(QWidget* parent, const char* name) : QWidget(parent)
 {
-    horizontal_ = axis;
-    update();
+    setObjectName(name ? name : "Graph");
+    const QColor background = palette().color(QPalette::Window);
+    pixmapLabel3 = pictureLabel(parent, "pixmapLabel3", QRect(45, 10, plotSize, plotSize), Qt::black);
+    pixmapLabel4 = pictureLabel(parent, "pixmapLabel4", QRect(0, 0, 40, 150), background);
+    pixmapLabel5 = pictureLabel(parent, "pixmapLabel5", QRect(25, 140, 160, 35), background);
 }
 
-void Graph::drawSegments(const QPolygon& points)
+bool Graph::plot(const QPolygon& points)
 {
     segments_ = points;
-    update();
+    QPixmap picture(pixmapLabel3->size());
+    picture.fill(Qt::black);
+    {
+        QPainter painter(&picture);
+        painter.setPen(Qt::red);
+        for (int i = 0; i + 1 < points.size(); i += 2)
+            painter.drawLine(points[i], points[i + 1]);
+    }
+    pixmapLabel3->setPixmap(picture);
+    return true;
 }
 
-QSize Graph::sizeHint() const
+bool Graph::drawXAxis(const GraphAxis& axis)
 {
-    return QSize(leftMargin + std::max(horizontal_.length, 200) + rightMargin,
-                 topMargin + std::max(vertical_.length, 200) + bottomMargin);
+    horizontal_ = axis;
+    QPixmap picture(pixmapLabel5->size());
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        painter.drawLine(20, 4, 20 + axis.length, 4);
+        // An axis without a whole interval, or with more intervals than
+        // pixels, has no place for ticks: only its line and title.
+        const int spacing = axis.tickSpacing();
+        const QStringList texts = axis.labels();
+        for (int k = 0; spacing > 0 && k < texts.size(); ++k) {
+            const int x = 20 + k * spacing;
+            painter.drawLine(x, 0, x, 8);
+            painter.drawText(x + (4 - axis.decimals) * 5 - 23, 20, texts[k]);
+        }
+        painter.drawText(90, 35, QString::fromStdString(axis.title));
+    }
+    pixmapLabel5->setPixmap(picture);
+    return true;
 }
 
-void Graph::paintEvent(QPaintEvent*)
+bool Graph::drawYAxis(const GraphAxis& axis)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Base));
-    const QFontMetrics metrics(font());
-    const QPoint origin(leftMargin, height() - bottomMargin);
-
-    painter.setPen(palette().color(QPalette::Text));
-    // Horizontal axis.
-    painter.drawLine(origin, origin + QPoint(horizontal_.length, 0));
-    const QStringList across = horizontal_.labels();
-    for (int i = 0; i < across.size(); ++i) {
-        const double span = horizontal_.range - horizontal_.start;
-        const int x = origin.x() + (span > 0 ? int(std::lround(i * horizontal_.step / span * horizontal_.length)) : 0);
-        painter.drawLine(x, origin.y(), x, origin.y() + tickLength);
-        painter.drawText(x - metrics.horizontalAdvance(across[i]) / 2, origin.y() + tickLength + metrics.ascent(),
-                         across[i]);
+    vertical_ = axis;
+    QPixmap picture(pixmapLabel4->size());
+    picture.fill(palette().color(QPalette::Window));
+    {
+        QPainter painter(&picture);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        painter.drawLine(35, 20, 35, 20 + axis.length);
+        const int spacing = axis.tickSpacing();
+        const QStringList texts = axis.labels();
+        for (int k = 0; spacing > 0 && k < texts.size(); ++k) {
+            const int y = 150 - k * spacing;
+            painter.drawLine(31, y, 39, y);
+            painter.drawText(10 - 5 * axis.decimals, y - 9, texts[k]);
+        }
     }
-    painter.drawText(origin.x() + horizontal_.length / 2 - metrics.horizontalAdvance(horizontal_.title) / 2,
-                     origin.y() + tickLength + 2 * metrics.height(), horizontal_.title);
-    // Vertical axis.
-    painter.drawLine(origin, origin - QPoint(0, vertical_.length));
-    const QStringList up = vertical_.labels();
-    for (int i = 0; i < up.size(); ++i) {
-        const double span = vertical_.range - vertical_.start;
-        const int y = origin.y() - (span > 0 ? int(std::lround(i * vertical_.step / span * vertical_.length)) : 0);
-        painter.drawLine(origin.x() - tickLength, y, origin.x(), y);
-        painter.drawText(origin.x() - tickLength - 2 - metrics.horizontalAdvance(up[i]), y + metrics.ascent() / 2, up[i]);
-    }
-    painter.drawText(2, std::max(metrics.ascent(), origin.y() - vertical_.length - 4), vertical_.title);
-
-    // The segments, the plot's baseline on the horizontal axis.
-    painter.setPen(palette().color(QPalette::Highlight));
-    for (int i = 0; i + 1 < segments_.size(); i += 2) {
-        const QPoint a = segments_[i], b = segments_[i + 1];
-        painter.drawLine(origin.x() + a.x(), origin.y() - (plotBaseline - a.y()), origin.x() + b.x(),
-                         origin.y() - (plotBaseline - b.y()));
-    }
+    pixmapLabel4->setPixmap(picture);
+    return true;
 }

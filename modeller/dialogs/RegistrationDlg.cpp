@@ -169,6 +169,7 @@ RegistrationDlg::RegistrationDlg(QWidget* parent) : QDialog(parent)
     auto* frameLayout = new QVBoxLayout(frame3);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     graph_ = new Graph(frame3);
+    frame3->setMinimumSize(graph_->sizeHint());
     graph_->setFont(weighted(graph_, QFont::Normal));
     frameLayout->addWidget(graph_);
     histogram->addWidget(frame3, 1);
@@ -209,8 +210,8 @@ RegistrationDlg::RegistrationDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(lineEdit10, lineEdit11);
     setTabOrder(lineEdit11, lineEdit12);
 
-    graph_->setVerticalAxis(GraphAxis(0, 150, 900, tr("Population"), 130, 0));
-    graph_->setHorizontalAxis(GraphAxis(0, 2, 8, tr("Dist (mm)"), 130, 1));
+    graph_->setVerticalAxis(GraphAxis(0, 150, 900, tr("Population").toStdString(), 130, 0));
+    graph_->setHorizontalAxis(GraphAxis(0, 2, 8, tr("Dist (mm)").toStdString(), 130, 1));
 
     connect(registerIt, &QPushButton::released, this, &RegistrationDlg::register_clicked);
     connect(undo, &QPushButton::clicked, this, &RegistrationDlg::undo_clicked);

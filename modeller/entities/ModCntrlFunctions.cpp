@@ -12,6 +12,7 @@
 #include "StepExport.h"
 #include "ThreeDEntity.h"
 
+#include "modeller/components/Forge.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/dialogs/PipeworkDetailsBox.h"
@@ -416,17 +417,29 @@ bool runPipeworkDetails(std::map<std::string, std::string>& map, threeDrawClass_
         window->getModelStandard(ArPIPE, pipeStandard);
         window->getModelStandard(ArFLANGE, flangeStandard);
     }
-    struct Context {
-        threeDrawClass_c* window;
-        ThreeDEntity* group;
-    } context{window, group};
-    auto accepted = [](const std::string& name, void* data) {
-        const auto* c = static_cast<Context*>(data);
-        if (c->group && c->group->getName() && name == c->group->getName())
-            return true;
-        return windowIsNameFree(c->window, name.c_str());
+    PipeworkDetailsSources sources;
+    // A model without a standard has nothing to list: the catalogue is not
+    // opened for it.
+    sources.pipeSizes = [](const std::string& standard) {
+        return standard.empty() ? std::vector<std::string>{"Unspecified"} : getForge()->getSizes(standard, 107);
     };
-    return pipeworkDetailsPromptBox(map, pipeStandard, flangeStandard, accepted, &context, ask);
+    sources.pipeRatings = [](const std::string& standard) {
+        return standard.empty() ? std::vector<std::string>{"Unspecified"} : getForge()->getPipeRatings(standard);
+    };
+    sources.gasketThickness = [window, pipeStandard](std::string& thickness) {
+        if (!window || pipeStandard.empty())
+            return false;
+        const std::set<std::string> values = getForge()->getDimensionValues(113, "bk", pipeStandard);
+        if (values.empty())
+            return false;
+        thickness = *values.begin();
+        return true;
+    };
+    sources.isNameFree = [window](const std::string& name) { return windowIsNameFree(window, name.c_str()); };
+    std::string groupName;
+    if (group && group->getName())
+        groupName = group->getName();
+    return newPipeworkPromptBox(map, pipeStandard, flangeStandard, sources, group ? &groupName : nullptr, ask);
 }
 
 // ---- fitting, cloning ------------------------------------------------------------

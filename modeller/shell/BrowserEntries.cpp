@@ -12,8 +12,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -44,11 +49,10 @@ NorthingEastingEntry northingEastingEntry = noNorthingEasting;
 
 bool dialogRenamePrompt(const std::string& current, const char* caption, const char* label, std::string& result)
 {
-    RenamePromptBox box(QString::fromLocal8Bit(current.c_str()), QString::fromLocal8Bit(caption),
-                        QString::fromLocal8Bit(label), hasMainWindow() ? getMainWindow() : nullptr);
-    if (box.exec() != QDialog::Accepted)
+    std::string name = current;
+    if (renameObjectPromptBox(name, label, caption, 0) != 0)
         return false;
-    result = box.name().toLocal8Bit().toStdString();
+    result = name;
     return !result.empty();
 }
 RenamePromptEntry renameEntry = dialogRenamePrompt;
@@ -371,24 +375,64 @@ NorthingEastingEntry setNorthingEastingEntry(NorthingEastingEntry entry)
     return previous;
 }
 
-RenamePromptBox::RenamePromptBox(const QString& current, const QString& caption, const QString& label,
-                                 QWidget* parent)
-    : QDialog(parent)
+RenameObjectPopUp::RenameObjectPopUp(QWidget* parent, const char* name, bool modal) : QDialog(parent)
 {
-    setWindowTitle(caption);
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(label, this));
-    edit_ = new QLineEdit(current, this);
-    edit_->selectAll();
-    layout->addWidget(edit_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    setObjectName(name ? QString::fromLocal8Bit(name) : QStringLiteral("RenameObjectPopUp"));
+    setModal(modal);
+    setWindowTitle(tr("Rename Object"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(11, 11, 11, 11);
+    column->setSpacing(6);
+    GroupBox39 = new QGroupBox(objectName(), this);
+    GroupBox39->setObjectName("GroupBox39");
+    auto* grid = new QGridLayout(GroupBox39);
+    grid->setContentsMargins(11, 11, 11, 11);
+    grid->setSpacing(6);
+    grid->setAlignment(Qt::AlignTop);
+    renameBox = new QLineEdit(GroupBox39);
+    renameBox->setObjectName("renameBox");
+    grid->addWidget(renameBox, 0, 0);
+    column->addWidget(GroupBox39);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    thinButtonOk = new QPushButton(tr("OK"), this);
+    thinButtonOk->setObjectName("thinButtonOk");
+    thinButtonOk->setAutoDefault(true);
+    thinButtonOk->setDefault(true);
+    thinButtonCancel = new QPushButton(tr("Cancel"), this);
+    thinButtonCancel->setObjectName("thinButtonCancel");
+    thinButtonCancel->setAutoDefault(true);
+    row->addWidget(thinButtonOk);
+    row->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    row->addWidget(thinButtonCancel);
+    column->addLayout(row);
+    resize(298, 130);
+    setMaximumSize(500, 130);
+    connect(thinButtonOk, &QPushButton::clicked, this, &RenameObjectPopUp::accept);
+    connect(renameBox, &QLineEdit::returnPressed, this, &RenameObjectPopUp::accept);
+    connect(thinButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString RenamePromptBox::name() const { return edit_->text().trimmed(); }
+void RenameObjectPopUp::accept()
+{
+    if (allowEmpty || !renameBox->text().isEmpty())
+        QDialog::accept();
+}
+
+int renameObjectPromptBox(std::string& name, const char* title, const char* caption, int allowEmpty)
+{
+    // The name travels as a QString, so a name of any length reaches the
+    // line edit whole.
+    RenameObjectPopUp box(hasMainWindow() ? getMainWindow() : nullptr, title, true);
+    if (caption)
+        box.setWindowTitle(QString::fromLocal8Bit(caption));
+    box.allowEmpty = allowEmpty;
+    box.renameBox->setText(QString::fromLocal8Bit(name.c_str(), static_cast<qsizetype>(name.size())));
+    if (box.exec() != QDialog::Accepted)
+        return -1;
+    name = box.renameBox->text().toLatin1().toStdString();
+    return 0;
+}
 
 RenamePromptEntry setRenamePromptEntry(RenamePromptEntry entry)
 {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+class QGroupBox;
 class QLineEdit;
+class QPushButton;
 
 void installBrowserEntryHooks();
 
@@ -58,20 +60,29 @@ std::string browserCurrentTask();
 using NorthingEastingEntry = bool (*)();
 NorthingEastingEntry setNorthingEastingEntry(NorthingEastingEntry entry);
 
-// The rename prompt: a small dialog with a caption, a label and a line edit.
-class RenamePromptBox : public QDialog {
+// The rename prompt: a group box titled with the question (the dialog's
+// object name) around one line edit, and "OK" and "Cancel". OK and Return
+// accept only a text that is not empty, unless allowEmpty is set. Names of
+// any length pass unchanged.
+class RenameObjectPopUp : public QDialog {
     Q_OBJECT
 public:
-    RenamePromptBox(const QString& current, const QString& caption, const QString& label, QWidget* parent = nullptr);
-    QString name() const;
-    QLineEdit* edit() const { return edit_; }
+    explicit RenameObjectPopUp(QWidget* parent = nullptr, const char* name = nullptr, bool modal = true);
+    QLineEdit* renameBox = nullptr;
+    QPushButton* thinButtonOk = nullptr;
+    QPushButton* thinButtonCancel = nullptr;
+    QGroupBox* GroupBox39 = nullptr;
+    int allowEmpty = 0;
 
-private:
-    QLineEdit* edit_;
+public slots:
+    void accept() override;
 };
 // true and result := the new name when the user confirms. Runs through one
 // replaceable entry so that tests can answer it.
 using RenamePromptEntry = bool (*)(const std::string& current, const char* caption, const char* label,
                                    std::string& result);
 RenamePromptEntry setRenamePromptEntry(RenamePromptEntry entry);
+// The dialog itself: 0 accepted (name := the edited text), -1 cancelled
+// (name unchanged). title heads the group box, caption is the window's.
+int renameObjectPromptBox(std::string& name, const char* title, const char* caption, int allowEmpty);
 bool renameObjectPromptBox(const std::string& current, const char* caption, const char* label, std::string& result);

@@ -4,33 +4,25 @@
 
 #include "modeller/shell/MessageBox.h"
 
-#include <QDialog>
-#include <QFormLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Fields = std::map<std::string, std::string>;
-
-// Each round: the fields to type (an empty map cancels).
-std::deque<Fields>& rounds()
-{
-    static std::deque<Fields> r;
-    return r;
-}
-
-std::vector<Fields>& shown()
-{
-    static std::vector<Fields> s;
-    return s;
-}
+using Round = std::function<void(NewPipeworkPopup&)>;
 
 std::vector<std::string>& told()
 {
@@ -38,102 +30,219 @@ std::vector<std::string>& told()
     return t;
 }
 
-int answerDetails(QDialog& dialog)
-{
-    Fields now;
-    for (const char* key : pipeworkDetailKeys)
-        if (auto* f = dialog.findChild<QLineEdit*>(key))
-            now[key] = f->text().toStdString();
-    now["caption"] = dialog.windowTitle().toStdString();
-    if (auto* l = dialog.findChild<QLabel*>("pipeStandard"))
-        now["pipeStandard"] = l->text().toStdString();
-    // The label beside each field, as "label:<key>".
-    if (auto* form = dialog.findChild<QFormLayout*>())
-        for (const char* key : pipeworkDetailKeys)
-            if (auto* f = dialog.findChild<QLineEdit*>(key))
-                if (auto* label = qobject_cast<QLabel*>(form->labelForField(f)))
-                    now[std::string("label:") + key] = label->text().toStdString();
-    shown().push_back(now);
-    if (rounds().empty() || rounds().front().empty()) {
-        if (!rounds().empty())
-            rounds().pop_front();
-        return QDialog::Rejected;
+// Works each showing of the dialog with the next round; each round ends the
+// showing with OK or Cancel.
+class Rounds {
+public:
+    explicit Rounds(std::deque<Round> rounds) : rounds_(std::move(rounds))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            NewPipeworkPopup* dialog = newPipeworkPopup();
+            if (!dialog || !dialog->isVisible() || rounds_.empty())
+                return;
+            Round round = std::move(rounds_.front());
+            rounds_.pop_front();
+            ++shown;
+            round(*dialog);
+        });
+        timer_.start();
     }
-    for (const auto& [key, value] : rounds().front())
-        if (auto* f = dialog.findChild<QLineEdit*>(key.c_str()))
-            f->setText(QString::fromStdString(value));
-    rounds().pop_front();
-    return QDialog::Accepted;
+    int shown = 0;
+
+private:
+    std::deque<Round> rounds_;
+    QTimer timer_;
+};
+
+void typeInto(QLineEdit* edit, const char* text)
+{
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+void clickOk(NewPipeworkPopup& d) { QTest::mouseClick(d.okButton, Qt::LeftButton); }
+void clickCancel(NewPipeworkPopup& d) { QTest::mouseClick(d.cancelButton, Qt::LeftButton); }
+
+QStringList items(QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list << box->itemText(i);
+    return list;
 }
 
-bool freeUnlessTaken(const std::string& name, void*) { return name != "Taken"; }
+PipeworkDetailsSources takenIsTaken()
+{
+    PipeworkDetailsSources sources;
+    sources.pipeSizes = [](const std::string&) {
+        return std::vector<std::string>{"2", "1 1/2", "Unspecified", "10", "junk x", "3/2"};
+    };
+    sources.pipeRatings = [](const std::string&) { return std::vector<std::string>{"300", "150", "Unspecified"}; };
+    sources.isNameFree = [](const std::string& name) { return name != "Taken"; };
+    return sources;
+}
 
 class PipeworkDetails : public ::testing::Test {
 public:
     void SetUp() override
     {
         dialogsTestApplication();
-        rounds().clear();
-        shown().clear();
         told().clear();
-        previous = setPromptAnswerer(answerDetails);
+        previous = setPromptAnswerer(nullptr);
         previousBox = setMessageBoxEntry([](const char* text, int) {
             told().emplace_back(text);
             return 1;
         });
+        // The dialog is the program's one; make sure it exists with the
+        // lists these tests expect.
+        Fields none;
+        newPipeworkPromptBox(none, "ANSI", "ANSI-F", sources, nullptr, false);
+        newPipeworkPopup()->fillLists(sources.pipeSizes("ANSI"), sources.pipeRatings("ANSI-F"));
     }
     void TearDown() override
     {
         setPromptAnswerer(previous);
         setMessageBoxEntry(previousBox);
     }
+    PipeworkDetailsSources sources = takenIsTaken();
     PromptAnswerer previous = nullptr;
     MessageBoxEntry previousBox = nullptr;
 };
 
-TEST_F(PipeworkDetails, ATakenNameIsAskedAgain)
+TEST_F(PipeworkDetails, SizeListsPutLettersFirstThenValues)
 {
-    Fields map{{"PipeD", "0.1"}};
-    rounds() = {{{"Name", "Taken"}}, {{"Name", "Line-1"}, {"Rating", "150"}}};
-    ASSERT_TRUE(pipeworkDetailsPromptBox(map, "ANSI", "ANSI-F", freeUnlessTaken, nullptr, true));
-    ASSERT_EQ(told().size(), 1u);
-    EXPECT_EQ(told()[0], "That name is already in use, please use a unique name");
-    ASSERT_EQ(shown().size(), 2u);
-    EXPECT_EQ(shown()[0]["PipeD"], "0.1");
-    EXPECT_EQ(shown()[0]["pipeStandard"], "ANSI");
-    EXPECT_EQ(map["Name"], "Line-1");
-    EXPECT_EQ(map["PipeD"], "0.1");
-    EXPECT_EQ(map["Rating"], "150");
-
-    // Cancelled: false, the map as it was.
-    Fields other{{"Name", "X"}};
-    rounds() = {{}};
-    EXPECT_FALSE(pipeworkDetailsPromptBox(other, "", "", freeUnlessTaken, nullptr, true));
-    EXPECT_EQ(other, (Fields{{"Name", "X"}}));
-
-    // Without asking, the given name and the fields as they stand.
-    Fields quiet{{"Name", "Line-2"}};
-    shown().clear();
-    ASSERT_TRUE(pipeworkDetailsPromptBox(quiet, "", "", freeUnlessTaken, nullptr, false));
-    EXPECT_TRUE(shown().empty());
-    EXPECT_EQ(quiet["Name"], "Line-2");
-    EXPECT_EQ(quiet["Rating"], "150");
-    EXPECT_EQ(quiet["PipeD"], "0.1");
+    NewPipeworkPopup* dialog = newPipeworkPopup();
+    ASSERT_NE(dialog, nullptr);
+    // Alphabetic entries first, then by value; 3/2 and 1 1/2 read the same,
+    // so the first text stays; "junk x" does not read.
+    EXPECT_EQ(items(dialog->pipeDiamCombo), (QStringList{"Unspecified", "1 1/2", "2", "10"}));
+    EXPECT_EQ(items(dialog->ratingCombo), (QStringList{"Unspecified", "150", "300"}));
+    EXPECT_EQ(items(dialog->insuThickCombo), (QStringList{"No", "Yes"}));
 }
 
-TEST_F(PipeworkDetails, TheFieldsBearTheirLabelsAndTheDialogItsCaption)
+TEST_F(PipeworkDetails, WidgetsCaptionAndLabels)
 {
-    Fields map;
-    rounds() = {{}};
-    EXPECT_FALSE(pipeworkDetailsPromptBox(map, "", "", freeUnlessTaken, nullptr, true));
-    ASSERT_EQ(shown().size(), 1u);
-    const Fields labels{{"label:Name", "Name"},          {"label:PipeD", "Pipe Diameter"},
-                        {"label:Rating", "Rating"},      {"label:Gasket", "Gasket Thickness"},
-                        {"label:InsThick", "Insulated?"}, {"label:Spec", "Specification"},
-                        {"label:Serv", "Service"}};
-    for (const auto& [key, label] : labels)
-        EXPECT_EQ(shown()[0][key], label) << key;
-    EXPECT_EQ(shown()[0]["caption"], "Pipework Details");
+    NewPipeworkPopup* d = newPipeworkPopup();
+    EXPECT_EQ(d->objectName(), "NewPipeworkPopup");
+    EXPECT_EQ(d->windowTitle(), "Pipework Details");
+    const std::vector<std::pair<const char*, const char*>> labels{
+        {"nameLabel", "Name"},          {"pipeDiamLabel", "Pipe Diameter"}, {"ratingLabel", "Rating"},
+        {"gasketLabel", "Gasket Thickness"}, {"insuThickLabel", "Insulated?"}, {"extra1Label", "Specification"},
+        {"extra2Label", "Service"}};
+    for (const auto& [name, text] : labels) {
+        auto* label = d->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_EQ(label->text(), text) << name;
+    }
+    for (const char* name : {"nameEdit", "gasketEdit", "extra1Edit", "extra2Edit"})
+        EXPECT_NE(d->findChild<QLineEdit*>(name), nullptr) << name;
+    for (const char* name : {"pipeDiamCombo", "ratingCombo", "insuThickCombo"})
+        EXPECT_NE(d->findChild<QComboBox*>(name), nullptr) << name;
+    EXPECT_EQ(d->findChild<QPushButton*>("okButton")->text(), "OK");
+    EXPECT_EQ(d->findChild<QPushButton*>("cancelButton")->text(), "Cancel");
+}
+
+TEST_F(PipeworkDetails, ATakenNameIsAskedAgainWithTheValuesLeft)
+{
+    Fields map{{"PipeD", "2"}, {"Rating", "300"}, {"InsThick", "Yes"}};
+    QString secondShowingRating;
+    Rounds rounds({[](NewPipeworkPopup& d) {
+                       typeInto(d.nameEdit, "Taken");
+                       d.ratingCombo->setCurrentIndex(1);  // 150
+                       clickOk(d);
+                   },
+                   [&](NewPipeworkPopup& d) {
+                       secondShowingRating = d.ratingCombo->currentText();
+                       typeInto(d.nameEdit, "Line-1");
+                       typeInto(d.extra2Edit, "Steam");
+                       QTest::keyClick(d.extra2Edit, Qt::Key_Return);
+                   }});
+    ASSERT_TRUE(newPipeworkPromptBox(map, "ANSI", "ANSI-F", sources, nullptr, true));
+    EXPECT_EQ(rounds.shown, 2);
+    ASSERT_EQ(told().size(), 1u);
+    EXPECT_EQ(told()[0], "That name is already in use, please use a unique name");
+    EXPECT_EQ(secondShowingRating, "150");
+    EXPECT_EQ(map, (Fields{{"Name", "Line-1"},
+                           {"PipeD", "2"},
+                           {"Rating", "150"},
+                           {"Gasket", "0.003"},
+                           {"InsThick", "Yes"},
+                           {"Serv", "Steam"}}));
+}
+
+TEST_F(PipeworkDetails, CancelAfterAFailedAttemptLeavesTheMapEmpty)
+{
+    Fields map{{"Name", "Taken"}};
+    Rounds rounds({clickOk, [](NewPipeworkPopup& d) { QTest::keyClick(d.nameEdit, Qt::Key_Escape); }});
+    EXPECT_FALSE(newPipeworkPromptBox(map, "ANSI", "ANSI-F", sources, nullptr, true));
+    EXPECT_EQ(rounds.shown, 2);
+    EXPECT_TRUE(map.empty());
+
+    Fields other{{"Name", "X"}};
+    Rounds cancel({clickCancel});
+    EXPECT_FALSE(newPipeworkPromptBox(other, "ANSI", "ANSI-F", sources, nullptr, true));
+    EXPECT_TRUE(other.empty());
+}
+
+TEST_F(PipeworkDetails, AnEmptyNameIsRefused)
+{
+    Fields map{{"Name", ""}};
+    Rounds rounds({[](NewPipeworkPopup& d) {
+                       d.nameEdit->clear();
+                       clickOk(d);
+                   },
+                   clickCancel});
+    EXPECT_FALSE(newPipeworkPromptBox(map, "ANSI", "ANSI-F", sources, nullptr, true));
+    EXPECT_EQ(told().size(), 1u);
+}
+
+TEST_F(PipeworkDetails, EditingAGroupKeepsItsOwnName)
+{
+    Fields map{{"Name", "Taken"}};
+    const std::string own = "Taken";
+    Rounds rounds({clickOk});
+    ASSERT_TRUE(newPipeworkPromptBox(map, "ANSI", "ANSI-F", sources, &own, true));
+    EXPECT_TRUE(told().empty());
+    EXPECT_EQ(map["Name"], "Taken");
+}
+
+TEST_F(PipeworkDetails, UnknownValuesFallBackToTheFirstItemsAndNo)
+{
+    NewPipeworkPopup* d = newPipeworkPopup();
+    d->setValues(Fields{{"PipeD", "7 7/8"}, {"InsThick", "maybe"}, {"Gasket", "0.01"}}, &sources);
+    EXPECT_EQ(d->pipeDiamCombo->currentIndex(), 0);
+    EXPECT_EQ(d->ratingCombo->currentIndex(), 0);
+    EXPECT_EQ(d->insuThickCombo->currentText(), "No");
+    EXPECT_EQ(d->gasketEdit->text(), "0.01");
+
+    // A window whose catalogue knows the gasket thickness.
+    PipeworkDetailsSources withGasket = sources;
+    withGasket.gasketThickness = [](std::string& t) {
+        t = "0.0045";
+        return true;
+    };
+    d->extra1Edit->setText("left over");
+    d->setValues(Fields{}, &withGasket);
+    EXPECT_EQ(d->gasketEdit->text(), "0.0045");
+    EXPECT_TRUE(d->extra1Edit->text().isEmpty());
+}
+
+TEST_F(PipeworkDetails, SilentUseAddsTheDefaultsAndKeepsTheCallersEntries)
+{
+    Fields map{{"Name", "Line-2"}, {"Spec", "A1"}};
+    ASSERT_TRUE(newPipeworkPromptBox(map, "ANSI", "ANSI-F", sources, nullptr, false));
+    EXPECT_EQ(map, (Fields{{"Name", "Line-2"},
+                           {"PipeD", "Unspecified"},
+                           {"Rating", "Unspecified"},
+                           {"Gasket", "0.003"},
+                           {"InsThick", "No"},
+                           {"Spec", "A1"}}));
+
+    // A taken name adds nothing, and the answer is still true.
+    Fields taken{{"Name", "Taken"}, {"Serv", "Water"}};
+    ASSERT_TRUE(newPipeworkPromptBox(taken, "ANSI", "ANSI-F", sources, nullptr, false));
+    EXPECT_EQ(taken, (Fields{{"Name", "Taken"}, {"Serv", "Water"}}));
+    EXPECT_TRUE(told().empty());
 }
 
 }  // namespace

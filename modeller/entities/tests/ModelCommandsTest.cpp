@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QIcon>
 #include <QImage>
@@ -379,15 +380,21 @@ std::deque<std::string>& pipeworkNames()
     return names;
 }
 
+std::string& chosenPipeDiameter()
+{
+    static std::string text;
+    return text;
+}
+
 int typePipeworkName(QDialog& dialog)
 {
-    auto* name = dialog.findChild<QLineEdit*>("Name");
+    auto* name = dialog.findChild<QLineEdit*>("nameEdit");
     if (name == nullptr || pipeworkNames().empty())
         return QDialog::Rejected;
     name->setText(QString::fromStdString(pipeworkNames().front()));
     pipeworkNames().pop_front();
-    if (auto* d = dialog.findChild<QLineEdit*>("PipeD"))
-        d->setText("0.2");
+    if (auto* d = dialog.findChild<QComboBox*>("pipeDiamCombo"))
+        chosenPipeDiameter() = d->currentText().toStdString();
     return QDialog::Accepted;
 }
 
@@ -399,7 +406,8 @@ TEST_F(ModelCommands, PipeworkGroupsThroughTheirDetailsDialog)
     ASSERT_TRUE(createNewGroup(nullptr, ArCOMPOSITE_GROUP, window->getRootNode(), 0, &made, ""));
     EXPECT_STREQ(made->getName(), "Line-1");
     EXPECT_EQ(made->getGroupCategory(), GcPIPEWORK);
-    EXPECT_EQ(made->getAttribute("PipeD"), "0.2");
+    EXPECT_FALSE(chosenPipeDiameter().empty());
+    EXPECT_EQ(made->getAttribute("PipeD"), chosenPipeDiameter());
     EXPECT_EQ(window->getActiveGroup(GcPIPEWORK), made);
 
     // Names are free or taken among the world view's groups.
