@@ -58,10 +58,8 @@ public:
     const GraphAxis& horizontalAxis() const { return horizontal_; }
     const QPolygon& segments() const { return segments_; }
 
-    // The baseline the registration's histogram bars stand on: a bar of
-    // height h at x runs from (x, plotBaseline) to (x, plotBaseline - h).
+    // The plot picture is plotSize pixels square.
     static constexpr int plotSize = 130;
-    static constexpr int plotBaseline = 199;
 
     // The area its pictures cover in the parent.
     QSize sizeHint() const override { return QSize(185, 175); }

@@ -160,14 +160,19 @@ void rebuildSamples(ImageNode* moving, ImageNode* reference)
     }
 }
 
-// 200 bars on a 200-pixel baseline, scaled to at most 140.
+// 200 bars standing on the bottom row of the graph's plot, the tallest as
+// high as the plot: a baseline below the picture, or bars taller than it,
+// would leave the histogram empty or cut. Only bins below the plot's width
+// ever count, so every bar with a height lies inside it.
 QPolygon histogramBars(IcpHistogram bins)
 {
     scaleIcpHistogram(bins);
+    constexpr int baseline = Graph::plotSize - 1;
     QPolygon points(2 * icpHistogramBins);
     for (int k = 0; k < icpHistogramBins; ++k) {
-        points[2 * k] = QPoint(k, Graph::plotBaseline);
-        points[2 * k + 1] = QPoint(k, Graph::plotBaseline - bins[std::size_t(k)]);
+        const int height = int(double(bins[std::size_t(k)]) * baseline / icpHistogramHeight);
+        points[2 * k] = QPoint(k, baseline);
+        points[2 * k + 1] = QPoint(k, baseline - height);
     }
     return points;
 }

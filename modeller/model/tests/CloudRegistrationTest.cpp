@@ -4,6 +4,7 @@
 // pose; "Register to Reference" and the dialog's Register bring it back and
 // move its scans under the reference, Reject undoes that.
 
+#include "modeller/dialogs/Graph.h"
 #include "RegistrationTestModel.h"
 
 #include "core/NativePath.h"
@@ -391,10 +392,13 @@ TEST_F(CloudRegistration, TheInitialSpreadAndARunOnTheScanNodes)
     ASSERT_EQ(bars.size(), 400);
     int tallest = 0;
     for (int k = 0; k < 200; ++k) {
-        EXPECT_EQ(bars[2 * k], QPoint(k, 199));
-        tallest = std::max(tallest, 199 - bars[2 * k + 1].y());
+        // Every bar stands on the plot's bottom row and stays inside it.
+        EXPECT_EQ(bars[2 * k], QPoint(k, Graph::plotSize - 1));
+        EXPECT_GE(bars[2 * k + 1].y(), 0);
+        if (k >= Graph::plotSize) EXPECT_EQ(bars[2 * k + 1].y(), Graph::plotSize - 1);
+        tallest = std::max(tallest, Graph::plotSize - 1 - bars[2 * k + 1].y());
     }
-    EXPECT_EQ(tallest, 140);
+    EXPECT_EQ(tallest, Graph::plotSize - 1);
 
     Icp& icp = cloudIcp();
     icp.setThreshold(0.1);
