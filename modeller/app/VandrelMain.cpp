@@ -24,12 +24,14 @@
 #include <modeller/database/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
 #include <modeller/dialogs/TimedCancel.h>
+#include <modeller/dialogs/ViewpointAndLabelDialogs.h>
 #include <modeller/entities/BranchExport.h>
 #include <modeller/entities/EntityPlacementTarget.h>
 #include <modeller/entities/EntitySync.h>
 #include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelServices.h>
+#include <modeller/model/NodeMenuHooks.h>
 #include <modeller/pipework/standards/StandardsPromptBox.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
@@ -138,6 +140,8 @@ void registerGuiServices()
     installStandardsPageHooks();
     // The database connection waits two seconds in a box the user can cancel.
     setDatabaseWaitBoxHook(timedCancelPromptBox);
+    // A viewpoint node's "create viewpoints" asks through its dialog.
+    nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
     // Switching segmentation on asks for its edge tolerance first.
     setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
 }

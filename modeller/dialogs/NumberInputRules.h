@@ -61,17 +61,3 @@ void splitFeetInches(const std::string& text, bool* negative, int* feet, int* in
 // The longest number at the start of text (0 when there is none); the C
 // locale's notation whatever the program's locale.
 double leadingNumber(const std::string& text);
-
-// The names these functions had while they lived in a namespace of their
-// own; kept so that code written against them still builds.
-namespace dialogsupport {
-using ::currentIOUnits;
-using ::filterUnits;
-using ::getVulgarFraction16ths;
-using ::leadingNumber;
-using ::numberInputApplyFirewall;
-using ::numberInputChangeFirewall;
-using ::numberTextApplyFirewall;
-using ::splitFeetInches;
-using ::updateUnitsWidgets;
-}  // namespace dialogsupport

@@ -146,7 +146,7 @@ std::string StandardComponent::csvPrintout(bool show)
             getKeyReal("ri", ri, prefixed);
             getKeyReal("ro", ro, prefixed);
             text += size + "Item,130,/" + cn + "," + gap + "Bend Radius,131," +
-                    std::string(dialogsupport::filterUnits((ri + ro) / 2.0, true)) + "," + tail;
+                    std::string(filterUnits((ri + ro) / 2.0, true)) + "," + tail;
             entries = {{"Start Point", {0, 0}}, {"End Point", {0, 1}}};
             break;
         }

@@ -43,7 +43,7 @@ std::string keyText(Global3DEntity& object, const char* key)
 
 // A length with its unit, copied out of the filter's shared buffer (two
 // lengths of one text must not share it).
-std::string lengthText(double metres) { return dialogsupport::filterUnits(metres, true); }
+std::string lengthText(double metres) { return filterUnits(metres, true); }
 
 // Both ends in the printout frame (through the object's world transform
 // when printouts are in world coordinates, else through its own).

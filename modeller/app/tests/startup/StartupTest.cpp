@@ -11,6 +11,8 @@
 #include <modeller/components/Forge.h>
 #include <modeller/database/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/TimedCancel.h>
+#include <modeller/dialogs/ViewpointAndLabelDialogs.h>
+#include <modeller/model/NodeMenuHooks.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -215,4 +217,12 @@ TEST_F(Startup, InstallsTheConnectionWaitBox)
     closesLeft = 1;
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(setDatabaseWaitBoxHook(nullptr), &timedCancelPromptBox);
+}
+
+TEST_F(Startup, InstallsTheViewpointCreationDialog)
+{
+    nodeMenuHooks().createViewpointsPrompt = nullptr;
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(nodeMenuHooks().createViewpointsPrompt, &createViewpointsPromptBox);
 }
