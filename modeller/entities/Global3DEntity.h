@@ -192,6 +192,9 @@ public:
     void groupToWorldFrame(Vector& out, const Vector& point, bool rotationOnly);
     void worldToBodyFrame(Vector& out, const Vector& point);
     void bodyToWorldFrame(Vector& out, const Vector& point);
+    // The point of the axis (start to end) under window point x, y of the
+    // host's 3D window, in the object's group frame; false without a window.
+    bool axisPointUnderPick(double x, double y, Vector& local);
     // The unit vector from the start point to the end point under transform
     // (may be null), for every object with two ends.
     Vector getAxisDirection(const SPAtransf* transform);

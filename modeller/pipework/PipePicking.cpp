@@ -18,45 +18,8 @@ Vector PipeObject::project2DPtOnAxis(double x, double y)
         showMessage("Error in PipeObject::project2DPtOnAxis - getGraphParent is NULL", 0);
         return Vector();
     }
-    Vector S, E;
-    getStartPoint(S, nullptr);
-    getEndPoint(E, nullptr);
-    groupToWorldFrame(S, S, false);
-    groupToWorldFrame(E, E, false);
-    host->localToWorld(S, S.x, S.y, S.z, 0, 0);
-    host->localToWorld(E, E.x, E.y, E.z, 0, 0);
-    const Vector I = window->projectToScreen(S), J = window->projectToScreen(E);
-    // The foot of the perpendicular from the pick onto the axis image, along
-    // the image's own direction: an image parallel to a window axis has no
-    // finite slope. An axis seen end on images to one point, which is then
-    // the foot.
-    const double dx = J.x - I.x, dy = J.y - I.y;
-    const double length2 = dx * dx + dy * dy;
-    double X = I.x, Y = I.y;
-    if (length2 > 0.0) {
-        const double t = ((x - I.x) * dx + (y - I.y) * dy) / length2;
-        X = I.x + t * dx;
-        Y = I.y + t * dy;
-    }
-    const Vector C = window->unprojectFromScreen(X, Y, 0.0);
-    const Vector V = window->getViewerPosition(window->getRootNode());
-    // The view ray through the foot meets the axis; the point of the axis
-    // nearest the ray is taken in space, not in the world's XY plane, where
-    // an upright axis would be a single point and meet no ray.
-    const Vector d = E - S;
-    const Vector r = unitVector(C - V);
-    const Vector w = S - V;
-    const double a = dotProduct(d, d), b = dotProduct(d, r), e = dotProduct(d, w), f = dotProduct(r, w);
-    const double denominator = a - b * b;
-    Vector onAxis = S;
-    if (a > 0.0) {
-        // Seen end on the ray runs along the axis: the axis point nearest the eye.
-        const double s = denominator > 1e-12 * a ? (b * f - e) / denominator : -e / a;
-        onAxis = S + d * s;
-    }
     Vector local;
-    host->worldToLocal(local, onAxis.x, onAxis.y, onAxis.z, 0, 0);
-    worldToGroupFrame(this, local, local, false);
+    if (!axisPointUnderPick(x, y, local)) return Vector();
     bool found = false;
     Vector foot;
     return getNearestPoint(foot, local, found);

@@ -151,31 +151,10 @@ Vector ConeObject::project2DPtOnAxis(double x, double y)
         std::cout << "Error in ConeObject::project2DPtOnAxis" << std::endl;
         return Vector();
     }
-    Vector S, E;
-    getStartPoint(S, nullptr);
-    getEndPoint(E, nullptr);
-    groupToWorldFrame(S, S, false);
-    groupToWorldFrame(E, E, false);
-    host->localToWorld(S, S.x, S.y, S.z, 0, 0);
-    host->localToWorld(E, E.x, E.y, E.z, 0, 0);
-    const Vector I = window->projectToScreen(S), J = window->projectToScreen(E);
-    // The foot of the perpendicular from the position on the axis image,
-    // along the image's direction: an image parallel to a window axis has
-    // no finite slope, and an axis seen end on images to one point.
-    const double dx = J.x - I.x, dy = J.y - I.y;
-    const double length2 = dx * dx + dy * dy;
-    double X = I.x, Y = I.y;
-    if (length2 > 0.0) {
-        const double t = ((x - I.x) * dx + (y - I.y) * dy) / length2;
-        X = I.x + t * dx;
-        Y = I.y + t * dy;
-    }
-    const Vector C = window->unprojectFromScreen(X, Y, 0.0);
-    const Vector V = window->getViewerPosition(window->getRootNode());
-    const Vector onAxis = intersectLinesXY(S, E, V, V + unitVector(C - V));
+    // The point of the axis nearest the view ray through the pick (an
+    // upright cone has no crossing with the ray in the world's XY plane).
     Vector local;
-    host->worldToLocal(local, onAxis.x, onAxis.y, onAxis.z, 0, 0);
-    worldToGroupFrame(this, local, local, false);
+    axisPointUnderPick(x, y, local);
     bool found = false;
     return getSnapPoint(local, found);
 }

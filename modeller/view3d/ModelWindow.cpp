@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iostream>
 #include <new>
 
 // ---------------------------------------------------------------- the plan pane
@@ -113,7 +112,6 @@ int threeDrawMulti_c::addHookedPlan(const std::string& planFile, ENTITY_FLOORPLA
     const std::string baseName = planBaseName(planFile);
     DXFHookedMultiWid* pane = getPlanPane();
     const bool reusesEmpty = pane->emptyPlan() != nullptr;
-    if (reusesEmpty) std::cout << "Found empty one" << std::endl;
     if (!planFileReadable(planFile)) {
         modelMessage(printfToBuffer("Failed to read DXF Plan: %s", baseName.c_str()), 0);
         runLog << "threeDrawMulti_c::addHookedPlan ==> Failed to read DXF Plan: " << baseName << std::endl;

@@ -395,7 +395,9 @@ TEST_F(CloudRegistration, TheInitialSpreadAndARunOnTheScanNodes)
         // Every bar stands on the plot's bottom row and stays inside it.
         EXPECT_EQ(bars[2 * k], QPoint(k, Graph::plotSize - 1));
         EXPECT_GE(bars[2 * k + 1].y(), 0);
-        if (k >= Graph::plotSize) EXPECT_EQ(bars[2 * k + 1].y(), Graph::plotSize - 1);
+        if (k >= Graph::plotSize) {
+            EXPECT_EQ(bars[2 * k + 1].y(), Graph::plotSize - 1);
+        }
         tallest = std::max(tallest, Graph::plotSize - 1 - bars[2 * k + 1].y());
     }
     EXPECT_EQ(tallest, Graph::plotSize - 1);

@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -33,7 +34,10 @@ public:
             messages().emplace_back(text, kind);
             return 1;
         });
-        dir = testing::TempDir();
+        // A folder of the test's own: tests run side by side in processes of
+        // their own and would otherwise share, write and remove these files.
+        ASSERT_TRUE(folder.isValid());
+        dir = folder.path().toStdString() + "/";
         planA = dir + "modelWindowPlanA.dxf";
         planB = dir + "modelWindowPlanB.dxf";
         for (const std::string& file : {planA, planB}) std::ofstream(file) << "0\nEOF\n";
@@ -51,6 +55,7 @@ public:
         const float upper[3] = {10, 10, 3};
         return window->addHookedPlan(file, entity, 0.0f, 1.0f, true, lower, upper);
     }
+    QTemporaryDir folder;
     std::string dir, planA, planB;
     MessageFunction previousSlot = nullptr;
 };
