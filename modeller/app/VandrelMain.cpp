@@ -193,9 +193,6 @@ int vandrelMain(int argc, char** argv)
     // Scans this program converts carry its version.
     WZCImageCore::setConverterVersion(static_cast<uint32_t>(programVersion));
 
-    // The plan windows' hidden renderers hand display lists to the widgets
-    // through one share group of every GL context.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto application = std::make_unique<ExceptQApplication>(argc, argv);
     setCredentialStore(desktopCredentialStore());
     // Annotation messages and questions go to the program's message box.

@@ -10,9 +10,9 @@ namespace {
 
 // Never destroyed: at exit the kernel that owns the pictures' attributes may
 // be gone already.
-std::list<DXFHooked>& hooked()
+std::list<HookedPlanRecord>& hooked()
 {
-    static auto* plans = new std::list<DXFHooked>;
+    static auto* plans = new std::list<HookedPlanRecord>;
     return *plans;
 }
 
@@ -24,7 +24,7 @@ std::string planBaseName(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-void DXFHooked::relocate(const DXFHookedData& placement, float newElevation, float newScaling, const float t[3])
+void HookedPlanRecord::relocate(const DXFHookedData& placement, float newElevation, float newScaling, const float t[3])
 {
     elevation = newElevation;
     scaling = newScaling;
@@ -82,7 +82,7 @@ int addHookedPlan(threeDrawClass_c* model, std::unique_ptr<DXFHookedData>& data,
             return 1;
         entity = made;
     }
-    DXFHooked plan;
+    HookedPlanRecord plan;
     plan.data = std::move(data);
     plan.entity = entity;
     plan.model = model;
@@ -95,37 +95,37 @@ int addHookedPlan(threeDrawClass_c* model, std::unique_ptr<DXFHookedData>& data,
     return 0;
 }
 
-DXFHooked* retrieveDxfHooked(const threeDrawClass_c* model, const ENTITY_FLOORPLAN* entity)
+HookedPlanRecord* retrieveDxfHooked(const threeDrawClass_c* model, const ENTITY_FLOORPLAN* entity)
 {
-    for (DXFHooked& p : hooked())
+    for (HookedPlanRecord& p : hooked())
         if (p.model == model && p.entity == entity)
             return &p;
     return nullptr;
 }
 
-DXFHooked* findHookedPlanByName(const threeDrawClass_c* model, const std::string& name)
+HookedPlanRecord* findHookedPlanByName(const threeDrawClass_c* model, const std::string& name)
 {
-    for (DXFHooked& p : hooked())
+    for (HookedPlanRecord& p : hooked())
         if (p.model == model && p.data && planBaseName(p.data->getFilename()) == name)
             return &p;
     return nullptr;
 }
 
-void removeHookedPlan(DXFHooked* plan)
+void removeHookedPlan(HookedPlanRecord* plan)
 {
-    hooked().remove_if([plan](const DXFHooked& p) { return &p == plan; });
+    hooked().remove_if([plan](const HookedPlanRecord& p) { return &p == plan; });
 }
 
 int countHookedPlans(const threeDrawClass_c* model)
 {
     return static_cast<int>(std::count_if(hooked().begin(), hooked().end(),
-                                          [model](const DXFHooked& p) { return p.model == model; }));
+                                          [model](const HookedPlanRecord& p) { return p.model == model; }));
 }
 
-std::vector<DXFHooked*> hookedPlansOf(const threeDrawClass_c* model)
+std::vector<HookedPlanRecord*> hookedPlansOf(const threeDrawClass_c* model)
 {
-    std::vector<DXFHooked*> out;
-    for (DXFHooked& p : hooked())
+    std::vector<HookedPlanRecord*> out;
+    for (HookedPlanRecord& p : hooked())
         if (p.model == model)
             out.push_back(&p);
     return out;

@@ -15,7 +15,7 @@ class ENTITY_FLOORPLAN;
 class threeDrawClass_c;
 
 // A plan hooked onto a model.
-struct DXFHooked {
+struct HookedPlanRecord {
     std::unique_ptr<DXFHookedData> data;
     ENTITY_FLOORPLAN* entity = nullptr;
     threeDrawClass_c* model = nullptr;
@@ -34,13 +34,13 @@ struct DXFHooked {
 // the caller's), 2 a plan of that file is hooked already.
 int addHookedPlan(threeDrawClass_c* model, std::unique_ptr<DXFHookedData>& data, ENTITY_FLOORPLAN*& entity,
                   float elevation, float scaling, bool extentsKnown, const float lower[3], const float upper[3]);
-DXFHooked* retrieveDxfHooked(const threeDrawClass_c* model, const ENTITY_FLOORPLAN* entity);
+HookedPlanRecord* retrieveDxfHooked(const threeDrawClass_c* model, const ENTITY_FLOORPLAN* entity);
 // The hooked plan whose file name (without directories) is name.
-DXFHooked* findHookedPlanByName(const threeDrawClass_c* model, const std::string& name);
-void removeHookedPlan(DXFHooked* plan);
+HookedPlanRecord* findHookedPlanByName(const threeDrawClass_c* model, const std::string& name);
+void removeHookedPlan(HookedPlanRecord* plan);
 int countHookedPlans(const threeDrawClass_c* model);
 // The plans hooked onto the model, in the order hooked.
-std::vector<DXFHooked*> hookedPlansOf(const threeDrawClass_c* model);
+std::vector<HookedPlanRecord*> hookedPlansOf(const threeDrawClass_c* model);
 
 // The file name without its directories (either separator).
 std::string planBaseName(const std::string& path);

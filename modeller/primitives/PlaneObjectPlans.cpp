@@ -129,7 +129,7 @@ int PlaneObject::relocateDxf()
         return 7;
     }
     threeDrawClass_c* model = getGraphParent();
-    DXFHooked* plan = retrieveDxfHooked(model, attrib->getFloorPlan());
+    HookedPlanRecord* plan = retrieveDxfHooked(model, attrib->getFloorPlan());
     if (plan == nullptr || !plan->data)
         return 1;
     const DXFHookedData& d = *plan->data;
@@ -189,7 +189,7 @@ int PlaneObject::detachDxf(int mode)
         if (showMessage(text.c_str(), 3) != 1)
             return 1;
     }
-    DXFHooked* plan = retrieveDxfHooked(getGraphParent(), entity);
+    HookedPlanRecord* plan = retrieveDxfHooked(getGraphParent(), entity);
     if (plan == nullptr)
         return 2;
     removeHookedPlan(plan);

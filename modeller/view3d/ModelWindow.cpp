@@ -25,38 +25,38 @@ DXFHookedMultiWid::DXFHookedMultiWid(const threeDrawClass_c* m) : model(m) {}
 DXFHookedMultiWid::~DXFHookedMultiWid()
 {
     // The model's plans end with its pane: none keeps a pointer to a model that is gone.
-    for (DXFHooked* p : hookedPlansOf(model)) removeHookedPlan(p);
+    for (HookedPlanRecord* p : hookedPlansOf(model)) removeHookedPlan(p);
 }
 
-std::vector<DXFHooked*> DXFHookedMultiWid::plans() const
+std::vector<HookedPlanRecord*> DXFHookedMultiWid::plans() const
 {
-    std::vector<DXFHooked*> all;
+    std::vector<HookedPlanRecord*> all;
     if (empty) all.push_back(empty.get());
-    const std::vector<DXFHooked*> hooked = hookedPlansOf(model);
+    const std::vector<HookedPlanRecord*> hooked = hookedPlansOf(model);
     all.insert(all.end(), hooked.begin(), hooked.end());
     return all;
 }
 
 int DXFHookedMultiWid::count() const { return static_cast<int>(plans().size()); }
 
-DXFHooked* DXFHookedMultiWid::plan(int index) const
+HookedPlanRecord* DXFHookedMultiWid::plan(int index) const
 {
-    const std::vector<DXFHooked*> all = plans();
+    const std::vector<HookedPlanRecord*> all = plans();
     return index >= 0 && index < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(index)] : nullptr;
 }
 
-int DXFHookedMultiWid::indexOf(const DXFHooked* p) const
+int DXFHookedMultiWid::indexOf(const HookedPlanRecord* p) const
 {
-    const std::vector<DXFHooked*> all = plans();
+    const std::vector<HookedPlanRecord*> all = plans();
     const auto at = std::find(all.begin(), all.end(), p);
     return at == all.end() || p == nullptr ? -1 : static_cast<int>(at - all.begin());
 }
 
 namespace {
-DXFHooked* findPlanOf(const threeDrawClass_c* model, const std::string& name)
+HookedPlanRecord* findPlanOf(const threeDrawClass_c* model, const std::string& name)
 {
     if (name.empty()) return nullptr;
-    for (DXFHooked* p : hookedPlansOf(model)) {
+    for (HookedPlanRecord* p : hookedPlansOf(model)) {
         if (!p->data) continue;
         const std::string& file = p->data->getFilename();
         if (file == name || planBaseName(file) == name) return p;
@@ -65,12 +65,12 @@ DXFHooked* findPlanOf(const threeDrawClass_c* model, const std::string& name)
 }
 }  // namespace
 
-DXFHooked* DXFHookedMultiWid::find(const std::string& name) const { return findPlanOf(model, name); }
+HookedPlanRecord* DXFHookedMultiWid::find(const std::string& name) const { return findPlanOf(model, name); }
 
 bool DXFHookedMultiWid::addEmptyPlan()
 {
     if (empty) return false;
-    auto plan = std::make_unique<DXFHooked>();
+    auto plan = std::make_unique<HookedPlanRecord>();
     plan->data = std::make_unique<DXFHookedData>();
     plan->model = const_cast<threeDrawClass_c*>(model);
     // The plan covers everything until a file gives it extents.
@@ -121,7 +121,7 @@ int threeDrawMulti_c::addHookedPlan(const std::string& planFile, ENTITY_FLOORPLA
     try {
         data = std::make_unique<DXFHookedData>();
     } catch (const std::bad_alloc&) {
-        runLog << "threeDrawMulti_c::addHookedPlan ==> Out of memory: cannot create DXFHooked" << std::endl;
+        runLog << "threeDrawMulti_c::addHookedPlan ==> Out of memory: cannot create HookedPlanRecord" << std::endl;
         return 1;
     }
     data->setFilename(planFile);
@@ -137,21 +137,21 @@ int threeDrawMulti_c::addHookedPlan(const std::string& planFile, ENTITY_FLOORPLA
     return 0;
 }
 
-DXFHooked* threeDrawMulti_c::retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const
+HookedPlanRecord* threeDrawMulti_c::retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const
 {
     if (entity == nullptr) return nullptr;
     // The entity's record holds at most 255 characters of the name.
     std::string name(entity->getPlanFileName());
     constexpr std::size_t longest = DXFHookedData::fileNameCapacity - 1;
     if (name.size() > longest) name.resize(longest);
-    DXFHooked* plan = findHookedPlan(name);
+    HookedPlanRecord* plan = findHookedPlan(name);
     if (plan == nullptr)
         runLog << "threeDrawMulti_c::retrieveDxfHooked ==> for some unknown reason, there is NO plan called \""
                << name << "\" attached to this model!" << std::endl;
     return plan;
 }
 
-int threeDrawMulti_c::removeHookedPlan(DXFHooked* plan)
+int threeDrawMulti_c::removeHookedPlan(HookedPlanRecord* plan)
 {
     DXFHookedMultiWid* pane = getPlanPane();
     const int index = pane->indexOf(plan);
@@ -180,7 +180,7 @@ bool threeDrawMulti_c::initEmptyPlan()
         try {
             pane->addEmptyPlan();
         } catch (const std::bad_alloc&) {
-            runLog << "threeDrawMulti_c::initEmptyPlan ==> Out of memory: cannot create DXFHooked" << std::endl;
+            runLog << "threeDrawMulti_c::initEmptyPlan ==> Out of memory: cannot create HookedPlanRecord" << std::endl;
             return true;
         }
     }
@@ -194,12 +194,12 @@ void threeDrawMulti_c::setActivePlanIndex(int index)
     activePlanIndex = index >= 0 && index <= getPlanCount() ? index : 0;
 }
 
-DXFHooked* threeDrawMulti_c::getActivePlan() const
+HookedPlanRecord* threeDrawMulti_c::getActivePlan() const
 {
     return planPane && activePlanIndex > 0 ? planPane->plan(activePlanIndex - 1) : nullptr;
 }
 
-DXFHooked* threeDrawMulti_c::findHookedPlan(const std::string& fileName) const
+HookedPlanRecord* threeDrawMulti_c::findHookedPlan(const std::string& fileName) const
 {
     return findPlanOf(this, fileName);
 }
@@ -229,7 +229,7 @@ bool addTieIn(threeDrawClass_c* window, const char*)
     return false;
 }
 
-DXFHooked* getActiveModelPlan(std::string& modelName)
+HookedPlanRecord* getActiveModelPlan(std::string& modelName)
 {
     auto* model = dynamic_cast<threeDrawMulti_c*>(activeThreeDrawWindow());
     if (model == nullptr) return nullptr;

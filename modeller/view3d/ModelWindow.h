@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct DXFHooked;
+struct HookedPlanRecord;
 class threeDrawClass_c;
 
 // The plan pane of a model window: the plans hooked onto its model in the
@@ -26,21 +26,21 @@ public:
 
     int count() const;
     // Null outside [0, count).
-    DXFHooked* plan(int index) const;
+    HookedPlanRecord* plan(int index) const;
     // -1 when the pane does not hold it.
-    int indexOf(const DXFHooked* plan) const;
+    int indexOf(const HookedPlanRecord* plan) const;
     // The plan whose file name (as stored, or without its directories) is name.
-    DXFHooked* find(const std::string& name) const;
+    HookedPlanRecord* find(const std::string& name) const;
     // The empty plan while the pane shows it, or null.
-    DXFHooked* emptyPlan() const { return empty.get(); }
+    HookedPlanRecord* emptyPlan() const { return empty.get(); }
     // Shows the empty plan (first); false when it shows one already.
     bool addEmptyPlan();
     void dropEmptyPlan();
 
 private:
-    std::vector<DXFHooked*> plans() const;
+    std::vector<HookedPlanRecord*> plans() const;
     const threeDrawClass_c* model;
-    std::unique_ptr<DXFHooked> empty;
+    std::unique_ptr<HookedPlanRecord> empty;
 };
 
 // The tie-in command of a model window: the "Enter Point" prompt starting
@@ -51,7 +51,7 @@ bool addTieIn(threeDrawClass_c* window, const char* text);
 
 // The active model window's active plan (modelName: its holder name), or
 // null when the active window is no model window or has no active plan.
-DXFHooked* getActiveModelPlan(std::string& modelName);
+HookedPlanRecord* getActiveModelPlan(std::string& modelName);
 // The connection index of the active model's annotation database (-1 when
 // it has none, no store made yet included); 1 when the active window is no
 // model window.

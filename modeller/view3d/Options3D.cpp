@@ -26,18 +26,18 @@ Options3D::Options3D()
 Options3D::~Options3D() = default;
 
 void Options3D::getScanDataFlags(bool& first, bool& second) { first = second = false; }
-Vector Options3D::getSystemTranslationCopy() { return Vector(); }
-double Options3D::getOglClassNearr() { return 0.1; }
+Vector Options3D::getSystemTranslationCopy() const { return Vector(); }
+double Options3D::getOglClassNearr() const { return 0.1; }
 void Options3D::setOglClassNearr(double) {}
-double Options3D::getOglClassFarr() { return 100.0; }
+double Options3D::getOglClassFarr() const { return 100.0; }
 void Options3D::setOglClassFarr(double) {}
-double Options3D::getOglClassDeltaInc() { return 0.002; }
+double Options3D::getOglClassDeltaInc() const { return 0.002; }
 void Options3D::setOglClassDeltaInc(double) {}
 int Options3D::getOglClassSubDraw() const { return 1; }
 int Options3D::getOglClassSubDrawStore() const { return 4; }
 void Options3D::setOglClassSubDraw(int) {}
 void Options3D::setOglClassSubDrawStore(int) {}
-void Options3D::getOglClassGlobalEyePosn(double& x, double& y, double& z)
+void Options3D::getOglClassGlobalEyePosn(double& x, double& y, double& z) const
 {
     x = recordEyePosition[0];
     y = recordEyePosition[1];
@@ -50,9 +50,9 @@ void Options3D::setOglClassGlobalEyePosn(double x, double y, double z)
     recordEyePosition[2] = z;
 }
 void Options3D::setOglClassTR(const double[16]) {}
-void Options3D::getOglClassTR(double[16]) {}
+void Options3D::getOglClassTR(double[16]) const {}
 void Options3D::setOglClassTT(const double[16]) {}
-void Options3D::getOglClassTT(double[16]) {}
+void Options3D::getOglClassTT(double[16]) const {}
 void Options3D::controlContentsChanged(int) {}
 void Options3D::lightingContentsChanged() {}
 void Options3D::pointsContentsChanged(int) {}

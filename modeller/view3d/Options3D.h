@@ -41,23 +41,23 @@ public:
 
     // Slots 0 to 24, in order.
     virtual void getScanDataFlags(bool& first, bool& second);
-    virtual Vector getSystemTranslationCopy();
-    virtual double getOglClassNearr();
+    virtual Vector getSystemTranslationCopy() const;
+    virtual double getOglClassNearr() const;
     virtual void setOglClassNearr(double);
-    virtual double getOglClassFarr();
+    virtual double getOglClassFarr() const;
     virtual void setOglClassFarr(double);
-    virtual double getOglClassDeltaInc();
+    virtual double getOglClassDeltaInc() const;
     virtual void setOglClassDeltaInc(double);
     virtual int getOglClassSubDraw() const;
     virtual int getOglClassSubDrawStore() const;
     virtual void setOglClassSubDraw(int);
     virtual void setOglClassSubDrawStore(int);
-    virtual void getOglClassGlobalEyePosn(double& x, double& y, double& z);
+    virtual void getOglClassGlobalEyePosn(double& x, double& y, double& z) const;
     virtual void setOglClassGlobalEyePosn(double x, double y, double z);
     virtual void setOglClassTR(const double[16]);
-    virtual void getOglClassTR(double[16]);
+    virtual void getOglClassTR(double[16]) const;
     virtual void setOglClassTT(const double[16]);
-    virtual void getOglClassTT(double[16]);
+    virtual void getOglClassTT(double[16]) const;
     virtual void controlContentsChanged(int field);
     virtual void lightingContentsChanged();
     virtual void pointsContentsChanged(int field);

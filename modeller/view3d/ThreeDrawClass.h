@@ -47,7 +47,7 @@ class MeasuringLineDataT;
 class AnnotationStore;
 class DXFHookedMultiWid;
 class ENTITY_FLOORPLAN;
-struct DXFHooked;
+struct HookedPlanRecord;
 
 class threeDrawClass_c : public Options3D {
 public:
@@ -445,34 +445,34 @@ public:
 
     // The option record's view settings, clamped as the options dialog
     // sets them: near at least 0.001 and below far, far above near.
-    double getOglClassNearr() const { return oglNear; }
-    void setOglClassNearr(double value);
-    double getOglClassFarr() const { return oglFar; }
-    void setOglClassFarr(double value);
-    double getOglClassDeltaInc() const { return oglDeltaInc; }
-    void setOglClassDeltaInc(double value) { oglDeltaInc = value; }
-    int getOglClassSubDrawStore() const { return oglSubDrawStore; }
-    void setOglClassSubDrawStore(int n) { oglSubDrawStore = n; }
+    double getOglClassNearr() const override { return oglNear; }
+    void setOglClassNearr(double value) override;
+    double getOglClassFarr() const override { return oglFar; }
+    void setOglClassFarr(double value) override;
+    double getOglClassDeltaInc() const override { return oglDeltaInc; }
+    void setOglClassDeltaInc(double value) override { oglDeltaInc = value; }
+    int getOglClassSubDrawStore() const override { return oglSubDrawStore; }
+    void setOglClassSubDrawStore(int n) override { oglSubDrawStore = n; }
     bool isSubDrawEnabled() const { return subDrawEnabled; }
     int getSubDraw() const { return oglSubDraw; }
-    Vector getSystemTranslationCopy() const { return systemTranslation; }
-    void getOglClassGlobalEyePosn(double& x, double& y, double& z) const;
-    void setOglClassGlobalEyePosn(double x, double y, double z);
-    void getOglClassTR(double matrix[16]) const;
-    void setOglClassTR(const double matrix[16]);
-    void getOglClassTT(double matrix[16]) const;
-    void setOglClassTT(const double matrix[16]);
+    Vector getSystemTranslationCopy() const override { return systemTranslation; }
+    void getOglClassGlobalEyePosn(double& x, double& y, double& z) const override;
+    void setOglClassGlobalEyePosn(double x, double y, double z) override;
+    void getOglClassTR(double matrix[16]) const override;
+    void setOglClassTR(const double matrix[16]) override;
+    void getOglClassTT(double matrix[16]) const override;
+    void setOglClassTT(const double matrix[16]) override;
     // The options dialog changed a page. Control fields: 0 the overlay and
     // projection with a refacet, 1 the projection, 2 the faceting refinement
     // with a refacet, 3 and 4 a repaint. Points fields 1 and 2: the loaded
     // scans re-apply their first or second display setting.
-    void controlContentsChanged(int field);
-    void lightingContentsChanged();
-    void pointsContentsChanged(int field);
-    void eyePositionContentsChanged();
-    void lightsThresholdChanged();
-    void fittingContentsChanged();
-    void meshingContentsChanged();
+    void controlContentsChanged(int field) override;
+    void lightingContentsChanged() override;
+    void pointsContentsChanged(int field) override;
+    void eyePositionContentsChanged() override;
+    void lightsThresholdChanged() override;
+    void fittingContentsChanged() override;
+    void meshingContentsChanged() override;
     // What the options callbacks ask of the view's side: the projection
     // rebuilt, the lights applied, the model refaceted (the refinement
     // chosen first when asked), a loaded scan's point display setting.
@@ -893,9 +893,9 @@ public:
                       bool extentsKnown, const float lower[3], const float upper[3]);
     // The hooked plan whose file name is the entity's plan file name, or null
     // (logged).
-    DXFHooked* retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const;
+    HookedPlanRecord* retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const;
     // 0 removed (its entity leaves the plan entity list), 1 not found (logged).
-    int removeHookedPlan(DXFHooked* plan);
+    int removeHookedPlan(HookedPlanRecord* plan);
     // Makes the empty plan when the model has no plan; false (true only
     // when it could not be made).
     bool initEmptyPlan();
@@ -905,12 +905,12 @@ public:
     // 1-based; 0 none.
     int getActivePlanIndex() const { return activePlanIndex; }
     void setActivePlanIndex(int index);
-    DXFHooked* getActivePlan() const;
-    DXFHooked* findHookedPlan(const std::string& fileName) const;
+    HookedPlanRecord* getActivePlan() const;
+    HookedPlanRecord* findHookedPlan(const std::string& fileName) const;
     // The kernel plan entities of the hooked plans.
     const std::vector<ENTITY_FLOORPLAN*>& getPlanEntities() const { return planEntities; }
     // Made on first use.
-    AnnotationStore* getAnnotationStore();
+    AnnotationStore* getAnnotationStore() override;
     bool hasAnnotationStore() const { return annotationStore != nullptr; }
 
 private:

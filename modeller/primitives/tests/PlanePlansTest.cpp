@@ -181,7 +181,7 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     EXPECT_EQ(activeDXFSingle(), nullptr) << "the stand-alone plan is dismissed";
     auto* attrib = static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(plane->getBody(), ATTRIB_FLOORPLANPTR_TYPE));
     ASSERT_NE(attrib, nullptr);
-    DXFHooked* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
+    HookedPlanRecord* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
     ASSERT_NE(hooked, nullptr);
     EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 2500);
     EXPECT_FLOAT_EQ(hooked->data->getOrigin().y, 3500);
@@ -242,7 +242,7 @@ TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
     PlaneObject* plane = addPlane(storedPlane("plans\\floor.dxf", {"photos\\p1.jpg", "photos\\p2.jpg"}));
     auto* attrib = static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(plane->getBody(), ATTRIB_FLOORPLANPTR_TYPE));
     ASSERT_NE(attrib, nullptr);
-    DXFHooked* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
+    HookedPlanRecord* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
     ASSERT_NE(hooked, nullptr) << "hooked on when the plane was built";
     EXPECT_EQ(hooked->data->getFilename(), dir + "\\plans\\floor.dxf");
     EXPECT_STREQ(attrib->getFloorPlan()->getPlanFileName(), "plans\\floor.dxf");

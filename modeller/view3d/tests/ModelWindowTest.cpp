@@ -82,7 +82,7 @@ TEST_F(ModelWindowTest, FirstPlanTakesTheEmptyPlanAndTheNextIsAdded)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(pane->count(), 1);  // the empty plan was reused
     EXPECT_EQ(pane->emptyPlan(), nullptr);
-    DXFHooked* first = window->retrieveDxfHooked(a);
+    HookedPlanRecord* first = window->retrieveDxfHooked(a);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(window->getActivePlan(), first);
 
@@ -90,7 +90,7 @@ TEST_F(ModelWindowTest, FirstPlanTakesTheEmptyPlanAndTheNextIsAdded)
     ASSERT_EQ(hook(planB, b), 0);
     EXPECT_EQ(window->getPlanCount(), 2);
     EXPECT_EQ(window->getPlanEntities().size(), 2u);
-    DXFHooked* second = window->retrieveDxfHooked(b);
+    HookedPlanRecord* second = window->retrieveDxfHooked(b);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(window->findHookedPlan("modelWindowPlanB.dxf"), second);

@@ -19,7 +19,7 @@ public:
     void setOglClassDeltaInc(double d) override { delta = d; }
     void setOglClassSubDraw(int n) override { calls.push_back("subdraw " + std::to_string(n)); }
     void setOglClassSubDrawStore(int n) override { calls.push_back("store " + std::to_string(n)); }
-    void getOglClassTR(double m[16]) override
+    void getOglClassTR(double m[16]) const override
     {
         for (int i = 0; i < 16; ++i)
             m[i] = i;
