@@ -1,4 +1,4 @@
-// Reads arbitrary bytes as a PDS specification table: the first line is the
+// Reads arbitrary bytes as a PDS piping-class table: the first line is the
 // query (description, rating and size separated by '|'), the rest the table.
 // The look-up must never fail on the table, and a found entry must hand back
 // fields the table holds under the query's key.

@@ -1,7 +1,7 @@
 #pragma once
 // The program-wide "Pipework Details" dialog: the name of a pipework group
 // and its plant attributes (pipe diameter, rating, gasket thickness,
-// insulation, specification, service), travelling as an attribute map. It
+// insulation, piping class, service), travelling as an attribute map. It
 // is made on first use and kept for the run; its lists come from the
 // catalogue once, on that first use.
 

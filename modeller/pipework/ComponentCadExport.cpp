@@ -1,6 +1,6 @@
 // A catalogue component in the CAD exports: its sub-equipment in the
 // plant-design macro (the circular torus of elbows and bends), its PDS
-// record with the specification table look-up, its AutoPlant and ISOGEN
+// record with the piping-class table look-up, its AutoPlant and ISOGEN
 // records, and the bend or cell it sends over the CAD link.
 
 #include "ComponentCadExport.h"

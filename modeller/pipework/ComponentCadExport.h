@@ -1,5 +1,5 @@
 #pragma once
-// What the catalogue components' PDS records need beyond the specification
+// What the catalogue components' PDS records need beyond the piping-class
 // table: the main nominal size and the PDS component writer the export
 // driver provides.
 

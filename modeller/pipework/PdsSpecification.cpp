@@ -1,4 +1,4 @@
-// The PDS export's specification table: read from its comma-separated file
+// The PDS export's piping-class table: read from its comma-separated file
 // (bounded, so a damaged or foreign file cannot exhaust memory) and searched
 // by description, rating and size bounds.
 #include "PdsSpecification.h"
@@ -20,7 +20,7 @@ PdsSpecificationTable& pdsTable()
     return table;
 }
 
-// A specification table line is short; a longer one (or a binary file) is
+// A piping-class table line is short; a longer one (or a binary file) is
 // cut rather than read whole.
 constexpr std::size_t kLongestLine = 4096;
 constexpr std::size_t kMostLines = 1000000;

@@ -1,5 +1,5 @@
 #pragma once
-// The PDS export's specification table (one per export run) and its look-up.
+// The PDS export's piping-class table (one per export run) and its look-up.
 
 #include <iosfwd>
 #include <map>

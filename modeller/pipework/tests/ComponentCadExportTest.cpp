@@ -1,6 +1,6 @@
 // Catalogue components in the CAD exports: the torus of elbows, the
 // sub-equipment a group of components makes in the plant-design macro, the
-// PDS specification table and its look-up, and the cell sent over the CAD link.
+// PDS piping-class table and its look-up, and the cell sent over the CAD link.
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/components/Forge.h"
@@ -248,7 +248,7 @@ TEST_F(ComponentCadExportTest, ComponentSendsItsCellOverTheCadLink)
 
 namespace {
 
-// The kept inputs of the specification table fuzz target read and look up
+// The kept inputs of the piping-class table fuzz target read and look up
 // without failing; the seed of two sizes finds its first pair.
 TEST(PdsSpecificationCorpus, FuzzCorpusReadsBack)
 {
