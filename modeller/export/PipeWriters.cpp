@@ -91,6 +91,18 @@ void writeAsciiCylinder(std::ostream& out, const std::string& name, const Vector
     ++s.rowCounter;
 }
 
+void writeListingCylinder(std::ostream& out, const char* type, const std::string& name, const Vector& start,
+                          const Vector& end, double radius)
+{
+    out << "Extruded Section \n"
+        << "Type " << type << "\n"
+        << "Name " << name << "\n"
+        << "Start " << start.x << " " << start.y << " " << start.z << "\n"
+        << "End " << end.x << " " << end.y << " " << end.z << "\n"
+        << "Length " << vectorLength(end - start) << "\n"
+        << "Radius " << radius << "\n";
+}
+
 void writeAsciiFlange(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
                       double radius)
 {

@@ -21,6 +21,10 @@ void writeAsciiCylinder(std::ostream& out, const std::string& name, const Vector
                         double radius);
 // One "Flanges" row: the type names the axis the flange lies along ("Cylx",
 // "Cyly", "Cylz" or "Cyl"), reversed to point up that axis.
+// The object listing's block of a pipe or flange ("Extruded Section", its
+// type, name, ends, length and radius).
+void writeListingCylinder(std::ostream& out, const char* type, const std::string& name, const Vector& start,
+                          const Vector& end, double radius);
 void writeAsciiFlange(std::ostream& out, const std::string& name, const Vector& start, const Vector& end,
                       double radius);
 // Pushes a "Pipe" object (start, end, radius) to the import peer; nothing without one.

@@ -120,14 +120,7 @@ int FlangeObject::exportMacro()
         Vector ls, le;
         getStartPoint(ls, nullptr);
         getEndPoint(le, nullptr);
-        std::ostream& out = *s.exportTextStream;
-        out << "Extruded Section \n"
-            << "Type Flange\n"
-            << "Name " << name << "\n"
-            << "Start " << ls.x << " " << ls.y << " " << ls.z << "\n"
-            << "End " << le.x << " " << le.y << " " << le.z << "\n"
-            << "Length " << vectorLength(le - ls) << "\n"
-            << "Radius " << r << "\n";
+        writeListingCylinder(*s.exportTextStream, "Flange", name, ls, le, r);
     }
     return 1;
 }

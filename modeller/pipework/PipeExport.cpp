@@ -219,14 +219,7 @@ int PipeObject::exportMacro()
         Vector ls, le;
         getStartPoint(ls, nullptr);
         getEndPoint(le, nullptr);
-        std::ostream& out = *s.exportTextStream;
-        out << "Extruded Section \n"
-            << "Type Pipe\n"
-            << "Name " << name << "\n"
-            << "Start " << ls.x << " " << ls.y << " " << ls.z << "\n"
-            << "End " << le.x << " " << le.y << " " << le.z << "\n"
-            << "Length " << vectorLength(le - ls) << "\n"
-            << "Radius " << r << "\n";
+        writeListingCylinder(*s.exportTextStream, "Pipe", name, ls, le, r);
     }
     return 1;
 }
