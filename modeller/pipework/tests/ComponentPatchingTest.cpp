@@ -21,6 +21,9 @@
 #include <deque>
 #include <map>
 #include <numbers>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,7 @@ bool build(RotVkNode* node, const std::string& name, const std::string&, Standar
         addConnector(body, c.at, c.direction, c.type, c.id);
     out = new StandardComponent(body, node);
     out->parseKeyValues();
+    out->writeNodePointer();
     out->setName(name.c_str());
     node->getObjectList().addTail(out);
     prompt->built.push_back(name);
@@ -623,6 +627,129 @@ TEST_F(Patching, ARebuiltComponentMovesItsConnectorsAndThePipeFollows)
         api_del_entity(fresh);
         api_del_entity(moved);
     });
+}
+
+// ------------------------------------------------ seeded patches, undo, redo
+
+// Every object of the node with its connectors' world positions and what they are joined to.
+std::string dumpPatched(RotVkNode* n)
+{
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(6);
+    std::vector<ThreeDEntity*> all;
+    for (ThreeDEntity* e : listElements(n->getObjectList())) {
+        all.push_back(e);
+        for (ThreeDEntity* m : listElements(e->getChildren()))
+            all.push_back(m);
+    }
+    for (ThreeDEntity* e : all) {
+        out << "{" << e->getType() << " " << (e->getName() ? e->getName() : "");
+        if (auto* o = dynamic_cast<Global3DEntity*>(e))
+            for (ATTRIB_CONNECT* c : o->connectorList()) {
+                Vector p;
+                o->getConnectorPositionWorld(p, c);
+                Global3DEntity* partner = c->getConnectedPartner() ? o->ownerObjectOf(c->getConnectedPartner()) : nullptr;
+                out << " (" << connectorTypeOf(c) << "," << connectorSubtypeOf(c) << " " << p.x << " " << p.y << " "
+                    << p.z << " " << (partner && partner->getName() ? partner->getName() : "-") << ")";
+            }
+        out << "}";
+    }
+    return out.str();
+}
+
+// Flange and valve patches, with their failures and cancelled choices, on
+// pipes along x: every step is undone and redone to exactly the model it
+// left, and a failed patch leaves nothing behind.
+TEST_F(Patching, SeededPatchesUndoAndRedoExactly)
+{
+    installEntitySync();
+    std::set<std::string> succeeded;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        threeDrawMulti_c w(true);
+        w.setHistoryLevel(1000);
+        auto* n = new RotVkNode(&w, w.getRootNode(), "ViewNode");
+        n->setName("VP");
+        w.noteHistoryState(1);
+        std::mt19937 random(seed);
+        std::vector<std::string> dumps{dumpPatched(n)};
+        std::vector<int> states{0};
+        std::vector<std::string> edits{"start"};
+        int pipes = 0;
+        for (int step = 0; step < 200 && dumps.size() < 16; ++step) {
+            std::vector<PipeObject*> present;
+            for (ThreeDEntity* e : listElements(n->getObjectList()))
+                if (auto* p = dynamic_cast<PipeObject*>(e); p && p->getType() == ArPIPE)
+                    present.push_back(p);
+            const int before = w.getNamedStateCount();
+            const int objectsBefore = n->getObjectList().count;
+            std::string what, message;
+            const int kind = present.empty() ? 0 : static_cast<int>(random() % 5);
+            PipeObject* p = present.empty() ? nullptr : present[random() % present.size()];
+            ATTRIB_CONNECT* end = p ? p->getConnector(0, random() % 2) : nullptr;
+            Vector at;
+            if (end) {
+                Vector a, b;
+                p->getConnectorPosition(a, p->getConnector(0, 0));
+                p->getConnectorPosition(b, p->getConnector(0, 1));
+                at = random() % 2 ? (a + b) * 0.5 : (end == p->getConnector(0, 0) ? a : b);
+            }
+            bool failure = false;
+            if (kind == 0) {
+                const double y = 0.5 * pipes++;
+                auto* made = new PipeObject(Vector(0, y, 0), Vector(1, y, 0), Vector(0, y, 1), 0.05, n,
+                                            ("pipe" + std::to_string(pipes)).c_str(), nullptr, "4");
+                n->getObjectList().addTail(made);
+                what = "pipe";
+            } else if (kind == 1 || kind == 2) {
+                const char* flanges[] = {"FLG", "FLGBARE", "GONE", ""};
+                const std::string pick = flanges[random() % 4];
+                state.answers = {pick};
+                StandardComponent* out = nullptr;
+                message = p->patchFlange(end, at, out);
+                failure = !message.empty() || pick.empty();
+                what = "flange " + pick;
+            } else {
+                const std::deque<std::string> answers[] = {{"VLV"}, {"VLVFL", "FLG"}, {"VLVFL"}, {"GONE"}};
+                state.answers = answers[random() % 4];
+                what = "valve " + state.answers.front() + (state.answers.size() > 1 ? "+flanges" : "");
+                Global3DEntity* first = nullptr;
+                message = patchValveSequence(p, end, at, first, ArVALVE);
+                failure = first == nullptr;
+            }
+            state.answers.clear();
+            if (failure && what.rfind("valve", 0) == 0 && message.find("split") == std::string::npos) {
+                EXPECT_EQ(n->getObjectList().count, objectsBefore) << what << ": " << message;
+            }
+            if (failure && what.rfind("flange", 0) == 0) {
+                EXPECT_EQ(n->getObjectList().count, objectsBefore) << what << ": " << message;
+            }
+            w.noteHistoryState(1);
+            const int made = w.getNamedStateCount() - before;
+            if (made == 0)
+                continue;
+            if (!failure)
+                succeeded.insert(what);
+            dumps.push_back(dumpPatched(n));
+            states.push_back(made);
+            edits.push_back(what);
+        }
+        for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(w.undo(), 0) << "undo of step " << i;
+            ASSERT_EQ(dumpPatched(n), dumps[i - 1]) << "after undoing step " << i << " (" << edits[i] << ")";
+        }
+        for (std::size_t i = 1; i < dumps.size(); ++i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(w.redo(), 0) << "redo of step " << i;
+            ASSERT_EQ(dumpPatched(n), dumps[i]) << "after redoing step " << i << " (" << edits[i] << ")";
+        }
+    }
+    threeDrawClass_c::objectSyncHook() = nullptr;
+    // The runs reached every kind of patch that succeeds.
+    for (const char* kind : {"flange FLG", "valve VLV", "valve VLVFL+flanges"})
+        EXPECT_EQ(succeeded.count(kind), 1u) << kind;
 }
 
 }  // namespace
