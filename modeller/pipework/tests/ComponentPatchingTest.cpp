@@ -247,6 +247,25 @@ TEST_F(OletPatching, PipesOfOneRunOrMissingTheHeaderAreRefusedBeforeAnyChoice)
     EXPECT_EQ(olet, nullptr);
 }
 
+TEST_F(OletPatching, AtFortyFourDegreesTheOletSitsWhereTheAxesCrossItsReferenceInTheirPlane)
+{
+    state.angles = {"45", "90"};
+    state.answers = {"OLT"};
+    const OletPair p = pair(44);
+    StandardComponent* olet = nullptr;
+    ASSERT_EQ(p.branch->patchOlet(p.header, p.branch->getConnector(0, 1), olet), "");
+    ASSERT_NE(olet, nullptr);
+    EXPECT_EQ(state.constraints["m_an"], "45.000000");
+    ATTRIB_CONNECT* seat = p.header->getConnector(4, 0);
+    ASSERT_NE(seat, nullptr);
+    EXPECT_TRUE(near(at(p.header, seat), Vector(1, 0, 0)));
+    EXPECT_EQ(partnerOf(p.header, seat), olet);
+    // The axes span the x-z plane: the olet's reference lies in it.
+    Vector ro;
+    olet->getConnectorReferenceWorld(ro, olet->getConnector(4, 0));
+    EXPECT_NEAR(unitVector(ro).y, 0.0, 1e-6);
+}
+
 TEST_F(OletPatching, TheOletJoinsTheBranchAndSitsOnANewHeaderConnection)
 {
     state.angles = {"90"};
@@ -256,6 +275,9 @@ TEST_F(OletPatching, TheOletJoinsTheBranchAndSitsOnANewHeaderConnection)
     ASSERT_EQ(p.branch->patchOlet(p.header, p.branch->getConnector(0, 1), olet), "");
     ASSERT_NE(olet, nullptr);
     EXPECT_EQ(state.constraints["m_an"], "90.000000");
+    Vector ro;
+    olet->getConnectorReferenceWorld(ro, olet->getConnector(4, 0));
+    EXPECT_NEAR(unitVector(ro).y, 0.0, 1e-6);
     EXPECT_EQ(partnerOf(p.branch, p.branch->getConnector(0, 1)), olet);
     ATTRIB_CONNECT* seat = p.header->getConnector(4, 0);
     ASSERT_NE(seat, nullptr);
