@@ -368,6 +368,21 @@ TEST_F(FlangePatching, APickTwoFlangeLengthsFromTheEndSetsAPairIntoThePipe)
     }
 }
 
+// A pick too near the pipe's far end for the gap: the pipe cannot be split
+// and the flange already built goes again.
+TEST_F(FlangePatching, APairThatDoesNotFitThePipeIsRefusedAndRemoved)
+{
+    PipeObject* p = pipe("p", 0, 1);
+    const int before = objectCount();
+    state.answers = {"FLG"};
+    StandardComponent* flange = nullptr;
+    EXPECT_EQ(p->patchFlange(p->getConnector(0, 1), Vector(0.02, 0, 0), flange),
+              "The gap is too wide for the pipe; it is not split.");
+    EXPECT_EQ(flange, nullptr);
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_TRUE(near(at(p, p->getConnector(0, 1)), Vector(1, 0, 0)));
+}
+
 TEST_F(FlangePatching, AFlangeWithoutLengthIsRefusedAndRemoved)
 {
     PipeObject* p = pipe("p", 0, 1);
