@@ -80,8 +80,8 @@ void closeHistoryStep(threeDrawClass_c* window, int dropStates);
 // deletes it with its body; null is ignored.
 void deletePatchedObject(Global3DEntity* object);
 
-// The last olet angle choice: whether an angle (degrees) is on offer among
-// the catalogue's olet angles (each read as a number): within 4 degrees of one.
+// Whether an angle (degrees) is on offer among the catalogue's olet angles
+// (each read as a number): within 4 degrees of one of them.
 bool isOletAngleOffered(double degrees, const std::vector<std::string>& offered);
 
 // A valve or spacer (category ArVALVE or ArSPACER) on the pipe at connector

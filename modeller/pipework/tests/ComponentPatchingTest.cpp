@@ -660,9 +660,21 @@ TEST_F(Patching, ARebuiltComponentMovesItsConnectorsAndThePipeFollows)
     EXPECT_EQ(partnerOf(valve, valve->getConnector(0, 0)), p);
     EXPECT_TRUE(near(at(valve, valve->getConnector(0, 0)), Vector(0.9, 0, 0)));
     EXPECT_TRUE(near(at(p, p->getConnector(0, 1)), Vector(0.9, 0, 0)));
+
+    // A component beyond the moved end is joined again where it stands.
+    StandardComponent* flange = component("flange", "oc-100", 1.3, 1.2, 0, 0, 2, 0);
+    join(valve->getConnector(0, 1), flange->getConnector(0, 0));
+    BODY* longer = makeCube();
+    addConnector(longer, SPAposition(0.9, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    addConnector(longer, SPAposition(1.25, 0, 0), SPAvector(1, 0, 0), 0, 1);
+    EXPECT_EQ(valve->refreshConnectorsFrom(listConnections(longer)), 1);
+    EXPECT_EQ(partnerOf(valve, valve->getConnector(0, 1)), flange);
+    EXPECT_TRUE(near(at(valve, valve->getConnector(0, 1)), Vector(1.25, 0, 0)));
+    EXPECT_TRUE(near(at(flange, flange->getConnector(0, 0)), Vector(1.3, 0, 0)));
     inBracket([&] {
         api_del_entity(fresh);
         api_del_entity(moved);
+        api_del_entity(longer);
     });
 }
 
