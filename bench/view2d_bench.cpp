@@ -116,12 +116,22 @@ void opencvPicture(const cv::Mat& source, cv::Size size, cv::Mat& out)
     cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
 }
 
+// The size the view fits the scan into (halved until it is within 800 x 800
+// or no wider than 200): the anchor makes a picture of the same size.
+cv::Size fittedSize()
+{
+    double scale = 1.0;
+    while ((height * scale > 800 || width * scale > 800) && width * scale > 200)
+        scale *= 0.5;
+    return cv::Size(int(width * scale), int(height * scale));
+}
+
 void BM_OpenCVFit(benchmark::State& state)
 {
     const cv::Mat source(height, width, CV_16U, const_cast<uint16_t*>(scanValues().data()));
     cv::Mat out;
     for (auto _ : state) {
-        opencvPicture(source, cv::Size(width / 32, height / 32), out);
+        opencvPicture(source, fittedSize(), out);
         benchmark::DoNotOptimize(out.data);
     }
 }
@@ -139,7 +149,7 @@ void BM_OpenCVAttachFit(benchmark::State& state)
         cv::Scalar mean, deviation;
         cv::meanStdDev(source, mean, deviation);
         source.convertTo(levels, CV_8U, 63.0 / std::max(1.0, high - low), -low * 63.0 / std::max(1.0, high - low));
-        opencvPicture(source, cv::Size(width / 32, height / 32), out);
+        opencvPicture(source, fittedSize(), out);
         benchmark::DoNotOptimize(out.data);
         benchmark::DoNotOptimize(levels.data);
     }

@@ -106,12 +106,37 @@ void QDrawingArea::paintEvent(QPaintEvent*)
 
 void QDrawingArea::mousePressEvent(QMouseEvent* event)
 {
-    if (parentScroll && event->button() == Qt::RightButton) {
-        parentScroll->mouseButton = 0;
-        parentScroll->showContextMenu(event->globalPosition().toPoint());
+    if (!parentScroll) {
+        QWidget::mousePressEvent(event);
         return;
     }
-    QWidget::mousePressEvent(event);
+    lastX = event->position().toPoint().x();
+    lastY = event->position().toPoint().y();
+    parentScroll->areaMousePress(event);
+}
+
+void QDrawingArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (parentScroll)
+        parentScroll->areaMouseRelease(event);
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void QDrawingArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (parentScroll)
+        parentScroll->areaMouseDoubleClick(event);
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void QDrawingArea::wheelEvent(QWheelEvent* event)
+{
+    if (parentScroll)
+        parentScroll->areaWheel(event);
+    else
+        QWidget::wheelEvent(event);
 }
 
 void QDrawingArea::mouseMoveEvent(QMouseEvent* event)
@@ -125,6 +150,8 @@ void QDrawingArea::mouseMoveEvent(QMouseEvent* event)
     }
     lastX = at.x();
     lastY = at.y();
+    if (parentScroll)
+        parentScroll->areaMouseMove(event);
     event->ignore();
 }
 
