@@ -116,14 +116,16 @@ void opencvPicture(const cv::Mat& source, cv::Size size, cv::Mat& out)
     cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
 }
 
-// The size the view fits the scan into (halved until it is within 800 x 800
-// or no wider than 200): the anchor makes a picture of the same size.
+// The size the view fits the scan into: the anchor makes a picture of the
+// same size.
 cv::Size fittedSize()
 {
-    double scale = 1.0;
-    while ((height * scale > 800 || width * scale > 800) && width * scale > 200)
-        scale *= 0.5;
-    return cv::Size(int(width * scale), int(height * scale));
+    static const cv::Size size = [] {
+        PlainView view;
+        view.attachImage(scanValues().data(), nullptr, width, height);
+        return cv::Size(view.imageWidth, view.imageHeight);
+    }();
+    return size;
 }
 
 void BM_OpenCVFit(benchmark::State& state)
