@@ -13,7 +13,10 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/XorOverlay.h"
 #include "modeller/shell/GenericContextMenu.h"
+#include "modeller/annotations/Annotation.h"
+#include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/view2d/Options2DPopUp.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -2265,3 +2268,41 @@ void BubbleViewer::redrawAll()
 }
 
 void BubbleViewer::setCloseHandler(std::function<void()> f) { frameContents.setCloseHandler(std::move(f)); }
+
+// ---- the components browser's entries ---------------------------------------------------------
+
+namespace {
+
+ScanHolderNodeFunction scanHolderNode = nullptr;
+
+}  // namespace
+
+void setScanHolderNodeFunction(ScanHolderNodeFunction f) { scanHolderNode = f; }
+
+RotVkNode* browserParentNode(void* parent, int parentKind)
+{
+    if (!parent) return nullptr;
+    if (parentKind == 0) return static_cast<RotVkNode*>(parent);
+    if (parentKind == 1) return scanHolderNode ? scanHolderNode(parent) : nullptr;
+    return nullptr;
+}
+
+std::string showTieInPosition(CompBrowserEntry* entry)
+{
+    BubbleViewer* viewer = BubbleViewer::getActiveViewer();
+    if (!viewer || !viewer->getWindow() || !entry) return {};
+    auto* window = static_cast<threeDrawClass_c*>(viewer->getWindow());
+    auto* annotation = dynamic_cast<Annotation*>(entry);
+    if (annotation) {
+        annotation->deactivateAll();
+        annotation->active = true;
+    }
+    viewer->redrawAll();
+    if (!annotation || annotation->type != AnnotationTieIn) return {};
+    const std::string position = window->formatPosition(annotation->end1.point, nullptr, 0, 0);
+    const std::string text = QString::asprintf("Tie-In: %s\nPosition: [%s] %s.", annotation->label.c_str(),
+                                               position.c_str(), printUnits())
+                                 .toStdString();
+    showStatusMessage(text.c_str());
+    return text;
+}

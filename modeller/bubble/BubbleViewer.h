@@ -437,6 +437,20 @@ BubbleTargetPlateHooks& bubbleTargetPlateHooks();
 // The active viewer is shown inactive; it stays the active one.
 void deactivateActiveBubbleViewer();
 
+class CompBrowserEntry;
+class RotVkNode;
+// The components browser's tie-in picked: with an active viewer of a model
+// window the annotations go inactive, this one active, the viewer redraws,
+// and a tie-in's "Tie-In: ..." position text is shown and answered (empty
+// otherwise).
+std::string showTieInPosition(CompBrowserEntry* entry);
+// The model-tree node to refresh after a browser entry under that parent
+// was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
+// the scan node of its window through the hook; none otherwise.
+RotVkNode* browserParentNode(void* parent, int parentKind);
+using ScanHolderNodeFunction = RotVkNode* (*)(void* holderEntry);
+void setScanHolderNodeFunction(ScanHolderNodeFunction f);
+
 class BubbleViewer : public Options2D {
 public:
     using PickFunction = std::function<void(const Vector& point)>;

@@ -3,8 +3,10 @@
 // boxes drawn on the picture, a target plate fitted in a box, and a zoom
 // window taking its picture's size.
 
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/view2d/Options2DPopUp.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "scan/BubbleStore.h"
 #include "scan/ImageMask.h"
@@ -335,6 +337,42 @@ TEST_F(BubbleViewerFrameTest, TargetPlateIsFittedInTheOneBox)
     v->clearBoxesAll();
     v->addBoxFromView(true, boxOf(x0, y0, x0 + 9, y0 + 20));
     EXPECT_EQ(v->fitTargetPlatesAll(), 0);
+}
+
+TEST_F(BubbleViewerFrameTest, TieInPickedInTheBrowserShowsItsPosition)
+{
+    threeDrawMulti_c model(true);
+    BubbleViewer v(nullptr, &node, nullptr, "", true, data, &model);
+    ASSERT_EQ(BubbleViewer::getActiveViewer(), &v);
+    AnnotationStore store;
+    auto* tieIn = new Annotation(AnnotationTieIn, "T1", "none", Vector(1, 2, 3), "s1", 0, 0, nullptr, &store);
+    store.addAnnotation(tieIn);
+    auto* note = new Annotation(AnnotationLabelled, "valve", "Pipes", Vector(1, 2, 3), "s1", 5, 5, nullptr, &store);
+    store.addAnnotation(note);
+    note->active = true;
+
+    const std::string text = showTieInPosition(tieIn);
+    EXPECT_EQ(text.rfind("Tie-In: T1\nPosition: [", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 1), ".");
+    EXPECT_TRUE(tieIn->active);
+    EXPECT_FALSE(note->active) << "the others go inactive";
+    // Another kind of entry is made active without a text.
+    EXPECT_TRUE(showTieInPosition(note).empty());
+    EXPECT_TRUE(note->active);
+    EXPECT_FALSE(tieIn->active);
+}
+
+TEST(BubbleBrowserEntries, ParentNodeByParentKind)
+{
+    int someNode = 0, holder = 0;
+    static RotVkNode* const holderNode = reinterpret_cast<RotVkNode*>(&someNode);
+    EXPECT_EQ(browserParentNode(nullptr, 0), nullptr);
+    EXPECT_EQ(browserParentNode(&someNode, 0), reinterpret_cast<RotVkNode*>(&someNode));
+    EXPECT_EQ(browserParentNode(&holder, 1), nullptr) << "no holder look-up installed";
+    setScanHolderNodeFunction([](void*) { return holderNode; });
+    EXPECT_EQ(browserParentNode(&holder, 1), holderNode);
+    EXPECT_EQ(browserParentNode(&holder, 2), nullptr);
+    setScanHolderNodeFunction(nullptr);
 }
 
 TEST_F(BubbleViewerFrameTest, ZoomWindowShrinksToItsPicture)
