@@ -16,6 +16,8 @@
 #include "modeller/annotations/Annotation.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/view2d/Options2DPopUp.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/primitives/PointObject.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QCloseEvent>
@@ -2227,10 +2229,24 @@ int BubbleViewer::fitTargetPlateInBox()
         return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
                       m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
     };
+    fit.centreInScan = fit.centre;
     for (Vector& p : fit.corners) p = toWorld(p);
     fit.centre = toWorld(fit.centre);
     lastPlateFit = fit;
     if (auto hook = bubbleTargetPlateHooks().plateFitted) return hook(this, fit) ? 1 : 0;
+    // Without the modelling tools' plate: the centre becomes a point of the
+    // scan node in its model window, one step of the history.
+    if (!window || !node) return 1;
+    auto* model = static_cast<threeDrawClass_c*>(window);
+    auto* host = static_cast<ImageNode*>(node);
+    auto* point = new PointObject(fit.centreInScan, host);
+    if (!point->getBody() || !model->addObjectToNode(point, host, nullptr)) {
+        delete point;
+        model->rollBackHistoryState(0);
+        return 0;
+    }
+    model->noteHistoryState(0);
+    model->repaint();
     return 1;
 }
 

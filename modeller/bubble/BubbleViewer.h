@@ -423,12 +423,14 @@ struct TargetPlateFit {
     double offset = 0;
     Vector corners[4];
     Vector centre;
+    Vector centreInScan;  // the centre in the scan's own frame
     double centreColumn = 0, centreRow = 0;
     double rmsResidual = 0;
     int margin = 0;
 };
 // The model window's side of a fit: the plate and the point objects on the
 // scan node; false when they could not be made (nothing is kept then).
+// Unset, the centre alone becomes a point object of the scan node.
 struct BubbleTargetPlateHooks {
     bool (*plateFitted)(BubbleViewer* viewer, const TargetPlateFit& fit) = nullptr;
 };
