@@ -145,6 +145,9 @@ int linkCallScrollWindow(scroll_c* view, int menuIndex, int)
             root->findTarget();
         break;
     case 13:
+        // Targets are picked at full scale.
+        if (view->scale != 1.0)
+            view->createChildForTargetID(0, 0);
         for (scroll_c* v : familyOf(view)) {
             v->clearModes();
             v->targetMode = true;

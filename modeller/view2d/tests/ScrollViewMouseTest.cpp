@@ -57,7 +57,12 @@ void drag(QWidget* area, QPoint from, QPoint to, Qt::MouseButton button = Qt::Le
     send(area, QEvent::MouseButtonRelease, button, Qt::NoButton, to);
 }
 
-class ScrollMouse : public ::testing::Test {
+// The application exists before the fixture's view.
+struct ApplicationFirst {
+    ApplicationFirst() { app(); }
+};
+
+class ScrollMouse : public ::testing::Test, private ApplicationFirst {
 protected:
     void SetUp() override
     {
