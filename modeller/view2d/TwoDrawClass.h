@@ -163,6 +163,7 @@ public:
     // A console check of the scan's points round pixel (x, y): each of the
     // 5 x 5 pixels with its point and its angle to the centre pixel's point,
     // then " Pass " when no angle exceeds 0.6 radians, else " Fail ".
+    using scroll_c::checkCentre;
     bool checkCentre(int x, int y);
 
     bool predictionPending = false;
