@@ -4,6 +4,7 @@
 #include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
 #include "scan/ImageMask.h"
+#include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
 #include "core/LUDecomposition.h"
@@ -2320,5 +2321,32 @@ std::string showTieInPosition(CompBrowserEntry* entry)
                                                position.c_str(), printUnits())
                                  .toStdString();
     showStatusMessage(text.c_str());
+    return text;
+}
+
+std::string showBrowserEntryInformation(CompBrowserEntry* entry)
+{
+    auto* target = dynamic_cast<TargetPos*>(entry);
+    if (!target || target->getKind() != 1) return {};
+    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    if (!node || !node->getImage()) return {};
+    TargetTable* table = node->getImage()->getTargetTable();
+    if (!table || table->find(target->getName()) == table->end()) return {};
+    if (BubbleViewer* viewer = node->getBubbleViewer()) viewer->redrawAll();
+    threeDrawClass_c* window = node->getWindow();
+    if (window) window->repaint();
+    double m[16];
+    node->getViewerTransform(m);
+    const Vector p(target->position.x, target->position.y, target->position.z);
+    const Vector world(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                       m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+    const std::string position = window ? window->formatPosition(world, nullptr, 0, 0)
+                                        : QString::asprintf("%f, %f, %f", world.x, world.y, world.z).toStdString();
+    const std::string text =
+        QString::asprintf("Target: %s\nTarget position: [%s] %s.", target->getName(), position.c_str(), printUnits())
+            .toStdString();
+    showStatusMessage(text.c_str());
+    if (BubbleViewer* active = BubbleViewer::getActiveViewer(); active && active->getWindow())
+        static_cast<threeDrawClass_c*>(active->getWindow())->showInformation(text);
     return text;
 }

@@ -446,6 +446,11 @@ class RotVkNode;
 // and a tie-in's "Tie-In: ..." position text is shown and answered (empty
 // otherwise).
 std::string showTieInPosition(CompBrowserEntry* entry);
+// A scan target (entry kind 1) picked in the components browser: the node's
+// bubble viewer redraws, its model window repaints, and "Target: ..." with
+// the target's world position is shown (also in the information box of the
+// active viewer's model window) and answered; empty for other entries.
+std::string showBrowserEntryInformation(CompBrowserEntry* entry);
 // The model-tree node to refresh after a browser entry under that parent
 // was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
 // the scan node of its window through the hook; none otherwise.

@@ -10,6 +10,7 @@
 
 #include "scan/BubbleStore.h"
 #include "scan/ImageMask.h"
+#include "scan/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QAction>
@@ -360,6 +361,20 @@ TEST_F(BubbleViewerFrameTest, TieInPickedInTheBrowserShowsItsPosition)
     EXPECT_TRUE(showTieInPosition(note).empty());
     EXPECT_TRUE(note->active);
     EXPECT_FALSE(tieIn->active);
+}
+
+TEST(BubbleBrowserEntries, OnlyAScanTargetOfANodeHasInformation)
+{
+    TargetPos loose;
+    loose.name = "T1";
+    loose.symbol = 1;
+    EXPECT_EQ(showBrowserEntryInformation(&loose), "") << "a target on no scan node";
+    TargetPos model;
+    model.symbol = 0;
+    EXPECT_EQ(showBrowserEntryInformation(&model), "");
+    CompBrowserEntry other;
+    EXPECT_EQ(showBrowserEntryInformation(&other), "");
+    EXPECT_EQ(showBrowserEntryInformation(nullptr), "");
 }
 
 TEST(BubbleBrowserEntries, ParentNodeByParentKind)
