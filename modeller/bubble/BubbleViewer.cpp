@@ -2350,3 +2350,15 @@ std::string showBrowserEntryInformation(CompBrowserEntry* entry)
         static_cast<threeDrawClass_c*>(active->getWindow())->showInformation(text);
     return text;
 }
+
+bool centreViewOnTarget(CompBrowserEntry* entry)
+{
+    auto* target = dynamic_cast<TargetPos*>(entry);
+    if (!target || target->getKind() != 1) return false;
+    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    BubbleViewer* viewer = node ? node->getBubbleViewer() : nullptr;
+    if (!viewer || !viewer->getView()) return false;
+    viewer->getView()->centreOnScanPoint(Vector(target->position.x, target->position.y, target->position.z));
+    if (threeDrawClass_c* window = node->getWindow()) window->repaint();
+    return true;
+}

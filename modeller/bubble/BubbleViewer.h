@@ -451,6 +451,9 @@ std::string showTieInPosition(CompBrowserEntry* entry);
 // the target's world position is shown (also in the information box of the
 // active viewer's model window) and answered; empty for other entries.
 std::string showBrowserEntryInformation(CompBrowserEntry* entry);
+// A scan target of a node with a bubble viewer: the view turns to the
+// target's position; the model window repaints. False for anything else.
+bool centreViewOnTarget(CompBrowserEntry* entry);
 // The model-tree node to refresh after a browser entry under that parent
 // was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
 // the scan node of its window through the hook; none otherwise.

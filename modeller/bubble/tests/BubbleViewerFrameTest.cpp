@@ -375,6 +375,9 @@ TEST(BubbleBrowserEntries, OnlyAScanTargetOfANodeHasInformation)
     CompBrowserEntry other;
     EXPECT_EQ(showBrowserEntryInformation(&other), "");
     EXPECT_EQ(showBrowserEntryInformation(nullptr), "");
+    EXPECT_FALSE(centreViewOnTarget(&loose)) << "no node, no viewer to turn";
+    EXPECT_FALSE(centreViewOnTarget(&model));
+    EXPECT_FALSE(centreViewOnTarget(nullptr));
 }
 
 TEST(BubbleBrowserEntries, ParentNodeByParentKind)
