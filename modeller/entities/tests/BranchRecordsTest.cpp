@@ -302,3 +302,68 @@ TEST(BranchGeometry, AxesMeetAndPerpendicularsLeanTowardTheirVector)
 }
 
 }  // namespace
+
+// Objects without a judgement of their own answer from their connectors:
+// 0 in line, 1 a turn, 2 an offset of more than 0.1 mm.
+TEST_F(BranchRecords, ObjectsJudgeTheirRunFromTheirConnectors)
+{
+    const double twoDegrees = 2.0 * 0.017453292519943295, nearlyOne = 0.9 * 0.017453292519943295;
+    struct Case {
+        const char* what;
+        SPAposition end;
+        SPAvector direction;
+        int expected;
+    } cases[] = {
+        {"concentric", SPAposition(0.1, 0, 0), SPAvector(1, 0, 0), 0},
+        {"1 mm off over 100 mm", SPAposition(0.1, 0.001, 0), SPAvector(1, 0, 0), 2},
+        {"0.05 mm off", SPAposition(0.1, 0.00005, 0), SPAvector(1, 0, 0), 0},
+        {"2 degrees apart", SPAposition(0.1, 0, 0), SPAvector(std::cos(twoDegrees), std::sin(twoDegrees), 0), 1},
+        {"0.9 degree apart", SPAposition(0.1, 0, 0), SPAvector(std::cos(nearlyOne), std::sin(nearlyOne), 0), 0},
+        {"a right angle", SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 1},
+    };
+    for (const Case& c : cases) {
+        BODY* b = makeCube();
+        ATTRIB_CONNECT* start = addConnector(b, SPAposition(0, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+        ATTRIB_CONNECT* end = addConnector(b, c.end, c.direction, 0, 1);
+        PlainObject o(b, node);
+        EXPECT_EQ(o.checkEccentricity(start, end), c.expected) << c.what;
+        EXPECT_EQ(o.checkEccentricity(start, nullptr), 0) << c.what;
+    }
+}
+
+// A run of plain objects whose middle one turns through a right angle: the
+// records find the turn without any kind of the object saying so.
+TEST_F(BranchRecords, AFittedTurnInARealRunTurns)
+{
+    auto add = [&](const char* name, const SPAposition& p0, const SPAvector& d0, const SPAposition& p1,
+                   const SPAvector& d1) {
+        BODY* b = makeCube();
+        addConnector(b, p0, d0, 0, 0);
+        addConnector(b, p1, d1, 0, 1);
+        auto* o = new PlainObject(b, node);
+        o->setName(name);
+        o->setParentEntity(group);
+        group->getChildren().addTail(o);
+        members.push_back(o);
+        return o;
+    };
+    PlainObject* in = add("in", SPAposition(0, 0, 0), SPAvector(-1, 0, 0), SPAposition(1, 0, 0), SPAvector(1, 0, 0));
+    PlainObject* turn =
+        add("turn", SPAposition(1, 0, 0), SPAvector(-1, 0, 0), SPAposition(1.2, 0.2, 0), SPAvector(0, 1, 0));
+    PlainObject* out =
+        add("out", SPAposition(1.2, 0.2, 0), SPAvector(0, -1, 0), SPAposition(1.2, 1.2, 0), SPAvector(0, 1, 0));
+    api_connect_attribs(in->getConnector(0, 1), turn->getConnector(0, 0));
+    api_connect_attribs(turn->getConnector(0, 1), out->getConnector(0, 0));
+    ASSERT_TRUE(isBranchConsistent(members));
+    EXPECT_TRUE(buildBranchRecords(members));
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].runCode, 0);
+    EXPECT_EQ(list[1].runCode, 1);
+    EXPECT_EQ(list[1].isTurn, 1);
+    EXPECT_EQ(list[2].runCode, 0);
+    std::vector<Vector> polyline;
+    computeBranchCentreLine(members, polyline);
+    ASSERT_EQ(polyline.size(), 3u);
+    expectNear(polyline[1], Vector(1.2, 0, 0), "the corner of the turn");
+}
