@@ -367,3 +367,82 @@ TEST_F(BranchRecords, AFittedTurnInARealRunTurns)
     ASSERT_EQ(polyline.size(), 3u);
     expectNear(polyline[1], Vector(1.2, 0, 0), "the corner of the turn");
 }
+
+// A tee that turns the run (in at a run end, out at its branch, the other
+// run end joined outside the group): each leg as long as its connector lies
+// from where the two axes meet, the corner at twice its centre's distance.
+TEST_F(BranchRecords, ATeeUsedAsATurnTakesItsOwnLegLengths)
+{
+    RunPiece* in = piece("in", BkPIPE, 0, 1);
+    RunPiece* tee = piece("tee", BkTEE, 1, 2);  // branch (0,2) at (1.5, 0.1) facing +y
+    tee->runCode = 1;
+    tee->centre = Vector(0.25, 0, 0);
+    BODY* b = makeCube();
+    addConnector(b, SPAposition(1.5, 0.1, 0), SPAvector(0, -1, 0), 0, 0);
+    addConnector(b, SPAposition(1.5, 1.1, 0), SPAvector(0, 1, 0), 0, 1);
+    auto* out = new RunPiece(b, node, BkPIPE);
+    out->setName("out");
+    out->setParentEntity(group);
+    group->getChildren().addTail(out);
+    members.push_back(out);
+    BODY* s = makeCube();
+    addConnector(s, SPAposition(2, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    auto* outside = new RunPiece(s, node, BkPIPE);
+    outside->setName("outside");
+    node->getObjectList().addTail(outside);
+    join(in, 1, tee, 0);
+    join(tee, 2, out, 0);
+    api_connect_attribs(tee->getConnector(0, 1), outside->getConnector(0, 0));
+
+    ASSERT_TRUE(isBranchConsistent(members));
+    std::vector<Vector> polyline;
+    computeBranchCentreLine(members, polyline);
+    ASSERT_EQ(polyline.size(), 3u);
+    expectNear(polyline[1], Vector(1.5, 0, 0), "corner of the line");
+    layOutBranchRecords(*group, members, polyline);
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].kind, BkTEE);
+    expectNear(list[1].startPoint, Vector(1, 0, 0), "tee start: 0.5 before the corner");
+    expectNear(list[1].endPoint, Vector(1.5, 0.1, 0), "tee end: 0.1 past the corner");
+    expectNear(list[1].cornerPoint, Vector(1.5, 0, 0), "tee corner");
+    expectNear(list[0].endPoint, list[1].startPoint, "the pipe in meets the tee");
+    expectNear(list[2].startPoint, list[1].endPoint, "the pipe out meets the tee");
+}
+
+// A tee straight in the run is placed by its branch's side, which holds
+// even when its run connectors carry no roll of their own.
+TEST_F(BranchRecords, AStraightTeeKeepsItsBranchSide)
+{
+    RunPiece* in = piece("in", BkPIPE, 0, 1);
+    BODY* b = makeCube();
+    // The run connector's reference lies along its own axis: it says nothing of the roll.
+    inBracket([&] { ACIS_NEW ATTRIB_CONNECT(b, SPAposition(1, 0, 0), SPAvector(-1, 0, 0), SPAvector(-1, 0, 0), 0, 0); });
+    inBracket([&] { ACIS_NEW ATTRIB_CONNECT(b, SPAposition(2, 0, 0), SPAvector(1, 0, 0), SPAvector(1, 0, 0), 0, 1); });
+    addConnector(b, SPAposition(1.5, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+    auto* tee = new RunPiece(b, node, BkTEE);
+    tee->setName("tee");
+    tee->setParentEntity(group);
+    group->getChildren().addTail(tee);
+    members.push_back(tee);
+    RunPiece* on = piece("on", BkPIPE, 2, 3);
+    BODY* s = makeCube();
+    addConnector(s, SPAposition(1.5, 0.1, 0), SPAvector(0, -1, 0), 0, 0);
+    auto* side = new RunPiece(s, node, BkPIPE);
+    side->setName("side");
+    node->getObjectList().addTail(side);
+    join(in, 1, tee, 0);
+    join(tee, 1, on, 0);
+    api_connect_attribs(tee->getConnector(0, 2), side->getConnector(0, 0));
+
+    ASSERT_TRUE(isBranchConsistent(members));
+    std::vector<Vector> polyline;
+    computeBranchCentreLine(members, polyline);
+    layOutBranchRecords(*group, members, polyline);
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(list[1].rotation[i], identity[i], 1e-9) << "rotation entry " << i;
+    expectNear(list[1].origin, Vector(0, 0, 0), "the tee stays where it stands");
+}
