@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libdeflate-dev libgcrypt20-dev libmuparser-dev libeigen3-dev
   libsqlite3-dev sqlite3 libnanoflann-dev clang libimagequant-dev libsecret-1-dev
   python3-vtk9 python3-ezdxf
+  pngcheck
 )
 
 missing=()

@@ -238,7 +238,7 @@ int PlanViewGenerator::prepareOutput()
     pngOut = std::make_unique<ReplaceFile>(parameters.imageFileName);
     if (!pngOut->isOpen()) {
         pngOut.reset();
-        showMessageString("Couldn't open " + parameters.imageFileName, 4);
+        message("Couldn't open " + parameters.imageFileName, 4);
         return 0;
     }
     zBufferOut = std::make_unique<ReplaceFile>(zBufferName);
@@ -246,7 +246,7 @@ int PlanViewGenerator::prepareOutput()
         pngOut->discard();
         pngOut.reset();
         zBufferOut.reset();
-        showMessageString("Couldn't open " + zBufferName, 4);
+        message("Couldn't open " + zBufferName, 4);
         return 0;
     }
 
@@ -358,7 +358,7 @@ int PlanViewGenerator::generate()
     pngOut.reset();
     zBufferOut.reset();
     if (!failed.empty()) {
-        showMessageString("Couldn't open " + failed, 4);
+        message("Couldn't open " + failed, 4);
         return 0;
     }
 
