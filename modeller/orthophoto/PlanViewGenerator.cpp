@@ -161,7 +161,8 @@ void PlanViewGenerator::computePlaneFrame()
         minZ = std::min(minZ, float(q.z));
         maxZ = std::max(maxZ, float(q.z));
     }
-    const double ppm = parameters.pixelSize > 0 ? std::trunc(1.0 / parameters.pixelSize) : 0.0;
+    // In single precision, as the dialog reads the pixel size: 0.1 gives 10.
+    const double ppm = parameters.pixelSize > 0 ? double(std::trunc(1.0f / float(parameters.pixelSize))) : 0.0;
     pixelsPerMetre = ppm < 2147483647.0 ? int(ppm) : 0;
     if (parameters.planeOutline.empty() || pixelsPerMetre <= 0) {
         width = height = 0;
@@ -197,11 +198,12 @@ void PlanViewGenerator::createBlankImage(int w, int h)
 int PlanViewGenerator::prepareOutput()
 {
     computePlaneFrame();
+    // No pixel size, or an outline too small for one pixel: no image to make.
+    if (width <= 0 || height <= 0)
+        return 0;
     writeOrthophotoLog();
     PlanViewWindowServices& services = planViewWindowServices();
     if (!services.hasActiveWindow || !services.hasActiveWindow())
-        return 0;
-    if (width <= 0 || height <= 0)
         return 0;
     zBufferName = replaceExtension(parameters.imageFileName, ".zBuffer");
     const std::string existingZBuffer = replaceExtension(parameters.existingFileName, ".zBuffer");

@@ -225,6 +225,7 @@ TEST_F(Orthophoto, APixelDimensionOfZeroOrBelowMakesNoImage)
     for (double size : {0.0, -0.5}) {
         PlanViewGenerator g(wallParameters(size));
         g.parameters.imageFileName = path("wall.png");
+        g.logFileName = path("orthophotoData.log");
         EXPECT_EQ(g.prepareOutput(), 0);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(path("wall.png"))));
     }
