@@ -1,4 +1,5 @@
 #include "PlanViewGenerator.h"
+#include "OrthophotoZBuffer.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/view2d/Picture.h"
@@ -58,21 +59,6 @@ Vector toVector(const FloatVector& v) { return Vector(v.x, v.y, v.z); }
 
 bool orthophotoFileExists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(name)); }
 
-// Little-endian float32 values, whatever the host's byte order.
-void writeLittleEndian(std::ostream& out, const std::vector<float>& values)
-{
-    std::vector<unsigned char> bytes(values.size() * 4);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        std::uint32_t u;
-        std::memcpy(&u, &values[i], 4);
-        bytes[4 * i] = static_cast<unsigned char>(u);
-        bytes[4 * i + 1] = static_cast<unsigned char>(u >> 8);
-        bytes[4 * i + 2] = static_cast<unsigned char>(u >> 16);
-        bytes[4 * i + 3] = static_cast<unsigned char>(u >> 24);
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 } // namespace
 
 extern "C" {
@@ -89,24 +75,6 @@ int planViewDefaultMessage(const char* text, int kind)
 {
     std::cout << text << kind << std::endl;
     return 1;
-}
-
-bool readOrthophotoZBuffer(const std::string& name, std::size_t count, std::vector<float>& out)
-{
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
-        return false;
-    std::vector<unsigned char> bytes(count * 4);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::size_t>(in.gcount()) != bytes.size())
-        return false;
-    out.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t u = std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
-                                std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
-        std::memcpy(&out[i], &u, 4);
-    }
-    return true;
 }
 
 PlanViewWindowServices& planViewWindowServices()
@@ -342,7 +310,7 @@ int PlanViewGenerator::generate()
     if (saved) {
         saved = orthophotoImage.convertToFormat(QImage::Format_RGB888).save(&pngOut->device(), "PNG", 50);
         if (saved) {
-            writeLittleEndian(zBufferOut->out(), orthophotoZBuffer);
+            writeOrthophotoZBuffer(zBufferOut->out(), orthophotoZBuffer);
             saved = zBufferOut->out().good();
         }
     }

@@ -14,6 +14,7 @@
 // so an image added to stays as it was until then.
 
 #include "ImagePartialInfo.h"
+#include "OrthophotoZBuffer.h"
 
 #include "core/Vector.h"
 #include "scan/BoundaryPoint.h"
@@ -74,9 +75,6 @@ PlanViewMessage setPlanViewMessageCallback(PlanViewMessage callback);
 }
 // The step callback as set (null: none).
 PlanViewProgressStep planViewProgressStepCallback();
-// Reads count little-endian float32 values; false for a file that cannot be
-// opened or is shorter than that (bytes beyond are ignored).
-bool readOrthophotoZBuffer(const std::string& name, std::size_t count, std::vector<float>& out);
 // Writes the text, the kind and a line end to standard output; answers 1.
 int planViewDefaultMessage(const char* text, int kind);
 
