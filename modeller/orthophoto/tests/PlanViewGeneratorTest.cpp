@@ -399,3 +399,22 @@ TEST_F(Orthophoto, AddingToTheSameFileKeepsItsOldDepthsAndAnotherSizeStartsBlank
     for (float z : orthophotoZBuffer)
         EXPECT_EQ(z, orthophotoNoDepth);
 }
+
+TEST_F(Orthophoto, AFailedSaveIsReportedAndShowsNoPicture)
+{
+    // The folder goes away between preparing and saving: neither file can
+    // take its name.
+    const QString folder = QDir(dir.path()).filePath("gone");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    PlanViewParameters p = wallParameters(0.1);
+    p.imageFileName = QDir(folder).filePath("wall.png").toStdString();
+    PlanViewGenerator g(p);
+    g.logFileName = path("orthophotoData.log");
+    ASSERT_EQ(g.prepareOutput(), 1);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_EQ(g.generate(), 0);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].rfind("Couldn't open ", 0), 0u) << messages()[0];
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(QDir(folder).exists());
+}
