@@ -113,7 +113,7 @@ public:
     // World view: deletes every viewpoint (last first) after its children;
     // viewpoint: deletes its children (last first); scan node: nothing.
     void clearNode();
-    void freeRegistrationData();
+    void freeRegistrationTree();
     // Scan nodes: the registration tree and sample points of cloud
     // registration (null while none was read or made).
     RegistrationData* getRegistrationData() const { return registrationData; }
