@@ -9,7 +9,9 @@
 
 #include "modeller/shell/MainWindowServices.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -58,6 +60,16 @@ ColourPalettePopUp& paletteDialog()
     ObjectColourRecord record{"start", 0.5f, 0.5f, 0.5f};
     colourPalettePromptBox(&record);
     return *colourPaletteDialog();
+}
+
+// A press and a double click as the view receives them.
+void doubleClick(QWidget* view, const QPoint& at)
+{
+    const QPointF local(at), global(view->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &twice);
 }
 
 int pressOk(QDialog& d)
@@ -134,6 +146,27 @@ TEST_F(ColourDialogs, ClicksSelectByPositionAndPressesBeyondTheViewTakeTheLastCe
     EXPECT_EQ(d.paletteIndex, 73);
     d.setColour(80);  // no such entry
     EXPECT_EQ(d.paletteIndex, 73);
+    // Presses on the views themselves; a double click on the standard view
+    // only selects.
+    int editorCalls = 0;
+    onPrompt() = [&](QDialog&) {
+        ++editorCalls;
+        return int(QDialog::Rejected);
+    };
+    d.show();
+    d.standardViewWidth = static_cast<uint16_t>(d.colPalStandardOGL->width());
+    d.standardViewHeight = static_cast<uint16_t>(d.colPalStandardOGL->height());
+    // The middle of cell D3.
+    const int w = d.colPalStandardOGL->width(), h = d.colPalStandardOGL->height();
+    doubleClick(d.colPalStandardOGL, QPoint(7 * w / 20, 5 * h / 14));
+    EXPECT_EQ(d.paletteIndex, 23);
+    EXPECT_EQ(editorCalls, 0);
+    d.customViewWidth = static_cast<uint16_t>(d.colPalCustomOGL->width());
+    d.customViewHeight = static_cast<uint16_t>(d.colPalCustomOGL->height());
+    doubleClick(d.colPalCustomOGL, QPoint(d.colPalCustomOGL->width() - 2, 2));
+    EXPECT_EQ(d.paletteIndex, 79);
+    EXPECT_EQ(editorCalls, 1);
+    d.hide();
     // An invalid palette leaves the old one.
     const float two[6] = {1, 2, 3, 4, 5, 6};
     d.setStandardPalette(2, two, 3);
