@@ -205,10 +205,12 @@ std::string Options3D::informationText(const std::string& text)
     return out;
 }
 
+void Options3DPopUp::showInformation(const char* text) { setInformation(Options3D::informationText(text ? text : "")); }
+
 void Options3D::showInformation(const std::string& text)
 {
     if (dialog)
-        dialog->setInformation(informationText(text));
+        dialog->showInformation(text.c_str());
 }
 
 void Options3D::hideDialog()

@@ -26,8 +26,9 @@ public:
     virtual void storeStartingPosition() {}
     virtual int setSubDrawOn(bool) { return 0; }
     virtual int showCloudPointCount(int) { return 0; }
-    // The window's raw information text (comma-separated fields).
-    virtual void showInformation(const char*) {}
+    // The window's raw information text (comma-separated fields); by
+    // default its lines (Options3D::informationText) go to setInformation.
+    virtual void showInformation(const char* text);
     virtual void showFitStatistics(int dataSize, int acceptCount, double percent, double residual)
     {
         (void)dataSize, (void)acceptCount, (void)percent, (void)residual;

@@ -4,6 +4,7 @@
 #include "core/TextFunctions.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/options/GlobalOptionsStandardsTab.h"
+#include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -1664,6 +1665,8 @@ void Options3DDialog::pointPointSize(int item)
 void Options3DDialog::pointSubDrawChange(bool on)
 {
     std::cout << "Options3DPopUp::pointSubDrawChange : newState = " << (on ? 1 : 0) << std::endl;
+    if (threeDrawOptionsDebug)
+        runLog << "Options3DPopUp::pointSubDrawChange : newState = " << (on ? 1 : 0) << std::endl;
     if (!owner)
         return;
     owner->subDraw = on;
@@ -2130,6 +2133,8 @@ void Options3DDialog::regThreshChanged(const QString&) { change(regThreshField, 
 
 int options3DPromptBox(Options3D* owner, const char* name, int borderColour)
 {
+    if (threeDrawOptionsDebug)
+        runLog << "options3DPromptBox start ..." << std::endl;
     if (!owner)
         return -2;
     auto dialog = std::make_unique<Options3DDialog>(getWorkspaceBackground());

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -564,7 +565,8 @@ TEST_F(Options3DDialogTest, InformationGoesToTheOutputPageWhichSavesWholeOrNotAt
     Options3DDialog* d = open();
     options3DShowInformation(d, "a,b,c,d,e,f");
     options3DShowInformation(d, "x,y");
-    EXPECT_EQ(d->outputPage->toPlainText(), "a\tc\nd\tf\nx,y");
+    window->showInformation("p,q,r");
+    EXPECT_EQ(d->outputPage->toPlainText(), "a\tc\nd\tf\nx,y\np\tr");
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -592,7 +594,7 @@ TEST_F(Options3DDialogTest, InformationGoesToTheOutputPageWhichSavesWholeOrNotAt
     EXPECT_NE(boxTexts[1].find("could not be saved"), std::string::npos);
     QFile out(fresh);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(out.readAll(), QByteArray("a\tc\nd\tf\nx,y"));
+    EXPECT_EQ(out.readAll(), QByteArray("a\tc\nd\tf\nx,y\np\tr"));
     QFile kept(existing);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old"));
