@@ -227,7 +227,27 @@ Options3DDialog::Options3DDialog(QWidget* parent) : QWidget(nullptr)
     setTabOrder(conClipNearTextField, conClipFarTextField);
     setTabOrder(conClipFarTextField, conStepSizeTextField);
     setTabOrder(conStepSizeTextField, conAutoUpdateCheckBox);
-    setTabOrder(conAutoUpdateCheckBox, opt3DbuttonApply);
+    // Each page's fields in reading order, then the two buttons.
+    const std::initializer_list<QWidget*> pages[] = {
+        {ligSwitchToggleButton, ligBrightnessDial, ligShadingCheckBox, ligShininessCheckBox, ligRedSlider,
+         ligGreenSlider, ligBlueSlider, ligPredefinedComboBox},
+        {pointSubDrawCheckBox, poinComboBoxFactor, pointDisplayComboBox, pointColourComboBox, pointSizeComboBox},
+        {eyeStoButtonRestore, eyeBankComboBoxes[0], eyeBankComboBoxes[1], eyeBankComboBoxes[2],
+         eyeBankComboBoxes[3], eyePosXTextField, eyePosYTextField, eyePosZTextField, eyePosButtonGo,
+         eyePosButtonGet},
+        {fitOutlierBox, fitSliderOutlier, fitSliderInlier, fitIterationBox, fitConvergenceBox},
+        {outputPage},
+        {meshGrainSizeTextField, meshGrainSizeAutoCheckBox, meshReductionSlider, meshCheckBoxOptimisation,
+         meshAccuracySpinBox, meshNumIterationsSpinBox},
+        {regThreshField, regThreshAngular, sysTransField},
+    };
+    QWidget* previous = conAutoUpdateCheckBox;
+    for (const auto& page : pages)
+        for (QWidget* w : page) {
+            setTabOrder(previous, w);
+            previous = w;
+        }
+    setTabOrder(previous, opt3DbuttonApply);
     setTabOrder(opt3DbuttonApply, opt3DButtonDefaults);
 
     const QPalette background = palette();

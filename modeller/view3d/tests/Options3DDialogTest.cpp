@@ -160,6 +160,10 @@ TEST_F(Options3DDialogTest, TheDialogComesUpInItsFrameWithNinePagesAndIsHandedTo
     EXPECT_EQ(d->sysTransField->text(), "1.50, -2.25, 3.00");
     EXPECT_EQ(d->fitIterationBox->text(), "10");
     EXPECT_EQ(d->conClippingPlanesNearUnits->text(), "m");
+    // Tab runs through a page's fields in reading order.
+    EXPECT_EQ(d->conClipNearTextField->nextInFocusChain(), d->conClipFarTextField);
+    EXPECT_EQ(d->eyePosXTextField->nextInFocusChain(), d->eyePosYTextField);
+    EXPECT_EQ(d->fitIterationBox->nextInFocusChain(), d->fitConvergenceBox);
 }
 
 TEST_F(Options3DDialogTest, ButtonTextsFollowThePageAndPagesOutsideTheWidgetChangeNothing)
