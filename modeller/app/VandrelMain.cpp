@@ -18,7 +18,12 @@
 #include <StartupRoutines.h>
 
 #include <MainWindowServices.h>
+#include <modeller/shell/BrowserEntries.h>
 #include <core/NativePath.h>
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/model/RotVkNode.h>
+#include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
 #include <modeller/database/DatabaseConnectionEditor.h>
@@ -85,6 +90,19 @@ void updateProgressHook(int step, int steps, int absolute)
 }
 void textProgressHook(const char* text) { setProgressText(text ? text : ""); }
 void endProgressHook() { killProgressMeter(); }
+
+// The annotation's label in the dialog the browser's entries rename with.
+bool renameAnnotationPromptBox(const std::string& current, std::string& result)
+{
+    return renameObjectPromptBox(current, "Enter New Name", "New Name", result);
+}
+
+// A node's annotation store is its model window's, once the window made one.
+AnnotationStore* annotationStoreOfModelNode(RotVkNode* node)
+{
+    auto* model = node != nullptr ? dynamic_cast<threeDrawMulti_c*>(node->getWindow()) : nullptr;
+    return model != nullptr && model->hasAnnotationStore() ? model->getAnnotationStore() : nullptr;
+}
 int currentStepHook() { return static_cast<int>(currentProgressStep()); }
 
 // Hands the progress and message services to the modules without a GUI that
@@ -144,6 +162,10 @@ void registerGuiServices()
     nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
     // Switching segmentation on asks for its edge tolerance first.
     setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
+    // An annotation's "&Rename" asks through the rename dialog.
+    setAnnotationRenamePrompt(renameAnnotationPromptBox);
+    // Loading and showing scans reach their model's annotations.
+    setAnnotationStoreLookup(annotationStoreOfModelNode);
 }
 
 // Answers false when the user chose to abort the start-up.

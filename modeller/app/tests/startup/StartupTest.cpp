@@ -13,6 +13,9 @@
 #include <modeller/dialogs/TimedCancel.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
 #include <modeller/model/NodeMenuHooks.h>
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/shell/BrowserEntries.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -225,4 +228,41 @@ TEST_F(Startup, InstallsTheViewpointCreationDialog)
     closesLeft = 1;
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(nodeMenuHooks().createViewpointsPrompt, &createViewpointsPromptBox);
+}
+
+namespace {
+std::string askedCaption, askedLabel, askedName;
+bool answerRename(const std::string& current, const char* caption, const char* label, std::string& result)
+{
+    askedName = current;
+    askedCaption = caption;
+    askedLabel = label;
+    result = "renamed";
+    return true;
+}
+}  // namespace
+
+TEST_F(Startup, InstallsTheAnnotationRenameDialog)
+{
+    setAnnotationRenamePrompt(nullptr);
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const AnnotationRenamePrompt installed = setAnnotationRenamePrompt(nullptr);
+    ASSERT_NE(installed, nullptr);
+    const RenamePromptEntry previous = setRenamePromptEntry(answerRename);
+    std::string result;
+    EXPECT_TRUE(installed("Tie-In 1", result));
+    EXPECT_EQ(result, "renamed");
+    EXPECT_EQ(askedName, "Tie-In 1");
+    EXPECT_EQ(askedCaption, "Enter New Name");
+    EXPECT_EQ(askedLabel, "New Name");
+    setRenamePromptEntry(previous);
+}
+
+TEST_F(Startup, InstallsTheModelWindowsAnnotationStoreLookup)
+{
+    setAnnotationStoreLookup(nullptr);
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_NE(setAnnotationStoreLookup(nullptr), nullptr);
 }
