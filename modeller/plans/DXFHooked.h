@@ -19,6 +19,7 @@
 #include <vector>
 
 class ENTITY_FLOORPLAN;
+class Picture;
 class QWidget;
 
 class DXFHookedFrame {
@@ -73,6 +74,17 @@ struct DXFPlanDatabaseHooks {
     const char* (*statusText)(int status) = nullptr;
 };
 DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks);
+
+// The stand-alone picture windows, which live above the plans: the active
+// one, whether it already shows a plan's picture, its file name, and
+// linking it to the picture that now stands for it on a plan.
+struct DXFStandalonePictureHooks {
+    Picture* (*activePicture)() = nullptr;
+    bool (*showsPlanPicture)(Picture* window) = nullptr;
+    std::string (*fileName)(Picture* window) = nullptr;
+    void (*link)(Picture* window, DXFPictureData* picture) = nullptr;
+};
+DXFStandalonePictureHooks setDXFStandalonePictureHooks(const DXFStandalonePictureHooks& hooks);
 
 class DXFHooked : public DXFViewer, public MyNode<DXFHooked> {
 public:
@@ -145,6 +157,11 @@ public:
     bool storeViewSettingsResult();
     void setViewExtents(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
     void restoreView(const FloatVector& eye, float zoom);
+    // Attaches the active stand-alone picture window's picture at the model
+    // window's eye: 0 attached, 1 no active picture, 2 the window shows a
+    // plan's picture already, 3 not stored, 4 out of memory, 5 cancelled, 6
+    // a picture of that name is on the plan.
+    int attachStandalonePicture();
     // The heading (degrees) of the last turn of a model view made from a plan.
     static float getLastHeading();
     static void setLastHeading(float degrees);
@@ -191,3 +208,8 @@ private:
     unsigned char* scanSiteCurrent = nullptr;
     unsigned char* scanSiteShown = nullptr;
 };
+
+// The picture window's attach command: onto the active model window's plan
+// on view (modelName: the model's holder name); 1 with no such plan, else
+// what the plan's attachStandalonePicture answers.
+int attachPictureToActivePlan(std::string& modelName);

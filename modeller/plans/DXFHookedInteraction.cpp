@@ -8,7 +8,10 @@
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/dialogs/PlanPlacementPopUps.h"
+#include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
+#include "modeller/view3d/ModelWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,11 +20,26 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace {
 
 float lastHeading = 0.0f;
+DXFStandalonePictureHooks standaloneHooks;
+
+// The attach dialog's view of the proposal: it keeps what the user entered.
+class ProposedPicture : public PicturePlacementTarget {
+public:
+    PicturePlacementValues values;
+    bool taken = false;
+    PicturePlacementValues placementValues() const override { return values; }
+    void takePlacementValues(const PicturePlacementValues& v) override
+    {
+        values = v;
+        taken = true;
+    }
+};
 
 double scanSiteSize()
 {
@@ -323,4 +341,75 @@ void DXFHooked::menuSelect(int index)
     const std::string caption = std::string(baseOf(n->element->getFileName())) + " [model " +
                                 baseOf(parentFrame->modelName().c_str()) + "]";
     n->element->popUp(caption.c_str(), parentFrame->getBorderColour());
+}
+
+// ---------------------------------------------------------------- stand-alone pictures
+
+DXFStandalonePictureHooks setDXFStandalonePictureHooks(const DXFStandalonePictureHooks& hooks)
+{
+    const DXFStandalonePictureHooks previous = standaloneHooks;
+    standaloneHooks = hooks;
+    return previous;
+}
+
+int DXFHooked::attachStandalonePicture()
+{
+    Picture* window = standaloneHooks.activePicture != nullptr ? standaloneHooks.activePicture() : nullptr;
+    if (window == nullptr) {
+        showMessage("No active Picture! First select a stand-alone Picture.", 0);
+        return 1;
+    }
+    if (standaloneHooks.showsPlanPicture != nullptr && standaloneHooks.showsPlanPicture(window)) {
+        showMessage("This Picture is already attached to a Plan!", 0);
+        return 2;
+    }
+    const std::string fileName = standaloneHooks.fileName != nullptr ? standaloneHooks.fileName(window) : "";
+    if (hookedData == nullptr || hookedData->findPictureByName(fileName.c_str()) != nullptr) {
+        showMessage("A Picture with this name is already attached to the Plan!", 0);
+        return 6;
+    }
+    ProposedPicture proposal;
+    proposal.values.name = baseOf(fileName.c_str());
+    const Vector eye = getEyePosition();
+    proposal.values.posX = static_cast<float>(eye.x);
+    proposal.values.posY = static_cast<float>(eye.y);
+    // The heading of the last turn made from a plan, brought into range once.
+    if (lastHeading > 360.0f)
+        lastHeading -= 360.0f;
+    else if (lastHeading < 0.0f)
+        lastHeading += 360.0f;
+    proposal.values.direction = lastHeading;
+    if (attachPicturePromptBox(&proposal) != 0 || !proposal.taken)
+        return 5;
+    auto* picture = new (std::nothrow) DXFPictureData;
+    if (picture == nullptr) {
+        reportOutOfMemory();
+        return 4;
+    }
+    picture->setFilename(fileName.c_str());
+    picture->setPosition(FloatVector(proposal.values.posX, proposal.values.posY, 0.0f));
+    picture->setDirection(proposal.values.direction);
+    picture->setStandalone(true);
+    ATTRIB_GIFIMAGE* attribute = nullptr;
+    if (hookedData->addPictureData(picture, planEntity, attribute) != 0) {
+        showMessage("Error attaching Picture!", 0);
+        delete picture;
+        return 3;
+    }
+    if (parentFrame != nullptr)
+        parentFrame->checkPhotosToggle();
+    if (standaloneHooks.link != nullptr)
+        standaloneHooks.link(window, picture);
+    picture->setViewer(window);
+    return 0;
+}
+
+int attachPictureToActivePlan(std::string& modelName)
+{
+    DXFHooked* plan = getActiveModelPlan(modelName);
+    if (plan == nullptr) {
+        showMessage("No active Plan! First select a Model with attached Plan(s).", 0);
+        return 1;
+    }
+    return plan->attachStandalonePicture();
 }
