@@ -16,12 +16,14 @@
 #include <GlobalVariables.h>
 #include <ProgressMeter.h>
 #include <RunLog.h>
+#include <modeller/plans/DXFSingle.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 #include <iostream>
 
 namespace {
@@ -343,12 +345,45 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
             runSaveModel(fileName.c_str(), saveVersionMajor, saveVersionMinor, false, false);
         else if (operation.value == GV_SAT_EXPORT)
             runSaveModel(fileName.c_str(), exportVersionMajor, exportVersionMinor, true, false);
+        else if (operation.value == GV_DXF_OPEN)
+            openPlan(fileName);
         else
             runWindowFileOperation(operation.value, fileName);
         // The other loaders belong to the scan and view windows.
         return 0;
     }
     runLog << "fileSelect() ==> UNKNOWN gv->currentFileReadType !!" << std::endl;
+    return 1;
+}
+
+namespace {
+
+// A plan window's close button: its holder leaves the stand-alone items
+// and, deleted, closes the window.
+void deletePlanHolder(ContainerS* holder)
+{
+    if (auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc))
+        commands->standalone.removeElement(holder);
+    delete holder;
+}
+
+}  // namespace
+
+int PyxCommandObject::openPlan(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    setDXFSingleContainerDeleter(deletePlanHolder);
+    auto holder = std::make_unique<ContainerS>();
+    holder->setFileName(name);
+    holder->entryKind = 108;
+    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
+    DXFSingle* single = createStandaloneDXF(workspace ? workspace->background() : nullptr, name.c_str(), holder.get());
+    if (single == nullptr)
+        return 0;
+    holder->planSingle = single;
+    standalone.addTail(holder.release());
+    runLog << "openPlan ==> " << name << std::endl;
     return 1;
 }
 

@@ -38,6 +38,10 @@ public:
     // lock or restore failed). A new model (empty name) is not offered yet:
     // 0 without a message.
     int openModel(const std::string& name);
+    // Opens the plan file in a stand-alone plan window on the workspace,
+    // held by a new entry of the stand-alone items: 1 opened, 0 after the
+    // plan window told why not.
+    int openPlan(const std::string& name);
 
     GlobalVariables* options() const { return options_.get(); }
     // The frame colour number of the open model whose window is tied to the
