@@ -123,11 +123,12 @@ public:
     // answers the number of sites handled.
     int plotScanSites(int printing);
     void drawScanSite(int index, int printing);
-    // The spheroid of a site in the isometric view (its names are left to
-    // the flat view).
+    // The spheroid of a site in the isometric view, its name beside it in
+    // screen pixels.
     void drawScanSiteIsometric(int index, int printing);
-    // The site's name under its symbol (s the symbol radius in plan units).
-    void drawSiteLabel(int index, int printing, double s);
+    // The site's name under its symbol (s the symbol radius in plan units);
+    // overlay: drawn in window pixels left of the site's image instead.
+    void drawSiteLabel(int index, int printing, double s, bool overlay = false);
     void plotPictureSites();
     void drawViewMarker();
     void resetMeasureLine() override;

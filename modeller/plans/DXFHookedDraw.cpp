@@ -138,6 +138,22 @@ const char* afterLastBackslash(const char* name)
     return base;
 }
 
+// One unit a pixel over the viewport, exclusive-or drawing, no depth test.
+void setupLabelOverlay(int x, int y, int width, int height)
+{
+    (void)x;
+    (void)y;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluOrtho2D(0.0, width, 0.0, height);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(0.9f, 0.7f, 0.3f);
+}
+
 const float siteColours[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
 
 } // namespace
@@ -266,7 +282,7 @@ void DXFHooked::drawScanSite(int index, int printing)
         drawSiteLabel(index, printing, s);
 }
 
-void DXFHooked::drawSiteLabel(int index, int printing, double s)
+void DXFHooked::drawSiteLabel(int index, int printing, double s, bool overlay)
 {
     DXFReader* reader = DXFViewerP::sharedReader();
     if (reader == nullptr)
@@ -306,6 +322,27 @@ void DXFHooked::drawSiteLabel(int index, int printing, double s)
     glNewList(id, GL_COMPILE);
     label.plot();
     glEndList();
+    if (overlay) {
+        // One unit a pixel over the whole view, drawn with XOR.
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        setupLabelOverlay(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glTranslated(wx - w, wy, 0.0);
+        glScaled(2.0 * s / w, 2.0 * s / w, 1.0);
+        glCallList(id);
+        glDeleteLists(id, 1);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glDisable(GL_COLOR_LOGIC_OP);
+        glEnable(GL_DITHER);
+        glEnable(GL_DEPTH_TEST);
+        glFlush();
+        return;
+    }
     glPushMatrix();
     glScaled(2.0 * s / w, 2.0 * s / w, 1.0);
     glTranslated(-0.45 * w, -h, 0.0);
@@ -359,7 +396,7 @@ void DXFHooked::drawViewMarker()
     glDepthFunc(GL_LEQUAL);
 }
 
-void DXFHooked::drawScanSiteIsometric(int index, int)
+void DXFHooked::drawScanSiteIsometric(int index, int printing)
 {
     const DXFDrawing* d = getDrawing();
     const double scale = d->getFloorPlanScale();
@@ -378,6 +415,9 @@ void DXFHooked::drawScanSiteIsometric(int index, int)
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     // The current colour wins over the loaded one.
     glCallList(isoSiteLists[scanSiteCurrent[index] ? 1 : (scanSiteLoaded[index] ? 2 : 0)]);
+    // Names at any zoom in this view.
+    if (showNames || printing)
+        drawSiteLabel(index, printing, scale * size, true);
 }
 
 void DXFHooked::drawLine(const Vector& a, const Vector& b)
