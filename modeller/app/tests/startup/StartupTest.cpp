@@ -15,6 +15,7 @@
 #include <modeller/model/NodeMenuHooks.h>
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
+#include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/shell/BrowserEntries.h>
 
 #include <QFile>
@@ -265,4 +266,17 @@ TEST_F(Startup, InstallsTheModelWindowsAnnotationStoreLookup)
     closesLeft = 1;
     EXPECT_EQ(run(), -1);
     EXPECT_NE(setAnnotationStoreLookup(nullptr), nullptr);
+}
+
+TEST_F(Startup, InstallsThePlanFramesLayoutStore)
+{
+    threeDrawMulti_c::setPlanSettingsHooks({});
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const threeDrawMulti_c::PlanSettingsHooks installed = threeDrawMulti_c::setPlanSettingsHooks({});
+    EXPECT_NE(installed.storeToggles, nullptr);
+    ASSERT_NE(installed.storeView, nullptr);
+    // A window of no model file has no layout to keep the view in.
+    threeDrawMulti_c window(true);
+    EXPECT_FALSE(installed.storeView(&window, 1, 2, 3, 0.5f));
 }
