@@ -24,6 +24,7 @@
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/model/RotVkNode.h>
+#include <modeller/primitives/PlaneObject.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
@@ -203,6 +204,8 @@ void registerGuiServices()
     planSettings.storeToggles = storePlanToggles;
     planSettings.storeView = storePlanView;
     threeDrawMulti_c::setPlanSettingsHooks(planSettings);
+    // The plane menu's plan entries.
+    installPlanePlanServices();
 }
 
 // Answers false when the user chose to abort the start-up.

@@ -5,6 +5,7 @@
 #include "PlaneObject.h"
 
 #include "modeller/dialogs/AttachPlanPopUp.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/plans/DXFSingle.h"
@@ -274,4 +275,21 @@ int PlaneObject::attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib)
         return hooked;
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
     return 0;
+}
+
+void installPlanePlanServices()
+{
+    MenuActionServices& services = menuActionServices();
+    services.attachStandaloneDxf = [](ThreeDEntity& plane) {
+        if (auto* p = dynamic_cast<PlaneObject*>(&plane))
+            p->attachStandaloneDxf();
+    };
+    services.relocateDxf = [](ThreeDEntity& plane) {
+        if (auto* p = dynamic_cast<PlaneObject*>(&plane))
+            p->relocateDxf();
+    };
+    services.detachDxf = [](ThreeDEntity& plane, int mode) {
+        auto* p = dynamic_cast<PlaneObject*>(&plane);
+        return p != nullptr ? p->detachDxf(mode) : 3;
+    };
 }

@@ -4,6 +4,7 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/plans/DXFSingle.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/plans/DXFHooked.h"
 #include "modeller/plans/DXFHookedMultiWid.h"
 #include "modeller/plans/tests/PlanTestSupport.h"
@@ -238,6 +239,24 @@ TEST_F(PlanePlansTest, DetachAsksOrTellsAndRemovesBoth)
     EXPECT_FALSE(plane->hasPlan());
     EXPECT_EQ(window->getPlanCount(), 0);
     EXPECT_EQ(window->getActivePlan(), nullptr);
+}
+
+TEST_F(PlanePlansTest, ThePlaneMenuEntriesRunThePlanesPlanOperations)
+{
+    const MenuActionServices saved = menuActionServices();
+    installPlanePlanServices();
+    PlaneObject* plane = addPlane();
+    messages().clear();
+    plane->attachPlanCallback();
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("No active Plan! First select a Plan."), 0));
+    plane->relocatePlanCallback();
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("There is no Plan attached to this Plane!"), 0));
+    messages().clear();
+    plane->detachPlanCallback();
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("There is no Plan attached to this Plane!"), 0));
+    menuActionServices() = saved;
 }
 
 TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
