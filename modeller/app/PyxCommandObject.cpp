@@ -17,6 +17,10 @@
 #include <ProgressMeter.h>
 #include <RunLog.h>
 #include <modeller/plans/DXFSingle.h>
+#include <modeller/annotations/AnnotationStatus.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/WindowCommands.h>
 
 #include <QApplication>
 #include <QScrollBar>
@@ -385,6 +389,25 @@ int PyxCommandObject::openPlan(const std::string& name)
     standalone.addTail(holder.release());
     runLog << "openPlan ==> " << name << std::endl;
     return 1;
+}
+
+void PyxCommandObject::openModelAnnotations(threeDrawClass_c* window, const std::string& modelPath)
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
+    // Database mode opens the model's database instead.
+    if (model == nullptr || modelPath.empty() || (options_ && options_->AnnotationsInDatabase != 0))
+        return;
+    std::string file = modelPath;
+    const std::size_t slash = file.find_last_of('\\');
+    const std::size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        file.resize(dot);
+    file += ".ano";
+    const int status = model->getAnnotationStore()->openFile(file);
+    if (status == FileReadSuccessfully)
+        return;
+    const std::string text = status == AnnotationLockFailed ? std::string("File already locked") : fileStatusText(status);
+    messageCallback(text.c_str(), 0);
 }
 
 int PyxCommandObject::addNewModel()

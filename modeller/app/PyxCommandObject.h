@@ -42,6 +42,10 @@ public:
     // held by a new entry of the stand-alone items: 1 opened, 0 after the
     // plan window told why not.
     int openPlan(const std::string& name);
+    // The opened model's annotations: in file mode its store opens the file
+    // of the model's name with the extension "ano" beside the model (made
+    // when missing); a failure is told.
+    void openModelAnnotations(class threeDrawClass_c* window, const std::string& modelPath);
 
     GlobalVariables* options() const { return options_.get(); }
     // The frame colour number of the open model whose window is tied to the
