@@ -61,9 +61,11 @@ int annotationMessage(const std::string& text, int kind)
     return 0;
 }
 
-void setAnnotationRenamePrompt(AnnotationRenamePrompt prompt)
+AnnotationRenamePrompt setAnnotationRenamePrompt(AnnotationRenamePrompt prompt)
 {
+    const AnnotationRenamePrompt previous = renamePrompt;
     renamePrompt = prompt;
+    return previous;
 }
 
 // ---- AnnotationScan -------------------------------------------------------------
@@ -133,14 +135,30 @@ void AnnotationScan::setMenuFilter(char** flags)
 {
     if (!window || !flags)
         return;
-    // Load, Unload, View 2D and View Bubble belong to the scan views, which
-    // fill them; the annotation decides the tie-in item.
+    const bool loaded = window->isScanLoaded(scanName);
+    flags[0][0] = loaded ? 1 : 0;
+    flags[1][0] = loaded ? 0 : 1;
+    flags[2][0] = loaded ? 0 : 1;
+    flags[3][0] = loaded && window->scanHasBubbleView(scanName) ? 0 : 1;
     flags[4][0] = (owner == nullptr || owner->type != AnnotationTieIn) ? 1 : 0;
 }
 
 int AnnotationScan::menuAction(int table, int entry, int)
 {
-    if (table != 7 || entry != 4 || owner == nullptr || owner->type != AnnotationTieIn || owner->store == nullptr)
+    if (table != 7)
+        return 0;
+    if (entry >= 0 && entry <= 3) {
+        if (!window)
+            return 0;
+        switch (entry) {
+        case 0: window->loadScan(scanName); break;
+        case 1: window->unloadScan(scanName); break;
+        case 2: window->showScan(scanName, 0); break;
+        default: window->showScan(scanName, 1); break;
+        }
+        return 0;
+    }
+    if (entry != 4 || owner == nullptr || owner->type != AnnotationTieIn || owner->store == nullptr)
         return 0;
     AnnotationStore* owningStore = owner->store;
     Annotation* annotation = owner;
@@ -453,7 +471,11 @@ int Annotation::menuAction(int table, int entry, int)
         if (store && store->inDatabaseMode())
             store->reloadFromDatabase();
         break;
-    default: break;  // the node export belongs to the model window
+    case 7:
+        if (window)
+            window->exportNodesAndTargets();
+        break;
+    default: break;
     }
     return 0;
 }

@@ -215,4 +215,5 @@ int annotationMessage(const std::string& text, int kind);
 // The rename prompt of the annotations: true and the new label when the
 // user confirms. Unset: never confirmed.
 using AnnotationRenamePrompt = bool (*)(const std::string& current, std::string& result);
-void setAnnotationRenamePrompt(AnnotationRenamePrompt prompt);
+// Answers the prompt installed before.
+AnnotationRenamePrompt setAnnotationRenamePrompt(AnnotationRenamePrompt prompt);

@@ -90,4 +90,22 @@ public:
         position = Vector();
         return false;
     }
+    // The scan entries' menu: whether the model's scan of that name is
+    // loaded (and has a bubble view to show), and loading, unloading and
+    // showing it (view 0 its 2D view, 1 its bubble view).
+    virtual bool isScanLoaded(const std::string& scanName)
+    {
+        (void)scanName;
+        return false;
+    }
+    virtual bool scanHasBubbleView(const std::string& scanName) { return isScanLoaded(scanName); }
+    virtual void loadScan(const std::string& scanName) { (void)scanName; }
+    virtual void unloadScan(const std::string& scanName) { (void)scanName; }
+    virtual void showScan(const std::string& scanName, int view)
+    {
+        (void)scanName;
+        (void)view;
+    }
+    // The model's nodes and targets written as a PXO file.
+    virtual void exportNodesAndTargets() {}
 };

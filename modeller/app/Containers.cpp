@@ -1,5 +1,7 @@
 #include "Containers.h"
 
+#include <modeller/plans/DXFSingle.h>
+
 ContainerModel::ContainerModel(std::string name) : fileName(std::move(name)) {}
 
 ContainerModel::~ContainerModel()
@@ -19,6 +21,10 @@ ContainerS::~ContainerS()
     delete pictureWindow.data();
     delete threeDWindow.data();
     delete planWindow.data();
+    if (DXFSingle* plan = planSingle) {
+        planSingle = nullptr;
+        deleteDXFSingle(plan);
+    }
     bubbleViewer = nullptr;
 }
 

@@ -28,6 +28,8 @@ public:
     int unused = 0;
 };
 
+class DXFSingle;
+
 class ContainerS : public MyNode<ContainerS>, public CompBrowserEntry {
 public:
     ContainerS();
@@ -44,6 +46,8 @@ public:
 
     // The item's windows, owned: its 3D window and, for pictures and plans, their windows.
     QPointer<QWidget> threeDWindow, pictureWindow, planWindow;
+    // A plan's stand-alone window, owned.
+    DXFSingle* planSingle = nullptr;
     // Shown in these, not owned.
     QPointer<QWidget> twoDWindow, bubbleViewer;
     XYZImage grid;

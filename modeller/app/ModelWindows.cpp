@@ -62,6 +62,7 @@ int PyxCommandObject::openModel(const std::string& path)
                                      fileNamePart(name));
     model->modelWindow = frame;
     models.addTail(model);
+    openModelAnnotations(frame->getWindow(), name);
     // Closing the window closes the model: its entry goes with it.
     QObject::connect(frame, &QObject::destroyed, [this, model] {
         model->modelWindow = nullptr;

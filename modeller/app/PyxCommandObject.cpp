@@ -18,12 +18,18 @@
 #include <GlobalVariables.h>
 #include <ProgressMeter.h>
 #include <RunLog.h>
+#include <modeller/plans/DXFSingle.h>
+#include <modeller/annotations/AnnotationStatus.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/WindowCommands.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
 #include <iostream>
 
 namespace {
@@ -354,6 +360,8 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
             runSaveModel(fileName.c_str(), saveVersionMajor, saveVersionMinor, false, false);
         else if (operation.value == GV_SAT_EXPORT)
             runSaveModel(fileName.c_str(), exportVersionMajor, exportVersionMinor, true, false);
+        else if (operation.value == GV_DXF_OPEN)
+            openPlan(fileName);
         else
             runWindowFileOperation(operation.value, fileName);
         // The other loaders belong to the scan and view windows.
@@ -361,6 +369,56 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
     }
     runLog << "fileSelect() ==> UNKNOWN gv->currentFileReadType !!" << std::endl;
     return 1;
+}
+
+namespace {
+
+// A plan window's close button: its holder leaves the stand-alone items
+// and, deleted, closes the window.
+void deletePlanHolder(ContainerS* holder)
+{
+    if (auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc))
+        commands->standalone.removeElement(holder);
+    delete holder;
+}
+
+}  // namespace
+
+int PyxCommandObject::openPlan(const std::string& name)
+{
+    if (name.empty())
+        return 0;
+    setDXFSingleContainerDeleter(deletePlanHolder);
+    auto holder = std::make_unique<ContainerS>();
+    holder->setFileName(name);
+    holder->entryKind = 108;
+    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
+    DXFSingle* single = createStandaloneDXF(workspace ? workspace->background() : nullptr, name.c_str(), holder.get());
+    if (single == nullptr)
+        return 0;
+    holder->planSingle = single;
+    standalone.addTail(holder.release());
+    runLog << "openPlan ==> " << name << std::endl;
+    return 1;
+}
+
+void PyxCommandObject::openModelAnnotations(threeDrawClass_c* window, const std::string& modelPath)
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
+    // Database mode opens the model's database instead.
+    if (model == nullptr || modelPath.empty() || (options_ && options_->AnnotationsInDatabase != 0))
+        return;
+    std::string file = modelPath;
+    const std::size_t slash = file.find_last_of('\\');
+    const std::size_t dot = file.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        file.resize(dot);
+    file += ".ano";
+    const int status = model->getAnnotationStore()->openFile(file);
+    if (status == FileReadSuccessfully)
+        return;
+    const std::string text = status == AnnotationLockFailed ? std::string("File already locked") : fileStatusText(status);
+    messageCallback(text.c_str(), 0);
 }
 
 int PyxCommandObject::addNewModel()

@@ -38,6 +38,14 @@ public:
     // lock or restore failed). A new model (empty name) is not offered yet:
     // 0 without a message.
     int openModel(const std::string& name);
+    // Opens the plan file in a stand-alone plan window on the workspace,
+    // held by a new entry of the stand-alone items: 1 opened, 0 after the
+    // plan window told why not.
+    int openPlan(const std::string& name);
+    // The opened model's annotations: in file mode its store opens the file
+    // of the model's name with the extension "ano" beside the model (made
+    // when missing); a failure is told.
+    void openModelAnnotations(class threeDrawClass_c* window, const std::string& modelPath);
 
     GlobalVariables* options() const { return options_.get(); }
     // The frame colour number of the open model whose window is tied to the

@@ -3,6 +3,7 @@
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
 #include "StandardsPageHooks.h"
+#include "VxWorkSpace.h"
 
 #include <CommandLineSwitches.h>
 #include <DebugFlags.h>
@@ -18,7 +19,13 @@
 #include <StartupRoutines.h>
 
 #include <MainWindowServices.h>
+#include <modeller/shell/BrowserEntries.h>
 #include <core/NativePath.h>
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/model/RotVkNode.h>
+#include <modeller/primitives/PlaneObject.h>
+#include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
 #include <modeller/database/DatabaseConnectionEditor.h>
@@ -85,6 +92,50 @@ void updateProgressHook(int step, int steps, int absolute)
 }
 void textProgressHook(const char* text) { setProgressText(text ? text : ""); }
 void endProgressHook() { killProgressMeter(); }
+
+// The annotation's label in the dialog the browser's entries rename with.
+bool renameAnnotationPromptBox(const std::string& current, std::string& result)
+{
+    return renameObjectPromptBox(current, "Enter New Name", "New Name", result);
+}
+
+// The layout of the window's model in the workspace's settings, or null.
+WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window)
+{
+    auto* workspace = dynamic_cast<VxWorkSpace*>(getWorkspace());
+    if (workspace == nullptr || window == nullptr || window->getModelFileName().empty())
+        return nullptr;
+    WorkspaceSettings& settings = workspace->selectSettings(window->getModelFileName());
+    return settings.current() != nullptr ? &settings : nullptr;
+}
+
+// The plan frame's toggles and the plan on view, kept in the model's layout.
+void storePlanToggles(threeDrawMulti_c* window, int planIndex, bool scanSites, bool names, bool pictures)
+{
+    if (WorkspaceSettings* layout = layoutOfModel(window))
+        layout->setPlan(planIndex, pictures, scanSites, names);
+}
+
+// A plan's view (the model's eye and the plan's zoom), kept in the model's layout.
+bool storePlanView(threeDrawMulti_c* window, float x, float y, float z, float zoom)
+{
+    WorkspaceSettings* layout = layoutOfModel(window);
+    if (layout == nullptr)
+        return false;
+    WindowLayout* entry = layout->current();
+    entry->floorXPos = x;
+    entry->floorYPos = y;
+    entry->floorZPos = z;
+    entry->floorZoom = zoom;
+    return entry->save();
+}
+
+// A node's annotation store is its model window's, once the window made one.
+AnnotationStore* annotationStoreOfModelNode(RotVkNode* node)
+{
+    auto* model = node != nullptr ? dynamic_cast<threeDrawMulti_c*>(node->getWindow()) : nullptr;
+    return model != nullptr && model->hasAnnotationStore() ? model->getAnnotationStore() : nullptr;
+}
 int currentStepHook() { return static_cast<int>(currentProgressStep()); }
 
 // Hands the progress and message services to the modules without a GUI that
@@ -144,6 +195,17 @@ void registerGuiServices()
     nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
     // Switching segmentation on asks for its edge tolerance first.
     setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
+    // An annotation's "&Rename" asks through the rename dialog.
+    setAnnotationRenamePrompt(renameAnnotationPromptBox);
+    // Loading and showing scans reach their model's annotations.
+    setAnnotationStoreLookup(annotationStoreOfModelNode);
+    // The plan frames keep their plan views in the models' layouts.
+    threeDrawMulti_c::PlanSettingsHooks planSettings;
+    planSettings.storeToggles = storePlanToggles;
+    planSettings.storeView = storePlanView;
+    threeDrawMulti_c::setPlanSettingsHooks(planSettings);
+    // The plane menu's plan entries.
+    installPlanePlanServices();
 }
 
 // Answers false when the user chose to abort the start-up.

@@ -10,6 +10,7 @@
 #include "ModelTrace.h"
 
 #include "core/PathFunctions.h"
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -77,6 +78,13 @@ int xyzDrawStride(long long width, long long height)
     int n = 2;
     while ((height / n) * (width / n) > limit) ++n;
     return n;
+}
+
+// A scan loaded or shown may verify the tie-ins waiting for it.
+static void verifyTieInsOfModel(RotVkNode* node)
+{
+    if (AnnotationStore* store = annotationStoreOfNode(node))
+        store->verifyAllTieIns();
 }
 
 void renameScanStubs(RotVkNode* worldView, const std::string& oldPath, const std::string& newPath)
@@ -177,6 +185,9 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
                     }
                     renameNode(moved.c_str());
                     addSearchPathForFoundFile(found);
+                    // The annotations follow the scan to its new name.
+                    if (AnnotationStore* store = annotationStoreOfNode(this))
+                        store->renameScan(key, moved);
                     if (modelMessage("Do you wish to update the model for other similar changes?", 2) == 1)
                         renameScanStubs(getWorldView(), key, moved);
                     else
@@ -239,6 +250,8 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
                 }
             } else if (image != nullptr && image->isScanImage()) {
                 afterImageLoaded();
+                if (lastReadStatus == ScanRead || lastReadStatus == ScanOperationSuccessful)
+                    verifyTieInsOfModel(this);
                 if (!quiet && browserItem != nullptr) {
                     const bool loaded = lastReadStatus == ScanRead || lastReadStatus == ScanOperationSuccessful;
                     if (loaded) {
@@ -331,6 +344,8 @@ int ImageNode::loadScan(const std::string& scanName, bool skip, const ColumnRang
             }
         } else {
             afterImageLoaded();
+            if (status == ScanRead || status == ScanOperationSuccessful)
+                verifyTieInsOfModel(this);
             if (browserItem != nullptr) {
                 if (status == ScanRead || status == ScanOperationSuccessful) {
                     noteItemState(true);

@@ -7,6 +7,7 @@
 
 #include "ModelServices.h"
 #include "ModelTrace.h"
+#include "modeller/annotations/AnnotationStore.h"
 
 #include "core/MatrixStack.h"
 #include "modeller/bubble/BubbleViewer.h"
@@ -157,6 +158,9 @@ void ImageNode::displayImage()
     twoDWindow->moveWrapperTo(area.x, area.y);
     twoDWindow->setCloseHandler([this] { deleteTwoDWindow(); });
     twoDWindow->showWindow();
+    // Tie-ins waiting for this scan's view are verified now.
+    if (AnnotationStore* store = annotationStoreOfNode(this))
+        store->verifyAllTieIns();
 }
 
 void ImageNode::deleteTwoDWindow()

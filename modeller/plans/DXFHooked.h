@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class ENTITY_FLOORPLAN;
+class Picture;
 class QWidget;
 
 class DXFHookedFrame {
@@ -39,6 +41,27 @@ public:
                               unsigned char*)
     {
     }
+
+    // ---- what a plan steers in its model window ----------------------------------------
+    virtual void setEyePosition(const Vector&) {}
+    // Turns the window's view along v (up the z axis).
+    virtual void lookTowards(const Vector&) {}
+    virtual void redrawModelWindow() {}
+    virtual void activateModelWindow() {}
+    // The window's workspace entry receives the plan view (eye and zoom) and
+    // is written; false when the workspace has no entry for the window or
+    // the write failed.
+    virtual bool storeFloorSettings(float, float, float, float) { return false; }
+    // The model's name (the file name without its directory).
+    virtual std::string modelName() { return std::string(); }
+    virtual int getBorderColour() { return 0; }
+    // Switches the frame's photos toggle on (every plan shows its pictures).
+    virtual void checkPhotosToggle() {}
+    // The scans of the node named name: loaded, unloaded, or shown in their
+    // 2D view (view 0) or bubble view (view 1), loaded first when needed.
+    virtual void loadScansOfNode(const char*) {}
+    virtual void unloadScansOfNode(const char*) {}
+    virtual void showScansOfNode(const char*, int) {}
 };
 
 // The model database's plan and picture rows, written through the database
@@ -51,6 +74,17 @@ struct DXFPlanDatabaseHooks {
     const char* (*statusText)(int status) = nullptr;
 };
 DXFPlanDatabaseHooks setDXFPlanDatabaseHooks(const DXFPlanDatabaseHooks& hooks);
+
+// The stand-alone picture windows, which live above the plans: the active
+// one, whether it already shows a plan's picture, its file name, and
+// linking it to the picture that now stands for it on a plan.
+struct DXFStandalonePictureHooks {
+    Picture* (*activePicture)() = nullptr;
+    bool (*showsPlanPicture)(Picture* window) = nullptr;
+    std::string (*fileName)(Picture* window) = nullptr;
+    void (*link)(Picture* window, DXFPictureData* picture) = nullptr;
+};
+DXFStandalonePictureHooks setDXFStandalonePictureHooks(const DXFStandalonePictureHooks& hooks);
 
 class DXFHooked : public DXFViewer, public MyNode<DXFHooked> {
 public:
@@ -89,11 +123,12 @@ public:
     // answers the number of sites handled.
     int plotScanSites(int printing);
     void drawScanSite(int index, int printing);
-    // The spheroid of a site in the isometric view (its names are left to
-    // the flat view).
+    // The spheroid of a site in the isometric view, its name beside it in
+    // screen pixels.
     void drawScanSiteIsometric(int index, int printing);
-    // The site's name under its symbol (s the symbol radius in plan units).
-    void drawSiteLabel(int index, int printing, double s);
+    // The site's name under its symbol (s the symbol radius in plan units);
+    // overlay: drawn in window pixels left of the site's image instead.
+    void drawSiteLabel(int index, int printing, double s, bool overlay = false);
     void plotPictureSites();
     void drawViewMarker();
     void resetMeasureLine() override;
@@ -102,6 +137,40 @@ public:
     // ---- owner interface kept here -----------------------------------------------------
     bool usesPlanCoordinates() override { return false; }
     void makeCurrentContext() override;
+
+    // ---- steering the model window from the plan ---------------------------------------
+    // The menu of the pictures and scan sites under pixel (x, y) (y upwards).
+    bool populateMenu(int x, int y, int width, int height) override;
+    void populateMenuPictures(const Vector& at, int& counter);
+    void populateMenuScans(const Vector& at, int& counter);
+    bool populateMenuScansIsometric(int x, int y);
+    void menuSelect(int index) override;
+    // The texts of the menu last populated, in order (separators empty).
+    const std::vector<std::string>& getMenuTexts() const { return menuTexts; }
+    int getMenuMap(int index) const { return index >= 0 && index < menuMapSize ? menuMap[index] : -1; }
+    int getLastPictureEntry() const { return lastPictureEntry; }
+    static constexpr int menuMapSize = 100;
+    void redirectView(float dx, float dy) override;
+    void repositionView(int x, int y, int width, int height) override;
+    void activateOwner() override;
+    void storeViewSettings() override;
+    // False when the workspace keeps no entry for the window or writing failed.
+    bool storeViewSettingsResult();
+    void setViewExtents(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
+    void restoreView(const FloatVector& eye, float zoom);
+    // Attaches the active stand-alone picture window's picture at the model
+    // window's eye: 0 attached, 1 no active picture, 2 the window shows a
+    // plan's picture already, 3 not stored, 4 out of memory, 5 cancelled, 6
+    // a picture of that name is on the plan.
+    int attachStandalonePicture();
+    // The heading (degrees) of the last turn of a model view made from a plan.
+    static float getLastHeading();
+    static void setLastHeading(float degrees);
+    // The model window's measuring line, drawn on the plan with XOR: the
+    // previous line is erased first.
+    void drawLine(const Vector& a, const Vector& b);
+    const Vector& getLineStart() const { return lineStart; }
+    const Vector& getLineEnd() const { return lineEnd; }
 
     bool getShowScanSites() const { return showScanSites; }
     bool getShowNames() const { return showNames; }
@@ -114,6 +183,10 @@ public:
 
 private:
     void freeScanSites();
+    // Adds the block of six entries of site index of the lists given.
+    void addScanBlock(int index, const char* name, bool loaded, int& counter);
+    std::vector<std::string> menuTexts;
+    std::vector<std::string> scanSiteNameStore;
     void buildFlatSiteLists(double s);
     bool readPlan(bool extentsKnown, const FloatVector& minCorner, const FloatVector& maxCorner);
     void placeWidget();
@@ -136,3 +209,8 @@ private:
     unsigned char* scanSiteCurrent = nullptr;
     unsigned char* scanSiteShown = nullptr;
 };
+
+// The picture window's attach command: onto the active model window's plan
+// on view (modelName: the model's holder name); 1 with no such plan, else
+// what the plan's attachStandalonePicture answers.
+int attachPictureToActivePlan(std::string& modelName);

@@ -6,11 +6,14 @@
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/view3d/XorOverlay.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -85,6 +88,20 @@ double scanSiteSize()
     return options != nullptr ? options->SizeOfScanSitesInPlan : 2.0;
 }
 
+// The symbol size as the options file holds it now (another window may have
+// changed it); a text that is no positive number leaves the size.
+void rereadScanSiteSize()
+{
+    GlobalVariables* options = currentOptions();
+    if (options == nullptr)
+        return;
+    const std::string text = options->getOption("Miscellaneous", "SizeOfScanSitesInPlan");
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end != text.c_str() && std::isfinite(value) && value > 0.0)
+        options->SizeOfScanSitesInPlan = value;
+}
+
 void disc(double s, float r, float g, float b)
 {
     glColor3f(r, g, b);
@@ -121,6 +138,22 @@ const char* afterLastBackslash(const char* name)
     return base;
 }
 
+// One unit a pixel over the viewport, exclusive-or drawing, no depth test.
+void setupLabelOverlay(int x, int y, int width, int height)
+{
+    (void)x;
+    (void)y;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluOrtho2D(0.0, width, 0.0, height);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    glDisable(GL_DEPTH_TEST);
+    glColor3f(0.9f, 0.7f, 0.3f);
+}
+
 const float siteColours[3][3] = {{0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
 
 } // namespace
@@ -136,6 +169,7 @@ void DXFHooked::freeScanSites()
     scanSitePositions = nullptr;
     scanSiteLoaded = scanSiteCurrent = scanSiteShown = nullptr;
     scanSiteCount = 0;
+    scanSiteNameStore.clear();
 }
 
 void DXFHooked::drawExtraBits(int printing)
@@ -172,6 +206,12 @@ int DXFHooked::plotScanSites(int printing)
             scanSiteCount = count;
             parentFrame->getScanSites(cachedLowerLimit, cachedUpperLimit, count, scanSiteNames, scanSitePositions,
                                       scanSiteLoaded, scanSiteCurrent, scanSiteShown);
+            // The names are the plan's own: the frame's texts change with its next answer.
+            scanSiteNameStore.assign(static_cast<size_t>(count), std::string());
+            for (int i = 0; i < count; ++i) {
+                scanSiteNameStore[static_cast<size_t>(i)] = scanSiteNames[i] != nullptr ? scanSiteNames[i] : "";
+                scanSiteNames[i] = scanSiteNameStore[static_cast<size_t>(i)].c_str();
+            }
         }
     }
     glMatrixMode(GL_MODELVIEW);
@@ -209,6 +249,8 @@ void DXFHooked::drawScanSite(int index, int printing)
     const DXFDrawing* d = getDrawing();
     const double scale = d->getFloorPlanScale();
     const double r = d->getViewScale() / scale;
+    if (flatSiteLists[0] == 0)
+        rereadScanSiteSize();
     const double size = scanSiteSize();
     const double s = scale * size;
     const double k = r > 0.2 ? 5.0 * r : 1.0;
@@ -240,7 +282,7 @@ void DXFHooked::drawScanSite(int index, int printing)
         drawSiteLabel(index, printing, s);
 }
 
-void DXFHooked::drawSiteLabel(int index, int printing, double s)
+void DXFHooked::drawSiteLabel(int index, int printing, double s, bool overlay)
 {
     DXFReader* reader = DXFViewerP::sharedReader();
     if (reader == nullptr)
@@ -280,6 +322,27 @@ void DXFHooked::drawSiteLabel(int index, int printing, double s)
     glNewList(id, GL_COMPILE);
     label.plot();
     glEndList();
+    if (overlay) {
+        // One unit a pixel over the whole view, drawn with XOR.
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        setupLabelOverlay(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glTranslated(wx - w, wy, 0.0);
+        glScaled(2.0 * s / w, 2.0 * s / w, 1.0);
+        glCallList(id);
+        glDeleteLists(id, 1);
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glDisable(GL_COLOR_LOGIC_OP);
+        glEnable(GL_DITHER);
+        glEnable(GL_DEPTH_TEST);
+        glFlush();
+        return;
+    }
     glPushMatrix();
     glScaled(2.0 * s / w, 2.0 * s / w, 1.0);
     glTranslated(-0.45 * w, -h, 0.0);
@@ -333,7 +396,7 @@ void DXFHooked::drawViewMarker()
     glDepthFunc(GL_LEQUAL);
 }
 
-void DXFHooked::drawScanSiteIsometric(int index, int)
+void DXFHooked::drawScanSiteIsometric(int index, int printing)
 {
     const DXFDrawing* d = getDrawing();
     const double scale = d->getFloorPlanScale();
@@ -352,4 +415,44 @@ void DXFHooked::drawScanSiteIsometric(int index, int)
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     // The current colour wins over the loaded one.
     glCallList(isoSiteLists[scanSiteCurrent[index] ? 1 : (scanSiteLoaded[index] ? 2 : 0)]);
+    // Names at any zoom in this view.
+    if (showNames || printing)
+        drawSiteLabel(index, printing, scale * size, true);
+}
+
+void DXFHooked::drawLine(const Vector& a, const Vector& b)
+{
+    const bool previous = lineStart.x != 0.0 || lineStart.y != 0.0 || lineStart.z != 0.0 || lineEnd.x != 0.0 ||
+                          lineEnd.y != 0.0 || lineEnd.z != 0.0;
+    if (viewer == nullptr || getDrawing() == nullptr || !viewer->makeContextCurrent()) {
+        lineStart = a;
+        lineEnd = b;
+        return;
+    }
+    GLdouble modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    beginXorOverlay(modelView, projection);
+    auto onPlan = [this](const Vector& v) {
+        FloatVector p = modelToPlan(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+        p.z = 0.0f;
+        return p;
+    };
+    const FloatVector p0 = onPlan(lineStart), p1 = onPlan(lineEnd), n0 = onPlan(a), n1 = onPlan(b);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glLineWidth(1.0f);
+    glBegin(GL_LINES);
+    // Under XOR the previous line drawn again is erased.
+    if (previous) {
+        glVertex3f(p0.x, p0.y, p0.z);
+        glVertex3f(p1.x, p1.y, p1.z);
+    }
+    glVertex3f(n0.x, n0.y, n0.z);
+    glVertex3f(n1.x, n1.y, n1.z);
+    glEnd();
+    lineStart = a;
+    lineEnd = b;
+    endXorOverlay(modelView, projection);
 }

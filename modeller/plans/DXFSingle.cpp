@@ -48,6 +48,10 @@ DXFSingle::DXFSingle(QWidget* parent, const char* fileName)
         runLog << "DXFSingle ==> frame title cut to " << sizeof(title) - 1 << " characters: " << base << std::endl;
     std::snprintf(title, sizeof(title), "%s", base);
     frame->setTitle(QString::fromLocal8Bit(title));
+    // The window is up before the plan loads: the loader's lists are made
+    // in a context that shares with the plan widget's own.
+    frame->setParent(this);
+    frame->show();
     FloatVector lo, hi;
     popUp(name, base, false, lo, hi);
     if (!isLoaded())
@@ -62,9 +66,7 @@ DXFSingle::DXFSingle(QWidget* parent, const char* fileName)
     viewer->move(0, 0);
     frame->setFocusProxy(frame->contentsArea());
     frame->contentsArea()->setFocusProxy(viewer);
-    frame->setParent(this);
     frame->resizeEnabled = true;
-    frame->show();
     activate();
 }
 

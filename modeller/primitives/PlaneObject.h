@@ -149,3 +149,8 @@ private:
 // normal (or against it when clockwise).
 int circleOutline(const Vector& start, const Vector& centre, const Vector& normal, bool clockwise,
                   BoundaryPoint*& points, float*& radii);
+
+// The plane menu's attach, relocate and detach plan entries run the plane's
+// plan operations (start-up installs them into the menu services).
+void installPlanePlanServices();
+

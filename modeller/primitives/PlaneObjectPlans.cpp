@@ -5,10 +5,11 @@
 #include "PlaneObject.h"
 
 #include "modeller/dialogs/AttachPlanPopUp.h"
+#include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/plans/DXFSingle.h"
-#include "modeller/plans/PlanRecords.h"
+#include "modeller/plans/DXFHooked.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MessageBox.h"
@@ -48,6 +49,14 @@ std::string findPlanFile(const char* stored)
     return findFileInSearchPath(enabledSearchDirectories(), name, true);
 }
 
+threeDrawMulti_c* modelWindowOf(threeDrawClass_c* window) { return dynamic_cast<threeDrawMulti_c*>(window); }
+
+std::string baseNameOf(const std::string& path)
+{
+    const size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 void logPlan(const char* text)
 {
     if (dxfPlanDebug)
@@ -70,12 +79,13 @@ int PlaneObject::attachStandaloneDxf()
     if (dxfPlanDebug)
         runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanFileBaseName() << "||"
                << std::endl;
-    threeDrawClass_c* model = getGraphParent();
-    if (findHookedPlanByName(model, single->getPlanFileBaseName())) {
+    threeDrawClass_c* window = getGraphParent();
+    threeDrawMulti_c* model = modelWindowOf(window);
+    if (model != nullptr && model->findHookedPlan(single->getPlanFileBaseName())) {
         showMessage("A Plan with this name is already attached to the Model!", 0);
         return 5;
     }
-    if (model && model->isSingleScan())
+    if (window && window->isSingleScan())
         return 6;
     PlanPlacement placement;
     placement.name = single->getPlanFileBaseName();
@@ -103,8 +113,10 @@ int PlaneObject::attachStandaloneDxf()
     Vector root;
     getRootPoint(root, nullptr);
     ENTITY_FLOORPLAN* entity = nullptr;
-    const int hooked = addHookedPlan(model, data, entity, static_cast<float>(root.z), placement.scaling,
-                                     single->extentsKnown(), lower, upper);
+    if (model == nullptr)
+        return 2;
+    const int hooked = model->addHookedPlan(data.release(), entity, static_cast<float>(root.z), placement.scaling,
+                                            single->extentsKnown(), lowerCorner, upperCorner);
     if (hooked == 1 || hooked == 2)
         return 2;
     if (hooked != 0)
@@ -112,7 +124,7 @@ int PlaneObject::attachStandaloneDxf()
     const outcome linked = runSolidApi([&](outcome&) { ACIS_NEW ATTRIB_FLOORPLANPTR(1, body, entity); },
                                        ApiLocation{sourcePath, __LINE__});
     if (!linked.ok()) {
-        removeHookedPlan(retrieveDxfHooked(model, entity));
+        model->removeHookedPlan(model->retrieveDxfHooked(entity));
         return 2;
     }
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
@@ -128,46 +140,42 @@ int PlaneObject::relocateDxf()
         showMessage("There is no Plan attached to this Plane!", 0);
         return 7;
     }
-    threeDrawClass_c* model = getGraphParent();
-    HookedPlanRecord* plan = retrieveDxfHooked(model, attrib->getFloorPlan());
-    if (plan == nullptr || !plan->data)
+    threeDrawMulti_c* model = modelWindowOf(getGraphParent());
+    DXFHooked* plan = model != nullptr ? model->retrieveDxfHooked(attrib->getFloorPlan()) : nullptr;
+    if (plan == nullptr || plan->getHookedData() == nullptr)
         return 1;
-    const DXFHookedData& d = *plan->data;
+    DXFHookedData& d = *plan->getHookedData();
     PlanPlacement placement;
-    placement.name = planBaseName(d.getFilename());
-    if (plan->extentsKnown) {
-        placement.width = static_cast<int>(plan->upper[0] - plan->lower[0]);
-        placement.height = static_cast<int>(plan->upper[1] - plan->lower[1]);
+    placement.name = baseNameOf(d.getFileName());
+    if (plan->extentsKnown()) {
+        placement.width = static_cast<int>(plan->getMaxEdgeCorner().x - plan->getMinEdgeCorner().x);
+        placement.height = static_cast<int>(plan->getMaxEdgeCorner().y - plan->getMinEdgeCorner().y);
     }
-    placement.scaling = plan->scaling;
+    placement.scaling = plan->getFloorPlanScale();
     placement.angle = d.getDirection();
     d.getModelRefPoint(placement.modelRefX, placement.modelRefY);
     d.getPlanRefPoint(placement.planRefX, placement.planRefY);
     placement.scanSitesLower = d.getScanSitesLowerLimit();
     placement.scanSitesUpper = d.getScanSitesUpperLimit();
     placement.eyeHeight = d.getEyeHeightDbleClick();
-    float translation[3] = {0, 0, 0};
-    if (model && model->hasSystemTranslation()) {
-        Vector t;
-        model->getSystemTranslation(t, Vector());
-        translation[0] = static_cast<float>(t.x);
-        translation[1] = static_cast<float>(t.y);
-        translation[2] = static_cast<float>(t.z);
-    }
+    Vector translation(0, 0, 0);
+    if (model->hasSystemTranslation())
+        model->getSystemTranslation(translation, Vector());
     if (showAttachPlanPromptBox(placement) != 0) {
         logPlan("PlaneObject::relocateDxf ==> Operation cancelled !");
         return 4;
     }
-    DXFHookedData moved;
+    // The placement changes in place: the plan keeps its pictures.
     float origin[3];
     planOrigin(placement, origin);
-    moved.setOrigin(origin[0], origin[1], origin[2]);
-    moved.setDirection(placement.angle);
-    moved.setScanSitesLimits(placement.scanSitesLower, placement.scanSitesUpper);
-    moved.setEyeHeightDbleClick(placement.eyeHeight);
-    moved.setModelRefPoint(placement.modelRefX, placement.modelRefY);
-    moved.setPlanRefPoint(placement.planRefX, placement.planRefY);
-    plan->relocate(moved, plan->elevation, placement.scaling, translation);
+    d.setOrigin(origin[0], origin[1], origin[2]);
+    d.setDirection(placement.angle);
+    d.setScanSitesLimits(placement.scanSitesLower, placement.scanSitesUpper);
+    d.setEyeHeightDbleClick(placement.eyeHeight);
+    d.setModelRefPoint(placement.modelRefX, placement.modelRefY);
+    d.setPlanRefPoint(placement.planRefX, placement.planRefY);
+    plan->relocate(&d, plan->getPlanHeight(), placement.scaling, translation);
+    plan->requestRedraw();
     return 0;
 }
 
@@ -179,7 +187,7 @@ int PlaneObject::detachDxf(int mode)
         return 3;
     }
     ENTITY_FLOORPLAN* entity = attrib->getFloorPlan();
-    const std::string name = planBaseName(entity && entity->getPlanFileName() ? entity->getPlanFileName() : "");
+    const std::string name = baseNameOf(entity && entity->getPlanFileName() ? entity->getPlanFileName() : "");
     if (mode == 1 || mode == 2) {
         const std::string text = "NB. You are deleting a Plane that has\nPlan \"" + name +
                                  "\" attached to it.\n\nThe Plan is being removed from the model.";
@@ -189,10 +197,11 @@ int PlaneObject::detachDxf(int mode)
         if (showMessage(text.c_str(), 3) != 1)
             return 1;
     }
-    HookedPlanRecord* plan = retrieveDxfHooked(getGraphParent(), entity);
+    threeDrawMulti_c* model = modelWindowOf(getGraphParent());
+    DXFHooked* plan = model != nullptr ? model->retrieveDxfHooked(entity) : nullptr;
     if (plan == nullptr)
         return 2;
-    removeHookedPlan(plan);
+    model->removeHookedPlan(plan);
     runSolidApi(
         [&](outcome&) {
             attrib->unhook();
@@ -252,15 +261,35 @@ int PlaneObject::attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib)
     Vector root;
     getRootPoint(root, nullptr);
     const SPAposition lo = entity->getWindowMinEdgeCorner(), hi = entity->getWindowMaxEdgeCorner();
-    const float lower[3] = {static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z())};
-    const float upper[3] = {static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z())};
+    const FloatVector lower(static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z()));
+    const FloatVector upper(static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z()));
     ENTITY_FLOORPLAN* slot = entity;
-    const int hooked = addHookedPlan(getGraphParent(), data, slot, static_cast<float>(root.z), entity->getScale(), true,
-                                     lower, upper);
+    threeDrawMulti_c* model = modelWindowOf(getGraphParent());
+    if (model == nullptr)
+        return 1;
+    const int hooked = model->addHookedPlan(data.release(), slot, static_cast<float>(root.z), entity->getScale(),
+                                            true, lower, upper);
     if (hooked == 1 || hooked == 2)
         return 1;
     if (hooked != 0)
         return hooked;
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
     return 0;
+}
+
+void installPlanePlanServices()
+{
+    MenuActionServices& services = menuActionServices();
+    services.attachStandaloneDxf = [](ThreeDEntity& plane) {
+        if (auto* p = dynamic_cast<PlaneObject*>(&plane))
+            p->attachStandaloneDxf();
+    };
+    services.relocateDxf = [](ThreeDEntity& plane) {
+        if (auto* p = dynamic_cast<PlaneObject*>(&plane))
+            p->relocateDxf();
+    };
+    services.detachDxf = [](ThreeDEntity& plane, int mode) {
+        auto* p = dynamic_cast<PlaneObject*>(&plane);
+        return p != nullptr ? p->detachDxf(mode) : 3;
+    };
 }

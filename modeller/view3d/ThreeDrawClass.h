@@ -47,7 +47,9 @@ class MeasuringLineDataT;
 class AnnotationStore;
 class DXFHookedMultiWid;
 class ENTITY_FLOORPLAN;
-struct HookedPlanRecord;
+class DXFHooked;
+class DXFHookedData;
+struct FloatVector;
 
 class threeDrawClass_c : public Options3D {
 public:
@@ -885,30 +887,61 @@ public:
     explicit threeDrawMulti_c(bool newModel = true);
     ~threeDrawMulti_c() override;
 
-    // ==== hooked plans, the plan pane and the annotation store (ModelWindow.cpp) ====
+    // ==== hooked plans and the plan pane (WindowPlans.cpp) ====
     // Hooks the plan file onto the model: into the pane's empty plan when it
     // has one, else as a new plan. 0 added (entity: the plan's entity), 2 the
-    // file cannot be read (told, nothing added), 1 not made.
+    // file cannot be read (told, nothing added), 1 not made. Takes data in
+    // every case.
+    int addHookedPlan(DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float elevation, float scaling,
+                      bool extentsKnown, const FloatVector& lower, const FloatVector& upper);
+    // The same for a plan file with a placement of its own defaults.
     int addHookedPlan(const std::string& planFile, ENTITY_FLOORPLAN*& entity, float elevation, float scaling,
                       bool extentsKnown, const float lower[3], const float upper[3]);
     // The hooked plan whose file name is the entity's plan file name, or null
     // (logged).
-    HookedPlanRecord* retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const;
+    DXFHooked* retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const;
     // 0 removed (its entity leaves the plan entity list), 1 not found (logged).
-    int removeHookedPlan(HookedPlanRecord* plan);
+    int removeHookedPlan(DXFHooked* plan);
     // Makes the empty plan when the model has no plan; false (true only
     // when it could not be made).
     bool initEmptyPlan();
-    // Made on first use, holding the empty plan.
+    // The plan frame beside the 3D view, made on first use.
     DXFHookedMultiWid* getPlanPane();
-    int getPlanCount() const;
+    // The hooked plans in the order added (the empty plan included).
+    const std::vector<DXFHooked*>& getHookedPlans() const { return hookedPlans.plans; }
+    int getPlanCount() const { return static_cast<int>(hookedPlans.plans.size()); }
     // 1-based; 0 none.
     int getActivePlanIndex() const { return activePlanIndex; }
     void setActivePlanIndex(int index);
-    HookedPlanRecord* getActivePlan() const;
-    HookedPlanRecord* findHookedPlan(const std::string& fileName) const;
+    DXFHooked* getActivePlan() const;
+    // The plan whose file name (as stored, or without its directories) is fileName.
+    DXFHooked* findHookedPlan(const std::string& fileName) const;
+    // The empty plan (a plan without file) while the model shows one, or null.
+    DXFHooked* getEmptyPlan() const;
     // The kernel plan entities of the hooked plans.
     const std::vector<ENTITY_FLOORPLAN*>& getPlanEntities() const { return planEntities; }
+    // Keeps the plan frame small (remembering the splitter's sizes) or
+    // gives it its remembered size again.
+    void collapsePlanPane(bool collapse);
+    bool isPlanPaneCollapsed() const { return planPaneCollapsed; }
+    // The three switches of the plan on view into the model's layout
+    // settings (through the hook the workspace installs); nothing is stored
+    // while plans are being built or the window closes.
+    void storePlanDisplaySettings(bool scanSites, bool names, bool pictures);
+    // The plan view (eye and zoom) into the model's layout settings, written
+    // out: false when there is no entry for the model or writing failed.
+    bool storePlanView(float x, float y, float z, float zoom);
+    struct PlanSettingsHooks {
+        void (*storeToggles)(threeDrawMulti_c* window, int planIndex, bool scanSites, bool names,
+                             bool pictures) = nullptr;
+        bool (*storeView)(threeDrawMulti_c* window, float x, float y, float z, float zoom) = nullptr;
+    };
+    static PlanSettingsHooks setPlanSettingsHooks(const PlanSettingsHooks& hooks);
+    // The measuring line on the active plan too.
+    void drawMeasuringLineOnPlan(const Vector& from, const Vector& to);
+    // Every hooked plan fetches its scan sites again at its next drawing.
+    void invalidatePlanScanSites();
+    void setPlanSettingsBusy(bool on) { planSettingsBusy = on; }
     // Made on first use.
     AnnotationStore* getAnnotationStore() override;
     bool hasAnnotationStore() const { return annotationStore != nullptr; }
@@ -924,6 +957,18 @@ private:
     std::unique_ptr<AnnotationStore, AnnotationStoreDeleter> annotationStore;
     std::vector<ENTITY_FLOORPLAN*> planEntities;
     int activePlanIndex = 0;
+    // The plans go before their pane (declared after it), whose frame holds
+    // their widgets.
+    struct HookedPlanList {
+        std::vector<DXFHooked*> plans;
+        HookedPlanList() = default;
+        HookedPlanList(const HookedPlanList&) = delete;
+        HookedPlanList& operator=(const HookedPlanList&) = delete;
+        ~HookedPlanList();
+    };
+    HookedPlanList hookedPlans;
+    bool planPaneCollapsed = false;
+    bool planSettingsBusy = false;
 };
 
 // A single-scan window.

@@ -318,4 +318,59 @@ TEST(AnnotationStoreFile, MenusOfFoldersEntriesAndScans)
     EXPECT_EQ(filter(scanOfTieIn).substr(4, 1), "0");
 }
 
+
+// The scan entries' Load, Unload, View 2D and View Bubble go to the window,
+// shown by whether the scan is loaded; the export item exports the model's nodes.
+class ScanMenuWindow : public AnnotationWindow {
+public:
+    std::vector<std::string> calls;
+    bool loaded = false, bubble = true;
+    bool isScanLoaded(const std::string&) override { return loaded; }
+    bool scanHasBubbleView(const std::string&) override { return loaded && bubble; }
+    void loadScan(const std::string& name) override { calls.push_back("load " + name); }
+    void unloadScan(const std::string& name) override { calls.push_back("unload " + name); }
+    void showScan(const std::string& name, int view) override
+    {
+        calls.push_back((view == 0 ? "2D " : "bubble ") + name);
+    }
+    void exportNodesAndTargets() override { calls.push_back("export"); }
+};
+
+TEST(AnnotationStoreFile, ScanEntriesLoadUnloadAndShowTheirScans)
+{
+    ScanMenuWindow window;
+    Annotation tieIn;
+    tieIn.type = AnnotationTieIn;
+    AnnotationScan entry("scans\\s1.wzc", &tieIn, &window);
+    char storage[5][1] = {};
+    char* flags[5];
+    for (int i = 0; i < 5; ++i)
+        flags[i] = storage[i];
+    auto hidden = [&]() {
+        entry.setMenuFilter(flags);
+        std::string text;
+        for (auto& f : storage)
+            text += static_cast<char>('0' + f[0]);
+        return text;
+    };
+    // Load, Unload, View 2D, View Bubble, Remove scan from tie-in.
+    EXPECT_EQ(hidden(), "01110");
+    window.loaded = true;
+    EXPECT_EQ(hidden(), "10000");
+    window.bubble = false;
+    EXPECT_EQ(hidden(), "10010") << "a scan without a bubble view offers none";
+    for (int item = 0; item < 4; ++item)
+        entry.menuAction(7, item, 0);
+    entry.menuAction(6, 0, 0);
+    const std::vector<std::string> expected = {"load scans\\s1.wzc", "unload scans\\s1.wzc", "2D scans\\s1.wzc",
+                                               "bubble scans\\s1.wzc"};
+    EXPECT_EQ(window.calls, expected);
+
+    AnnotationStore store(&window);
+    store.loadFile("StartAnnotation\nType,110\nLabel,M1\nScan1,s1\nEndAnnotation\n");
+    window.calls.clear();
+    store.firstAnnotation()->menuAction(4, 7, 0);
+    EXPECT_EQ(window.calls, std::vector<std::string>{"export"});
+}
+
 }

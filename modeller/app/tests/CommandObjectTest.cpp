@@ -19,6 +19,10 @@
 
 #include <QTemporaryDir>
 
+#include <modeller/plans/DXFSingle.h>
+
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -114,6 +118,38 @@ TEST_F(CommandObjectTest, FileSelectMovesTheKindsDirectoryAndRefusesAnUnknownOpe
     commands->options()->currentFileReadType = 99;
     EXPECT_EQ(setPyxFnc(unionType(&name), 2, 0, 0, 0), 1);
     EXPECT_NE(log().find("fileSelect() ==> UNKNOWN gv->currentFileReadType !!\n"), std::string::npos);
+}
+
+TEST_F(CommandObjectTest, AChosenPlanOpensInAStandaloneWindowUntilItIsClosed)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "plans load through GL: no X display";
+    testApplication();
+    const std::string plan = dir.path().toStdString() + "/floor.dxf";
+    std::ofstream(plan) << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n0\n62\n7\n6\nCONTINUOUS\n"
+                           "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n62\n1\n10\n0\n20\n0\n"
+                           "30\n0\n11\n10\n21\n5\n31\n0\n0\nENDSEC\n0\nEOF\n";
+    setPyxFnc(0.0, 1, 1, 5, 0);  // "Open Plans"
+    std::string name = plan;
+    EXPECT_EQ(setPyxFnc(unionType(&name), 2, 0, 0, 0), 0);
+    ASSERT_EQ(commands->standalone.count, 1) << (boxes.empty() ? std::string() : boxes.back()) << log();
+    ContainerS* holder = commands->standalone.head->element;
+    EXPECT_EQ(holder->entryKind, 108);
+    EXPECT_STREQ(holder->getName(), "floor.dxf");
+    ASSERT_NE(holder->planSingle, nullptr);
+    EXPECT_EQ(activeDXFSingle(), holder->planSingle);
+    // The window's close button takes its holder out of the items.
+    closeDXFSingle(holder->planSingle);
+    EXPECT_EQ(commands->standalone.count, 0);
+    EXPECT_EQ(activeDXFSingle(), nullptr);
+
+    // A plan that cannot be read is told and leaves no item.
+    boxes.clear();
+    name = dir.path().toStdString() + "/missing.dxf";
+    EXPECT_EQ(setPyxFnc(unionType(&name), 2, 0, 0, 0), 0);
+    EXPECT_EQ(commands->standalone.count, 0);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Failed to read DXF Plan: missing.dxf / 0");
 }
 
 TEST_F(CommandObjectTest, OptionItems)

@@ -2,6 +2,7 @@
 // to its own file or a named one, undo and redo of a noted edit.
 
 #include "ModelWindowEntries.h"
+#include <modeller/annotations/AnnotationStore.h>
 #include "PyxCommandObject.h"
 #include "ViewServices.h"
 
@@ -187,6 +188,12 @@ TEST_F(ModelWindowEntriesTest, AModelFileOpensInAModelWindowThatBecomesActive)
     // It keeps as many undo steps as the options say.
     EXPECT_EQ(opened->getHistoryLevel(), 7);
     EXPECT_TRUE(told.empty());
+    // Its annotations file is opened beside it (made when missing).
+    auto* openedModel = dynamic_cast<threeDrawMulti_c*>(opened);
+    ASSERT_NE(openedModel, nullptr);
+    ASSERT_TRUE(openedModel->hasAnnotationStore());
+    EXPECT_EQ(openedModel->getAnnotationStore()->filePath(), suitePath.substr(0, suitePath.size() - 4) + ".ano");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file.substr(0, file.size() - 4) + ".ano")));
 
     // Once open, the same file is refused; a missing one is told.
     EXPECT_EQ(commands.openModel(file), 0);

@@ -300,6 +300,11 @@ TEST_F(HookedPlan, ScanSitesInTheirColours)
             someBlue = qRed(p) == 0 && qGreen(p) == 0 && qBlue(p) > 100;
         }
     EXPECT_TRUE(someBlue);
+    // Names in the isometric view are drawn beside the spheroids at any zoom.
+    h->setShowNames(true);
+    w->redraw();
+    EXPECT_NE(w->grabOffscreen(), iso) << "the isometric view shows the names";
+    h->setShowNames(false);
     QTest::keyClick(w, Qt::Key_Control);
     // Sites that leave the limits are dropped, not drawn from the old arrays.
     const auto kept = frame->sites;

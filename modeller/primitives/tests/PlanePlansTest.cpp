@@ -4,7 +4,9 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/plans/DXFSingle.h"
-#include "modeller/plans/PlanRecords.h"
+#include "modeller/entities/ModCntrlFunctions.h"
+#include "modeller/plans/DXFHooked.h"
+#include "modeller/plans/DXFHookedMultiWid.h"
 #include "modeller/plans/tests/PlanTestSupport.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/primitives/PlaneObject.h"
@@ -181,12 +183,15 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     EXPECT_EQ(activeDXFSingle(), nullptr) << "the stand-alone plan is dismissed";
     auto* attrib = static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(plane->getBody(), ATTRIB_FLOORPLANPTR_TYPE));
     ASSERT_NE(attrib, nullptr);
-    HookedPlanRecord* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
+    DXFHooked* hooked = window->retrieveDxfHooked(attrib->getFloorPlan());
     ASSERT_NE(hooked, nullptr);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 2500);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin().y, 3500);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin().z, 0);
-    EXPECT_EQ(attrib->getFloorPlan()->getPlanFileName(), dir + "\\plans\\floor.dxf");
+    EXPECT_FLOAT_EQ(hooked->getHookedData()->getOrigin().x, 2500);
+    EXPECT_FLOAT_EQ(hooked->getHookedData()->getOrigin().y, 3500);
+    EXPECT_FLOAT_EQ(hooked->getHookedData()->getOrigin().z, 0);
+    // The entity keeps the plan's folder and name, the plan the whole name.
+    EXPECT_STREQ(attrib->getFloorPlan()->getPlanFileName(), "plans\\floor.dxf");
+    EXPECT_EQ(std::string(hooked->getHookedData()->getFileName()), dir + "\\plans\\floor.dxf");
+    EXPECT_EQ(window->getActivePlan(), hooked) << "the model's first plan is on view";
 
     // A plane with a plan refuses before looking for a plan window.
     const int shown = script.shown;
@@ -204,7 +209,8 @@ TEST_F(PlanePlansTest, AttachingAnswersItsRefusalsInOrder)
     script.modelX = 0;
     script.modelY = 0;
     ASSERT_EQ(plane->relocateDxf(), 0);
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 4500);
+    EXPECT_FLOAT_EQ(hooked->getHookedData()->getOrigin().x, 4500);
+    EXPECT_EQ(window->retrieveDxfHooked(attrib->getFloorPlan()), hooked) << "relocated in place";
     EXPECT_EQ(other->relocateDxf(), 7);
 }
 
@@ -224,31 +230,52 @@ TEST_F(PlanePlansTest, DetachAsksOrTellsAndRemovesBoth)
     EXPECT_EQ(plane->detachDxf(3), 1);
     EXPECT_EQ(messages().back(), std::make_pair(std::string("Are you sure you wish to remove \"floor.dxf\"?"), 3));
     EXPECT_TRUE(plane->hasPlan());
-    EXPECT_EQ(countHookedPlans(window.get()), 1);
+    EXPECT_EQ(window->getPlanCount(), 1);
 
     ASSERT_EQ(plane->detachDxf(1), 0);
     EXPECT_EQ(messages().back().first,
               "NB. You are deleting a Plane that has\nPlan \"floor.dxf\" attached to it.\n\nThe Plan is being removed "
               "from the model.");
     EXPECT_FALSE(plane->hasPlan());
-    EXPECT_EQ(countHookedPlans(window.get()), 0);
+    EXPECT_EQ(window->getPlanCount(), 0);
+    EXPECT_EQ(window->getActivePlan(), nullptr);
+}
+
+TEST_F(PlanePlansTest, ThePlaneMenuEntriesRunThePlanesPlanOperations)
+{
+    const MenuActionServices saved = menuActionServices();
+    installPlanePlanServices();
+    PlaneObject* plane = addPlane();
+    messages().clear();
+    plane->attachPlanCallback();
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("No active Plan! First select a Plan."), 0));
+    plane->relocatePlanCallback();
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("There is no Plan attached to this Plane!"), 0));
+    messages().clear();
+    plane->detachPlanCallback();
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back(), std::make_pair(std::string("There is no Plan attached to this Plane!"), 0));
+    menuActionServices() = saved;
 }
 
 TEST_F(PlanePlansTest, StoredPlanIsFoundThroughTheSearchPathOnly)
 {
+    if (!std::getenv("DISPLAY") || QOpenGLContext::globalShareContext() == nullptr)
+        GTEST_SKIP() << "no X display with shared GL contexts";
     write("plans\\floor.dxf");
     write("photos\\p1.jpg");
     // The stored name keeps its backslashes; the picture p2 is missing.
     PlaneObject* plane = addPlane(storedPlane("plans\\floor.dxf", {"photos\\p1.jpg", "photos\\p2.jpg"}));
     auto* attrib = static_cast<ATTRIB_FLOORPLANPTR*>(find_leaf_attrib(plane->getBody(), ATTRIB_FLOORPLANPTR_TYPE));
     ASSERT_NE(attrib, nullptr);
-    HookedPlanRecord* hooked = retrieveDxfHooked(window.get(), attrib->getFloorPlan());
+    DXFHooked* hooked = window->retrieveDxfHooked(attrib->getFloorPlan());
     ASSERT_NE(hooked, nullptr) << "hooked on when the plane was built";
-    EXPECT_EQ(hooked->data->getFilename(), dir + "\\plans\\floor.dxf");
+    EXPECT_EQ(std::string(hooked->getHookedData()->getFileName()), dir + "\\plans\\floor.dxf");
     EXPECT_STREQ(attrib->getFloorPlan()->getPlanFileName(), "plans\\floor.dxf");
-    ASSERT_EQ(hooked->data->pictureCount(), 1) << "a missing picture does not stop the plan";
-    EXPECT_EQ(std::string(hooked->data->pictureAt(0)->getFileName()), dir + "\\photos\\p1.jpg");
-    EXPECT_FLOAT_EQ(hooked->data->getOrigin().x, 12.5f);
+    ASSERT_EQ(hooked->getHookedData()->pictureCount(), 1) << "a missing picture does not stop the plan";
+    EXPECT_EQ(std::string(hooked->getHookedData()->pictureAt(0)->getFileName()), dir + "\\photos\\p1.jpg");
+    EXPECT_FLOAT_EQ(hooked->getHookedData()->getOrigin().x, 12.5f);
 
     // A plan whose file is nowhere on the search path.
     PlaneObject* lost = addPlane(storedPlane("plans\\gone.dxf", {}));

@@ -5,7 +5,10 @@
 #include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/ModelServices.h"
-#include "modeller/plans/PlanRecords.h"
+#include "modeller/model/NodeMenuHooks.h"
+#include "modeller/annotations/AnnotationWindow.h"
+#include "modeller/plans/DXFHooked.h"
+#include "modeller/plans/DXFHookedMultiWid.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
@@ -13,12 +16,18 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/view3d/ModelWindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QOpenGLContext>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -60,40 +69,66 @@ public:
     MessageFunction previousSlot = nullptr;
 };
 
+// The hooked plans read their files through GL: under an X display only.
+bool planGlAvailable()
+{
+    return std::getenv("DISPLAY") != nullptr && QOpenGLContext::globalShareContext() != nullptr;
+}
+
+struct StoredToggles {
+    int calls = 0, planIndex = -2;
+    bool sites = false, names = false, pictures = false;
+};
+StoredToggles storedToggles;
+
 TEST_F(ModelWindowTest, FirstPlanTakesTheEmptyPlanAndTheNextIsAdded)
 {
+    if (!planGlAvailable()) GTEST_SKIP() << "no X display with shared GL contexts";
     DXFHookedMultiWid* pane = window->getPlanPane();
-    ASSERT_EQ(pane->count(), 1);
-    ASSERT_NE(pane->emptyPlan(), nullptr);
+    EXPECT_TRUE(pane->isMinimised()) << "a new frame starts small";
+    EXPECT_EQ(window->getPlanCount(), 0);
     EXPECT_FALSE(window->initEmptyPlan());
-    EXPECT_EQ(pane->count(), 1);  // the empty plan is there already
+    ASSERT_EQ(window->getPlanCount(), 1);
+    ASSERT_NE(window->getEmptyPlan(), nullptr);
+    EXPECT_FALSE(pane->isMinimised()) << "the first plan brings the frame back";
+    ASSERT_EQ(pane->getPlanComboBox()->count(), 1);
+    EXPECT_EQ(pane->getPlanComboBox()->itemText(0), "Empty Plan");
+    EXPECT_FALSE(window->initEmptyPlan());
+    EXPECT_EQ(window->getPlanCount(), 1) << "the empty plan is there already";
 
     // A file that cannot be read is told and adds nothing.
     messages().clear();
     ENTITY_FLOORPLAN* none = nullptr;
     EXPECT_EQ(hook(dir + "noSuchPlan.dxf", none), 2);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(pane->count(), 1);
+    EXPECT_EQ(window->getPlanCount(), 1);
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back().first, "Failed to read DXF Plan: noSuchPlan.dxf");
 
     ENTITY_FLOORPLAN* a = nullptr;
     ASSERT_EQ(hook(planA, a), 0);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(pane->count(), 1);  // the empty plan was reused
-    EXPECT_EQ(pane->emptyPlan(), nullptr);
-    HookedPlanRecord* first = window->retrieveDxfHooked(a);
+    EXPECT_EQ(window->getPlanCount(), 1) << "the empty plan was reused";
+    EXPECT_EQ(window->getEmptyPlan(), nullptr);
+    ASSERT_EQ(pane->getPlanComboBox()->count(), 1);
+    EXPECT_EQ(pane->getPlanComboBox()->itemText(0), "modelWindowPlanA.dxf");
+    DXFHooked* first = window->retrieveDxfHooked(a);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(window->getActivePlan(), first);
+    EXPECT_EQ(first->getViewer()->parentWidget(), pane->getPlanFrame());
 
     ENTITY_FLOORPLAN* b = nullptr;
     ASSERT_EQ(hook(planB, b), 0);
     EXPECT_EQ(window->getPlanCount(), 2);
     EXPECT_EQ(window->getPlanEntities().size(), 2u);
-    HookedPlanRecord* second = window->retrieveDxfHooked(b);
+    DXFHooked* second = window->retrieveDxfHooked(b);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(window->findHookedPlan("modelWindowPlanB.dxf"), second);
+    EXPECT_EQ(window->getActivePlan(), second) << "a plan added goes on view";
+    EXPECT_EQ(pane->getPlanComboBox()->currentIndex(), 1);
+    EXPECT_TRUE(second->getViewer()->isVisibleTo(pane));
+    EXPECT_FALSE(first->getViewer()->isVisibleTo(pane));
 
     EXPECT_EQ(window->removeHookedPlan(first), 0);
     EXPECT_EQ(window->getPlanCount(), 1);
@@ -101,21 +136,108 @@ TEST_F(ModelWindowTest, FirstPlanTakesTheEmptyPlanAndTheNextIsAdded)
     EXPECT_EQ(window->getPlanEntities().size(), 1u);
     EXPECT_EQ(window->removeHookedPlan(first), 1);
     EXPECT_EQ(window->getActivePlan(), second);
+    EXPECT_EQ(pane->getPlanComboBox()->count(), 1);
+
+    // The last plan gone: no plan on view, toggles off, the frame small again.
+    EXPECT_EQ(window->removeHookedPlan(second), 0);
+    EXPECT_EQ(pane->getPlanComboBox()->count(), 0);
+    EXPECT_EQ(window->getActivePlan(), nullptr);
+    EXPECT_EQ(window->getActivePlanIndex(), 0);
+    EXPECT_FALSE(pane->getScanSitesCheckBox()->isChecked());
+    EXPECT_FALSE(pane->getPhotosCheckBox()->isChecked());
+    EXPECT_TRUE(pane->isMinimised());
+}
+
+TEST_F(ModelWindowTest, PlanFrameTogglesReachEveryPlanAndTheLayout)
+{
+    if (!planGlAvailable()) GTEST_SKIP() << "no X display with shared GL contexts";
+    storedToggles = StoredToggles();
+    threeDrawMulti_c::PlanSettingsHooks hooks;
+    hooks.storeToggles = [](threeDrawMulti_c*, int index, bool sites, bool names, bool pictures) {
+        ++storedToggles.calls;
+        storedToggles.planIndex = index;
+        storedToggles.sites = sites;
+        storedToggles.names = names;
+        storedToggles.pictures = pictures;
+    };
+    const threeDrawMulti_c::PlanSettingsHooks previous = threeDrawMulti_c::setPlanSettingsHooks(hooks);
+    ENTITY_FLOORPLAN* a = nullptr;
+    ENTITY_FLOORPLAN* b = nullptr;
+    ASSERT_EQ(hook(planA, a), 0);
+    ASSERT_EQ(hook(planB, b), 0);
+    DXFHookedMultiWid* pane = window->getPlanPane();
+    DXFHooked* first = window->getHookedPlans()[0];
+    DXFHooked* second = window->getHookedPlans()[1];
+    EXPECT_EQ(storedToggles.planIndex, 1) << "the layout holds the plan on view";
+    EXPECT_TRUE(pane->getScanSitesCheckBox()->isChecked());
+
+    // Unchecking "Scans" switches the sites off everywhere and disables "Names".
+    pane->getScanSitesCheckBox()->setChecked(false);
+    EXPECT_FALSE(first->getShowScanSites());
+    EXPECT_FALSE(second->getShowScanSites());
+    EXPECT_FALSE(pane->getScanNamesCheckBox()->isEnabled());
+    EXPECT_FALSE(storedToggles.sites);
+    pane->getScanSitesCheckBox()->setChecked(true);
+    EXPECT_TRUE(pane->getScanNamesCheckBox()->isEnabled());
+    pane->getPhotosCheckBox()->setChecked(true);
+    EXPECT_TRUE(first->getShowPictures());
+    EXPECT_TRUE(storedToggles.pictures);
+
+    // Switching plans sets the boxes from the plan switched to.
+    first->setShowNames(true);
+    pane->changePlan(0);
+    EXPECT_EQ(window->getActivePlan(), first);
+    EXPECT_TRUE(pane->getScanNamesCheckBox()->isChecked());
+    EXPECT_TRUE(second->getShowNames()) << "the toggles hold for every plan";
+    EXPECT_EQ(storedToggles.planIndex, 0);
+
+    // Nothing is stored while the plans are being built.
+    const int calls = storedToggles.calls;
+    window->setPlanSettingsBusy(true);
+    pane->getPhotosCheckBox()->setChecked(false);
+    EXPECT_EQ(storedToggles.calls, calls);
+    window->setPlanSettingsBusy(false);
+
+    // The frame finds plans by the name after the last separator, exactly.
+    EXPECT_EQ(pane->findDxfHooked("C:/plans/modelWindowPlanA.dxf"), first);
+    EXPECT_EQ(pane->findDxfHooked("D:\\old\\modelWindowPlanB.dxf"), second);
+    EXPECT_EQ(pane->findDxfHooked("modelwindowplanA.dxf"), nullptr);
+    EXPECT_EQ(pane->findDxfHooked("other.dxf"), nullptr);
+
+    // Minimising and restoring, and the viewers follow the frame's size.
+    pane->minMaxPlan();
+    EXPECT_TRUE(pane->isMinimised());
+    EXPECT_TRUE(window->isPlanPaneCollapsed());
+    // A hidden frame gets its resize event only when shown: it is sent here.
+    pane->resize(400, 300);
+    QResizeEvent resized(QSize(400, 300), QSize());
+    QCoreApplication::sendEvent(pane, &resized);
+    EXPECT_EQ(first->getViewer()->size(), pane->planAreaSize());
+    EXPECT_EQ(pane->planAreaSize().width(), 400);
+    // A plan added while the frame is small brings it back.
+    const std::string planC = dir + "modelWindowPlanC.dxf";
+    std::ofstream(planC) << "0\nEOF\n";
+    ENTITY_FLOORPLAN* c = nullptr;
+    ASSERT_EQ(hook(planC, c), 0);
+    EXPECT_FALSE(pane->isMinimised());
+    std::remove(planC.c_str());
+    threeDrawMulti_c::setPlanSettingsHooks(previous);
 }
 
 TEST_F(ModelWindowTest, ClosingTheWindowTakesItsPlansWithIt)
 {
+    if (!planGlAvailable()) GTEST_SKIP() << "no X display with shared GL contexts";
     ENTITY_FLOORPLAN* a = nullptr;
     ASSERT_EQ(hook(planA, a), 0);
-    const threeDrawClass_c* gone = window;
-    EXPECT_EQ(countHookedPlans(gone), 1);
+    ASSERT_EQ(window->getPlanCount(), 1);
+    QPointer<QWidget> viewer(window->getHookedPlans()[0]->getViewer());
     delete node;
     node = nullptr;
     delete window;
-    // A window made later at the same place must not find the plan.
-    EXPECT_EQ(countHookedPlans(gone), 0);
+    EXPECT_TRUE(viewer.isNull()) << "the plan's viewer went with the window";
     window = new threeDrawMulti_c(true);
     node = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    EXPECT_EQ(window->getPlanCount(), 0);
 }
 
 struct TieInAnswer {
@@ -220,6 +342,25 @@ TEST_F(ModelWindowTest, FirstTieInConeMakesItsGroupTheSecondReusesIt)
     EXPECT_EQ(group->getChildren().count, 1);
 }
 
+RotVkNode* exportedFrom = nullptr;
+
+TEST_F(ModelWindowTest, TheAnnotationStoreAnswersToItsModelWindow)
+{
+    AnnotationStore* store = window->getAnnotationStore();
+    AnnotationWindow* view = store->getWindow();
+    ASSERT_NE(view, nullptr) << "the store reaches its window";
+    EXPECT_FALSE(view->isScanLoaded("scans\\none.wzc"));
+    view->loadScan("scans\\none.wzc");  // no such scan: nothing happens
+    view->showScan("scans\\none.wzc", 1);
+
+    exportedFrom = nullptr;
+    auto previous = nodeMenuHooks().exportNodesAndTargets;
+    nodeMenuHooks().exportNodesAndTargets = [](RotVkNode* root) { exportedFrom = root; };
+    view->exportNodesAndTargets();
+    EXPECT_EQ(exportedFrom, window->getRootNode());
+    nodeMenuHooks().exportNodesAndTargets = previous;
+}
+
 TEST_F(ModelWindowTest, ActiveModelQueriesAnswerForModelWindowsOnly)
 {
     std::string name = "unchanged";
@@ -237,10 +378,12 @@ TEST_F(ModelWindowTest, ActiveModelQueriesAnswerForModelWindowsOnly)
     setActiveThreeDrawWindow(window);
     EXPECT_EQ(getActiveModelDatabaseIndex(), -1);
     EXPECT_FALSE(window->hasAnnotationStore());
-    ENTITY_FLOORPLAN* a = nullptr;
-    ASSERT_EQ(hook(planA, a), 0);
-    EXPECT_EQ(getActiveModelPlan(name), window->retrieveDxfHooked(a));
-    EXPECT_EQ(name, "model.sat");
+    if (planGlAvailable()) {
+        ENTITY_FLOORPLAN* a = nullptr;
+        ASSERT_EQ(hook(planA, a), 0);
+        EXPECT_EQ(getActiveModelPlan(name), window->retrieveDxfHooked(a));
+        EXPECT_EQ(name, "model.sat");
+    }
     setActiveThreeDrawWindow(nullptr);
 }
 

@@ -13,6 +13,10 @@
 #include <modeller/dialogs/TimedCancel.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
 #include <modeller/model/NodeMenuHooks.h>
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/shell/BrowserEntries.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -225,4 +229,54 @@ TEST_F(Startup, InstallsTheViewpointCreationDialog)
     closesLeft = 1;
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(nodeMenuHooks().createViewpointsPrompt, &createViewpointsPromptBox);
+}
+
+namespace {
+std::string askedCaption, askedLabel, askedName;
+bool answerRename(const std::string& current, const char* caption, const char* label, std::string& result)
+{
+    askedName = current;
+    askedCaption = caption;
+    askedLabel = label;
+    result = "renamed";
+    return true;
+}
+}  // namespace
+
+TEST_F(Startup, InstallsTheAnnotationRenameDialog)
+{
+    setAnnotationRenamePrompt(nullptr);
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const AnnotationRenamePrompt installed = setAnnotationRenamePrompt(nullptr);
+    ASSERT_NE(installed, nullptr);
+    const RenamePromptEntry previous = setRenamePromptEntry(answerRename);
+    std::string result;
+    EXPECT_TRUE(installed("Tie-In 1", result));
+    EXPECT_EQ(result, "renamed");
+    EXPECT_EQ(askedName, "Tie-In 1");
+    EXPECT_EQ(askedCaption, "Enter New Name");
+    EXPECT_EQ(askedLabel, "New Name");
+    setRenamePromptEntry(previous);
+}
+
+TEST_F(Startup, InstallsTheModelWindowsAnnotationStoreLookup)
+{
+    setAnnotationStoreLookup(nullptr);
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_NE(setAnnotationStoreLookup(nullptr), nullptr);
+}
+
+TEST_F(Startup, InstallsThePlanFramesLayoutStore)
+{
+    threeDrawMulti_c::setPlanSettingsHooks({});
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const threeDrawMulti_c::PlanSettingsHooks installed = threeDrawMulti_c::setPlanSettingsHooks({});
+    EXPECT_NE(installed.storeToggles, nullptr);
+    ASSERT_NE(installed.storeView, nullptr);
+    // A window of no model file has no layout to keep the view in.
+    threeDrawMulti_c window(true);
+    EXPECT_FALSE(installed.storeView(&window, 1, 2, 3, 0.5f));
 }
