@@ -9,6 +9,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/TreeRegistration.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/DXFHooked.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/shell/RunLog.h"
@@ -427,4 +428,14 @@ void RotVkNode::exportModelReport(std::string& fileName, bool askForFile, bool w
     writeModelReportFile(this, fileName);
 }
 
-void writeReportPlanBlocks(threeDrawClass_c*, std::ostream&) {}
+void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out)
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
+    if (model == nullptr) return;
+    // A text of its own: the plan writer keeps the stream's default number
+    // format, not the report's eight decimals.
+    std::ostringstream plans;
+    for (DXFHooked* plan : model->getHookedPlans())
+        if (plan != nullptr) plan->writePlanBlock(plans, true, nullptr, 0);
+    out << plans.str();
+}
