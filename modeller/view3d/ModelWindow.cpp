@@ -187,6 +187,15 @@ bool threeDrawMulti_c::initEmptyPlan()
     return false;
 }
 
+bool threeDrawMulti_c::loadSat()
+{
+    if (initEmptyPlan()) {
+        runLog << "threeDrawMulti_c::loadSat ==> Out of memory: cannot create DXFHooked" << std::endl;
+        return false;
+    }
+    return true;
+}
+
 int threeDrawMulti_c::getPlanCount() const { return planPane ? planPane->count() : 0; }
 
 void threeDrawMulti_c::setActivePlanIndex(int index)

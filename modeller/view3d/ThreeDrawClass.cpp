@@ -48,11 +48,17 @@
 threeDrawClass_c::threeDrawClass_c()
 {
     resetHistory();
+    // The option record's defaults from the program's options: clipping,
+    // flying sensitivity, strides and lighting.
+    initialiseFromOptions();
     registerThreeDrawWindow(this);
 }
 
 threeDrawClass_c::~threeDrawClass_c()
 {
+    // A view that outlives its window no longer reaches it.
+    if (oglClass != nullptr)
+        oglClass->getViewSlots() = ViewSlots();
     forgetActiveThreeDrawWindow(this);
     unregisterThreeDrawWindow(this);
     forgetPlacementWindow(this);
@@ -368,6 +374,8 @@ void threeDrawClass_c::loadModel(SatFileReader& reader)
         modelFile = file;
     }
     fileName = reader.getPath();
+    // The kind of window completes the model read (a model window's plan).
+    loadSat();
     noteHistoryState(1);
 }
 
