@@ -20,6 +20,7 @@
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/PyxFunctionality.h"
 #include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
@@ -49,8 +50,10 @@ threeDrawClass_c::threeDrawClass_c()
 {
     resetHistory();
     // The option record's defaults from the program's options: clipping,
-    // flying sensitivity, strides and lighting.
-    initialiseFromOptions();
+    // flying sensitivity, strides and lighting (a window made without the
+    // program's command object keeps the record's own defaults).
+    if (pyxFnc != nullptr)
+        initialiseFromOptions();
     registerThreeDrawWindow(this);
 }
 

@@ -10,6 +10,9 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/view3d/ThreeDrawFrame.h"
+#include "modeller/shell/BackingFrame.h"
+#include "modeller/shell/WindowLayout.h"
 #include "modeller/view3d/ToolFramework.h"
 #include "modeller/view3d/ViewInteraction.h"
 
@@ -21,6 +24,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QOpenGLFramebufferObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -434,6 +439,74 @@ TEST_F(ViewHooksTest, LabelsAreDrawnInYellowBesideTheirPointUnlessBeyondTheFarPl
     for (int y = 80; y < 110; ++y)
         for (int x = 60; x < 100; ++x)
             EXPECT_NE(labelled.pixelColor(x, y), QColor(255, 255, 0)) << x << "," << y;
+}
+
+TEST_F(ViewHooksTest, TheLinksPictureIsDrawnThroughTheLinksCameraOnBlack)
+{
+    addSquare(0.0, 0.0, 0.2);
+    widget->grabFramebuffer();
+    // The link's camera: the view's rotation, the eye moved 0.5 along x.
+    double rotation[16], translation[16];
+    widget->getViewRotation(rotation);
+    widget->getViewTranslation(translation);
+    translation[12] -= 0.5;
+    widget->setLinkRotation(rotation);
+    widget->setLinkTranslation(translation);
+    widget->makeCurrent();
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    QOpenGLFramebufferObject target(side, side, format);
+    ASSERT_TRUE(target.bind());
+    widget->renderForLink(false);
+    QImage linked = target.toImage().convertToFormat(QImage::Format_RGB32);
+    target.release();
+    auto drawnAt = [&](const QImage& image, double x, double y) {
+        const QPoint p = pixelOf(x, y);
+        return image.pixelColor(p) != QColor(0, 0, 0);
+    };
+    EXPECT_FALSE(drawnAt(linked, 0.9, 0.9));  // black background
+    EXPECT_TRUE(drawnAt(linked, -0.5, 0.0));  // the square, seen from 0.5 to the right
+    EXPECT_FALSE(drawnAt(linked, 0.0, 0.1));
+    // The fixed view keeps the view's own camera.
+    ASSERT_TRUE(target.bind());
+    widget->renderForLink(true);
+    linked = target.toImage().convertToFormat(QImage::Format_RGB32);
+    target.release();
+    EXPECT_TRUE(drawnAt(linked, 0.0, 0.1));
+    EXPECT_FALSE(drawnAt(linked, -0.5, 0.0));
+}
+
+TEST_F(ViewHooksTest, AnObjectsAxesAreTheWorldsInTheFrameItIsPlacedIn)
+{
+    SquareObject* square = addSquare(0.0, 0.0, 0.1);
+    Vector z, y, x;
+    EXPECT_EQ(window->getObjectAxes(square, z, y, x), 1);
+    EXPECT_NEAR(z.z, 1.0, 1e-12);
+    EXPECT_NEAR(y.y, 1.0, 1e-12);
+    EXPECT_NEAR(x.x, 1.0, 1e-12);
+}
+
+TEST_F(ViewHooksTest, TheFramesLaterGeometryIsStoredInTheModelsLayout)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget background;
+    background.resize(800, 600);
+    background.show();
+    auto owned = std::make_unique<threeDrawMulti_c>(true);
+    threeDrawMulti_c* model = owned.get();
+    const std::string modelFile = dir.path().toStdString() + "/site.sat";
+    model->setFileName(modelFile);
+    auto* frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", side, side);
+    WorkspaceSettings settings;
+    model->setWindowGeometry(300, 250, &settings);
+    frame->getFrame()->setBorder(320, 260, true, 10, 20);
+    WindowLayout stored;
+    ASSERT_TRUE(stored.load(layoutFileName(modelFile)));
+    EXPECT_EQ(stored.sizeX3D, 320);
+    EXPECT_EQ(stored.sizeY3D, 260);
+    delete frame;
+    setActiveThreeDrawWindow(nullptr);
 }
 
 }  // namespace
