@@ -1,5 +1,6 @@
 #include "ModelWindowEntries.h"
 
+#include "PyxInterface.h"
 #include "ViewServices.h"
 
 #include <GlobalVariables.h>
@@ -9,6 +10,8 @@
 #include <core/PathFunctions.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ViewInteraction.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowCommands.h>
 #include <modeller/dialogs/SubSamplePopUp.h>
@@ -136,7 +139,11 @@ void runToolsFlyingRotation() { notePendingCommand("runToolsFlyingRotation"); }
 void runToolsFlyingTranslation() { notePendingCommand("runToolsFlyingTranslation"); }
 void runToolsFlyingSelectRotation() { notePendingCommand("runToolsFlyingSelectRotation"); }
 void runToolsFlyingViewpointRotation(bool on) { notePendingCommand("runToolsFlyingViewpointRotation", {on}); }
-void runToolsFlyingZoomToPoint() { notePendingCommand("runToolsFlyingZoomToPoint"); }
+void runToolsFlyingZoomToPoint()
+{
+    notePendingCommand("runToolsFlyingZoomToPoint");
+    runViewCommandNoHistory(0, [](threeDrawClass_c* window) { return window->flyToPickedPoint(); });
+}
 void runDataThinning()
 {
     notePendingCommand("runDataThinning");
@@ -421,4 +428,69 @@ bool runWindowFileOperation(int operation, const std::string& path)
     case 28: runUpdateMasks(path); return true;  // the masks update
     default: return false;
     }
+}
+
+// ---------------------------------------------------------------- the main window's hooks
+
+namespace {
+
+void switchToolAction(int code, bool on)
+{
+    if (on)
+        setToolActionOn(code);
+    else
+        setToolActionOff(code);
+}
+
+void switchUndoRedoAction(bool undo, bool on) { enableUndoRedoAction(undo ? 1 : 2, on); }
+
+void groupActionOff(const char* group, int index)
+{
+    if (group == nullptr)
+        return;
+    const std::string name(group);
+    if (name == "tools")
+        setToolActionOff(index);
+    else if (name == "fit")
+        setFitActionOff(index);
+    else if (name == "plane")
+        setPlaneActionOff(index);
+    else if (name == "standard")
+        setStandardFitActionOff(index);
+    else if (name == "survey")
+        setPointActionOff(index);
+    else if (name == "extend")
+        setSectionActionOff(index);
+    else if (name == "delete")
+        setDeleteActionOff(index);
+}
+
+void endPickModeOf(threeDrawClass_c* window)
+{
+    if (window != nullptr && window->getOglClass() != nullptr)
+        window->getOglClass()->cancelPickMode();
+}
+
+}  // namespace
+
+void installModelWindowHooks()
+{
+    toolActionHook() = switchToolAction;
+    threeDrawClass_c::undoRedoActionHook() = switchUndoRedoAction;
+    WindowCommandHooks& hooks = windowCommandHooks();
+    hooks.actionOff = groupActionOff;
+    hooks.cancelPickMode = endPickModeOf;
+}
+
+void removeModelWindowHooks()
+{
+    if (toolActionHook() == switchToolAction)
+        toolActionHook() = nullptr;
+    if (threeDrawClass_c::undoRedoActionHook() == switchUndoRedoAction)
+        threeDrawClass_c::undoRedoActionHook() = nullptr;
+    WindowCommandHooks& hooks = windowCommandHooks();
+    if (hooks.actionOff == groupActionOff)
+        hooks.actionOff = nullptr;
+    if (hooks.cancelPickMode == endPickModeOf)
+        hooks.cancelPickMode = nullptr;
 }

@@ -125,3 +125,10 @@ void runShowScanInformation(bool full);
 // The file operations the main window's file selection hands on: true when
 // the operation is one of them.
 bool runWindowFileOperation(int operation, const std::string& path);
+
+// The hooks through which the 3D windows switch the main window's actions
+// (tool toggles, Undo and Redo, the command groups' toggles) and the run
+// wrappers end a window's pick mode: installed by the main window when it
+// is made, taken out when it goes (only those still installed).
+void installModelWindowHooks();
+void removeModelWindowHooks();

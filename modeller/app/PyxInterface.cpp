@@ -1,5 +1,6 @@
 #include "PyxInterface.h"
 
+#include "ModelWindowEntries.h"
 #include "PyxCommandObject.h"
 #include "StructuralOptionsPopup.h"
 #include "VxWorkSpace.h"
@@ -142,6 +143,8 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     connectActions();
     // The actions that need a 3D window follow the active one.
     setActiveThreeDrawWindowListener(enableModelWindowActions);
+    // The 3D windows switch this window's tool, Undo/Redo and group actions.
+    installModelWindowHooks();
     if (threeDrawClass_c* active = activeThreeDrawWindow())
         enableModelWindowActions(true, !active->isSingleScan());
     placePointByClick = true;
@@ -158,6 +161,7 @@ PyxInterface::~PyxInterface()
     if (theMainWindow == this) {
         theMainWindow = nullptr;
         setActiveThreeDrawWindowListener(nullptr);
+        removeModelWindowHooks();
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
         setCurrentTaskEntry(nullptr);
     }

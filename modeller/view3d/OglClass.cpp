@@ -1,7 +1,11 @@
 #include "OglClass.h"
 
 #include "ThreeDrawClass.h"
+#include "ToolFramework.h"
 #include "XorOverlay.h"
+
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/RunLog.h"
 
 #include "modeller/model/RotVkNode.h"
 
@@ -114,8 +118,14 @@ OglClass::OglClass(threeDrawClass_c* w, QWidget* parent)
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(100, 100);
+    if (window == nullptr)
+        return;
     // A window's view starts in perspective.
     window->setPerspective(true);
+    // The bindings reach the window's own operations, and the tools pick
+    // through this kind of view unless something else was installed.
+    window->connectViewSlots(this);
+    installViewPickers();
 }
 
 OglClass::~OglClass()
@@ -467,6 +477,9 @@ void OglClass::redraw()
 void OglClass::render()
 {
     ++paints;
+    // A new picture carries no rubber feedback.
+    if (!highlightOnly)
+        segmentDrawn = false;
     // A change of the facet option reaches the next faceting.
     threeDrawClass_c::selectRefinement(window->facetFlag);
     glViewport(0, 0, pixelWidth(), pixelHeight());
@@ -488,6 +501,47 @@ void OglClass::render()
     if (!highlightOnly)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
     drawScene(1);
+    glFlush();
+    window->setHighlightOnlyRedraw(false);
+    window->setClearHighlights(false);
+}
+
+void OglClass::renderForLink(bool fixedView)
+{
+    ++paints;
+    glViewport(0, 0, pixelWidth(), pixelHeight());
+    reloadProjection(1, -1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (fixedView) {
+        glMultMatrixd(rotation());
+        glMultMatrixd(translation());
+    } else {
+        glMultMatrixd(linkRotation);
+        glMultMatrixd(linkTranslation);
+    }
+    setUpLights();
+    glGetDoublev(GL_PROJECTION_MATRIX, projectionMatrix);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelviewMatrix);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (threeDrawDebug) {
+        runLog << "renderForLink modelview:";
+        for (double v : modelviewMatrix)
+            runLog << " " << v;
+        runLog << "\nrenderForLink projection:";
+        for (double v : projectionMatrix)
+            runLog << " " << v;
+        runLog << std::endl;
+    }
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    window->setHighlightOnlyRedraw(highlightOnly != 0);
+    window->setClearHighlights(clearingHighlights != 0);
+    if (highlightOnly) {
+        drawScene(1);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+        drawScene(2);
+    }
     glFlush();
     window->setHighlightOnlyRedraw(false);
     window->setClearHighlights(false);
@@ -604,9 +658,91 @@ void OglClass::setUpLights()
 }
 
 // The lasso's own drawing lives with the lasso; the view only asks for it.
-void OglClass::drawLassoOutline(int, int) {}
-void OglClass::eraseLassoSegment(int, int) {}
-void OglClass::drawRubberBand(int, int) {}
+void OglClass::xorWindowLine(int x0, int y0, int x1, int y1)
+{
+    const double h = viewport[3];
+    glBegin(GL_LINES);
+    glVertex2d(x0, h - y0);
+    glVertex2d(x1, h - y1);
+    glEnd();
+}
+
+void OglClass::drawLassoOutline(int, int)
+{
+    if (!isValid() || lassoPoints.empty())
+        return;
+    makeCurrent();
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glDisable(GL_LIGHTING);
+    beginFrontOverlay2D();
+    glColor3d(0.0, 0.0, 1.0);
+    const double h = viewport[3];
+    glBegin(GL_LINE_STRIP);
+    for (const Vector& p : lassoPoints)
+        glVertex2d(p.x, h - p.y);
+    glEnd();
+    if (lassoClosed && lassoPoints.size() >= 2) {
+        const Vector& first = lassoPoints.front();
+        const Vector& last = lassoPoints.back();
+        glBegin(GL_LINES);
+        glVertex2d(last.x, h - last.y);
+        glVertex2d(first.x, h - first.y);
+        glEnd();
+        lassoClosed = false;
+    }
+    endXorOverlay(modelView, projection);
+    showDrawnOverlay();
+}
+
+void OglClass::eraseLassoSegment(int, int)
+{
+    if (!isValid())
+        return;
+    makeCurrent();
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    beginXorOverlay2D();
+    if (segmentDrawn && !lassoPoints.empty()) {
+        const Vector& last = lassoPoints.back();
+        xorWindowLine(static_cast<int>(last.x), static_cast<int>(last.y), prevX, prevY);
+    }
+    segmentDrawn = false;
+    if (!lassoPoints.empty()) {
+        const Vector& last = lassoPoints.back();
+        xorWindowLine(static_cast<int>(last.x), static_cast<int>(last.y), curX, curY);
+        segmentDrawn = true;
+    }
+    endXorOverlay(modelView, projection);
+    showDrawnOverlay();
+}
+
+void OglClass::drawRubberBand(int x, int y)
+{
+    if (!isValid() || lassoPoints.empty())
+        return;
+    makeCurrent();
+    double modelView[16], projection[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    beginXorOverlay2D();
+    const Vector& first = lassoPoints.front();
+    const Vector& last = lassoPoints.back();
+    auto vee = [&](int px, int py) {
+        xorWindowLine(static_cast<int>(first.x), static_cast<int>(first.y), px, py);
+        // One vertex: both arms are the same line, drawn once.
+        if (lassoPoints.size() > 1)
+            xorWindowLine(static_cast<int>(last.x), static_cast<int>(last.y), px, py);
+    };
+    if (segmentDrawn)
+        vee(prevX, prevY);
+    vee(x, y);
+    segmentDrawn = true;
+    endXorOverlay(modelView, projection);
+    showDrawnOverlay();
+}
 
 void OglClass::beginXorOverlay2D()
 {

@@ -296,4 +296,26 @@ private:
     int lastPickWindow = 0;
     Vector markerPoint;
     bool markerDrawn = false;
+
+public:
+    // ---- lasso feedback ----------------------------------------------------------
+    // A rubber segment or "V" is on the shown picture (XOR: drawing it again
+    // erases it); a new picture has none.
+    bool isLassoSegmentDrawn() const { return segmentDrawn; }
+    // The pointer position the rubber feedback was last drawn to.
+    void setPreviousPointer(int x, int y) { prevX = x; prevY = y; }
+    void setCurrentPointer(int x, int y) { curX = x; curY = y; }
+
+    // ---- the CAD link's picture ---------------------------------------------------
+    // The scene for the CAD link into the framebuffer bound now, the
+    // context current: through the link's rotation and translation unless
+    // fixedView keeps the view's own camera; black background; a highlight
+    // redraw draws mode 1 over the picture, otherwise it is cleared and
+    // mode 2 drawn. The matrices are read back (and logged).
+    void renderForLink(bool fixedView);
+
+private:
+    // One XOR line between two window positions (y from the top).
+    void xorWindowLine(int x0, int y0, int x1, int y1);
+    bool segmentDrawn = false;
 };

@@ -20,6 +20,7 @@
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/PyxFunctionality.h"
 #include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
@@ -48,11 +49,19 @@
 threeDrawClass_c::threeDrawClass_c()
 {
     resetHistory();
+    // The option record's defaults from the program's options: clipping,
+    // flying sensitivity, strides and lighting (a window made without the
+    // program's command object keeps the record's own defaults).
+    if (pyxFnc != nullptr)
+        initialiseFromOptions();
     registerThreeDrawWindow(this);
 }
 
 threeDrawClass_c::~threeDrawClass_c()
 {
+    // A view that outlives its window no longer reaches it.
+    if (oglClass != nullptr)
+        oglClass->getViewSlots() = ViewSlots();
     forgetActiveThreeDrawWindow(this);
     unregisterThreeDrawWindow(this);
     forgetPlacementWindow(this);
@@ -368,6 +377,8 @@ void threeDrawClass_c::loadModel(SatFileReader& reader)
         modelFile = file;
     }
     fileName = reader.getPath();
+    // The kind of window completes the model read (a model window's plan).
+    loadSat();
     noteHistoryState(1);
 }
 

@@ -29,6 +29,7 @@ class ImageCore;
 class ImageInterface;
 class GenericListView;
 class OglClass;
+class WorkspaceSettings;
 class SatFileReader;
 class DELTA_STATE;
 class HISTORY_STREAM;
@@ -409,7 +410,9 @@ public:
     virtual int screenPick(Vector& /*out*/, int /*x*/, int /*y*/, int /*flag*/) { return 0; }
     virtual void setUpLights() {}
     virtual void drawPickedPoints() {}
-    virtual void highlightUnderMouse(int /*x*/, int /*y*/) {}
+    // The object under the pointer in the armed pick store becomes the only
+    // highlighted one when it is not the one highlighted last.
+    virtual void highlightUnderMouse(int x, int y);
     virtual int createCloudFromSelection() { return 0; }
     virtual RotVkNode* getModelNode() const { return nullptr; }
     virtual RotVkNode* getScanNode() const { return nullptr; }
@@ -878,6 +881,64 @@ private:
     };
     PickWaitState pickWait;
     friend class PickWaitFilter;
+
+public:
+    // ==== scan-point picks, the view's hooks and view operations ====
+    // (ScanPicking.cpp, WindowViewHooks.cpp, WindowViewOperations.cpp)
+    //
+    // The scan point nearest the pointer (x, y from the top) by GL selection
+    // of the shown point grids with windows of 3 to 51 pixels: the point in
+    // its scan's own coordinates and the scan node; false when none (or the
+    // selection buffer overflowed, which is told).
+    bool pickScanPoint(int x, int y, Vector& point, RotVkNode*& scanNode);
+    // A point on an object (scan points hidden, or objectsOnly) or a scan
+    // point. With a frame node the point is given in its frame (an
+    // object's further in its group's); without one frameNode receives the
+    // node of the hit and the point is in that node's frame. object is null
+    // for a scan point. False when nothing is under the pointer.
+    bool pickPointOnObjectOrScan(int x, int y, RotVkNode*& frameNode, ThreeDEntity*& object, bool objectsOnly,
+                                 Vector& point);
+    // Fills the view's slots with this window's operations (the GL widget
+    // calls it when it is made for the window).
+    void connectViewSlots(OglClass* view);
+    // The object last highlighted by the hover highlight (compared only).
+    const ThreeDEntity* getHoverObject() const { return hoverObject; }
+
+    // A copy of the index-th per-node model-view matrix (GL order) of
+    // collectNodeViewMatrices; null for an index outside the list.
+    std::unique_ptr<double[]> getViewMatrixCopy(int index) const;
+    // The scan node (a child of one of the root's viewpoints) whose loaded
+    // image is image; null when none.
+    RotVkNode* findScanNodeOfImage(const ImageInterface* image) const;
+    // World z, y and x taken through the rotation of the frame in which the
+    // object is placed (its parent entity's, in its node), unit length; 1.
+    int getObjectAxes(const ThreeDEntity* object, Vector& z, Vector& y, Vector& x) const;
+    // A point picked in the view, then as zoomToPoint; 0 when cancelled.
+    int flyToPickedPoint();
+    // The window's 3D options dialog shows the text in its information box
+    // (nothing for a null window).
+    static void showInformationInView(threeDrawClass_c* window, const std::string& text);
+
+    // Text in yellow 3 pixels right of and below the window position of the
+    // world point, with the GL font lists; nothing for a point at or beyond
+    // the far plane or without a GL view.
+    void drawLabel(double x, double y, double z, const char* text);
+
+    // Called when loadModel has rebuilt the tree from a file: the kind of
+    // window completes its model (a model window its empty plan). False
+    // when it could not (out of memory).
+    virtual bool loadSat() { return true; }
+
+    // Resizes the frame (full size) and from then on stores every new frame
+    // geometry as the model's 3D window in the workspace settings (the
+    // layout of the model's file); a size that cannot be stored is logged
+    // as "Failed to save new size". A null settings stores nothing.
+    void setWindowGeometry(int width, int height, WorkspaceSettings* settings);
+    WorkspaceSettings* getGeometrySettings() const { return geometrySettings; }
+
+private:
+    const ThreeDEntity* hoverObject = nullptr;
+    WorkspaceSettings* geometrySettings = nullptr;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
@@ -945,6 +1006,9 @@ public:
     // Made on first use.
     AnnotationStore* getAnnotationStore() override;
     bool hasAnnotationStore() const { return annotationStore != nullptr; }
+    // A model read from a file gets the empty plan when it has no hooked
+    // plan; false (told in the run log) when it cannot be made.
+    bool loadSat() override;
 
 private:
     struct PlanPaneDeleter {

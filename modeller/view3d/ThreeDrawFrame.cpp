@@ -50,6 +50,9 @@ ThreeDrawFrame::ThreeDrawFrame(QWidget* workspace, std::unique_ptr<threeDrawClas
 ThreeDrawFrame::~ThreeDrawFrame()
 {
     frames().erase(std::remove(frames().begin(), frames().end(), this), frames().end());
+    // The frame's later moves no longer reach the window that goes now.
+    if (frame)
+        frame->setGeometryCallback(nullptr, nullptr);
     if (window)
         window->setOglClass(nullptr);
     // The GL widget goes before the window it draws.

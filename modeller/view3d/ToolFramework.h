@@ -56,6 +56,13 @@ using ScreenPointPicker = Vector (*)(threeDrawClass_c* window, int x, int y);
 ScreenPointPicker setScreenPointPicker(ScreenPointPicker picker);
 ScreenPointPicker screenPointPicker();
 
+// The GL view's own pickers (the object pass of the pick store, and the
+// point on an object or a scan): installed when a window's view is made,
+// where no other picker was installed before.
+void installViewPickers();
+CandidatePixelPicker viewCandidatePixelPicker();
+ScreenPointPicker viewScreenPicker();
+
 // The bell that goes with a refused pick, on the standard output.
 void ringToolBell();
 

@@ -263,3 +263,5 @@ void threeDrawMulti_c::invalidatePlanScanSites()
     for (DXFHooked* plan : hookedPlans.plans)
         plan->invalidateScanSites();
 }
+
+bool threeDrawMulti_c::loadSat() { return !initEmptyPlan(); }

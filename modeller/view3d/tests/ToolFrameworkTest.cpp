@@ -159,6 +159,10 @@ TEST_F(ToolFrameworkTest, WaitOfAWindowThatStoppedBeingActiveIsACancel)
 {
     script({[this] {
         setActiveThreeDrawWindow(nullptr);
+        // A click into a window's view makes it active again; here the
+        // view's activation is left out so that the wait ends on a window
+        // that is not active.
+        gl->getViewSlots().activateOnClick = nullptr;
         QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     }});
     int kind = 0;
