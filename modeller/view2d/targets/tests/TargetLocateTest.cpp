@@ -1,0 +1,84 @@
+#include "TargetLocate.h"
+#include "TargetLocation.h"
+
+#include "scan/TargetPos.h"
+#include "scan/WZCImage.h"
+#include "scan/tests/ScanImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace targets;
+
+namespace {
+
+struct TargetMessages {
+    static inline std::vector<std::pair<std::string, int>> shown;
+    static int hook(const char* text, int kind)
+    {
+        shown.emplace_back(text ? text : "", kind);
+        return 0;
+    }
+    TargetMessages()
+    {
+        shown.clear();
+        setTargetMessageHook(hook);
+    }
+    ~TargetMessages() { setTargetMessageHook(nullptr); }
+};
+
+TargetPos pick(const char* name, float x, float y)
+{
+    TargetPos t;
+    t.name = name;
+    t.x = x;
+    t.y = y;
+    return t;
+}
+
+}  // namespace
+
+TEST(LocateTarget, RefusesCodesOutsideTheTypesAndScansWithoutData)
+{
+    TargetMessages messages;
+    WZCImage scan;
+    makeScan(scan, 60, 40);
+    scan.setImageType(1);
+    const size_t before = scan.getTargets().size();
+    for (int code : {-1, 6, 9}) {
+        TargetPos record = pick("T1", 30, 20);
+        EXPECT_EQ(locateTarget(record, false, scan, code, nullptr), nullptr) << code;
+        EXPECT_EQ(record.typeCode, static_cast<uint8_t>(code));
+    }
+    WZCImage empty;
+    TargetPos record = pick("T1", 30, 20);
+    record.typeCode = 3;
+    EXPECT_EQ(locateTarget(record, true, empty, 0, nullptr), nullptr);
+    EXPECT_EQ(record.typeCode, 3) << "the record keeps its type when asked to";
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(scan.getTargets().size(), before);
+}
+
+TEST(LocateTarget, AnUnlocatedPatchTargetIsReportedByNameAndNothingIsAdded)
+{
+    TargetMessages messages;
+    patchPickState() = PatchPickState();
+    WZCImage scan;
+    makeScan(scan, 60, 40);
+    scan.setImageType(1);
+    const size_t before = scan.getTargets().size();
+    // A plain intensity ramp has no saddle; the name is shown as it stands,
+    // even when it looks like a format.
+    for (int code : {0, 1, 3, 5}) {
+        messages.shown.clear();
+        TargetPos record = pick("T%s%d.9", 30, 20);
+        EXPECT_EQ(locateTarget(record, false, scan, code, nullptr), nullptr) << code;
+        ASSERT_EQ(messages.shown.size(), 1u) << code;
+        EXPECT_EQ(messages.shown[0].first, "Problem locating target T%s%d.9 !\n");
+        EXPECT_EQ(messages.shown[0].second, 1);
+        EXPECT_EQ(record.typeCode, code);
+    }
+    EXPECT_EQ(scan.getTargets().size(), before);
+}
