@@ -2,10 +2,19 @@
 
 #include "TargetLocation.h"
 
+#include "core/fit/CubeLattice.h"
+#include "core/fit/FitStatus.h"
+#include "core/fit/RobustFitter.h"
+#include "core/fit/ShapeFits.h"
+#include "core/fit/SphereCore.h"
 #include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -92,7 +101,160 @@ TargetPos* locatePatchTarget(TargetPos& record, WZCImage& image, int type)
     return entry;
 }
 
-TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int type, void* /*progress*/)
+TargetSizes& targetSizes()
+{
+    static TargetSizes sizes;
+    return sizes;
+}
+
+bool fitSphereTarget(WZCImage& image, int a, int b, double radius, void* /*progress*/, Vector& centre)
+{
+    const int width = image.getSizeX(), height = image.getSizeY();
+    if (a < 0 || b < 0 || a >= width || b >= height)
+        return false;
+    const double r0 = image.getRange(a, b);
+    const double c = image.getRowAngleStep() * M_PI / 180.0;
+    const double delta = (image.getColumnAzimuth(a + 1) - image.getColumnAzimuth(a)) * M_PI / 180.0;
+    const double threshold = r0 / 3500.0 + 0.005;
+    if (!(r0 > 0.0) || !(c > 0.0) || !(delta > 0.0))
+        return false;
+
+    // The eight neighbour offsets: the lattice's first ring.
+    std::vector<std::pair<int, int>> neighbours;
+    {
+        CubeLattice lattice(1.0f, 1.0f, 1.0f);
+        lattice.growLevel();
+        lattice.clear();
+        lattice.growLevel();
+        for (const Cube* cube : lattice.cubes)
+            neighbours.emplace_back(static_cast<int>(std::lround(cube->centre.x)),
+                                    static_cast<int>(std::lround(cube->centre.y)));
+    }
+
+    double g = 1.05 * radius;
+    bool haveSphere = false;
+    std::vector<FloatVector> collected;
+    std::vector<Vector> kept;
+    for (int enlargements = 0;; ++enlargements) {
+        const int l = static_cast<int>(std::floor(g / (2.0 * r0 * std::tan(delta))));
+        const int t = static_cast<int>(std::floor(std::atan(g / (2.0 * r0)) / c));
+        const int x0 = std::max(0, a - l), x1 = std::min(width, a + l);
+        const int y0 = std::max(0, b - t), y1 = std::min(height, b + t);
+        const int bw = x1 - x0, bh = y1 - y0;
+        if (bw <= 0 || bh <= 0 || a >= x1 || b >= y1)
+            return false;
+        std::vector<std::uint8_t> member(static_cast<size_t>(bw) * bh, 0);
+        const auto inBox = [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+        const auto at = [&](int x, int y) -> std::uint8_t& {
+            return member[static_cast<size_t>(y - y0) * bw + (x - x0)];
+        };
+        at(a, b) = 1;
+
+        // Grow ring by ring from the seed; a side stops once its ring has
+        // left the box.
+        CubeLattice lattice(1.0f, 1.0f, 1.0f);
+        lattice.growLevel();
+        lattice.clear();
+        while (!(lattice.isTopLocked() && lattice.isBottomLocked() && lattice.isLeftLocked() &&
+                 lattice.isRightLocked())) {
+            lattice.growLevel();
+            int minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
+            for (const Cube* cube : lattice.cubes) {
+                const int dx = static_cast<int>(std::lround(cube->centre.x));
+                const int dy = static_cast<int>(std::lround(cube->centre.y));
+                minDx = std::min(minDx, dx);
+                maxDx = std::max(maxDx, dx);
+                minDy = std::min(minDy, dy);
+                maxDy = std::max(maxDy, dy);
+                const int x = a + dx, y = b + dy;
+                if (!inBox(x, y) || at(x, y) || !image.isValid(y, x))
+                    continue;
+                for (const auto& [nx, ny] : neighbours)
+                    if (inBox(x + nx, y + ny) && at(x + nx, y + ny)) {
+                        at(x, y) = 1;
+                        break;
+                    }
+            }
+            lattice.clear();
+            if (b + minDy < y0)
+                lattice.setBottomLocked(true);
+            if (b + maxDy > y1)
+                lattice.setTopLocked(true);
+            if (a + minDx < x0)
+                lattice.setLeftLocked(true);
+            if (a + maxDx > x1)
+                lattice.setRightLocked(true);
+        }
+
+        collected.clear();
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                if (!at(x, y))
+                    continue;
+                const double r = image.getRange(x, y);
+                if (std::fabs(r - r0) < g && r < r0 + radius + 0.01) {
+                    float p[3] = {0.0f, 0.0f, 0.0f};
+                    if (image.computePoint(x, y, p))
+                        collected.emplace_back(p[0], p[1], p[2]);
+                }
+            }
+        const size_t step = std::max<size_t>(1, collected.size() / 1000);
+        kept.clear();
+        for (size_t k = 0; k < collected.size(); k += step)
+            kept.emplace_back(collected[k]);
+
+        std::unique_ptr<SphereCore> sphere;
+        if (!kept.empty()) {
+            RobustFitter fitter(kept.data(), static_cast<int>(kept.size()), nullptr, 1);
+            fitter.setInlierThreshold(threshold);
+            fitter.fixParameter(0, radius);
+            if (fitter.status == FitOk)
+                sphere.reset(fitSphere(fitter));
+        }
+        haveSphere = sphere != nullptr;
+        if (haveSphere)
+            centre = sphere->centre;
+        if (haveSphere && enlargements < 2 && 2.0 * sphere->radius > g) {
+            g *= 2.0;
+            continue;
+        }
+        break;
+    }
+    return haveSphere;
+}
+
+TargetPos* locateSphereTarget(WZCImage& image, TargetPos& record, void* progress)
+{
+    const std::string name = record.name;
+    const int a = static_cast<int>(record.x), b = static_cast<int>(record.y);
+    const double radius = targetSizes().sphereTargetSize / 2.0;
+    if (!image.hasMask(4))
+        image.maskMixedPixelsInBox(5.0f, 2, 0, 0, 0, image.getSizeX(), image.getSizeY(), 0);
+    Vector centre;
+    // A sphere that could not be fitted has no centre to store: a target
+    // at the scanner would pass for a located one.
+    if (!fitSphereTarget(image, a, b, radius, progress, centre)) {
+        reportNotLocated(name);
+        return nullptr;
+    }
+    TargetPos located;
+    located.x = static_cast<float>(a);
+    located.y = static_cast<float>(b);
+    located.elevation = image.rowElevationCount(a, b);
+    located.azimuth = image.pixelAzimuthCount(static_cast<float>(a), b);
+    located.position = FloatVector(centre);
+    located.name = name;
+    located.flags = 1;
+    located.typeCode = SphereTarget;
+    if (name.empty())
+        return nullptr;
+    TargetPos* entry = image.insertTarget(located, false);
+    if (entry)
+        entry->setSymbol(targetTypeSymbol(SphereTarget));
+    return entry;
+}
+
+TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int type, void* progress)
 {
     if (!keepType)
         record.typeCode = static_cast<uint8_t>(type);
@@ -100,8 +262,9 @@ TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int t
         return nullptr;
     if (isPatchTargetType(type))
         return locatePatchTarget(record, image, type);
-    // Spheres and flat targets are fitted rather than read from the
-    // intensities; not offered by this location yet.
+    if (type == SphereTarget)
+        return locateSphereTarget(image, record, progress);
+    // Flat targets are not offered by this location yet.
     return nullptr;
 }
 

@@ -2,6 +2,8 @@
 // Locating a picked target in a scan and adding it to the scan's target
 // list (the bubble views' picks and automatic finding go through here).
 
+#include "core/Vector.h"
+
 class TargetPos;
 class WZCImage;
 
@@ -23,5 +25,18 @@ TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int t
 
 // Types 0, 1, 3 and 5.
 TargetPos* locatePatchTarget(TargetPos& record, WZCImage& image, int type);
+// Type 2: a sphere of the options' diameter fitted around the pick.
+TargetPos* locateSphereTarget(WZCImage& image, TargetPos& record, void* progress);
+
+// The sizes of the fitted target types, set from the options.
+struct TargetSizes {
+    double sphereTargetSize = 0.15;  // diameter, metres
+    double flatTargetSize = 0.17;
+};
+TargetSizes& targetSizes();
+
+// The centre of a sphere of the given radius grown from the picked pixel
+// (a, b); false when no sphere could be fitted.
+bool fitSphereTarget(WZCImage& image, int a, int b, double radius, void* progress, Vector& centre);
 
 }  // namespace targets

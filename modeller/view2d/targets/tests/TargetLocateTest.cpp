@@ -82,3 +82,22 @@ TEST(LocateTarget, AnUnlocatedPatchTargetIsReportedByNameAndNothingIsAdded)
     }
     EXPECT_EQ(scan.getTargets().size(), before);
 }
+
+TEST(LocateTarget, AFailedSphereFitIsReportedAndStoresNothing)
+{
+    TargetMessages messages;
+    WZCImage scan;
+    makeScan(scan, 60, 40);
+    scan.setImageType(1);
+    // Nothing around the pick is usable, so no sphere can be fitted.
+    scan.getImageMask(DeletionMask, false)->setAll(0);
+    scan.rebuildDrawMask();
+    const size_t before = scan.getTargets().size();
+    TargetPos record = pick("S%n1", 30, 20);
+    EXPECT_EQ(locateTarget(record, false, scan, SphereTarget, nullptr), nullptr);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].first, "Problem locating target S%n1 !\n");
+    EXPECT_EQ(messages.shown[0].second, 1);
+    EXPECT_EQ(scan.getTargets().size(), before);
+    EXPECT_EQ(scan.findTarget("S%n1"), nullptr);
+}
