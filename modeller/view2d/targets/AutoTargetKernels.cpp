@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace targets {
 
@@ -141,6 +142,65 @@ std::vector<std::array<int, 3>> matchTargetTriangles(const std::vector<Vector>& 
             if (std::fabs(e.a - p[0]) <= 0.04 && std::fabs(e.b - p[1]) <= 0.04 && std::fabs(e.c - p[2]) <= 0.04)
                 found.push_back(e.triple);
     return found;
+}
+
+namespace {
+
+std::vector<DotTriangle> trianglesOfStrip(const AutoTargetPixels& scan, int x0, int firstRow, int lastRow,
+                                          double threshold, double maxRange, int minRow)
+{
+    const int x1 = std::min(x0 + 2000, scan.columns() - 1);
+    std::vector<SpotCentre> spots =
+        classifyStrip(scan, x0, x1, firstRow, lastRow, threshold, threshold, maxRange, minRow).spots;
+    mergeCloseSpots(scan, spots);
+    std::vector<DotTriangle> out;
+    if (spots.size() <= 2)
+        return out;
+    std::vector<Vector> averaged(spots.size());
+    for (size_t i = 0; i < spots.size(); ++i)
+        averaged[i] = averagePointAround(scan, spots[i].x, spots[i].y);
+    for (const std::array<int, 3>& t : matchTargetTriangles(averaged)) {
+        DotTriangle d;
+        Vector sum;
+        for (int k = 0; k < 3; ++k) {
+            d.dots[k] = spots[static_cast<size_t>(t[k])];
+            sum += scan.point(d.dots[k].x, d.dots[k].y);
+        }
+        d.centroid = sum / 3;
+        out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<DotTriangle> findDotTriangles(const AutoTargetPixels& scan, int stopColumn, int firstRow,
+                                          int lastRow, double threshold, double maxRange, int minRow,
+                                          int threads)
+{
+    std::vector<int> starts;
+    for (int x0 = 0; x0 < stopColumn && x0 < scan.columns(); x0 += 1900)
+        starts.push_back(x0);
+    std::vector<std::vector<DotTriangle>> perStrip(starts.size());
+    unsigned n = threads > 0 ? static_cast<unsigned>(threads) : std::max(1u, std::thread::hardware_concurrency());
+    n = std::min<unsigned>(n, static_cast<unsigned>(std::max<size_t>(1, starts.size())));
+    const auto work = [&](unsigned first) {
+        for (size_t s = first; s < starts.size(); s += n)
+            perStrip[s] = trianglesOfStrip(scan, starts[s], firstRow, lastRow, threshold, maxRange, minRow);
+    };
+    if (n <= 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < n; ++t)
+            pool.emplace_back(work, t);
+        for (std::thread& t : pool)
+            t.join();
+    }
+    std::vector<DotTriangle> out;
+    for (auto& strip : perStrip)
+        out.insert(out.end(), strip.begin(), strip.end());
+    return out;
 }
 
 }  // namespace targets

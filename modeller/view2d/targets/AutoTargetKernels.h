@@ -52,4 +52,20 @@ void mergeCloseSpots(const AutoTargetPixels& scan, std::vector<SpotCentre>& spot
 // ("i,j,k" as text).
 std::vector<std::array<int, 3>> matchTargetTriangles(const std::vector<Vector>& points);
 
+// Three dots of one target: their spots (image pixels) and the centroid of
+// their 3D points, where the target's centre is looked for.
+struct DotTriangle {
+    SpotCentre dots[3];
+    Vector centroid;
+};
+
+// Strips 2000 columns wide, starting every 1900 columns below stopColumn,
+// over rows firstRow..lastRow: classified, their spots merged, and the dot
+// triangles matched on the spots' averaged points. Strips are searched on
+// `threads` threads (0: as the hardware offers; the scan's reads must then
+// be safe from several threads); the result is in strip order either way.
+std::vector<DotTriangle> findDotTriangles(const AutoTargetPixels& scan, int stopColumn, int firstRow,
+                                          int lastRow, double threshold, double maxRange, int minRow,
+                                          int threads = 1);
+
 }  // namespace targets

@@ -159,3 +159,24 @@ TEST(AveragePoint, StraysFromTheRunningMeanAreLeftOut)
     const Vector corner = averagePointAround(wall, 0, 0);
     EXPECT_NEAR(corner.x, 1.0015, 1e-9);
 }
+
+TEST(DotTriangles, StripsFindEveryTargetWithItsCentroidOnAnyThreadCount)
+{
+    Wall wall(4200, 300);
+    // Dots 5 x 5 pixels, 1 cm per pixel: sides of 19 and 29 pixels.
+    const auto target = [&](int c, int r) {
+        wall.block(c - 2, r - 2, 5, 5, 1.0);
+        wall.block(c + 19 - 2, r - 2, 5, 5, 1.0);
+        wall.block(c + 10 - 2, r + 27 - 2, 5, 5, 1.0);
+    };
+    target(500, 100);
+    target(3000, 150);
+    for (int threads : {1, 3}) {
+        const std::vector<DotTriangle> found = findDotTriangles(wall, 4200, 0, 300, 0.95, 20.0, 0, threads);
+        ASSERT_EQ(found.size(), 2u) << threads;
+        EXPECT_NEAR(found[0].centroid.x, (500 + 29.0 / 3) * 0.01, 0.011);
+        EXPECT_NEAR(found[0].centroid.z, (100 + 9.0) * 0.01, 0.011);
+        EXPECT_NEAR(found[1].centroid.x, (3000 + 29.0 / 3) * 0.01, 0.011);
+        EXPECT_NEAR(found[1].centroid.z, (150 + 9.0) * 0.01, 0.011);
+    }
+}
