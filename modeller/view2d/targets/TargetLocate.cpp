@@ -89,8 +89,9 @@ TargetPos* locatePatchTarget(TargetPos& record, WZCImage& image, int type)
     located.x = found.imageX;
     located.y = found.imageY;
     located.name = name;
+    // Bit 0 of the type byte: located.
     located.flags = found.located ? 1 : 0;
-    located.typeCode = static_cast<uint8_t>(type);
+    located.kind = type;
     if (!found.located || name.empty()) {
         reportNotLocated(name);
         return nullptr;
@@ -245,7 +246,7 @@ TargetPos* locateSphereTarget(WZCImage& image, TargetPos& record, void* progress
     located.position = FloatVector(centre);
     located.name = name;
     located.flags = 1;
-    located.typeCode = SphereTarget;
+    located.kind = SphereTarget;
     if (name.empty())
         return nullptr;
     TargetPos* entry = image.insertTarget(located, false);
@@ -257,7 +258,7 @@ TargetPos* locateSphereTarget(WZCImage& image, TargetPos& record, void* progress
 TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int type, void* progress)
 {
     if (!keepType)
-        record.typeCode = static_cast<uint8_t>(type);
+        record.kind = type;
     if (!image.isScanImage() || !image.hasIntensityData() || !image.hasRangeData() || !isTargetTypeCode(type))
         return nullptr;
     if (isPatchTargetType(type))

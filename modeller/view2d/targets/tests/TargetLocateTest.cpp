@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -50,13 +52,13 @@ TEST(LocateTarget, RefusesCodesOutsideTheTypesAndScansWithoutData)
     for (int code : {-1, 6, 9}) {
         TargetPos record = pick("T1", 30, 20);
         EXPECT_EQ(locateTarget(record, false, scan, code, nullptr), nullptr) << code;
-        EXPECT_EQ(record.typeCode, static_cast<uint8_t>(code));
+        EXPECT_EQ(record.kind, code);
     }
     WZCImage empty;
     TargetPos record = pick("T1", 30, 20);
-    record.typeCode = 3;
+    record.kind = 3;
     EXPECT_EQ(locateTarget(record, true, empty, 0, nullptr), nullptr);
-    EXPECT_EQ(record.typeCode, 3) << "the record keeps its type when asked to";
+    EXPECT_EQ(record.kind, 3) << "the record keeps its type when asked to";
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(scan.getTargets().size(), before);
 }
@@ -78,7 +80,7 @@ TEST(LocateTarget, AnUnlocatedPatchTargetIsReportedByNameAndNothingIsAdded)
         ASSERT_EQ(messages.shown.size(), 1u) << code;
         EXPECT_EQ(messages.shown[0].first, "Problem locating target T%s%d.9 !\n");
         EXPECT_EQ(messages.shown[0].second, 1);
-        EXPECT_EQ(record.typeCode, code);
+        EXPECT_EQ(record.kind, code);
     }
     EXPECT_EQ(scan.getTargets().size(), before);
 }
@@ -100,4 +102,35 @@ TEST(LocateTarget, AFailedSphereFitIsReportedAndStoresNothing)
     EXPECT_EQ(messages.shown[0].second, 1);
     EXPECT_EQ(scan.getTargets().size(), before);
     EXPECT_EQ(scan.findTarget("S%n1"), nullptr);
+}
+
+TEST(LocateTarget, ALocatedCheckerboardIsAddedWithItsTypeAndSymbol)
+{
+    TargetMessages messages;
+    struct Case { int code; int symbol; };
+    for (const Case c : {Case{0, 115}, Case{1, 114}, Case{3, 120}, Case{5, 120}}) {
+        patchPickState() = PatchPickState();
+        WZCImage scan;
+        makeScan(scan, 120, 80);
+        scan.setImageType(1);
+        for (int x = 0; x < 120; ++x)
+            for (int y = 0; y < 80; ++y)
+                scan.intensityImageRef().setPixel(
+                    x, y, uint32_t(8000.0 + 7000.0 * std::tanh((x - 60) / 1.5) * std::tanh((y - 40) / 1.5)));
+        TargetPos record = pick("B7", 62.4f, 38.9f);
+        TargetPos* entry = locateTarget(record, false, scan, c.code, nullptr);
+        ASSERT_NE(entry, nullptr) << c.code;
+        EXPECT_EQ(entry, scan.findTarget("B7"));
+        EXPECT_EQ(entry->getSymbol(), c.symbol);
+        EXPECT_EQ(entry->kind, c.code);
+        EXPECT_EQ(entry->flags & 1, 1);
+        EXPECT_EQ(entry->hasOrientation, 0);
+        // This scan's pixels are far wider than tall, so the patch is a
+        // flat strip; the centre's accuracy is the finder's own tests'.
+        EXPECT_GE(entry->x, 22.0f);
+        EXPECT_LE(entry->x, 102.0f);
+        EXPECT_GE(entry->y, 30.0f);
+        EXPECT_LE(entry->y, 46.0f);
+        EXPECT_TRUE(messages.shown.empty());
+    }
 }
