@@ -3,7 +3,9 @@
 #include "TargetLocation.h"
 
 #include "core/fit/CubeLattice.h"
+#include "core/PlaneLineGeometry.h"
 #include "core/fit/FitStatus.h"
+#include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 #include "core/fit/ShapeFits.h"
 #include "core/fit/SphereCore.h"
@@ -255,6 +257,70 @@ TargetPos* locateSphereTarget(WZCImage& image, TargetPos& record, void* progress
     return entry;
 }
 
+TargetPos* locatePlaneTarget(WZCImage& image, TargetPos& record, void* /*progress*/)
+{
+    const std::string name = record.name;
+    const int x = static_cast<int>(record.x), y = static_cast<int>(record.y);
+    const int width = image.getSizeX(), height = image.getSizeY();
+    int columns = 0, rows = 0;
+    image.windowForSize(x, y, targetSizes().flatTargetSize, columns, rows);
+    const int f = flatTargetHalfSize(std::max(columns, rows));
+    const auto clampTo = [](int v, int n) { return v < 0 ? 0 : std::min(v, n - 1); };
+    const int x0 = clampTo(x - f, width), x1 = clampTo(x + f, width);
+    const int y0 = clampTo(y - f, height), y1 = clampTo(y + f, height);
+    if (x0 == x1 || y0 == y1) {
+        const std::string format = "Problem locating target %s !\n(Probably too near edge of image.)";
+        const int n = std::snprintf(nullptr, 0, format.c_str(), name.c_str());
+        std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+        std::snprintf(text.data(), text.size() + 1, format.c_str(), name.c_str());
+        targetMessageHook()(text.c_str(), 1);
+        return nullptr;
+    }
+    image.maskMixedPixelsInBox(5.0f, 2, 0, x0, y0, x1, y1, 0);
+
+    std::vector<Vector> points;
+    points.reserve(static_cast<size_t>(x1 - x0) * (y1 - y0));
+    for (int r = y0; r < y1; ++r)
+        for (int c = x0; c < x1; ++c) {
+            if (!image.isValid(r, c))
+                continue;
+            float p[3] = {0.0f, 0.0f, 0.0f};
+            if (image.computePoint(c, r, p))
+                points.emplace_back(p[0], p[1], p[2]);
+        }
+    RobustFitter fitter(points.data(), static_cast<int>(points.size()), nullptr, 1);
+    if (fitter.status != FitOk) {
+        targetMessageHook()("Plane fit failed", 0);
+        return nullptr;
+    }
+    std::unique_ptr<PlaneCore> plane(points.empty() ? nullptr : fitter.fitPlane(true));
+    if (!plane)
+        return nullptr;
+    float q[3] = {0.0f, 0.0f, 0.0f};
+    image.computePoint(x, y, q);
+    const Vector p(q[0], q[1], q[2]);
+    if (plane->normal * p > 0.0)
+        plane->flip();
+
+    TargetPos located;
+    located.x = static_cast<float>(x);
+    located.y = static_cast<float>(y);
+    located.elevation = image.rowElevationCount(x, y);
+    located.azimuth = image.pixelAzimuthCount(static_cast<float>(x), y);
+    located.name = name;
+    located.flags = 1;
+    located.kind = FlatTarget;
+    located.orientation = FloatVector(plane->normal);
+    located.hasOrientation = 1;
+    located.position = FloatVector(intersectSegmentWithPlane(Vector(), p, plane->normal, plane->distance));
+    if (name.empty())
+        return nullptr;
+    TargetPos* entry = image.insertTarget(located, false);
+    if (entry)
+        entry->setSymbol(targetTypeSymbol(FlatTarget));
+    return entry;
+}
+
 TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int type, void* progress)
 {
     if (!keepType)
@@ -265,8 +331,7 @@ TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int t
         return locatePatchTarget(record, image, type);
     if (type == SphereTarget)
         return locateSphereTarget(image, record, progress);
-    // Flat targets are not offered by this location yet.
-    return nullptr;
+    return locatePlaneTarget(image, record, progress);
 }
 
 }  // namespace targets

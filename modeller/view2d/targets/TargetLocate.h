@@ -25,6 +25,8 @@ TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int t
 
 // Types 0, 1, 3 and 5.
 TargetPos* locatePatchTarget(TargetPos& record, WZCImage& image, int type);
+// Type 4: a plane fitted under the pick, met by the ray through it.
+TargetPos* locatePlaneTarget(WZCImage& image, TargetPos& record, void* progress);
 // Type 2: a sphere of the options' diameter fitted around the pick.
 TargetPos* locateSphereTarget(WZCImage& image, TargetPos& record, void* progress);
 

@@ -134,3 +134,36 @@ TEST(LocateTarget, ALocatedCheckerboardIsAddedWithItsTypeAndSymbol)
         EXPECT_TRUE(messages.shown.empty());
     }
 }
+
+TEST(LocateTarget, AFlatTargetTakesTheFittedPlaneTurnedTowardsTheScanner)
+{
+    TargetMessages messages;
+    WZCImage scan;
+    makeScan(scan, 120, 80);
+    scan.setImageType(1);
+    TargetPos record = pick("F1", 60, 40);
+    TargetPos* entry = locateTarget(record, false, scan, FlatTarget, nullptr);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getSymbol(), 126);
+    EXPECT_EQ(entry->kind, FlatTarget);
+    EXPECT_EQ(entry->hasOrientation, 1);
+    EXPECT_EQ(entry->x, 60.0f);
+    EXPECT_EQ(entry->y, 40.0f);
+    // The normal faces the scanner from the picked pixel's point, and the
+    // position lies on the line of sight through it.
+    float q[3] = {0, 0, 0};
+    ASSERT_TRUE(scan.computePoint(60, 40, q));
+    const Vector pixel(q[0], q[1], q[2]);
+    const Vector n(entry->orientation), p(entry->position);
+    EXPECT_LE(n * pixel, 0.0);
+    EXPECT_NEAR(vectorLength(n), 1.0, 1e-5);
+    const Vector cross(p.y * pixel.z - p.z * pixel.y, p.z * pixel.x - p.x * pixel.z, p.x * pixel.y - p.y * pixel.x);
+    EXPECT_NEAR(vectorLength(cross), 0.0, 1e-4 * vectorLength(pixel) * std::max(1.0, vectorLength(p)));
+    EXPECT_TRUE(messages.shown.empty());
+
+    // Unnamed: located but not added.
+    const size_t before = scan.getTargets().size();
+    TargetPos unnamed = pick("", 60, 40);
+    EXPECT_EQ(locateTarget(unnamed, false, scan, FlatTarget, nullptr), nullptr);
+    EXPECT_EQ(scan.getTargets().size(), before);
+}
