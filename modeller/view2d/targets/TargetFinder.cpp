@@ -63,6 +63,21 @@ double pointZenith(const FloatVector& p)
     return std::acos(c);
 }
 
+void resampleWeights(double fo, double fi, double weights[3][3])
+{
+    // Masses of a standard normal over cells 10/3 wide along each index,
+    // the mass below the first cell included and beyond the last dropped.
+    constexpr double cell = 10.0 / 3.0;
+    const double q0 = cell * (1.0 - fi) - 5.0, p0 = cell * (1.0 - fo) - 5.0;
+    const double qc[3] = {normalCdf(q0), normalCdf(q0 + cell), normalCdf(q0 + 2 * cell)};
+    const double pc[3] = {normalCdf(p0), normalCdf(p0 + cell), normalCdf(p0 + 2 * cell)};
+    const double wq[3] = {qc[0], qc[1] - qc[0], qc[2] - qc[1]};
+    const double wp[3] = {pc[0], pc[1] - pc[0], pc[2] - pc[1]};
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k)
+            weights[r][k] = wp[r] * wq[k];
+}
+
 // ---------------------------------------------------------------- PatchData
 
 PatchData::PatchData() : minValue(DBL_MAX), maxValue(DBL_MIN) {}
@@ -194,7 +209,6 @@ void PatchAnalyser::resample()
         std::cout << "mem alloc 003" << std::endl;
         sums = nullptr;
     } else if (patch.points && patch.values) {
-        constexpr double cell = 10.0 / 3.0;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < m; ++j) {
                 const long k = static_cast<long>(i) * m + j;
@@ -209,13 +223,8 @@ void PatchAnalyser::resample()
                 const int f = static_cast<int>(std::floor(c));
                 const int mm = static_cast<int>(std::floor(d));
                 const double fo = c - f, fi = d - mm;
-                // Masses of a Gaussian of 0.3 cells centred on the sample
-                // over the three cells around it along each index.
-                const double q0 = cell * (1.0 - fi) - 5.0, p0 = cell * (1.0 - fo) - 5.0;
-                const double qc[3] = {normalCdf(q0), normalCdf(q0 + cell), normalCdf(q0 + 2 * cell)};
-                const double pc[3] = {normalCdf(p0), normalCdf(p0 + cell), normalCdf(p0 + 2 * cell)};
-                const double wq[3] = {qc[0], qc[1] - qc[0], qc[2] - qc[1]};
-                const double wp[3] = {pc[0], pc[1] - pc[0], pc[2] - pc[1]};
+                double cellWeights[3][3];
+                resampleWeights(fo, fi, cellWeights);
                 const double v = patch.values[k];
                 for (int r = 0; r < 3; ++r) {
                     const int oi = f - 1 + r;
@@ -225,7 +234,7 @@ void PatchAnalyser::resample()
                         const int ii = mm - 1 + s;
                         if (ii < 0 || ii >= grid.innerCount)
                             continue;
-                        const double w = wp[r] * wq[s];
+                        const double w = cellWeights[r][s];
                         const long t = static_cast<long>(oi) * grid.innerCount + ii;
                         sums[t] += w * v;
                         weights[t] += w;

@@ -16,6 +16,11 @@ constexpr double noAngle = 2001.0;
 double pointAzimuth(const FloatVector& p);
 double pointZenith(const FloatVector& p);
 
+// Weights of a sample over the 3 x 3 cells around it when resampling: a
+// Gaussian of 0.3 cells centred fo, fi past the centre cell's lower
+// corner. weights[r][k]: outer offset r - 1, inner offset k - 1.
+void resampleWeights(double fo, double fi, double weights[3][3]);
+
 class PatchData
 {
 public:

@@ -195,3 +195,38 @@ TEST(PatchData, LoadRecordsValueAndAngleRanges)
     EXPECT_EQ(pointAzimuth(FloatVector(0, 0, 5)), noAngle);
     EXPECT_EQ(pointZenith(FloatVector(0, 0, 0)), noAngle);
 }
+
+TEST(PatchResampling, ASampleOnTheGridPutsMostOfItsWeightInItsOwnCell)
+{
+    double w[3][3];
+    resampleWeights(0.0, 0.0, w);
+    EXPECT_NEAR(w[1][1], 0.904 * 0.904, 2e-3);
+    EXPECT_NEAR(w[1][1], 0.82, 0.01);
+    // Alike but for the far tail beyond the block, which is dropped.
+    EXPECT_NEAR(w[0][1], w[2][1], 1e-6);
+    EXPECT_NEAR(w[1][0], w[1][2], 1e-6);
+    double total = 0;
+    for (auto& row : w)
+        for (double v : row)
+            total += v;
+    EXPECT_NEAR(total, 1.0, 1e-6);
+
+    // Half way to the next cell the weight is shared between the two.
+    resampleWeights(0.5, 0.0, w);
+    EXPECT_NEAR(w[1][1], w[2][1], 1e-6);
+}
+
+TEST(PatchResampling, AConstantPatchStaysConstantOnTheNewGrid)
+{
+    SyntheticPatch p = makePatch(20, 16, 10, 8, false);
+    PatchAnalyser analyser;
+    analyser.load(p.points.data(), p.values.data(), 20, 16);
+    analyser.resample();
+    EXPECT_EQ(analyser.patch.outerCount, 35);
+    EXPECT_EQ(analyser.patch.innerCount, 31);
+    EXPECT_NEAR(analyser.patch.minValue, 90.0, 1e-9);
+    EXPECT_NEAR(analyser.patch.maxValue, 90.0, 1e-9);
+    // The margin past the samples holds no weight and stays 0.
+    EXPECT_EQ(analyser.patch.value(0, 0), 0.0);
+    EXPECT_NEAR(analyser.patch.value(17, 15), 90.0, 1e-9);
+}
