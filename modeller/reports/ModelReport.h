@@ -2,11 +2,16 @@
 // The model report: a model's registration state as an XML text (.pxr) for
 // other tools and the report viewer, and its import into a model window.
 
+#include "core/Vector.h"
+#include "scan/TargetPos.h"
+
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class ImageNode;
+class QByteArray;
 class RotVkNode;
 class threeDrawClass_c;
 
@@ -38,6 +43,42 @@ std::string modelReportText(RotVkNode* worldView);
 bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName);
 
 // What the export shows after writing a file (the report viewer); tests
-// replace it. Unset: nothing is shown.
+// replace it. By default the report viewer, replacing the one open.
 using ReportViewerOpener = void (*)(const std::string& fileName);
 ReportViewerOpener& reportViewerOpener();
+
+// What an imported report adds to a model, read before anything is changed
+// so that a file that is not well formed leaves the model as it was.
+struct ReportSurveyPoint {
+    std::string name;
+    Vector position;
+};
+struct ReportImage {
+    bool hasName = false;
+    std::string name;
+    bool hasMatrix = false;
+    double matrix[16] = {};
+    // The targets as read, at most as many as the image says it has.
+    std::vector<TargetPos> targets;
+    // A survey set's points, as the export lists them inside its image.
+    std::vector<ReportSurveyPoint> surveyPoints;
+};
+struct ReportViewpoint {
+    bool hasName = false;
+    std::string name;
+    bool hasMatrix = false;
+    double matrix[16] = {};
+    std::vector<ReportImage> images;
+    std::vector<ReportSurveyPoint> surveyPoints;
+};
+struct ReportContents {
+    std::vector<ReportViewpoint> viewpoints;
+    bool hasSchema = false;
+    std::string schema;
+    bool hasSystemTranslation = false;
+    Vector systemTranslation;
+};
+// Parses a report's bytes (either program's writer; CR LF or LF). False for
+// text that is not well formed, with the parser's message, line and column.
+bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
+                      long long& column);

@@ -4,6 +4,7 @@
 // with the checksum comment as its last line.
 
 #include "ModelReport.h"
+#include "ReportDisplay.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -221,7 +222,7 @@ std::map<std::string, std::string>& reportedScanNames()
 
 ReportViewerOpener& reportViewerOpener()
 {
-    static ReportViewerOpener opener = nullptr;
+    static ReportViewerOpener opener = openReportViewer;
     return opener;
 }
 
