@@ -11,6 +11,7 @@
 #include <vector>
 
 class ImageNode;
+class ThreeDEntity;
 class QByteArray;
 class RotVkNode;
 class threeDrawClass_c;
@@ -34,6 +35,23 @@ void writeScanFragment(ImageNode* node, std::ostream& out);
 
 // The plan blocks of the window's hooked plans, in the order hooked.
 void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out);
+
+// The selected, enabled point objects of a node's objects, members included.
+std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node);
+
+// The node export (.pxo) written to a file: the offset line, the tie-ins of
+// the annotation store (all or the selected), the selected survey points
+// (withTargets), the scan sites (all, or those of selected viewpoints and
+// scans). Crash-safe; false, told "This file is protected", when it cannot
+// be written.
+bool writeNodesAndTargetsFile(threeDrawClass_c* window, const std::string& fileName, bool selectedOnly,
+                              bool withTargets);
+// The name the node export writes to: its extension replaced by ".pxo".
+std::string nodeExportFileName(const std::string& chosen);
+// Asks for the node export's file ("*.pxo"); empty when cancelled. Tests
+// replace it.
+using NodeExportFileChooser = std::string (*)();
+NodeExportFileChooser& nodeExportFileChooser();
 
 // The whole document of a world view's model, without the checksum line.
 std::string modelReportText(RotVkNode* worldView);

@@ -87,7 +87,9 @@ std::string versionText()
     return PROGRAM_VERSION_STRING;
 }
 
-// The selected, enabled point objects of a survey-set scan, members included.
+}  // namespace
+
+// The selected, enabled point objects of a node, members included.
 std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node)
 {
     std::vector<ThreeDEntity*> points;
@@ -104,6 +106,8 @@ std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node)
     }
     return points;
 }
+
+namespace {
 
 void writeSurveyPoints(RotVkNode* node, std::ostream& out)
 {

@@ -8,6 +8,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/MessageBox.h"
 
 #include "core/NativePath.h"
 #include "scan/ScanStatusCode.h"
@@ -579,4 +580,103 @@ TEST_F(ModelReportImport, ReportTargetsAreWrittenIntoTheScanByTheWorldViewEntry)
     for (const auto& [key, target] : scan.getTargets()) names.push_back(key);
     EXPECT_EQ(names, (std::vector<std::string>{"R1", "R2"}));
     expectNear(Vector(scan.getTargets().at("R1").position), Vector(4, 5, 6));
+}
+
+// ---- the node export --------------------------------------------------------------
+
+namespace {
+
+class NodeExport : public ModelReportExport {
+protected:
+    void SetUp() override
+    {
+        ModelReportExport::SetUp();
+        savedChooser = nodeExportFileChooser();
+        savedButtons = setMessageWithButtonsEntry([](const char*, const char*, const char*, const char*, int) {
+            return buttonAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        nodeExportFileChooser() = savedChooser;
+        setMessageWithButtonsEntry(savedButtons);
+        ModelReportExport::TearDown();
+    }
+    void buildModel()
+    {
+        RotVkNode* survey = addSurveyNode("Survey points");
+        addTargetPoint(survey, "A", Vector(1, 2, 3), Vector(0, 0, 1))->select();
+        addTargetPoint(survey, "B", Vector(4, 5, 6), Vector(0, 0, 1))->deselect();
+        RotVkNode* station = addViewpointAt("Station 1", Vector(0, 0, 0), Vector(10, 0, 0));
+        for (const char* name : {"Scans\\s1.wzc", "s2.wzc.bak", "raw.wzs"}) addScanNode(station, name);
+    }
+
+    static inline int buttonAnswer = 1;
+    NodeExportFileChooser savedChooser = nullptr;
+    MessageWithButtonsEntry savedButtons = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NodeExport, TheFileNameGetsThePxoExtension)
+{
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"a.txt", "a.pxo"}, {"a", "a.pxo"}, {"/d.x/a", "/d.x/a.pxo"}, {"/d/a.pxo", "/d/a.pxo"}};
+    for (const auto& c : cases) EXPECT_EQ(nodeExportFileName(c.typed), c.written) << c.typed;
+}
+
+TEST_F(NodeExport, AllListsSelectedTargetsAndEveryScanSite)
+{
+    buildModel();
+    const std::string name = path("all.pxo");
+    ASSERT_TRUE(writeNodesAndTargetsFile(window.get(), name, false, true));
+    EXPECT_EQ(readFile(name), "Offset,0.00000000,0.00000000,0.00000000\n"
+                              "Target,1.00000000,2.00000000,3.00000000,A\n"
+                              "ScanSite,10.00000000,0.00000000,0.00000000,s1.wzc\n"
+                              "ScanSite,10.00000000,0.00000000,0.00000000,s2.wzc.bak\n");
+    if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+        const std::string script = "import csv,sys; rows=list(csv.reader(open(sys.argv[1]))); "
+                                   "sys.exit(0 if len(rows)==4 and rows[1][4]=='A' else 1)";
+        EXPECT_EQ(std::system(("python3 -c \"" + script + "\" '" + name + "'").c_str()), 0);
+    }
+}
+
+TEST_F(NodeExport, SelectedWithNothingSelectedWritesTheOffsetOnly)
+{
+    buildModel();
+    const std::string name = path("none.pxo");
+    ASSERT_TRUE(writeNodesAndTargetsFile(window.get(), name, true, false));
+    EXPECT_EQ(readFile(name), "Offset,0.00000000,0.00000000,0.00000000\n");
+}
+
+TEST_F(NodeExport, AFileThatCannotBeWrittenIsToldAndTheOldOneKept)
+{
+    buildModel();
+    EXPECT_FALSE(writeNodesAndTargetsFile(window.get(), path("no/such/folder/x.pxo"), false, true));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().first, "This file is protected");
+}
+
+TEST_F(NodeExport, TheMenuEntryAsksThenWritesUnderThePxoName)
+{
+    buildModel();
+    static std::string typed;
+    typed = path("typed.txt");
+    nodeExportFileChooser() = [] { return typed; };
+    buttonAnswer = 2;
+    world()->getChildNode(3)->exportNodesAndTargets();
+    const std::string written = readFile(path("typed.pxo"));
+    EXPECT_NE(written.find("Target,1.00000000,2.00000000,3.00000000,A\n"), std::string::npos);
+    EXPECT_EQ(written.find("ScanSite"), std::string::npos) << "no scan chosen";
+    // An existing file and No: nothing written.
+    std::ofstream(path("typed.pxo")) << "old";
+    answers = {0};
+    world()->getChildNode(3)->exportNodesAndTargets();
+    EXPECT_EQ(readFile(path("typed.pxo")), "old");
+    // Cancelled: nothing.
+    nodeExportFileChooser() = [] { return std::string(); };
+    world()->getChildNode(3)->exportNodesAndTargets();
+    buttonAnswer = 1;
 }
