@@ -53,6 +53,11 @@ std::string nodeExportFileName(const std::string& chosen);
 using NodeExportFileChooser = std::string (*)();
 NodeExportFileChooser& nodeExportFileChooser();
 
+// The target report's records ("Literal", "Description" or data lines of
+// comma-separated fields) as the file holds them: CSV, every field followed
+// by a comma, or text in columns as wide as the last headings.
+std::string formatReportTable(const std::string& text, bool csv);
+
 // The whole document of a world view's model, without the checksum line.
 std::string modelReportText(RotVkNode* worldView);
 

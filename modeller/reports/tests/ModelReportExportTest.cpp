@@ -680,3 +680,23 @@ TEST_F(NodeExport, TheMenuEntryAsksThenWritesUnderThePxoName)
     world()->getChildNode(3)->exportNodesAndTargets();
     buttonAnswer = 1;
 }
+
+// ---- the target report's table -----------------------------------------------------
+
+TEST(TargetReportTable, RecordsBecomeCsvOrAlignedText)
+{
+    const std::string records = "Literal,\nMean error from survey,0\n\nLiteral,Survey,S\n"
+                                "Description,Target Name,Position X\nA,1.5\nLongName,2,extra,more\n";
+    EXPECT_EQ(formatReportTable(records, true),
+              ",\nMean error from survey,0,\n\nSurvey,S,\nTarget Name,Position X,\nA,1.5,\nLongName,2,extra,more,\n");
+    EXPECT_EQ(formatReportTable(records, false),
+              "    \nMean error from survey 0 \n\nSurvey    S    \nTarget Name    Position X    \n"
+              "A" + std::string(14, ' ') + "1.5" + std::string(11, ' ') + "\n"
+              "LongName       2" + std::string(13, ' ') + "extra more \n");
+}
+
+TEST(TargetReportTable, LongLinesAreKeptWhole)
+{
+    const std::string name(5000, 'n');
+    EXPECT_EQ(formatReportTable("Literal,Scan Name," + name + "\n", true), "Scan Name," + name + ",\n");
+}
