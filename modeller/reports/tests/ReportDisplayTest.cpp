@@ -18,7 +18,7 @@
 
 namespace {
 
-const QColor red(255, 0, 0), orange(255, 127, 0), green(0, 128, 0), blue(0, 0, 255);
+const QColor red(255, 0, 0), orange(255, 127, 0), green(0, 128, 0);
 
 class ReportViewer : public ::testing::Test {
 protected:
