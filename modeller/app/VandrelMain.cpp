@@ -39,6 +39,7 @@
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelServices.h>
 #include <modeller/model/NodeMenuHooks.h>
+#include <modeller/model/RotVkNode.h>
 #include <modeller/pipework/standards/StandardsPromptBox.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
@@ -193,6 +194,8 @@ void registerGuiServices()
     setDatabaseWaitBoxHook(timedCancelPromptBox);
     // A viewpoint node's "create viewpoints" asks through its dialog.
     nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
+    // The node menus' "E&xport nodes as PXO file" runs the node export.
+    nodeMenuHooks().exportNodesAndTargets = [](RotVkNode* node) { node->exportNodesAndTargets(); };
     // Switching segmentation on asks for its edge tolerance first.
     setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
     // An annotation's "&Rename" asks through the rename dialog.

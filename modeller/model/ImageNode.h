@@ -123,6 +123,9 @@ public:
         pendingTargets = targets;
         pendingTargetCount = count;
     }
+    // Pending targets the node holds itself (a model report's), in order;
+    // they live as long as the node or until the next adoption.
+    void adoptPendingTargets(std::vector<TargetPos> targets);
     const ColumnRanges& getPendingColumnRanges() const { return pendingColumnRanges; }
     // Images replaced while a view still showed them, freed once none does.
     std::size_t getRetiredImageCount() const { return retiredImages.size(); }
@@ -222,6 +225,8 @@ protected:
     unsigned char scanFound = 1;
     TargetPos** pendingTargets = nullptr;
     int pendingTargetCount = 0;
+    std::vector<TargetPos> ownedPendingTargets;
+    std::vector<TargetPos*> ownedPendingPointers;
     unsigned char notFullyConstrained = 0;
     unsigned char registeredInView = 0;
     ColumnRanges pendingColumnRanges;

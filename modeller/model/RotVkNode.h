@@ -296,6 +296,13 @@ public:
     // World view only: the model report written to fileName (writeXml) or
     // into the model database; askForFile asks for the name first.
     void exportModelReport(std::string& fileName, bool askForFile, bool writeXml);
+    // Adds a model report's viewpoints, scans with their report targets
+    // pending and survey points to this world view; false (told) when the
+    // file cannot be read or is not well formed, nothing added then.
+    bool readModelReport(const std::string& fileName);
+    // The node export (.pxo) of this node's model window: asks what and
+    // where, then writes the offset, tie-ins, targets and scan sites.
+    void exportNodesAndTargets();
     std::map<ENTITY*, ENTITY*>& getConnectorLinks() { return connectorLinks; }
     // The drag limits of an interactive slide of objects on this node; null when none. The node owns them.
     Constraint* getConstraint() const { return constraint.get(); }

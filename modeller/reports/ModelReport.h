@@ -2,11 +2,17 @@
 // The model report: a model's registration state as an XML text (.pxr) for
 // other tools and the report viewer, and its import into a model window.
 
+#include "core/Vector.h"
+#include "scan/TargetPos.h"
+
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 class ImageNode;
+class ThreeDEntity;
+class QByteArray;
 class RotVkNode;
 class threeDrawClass_c;
 
@@ -30,6 +36,28 @@ void writeScanFragment(ImageNode* node, std::ostream& out);
 // The plan blocks of the window's hooked plans, in the order hooked.
 void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out);
 
+// The selected, enabled point objects of a node's objects, members included.
+std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node);
+
+// The node export (.pxo) written to a file: the offset line, the tie-ins of
+// the annotation store (all or the selected), the selected survey points
+// (withTargets), the scan sites (all, or those of selected viewpoints and
+// scans). Crash-safe; false, told "This file is protected", when it cannot
+// be written.
+bool writeNodesAndTargetsFile(threeDrawClass_c* window, const std::string& fileName, bool selectedOnly,
+                              bool withTargets);
+// The name the node export writes to: its extension replaced by ".pxo".
+std::string nodeExportFileName(const std::string& chosen);
+// Asks for the node export's file ("*.pxo"); empty when cancelled. Tests
+// replace it.
+using NodeExportFileChooser = std::string (*)();
+NodeExportFileChooser& nodeExportFileChooser();
+
+// The target report's records ("Literal", "Description" or data lines of
+// comma-separated fields) as the file holds them: CSV, every field followed
+// by a comma, or text in columns as wide as the last headings.
+std::string formatReportTable(const std::string& text, bool csv);
+
 // The whole document of a world view's model, without the checksum line.
 std::string modelReportText(RotVkNode* worldView);
 
@@ -38,6 +66,42 @@ std::string modelReportText(RotVkNode* worldView);
 bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName);
 
 // What the export shows after writing a file (the report viewer); tests
-// replace it. Unset: nothing is shown.
+// replace it. By default the report viewer, replacing the one open.
 using ReportViewerOpener = void (*)(const std::string& fileName);
 ReportViewerOpener& reportViewerOpener();
+
+// What an imported report adds to a model, read before anything is changed
+// so that a file that is not well formed leaves the model as it was.
+struct ReportSurveyPoint {
+    std::string name;
+    Vector position;
+};
+struct ReportImage {
+    bool hasName = false;
+    std::string name;
+    bool hasMatrix = false;
+    double matrix[16] = {};
+    // The targets as read, at most as many as the image says it has.
+    std::vector<TargetPos> targets;
+    // A survey set's points, as the export lists them inside its image.
+    std::vector<ReportSurveyPoint> surveyPoints;
+};
+struct ReportViewpoint {
+    bool hasName = false;
+    std::string name;
+    bool hasMatrix = false;
+    double matrix[16] = {};
+    std::vector<ReportImage> images;
+    std::vector<ReportSurveyPoint> surveyPoints;
+};
+struct ReportContents {
+    std::vector<ReportViewpoint> viewpoints;
+    bool hasSchema = false;
+    std::string schema;
+    bool hasSystemTranslation = false;
+    Vector systemTranslation;
+};
+// Parses a report's bytes (either program's writer; CR LF or LF). False for
+// text that is not well formed, with the parser's message, line and column.
+bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
+                      long long& column);

@@ -4,6 +4,7 @@
 // with the checksum comment as its last line.
 
 #include "ModelReport.h"
+#include "ReportDisplay.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -87,7 +88,9 @@ std::string versionText()
     return PROGRAM_VERSION_STRING;
 }
 
-// The selected, enabled point objects of a survey-set scan, members included.
+}  // namespace
+
+// The selected, enabled point objects of a node, members included.
 std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node)
 {
     std::vector<ThreeDEntity*> points;
@@ -104,6 +107,8 @@ std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node)
     }
     return points;
 }
+
+namespace {
 
 void writeSurveyPoints(RotVkNode* node, std::ostream& out)
 {
@@ -222,7 +227,7 @@ std::map<std::string, std::string>& reportedScanNames()
 
 ReportViewerOpener& reportViewerOpener()
 {
-    static ReportViewerOpener opener = nullptr;
+    static ReportViewerOpener opener = openReportViewer;
     return opener;
 }
 

@@ -6,7 +6,9 @@
 
 #include "modeller/reports/ModelReport.h"
 
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/MessageBox.h"
 
 #include "core/NativePath.h"
 #include "scan/ScanStatusCode.h"
@@ -17,7 +19,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -306,4 +310,393 @@ TEST_F(ModelReportExport, AnUnwritableTargetIsReportedAndNothingShown)
     ASSERT_FALSE(messages().empty());
     EXPECT_EQ(messages().back().first, "This file is protected");
     EXPECT_TRUE(viewerOpened().empty());
+}
+
+// ---- the report read back ---------------------------------------------------------
+
+namespace {
+
+class ModelReportImport : public ModelReportExport {
+protected:
+    // A report whose body (inside the model element) the test gives.
+    std::string writeReport(const std::string& body, const std::string& file = "in.pxr")
+    {
+        const std::string name = path(file);
+        std::ofstream(name, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<model>\r\n"
+                                              << body << "</model>\r\n<!--0420000000123-->\r\n";
+        return name;
+    }
+    static std::vector<RotVkNode*> viewpointsFrom(RotVkNode* world, int first)
+    {
+        std::vector<RotVkNode*> out;
+        for (int i = first; i < world->getChildCount(); ++i) out.push_back(world->getChildNode(i));
+        return out;
+    }
+    static std::vector<std::pair<std::string, Vector>> pointsOf(RotVkNode* node)
+    {
+        std::vector<std::pair<std::string, Vector>> out;
+        for (ThreeDEntity* object : listElements(node->getObjectList()))
+            if (auto* point = dynamic_cast<PointObject*>(object)) {
+                Vector c;
+                point->getCentre(c, nullptr);
+                out.emplace_back(object->getName() ? object->getName() : "", c);
+            }
+        return out;
+    }
+    static void expectNear(const Vector& a, const Vector& b, double tolerance = 1e-6)
+    {
+        EXPECT_NEAR(a.x, b.x, tolerance);
+        EXPECT_NEAR(a.y, b.y, tolerance);
+        EXPECT_NEAR(a.z, b.z, tolerance);
+    }
+    static std::vector<std::string> targetNames(ImageNode* node)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < node->getPendingTargetCount(); ++i) out.push_back(node->getPendingTargets()[i]->name);
+        return out;
+    }
+    ImageNode* scanAt(int viewpoint, int k) const
+    {
+        return dynamic_cast<ImageNode*>(world()->getChildNode(viewpoint)->getChildNode(k));
+    }
+};
+
+}  // namespace
+
+TEST_F(ModelReportImport, AnExportedReportComesBackAsTheSameModel)
+{
+    RotVkNode* survey = addSurveyNode("Survey points");
+    addTargetPoint(survey, "A", Vector(11, 0, 0), Vector(0, 0, 1))->select();
+    addTargetPoint(survey, "B", Vector(4, -5, 6.25), Vector(0, 0, 1))->select();
+    writeScan("s1.wzc", {{"A", Vector(1, 0, 0), true}, {"C", Vector(3, 2, 1), true}});
+    RotVkNode* station = addViewpointAt("Station 1", Vector(0.1, -0.2, 0.5), Vector(10, 0, 0));
+    ImageNode* scan = addScanNode(station, "s1.wzc");
+    scan->setFullTransform(Vector(0, 0.3, 0), Vector(0.5, 0.25, -1));
+    const std::string name = path("round.pxr");
+    ASSERT_TRUE(writeModelReportFile(world(), name));
+
+    auto other = std::make_unique<threeDrawMulti_c>(true);
+    RotVkNode* target = other->getRootNode();
+    const int before = target->getChildCount();
+    ASSERT_TRUE(target->readModelReport(name));
+    const auto original = viewpointsFrom(world(), 2);
+    const auto imported = viewpointsFrom(target, before);
+    ASSERT_EQ(imported.size(), original.size());
+    for (std::size_t v = 0; v < original.size(); ++v) {
+        SCOPED_TRACE(original[v]->getNameString());
+        expectNear(imported[v]->getRotation(), original[v]->getRotation());
+        expectNear(imported[v]->getTranslation(), original[v]->getTranslation());
+        ASSERT_EQ(imported[v]->getChildCount(), original[v]->getChildCount());
+        for (int k = 0; k < original[v]->getChildCount(); ++k) {
+            RotVkNode* a = original[v]->getChildNode(k);
+            RotVkNode* b = imported[v]->getChildNode(k);
+            EXPECT_EQ(b->getNameString(), a->getNameString());
+            expectNear(b->getRotation(), a->getRotation());
+            expectNear(b->getTranslation(), a->getTranslation());
+        }
+    }
+    EXPECT_EQ(imported[1]->getNameString(), "Station 1");
+    // The survey set's points, selected for the report, come back on it.
+    const auto points = pointsOf(imported[0]->getChildNode(0));
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].first, "A");
+    expectNear(points[0].second, Vector(11, 0, 0));
+    EXPECT_EQ(points[1].first, "B");
+    expectNear(points[1].second, Vector(4, -5, 6.25));
+    auto* back = dynamic_cast<ImageNode*>(imported[1]->getChildNode(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(targetNames(back), (std::vector<std::string>{"A", "C"}));
+    ASSERT_EQ(back->getPendingTargetCount(), 2);
+    const TargetPos& c = *back->getPendingTargets()[1];
+    expectNear(Vector(c.position), Vector(3, 2, 1));
+    EXPECT_EQ(c.hasOrientation, 1);
+    EXPECT_FLOAT_EQ(c.x, 3.5f);
+    EXPECT_EQ(c.kind, 2);
+    expectNear(Vector(c.orientation), Vector(0, 0, 1));
+}
+
+TEST_F(ModelReportImport, TargetsAreKeptAsReadUpToTheirCount)
+{
+    const std::string target = "<target targetPositionLocal=\"1 2 3\"><Target:name>T%</Target:name></target>";
+    auto targets = [&](int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) {
+            std::string t = target;
+            t.replace(t.find('%'), 1, std::to_string(i));
+            out += t;
+        }
+        return out;
+    };
+    const struct {
+        const char* attributes;
+        int present;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"numTargets=\"2\"", 3, {"T0", "T1"}},
+        {"", 2, {}},
+        {"numTargets=\"2000000000\"", 1, {"T0"}},
+        {"numTargets=\"-4\"", 1, {}},
+        {"numTargets=\"x\"", 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto other = std::make_unique<threeDrawMulti_c>(true);
+        const std::string name = writeReport("<viewpoint><image Image:name=\"s.wzc\" " + std::string(c.attributes) +
+                                             ">" + targets(c.present) + "</image></viewpoint>");
+        ASSERT_TRUE(other->getRootNode()->readModelReport(name));
+        auto* scan = dynamic_cast<ImageNode*>(other->getRootNode()->getChildNode(3)->getChildNode(0));
+        ASSERT_NE(scan, nullptr);
+        EXPECT_EQ(targetNames(scan), c.kept);
+    }
+}
+
+TEST_F(ModelReportImport, CoordinateListsSplitAtAnyWhiteSpace)
+{
+    const struct {
+        const char* value;
+        Vector expected;
+    } cases[] = {
+        {"1 2 3", Vector(1, 2, 3)},
+        {"1  2 3", Vector(1, 2, 3)},
+        {"\n1.5\t2\t3\t", Vector(1.5, 2, 3)},
+        {"1 2", Vector(0, 0, 0)},
+        {"1 2 3 4", Vector(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto other = std::make_unique<threeDrawMulti_c>(true);
+        const std::string name = writeReport(std::string("<viewpoint><image numTargets=\"1\"><target targetPositionLocal=\"") +
+                                             c.value + "\"/></image></viewpoint>");
+        ASSERT_TRUE(other->getRootNode()->readModelReport(name));
+        auto* scan = dynamic_cast<ImageNode*>(other->getRootNode()->getChildNode(3)->getChildNode(0));
+        ASSERT_NE(scan, nullptr);
+        ASSERT_EQ(scan->getPendingTargetCount(), 1);
+        expectNear(Vector(scan->getPendingTargets()[0]->position), c.expected);
+    }
+}
+
+TEST_F(ModelReportImport, AMatrixWithoutSixteenNumbersLeavesTheIdentity)
+{
+    const std::string fifteen = "1 0 0 5 0 1 0 6 0 0 1 7 0 0 0";
+    const std::string sixteen = fifteen + " 1";
+    const std::string name = writeReport("<viewpoint viewpointMatrix=\"" + fifteen + "\"><Viewpoint:name>Few</Viewpoint:name>"
+                                         "<image imageMatrix=\"\"/></viewpoint>"
+                                         "<viewpoint viewpointMatrix=\"" + sixteen + "\"><Viewpoint:name>Full</Viewpoint:name>"
+                                         "<image imageMatrix=\"" + sixteen + "\"/></viewpoint>");
+    const int before = world()->getChildCount();
+    ASSERT_TRUE(world()->readModelReport(name));
+    ASSERT_EQ(world()->getChildCount(), before + 2);
+    RotVkNode* few = world()->getChildNode(before);
+    EXPECT_EQ(few->getNameString(), "Few");
+    expectNear(few->getTranslation(), Vector(0, 0, 0));
+    expectNear(few->getRotation(), Vector(0, 0, 0));
+    expectNear(few->getChildNode(0)->getTranslation(), Vector(0, 0, 0));
+    const Vector r = few->getChildNode(0)->getRotation();
+    EXPECT_FALSE(std::isnan(r.x) || std::isnan(r.y) || std::isnan(r.z));
+    RotVkNode* full = world()->getChildNode(before + 1);
+    expectNear(full->getTranslation(), Vector(5, 6, 7));
+    expectNear(full->getChildNode(0)->getTranslation(), Vector(5, 6, 7));
+}
+
+TEST_F(ModelReportImport, SurveyPointsNeedANameAndThreeCoordinates)
+{
+    const std::string name = writeReport(
+        "<viewpoint>"
+        "<surveyPoint><SurveyPoint:name>Twice</SurveyPoint:name><SurveyPoint:vector>"
+        "<SurveyPoint:x>1</SurveyPoint:x><SurveyPoint:y>2</SurveyPoint:y><SurveyPoint:x>4</SurveyPoint:x>"
+        "</SurveyPoint:vector></surveyPoint>"
+        "<surveyPoint><SurveyPoint:vector><SurveyPoint:x>1</SurveyPoint:x><SurveyPoint:y>2</SurveyPoint:y>"
+        "<SurveyPoint:z>3</SurveyPoint:z></SurveyPoint:vector></surveyPoint>"
+        "<surveyPoint><SurveyPoint:name>Two</SurveyPoint:name><SurveyPoint:vector>"
+        "<SurveyPoint:x>1</SurveyPoint:x><SurveyPoint:y>2</SurveyPoint:y></SurveyPoint:vector></surveyPoint>"
+        "</viewpoint>");
+    const int before = world()->getChildCount();
+    ASSERT_TRUE(world()->readModelReport(name));
+    const auto points = pointsOf(world()->getChildNode(before));
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].first, "Twice");
+    expectNear(points[0].second, Vector(4, 2, 0));
+}
+
+TEST_F(ModelReportImport, SchemaAndSystemTranslationAreTakenOnce)
+{
+    const std::string name = writeReport("<schema>plant_a</schema><SystemTranslation>100.5,-2,3e2</SystemTranslation>");
+    ASSERT_TRUE(world()->readModelReport(name));
+    EXPECT_EQ(window->getAnnotationStore()->getDatabaseName(), "plant_a");
+    expectNear(window->getSystemTranslationCopy(), Vector(100.5, -2, 300));
+    const std::string again = writeReport("<SystemTranslation>1,2,3</SystemTranslation>", "again.pxr");
+    ASSERT_TRUE(world()->readModelReport(again));
+    EXPECT_EQ(window->getAnnotationStore()->getDatabaseName(), "") << "emptied by every import";
+    SCOPED_TRACE("the model had one already");
+    expectNear(window->getSystemTranslationCopy(), Vector(100.5, -2, 300));
+}
+
+TEST_F(ModelReportImport, ImportingTwiceAddsViewpointsWithUniqueNames)
+{
+    const std::string name = writeReport("<viewpoint><Viewpoint:name>Station</Viewpoint:name></viewpoint>");
+    const int before = world()->getChildCount();
+    ASSERT_TRUE(world()->readModelReport(name));
+    ASSERT_TRUE(world()->readModelReport(name));
+    ASSERT_EQ(world()->getChildCount(), before + 2);
+    EXPECT_EQ(world()->getChildNode(before)->getNameString(), "Station");
+    EXPECT_NE(world()->getChildNode(before + 1)->getNameString(), "Station");
+}
+
+TEST_F(ModelReportImport, ATextNotWellFormedIsToldAndAddsNothing)
+{
+    for (const std::string& body : {std::string("<viewpoint><Viewpoint:name>A</Viewpoint:name>"),
+                                   std::string("<viewpoint></image></viewpoint>")}) {
+        SCOPED_TRACE(body);
+        messages().clear();
+        const std::string name = writeReport(body);
+        const int before = world()->getChildCount();
+        EXPECT_FALSE(world()->readModelReport(name));
+        EXPECT_EQ(world()->getChildCount(), before);
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].first.rfind("Error parsing PXR File \nPlease report to ", 0), 0u);
+        EXPECT_EQ(messages()[0].second, 0);
+    }
+    messages().clear();
+    EXPECT_FALSE(world()->readModelReport(path("none.pxr")));
+    EXPECT_EQ(messages().size(), 1u);
+}
+
+TEST_F(ModelReportImport, ReportTargetsAreWrittenIntoTheScanByTheWorldViewEntry)
+{
+    writeScan("s1.wzc", {{"T0", Vector(9, 9, 9), true}});
+    const std::string name = writeReport(
+        "<viewpoint viewpointMatrix=\"1 0 0 7 0 1 0 8 0 0 1 9 0 0 0 1\"><Viewpoint:name>V1</Viewpoint:name>"
+        "<image Image:name=\"s1.wzc\" numTargets=\"2\">"
+        "<target targetPositionLocal=\"4 5 6\"><Target:name>R1</Target:name></target>"
+        "<target targetPositionLocal=\"-1 0 2\"><Target:name>R2</Target:name></target>"
+        "</image></viewpoint>");
+    ASSERT_TRUE(world()->readModelReport(name));
+    answers = {1};
+    EXPECT_EQ(world()->runRegistrationEntry(0, 10), 1);
+    WZCImage scan;
+    MessageRecorder quiet;
+    ASSERT_EQ(scan.loadFile(suitePath(path("s1.wzc")), 1, 24.0f), ScanRead);
+    std::vector<std::string> names;
+    for (const auto& [key, target] : scan.getTargets()) names.push_back(key);
+    EXPECT_EQ(names, (std::vector<std::string>{"R1", "R2"}));
+    expectNear(Vector(scan.getTargets().at("R1").position), Vector(4, 5, 6));
+}
+
+// ---- the node export --------------------------------------------------------------
+
+namespace {
+
+class NodeExport : public ModelReportExport {
+protected:
+    void SetUp() override
+    {
+        ModelReportExport::SetUp();
+        savedChooser = nodeExportFileChooser();
+        savedButtons = setMessageWithButtonsEntry([](const char*, const char*, const char*, const char*, int) {
+            return buttonAnswer;
+        });
+    }
+    void TearDown() override
+    {
+        nodeExportFileChooser() = savedChooser;
+        setMessageWithButtonsEntry(savedButtons);
+        ModelReportExport::TearDown();
+    }
+    void buildModel()
+    {
+        RotVkNode* survey = addSurveyNode("Survey points");
+        addTargetPoint(survey, "A", Vector(1, 2, 3), Vector(0, 0, 1))->select();
+        addTargetPoint(survey, "B", Vector(4, 5, 6), Vector(0, 0, 1))->deselect();
+        RotVkNode* station = addViewpointAt("Station 1", Vector(0, 0, 0), Vector(10, 0, 0));
+        for (const char* name : {"Scans\\s1.wzc", "s2.wzc.bak", "raw.wzs"}) addScanNode(station, name);
+    }
+
+    static inline int buttonAnswer = 1;
+    NodeExportFileChooser savedChooser = nullptr;
+    MessageWithButtonsEntry savedButtons = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NodeExport, TheFileNameGetsThePxoExtension)
+{
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"a.txt", "a.pxo"}, {"a", "a.pxo"}, {"/d.x/a", "/d.x/a.pxo"}, {"/d/a.pxo", "/d/a.pxo"}};
+    for (const auto& c : cases) EXPECT_EQ(nodeExportFileName(c.typed), c.written) << c.typed;
+}
+
+TEST_F(NodeExport, AllListsSelectedTargetsAndEveryScanSite)
+{
+    buildModel();
+    const std::string name = path("all.pxo");
+    ASSERT_TRUE(writeNodesAndTargetsFile(window.get(), name, false, true));
+    EXPECT_EQ(readFile(name), "Offset,0.00000000,0.00000000,0.00000000\n"
+                              "Target,1.00000000,2.00000000,3.00000000,A\n"
+                              "ScanSite,10.00000000,0.00000000,0.00000000,s1.wzc\n"
+                              "ScanSite,10.00000000,0.00000000,0.00000000,s2.wzc.bak\n");
+    if (std::system("command -v python3 >/dev/null 2>&1") == 0) {
+        const std::string script = "import csv,sys; rows=list(csv.reader(open(sys.argv[1]))); "
+                                   "sys.exit(0 if len(rows)==4 and rows[1][4]=='A' else 1)";
+        EXPECT_EQ(std::system(("python3 -c \"" + script + "\" '" + name + "'").c_str()), 0);
+    }
+}
+
+TEST_F(NodeExport, SelectedWithNothingSelectedWritesTheOffsetOnly)
+{
+    buildModel();
+    const std::string name = path("none.pxo");
+    ASSERT_TRUE(writeNodesAndTargetsFile(window.get(), name, true, false));
+    EXPECT_EQ(readFile(name), "Offset,0.00000000,0.00000000,0.00000000\n");
+}
+
+TEST_F(NodeExport, AFileThatCannotBeWrittenIsToldAndTheOldOneKept)
+{
+    buildModel();
+    EXPECT_FALSE(writeNodesAndTargetsFile(window.get(), path("no/such/folder/x.pxo"), false, true));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().first, "This file is protected");
+}
+
+TEST_F(NodeExport, TheMenuEntryAsksThenWritesUnderThePxoName)
+{
+    buildModel();
+    static std::string typed;
+    typed = path("typed.txt");
+    nodeExportFileChooser() = [] { return typed; };
+    buttonAnswer = 2;
+    world()->getChildNode(3)->exportNodesAndTargets();
+    const std::string written = readFile(path("typed.pxo"));
+    EXPECT_NE(written.find("Target,1.00000000,2.00000000,3.00000000,A\n"), std::string::npos);
+    EXPECT_EQ(written.find("ScanSite"), std::string::npos) << "no scan chosen";
+    // An existing file and No: nothing written.
+    std::ofstream(path("typed.pxo")) << "old";
+    answers = {0};
+    world()->getChildNode(3)->exportNodesAndTargets();
+    EXPECT_EQ(readFile(path("typed.pxo")), "old");
+    // Cancelled: nothing.
+    nodeExportFileChooser() = [] { return std::string(); };
+    world()->getChildNode(3)->exportNodesAndTargets();
+    buttonAnswer = 1;
+}
+
+// ---- the target report's table -----------------------------------------------------
+
+TEST(TargetReportTable, RecordsBecomeCsvOrAlignedText)
+{
+    const std::string records = "Literal,\nMean error from survey,0\n\nLiteral,Survey,S\n"
+                                "Description,Target Name,Position X\nA,1.5\nLongName,2,extra,more\n";
+    EXPECT_EQ(formatReportTable(records, true),
+              ",\nMean error from survey,0,\n\nSurvey,S,\nTarget Name,Position X,\nA,1.5,\nLongName,2,extra,more,\n");
+    EXPECT_EQ(formatReportTable(records, false),
+              "    \nMean error from survey 0 \n\nSurvey    S    \nTarget Name    Position X    \n"
+              "A" + std::string(14, ' ') + "1.5" + std::string(11, ' ') + "\n"
+              "LongName       2" + std::string(13, ' ') + "extra more \n");
+}
+
+TEST(TargetReportTable, LongLinesAreKeptWhole)
+{
+    const std::string name(5000, 'n');
+    EXPECT_EQ(formatReportTable("Literal,Scan Name," + name + "\n", true), "Scan Name," + name + ",\n");
 }
