@@ -128,10 +128,14 @@ std::string oneLine(const char* text)
 }
 
 // Sends a line and reads the one int32 the clash server answers with.
+bool answeredAsUnknown(const char* line);
+
 int sendAndReadWord(const char* line, std::int32_t* word = nullptr)
 {
     if (!commandSocket)
         return 1;
+    if (answeredAsUnknown(line))
+        return 0;
     sendLine(line);
     std::int32_t value = 0;
     if (readInt32(value) && word)
@@ -144,6 +148,36 @@ int sendOnly(const char* line)
     if (commandSocket)
         sendLine(line);
     return 1;
+}
+
+// The modelling program answers a clash server's command with the one
+// int32 0 of a word it does not know. Reading the clash server's reply
+// words instead would wait for bytes that never come, or read the next
+// command's reply out of step: such a command reads that word and fails.
+bool answeredAsUnknown(const char* line)
+{
+    if (!commandSocket || linkPeerKind != 2)
+        return false;
+    sendLine(line);
+    std::int32_t word = 0;
+    readInt32(word);
+    return true;
+}
+
+int sendWithWord(const char* line)
+{
+    if (answeredAsUnknown(line))
+        return 0;
+    int reply = 0;
+    sendParametres(line, &reply);
+    return 1;
+}
+
+int clashSendOnly(const char* line)
+{
+    if (answeredAsUnknown(line))
+        return 0;
+    return sendOnly(line);
 }
 
 }  // namespace
@@ -369,6 +403,8 @@ int getVersion(int* kind, int* version)
         *kind = peerKind;
     if (version)
         *version = peerVersion;
+    linkPeerKind = peerKind;
+    linkPeerVersion = peerVersion;
     return peerKind;
 }
 
@@ -526,7 +562,7 @@ int setUpViewPoint(const double rotation[9], double, double, double, double cent
 
 int getSystemTranslation(double* x, double* y, double* z)
 {
-    if (!commandSocket || !sendLine("systemTranslation\n"))
+    if (!commandSocket || answeredAsUnknown("systemTranslation\n") || !sendLine("systemTranslation\n"))
         return 0;
     double values[3] = {};
     readFloat64s(values, 3);
@@ -540,6 +576,8 @@ int getScreenSize(int* width, int* height)
 {
     if (!commandSocket)
         return 1;
+    if (answeredAsUnknown("screenSize \n"))
+        return 0;
     sendLine("screenSize \n");
     std::int32_t w = 0, h = 0;
     if (readInt32(w) && readInt32(h)) {
@@ -561,7 +599,7 @@ int getNoTieIns(int* count)
 int getNextTieIn(double points1[][3], double points2[][3], double values[], char* name1, char* name2, int* kind,
                  std::size_t nameSpace)
 {
-    if (!commandSocket)
+    if (!commandSocket || answeredAsUnknown("nextTieIn \n"))
         return 0;
     sendLine("nextTieIn \n");
     std::int32_t count = 0;
@@ -589,6 +627,8 @@ int lassoExchange(const char* line)
 {
     if (!commandSocket)
         return 1;
+    if (answeredAsUnknown(line))
+        return 0;
     int reply = 0;
     if (sendParametres(line, &reply) == 1)
         readTextReply();
@@ -622,6 +662,8 @@ int sendCommandLine(const char* text, char** data, int* length)
     if (!commandSocket)
         return 1;
     const std::string line = "command " + oneLine(text) + " \n";
+    if (answeredAsUnknown(line.c_str()))
+        return 0;
     sendLine(line.c_str());
     std::int32_t first = 0;
     if (!readInt32(first)) {
@@ -636,12 +678,10 @@ int setQuickClash(int destination)
 {
     char line[64];
     std::snprintf(line, sizeof line, "setClashDestination %d\n", destination);
-    int reply = 0;
-    sendParametres(line, &reply);
-    return 1;
+    return sendWithWord(line);
 }
 
-int toggleSeedPoints() { return sendOnly("toggle\n"); }
+int toggleSeedPoints() { return clashSendOnly("toggle\n"); }
 
 int fitPipe(double x, double y, double z, double* point1, double* point2, double* value)
 {
@@ -649,6 +689,8 @@ int fitPipe(double x, double y, double z, double* point1, double* point2, double
         return 1;
     char line[256];
     std::snprintf(line, sizeof line, "fitPipe %f %f %f  \n", x, y, z);
+    if (answeredAsUnknown(line))
+        return 0;
     sendLine(line);
     std::int32_t dropped = 0;
     if (readInt32(dropped) && readFloat64s(point1, 3) && readFloat64s(point2, 3))
@@ -656,13 +698,13 @@ int fitPipe(double x, double y, double z, double* point1, double* point2, double
     return 1;
 }
 
-int serverClash() { return sendOnly("clashMem \n"); }
-int sserverClash() { return sendOnly("clashMem \n"); }
-int serverAddClash() { return sendOnly("clashAdd \n"); }
+int serverClash() { return clashSendOnly("clashMem \n"); }
+int sserverClash() { return clashSendOnly("clashMem \n"); }
+int serverAddClash() { return clashSendOnly("clashAdd \n"); }
 int serverAddClashSync() { return sendAndReadWord("clashAddSync \n"); }
 int serverAddDemolishSync() { return sendAndReadWord("clashAddSync 1\n"); }
-int serverClashList() { return sendOnly("clashList \n"); }
-int serverObjects() { return sendOnly("objectsMem \n"); }
+int serverClashList() { return clashSendOnly("clashList \n"); }
+int serverObjects() { return clashSendOnly("objectsMem \n"); }
 int serverObjectsSync() { return sendAndReadWord("objectsMemSync \n"); }
 int serverObjectsBubbleSync() { return sendAndReadWord("objectsMemBubbleSync \n"); }
 
@@ -670,6 +712,8 @@ int getPointOfInterest(double* x, double* y, double* z)
 {
     if (!commandSocket)
         return 1;
+    if (answeredAsUnknown("getPointOfInterest\n"))
+        return 0;
     sendLine("getPointOfInterest\n");
     double values[3] = {};
     if (readFloat64s(values, 3)) {
@@ -684,6 +728,8 @@ int getClashOfInterest(double point1[3], double point2[3], double point3[3], int
 {
     if (!commandSocket)
         return 1;
+    if (answeredAsUnknown("getClashOfInterest\n"))
+        return 0;
     sendLine("getClashOfInterest\n");
     std::int32_t first = 0, second = 0;
     if (!readFloat64s(point1, 3) || !readFloat64s(point2, 3) || !readFloat64s(point3, 3) || !readInt32(first) ||
@@ -701,20 +747,14 @@ int getClashType(int* type)
     std::int32_t word = 0;
     if (!commandSocket)
         return 1;
+    if (answeredAsUnknown("getClashType\n"))
+        return 0;
     sendLine("getClashType\n");
     if (readInt32(word))
         *type = word;
     return 1;
 }
 
-namespace {
-int sendWithWord(const char* line)
-{
-    int reply = 0;
-    sendParametres(line, &reply);
-    return 1;
-}
-}  // namespace
 
 int setClashName(unsigned index, const char* text)
 {

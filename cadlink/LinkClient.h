@@ -60,7 +60,7 @@ private:
 // on that port answers true (the connect itself then decides).
 bool linkListenerOwnedBy(const std::string& procNetTcp, std::uint16_t port, unsigned uid);
 
-// Process-wide client state.
+// Process-wide client state; getVersion stores the peer kind and version.
 extern int linkConnected;
 extern int linkPeerKind;
 extern int linkPeerVersion;

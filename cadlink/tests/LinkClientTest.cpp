@@ -46,8 +46,9 @@ std::string text(const std::string& t) { return words({static_cast<std::int32_t>
 class ScriptedPeer
 {
 public:
-    explicit ScriptedPeer(std::vector<std::string> replies) : replies_(std::move(replies))
+    explicit ScriptedPeer(std::vector<std::string> replies, int kind = 1) : replies_(std::move(replies))
     {
+        linkPeerKind = kind;
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         const int one = 1;
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -355,4 +356,47 @@ TEST(LinkClient, AListenerOfAnotherUserIsNoPeer)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(linkListenerOwnedBy(c.table, 6121, 1000), c.owned);
     }
+}
+
+TEST(LinkClient, ClashServerCommandsToTheModellingProgramReadItsOneWordAndFail)
+{
+    double v[3];
+    int i = 0;
+    char* data = nullptr;
+    struct Case {
+        const char* line;
+        std::function<int()> call;
+    };
+    double p1[1][3], p2[1][3], values[1];
+    char n1[4], n2[4];
+    const Case cases[] = {
+        {"systemTranslation\n", [&] { return getSystemTranslation(&v[0], &v[1], &v[2]); }},
+        {"screenSize \n", [&] { return getScreenSize(&i, &i); }},
+        {"nextTieIn \n", [&] { return getNextTieIn(p1, p2, values, n1, n2, &i, 4); }},
+        {"command lassoo 1\n", [&] { return finishSendingLassoPoints(1); }},
+        {"command x \n", [&] { return sendCommandLine("x", &data, &i); }},
+        {"fitPipe 1.000000 2.000000 3.000000  \n", [&] { return fitPipe(1, 2, 3, v, v, v); }},
+        {"clashMem \n", [&] { return serverClash(); }},
+        {"toggle\n", [&] { return toggleSeedPoints(); }},
+        {"clashAddSync \n", [&] { return serverAddClashSync(); }},
+        {"getClashOfInterest\n", [&] { return getClashOfInterest(v, v, v, &i, &i); }},
+        {"getClashType\n", [&] { return getClashType(&i); }},
+        {"clearObjects\n", [&] { return clearObjectList(); }},
+    };
+    std::vector<std::string> replies, expected;
+    for (const Case& c : cases) {
+        replies.push_back(words({0}));
+        expected.push_back(c.line);
+    }
+    // The check after them is answered in step.
+    replies.push_back(words({42}));
+    expected.push_back("checkVersion 3 80 0 4\n");
+    ScriptedPeer peer(replies, 2);
+    CONNECT_TO(peer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.call(), 0);
+    }
+    EXPECT_EQ(checkVersion(3, 80, 0, 4), 2);
+    EXPECT_EQ(peer.lines(), expected);
 }
