@@ -1,5 +1,7 @@
 #include "LinkClient.h"
 
+#include "LinkSharedMemory.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -432,6 +434,12 @@ int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, i
     for (std::int32_t& word : words)
         if (!readInt32(word))
             return -1;
+    // A picture the area cannot hold is no picture: whoever draws it reads
+    // width x height x bytes from the area.
+    const std::int64_t bytes = static_cast<std::int64_t>(words[0]) * words[1] * words[2];
+    if (words[0] <= 0 || words[1] <= 0 || (words[2] != 3 && words[2] != 4) ||
+        bytes > static_cast<std::int64_t>(kLinkPictureAreaSize))
+        words[0] = words[1] = 0;
     if (width)
         *width = words[0];
     if (height)

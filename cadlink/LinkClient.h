@@ -96,6 +96,7 @@ int readBlockReply(char** data, int* length);
 
 int getVersion(int* kind, int* version);
 int checkVersion(int a, int b, int c, int d);
+// A picture that does not fit the picture area comes back as 0 x 0.
 int requestView(int* width, int* height, int* bytesPerPixel, int* unused1, int* unused2, int view);
 int getPointPlastor(int x, int y, double* X, double* Y, double* Z);
 int defineVolume(double cx, double cy, double cz, double sx, double sy, double sz, int flag);

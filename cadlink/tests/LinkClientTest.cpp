@@ -400,3 +400,28 @@ TEST(LinkClient, ClashServerCommandsToTheModellingProgramReadItsOneWordAndFail)
     EXPECT_EQ(checkVersion(3, 80, 0, 4), 2);
     EXPECT_EQ(peer.lines(), expected);
 }
+
+TEST(LinkClient, APictureTheAreaCannotHoldIsNoPicture)
+{
+    struct Case {
+        std::int32_t width, height, bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {1280, 1024, 4, true},  {1024, 1024, 5, false}, {1280, 1365, 3, true}, {1281, 1024, 4, false},
+        {0, 10, 4, false},      {-4, -4, 4, false},     {65536, 65536, 4, false}, {10, 10, 0, false},
+    };
+    std::vector<std::string> replies;
+    for (const Case& c : cases)
+        replies.push_back(words({c.width, c.height, c.bytes, 0}));
+    ScriptedPeer peer(replies);
+    CONNECT_TO(peer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.bytes));
+        int w = -1, h = -1, b = -1;
+        EXPECT_EQ(requestView(&w, &h, &b, nullptr, nullptr, 0), 1);
+        EXPECT_EQ(w, c.kept ? c.width : 0);
+        EXPECT_EQ(h, c.kept ? c.height : 0);
+    }
+    EXPECT_EQ(linkConnected, 1);
+}
