@@ -3,6 +3,7 @@
 // thread of their own.
 #include "cadlink/LinkClient.h"
 #include "modeller/cadlinkserver/tests/LinkTestSupport.h"
+#include "platform/SharedArea.h"
 
 #include <QDeadlineTimer>
 
@@ -50,6 +51,9 @@ protected:
         server.reset();
         QCoreApplication::processEvents();
         link.reset();
+        // The server made its areas on the first connection.
+        SharedArea::unlink("mapfile");
+        SharedArea::unlink("renderMap");
     }
 
     std::unique_ptr<LinkReplyRecorder> link;
