@@ -203,11 +203,13 @@ bool linkListenerOwnedBy(const std::string& procNetTcp, std::uint16_t port, unsi
         const auto colon = local.find(':');
         if (colon == std::string::npos)
             continue;
-        const unsigned long address = std::strtoul(local.substr(0, colon).c_str(), nullptr, 16);
+        const std::string address = local.substr(0, colon);
         const unsigned long localPort = std::strtoul(local.substr(colon + 1).c_str(), nullptr, 16);
-        // The address is printed as the kernel stores it (network order
-        // read as a host word): 127.0.0.1 is 0100007F here.
-        const bool ours = address == 0 || address == htonl(INADDR_LOOPBACK);
+        // Addresses as the kernel prints them: 127.0.0.1 is 0100007F, and an
+        // IPv6 listener on any address, or on 127.0.0.1 mapped, takes our
+        // IPv4 connection as well.
+        const bool any = address.find_first_not_of('0') == std::string::npos;
+        const bool ours = any || address == "0100007F" || address == "0000000000000000FFFF00000100007F";
         if (ours && localPort == port && owner != uid)
             return false;
     }
@@ -227,8 +229,10 @@ bool LinkSocket::connectTo(const char* address, std::uint16_t port)
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = inet_addr(address);
     bool made = socket_ >= 0 && ::connect(socket_, reinterpret_cast<sockaddr*>(&peer), sizeof peer) == 0;
-    if (made) {
-        std::ifstream table("/proc/net/tcp");
+    for (const char* tablePath : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        if (!made)
+            break;
+        std::ifstream table(tablePath);
         std::stringstream text;
         text << table.rdbuf();
         made = linkListenerOwnedBy(text.str(), port, static_cast<unsigned>(getuid()));
@@ -314,10 +318,9 @@ int makeConnection()
     commandSocket = new LinkSocket;
     if (commandSocket->connectTo(kLinkClientAddress, kLinkClientPort)) {
         linkConnected = 1;
-        if (!areasMapped) {
+        if (!areasMapped && linkMapAreasHook) {
             areasMapped = true;
-            if (linkMapAreasHook)
-                linkMapAreasHook();
+            linkMapAreasHook();
         }
         return 1;
     }

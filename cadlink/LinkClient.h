@@ -56,7 +56,7 @@ private:
 };
 
 // Whether the owner of every listener on the port of 127.0.0.1 (or of any
-// address) in the text of /proc/net/tcp is `uid`. A text naming no listener
+// address) in the text of /proc/net/tcp or /proc/net/tcp6 is `uid`. A text naming no listener
 // on that port answers true (the connect itself then decides).
 bool linkListenerOwnedBy(const std::string& procNetTcp, std::uint16_t port, unsigned uid);
 
@@ -79,8 +79,8 @@ struct LinkViewMatrices {
 };
 const LinkViewMatrices& linkViewMatrices(int view);
 
-// Called once after the first successful connection of the process, to map
-// the shared areas; empty until the shared-memory side sets it.
+// Called after the first successful connection of the process once it is
+// set, to map the shared areas (useLinkSharedMemory sets it).
 extern void (*linkMapAreasHook)();
 
 int makeConnection();

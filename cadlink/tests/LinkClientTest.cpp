@@ -1,4 +1,6 @@
 #include "cadlink/LinkClient.h"
+#include "cadlink/LinkSharedMemory.h"
+#include "platform/SharedArea.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,9 @@ TEST(LinkClient, AListenerOfAnotherUserIsNoPeer)
         {"another user's on another port", heading + row("0100007F:17EA", "0A", 1001), true},
         {"another user's connection, not a listener", heading + row("0100007F:17E9", "01", 1001), true},
         {"another user's on another address", heading + row("0200007F:17E9", "0A", 1001), true},
+        {"another user's on any IPv6 address", heading + row("00000000000000000000000000000000:17E9", "0A", 7), false},
+        {"another user's on mapped loopback", heading + row("0000000000000000FFFF00000100007F:17E9", "0A", 7), false},
+        {"another user's on IPv6 loopback only", heading + row("00000000000000000000000001000000:17E9", "0A", 7), true},
         {"no listener", heading, true},
         {"garbled row", heading + "   0: nonsense\n", true},
     };
@@ -424,4 +429,23 @@ TEST(LinkClient, APictureTheAreaCannotHoldIsNoPicture)
         EXPECT_EQ(h, c.kept ? c.height : 0);
     }
     EXPECT_EQ(linkConnected, 1);
+}
+
+TEST(LinkClient, TheFirstConnectionMapsTheSharedAreas)
+{
+    SharedArea::unlink("mapfile");
+    SharedArea::unlink("clashMap");
+    useLinkSharedMemory();
+    {
+        ScriptedPeer peer({});
+        CONNECT_TO(peer);
+        ASSERT_NE(getSharedMemPlastor(), nullptr);
+        ASSERT_NE(getClashMapMemory(), nullptr);
+        std::int32_t first = -1;
+        std::memcpy(&first, getClashMapMemory(), 4);
+        EXPECT_EQ(first, 0);
+    }
+    linkMapAreasHook = nullptr;
+    SharedArea::unlink("mapfile");
+    SharedArea::unlink("clashMap");
 }
