@@ -403,7 +403,8 @@ int getVersion(int* kind, int* version)
     if (!readInt32(peerKind) || !readInt32(peerVersion))
         return 0;
     char title[kLinkTitleSpace];
-    readCountedText(title, sizeof title);
+    if (!readCountedText(title, sizeof title) && !commandSocket)
+        return 0;  // the title's length was refused and the channel closed
     if (kind)
         *kind = peerKind;
     if (version)
@@ -625,7 +626,7 @@ int getNextTieIn(double points1[][3], double points2[][3], double values[], char
         char* into = i == 0 ? name1 : name2;
         if (!readCountedText(into, nameSpace))
             return commandSocket ? static_cast<int>(i) : 0;
-        if (into[0] == '\0' && nameSpace) {
+        if (nameSpace && into[0] == '\0') {
             name1[0] = '\0';
             name2[0] = '\0';
         }

@@ -156,7 +156,7 @@ TEST(LinkClient, CountsThatCannotBeRightCloseTheChannel)
     const Case cases[] = {
         {"negative block", words({1, -1}), [&] { sendCommandLine("x", &data, &length); }},
         {"block over the cap", words({1, kLinkMaxReplyBlock + 1}), [&] { sendCommandLine("x", &data, &length); }},
-        {"negative title", words({2, 380004, -5}), [&] { getVersion(&kind, &version); }},
+        {"negative title", words({2, 380004, -5}), [&] { EXPECT_EQ(getVersion(&kind, &version), 0); }},
         {"title over the cap", words({2, 380004, kLinkMaxReplyText + 1}), [&] { getVersion(&kind, &version); }},
         {"negative cell folder", words({-1}), [&] { getCellPath(); }},
         {"negative tie-in count", words({-3}), [&] { getNextTieIn(p1, p2, values, name1, name2, &kind, 32); }},
