@@ -91,8 +91,8 @@ void BM_PictureRoundTrip(benchmark::State& state)
         state.SkipWithError("no link connection");
         return;
     }
-    LinkSharedArea area;
-    if (!area.attach("mapfile")) {
+    SharedArea area;
+    if (!area.attach("mapfile", kLinkAreaSize)) {
         state.SkipWithError("cannot attach to the picture area");
         return;
     }

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -409,6 +410,23 @@ void sendLinkNak()
     appendLinkInt32(bytes, kLinkNak);
     sendLinkBytes(bytes);
 }
+
+SharedArea* createNamedSharedMemory(const std::string& /*fileName*/, const std::string& mappingName)
+{
+    // The backing file of the host's mappings has no part here: the shared
+    // memory object itself holds the bytes.
+    auto* area = new SharedArea;
+    if (!area->create(mappingName, kLinkAreaSize)) {
+        linkLog("CAD link: " + area->errorText());
+        delete area;
+        return nullptr;
+    }
+    const std::int32_t marker = kLinkAreaMarker;
+    std::memcpy(area->data(), &marker, 4);
+    return area;
+}
+
+SharedArea* createPictureSharedMemory() { return createNamedSharedMemory("mapfile.001", "mapfile"); }
 
 void createLinkAreas()
 {

@@ -13,7 +13,7 @@
 
 #include "LinkProtocol.h"
 #include "LinkRenderTarget.h"
-#include "LinkSharedArea.h"
+#include "platform/SharedArea.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -42,6 +42,12 @@ struct LinkPicture {
     std::int32_t bytesPerPixel = 4;
 };
 
+// The link's two areas, each kLinkAreaSize bytes, created anew with the
+// marker 43 at offset 0: the picture area "mapfile" and the render area
+// "renderMap". Null when the area cannot be made.
+SharedArea* createPictureSharedMemory();
+SharedArea* createNamedSharedMemory(const std::string& fileName, const std::string& mappingName);
+
 // Everything the link keeps between commands and connections.
 struct LinkState {
     QPointer<QIODevice> linkCommandPeer;
@@ -50,8 +56,8 @@ struct LinkState {
     // they could not be created.
     unsigned char* pictureArea = nullptr;
     unsigned char* renderArea = nullptr;
-    std::unique_ptr<LinkSharedArea> pictureMemory;
-    std::unique_ptr<LinkSharedArea> renderMemory;
+    std::unique_ptr<SharedArea> pictureMemory;
+    std::unique_ptr<SharedArea> renderMemory;
     bool areasTried = false;
 
     LinkViewpoint currentLinkView;

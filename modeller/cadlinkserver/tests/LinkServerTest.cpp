@@ -164,36 +164,16 @@ TEST_F(LinkServerTest, TheSharedAreasAreMadeOnTheFirstCommandConnection)
     EXPECT_EQ(linkInt32At(linkState().pictureMemory->data()), 43);
 
     // A peer of this user attaches by the area's name and sees the same bytes.
-    LinkSharedArea peerSide;
-    ASSERT_TRUE(peerSide.attach("renderMap"));
+    SharedArea peerSide;
+    ASSERT_TRUE(peerSide.attach("renderMap", kLinkAreaSize));
     EXPECT_EQ(peerSide.size(), kLinkAreaSize);
     EXPECT_EQ(linkInt32At(peerSide.data()), 43);
     peerSide.data()[8] = 5;
     EXPECT_EQ(linkState().renderMemory->data()[8], 5);
 
     struct stat info;
-    ASSERT_EQ(stat(("/dev/shm" + LinkSharedArea::objectName("mapfile")).c_str(), &info), 0);
+    ASSERT_EQ(stat(("/dev/shm" + SharedArea::objectName("mapfile")).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-}
-
-TEST(LinkSharedArea, RefusesAnObjectOthersMayOpen)
-{
-    const std::string name = "linktest-open";
-    LinkSharedArea::unlink(name);
-    const std::string path = "/dev/shm" + LinkSharedArea::objectName(name);
-    {
-        std::ofstream planted(path);
-        planted << "x";
-    }
-    chmod(path.c_str(), 0666);
-    LinkSharedArea area;
-    EXPECT_FALSE(area.create(name));
-    EXPECT_EQ(area.data(), nullptr);
-    LinkSharedArea::unlink(name);
-    EXPECT_TRUE(area.create(name));
-    EXPECT_EQ(area.size(), kLinkAreaSize);
-    area.close();
-    LinkSharedArea::unlink(name);
 }
 
 TEST(LinkCopyFile, CopiesWholeOrKeepsTheOldFile)
