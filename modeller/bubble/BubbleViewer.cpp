@@ -2351,6 +2351,32 @@ std::string showBrowserEntryInformation(CompBrowserEntry* entry)
     return text;
 }
 
+bool browserEntryRemoved(CompBrowserEntry* entry)
+{
+    auto* target = dynamic_cast<TargetPos*>(entry);
+    if (!target) return false;
+    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    if (!node) return false;
+    const int kind = target->getKind();
+    if (kind == 1) {
+        target->setParentNode(nullptr);
+        node->setTargetsChanged(true);
+        if (BubbleViewer* viewer = node->getBubbleViewer()) viewer->redrawAll();
+        if (threeDrawClass_c* window = node->getWindow()) window->repaint();
+        return true;
+    }
+    threeDrawClass_c* window = node->getWindow();
+    if (kind != 0 || !window) return false;
+    // The node's table holds the target: take its name before it goes.
+    const std::string name = target->getName();
+    target->setParentNode(nullptr);
+    node->removeTarget(name.c_str());
+    for (BubbleViewer* viewer : {node->getBubbleViewer(), node->getPanoramaViewer()})
+        if (viewer) viewer->redrawAll();
+    window->repaint();
+    return true;
+}
+
 bool centreViewOnTarget(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);

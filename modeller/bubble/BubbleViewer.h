@@ -454,6 +454,13 @@ std::string showBrowserEntryInformation(CompBrowserEntry* entry);
 // A scan target of a node with a bubble viewer: the view turns to the
 // target's position; the model window repaints. False for anything else.
 bool centreViewOnTarget(CompBrowserEntry* entry);
+// A target entry the components browser is removing: a scan target (kind 1)
+// leaves its node's browser link, the node notes changed targets and its
+// bubble viewer and model window redraw; a model target (kind 0) of a node
+// with a model window is removed from the node by name and the node's
+// viewers and their children redraw. The entry is not used once the node
+// has removed it. False for anything else.
+bool browserEntryRemoved(CompBrowserEntry* entry);
 // The model-tree node to refresh after a browser entry under that parent
 // was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
 // the scan node of its window through the hook; none otherwise.

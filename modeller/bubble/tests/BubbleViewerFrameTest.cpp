@@ -5,6 +5,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -378,6 +379,34 @@ TEST(BubbleBrowserEntries, OnlyAScanTargetOfANodeHasInformation)
     EXPECT_FALSE(centreViewOnTarget(&loose)) << "no node, no viewer to turn";
     EXPECT_FALSE(centreViewOnTarget(&model));
     EXPECT_FALSE(centreViewOnTarget(nullptr));
+}
+
+TEST(BubbleBrowserEntries, RemovedScanTargetNotesChangedTargetsOnItsNode)
+{
+    ImageNode node(nullptr, nullptr, "ImageNode");
+    TargetPos scanTarget;
+    scanTarget.symbol = 1;
+    scanTarget.setParentNode(&node);
+    EXPECT_FALSE(node.targetsHaveChanged());
+    EXPECT_TRUE(browserEntryRemoved(&scanTarget));
+    EXPECT_TRUE(node.targetsHaveChanged());
+    EXPECT_EQ(scanTarget.getParentNode(), nullptr);
+
+    // A model target goes only through its node's model window.
+    node.setTargetsChanged(false);
+    TargetPos modelTarget;
+    modelTarget.symbol = 0;
+    modelTarget.setParentNode(&node);
+    EXPECT_FALSE(browserEntryRemoved(&modelTarget));
+    EXPECT_EQ(modelTarget.getParentNode(), &node);
+    EXPECT_FALSE(node.targetsHaveChanged());
+
+    TargetPos loose;
+    loose.symbol = 1;
+    EXPECT_FALSE(browserEntryRemoved(&loose)) << "a target on no node";
+    CompBrowserEntry other;
+    EXPECT_FALSE(browserEntryRemoved(&other));
+    EXPECT_FALSE(browserEntryRemoved(nullptr));
 }
 
 TEST(BubbleBrowserEntries, ParentNodeByParentKind)
