@@ -2324,9 +2324,63 @@ std::string showTieInPosition(CompBrowserEntry* entry)
     return text;
 }
 
+std::string modelTargetInformation(const std::string& name, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format)
+{
+    const struct {
+        const std::map<std::string, TargetPos>* points;
+        const char* text;
+    } sources[2] = {{&survey, "Target: %s\nDistance of target from corresponding survey point: %s %s. Components: [%s] %s."},
+                    {&bundle, "Target: %s\nDistance of target from corresponding bundle point: %s %s. Components: [%s] %s."}};
+    for (const auto& source : sources) {
+        const auto it = source.points->find(name);
+        if (it == source.points->end()) continue;
+        const Vector other(it->second.position.x, it->second.position.y, it->second.position.z);
+        const Vector d = world - other;
+        const double distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        return QString::asprintf(source.text, name.c_str(), filterUnitsString(distance, false).c_str(), printUnits(),
+                                 format(d).c_str(), printUnits())
+            .toStdString();
+    }
+    return QString::asprintf("Target: %s, position: [%s] %s,\nno correspondence exists with survey data or bundle.",
+                             name.c_str(), format(world).c_str(), printUnits())
+        .toStdString();
+}
+
+namespace {
+
+// A model target of a node: its text beside the survey and the bundle, in
+// the status field and the model window's information box.
+std::string modelTargetEntryInformation(TargetPos* target)
+{
+    RotVkNode* node = target->getParentNode();
+    if (!node) return {};
+    double m[16];
+    node->getCombinedTransform(m, 0, false, false);
+    const Vector p(target->position.x, target->position.y, target->position.z);
+    const Vector world(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                       m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+    TargetMap survey, bundle;
+    node->collectSurveyAndBundleTargets(survey, bundle);
+    threeDrawClass_c* window = node->getWindow();
+    const auto format = [window](const Vector& v) {
+        return window ? window->formatPosition(v, nullptr, 0, 0)
+                      : QString::asprintf("%f, %f, %f", v.x, v.y, v.z).toStdString();
+    };
+    const std::string text = modelTargetInformation(target->getName(), world, survey, bundle, format);
+    showStatusMessage(text.c_str());
+    if (window) window->showInformation(text);
+    return text;
+}
+
+}  // namespace
+
 std::string showBrowserEntryInformation(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);
+    if (target && target->getKind() == 0) return modelTargetEntryInformation(target);
     if (!target || target->getKind() != 1) return {};
     auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
     if (!node || !node->getImage()) return {};

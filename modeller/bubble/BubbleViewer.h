@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 #include <memory>
 #include <string>
@@ -451,6 +452,14 @@ std::string showTieInPosition(CompBrowserEntry* entry);
 // the target's world position is shown (also in the information box of the
 // active viewer's model window) and answered; empty for other entries.
 std::string showBrowserEntryInformation(CompBrowserEntry* entry);
+// The text of a model target (world position) beside the survey and the
+// bundle, looked up by name in that order: its distance from the first
+// corresponding point with the components of the difference, or that none
+// corresponds. format writes a position or a difference.
+std::string modelTargetInformation(const std::string& name, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format);
 // A scan target of a node with a bubble viewer: the view turns to the
 // target's position; the model window repaints. False for anything else.
 bool centreViewOnTarget(CompBrowserEntry* entry);

@@ -5,6 +5,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -407,6 +408,45 @@ TEST(BubbleBrowserEntries, RemovedScanTargetNotesChangedTargetsOnItsNode)
     CompBrowserEntry other;
     EXPECT_FALSE(browserEntryRemoved(&other));
     EXPECT_FALSE(browserEntryRemoved(nullptr));
+}
+
+TEST(BubbleBrowserEntries, ModelTargetIsComparedWithSurveyThenBundle)
+{
+    const auto at = [](const char* name, float x, float y, float z) {
+        TargetPos t;
+        t.name = name;
+        t.position = FloatVector(x, y, z);
+        return std::make_pair(std::string(name), t);
+    };
+    std::map<std::string, TargetPos> survey, bundle;
+    survey.insert(at("S", 1, 1, 1));
+    survey.insert(at("B", 9, 9, 9));
+    bundle.insert(at("B", 0, 0, 0));
+    bundle.insert(at("O", 1, 2, 3));
+    const auto format = [](const Vector& v) { return QString::asprintf("%g %g %g", v.x, v.y, v.z).toStdString(); };
+    const std::string units = printUnits();
+    const std::string five = filterUnitsString(5.0, false);
+    struct Case {
+        const char* name;
+        Vector world;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"S", Vector(4, 5, 1),
+         "Target: S\nDistance of target from corresponding survey point: " + five + " " + units +
+             ". Components: [3 4 0] " + units + "."},
+        // The survey is asked first.
+        {"B", Vector(9, 12, 13),
+         "Target: B\nDistance of target from corresponding survey point: " + five + " " + units +
+             ". Components: [0 3 4] " + units + "."},
+        {"O", Vector(1, 5, 7),
+         "Target: O\nDistance of target from corresponding bundle point: " + five + " " + units +
+             ". Components: [0 3 4] " + units + "."},
+        {"N", Vector(1, 2, 3),
+         "Target: N, position: [1 2 3] " + units + ",\nno correspondence exists with survey data or bundle."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(modelTargetInformation(c.name, c.world, survey, bundle, format), c.text) << c.name;
 }
 
 TEST(BubbleBrowserEntries, ParentNodeByParentKind)
