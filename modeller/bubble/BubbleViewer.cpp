@@ -2349,10 +2349,42 @@ std::string modelTargetInformation(const std::string& name, const Vector& world,
         .toStdString();
 }
 
+std::string surveyPointInformation(const std::string& name, int kind, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format)
+{
+    if (kind != 150 && kind != 151) return {};
+    const bool control = kind == 150;
+    const std::map<std::string, TargetPos>& others = control ? bundle : survey;
+    const std::string position = format(world);
+    const char* units = printUnits();
+    const auto it = others.find(name);
+    if (it == others.end())
+        return QString::asprintf(control ? "Survey Control Point: %s\nPosition: %s %s.   No Corresponding Bundle Point."
+                                         : "Survey Bundle Point: %s\nPosition: %s %s.   No Corresponding Control Point.",
+                                 name.c_str(), position.c_str(), units)
+            .toStdString();
+    if (!control && !it->second.isUsedForRegistration())
+        return QString::asprintf("Survey Bundle Point: %s\nPosition: %s %s.   Corresponding Control Point is marked "
+                                 "'Do not use for registration'",
+                                 name.c_str(), position.c_str(), units)
+            .toStdString();
+    const Vector other(it->second.position.x, it->second.position.y, it->second.position.z);
+    const std::string difference = format(world - other);
+    return QString::asprintf(control ? "Survey Control Point: %s\nPosition: %s %s.   Distance from Corresponding "
+                                       "Bundle Point: [%s] %s."
+                                     : "Survey Bundle Point: %s\nPosition: %s %s.   Distance from Corresponding "
+                                       "Control Point: [%s] %s.",
+                             name.c_str(), position.c_str(), units, difference.c_str(), units)
+        .toStdString();
+}
+
 namespace {
 
 // A model target of a node: its text beside the survey and the bundle, in
-// the status field and the model window's information box.
+// the status field and the model window's information box; a survey point
+// beside its counterpart.
 std::string modelTargetEntryInformation(TargetPos* target)
 {
     RotVkNode* node = target->getParentNode();
@@ -2369,6 +2401,12 @@ std::string modelTargetEntryInformation(TargetPos* target)
         return window ? window->formatPosition(v, nullptr, 0, 0)
                       : QString::asprintf("%f, %f, %f", v.x, v.y, v.z).toStdString();
     };
+    const int kind = target->getKind();
+    if (kind == 150 || kind == 151) {
+        const std::string text = surveyPointInformation(target->getName(), kind, world, survey, bundle, format);
+        showStatusMessage(text.c_str());
+        return text;
+    }
     const std::string text = modelTargetInformation(target->getName(), world, survey, bundle, format);
     showStatusMessage(text.c_str());
     if (window) window->showInformation(text);
@@ -2380,7 +2418,8 @@ std::string modelTargetEntryInformation(TargetPos* target)
 std::string showBrowserEntryInformation(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);
-    if (target && target->getKind() == 0) return modelTargetEntryInformation(target);
+    if (target && (target->getKind() == 0 || target->getKind() == 150 || target->getKind() == 151))
+        return modelTargetEntryInformation(target);
     if (!target || target->getKind() != 1) return {};
     auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
     if (!node || !node->getImage()) return {};

@@ -460,6 +460,13 @@ std::string modelTargetInformation(const std::string& name, const Vector& world,
                                    const std::map<std::string, TargetPos>& survey,
                                    const std::map<std::string, TargetPos>& bundle,
                                    const std::function<std::string(const Vector&)>& format);
+// The text of a survey control point (kind 150) beside its bundle point or
+// of a bundle point (kind 151) beside its control point, found by name;
+// empty for other kinds.
+std::string surveyPointInformation(const std::string& name, int kind, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format);
 // A scan target of a node with a bubble viewer: the view turns to the
 // target's position; the model window repaints. False for anything else.
 bool centreViewOnTarget(CompBrowserEntry* entry);

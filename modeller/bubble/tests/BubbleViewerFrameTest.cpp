@@ -449,6 +449,47 @@ TEST(BubbleBrowserEntries, ModelTargetIsComparedWithSurveyThenBundle)
         EXPECT_EQ(modelTargetInformation(c.name, c.world, survey, bundle, format), c.text) << c.name;
 }
 
+TEST(BubbleBrowserEntries, SurveyPointsAreComparedWithTheirCounterparts)
+{
+    const auto at = [](const char* name, float x, float y, float z, bool use) {
+        TargetPos t;
+        t.name = name;
+        t.position = FloatVector(x, y, z);
+        t.usedForRegistration = use ? 1 : 0;
+        return std::make_pair(std::string(name), t);
+    };
+    std::map<std::string, TargetPos> survey, bundle;
+    survey.insert(at("A", 1, 1, 1, true));
+    survey.insert(at("X", 0, 0, 0, false));
+    bundle.insert(at("A", 1, 2, 3, true));
+    bundle.insert(at("X", 0, 0, 0, true));
+    const auto format = [](const Vector& v) { return QString::asprintf("%g %g %g", v.x, v.y, v.z).toStdString(); };
+    const std::string u = printUnits();
+    struct Case {
+        const char* name;
+        int kind;
+        Vector world;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"A", 150, Vector(1, 1, 1),
+         "Survey Control Point: A\nPosition: 1 1 1 " + u + ".   Distance from Corresponding Bundle Point: [0 -1 -2] " +
+             u + "."},
+        {"Z", 150, Vector(1, 1, 1), "Survey Control Point: Z\nPosition: 1 1 1 " + u + ".   No Corresponding Bundle Point."},
+        {"A", 151, Vector(1, 2, 3),
+         "Survey Bundle Point: A\nPosition: 1 2 3 " + u + ".   Distance from Corresponding Control Point: [0 1 2] " + u +
+             "."},
+        {"X", 151, Vector(0, 0, 0),
+         "Survey Bundle Point: X\nPosition: 0 0 0 " + u +
+             ".   Corresponding Control Point is marked 'Do not use for registration'"},
+        {"Z", 151, Vector(0, 0, 0), "Survey Bundle Point: Z\nPosition: 0 0 0 " + u + ".   No Corresponding Control Point."},
+        {"A", 0, Vector(0, 0, 0), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(surveyPointInformation(c.name, c.kind, c.world, survey, bundle, format), c.text)
+            << c.name << " " << c.kind;
+}
+
 TEST(BubbleBrowserEntries, ParentNodeByParentKind)
 {
     int someNode = 0, holder = 0;
