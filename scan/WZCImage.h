@@ -159,6 +159,10 @@ public:
     bool getTransform(double* m) const;
     bool projectToAngles(const Vector& p, int& column, int& row);
     TargetPos* projectToPixel(TargetPos* target);
+    // The pixel a point of the scan's own frame projects to; false, leaving
+    // column and row alone, for the scanner's own position and for a point
+    // whose pixel lies outside the image.
+    bool pointToPixel(const Vector& p, int& column, int& row);
     bool projectToPixelRounded(const Vector& d, int& column, int& row, double a0, double a1);
     bool isPointVisible(const TargetPos& target, double tolerance);
     bool windowLeavesImage(int x, int y, int c) const;

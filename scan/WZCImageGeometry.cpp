@@ -172,6 +172,20 @@ TargetPos* WZCImage::projectToPixel(TargetPos* target)
     return target;
 }
 
+bool WZCImage::pointToPixel(const Vector& p, int& column, int& row)
+{
+    if (!(p.x * p.x + p.y * p.y + p.z * p.z > 0.0))
+        return false;
+    int c = 0, r = 0;
+    if (!projectToAngles(p, c, r))
+        return false;
+    if (c < 0 || r < 0 || c >= getSizeX() || r >= getSizeY())
+        return false;
+    column = c;
+    row = r;
+    return true;
+}
+
 bool WZCImage::projectToPixelRounded(const Vector& d, int& column, int& row, double a0, double a1)
 {
     const double e = elevationDegreesPerCount, s = rowStepValue;

@@ -2324,9 +2324,102 @@ std::string showTieInPosition(CompBrowserEntry* entry)
     return text;
 }
 
+std::string modelTargetInformation(const std::string& name, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format)
+{
+    const struct {
+        const std::map<std::string, TargetPos>* points;
+        const char* text;
+    } sources[2] = {{&survey, "Target: %s\nDistance of target from corresponding survey point: %s %s. Components: [%s] %s."},
+                    {&bundle, "Target: %s\nDistance of target from corresponding bundle point: %s %s. Components: [%s] %s."}};
+    for (const auto& source : sources) {
+        const auto it = source.points->find(name);
+        if (it == source.points->end()) continue;
+        const Vector other(it->second.position.x, it->second.position.y, it->second.position.z);
+        const Vector d = world - other;
+        const double distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        return QString::asprintf(source.text, name.c_str(), filterUnitsString(distance, false).c_str(), printUnits(),
+                                 format(d).c_str(), printUnits())
+            .toStdString();
+    }
+    return QString::asprintf("Target: %s, position: [%s] %s,\nno correspondence exists with survey data or bundle.",
+                             name.c_str(), format(world).c_str(), printUnits())
+        .toStdString();
+}
+
+std::string surveyPointInformation(const std::string& name, int kind, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format)
+{
+    if (kind != 150 && kind != 151) return {};
+    const bool control = kind == 150;
+    const std::map<std::string, TargetPos>& others = control ? bundle : survey;
+    const std::string position = format(world);
+    const char* units = printUnits();
+    const auto it = others.find(name);
+    if (it == others.end())
+        return QString::asprintf(control ? "Survey Control Point: %s\nPosition: %s %s.   No Corresponding Bundle Point."
+                                         : "Survey Bundle Point: %s\nPosition: %s %s.   No Corresponding Control Point.",
+                                 name.c_str(), position.c_str(), units)
+            .toStdString();
+    if (!control && !it->second.isUsedForRegistration())
+        return QString::asprintf("Survey Bundle Point: %s\nPosition: %s %s.   Corresponding Control Point is marked "
+                                 "'Do not use for registration'",
+                                 name.c_str(), position.c_str(), units)
+            .toStdString();
+    const Vector other(it->second.position.x, it->second.position.y, it->second.position.z);
+    const std::string difference = format(world - other);
+    return QString::asprintf(control ? "Survey Control Point: %s\nPosition: %s %s.   Distance from Corresponding "
+                                       "Bundle Point: [%s] %s."
+                                     : "Survey Bundle Point: %s\nPosition: %s %s.   Distance from Corresponding "
+                                       "Control Point: [%s] %s.",
+                             name.c_str(), position.c_str(), units, difference.c_str(), units)
+        .toStdString();
+}
+
+namespace {
+
+// A model target of a node: its text beside the survey and the bundle, in
+// the status field and the model window's information box; a survey point
+// beside its counterpart.
+std::string modelTargetEntryInformation(TargetPos* target)
+{
+    RotVkNode* node = target->getParentNode();
+    if (!node) return {};
+    double m[16];
+    node->getCombinedTransform(m, 0, false, false);
+    const Vector p(target->position.x, target->position.y, target->position.z);
+    const Vector world(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                       m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+    TargetMap survey, bundle;
+    node->collectSurveyAndBundleTargets(survey, bundle);
+    threeDrawClass_c* window = node->getWindow();
+    const auto format = [window](const Vector& v) {
+        return window ? window->formatPosition(v, nullptr, 0, 0)
+                      : QString::asprintf("%f, %f, %f", v.x, v.y, v.z).toStdString();
+    };
+    const int kind = target->getKind();
+    if (kind == 150 || kind == 151) {
+        const std::string text = surveyPointInformation(target->getName(), kind, world, survey, bundle, format);
+        showStatusMessage(text.c_str());
+        return text;
+    }
+    const std::string text = modelTargetInformation(target->getName(), world, survey, bundle, format);
+    showStatusMessage(text.c_str());
+    if (window) window->showInformation(text);
+    return text;
+}
+
+}  // namespace
+
 std::string showBrowserEntryInformation(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);
+    if (target && (target->getKind() == 0 || target->getKind() == 150 || target->getKind() == 151))
+        return modelTargetEntryInformation(target);
     if (!target || target->getKind() != 1) return {};
     auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
     if (!node || !node->getImage()) return {};
@@ -2349,6 +2442,32 @@ std::string showBrowserEntryInformation(CompBrowserEntry* entry)
     if (BubbleViewer* active = BubbleViewer::getActiveViewer(); active && active->getWindow())
         static_cast<threeDrawClass_c*>(active->getWindow())->showInformation(text);
     return text;
+}
+
+bool browserEntryRemoved(CompBrowserEntry* entry)
+{
+    auto* target = dynamic_cast<TargetPos*>(entry);
+    if (!target) return false;
+    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    if (!node) return false;
+    const int kind = target->getKind();
+    if (kind == 1) {
+        target->setParentNode(nullptr);
+        node->setTargetsChanged(true);
+        if (BubbleViewer* viewer = node->getBubbleViewer()) viewer->redrawAll();
+        if (threeDrawClass_c* window = node->getWindow()) window->repaint();
+        return true;
+    }
+    threeDrawClass_c* window = node->getWindow();
+    if (kind != 0 || !window) return false;
+    // The node's table holds the target: take its name before it goes.
+    const std::string name = target->getName();
+    target->setParentNode(nullptr);
+    node->removeTarget(name.c_str());
+    for (BubbleViewer* viewer : {node->getBubbleViewer(), node->getPanoramaViewer()})
+        if (viewer) viewer->redrawAll();
+    window->repaint();
+    return true;
 }
 
 bool centreViewOnTarget(CompBrowserEntry* entry)

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 #include <memory>
 #include <string>
@@ -451,9 +452,31 @@ std::string showTieInPosition(CompBrowserEntry* entry);
 // the target's world position is shown (also in the information box of the
 // active viewer's model window) and answered; empty for other entries.
 std::string showBrowserEntryInformation(CompBrowserEntry* entry);
+// The text of a model target (world position) beside the survey and the
+// bundle, looked up by name in that order: its distance from the first
+// corresponding point with the components of the difference, or that none
+// corresponds. format writes a position or a difference.
+std::string modelTargetInformation(const std::string& name, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format);
+// The text of a survey control point (kind 150) beside its bundle point or
+// of a bundle point (kind 151) beside its control point, found by name;
+// empty for other kinds.
+std::string surveyPointInformation(const std::string& name, int kind, const Vector& world,
+                                   const std::map<std::string, TargetPos>& survey,
+                                   const std::map<std::string, TargetPos>& bundle,
+                                   const std::function<std::string(const Vector&)>& format);
 // A scan target of a node with a bubble viewer: the view turns to the
 // target's position; the model window repaints. False for anything else.
 bool centreViewOnTarget(CompBrowserEntry* entry);
+// A target entry the components browser is removing: a scan target (kind 1)
+// leaves its node's browser link, the node notes changed targets and its
+// bubble viewer and model window redraw; a model target (kind 0) of a node
+// with a model window is removed from the node by name and the node's
+// viewers and their children redraw. The entry is not used once the node
+// has removed it. False for anything else.
+bool browserEntryRemoved(CompBrowserEntry* entry);
 // The model-tree node to refresh after a browser entry under that parent
 // was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
 // the scan node of its window through the hook; none otherwise.

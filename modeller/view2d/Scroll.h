@@ -272,6 +272,19 @@ public:
     bool selectingPartial = false, createChildOnRelease = false, targetMode = false, partialChanged = false;
     bool printCoordsMode = false, printWorldCoords = false, havePreviousPoint = false, partialIsDrawn = false;
     bool temporaryChildOpen = false, autoTargetsEnabled = false;
+    // The 2D window's second selection mode: a box drawn in it is stored
+    // and restricts the scan without putting the restriction in force.
+    bool secondSelection = false;
+    // A highlight request carried through the Alt key: the point it is for
+    // and, once a left release has answered it, the result code (5), the
+    // point with the view's rotation undone and an orientation code (5 for
+    // an upright or upside-down view, 4 for one turned a quarter).
+    struct HighlightRequest {
+        bool requested = false;
+        int x = 0, y = 0;
+        int resultCode = 0, resultX = 0, resultY = 0, orientation = 0;
+    };
+    HighlightRequest highlight;
     List<PartialBox_c> partials;
     PartialBox_c* current = nullptr;
     PartialBox_c* spare = nullptr;

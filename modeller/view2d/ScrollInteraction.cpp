@@ -18,6 +18,8 @@
 namespace {
 
 int highlighted = -1;
+// The highlight request held while Alt is down.
+bool heldHighlightRequest = false;
 
 scroll_c* rootOf(scroll_c* view)
 {
@@ -169,7 +171,13 @@ int linkCallScrollWindow(scroll_c* view, int menuIndex, int)
     return 1;
 }
 
-void protFuncHiLite(scroll_c*, int, int index) { highlighted = index; }
+void protFuncHiLite(scroll_c* view, int, int index)
+{
+    highlighted = index;
+    heldHighlightRequest = false;
+    if (view)
+        view->highlight.requested = false;
+}
 
 void protFunc(scroll_c* view)
 {
@@ -360,7 +368,7 @@ void scroll_c::updateChildrenPartials()
 
 void scroll_c::clearModes()
 {
-    selectingPartial = createChildOnRelease = targetMode = partialChanged = false;
+    selectingPartial = createChildOnRelease = targetMode = partialChanged = secondSelection = false;
     printCoordsMode = printWorldCoords = temporaryChildOpen = partialIsDrawn = false;
     if (overlay_)
         overlay_->clear();
@@ -507,10 +515,10 @@ void scroll_c::printOutWorldCoords(int x, int y)
 
 namespace {
 
-bool anySelectionMode(const scroll_c& view) { return view.selectingPartial; }
+bool anySelectionMode(const scroll_c& view) { return view.selectingPartial || view.secondSelection; }
 bool anyMode(const scroll_c& view)
 {
-    return view.selectingPartial || view.printCoordsMode || view.targetMode;
+    return anySelectionMode(view) || view.printCoordsMode || view.targetMode;
 }
 
 }  // namespace
@@ -621,6 +629,15 @@ void scroll_c::areaMouseRelease(QMouseEvent* event)
                     }
                 }
                 endModesOfFamily();
+            } else if (secondSelection) {
+                setPartialBoxDble(true);
+                secondSelection = false;
+            }
+            if (highlight.requested) {
+                highlight.resultCode = 5;
+                unrotatePoint(highlight.x, highlight.y, highlight.resultX, highlight.resultY);
+                highlight.orientation = rotation % 2 == 0 ? 5 : 4;
+                refreshAfterEdit();
             }
         }
     } else if (event->button() == Qt::MiddleButton && isScanImage() && selectingPartial) {
@@ -679,6 +696,10 @@ void scroll_c::keyPressEvent(QKeyEvent* event)
         openMagnifier();
         break;
     case Qt::Key_Shift: shiftHeld = true; break;
+    case Qt::Key_Alt:
+        heldHighlightRequest = highlight.requested;
+        highlight.requested = false;
+        break;
     case Qt::Key_Up:
         if (targetMode)
             cycleTargetType();
@@ -754,6 +775,8 @@ void scroll_c::keyReleaseEvent(QKeyEvent* event)
         }
     } else if (event->key() == Qt::Key_Shift) {
         shiftHeld = false;
+    } else if (event->key() == Qt::Key_Alt) {
+        highlight.requested = heldHighlightRequest;
     }
     event->accept();
 }

@@ -1,5 +1,6 @@
 #include "TwoDrawClass.h"
 
+#include "MeasuringRecords.h"
 #include "Options2DPopUp.h"
 
 #include "modeller/shell/GlobalVariables.h"
@@ -732,6 +733,26 @@ Vector toWorld(void* node, const Vector& p)
     return throughMatrix(m, p);
 }
 
+// The scan-frame point of a world point: the node's placement undone.
+bool toLocal(void* node, const Vector& p, Vector& out)
+{
+    if (!node) {
+        out = p;
+        return true;
+    }
+    double m[16];
+    static_cast<ImageNode*>(node)->getViewerTransform(m);
+    const double a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-300)
+        return false;
+    const double x = p.x - m[3], y = p.y - m[7], z = p.z - m[11];
+    out = Vector(((e * i - f * h) * x + (c * h - b * i) * y + (b * f - c * e) * z) / det,
+                 ((f * g - d * i) * x + (a * i - c * g) * y + (c * d - a * f) * z) / det,
+                 ((d * h - e * g) * x + (b * g - a * h) * y + (a * e - b * d) * z) / det);
+    return true;
+}
+
 Vector unitOf(const Vector& v)
 {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -809,6 +830,12 @@ void twoDrawClass_c::refreshAfterEdit()
     ImageInterface* image = imageInterface;
     WZCImage* scan = scanImage;
     XYZim* grid = pointGridImage;
+    if (secondSelection && grid && !scan) {
+        // A point grid has no restriction that is not in force.
+        showStatusMessage("This operation not valid for this Image/Model!");
+        endModesOfFamily();
+        return;
+    }
     if (scan)
         scan->clearPartialBoxes();
     else if (grid)
@@ -840,7 +867,45 @@ void twoDrawClass_c::drawCrosses()
 
 // ---- annotations -----------------------------------------------------------------------------
 
-std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, const std::string& scanName)
+namespace {
+std::string lengthText(const Vector& from, const Vector& to)
+{
+    const Vector d = to - from;
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(3);
+    text << std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return text.str();
+}
+}  // namespace
+
+std::vector<ScanAnnotationMark> measuringLineMarks(const MeasuringLineDataT& line, const void* window)
+{
+    std::vector<ScanAnnotationMark> marks;
+    const WayPoint* first = line.wayPoints.head ? line.wayPoints.head->element : nullptr;
+    const WayPoint* last = line.wayPoints.tail ? line.wayPoints.tail->element : nullptr;
+    if (!first || !window)
+        return marks;
+    const auto detail = [](const WayPoint& w) {
+        AnnotationEnd end;
+        end.point = w.point;
+        return end.pointText();
+    };
+    const std::string name = "Active Measurement";
+    const bool startHere = first->frame == window;
+    const bool endHere = last != first && last->frame == window;
+    if (startHere)
+        marks.push_back({QPoint(first->x, first->y), {}, false, false, 1, name + " start\n" + detail(*first)});
+    if (endHere)
+        marks.push_back({QPoint(last->x, last->y), {}, false, false, 1, name + " end\n" + detail(*last)});
+    if (startHere && endHere)
+        marks.push_back({QPoint(first->x, first->y), QPoint(last->x, last->y), true, false, 1,
+                         lengthText(first->point, last->point)});
+    return marks;
+}
+
+std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, const std::string& scanName,
+                                                       const ScanPointProjection& project)
 {
     std::vector<ScanAnnotationMark> marks;
     for (Annotation* a = store.firstAnnotation(); a; a = store.nextAnnotation()) {
@@ -860,14 +925,18 @@ std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, c
                 marks.push_back({QPoint(a->end2.scanColumn, a->end2.scanRow), {}, false, a->active, 0,
                                  withDetail(a->label + " end", a->end2)});
             if (startHere && endHere) {
-                const Vector d = a->end2.point - a->end1.point;
-                const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-                std::ostringstream text;
-                text.setf(std::ios::fixed);
-                text.precision(3);
-                text << length;
                 marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow),
-                                 QPoint(a->end2.scanColumn, a->end2.scanRow), true, a->active, 0, text.str()});
+                                 QPoint(a->end2.scanColumn, a->end2.scanRow), true, a->active, 0,
+                                 lengthText(a->end1.point, a->end2.point)});
+            }
+        } else if (a->type == AnnotationTieIn) {
+            bool verified = false;
+            QPoint pixel;
+            if (project && a->findParent2D(scanName, verified) && project(a->end1.point, pixel)) {
+                std::string text = a->label;
+                if (a->active)
+                    text += " \n" + a->end1.pointText();
+                marks.push_back({pixel, {}, false, a->active, verified ? 0 : 1, text});
             }
         } else if (a->type == AnnotationLabelled && a->end1.scanName == scanName) {
             marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0,
@@ -888,8 +957,22 @@ void twoDrawClass_c::drawDiamonds()
     AnnotationStore* store = window->getAnnotationStore();
     if (!store)
         return;
-    const std::vector<ScanAnnotationMark> marks =
-        annotationMarksForScan(*store, static_cast<ImageNode*>(ownerNode)->getNameString());
+    WZCImage* scan = scanImage;
+    void* node = ownerNode;
+    const ScanPointProjection project = [scan, node](const Vector& world, QPoint& pixel) {
+        Vector local;
+        int column = 0, row = 0;
+        if (!scan || !toLocal(node, world, local) || !scan->pointToPixel(local, column, row))
+            return false;
+        pixel = QPoint(column, row);
+        return true;
+    };
+    std::vector<ScanAnnotationMark> marks =
+        annotationMarksForScan(*store, static_cast<ImageNode*>(ownerNode)->getNameString(), project);
+    if (measuringLine) {
+        const std::vector<ScanAnnotationMark> line = measuringLineMarks(*measuringLine, this);
+        marks.insert(marks.end(), line.begin(), line.end());
+    }
     // The marks first, their labels after, spread so that none covers another.
     std::vector<LabelRect> labels;
     std::vector<const ScanAnnotationMark*> labelled;

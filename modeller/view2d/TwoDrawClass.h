@@ -7,6 +7,7 @@
 // its owner, which deletes it.
 
 #include "Options2D.h"
+#include "core/Vector.h"
 #include "Scroll.h"
 
 #include "modeller/shell/BackingFrame.h"
@@ -24,6 +25,7 @@ class ImageMask;
 class WZCImage;
 class XYZim;
 
+class MeasuringLineDataT;
 class twoDrawClass_c : public scroll_c, public ParentFunctions, public Options2D {
 public:
     // A scan's pixel value at (column, row).
@@ -166,6 +168,10 @@ public:
     using scroll_c::checkCentre;
     bool checkCentre(int x, int y);
 
+    // The measuring line drawn over this image (owned by the 3D window that
+    // shares it among its views); null when none.
+    MeasuringLineDataT* measuringLine = nullptr;
+
     bool predictionPending = false;
     bool predictionDone = false;
     int inModelWindow = 0;
@@ -225,7 +231,17 @@ struct ScanAnnotationMark {
 // measurements (an end in the scan: a diamond labelled " start" or " end";
 // both: also the line with its length), labelled annotations (category ": "
 // label); an active one selected, with its point under its label.
-std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, const std::string& scanName);
+// A tie-in is seen in every scan it keeps a placement for, at the pixel its
+// point projects to (project: a world point to a source pixel, false when
+// it falls outside); colour kind 0 once verified in that scan, else 1.
+using ScanPointProjection = std::function<bool(const Vector& world, QPoint& pixel)>;
+std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, const std::string& scanName,
+                                                       const ScanPointProjection& project = {});
+// The marks of a measuring line in the window whose way points carry it as
+// their frame: its first way point as " start", its last as " end", each
+// with its point, and the line with its length when both lie in it; all
+// unselected, colour kind 1.
+std::vector<ScanAnnotationMark> measuringLineMarks(const MeasuringLineDataT& line, const void* window);
 
 // A label's rectangle in source pixels; x or y -1 when not placed yet.
 struct LabelRect {

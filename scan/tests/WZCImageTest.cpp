@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QImage>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -239,6 +240,37 @@ TEST(WZCImageGeometry, ProjectionNeverGivesANegativeColumn)
         EXPECT_TRUE(scan.projectToAngles(p, column, row));
         EXPECT_GE(column, 0);
     }
+}
+
+TEST(WZCImageGeometry, PointToPixelAnswersOnlyPixelsInsideTheImage)
+{
+    WZCImage scan;
+    makeScan(scan, 40, 10);
+    int inside = 0, outside = 0;
+    for (const Vector p : {Vector(1, 1, 0), Vector(-1, -1, 1), Vector(0, -1, -1), Vector(-5, 0.1, 0),
+                           Vector(0.2, 1, 3), Vector(0, 0, -1), Vector(0.1, 0.1, -4), Vector(2, -1, 0.5)}) {
+        int c = -1, r = -1;
+        ASSERT_TRUE(scan.projectToAngles(p, c, r));
+        const bool in = c >= 0 && r >= 0 && c < 40 && r < 10;
+        int column = -7, row = -7;
+        EXPECT_EQ(scan.pointToPixel(p, column, row), in) << p.x << " " << p.y << " " << p.z;
+        if (in) {
+            ++inside;
+            EXPECT_EQ(column, c);
+            EXPECT_EQ(row, r);
+        } else {
+            ++outside;
+            EXPECT_EQ(column, -7);
+            EXPECT_EQ(row, -7);
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_GT(outside, 0);
+    // The scanner's own position has no direction and so no pixel.
+    int column = -7, row = -7;
+    EXPECT_FALSE(scan.pointToPixel(Vector(0, 0, 0), column, row));
+    EXPECT_FALSE(scan.pointToPixel(Vector(std::nan(""), 0, 0), column, row));
+    EXPECT_EQ(column, -7);
 }
 
 namespace {

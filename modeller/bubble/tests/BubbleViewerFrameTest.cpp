@@ -5,6 +5,8 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -378,6 +380,114 @@ TEST(BubbleBrowserEntries, OnlyAScanTargetOfANodeHasInformation)
     EXPECT_FALSE(centreViewOnTarget(&loose)) << "no node, no viewer to turn";
     EXPECT_FALSE(centreViewOnTarget(&model));
     EXPECT_FALSE(centreViewOnTarget(nullptr));
+}
+
+TEST(BubbleBrowserEntries, RemovedScanTargetNotesChangedTargetsOnItsNode)
+{
+    ImageNode node(nullptr, nullptr, "ImageNode");
+    TargetPos scanTarget;
+    scanTarget.symbol = 1;
+    scanTarget.setParentNode(&node);
+    EXPECT_FALSE(node.targetsHaveChanged());
+    EXPECT_TRUE(browserEntryRemoved(&scanTarget));
+    EXPECT_TRUE(node.targetsHaveChanged());
+    EXPECT_EQ(scanTarget.getParentNode(), nullptr);
+
+    // A model target goes only through its node's model window.
+    node.setTargetsChanged(false);
+    TargetPos modelTarget;
+    modelTarget.symbol = 0;
+    modelTarget.setParentNode(&node);
+    EXPECT_FALSE(browserEntryRemoved(&modelTarget));
+    EXPECT_EQ(modelTarget.getParentNode(), &node);
+    EXPECT_FALSE(node.targetsHaveChanged());
+
+    TargetPos loose;
+    loose.symbol = 1;
+    EXPECT_FALSE(browserEntryRemoved(&loose)) << "a target on no node";
+    CompBrowserEntry other;
+    EXPECT_FALSE(browserEntryRemoved(&other));
+    EXPECT_FALSE(browserEntryRemoved(nullptr));
+}
+
+TEST(BubbleBrowserEntries, ModelTargetIsComparedWithSurveyThenBundle)
+{
+    const auto at = [](const char* name, float x, float y, float z) {
+        TargetPos t;
+        t.name = name;
+        t.position = FloatVector(x, y, z);
+        return std::make_pair(std::string(name), t);
+    };
+    std::map<std::string, TargetPos> survey, bundle;
+    survey.insert(at("S", 1, 1, 1));
+    survey.insert(at("B", 9, 9, 9));
+    bundle.insert(at("B", 0, 0, 0));
+    bundle.insert(at("O", 1, 2, 3));
+    const auto format = [](const Vector& v) { return QString::asprintf("%g %g %g", v.x, v.y, v.z).toStdString(); };
+    const std::string units = printUnits();
+    const std::string five = filterUnitsString(5.0, false);
+    struct Case {
+        const char* name;
+        Vector world;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"S", Vector(4, 5, 1),
+         "Target: S\nDistance of target from corresponding survey point: " + five + " " + units +
+             ". Components: [3 4 0] " + units + "."},
+        // The survey is asked first.
+        {"B", Vector(9, 12, 13),
+         "Target: B\nDistance of target from corresponding survey point: " + five + " " + units +
+             ". Components: [0 3 4] " + units + "."},
+        {"O", Vector(1, 5, 7),
+         "Target: O\nDistance of target from corresponding bundle point: " + five + " " + units +
+             ". Components: [0 3 4] " + units + "."},
+        {"N", Vector(1, 2, 3),
+         "Target: N, position: [1 2 3] " + units + ",\nno correspondence exists with survey data or bundle."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(modelTargetInformation(c.name, c.world, survey, bundle, format), c.text) << c.name;
+}
+
+TEST(BubbleBrowserEntries, SurveyPointsAreComparedWithTheirCounterparts)
+{
+    const auto at = [](const char* name, float x, float y, float z, bool use) {
+        TargetPos t;
+        t.name = name;
+        t.position = FloatVector(x, y, z);
+        t.usedForRegistration = use ? 1 : 0;
+        return std::make_pair(std::string(name), t);
+    };
+    std::map<std::string, TargetPos> survey, bundle;
+    survey.insert(at("A", 1, 1, 1, true));
+    survey.insert(at("X", 0, 0, 0, false));
+    bundle.insert(at("A", 1, 2, 3, true));
+    bundle.insert(at("X", 0, 0, 0, true));
+    const auto format = [](const Vector& v) { return QString::asprintf("%g %g %g", v.x, v.y, v.z).toStdString(); };
+    const std::string u = printUnits();
+    struct Case {
+        const char* name;
+        int kind;
+        Vector world;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"A", 150, Vector(1, 1, 1),
+         "Survey Control Point: A\nPosition: 1 1 1 " + u + ".   Distance from Corresponding Bundle Point: [0 -1 -2] " +
+             u + "."},
+        {"Z", 150, Vector(1, 1, 1), "Survey Control Point: Z\nPosition: 1 1 1 " + u + ".   No Corresponding Bundle Point."},
+        {"A", 151, Vector(1, 2, 3),
+         "Survey Bundle Point: A\nPosition: 1 2 3 " + u + ".   Distance from Corresponding Control Point: [0 1 2] " + u +
+             "."},
+        {"X", 151, Vector(0, 0, 0),
+         "Survey Bundle Point: X\nPosition: 0 0 0 " + u +
+             ".   Corresponding Control Point is marked 'Do not use for registration'"},
+        {"Z", 151, Vector(0, 0, 0), "Survey Bundle Point: Z\nPosition: 0 0 0 " + u + ".   No Corresponding Control Point."},
+        {"A", 0, Vector(0, 0, 0), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(surveyPointInformation(c.name, c.kind, c.world, survey, bundle, format), c.text)
+            << c.name << " " << c.kind;
 }
 
 TEST(BubbleBrowserEntries, ParentNodeByParentKind)

@@ -106,6 +106,62 @@ TEST_F(ScrollMouse, RubberBandBecomesAPartialBox)
     EXPECT_EQ(view.getPartialCount(), 0);
 }
 
+TEST_F(ScrollMouse, SecondSelectionModeStoresItsBoxAndEnds)
+{
+    view.secondSelection = true;
+    drag(view.drawingArea, QPoint(20, 30), QPoint(60, 90));
+    ASSERT_EQ(view.getPartialCount(), 1);
+    EXPECT_EQ(view.partials.head->element->x2, 60);
+    EXPECT_EQ(view.edits, 1);
+    EXPECT_FALSE(view.secondSelection);
+    // Ending the modes ends it too.
+    view.secondSelection = true;
+    view.clearModes();
+    EXPECT_FALSE(view.secondSelection);
+}
+
+TEST_F(ScrollMouse, AltCarriesTheHighlightRequestToTheNextRelease)
+{
+    struct Case {
+        int rotation;
+        int orientation;
+    };
+    for (const Case c : {Case{0, 5}, Case{1, 4}, Case{2, 5}, Case{3, 4}}) {
+        view.rotation = c.rotation;
+        view.highlight = {};
+        view.highlight.requested = true;
+        view.highlight.x = 30;
+        view.highlight.y = 20;
+        // Held while Alt is down, back on its release.
+        QTest::keyPress(&view, Qt::Key_Alt);
+        EXPECT_FALSE(view.highlight.requested);
+        QTest::keyRelease(&view, Qt::Key_Alt);
+        ASSERT_TRUE(view.highlight.requested);
+        const int edits = view.edits;
+        send(view.drawingArea, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(5, 5));
+        send(view.drawingArea, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(5, 5));
+        int u = -1, v = -1;
+        view.unrotatePoint(30, 20, u, v);
+        EXPECT_EQ(view.highlight.resultCode, 5) << c.rotation;
+        EXPECT_EQ(view.highlight.resultX, u) << c.rotation;
+        EXPECT_EQ(view.highlight.resultY, v) << c.rotation;
+        EXPECT_EQ(view.highlight.orientation, c.orientation) << c.rotation;
+        EXPECT_EQ(view.edits, edits + 1) << c.rotation;
+    }
+    // Without a request a release answers nothing.
+    view.highlight = {};
+    send(view.drawingArea, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, QPoint(5, 5));
+    send(view.drawingArea, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(5, 5));
+    EXPECT_EQ(view.highlight.resultCode, 0);
+    // A menu highlight drops the request, also the one Alt holds.
+    view.highlight.requested = true;
+    QTest::keyPress(&view, Qt::Key_Alt);
+    protFuncHiLite(&view, 0, 3);
+    QTest::keyRelease(&view, Qt::Key_Alt);
+    EXPECT_FALSE(view.highlight.requested);
+    EXPECT_EQ(highlightedScrollMenuEntry(), 3);
+}
+
 TEST_F(ScrollMouse, ChildWindowFromABoxTakesNoBox)
 {
     linkCallScrollWindow(&view, 1, -1);

@@ -6,6 +6,7 @@
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view2d/TwoDrawClass.h"
 
+#include "scan/XYZim.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>
@@ -199,6 +200,30 @@ TEST_F(TwoDWindow, ClippingChangesReachTheScanAndItsHeaderKeys)
         EXPECT_EQ(clip.rangeLimitOn != 0, window.rangeClipOn);
         EXPECT_EQ(clip.intensityLimitOn != 0, window.intensityClipOn);
     }
+}
+
+TEST_F(TwoDWindow, SecondSelectionModeLeavesAPointGridUnrestricted)
+{
+    twoDrawClass_c window(&workspace);
+    XYZim grid;
+    window.setPointGridImage(&grid);
+    grid.addPartialBox(0, 0, 5, 5);
+    auto* box = new PartialBox_c;
+    box->ix1 = 10;
+    box->iy1 = 10;
+    box->ix2 = 20;
+    box->iy2 = 30;
+    window.partials.addTail(box);
+    // A point grid cannot take a restriction that is not in force: it keeps
+    // what it had and the modes end.
+    window.secondSelection = true;
+    window.refreshAfterEdit();
+    EXPECT_FALSE(window.secondSelection);
+    EXPECT_EQ(grid.getPartialBoxCount(), 1);
+    // Otherwise the window's boxes become the grid's.
+    grid.addPartialBox(1, 1, 2, 2);
+    window.refreshAfterEdit();
+    EXPECT_EQ(grid.getPartialBoxCount(), 1);
 }
 
 TEST_F(TwoDWindow, ChildrenForwardToTheirParent)

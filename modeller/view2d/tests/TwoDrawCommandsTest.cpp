@@ -5,6 +5,7 @@
 #include "modeller/view2d/TwoDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
+#include "modeller/view2d/MeasuringRecords.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>
@@ -166,6 +167,96 @@ TEST(ScanAnnotations, MarksOfTheAnnotationsSeenInOneScan)
     EXPECT_TRUE(active[4].selected);
     EXPECT_EQ(active[4].label, "Pipes: valve\n" + note->end1.pointText());
     EXPECT_TRUE(annotationMarksForScan(store, "s9").empty());
+}
+
+TEST(ScanAnnotations, TieInsShowWhereTheirPointProjectsInScansTheyArePlacedIn)
+{
+    AnnotationStore store;
+    const auto tieIn = [&store](const char* label, const Vector& p) {
+        auto* a = new Annotation(AnnotationTieIn, label, "None", p, "s0", 0, 0, nullptr, &store);
+        store.addAnnotation(a);
+        return a;
+    };
+    tieIn("checked", Vector(1, 2, 0))->addParent2D("s1", nullptr, true);
+    Annotation* open = tieIn("open", Vector(3, 4, 0));
+    open->addParent2D("s1", nullptr, false);
+    tieIn("elsewhere", Vector(5, 6, 0))->addParent2D("s2", nullptr, true);
+    tieIn("outside", Vector(500, 6, 0))->addParent2D("s1", nullptr, true);
+    tieIn("unplaced", Vector(7, 8, 0));
+
+    // A stand-in scan: ten pixels a metre, nothing beyond x = 100.
+    int asked = 0;
+    const ScanPointProjection project = [&asked](const Vector& p, QPoint& pixel) {
+        ++asked;
+        if (p.x > 100)
+            return false;
+        pixel = QPoint(int(p.x * 10), int(p.y * 10));
+        return true;
+    };
+    const std::vector<ScanAnnotationMark> marks = annotationMarksForScan(store, "s1", project);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(marks[0].label, "checked");
+    EXPECT_EQ(marks[0].at, QPoint(10, 20));
+    EXPECT_EQ(marks[0].kind, 0);
+    EXPECT_FALSE(marks[0].line);
+    EXPECT_EQ(marks[1].label, "open");
+    EXPECT_EQ(marks[1].at, QPoint(30, 40));
+    EXPECT_EQ(marks[1].kind, 1);
+
+    // Active, it is selected and shows its point below its name.
+    open->active = true;
+    const std::vector<ScanAnnotationMark> active = annotationMarksForScan(store, "s1", project);
+    ASSERT_EQ(active.size(), 2u);
+    EXPECT_TRUE(active[1].selected);
+    EXPECT_EQ(active[1].label, "open \n" + open->end1.pointText());
+
+    // Without a way to project no tie-in is placed.
+    EXPECT_TRUE(annotationMarksForScan(store, "s1").empty());
+}
+
+TEST(ScanAnnotations, MeasuringLineIsMarkedInTheWindowOfItsPoints)
+{
+    int here = 0, there = 0;
+    MeasuringLineDataT line;
+    EXPECT_TRUE(measuringLineMarks(line, &here).empty());
+
+    auto* start = new WayPoint(true);
+    start->frame = &here;
+    start->x = 10;
+    start->y = 20;
+    start->point = Vector(0, 0, 0);
+    line.wayPoints.addTail(start);
+    auto* middle = new WayPoint(true);
+    middle->frame = &there;
+    line.wayPoints.addTail(middle);
+    auto* end = new WayPoint(true);
+    end->frame = &here;
+    end->x = 30;
+    end->y = 40;
+    end->point = Vector(3, 0, 4);
+    line.wayPoints.addTail(end);
+
+    AnnotationEnd shown;
+    shown.point = end->point;
+    const std::vector<ScanAnnotationMark> marks = measuringLineMarks(line, &here);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(marks[0].at, QPoint(10, 20));
+    EXPECT_EQ(marks[0].label.rfind("Active Measurement start\n", 0), 0u);
+    EXPECT_EQ(marks[1].at, QPoint(30, 40));
+    EXPECT_EQ(marks[1].label, "Active Measurement end\n" + shown.pointText());
+    EXPECT_TRUE(marks[2].line);
+    EXPECT_EQ(marks[2].to, QPoint(30, 40));
+    EXPECT_EQ(marks[2].label, "5.000");
+    for (const ScanAnnotationMark& mark : marks) {
+        EXPECT_FALSE(mark.selected);
+        EXPECT_EQ(mark.kind, 1);
+    }
+    // Ends in another window: nothing of the line here.
+    EXPECT_TRUE(measuringLineMarks(line, &there).empty());
+    end->frame = &there;
+    ASSERT_EQ(measuringLineMarks(line, &here).size(), 1u);
+    EXPECT_TRUE(measuringLineMarks(line, nullptr).empty());
 }
 
 }  // namespace
