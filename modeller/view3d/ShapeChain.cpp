@@ -20,15 +20,6 @@ void identity16(double m[16])
     m[0] = m[5] = m[10] = m[15] = 1.0;
 }
 
-Vector rotate(const Vector& rotationVector, const Vector& v)
-{
-    double R[9];
-    const double r[3] = {rotationVector.x, rotationVector.y, rotationVector.z};
-    rotvec2mat(r, R);
-    return {R[0] * v.x + R[1] * v.y + R[2] * v.z, R[3] * v.x + R[4] * v.y + R[5] * v.z,
-            R[6] * v.x + R[7] * v.y + R[8] * v.z};
-}
-
 // The signed angle of a rotation vector about axis, folded into (-pi, pi].
 double foldedAngle(const Vector& axis, double angle)
 {

@@ -217,7 +217,7 @@ TEST(ManipulatorShapes, RecentringMovesThePositionToTheVertices)
         box->getVertex(i)->position += Vector(2, 0, 0);
     box->recentre();
     expectNear(box->getPosition(), Vector(1, 2, 0));
-    expectNear(centroidOf(std::vector<VrtxObject*>{box->getVertex(0), box->getVertex(4)}.data(), 2), Vector());
+    expectNear(centroidOf(std::vector<VrtxObject*>{box->getVertex(0), box->getVertex(5)}.data(), 2), Vector());
 }
 
 TEST(ManipulatorProjection, MouseDistanceAlongAnAxis)
@@ -331,7 +331,9 @@ TEST_F(ChainFixture, TheChainBuildsItsBoxesAndRegistersTheFrameAndMember)
 TEST_F(ChainFixture, DraggingTheSameHandleAgainContinuesFromThePreviousTotal)
 {
     const int xHandle = chain->getFrame()->translationHandle(0)->id;
-    const int yHandle = chain->getFrame()->translationHandle(1)->id;
+    // The box's local z runs along world y (the frame pairs its second
+    // column with the z size).
+    const int yHandle = chain->getFrame()->translationHandle(2)->id;
     drag(xHandle, 0.5, 0.0, 1.5, 0.0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NEAR(sent[0].amount, 1.0, eps);
@@ -353,8 +355,10 @@ TEST_F(ChainFixture, DraggingTheSameHandleAgainContinuesFromThePreviousTotal)
     drag(yHandle, 0.5, 0.5, 0.5, 2.5);
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_TRUE(sent[3].restart);
-    EXPECT_NEAR(sent[3].amount, 2.0, eps);  // the new handle's own amount only
-    expectNear(sent[3].axis, Vector(0, 1, 0));
+    // The new handle's own amount only; its handle face is the -z one, so
+    // the axis points down world y and the move up counts negative.
+    EXPECT_NEAR(sent[3].amount, -2.0, eps);
+    expectNear(sent[3].axis, Vector(0, -1, 0));
 }
 
 TEST_F(ChainFixture, TheKeysTRAndFZeroBothTotals)
@@ -377,7 +381,7 @@ TEST_F(ChainFixture, AFreeTransformRotatesOnARingAndTranslatesOnAnAxis)
 {
     chain->onKeyPress(ShapeChain::keyF);
     const double R = chain->getFrame()->radius;
-    const int zRing = chain->getFrame()->rotationHandle(2)->id;
+    const int zRing = chain->getFrame()->rotationHandle(1)->id;  // local y is world z
     drag(zRing, R, 0.0, 0.0, R);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].kind, 1);
