@@ -504,3 +504,47 @@ TEST(NodeConstraint, LimitsPerAxis)
     EXPECT_FALSE(c.hasLimit(0, 3));
     EXPECT_FALSE(c.hasLimit(2, 0));
 }
+
+TEST(ManipulatorShapes, CopiesAreDetachedAndSpawnedShapesAreFlat)
+{
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ShapeChain chain(nullptr, Vector(), Vector(), Vector(1, 1, 1), identity);
+    std::unique_ptr<BboxObject> box(buildBox(Vector(1, 2, 3), Vector(1, 0, 0), Vector(0, 0, 2), Vector(0, 3, 0), &chain));
+    std::unique_ptr<PickObject> face(box->getFace(5)->clonePart());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->id, -1);
+    EXPECT_EQ(face->owner, nullptr);
+    auto* faceCopy = static_cast<FaceObject*>(face.get());
+    EXPECT_EQ(faceCopy->getIndex(), -1);
+    expectNear(faceCopy->normal, box->getFace(5)->normal);
+    expectNear(faceCopy->centroid, box->getFace(5)->centroid);
+    EXPECT_NE(faceCopy->vertices[0], box->getFace(5)->vertices[0]);
+    std::unique_ptr<PickObject> vertex(box->getVertex(1)->clonePart());
+    EXPECT_EQ(vertex->id, -1);
+    expectNear(vertex->getPosition(), Vector(1, 3, 2));
+    EXPECT_EQ(box->getEdge(0)->clonePart(), nullptr);
+
+    std::unique_ptr<PickObject> whole(box->clonePart());
+    auto* boxCopy = dynamic_cast<BboxObject*>(whole.get());
+    ASSERT_NE(boxCopy, nullptr);
+    EXPECT_EQ(boxCopy->halfZ, 2.0);
+    expectNear(boxCopy->getPosition(), Vector(1, 2, 3));
+
+    // A box spawned on the +x face is flat along x and sits on that face.
+    std::unique_ptr<Shape> spawned(box->spawnFromFace(box->getFace(5)));
+    auto* flat = dynamic_cast<BboxObject*>(spawned.get());
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->halfX, 0.0);
+    EXPECT_EQ(flat->halfY, 3.0);
+    expectNear(flat->getPosition(), Vector(2, 2, 3));
+    std::unique_ptr<CylinderObject> c(buildCylinder(Vector(), 1.0, 2.0, Vector(1, 0, 0), &chain));
+    std::unique_ptr<Shape> disc(c->spawnFromFace(c->getFace(13)));
+    auto* flatCylinder = dynamic_cast<CylinderObject*>(disc.get());
+    ASSERT_NE(flatCylinder, nullptr);
+    EXPECT_EQ(flatCylinder->halfLength, 0.0);
+    expectNear(flatCylinder->getPosition(), Vector(2, 0, 0));
+    Vector a, b, cc;
+    c->getLocalAxes(a, b, cc);
+    expectNear(a, Vector(2, 0, 0));
+    expectNear(b, Vector(0, 0, 1));
+}
