@@ -254,7 +254,7 @@ int Global3DEntity::slideConnectedObjects(double x, bool alreadyMoved, const Vec
             gapPartner = end2->getConnectedPartner();
         }
         if (Constraint* limits = hostNode ? hostNode->getConstraint() : nullptr)
-            if (!limits->isAxisLimited(0, 0))
+            if (!limits->hasLimit(0, 0))
                 gap = gapPartner = nullptr;
     }
     if (end1 == nullptr && end2 == nullptr) {
@@ -471,9 +471,9 @@ bool Global3DEntity::slideAlongRun(Global3DEntity* origin)
             const double L2 = limit(end2, pipeEnd2);
             if (hostNode) {
                 auto limits = std::make_unique<Constraint>();
-                limits->setAxisLimits(0, L2, -L1);
-                limits->setAxisLimits(1, 1000, -1000);
-                limits->setAxisLimits(2, 1000, -1000);
+                limits->setLimits(0, L2, -L1);
+                limits->setLimits(1, 1000, -1000);
+                limits->setLimits(2, 1000, -1000);
                 hostNode->setConstraint(std::move(limits));
             }
         }

@@ -1,30 +1,34 @@
 #include "Constraint.h"
 
-#include <algorithm>
+namespace {
+bool validAxis(int axis) { return axis >= 0 && axis <= 2; }
+}  // namespace
 
-void Constraint::setAxisLimits(int axis, double first, double second)
+void Constraint::setLimits(int axis, double upper, double lower)
 {
-    if (axis < 0 || axis > 2)
+    if (!validAxis(axis))
         return;
-    axes_[axis] = Axis{true, first, second};
+    sets[axis][0] = Pair{upper, lower};
+    limited[axis] = true;
 }
 
-bool Constraint::isAxisLimited(int set, int axis) const
+bool Constraint::getLimits(int axis, double& upper, double& lower) const
 {
-    if (set != 0 || axis < 0 || axis > 2)
+    if (!validAxis(axis) || !limited[axis]) {
+        upper = lower = 0.0;
         return false;
-    return !(axes_[axis].first == 0.0 && axes_[axis].second == 0.0);
+    }
+    upper = sets[axis][0].upper;
+    lower = sets[axis][0].lower;
+    return true;
 }
 
-void Constraint::getLimits(int axis, double& minimum, double& maximum, bool& constrained) const
+bool Constraint::hasLimit(int set, int axis) const
 {
-    if (axis < 0 || axis > 2) {
-        minimum = maximum = 0.0;
-        constrained = false;
-        return;
-    }
-    const Axis& a = axes_[axis];
-    minimum = std::min(a.first, a.second);
-    maximum = std::max(a.first, a.second);
-    constrained = a.constrained;
+    if (set < 0 || set > 1 || !validAxis(axis))
+        return false;
+    const Pair& p = sets[axis][set];
+    return p.upper != 0.0 || p.lower != 0.0;
 }
+
+bool Constraint::getAxisFlag(int axis) const { return validAxis(axis) && axisFlags[axis]; }

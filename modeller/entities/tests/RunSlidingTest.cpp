@@ -129,12 +129,10 @@ TEST_F(Sliding, AnInteractiveSlideIsLimitedByThePipesAtItsEnds)
     EXPECT_TRUE(flange->slideAlongRun(nullptr));
     Constraint* limits = node->getConstraint();
     ASSERT_NE(limits, nullptr);
-    double low = 0, high = 0;
-    bool constrained = false;
-    limits->getLimits(0, low, high, constrained);
-    EXPECT_TRUE(constrained);
-    EXPECT_EQ(low, 0.0);        // the 0.004 pipe leaves nothing to slide into
-    EXPECT_EQ(high, 100000.0);  // the free flange end
+    double upper = 0, lower = 0;
+    EXPECT_TRUE(limits->getLimits(0, upper, lower));
+    EXPECT_EQ(lower, 0.0);        // the 0.004 pipe leaves nothing to slide into
+    EXPECT_EQ(upper, 100000.0);  // the free flange end
     ManipulationState& state = window->getManipulationState();
     ASSERT_EQ(state.entities.size(), 1u);
     EXPECT_EQ(state.entities[0], flange);
