@@ -1,0 +1,330 @@
+// The patch-pipework command and the tee patches: pipes on an open end,
+// reducers in their orientation, bends refused between unlike objects,
+// joins of two objects, and the tee angle checks.
+#include "modeller/components/Forge.h"
+#include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/entities/ComponentConnection.h"
+#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/pipework/PipeworkPatching.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Script {
+    std::vector<std::string> teeAngles;
+    bool choose = true;
+    int variableCount = 0;
+    std::function<StandardComponent*(RotVkNode*)> make;
+    int chooserCalls = 0, builds = 0, prompts = 0;
+    std::multimap<std::string, std::string> constraints;
+    double pipeDiameterAsked = 0.0;
+};
+Script* script = nullptr;
+
+std::vector<std::string> angles(const std::string&, int, const std::string&, const std::string&)
+{
+    return script->teeAngles;
+}
+
+bool choose(const std::vector<int>&, const std::pair<double, double>&,
+            const std::multimap<std::string, std::string>& constraints, std::string& name, std::string& standard)
+{
+    ++script->chooserCalls;
+    script->constraints = constraints;
+    if (!script->choose)
+        return false;
+    name = "PART";
+    standard = "ANSI B16.9";
+    return true;
+}
+
+int variables(const std::string&, const std::string&) { return script->variableCount; }
+
+bool build(RotVkNode* node, ThreeDEntity*, StandardComponent*& out, const std::string&, const std::string&)
+{
+    ++script->builds;
+    out = script->make ? script->make(node) : nullptr;
+    return out != nullptr;
+}
+
+bool pipeChoice(threeDrawClass_c*, std::string& sizeText, double& diameter)
+{
+    script->pipeDiameterAsked = diameter;
+    sizeText = "4";
+    diameter = 0.1;
+    return true;
+}
+
+int cancelEverything(QDialog&)
+{
+    ++script->prompts;
+    return QDialog::Rejected;
+}
+
+void quietWarning(const std::string&, const std::string&) {}
+
+class PipeworkPatchingTest : public PipeRunTest {
+public:
+    void SetUp() override
+    {
+        PipeRunTest::SetUp();
+        script = &s;
+        savedEntries = patchCatalogue();
+        savedValues = catalogueDimensionValues();
+        savedPipes = standardPipeChooser();
+        patchCatalogue() = {&choose, &variables, &build};
+        catalogueDimensionValues() = &angles;
+        standardPipeChooser() = &pipeChoice;
+        savedAnswerer = setPromptAnswerer(&cancelEverything);
+        savedWarning = setCatalogueWarningEntry(&quietWarning);
+    }
+    void TearDown() override
+    {
+        setCatalogueWarningEntry(savedWarning);
+        setPromptAnswerer(savedAnswerer);
+        standardPipeChooser() = savedPipes;
+        catalogueDimensionValues() = savedValues;
+        patchCatalogue() = savedEntries;
+        script = nullptr;
+        PipeRunTest::TearDown();
+    }
+    PipeObject* pipeBetween(const char* name, const Vector& a, const Vector& b, const char* size = "4")
+    {
+        auto* p = new PipeObject(a, b, a + v(0, 0, 1), 0.05, node, name, nullptr, size);
+        node->getObjectList().addTail(p);
+        return p;
+    }
+    int objectCount() const { return node->getObjectList().length(); }
+
+    Script s;
+    PatchCatalogue savedEntries;
+    CatalogueDimensionValues savedValues = nullptr;
+    StandardPipeChooser savedPipes = nullptr;
+    PromptAnswerer savedAnswerer = nullptr;
+    CatalogueWarningEntry savedWarning = nullptr;
+};
+
+// A standard pipe 0.5 long is mated onto the open end; "dd" decides the diameter offered.
+TEST_F(PipeworkPatchingTest, PipeIsPatchedOntoAnOpenEnd)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    const int before = objectCount();
+    Global3DEntity* made = nullptr;
+    auto result = pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, ArPIPE, made, {0, 0}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(objectCount(), before + 1);
+    EXPECT_DOUBLE_EQ(s.pipeDiameterAsked, static_cast<float>(2 * 0.05));
+    auto* added = dynamic_cast<PipeObject*>(made);
+    ASSERT_NE(added, nullptr);
+    Vector a, b;
+    added->getConnectorPosition(a, added->getConnector(0, 0));
+    added->getConnectorPosition(b, added->getConnector(0, 1));
+    EXPECT_NEAR(vectorLength(a - b), 0.5, 1e-6);
+    EXPECT_TRUE(pipe1->getConnector(0, 1)->isConnected());
+    EXPECT_EQ(pipe1->ownerObjectOf(pipe1->getConnector(0, 1)->getConnectedPartner()), made);
+
+    // An object whose "dd" is 0.2 asks for that diameter, whatever its connector's radius.
+    pipe2 = pipe("pipe2", 3, 4);
+    pipe2->setKeyStringText("de+4-dd+0.2");
+    result = pipe2->patchComponent(nullptr, pipe2->getConnector(0, 1), nullptr, ArPIPE, made, {0, 0}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    EXPECT_DOUBLE_EQ(s.pipeDiameterAsked, static_cast<float>(0.2));
+
+    // No open end: no pipe.
+    StandardComponent* cap = component("cap", "oc+100", -0.1, 0, 2, 0, 0, 0);
+    join(pipe1->getConnector(0, 0), cap->getConnector(0, 0));
+    EXPECT_EQ(pipe1->patchComponent(nullptr, pipe1->getConnector(0, 0), nullptr, ArPIPE, made, {0, 0}, false)
+                  .value_or(""),
+              "No free connector on this object");
+}
+
+// A reducer 0.1 to 0.15 goes onto a size 0.15 end with its end 1, and is refused (and removed) on size 0.2.
+TEST_F(PipeworkPatchingTest, ReducerIsMatedInTheOrientationOfItsSizes)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    s.make = [this](RotVkNode*) { return component("reducer", "oc+103-d1+0.1-d2+0.15", 1.0, 1.2, 0, 0, 0, 1); };
+    Global3DEntity* made = nullptr;
+    auto result =
+        pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, ArREDUCER, made, {0.15, 0}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    ATTRIB_CONNECT* partner = pipe1->getConnector(0, 1)->getConnectedPartner();
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(connectorSubtypeOf(partner), 1);
+
+    freshNode();
+    pipe1 = pipe("pipe1", 0, 1);
+    const int before = objectCount();
+    result = pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, ArREDUCER, made, {0.2, 0}, false);
+    EXPECT_EQ(result.value_or(""), "Cannot connect a reducer in that orientation");
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_FALSE(pipe1->getConnector(0, 1)->isConnected());
+}
+
+// Bends between two objects need two objects of one kind and one size.
+TEST_F(PipeworkPatchingTest, BendsBetweenUnlikeObjectsAreRefused)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    StandardComponent* other = component("flange", "oc+100", 2, 2.1, 0, 0, 2, 0);
+    Global3DEntity* made = nullptr;
+    EXPECT_EQ(pipe1->patchComponent(other, pipe1->getConnector(0, 1), other->getConnector(0, 0), ArELBOW, made,
+                                    {4, 4}, false)
+                  .value_or(""),
+              "When patching bends between two objects, both must be the same type");
+    pipe2 = pipe("pipe2", 2, 3);
+    EXPECT_EQ(pipe1->patchComponent(pipe2, pipe1->getConnector(0, 1), pipe2->getConnector(0, 0), ArCATALOGUE_BEND,
+                                    made, {0.1, 0.15}, false)
+                  .value_or(""),
+              "Cannot patch a bend between pipes of different diameters");
+    EXPECT_EQ(s.chooserCalls, 0);
+}
+
+// Cancelling the catalogue choice ends the command quietly, nothing built.
+TEST_F(PipeworkPatchingTest, CancelledChoiceBuildsNothing)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    s.choose = false;
+    const int before = objectCount();
+    Global3DEntity* made = nullptr;
+    EXPECT_FALSE(
+        pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, 102, made, {4, 0}, false).has_value());
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_EQ(s.builds, 0);
+}
+
+// A component that cannot meet the object is removed again, the reason told.
+TEST_F(PipeworkPatchingTest, IncompatibleComponentIsRemoved)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    s.make = [this](RotVkNode*) { return component("lug", "oc+102", 1.0, 1.2, 5, 0, 5, 1); };
+    const int before = objectCount();
+    Global3DEntity* made = nullptr;
+    EXPECT_EQ(pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, 102, made, {4, 0}, false)
+                  .value_or(""),
+              "Cannot connect these objects - incompatible connectors");
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(objectCount(), before);
+}
+
+// Two pipes joined: the first pipe's end moves onto the second's connector and they are linked.
+TEST_F(PipeworkPatchingTest, TwoPipesAreJoinedAtTheirConnectors)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    pipe2 = pipe("pipe2", 1.2, 2);
+    ASSERT_TRUE(pipe1->connectToObject(pipe2, pipe2->getConnector(0, 0), pipe1->getConnector(0, 1)));
+    EXPECT_NEAR(xOf(pipe1, pipe1->getConnector(0, 1)), 1.2, 1e-6);
+    EXPECT_EQ(pipe1->getConnector(0, 1)->getConnectedPartner(), pipe2->getConnector(0, 0));
+    EXPECT_FALSE(pipe1->connectToObject(nullptr, nullptr, pipe1->getConnector(0, 1)));
+}
+
+struct TeeAngleCase {
+    const char* what;
+    double degrees;
+    std::vector<std::string> catalogue;
+    std::vector<std::pair<std::string, std::string>> expected;
+};
+
+// The catalogue's tee angles narrow the choice for the branch's angle.
+TEST_F(PipeworkPatchingTest, TeeAngleConstraintsFollowTheCatalogue)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    const TeeAngleCase cases[] = {
+        {"a fixed angle is kept before VAR", 88, {"90", "VAR"}, {{"m_an", "90"}}},
+        {"a variable angle alone", 88, {"VAR"}, {{"m_an", "VAR"}}},
+        {"no variable angle", 88, {"45"}, {{"not_m_an", "VAR"}}},
+        {"a variable angle far from 45 to 90", 30, {"VAR"}, {}},
+    };
+    for (const TeeAngleCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.teeAngles = c.catalogue;
+        const auto got = teeAngleConstraints(pipe1, c.degrees * std::numbers::pi / 180);
+        const std::vector<std::pair<std::string, std::string>> seen(got.begin(), got.end());
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+struct TeeBetweenCase {
+    const char* what;
+    Vector branchStart, branchEnd;
+    const char* branchSize;
+    const char* message;
+};
+
+// Tees between pipes: a square branch must cross the run, in-line pipes be of one size, other angles are refused.
+TEST_F(PipeworkPatchingTest, TeesBetweenPipesAreCheckedBeforeAnyChoice)
+{
+    const double tilt = 2.0 * std::numbers::pi / 180;
+    const TeeBetweenCase cases[] = {
+        {"88 degrees beyond the run's end", v(1.3 + 2 * std::sin(tilt), 2, 0), v(1.3, 0.1, 0), "4",
+         "The first pipe must cross the second pipe's centreline"},
+        {"88 degrees in one run", v(0.5 + 2 * std::sin(tilt), 2, 0), v(0.5, 0.1, 0), "4",
+         "Pipes must be in different pipe runs"},
+        {"3 degrees of another size", v(1.2, 0, 0), v(3, 0.0943, 0), "6", "Pipes must be the same diameter"},
+        {"30 degrees", v(1.2, 0, 0), v(1.2 + std::cos(0.5235987755982988), std::sin(0.5235987755982988), 0), "4",
+         "Cannot patch a tee at this angle."},
+    };
+    for (const TeeBetweenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshNode();
+        pipe1 = pipe("run", 0, 1);
+        PipeObject* branch = pipeBetween("branch", c.branchStart, c.branchEnd, c.branchSize);
+        Global3DEntity* made = nullptr;
+        const int before = objectCount();
+        const auto result =
+            pipe1->patchTeeBetweenPipes(branch, pipe1->getConnector(0, 1), branch->getConnector(0, 1), made);
+        EXPECT_EQ(result.value_or(""), c.message);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(objectCount(), before);
+    }
+    EXPECT_EQ(s.chooserCalls, 0);
+}
+
+// Cancelling the tee-angle prompt builds no tee.
+TEST_F(PipeworkPatchingTest, CancelledTeeAngleBuildsNoTee)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    s.variableCount = 1;
+    s.make = [this](RotVkNode*) { return component("tee", "oc+104-d1+4-d3+4", 0, 0.2, 0, 0, 0, 1); };
+    Global3DEntity* made = nullptr;
+    const auto result = pipe1->patchTee(pipe1->getConnector(0, 1), v(0.5, 0, 0), made, {0, 0}, nullptr,
+                                        std::numbers::pi / 2, false);
+    EXPECT_EQ(result.value_or(""), "Fitting cancelled.");
+    EXPECT_EQ(s.prompts, 1);
+    EXPECT_EQ(s.builds, 0);
+    EXPECT_EQ(made, nullptr);
+}
+
+// A tee is not put on a connected pipe end: it is removed again.
+TEST_F(PipeworkPatchingTest, TeeOnAConnectedEndIsRefused)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    StandardComponent* cap = component("cap", "oc+100", 1, 1.1, 0, 0, 2, 0);
+    join(pipe1->getConnector(0, 1), cap->getConnector(0, 0));
+    s.make = [this](RotVkNode*) {
+        StandardComponent* tee = component("tee", "oc+104-d1+4-d3+4-sz+4", 0, 0.2, 0, 0, 0, 1);
+        addConnector(tee->getBody(), SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+        return tee;
+    };
+    const int before = objectCount();
+    Global3DEntity* made = nullptr;
+    const auto result = pipe1->patchTee(pipe1->getConnector(0, 1), v(0.95, 0, 0), made, {0, 0}, nullptr,
+                                        std::numbers::pi / 2, false);
+    EXPECT_EQ(result.value_or(""), "Cannot patch a tee on a connected end of a pipe");
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(objectCount(), before);
+}
+
+}  // namespace
