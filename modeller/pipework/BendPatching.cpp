@@ -413,7 +413,9 @@ Global3DEntity::PatchResult Global3DEntity::fitBendBetween(Global3DEntity* secon
                                                       run.pipe->getParentEntity());
         const Vector F = carried(run.F, toPipe);
         const Vector G = unitVector(carried(run.F + run.G, toPipe) - F);
-        ATTRIB_CONNECT* moved = run.pipe->trimToPlane(G, F * G + run.offset, true);
+        // A pipe met along the run is joined at its other end: the end that
+        // faces the component moves, not whichever end happens to be free.
+        ATTRIB_CONNECT* moved = run.pipe->trimToPlane(G, F * G + run.offset, run.object == run.pipe);
         ATTRIB_CONNECT* connector = run.object == run.pipe ? moved : run.object->findFreeConnectorOfType(2);
         if (connector == nullptr || !run.object->linkConnectors(component, connector, run.end))
             return *run.refusal;

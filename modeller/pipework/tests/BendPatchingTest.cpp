@@ -373,4 +373,39 @@ TEST_F(BendPatchingTest, ConnectedPipesHaveNoFreeConnection)
     EXPECT_EQ(pipe2->fitBendBetween(pipe1, elbow, false).value_or(""), "No free connections on second pipe");
 }
 
+// A flange as the first object: the pipe behind it moves onto the elbow's end
+// plane shifted by the flange's "bk"; the flange's free end joins the elbow.
+TEST_F(BendPatchingTest, PipeBehindAFlangeIsTrimmedByTheFlangesLength)
+{
+    PipeObject* behind = pipeBetween("behind", v(-2, 0, 0), v(-0.6, 0, 0));
+    StandardComponent* flange = component("flange", "oc+100-bk+0.01", -0.6, -0.5, 0, 0, 2, 0);
+    join(behind->getConnector(0, 1), flange->getConnector(0, 0));
+    const Vector out(0, 1, 0);
+    pipe2 = pipeBetween("pipe2", 2.0 * out, 0.5 * out);
+    StandardComponent* elbow = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.2, "4", "ELL", "ANSI B16.9", 101);
+    node->getObjectList().addTail(elbow);
+    const auto result = flange->fitBendBetween(pipe2, elbow, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    EXPECT_NEAR(xOf(behind, behind->getConnector(0, 1)), -0.21, 1e-6);
+    EXPECT_NEAR(xOf(behind, behind->getConnector(0, 0)), -2.0, 1e-6);
+    EXPECT_EQ(flange->ownerObjectOf(flange->getConnector(2, 0)->getConnectedPartner()), elbow);
+    EXPECT_EQ(pipe2->ownerObjectOf(pipe2->getConnector(0, 1)->getConnectedPartner()), elbow);
+}
+
+// A run that leads back to where it started holds no pipe: the walk ends and that run is not joined.
+TEST_F(BendPatchingTest, RunWalkThatLoopsBackEnds)
+{
+    StandardComponent* flange = component("flange", "oc+100", -0.6, -0.5, 0, 0, 2, 0);
+    StandardComponent* spacer = component("spacer", "oc+112", -0.7, -0.6, 0, 0, 0, 1);
+    join(flange->getConnector(0, 0), spacer->getConnector(0, 1));
+    const Vector out(0, 1, 0);
+    pipe2 = pipeBetween("pipe2", 2.0 * out, 0.5 * out);
+    StandardComponent* elbow = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.2, "4", "ELL", "ANSI B16.9", 101);
+    node->getObjectList().addTail(elbow);
+    const auto result = flange->fitBendBetween(pipe2, elbow, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    EXPECT_FALSE(flange->getConnector(2, 0)->isConnected());
+    EXPECT_EQ(pipe2->ownerObjectOf(pipe2->getConnector(0, 1)->getConnectedPartner()), elbow);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "modeller/components/Forge.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/entities/EntitySync.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -96,6 +97,7 @@ public:
         catalogueDimensionValues() = savedValues;
         patchCatalogue() = savedEntries;
         script = nullptr;
+        threeDrawClass_c::objectSyncHook() = nullptr;
         PipeRunTest::TearDown();
     }
     PipeObject* pipeBetween(const char* name, const Vector& a, const Vector& b, const char* size = "4")
@@ -325,6 +327,52 @@ TEST_F(PipeworkPatchingTest, TeeOnAConnectedEndIsRefused)
     EXPECT_EQ(result.value_or(""), "Cannot patch a tee on a connected end of a pipe");
     EXPECT_EQ(made, nullptr);
     EXPECT_EQ(objectCount(), before);
+}
+
+PipeObject* findPipe(RotVkNode* node, const char* name)
+{
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        if (e->getName() == std::string(name))
+            return dynamic_cast<PipeObject*>(e);
+    return nullptr;
+}
+
+// Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
+TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
+{
+    installEntitySync();
+    window->setHistoryLevel(1000);
+    pipe1 = pipe("pipe1", 0, 1);
+    window->noteHistoryState(1);
+    const int count = objectCount();
+    int before = window->getNamedStateCount();
+    Global3DEntity* made = nullptr;
+    ASSERT_FALSE(
+        pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, ArPIPE, made, {0, 0}, false).has_value());
+    window->noteHistoryState(1);
+    const int states = window->getNamedStateCount() - before;
+    ASSERT_GT(states, 0);
+    for (int k = 0; k < states; ++k)
+        ASSERT_NE(window->undo(), 0);
+    EXPECT_EQ(objectCount(), count);
+    PipeObject* back = findPipe(node, "pipe1");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->getConnector(0, 1), nullptr);
+    EXPECT_FALSE(back->getConnector(0, 1)->isConnected());
+    EXPECT_NEAR(xOf(back, back->getConnector(0, 1)), 1.0, 1e-9);
+
+    // The refused reducer: built, then removed; undoing its state changes nothing.
+    s.make = [this](RotVkNode*) { return component("reducer", "oc+103-d1+0.1-d2+0.15", 1.0, 1.2, 0, 0, 0, 1); };
+    before = window->getNamedStateCount();
+    EXPECT_TRUE(
+        back->patchComponent(nullptr, back->getConnector(0, 1), nullptr, ArREDUCER, made, {0.2, 0}, false).has_value());
+    window->noteHistoryState(1);
+    EXPECT_EQ(objectCount(), count);
+    const int refusedStates = window->getNamedStateCount() - before;
+    for (int k = 0; k < refusedStates; ++k)
+        window->undo();
+    EXPECT_EQ(objectCount(), count);
+    ASSERT_NE(findPipe(node, "pipe1"), nullptr);
 }
 
 }  // namespace
