@@ -329,6 +329,50 @@ TEST_F(PipeworkPatchingTest, TeeOnAConnectedEndIsRefused)
     EXPECT_EQ(objectCount(), before);
 }
 
+// An equal tee picked a tee length or more from the free end splits the pipe;
+// nearer the end it goes onto the end by its branch.
+TEST_F(PipeworkPatchingTest, EqualTeeSplitsThePipeOrGoesOnItsEnd)
+{
+    auto makeTee = [this](RotVkNode*) {
+        StandardComponent* tee = component("tee", "oc+104-d1+4-d3+4", 0, 0.2, 0, 0, 0, 1);
+        addConnector(tee->getBody(), SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+        return tee;
+    };
+    s.make = makeTee;
+    pipe1 = pipe("pipe1", 0, 2);
+    const int before = objectCount();
+    Global3DEntity* made = nullptr;
+    auto result = pipe1->patchTee(pipe1->getConnector(0, 1), v(1, 0, 0), made, {0, 0}, nullptr,
+                                  std::numbers::pi / 2, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(objectCount(), before + 2);  // the tee and the far piece of the pipe
+    ATTRIB_CONNECT* cut = pipe1->getConnector(0, 1);
+    ASSERT_TRUE(cut->isConnected());
+    EXPECT_EQ(pipe1->ownerObjectOf(cut->getConnectedPartner()), made);
+    EXPECT_NEAR(xOf(pipe1, cut), 0.9, 1e-6);
+    PipeObject* piece = nullptr;
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        if (e != pipe1 && e->getType() == ArPIPE)
+            piece = dynamic_cast<PipeObject*>(e);
+    ASSERT_NE(piece, nullptr);
+    bool joined = false;
+    for (ATTRIB_CONNECT* c : piece->connectorList())
+        if (c->isConnected() && piece->ownerObjectOf(c->getConnectedPartner()) == made)
+            joined = true;
+    EXPECT_TRUE(joined);
+
+    freshNode();
+    s.make = makeTee;
+    pipe1 = pipe("pipe1", 0, 1);
+    result = pipe1->patchTee(pipe1->getConnector(0, 1), v(0.95, 0, 0), made, {0, 0}, nullptr, std::numbers::pi / 2,
+                             false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ATTRIB_CONNECT* partner = pipe1->getConnector(0, 1)->getConnectedPartner();
+    ASSERT_NE(partner, nullptr);
+    EXPECT_EQ(connectorSubtypeOf(partner), 2);
+}
+
 PipeObject* findPipe(RotVkNode* node, const char* name)
 {
     for (ThreeDEntity* e : listElements(node->getObjectList()))
