@@ -408,6 +408,9 @@ public:
     PatchResult patchTeeBetweenPipes(Global3DEntity* branch, ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs,
                                      Global3DEntity*& out);
     PatchResult connectTeeToPipe(Global3DEntity* pipe, ATTRIB_CONNECT* teeConnector, ATTRIB_CONNECT* pipeConnector);
+    // Joins this elbow's connector own to the second elbow's connector theirs
+    // (turning both about their pipes, and putting a pipe between them).
+    bool joinElbowToElbow(Global3DEntity* second, ATTRIB_CONNECT* theirs, ATTRIB_CONNECT* own);
     // Moves this object onto the component just placed against its partner.
     void closeGapToComponent(Global3DEntity* component);
     // The turn (radians) of a reducer between this pipe and the pipe of

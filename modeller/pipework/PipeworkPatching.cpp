@@ -426,7 +426,7 @@ bool Global3DEntity::connectToObject(Global3DEntity* other, ATTRIB_CONNECT* thei
         if (code == 'e' || code == 'o') {
             const int otherCode = codeOf(other);
             if (otherCode == 'e' || otherCode == 'o')
-                return false;  // two elbows facing each other are not joined here
+                return joinElbowToElbow(other, theirs, own);
             rotateAboutConnector(getSignedAngleTo(own, theirs), own);
             Vector P, Q, D;
             other->getConnectorPosition(P, theirs);

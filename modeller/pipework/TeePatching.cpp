@@ -8,9 +8,11 @@
 
 #include "modeller/components/Forge.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
@@ -405,4 +407,133 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
     }
     out = tee;
     return std::nullopt;
+}
+
+namespace {
+
+// A standard pipe of the window's choice from a to b on node, with the key
+// string of the choice; null when the user chose none.
+PipeObject* makeJoiningPipe(Global3DEntity* near, const Vector& a, const Vector& b, double radius)
+{
+    threeDrawClass_c* window = hostWindow(near->getHostNode());
+    std::string text;
+    double diameter = 2.0 * radius;
+    if (!chooseStandardPipe(window, text, diameter) || text.empty())
+        return nullptr;
+    const Vector reference = a + perpendicularVector(unitVector(b - a));
+    auto* pipe = new PipeObject(a, b, reference, radius, near->getHostNode(), "pipe", nullptr, text);
+    near->getHostNode()->getObjectList().addTail(pipe);
+    pipe->setKeyStringText(text.c_str());
+    notePatchState(near);
+    if (BubbleOverlayOffer offer = bubbleOverlayOffer())
+        offer(pipe);
+    return pipe;
+}
+
+}  // namespace
+
+bool Global3DEntity::joinElbowToElbow(Global3DEntity* second, ATTRIB_CONNECT* theirs, ATTRIB_CONNECT* own)
+{
+    if (second == nullptr || theirs == nullptr || own == nullptr)
+        return false;
+    ATTRIB_CONNECT* oA = getOtherConnector(own, false);
+    ATTRIB_CONNECT* oB = second->getOtherConnector(theirs, false);
+    if (oA == nullptr || oB == nullptr)
+        return false;
+    const SPAtransf fromB = frameOf(second, this);
+    Vector f, h, S, U;
+    getConnectorPosition(f, oA);
+    getConnectorDirection(S, oA);
+    S = unitVector(S);
+    second->getConnectorPosition(h, oB);
+    second->getConnectorDirection(U, oB);
+    const Vector hm = carried(h, fromB);
+    U = unitVector(carried(h + U, fromB) - hm);
+    h = hm;
+    const double phi = angleBetween(S, U);
+    threeDrawClass_c* window = hostWindow(getHostNode());
+    auto positionOf = [&](Global3DEntity* o, ATTRIB_CONNECT* c) {
+        Vector p;
+        o->getConnectorPosition(p, c);
+        return o == this ? p : carried(p, frameOf(o, this));
+    };
+    auto directionOf = [&](Global3DEntity* o, ATTRIB_CONNECT* c) {
+        Vector p, d;
+        o->getConnectorPosition(p, c);
+        o->getConnectorDirection(d, c);
+        if (o == this)
+            return unitVector(d);
+        const SPAtransf t = frameOf(o, this);
+        return unitVector(carried(p + d, t) - carried(p, t));
+    };
+
+    if (phi > 2.9845130209103035 || phi < 0.15707963267948966) {
+        const double target = phi > 2.9845130209103035 ? phi : std::numbers::pi - phi;
+        const double dPlane = S * f;
+        const Vector Xp = intersectLineWithPlane(S, positionOf(this, own), S, dPlane);
+        const Vector Yp = intersectLineWithPlane(S, positionOf(second, theirs), S, dPlane);
+        const Vector hp = intersectLineWithPlane(S, h, S, dPlane);
+        const double gA = angleBetween(hp - f, Xp - f);
+        const double gB = angleBetween(f - hp, Yp - hp);
+        const double pairs[4][2] = {{gA, gB}, {-gA, gB}, {gA, -gB}, {-gA, -gB}};
+        bool accepted = false;
+        double lastA = 0.0, lastB = 0.0;
+        for (const auto& pair : pairs) {
+            rotateAboutConnector(-lastA, nullptr);
+            second->rotateAboutConnector(-lastB, nullptr);
+            rotateAboutConnector(pair[0], nullptr);
+            notePatchState(this);
+            second->rotateAboutConnector(pair[1], nullptr);
+            notePatchState(this);
+            lastA = pair[0];
+            lastB = pair[1];
+            if (std::fabs(angleBetween(directionOf(this, own), directionOf(second, theirs)) - target) < 0.05) {
+                accepted = true;
+                break;
+            }
+        }
+        if (!accepted) {
+            rotateAboutConnector(-lastA, nullptr);
+            second->rotateAboutConnector(-lastB, nullptr);
+            notePatchState(this);
+            return false;
+        }
+        ATTRIB_CONNECT* beyond = oA->getConnectedPartner();
+        Global3DEntity* pipeBeyond = beyond ? ownerObjectOf(beyond) : nullptr;
+        if (pipeBeyond == nullptr || pipeBeyond->getType() != ArPIPE)
+            return true;
+        // The pipe behind the first elbow moves its joined end so that the two
+        // connectors line up across the gap.
+        const double V = S * (positionOf(this, own) - positionOf(second, theirs));
+        Vector end, direction;
+        pipeBeyond->getConnectorPosition(end, beyond);
+        pipeBeyond->getConnectorDirection(direction, beyond);
+        pipeBeyond->moveConnectorTo(end + V * unitVector(direction), end);
+        PipeObject* pipe = makeJoiningPipe(this, positionOf(this, own), positionOf(second, theirs), own->getRadius());
+        if (pipe == nullptr)
+            return false;
+        linkConnectors(pipe, own, nullptr);
+        second->linkConnectors(pipe, theirs, nullptr);
+        if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+            pipe->reparent(getHostNode(), group, this);
+        pipe->createTreeItem(getHostNode());
+        return true;
+    }
+
+    // Axes skew or crossing: a short pipe on their common perpendicular, each elbow then joined to it.
+    const Vector Q1 = intersectLines3D(h, h + U, f, f + S);
+    const Vector Q2 = intersectLines3D(f, f + S, h, h + U);
+    const Vector M = (Q1 + Q2) / 2.0;
+    const double L = vectorLength(Q2 - Q1);
+    const Vector e = L > 0.0 ? unitVector(Q2 - Q1) : perpendicularVector(S);
+    PipeObject* pipe = makeJoiningPipe(this, M + 0.1 * L * e, M - 0.1 * L * e, own->getRadius());
+    if (pipe == nullptr)
+        return false;
+    pipe->setName("patched pipe");
+    if (ThreeDEntity* group = window ? window->getActiveGroup(1) : nullptr)
+        pipe->reparent(getHostNode(), group, this);
+    pipe->createTreeItem(getHostNode());
+    connectToObject(pipe, pipe->getConnector(0, 1), own);
+    second->connectToObject(pipe, pipe->getConnector(0, 0), theirs);
+    return true;
 }

@@ -2,6 +2,7 @@
 // reducers in their orientation, bends refused between unlike objects,
 // joins of two objects, and the tee angle checks.
 #include "modeller/components/Forge.h"
+#include "modeller/components/ForgeModelBuild.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntitySync.h"
@@ -73,6 +74,15 @@ int cancelEverything(QDialog&)
 }
 
 void quietWarning(const std::string&, const std::string&) {}
+
+PipeObject* findPipe(RotVkNode* node, const char* name)
+{
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        if (e->getName() == std::string(name))
+            return dynamic_cast<PipeObject*>(e);
+    return nullptr;
+}
+
 
 class PipeworkPatchingTest : public PipeRunTest {
 public:
@@ -373,12 +383,30 @@ TEST_F(PipeworkPatchingTest, EqualTeeSplitsThePipeOrGoesOnItsEnd)
     EXPECT_EQ(connectorSubtypeOf(partner), 2);
 }
 
-PipeObject* findPipe(RotVkNode* node, const char* name)
+// Two elbows whose outer axes cross at right angles get a short pipe on the
+// common perpendicular of the axes; no pipe chosen, no join.
+TEST_F(PipeworkPatchingTest, ElbowsWithCrossingAxesAreJoinedByAPatchedPipe)
 {
-    for (ThreeDEntity* e : listElements(node->getObjectList()))
-        if (e->getName() == std::string(name))
-            return dynamic_cast<PipeObject*>(e);
-    return nullptr;
+    StandardComponent* a = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.2, "4", "ELL", "ANSI B16.9", 101);
+    StandardComponent* b = makeCustomBend(node, std::numbers::pi / 2, 0.05, 0.2, "4", "ELL", "ANSI B16.9", 101);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    node->getObjectList().addTail(a);
+    node->getObjectList().addTail(b);
+    inBracket([&] {
+        b->transformBody(rotate_transf(-std::numbers::pi / 2, SPAvector(0, 0, 1)) *
+                             translate_transf(SPAvector(5, 3, 1)),
+                         false);
+    });
+    const int before = objectCount();
+    ASSERT_TRUE(a->joinElbowToElbow(b, b->getConnectorBySubtype(1), a->getConnectorBySubtype(1)));
+    EXPECT_EQ(objectCount(), before + 1);
+    EXPECT_NE(findPipe(node, "patched pipe"), nullptr);
+    EXPECT_DOUBLE_EQ(s.pipeDiameterAsked, 2 * a->getConnectorBySubtype(1)->getRadius());
+
+    standardPipeChooser() = nullptr;
+    EXPECT_FALSE(a->joinElbowToElbow(b, b->getConnectorBySubtype(1), a->getConnectorBySubtype(1)));
+    EXPECT_EQ(objectCount(), before + 1);
 }
 
 // Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
