@@ -404,6 +404,23 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
         }
         if (const char* refused = attachComponent(tee, own, true, nullptr))
             return refuse(refused);
+        // An equal tee fits either way round: the user may take it by its run instead.
+        if (std::fabs(d1 - d3) < 0.0001 && window != nullptr) {
+            showStatusMessage("Is this the correct orientation?  Left click on the Tee to change, right click to "
+                              "accept.");
+            window->repaint();
+            if (window->pickObject(ArSTANDARD_COMPONENT, nullptr) != nullptr) {
+                const LastPatchChoice choice = lastTeeChoice();
+                deletePatchedObject(tee);
+                tee = nullptr;
+                notePatchState(this);
+                if (!buildPatchComponent(getHostNode(), nullptr, tee, choice.name, choice.standard) || tee == nullptr)
+                    return "Failed to build standard object " + choice.name;
+                notePatchState(this);
+                if (const char* refused = attachComponent(tee, own, false, nullptr))
+                    return refuse(refused);
+            }
+        }
     }
     out = tee;
     return std::nullopt;
