@@ -409,6 +409,26 @@ TEST_F(PipeworkPatchingTest, ElbowsWithCrossingAxesAreJoinedByAPatchedPipe)
     EXPECT_EQ(objectCount(), before + 1);
 }
 
+// An eccentric reducer between offset pipes turns by the angle between its
+// own offset and the offset of the two pipe axes; nothing turns without two pipes.
+TEST_F(PipeworkPatchingTest, ReducerTurnFollowsTheOffsetOfThePipes)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    pipe2 = pipeBetween("pipe2", v(1.2, 0.02, 0), v(3, 0.02, 0));
+    StandardComponent* reducer = component("reducer", "oc+103-d1+4-d2+3", 1.0, 1.2, 0, 0, 0, 1);
+    inBracket([&] { api_connection_set_position(reducer->getConnector(0, 1), SPAposition(1.2, 0, 0.01)); });
+    join(pipe1->getConnector(0, 1), reducer->getConnector(0, 0));
+    ATTRIB_CONNECT* used = nullptr;
+    const double turn = pipe1->getReducerTurnAngle(reducer, pipe1->getConnector(0, 1), pipe2->getConnector(0, 0), used);
+    EXPECT_NEAR(turn, std::numbers::pi / 2, 1e-6);
+    EXPECT_EQ(used, reducer->getConnector(0, 1));
+
+    EXPECT_EQ(pipe1->getReducerTurnAngle(reducer, pipe1->getConnector(0, 1), nullptr, used), 0.0);
+    EXPECT_EQ(used, nullptr);
+    StandardComponent* flange = component("flange", "oc+100", 4, 4.1, 0, 0, 2, 0);
+    EXPECT_EQ(pipe1->getReducerTurnAngle(reducer, pipe1->getConnector(0, 1), flange->getConnector(0, 0), used), 0.0);
+}
+
 // Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
 TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
 {
