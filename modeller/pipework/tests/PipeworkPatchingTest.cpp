@@ -429,6 +429,23 @@ TEST_F(PipeworkPatchingTest, ReducerTurnFollowsTheOffsetOfThePipes)
     EXPECT_EQ(pipe1->getReducerTurnAngle(reducer, pipe1->getConnector(0, 1), flange->getConnector(0, 0), used), 0.0);
 }
 
+// A valve between two pipes goes onto the first pipe's end; the second pipe's end closes up onto it.
+TEST_F(PipeworkPatchingTest, ValveBetweenPipesClosesTheGap)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    pipe2 = pipe("pipe2", 1.6, 3);
+    s.make = [this](RotVkNode*) { return component("valve", "oc+102", 5, 5.4, 0, 0, 0, 1); };
+    Global3DEntity* made = nullptr;
+    const auto result = pipe1->patchComponent(pipe2, pipe1->getConnector(0, 1), pipe2->getConnector(0, 0), 102, made,
+                                              {4, 4}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(pipe1->ownerObjectOf(pipe1->getConnector(0, 1)->getConnectedPartner()), made);
+    EXPECT_EQ(pipe2->ownerObjectOf(pipe2->getConnector(0, 0)->getConnectedPartner()), made);
+    EXPECT_NEAR(xOf(pipe2, pipe2->getConnector(0, 0)), 1.4, 1e-6);
+    EXPECT_NEAR(xOf(pipe2, pipe2->getConnector(0, 1)), 3.0, 1e-6);
+}
+
 // Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
 TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
 {
