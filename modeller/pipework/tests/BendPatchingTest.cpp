@@ -316,6 +316,38 @@ TEST_F(BendPatchingTest, ElbowIsFittedIntoTheCornerAndJoinedToBothPipes)
     EXPECT_FALSE(first->getConnector(0, 1)->isConnected());
 }
 
+// The patch command between two pipes: the elbow is chosen for the corner, built and fitted.
+TEST_F(BendPatchingTest, PatchCommandFitsTheChosenElbowBetweenTwoPipes)
+{
+    s.elbowAngles = {"45", "90"};
+    corner(90);
+    const int before = objectCount();
+    Global3DEntity* made = nullptr;
+    const auto result = pipe1->patchComponent(pipe2, pipe1->getConnector(0, 1), pipe2->getConnector(0, 1), ArELBOW,
+                                              made, {4, 4}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made, s.built);
+    EXPECT_EQ(objectCount(), before + 1);
+    EXPECT_EQ(s.constraints.find("m_an")->second, "90");
+    EXPECT_EQ(pipe1->ownerObjectOf(pipe1->getConnector(0, 1)->getConnectedPartner()), made);
+    EXPECT_EQ(pipe2->ownerObjectOf(pipe2->getConnector(0, 1)->getConnectedPartner()), made);
+    EXPECT_NEAR(xOf(pipe1, pipe1->getConnector(0, 1)), -0.2, 1e-6);
+
+    // A corner the catalogue has no elbow for builds nothing.
+    freshNode();
+    s.node = node;
+    s.built = nullptr;
+    corner(60);
+    const int count = objectCount();
+    EXPECT_EQ(pipe1->patchComponent(pipe2, pipe1->getConnector(0, 1), pipe2->getConnector(0, 1), ArELBOW, made,
+                                    {4, 4}, false)
+                  .value_or(""),
+              "No elbows available for this angle. Fitting cancelled.");
+    EXPECT_EQ(objectCount(), count);
+    EXPECT_EQ(made, nullptr);
+}
+
 // Place-only moves the elbow into the corner and leaves the pipes alone.
 TEST_F(BendPatchingTest, PlaceOnlyLeavesThePipesAlone)
 {
