@@ -107,12 +107,15 @@ public:
         PipeRunTest::SetUp();
         script = &s;
         s.node = node;
+        // The engine installs the program's catalogue hooks when it is first
+        // made: make it before the test's own replace them.
+        savedWarning = setCatalogueWarningEntry(&quietWarning);
+        getForge();
         savedEntries = patchCatalogue();
         savedValues = catalogueDimensionValues();
         patchCatalogue() = {&choose, &variables, &build};
         catalogueDimensionValues() = &angles;
         savedAnswerer = setPromptAnswerer(&answer);
-        savedWarning = setCatalogueWarningEntry(&quietWarning);
     }
     void TearDown() override
     {

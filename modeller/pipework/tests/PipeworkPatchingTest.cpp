@@ -90,6 +90,10 @@ public:
     {
         PipeRunTest::SetUp();
         script = &s;
+        // The engine installs the program's catalogue hooks when it is first
+        // made: make it before the test's own replace them.
+        savedWarning = setCatalogueWarningEntry(&quietWarning);
+        getForge();
         savedEntries = patchCatalogue();
         savedValues = catalogueDimensionValues();
         savedPipes = standardPipeChooser();
@@ -97,7 +101,6 @@ public:
         catalogueDimensionValues() = &angles;
         standardPipeChooser() = &pipeChoice;
         savedAnswerer = setPromptAnswerer(&cancelEverything);
-        savedWarning = setCatalogueWarningEntry(&quietWarning);
     }
     void TearDown() override
     {
