@@ -6,6 +6,7 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntitySync.h"
+#include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
@@ -305,6 +306,35 @@ TEST_F(PipeworkPatchingTest, TeesBetweenPipesAreCheckedBeforeAnyChoice)
         EXPECT_EQ(objectCount(), before);
     }
     EXPECT_EQ(s.chooserCalls, 0);
+}
+
+// A square branch from another run: the run pipe is split for the tee and the tee's branch joins the branch pipe.
+TEST_F(PipeworkPatchingTest, SquareBranchGetsATeeInTheRunPipe)
+{
+    auto* runGroup = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Run", GbGROUP);
+    auto* branchGroup = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Branch", GbGROUP);
+    node->getObjectList().addTail(runGroup);
+    node->getObjectList().addTail(branchGroup);
+    auto* run = new PipeObject(v(0, 0, 0), v(2, 0, 0), v(0, 0, 1), 0.05, node, "run", runGroup, "4");
+    runGroup->getChildren().addTail(run);
+    auto* branch = new PipeObject(v(1, 2, 0), v(1, 0.3, 0), v(1, 2, 1), 0.05, node, "branch", branchGroup, "4");
+    branchGroup->getChildren().addTail(branch);
+    s.teeAngles = {"90"};
+    s.make = [this](RotVkNode*) {
+        StandardComponent* tee = component("tee", "oc+104-d1+4-d3+4", 0, 0.2, 0, 0, 0, 1);
+        addConnector(tee->getBody(), SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+        return tee;
+    };
+    Global3DEntity* made = nullptr;
+    const auto result = run->patchTeeBetweenPipes(branch, run->getConnector(0, 1), branch->getConnector(0, 1), made);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(s.constraints.find("m_an")->second, "90");
+    EXPECT_EQ(run->ownerObjectOf(run->getConnector(0, 1)->getConnectedPartner()), made);
+    ATTRIB_CONNECT* branchEnd = branch->getConnector(0, 1);
+    ASSERT_TRUE(branchEnd->isConnected());
+    EXPECT_EQ(branch->ownerObjectOf(branchEnd->getConnectedPartner()), made);
+    EXPECT_EQ(connectorSubtypeOf(branchEnd->getConnectedPartner()), 2);
 }
 
 // Cancelling the tee-angle prompt builds no tee.
