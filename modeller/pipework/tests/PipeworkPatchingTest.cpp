@@ -11,6 +11,8 @@
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
+#include "kernel/ENTITY_LIST.h"
+
 #include <QDialog>
 
 #include <gtest/gtest.h>
@@ -335,6 +337,28 @@ TEST_F(PipeworkPatchingTest, SquareBranchGetsATeeInTheRunPipe)
     ASSERT_TRUE(branchEnd->isConnected());
     EXPECT_EQ(branch->ownerObjectOf(branchEnd->getConnectedPartner()), made);
     EXPECT_EQ(connectorSubtypeOf(branchEnd->getConnectedPartner()), 2);
+}
+
+// An unclassified part with three ends of the picked type is mated by its first;
+// the user is offered the others, and declining keeps the first.
+TEST_F(PipeworkPatchingTest, UnclassifiedPartOffersItsOtherOrientations)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    ATTRIB_CONNECT* first = nullptr;
+    s.make = [this, &first](RotVkNode*) {
+        StandardComponent* part = component("part", "oc+99", 5, 5.4, 0, 0, 0, 1);
+        addConnector(part->getBody(), SPAposition(5.2, 0.2, 0), SPAvector(0, 1, 0), 0, 2);
+        ENTITY_LIST list = listConnections(part->getBody());
+        first = dynamic_cast<ATTRIB_CONNECT*>(list[0]);
+        return part;
+    };
+    Global3DEntity* made = nullptr;
+    const auto result = pipe1->patchComponent(nullptr, pipe1->getConnector(0, 1), nullptr, ArUNCLASSIFIED, made,
+                                              {4, 0}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(pipe1->getConnector(0, 1)->getConnectedPartner(), first);
+    EXPECT_TRUE(shows("Is this the correct orientation?"));
 }
 
 // Cancelling the tee-angle prompt builds no tee.
