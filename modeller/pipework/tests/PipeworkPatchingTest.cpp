@@ -65,7 +65,7 @@ bool build(RotVkNode* node, ThreeDEntity*, StandardComponent*& out, const std::s
 bool pipeChoice(threeDrawClass_c*, std::string& sizeText, double& diameter)
 {
     script->pipeDiameterAsked = diameter;
-    sizeText = "4";
+    sizeText = "da+0.1-de+4";
     diameter = 0.1;
     return true;
 }
@@ -165,6 +165,25 @@ TEST_F(PipeworkPatchingTest, PipeIsPatchedOntoAnOpenEnd)
     EXPECT_EQ(pipe1->patchComponent(nullptr, pipe1->getConnector(0, 0), nullptr, ArPIPE, made, {0, 0}, false)
                   .value_or(""),
               "No free connector on this object");
+}
+
+// Onto a catalogue component the new pipe is a catalogue pipe, 0.5 long, of the chosen diameter.
+TEST_F(PipeworkPatchingTest, PipeOntoACatalogueComponentIsACataloguePipe)
+{
+    StandardComponent* flange = component("flange", "oc+100", 1.1, 1.0, 2, 0, 0, 0);
+    Global3DEntity* made = nullptr;
+    const auto result =
+        flange->patchComponent(nullptr, flange->getConnector(0, 0), nullptr, ArPIPE, made, {0, 0}, false);
+    ASSERT_FALSE(result.has_value()) << *result;
+    auto* added = dynamic_cast<PipeObject*>(made);
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->getName(), "pipe");
+    EXPECT_TRUE(added->hasCatalogueEntry());
+    Vector a, b;
+    added->getConnectorPosition(a, added->getConnector(0, 0));
+    added->getConnectorPosition(b, added->getConnector(0, 1));
+    EXPECT_NEAR(vectorLength(a - b), 0.5, 1e-6);
+    EXPECT_EQ(flange->ownerObjectOf(flange->getConnector(0, 0)->getConnectedPartner()), made);
 }
 
 // A reducer 0.1 to 0.15 goes onto a size 0.15 end with its end 1, and is refused (and removed) on size 0.2.
