@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -81,7 +83,7 @@ void quietWarning(const std::string&, const std::string&) {}
 PipeObject* findPipe(RotVkNode* node, const char* name)
 {
     for (ThreeDEntity* e : listElements(node->getObjectList()))
-        if (e->getName() == std::string(name))
+        if (e->getName() != nullptr && e->getName() == std::string(name))
             return dynamic_cast<PipeObject*>(e);
     return nullptr;
 }
@@ -520,6 +522,113 @@ TEST_F(PipeworkPatchingTest, ValveBetweenPipesClosesTheGap)
     EXPECT_EQ(pipe2->ownerObjectOf(pipe2->getConnector(0, 0)->getConnectedPartner()), made);
     EXPECT_NEAR(xOf(pipe2, pipe2->getConnector(0, 0)), 1.4, 1e-6);
     EXPECT_NEAR(xOf(pipe2, pipe2->getConnector(0, 1)), 3.0, 1e-6);
+}
+
+// The objects of a node with their connectors, one line each, in name order.
+std::string dumpObjects(RotVkNode* node)
+{
+    std::vector<std::string> lines;
+    for (ThreeDEntity* e : listElements(node->getObjectList())) {
+        auto* o = dynamic_cast<Global3DEntity*>(e);
+        if (o == nullptr)
+            continue;
+        // An unnamed object reads back with an empty name: both count as unnamed.
+        const std::string name = o->getName() && *o->getName() ? o->getName() : "-";
+        std::string line = name + " " + std::to_string(o->getType());
+        for (ATTRIB_CONNECT* c : o->connectorList()) {
+            Vector p;
+            o->getConnectorPosition(p, c);
+            char text[160];
+            std::snprintf(text, sizeof text, " [%d,%d %.6f %.6f %.6f %d]", connectorTypeOf(c), connectorSubtypeOf(c),
+                          p.x, p.y, p.z, c->isConnected() ? 1 : 0);
+            line += text;
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// A run of patches, refused ones among them, each undone and redone exactly.
+TEST_F(PipeworkPatchingTest, PatchesAndRefusalsUndoAndRedoExactly)
+{
+    installEntitySync();
+    window->setHistoryLevel(1000);
+    pipe("a", 0, 1);
+    pipe("b", 1.6, 3);
+    pipe("c", 10, 11);
+    window->noteHistoryState(1);
+    std::vector<std::string> dumps{dumpObjects(node)};
+    std::vector<int> states{0};
+    struct Step {
+        const char* what;
+        int category;
+        const char* first;
+        int end;
+        const char* second;  // null: on the first object alone
+        std::pair<double, double> sizes;
+        std::function<StandardComponent*(RotVkNode*)> make;
+        bool refused;
+    };
+    // Built as the engine builds them: with the node pointer that lets redo find them again.
+    auto valve = [this](RotVkNode*) {
+        StandardComponent* c = component("valve", "oc+102", 5, 5.4, 0, 0, 0, 1);
+        c->attachNodePointer();
+        return c;
+    };
+    auto reducer = [this](RotVkNode*) {
+        StandardComponent* c = component("reducer", "oc+103-d1+0.1-d2+0.15", 5, 5.2, 0, 0, 0, 1);
+        c->attachNodePointer();
+        return c;
+    };
+    const Step steps[] = {
+        {"valve between a and b", 102, "a", 1, "b", {4, 4}, valve, false},
+        {"reducer refused on c", ArREDUCER, "c", 1, nullptr, {0.2, 0}, reducer, true},
+        {"pipe on c", ArPIPE, "c", 1, nullptr, {0, 0}, nullptr, false},
+        {"reducer on a", ArREDUCER, "a", 0, nullptr, {0.15, 0}, reducer, false},
+        {"pipe refused on a connected end", ArPIPE, "a", 0, nullptr, {0, 0}, nullptr, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        s.make = step.make;
+        auto* first = dynamic_cast<Global3DEntity*>(findPipe(node, step.first));
+        ASSERT_NE(first, nullptr);
+        auto* second = step.second ? dynamic_cast<Global3DEntity*>(findPipe(node, step.second)) : nullptr;
+        const int before = window->getNamedStateCount();
+        Global3DEntity* made = nullptr;
+        ATTRIB_CONNECT* theirs = second ? second->getConnector(0, 0) : nullptr;
+        if (step.category == ArPIPE && step.refused) {
+            // Both ends of a are taken by now.
+            first->patchComponent(nullptr, first->getConnector(0, 0), nullptr, ArPIPE, made, {0, 0}, false);
+        }
+        const auto result = first->patchComponent(second, first->getConnector(0, step.end), theirs, step.category,
+                                                  made, step.sizes, false);
+        EXPECT_EQ(result.has_value(), step.refused) << result.value_or("");
+        window->noteHistoryState(1);
+        const int made_states = window->getNamedStateCount() - before;
+        if (made_states == 0) {
+            EXPECT_EQ(dumpObjects(node), dumps.back());
+            continue;
+        }
+        if (step.refused) {
+            EXPECT_EQ(dumpObjects(node), dumps.back()) << "a refused patch leaves nothing behind";
+        }
+        dumps.push_back(dumpObjects(node));
+        states.push_back(made_states);
+    }
+    for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window->undo(), 0) << "undo of step " << i;
+        ASSERT_EQ(dumpObjects(node), dumps[i - 1]) << "after undoing step " << i;
+    }
+    for (std::size_t i = 1; i < dumps.size(); ++i) {
+        for (int k = 0; k < states[i]; ++k)
+            ASSERT_NE(window->redo(), 0) << "redo of step " << i;
+        ASSERT_EQ(dumpObjects(node), dumps[i]) << "after redoing step " << i;
+    }
 }
 
 // Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
