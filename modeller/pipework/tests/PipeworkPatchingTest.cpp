@@ -269,6 +269,20 @@ TEST_F(PipeworkPatchingTest, TwoPipesAreJoinedAtTheirConnectors)
     EXPECT_FALSE(pipe1->connectToObject(nullptr, nullptr, pipe1->getConnector(0, 1)));
 }
 
+// A tee's branch picked in a join makes the join a tee patch, from either side.
+TEST_F(PipeworkPatchingTest, JoinAtATeesBranchIsATeePatch)
+{
+    pipe1 = pipe("pipe1", 0, 1);
+    StandardComponent* tee = component("tee", "oc+104-d1+4-d3+4", 3, 3.2, 0, 0, 0, 1);
+    addConnector(tee->getBody(), SPAposition(3.1, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+    ATTRIB_CONNECT* branch = tee->getConnector(0, 2);
+    // Both in one run: the tee patch refuses, and so the join does.
+    EXPECT_FALSE(pipe1->connectToObject(tee, branch, pipe1->getConnector(0, 1)));
+    EXPECT_TRUE(shows("Components must be in different pipe runs"));
+    EXPECT_FALSE(tee->connectToObject(pipe1, pipe1->getConnector(0, 1), branch));
+    EXPECT_FALSE(pipe1->getConnector(0, 1)->isConnected());
+}
+
 struct TeeAngleCase {
     const char* what;
     double degrees;
