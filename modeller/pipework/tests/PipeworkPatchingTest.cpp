@@ -645,6 +645,38 @@ TEST_F(PipeworkPatchingTest, PatchesAndRefusalsUndoAndRedoExactly)
     }
 }
 
+// Two elbows whose outer axes are antiparallel turn about their pipes until
+// their free ends face each other, and a pipe named "pipe" joins them.
+TEST_F(PipeworkPatchingTest, AntiparallelElbowsTurnToFaceAndAreJoined)
+{
+    const double R = 0.2;
+    StandardComponent* a = makeCustomBend(node, std::numbers::pi / 2, 0.05, R, "4", "ELL", "ANSI B16.9", 101);
+    StandardComponent* b = makeCustomBend(node, std::numbers::pi / 2, 0.05, R, "4", "ELL", "ANSI B16.9", 101);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    node->getObjectList().addTail(a);
+    node->getObjectList().addTail(b);
+    inBracket([&] {
+        b->transformBody(rotate_transf(std::numbers::pi, SPAvector(0, 0, 1)) * translate_transf(SPAvector(3, 0.5, 0)),
+                         false);
+    });
+    pipe1 = pipeBetween("behindA", v(-2, 0, 0), v(0, 0, 0));
+    pipe2 = pipeBetween("behindB", v(5, 0.5, 0), v(3, 0.5, 0));
+    join(pipe1->getConnector(0, 1), a->getConnectorBySubtype(0));
+    join(pipe2->getConnector(0, 1), b->getConnectorBySubtype(0));
+    ATTRIB_CONNECT* cA = a->getConnectorBySubtype(1);
+    ATTRIB_CONNECT* cB = b->getConnectorBySubtype(1);
+    ASSERT_TRUE(a->joinElbowToElbow(b, cB, cA));
+    Vector dA, dB;
+    a->getConnectorDirection(dA, cA);
+    b->getConnectorDirection(dB, cB);
+    EXPECT_NEAR(angleBetween(dA, dB), std::numbers::pi, 0.05);
+    PipeObject* joining = findPipe(node, "pipe");
+    ASSERT_NE(joining, nullptr);
+    EXPECT_EQ(a->ownerObjectOf(cA->getConnectedPartner()), joining);
+    EXPECT_EQ(b->ownerObjectOf(cB->getConnectedPartner()), joining);
+}
+
 // Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
 TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
 {
