@@ -677,6 +677,28 @@ TEST_F(PipeworkPatchingTest, AntiparallelElbowsTurnToFaceAndAreJoined)
     EXPECT_EQ(b->ownerObjectOf(cB->getConnectedPartner()), joining);
 }
 
+// Beyond the first elbow a flange, not a pipe: the elbows are only turned.
+TEST_F(PipeworkPatchingTest, ElbowsBeyondAFlangeAreOnlyTurned)
+{
+    const double R = 0.2;
+    StandardComponent* a = makeCustomBend(node, std::numbers::pi / 2, 0.05, R, "4", "ELL", "ANSI B16.9", 101);
+    StandardComponent* b = makeCustomBend(node, std::numbers::pi / 2, 0.05, R, "4", "ELL", "ANSI B16.9", 101);
+    node->getObjectList().addTail(a);
+    node->getObjectList().addTail(b);
+    inBracket([&] {
+        b->transformBody(rotate_transf(std::numbers::pi, SPAvector(0, 0, 1)) * translate_transf(SPAvector(3, 0.5, 0)),
+                         false);
+    });
+    StandardComponent* flange = component("flange", "oc+100", -0.1, 0, 2, 0, 0, 0);
+    pipe2 = pipeBetween("behindB", v(5, 0.5, 0), v(3, 0.5, 0));
+    join(flange->getConnector(0, 0), a->getConnectorBySubtype(0));
+    join(pipe2->getConnector(0, 1), b->getConnectorBySubtype(0));
+    const int before = objectCount();
+    ASSERT_TRUE(a->joinElbowToElbow(b, b->getConnectorBySubtype(1), a->getConnectorBySubtype(1)));
+    EXPECT_EQ(objectCount(), before);
+    EXPECT_FALSE(a->getConnectorBySubtype(1)->isConnected());
+}
+
 // Undo takes a patched pipe away again; a refused patch leaves nothing behind to undo.
 TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
 {
