@@ -91,6 +91,10 @@ Model buildModel(int size, bool joined)
         api_make_cuboid(1, 1, 1, body);
         m.node->getObjectList().addTail(new PipeObject(body, m.node));
     }
+    // As a model opened: its building is no undo step. Without this the
+    // first timed operation's state would hold the whole model's making.
+    m.window->noteHistoryState(1);
+    m.window->resetHistory();
     return m;
 }
 

@@ -116,12 +116,24 @@ void opencvPicture(const cv::Mat& source, cv::Size size, cv::Mat& out)
     cv::cvtColor(grey, out, cv::COLOR_GRAY2BGRA);
 }
 
+// The size the view fits the scan into: the anchor makes a picture of the
+// same size.
+cv::Size fittedSize()
+{
+    static const cv::Size size = [] {
+        PlainView view;
+        view.attachImage(scanValues().data(), nullptr, width, height);
+        return cv::Size(view.imageWidth, view.imageHeight);
+    }();
+    return size;
+}
+
 void BM_OpenCVFit(benchmark::State& state)
 {
     const cv::Mat source(height, width, CV_16U, const_cast<uint16_t*>(scanValues().data()));
     cv::Mat out;
     for (auto _ : state) {
-        opencvPicture(source, cv::Size(width / 32, height / 32), out);
+        opencvPicture(source, fittedSize(), out);
         benchmark::DoNotOptimize(out.data);
     }
 }
@@ -139,7 +151,7 @@ void BM_OpenCVAttachFit(benchmark::State& state)
         cv::Scalar mean, deviation;
         cv::meanStdDev(source, mean, deviation);
         source.convertTo(levels, CV_8U, 63.0 / std::max(1.0, high - low), -low * 63.0 / std::max(1.0, high - low));
-        opencvPicture(source, cv::Size(width / 32, height / 32), out);
+        opencvPicture(source, fittedSize(), out);
         benchmark::DoNotOptimize(out.data);
         benchmark::DoNotOptimize(levels.data);
     }

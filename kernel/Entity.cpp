@@ -10,11 +10,11 @@
 #include "restore_def.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
-#include <unordered_set>
 #include <vector>
 
 // --- ACIS_OBJECT --------------------------------------------------------------
@@ -139,9 +139,96 @@ MethodFunction METHOD_TABLE::find(const METHOD_ID& id) const
 // --- registry of live entities ----------------------------------------------------------
 
 namespace {
-std::unordered_set<ENTITY*>& registry()
+// The set of live entities: every entity made or ended passes through it,
+// so it is one flat table of addresses (open addressing, linear probing,
+// deletion by shifting back) rather than a node per entity; a large model
+// then costs each entity one probe into the table and no allocation.
+class EntitySet {
+public:
+    void insert(ENTITY* e)
+    {
+        if ((count_ + 1) * 4 > slots_.size() * 3)
+            grow();
+        std::size_t i = home(e);
+        while (slots_[i] != nullptr) {
+            if (slots_[i] == e)
+                return;
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = e;
+        ++count_;
+    }
+    bool contains(const ENTITY* e) const
+    {
+        if (slots_.empty() || e == nullptr)
+            return false;
+        for (std::size_t i = home(e); slots_[i] != nullptr; i = (i + 1) & mask_)
+            if (slots_[i] == e)
+                return true;
+        return false;
+    }
+    void erase(const ENTITY* e)
+    {
+        if (slots_.empty() || e == nullptr)
+            return;
+        std::size_t i = home(e);
+        while (slots_[i] != nullptr && slots_[i] != e)
+            i = (i + 1) & mask_;
+        if (slots_[i] == nullptr)
+            return;
+        // Entries after the hole that may not stand before their home move into it.
+        for (std::size_t j = (i + 1) & mask_; slots_[j] != nullptr; j = (j + 1) & mask_) {
+            const std::size_t k = home(slots_[j]);
+            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
+            if (movable) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = nullptr;
+        --count_;
+    }
+    std::size_t size() const { return count_; }
+    std::vector<ENTITY*> entries() const
+    {
+        std::vector<ENTITY*> out;
+        out.reserve(count_);
+        for (ENTITY* e : slots_)
+            if (e != nullptr)
+                out.push_back(e);
+        return out;
+    }
+
+private:
+    std::size_t home(const ENTITY* e) const
+    {
+        // Addresses share their low bits: mixed before masking.
+        std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e));
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return static_cast<std::size_t>(x) & mask_;
+    }
+    void grow()
+    {
+        std::vector<ENTITY*> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? std::size_t(1024) : old.size() * 2, nullptr);
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (ENTITY* e : old)
+            if (e != nullptr)
+                insert(e);
+    }
+
+    std::vector<ENTITY*> slots_;  // null: empty
+    std::size_t count_ = 0;
+    std::size_t mask_ = 0;
+};
+
+EntitySet& registry()
 {
-    static std::unordered_set<ENTITY*> all;
+    static EntitySet all;
     return all;
 }
 }
@@ -149,11 +236,11 @@ std::unordered_set<ENTITY*>& registry()
 namespace kernel_registry {
 void add(ENTITY* e) { registry().insert(e); }
 void remove(ENTITY* e) { registry().erase(e); }
-bool contains(const ENTITY* e) { return registry().count(const_cast<ENTITY*>(e)) != 0; }
+bool contains(const ENTITY* e) { return registry().contains(e); }
 std::size_t count() { return registry().size(); }
 void destroy_all()
 {
-    std::vector<ENTITY*> all(registry().begin(), registry().end());
+    std::vector<ENTITY*> all = registry().entries();
     for (ENTITY* e : all) {
         kernel_access::refs(e) = 0;
         kernel_access::destroy(e);

@@ -291,20 +291,28 @@ struct history_access {
     // Every bulletin concerns an entity both created and lost within the state.
     static bool no_lasting_change(DELTA_STATE* ds)
     {
-        std::unordered_set<const ENTITY*> created;
+        // An entity the state leaves alive is a lasting change: nearly every
+        // state has one, found without indexing the state's creations (a
+        // state holding a whole model's making has millions).
         bool any = false;
+        for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
+            for (BULLETIN* b = bb->first_; b; b = b->next_) {
+                any = true;
+                if (!(b->new_ ? b->new_ : b->old_)->is_lost())
+                    return false;
+            }
+        if (!any)
+            return false;
+        std::unordered_set<const ENTITY*> created;
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
             for (BULLETIN* b = bb->first_; b; b = b->next_)
                 if (b->type() == CREATE_BULLETIN)
                     created.insert(b->new_);
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
-            for (BULLETIN* b = bb->first_; b; b = b->next_) {
-                any = true;
-                ENTITY* e = b->new_ ? b->new_ : b->old_;
-                if (!created.count(e) || !e->is_lost())
+            for (BULLETIN* b = bb->first_; b; b = b->next_)
+                if (!created.count(b->new_ ? b->new_ : b->old_))
                     return false;
-            }
-        return any;
+        return true;
     }
 
     static void append_board(DELTA_STATE* ds, BULLETIN_BOARD* bb)

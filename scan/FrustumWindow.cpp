@@ -61,14 +61,18 @@ void frustumFromBox(Frustum& f, const SearchBox& box)
     for (int k = 0; k < 8; ++k)
         f.cornerPoints[k] = Vector((k & 1) ? box.maximum.x : box.minimum.x, (k & 2) ? box.maximum.y : box.minimum.y,
                                    (k & 4) ? box.maximum.z : box.minimum.z);
+    for (unsigned char& flag : f.edgeFlags)
+        flag = 0;
     frustumBuildFaces(f);
 }
 
 void frustumBuildFaces(Frustum& f)
 {
-    for (int face = 0; face < 6; ++face)
+    for (int face = 0; face < 6; ++face) {
+        f.faces[face].corners.clear();
         for (int k : faceCorners[face])
             f.faces[face].corners.push_back(f.corners[k]);
+    }
     for (int e = 0; e < 12; ++e) {
         f.edges[e][0] = f.corners[edgeTable[e][0]];
         f.edges[e][1] = f.corners[edgeTable[e][1]];

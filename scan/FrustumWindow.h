@@ -35,12 +35,16 @@ struct Frustum
     Vector cornerPoints[8];
     Vector* corners[8];
     Vector* edges[12][2];
+    // One flag per edge for the users of the volume; cleared when it is filled.
+    unsigned char edgeFlags[12] = {};
 };
 
 void frustumFromBox(Frustum& frustum, const SearchBox& box);
 void frustumBuildFaces(Frustum& frustum);
 void frustumComputePlanes(Frustum& frustum);
 bool frustumContains(const Frustum& frustum, const Vector& point);
+// The six face planes again after the corners were moved.
+inline void frustumUpdatePlanes(Frustum& frustum) { frustumComputePlanes(frustum); }
 
 // The block of image columns and rows whose rays can reach the volume; the
 // transform carries model coordinates into the scanner frame. Works only on

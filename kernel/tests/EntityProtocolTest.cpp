@@ -465,3 +465,39 @@ TEST_F(Bake, LosingWithoutHistoryFreesAfterTheOperation)
 }
 
 }  // namespace
+
+// The live-entity set through growth and endings in every order: it holds
+// exactly the entities alive, however their addresses fall in its table.
+TEST_F(EntityProtocol, LiveEntitySetFollowsMakingAndEnding)
+{
+    set_logging(FALSE);
+    const std::size_t before = kernel_registry::count();
+    std::vector<APOINT*> points;
+    for (int i = 0; i < 20000; ++i)
+        points.push_back(ACIS_NEW APOINT(i, 0, 0));
+    EXPECT_EQ(kernel_registry::count(), before + points.size());
+    std::vector<bool> alive(points.size(), true);
+    std::size_t left = points.size();
+    for (int pass : {3, 2, 5})
+        for (std::size_t i = 0; i < points.size(); ++i)
+            if (alive[i] && i % static_cast<std::size_t>(pass) == 0) {
+                points[i]->lose();
+                alive[i] = false;
+                --left;
+            }
+    // Ended entities go once the operation is over; the rest are all there.
+    DELTA_STATE* ds = nullptr;
+    api_note_state(ds);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (alive[i]) {
+            ASSERT_TRUE(kernel_registry::contains(points[i])) << i;
+        }
+    }
+    EXPECT_EQ(kernel_registry::count(), before + left);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (alive[i])
+            points[i]->lose();
+    api_note_state(ds);
+    EXPECT_EQ(kernel_registry::count(), before);
+    set_logging(TRUE);
+}

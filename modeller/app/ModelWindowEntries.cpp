@@ -7,6 +7,7 @@
 #include <MessageBox.h>
 #include <PendingCommands.h>
 #include <core/PathFunctions.h>
+#include <modeller/model/RotVkNode.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowCommands.h>
@@ -338,8 +339,12 @@ void runExportModelInfo(const std::string& path)
     threeDrawClass_c* window = windowOrTell();
     if (window == nullptr || window->isSingle())
         return;
-    notePendingCommand(pathExtension(path) == "pxr" ? "runExportModelInfo model report" : "runExportModelInfo target report",
-                       path);
+    if (pathExtension(path) == "pxr") {
+        std::string name = path;
+        if (RotVkNode* world = window->getRootNode()) world->exportModelReport(name, false, true);
+        return;
+    }
+    notePendingCommand("runExportModelInfo target report", path);
 }
 
 void runLoadTargets(const std::string& path)

@@ -1,12 +1,14 @@
 #include "PyxCommandObject.h"
 
 #include "ModelWindowEntries.h"
-#include "PlanViewPromptBox.h"
 #include "PyxInterface.h"
 #include "ViewServices.h"
 #include "VxWorkSpace.h"
 
 #include <BubbleViewerCommands.h>
+#include <modeller/orthophoto/PlanViewPopUp.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <StandardsPromptBox.h>
 #include <GlobalOptionsPromptBox.h>
 #include <ScanWindowCommands.h>
@@ -195,7 +197,16 @@ PYX_ENTRY_HANDLER(toolsCancelVolumeClipping, runCancelVolumeClipping())
 PYX_ENTRY_HANDLER(toolsCreateSlice, runCreateSlice())
 // The flag: no model window to take the plan from. Whether an active window
 // holds a single scan cannot be asked before the 3D windows exist.
-PYX_ENTRY_HANDLER(toolsGeneratePlanView, planViewPromptBox(!threeDWindowActive()))
+// The plan view uses the loaded scans by default where there is no model
+// window to take them from: no active 3D window, or a single-scan one.
+static bool planViewUsesLoadedScans()
+{
+    if (!threeDWindowActive()) return true;
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    return window != nullptr && window->isSingle();
+}
+
+PYX_ENTRY_HANDLER(toolsGeneratePlanView, planViewPromptBox(planViewUsesLoadedScans()))
 PYX_COMMAND_HANDLER(toolsSingleTargetReg, "toolsGeneratePlanView",
                     if (threeDWindowActive()) singleTargetRegistrationCommand())
 

@@ -4,17 +4,27 @@
 #include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
 #include "scan/ImageMask.h"
+#include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
 #include "core/LUDecomposition.h"
+#include "core/fit/PlaneFits.h"
+#include "modeller/view2d/targets/CheckerboardPeak.h"
 #include "core/PathFunctions.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/XorOverlay.h"
 #include "modeller/shell/GenericContextMenu.h"
+#include "modeller/annotations/Annotation.h"
+#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/view2d/Options2DPopUp.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/primitives/PointObject.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -774,6 +784,7 @@ void TvBubbleView::buildFlatSampleMap()
                 break;
             }
         zoom = snapped;
+        fitZoomWindowToPicture();
     }
     const int a = bubbleWidth / 4 - (bubbleWidth / 4) % s0;
     const int b = bubbleHeight / 2 - (bubbleHeight / 2) % s0;
@@ -812,6 +823,36 @@ void TvBubbleView::buildFlatSampleMap()
             columnMap[k] = int16_t(c);
             rowMap[k] = int16_t(r);
         }
+}
+
+void TvBubbleView::fitZoomWindowToPicture()
+{
+    // A zoom window larger than the picture it shows at this zoom shrinks to it.
+    const bool quarter = rotation == 1 || rotation == 3;
+    const int across = quarter ? bubbleHeight : bubbleWidth;
+    const int down = quarter ? bubbleWidth : bubbleHeight;
+    int w = windowWidth, h = windowHeight;
+    if (across + 1 <= windowWidth * zoom) w = int(across / zoom);
+    if (down <= windowHeight * zoom) h = int(down / zoom);
+    if (w == windowWidth && h == windowHeight) return;
+    resizing = true;
+    const std::size_t n = std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0));
+    columnMap.assign(n, 0);
+    rowMap.assign(n, 0);
+    mapWidth = w;
+    mapHeight = h;
+    resize(w, h);
+    marks.reset();
+    image = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    overlay = QImage(std::max(w, 0), std::max(h, 0), QImage::Format_ARGB32_Premultiplied);
+    overlay.fill(Qt::transparent);
+    ++imageBuilds;
+    windowWidth = w;
+    windowHeight = h;
+    resizing = false;
+    const int t = int(zoom * (quarter ? mapHeight : mapWidth) / 2);
+    visibleColumnsChanged(int(zoom), centreColumn - t, centreColumn + t);
 }
 
 template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
@@ -1370,6 +1411,8 @@ void TvBubbleView::resizeEvent(QResizeEvent*)
         killTimer(resizeTimer);
         resizeTimer = 0;
     }
+    // The view resizing itself to its picture has made its image already.
+    if (resizing) return;
     const int w = width(), h = height();
     if (w == 0 || h == 0 || (w == windowWidth && h == windowHeight && image.width() == w && image.height() == h))
         return;
@@ -1531,6 +1574,39 @@ void TvBubbleView::cancelPick()
 
 // ---------------------------------------------------------------- the viewer
 
+void BubbleFrameContents::activate()
+{
+    if (viewer) viewer->activateFromFrame();
+}
+
+void BubbleFrameContents::hideContents()
+{
+    if (viewer && viewer->getView()) viewer->getView()->hide();
+}
+
+void BubbleFrameContents::showContents()
+{
+    if (viewer && viewer->getView()) viewer->getView()->show();
+}
+
+void BubbleFrameContents::setUpMenus()
+{
+    BackingFrame* frame = viewer ? viewer->getFrame() : nullptr;
+    if (!frame) return;
+    QAction* options = frame->getPopupMenu()->addAction("&Options");
+    QObject::connect(options, &QAction::triggered, frame, &BackingFrame::f1);
+}
+
+void BubbleFrameContents::resizeContents(int width, int height)
+{
+    if (viewer && viewer->getView()) viewer->getView()->setViewSize(width, height);
+}
+
+void BubbleFrameContents::f1()
+{
+    if (viewer) viewer->showOptions();
+}
+
 namespace {
 
 std::vector<BubbleViewer*>& modeList(bool bubbleMode)
@@ -1571,12 +1647,23 @@ void BubbleViewer::showActive(bool active)
     if (auto hook = bubbleViewerHooks().shownActive) hook(this, active);
 }
 
-void BubbleViewer::activate()
+void BubbleViewer::becomeActive()
 {
-    if (auto hook = bubbleViewerHooks().deactivateTwoDrawWindow) hook();
     if (activeBubbleViewer && activeBubbleViewer != this) activeBubbleViewer->showActive(false);
     activeBubbleViewer = this;
     showActive(true);
+}
+
+void BubbleViewer::activate()
+{
+    becomeActive();
+    if (auto hook = bubbleViewerHooks().activateModelWindow; hook && window) hook(window);
+}
+
+void BubbleViewer::activateFromFrame()
+{
+    if (auto hook = bubbleViewerHooks().deactivateTwoDrawWindow) hook();
+    becomeActive();
 }
 
 void BubbleViewer::saveSize(int x, int y, int width, int height)
@@ -1713,8 +1800,12 @@ BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
     scanImage = parent->scanImage;
     data = std::make_shared<BubbleData>(*parent->data);
     data->store = parent->getStore()->share();
-    frame->setParent(&frameContents);
+    initialiseFromGlobals();
+    refreshMaskList();
+    frameContents.setViewer(this);
     makeView();
+    frame->setParent(&frameContents);
+    boxes = parent->boxes;
     // A child shows the picture only.
     if (view) view->setModelOverlayShown(false);
     setTitle(parent->data->sourcePath);
@@ -1723,9 +1814,12 @@ BubbleViewer::BubbleViewer(BubbleViewer* parent, int c0, int c1, int r0, int r1)
 void BubbleViewer::makeView()
 {
     if (!data) return;
-    auto made = std::make_unique<PlastorBubbleView>(frame, node, data->store.get(), false);
+    auto made = std::make_unique<PlastorBubbleView>(frame->contentsArea(), node, data->store.get(), false);
     made->setMaskSource(this);
     view = std::move(made);
+    view->move(0, 0);
+    view->setViewSize(frame->contentsWidth(), frame->contentsHeight());
+    frame->setFocusProxy(view.get());
     int contrast = 0;
     double low = 1.0625, middle = 1.0625;
     TvBubbleView::getDefaultContrast(contrast, low, middle);
@@ -1739,6 +1833,8 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
     : frame(new BackingFrame(parent, 0, 0, 0)), bubbleMode(mode), node(n), window(w)
 {
     joinModeList();
+    initialiseFromGlobals();
+    frameContents.setViewer(this);
     scanImage = dynamic_cast<WZCImage*>(scan);
     if (otherData) {
         data = std::move(otherData);
@@ -1762,12 +1858,18 @@ BubbleViewer::BubbleViewer(QWidget* parent, void* n, ImageInterface* scan, const
             data->store = std::move(store);
         }
     }
-    frame->setParent(&frameContents);
     // Without a picture there is nothing to view.
     makeView();
+    refreshMaskList();
     setTitle(scanPath);
+    if (view) {
+        masksChanged = true;
+        applyOptions(true);
+    }
+    frame->setParent(&frameContents);
+    frame->resizeEnabled = true;
     ContextMenuHooksInstaller::install();
-    if (view) activate();
+    if (view) activateFromFrame();
 }
 
 BubbleViewer::~BubbleViewer()
@@ -1800,6 +1902,7 @@ BubbleViewer::~BubbleViewer()
     view.reset();
     if (frame != nullptr) {
         frameContents.setCloseHandler(nullptr);
+        frameContents.setViewer(nullptr);
         frame->nullParent();
         if (frameContents.isClosing()) {
             frame->hide();
@@ -1889,13 +1992,263 @@ void BubbleViewer::setWorldTransform(const double matrix[16])
 
 void BubbleViewer::placeWindow(int x, int y, int width, int height, int z)
 {
-    frame->setGeometry(x, y, width + 8, height + 28);
-    if (view) {
-        view->setGeometry(4, 24, width, height);
-        view->setViewSize(width, height);
-        if (!view->isFlatView()) view->setZoom(std::clamp(double(z), 1.0, 32.0));
-    }
+    resizeFrameToContents(width, height);
+    frame->move(x, y);
+    frame->setGeometryCallback(this, &BubbleViewer::frameMoved);
+    if (view && !view->isFlatView()) view->setZoom(std::clamp(double(z), 1.0, 32.0));
     zoom = z;
+}
+
+void BubbleViewer::resizeFrameToContents(int width, int height)
+{
+    frame->setBorder(width + 2 * BackingFrame::borderThickness,
+                     height + 2 * BackingFrame::borderThickness + BackingFrame::titleHeight, true, -1, -1);
+}
+
+void BubbleViewer::frameMoved(void* viewer, int x, int y, int width, int height)
+{
+    static_cast<BubbleViewer*>(viewer)->saveSize(x, y, width, height);
+}
+
+// ---- the option record
+
+void BubbleViewer::refreshMaskList()
+{
+    clearMaskList();
+    if (!scanImage) return;
+    for (const ImageMask* mask : scanImage->getMasks()) {
+        if (!mask) continue;
+        switch (mask->getType()) {
+        case 3:
+        case 4:
+        case 8:
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 14: addMaskEntry(mask->getType(), mask->isVisible()); break;
+        default: break;
+        }
+    }
+    if (popUp) refreshOptions2DMaskList(popUp);
+}
+
+void BubbleViewer::applyOptions(bool force)
+{
+    if (isChild()) return;
+    if (force) {
+        if (masksChanged) {
+            masksChanged = false;
+            std::vector<int> kinds;
+            for (const MaskListEntry& entry : maskList)
+                if (entry.shown) kinds.push_back(entry.maskKind);
+            setShownMaskKinds(kinds);
+            maskOverlayCount = shownMaskCount;
+        } else {
+            redrawAll();
+        }
+    } else {
+        if (!applyClipping(rangeClipOn, rangeClipNear, rangeClipFar, intensityClipOn, intensityClipHigh,
+                           intensityClipLow))
+            return;
+        // The scan's values changed: a picture built from them is filled again.
+        refreshPicture();
+        return;
+    }
+    if (auto hook = bubbleViewerHooks().refreshModelWindow; hook && window) hook(window);
+}
+
+void BubbleViewer::getImageLimits(int& intensityLow, int& intensityHigh, int& rangeNear, int& rangeFar)
+{
+    double low = 0, high = 0, nearLimit = 0, farLimit = 0;
+    static_cast<const BubbleViewer*>(this)->getImageLimits(low, high, nearLimit, farLimit);
+    intensityLow = int(low);
+    intensityHigh = int(high);
+    rangeNear = int(nearLimit);
+    rangeFar = int(farLimit);
+}
+
+void BubbleViewer::showOptions()
+{
+    if (isChild()) {
+        parentViewer->showOptions();
+        return;
+    }
+    refreshMaskList();
+    if (popUp) {
+        raisePopUp();
+        return;
+    }
+    if (options2DPromptBox(this, title, frame ? frame->getBorderColour() : 0) != 0 || !popUp) return;
+    showScanInformation(getInformationText());
+}
+
+// ---- partial boxes
+
+void BubbleViewer::addBoxFromView(bool accepted, const PartialBox_c& box)
+{
+    if (isChild()) {
+        parentViewer->addBoxFromView(accepted, box);
+        return;
+    }
+    if (!accepted) return;
+    PartialBox_c copy;
+    copy.assign(box);
+    boxes.push_back(copy);
+    shareBoxes();
+    if (scanImage) scanImage->addPartialBox(copy.ix1, copy.iy1, copy.ix2, copy.iy2);
+    redrawAll();
+}
+
+void BubbleViewer::shareBoxes()
+{
+    if (isChild()) return;
+    for (BubbleViewer* child : children) child->boxes = boxes;
+    // The node's viewer of the other mode shows the same boxes.
+    if (node)
+        for (BubbleViewer* other : modeList(!bubbleMode))
+            if (other != this && other->node == node && !other->isChild()) other->boxes = boxes;
+}
+
+void BubbleViewer::markBoxes()
+{
+    if (!scanImage) return;
+    for (const PartialBox_c& box : boxes) scanImage->addPartialBox(box.ix1, box.iy1, box.ix2, box.iy2);
+}
+
+void BubbleViewer::clearBoxesAll()
+{
+    BubbleViewer* main = isChild() ? parentViewer : this;
+    main->boxes.clear();
+    main->shareBoxes();
+    if (main->scanImage) main->scanImage->clearPartialBoxes();
+    main->markBoxes();
+    main->redrawAll();
+}
+
+// ---- target plates
+
+BubbleTargetPlateHooks& bubbleTargetPlateHooks()
+{
+    static BubbleTargetPlateHooks hooks;
+    return hooks;
+}
+
+int BubbleViewer::fitTargetPlatesAll()
+{
+    BubbleViewer* main = isChild() ? parentViewer : this;
+    int fitted = main->fitTargetPlateInBox();
+    for (BubbleViewer* child : main->children) fitted += child->fitTargetPlateInBox();
+    return fitted;
+}
+
+namespace {
+
+bool rayMeetsPlane(const Vector& direction, const Vector& normal, double offset, Vector& point)
+{
+    const double along = normal.x * direction.x + normal.y * direction.y + normal.z * direction.z;
+    if (std::fabs(along) < 1e-12) return false;
+    const double t = -offset / along;
+    if (!(t > 0) || !std::isfinite(t)) return false;
+    point = Vector(direction.x * t, direction.y * t, direction.z * t);
+    return true;
+}
+
+}  // namespace
+
+int BubbleViewer::fitTargetPlateInBox()
+{
+    BubbleStore* store = getStore();
+    if (!store || boxes.size() != 1) return 0;
+    const PartialBox_c& box = boxes.front();
+    const int x0 = std::min(box.ix1, box.ix2), x1 = std::max(box.ix1, box.ix2);
+    const int y0 = std::min(box.iy1, box.iy2), y1 = std::max(box.iy1, box.iy2);
+    const int w = x1 - x0, h = y1 - y0;
+    const int margin = targetPlateMargin(w, h);
+    if (margin <= 3) return 0;
+    if (x0 < 0 || y0 < 0 || x1 > store->getWidth() || y1 > store->getHeight()) return 0;
+
+    // The box's intensities, and the 3D points of its pixels with a range.
+    const uint8_t* picture = store->intensityArray();
+    std::vector<int32_t> intensities(std::size_t(w) * std::size_t(h));
+    std::vector<Vector> points;
+    points.reserve(intensities.size());
+    for (int r = y0; r < y1; ++r)
+        for (int c = x0; c < x1; ++c) {
+            intensities[std::size_t(r - y0) * std::size_t(w) + std::size_t(c - x0)] =
+                picture ? int32_t(picture[std::size_t(r) * std::size_t(store->getWidth()) + std::size_t(c)]) : 0;
+            const double range = store->rangeInMetres(c, r);
+            Vector direction;
+            if (range > 0 && store->pixelToDirection(c, r, direction))
+                points.emplace_back(direction.x * range, direction.y * range, direction.z * range);
+        }
+    if (points.size() < 3) return 0;
+    Vector normal;
+    double offset = 0, inliers = 0, rms = 0;
+    std::vector<uint8_t> flags(points.size());
+    if (!fitPlaneToPoints(points.data(), int(points.size()), nullptr, normal, offset, inliers, rms, flags.data()))
+        return 0;
+
+    // The corners, in the order that turns with the plane's normal.
+    TargetPlateFit fit;
+    fit.normal = normal;
+    fit.offset = offset;
+    fit.margin = margin;
+    const int corner[4][2] = {{x1, y1}, {x0, y1}, {x0, y0}, {x1, y0}};
+    for (int i = 0; i < 4; ++i) {
+        Vector direction;
+        if (!store->pixelToDirection(std::min(corner[i][0], store->getWidth() - 1),
+                                     std::min(corner[i][1], store->getHeight() - 1), direction) ||
+            !rayMeetsPlane(direction, normal, offset, fit.corners[i]))
+            return 0;
+    }
+    const Vector a = fit.corners[1] - fit.corners[0], b = fit.corners[2] - fit.corners[0];
+    const Vector turn(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    if (turn.x * normal.x + turn.y * normal.y + turn.z * normal.z < 0) std::swap(fit.corners[1], fit.corners[3]);
+
+    // The checkerboard's centre to a fraction of a pixel, turned into a
+    // direction between the centre pixel's and its neighbours'.
+    const targets::CheckerboardPeak peak =
+        targets::findCheckerboardPeak(intensities.data(), h, w, margin, targetType == 0);
+    const int pc = x0 + int(std::floor(peak.subPixelColumn)), pr = y0 + int(std::floor(peak.subPixelRow));
+    const double fx = peak.subPixelColumn - std::floor(peak.subPixelColumn);
+    const double fy = peak.subPixelRow - std::floor(peak.subPixelRow);
+    Vector centre, right, below;
+    if (!store->pixelToDirection(pc, pr, centre) || !store->pixelToDirection(pc + 1, pr, right) ||
+        !store->pixelToDirection(pc, pr + 1, below))
+        return 0;
+    const Vector turned(centre.x + (fx - 0.5) * (right.x - centre.x) + (fy - 0.5) * (below.x - centre.x),
+                        centre.y + (fx - 0.5) * (right.y - centre.y) + (fy - 0.5) * (below.y - centre.y),
+                        centre.z + (fx - 0.5) * (right.z - centre.z) + (fy - 0.5) * (below.z - centre.z));
+    if (!rayMeetsPlane(turned, normal, offset, fit.centre)) return 0;
+    fit.centreColumn = x0 + peak.subPixelColumn;
+    fit.centreRow = y0 + peak.subPixelRow;
+    fit.rmsResidual = rms;
+    // Into world coordinates.
+    auto toWorld = [this](const Vector& p) {
+        const double* m = worldTransform;
+        return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                      m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+    };
+    fit.centreInScan = fit.centre;
+    for (Vector& p : fit.corners) p = toWorld(p);
+    fit.centre = toWorld(fit.centre);
+    lastPlateFit = fit;
+    if (auto hook = bubbleTargetPlateHooks().plateFitted) return hook(this, fit) ? 1 : 0;
+    // Without the modelling tools' plate: the centre becomes a point of the
+    // scan node in its model window, one step of the history.
+    if (!window || !node) return 1;
+    auto* model = static_cast<threeDrawClass_c*>(window);
+    auto* host = static_cast<ImageNode*>(node);
+    auto* point = new PointObject(fit.centreInScan, host);
+    if (!point->getBody() || !model->addObjectToNode(point, host, nullptr)) {
+        delete point;
+        model->rollBackHistoryState(0);
+        return 0;
+    }
+    model->noteHistoryState(0);
+    model->repaint();
+    return 1;
 }
 
 void BubbleViewer::showImage()
@@ -1932,3 +2285,80 @@ void BubbleViewer::redrawAll()
 }
 
 void BubbleViewer::setCloseHandler(std::function<void()> f) { frameContents.setCloseHandler(std::move(f)); }
+
+// ---- the components browser's entries ---------------------------------------------------------
+
+namespace {
+
+ScanHolderNodeFunction scanHolderNode = nullptr;
+
+}  // namespace
+
+void setScanHolderNodeFunction(ScanHolderNodeFunction f) { scanHolderNode = f; }
+
+RotVkNode* browserParentNode(void* parent, int parentKind)
+{
+    if (!parent) return nullptr;
+    if (parentKind == 0) return static_cast<RotVkNode*>(parent);
+    if (parentKind == 1) return scanHolderNode ? scanHolderNode(parent) : nullptr;
+    return nullptr;
+}
+
+std::string showTieInPosition(CompBrowserEntry* entry)
+{
+    BubbleViewer* viewer = BubbleViewer::getActiveViewer();
+    if (!viewer || !viewer->getWindow() || !entry) return {};
+    auto* window = static_cast<threeDrawClass_c*>(viewer->getWindow());
+    auto* annotation = dynamic_cast<Annotation*>(entry);
+    if (annotation) {
+        annotation->deactivateAll();
+        annotation->active = true;
+    }
+    viewer->redrawAll();
+    if (!annotation || annotation->type != AnnotationTieIn) return {};
+    const std::string position = window->formatPosition(annotation->end1.point, nullptr, 0, 0);
+    const std::string text = QString::asprintf("Tie-In: %s\nPosition: [%s] %s.", annotation->label.c_str(),
+                                               position.c_str(), printUnits())
+                                 .toStdString();
+    showStatusMessage(text.c_str());
+    return text;
+}
+
+std::string showBrowserEntryInformation(CompBrowserEntry* entry)
+{
+    auto* target = dynamic_cast<TargetPos*>(entry);
+    if (!target || target->getKind() != 1) return {};
+    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    if (!node || !node->getImage()) return {};
+    TargetTable* table = node->getImage()->getTargetTable();
+    if (!table || table->find(target->getName()) == table->end()) return {};
+    if (BubbleViewer* viewer = node->getBubbleViewer()) viewer->redrawAll();
+    threeDrawClass_c* window = node->getWindow();
+    if (window) window->repaint();
+    double m[16];
+    node->getViewerTransform(m);
+    const Vector p(target->position.x, target->position.y, target->position.z);
+    const Vector world(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                       m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+    const std::string position = window ? window->formatPosition(world, nullptr, 0, 0)
+                                        : QString::asprintf("%f, %f, %f", world.x, world.y, world.z).toStdString();
+    const std::string text =
+        QString::asprintf("Target: %s\nTarget position: [%s] %s.", target->getName(), position.c_str(), printUnits())
+            .toStdString();
+    showStatusMessage(text.c_str());
+    if (BubbleViewer* active = BubbleViewer::getActiveViewer(); active && active->getWindow())
+        static_cast<threeDrawClass_c*>(active->getWindow())->showInformation(text);
+    return text;
+}
+
+bool centreViewOnTarget(CompBrowserEntry* entry)
+{
+    auto* target = dynamic_cast<TargetPos*>(entry);
+    if (!target || target->getKind() != 1) return false;
+    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    BubbleViewer* viewer = node ? node->getBubbleViewer() : nullptr;
+    if (!viewer || !viewer->getView()) return false;
+    viewer->getView()->centreOnScanPoint(Vector(target->position.x, target->position.y, target->position.z));
+    if (threeDrawClass_c* window = node->getWindow()) window->repaint();
+    return true;
+}

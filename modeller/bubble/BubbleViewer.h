@@ -17,8 +17,11 @@
 
 #include "core/Vector.h"
 #include "modeller/shell/BackingFrame.h"
+#include "modeller/view2d/Options2D.h"
+#include "modeller/view2d/Scroll.h"
 
 class ImageInterface;
+class BubbleViewer;
 
 // What the viewer's frame calls on it: dismissing the frame runs the close
 // handler, which tells the owner (and usually deletes the viewer).
@@ -34,11 +37,21 @@ public:
         if (*stillHere) closing = false;
     }
     int frameColourType() override { return 1; }
+    // The frame's other calls go to the viewer once it is set.
+    void setViewer(BubbleViewer* v) { viewer = v; }
+    void activate() override;
+    void hideContents() override;
+    void showContents() override;
+    // "&Options", bound to the frame's f1().
+    void setUpMenus() override;
+    void resizeContents(int width, int height) override;
+    void f1() override;
     void setCloseHandler(std::function<void()> f) { closeHandler = std::move(f); }
     // True while the dismiss runs (the frame must then not be deleted at once).
     bool isClosing() const { return closing; }
 
 private:
+    BubbleViewer* viewer = nullptr;
     std::function<void()> closeHandler;
     bool closing = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -291,6 +304,9 @@ protected:
     virtual bool hasOverlayColours() const { return false; }
     virtual bool isChildViewer() { return false; }
     virtual void buildFlatSampleMap();
+    // A zoom window wider or higher than its picture at the zoom takes the
+    // picture's size (image and map made again).
+    void fitZoomWindowToPicture();
     virtual void enforcePanLimits() {}
     // A picked pixel; the base shows "column row" in the status field.
     virtual void printCoordinates(int column, int row, bool valid);
@@ -331,6 +347,8 @@ private:
     bool zoomWindow = false;
     int viewMode = 1;
     bool mapStale = true;
+    // Set while the view resizes itself: its resize event then does nothing.
+    bool resizing = false;
     bool fullResolution = false;
     int refineTimer = 0;
     int resizeTimer = 0;
@@ -390,13 +408,60 @@ struct BubbleViewerHooks {
     void (*deactivateTwoDrawWindow)() = nullptr;
     // A viewer is shown active or inactive (frame button, scan actions).
     void (*shownActive)(BubbleViewer* viewer, bool active) = nullptr;
+    // The viewer's model window becomes the active window.
+    void (*activateModelWindow)(void* window) = nullptr;
+    // The model window of a viewer redraws (after new options or objects).
+    void (*refreshModelWindow)(void* window) = nullptr;
 };
 BubbleViewerHooks& bubbleViewerHooks();
+
+// A target plate fitted in a viewer's box: the plane of its points (n . p +
+// d = 0, scan frame), its four corners and the checkerboard's centre (world
+// coordinates), and the centre's bubble position.
+struct TargetPlateFit {
+    Vector normal;
+    double offset = 0;
+    Vector corners[4];
+    Vector centre;
+    Vector centreInScan;  // the centre in the scan's own frame
+    double centreColumn = 0, centreRow = 0;
+    double rmsResidual = 0;
+    int margin = 0;
+};
+// The model window's side of a fit: the plate and the point objects on the
+// scan node; false when they could not be made (nothing is kept then).
+// Unset, the centre alone becomes a point object of the scan node.
+struct BubbleTargetPlateHooks {
+    bool (*plateFitted)(BubbleViewer* viewer, const TargetPlateFit& fit) = nullptr;
+};
+BubbleTargetPlateHooks& bubbleTargetPlateHooks();
 
 // The active viewer is shown inactive; it stays the active one.
 void deactivateActiveBubbleViewer();
 
-class BubbleViewer {
+class CompBrowserEntry;
+class RotVkNode;
+// The components browser's tie-in picked: with an active viewer of a model
+// window the annotations go inactive, this one active, the viewer redraws,
+// and a tie-in's "Tie-In: ..." position text is shown and answered (empty
+// otherwise).
+std::string showTieInPosition(CompBrowserEntry* entry);
+// A scan target (entry kind 1) picked in the components browser: the node's
+// bubble viewer redraws, its model window repaints, and "Target: ..." with
+// the target's world position is shown (also in the information box of the
+// active viewer's model window) and answered; empty for other entries.
+std::string showBrowserEntryInformation(CompBrowserEntry* entry);
+// A scan target of a node with a bubble viewer: the view turns to the
+// target's position; the model window repaints. False for anything else.
+bool centreViewOnTarget(CompBrowserEntry* entry);
+// The model-tree node to refresh after a browser entry under that parent
+// was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
+// the scan node of its window through the hook; none otherwise.
+RotVkNode* browserParentNode(void* parent, int parentKind);
+using ScanHolderNodeFunction = RotVkNode* (*)(void* holderEntry);
+void setScanHolderNodeFunction(ScanHolderNodeFunction f);
+
+class BubbleViewer : public Options2D {
 public:
     using PickFunction = std::function<void(const Vector& point)>;
 
@@ -404,7 +469,7 @@ public:
     // taken over instead of being loaded again.
     BubbleViewer(QWidget* parent, void* node, ImageInterface* scan, const std::string& scanPath, bool bubbleMode,
                  std::shared_ptr<BubbleData> otherData, void* window);
-    ~BubbleViewer();
+    ~BubbleViewer() override;
     BubbleViewer(const BubbleViewer&) = delete;
     BubbleViewer& operator=(const BubbleViewer&) = delete;
 
@@ -417,11 +482,18 @@ public:
     void* getWindow() const { return window; }
 
     void setOwnerWindow(QWidget* owner) { ownerWindow = owner; }
+    // Set for a scan opened on its own (its container owns the viewer).
+    QWidget* getOwnerWindow() const { return ownerWindow; }
+    WZCImage* getScanImage() const { return scanImage; }
     void setWorldTransform(const double matrix[16]);
     const double* getWorldTransform() const { return worldTransform; }
     int getTransformUpdates() const { return transformUpdates; }
     void setPickCallback(PickFunction f) { pick = std::move(f); }
+    // The frame sized round contents of width x height at (x, y), its moves
+    // and resizes kept through saveSize, the zoom given to the view.
     void placeWindow(int x, int y, int width, int height, int zoom);
+    // The frame's border round contents of w x h, its position unchanged.
+    virtual void resizeFrameToContents(int width, int height);
     int getZoom() const { return zoom; }
     void showImage();
     bool isImageShown() const { return imageShown; }
@@ -458,9 +530,12 @@ public:
     // Position in its mode's list; keys its saved place.
     int getListIndex() const { return listIndex; }
     static BubbleViewer* getActiveViewer();
-    // Becomes the active viewer (the 2D scan window and the viewer active
-    // before are shown inactive).
+    // Becomes the active viewer (the viewer active before is shown
+    // inactive) and activates its model window.
     void activate();
+    // From the frame (a click on it): the 2D scan window is shown inactive
+    // first, and the model window stays as it is.
+    void activateFromFrame();
     bool isShownActive() const { return shownActive; }
     void showActive(bool active);
     // The frame's place changed: kept in the model window's settings.
@@ -497,11 +572,49 @@ public:
     // The limits the scan was last clipped to (0 when it never was).
     void getImageLimits(double& intensityLow, double& intensityHigh, double& rangeNear, double& rangeFar) const;
 
+    // ---- the option record ----
+    // Forced: the masks ticked in the record's list are kept and shown (when
+    // the list changed). Otherwise the record's clipping goes to the scan,
+    // and nothing more happens when it changed nothing. A child viewer takes
+    // its parent's options.
+    void applyOptions(bool force) override;
+    void getImageLimits(int& intensityLow, int& intensityHigh, int& rangeNear, int& rangeFar) override;
+    // The record's mask list from the scan's masks of kinds 3, 4, 8, 9 and
+    // 11-14, each with its shown flag.
+    void refreshMaskList();
+    // The options pop-up (raised when open), with the scan's information.
+    void showOptions();
+
+    // ---- partial boxes drawn on the picture ----
+    // A box from the view (a child hands it to its parent); an accepted one
+    // is kept, shared with the children and the node's other viewer, and
+    // marked on the scan as a partial region.
+    void addBoxFromView(bool accepted, const PartialBox_c& box);
+    // Every box of the main viewer and its children goes.
+    void clearBoxesAll();
+    const std::vector<PartialBox_c>& getBoxes() const { return boxes; }
+    void setBoxes(const std::vector<PartialBox_c>& list) { boxes = list; }
+    // The box of a target plate fitted in every viewer with exactly one box
+    // (the fit itself comes with the modelling tools; see fitTargetPlate).
+    int fitTargetPlatesAll();
+    // The fit of one viewer's single box: its intensities and 3D points
+    // collected and handed to the plate fit; 0 when there was nothing to fit.
+    int fitTargetPlateInBox();
+    // The last fit made in this viewer.
+    const TargetPlateFit& getLastPlateFit() const { return lastPlateFit; }
+
 private:
     // A child viewer on a share of the parent's picture.
     BubbleViewer(BubbleViewer* parent, int firstColumn, int lastColumn, int firstRow, int lastRow);
     void makeView();
     void joinModeList();
+    void placeViewInFrame();
+    void becomeActive();
+    void shareBoxes();
+    void markBoxes();
+    static void frameMoved(void* viewer, int x, int y, int width, int height);
+    std::vector<PartialBox_c> boxes;
+    TargetPlateFit lastPlateFit;
     BackingFrame* frame = nullptr;
     BubbleFrameContents frameContents;
     std::unique_ptr<TvBubbleView> view;

@@ -1,5 +1,7 @@
 #include "EntityPromptBoxes.h"
 
+#include "ColourPalette.h"
+
 #include "NumberInputRules.h"
 
 #include "modeller/shell/MainWindowServices.h"
@@ -33,18 +35,6 @@ PromptAnswerer answerer = nullptr;
 QWidget* dialogParent() { return hasMainWindow() ? getMainWindow() : nullptr; }
 
 int runPrompt(QDialog& dialog) { return runPromptDialog(dialog); }
-
-QDialogButtonBox* addButtons(QDialog& dialog, QVBoxLayout* layout)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->setObjectName("buttons");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    return buttons;
-}
-
-bool inUnitRange(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
 
 QString translated(const char* context, const char* text)
 {
@@ -145,36 +135,14 @@ PromptAnswerer setPromptAnswerer(PromptAnswerer next)
 
 int colourPalettePromptBox(const char* name, float& red, float& green, float& blue)
 {
-    if (!inUnitRange(red) || !inUnitRange(green) || !inUnitRange(blue))
-        return -2;
-    QDialog dialog(dialogParent());
-    dialog.setObjectName("colourPalettePromptBox");
-    dialog.setWindowTitle(QString::fromUtf8(name ? name : ""));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* nameLabel = new QLabel(QString::fromUtf8(name ? name : ""), &dialog);
-    nameLabel->setObjectName("name");
-    layout->addWidget(nameLabel);
-    auto* form = new QFormLayout;
-    layout->addLayout(form);
-    QDoubleSpinBox* boxes[3] = {};
-    const char* names[3] = {"red", "green", "blue"};
-    const float start[3] = {red, green, blue};
-    for (int i = 0; i < 3; ++i) {
-        boxes[i] = new QDoubleSpinBox(&dialog);
-        boxes[i]->setObjectName(names[i]);
-        boxes[i]->setRange(0.0, 1.0);
-        boxes[i]->setDecimals(3);
-        boxes[i]->setSingleStep(0.05);
-        boxes[i]->setValue(start[i]);
-        form->addRow(QString::fromLatin1(names[i]), boxes[i]);
+    ObjectColourRecord record{name, red, green, blue};
+    const int answer = colourPalettePromptBox(&record);
+    if (answer == 0) {
+        red = record.red;
+        green = record.green;
+        blue = record.blue;
     }
-    addButtons(dialog, layout);
-    if (runPrompt(dialog) != QDialog::Accepted)
-        return -1;
-    red = static_cast<float>(boxes[0]->value());
-    green = static_cast<float>(boxes[1]->value());
-    blue = static_cast<float>(boxes[2]->value());
-    return 0;
+    return answer;
 }
 
 GenericDblePopUp::GenericDblePopUp(QWidget* parent, const char* caption, const char* title, const char* units,

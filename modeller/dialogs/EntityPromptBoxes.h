@@ -20,8 +20,9 @@ PromptAnswerer setPromptAnswerer(PromptAnswerer answerer);
 // Runs a filled prompt: through the answerer when one is installed, else modally.
 int runPromptDialog(QDialog& dialog);
 
-// The colour palette with the entity's name as its title: 0 accepted (the
-// chosen colour written), -1 cancelled, -2 a start colour outside [0, 1].
+// The colour palette with the entity's name in its caption: 0 accepted (the
+// chosen palette colour written), -1 cancelled, -5 no dialog. A start colour
+// outside [0, 1] is reported and taken as grey.
 // Fields "red", "green", "blue" (0 to 1) and the name label "name".
 int colourPalettePromptBox(const char* name, float& red, float& green, float& blue);
 

@@ -87,6 +87,8 @@ QDoubleValidator* realValidator(QObject* parent, double lower, double upper, int
     return validator;
 }
 
+constexpr double smallestThreshold = 0.00001;
+
 QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 QString triple(double x, double y, double z)
@@ -128,7 +130,9 @@ RegistrationDlg::RegistrationDlg(QWidget* parent) : QDialog(parent)
     lineEdit15 = makeField(buttonGroup2, "lineEdit15");
     for (QLineEdit* field : {thresholdEdit, maxIterationsEdit, lineEdit15})
         field->setFont(weighted(field, QFont::Normal));
-    thresholdEdit->setValidator(realValidator(thresholdEdit, 0.0, 5.0, 5));
+    // The threshold sizes the error bins of a run: a zero threshold would
+    // divide by zero there, so the smallest finished entry is 0.00001.
+    thresholdEdit->setValidator(realValidator(thresholdEdit, smallestThreshold, 5.0, 5));
     maxIterationsEdit->setValidator(new QIntValidator(1, 40, maxIterationsEdit));
     lineEdit15->setValidator(realValidator(lineEdit15, 0.00001, 0.5, 5));
     parameters->addWidget(thresholdLabel, 0, 0);
@@ -335,11 +339,16 @@ void RegistrationDlg::finish()
 void RegistrationDlg::register_clicked()
 {
     if (registering_) return;
+    const double threshold = getThreshold();
+    if (!(threshold >= smallestThreshold)) {
+        // Nothing runs on a threshold below the smallest one: the user corrects it.
+        thresholdEdit->setFocus();
+        return;
+    }
     dismiss->setEnabled(false);
     registerIt->setEnabled(false);
     const double convergence = getConvergence();
     const int iterations = getIterations();
-    const double threshold = getThreshold();
     QPointer<RegistrationDlg> alive(this);
     if (auto call = cloudRegistrationCalls().registerCloud)
         call(movingViewpoint, referenceViewpoint, threshold, iterations, convergence);
@@ -371,8 +380,10 @@ void RegistrationDlg::dismiss_clicked()
 void RegistrationDlg::thresholdEdit_returnPressed()
 {
     if (registering_) return;
+    const double threshold = getThreshold();
+    if (!(threshold >= smallestThreshold)) return;
     if (auto call = cloudRegistrationCalls().showSpread)
-        call(movingViewpoint, referenceViewpoint, getThreshold(), getIterations());
+        call(movingViewpoint, referenceViewpoint, threshold, getIterations());
 }
 
 void RegistrationDlg::reject()

@@ -488,6 +488,17 @@ constexpr double kPi = 3.14159265358979323846;
 Vector Pl(const ATTRIB_CONNECT* c) { return toVector(c->getPosition()); }
 Vector Dl(const ATTRIB_CONNECT* c) { return toVector(c->getDirection()); }
 
+// A tee's connector that is neither its arrive nor its leave connector.
+ATTRIB_CONNECT* teeBranchConnector(const FObject& r)
+{
+    if (r.kind != BkTEE || r.entity == nullptr)
+        return nullptr;
+    for (ATTRIB_CONNECT* c : runEnds(*r.entity))
+        if (c != r.arriveConnector && c != r.leaveConnector)
+            return c;
+    return nullptr;
+}
+
 // Where a turn's connector axes meet, and how far that lies from its arrive
 // connector, in the object's own coordinates.
 double tangentLength(const FObject& r)
@@ -671,8 +682,14 @@ void layOutBranchRecords(ThreeDEntity&, const std::vector<ThreeDEntity*>&, const
             r.outDirection = -h;
             r.angleOrLength = chord;
             C = agreeing(r.inDirection, Da);
-            B = toVector(r.arriveConnector->getUpDirection());
-            E = crossProduct(unitVector(crossProduct(Da, U(o, r.arriveConnector))), C);
+            if (ATTRIB_CONNECT* branch = teeBranchConnector(r)) {
+                // A tee keeps the side its branch leaves on.
+                B = Dl(branch);
+                E = D(o, branch);
+            } else {
+                B = toVector(r.arriveConnector->getUpDirection());
+                E = crossProduct(unitVector(crossProduct(Da, U(o, r.arriveConnector))), C);
+            }
             anchor = r.startPoint;
         } else if (r.runCode == 2) {
             const Vector w = perpendicularToward(Da, unitVector(pa - pl));
@@ -721,6 +738,20 @@ void layOutBranchRecords(ThreeDEntity&, const std::vector<ThreeDEntity*>&, const
                 r.startPoint = e - R * h;
                 r.endPoint = e - R * l;
                 r.cornerPoint = e;
+                if (r.kind == BkTEE) {
+                    // A tee turning the run: each leg as long as its own
+                    // connector lies from where its two axes meet.
+                    const Vector meet = intersectAxes(Dl(r.leaveConnector), Pl(r.leaveConnector),
+                                                      Dl(r.arriveConnector), Pl(r.arriveConnector));
+                    const double ta = vectorLength(meet - Pl(r.arriveConnector));
+                    const double tb = vectorLength(meet - Pl(r.leaveConnector));
+                    const SPAtransf own;
+                    Vector centre;
+                    o->getCentre(centre, &own);
+                    r.startPoint = e - ta * h;
+                    r.endPoint = e - tb * l;
+                    r.cornerPoint = r.startPoint + 2.0 * vectorLength(centre) * h;
+                }
                 r.inDirection = h;
                 r.outDirection = l;
                 ++k;
@@ -756,7 +787,8 @@ void layOutBranchRecords(ThreeDEntity&, const std::vector<ThreeDEntity*>&, const
             C = agreeing(r.inDirection, Da);
             B = perpendicularToward(Dl(r.arriveConnector), Dl(r.leaveConnector));
             E = agreeing(r.outDirection, perpendicularToward(Da, D(o, r.leaveConnector)));
-            anchor = r.startPoint;
+            // A tee arriving at its branch is placed from its corner.
+            anchor = r.kind == BkTEE && connectorSubtypeOf(r.arriveConnector) == 2 ? r.cornerPoint : r.startPoint;
         }
         placeRecord(r, C, B, E, anchor);
     }

@@ -746,7 +746,6 @@ bool Global3DEntity::getRunConnectors(ATTRIB_CONNECT*& first, ATTRIB_CONNECT*& s
     return first != nullptr && second != nullptr;
 }
 
-int Global3DEntity::checkEccentricity(ATTRIB_CONNECT*, ATTRIB_CONNECT*) { return 0; }
 int Global3DEntity::getFacetListId() const { return facetListId; }
 
 int Global3DEntity::moveToNode(RotVkNode* node, const SPAtransf* transform)

@@ -16,6 +16,7 @@ class BendSolver;
 class StandardComponent;
 class FACE;
 class Matrix;
+class StandardComponent;
 
 // A coordinate placeholder of a macro text: "%n" is replaced by the placed
 // position (code 0), the placed direction (code -1) or the position followed
@@ -420,6 +421,52 @@ public:
 
     const std::map<std::string, std::string>& getKeyValues() const { return keyStringCache; }
     const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectorTypeTable; }
+
+    // ---- patching catalogue components ----------------------------------------------
+    // Patch operations answer an empty text on success (and when the user
+    // cancels a choice, nothing changed), else the message to show; a new
+    // component is handed back through out.
+    // Refills the connector-type table for connector (emptied when "ct" has
+    // no triples) and hands it, the object's properties and the extra
+    // constraints (existing keys kept) to the standards prompt.
+    void setPatchConstraints(const ATTRIB_CONNECT* connector, const std::map<std::string, std::string>& extra);
+    // "Selecting component from " and the name on standard output, then the
+    // user's pick of the category for the sizes (remembered under the
+    // operation's name); empty when cancelled.
+    std::string choosePatchComponent(int category, const std::pair<double, double>& sizes, std::string& standard,
+                                     const std::string& operation);
+    // Builds the component on this object's host node, moved into the
+    // window's active pipework group when asked; null when the catalogue
+    // gives no body.
+    StandardComponent* buildPatchComponent(const std::string& name, const std::string& standard,
+                                           bool inActiveGroup);
+    // An olet joining this branch pipe (its free end own) to the header pipe its axis crosses.
+    std::string patchOlet(Global3DEntity* header, ATTRIB_CONNECT* own, StandardComponent*& out);
+    // A flange at own (a flange pair where own was joined), or a flange
+    // pair set into the pipe at point when it lies two flange lengths or more from own.
+    std::string patchFlange(ATTRIB_CONNECT* own, const Vector& point, StandardComponent*& out);
+    // Builds the named component and mates it to this object's free flanged connector.
+    std::string patchMatingComponent(const std::string& name, const std::string& standard, ATTRIB_CONNECT* unused,
+                                     StandardComponent*& out);
+    // An actuator chosen from the catalogue, mated at connector and kept under this object's parent.
+    std::string addActuator(ATTRIB_CONNECT* connector);
+    // The components browser's connector menu (table 1: entry 0 breaks the
+    // selected connector's connection, entry 1 adds an actuator there). 1.
+    int connectorMenuAction(int table, int entry);
+    // Marks connector as the one the components browser selected (null: none).
+    void setSelectedConnector(ATTRIB_CONNECT* connector) { selectedConnector = connector; }
+    // The best catalogue elbow between this traced pipe and the second one,
+    // scored by the traced points against its end planes, patched between them.
+    std::string patchTracedElbow(Global3DEntity* second, ATTRIB_CONNECT* own, ATTRIB_CONNECT* secondConnector,
+                                 StandardComponent*& out, const Vector& firstPoint, const Vector& lastPoint);
+    // After the body was rebuilt: each connector whose (type, subtype) the
+    // list holds takes that connection's frame when its position moved, and
+    // a connected one joins its partner again (a pipe follows the
+    // component). The number of connectors moved.
+    int refreshConnectorsFrom(const ENTITY_LIST& connections);
+    // The angle between the world directions of own and other's connector.
+    double angleBetweenConnectors(const ATTRIB_CONNECT* own, const Global3DEntity* other,
+                                  const ATTRIB_CONNECT* theirs) const;
 
 protected:
     int facetListId = 0;

@@ -13,6 +13,7 @@
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/Topology.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -343,6 +344,21 @@ bool Global3DEntity::areConnectorsInLine(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b)
         return false;
     const double theta = angleBetween(toVector(a->getDirection()), toVector(b->getDirection()));
     return std::fabs(theta - M_PI) <= oneDegree || std::fabs(theta) <= oneDegree;
+}
+
+int Global3DEntity::checkEccentricity(ATTRIB_CONNECT* a, ATTRIB_CONNECT* b)
+{
+    // Without both connectors there is no run to judge: it counts as straight.
+    if (a == nullptr || b == nullptr)
+        return 0;
+    if (isElbow() || isBend() || !areConnectorsInLine(a, b))
+        return 1;
+    // Offset: the distance of one end from the other's axis.
+    const Vector d = unitVector(toVector(a->getDirection()));
+    const Vector v = toVector(a->getPosition()) - toVector(b->getPosition());
+    const double along = v * d;
+    const double offset = std::sqrt(std::max(0.0, v * v - along * along));
+    return offset > 0.0001 ? 2 : 0;
 }
 
 bool Global3DEntity::isConnectionValid(ATTRIB_CONNECT* c)

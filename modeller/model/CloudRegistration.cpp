@@ -302,7 +302,7 @@ bool haveRegistrationData(ImageNode* scan, const char* progressText, bool missin
 void installDialogCalls()
 {
     CloudRegistrationCalls& calls = cloudRegistrationCalls();
-    calls.registerCloud = registerCloudToReference;
+    calls.registerCloud = runCloudRegistration;
     calls.undo = undoCloudRegistration;
     calls.commit = commitCloudRegistration;
     calls.end = endCloudRegistration;
@@ -347,7 +347,7 @@ RegistrationDataStatus readRegistrationData(ImageNode* scan, const char* progres
     data.samples.clear();
     // A refused file leaves no part of a tree behind.
     if (!readKdTree(in, data.tree, progressText) || data.tree.nodeCount < 1) {
-        scan->freeRegistrationData();
+        scan->freeRegistrationTree();
         return RegistrationDataStatus::Corrupt;
     }
     data.treeLoaded = true;
@@ -454,7 +454,7 @@ void endCloudRegistration()
     if (world != nullptr)
         world->applyToNodes(
             [](RotVkNode* n) {
-                n->freeRegistrationData();
+                n->freeRegistrationTree();
                 return 1;
             },
             1);
@@ -526,8 +526,8 @@ void RotVkNode::registerToReference()
     registrationPromptBox(this, reference, true);
 }
 
-int registerCloudToReference(RotVkNode* sceneViewpoint, RotVkNode* referenceViewpoint, double threshold,
-                             int iterations, double convergence)
+int runCloudRegistration(RotVkNode* sceneViewpoint, RotVkNode* referenceViewpoint, double threshold,
+                         int iterations, double convergence)
 {
     ImageNode* s = firstScanOf(sceneViewpoint);
     ImageNode* r = firstScanOf(referenceViewpoint);

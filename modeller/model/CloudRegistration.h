@@ -40,8 +40,8 @@ void endCloudRegistration();
 // The dialog's Register: the first scan of the scene viewpoint registered
 // against the first scan of the reference viewpoint, then every scan of the
 // scene moved under the reference. 1 when it ran, 0 when it could not.
-int registerCloudToReference(RotVkNode* scene, RotVkNode* reference, double threshold, int iterations,
-                             double convergence);
+int runCloudRegistration(RotVkNode* scene, RotVkNode* reference, double threshold, int iterations,
+                         double convergence);
 // Return in the dialog's threshold field: the initial spread of the first
 // scans of the two viewpoints. 1.
 int showCloudSpread(RotVkNode* moving, RotVkNode* reference, double threshold, int iterations);

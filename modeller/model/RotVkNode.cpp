@@ -115,7 +115,7 @@ RotVkNode::~RotVkNode()
     delete[] name;
     name = nullptr;
     deleteAcisNode();
-    freeRegistrationData();
+    freeRegistrationTree();
     forgetCloudRegistrationNode(this);
     displayLists.clear();
     connectorLinks.clear();
@@ -147,7 +147,7 @@ void RotVkNode::clearNode()
     }
 }
 
-void RotVkNode::freeRegistrationData()
+void RotVkNode::freeRegistrationTree()
 {
     delete registrationData;
     registrationData = nullptr;
@@ -468,7 +468,7 @@ void RotVkNode::setActiveViewpoint(RotVkNode* viewpoint)
     if (world == nullptr) return;
     world->applyToNodes(
         [](RotVkNode* n) {
-            n->freeRegistrationData();
+            n->freeRegistrationTree();
             return 1;
         },
         1);

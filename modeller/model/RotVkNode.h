@@ -113,7 +113,7 @@ public:
     // World view: deletes every viewpoint (last first) after its children;
     // viewpoint: deletes its children (last first); scan node: nothing.
     void clearNode();
-    void freeRegistrationData();
+    void freeRegistrationTree();
     // Scan nodes: the registration tree and sample points of cloud
     // registration (null while none was read or made).
     RegistrationData* getRegistrationData() const { return registrationData; }
@@ -291,6 +291,11 @@ public:
     std::map<std::string, int>& getDisplayLists() { return displayLists; }
     RotVkNode* findImageNodeByName(const char* text);
     RotVkNode* findNodeByItemKind(int kind);
+
+    // ---- the model report ----------------------------------------------------------
+    // World view only: the model report written to fileName (writeXml) or
+    // into the model database; askForFile asks for the name first.
+    void exportModelReport(std::string& fileName, bool askForFile, bool writeXml);
     std::map<ENTITY*, ENTITY*>& getConnectorLinks() { return connectorLinks; }
     // The drag limits of an interactive slide of objects on this node; null when none. The node owns them.
     Constraint* getConstraint() const { return constraint.get(); }

@@ -514,17 +514,25 @@ void deleteRegistrationCaches(const std::string& modelName)
     for (int which : {1, 2}) std::remove(nativePath(registrationCacheFileName(modelName, which)).c_str());
 }
 
+std::string reportChecksumLine(const char* text, std::size_t size)
+{
+    unsigned char c = 0;
+    for (std::size_t i = 0; i < size; ++i) c ^= static_cast<unsigned char>(text[i]);
+    char line[48];
+    std::snprintf(line, sizeof line, "<!--%03u%010llu-->", static_cast<unsigned>(c),
+                  static_cast<unsigned long long>(size));
+    return line;
+}
+
+std::string reportChecksumLine(const std::string& text) { return reportChecksumLine(text.data(), text.size()); }
+
 bool appendReportChecksum(const std::string& fileName)
 {
     QFile in;
     if (!openNativeFile(in, fileName, QIODevice::ReadOnly)) return false;
     const QByteArray contents = in.readAll();
     in.close();
-    unsigned char c = 0;
-    for (char ch : contents) c ^= static_cast<unsigned char>(ch);
-    char line[32];
-    std::snprintf(line, sizeof line, "<!--%03u%010lld-->", static_cast<unsigned>(c),
-                  static_cast<long long>(contents.size()));
+    const std::string line = reportChecksumLine(contents.constData(), std::size_t(contents.size()));
     // The report is rewritten whole, so a failed write leaves it as it was.
     ReplaceFile out(fileName, true);
     if (!out.isOpen()) return false;

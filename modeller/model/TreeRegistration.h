@@ -84,6 +84,10 @@ void deleteRegistrationCaches(const std::string& modelName);
 // digits) + their count (10 digits) + "-->" to the file; the old file stays
 // as it was when that cannot be done. False then.
 bool appendReportChecksum(const std::string& fileName);
+// That comment for a text about to be written (line ends counted as one
+// character each, as this platform writes them).
+std::string reportChecksumLine(const char* text, std::size_t size);
+std::string reportChecksumLine(const std::string& text);
 // The "Load Survey" dialog: the first file chosen, or an empty text.
 std::string chooseSurveyFile();
 // Chooses the survey file for the deviation from a survey (tests set it);

@@ -6,6 +6,7 @@
 #include "ModelTrace.h"
 #include "RotVkNode.h"
 
+#include "modeller/shell/EntityListViewItem.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -473,4 +474,18 @@ RotVkNode* RotVkNode::findImageNodeByName(const char* text)
     return nullptr;
 }
 
-RotVkNode* RotVkNode::findNodeByItemKind(int) { return nullptr; }
+RotVkNode* RotVkNode::findNodeByItemKind(int kind)
+{
+    // A node's tree item says its kind; a node without one yet (a model
+    // being read) answers the kind its item would get.
+    const auto kindOf = [](const RotVkNode* node) {
+        return node->browserItem != nullptr ? node->browserItem->kind : node->itemKind();
+    };
+    for (int i = 0; i < getChildCount(); ++i) {
+        RotVkNode* child = getChildNode(i);
+        if (kindOf(child) == kind) return child;
+        for (int j = 0; j < child->getChildCount(); ++j)
+            if (kindOf(child->getChildNode(j)) == kind) return child->getChildNode(j);
+    }
+    return nullptr;
+}

@@ -44,7 +44,8 @@ public:
     // moves to that connection's position, direction and up direction when
     // the positions differ by more than the kernel's tolerance; a moved
     // connector that was connected is parted from its partner and joined to
-    // it again. Answers the number of connectors moved.
+    // it again, a pipe partner following the component
+    // (refreshConnectorsFrom). Answers the number of connectors moved.
     int updateConnectors(const ENTITY_LIST& connections);
 
     // Every connector of the body gets the radius getConnectorRadius gives

@@ -5,9 +5,11 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -277,61 +279,98 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
     IcpHistogram bins{};
     it.bins = &bins;
     double previousSum = 0.0;
+    // The pairs are found and summed in fixed chunks of samples, chunk sums
+    // added in chunk order: the result is the same whatever the number of
+    // threads that share the chunks.
+    const std::size_t chunkSize = 4096;
+    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+    struct ChunkSums {
+        NormalEquations equations;
+        IcpHistogram bins{};
+        double sum = 0.0;
+        int pairs = 0;
+    };
+    std::vector<ChunkSums> partial(chunks);
+    const unsigned threadCount =
+        std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), unsigned(std::min<std::size_t>(chunks, 64))));
     for (int i = 0; i < maxIterations; ++i) {
+        if (observer != nullptr) observer->progressTotal(icpProgressSteps);
+        const double* M = it.rotation;
+        const double* T = it.translation;
+        auto pass = [&](std::size_t chunk) {
+            ChunkSums& out = partial[chunk];
+            out = ChunkSums();
+            const std::size_t end = std::min(count, (chunk + 1) * chunkSize);
+            for (std::size_t k = chunk * chunkSize; k < end && haveTree; ++k) {
+                if (i > 0 && !keep[k]) continue;
+                const double* s = &samples[3 * k];
+                Vec3 p{s[0], s[1], s[2]};
+                if (i > 0) {
+                    p = {M[0] * s[0] + M[1] * s[1] + M[2] * s[2] + T[0], M[3] * s[0] + M[4] * s[1] + M[5] * s[2] + T[1],
+                         M[6] * s[0] + M[7] * s[1] + M[8] * s[2] + T[2]};
+                }
+                const KdPoint query(float(p.x), float(p.y), float(p.z));
+                const Vec3 q{query.x, query.y, query.z};
+                std::int32_t index = -1;
+                double radius = threshold;
+                if (!reference.findNearest(query, index, radius) || index < 1 || byPoint[std::size_t(index)] == 0) {
+                    if (i == 0) keep[k] = 0;
+                    continue;
+                }
+                if (radius > threshold) continue;
+                const KdNode& node = reference.nodes->at(byPoint[std::size_t(index)]);
+                const Vec3 c{node.point.x, node.point.y, node.point.z};
+                double rx[6], ry[6], rz[6];
+                motionRows(q, rx, ry, rz);
+                double error = 0.0;
+                if (toPlane) {
+                    Vec3 n;
+                    double d = 0;
+                    if (!planeOf(node, n, d)) continue;
+                    const double shift = d - dot(n, c);
+                    const Vec3 g{c.x + shift * n.x, c.y + shift * n.y, c.z + shift * n.z};
+                    error = std::fabs(dot(n, q) - d);
+                    double row[6];
+                    for (int j = 0; j < 6; ++j) row[j] = n.x * rx[j] + n.y * ry[j] + n.z * rz[j];
+                    const int bin = icpHistogramBin(error, threshold);
+                    if (bin >= 0) ++out.bins[std::size_t(bin)];
+                    out.equations.add(row, dot(n, q) - dot(n, g));
+                } else {
+                    const Vec3 diff{q.x - c.x, q.y - c.y, q.z - c.z};
+                    error = std::sqrt(dot(diff, diff));
+                    const int bin = icpHistogramBin(error, threshold);
+                    if (bin >= 0) ++out.bins[std::size_t(bin)];
+                    out.equations.add(rx, diff.x);
+                    out.equations.add(ry, diff.y);
+                    out.equations.add(rz, diff.z);
+                }
+                out.sum += radius;
+                ++out.pairs;
+            }
+        };
+        std::atomic<std::size_t> next{0};
+        auto worker = [&] {
+            for (std::size_t chunk = next++; chunk < chunks; chunk = next++) pass(chunk);
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threadCount; ++t) helpers.emplace_back(worker);
+        worker();
+        for (std::thread& helper : helpers) helper.join();
+
         NormalEquations equations;
         bins.fill(0);
         double sum = 0.0;
         int pairs = 0;
-        if (observer != nullptr) observer->progressTotal(icpProgressSteps);
-        for (std::size_t k = 0; k < count && haveTree; ++k) {
-            if (observer != nullptr && k % progressStep == 0) observer->progress(int(k / progressStep));
-            if (i > 0 && !keep[k]) continue;
-            const double* s = &samples[3 * k];
-            Vec3 p{s[0], s[1], s[2]};
-            if (i > 0) {
-                const double* R = it.rotation;
-                p = {R[0] * s[0] + R[1] * s[1] + R[2] * s[2] + it.translation[0],
-                     R[3] * s[0] + R[4] * s[1] + R[5] * s[2] + it.translation[1],
-                     R[6] * s[0] + R[7] * s[1] + R[8] * s[2] + it.translation[2]};
-            }
-            const KdPoint query(float(p.x), float(p.y), float(p.z));
-            const Vec3 q{query.x, query.y, query.z};
-            std::int32_t index = -1;
-            double radius = threshold;
-            if (!reference.findNearest(query, index, radius) || index < 1 || byPoint[std::size_t(index)] == 0) {
-                if (i == 0) keep[k] = 0;
-                continue;
-            }
-            if (radius > threshold) continue;
-            const KdNode& node = reference.nodes->at(byPoint[std::size_t(index)]);
-            const Vec3 c{node.point.x, node.point.y, node.point.z};
-            double rx[6], ry[6], rz[6];
-            motionRows(q, rx, ry, rz);
-            double error = 0.0;
-            if (toPlane) {
-                Vec3 n;
-                double d = 0;
-                if (!planeOf(node, n, d)) continue;
-                const double shift = d - dot(n, c);
-                const Vec3 g{c.x + shift * n.x, c.y + shift * n.y, c.z + shift * n.z};
-                error = std::fabs(dot(n, q) - d);
-                double row[6];
-                for (int j = 0; j < 6; ++j) row[j] = n.x * rx[j] + n.y * ry[j] + n.z * rz[j];
-                const int bin = icpHistogramBin(error, threshold);
-                if (bin >= 0) ++bins[std::size_t(bin)];
-                equations.add(row, dot(n, q) - dot(n, g));
-            } else {
-                const Vec3 diff{q.x - c.x, q.y - c.y, q.z - c.z};
-                error = std::sqrt(dot(diff, diff));
-                const int bin = icpHistogramBin(error, threshold);
-                if (bin >= 0) ++bins[std::size_t(bin)];
-                equations.add(rx, diff.x);
-                equations.add(ry, diff.y);
-                equations.add(rz, diff.z);
-            }
-            sum += radius;
-            ++pairs;
+        for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+            const ChunkSums& c = partial[chunk];
+            for (int j = 0; j < 36; ++j) equations.quadratic[j] += c.equations.quadratic[j];
+            for (int j = 0; j < 6; ++j) equations.linear[j] += c.equations.linear[j];
+            for (std::size_t b = 0; b < bins.size(); ++b) bins[b] += c.bins[b];
+            sum += c.sum;
+            pairs += c.pairs;
         }
+        if (observer != nullptr)
+            for (std::size_t k = 0; k < count; k += progressStep) observer->progress(int(k / progressStep));
 
         double w[6] = {0, 0, 0, 0, 0, 0};
         if (pairs > 0) {

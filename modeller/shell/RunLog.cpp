@@ -1,6 +1,7 @@
 #include "RunLog.h"
 
 #include "DebugFlags.h"
+#include "ProgramConstants.h"
 
 #include <QDateTime>
 
@@ -93,7 +94,7 @@ void writeRunLogHeader(std::ostream& out, const std::string& programPath, const 
         << now.toString("ddd MMMM d yyyy").toStdString() << "\n\n";
     writeDebugFlags(out);
     out << "WZCImageCore " << "01.00.00.05" << "\n";
-    out << "Forge: " << "01.00.00.07" << "\n";
+    out << "Forge: " << componentEngineVersion << "\n";
     out.flush();
 }
 

@@ -3,6 +3,7 @@
 #include "modeller/shell/MessageBox.h"
 
 #include <QMenu>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -107,35 +108,56 @@ void Picture::setUpMenus()
     if (!getFrame())
         return;
     QMenu* menu = getFrame()->getPopupMenu();
-    QObject::connect(menu->addAction("Attach to Plan"), &QAction::triggered, getFrame(), &BackingFrame::f1);
-    QObject::connect(menu->addAction("Relocate within Plan"), &QAction::triggered, getFrame(), &BackingFrame::f2);
-    QObject::connect(menu->addAction("Detach from Plan"), &QAction::triggered, getFrame(), &BackingFrame::f3);
+    menu->clear();
+    if (pictureData) {
+        QObject::connect(menu->addAction("&Relocate within Plan"), &QAction::triggered, getFrame(), &BackingFrame::f2);
+        QObject::connect(menu->addAction("&Detach from Plan"), &QAction::triggered, getFrame(), &BackingFrame::f3);
+    } else {
+        QObject::connect(menu->addAction("&Attach to Plan"), &QAction::triggered, getFrame(), &BackingFrame::f1);
+    }
 }
 
-void Picture::f1()
+int Picture::attachToPlan()
 {
-    if (picturePlanHook)
-        picturePlanHook(this, 0);
-    else
+    if (!picturePlanHook) {
         showMessage("No active Plan! First select a Model with attached Plan(s).", 0);
+        return 1;
+    }
+    // The plan side shows its own messages when it cannot attach.
+    const int result = picturePlanHook(this, 0);
+    if (result != 0)
+        return result;
+    const QString base = QString::fromStdString(fileName).section(QRegularExpression("[\\/]"), -1);
+    setTitle(base + " [model " + QString::fromStdString(planModelName) + "]");
+    setUpMenus();
+    return 0;
 }
 
-void Picture::f2()
+int Picture::relocateWithinPlan()
 {
     if (!pictureData) {
         showMessage("This Picture is not attached to any Plan!", 0);
-        return;
+        return 1;
     }
-    if (picturePlanHook)
-        picturePlanHook(this, 1);
+    return picturePlanHook ? picturePlanHook(this, 1) : 1;
 }
 
-void Picture::f3()
+int Picture::detachFromPlan()
 {
     if (!pictureData) {
         showMessage("This Picture is not attached to any Plan!", 0);
-        return;
+        return 1;
     }
-    if (picturePlanHook)
-        picturePlanHook(this, 2);
+    const int result = picturePlanHook ? picturePlanHook(this, 2) : 1;
+    if (result != 0)
+        return result;
+    // Detached, the window goes (its owner deletes it).
+    pictureData = nullptr;
+    setUpMenus();
+    dismiss();
+    return 0;
 }
+
+void Picture::f1() { attachToPlan(); }
+void Picture::f2() { relocateWithinPlan(); }
+void Picture::f3() { detachFromPlan(); }

@@ -22,10 +22,18 @@ public:
     void zoomPicked(const QString& text) override;
     void activateWindow() override;
     void setUpMenus() override;
-    // Attach to, relocate within and detach from the plan.
+    // Attach to, relocate within and detach from the plan (the frame's menu
+    // entries): 0 done, else the plan side's answer (1 without a plan side or
+    // without an attached plan).
+    int attachToPlan();
+    int relocateWithinPlan();
+    int detachFromPlan();
     void f1() override;
     void f2() override;
     void f3() override;
+    // The model whose plan the picture is attached to (set by the plan side
+    // when it attaches), shown in the title.
+    void setPlanModelName(const std::string& name) { planModelName = name; }
 
     void* getPictureData() const { return pictureData; }
     void setPictureData(void* data) { pictureData = data; }
@@ -35,6 +43,7 @@ public:
 
 private:
     std::string fileName;
+    std::string planModelName;
     void* pictureData = nullptr;
     int magnification = 0;
 };

@@ -106,12 +106,37 @@ void QDrawingArea::paintEvent(QPaintEvent*)
 
 void QDrawingArea::mousePressEvent(QMouseEvent* event)
 {
-    if (parentScroll && event->button() == Qt::RightButton) {
-        parentScroll->mouseButton = 0;
-        parentScroll->showContextMenu(event->globalPosition().toPoint());
+    if (!parentScroll) {
+        QWidget::mousePressEvent(event);
         return;
     }
-    QWidget::mousePressEvent(event);
+    lastX = event->position().toPoint().x();
+    lastY = event->position().toPoint().y();
+    parentScroll->areaMousePress(event);
+}
+
+void QDrawingArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (parentScroll)
+        parentScroll->areaMouseRelease(event);
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void QDrawingArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (parentScroll)
+        parentScroll->areaMouseDoubleClick(event);
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void QDrawingArea::wheelEvent(QWheelEvent* event)
+{
+    if (parentScroll)
+        parentScroll->areaWheel(event);
+    else
+        QWidget::wheelEvent(event);
 }
 
 void QDrawingArea::mouseMoveEvent(QMouseEvent* event)
@@ -125,6 +150,8 @@ void QDrawingArea::mouseMoveEvent(QMouseEvent* event)
     }
     lastX = at.x();
     lastY = at.y();
+    if (parentScroll)
+        parentScroll->areaMouseMove(event);
     event->ignore();
 }
 
@@ -647,7 +674,39 @@ void scroll_c::compose(bool accessorPath)
                 row[i] = pixelColour(int(index), overlayByte, value);
         }
     };
-    if (table && !accessorPath)
+    // The common case, a scan's values unturned or half turned through the
+    // colour table: one source row per display row, read without the
+    // general case's per-pixel choices.
+    const bool sourceOverlayWhole = !sourceOverlay || overlayData.size() >= sourceCount;
+    if (table && !accessorPath && !swapped && sourceOverlayWhole) {
+        const QRgb none = colours[0];
+        const uint16_t* const values = srcImageUShort;
+        forRows(H, pixels, [&](int j) {
+            auto* row = reinterpret_cast<QRgb*>(bits + stride * j);
+            const long y = rowY[j];
+            if (y == outside) {
+                std::fill(row, row + W, none);
+                return;
+            }
+            const uint16_t* vrow = values + y * srcWidth;
+            const uint8_t* orow = sourceOverlay ? sourceOverlay + y * srcWidth : nullptr;
+            const uint8_t* drow = shownOverlay ? shownOverlay + rowO[j] : nullptr;
+            const QRgb* colour = colours.data();
+            for (int i = 0; i < W; ++i) {
+                const long x = colX[i];
+                if (x == outside) {
+                    row[i] = none;
+                    continue;
+                }
+                const unsigned value = vrow[x];
+                const int overlayByte = orow ? orow[x] : drow ? drow[colO[i]] : 0;
+                if (fixedOverlay)
+                    row[i] = overlayByte ? overlayColours[overlayByte] : colour[value];
+                else
+                    row[i] = overlayByte == 64 ? masked : colour[value];
+            }
+        });
+    } else if (table && !accessorPath)
         forRows(H, pixels, rowJob);
     else
         for (int j = 0; j < H; ++j)

@@ -55,6 +55,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // A source pixel through the accessor path, and the display window's levels
@@ -126,8 +129,12 @@ public:
     virtual void setUpZoomControl() {}
     virtual void activateView() {}
     virtual void hoverAt(int, int) {}
-    virtual void createChildFromBox() {}
-    virtual void createChildForTargetID(int, int) {}
+    // A child view on the current box's part of the source (root views
+    // only; it replaces the previous one).
+    virtual void createChildFromBox();
+    // A full-scale child on the 200 x 200 source pixels round display point
+    // (x, y) (none from a full-scale child; it replaces the previous one).
+    virtual void createChildForTargetID(int x, int y);
     virtual void hideFrame() {}
     virtual bool isPicture() const { return false; }
     virtual bool isScanImage() const { return false; }
@@ -189,6 +196,41 @@ public:
     // the value (else only 64, the mask, does).
     virtual bool overlayColoursFixed() const { return false; }
     virtual void trackPointer(int, int) {}
+
+    // ---- the user's work on the view: rubber band, partial boxes, modes
+    // Moves the rubber band's free corner to display point p (the band
+    // drawn when draw; the view scrolls with a pointer beyond its edge).
+    void drawBoundingBox(QPoint p, bool draw);
+    void drawBoundingBoxDble(double x, double y, bool draw);
+    // Ends the band (root views): stored as a new partial box when storeNew.
+    void setPartialBoxDble(bool storeNew);
+    // The root's boxes into every child, in the child's display coordinates.
+    void updateChildrenPartials();
+    int getPartialCount() const { return partials.count; }
+    // The modes of this view cleared (not the previous point or the
+    // automatic targets).
+    void clearModes();
+    // Every view of the family leaves its modes and repaints.
+    void endModesOfFamily();
+    bool isChild() const { return scrollParent != nullptr; }
+    bool isFullScaleChild() const { return scrollParent && scrollParent->fullScaleChild == this; }
+    // The status text of the source pixel under display point (x, y).
+    void printOut(int x, int y);
+    void printOutWorldCoords(int x, int y);
+    // Control held: a full-scale child under the pointer, inside the view.
+    void openMagnifier();
+    void closeMagnifier();
+    // Mouse events of the drawing area, in display coordinates.
+    void areaMousePress(QMouseEvent* event);
+    void areaMouseMove(QMouseEvent* event);
+    void areaMouseRelease(QMouseEvent* event);
+    void areaMouseDoubleClick(QMouseEvent* event);
+    void areaWheel(QWheelEvent* event);
+    // Control and Shift, shared by every view.
+    static inline bool controlHeld = false;
+    static inline bool shiftHeld = false;
+    int boxStartX = 0, boxStartY = 0, scrollAccX = 0, scrollAccY = 0;
+    double boxStartXD = 0, boxStartYD = 0, scrollAccXD = 0, scrollAccYD = 0;
 
     // The shared context menu with this view's entries left out.
     void showContextMenu(const QPoint& globalPosition);
@@ -255,6 +297,8 @@ protected:
     void setContentsPos(int x, int y);
     void centreContents(int x, int y);
     void paintEvent(QPaintEvent*) override {}
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     // The display overlay a child owns.
     std::vector<uint8_t> ownDisplayOverlay;
 

@@ -6,12 +6,18 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 
+#include "modeller/annotations/AnnotationStore.h"
+#include "modeller/bubble/BubbleViewer.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/view3d/OglClass.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/ImageInterface.h"
 #include "scan/ImageMask.h"
 #include "scan/WZCImage.h"
 #include "scan/XYZim.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QComboBox>
 #include <QMenu>
@@ -62,6 +68,9 @@ twoDrawClass_c::twoDrawClass_c(QWidget* parent, const char* name, twoDrawClass_c
     if (name)
         setObjectName(QString::fromLatin1(name));
     initialiseFromGlobals();
+    // A bubble viewer becoming active shows the 2D window inactive.
+    if (!bubbleViewerHooks().deactivateTwoDrawWindow)
+        bubbleViewerHooks().deactivateTwoDrawWindow = &deactivateActiveTwoDrawWindow;
     frame = new BackingFrame(parent, 0, 0, 0);
     QWidget::setParent(frame->contentsArea());
     move(0, 0);
@@ -311,14 +320,18 @@ void twoDrawClass_c::setTitle(const QString& text)
 
 void twoDrawClass_c::activateWindow()
 {
+    deactivateActiveBubbleViewer();
     if (activeTwoDrawWindow && activeTwoDrawWindow != this)
         activeTwoDrawWindow->deActivateButton();
+    if (threeDWindow)
+        static_cast<threeDrawClass_c*>(threeDWindow)->activateThreeDrawClass();
     activeTwoDrawWindow = this;
     activateButton();
 }
 
 void twoDrawClass_c::activateView()
 {
+    deactivateActiveBubbleViewer();
     if (activeTwoDrawWindow && activeTwoDrawWindow != this)
         activeTwoDrawWindow->deActivateButton();
     activeTwoDrawWindow = this;
@@ -579,4 +592,332 @@ void twoDrawClass_c::setTargetType(int type)
         return;
     }
     targetTypeOfWindow = type;
+}
+
+// ---- saving a scan opened on its own ---------------------------------------------------------
+
+int fileSaveScan()
+{
+    const char* singleOnly = "This Function is only valid from a Single Image";
+    std::string fileName;
+    ImageInterface* image = nullptr;
+    if (twoDrawClass_c* window = activeTwoDrawWindow) {
+        if (!window->getScanHolder()) {
+            tell(singleOnly, 0);
+            return 0;
+        }
+        fileName = window->getScanHolderFileName();
+        image = window->getImageInterface();
+        if (!image && window->getScanImage()) image = window->getScanImage();
+        if (!image && window->getPointGridImage()) image = dynamic_cast<ImageInterface*>(window->getPointGridImage());
+    } else if (BubbleViewer* viewer = BubbleViewer::getActiveViewer()) {
+        if (!viewer->getOwnerWindow()) {
+            tell(singleOnly, 0);
+            return 0;
+        }
+        fileName = viewer->getBubbleData() ? viewer->getBubbleData()->sourcePath : std::string();
+        image = viewer->getScanImage();
+    } else {
+        tell("Please select a Scan to update", 0);
+        return 0;
+    }
+    if (!image || fileName.empty()) {
+        tell("Please select a Scan to update", 0);
+        return 0;
+    }
+    if (image->saveScanFile(fileName, 0, 0) <= 0) {
+        tell(("Unable to save " + fileName).c_str(), 0);
+        return 0;
+    }
+    return 1;
+}
+
+// ---- diagnostics -----------------------------------------------------------------------------
+
+bool twoDrawClass_c::checkCentre(int x, int y)
+{
+    std::cout << "Centre " << x << "," << y << std::endl;
+    Vector centre;
+    const bool haveCentre = scanImage && scanImage->getPointD(x, y, centre);
+    const double centreLength = std::sqrt(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z);
+    bool pass = true;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            Vector p;
+            const bool have = scanImage && scanImage->getPointD(x + dx, y + dy, p);
+            double angle = 0;
+            const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+            if (have && haveCentre && length > 0 && centreLength > 0) {
+                const double c = (p.x * centre.x + p.y * centre.y + p.z * centre.z) / (length * centreLength);
+                angle = std::acos(std::clamp(c, -1.0, 1.0));
+            }
+            if (angle > 0.6) pass = false;
+            std::cout << " Pixel " << dx << " " << dy << " " << p.x << " " << p.y << " " << p.z << " angle " << angle
+                      << std::endl;
+        }
+    std::cout << (pass ? " Pass " : " Fail ") << std::endl;
+    return true;
+}
+
+// ---- labels ----------------------------------------------------------------------------------
+
+int spreadLabels(std::vector<LabelRect>& labels, int imageWidth, int imageHeight)
+{
+    // Only the labels placed at the start take part (one moved below 0 is
+    // still placed).
+    std::vector<char> placed(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        placed[i] = labels[i].x >= 0 && labels[i].y >= 0;
+    int passes = 0;
+    for (int pass = 0; pass < 100; ++pass) {
+        ++passes;
+        const bool alongX = pass % 2 == 0;
+        bool moved = false;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            LabelRect& a = labels[i];
+            if (!placed[i])
+                continue;
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                LabelRect& b = labels[j];
+                if (!placed[j])
+                    continue;
+                const bool overlapX = a.x < b.x + b.w && b.x < a.x + a.w;
+                const bool overlapY = a.y < b.y + b.h && b.y < a.y + a.h;
+                if (!overlapX || !overlapY) continue;
+                int& aStart = alongX ? a.x : a.y;
+                int& bStart = alongX ? b.x : b.y;
+                const int aSize = alongX ? a.w : a.h, bSize = alongX ? b.w : b.h;
+                const bool aFirst = aStart <= bStart;
+                int& first = aFirst ? aStart : bStart;
+                int& second = aFirst ? bStart : aStart;
+                const int overlap = first + (aFirst ? aSize : bSize) - second;
+                const int shift = (overlap + 1) / 2;
+                if (shift <= 0) continue;
+                first -= shift;
+                second += shift;
+                moved = true;
+            }
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            LabelRect& r = labels[i];
+            if (!placed[i])
+                continue;
+            const int x = std::clamp(r.x, 0, std::max(0, imageWidth - r.w));
+            const int y = std::clamp(r.y, 0, std::max(0, imageHeight - r.h));
+            if (x != r.x || y != r.y) moved = true;
+            r.x = x;
+            r.y = y;
+        }
+        if (!moved) break;
+    }
+    return passes;
+}
+
+// ---- the scan's points and the 3D window -----------------------------------------------------
+
+namespace {
+
+Vector throughMatrix(const double m[16], const Vector& p)
+{
+    return Vector(m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3], m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                  m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]);
+}
+
+Vector toWorld(void* node, const Vector& p)
+{
+    if (!node)
+        return p;
+    double m[16];
+    static_cast<ImageNode*>(node)->getViewerTransform(m);
+    return throughMatrix(m, p);
+}
+
+Vector unitOf(const Vector& v)
+{
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0 ? Vector(v.x / length, v.y / length, v.z / length) : Vector();
+}
+
+Vector crossOf(const Vector& a, const Vector& b)
+{
+    return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+}  // namespace
+
+Vector twoDrawClass_c::getLocalPoint(int index, bool& ok)
+{
+    ok = false;
+    if (!scanImage || srcWidth <= 0 || index < 0 || index >= srcWidth * srcHeight)
+        return {};
+    Vector p;
+    ok = scanImage->getPointD(index % srcWidth, index / srcWidth, p);
+    return ok ? p : Vector();
+}
+
+Vector twoDrawClass_c::getWorldPoint(int index, bool& ok)
+{
+    const Vector p = getLocalPoint(index, ok);
+    return ok ? toWorld(ownerNode, p) : p;
+}
+
+Vector twoDrawClass_c::getScannerPosition(bool world) const
+{
+    const Vector local = scanImage && scanImage->hasScannerPose() ? scanImage->getScannerPosition() : Vector();
+    return world ? toWorld(ownerNode, local) : local;
+}
+
+void twoDrawClass_c::pointDoubleClicked(const QPoint& sourcePixel)
+{
+    if (!threeDWindow)
+        return;
+    bool ok = false;
+    const Vector point = getWorldPoint(sourcePixel.y() * srcWidth + sourcePixel.x(), ok);
+    if (!ok)
+        return;
+    auto* window = static_cast<threeDrawClass_c*>(threeDWindow);
+    const Vector scanner = getScannerPosition(true);
+    std::cout << "New point " << point.x << " " << point.y << " " << point.z << std::endl;
+    const Vector d = unitOf(Vector(point.x - scanner.x, point.y - scanner.y, point.z - scanner.z));
+    const Vector horizontal = crossOf(d, Vector(0, 0, 1));
+    std::cout << "hzDir " << horizontal.x << " " << horizontal.y << " " << horizontal.z << std::endl;
+    const Vector up = unitOf(crossOf(horizontal, d));
+    window->setEyePosition(scanner.x - 4 * d.x, scanner.y - 4 * d.y, scanner.z - 4 * d.z);
+    window->setViewpoint(d, up);
+    window->setViewCentre(point);
+    window->repaint();
+}
+
+void twoDrawClass_c::hoverAt(int x, int y)
+{
+    if (!threeDWindow || !scanImage)
+        return;
+    int sx, sy;
+    bool clamped;
+    get3Dpixel(x, y, sx, sy, clamped);
+    bool ok = false;
+    const Vector point = getWorldPoint(sy * srcWidth + sx, ok);
+    auto* window = static_cast<threeDrawClass_c*>(threeDWindow);
+    if (OglClass* gl = window->getOglClass())
+        gl->showPickMarker(point, true);
+    if (ok && scanImage->isValidAt(sy, sx))
+        window->drawMeasuringLine(getScannerPosition(true), point);
+}
+
+void twoDrawClass_c::refreshAfterEdit()
+{
+    ImageInterface* image = imageInterface;
+    WZCImage* scan = scanImage;
+    XYZim* grid = pointGridImage;
+    if (scan)
+        scan->clearPartialBoxes();
+    else if (grid)
+        grid->clearPartialBoxes();
+    else if (image)
+        image->clearPartialBoxes();
+    for (Node<PartialBox_c>* node = partials.head; node; node = node->next) {
+        const PartialBox_c* box = node->element;
+        const int x1 = int(box->ix1 / scale), y1 = int(box->iy1 / scale);
+        const int x2 = int(box->ix2 / scale), y2 = int(box->iy2 / scale);
+        if (scan)
+            scan->addPartialBox(x1, y1, x2, y2);
+        else if (grid)
+            grid->addPartialBox(x1, y1, x2, y2);
+    }
+    if (threeDWindow)
+        static_cast<threeDrawClass_c*>(threeDWindow)->repaint();
+}
+
+void twoDrawClass_c::drawCrosses()
+{
+    if (!scanImage || !painter)
+        return;
+    for (const auto& [name, target] : scanImage->getTargets())
+        drawCrossMark(QPoint(int(target.x), int(target.y)), false, 0, QString::fromStdString(name));
+    for (const auto& [name, target] : scanImage->getReferenceTargets())
+        drawCrossMark(QPoint(int(target.x), int(target.y)), false, 1, QString::fromStdString(name));
+}
+
+// ---- annotations -----------------------------------------------------------------------------
+
+std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, const std::string& scanName)
+{
+    std::vector<ScanAnnotationMark> marks;
+    for (Annotation* a = store.firstAnnotation(); a; a = store.nextAnnotation()) {
+        if (!a->shown)
+            continue;
+        const auto withDetail = [a](std::string text, const AnnotationEnd& end) {
+            if (a->active)
+                text += "\n" + end.pointText();
+            return text;
+        };
+        if (a->type == AnnotationMeasurement) {
+            const bool startHere = a->end1.scanName == scanName, endHere = a->end2.scanName == scanName;
+            if (startHere)
+                marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0,
+                                 withDetail(a->label + " start", a->end1)});
+            if (endHere)
+                marks.push_back({QPoint(a->end2.scanColumn, a->end2.scanRow), {}, false, a->active, 0,
+                                 withDetail(a->label + " end", a->end2)});
+            if (startHere && endHere) {
+                const Vector d = a->end2.point - a->end1.point;
+                const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+                std::ostringstream text;
+                text.setf(std::ios::fixed);
+                text.precision(3);
+                text << length;
+                marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow),
+                                 QPoint(a->end2.scanColumn, a->end2.scanRow), true, a->active, 0, text.str()});
+            }
+        } else if (a->type == AnnotationLabelled && a->end1.scanName == scanName) {
+            marks.push_back({QPoint(a->end1.scanColumn, a->end1.scanRow), {}, false, a->active, 0,
+                             withDetail(a->category + ": " + a->label, a->end1)});
+        }
+    }
+    return marks;
+}
+
+void twoDrawClass_c::drawDiamonds()
+{
+    if (!painter || !threeDWindow || !ownerNode)
+        return;
+    // Only a model window has annotations; none are made just to paint.
+    auto* window = dynamic_cast<threeDrawMulti_c*>(static_cast<threeDrawClass_c*>(threeDWindow));
+    if (!window || !window->hasAnnotationStore())
+        return;
+    AnnotationStore* store = window->getAnnotationStore();
+    if (!store)
+        return;
+    const std::vector<ScanAnnotationMark> marks =
+        annotationMarksForScan(*store, static_cast<ImageNode*>(ownerNode)->getNameString());
+    // The marks first, their labels after, spread so that none covers another.
+    std::vector<LabelRect> labels;
+    std::vector<const ScanAnnotationMark*> labelled;
+    QFont font = painter->font();
+    font.setPointSize(10);
+    painter->setFont(font);
+    for (const ScanAnnotationMark& mark : marks) {
+        if (mark.line) {
+            drawLineMark(mark.at, mark.to, mark.selected, mark.kind, false, QString());
+        } else {
+            drawDiamondMark(mark.at, mark.selected, mark.kind, QString());
+        }
+        int x, y;
+        bool clamped;
+        const QPoint from = mark.line ? (mark.at + mark.to) / 2 : mark.at;
+        get2Dpixel(from.x(), from.y(), x, y, clamped);
+        if (clamped || mark.label.empty())
+            continue;
+        const QRect size = painter->fontMetrics().boundingRect(QRect(0, 0, 500, 500), Qt::AlignLeft | Qt::AlignTop,
+                                                             QString::fromStdString(mark.label));
+        labels.push_back({x + 15, y + 15, size.width(), size.height()});
+        labelled.push_back(&mark);
+    }
+    spreadLabels(labels, imageWidth, imageHeight);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const ScanAnnotationMark& mark = *labelled[i];
+        painter->setPen(mark.selected ? selectColour : mark.kind == 1 ? maskColour : markColour);
+        painter->drawText(QRect(labels[i].x, labels[i].y, labels[i].w, labels[i].h), Qt::AlignLeft | Qt::AlignTop,
+                          QString::fromStdString(mark.label));
+    }
 }

@@ -12,6 +12,7 @@
 #include "modeller/shell/BackingFrame.h"
 
 #include <QColor>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
@@ -121,11 +122,49 @@ public:
     bool hasOwnPixelColour() const override { return pointGridImage != nullptr; }
     bool overlayColoursFixed() const override { return true; }
     double getIntensity(int index) override;
+    // The scan's point at a source index, in the scan's frame or the world's
+    // (through the scan node); ok false where the scan has none.
+    Vector getLocalPoint(int index, bool& ok) override;
+    Vector getWorldPoint(int index, bool& ok) override;
+    bool hasWorldCoordinates() const override { return scanImage != nullptr && ownerNode != nullptr; }
+    // The scanner's position, in the world's frame when world is set.
+    Vector getScannerPosition(bool world) const;
+    // The 3D window looks at the scan's point at a source pixel from just
+    // behind the scanner.
+    void pointDoubleClicked(const QPoint& sourcePixel) override;
+    // The 3D window marks the scan's point under display point (x, y) and
+    // the line to it from the scanner.
+    void hoverAt(int x, int y) override;
+    // The stored boxes become the image's partial boxes (source pixels); the
+    // 3D window repaints.
+    void refreshAfterEdit() override;
+    // The scan's targets (colour kind 0) and reference targets (kind 1).
+    void drawCrosses() override;
+    // The model window's annotations seen in this scan, as diamonds and
+    // lines with their labels spread apart.
+    void drawDiamonds() override;
+    // The annotations changed: the window shows them again.
+    void refreshAnnotations() { repaintArea(); }
 
     // The zoom texts the title bar offers.
     virtual QStringList zoomItems() const;
     // A zoom text picked in the title bar: the new scale is 1 / value.
     virtual void zoomPicked(const QString& text);
+
+    // ---- a scan opened on its own (not from a model): its holder and file
+    void setScanHolder(void* holder, const std::string& fileName)
+    {
+        scanHolder = holder;
+        scanHolderFileName = fileName;
+    }
+    void* getScanHolder() const { return scanHolder; }
+    const std::string& getScanHolderFileName() const { return scanHolderFileName; }
+
+    // A console check of the scan's points round pixel (x, y): each of the
+    // 5 x 5 pixels with its point and its angle to the centre pixel's point,
+    // then " Pass " when no angle exceeds 0.6 radians, else " Fail ".
+    using scroll_c::checkCentre;
+    bool checkCentre(int x, int y);
 
     bool predictionPending = false;
     bool predictionDone = false;
@@ -136,6 +175,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void* scanHolder = nullptr;
+    std::string scanHolderFileName;
     static uint16_t shownPixel(void* window, void*, int x, int y);
     static uint16_t shownLevel(void* window, int which);
     void findFunctionLevels();
@@ -162,6 +203,38 @@ private:
     std::function<void()> closeHandler;
     bool closing = false;
 };
+
+// The "Save Scan" command: the active 2D window's scan opened on its own is
+// saved under its file name, else the active bubble viewer's; 1 when saved,
+// 0 after a message ("This Function is only valid from a Single Image",
+// "Please select a Scan to update" or the save's failure).
+int fileSaveScan();
+
+class AnnotationStore;
+// A mark of an annotation in one scan: a diamond at a source pixel, or (line
+// set) a line to a second one, with its label.
+struct ScanAnnotationMark {
+    QPoint at;
+    QPoint to;
+    bool line = false;
+    bool selected = false;
+    int kind = 0;
+    std::string label;
+};
+// The marks of the store's shown annotations in the scan of that name:
+// measurements (an end in the scan: a diamond labelled " start" or " end";
+// both: also the line with its length), labelled annotations (category ": "
+// label); an active one selected, with its point under its label.
+std::vector<ScanAnnotationMark> annotationMarksForScan(AnnotationStore& store, const std::string& scanName);
+
+// A label's rectangle in source pixels; x or y -1 when not placed yet.
+struct LabelRect {
+    int x = -1, y = -1, w = 0, h = 0;
+};
+// Moves overlapping placed labels apart, a pass along x then one along y
+// and so on (at most 100), each keeping inside the image; answers the
+// passes run.
+int spreadLabels(std::vector<LabelRect>& labels, int imageWidth, int imageHeight);
 
 // The 2D window the main window's commands act on, or null.
 extern twoDrawClass_c* activeTwoDrawWindow;

@@ -205,10 +205,12 @@ std::string Options3D::informationText(const std::string& text)
     return out;
 }
 
+void Options3DPopUp::showInformation(const char* text) { setInformation(Options3D::informationText(text ? text : "")); }
+
 void Options3D::showInformation(const std::string& text)
 {
     if (dialog)
-        dialog->setInformation(informationText(text));
+        dialog->showInformation(text.c_str());
 }
 
 void Options3D::hideDialog()
@@ -219,3 +221,36 @@ void Options3D::hideDialog()
 }
 
 void Options3D::setDialog(std::unique_ptr<Options3DPopUp> d) { dialog = std::move(d); }
+
+void Options3D::setDefaultPointColour()
+{
+    bool first = false, second = false;
+    getScanDataFlags(first, second);
+    scanDataFlags[0] = first;
+    scanDataFlags[1] = second;
+    const bool own = first || second;
+    pointColour[0] = own ? -1 : 0;
+    pointColour[1] = own ? -1 : 255;
+    pointColour[2] = own ? -1 : 255;
+}
+
+bool Options3D::storeLightingOptions() { return saveLighting(); }
+
+void Options3D::restoreLightingOptions()
+{
+    GlobalVariables* o = currentOptions();
+    if (o == nullptr)
+        return;
+    o->setLightingDefaults();
+    const std::array<float, 3>* props[4] = {&o->LightingPropsRed, &o->LightingPropsGreen, &o->LightingPropsBlue,
+                                            &o->LightingPropsGrey};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < 3; ++i)
+            materialProperties[c * 3 + i] = (*props[c])[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < 8; ++i) {
+        lightOn[i] = o->lights[i].on;
+        lightIntensity[i] = o->lights[i].intensity;
+    }
+    shining = o->LightingShining;
+    shaded = o->LightingShaded;
+}

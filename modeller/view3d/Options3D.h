@@ -22,6 +22,20 @@ public:
     virtual void setPointCountFields(const std::string& count, const std::string& cleared) { (void)count, (void)cleared; }
     virtual void setInformation(const std::string&) {}
     virtual void hide() {}
+    // What the window pushes into an open dialog besides the above.
+    virtual void storeStartingPosition() {}
+    virtual int setSubDrawOn(bool) { return 0; }
+    virtual int showCloudPointCount(int) { return 0; }
+    // The window's raw information text (comma-separated fields); by
+    // default its lines (Options3D::informationText) go to setInformation.
+    virtual void showInformation(const char* text);
+    virtual void showFitStatistics(int dataSize, int acceptCount, double percent, double residual)
+    {
+        (void)dataSize, (void)acceptCount, (void)percent, (void)residual;
+    }
+    virtual int showFrame() { return 0; }
+    // Shows page index when there is one; answers the number of pages.
+    virtual int setCurrentPage(int& index) { (void)index; return 0; }
 };
 
 class Options3D {
@@ -84,6 +98,17 @@ public:
     void showInformation(const std::string& text);
     static std::string informationText(const std::string& text);
     void hideDialog();
+    // The points colour for the loaded data: -1, -1, -1 (each point in its
+    // data's own colour) when the data carry intensities or ranges, else cyan.
+    void setDefaultPointColour();
+    // The model's system translation, shown on the dialog's last page.
+    Vector getReferencePoint() const { return getSystemTranslationCopy(); }
+    // The lighting values into the program's options and the options file;
+    // false when the file could not be written.
+    bool storeLightingOptions();
+    // The program's lighting defaults into the options (in memory only) and
+    // from there into the record's presets and stored light states.
+    void restoreLightingOptions();
 
     Options3DPopUp* getDialog() const { return dialog.get(); }
     void setDialog(std::unique_ptr<Options3DPopUp> d);
@@ -137,6 +162,40 @@ public:
     double meshingReal2 = 0.003;
     bool meshingFlag2 = false;
     std::map<int, std::string> standardsMap;
+
+    // Further values the options dialog edits. The clipping step is
+    // deltaIncrement (default deltaDefault), the fast-drawing flag facetFlag
+    // (mirrored in fastDrawing), the red-rear-faces flag viewChangeFlag
+    // (default overlayFlag) and the axes flag showAxesCopy (default showAxes);
+    // the defaults of near and far are nearClipping and farClipping, of the
+    // flying sensitivity flyingSensitivity. The stored light states are
+    // lightOn and lightIntensity, the stored shininess and shading flags
+    // shining and shaded, the presets materialProperties (Red, Green, Blue,
+    // Grey).
+    bool singleScanWindow = false;
+    bool fastDrawingDefault = false;
+    float objectColour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    float objectSpecular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    bool shadingOn = false;
+    bool shininessOn = false;
+    float shadingSteps[3] = {0.03f, 0.06f, 0.09f};
+    bool scatter = true;
+    bool subDraw = false;
+    bool scanDataFlags[2] = {false, false};
+    int pointColour[3] = {0, 255, 255};
+    // Eye position banks: 0 the position at loading, 1 to 4 banks A to D.
+    struct EyeBank {
+        double position[3] = {0, 0, 0};
+        double rotation[16] = {};
+        double translation[16] = {};
+    };
+    EyeBank eyeBanks[5];
+    std::string outputText;
+    static constexpr double defaultOutlierThreshold = 0.005, defaultMaxOutliers = 0.5, defaultMinInliers = 0.3;
+    static constexpr int defaultIterations = 10;
+    static constexpr double defaultConvergence = 0.99, defaultCloudUsage = 0.95;
+    static constexpr double defaultGrainSize = 0.02, defaultNoiseFactor = 1.0;
+    static constexpr int defaultDecimation = 10, defaultAccuracy = 2, defaultOptimisationIterations = 2;
 
 private:
     std::unique_ptr<Options3DPopUp> dialog;

@@ -469,6 +469,16 @@ void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
             previous.emplace(HolderKey(o.holder, o.kind), &o);
         std::vector<Holder> holders;
         collectHolders(worldView, true, holders);
+        // The tables are sized once for the whole tree: growing them entry by
+        // entry rehashes a large model's tables many times over.
+        std::size_t objectCount = 0;
+        for (const Holder& h : holders)
+            if (h.list != nullptr)
+                objectCount += static_cast<std::size_t>(std::max(h.list->count, 0));
+        cache.lists.reserve(objectCount + holders.size());
+        cache.childrenOf.reserve(objectCount);
+        cache.members.reserve(objectCount);
+        cache.keyOf.reserve(objectCount);
         std::vector<ListOrder> orders;
         for (const Holder& h : holders) {
             std::vector<const ENTITY*> members;

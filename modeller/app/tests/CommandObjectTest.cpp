@@ -12,12 +12,18 @@
 #include <StandardsPromptBox.h>
 #include <modeller/components/Forge.h>
 #include <StandardsTablesPopUp.h>
+#include <modeller/orthophoto/PlanViewPopUp.h>
+#include <QCheckBox>
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -201,7 +207,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {4018, 0, 0, "toolsVolumeClipping", {"runVolumeClipping()"}, {}},
         {4019, 0, 0, "toolsCancelVolumeClipping", {"runCancelVolumeClipping()"}, {}},
         {4020, 0, 0, "toolsCreateSlice", {"runCreateSlice()"}, {}},
-        {4021, 0, 0, "toolsGeneratePlanView", {"planViewPromptBox(1)"}, {}},
+        {4021, 0, 0, "toolsGeneratePlanView", {}, {}},
         {4030, 0, 0, "toolsGeneratePlanView", {}, {}},
         {5015, 0, 0, "modelPlanesFitPlaneToCloud", {"runFitPlaneToCloud()"}, {}},
         {5001, 0, 0, "modelPipesFitPipeToCloud", {"runFitPipeToCloud()"}, {}},
@@ -369,11 +375,15 @@ TEST_F(CommandObjectTest, WithAnActiveWindowThePlanViewIsForTheModelAndScansAreR
         name = "site.sat";
         return true;
     });
+    testApplication();
+    delete planViewPopUp();  // the dialog keeps the default of its first use
     EXPECT_EQ(setPyxFnc(0.0, 4021, 0, 0, 0), 0);
     EXPECT_EQ(setPyxFnc(0.0, 4030, 0, 0, 0), 0);
     setActiveHolderNameSource(nullptr);
-    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"planViewPromptBox(0)",
-                                                                "singleTargetRegistrationCommand()"}));
+    ASSERT_NE(planViewPopUp(), nullptr);
+    EXPECT_FALSE(planViewPopUp()->checkUseLoaded->isChecked());
+    delete planViewPopUp();
+    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"singleTargetRegistrationCommand()"}));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -403,3 +413,30 @@ TEST_F(CommandObjectTest, DeletingTheCommandObjectClearsThePointer)
 }
 
 }  // namespace
+
+TEST_F(CommandObjectTest, ThePlanViewUsesLoadedScansWithoutAModelWindow)
+{
+    testApplication();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<threeDrawClass_c>()> make;
+        bool useLoaded;
+    };
+    const Case cases[] = {
+        {"a model window", [] { return std::unique_ptr<threeDrawClass_c>(new threeDrawMulti_c(true)); }, false},
+        {"a single-scan window", [] { return std::unique_ptr<threeDrawClass_c>(new threeDrawSingle_c); }, true},
+        {"no window", [] { return std::unique_ptr<threeDrawClass_c>(); }, true},
+    };
+    delete planViewPopUp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<threeDrawClass_c> window = c.make();
+        setActiveThreeDrawWindow(window.get());
+        EXPECT_EQ(setPyxFnc(0.0, 4021, 0, 0, 0), 0);
+        ASSERT_NE(planViewPopUp(), nullptr);
+        EXPECT_TRUE(planViewPopUp()->isVisible());
+        EXPECT_EQ(planViewPopUp()->checkUseLoaded->isChecked(), c.useLoaded);
+        delete planViewPopUp();
+        setActiveThreeDrawWindow(nullptr);
+    }
+}

@@ -367,6 +367,20 @@ TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
     setActiveThreeDrawWindow(window.get());
 }
 
+TEST_F(ModelWindowEntriesTest, AModelReportNameWritesTheReport)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string name = folder.path().toStdString() + "/model.pxr";
+    setActiveThreeDrawWindow(window.get());
+    takePendingCommands();
+    EXPECT_TRUE(runWindowFileOperation(GV_MODELINFO_EXPORT, name));
+    EXPECT_TRUE(takePendingCommands().empty());
+    QFile written(QString::fromStdString(name));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"));
+}
+
 }  // namespace
 
 namespace {

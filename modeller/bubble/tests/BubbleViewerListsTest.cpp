@@ -245,6 +245,9 @@ TEST_F(BubbleViewerListsTest, ShownMasksColourTheirPixelsInOrder)
     auto flat = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, dir.path().toStdString() + "/m.wzc", false,
                                                nullptr, nullptr);
     ASSERT_TRUE(flat->getView());
+    // The scan's visible masks are shown from the start.
+    EXPECT_EQ(flat->maskOverlayCode(100, 150), 245);
+    flat->setShownMaskKinds({});
     EXPECT_EQ(flat->maskOverlayCode(100, 150), 0) << "no mask shown";
     flat->setShownMaskKinds({4, 9, 3});
     EXPECT_EQ(flat->getShownMaskCount(), 3) << "the scan's deletion mask (kind 3) keeps every pixel";

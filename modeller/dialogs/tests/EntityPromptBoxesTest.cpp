@@ -1,4 +1,5 @@
 #include "EntityPromptBoxes.h"
+#include "ColourPalette.h"
 #include "PlacementFixtures.h"
 
 #include <QDialog>
@@ -63,11 +64,10 @@ int answer(QDialog& dialog)
     answers().pop_front();
     if (auto* field = dialog.findChild<QLineEdit*>("inputTextField"))
         field->setText(a.text);
-    if (auto* red = dialog.findChild<QDoubleSpinBox*>("red")) {
+    if (auto* palette = qobject_cast<ColourPalettePopUp*>(&dialog)) {
         const QStringList parts = a.text.split(' ');
-        red->setValue(parts.value(0).toDouble());
-        dialog.findChild<QDoubleSpinBox*>("green")->setValue(parts.value(1).toDouble());
-        dialog.findChild<QDoubleSpinBox*>("blue")->setValue(parts.value(2).toDouble());
+        if (parts.size() == 3)
+            palette->setColour(parts[0].toFloat(), parts[1].toFloat(), parts[2].toFloat());
     }
     return a.accept ? QDialog::Accepted : QDialog::Rejected;
 }
@@ -154,17 +154,21 @@ TEST_F(EntityPrompts, NumberPromptKeepsItsBounds)
 TEST_F(EntityPrompts, ColourPaletteGivesTheChosenColour)
 {
     float r = 0.5f, g = 0.5f, b = 0.5f;
-    answers() = {{"1 0 0.25"}};
+    answers() = {{"1 0 0.05"}};
     ASSERT_EQ(colourPalettePromptBox("Pipe-1", r, g, b), 0);
+    // The nearest palette colour, (255, 0, 0).
     EXPECT_FLOAT_EQ(r, 1.0f);
     EXPECT_FLOAT_EQ(g, 0.0f);
-    EXPECT_FLOAT_EQ(b, 0.25f);
-    EXPECT_EQ(seen()[0].title, "Pipe-1");
+    EXPECT_FLOAT_EQ(b, 0.0f);
+    EXPECT_EQ(seen()[0].title, "Object Colour (Pipe-1)");
     answers() = {{"0 0 0", false}};
     EXPECT_EQ(colourPalettePromptBox("Pipe-1", r, g, b), -1);
     EXPECT_FLOAT_EQ(r, 1.0f);
+    // A start colour outside the cube is taken as grey, never refused.
     float bad = 2.0f;
-    EXPECT_EQ(colourPalettePromptBox("Pipe-1", bad, g, b), -2);
+    answers() = {{"", true}};
+    EXPECT_EQ(colourPalettePromptBox("Pipe-1", bad, g, b), 0);
+    EXPECT_FLOAT_EQ(bad, 130.0f / 255.0f);
 }
 
 }  // namespace

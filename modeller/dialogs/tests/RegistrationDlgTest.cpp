@@ -205,6 +205,8 @@ TEST_F(RegistrationDialog, LettersAndMinusSignsCannotBeTyped)
     };
     const Case cases[] = {
         {"thresholdEdit", "-a1.5b", "1.5", true},    {"thresholdEdit", "7", "7", false},
+        {"thresholdEdit", "0", "0", false},          {"thresholdEdit", "0.00000", "0.00000", false},
+        {"thresholdEdit", "0.00001", "0.00001", true},
         {"maxIterationsEdit", "-x25", "25", true},   {"maxIterationsEdit", "41", "41", false},
         {"maxIterationsEdit", "0", "0", false},      {"lineEdit15", "-e0.001", "0.001", true},
         {"lineEdit15", "0.000001", "0.00000", false},
@@ -300,5 +302,37 @@ TEST_F(RegistrationDialog, TheClosingActionsAndWhatEachCalls)
         EXPECT_EQ(calls(), c.expected);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_FALSE(dialog->registrationDone);
+    }
+}
+
+TEST_F(RegistrationDialog, AThresholdBelowTheSmallestEntryRunsNothing)
+{
+    struct Case {
+        const char* text;
+        bool runs;
+    };
+    static const char* typed = nullptr;
+    const Case cases[] = {{"0", false}, {"0.000001", false}, {"x", false}, {"0.00001", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        calls().clear();
+        typed = c.text;
+        bool stillEnabled = false;
+        static bool* enabled = nullptr;
+        enabled = &stillEnabled;
+        openWith([](RegistrationDlg& shown) {
+            field(shown, "thresholdEdit")->setText(typed);
+            QTest::keyClick(field(shown, "thresholdEdit"), Qt::Key_Return);
+            QTest::mouseClick(button(shown, "registerIt"), Qt::LeftButton);
+            *enabled = button(shown, "registerIt")->isEnabled();
+            shown.reject();
+        });
+        if (c.runs) {
+            ASSERT_FALSE(calls().empty());
+            EXPECT_EQ(calls().back(), "register");
+        } else {
+            EXPECT_TRUE(calls().empty());
+            EXPECT_TRUE(stillEnabled);
+        }
     }
 }

@@ -5,8 +5,10 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/export/PcfWriter.h"
 #include "modeller/export/PrimitiveWriters.h"
+#include "modeller/model/RotVkNode.h"
 #include "modeller/options/LengthUnitsPopUp.h"
 #include "modeller/options/MissingFilePrompt.h"
+#include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -156,6 +158,34 @@ void singleFileExport(ThreeDEntity* group, const std::string& path, const std::s
     commitExport(file, path);
 }
 
+// The icon code a viewpoint's row shows (the code it would show when it has no row).
+int viewpointIconCode(RotVkNode* viewpoint)
+{
+    if (EntityListViewItem* row = viewpoint->getBrowserItem())
+        return EntityListViewItem::getKind(row);
+    return viewpoint->itemKind();
+}
+
+// PCF coordinates count from the first registered viewpoint (icon 122),
+// else from the first placed from its scan file (125); false when the
+// model has neither.
+bool viewpointExportOrigin(ThreeDEntity* group, Vector& origin)
+{
+    RotVkNode* node = group->getHostNode();
+    RotVkNode* world = node ? node->getWorldView() : nullptr;
+    if (world == nullptr)
+        return false;
+    for (int code : {122, 125})
+        for (int i = 0; i < world->getChildCount(); ++i) {
+            RotVkNode* viewpoint = world->getChildNode(i);
+            if (viewpoint != nullptr && viewpointIconCode(viewpoint) == code) {
+                origin = viewpoint->getTranslation();
+                return true;
+            }
+        }
+    return false;
+}
+
 void intelligentExport(ThreeDEntity* group, const std::string& name)
 {
     MacroExportState& e = macroExportState();
@@ -185,6 +215,9 @@ void intelligentExport(ThreeDEntity* group, const std::string& name)
         PcfWriter::writeHeader(header, group->getName() ? group->getName() : "",
                                ThreeDEntity::getPlantAttribute(ThreeDEntity::pipingClassAttribute), units);
         file.out() << header;
+        Vector origin;
+        if (viewpointExportOrigin(group, origin))
+            exportOrigin() = origin;
     }
     if (exportingAsDesigned() && !prepareExportBranch(*group)) {
         showMessage("Function aborted: Branch is inconsistent. Please check", 1);
@@ -208,6 +241,8 @@ void quorbelExport(ThreeDEntity* group, const std::string& name)
 {
     MacroExportState& e = macroExportState();
     e.labelCounter = 1;
+    // From now on the objects write their macro elements with name-handling blocks.
+    e.quorbelMacroMode = true;
     const std::string proposed = joinPath(modelDirectory(group), name + ".mac");
     const std::string chosen = quorbelExportFileQuestion() ? quorbelExportFileQuestion()(proposed) : std::string();
     if (chosen.empty())

@@ -302,3 +302,147 @@ TEST(BranchGeometry, AxesMeetAndPerpendicularsLeanTowardTheirVector)
 }
 
 }  // namespace
+
+// Objects without a judgement of their own answer from their connectors:
+// 0 in line, 1 a turn, 2 an offset of more than 0.1 mm.
+TEST_F(BranchRecords, ObjectsJudgeTheirRunFromTheirConnectors)
+{
+    const double twoDegrees = 2.0 * 0.017453292519943295, nearlyOne = 0.9 * 0.017453292519943295;
+    struct Case {
+        const char* what;
+        SPAposition end;
+        SPAvector direction;
+        int expected;
+    } cases[] = {
+        {"concentric", SPAposition(0.1, 0, 0), SPAvector(1, 0, 0), 0},
+        {"1 mm off over 100 mm", SPAposition(0.1, 0.001, 0), SPAvector(1, 0, 0), 2},
+        {"0.05 mm off", SPAposition(0.1, 0.00005, 0), SPAvector(1, 0, 0), 0},
+        {"2 degrees apart", SPAposition(0.1, 0, 0), SPAvector(std::cos(twoDegrees), std::sin(twoDegrees), 0), 1},
+        {"0.9 degree apart", SPAposition(0.1, 0, 0), SPAvector(std::cos(nearlyOne), std::sin(nearlyOne), 0), 0},
+        {"a right angle", SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 1},
+    };
+    for (const Case& c : cases) {
+        BODY* b = makeCube();
+        ATTRIB_CONNECT* start = addConnector(b, SPAposition(0, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+        ATTRIB_CONNECT* end = addConnector(b, c.end, c.direction, 0, 1);
+        PlainObject o(b, node);
+        EXPECT_EQ(o.checkEccentricity(start, end), c.expected) << c.what;
+        EXPECT_EQ(o.checkEccentricity(start, nullptr), 0) << c.what;
+    }
+}
+
+// A run of plain objects whose middle one turns through a right angle: the
+// records find the turn without any kind of the object saying so.
+TEST_F(BranchRecords, AFittedTurnInARealRunTurns)
+{
+    auto add = [&](const char* name, const SPAposition& p0, const SPAvector& d0, const SPAposition& p1,
+                   const SPAvector& d1) {
+        BODY* b = makeCube();
+        addConnector(b, p0, d0, 0, 0);
+        addConnector(b, p1, d1, 0, 1);
+        auto* o = new PlainObject(b, node);
+        o->setName(name);
+        o->setParentEntity(group);
+        group->getChildren().addTail(o);
+        members.push_back(o);
+        return o;
+    };
+    PlainObject* in = add("in", SPAposition(0, 0, 0), SPAvector(-1, 0, 0), SPAposition(1, 0, 0), SPAvector(1, 0, 0));
+    PlainObject* turn =
+        add("turn", SPAposition(1, 0, 0), SPAvector(-1, 0, 0), SPAposition(1.2, 0.2, 0), SPAvector(0, 1, 0));
+    PlainObject* out =
+        add("out", SPAposition(1.2, 0.2, 0), SPAvector(0, -1, 0), SPAposition(1.2, 1.2, 0), SPAvector(0, 1, 0));
+    api_connect_attribs(in->getConnector(0, 1), turn->getConnector(0, 0));
+    api_connect_attribs(turn->getConnector(0, 1), out->getConnector(0, 0));
+    ASSERT_TRUE(isBranchConsistent(members));
+    EXPECT_TRUE(buildBranchRecords(members));
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].runCode, 0);
+    EXPECT_EQ(list[1].runCode, 1);
+    EXPECT_EQ(list[1].isTurn, 1);
+    EXPECT_EQ(list[2].runCode, 0);
+    std::vector<Vector> polyline;
+    computeBranchCentreLine(members, polyline);
+    ASSERT_EQ(polyline.size(), 3u);
+    expectNear(polyline[1], Vector(1.2, 0, 0), "the corner of the turn");
+}
+
+// A tee that turns the run (in at a run end, out at its branch, the other
+// run end joined outside the group): each leg as long as its connector lies
+// from where the two axes meet, the corner at twice its centre's distance.
+TEST_F(BranchRecords, ATeeUsedAsATurnTakesItsOwnLegLengths)
+{
+    RunPiece* in = piece("in", BkPIPE, 0, 1);
+    RunPiece* tee = piece("tee", BkTEE, 1, 2);  // branch (0,2) at (1.5, 0.1) facing +y
+    tee->runCode = 1;
+    tee->centre = Vector(0.25, 0, 0);
+    BODY* b = makeCube();
+    addConnector(b, SPAposition(1.5, 0.1, 0), SPAvector(0, -1, 0), 0, 0);
+    addConnector(b, SPAposition(1.5, 1.1, 0), SPAvector(0, 1, 0), 0, 1);
+    auto* out = new RunPiece(b, node, BkPIPE);
+    out->setName("out");
+    out->setParentEntity(group);
+    group->getChildren().addTail(out);
+    members.push_back(out);
+    BODY* s = makeCube();
+    addConnector(s, SPAposition(2, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    auto* outside = new RunPiece(s, node, BkPIPE);
+    outside->setName("outside");
+    node->getObjectList().addTail(outside);
+    join(in, 1, tee, 0);
+    join(tee, 2, out, 0);
+    api_connect_attribs(tee->getConnector(0, 1), outside->getConnector(0, 0));
+
+    ASSERT_TRUE(isBranchConsistent(members));
+    std::vector<Vector> polyline;
+    computeBranchCentreLine(members, polyline);
+    ASSERT_EQ(polyline.size(), 3u);
+    expectNear(polyline[1], Vector(1.5, 0, 0), "corner of the line");
+    layOutBranchRecords(*group, members, polyline);
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].kind, BkTEE);
+    expectNear(list[1].startPoint, Vector(1, 0, 0), "tee start: 0.5 before the corner");
+    expectNear(list[1].endPoint, Vector(1.5, 0.1, 0), "tee end: 0.1 past the corner");
+    expectNear(list[1].cornerPoint, Vector(1.5, 0, 0), "tee corner");
+    expectNear(list[0].endPoint, list[1].startPoint, "the pipe in meets the tee");
+    expectNear(list[2].startPoint, list[1].endPoint, "the pipe out meets the tee");
+}
+
+// A tee straight in the run is placed by its branch's side, which holds
+// even when its run connectors carry no roll of their own.
+TEST_F(BranchRecords, AStraightTeeKeepsItsBranchSide)
+{
+    RunPiece* in = piece("in", BkPIPE, 0, 1);
+    BODY* b = makeCube();
+    // The run connector's reference lies along its own axis: it says nothing of the roll.
+    inBracket([&] { ACIS_NEW ATTRIB_CONNECT(b, SPAposition(1, 0, 0), SPAvector(-1, 0, 0), SPAvector(-1, 0, 0), 0, 0); });
+    inBracket([&] { ACIS_NEW ATTRIB_CONNECT(b, SPAposition(2, 0, 0), SPAvector(1, 0, 0), SPAvector(1, 0, 0), 0, 1); });
+    addConnector(b, SPAposition(1.5, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+    auto* tee = new RunPiece(b, node, BkTEE);
+    tee->setName("tee");
+    tee->setParentEntity(group);
+    group->getChildren().addTail(tee);
+    members.push_back(tee);
+    RunPiece* on = piece("on", BkPIPE, 2, 3);
+    BODY* s = makeCube();
+    addConnector(s, SPAposition(1.5, 0.1, 0), SPAvector(0, -1, 0), 0, 0);
+    auto* side = new RunPiece(s, node, BkPIPE);
+    side->setName("side");
+    node->getObjectList().addTail(side);
+    join(in, 1, tee, 0);
+    join(tee, 1, on, 0);
+    api_connect_attribs(tee->getConnector(0, 2), side->getConnector(0, 0));
+
+    ASSERT_TRUE(isBranchConsistent(members));
+    std::vector<Vector> polyline;
+    computeBranchCentreLine(members, polyline);
+    layOutBranchRecords(*group, members, polyline);
+    const std::vector<FObject>& list = exportBranchList();
+    ASSERT_EQ(list.size(), 3u);
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(list[1].rotation[i], identity[i], 1e-9) << "rotation entry " << i;
+    expectNear(list[1].origin, Vector(0, 0, 0), "the tee stays where it stands");
+}

@@ -3,6 +3,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/entities/export/ModelExportDriver.h"
+#include "modeller/export/PcfWriter.h"
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/options/LengthUnitsPopUp.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -213,6 +214,61 @@ TEST_F(ModelExportDriver, IntelligentExportByTheChosenEnding)
     EXPECT_EQ(messages().back().first, "Function aborted: Branch is inconsistent. Please check");
     EXPECT_EQ(fileText(inHome("out.PCF")), pcf);
     EXPECT_TRUE(proposed.ends_with("Pipe1_design.pxf")) << proposed;
+}
+
+std::string text(const Vector& v)
+{
+    std::ostringstream out;
+    out << v.x << "," << v.y << "," << v.z;
+    return out.str();
+}
+
+// PCF coordinates count from the first registered viewpoint (icon 122),
+// else from the first one placed from its scan file (125); without either
+// the origin stays as it was.
+TEST_F(ModelExportDriver, PcfOriginFromTheRegisteredOrPlacedViewpoint)
+{
+    MacroExportState& s = macroExportState();
+    s.microStation = false;
+    s.intelligent = true;
+    const Vector before = exportOrigin();
+    modelExportFileQuestion() = [&](const std::string&) { return pathFromQString(inHome("out.pcf")); };
+    currentOptions()->ExportAsDesigned = false;
+    exportOrigin() = Vector(7, 8, 9);
+    exportModelGroup(group);
+    EXPECT_EQ(text(exportOrigin()), text(Vector(7, 8, 9))) << "no viewpoint of either kind";
+
+    auto* placed = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    placed->setFullTransform(Vector(0, 0, 0), Vector(1, 2, 3));
+    placed->setRegistrationState(5);
+    s.microStation = false;
+    s.intelligent = true;
+    exportModelGroup(group);
+    EXPECT_EQ(text(exportOrigin()), text(Vector(1, 2, 3))) << "placed from its scan file";
+
+    auto* registered = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    registered->setFullTransform(Vector(0, 0, 0), Vector(4, 5, 6));
+    registered->setRegistrationState(2);
+    s.microStation = false;
+    s.intelligent = true;
+    exportModelGroup(group);
+    EXPECT_EQ(text(exportOrigin()), text(Vector(4, 5, 6))) << "registered, though later";
+    exportOrigin() = before;
+}
+
+// A Quorbel export started from its menu entry switches the objects to
+// macro elements with name-handling blocks, labels counted from 1.
+TEST_F(ModelExportDriver, QuorbelExportTurnsOnTheLabelBlocks)
+{
+    MacroExportState& s = macroExportState();
+    s.quorbelMacroMode = false;
+    s.labelCounter = 40;
+    quorbelExportFileQuestion() = [&](const std::string&) { return pathFromQString(inHome("out.mac")); };
+    exportModelGroup(group, ModelExportMode::Quorbel);
+    quorbelExportFileQuestion() = nullptr;
+    EXPECT_TRUE(s.quorbelMacroMode);
+    EXPECT_EQ(s.labelCounter, 1u);
+    EXPECT_TRUE(fileText(inHome("out.mac")).ends_with("label /ENDOFMACRO\n"));
 }
 
 }  // namespace

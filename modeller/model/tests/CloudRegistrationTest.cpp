@@ -308,11 +308,11 @@ TEST_F(CloudRegistration, TheDriverRunsOnlyWithDataAndTwoDifferentViewpoints)
     buildModel();
     registrationPromptBox(scene, reference, false);
     const Vector t = scene->getTranslation();
-    EXPECT_EQ(registerCloudToReference(scene, scene, 0.1, 10, 0.0001), 0);
-    EXPECT_EQ(registerCloudToReference(nullptr, reference, 0.1, 10, 0.0001), 0);
+    EXPECT_EQ(runCloudRegistration(scene, scene, 0.1, 10, 0.0001), 0);
+    EXPECT_EQ(runCloudRegistration(nullptr, reference, 0.1, 10, 0.0001), 0);
     // The reference without its scan loaded: nothing to register against.
     referenceScan->adoptImage(nullptr);
-    EXPECT_EQ(registerCloudToReference(scene, reference, 0.1, 10, 0.0001), 0);
+    EXPECT_EQ(runCloudRegistration(scene, reference, 0.1, 10, 0.0001), 0);
     expectNear(scene->getTranslation(), t, 0.0);
     EXPECT_EQ(scene->getChildCount(), 1);
     EXPECT_FALSE(registrationDialog()->isRegistering());

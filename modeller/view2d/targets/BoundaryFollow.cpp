@@ -24,9 +24,9 @@ BoundaryFollow::BoundaryFollow(const unsigned char* image, int width, int height
     if (width_ == 0 || height_ == 0)
         width_ = height_ = 0;
     const size_t n = static_cast<size_t>(width_) * height_;
-    foreground_.assign(n, 0);
-    value_.assign(n, 0);
-    onContour_.assign(n, 0);
+    size_ = n;
+    flags_.reset(new unsigned char[n > 0 ? n : 1]);
+    value_.reset(new unsigned char[n > 0 ? n : 1]);
     for (int d = 0; d < 8; ++d)
         offsets_[d] = kDx[d] + kDy[d] * width_;
     foregroundCount_ = fillImageArrayFromChars(image, width_, height_);
@@ -35,13 +35,13 @@ BoundaryFollow::BoundaryFollow(const unsigned char* image, int width, int height
 int BoundaryFollow::fillImageArrayFromChars(const unsigned char* image, int width, int height)
 {
     const size_t n = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0);
-    if (!image || foreground_.size() < n || value_.size() < n)
+    if (!image || size_ < n)
         throw std::runtime_error(
             "Fatal Error : BoundaryFollow::fillImageArrayFromChars(unsigned char*, int, int) has "
             "been fed a null reference.");
     // Plain pointers: the loop reads the source once and vectorises.
-    unsigned char* __restrict flags = foreground_.data();
-    unsigned char* __restrict values = value_.data();
+    unsigned char* __restrict flags = flags_.get();
+    unsigned char* __restrict values = value_.get();
     long count = 0;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char b = image[i];
@@ -128,25 +128,46 @@ int BoundaryFollow::nextForeground(int from) const
     const int first = std::max(from, 0);
     if (first >= end)
         return -1;
-    // The flags are 0 or 1: the next 1 is the next foreground pixel.
-    const unsigned char* base = foreground_.data();
-    const void* hit = std::memchr(base + first, 1, static_cast<size_t>(end - first));
-    return hit ? static_cast<int>(static_cast<const unsigned char*>(hit) - base) : -1;
+    // The next non-zero flag byte, eight bytes at a time (most are 0).
+    const unsigned char* base = flags_.get();
+    size_t i = static_cast<size_t>(first);
+    const size_t stop = static_cast<size_t>(end);
+    while (i < stop && (i & 7) != 0) {
+        if (base[i])
+            return static_cast<int>(i);
+        ++i;
+    }
+    for (; i + 8 <= stop; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, base + i, 8);
+        if (word != 0)
+            break;
+    }
+    for (; i < stop; ++i)
+        if (base[i])
+            return static_cast<int>(i);
+    return -1;
 }
 
 void BoundaryFollow::findContours()
 {
     contours_.clear();
-    std::fill(onContour_.begin(), onContour_.end(), 0);
     const int n = width_ * height_;
     if (n == 0)
         return;
+    // A second search starts from no contour marks.
+    if (marked_) {
+        unsigned char* __restrict flags = flags_.get();
+        for (size_t i = 0; i < size_; ++i)
+            flags[i] &= 1;
+    }
+    marked_ = true;
     int p = nextForeground(0);
     while (p >= 0) {
-        if (!onContour_[static_cast<size_t>(p)]) {
+        if (!onContour(p)) {
             contours_.push_back(traceContour(p));
             for (int i : contours_.back().pixels)
-                onContour_[static_cast<size_t>(i)] = 1;
+                flags_[static_cast<size_t>(i)] |= 2;
         }
         const int next = skipRun(p);
         if (next > n - 1)
@@ -163,7 +184,7 @@ void BoundaryFollow::filterContours(int lower, int upper, int divisor)
     const long high = static_cast<long>(upper) * upper;
     contours_.erase(std::remove_if(contours_.begin(), contours_.end(),
                                    [&](const Contour& c) {
-                                       const long v = value_[static_cast<size_t>(
+                                       const long v = value_.get()[static_cast<size_t>(
                                            c.centreX + c.centreY * width_)];
                                        const long d = v * c.area / divisor;
                                        return d >= high || d <= low;

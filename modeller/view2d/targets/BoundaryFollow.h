@@ -4,6 +4,7 @@
 // spots whose box size, weighted by a per-pixel value, lies in a window.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace targets {
@@ -43,7 +44,9 @@ public:
     int foregroundCount() const { return foregroundCount_; }
 
 private:
-    bool foreground(int i) const { return foreground_[static_cast<size_t>(i)] != 0; }
+    // Bit 0 of a flag byte: foreground; bit 1: on a traced contour.
+    bool foreground(int i) const { return flags_[static_cast<size_t>(i)] != 0; }
+    bool onContour(int i) const { return (flags_[static_cast<size_t>(i)] & 2) != 0; }
     bool allowed(int i, int d) const;
     int skipRun(int p) const;
     int nextForeground(int from) const;
@@ -52,9 +55,12 @@ private:
     int height_ = 0;
     int foregroundCount_ = 0;
     int offsets_[8] = {};
-    std::vector<unsigned char> foreground_;
-    std::vector<unsigned char> value_;
-    std::vector<unsigned char> onContour_;  // pixels of the traced contours
+    // Both planes are written in full from the source before any read, so
+    // they are not cleared first.
+    std::unique_ptr<unsigned char[]> flags_;
+    std::unique_ptr<unsigned char[]> value_;
+    size_t size_ = 0;
+    bool marked_ = false;  // contour bits set by an earlier findContours
     std::vector<Contour> contours_;
 };
 

@@ -3,6 +3,8 @@
 
 #include "modeller/view2d/Picture.h"
 
+#include "modeller/shell/MessageBox.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
@@ -56,7 +58,9 @@ TEST(PictureWindow, ZoomChoiceFollowsThePictureSize)
     EXPECT_EQ(picture.imageKind, 2);
     // Fitted into 800 x 800 when it opens.
     EXPECT_DOUBLE_EQ(picture.scale, 0.25);
-    EXPECT_EQ(picture.getFrame()->getPopupMenu()->actions().size(), 3);
+    // Not attached to a plan: only the attaching is offered.
+    ASSERT_EQ(picture.getFrame()->getPopupMenu()->actions().size(), 1);
+    EXPECT_EQ(picture.getFrame()->getPopupMenu()->actions()[0]->text(), "&Attach to Plan");
     picture.activateWindow();
     EXPECT_EQ(getActivePicture(), &picture);
 }
@@ -82,4 +86,75 @@ TEST(PictureWindow, APictureTooLargeToMagnifyRefusesEveryZoom)
     for (const std::string& text : refusals)
         EXPECT_EQ(text, "Image is already at maximum resolution.");
     EXPECT_FALSE(picture.displayPixmap.isNull());
+}
+
+namespace {
+
+std::vector<std::string> shownMessages;
+int keepShown(const char* text, int) { shownMessages.emplace_back(text); return 1; }
+int planAnswer = 0;
+std::vector<int> planCalls;
+int attachedPlan = 0;
+int planSide(Picture* picture, int operation)
+{
+    planCalls.push_back(operation);
+    if (planAnswer == 0 && operation == 0) {
+        picture->setPictureData(&attachedPlan);
+        picture->setPlanModelName("Site A");
+    }
+    return planAnswer;
+}
+
+QStringList menuTexts(Picture& picture)
+{
+    QStringList texts;
+    for (QAction* action : picture.getFrame()->getPopupMenu()->actions()) texts << action->text();
+    return texts;
+}
+
+}  // namespace
+
+TEST(PictureWindow, AttachRelocateAndDetachGoThroughThePlanSide)
+{
+    app();
+    QTemporaryDir dir;
+    QWidget workspace;
+    shownMessages.clear();
+    planCalls.clear();
+    const MessageBoxEntry before = setMessageBoxEntry(&keepShown);
+    picturePlanHook = nullptr;
+    {
+        Picture picture(&workspace, "picture", writePicture(dir, 40, 30));
+        // Without plans, or without an attached plan, each entry says so.
+        EXPECT_EQ(picture.attachToPlan(), 1);
+        EXPECT_EQ(picture.relocateWithinPlan(), 1);
+        EXPECT_EQ(picture.detachFromPlan(), 1);
+        EXPECT_EQ(shownMessages, std::vector<std::string>({"No active Plan! First select a Model with attached Plan(s).",
+                                                           "This Picture is not attached to any Plan!",
+                                                           "This Picture is not attached to any Plan!"}));
+
+        picturePlanHook = &planSide;
+        planAnswer = 4;
+        EXPECT_EQ(picture.attachToPlan(), 4) << "the plan side's refusal is passed on";
+        EXPECT_EQ(menuTexts(picture), QStringList({"&Attach to Plan"}));
+        planAnswer = 0;
+        EXPECT_EQ(picture.attachToPlan(), 0);
+        EXPECT_STREQ(picture.getTitle(), "p40x30.png [model Site A]");
+        EXPECT_EQ(menuTexts(picture), QStringList({"&Relocate within Plan", "&Detach from Plan"}));
+        EXPECT_EQ(picture.relocateWithinPlan(), 0);
+
+        int closes = 0;
+        picture.setCloseHandler([&] { ++closes; });
+        planAnswer = 3;
+        EXPECT_EQ(picture.detachFromPlan(), 3);
+        EXPECT_EQ(closes, 0) << "a refused detach keeps the window";
+        EXPECT_EQ(picture.getPictureData(), &attachedPlan);
+        planAnswer = 0;
+        EXPECT_EQ(picture.detachFromPlan(), 0);
+        EXPECT_EQ(picture.getPictureData(), nullptr);
+        EXPECT_EQ(closes, 1) << "a detached picture's window goes";
+        EXPECT_EQ(planCalls, std::vector<int>({0, 0, 1, 2, 2}));
+    }
+    picturePlanHook = nullptr;
+    setMessageBoxEntry(before);
 }

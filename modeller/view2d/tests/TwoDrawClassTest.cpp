@@ -255,9 +255,11 @@ TEST_F(TwoDWindow, PictureOfASyntheticScanInItsFrame)
     // The title bar of the active window is yellow.
     EXPECT_EQ(shot.pixelColor(4 + 200, 4 + 10), QColor(255, 255, 0));
     // The picture starts below the title bar: greys by the view's rule.
-    for (auto [sx, sy] : {std::pair{0, 0}, std::pair{100, 50}, std::pair{300, 170}}) {
+    for (auto [sx, sy] : {std::pair{200, 120}, std::pair{100, 50}, std::pair{300, 170}}) {
         const QRgb expected = window.pixelColour(0, 0, scan.getIntensity(sx, sy));
         EXPECT_EQ(qRed(expected), qGreen(expected));
         EXPECT_EQ(shot.pixel(4 + sx, 24 + sy), expected) << sx << "," << sy;
     }
+    // The scan's target at (3, 2) is marked with a red cross.
+    EXPECT_EQ(shot.pixel(4 + 3 + 5, 24 + 2), qRgb(255, 0, 0));
 }

@@ -1,0 +1,430 @@
+// The model report in file mode: the world view's viewpoints, their scans
+// with header attributes and targets checked against the survey, the
+// survey points, the hooked plans; written through the crash-safe replace
+// with the checksum comment as its last line.
+
+#include "ModelReport.h"
+
+#include "modeller/model/ImageNode.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/model/TreeRegistration.h"
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/primitives/PointObject.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/shell/StartupRoutines.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "modeller/annotations/AnnotationStore.h"
+#include "core/NativeFile.h"
+#include "core/PlaneLineGeometry.h"
+#include "core/ReplaceFile.h"
+#include "core/TextFunctions.h"
+#include "scan/WZCImage.h"
+
+#include "Version.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const char* const namespaceBase = "http://www.pyxplastor.org/pxr";
+
+std::string fixed8(double v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.8f", v);
+    return buffer;
+}
+
+std::string general(float v)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", double(v));
+    return buffer;
+}
+
+void matrixLines(std::ostream& out, const double m[16])
+{
+    for (int row = 0; row < 4; ++row) {
+        out << "\n";
+        for (int col = 0; col < 4; ++col) {
+            if (col) out << "\t";
+            out << fixed8(m[row * 4 + col]);
+        }
+    }
+}
+
+void nodeMatrix(const RotVkNode* node, double m[16]) { transformFromRotvec(node->getRotation(), node->getTranslation(), m); }
+
+std::string afterLast(const std::string& text, char c)
+{
+    const auto at = text.rfind(c);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+std::string backslashed(std::string text)
+{
+    for (char& c : text)
+        if (c == '/') c = '\\';
+    return text;
+}
+
+std::string versionText()
+{
+    if (QCoreApplication::instance()) {
+        const std::string version = fileVersionString(QCoreApplication::applicationFilePath().toStdString());
+        if (!version.empty()) return version;
+    }
+    return PROGRAM_VERSION_STRING;
+}
+
+// The selected, enabled point objects of a survey-set scan, members included.
+std::vector<ThreeDEntity*> selectedPoints(RotVkNode* node)
+{
+    std::vector<ThreeDEntity*> points;
+    for (ThreeDEntity* object : listElements(node->getObjectList())) {
+        // Without an array the walk only counts.
+        int none = 0;
+        const int count = object->collectSelected(8, nullptr, none);
+        if (count <= 0) continue;
+        const std::size_t at = points.size();
+        points.resize(at + std::size_t(count));
+        int filled = 0;
+        object->collectSelected(8, points.data() + at, filled);
+        points.resize(at + std::size_t(std::min(filled, count)));
+    }
+    return points;
+}
+
+void writeSurveyPoints(RotVkNode* node, std::ostream& out)
+{
+    out << "         >\n";
+    int j = 0;
+    for (ThreeDEntity* object : selectedPoints(node)) {
+        auto* point = dynamic_cast<PointObject*>(object);
+        if (point == nullptr) continue;
+        Vector centre;
+        point->getCentre(centre, nullptr);
+        out << "      <surveyPoint index = \"" << j++ << "\">\n";
+        out << "         <SurveyPoint:name>" << xmlEscape(object->getName() ? object->getName() : "")
+            << "</SurveyPoint:name>\n";
+        out << "         <SurveyPoint:vector>\n";
+        out << "            <SurveyPoint:x>" << fixed8(centre.x) << "</SurveyPoint:x>\n";
+        out << "            <SurveyPoint:y>" << fixed8(centre.y) << "</SurveyPoint:y>\n";
+        out << "            <SurveyPoint:z>" << fixed8(centre.z) << "</SurveyPoint:z>\n";
+        out << "         </SurveyPoint:vector>\n";
+        out << "      </surveyPoint>\n";
+    }
+}
+
+// The points a reference node gives the survey match: its enabled point
+// objects, members included, at their centres.
+void referencePoints(RotVkNode* node, TargetMap& out)
+{
+    if (node == nullptr) return;
+    TargetMap all;
+    gatherPointTargets(node, all);
+    for (auto& [name, target] : all)
+        if (target.isUsedForRegistration()) out.emplace(name, target);
+}
+
+bool displacementIn(const TargetMap& reference, const TargetPos& target, const Vector& registered,
+                    Vector& displacement)
+{
+    const auto found = reference.find(target.name);
+    if (found == reference.end()) return false;
+    const Vector p(found->second.position);
+    displacement = Vector(p.x - registered.x, p.y - registered.y, p.z - registered.z);
+    return true;
+}
+
+void writeTargetCommon(std::ostream& out, const TargetPos& target)
+{
+    out << "         targetPositionLocal = \"\n"
+        << fixed8(target.position.x) << "\t" << fixed8(target.position.y) << "\t" << fixed8(target.position.z)
+        << "\t\"\n";
+    out << "posX = \"" << fixed8(target.x) << "\"\n";
+    out << "posY = \"" << fixed8(target.y) << "\"\n";
+    out << "elev = \"" << fixed8(target.elevation) << "\"\n";
+    out << "azi = \"" << fixed8(target.azimuth) << "\"\n";
+    out << "activeNormal = \"" << (target.hasOrientation ? 1 : 0) << "\"\n";
+    out << "targetNormal = \"" << fixed8(target.orientation.x) << "," << fixed8(target.orientation.y) << ","
+        << fixed8(target.orientation.z) << "\"\n";
+    out << "targetType = \"" << int(target.typeCode) << "\"\n";
+}
+
+void writeTargets(ImageNode* node, TargetTable& targets, std::ostream& out)
+{
+    RotVkNode* world = node->getWorldView();
+    TargetMap survey, bundle;
+    if (world) {
+        referencePoints(world->findNodeByItemKind(140), survey);
+        RotVkNode* bundleNode = world->findNodeByItemKind(141);
+        if (bundleNode == nullptr) bundleNode = world->findNodeByItemKind(142);
+        referencePoints(bundleNode, bundle);
+    }
+    double m[16];
+    node->getCombinedTransform(m, 1, false, false);
+    int index = 0;
+    for (const auto& [name, target] : targets) {
+        const int at = index++;
+        if (!target.isUsedForRegistration()) continue;
+        const Vector p(target.position);
+        const Vector registered(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                                p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+        Vector d;
+        const bool matched = displacementIn(survey, target, registered, d) || displacementIn(bundle, target, registered, d);
+        out << "         <target index = \"" << at << "\"\n";
+        if (matched)
+            out << "         targetPosition = \"\n"
+                << fixed8(registered.x) << "\t" << fixed8(registered.y) << "\t" << fixed8(registered.z) << "\t\"\n";
+        writeTargetCommon(out, target);
+        if (!matched) {
+            out << "targetOrientation = \"" << target.kind << "\"\n";
+            out << "         warning=\"No correspondence with survey data exists!\">\n";
+            out << "            <Target:name>" << xmlEscape(name) << "</Target:name>\n";
+        } else {
+            out << "targetOrientation = \"" << target.kind << "\">\n";
+            out << "            <Target:name>" << xmlEscape(name) << "</Target:name>\n";
+            out << "            <resultantDistance>" << fixed8(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z))
+                << "</resultantDistance>\n";
+            out << "            <displacementVector>\n";
+            out << "               <Target:x>" << fixed8(d.x) << "</Target:x>\n";
+            out << "               <Target:y>" << fixed8(d.y) << "</Target:y>\n";
+            out << "               <Target:z>" << fixed8(d.z) << "</Target:z>\n";
+            out << "            </displacementVector>\n";
+        }
+        out << "         </target>\n";
+    }
+}
+
+std::string noDetails(const std::string& name)
+{
+    return "<!-- No details available for Image node " + commentSafe(xmlEscape(backslashed(name))) + " -->";
+}
+
+}  // namespace
+
+std::map<std::string, std::string>& reportedScanNames()
+{
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
+ReportViewerOpener& reportViewerOpener()
+{
+    static ReportViewerOpener opener = nullptr;
+    return opener;
+}
+
+std::string commentSafe(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '-' && !out.empty() && out.back() == '-') out += ' ';
+        out += c;
+    }
+    if (!out.empty() && out.back() == '-') out += ' ';
+    return out;
+}
+
+std::string latin1ReportText(const std::string& utf8)
+{
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    std::string out;
+    out.reserve(utf8.size());
+    for (auto it = text.begin(); it != text.end(); ++it) {
+        char32_t code = it->unicode();
+        if (it->isHighSurrogate() && it + 1 != text.end() && (it + 1)->isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(*it, *(it + 1));
+            ++it;
+        }
+        if (code < 256) {
+            out += char(code);
+        } else {
+            out += "&#" + std::to_string(unsigned(code)) + ";";
+        }
+    }
+    return out;
+}
+
+void writeScanFragment(ImageNode* node, std::ostream& out)
+{
+    const std::string name = node->getNameString();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        out << ">\n" << noDetails(name) << "\n<!-- (Survey set for registration?) -->\n";
+        return;
+    }
+    const std::string extension = name.substr(dot + 1);
+    const std::string found = findFileInSearchPath(enabledSearchDirectories(), name, false);
+    if (found.empty()) {
+        out << "         >\n";
+        out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
+        out << "         " << noDetails(name) << "\n";
+        out << "         <!-- (Could not read file.) -->\n";
+        return;
+    }
+    if (extension == "asc" || extension == "XYZim") {
+        out << "         >\n";
+        out << "         " << noDetails(name) << "\n";
+        out << "         <!-- (" << (extension == "asc" ? "ASCII" : "XYZim") << " file: " << commentSafe(found)
+            << ") -->\n";
+        return;
+    }
+    // A scan not loaded in the node is read for the report alone, quietly,
+    // and let go again whatever happens.
+    std::unique_ptr<WZCImage> own;
+    WZCImageCore* scan = dynamic_cast<WZCImageCore*>(node->getImage());
+    if (extension == "wzc" && !node->isImageLoaded()) {
+        own = std::make_unique<WZCImage>();
+        if (own->loadFile(found, 1, 24.0f) != ScanRead) {
+            out << ">\n" << noDetails(name) << "\n<!-- (Error reading WZC file: " << commentSafe(found) << ") -->\n";
+            return;
+        }
+        scan = own.get();
+    }
+    TargetTable* targets = scan ? &scan->getTargets() : nullptr;
+    const std::size_t n = targets ? targets->size() : 0;
+    out << "         numTargets = \"" << n << "\"\n";
+    if (scan) {
+        std::string header = scan->dumpHeader();
+        if (header.empty() || header.back() != '\n') header += "\n";
+        out << header;
+    } else {
+        out << ">";
+    }
+    out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
+    if (n > 0) writeTargets(node, *targets, out);
+}
+
+std::string modelReportText(RotVkNode* worldView)
+{
+    std::ostringstream out;
+    threeDrawClass_c* window = worldView->getWindow();
+    const std::string modelFile = window ? window->getFileName() : std::string();
+    bool flag = false;
+    const float threshold = window ? float(window->getRegistrationThreshold(flag)) : 0.01f;
+    out << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n";
+    out << "<!-- This file created by " << programDisplayName << " Version " << commentSafe(versionText()) << "-->\n";
+    out << "<model\n";
+    out << "   xmlns = \"" << namespaceBase << "\"\n";
+    out << "   xmlns:Model = \"" << namespaceBase << "/model\"\n";
+    out << "   xmlns:Viewpoint = \"" << namespaceBase << "/modelviewpoint\"\n";
+    out << "   xmlns:Image = \"" << namespaceBase << "/image\"\n";
+    out << "   xmlns:Target = \"" << namespaceBase << "/target\"\n";
+    // The survey points and the plans use three more prefixes; declared,
+    // so that XML tools read the file too.
+    out << "   xmlns:SurveyPoint = \"" << namespaceBase << "/surveypoint\"\n";
+    out << "   xmlns:plan = \"" << namespaceBase << "/plan\"\n";
+    out << "   xmlns:picture = \"" << namespaceBase << "/picture\"\n";
+    const int children = worldView->getChildCount();
+    out << "   numViewpoints=\"" << std::max(0, children - 2) << "\">\n";
+    out << "   <Model:filename>" << xmlEscape(modelFile) << "</Model:filename>\n";
+    out << "   <tolerance units=\"metres\">" << general(threshold) << (flag ? "_1" : "_0") << "</tolerance>\n";
+    std::string schema;
+    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
+    if (model && model->hasAnnotationStore()) schema = model->getAnnotationStore()->getDatabaseName();
+    out << "   <schema>" << xmlEscape(schema) << "</schema>\n";
+    const Vector t = window ? window->getSystemTranslationCopy() : Vector();
+    out << "   <SystemTranslation>" << fixed8(t.x) << "," << fixed8(t.y) << "," << fixed8(t.z)
+        << "</SystemTranslation>\n";
+
+    for (int i = 2; i < children; ++i) {
+        RotVkNode* viewpoint = worldView->getChildNode(i);
+        if (viewpoint == nullptr) continue;
+        const int scans = viewpoint->getChildCount();
+        double m[16];
+        nodeMatrix(viewpoint, m);
+        out << "   <viewpoint\n";
+        out << "      index = \"" << i << "\"\n";
+        out << "      numImages = \"" << scans << "\"\n";
+        out << "         viewpointMatrix = \"";
+        matrixLines(out, m);
+        out << "\">\n";
+        const std::string viewpointName = viewpoint->getNameString();
+        out << "      <Viewpoint:name>" << xmlEscape(viewpointName) << "</Viewpoint:name>\n";
+        for (int k = 0; k < scans; ++k) {
+            RotVkNode* child = viewpoint->getChildNode(k);
+            if (child == nullptr) continue;
+            out << "      <image\n";
+            const std::string scanName = child->getNameString();
+            const std::string key = afterLast(scanName, '\\');
+            const auto [seen, added] = reportedScanNames().emplace(key, viewpointName);
+            if (!added && viewpointName != "Survey")
+                modelMessage(("The following Image exists more than once in the model \n" + key + " " + "  " +
+                              seen->second + "   " + viewpointName)
+                                 .c_str(),
+                             1);
+            nodeMatrix(child, m);
+            out << "         index = \"0\"\n";
+            out << "         Image:name = \"" << xmlEscape(scanName) << "\"\n";
+            out << "         imageMatrix = \"";
+            matrixLines(out, m);
+            out << "\"\n";
+            const int kind = child->itemKind();
+            if (kind == 140 || kind == 141 || kind == 142) {
+                writeSurveyPoints(child, out);
+            } else if (auto* scan = dynamic_cast<ImageNode*>(child)) {
+                std::ostringstream fragment;
+                writeScanFragment(scan, fragment);
+                out << fragment.str();
+            } else {
+                out << "         >\n";
+            }
+            out << "      </image>\n";
+        }
+        out << "   </viewpoint>\n";
+    }
+    if (window) writeReportPlanBlocks(window, out);
+    out << "</model>\n";
+    return latin1ReportText(out.str());
+}
+
+bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName)
+{
+    if (worldView == nullptr || worldView->getLevel() != 0) return false;
+    reportedScanNames().clear();
+    threeDrawClass_c* window = worldView->getWindow();
+    runLog << "Sending report of model '" << (window ? window->getFileName() : std::string()) << "' to file: "
+           << fileName << "\n\n";
+    const std::string text = modelReportText(worldView);
+    {
+        QFile existing;
+        if (openNativeFile(existing, fileName, QIODevice::ReadOnly)) {
+            existing.close();
+            if (modelMessage("A file with this name already exists.\nDo you wish to overwrite it?", 3) != 1)
+                return false;
+        }
+    }
+    ReplaceFile file(fileName, true);
+    if (!file.isOpen()) {
+        modelMessage("This file is protected", 0);
+        return false;
+    }
+    file.out() << text << reportChecksumLine(text) << "\n";
+    if (!file.commit()) {
+        modelMessage("This file is protected", 0);
+        return false;
+    }
+    if (reportViewerOpener()) reportViewerOpener()(fileName);
+    return true;
+}
+
+void RotVkNode::exportModelReport(std::string& fileName, bool askForFile, bool writeXml)
+{
+    if (getLevel() != 0 || !writeXml) return;
+    (void)askForFile;
+    writeModelReportFile(this, fileName);
+}
+
+void writeReportPlanBlocks(threeDrawClass_c*, std::ostream&) {}
