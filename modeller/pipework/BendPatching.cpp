@@ -212,12 +212,12 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
 
     std::cout << "Selecting component from " << getName() << std::endl;
     std::string component, standard;
-    if (!choosePatchComponent(categories, sizes, constraints, component, standard) || component.empty())
+    if (!choosePipeworkComponent(categories, sizes, constraints, component, standard) || component.empty())
         return std::string("Operation Cancelled");
-    lastElbowChoice() = {component, standard};
+    rememberedPatchChoice("elbow") = {component, standard};
 
     Forge* engine = getForge();
-    const int n = setPatchVariables(component, standard);
+    const int n = setPipeworkVariables(component, standard);
     if (n > 0 && engine != nullptr) {
         const bool bend = n == 3;
         const int step = bend ? 1 : 45;
@@ -258,7 +258,7 @@ Global3DEntity::PatchResult Global3DEntity::buildElbowForAngle(RotVkNode* node, 
         text += "/" + std::to_string(M);
         engine->setVariable("cn", text);
     }
-    const bool built = buildPatchComponent(node, parent, out, component, standard);
+    const bool built = buildPipeworkComponent(node, parent, out, component, standard);
     if (engine)
         engine->clearVariables();
     if (!built || out == nullptr) {

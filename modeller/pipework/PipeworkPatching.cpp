@@ -28,19 +28,19 @@
 
 // ---------------------------------------------------------------- catalogue entries
 
-PatchCatalogue& patchCatalogue()
+PipeworkCatalogue& pipeworkCatalogue()
 {
-    static PatchCatalogue entries;
+    static PipeworkCatalogue entries;
     return entries;
 }
 
-bool choosePatchComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
+bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
                           const std::multimap<std::string, std::string>& constraints, std::string& name,
                           std::string& standard)
 {
     name.clear();
     standard.clear();
-    if (PatchCatalogue& entries = patchCatalogue(); entries.choose)
+    if (PipeworkCatalogue& entries = pipeworkCatalogue(); entries.choose)
         return entries.choose(categories, sizes, constraints, name, standard);
     if (createStandardsTablesPromptBox() != 0)
         return false;
@@ -48,27 +48,29 @@ bool choosePatchComponent(const std::vector<int>& categories, const std::pair<do
     KeyConstraints map;
     for (const auto& [key, value] : constraints)
         map.emplace(key, value);
-    setKeyStringConstraints(map, ConnectionTypeSet(), std::string(), std::string());
+    if (auto set = patchCatalogue().setConstraints)
+        set(map, ConnectionTypeSet(), std::string(), std::string());
     if (showStandardsTablesPromptBox(categories, 0.0, 0.0, std::string(), sizes) != 0)
         return false;
     return getStandardComponentData(name, standard) == 0 && !name.empty();
 }
 
-int setPatchVariables(const std::string& name, const std::string& standard)
+int setPipeworkVariables(const std::string& name, const std::string& standard)
 {
-    if (PatchCatalogue& entries = patchCatalogue(); entries.setVariables)
+    if (PipeworkCatalogue& entries = pipeworkCatalogue(); entries.setVariables)
         return entries.setVariables(name, standard);
     Forge* engine = getForge();
     return engine ? engine->setVariablesFromEntity(name, standard, nullptr) : 0;
 }
 
-bool buildPatchComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
+bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                          const std::string& standard)
 {
     out = nullptr;
-    if (PatchCatalogue& entries = patchCatalogue(); entries.build)
+    if (PipeworkCatalogue& entries = pipeworkCatalogue(); entries.build)
         return entries.build(node, parent, out, name, standard);
-    return makeStandardComponent(node, parent, out, name, standard);
+    auto shared = patchCatalogue().build;
+    return shared != nullptr && shared(node, name, standard, out);
 }
 
 std::vector<std::string> patchDimensionValues(const std::string& standard, int objectCode,
@@ -81,33 +83,6 @@ std::vector<std::string> patchDimensionValues(const std::string& standard, int o
         return {};
     const std::set<std::string> values = engine->getDistinctDimensionValues(standard, objectCode, dimension, size);
     return std::vector<std::string>(values.begin(), values.end());
-}
-
-LastPatchChoice& lastElbowChoice()
-{
-    static LastPatchChoice choice;
-    return choice;
-}
-LastPatchChoice& lastPatchChoice()
-{
-    static LastPatchChoice choice;
-    return choice;
-}
-LastPatchChoice& lastTeeChoice()
-{
-    static LastPatchChoice choice;
-    return choice;
-}
-
-void deletePatchedObject(Global3DEntity* object)
-{
-    if (object == nullptr)
-        return;
-    if (ThreeDEntity* parent = object->getParentEntity())
-        parent->getChildren().removeElement(object);
-    else if (RotVkNode* node = object->getHostNode())
-        node->getObjectList().removeElement(object);
-    runSolidApi([&](outcome&) { delete object; });
 }
 
 void notePatchState(const Global3DEntity* object)
@@ -223,18 +198,18 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
 
     const bool unclassified = category == ArUNCLASSIFIED || codeOf(this) == 99;
     StandardComponent* component = nullptr;
-    LastPatchChoice& last = lastPatchChoice();
+    PatchChoice& last = rememberedPatchChoice("pipework");
     if (!repeatLast) {
         if (category == ArELBOW) {
             if (PatchResult refused = buildElbowForAngle(getHostNode(), nullptr, sizes, own, theirs, second, component))
                 return refused;
-            last = lastElbowChoice();
+            last = rememberedPatchChoice("elbow");
         } else {
             std::multimap<std::string, std::string> constraints;
             if (!unclassified)
                 constraints = ownConstraints(this);
             std::string name, standard;
-            if (!choosePatchComponent({category}, sizes, constraints, name, standard) || name.empty())
+            if (!choosePipeworkComponent({category}, sizes, constraints, name, standard) || name.empty())
                 return std::nullopt;
             last = {name, standard};
         }
@@ -243,11 +218,11 @@ Global3DEntity::PatchResult Global3DEntity::patchComponent(Global3DEntity* secon
         Forge* engine = getForge();
         if (engine == nullptr)
             return std::string("The component engine is not available: no catalogue component can be built");
-        if (setPatchVariables(last.name, last.standard) > 0 && !engine->promptVariables()) {
+        if (setPipeworkVariables(last.name, last.standard) > 0 && !engine->promptVariables()) {
             engine->clearVariables();
             return std::string("Fitting cancelled.");
         }
-        const bool built = buildPatchComponent(getHostNode(), nullptr, component, last.name, last.standard);
+        const bool built = buildPipeworkComponent(getHostNode(), nullptr, component, last.name, last.standard);
         engine->clearVariables();
         if (!built || component == nullptr)
             return "Failed to build standard object from component file " + last.name;
@@ -387,7 +362,7 @@ Global3DEntity::PatchResult Global3DEntity::chooseComponentOrientation(StandardC
         component = nullptr;
         notePatchState(this);
         ThreeDEntity* group = window->getActiveGroup(1);
-        if (!buildPatchComponent(getHostNode(), group, component, name, standard) || component == nullptr) {
+        if (!buildPipeworkComponent(getHostNode(), group, component, name, standard) || component == nullptr) {
             component = nullptr;
             return "Failed to build standard object " + name;
         }

@@ -1,9 +1,12 @@
 #pragma once
-// What patching pipework asks of the catalogue and of the user: the choice
-// of a component among categories (the "Standard Objects Tables" dialog),
-// the engine's variables of the chosen component and the build into the
-// model. The program's defaults go through the standards dialog, the
-// component engine and makeStandardComponent; tests install their own.
+// What patching pipework between objects asks of the catalogue and of the
+// user beyond the shared patch slots of ComponentPatching.h: the choice of a
+// component among several categories under constraints that may name one
+// key twice, and the engine's variables of the chosen component. A null
+// entry uses the program's default: the standards dialog (its constraints
+// through the shared slots), the component engine, and the shared build slot.
+
+#include "ComponentPatching.h"
 
 #include <map>
 #include <string>
@@ -14,7 +17,7 @@ class RotVkNode;
 class StandardComponent;
 class ThreeDEntity;
 
-struct PatchCatalogue {
+struct PipeworkCatalogue {
     // The user's pick among the categories for the fitted sizes, the
     // constraints (key to value) narrowing the rows: false when cancelled.
     bool (*choose)(const std::vector<int>& categories, const std::pair<double, double>& sizes,
@@ -23,37 +26,27 @@ struct PatchCatalogue {
     // Fills the engine's variable map with the component's variables (each
     // "0"); answers their number.
     int (*setVariables)(const std::string& name, const std::string& standard) = nullptr;
-    // Builds the component into the model under node; false when it cannot be built.
+    // Builds the component into the model under node; false when it cannot be
+    // built (null: the shared build slot).
     bool (*build)(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                   const std::string& standard) = nullptr;
 };
 // The installed entries; a null entry uses the program's default.
-PatchCatalogue& patchCatalogue();
+PipeworkCatalogue& pipeworkCatalogue();
 
 // The calls the patching makes, through the installed entries or the defaults.
-bool choosePatchComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
+bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair<double, double>& sizes,
                           const std::multimap<std::string, std::string>& constraints, std::string& name,
                           std::string& standard);
-int setPatchVariables(const std::string& name, const std::string& standard);
-bool buildPatchComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
+int setPipeworkVariables(const std::string& name, const std::string& standard);
+bool buildPipeworkComponent(RotVkNode* node, ThreeDEntity* parent, StandardComponent*& out, const std::string& name,
                          const std::string& standard);
 // The distinct values of a catalogue dimension of the object code among the
 // standard's components of that size (the catalogue hook, else the engine).
 std::vector<std::string> patchDimensionValues(const std::string& standard, int objectCode,
                                               const std::string& dimension, const std::string& size);
 
-// The last component each patch chose, for the life of the program.
-struct LastPatchChoice {
-    std::string name, standard;
-};
-LastPatchChoice& lastElbowChoice();
-LastPatchChoice& lastPatchChoice();
-LastPatchChoice& lastTeeChoice();
-
-// Takes the object out of its parent's members (or its node's objects) and
-// deletes it: what a failed patch does with the component it built.
 class Global3DEntity;
-void deletePatchedObject(Global3DEntity* object);
 // Notes the pending kernel changes of a patch step in the object's window.
 void notePatchState(const Global3DEntity* object);
 

@@ -80,13 +80,13 @@ Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, std::pair<do
     std::multimap<std::string, std::string> constraints(properties.begin(), properties.end());
     constraints.insert(extra.begin(), extra.end());
     std::string component, standard;
-    if (!choosePatchComponent({ArTEE}, sizes, constraints, component, standard) || component.empty())
+    if (!choosePipeworkComponent({ArTEE}, sizes, constraints, component, standard) || component.empty())
         return std::nullopt;
-    lastTeeChoice() = {component, standard};
+    rememberedPatchChoice("tee") = {component, standard};
     Forge* engine = getForge();
     if (engine == nullptr)
         return std::string("The component engine is not available: no catalogue component can be built");
-    if (askAngle && setPatchVariables(component, standard) > 0) {
+    if (askAngle && setPipeworkVariables(component, standard) > 0) {
         const int A = static_cast<int>(angle * degreesPerRadian + 0.5);
         std::string chosen;
         if (genericChoicePromptBox(chosen, "Select tee angle:", "Available Tee Angles", {std::to_string(A)}, 0,
@@ -103,7 +103,7 @@ Global3DEntity::PatchResult chooseAndBuildTee(Global3DEntity* self, std::pair<do
         std::snprintf(text, sizeof text, "%.4lf", value);
         engine->changeVariable("m_an", text);
     }
-    const bool built = buildPatchComponent(self->getHostNode(), nullptr, tee, component, standard);
+    const bool built = buildPipeworkComponent(self->getHostNode(), nullptr, tee, component, standard);
     engine->clearVariables();
     if (!built || tee == nullptr) {
         tee = nullptr;
@@ -410,11 +410,11 @@ Global3DEntity::PatchResult Global3DEntity::patchTee(ATTRIB_CONNECT* own, const 
                               "accept.");
             window->repaint();
             if (window->pickObject(ArSTANDARD_COMPONENT, nullptr) != nullptr) {
-                const LastPatchChoice choice = lastTeeChoice();
+                const PatchChoice choice = rememberedPatchChoice("tee");
                 deletePatchedObject(tee);
                 tee = nullptr;
                 notePatchState(this);
-                if (!buildPatchComponent(getHostNode(), nullptr, tee, choice.name, choice.standard) || tee == nullptr)
+                if (!buildPipeworkComponent(getHostNode(), nullptr, tee, choice.name, choice.standard) || tee == nullptr)
                     return "Failed to build standard object " + choice.name;
                 notePatchState(this);
                 if (const char* refused = attachComponent(tee, own, false, nullptr))

@@ -111,9 +111,9 @@ public:
         // made: make it before the test's own replace them.
         savedWarning = setCatalogueWarningEntry(&quietWarning);
         getForge();
-        savedEntries = patchCatalogue();
+        savedEntries = pipeworkCatalogue();
         savedValues = catalogueDimensionValues();
-        patchCatalogue() = {&choose, &variables, &build};
+        pipeworkCatalogue() = {&choose, &variables, &build};
         catalogueDimensionValues() = &angles;
         savedAnswerer = setPromptAnswerer(&answer);
     }
@@ -124,7 +124,7 @@ public:
         setCatalogueWarningEntry(savedWarning);
         setPromptAnswerer(savedAnswerer);
         catalogueDimensionValues() = savedValues;
-        patchCatalogue() = savedEntries;
+        pipeworkCatalogue() = savedEntries;
         script = nullptr;
         threeDrawClass_c::objectSyncHook() = nullptr;
         PipeRunTest::TearDown();
@@ -153,7 +153,7 @@ public:
     int objectCount() const { return node->getObjectList().length(); }
 
     Script s;
-    PatchCatalogue savedEntries;
+    PipeworkCatalogue savedEntries;
     CatalogueDimensionValues savedValues = nullptr;
     PromptAnswerer savedAnswerer = nullptr;
     CatalogueWarningEntry savedWarning = nullptr;

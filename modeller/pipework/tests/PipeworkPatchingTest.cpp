@@ -99,10 +99,10 @@ public:
         // made: make it before the test's own replace them.
         savedWarning = setCatalogueWarningEntry(&quietWarning);
         getForge();
-        savedEntries = patchCatalogue();
+        savedEntries = pipeworkCatalogue();
         savedValues = catalogueDimensionValues();
         savedPipes = standardPipeChooser();
-        patchCatalogue() = {&choose, &variables, &build};
+        pipeworkCatalogue() = {&choose, &variables, &build};
         catalogueDimensionValues() = &angles;
         standardPipeChooser() = &pipeChoice;
         savedAnswerer = setPromptAnswerer(&cancelEverything);
@@ -113,7 +113,7 @@ public:
         setPromptAnswerer(savedAnswerer);
         standardPipeChooser() = savedPipes;
         catalogueDimensionValues() = savedValues;
-        patchCatalogue() = savedEntries;
+        pipeworkCatalogue() = savedEntries;
         script = nullptr;
         threeDrawClass_c::objectSyncHook() = nullptr;
         PipeRunTest::TearDown();
@@ -127,7 +127,7 @@ public:
     int objectCount() const { return node->getObjectList().length(); }
 
     Script s;
-    PatchCatalogue savedEntries;
+    PipeworkCatalogue savedEntries;
     CatalogueDimensionValues savedValues = nullptr;
     StandardPipeChooser savedPipes = nullptr;
     PromptAnswerer savedAnswerer = nullptr;
