@@ -7,11 +7,13 @@
 #include "ThreeDEntity.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
 class ATTRIB_NODE_PTR;
 class BendSolver;
+class StandardComponent;
 class FACE;
 class Matrix;
 class StandardComponent;
@@ -372,6 +374,50 @@ public:
     // Prepares an interactive slide started from origin (null: from this object).
     virtual bool slideAlongRun(Global3DEntity* origin);
     bool clearConstraints() override;
+
+    // ---- patching pipework between objects -----------------------------------------
+    // Each patch answers no message on success, else the text to show (its own copy).
+    using PatchResult = std::optional<std::string>;
+    // Chooses an elbow or bend for the corner between own connector and the
+    // other object's connector (any elbow or bend without both), asks its
+    // sweep angle (a bend: its radius too) and builds it under node; the
+    // new component comes back in out.
+    PatchResult buildElbowForAngle(RotVkNode* node, ThreeDEntity* parent, std::pair<double, double> sizes,
+                                   ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs, Global3DEntity* other,
+                                   StandardComponent*& out);
+    // Puts the elbow or bend into the corner of this object's run and the
+    // second's, moves the two pipe ends onto its ends and links them
+    // (placeOnly: the component is only put into the corner).
+    PatchResult fitBendBetween(Global3DEntity* second, Global3DEntity* component, bool placeOnly);
+    // The patch-pipework command on this object's connector own: a standard
+    // pipe or a catalogue component of the category, alone or between this
+    // object and second (at its connector theirs). repeatLast builds the
+    // last chosen component again.
+    PatchResult patchComponent(Global3DEntity* second, ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs, int category,
+                               Global3DEntity*& out, std::pair<double, double> sizes, bool repeatLast);
+    // Joins this object's connector own to other's connector theirs, moving this object.
+    bool connectToObject(Global3DEntity* other, ATTRIB_CONNECT* theirs, ATTRIB_CONNECT* own);
+    // Lets the user choose which connector of an unclassified part meets own.
+    PatchResult chooseComponentOrientation(StandardComponent*& component, ATTRIB_CONNECT* own,
+                                           std::pair<double, double> sizes, const std::string& name,
+                                           const std::string& standard);
+    // Tees: on this pipe (split, or on its end), between this run pipe and a
+    // branch pipe, and a tee's branch joined to a pipe.
+    PatchResult patchTee(ATTRIB_CONNECT* own, const Vector& point, Global3DEntity*& out,
+                         std::pair<double, double> sizes, const std::map<std::string, std::string>* constraints,
+                         double angle, bool flipped);
+    PatchResult patchTeeBetweenPipes(Global3DEntity* branch, ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs,
+                                     Global3DEntity*& out);
+    PatchResult connectTeeToPipe(Global3DEntity* pipe, ATTRIB_CONNECT* teeConnector, ATTRIB_CONNECT* pipeConnector);
+    // Joins this elbow's connector own to the second elbow's connector theirs
+    // (turning both about their pipes, and putting a pipe between them).
+    bool joinElbowToElbow(Global3DEntity* second, ATTRIB_CONNECT* theirs, ATTRIB_CONNECT* own);
+    // Moves this object onto the component just placed against its partner.
+    void closeGapToComponent(Global3DEntity* component);
+    // The turn (radians) of a reducer between this pipe and the pipe of
+    // other, so that its offset matches the offset of the two pipe axes.
+    double getReducerTurnAngle(Global3DEntity* reducer, ATTRIB_CONNECT* own, ATTRIB_CONNECT* other,
+                               ATTRIB_CONNECT*& reducerConnector);
 
     const std::map<std::string, std::string>& getKeyValues() const { return keyStringCache; }
     const std::map<std::pair<int, int>, int>& getConnectionTypes() const { return connectorTypeTable; }
