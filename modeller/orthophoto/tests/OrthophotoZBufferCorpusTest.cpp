@@ -41,8 +41,9 @@ TEST(OrthophotoZBufferCorpus, KeptInputsReadBack)
             continue;
         const std::vector<std::uint8_t> bytes = readBytes(entry.path());
         const bool ok = orthophoto_zbuffer_case::read(bytes.data(), bytes.size());
-        if (auto known = expected.find(entry.path().filename().string()); known != expected.end())
+        if (auto known = expected.find(entry.path().filename().string()); known != expected.end()) {
             EXPECT_EQ(ok, known->second) << entry.path().filename();
+        }
         ++files;
     }
     EXPECT_GE(files, static_cast<int>(expected.size()));
