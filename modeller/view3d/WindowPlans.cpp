@@ -13,6 +13,7 @@
 
 #include "core/NativePath.h"
 
+#include <QApplication>
 #include <QList>
 #include <QSplitter>
 
@@ -264,4 +265,11 @@ void threeDrawMulti_c::invalidatePlanScanSites()
         plan->invalidateScanSites();
 }
 
-bool threeDrawMulti_c::loadSat() { return !initEmptyPlan(); }
+bool threeDrawMulti_c::loadSat()
+{
+    // The empty plan lives in the window's plan pane, a widget: a model read
+    // without a widget application (batch work, tests of the tree) has no
+    // pane to give it.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
+    return !initEmptyPlan();
+}

@@ -269,12 +269,16 @@ TEST_F(RegistrationDialog, TheClosingActionsAndWhatEachCalls)
     const Case cases[] = {
         {"Accept after a run",
          [](RegistrationDlg& d) {
+             // A run needs a threshold the dialog accepts.
+             d.setThreshold(0.05);
              QTest::mouseClick(button(d, "registerIt"), Qt::LeftButton);
              QTest::mouseClick(button(d, "dismiss"), Qt::LeftButton);
          },
          {"register", "commit", "end"}},
         {"Reject after a run",
          [](RegistrationDlg& d) {
+             // A run needs a threshold the dialog accepts.
+             d.setThreshold(0.05);
              QTest::mouseClick(button(d, "registerIt"), Qt::LeftButton);
              QTest::mouseClick(button(d, "undo"), Qt::LeftButton);
          },
@@ -283,6 +287,8 @@ TEST_F(RegistrationDialog, TheClosingActionsAndWhatEachCalls)
          {"end"}},
         {"Esc after a run",
          [](RegistrationDlg& d) {
+             // A run needs a threshold the dialog accepts.
+             d.setThreshold(0.05);
              QTest::mouseClick(button(d, "registerIt"), Qt::LeftButton);
              QTest::keyClick(&d, Qt::Key_Escape);
          },
