@@ -28,7 +28,7 @@ const char* const noElbowMessage =
     "Failed to get any possible elbows to patch in here.\n"
     "Check that the correct standard is selected for elbows in the 3D Options window.";
 
-// Without the bend fit installed an elbow is placed by mating it at the first pipe's connector.
+// An elbow without a second run to fit into is mated at the first pipe's connector.
 std::string mateAtFirstPipe(Global3DEntity* first, Global3DEntity*, ATTRIB_CONNECT* own, StandardComponent* elbow,
                             bool)
 {
@@ -38,11 +38,21 @@ std::string mateAtFirstPipe(Global3DEntity* first, Global3DEntity*, ATTRIB_CONNE
     return refused ? refused : "";
 }
 
+// The trial and the final placement: the elbow put into the corner of the
+// two runs, as bend patching puts it.
+std::string fitIntoCorner(Global3DEntity* first, Global3DEntity* second, ATTRIB_CONNECT* own, StandardComponent* elbow,
+                          bool placeOnly)
+{
+    if (first == nullptr || second == nullptr || elbow == nullptr) return mateAtFirstPipe(first, second, own, elbow, placeOnly);
+    const Global3DEntity::PatchResult refused = first->fitBendBetween(second, elbow, placeOnly);
+    return refused ? *refused : std::string();
+}
+
 }  // namespace
 
 TracedElbowFit& tracedElbowFit()
 {
-    static TracedElbowFit fit = &mateAtFirstPipe;
+    static TracedElbowFit fit = &fitIntoCorner;
     return fit;
 }
 
