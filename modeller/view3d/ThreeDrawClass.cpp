@@ -1,5 +1,7 @@
 #include "ThreeDrawClass.h"
 
+#include "Options3DDialog.h"
+
 #include "ActiveThreeDrawWindow.h"
 #include "OglClass.h"
 #include "ThreeDrawFrame.h"
@@ -836,9 +838,23 @@ threeDrawClass_c::UndoRedoActionHook& threeDrawClass_c::undoRedoActionHook()
     return hook;
 }
 
+namespace {
+// The window's 3D options dialog: made on first use, titled with the model
+// and coloured like the frame; shown again afterwards.
+void showWindowOptionsDialog(threeDrawClass_c* window)
+{
+    if (window == nullptr) return;
+    if (Options3DPopUp* dialog = window->getDialog()) {
+        dialog->showFrame();
+        return;
+    }
+    options3DPromptBox(window, window->getModelName().c_str(), window->getBorderColour());
+}
+}  // namespace
+
 threeDrawClass_c::WindowHook& threeDrawClass_c::showOptionsDialogHook()
 {
-    static WindowHook hook = nullptr;
+    static WindowHook hook = &showWindowOptionsDialog;
     return hook;
 }
 

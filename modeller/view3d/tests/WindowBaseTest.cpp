@@ -242,6 +242,20 @@ TEST_F(WindowBase, TheHistoryMenuFollowsTheStream)
     EXPECT_EQ(window.getHistoryMenu(), nullptr);
 }
 
+TEST_F(WindowBase, TheFramesOptionsItemOpensTheWindowsOptionsDialogOnce)
+{
+    threeDrawMulti_c window;
+    QMenu frameMenu;
+    window.setUpMenus(&frameMenu);
+    ASSERT_EQ(window.getDialog(), nullptr);
+    frameMenu.actions().back()->trigger();
+    Options3DPopUp* dialog = window.getDialog();
+    ASSERT_NE(dialog, nullptr);
+    frameMenu.actions().back()->trigger();
+    EXPECT_EQ(window.getDialog(), dialog) << "shown again, not made anew";
+    window.destroyMenus();
+}
+
 std::vector<std::string> optionCalls;
 
 TEST_F(WindowBase, TheOptionsDialogsChangesReachTheView)
