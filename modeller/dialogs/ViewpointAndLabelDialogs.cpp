@@ -147,9 +147,15 @@ LabelAnnotation::LabelAnnotation(QWidget* parent, const char* name, bool modal, 
     buttonOK = new QPushButton(this);
     buttonOK->setObjectName("buttonOK");
     buttonOK->setMaximumSize(64, 32);
+    // Return accepts: without a default button the dialog takes the first
+    // button after the one that last had focus, so after an OK that asked
+    // again Return pressed Cancel.
+    buttonOK->setDefault(true);
+    buttonAddCategory->setAutoDefault(false);
     buttonCancel = new QPushButton(this);
     buttonCancel->setObjectName("buttonCancel");
     buttonCancel->setMaximumSize(64, 32);
+    buttonCancel->setAutoDefault(false);
     second->addWidget(buttonAddCategory);
     second->addWidget(textCategory);
     second->addWidget(comboCategory);

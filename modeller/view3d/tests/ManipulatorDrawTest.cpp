@@ -56,7 +56,8 @@ struct PixelBuffer {
             glXDestroyContext(display, context);
         if (buffer)
             glXDestroyPbuffer(display, buffer);
-        XCloseDisplay(display);
+        // The display stays open: closing it unloads the GL driver, whose
+        // allocations the leak checker then cannot attribute or suppress.
     }
 };
 
