@@ -55,8 +55,11 @@ private:
     QTimer timer_;
 };
 
+// As a user types: into the field that has the focus (a button that kept the
+// focus from an earlier click would otherwise take Return as its own).
 void typeInto(QLineEdit* edit, const char* text)
 {
+    edit->setFocus();
     edit->clear();
     QTest::keyClicks(edit, text);
 }
