@@ -1,13 +1,14 @@
 # The model tree (model/), the modelled entities (entities/), the object
 # classes they build (pipework/, primitives/) and the 3D window (view3d/) call
-# each other both ways, so they form one library; the shell, the solid-model
+# each other both ways, so they form one library (the modelling tools in
+# tools3d/ are members of the 3D window and join it too); the shell, the solid-model
 # layer, the scans and the kernel stay below it. Included from
 # modeller/model/CMakeLists.txt.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 
 get_filename_component(model_tree_modeller ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
-set(model_tree_folders model entities entities/export pipework pipework/standards primitives view3d components bubble view2d plans annotations reports)
+set(model_tree_folders model entities entities/export pipework pipework/standards primitives view3d components bubble view2d plans annotations reports tools3d)
 
 set(model_tree_sources "")
 set(model_tree_test_sources "")
