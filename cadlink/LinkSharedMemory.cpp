@@ -1,6 +1,7 @@
 #include "LinkSharedMemory.h"
 
 #include "LinkClient.h"
+#include "core/Matrix4.h"
 #include "platform/SharedArea.h"
 
 #include <algorithm>
@@ -52,42 +53,6 @@ void multiply(const double a[16], const double b[16], double r[16])
                            a[i * 4 + 3] * b[3 * 4 + j];
 }
 
-// Gauss-Jordan elimination with partial pivoting; false when singular.
-bool invert(const double m[16], double out[16])
-{
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            a[r][c] = m[r * 4 + c];
-            a[r][c + 4] = r == c ? 1.0 : 0.0;
-        }
-    for (int c = 0; c < 4; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
-                pivot = r;
-        if (a[pivot][c] == 0.0)
-            return false;
-        if (pivot != c)
-            for (int k = 0; k < 8; ++k)
-                std::swap(a[c][k], a[pivot][k]);
-        const double scale = 1.0 / a[c][c];
-        for (int k = 0; k < 8; ++k)
-            a[c][k] *= scale;
-        for (int r = 0; r < 4; ++r) {
-            if (r == c || a[r][c] == 0.0)
-                continue;
-            const double factor = a[r][c];
-            for (int k = 0; k < 8; ++k)
-                a[r][k] -= factor * a[c][k];
-        }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r * 4 + c] = a[r][c + 4];
-    return true;
-}
-
 void transform(const double m[16], const double in[4], double out[4])
 {
     for (int i = 0; i < 4; ++i)
@@ -112,7 +77,7 @@ bool linkUnProjectMatrix(const double modelView[16], const double projection[16]
 {
     double product[16];
     multiply(modelView, projection, product);
-    return invert(product, inverse);
+    return invertMatrix4(product, inverse);
 }
 
 bool linkUnProject(double winX, double winY, double winZ, const double modelView[16], const double projection[16],

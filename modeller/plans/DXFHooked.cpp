@@ -1,5 +1,6 @@
 #include "DXFHooked.h"
 
+#include "core/Matrix4.h"
 #include "core/PathFunctions.h"
 #include "core/TextFunctions.h"
 #include "modeller/shell/MessageBox.h"
@@ -25,39 +26,6 @@ Vector transformPoint(const double m[16], const Vector& v)
 {
     return Vector(m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3], m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7],
                   m[8] * v.x + m[9] * v.y + m[10] * v.z + m[11]);
-}
-
-// The inverse of a row-major 4 x 4 matrix by Gauss-Jordan elimination;
-// false when it is singular.
-bool invert4(const double m[16], double out[16])
-{
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 8; ++c)
-            a[r][c] = c < 4 ? m[r * 4 + c] : (c - 4 == r ? 1.0 : 0.0);
-    for (int c = 0; c < 4; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
-                pivot = r;
-        if (std::fabs(a[pivot][c]) < 1e-12)
-            return false;
-        for (int k = 0; k < 8; ++k)
-            std::swap(a[c][k], a[pivot][k]);
-        const double d = a[c][c];
-        for (int k = 0; k < 8; ++k)
-            a[c][k] /= d;
-        for (int r = 0; r < 4; ++r)
-            if (r != c) {
-                const double f = a[r][c];
-                for (int k = 0; k < 8; ++k)
-                    a[r][k] -= f * a[c][k];
-            }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[r * 4 + c] = a[r][c + 4];
-    return true;
 }
 
 } // namespace
@@ -247,7 +215,7 @@ void DXFHooked::getPlanParameters(FloatVector& planCentre, FloatVector& windowCe
     direction = hookedData != nullptr ? static_cast<float>(hookedData->getDirection() * degreesToRadians) : 0.0f;
     if (d != nullptr && viewer != nullptr && viewer->isIsometric()) {
         double inverse[16];
-        if (invert4(d->isometricMatrix, inverse))
+        if (invertMatrix4(d->isometricMatrix, inverse))
             eye = transformPoint(inverse, eye);
     }
 }

@@ -6,6 +6,7 @@
 #include "modeller/entities/Global3DEntity.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,47 +32,6 @@ void multiply16(const double a[16], const double b[16], double out[16])
             r[c * 4 + row] = s;
         }
     std::memcpy(out, r, sizeof r);
-}
-
-void transform16(const double m[16], const double in[4], double out[4])
-{
-    for (int row = 0; row < 4; ++row)
-        out[row] = m[row] * in[0] + m[4 + row] * in[1] + m[8 + row] * in[2] + m[12 + row] * in[3];
-}
-
-bool invert16(const double m[16], double out[16])
-{
-    // Gauss-Jordan on a row-major copy with partial pivoting.
-    double a[4][8];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            a[r][c] = m[c * 4 + r];
-            a[r][c + 4] = r == c ? 1.0 : 0.0;
-        }
-    for (int c = 0; c < 4; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
-                pivot = r;
-        if (std::fabs(a[pivot][c]) < 1e-300)
-            return false;
-        if (pivot != c)
-            for (int k = 0; k < 8; ++k)
-                std::swap(a[c][k], a[pivot][k]);
-        const double d = a[c][c];
-        for (int k = 0; k < 8; ++k)
-            a[c][k] /= d;
-        for (int r = 0; r < 4; ++r)
-            if (r != c) {
-                const double f = a[r][c];
-                for (int k = 0; k < 8; ++k)
-                    a[r][k] -= f * a[c][k];
-            }
-    }
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out[c * 4 + r] = a[r][c + 4];
-    return true;
 }
 
 // 3x3 (row-major) times a column vector.
@@ -154,31 +114,20 @@ ManipulatorView ManipulatorView::times(const double m[16]) const
 
 bool ManipulatorView::project(const Vector& p, Vector& window) const
 {
-    const double in[4] = {p.x, p.y, p.z, 1.0};
-    double eye[4], clip[4];
-    transform16(modelView, in, eye);
-    transform16(projection, eye, clip);
-    if (clip[3] == 0.0)
+    double x = 0, y = 0, z = 0;
+    if (gluProject(p.x, p.y, p.z, modelView, projection, viewport, &x, &y, &z) != GL_TRUE)
         return false;
-    const double x = clip[0] / clip[3], y = clip[1] / clip[3], z = clip[2] / clip[3];
-    window = {viewport[0] + viewport[2] * (x + 1.0) / 2.0, viewport[1] + viewport[3] * (y + 1.0) / 2.0,
-              (z + 1.0) / 2.0};
+    window = {x, y, z};
     return true;
 }
 
 bool ManipulatorView::unproject(const Vector& window, Vector& model) const
 {
-    double pm[16], inverse[16];
-    multiply16(projection, modelView, pm);
-    if (!invert16(pm, inverse) || viewport[2] == 0 || viewport[3] == 0)
+    double x = 0, y = 0, z = 0;
+    if (viewport[2] == 0 || viewport[3] == 0 ||
+        gluUnProject(window.x, window.y, window.z, modelView, projection, viewport, &x, &y, &z) != GL_TRUE)
         return false;
-    const double in[4] = {(window.x - viewport[0]) / viewport[2] * 2.0 - 1.0,
-                          (window.y - viewport[1]) / viewport[3] * 2.0 - 1.0, window.z * 2.0 - 1.0, 1.0};
-    double out[4];
-    transform16(inverse, in, out);
-    if (out[3] == 0.0)
-        return false;
-    model = {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
+    model = {x, y, z};
     return true;
 }
 
