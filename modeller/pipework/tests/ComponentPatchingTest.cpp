@@ -801,4 +801,158 @@ TEST_F(Patching, SeededPatchesUndoAndRedoExactly)
         EXPECT_EQ(succeeded.count(kind), 1u) << kind;
 }
 
+
+// Olets between crossing pipes of two runs and traced elbows in the corner
+// of two pipes, each on a scene of its own along y, with the refusals and
+// failures their catalogue answers give (an angle no olet has, a component
+// the catalogue cannot build, a cancelled pick, no usable elbow), and
+// valves on the pipes they leave: every step is undone and redone to
+// exactly the model it left, and a failed patch leaves nothing behind.
+TEST_F(Patching, SeededOletElbowAndValvePatchesUndoAndRedoExactly)
+{
+    installEntitySync();
+    std::set<std::string> succeeded, failed;
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        threeDrawMulti_c w(true);
+        w.setHistoryLevel(1000);
+        auto* n = new RotVkNode(&w, w.getRootNode(), "ViewNode");
+        n->setName("VP");
+        // The fixture's builders put their objects into this node for the run.
+        struct NodeSwap {
+            RotVkNode*& slot;
+            RotVkNode* saved;
+            ~NodeSwap() { slot = saved; }
+        } swap{node, node};
+        node = n;
+        w.noteHistoryState(1);
+        std::mt19937 random(seed);
+        std::vector<std::string> dumps{dumpPatched(n)};
+        std::vector<int> states{0};
+        std::vector<std::string> edits{"start"};
+        int scenes = 0;
+        for (int step = 0; step < 60 && dumps.size() < 12; ++step) {
+            const int objectsBefore = n->getObjectList().count;
+            const int before = w.getNamedStateCount();
+            // The patch's own states start after those of the pipes a scene adds.
+            int patchStart = before;
+            std::string what, message;
+            bool failure = false;
+            std::vector<PipeObject*> freeEnded;
+            for (ThreeDEntity* e : listElements(n->getObjectList())) {
+                std::vector<ThreeDEntity*> objects{e};
+                for (ThreeDEntity* m : listElements(e->getChildren()))
+                    objects.push_back(m);
+                for (ThreeDEntity* o : objects)
+                    if (auto* pipeObject = dynamic_cast<PipeObject*>(o);
+                        pipeObject && pipeObject->getType() == ArPIPE &&
+                        !pipeObject->getConnector(0, 0)->isConnected())
+                        freeEnded.push_back(pipeObject);
+            }
+            const int kind = static_cast<int>(random() % 3);
+            const double y = 3.0 * scenes;
+            if (kind == 0) {
+                // An olet: the branch meets the header at x = 1 at an angle.
+                const double angles[] = {44, 60, 70, 90};
+                const double degrees = angles[random() % 4];
+                const char* answers[] = {"OLT", "OLT", "GONE", ""};
+                const std::string pick = answers[random() % 4];
+                state = Prompt();
+                state.angles = degrees == 60 ? std::vector<std::string>{"45", "60", "90"}
+                                             : std::vector<std::string>{"45", "90"};
+                if (!pick.empty())
+                    state.answers = {pick};
+                const double a = degrees * std::numbers::pi / 180.0;
+                const Vector X(1, y, 0), dir(std::cos(a), 0, std::sin(a));
+                const std::string tag = std::to_string(++scenes);
+                PipeObject* header = pipeIn(group(("Header" + tag).c_str()), ("header" + tag).c_str(),
+                                            Vector(0, y, 0), Vector(2, y, 0));
+                PipeObject* branch =
+                    pipeIn(group(("Branch" + tag).c_str()), ("branch" + tag).c_str(), X + 1.0 * dir, X + 0.3 * dir);
+                w.noteHistoryState(1);
+                dumps.push_back(dumpPatched(n));
+                states.push_back(w.getNamedStateCount() - before);
+                edits.push_back("olet pipes " + tag);
+                patchStart = w.getNamedStateCount();
+                const int withPipes = n->getObjectList().count;
+                StandardComponent* olet = nullptr;
+                message = branch->patchOlet(header, branch->getConnector(0, 1), olet);
+                failure = olet == nullptr;
+                what = "olet " + std::to_string(static_cast<int>(degrees)) + " " + (pick.empty() ? "cancel" : pick);
+                if (failure) {
+                    EXPECT_EQ(n->getObjectList().count, withPipes) << what << ": " << message;
+                    EXPECT_EQ(header->getConnector(4, 0), nullptr) << what;
+                }
+            } else if (kind == 1) {
+                // A traced elbow in the corner of a pipe along x and one coming down z.
+                const std::string tag = std::to_string(++scenes);
+                PipeObject* first = pipeIn(nullptr, ("first" + tag).c_str(), Vector(0, y, 0), Vector(1, y, 0));
+                PipeObject* second =
+                    pipeIn(nullptr, ("second" + tag).c_str(), Vector(1.15, y, 1.15), Vector(1.15, y, 0.15));
+                w.noteHistoryState(1);
+                dumps.push_back(dumpPatched(n));
+                states.push_back(w.getNamedStateCount() - before);
+                edits.push_back("elbow pipes " + tag);
+                patchStart = w.getNamedStateCount();
+                const int withPipes = n->getObjectList().count;
+                state = Prompt();
+                const bool usable = random() % 3 != 0;
+                state.listed = usable ? std::vector<std::string>{"ELL120", "ELL90"}
+                                      : std::vector<std::string>{"ELL120", "ELLFF"};
+                StandardComponent* elbow = nullptr;
+                message = first->patchTracedElbow(second, first->getConnector(0, 1), second->getConnector(0, 1),
+                                                  elbow, Vector(1.0, y, 0), Vector(1.15, y, 0.15));
+                failure = elbow == nullptr;
+                what = std::string("elbow ") + (usable ? "ELL90" : "none usable");
+                if (failure) {
+                    EXPECT_EQ(n->getObjectList().count, withPipes) << what << ": " << message;
+                }
+            } else {
+                if (freeEnded.empty())
+                    continue;
+                PipeObject* p = freeEnded[random() % freeEnded.size()];
+                state = Prompt();
+                const std::deque<std::string> answers[] = {{"VLV"}, {"GONE"}, {}};
+                state.answers = answers[random() % 3];
+                what = "valve " + (state.answers.empty() ? std::string("cancel") : state.answers.front());
+                Global3DEntity* first = nullptr;
+                Vector a;
+                p->getConnectorPosition(a, p->getConnector(0, 0));
+                message = patchValveSequence(p, p->getConnector(0, 0), a, first, ArVALVE);
+                failure = first == nullptr;
+                if (failure && message.find("split") == std::string::npos) {
+                    EXPECT_EQ(n->getObjectList().count, objectsBefore) << what << ": " << message;
+                }
+            }
+            state = Prompt();
+            (failure ? failed : succeeded).insert(what);
+            w.noteHistoryState(1);
+            const int madeStates = w.getNamedStateCount() - patchStart;
+            if (madeStates == 0) {
+                EXPECT_EQ(dumpPatched(n), dumps.back()) << what << " changed the model without a history state";
+                continue;
+            }
+            dumps.push_back(dumpPatched(n));
+            states.push_back(madeStates);
+            edits.push_back(what);
+        }
+        for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(w.undo(), 0) << "undo of step " << i;
+            ASSERT_EQ(dumpPatched(n), dumps[i - 1]) << "after undoing step " << i << " (" << edits[i] << ")";
+        }
+        for (std::size_t i = 1; i < dumps.size(); ++i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(w.redo(), 0) << "redo of step " << i;
+            ASSERT_EQ(dumpPatched(n), dumps[i]) << "after redoing step " << i << " (" << edits[i] << ")";
+        }
+    }
+    threeDrawClass_c::objectSyncHook() = nullptr;
+    // The runs reached every kind of patch that succeeds and each refusal.
+    for (const char* kind : {"olet 44 OLT", "olet 90 OLT", "elbow ELL90", "valve VLV"})
+        EXPECT_EQ(succeeded.count(kind), 1u) << kind;
+    for (const char* kind : {"olet 70 OLT", "olet 90 GONE", "elbow none usable", "valve GONE"})
+        EXPECT_EQ(failed.count(kind), 1u) << kind;
+}
+
 }  // namespace

@@ -22,6 +22,9 @@
 #include <cstdio>
 #include <functional>
 #include <numbers>
+#include <optional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -735,6 +738,106 @@ TEST_F(PipeworkPatchingTest, UndoRemovesThePatchAndRefusalsLeaveNothing)
         window->undo();
     EXPECT_EQ(objectCount(), count);
     ASSERT_NE(findPipe(node, "pipe1"), nullptr);
+}
+
+
+// Tees picked along pipes (splitting the pipe, or on its end by the branch),
+// tees refused on a connected end or cancelled at their angle prompt, and
+// standard pipes on open ends, in seeded runs: every step is undone and
+// redone to exactly the model it left, and a refused patch leaves nothing.
+TEST_F(PipeworkPatchingTest, SeededTeeAndPipePatchesUndoAndRedoExactly)
+{
+    installEntitySync();
+    window->setHistoryLevel(1000);
+    std::set<std::string> succeeded, refused;
+    auto makeTee = [this](RotVkNode*) {
+        StandardComponent* tee = component("tee", "oc+104-d1+4-d3+4", 0, 0.2, 0, 0, 0, 1);
+        addConnector(tee->getBody(), SPAposition(0.1, 0.1, 0), SPAvector(0, 1, 0), 0, 2);
+        tee->attachNodePointer();
+        return tee;
+    };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        freshNode();
+        window->noteHistoryState(1);
+        std::mt19937 random(seed);
+        std::vector<std::string> dumps{dumpObjects(node)};
+        std::vector<int> states{0};
+        std::vector<std::string> edits{"start"};
+        int pipes = 0;
+        for (int step = 0; step < 60 && dumps.size() < 14; ++step) {
+            std::vector<PipeObject*> present;
+            for (ThreeDEntity* e : listElements(node->getObjectList()))
+                if (auto* p = dynamic_cast<PipeObject*>(e); p && p->getType() == ArPIPE)
+                    present.push_back(p);
+            const int kind = present.empty() ? 0 : static_cast<int>(random() % 4);
+            const int before = window->getNamedStateCount();
+            const int objectsBefore = objectCount();
+            std::string what;
+            std::optional<std::string> result;
+            if (kind == 0) {
+                const double y = 3.0 * pipes++;
+                pipeBetween(("p" + std::to_string(pipes)).c_str(), v(0, y, 0), v(2, y, 0));
+                what = "pipe";
+            } else {
+                PipeObject* p = present[random() % present.size()];
+                ATTRIB_CONNECT* end = p->getConnector(0, 1);
+                Vector a, b;
+                p->getConnectorPosition(a, p->getConnector(0, 0));
+                p->getConnectorPosition(b, end);
+                Global3DEntity* made = nullptr;
+                if (kind == 3) {
+                    s.make = nullptr;
+                    result = p->patchComponent(nullptr, end, nullptr, ArPIPE, made, {0, 0}, false);
+                    what = "standard pipe";
+                } else {
+                    s.make = makeTee;
+                    const bool nearEnd = random() % 2 == 0;
+                    s.variableCount = kind == 2 ? 1 : 0;  // 1: the angle prompt is asked and cancelled
+                    const Vector at = nearEnd ? b + (a - b) * (0.05 / vectorLength(a - b)) : (a + b) * 0.5;
+                    result = p->patchTee(end, at, made, {0, 0}, nullptr, std::numbers::pi / 2, false);
+                    s.variableCount = 0;
+                    what = kind == 2 ? "tee cancelled" : nearEnd ? "tee on the end" : "tee in the pipe";
+                    if (end->isConnected() && result.has_value() && kind != 2)
+                        what = "tee refused";
+                }
+                if (result.has_value()) {
+                    refused.insert(what + ": " + *result);
+                    EXPECT_EQ(objectCount(), objectsBefore) << what << ": " << *result;
+                    EXPECT_EQ(made, nullptr) << what;
+                } else {
+                    succeeded.insert(what);
+                }
+            }
+            window->noteHistoryState(1);
+            const int madeStates = window->getNamedStateCount() - before;
+            if (madeStates == 0) {
+                EXPECT_EQ(dumpObjects(node), dumps.back()) << what << " changed the model without a history state";
+                continue;
+            }
+            if (result.has_value()) {
+                EXPECT_EQ(dumpObjects(node), dumps.back()) << "a refused patch leaves nothing behind: " << what;
+            }
+            dumps.push_back(dumpObjects(node));
+            states.push_back(madeStates);
+            edits.push_back(what);
+        }
+        for (std::size_t i = dumps.size() - 1; i > 0; --i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window->undo(), 0) << "undo of step " << i;
+            ASSERT_EQ(dumpObjects(node), dumps[i - 1]) << "after undoing step " << i << " (" << edits[i] << ")";
+        }
+        for (std::size_t i = 1; i < dumps.size(); ++i) {
+            for (int k = 0; k < states[i]; ++k)
+                ASSERT_NE(window->redo(), 0) << "redo of step " << i;
+            ASSERT_EQ(dumpObjects(node), dumps[i]) << "after redoing step " << i << " (" << edits[i] << ")";
+        }
+    }
+    for (const char* kind : {"tee in the pipe", "tee on the end", "standard pipe"})
+        EXPECT_EQ(succeeded.count(kind), 1u) << kind;
+    for (const char* kind : {"tee refused: Cannot patch a tee on a connected end of a pipe",
+                             "tee cancelled: Fitting cancelled."})
+        EXPECT_EQ(refused.count(kind), 1u) << kind;
 }
 
 }  // namespace
