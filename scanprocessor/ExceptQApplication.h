@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NumberLocale.h"
+
 #include <QApplication>
 
 // The scan processor's application object; exceptions that leave the event
@@ -7,5 +9,5 @@
 class ExceptQApplication : public QApplication
 {
 public:
-    ExceptQApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    ExceptQApplication(int& argc, char** argv) : QApplication(argc, argv) { keepClassicNumberFormat(); }
 };

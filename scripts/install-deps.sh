@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev mesa-utils xvfb xauth fonts-dejavu-core
   zlib1g-dev libdeflate-dev libgcrypt20-dev libmuparser-dev libeigen3-dev
   libsqlite3-dev sqlite3 libnanoflann-dev clang libimagequant-dev libsecret-1-dev
-  python3-vtk9 python3-ezdxf libxml2-utils pngcheck
+  python3-vtk9 python3-ezdxf libxml2-utils pngcheck locales
 )
 
 missing=()
@@ -20,15 +20,20 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# A locale that writes decimal commas, for the tests that check the programs
+# write and read numbers with a point whatever the user's locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 ||
+    echo "de_DE.UTF-8 could not be made: the locale tests will be skipped"
+fi
