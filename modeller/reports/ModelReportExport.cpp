@@ -39,12 +39,7 @@ namespace {
 
 const char* const namespaceBase = "http://www.pyxplastor.org/pxr";
 
-std::string fixed8(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.8f", v);
-    return buffer;
-}
+std::string fixed8(double v) { return doubleToString(v, 8); }
 
 std::string general(float v)
 {

@@ -22,6 +22,8 @@
 #include "core/ReplaceFile.h"
 
 #include <QFile>
+#include "core/TextFunctions.h"
+
 #include <QFileDialog>
 
 #include <cstdio>
@@ -29,12 +31,7 @@
 
 namespace {
 
-std::string fixed8(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.8f", v);
-    return buffer;
-}
+std::string fixed8(double v) { return doubleToString(v, 8); }
 
 bool itemSelected(const RotVkNode* node)
 {
