@@ -67,11 +67,11 @@ int globalVariablesEditSearchPath(const char* fileName)
     if (ignoreAllMissingFiles)
         return 4;
     if (!fileName) {
-        std::cout << "globalVariablesEditSearchPath ==> no file to search for !!";
+        std::cout << "globalVariablesEditSearchPath ==> no file to search for !!" << std::endl;
         return -2;
     }
     if (!globalOptionsPopUp) {
-        std::cout << "globalVariablesEditSearchPath ==> no pop-up box to show !!";
+        std::cout << "globalVariablesEditSearchPath ==> no pop-up box to show !!" << std::endl;
         return -1;
     }
     return globalOptionsPopUp->editSearchPath(fileName);
@@ -82,7 +82,7 @@ int globalVariablesAddSearchPathFromFile(const std::string& requested, const std
     if (pathExtension(located) == "wzc" && recordScanLocation)
         recordScanLocation(located);
     if (!globalOptionsPopUp) {
-        std::cout << "globalVariablesEditSearchPath ==> no pop-up box to show !!";
+        std::cout << "globalVariablesEditSearchPath ==> no pop-up box to show !!" << std::endl;
         return -1;
     }
     const std::string path = toBackslashes(located);
