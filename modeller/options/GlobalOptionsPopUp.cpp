@@ -313,6 +313,12 @@ GlobalOptionsPopUp::GlobalOptionsPopUp(QWidget* parent, const char* name, bool m
     updateCaption();
 }
 
+GlobalOptionsPopUp::~GlobalOptionsPopUp()
+{
+    if (globalOptionsPopUp == this)
+        globalOptionsPopUp = nullptr;
+}
+
 void GlobalOptionsPopUp::setGlobalVariables(GlobalVariables* options)
 {
     globalVariables = options;

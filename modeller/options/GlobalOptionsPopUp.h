@@ -26,6 +26,8 @@ class GlobalOptionsPopUp : public QDialog
 public:
     GlobalOptionsPopUp(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                        Qt::WindowFlags flags = {});
+    // A dialog deleted with its parent no longer answers the entries.
+    ~GlobalOptionsPopUp() override;
 
     void setGlobalVariables(GlobalVariables* options);
     GlobalVariables* options() const { return globalVariables; }
