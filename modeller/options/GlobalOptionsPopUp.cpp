@@ -485,11 +485,10 @@ int GlobalOptionsPopUp::fillMiscellaneous(GlobalVariables* options)
     return 0;
 }
 
-void GlobalOptionsPopUp::showMiscellaneous(GlobalVariables& options)
+void GlobalOptionsPopUp::showMiscellaneous()
 {
     for (int which = 0; which < 7; ++which) {
-        NumberField f = numberField(which);
-        (void)options;
+        const NumberField f = numberField(which);
         const QSignalBlocker quiet(f.field);
         f.field->setText(shownText(f));
     }
@@ -581,7 +580,7 @@ void GlobalOptionsPopUp::defaultsButton()
         fillHistory(&o);
     } else if (page == tab) {
         o.setNumericDefaults();
-        showMiscellaneous(o);
+        showMiscellaneous();
     }
     updateCaption();
 }

@@ -122,7 +122,8 @@ private:
     void applyField(int which);
     void changeField(int which);
     QString shownText(const NumberField& f) const;
-    void showMiscellaneous(GlobalVariables& options);
+    // The dialog's own options as they stand, without the fill checks.
+    void showMiscellaneous();
     void takeLastTexts();
 
     GlobalVariables* globalVariables = nullptr;

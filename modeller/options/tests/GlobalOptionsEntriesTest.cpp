@@ -35,24 +35,27 @@ struct GlobalOptionsEntries : GlobalOptionsFixture {
     int askAndAnswer(const char* fileName, QPushButton* (*button)(EventMuncherControlPopUp&),
                      const std::function<void()>& whileAsked = {})
     {
-        answerWhenAsked(button, whileAsked, 100);
+        whenAsked(
+            [=](EventMuncherControlPopUp& prompt) {
+                if (whileAsked)
+                    whileAsked();
+                QTest::mouseClick(button(prompt), Qt::LeftButton);
+            },
+            100);
         return globalVariablesEditSearchPath(fileName);
     }
 
-    static void answerWhenAsked(QPushButton* (*button)(EventMuncherControlPopUp&), std::function<void()> whileAsked,
-                                int triesLeft)
+    static void whenAsked(std::function<void(EventMuncherControlPopUp&)> action, int triesLeft)
     {
         QTimer::singleShot(0, [=] {
             EventMuncherControlPopUp* prompt = eventMuncherControlPopUp();
             if ((!prompt || !prompt->isVisible()) && triesLeft > 0) {
-                answerWhenAsked(button, whileAsked, triesLeft - 1);
+                whenAsked(action, triesLeft - 1);
                 return;
             }
             ASSERT_TRUE(prompt);
             ASSERT_TRUE(prompt->isVisible());
-            if (whileAsked)
-                whileAsked();
-            QTest::mouseClick(button(*prompt), Qt::LeftButton);
+            action(*prompt);
         });
     }
 
@@ -170,6 +173,20 @@ TEST_F(GlobalOptionsEntries, ASecondQuestionWhileOneWaitsIsIgnoredWithoutAnother
     EXPECT_EQ(first, 3);
     // The first question's file is the one that was asked about.
     EXPECT_EQ(eventMuncherControlPopUp()->fileName(), "a.wzc");
+}
+
+TEST_F(GlobalOptionsEntries, AQuestionLeftWithoutAnAnswerAnswersMinusThree)
+{
+    dialog();
+    // The loop is left, but the answer is taken back before it is read.
+    whenAsked(
+        [](EventMuncherControlPopUp& prompt) {
+            prompt.ignore();
+            missingFileAnswer = 0;
+        },
+        100);
+    EXPECT_EQ(globalVariablesEditSearchPath("a.wzc"), -3);
+    EXPECT_FALSE(getIgnoreAllMissingFiles());
 }
 
 TEST_F(GlobalOptionsEntries, AProgressDisplayGivesWayToTheQuestionAndComesBack)
