@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <functional>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace global_options_test;
 
@@ -174,6 +177,45 @@ TEST_F(GlobalOptionsPaths, DoubleClicksToggleTheChoices)
     EXPECT_EQ(value("Flight Mode"), "Wheel");
     doubleClick(row("Store Annotations in "));
     EXPECT_EQ(value("Store Annotations in "), "Database");
+    EXPECT_EQ(globalOptionsPopUp->windowTitle(), "Global Options - Unsaved Changes");
+}
+
+TEST_F(GlobalOptionsPaths, TheAnnotationFontComesFromTheFontChooser)
+{
+    QTreeWidgetItem* font = row("Annotation Font");
+    ASSERT_TRUE(font);
+    // Answers the chooser from its own loop once it is up.
+    static std::function<void(bool, int)> answerChooser;
+    answerChooser = [](bool accept, int triesLeft) {
+        QTimer::singleShot(0, [accept, triesLeft] {
+            auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (!chooser && triesLeft > 0) {
+                answerChooser(accept, triesLeft - 1);
+                return;
+            }
+            ASSERT_TRUE(chooser);
+            QFont chosen = chooser->currentFont();
+            chosen.setPointSize(12);
+            chosen.setWeight(QFont::Bold);
+            chosen.setItalic(true);
+            chooser->setCurrentFont(chosen);
+            accept ? chooser->accept() : chooser->reject();
+        });
+    };
+    answerChooser(false, 100);  // cancelled: nothing changes
+    doubleClick(font);
+    EXPECT_EQ(font->text(1), "Courier,10,Normal,Not Italic");
+    EXPECT_EQ(options->AnnotationFontSize, 10);
+
+    answerChooser(true, 100);
+    doubleClick(font);
+    // The styles the machine's fonts offer decide weight and slant.
+    EXPECT_EQ(options->AnnotationFontSize, 12);
+    EXPECT_EQ(font->text(1), describeFont(options->AnnotationFontFamily, 12, options->AnnotationFontWeight,
+                                          options->AnnotationFontItalic == 1));
+    EXPECT_EQ(options->getOption("Miscellaneous", "AnnotationFontSize"), "12");
+    EXPECT_EQ(options->getOption("Miscellaneous", "AnnotationFontWeight"),
+              std::to_string(options->AnnotationFontWeight));
     EXPECT_EQ(globalOptionsPopUp->windowTitle(), "Global Options - Unsaved Changes");
 }
 
