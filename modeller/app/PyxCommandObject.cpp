@@ -298,7 +298,7 @@ int PyxCommandObject::toolsScanWindowOpsMaskMixedPixel(unionType, int, int, int)
     return 0;
 }
 
-PYX_ENTRY_HANDLER(optionsGlobalOptions, globalVariablesPromptBox(*options_))
+PYX_ENTRY_HANDLER(optionsGlobalOptions, globalVariablesPromptBox(options_.get()))
 
 // The calling slots do the work of these themselves.
 PYX_ENTRY_HANDLER(edit2DOptions)

@@ -2,6 +2,7 @@
 
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
+#include "GlobalOptionsHooks.h"
 #include "StandardsPageHooks.h"
 #include "VxWorkSpace.h"
 
@@ -190,6 +191,8 @@ void registerGuiServices()
     installStandardsTablesDialog();
     // The options' "Standards" page reads and sets the active model's standards.
     installStandardsPageHooks();
+    // The Global Options dialog behind the file search, mask and coordinate options.
+    installGlobalOptionsHooks();
     // The database connection waits two seconds in a box the user can cancel.
     setDatabaseWaitBoxHook(timedCancelPromptBox);
     // A viewpoint node's "create viewpoints" asks through its dialog.

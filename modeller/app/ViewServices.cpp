@@ -4,7 +4,12 @@
 
 #include <MessageBox.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <scan/WZCImage.h>
+
+#include <iostream>
 
 namespace {
 
@@ -56,5 +61,20 @@ void tunnelProfileTest() {}
 void runManipulateObjectTool() {}
 void importAllPointsTest() { runImportAnnotationPoints(); }
 void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }
-void showTargetDistanceReport(bool) {}
+// The active window's scan's target distance report, on standard output and
+// in the information box of the scan's 2D options.
+void showTargetDistanceReport(bool flag)
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (!window)
+        return;
+    WZCImage* scan = window->getScanImageAsScan();
+    if (!scan)
+        return;
+    const std::string report = scan->elevationCalibrationReport(flag);
+    std::cout << report << std::endl;
+    const auto* node = dynamic_cast<const ImageNode*>(window->getScanNode());
+    if (twoDrawClass_c* view = node ? node->getTwoDWindow() : nullptr)
+        view->showScanInformation(report);
+}
 void startBubblePipeRunFit() {}

@@ -12,6 +12,7 @@
 #include "core/PathFunctions.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/options/GlobalOptionsPromptBox.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -31,6 +32,7 @@ void resetIgnoreAllMissingFiles()
 {
     ignoreAllMissingFiles = 0;
     scanLoading::rememberedIgnoreAll = 0;
+    setIgnoreAllMissingFiles(false);
 }
 
 namespace {

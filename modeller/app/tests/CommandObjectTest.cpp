@@ -318,7 +318,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {6001, 0, 0, "optionsWorkspaceClear", {}, {}},
         {6002, 0, 0, "optionsWorkspaceRestore", {}, {}},
         {6003, 0, 0, "optionsWorkspaceSave", {}, {}},
-        {6004, 0, 0, "optionsGlobalOptions", {"globalVariablesPromptBox()"}, {}},
+        {6004, 0, 0, "optionsGlobalOptions", {}, {}},
         {7003, 0, 0, "helpWhatsThis", {}, {}},
     };
     mainWindowDebug = true;
