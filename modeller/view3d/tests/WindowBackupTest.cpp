@@ -428,3 +428,27 @@ TEST_F(WindowRolls, WithTheConnectivitySwitchUndoAndRedoReportTheActiveBranch)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowBackup, TheEndOfASuspensionTellsNoBackUpOfAModelWithoutAFile)
+{
+    threeDrawMulti_c fresh(true);
+    fresh.setHistoryLevel(20);
+    fresh.suspendBackups(true);
+    addViewpoint(fresh, "A");
+    fresh.noteHistoryState(1);
+    fresh.suspendBackups(false);
+    EXPECT_EQ(statusText().find("Back-up complete."), std::string::npos);
+    EXPECT_EQ(backupFiles(), 0);
+    EXPECT_EQ(options->defaultBackupSize, 2);
+
+    // With a model file the resume backs up at once and says so.
+    window->suspendBackups(true);
+    operation("B");
+    window->suspendBackups(false);
+    EXPECT_NE(statusText().find("Back-up complete."), std::string::npos);
+    EXPECT_EQ(backupFiles(), 1);
+}
+
+}  // namespace
