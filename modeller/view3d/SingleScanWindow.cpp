@@ -2,6 +2,8 @@
 
 #include "SingleScanWindow.h"
 
+#include "ThreeDrawClass.h"
+
 #include "modeller/shell/RunLog.h"
 
 #include <QOffscreenSurface>
@@ -38,4 +40,18 @@ void probeGlDriver()
     // The driver named in a fault report tells which GL the program ran on.
     runLog << "GL_RENDERER: " << renderer << std::endl;
     runLog << "GL_VERSION: " << version << std::endl;
+}
+
+std::unique_ptr<SelectionOutline> makeSelectionOutline(const threeDrawClass_c& window,
+                                                       const std::vector<Vector>& lasso)
+{
+    auto outline = std::make_unique<SelectionOutline>();
+    outline->points.reserve(lasso.size());
+    for (const Vector& p : lasso)
+        outline->points.push_back(
+            window.unprojectFromScreen(static_cast<double>(static_cast<int>(p.x)),
+                                       static_cast<double>(static_cast<int>(p.y)), 0.0));
+    outline->viewerPosition = window.getViewerPosition(window.getRootNode());
+    outline->flag = 0;
+    return outline;
 }
