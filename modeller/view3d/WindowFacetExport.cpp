@@ -8,11 +8,15 @@
 
 #include "ThreeDrawClass.h"
 
+#include "modeller/entities/BranchExport.h"
+#include "modeller/entities/ThreeDEntity.h"
+#include "modeller/model/ModelRebuild.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/KernelStartup.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/KernelCalls.h"
@@ -20,6 +24,7 @@
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "kernel/ENTITY_LIST.h"
+#include "kernel/KernelFile.h"
 #include "kernel/Construction.h"
 #include "kernel/Topology.h"
 
@@ -28,6 +33,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include <fcntl.h>
@@ -269,4 +275,90 @@ bool& vrmlTransformForm()
 {
     static bool transformForm = true;
     return transformForm;
+}
+
+// ---------------------------------------------------------------- layers for AutoCAD
+
+namespace {
+
+constexpr const char* layerScript[] = {
+    "(Progn\n(Defun ReadLayer(FILENAME PATHNAME / FULLNAME)",
+    "(Setq FULLNAME (Strcat PATHNAME (Strcat FILENAME \".sat\")))",
+    "(Command \"Layer\" \"Make\" FILENAME \"\")",
+    "(Command \"Acisin\" (Princ FULLNAME))\n(Terpri)\n)",
+    "(Defun CheckPath(PATHNAME / LENG ENDPATH)",
+    "(Setq LENG (Strlen PATHNAME))",
+    "(Setq ENDPATH (Substr PATHNAME LENG))",
+    "(If (And (/= ENDPATH \"/\") (/= ENDPATH \"\\\\\"))",
+    "(Princ (Strcat PATHNAME \"/\"))",
+    "(Princ PATHNAME)\n)\n)",
+    "(Setvar \"CMDECHO\" 0)",
+    "(Setq PATHDIR (GetString 1 \"Please enter the path access: \"))",
+    "(Terpri)\n(Setq PATHDIR (CheckPath PATHDIR))",
+    "(Terpri)\n(Setq LAYNAME (Strcat PATHDIR \"layers.txt\"))",
+    "(Setq FILE (Open LAYNAME \"r\"))",
+    "(If (Not FILE)",
+    "(Princ (Strcat \"File \" LAYNAME \" not found.\"))",
+    "(Progn (While (Setq LAYER (read-line FILE))",
+    "(Readlayer LAYER PATHDIR)\n)\n(Command \"Redraw\")",
+    "(Command \"Zoom\" \"e\")\n)\n)\n(Setvar \"CMDECHO\" 1)\n)",
+};
+
+bool writeWhole(const std::string& path, const std::string& text)
+{
+    ReplaceFile out(path, true);
+    if (!out.isOpen()) {
+        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        return false;
+    }
+    out.out() << text;
+    if (!out.commit()) {
+        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        return false;
+    }
+    return true;
+}
+
+void exportNodeLayers(RotVkNode* node, threeDrawClass_c& window, const char* directory)
+{
+    if (node == nullptr || node == window.getCloudBasket() || node == window.getClipboard()) return;
+    // Members go with their group.
+    for (ThreeDEntity* object : listElements(node->getObjectList()))
+        if (object->getParentEntity() == nullptr) exportBranchBodies(object, directory, 1.0);
+    for (int i = 0; i < node->getChildCount(); ++i) exportNodeLayers(node->getChildNode(i), window, directory);
+}
+
+}  // namespace
+
+const char* const* layerScriptLines(int& count)
+{
+    count = static_cast<int>(std::size(layerScript));
+    return layerScript;
+}
+
+int exportLayers(threeDrawClass_c& window, const std::string& directory, int majorVersion, int minorVersion)
+{
+    RotVkNode* worldView = window.getRootNode();
+    if (worldView == nullptr) return 3;
+    // Made empty first, so that a repeated export lists each layer once.
+    if (!writeWhole(directory + "/layers.txt", std::string())) return 3;
+    std::string script;
+    for (const char* line : layerScript) script += std::string(line) + "\n";
+    if (!writeWhole(directory + "/wztvLayers.scr", script)) return 3;
+    if (majorVersion < 2) {
+        modelMessage("For SAT files prior to version 2.0,\nunits scaling must be specified.", 1);
+        if (lengthUnitsQuestionHook() != nullptr) lengthUnitsQuestionHook()(1.0);
+    }
+    int keptMajor = 6, keptMinor = 0;
+    api_get_save_version(keptMajor, keptMinor);
+    const outcome version = api_save_version(majorVersion, minorVersion);
+    if (!version.ok()) reportApiError(version.error_number(), exportSource, __LINE__);
+    FileInfo info;
+    info.set_product_id((std::string(programDisplayName) + " 3.96 ").c_str());
+    info.set_units(1000.0);
+    const outcome set = api_set_file_info(FileInfo::FileId | FileInfo::FileUnits, info);
+    if (!set.ok()) reportApiError(set.error_number(), exportSource, __LINE__);
+    exportNodeLayers(worldView, window, directory.c_str());
+    api_save_version(keptMajor, keptMinor);
+    return 8;
 }

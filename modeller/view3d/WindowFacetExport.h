@@ -16,3 +16,14 @@ int exportIgripPart(threeDrawClass_c& window, const std::string& path);
 // The VRML form: each body in a "Transform" node relative to its first
 // point (on at start) or in a "Group" node with absolute points.
 bool& vrmlTransformForm();
+
+// The layers for AutoCAD: into directory, "layers.txt" made empty, the
+// AutoLISP script "wztvLayers.scr" that loads the listed layers, then one
+// kernel file per layer (each top-level group of the model's viewpoints,
+// or of the world view), listed in "layers.txt", written at the save
+// version (major, minor). Before version 2 the units are asked for, as for
+// the kernel-file export; the layer files are written unscaled. 8, or 3
+// when "layers.txt" or the script cannot be written (told).
+int exportLayers(threeDrawClass_c& window, const std::string& directory, int majorVersion, int minorVersion);
+// The script's text, line by line.
+const char* const* layerScriptLines(int& count);

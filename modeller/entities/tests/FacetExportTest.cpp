@@ -152,3 +152,36 @@ TEST_F(FacetExport, ATargetThatCannotBeWrittenIsTold)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FacetExport, LayersAreListedOnceAndLoadedByTheScript)
+{
+    const std::string dir = folder.path().toStdString();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(exportLayers(*window, dir, 6, 0), 8);
+        // Made empty before the layers are written: each export lists its own.
+        EXPECT_EQ(fileContents(dir + "/layers.txt"), round == 0 ? "cube\n" : "cube1\n");
+    }
+    const std::string script = fileContents(dir + "/wztvLayers.scr");
+    EXPECT_EQ(script.rfind("(Progn\n(Defun ReadLayer(FILENAME PATHNAME / FULLNAME)\n", 0), 0u);
+    EXPECT_NE(script.find("\n(If (And (/= ENDPATH \"/\") (/= ENDPATH \"\\\\\"))\n"), std::string::npos);
+    const std::string end = "(Command \"Zoom\" \"e\")\n)\n)\n(Setvar \"CMDECHO\" 1)\n)\n";
+    ASSERT_GE(script.size(), end.size());
+    EXPECT_EQ(script.substr(script.size() - end.size()), end);
+    int lines = 0;
+    layerScriptLines(lines);
+    EXPECT_EQ(lines, 20);
+    EXPECT_NE(fileContents(dir + "/cube.sat").find("body"), std::string::npos);
+}
+
+TEST_F(FacetExport, LayersIntoAFolderThatCannotBeWrittenAreTold)
+{
+    EXPECT_EQ(exportLayers(*window, file("missing"), 6, 0), 3);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0].second, 0);
+    EXPECT_EQ(entries(), 0u);
+}
+
+}  // namespace
