@@ -133,17 +133,15 @@ int threeDrawClass_c::saveSat(const std::string& path, int majorVersion, int min
     if (!backupCopy) {
         const bool ownFile = path == fileName && modelFile != nullptr;
         if (ownFile || targetExists(path)) status = 9;
-        if (status == 9 && askUser()) {
-            if (!ownFile && path != fileName && isLockedByAnother(path)) {
-                modelMessage("File is locked by another user", 1);
-                return lastSaveStatus = 15;
-            }
-            if (modelMessage("Do you want to overwrite current file?", 5) != 1) return lastSaveStatus = 38;
-            status = 8;
-        } else if (status == 9 && path != fileName && isLockedByAnother(path)) {
-            // Unasked saves do not replace a file another holder keeps either.
+        // Neither an asked nor an unasked save replaces a file another
+        // holder keeps locked (the window's own lock is its own).
+        if (status == 9 && !ownFile && isLockedByAnother(path)) {
             modelMessage("File is locked by another user", 1);
             return lastSaveStatus = 15;
+        }
+        if (status == 9 && askUser()) {
+            if (modelMessage("Do you want to overwrite current file?", 5) != 1) return lastSaveStatus = 38;
+            status = 8;
         }
     }
 
