@@ -451,4 +451,24 @@ TEST_F(WindowBackup, TheEndOfASuspensionTellsNoBackUpOfAModelWithoutAFile)
     EXPECT_EQ(backupFiles(), 1);
 }
 
+TEST_F(WindowBackup, AnUpperCaseSatNameIsBackedUpInTurnAsBak1AndBak2)
+{
+    threeDrawMulti_c plant(true);
+    plant.setHistoryLevel(20);
+    const std::string path = suitePath(folder.path().toStdString()) + "\\plant.SAT";
+    ASSERT_TRUE(plant.saveModelFile(path));
+    const std::string first = plant.nextBackupPath();
+    EXPECT_EQ(first.substr(first.size() - 14), "plant.SAT.bak1");
+    EXPECT_EQ(plant.backupModel(), 8);
+    const std::string second = plant.nextBackupPath();
+    EXPECT_EQ(second.substr(second.size() - 14), "plant.SAT.bak2");
+    EXPECT_EQ(plant.backupModel(), 8);
+    EXPECT_TRUE(fileExists(first));
+    EXPECT_TRUE(fileExists(second));
+    EXPECT_EQ(plant.nextBackupPath(), first);
+    // The back-up leaves the model's file, name and mark alone.
+    EXPECT_EQ(plant.getFileName(), path);
+    EXPECT_FALSE(plant.isModified());
+}
+
 }  // namespace
