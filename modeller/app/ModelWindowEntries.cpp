@@ -54,13 +54,16 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
         return;
     if (ask && showMessageString("OK to update model file?\n" + path, 2) != 1)
         return;
-    // The kernel writes one format; the version matters only to an export's
-    // units.
-    (void)minor;
-    const bool saved = asExport ? window->exportModelFile(path, major) : window->saveModelFile(path);
-    // A save the user declined has nothing more to tell.
-    if (!saved && window->getLastSaveStatus() != 38)
+    const int status = window->saveModelFile(path, major, minor, asExport, false);
+    switch (status) {
+    case 8:
+    case 9: break;
+    case 15: showMessage("File is locked by another user!", 0); break;
+    case 38: showMessage("Changes to the model have not been saved", 0); break;
+    default:
         showMessageString("The model could not be saved to " + path + "; the previous file is kept.", 0);
+        break;
+    }
 }
 
 void runExportModelReport()

@@ -472,43 +472,6 @@ bool threeDrawClass_c::structureCheckPassed()
     return true;
 }
 
-bool threeDrawClass_c::saveModelFile(const std::string& chosen)
-{
-    const std::string path = kernelFilePath(chosen);
-    lastSaveStatus = 3;
-    if (worldView == nullptr) return false;
-    if (!structureCheckPassed()) return false;
-    runLog << " === Checking structure before save === " << std::endl;
-    // The file's own name decides the form; the folders it sits in do not.
-    const std::string ownName = path.substr(path.find_last_of("/\\") + 1);
-    const bool text = ownName.find(".sat") != std::string::npos || ownName.find(".sab") == std::string::npos;
-    std::string bytes;
-    if (!serialiseModel(bytes, text)) {
-        lastSaveStatus = 14;
-        return false;
-    }
-    // The lock on the old file must not stop the new one from replacing it.
-    ReplaceFile out(path, text);
-    if (!out.isOpen()) return false;
-    out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.commit()) return false;
-    lastSaveStatus = 8;
-    const int fd = ::open(nativePath(path).c_str(), O_RDWR | O_CLOEXEC);
-    FILE* reopened = fd >= 0 ? fdopen(fd, "r+b") : nullptr;
-    if (reopened == nullptr && fd >= 0) ::close(fd);
-    if (reopened != nullptr && !lockWholeFile(reopened)) {
-        std::fclose(reopened);
-        reopened = nullptr;
-    }
-    if (reopened != nullptr) {
-        if (modelFile != nullptr) std::fclose(modelFile);
-        modelFile = reopened;
-    }
-    fileName = path;
-    modified = false;
-    return true;
-}
-
 // ---------------------------------------------------------------- undo and redo
 
 int threeDrawClass_c::undo()

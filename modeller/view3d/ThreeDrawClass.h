@@ -156,7 +156,9 @@ public:
     // Writes the model (named entries, then the tree's entities) to path,
     // named as kernelFilePath gives it, through a temporary file that
     // replaces it only when complete, then holds the new file open and
-    // locked. On failure the old file and its lock are kept; false.
+    // locked. On failure the old file and its lock are kept; false. Asks
+    // nothing about replacing a file (the caller chose it); an existing file
+    // another holder keeps locked is not replaced (15).
     bool saveModelFile(const std::string& path);
     // The name a model or export file is written under: a name ending in
     // ".sat" or ".sab" (in any case) as it is; otherwise its extension, or
@@ -939,6 +941,35 @@ public:
 private:
     const ThreeDEntity* hoverObject = nullptr;
     WorkspaceSettings* geometrySettings = nullptr;
+
+public:
+    // ==== model save and exports (WindowSave.cpp, WindowFacetExport.cpp) ====
+    //
+    // The Save model command's save (exportOnly: the visible bodies as
+    // exportModelFile writes them; selectedGroupsOnly: the picked groups as
+    // saveSelectedGroups writes them) into path, named as kernelFilePath
+    // gives it, at the kernel's save version (major, minor). 8 saved, 9 an
+    // existing file replaced without a question (askUser off), 3 the file
+    // cannot be written (told), 14 the kernel or the write failed (told),
+    // 15 another holder keeps the existing file locked (told), 38 the user
+    // declined (errors, overwrite) or no group was picked. Whatever the
+    // result other than 8 and 9, the old file, the window's handle on it and
+    // its lock stay as they were.
+    int saveModelFile(const std::string& path, int majorVersion, int minorVersion, bool exportOnly,
+                      bool selectedGroupsOnly);
+    // The writer behind every save and the back-up: a back-up asks nothing
+    // and leaves the window's file, name and modified mark alone, as an
+    // export and a group save do; only a plain model save adopts the file.
+    int saveSat(const std::string& path, int majorVersion, int minorVersion, bool exportOnly, bool backupCopy,
+                bool selectedGroupsOnly);
+    // Whether a save may ask about replacing an existing file (on at start);
+    // saves the program makes on its own turn it off around them.
+    static bool& askUser();
+
+private:
+    // The visible bodies as plain copies in world coordinates, written into
+    // bytes (units asked for before version 2); false when the kernel failed.
+    bool collectExportBodies(std::string& bytes, bool text, int majorVersion);
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

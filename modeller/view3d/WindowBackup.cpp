@@ -7,7 +7,7 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 
-#include "core/ReplaceFile.h"
+#include "kernel/KernelFile.h"
 
 #include <cctype>
 
@@ -54,16 +54,9 @@ int threeDrawClass_c::backupModel()
     if (path.empty()) return 8;
     showStatusMessage(printfToBuffer("%s is creating a backup of model : %s", programDisplayName, path.c_str()));
     backupNumber = backupNumber == 1 ? 2 : 1;
-    std::string bytes;
-    int status = 14;
-    if (serialiseModel(bytes, true)) {
-        ReplaceFile out(path, true);
-        status = 3;
-        if (out.isOpen()) {
-            out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (out.commit()) status = 8;
-        }
-    }
+    int major = 6, minor = 0;
+    api_get_save_version(major, minor);
+    const int status = saveSat(path, major, minor, false, true, false);
     // What collecting the model changed in the kernel (the named entries
     // made and deleted, scan names cut to their file names) stays pending
     // and goes with the user's next operation: a state of its own would be
@@ -85,6 +78,9 @@ void threeDrawClass_c::suspendBackups(bool on)
     }
     if (!restoreSuspendedBackupSize() || options->defaultBackupSize <= 0) return;
     operationsSinceBackup = 0;
+    // A model without a file of its own has nothing to copy: no back-up is
+    // taken, so none is reported.
+    if (nextBackupPath().empty()) return;
     if (backupModel() == 8)
         showStatusMessage("Back-up complete.");
     else

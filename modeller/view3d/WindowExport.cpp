@@ -9,7 +9,6 @@
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/KernelCalls.h"
 
-#include "core/ReplaceFile.h"
 #include "core/StringCipher.h"
 #include "kernel/ATTRIB.h"
 #include "kernel/Construction.h"
@@ -22,12 +21,20 @@ namespace {
 constexpr const char* exportSource = "src\\ThreeDraw\\3DrawSat";
 }  // namespace
 
-bool threeDrawClass_c::exportModelFile(const std::string& chosen, int majorVersion)
+bool threeDrawClass_c::exportModelFile(const std::string& path, int majorVersion)
 {
-    const std::string path = kernelFilePath(chosen);
-    lastSaveStatus = 3;
-    if (worldView == nullptr) return false;
-    if (!structureCheckPassed()) return false;
+    const bool asked = askUser();
+    askUser() = false;
+    int major = 6, minor = 0;
+    api_get_save_version(major, minor);
+    const int status = saveModelFile(path, majorVersion, majorVersion == major ? minor : 0, true, false);
+    askUser() = asked;
+    if (status == 9) lastSaveStatus = 8;
+    return status == 8 || status == 9;
+}
+
+bool threeDrawClass_c::collectExportBodies(std::string& bytes, bool text, int majorVersion)
+{
     ENTITY_LIST copies;
     int hidden = 0;
     runSolidApi([&](outcome&) { hidden = worldView->collectWorldBodies(copies); });
@@ -56,30 +63,15 @@ bool threeDrawClass_c::exportModelFile(const std::string& chosen, int majorVersi
             }
         }
     });
-    std::string bytes;
     outcome saved(0);
     openStringCipher();
-    saved = save_entity_list_to_string(bytes, TRUE, copies);
+    saved = save_entity_list_to_string(bytes, text ? TRUE : FALSE, copies);
     closeStringCipher();
     // The copies were made for the file only.
     runSolidApi([&](outcome&) {
         for (int i = 0; i < copies.count(); ++i) api_del_entity(copies[i]);
     });
-    if (!saved.ok()) {
-        reportApiError(saved.error_number(), exportSource, __LINE__);
-        modelMessage("File Save Failed\n Acis Error", 0);
-        lastSaveStatus = 14;
-        return false;
-    }
-    ReplaceFile out(path, true);
-    if (out.isOpen()) out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.isOpen() || !out.commit()) {
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
-        return false;
-    }
-    lastSaveStatus = 8;
-    // Over the model's own file the model is no longer kept on disk: it
-    // waits to be saved again.
-    if (path == fileName) modified = true;
-    return true;
+    if (!saved.ok()) reportApiError(saved.error_number(), exportSource, __LINE__);
+    return saved.ok();
 }
+

@@ -10,7 +10,7 @@
 #include "modeller/shell/MainWindowServices.h"
 
 #include "core/NativePath.h"
-#include "core/ReplaceFile.h"
+#include "kernel/KernelFile.h"
 
 #include <QString>
 
@@ -48,20 +48,9 @@ void threeDrawClass_c::saveSelectedGroups()
     if (!popupFileDialog(chosen, options != nullptr ? nativeQPath(options->getCurrentDirectory("Model")) : QString(),
                          "*.sat", nullptr, "Save selected groups", false))
         return;
-    const std::string path = withSatExtension(chosen);
-    if (!structureCheckPassed()) return;
-    modelTree::savedObjectCount = 0;
-    std::string bytes;
+    int major = 6, minor = 0;
+    api_get_save_version(major, minor);
     // What the collection changes in the kernel goes with the next
     // operation, as after a back-up.
-    if (!serialiseModel(bytes, true, 1)) return;
-    if (modelTree::savedObjectCount == 0) {
-        // A file of viewpoints alone would hold nothing of what was asked for.
-        modelMessage("No groups were selected at the top level within the world node, so no groups have been saved", 7);
-        return;
-    }
-    ReplaceFile out(path, true);
-    if (out.isOpen()) out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.isOpen() || !out.commit())
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+    saveModelFile(withSatExtension(chosen), major, minor, false, true);
 }

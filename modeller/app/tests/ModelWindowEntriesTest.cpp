@@ -421,3 +421,34 @@ TEST_F(ModelWindowEntriesTest, AStandardPipeAsksForAPipeRunFirst)
 }
 
 }  // namespace
+
+#include <modeller/model/ModelServices.h>
+
+#include <fstream>
+
+namespace {
+
+TEST_F(ModelWindowEntriesTest, ASaveOverAFileThatIsDeclinedOrLockedTellsWhy)
+{
+    setMessageCallback(recordBox);
+    const std::string file = path("site.sat");
+    std::ofstream(file) << "old";
+    answer = 0;
+    runSaveModel(file.c_str(), 6, 0, false, false);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Do you want to overwrite current file? / 5",
+                                               "Changes to the model have not been saved / 0"}));
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+
+    boxes.clear();
+    answer = 1;
+    threeDrawMulti_c other(true);
+    ASSERT_TRUE(other.saveModelFile(path("held.sat")));
+    runSaveModel(path("held.sat").c_str(), 6, 0, false, false);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"File is locked by another user / 1",
+                                               "File is locked by another user! / 0"}));
+    EXPECT_EQ(window->getFileName(), "");
+    setMessageCallback(nullptr);
+}
+
+}  // namespace

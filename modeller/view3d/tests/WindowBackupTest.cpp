@@ -428,3 +428,47 @@ TEST_F(WindowRolls, WithTheConnectivitySwitchUndoAndRedoReportTheActiveBranch)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowBackup, TheEndOfASuspensionTellsNoBackUpOfAModelWithoutAFile)
+{
+    threeDrawMulti_c fresh(true);
+    fresh.setHistoryLevel(20);
+    fresh.suspendBackups(true);
+    addViewpoint(fresh, "A");
+    fresh.noteHistoryState(1);
+    fresh.suspendBackups(false);
+    EXPECT_EQ(statusText().find("Back-up complete."), std::string::npos);
+    EXPECT_EQ(backupFiles(), 0);
+    EXPECT_EQ(options->defaultBackupSize, 2);
+
+    // With a model file the resume backs up at once and says so.
+    window->suspendBackups(true);
+    operation("B");
+    window->suspendBackups(false);
+    EXPECT_NE(statusText().find("Back-up complete."), std::string::npos);
+    EXPECT_EQ(backupFiles(), 1);
+}
+
+TEST_F(WindowBackup, AnUpperCaseSatNameIsBackedUpInTurnAsBak1AndBak2)
+{
+    threeDrawMulti_c plant(true);
+    plant.setHistoryLevel(20);
+    const std::string path = suitePath(folder.path().toStdString()) + "\\plant.SAT";
+    ASSERT_TRUE(plant.saveModelFile(path));
+    const std::string first = plant.nextBackupPath();
+    EXPECT_EQ(first.substr(first.size() - 14), "plant.SAT.bak1");
+    EXPECT_EQ(plant.backupModel(), 8);
+    const std::string second = plant.nextBackupPath();
+    EXPECT_EQ(second.substr(second.size() - 14), "plant.SAT.bak2");
+    EXPECT_EQ(plant.backupModel(), 8);
+    EXPECT_TRUE(fileExists(first));
+    EXPECT_TRUE(fileExists(second));
+    EXPECT_EQ(plant.nextBackupPath(), first);
+    // The back-up leaves the model's file, name and mark alone.
+    EXPECT_EQ(plant.getFileName(), path);
+    EXPECT_FALSE(plant.isModified());
+}
+
+}  // namespace
