@@ -37,7 +37,7 @@ bool& fitWithoutBody()
     return on;
 }
 
-Global3DEntity* cubeFitter(UnFit& unfit)
+Global3DEntity* cubeFitter(ThreeDEntity& unfit)
 {
     ++fitterCalls();
     if (fitWithoutBody())
@@ -57,6 +57,7 @@ public:
         node = new RotVkNode(window, window->getRootNode(), "ViewNode");
         other = new RotVkNode(window, window->getRootNode(), "ViewNode");
         previousPick = pickObjectFunction();
+        previousFitter = MCF::fitter();
         pickObjectFunction() = [](threeDrawClass_c*, int) { return pickAnswer(); };
         pickAnswer() = nullptr;
         MCF::fitter() = cubeFitter;
@@ -65,7 +66,7 @@ public:
     }
     void TearDown() override
     {
-        MCF::fitter() = nullptr;
+        MCF::fitter() = previousFitter;
         pickObjectFunction() = previousPick;
         delete other;
         delete node;
@@ -91,6 +92,7 @@ public:
     RotVkNode* node = nullptr;
     RotVkNode* other = nullptr;
     PickObjectFunction previousPick = nullptr;
+    MCF::Fitter previousFitter = nullptr;
 };
 
 TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
@@ -98,7 +100,7 @@ TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
     Cloud* a = addCloud("a");
     Cloud* b = addCloud("b");
     const int states = window->getNamedStateCount();
-    UnFit* unfit = MCF::createUnFitForClouds({a, b}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a, b}, ArPIPE);
     ASSERT_NE(unfit, nullptr);
     EXPECT_EQ(unfit->getType(), ArPIPE);
     EXPECT_EQ(unfit->getHostNode(), node);
@@ -110,24 +112,34 @@ TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
     // undo steps of their own.
     EXPECT_EQ(window->getNamedStateCount(), states);
 
-    // Clouds of two nodes share none.
+    // Clouds of two nodes are fitted on the deepest node they share.
     Cloud* c = addCloud("c");
     Cloud* d = addCloud("d", other);
-    EXPECT_EQ(MCF::createUnFitForClouds({c, d}, ArPIPE), nullptr);
+    UnFit* shared = MCF::placeUnFit({c, d}, ArPIPE);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->getHostNode(), window->getRootNode());
+    EXPECT_EQ(c->getHostNode(), window->getRootNode());
+    EXPECT_EQ(d->getParentEntity(), shared);
+    EXPECT_EQ(MCF::placeUnFit({}, ArPIPE), nullptr);
+    // A locked node gives no fit.
+    Cloud* e = addCloud("e");
+    node->setLocked(true);
+    EXPECT_EQ(MCF::placeUnFit({e}, ArPIPE), nullptr);
     EXPECT_EQ(lastStatus(), "Warning! : You cannot fit from this Cloud.");
-    EXPECT_EQ(MCF::createUnFitForClouds({}, ArPIPE), nullptr);
+    EXPECT_EQ(e->getParentEntity(), nullptr);
+    node->setLocked(false);
 }
 
 TEST_F(FittingFrontEnd, AFlangeGoesOnThePickedPipe)
 {
     Cloud* a = addCloud("a");
-    EXPECT_EQ(MCF::createUnFitForClouds({a}, ArFLANGE), nullptr);
-    EXPECT_EQ(lastStatus(), "Select the cylinder to which you want add to.");
+    EXPECT_EQ(MCF::placeUnFit({a}, ArFLANGE), nullptr);
+    EXPECT_EQ(lastStatus(), "The flange can't be implicitly linked to parent pipe");
     EXPECT_EQ(a->getParentEntity(), nullptr);
     auto* pipe = new PlainObject(makeCube(), other, ArPIPE);
     other->getObjectList().addTail(pipe);
     pickAnswer() = pipe;
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArFLANGE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArFLANGE);
     ASSERT_NE(unfit, nullptr);
     EXPECT_EQ(unfit->getHostNode(), other);
     EXPECT_EQ(unfit->getParentEntity(), pipe);
@@ -140,13 +152,14 @@ TEST_F(FittingFrontEnd, TheFittedObjectTakesTheUnfittedGroupsPlace)
     auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line", GbGROUP);
     node->getObjectList().addTail(group);
     Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArPIPE);
     ASSERT_NE(unfit, nullptr);
     unfit->reparent(node, group, nullptr);
     unfit->setName("Pipe-7");
     inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(unfit->getGroupEntity(), "cn-GATE+st-ANSI", nullptr); });
 
     EXPECT_EQ(MCF::replaceUnFit(unfit, nullptr), 0);
+    EXPECT_EQ(lastStatus(), "Sorry, we don't have enough memory to realize this operation");
     auto* broken = new PlainObject(static_cast<RotVkNode*>(nullptr), nullptr);
     EXPECT_EQ(MCF::replaceUnFit(unfit, broken), 0);
     EXPECT_EQ(lastStatus(), "Acis encountered an error during the desired operation");
@@ -163,10 +176,10 @@ TEST_F(FittingFrontEnd, TheFittedObjectTakesTheUnfittedGroupsPlace)
     EXPECT_EQ(object->getKeyStringCn(), "GATE");
 }
 
-TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
+TEST_F(FittingFrontEnd, RefittingReplacesTheObjectWithoutAskingAndKeepsItWhenTheFitFails)
 {
     Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArPIPE);
     ASSERT_NE(unfit, nullptr);
     const int states = window->getNamedStateCount();
     ASSERT_EQ(MCF::confirmRefit(unfit), 1);
@@ -176,25 +189,15 @@ TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
     ThreeDEntity* fitted = node->getObjectList().head->element;
     EXPECT_EQ(a->getParentEntity(), fitted);
 
-    // An object already fitted: the question first; No keeps it.
-    static std::string asked;
-    static int askedKind = -1;
-    const MessageBoxEntry answering = setMessageBoxEntry([](const char* text, int kind) {
-        asked = text;
-        askedKind = kind;
-        return 0;
-    });
-    EXPECT_EQ(MCF::confirmRefit(fitted), 0);
-    setMessageBoxEntry(answering);
-    EXPECT_EQ(asked, "The actual " + std::string(fitted->getName()) +
-                         " has already been fitted!\nDo you want to refit the object,\ndiscarding previous results?\n");
-    EXPECT_EQ(askedKind, 5);
-    EXPECT_EQ(fitterCalls(), 1);
-
-    // A failing fit leaves the object and its clouds as they were.
+    // An object already fitted is fitted again at once: nothing is asked.
+    messages().clear();
     fitWithoutBody() = true;
     EXPECT_EQ(MCF::confirmRefit(fitted), 0);
-    EXPECT_EQ(lastStatus(), "Fitting was unsuccessful.");
+    for (const auto& [text, kind] : messages())
+        EXPECT_EQ(text.find("already been fitted"), std::string::npos) << text;
+    EXPECT_EQ(fitterCalls(), 2);
+    EXPECT_EQ(lastStatus(), "Acis encountered an error during the desired operation");
+    // A failing fit leaves the object and its clouds as they were.
     ASSERT_EQ(node->getObjectList().count, 1);
     EXPECT_EQ(node->getObjectList().head->element, fitted);
     EXPECT_EQ(a->getParentEntity(), fitted);
@@ -214,7 +217,7 @@ TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
 TEST_F(FittingFrontEnd, ReferenceOrientationNeedsAnotherObject)
 {
     Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArPIPE);
     EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
     pickAnswer() = unfit;
     EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
@@ -227,6 +230,8 @@ TEST_F(FittingFrontEnd, ReferenceOrientationNeedsAnotherObject)
     };
     EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 1);
     MCF::referenceFitter() = nullptr;
+    // With the window's own fits an object without clouds is not fitted.
+    MCF::fitter() = previousFitter;
     EXPECT_FALSE(reference->fitCallback());
 }
 
@@ -252,8 +257,10 @@ TEST_F(FittingFrontEnd, ActiveCloudIsFittedUnderAnUnfittedGroup)
     window->setActiveGroup(GcEQUIPMENT, equipment);
     MCF::fitActiveCloud(window, ArPIPE);
     EXPECT_EQ(fitterCalls(), 1);
-    ASSERT_EQ(node->getObjectList().count, 1);
-    ThreeDEntity* fitted = node->getObjectList().head->element;
+    // The fitted object joins the active equipment group.
+    EXPECT_EQ(node->getObjectList().count, 0);
+    ASSERT_EQ(equipment->getChildren().count, 1);
+    ThreeDEntity* fitted = equipment->getChildren().head->element;
     EXPECT_EQ(fitted->getType(), ArPIPE);
     EXPECT_EQ(a->getParentEntity(), fitted);
     EXPECT_FALSE(a->isSelected());
