@@ -11,6 +11,7 @@
 #include "modeller/primitives/Cloud.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/primitives/DishedEndObject.h"
+#include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -29,6 +30,10 @@
 #include "core/fit/ShapeFits.h"
 
 #include "kernel/SPAvector.h"
+
+#include "mesh/MeshModel.h"
+#include "mesh/MeshOptimiser.h"
+#include "mesh/MeshReconstruction.h"
 
 #include "scan/BoundaryPoint.h"
 
@@ -407,9 +412,42 @@ Global3DEntity* fitMeshObject(ThreeDEntity& unfitted)
     if (!setUpFitter(unfitted, f))
         return nullptr;
     std::printf("\nNumber of points picked: %d\n", f->pointCount);
+    std::fflush(stdout);
     if (f->pointCount < minimumMeshPoints)
         return nullptr;
-    return nullptr;
+    threeDrawClass_c* w = unfitted.getGraphParent();
+    // The reconstruction works on the gathered points themselves, as floats.
+    Mesh mesh;
+    mesh.points().reserve(static_cast<std::size_t>(f->pointCount));
+    for (int i = 0; i < f->pointCount; ++i)
+        mesh.points().emplace_back(f->points[i]);
+    const Vector eye = eyeInNodeFrame(unfitted);
+    const bool automaticGrain = w ? w->meshingFlag0 : false;
+    const double grain = w ? w->meshingReal0 : 0.02, noise = w ? w->meshingReal1 : 1.0;
+    mesh.setParameters(FloatVector(float(eye.x), float(eye.y), float(eye.z)), automaticGrain ? 1 : 0, grain, noise, 0, 0);
+    mesh.setFitterSettings(f.get());
+    std::vector<Vector> dataPoints;
+    TriangleList triangles;
+    VertexMap vertices;
+    std::uint16_t lowest = 0, highest = 0;
+    if (!mesh.computeTangentPlanes())
+        return nullptr;
+    mesh.getIntensityRange(lowest, highest);
+    if (!mesh.buildSurface(dataPoints, triangles, vertices))
+        return nullptr;
+    f.reset();
+    std::printf("Number Of Vertices = %d\nNumber Of Triangles = %d\n", int(vertices.size()), int(triangles.size()));
+    std::fflush(stdout);
+    if (w && w->meshingFlag1) {
+        // A failed optimisation keeps the surface as it was reconstructed.
+        MeshOptimiser optimiser(dataPoints, triangles, vertices);
+        optimiser.setAccuracy(w->meshingReal2, w->meshingInt2, true, -1);
+        if (optimiser.optimise())
+            optimiser.run(triangles, vertices);
+    }
+    auto model = std::make_shared<MeshModel>(triangles, vertices, 0, MeshIntensityRange{lowest, highest});
+    model->setOffset(FloatVector());
+    return new MeshObject(model, unfitted.getHostNode());
 }
 
 Global3DEntity* fitByKind(ThreeDEntity& unfitted)

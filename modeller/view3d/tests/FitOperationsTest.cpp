@@ -9,6 +9,7 @@
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/primitives/DishedEndObject.h"
+#include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -20,6 +21,7 @@
 
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -71,7 +73,7 @@ protected:
         auto* m = new SubMask(0, 0, width, height, width, height);
         for (int r = 0; r < height; ++r)
             for (int c = 0; c < width; ++c) {
-                const Vector q = surface(double(c) / (width - 1), double(r) / (height - 1));
+                const Vector q = surface(double(c) / std::max(1, width - 1), double(r) / std::max(1, height - 1));
                 float* out = p + 3 * (r * width + c);
                 out[0] = float(q.x);
                 out[1] = float(q.y);
@@ -315,6 +317,35 @@ TEST_F(FitOperations, ADishedEndClosesTheNearerEndOfItsPipeWithTheFittedCrown)
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->getParentEntity(), pipe);
     EXPECT_NEAR(head->getCrownRadius(), crown, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FitOperations, AMeshIsReconstructedFromTheGatheredPointsAndNeedsTwentyOfThem)
+{
+    testing::internal::CaptureStdout();
+    Cloud* few = surfaceCloud(onCylinder, 19, 1);
+    UnFit* unfit = MCF::placeUnFit({few}, ArMESH);
+    ASSERT_NE(unfit, nullptr);
+    EXPECT_EQ(MCF::fitMeshObject(*unfit), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("\nNumber of points picked: 19\n"), std::string::npos);
+
+    // A wall of 40 x 20 points, 2 cm apart, seen from in front.
+    testing::internal::CaptureStdout();
+    window->meshingFlag0 = false;
+    window->meshingReal0 = 0.05;
+    window->meshingFlag1 = false;
+    Cloud* wall = surfaceCloud([](double u, double v) { return Vector(0.78 * u, 0.38 * v, 5.0); }, 40, 20);
+    UnFit* wallFit = MCF::placeUnFit({wall}, ArMESH);
+    ASSERT_NE(wallFit, nullptr);
+    std::unique_ptr<Global3DEntity> mesh(MCF::fitMeshObject(*wallFit));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(mesh, nullptr) << printed;
+    EXPECT_NE(dynamic_cast<MeshObject*>(mesh.get()), nullptr);
+    EXPECT_NE(printed.find("Number of points picked: 800"), std::string::npos);
+    EXPECT_NE(printed.find("Number Of Triangles = "), std::string::npos);
 }
 
 }  // namespace
