@@ -11,6 +11,7 @@
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/GroupNode.h"
@@ -22,6 +23,7 @@
 
 #include "core/fit/RobustFitter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -382,30 +384,93 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
     window->forgetOperationStates();
 }
 
-ReferenceFitter& referenceFitter()
+namespace {
+
+// The reference direction a picked object offers, in the frame of its own
+// node; false for a kind that offers none.
+bool referenceDirection(ThreeDEntity* picked, Vector& direction)
 {
-    static ReferenceFitter f = nullptr;
-    return f;
+    auto* object = dynamic_cast<Global3DEntity*>(picked);
+    if (object == nullptr)
+        return false;
+    const int type = picked->getType();
+    if (type == ArPLANE) {
+        auto* plane = dynamic_cast<PlaneObject*>(object);
+        if (plane == nullptr)
+            return false;
+        plane->getNormal(direction, nullptr);
+        return true;
+    }
+    const bool axial = type == ArCONE || type == ArPIPE || type == ArROUND_SECTION ||
+                       (type >= ArCBEAM && type <= ArUSER_DEFINED_PROFILE) ||
+                       (type >= ArUNIVERSAL_BEAM && type <= ArANGLE);
+    if (!axial)
+        return false;
+    direction = object->getAxisDirection(nullptr);
+    return true;
 }
+
+// A direction in the frame of one node expressed in that of another: out to
+// world through the first node's frames, then into the second's.
+Vector directionBetweenNodes(const Vector& d, const RotVkNode* from, const RotVkNode* to)
+{
+    Vector v = d;
+    if (from != nullptr) {
+        Vector o, p;
+        from->localToWorld(o, 0.0, 0.0, 0.0, 0, 0);
+        from->localToWorld(p, v.x, v.y, v.z, 0, 0);
+        v = p - o;
+    }
+    if (to != nullptr) {
+        Vector o, p;
+        to->worldToLocal(o, 0.0, 0.0, 0.0, 0, 0);
+        to->worldToLocal(p, v.x, v.y, v.z, 0, 0);
+        v = p - o;
+    }
+    return v;
+}
+
+}  // namespace
 
 int fitWithReferenceOrientation(ThreeDEntity* entity)
 {
     if (entity == nullptr)
         return -1;
     threeDrawClass_c* w = entity->getGraphParent();
-    ThreeDEntity* reference = windowPickObject(w, 0);
-    if (reference == nullptr || reference == entity)
-        return -1;
-    auto* unfit = dynamic_cast<UnFit*>(entity);
-    ReferenceFitter f = referenceFitter();
-    if (unfit == nullptr || f == nullptr)
-        return 0;
-    if (replaceUnFit(unfit, f(*unfit, *reference))) {
-        windowNoteHistoryState(w);
-        return 1;
+    showStatusMessage("Select the object providing the reference orientation.\n"
+                      "(E.g. plane, pipe, or any other other referencing object.)");
+    ThreeDEntity* reference = nullptr;
+    Vector d;
+    for (;;) {
+        reference = windowPickObject(w, 0);
+        if (reference == nullptr) {
+            showStatusMessage("No object selected! Fitting cancelled.");
+            return -1;
+        }
+        if (reference == entity) {
+            showStatusMessage("The same object was selected. Fitting cancelled.");
+            return -1;
+        }
+        // Objects that give no direction are passed over: the pick goes on.
+        if (referenceDirection(reference, d))
+            break;
     }
-    windowRollBackHistoryState(w);
-    return 0;
+    reference->setHighlightedRecursive(1);
+    // The fit works in the frame of the entity's node, so the direction goes
+    // there from the frame of the reference's node.
+    d = unitVector(directionBetweenNodes(d, reference->getHostNode(), entity->getHostNode()));
+    char text[160];
+    std::snprintf(text, sizeof text, "Calculating model of orientation [%f,%f,%f]...", d.x, d.y, d.z);
+    showStatusMessage(text);
+    if (entity->getType() == ArPIPE) {
+        entity->setParameter(0, std::atan2(d.x, d.z));
+        entity->setParameter(1, std::atan2(-d.y, std::sqrt(d.z * d.z + d.x * d.x)));
+    } else if (entity->getType() == ArPLANE) {
+        entity->setParameter(0, d.x);
+        entity->setParameter(1, d.y);
+        entity->setParameter(2, d.z);
+    }
+    return confirmRefit(entity);
 }
 
 }  // namespace ModellingControlFunctions

@@ -67,13 +67,12 @@ int retrieveCloudPoints(ThreeDEntity& entity, std::vector<Vector>& out);
 // points or the fitter cannot be had.
 int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out);
 
-// The fitter that takes its orientation from a reference object.
-using ReferenceFitter = Global3DEntity* (*)(UnFit& unfit, ThreeDEntity& reference);
-ReferenceFitter& referenceFitter();
-
-// Asks for the object that gives the reference orientation (a pick in the
-// window) and fits the unfitted group with it: 1 fitted, 0 not, -1 when
-// nothing or the entity itself was picked.
+// Refits the object with its orientation taken from another object the
+// user picks in the window (a plane's normal, the axis of a pipe, cone or
+// section), brought into the frame the object is fitted in: a pipe's axis
+// angles or a plane's normal become fixed parameters of the fit. Picks of
+// objects that give no direction are passed over. -1 when nothing or the
+// object itself was picked, else the refit's answer.
 int fitWithReferenceOrientation(ThreeDEntity* entity);
 
 }  // namespace ModellingControlFunctions

@@ -5,6 +5,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/UnFit.h"
+#include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -12,7 +13,11 @@
 #include <QApplication>
 #include <QTextEdit>
 
+#include <array>
+#include <cmath>
+#include <deque>
 #include <memory>
+#include <numbers>
 
 namespace MCF = ModellingControlFunctions;
 
@@ -22,6 +27,22 @@ ThreeDEntity*& pickAnswer()
 {
     static ThreeDEntity* answer = nullptr;
     return answer;
+}
+
+// Picks answered before pickAnswer, first to last.
+std::deque<ThreeDEntity*>& pickQueue()
+{
+    static std::deque<ThreeDEntity*> queue;
+    return queue;
+}
+
+ThreeDEntity* nextPick()
+{
+    if (pickQueue().empty())
+        return pickAnswer();
+    ThreeDEntity* e = pickQueue().front();
+    pickQueue().pop_front();
+    return e;
 }
 
 int& fitterCalls()
@@ -37,9 +58,18 @@ bool& fitWithoutBody()
     return on;
 }
 
+// The fixed parameters the last fit found on its entity (NaN: not held).
+std::array<double, 3>& fittedParameters()
+{
+    static std::array<double, 3> values{};
+    return values;
+}
+
 Global3DEntity* cubeFitter(ThreeDEntity& unfit)
 {
     ++fitterCalls();
+    for (int i = 0; i < 3; ++i)
+        fittedParameters()[i] = unfit.hasParameter(i) ? unfit.getParameter(i) : std::nan("");
     if (fitWithoutBody())
         return new PlainObject(static_cast<RotVkNode*>(nullptr), nullptr);
     return new PlainObject(makeCube(), unfit.getHostNode(), unfit.getType());
@@ -58,8 +88,9 @@ public:
         other = new RotVkNode(window, window->getRootNode(), "ViewNode");
         previousPick = pickObjectFunction();
         previousFitter = MCF::fitter();
-        pickObjectFunction() = [](threeDrawClass_c*, int) { return pickAnswer(); };
+        pickObjectFunction() = [](threeDrawClass_c*, int) { return nextPick(); };
         pickAnswer() = nullptr;
+        pickQueue().clear();
         MCF::fitter() = cubeFitter;
         fitterCalls() = 0;
         fitWithoutBody() = false;
@@ -216,25 +247,60 @@ TEST_F(FittingFrontEnd, RefittingReplacesTheObjectWithoutAskingAndKeepsItWhenThe
 
 TEST_F(FittingFrontEnd, ReferenceOrientationNeedsAnotherObject)
 {
-    Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::placeUnFit({a}, ArPIPE);
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
-    pickAnswer() = unfit;
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
-    auto* reference = new PlainObject(makeCube(), node, ArPIPE);
-    node->getObjectList().addTail(reference);
-    pickAnswer() = reference;
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 0);
-    MCF::referenceFitter() = [](UnFit& u, ThreeDEntity&) -> Global3DEntity* {
-        return new PlainObject(makeCube(), u.getHostNode(), u.getType());
-    };
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 1);
-    MCF::referenceFitter() = nullptr;
-    // With the window's own fits an object without clouds is not fitted.
-    MCF::fitter() = previousFitter;
-    EXPECT_FALSE(reference->fitCallback());
+    auto* refitted = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(refitted);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), -1);
+    EXPECT_EQ(lastStatus(), "No object selected! Fitting cancelled.");
+    pickAnswer() = refitted;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), -1);
+    EXPECT_EQ(lastStatus(), "The same object was selected. Fitting cancelled.");
+    EXPECT_EQ(fitterCalls(), 0);
+    // A cloud gives no direction: the pick goes on without a word.
+    Cloud* cloud = addCloud("a");
+    pickQueue() = {cloud};
+    pickAnswer() = nullptr;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), -1);
+    EXPECT_EQ(lastStatus(), "No object selected! Fitting cancelled.");
 }
 
+TEST_F(FittingFrontEnd, TheReferenceDirectionReachesTheFitInTheFramesOfItsNode)
+{
+    // The reference pipe lies along x on a node turned a quarter about z, so
+    // in world and in the refitted pipe's unturned node it runs along y: the
+    // fit's axis gets the azimuth 0 and the elevation -90 degrees.
+    other->setFullTransform(Vector(0, 0, std::numbers::pi / 2), Vector(5, 0, 0));
+    auto* reference = new PipeObject(Vector(0, 0, 0), Vector(2, 0, 0), 0.1, other);
+    other->getObjectList().addTail(reference);
+    Vector a, b;
+    other->localToWorld(a, 0, 0, 0, 0, 0);
+    other->localToWorld(b, 1, 0, 0, 0, 0);
+    ASSERT_NEAR(b.y - a.y, 1.0, 1e-9) << "the node turns x onto y";
+    auto* refitted = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(refitted);
+    pickAnswer() = reference;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), 1);
+    EXPECT_EQ(fitterCalls(), 1);
+    EXPECT_NEAR(fittedParameters()[0], 0.0, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], -std::numbers::pi / 2, 1e-9);
+    EXPECT_TRUE(reference->isHighlighted());
+
+    // A plane takes the direction as its normal.
+    auto* plane = new PlainObject(makeCube(), node, ArPLANE);
+    node->getObjectList().addTail(plane);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(plane), 1);
+    EXPECT_NEAR(fittedParameters()[0], 0.0, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], 1.0, 1e-9);
+    EXPECT_NEAR(fittedParameters()[2], 0.0, 1e-9);
+
+    // Fitted on a node turned as the reference's, the direction is x again
+    // in the fit's frame: azimuth 90 degrees, elevation 0.
+    node->setFullTransform(Vector(0, 0, std::numbers::pi / 2), Vector(0, 3, 0));
+    auto* turned = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(turned);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(turned), 1);
+    EXPECT_NEAR(fittedParameters()[0], std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], 0.0, 1e-9);
+}
 
 TEST_F(FittingFrontEnd, ActiveCloudIsFittedUnderAnUnfittedGroup)
 {
