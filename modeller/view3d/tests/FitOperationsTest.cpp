@@ -12,6 +12,7 @@
 #include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/SphereObject.h"
+#include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/FitOperations.h"
 
@@ -346,6 +347,68 @@ TEST_F(FitOperations, AMeshIsReconstructedFromTheGatheredPointsAndNeedsTwentyOfT
     EXPECT_NE(dynamic_cast<MeshObject*>(mesh.get()), nullptr);
     EXPECT_NE(printed.find("Number of points picked: 800"), std::string::npos);
     EXPECT_NE(printed.find("Number Of Triangles = "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FitOperations, AFlangeFitTellsEachOfItsTrialsAndStopsAfterTheLast)
+{
+    auto* pipe = new PipeObject(Vector(0, 0, 0), Vector(0, 0, 1), 0.1, view);
+    view->getObjectList().addTail(pipe);
+    // Points along a line off the pipe: no flange band fits them.
+    Cloud* cloud = surfaceCloud([](double u, double v) { return Vector(2.0 + u, 0.01 * v, 3.0); }, 12, 2);
+    pickAnswer() = pipe;
+    UnFit* unfit = MCF::placeUnFit({cloud}, ArFLANGE);
+    ASSERT_NE(unfit, nullptr);
+    ASSERT_EQ(unfit->getParentEntity(), pipe);
+    // Every line the status field is given, once each.
+    std::vector<std::string> told;
+    QObject::connect(status.get(), &QTextEdit::textChanged, [&] {
+        const std::string line = lastStatus();
+        if (!line.empty() && (told.empty() || told.back() != line))
+            told.push_back(line);
+    });
+    status->clear();
+    told.clear();
+    EXPECT_EQ(MCF::fitFlangeObject(*unfit, 10), nullptr);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back("Trial number " + std::to_string(i) + "...");
+    EXPECT_EQ(told, expected);
+    // Below two trials a single attempt says nothing.
+    status->clear();
+    told.clear();
+    EXPECT_EQ(MCF::fitFlangeObject(*unfit, 1), nullptr);
+    EXPECT_TRUE(told.empty());
+}
+
+TEST_F(FitOperations, UnderTheStructureTaskAPlaneNeedsOnlyAStructureGroup)
+{
+    const CurrentTaskEntry previous = setCurrentTaskEntry([] { return std::string("Structure"); });
+    auto* structure = new GenericGroupObjectL(window->getRootNode(), nullptr, 0, ArCOMPOSITE_GROUP, "Steel", GbGROUP);
+    window->getRootNode()->getObjectList().addTail(structure);
+    window->setActiveGroup(GcSTRUCTURE, structure);
+    Cloud* cloud = surfaceCloud([](double u, double v) { return Vector(2.0 * u, v, 1.0); });
+    cloud->setSelected(true);
+    buttonAnswers() = {2};
+    MCF::fitActiveCloud(window, ArPLANE);
+    setCurrentTaskEntry(previous);
+    EXPECT_TRUE(questions().empty());
+    ASSERT_EQ(structure->getChildren().count, 1) << lastStatus();
+    EXPECT_NE(dynamic_cast<PlaneObject*>(structure->getChildren().head->element), nullptr);
+
+    // Under another task the equipment group is asked for; "Activate" ends
+    // the fit with no step noted.
+    Cloud* next = surfaceCloud([](double u, double v) { return Vector(2.0 * u, v, 4.0); });
+    next->setSelected(true);
+    const int states = window->getNamedStateCount();
+    buttonAnswers() = {2};
+    MCF::fitActiveCloud(window, ArPLANE);
+    EXPECT_EQ(questions(), std::vector<std::string>{"First create a new equipment group, or activate an existing one"});
+    EXPECT_EQ(window->getNamedStateCount(), states);
+    EXPECT_EQ(next->getParentEntity(), nullptr);
 }
 
 }  // namespace
