@@ -327,16 +327,15 @@ bool bendPipes(ThreeDEntity& unfitted, PipeObject*& first, PipeObject*& second)
 }
 
 // The pipe as a cylinder whose first axis point is its end nearer m (the
-// start only when strictly nearer).
-CylinderCore coreFacing(PipeObject& pipe, const Vector& m)
+// start only when strictly nearer); reversed tells that it is the end.
+CylinderCore coreFacing(PipeObject& pipe, const Vector& m, bool& reversed)
 {
     Vector start, end;
     pipe.getStartPoint(start, nullptr);
     pipe.getEndPoint(end, nullptr);
     const Vector ds = start - m, de = end - m;
-    if (ds * ds < de * de)
-        return pipeCore(pipe, start, end);
-    return pipeCore(pipe, end, start);
+    reversed = !(ds * ds < de * de);
+    return reversed ? pipeCore(pipe, end, start) : pipeCore(pipe, start, end);
 }
 
 }  // namespace
@@ -350,17 +349,24 @@ Global3DEntity* fitBendObject(ThreeDEntity& unfitted, int trials)
     if (!setUpFitter(unfitted, f))
         return nullptr;
     const Vector m = f->centroid(true);
-    CylinderCore cores[2] = {coreFacing(*pipes[0], m), coreFacing(*pipes[1], m)};
+    bool reversed[2] = {false, false};
+    CylinderCore cores[2] = {coreFacing(*pipes[0], m, reversed[0]), coreFacing(*pipes[1], m, reversed[1])};
     std::unique_ptr<BendFit> bend(tryUpTo(trials, [&] { return fitBend(cores[0], cores[1], *f); }));
     f.reset();
     if (bend == nullptr)
         return nullptr;
     auto* object = new BendObject(bend->startPoint, bend->centre, bend->startDirection, bend->pipeRadius,
                                   bend->bendAngle, unfitted.getHostNode());
-    if (object->getAcisEntity() != nullptr)
-        // The fit trimmed the cores to the bend's ends: the pipes follow.
-        for (int i = 0; i < 2; ++i)
-            pipes[i]->rebuildCylinder(cores[i].start, cores[i].end, nullptr);
+    if (object->getAcisEntity() != nullptr) {
+        // The fit trimmed the cores to the bend's ends: the pipes follow,
+        // each keeping its own start and end.
+        for (int i = 0; i < 2; ++i) {
+            if (reversed[i])
+                pipes[i]->rebuildCylinder(cores[i].end, cores[i].start, nullptr);
+            else
+                pipes[i]->rebuildCylinder(cores[i].start, cores[i].end, nullptr);
+        }
+    }
     return object;
 }
 

@@ -412,3 +412,47 @@ TEST_F(FitOperations, UnderTheStructureTaskAPlaneNeedsOnlyAStructureGroup)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FitOperations, ABendBetweenItsNeighbourPipesIsFittedWithoutPicks)
+{
+    // Two pipes of radius 0.1 meeting at a right angle, and the points of a
+    // quarter torus of bend radius 0.5 joining them.
+    auto* run = new GenericGroupObjectL(view, nullptr, 0, ArCOMPOSITE_GROUP, "Run", GbGROUP);
+    view->getObjectList().addTail(run);
+    auto* first = new PipeObject(Vector(-2, 0, 0), Vector(0, 0, 0), 0.1, view);
+    view->getObjectList().addTail(first);
+    first->reparent(view, run, nullptr);
+    const double bendRadius = 0.5, tube = 0.1;
+    Cloud* cloud = surfaceCloud([&](double u, double v) {
+        const double phi = 0.5 * pi * (0.05 + 0.9 * v), theta = 2 * pi * u;
+        const Vector radial(std::sin(phi), -std::cos(phi), 0.0);
+        const Vector spine = Vector(0, bendRadius, 0) + bendRadius * radial;
+        return spine + tube * (std::cos(theta) * radial + std::sin(theta) * Vector(0, 0, 1));
+    }, 24, 16);
+    UnFit* unfit = MCF::placeUnFit({cloud}, ArBEND);
+    ASSERT_NE(unfit, nullptr);
+    unfit->reparent(view, run, nullptr);
+    auto* second = new PipeObject(Vector(0.5, 0.5, 0), Vector(0.5, 2.5, 0), 0.1, view);
+    view->getObjectList().addTail(second);
+    second->reparent(view, run, nullptr);
+    ASSERT_EQ(run->getChildren().count, 3);
+    pickAnswer() = nullptr;
+    std::unique_ptr<Global3DEntity> bend(MCF::fitBendObject(*unfit, 10));
+    ASSERT_NE(bend, nullptr) << lastStatus();
+    EXPECT_NE(bend->getAcisEntity(), nullptr);
+    // The pipes now end where the bend begins and ends, each keeping its
+    // direction: the first pipe's end and the second's start meet the bend.
+    Vector start1, end1, start2, end2;
+    first->getStartPoint(start1, nullptr);
+    first->getEndPoint(end1, nullptr);
+    second->getStartPoint(start2, nullptr);
+    second->getEndPoint(end2, nullptr);
+    EXPECT_LT(distance(start1, Vector(-2, 0, 0)), 1e-6);
+    EXPECT_LT(distance(end1, Vector(0, 0, 0)), 0.02);
+    EXPECT_LT(distance(start2, Vector(0.5, 0.5, 0)), 0.02);
+    EXPECT_LT(distance(end2, Vector(0.5, 2.5, 0)), 1e-6);
+}
+
+}  // namespace
