@@ -15,6 +15,7 @@
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/FitOperations.h"
+#include "modeller/view3d/SelectionOutline.h"
 
 #include "core/fit/RobustFitter.h"
 
@@ -453,6 +454,49 @@ TEST_F(FitOperations, ABendBetweenItsNeighbourPipesIsFittedWithoutPicks)
     EXPECT_LT(distance(end1, Vector(0, 0, 0)), 0.02);
     EXPECT_LT(distance(start2, Vector(0.5, 0.5, 0)), 0.02);
     EXPECT_LT(distance(end2, Vector(0.5, 2.5, 0)), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The outline of a cloud drawn at z = 3 and seen from (1, 0.5, 5): its rays
+// meet the plane z = 1 in the square x, y in 0 .. 1.
+std::unique_ptr<SelectionOutline> outlineOverTheLeftHalf()
+{
+    auto outline = std::make_unique<SelectionOutline>();
+    outline->points = {Vector(0.5, 0.25, 3), Vector(1, 0.25, 3), Vector(1, 0.75, 3), Vector(0.5, 0.75, 3)};
+    outline->viewerPosition = Vector(1, 0.5, 5);
+    return outline;
+}
+
+TEST_F(FitOperations, APlaneOfOneCloudIsBoundedByItsOutlineSeenFromItsViewer)
+{
+    const Surface flat = [](double u, double v) { return Vector(2.0 * u, v, 1.0); };
+    Cloud* cloud = surfaceCloud(flat);
+    cloud->setPickPolygon(outlineOverTheLeftHalf().release());
+    auto* plane = dynamic_cast<PlaneObject*>(fit(cloud, ArPLANE));
+    ASSERT_NE(plane, nullptr) << lastStatus();
+    Vector centre;
+    plane->getCentre(centre, nullptr);
+    EXPECT_NEAR(centre.x, 0.5, 1e-3);
+    EXPECT_NEAR(centre.y, 0.5, 1e-3);
+    EXPECT_NEAR(centre.z, 1.0, 2e-3);
+
+    // Two clouds take the inliers' rectangle, outlines or not.
+    Cloud* a = surfaceCloud(flat);
+    Cloud* b = surfaceCloud(flat);
+    a->setPickPolygon(outlineOverTheLeftHalf().release());
+    b->setPickPolygon(outlineOverTheLeftHalf().release());
+    UnFit* unfit = MCF::placeUnFit({a, b}, ArPLANE);
+    ASSERT_NE(unfit, nullptr);
+    // (Their fitted normal is -z but for rounding noise.)
+    ASSERT_NE(MCF::confirmRefit(unfit), 0);
+    auto* both = dynamic_cast<PlaneObject*>(a->getParentEntity());
+    ASSERT_NE(both, nullptr);
+    both->getCentre(centre, nullptr);
+    EXPECT_NEAR(centre.x, 1.0, 1e-3);
+    EXPECT_NEAR(centre.y, 0.5, 1e-3);
 }
 
 }  // namespace
