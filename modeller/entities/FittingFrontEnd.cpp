@@ -71,8 +71,11 @@ Global3DEntity* fitInPlace(ThreeDEntity* unfitted)
     threeDrawClass_c* w = unfitted->getGraphParent();
     Fitter f = fitter();
     Global3DEntity* object = f ? f(*unfitted) : nullptr;
-    if (object != nullptr && replaceUnFit(unfitted, object))
+    if (object != nullptr && replaceUnFit(unfitted, object)) {
+        if (w)
+            w->redrawAndRefreshViews();
         return object;
+    }
     windowRollBackHistoryState(w);
     return nullptr;
 }
@@ -139,12 +142,14 @@ UnFit* placeUnFit(const std::vector<Cloud*>& clouds, int fitType)
     if (fitType == ArFLANGE || fitType == ArDISHED_END) {
         windowClearHighlights(w);
         showStatusMessage("Select the cylinder to which you want add to.");
-        pipe = windowPickObject(w, ArPIPE);
+        pipe = pickFittingObject(w, ArPIPE);
         if (pipe == nullptr) {
             showStatusMessage("The flange can't be implicitly linked to parent pipe");
             return nullptr;
         }
         pipe->setHighlightedRecursive(1);
+        if (w)
+            w->redrawHighlighted();
         node = pipe->getHostNode();
     }
     std::unique_ptr<char[]> name(node->defaultObjectName(fitType));
@@ -307,9 +312,12 @@ int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out)
         showStatusMessage(outOfMemory);
         return 0;
     }
-    if (threeDrawClass_c* w = entity.getGraphParent())
-        f->setSettings(w->minimumInlierFraction, w->trialFraction, w->iterations, w->convergenceRatio,
-                       w->inlierThreshold);
+    if (threeDrawClass_c* w = entity.getGraphParent()) {
+        double inlier = 0.0, trial = 0.0, minimumInliers = 0.0, convergence = 0.0, unused = 0.0;
+        int iterations = 0;
+        w->getFittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
+        f->setSettings(minimumInliers, trial, iterations, convergence, inlier);
+    }
     for (int i = 0; i < RobustFitter::maxFixedParameters; ++i)
         if (entity.hasParameter(i))
             f->fixParameter(i, entity.getParameter(i));
@@ -357,7 +365,7 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
         showMessage("Invalid operation on a standalone scan", 0);
         return;
     }
-    Cloud* cloud = window ? window->getActiveCloud() : nullptr;
+    Cloud* cloud = window ? window->getSelectedObject() : nullptr;
     if (cloud == nullptr) {
         showStatusMessage("No active Cloud");
         return;
@@ -442,7 +450,7 @@ int fitWithReferenceOrientation(ThreeDEntity* entity)
     ThreeDEntity* reference = nullptr;
     Vector d;
     for (;;) {
-        reference = windowPickObject(w, 0);
+        reference = pickFittingObject(w, 0);
         if (reference == nullptr) {
             showStatusMessage("No object selected! Fitting cancelled.");
             return -1;
@@ -456,6 +464,8 @@ int fitWithReferenceOrientation(ThreeDEntity* entity)
             break;
     }
     reference->setHighlightedRecursive(1);
+    if (w)
+        w->redrawHighlighted();
     // The fit works in the frame of the entity's node, so the direction goes
     // there from the frame of the reference's node.
     d = unitVector(directionBetweenNodes(d, reference->getHostNode(), entity->getHostNode()));

@@ -147,6 +147,15 @@ bool boundaryFromOutline(const Cloud& cloud, RotVkNode* node, const Vector& n, d
 
 }  // namespace
 
+ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType)
+{
+    if (window == nullptr)
+        return nullptr;
+    if (pickObjectFunction() != nullptr)
+        return windowPickObject(window, fitType);
+    return window->pickObject(fitType, nullptr);
+}
+
 bool isBoundaryCounterClockwise(Vector& normal, const Vector& viewPoint, const BoundaryPoint* boundary, int count)
 {
     if (boundary == nullptr || count < 3)
@@ -308,7 +317,7 @@ bool bendPipes(ThreeDEntity& unfitted, PipeObject*& first, PipeObject*& second)
     PipeObject* picked[2] = {nullptr, nullptr};
     for (int i = 0; i < 2; ++i) {
         showStatusMessage(prompts[i]);
-        ThreeDEntity* e = windowPickObject(w, ArPIPE);
+        ThreeDEntity* e = pickFittingObject(w, ArPIPE);
         picked[i] = dynamic_cast<PipeObject*>(e);
         if (picked[i] == nullptr) {
             showStatusMessage("The bend can't be implicitly linked to previous and next pipes");
@@ -320,6 +329,8 @@ bool bendPipes(ThreeDEntity& unfitted, PipeObject*& first, PipeObject*& second)
             return false;
         }
         picked[i]->setHighlightedRecursive(1);
+        if (w)
+            w->redrawHighlighted();
     }
     first = picked[0];
     second = picked[1];
