@@ -17,6 +17,7 @@
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/FitOperations.h"
+#include "modeller/view3d/Options3DDialog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
@@ -317,6 +318,11 @@ int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out)
         int iterations = 0;
         w->getFittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
         f->setSettings(minimumInliers, trial, iterations, convergence, inlier);
+        // The window's options dialog shows (and logs) the fit's statistics.
+        if (Options3DPopUp* dialog = w->getDialog()) {
+            f->reportCallback = options3DFitStatisticsCallback;
+            f->reportUserData = dialog;
+        }
     }
     for (int i = 0; i < RobustFitter::maxFixedParameters; ++i)
         if (entity.hasParameter(i))

@@ -70,7 +70,7 @@ protected:
     // every pixel is picked.
     Cloud* surfaceCloud(const Surface& surface, int width = 24, int height = 12, RotVkNode* host = nullptr)
     {
-        XYZImage* grid = addGrid(nextName(), view, nullptr, width, height);
+        XYZImage* grid = addGrid(nextName(), host ? host : view, nullptr, width, height);
         float* p = grid->getPointArray();
         auto* m = new SubMask(0, 0, width, height, width, height);
         for (int r = 0; r < height; ++r)
@@ -497,6 +497,31 @@ TEST_F(FitOperations, APlaneOfOneCloudIsBoundedByItsOutlineSeenFromItsViewer)
     both->getCentre(centre, nullptr);
     EXPECT_NEAR(centre.x, 1.0, 1e-3);
     EXPECT_NEAR(centre.y, 0.5, 1e-3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FitOperations, CloudsOfTwoNodesAreGatheredInTheFrameOfTheNodeTheyShare)
+{
+    auto* shifted = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    shifted->setName("Shifted");
+    shifted->setFullTransform(Vector(0, 0, 0), Vector(10, 0, 0));
+    auto* plain = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    plain->setName("Plain");
+    const Surface flat = [](double u, double v) { return Vector(u, v, 0.0); };
+    Cloud* a = surfaceCloud(flat, 3, 2, shifted);
+    Cloud* b = surfaceCloud(flat, 3, 2, plain);
+    UnFit* unfit = MCF::placeUnFit({a, b}, ArPLANE);
+    ASSERT_NE(unfit, nullptr);
+    EXPECT_EQ(unfit->getHostNode(), window->getRootNode());
+    std::vector<Vector> points;
+    ASSERT_EQ(MCF::retrieveCloudPoints(*unfit, points), 12);
+    EXPECT_LT(distance(points[0], Vector(10, 0, 0)), 1e-5);
+    EXPECT_LT(distance(points[5], Vector(11, 1, 0)), 1e-5);
+    EXPECT_LT(distance(points[6], Vector(0, 0, 0)), 1e-5);
+    EXPECT_LT(distance(points[11], Vector(1, 1, 0)), 1e-5);
 }
 
 }  // namespace
