@@ -2,6 +2,7 @@
 
 #include "EntityHost.h"
 #include "Global3DEntity.h"
+#include "ComponentConnection.h"
 #include "ModCntrlFunctions.h"
 #include "ObjectMenus.h"
 #include "UnFit.h"
@@ -11,6 +12,7 @@
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
@@ -18,6 +20,7 @@
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/FitOperations.h"
 #include "modeller/view3d/Options3DDialog.h"
+#include "modeller/view3d/ToolFramework.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
@@ -30,6 +33,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <string>
 
 namespace ModellingControlFunctions {
 
@@ -485,6 +489,34 @@ int fitWithReferenceOrientation(ThreeDEntity* entity)
         entity->setParameter(0, d.x);
         entity->setParameter(1, d.y);
         entity->setParameter(2, d.z);
+    }
+    return confirmRefit(entity);
+}
+
+int refitWithConstraints(ThreeDEntity* entity)
+{
+    if (entity == nullptr)
+        return 0;
+    const int type = entity->getType();
+    if (type == ArSPHERE) {
+        double diameter = 0.0;
+        if (!chooseSphere(diameter))
+            return -1;
+        entity->setParameter(0, 0.5 * diameter);
+    } else if (type == ArPIPE) {
+        double diameter = 0.0;
+        if (entity->getEntityKind() == EkOBJECT)
+            if (auto* pipe = dynamic_cast<PipeObject*>(entity))
+                diameter = 2.0 * pipe->getRadius();
+        std::string size;
+        if (!chooseStandardPipe(entity->getGraphParent(), size, diameter) || size.empty())
+            return -1;
+        entity->setParameter(2, 0.5 * diameter);
+        if (auto* object = dynamic_cast<Global3DEntity*>(entity))
+            object->setKeyStringText(size.c_str());
+    } else {
+        showStatusMessage("No suitable Object Type Selected! Fitting cancelled.");
+        return 0;
     }
     return confirmRefit(entity);
 }

@@ -75,4 +75,11 @@ int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out);
 // object itself was picked, else the refit's answer.
 int fitWithReferenceOrientation(ThreeDEntity* entity);
 
+// Refits a sphere or pipe with its size from the standards tables: a
+// sphere's chosen outer diameter fixes its radius; a pipe's chosen standard
+// size fixes its radius and becomes its size text, so that the refitted pipe
+// joins the pipework group. -1 when no size was chosen, 0 for another kind
+// of object, else the refit's answer.
+int refitWithConstraints(ThreeDEntity* entity);
+
 }  // namespace ModellingControlFunctions

@@ -1,5 +1,6 @@
 #include "EntityFixture.h"
 
+#include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/entities/GenericGroupObjectL.h"
@@ -300,6 +301,37 @@ TEST_F(FittingFrontEnd, TheReferenceDirectionReachesTheFitInTheFramesOfItsNode)
     EXPECT_EQ(MCF::fitWithReferenceOrientation(turned), 1);
     EXPECT_NEAR(fittedParameters()[0], std::numbers::pi / 2, 1e-9);
     EXPECT_NEAR(fittedParameters()[1], 0.0, 1e-9);
+}
+
+TEST_F(FittingFrontEnd, AConstrainedRefitTakesTheChosenStandardSize)
+{
+    const StandardPipeChooser previous = standardPipeChooser();
+    static double offered = -1.0;
+    standardPipeChooser() = [](threeDrawClass_c*, std::string& size, double& diameter) {
+        offered = diameter;
+        size = "6in SCH40";
+        diameter = 0.1683;
+        return true;
+    };
+    auto* pipe = new PipeObject(Vector(0, 0, 0), Vector(0, 0, 1), 0.08, node);
+    node->getObjectList().addTail(pipe);
+    EXPECT_EQ(MCF::refitWithConstraints(pipe), 1);
+    EXPECT_NEAR(offered, 0.16, 1e-9) << "the pipe's own diameter is offered first";
+    EXPECT_NEAR(fittedParameters()[2], 0.08415, 1e-9);
+
+    // A size not chosen fits nothing.
+    standardPipeChooser() = [](threeDrawClass_c*, std::string&, double&) { return false; };
+    auto* other = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(other);
+    EXPECT_EQ(MCF::refitWithConstraints(other), -1);
+    standardPipeChooser() = previous;
+    EXPECT_EQ(fitterCalls(), 1);
+
+    // Nor does an object that is neither a sphere nor a pipe.
+    auto* cone = new PlainObject(makeCube(), node, ArCONE);
+    node->getObjectList().addTail(cone);
+    EXPECT_EQ(MCF::refitWithConstraints(cone), 0);
+    EXPECT_EQ(lastStatus(), "No suitable Object Type Selected! Fitting cancelled.");
 }
 
 TEST_F(FittingFrontEnd, ActiveCloudIsFittedUnderAnUnfittedGroup)
