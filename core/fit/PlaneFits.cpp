@@ -112,7 +112,12 @@ void RobustFitter::planeOutline(Vector corners[4]) const
     } else {
         w = Vector(n.z, 1.0, n.x);
     }
-    const Vector u = unitVector(crossProduct(w, n));
+    Vector u = unitVector(crossProduct(w, n));
+    // A normal along an axis but for rounding noise makes w all but parallel
+    // to it, and the cross product too small to scale: take the axis least
+    // along the normal instead.
+    if (vectorLength(u) < 0.5)
+        u = unitVector(crossProduct(std::fabs(n.x) < 0.5 ? Vector(1, 0, 0) : Vector(0, 1, 0), n));
     const Vector v = unitVector(crossProduct(n, u));
     double sMin = 0, sMax = 0, tMin = 0, tMax = 0;
     bool first = true;

@@ -15,6 +15,8 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowCommands.h>
 #include <modeller/dialogs/SubSamplePopUp.h>
+#include <modeller/entities/FittingFrontEnd.h>
+#include <modeller/solids/FitTypes.h>
 
 #include <vector>
 
@@ -183,14 +185,27 @@ void runPatchStandardComponent(int repeat, int typeCode)
 void runCutPipe(int repeat) { notePendingCommand("runCutPipe", {repeat}); }
 void runSnapFlangeBackFace(int repeat) { notePendingCommand("runSnapFlangeBackFace", {repeat}); }
 
-ENTRY0(runFitPlaneToCloud, "fit", 1)
-ENTRY0(runFitPipeToCloud, "fit", 2)
-ENTRY0(runFitBendToCloud, "fit", 3)
+// The fits of the active window's active cloud; the command's toggle
+// action goes off once the fit is over. Dished ends are fitted through the
+// dished-end tool, which picks the pipe first.
+#define FIT_ENTRY(name, fitType, index)                                        \
+    void name()                                                               \
+    {                                                                         \
+        notePendingCommand(#name);                                            \
+        if (threeDrawClass_c* window = activeThreeDrawWindow()) {             \
+            ModellingControlFunctions::fitActiveCloud(window, fitType);       \
+            switchActionOff("fit", index);                                    \
+        }                                                                     \
+    }
+FIT_ENTRY(runFitPlaneToCloud, ArPLANE, 1)
+FIT_ENTRY(runFitPipeToCloud, ArPIPE, 2)
+FIT_ENTRY(runFitBendToCloud, ArBEND, 3)
 ENTRY0(runFitDishedEndToCloud, "fit", 4)
-ENTRY0(runFitFlangeToCloud, "fit", 5)
-ENTRY0(runFitConeToCloud, "fit", 6)
-ENTRY0(runFitMeshToCloud, "fit", 7)
-ENTRY0(runFitSphereToCloud, "fit", 8)
+FIT_ENTRY(runFitFlangeToCloud, ArFLANGE, 5)
+FIT_ENTRY(runFitConeToCloud, ArCONE, 6)
+FIT_ENTRY(runFitMeshToCloud, ArMESH, 7)
+FIT_ENTRY(runFitSphereToCloud, ArSPHERE, 8)
+#undef FIT_ENTRY
 ENTRY0(runRefitPlaneConstrained, "fit", 9)
 ENTRY0(runRefitPipeConstrained, "fit", 10)
 

@@ -2,6 +2,7 @@
 
 #include "EntityHost.h"
 #include "Global3DEntity.h"
+#include "ComponentConnection.h"
 #include "ModCntrlFunctions.h"
 #include "ObjectMenus.h"
 #include "UnFit.h"
@@ -11,34 +12,132 @@
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/pipework/PipeObject.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
+#include "modeller/view3d/FitOperations.h"
+#include "modeller/view3d/Options3DDialog.h"
+#include "modeller/view3d/ToolFramework.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
 
+#include "core/fit/RobustFitter.h"
+
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <new>
+#include <set>
+#include <string>
 
 namespace ModellingControlFunctions {
 
 Fitter& fitter()
 {
-    static Fitter f = nullptr;
+    static Fitter f = fitByKind;
     return f;
 }
 
-UnFit* createUnFitForClouds(const std::vector<Cloud*>& clouds, int fitType)
+namespace {
+
+constexpr const char* outOfMemory = "Sorry, we don't have enough memory to realize this operation";
+
+// Fit types whose entities hold member objects that are fitted with them.
+bool holdsMembers(int type)
 {
-    RotVkNode* node = nullptr;
-    for (Cloud* c : clouds) {
-        if (c == nullptr || (node != nullptr && c->getHostNode() != node)) {
-            node = nullptr;
-            break;
-        }
-        node = c->getHostNode();
+    return (type >= ArCBEAM && type <= ArUSER_DEFINED_PROFILE) || type == ArCOMPOSITE_GROUP ||
+           type == ArPIPE_FLOW || (type >= ArUNIVERSAL_BEAM && type <= ArROUND_SECTION);
+}
+
+bool isGroup(const ThreeDEntity* e)
+{
+    return e->getType() == ArCOMPOSITE_GROUP || e->getType() == ArPIPE_FLOW || e->getEntityKind() == EkGROUP;
+}
+
+// Takes the entity out of the list that holds it (its parent's members or
+// its node's objects).
+void unlist(ThreeDEntity* e)
+{
+    if (ThreeDEntity* p = e->getParentEntity())
+        p->getChildren().removeElement(e);
+    else if (RotVkNode* n = e->getHostNode())
+        n->getObjectList().removeElement(e);
+}
+
+// Fits the entity by the fitter of its fit type; the object when it took
+// the entity's place, else null with the pending changes rolled back.
+Global3DEntity* fitInPlace(ThreeDEntity* unfitted)
+{
+    threeDrawClass_c* w = unfitted->getGraphParent();
+    Fitter f = fitter();
+    Global3DEntity* object = f ? f(*unfitted) : nullptr;
+    if (object != nullptr && replaceUnFit(unfitted, object)) {
+        if (w)
+            w->redrawAndRefreshViews();
+        return object;
     }
+    windowRollBackHistoryState(w);
+    return nullptr;
+}
+
+// The structure colour on the object's display and body, as part of the
+// step being made (no step of its own).
+void giveStructureColour(Global3DEntity* object)
+{
+    object->setDisplayColour(float(structureColour[0]), float(structureColour[1]), float(structureColour[2]), 1.0f);
+    BODY* body = object->getBody();
+    if (body == nullptr)
+        return;
+    runSolidApi([&](outcome&) {
+        ATTRIB_FT* ft = findFeaturesAttrib(body);
+        if (ft == nullptr)
+            ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
+        ft->setColour(structureColour[0], structureColour[1], structureColour[2]);
+    });
+}
+
+// Files a fitted object into the window's active group of its category: a
+// catalogue object into the pipework group; anything else into the
+// equipment group, else (coloured as structure) the structure group; with
+// no such group it stays where it was fitted. The fit and its filing are
+// one undo step.
+void fileFittedObject(threeDrawClass_c* w, Global3DEntity* object)
+{
+    ThreeDEntity* group = nullptr;
+    if (w == nullptr) {
+        // Nothing to file into.
+    } else if (findKeyStringAttrib(object->getBody()) != nullptr) {
+        group = w->getActiveGroup(GcPIPEWORK);
+    } else {
+        group = w->getActiveGroup(GcEQUIPMENT);
+        if (group == nullptr) {
+            giveStructureColour(object);
+            group = w->getActiveGroup(GcSTRUCTURE);
+        }
+    }
+    if (group != nullptr) {
+        RotVkNode* node = group->getHostNode();
+        object->reparent(node, group, nullptr);
+        sumOverBranch(object, [node](ThreeDEntity* e) { return e->rebuildTreeItem(node); });
+    }
+    windowNoteHistoryState(w);
+}
+
+}  // namespace
+
+UnFit* placeUnFit(const std::vector<Cloud*>& clouds, int fitType)
+{
+    if (clouds.empty())
+        return nullptr;
+    std::set<RotVkNode*> hosts;
+    for (Cloud* c : clouds)
+        hosts.insert(c ? c->getHostNode() : nullptr);
+    RotVkNode* node = hosts.count(nullptr) ? nullptr : findCommonAncestorOfSet(hosts);
     if (node == nullptr || node->isLocked()) {
         showStatusMessage("Warning! : You cannot fit from this Cloud.");
         return nullptr;
@@ -48,10 +147,14 @@ UnFit* createUnFitForClouds(const std::vector<Cloud*>& clouds, int fitType)
     if (fitType == ArFLANGE || fitType == ArDISHED_END) {
         windowClearHighlights(w);
         showStatusMessage("Select the cylinder to which you want add to.");
-        pipe = windowPickObject(w, ArPIPE);
-        if (pipe == nullptr)
+        pipe = pickFittingObject(w, ArPIPE);
+        if (pipe == nullptr) {
+            showStatusMessage("The flange can't be implicitly linked to parent pipe");
             return nullptr;
+        }
         pipe->setHighlightedRecursive(1);
+        if (w)
+            w->redrawHighlighted();
         node = pipe->getHostNode();
     }
     std::unique_ptr<char[]> name(node->defaultObjectName(fitType));
@@ -72,12 +175,14 @@ UnFit* createUnFitForClouds(const std::vector<Cloud*>& clouds, int fitType)
     return unfit;
 }
 
-int replaceUnFit(UnFit* unfit, Global3DEntity* object)
+int replaceUnFit(ThreeDEntity* unfitted, Global3DEntity* object)
 {
-    if (unfit == nullptr)
+    if (unfitted == nullptr) {
+        delete object;
         return 0;
+    }
     if (object == nullptr) {
-        showStatusMessage("Fitting was unsuccessful.");
+        showStatusMessage(outOfMemory);
         return 0;
     }
     if (object->getAcisEntity() == nullptr) {
@@ -85,125 +190,148 @@ int replaceUnFit(UnFit* unfit, Global3DEntity* object)
         showStatusMessage("Acis encountered an error during the desired operation");
         return 0;
     }
-    RotVkNode* node = unfit->getHostNode();
-    ThreeDEntity* parent = unfit->getParentEntity();
+    threeDrawClass_c* w = unfitted->getGraphParent();
+    if (w)
+        w->setNodeExtras(true);
+    RotVkNode* node = unfitted->getHostNode();
+    ThreeDEntity* parent = unfitted->getParentEntity();
     node->addObject(object, parent, 1);
-    object->setName(unfit->getName());
-    for (ThreeDEntity* member : listElements(unfit->getChildren()))
-        if (auto* cloud = dynamic_cast<Cloud*>(member)) {
-            cloud->deleteTreeItem();
-            cloud->reparent(object->getHostNode(), object, nullptr);
-        }
-    if (GroupNode* g = unfit->getGroupEntity())
-        if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(g)) {
+    object->setName(unfitted->getName());
+    // Every member (the clouds, and what hung on an object refitted) goes
+    // over to the new object.
+    for (ThreeDEntity* member : listElements(unfitted->getChildren())) {
+        member->deleteTreeItem();
+        member->reparent(object->getHostNode(), object, nullptr);
+    }
+    auto* unfit = dynamic_cast<UnFit*>(unfitted);
+    ENTITY* holder = unfit ? static_cast<ENTITY*>(unfit->getGroupEntity()) : unfitted->getAcisEntity();
+    if (holder != nullptr)
+        if (ATTRIB_KEY_STRING* ks = findKeyStringAttrib(holder)) {
             BODY* body = object->getBody();
             runSolidApi([&](outcome&) { ks->move(body); });
             object->parseKeyValues();
         }
     object->addDefaultConnectors();
     sumOverBranch(object, [node](ThreeDEntity* e) { return e->rebuildTreeItem(node); });
-    if (parent)
-        parent->getChildren().removeElement(unfit);
-    else
-        node->getObjectList().removeElement(unfit);
-    runSolidApi([&](outcome&) { delete unfit; });
+    unfitted->deleteTreeItem();
+    unlist(unfitted);
+    runSolidApi([&](outcome&) { delete unfitted; });
     return 1;
 }
-
-namespace {
-
-int fitUnFit(UnFit* unfit)
-{
-    Fitter f = fitter();
-    threeDrawClass_c* w = unfit->getGraphParent();
-    Global3DEntity* object = f ? f(*unfit) : nullptr;
-    if (replaceUnFit(unfit, object)) {
-        windowNoteHistoryState(w);
-        return 1;
-    }
-    windowRollBackHistoryState(w);
-    return 0;
-}
-
-}  // namespace
 
 int confirmRefit(ThreeDEntity* entity)
 {
     if (entity == nullptr || entity->getType() == ArCLOUD || entity->getType() == ArPOINT)
         return 0;
-    if (auto* unfit = dynamic_cast<UnFit*>(entity))
-        return fitUnFit(unfit);
-    if (entity->getEntityKind() == EkGROUP) {
-        int fitted = 0;
-        const std::vector<ThreeDEntity*> members = listElements(entity->getChildren());
-        for (ThreeDEntity* m : members)
+    const int type = entity->getType();
+    threeDrawClass_c* w = entity->getGraphParent();
+    int result = 0;
+    if ((holdsMembers(type) || isGroup(entity)) && entity->getChildren().count > 0) {
+        // Pipes first: the other members (flanges, bends) hang on them.
+        for (ThreeDEntity* m : listElements(entity->getChildren()))
             if (m->getType() == ArPIPE)
-                fitted += confirmRefit(m);
-        for (ThreeDEntity* m : members)
-            if (m->getType() != ArPIPE)
-                fitted += confirmRefit(m);
-        return fitted;
+                result += confirmRefit(m) != 0;
+        // The pipes fitted are new members now: read the list again.
+        for (ThreeDEntity* m : listElements(entity->getChildren()))
+            if (m->getType() != ArPIPE && m->getType() != ArCLOUD)
+                result += confirmRefit(m) != 0;
+        if (isGroup(entity))
+            return result;
     }
-    auto* object = dynamic_cast<Global3DEntity*>(entity);
-    if (object == nullptr)
-        return 0;
+    switch (type) {
+    case ArDISHED_END:
+    case ArCONE:
+    case ArSPHERE:
+    case ArFLANGE:
+    case ArBEND:
+    case ArPIPE:
+    case ArROUND_SECTION:
+    case ArPLANE:
+    case ArMESH:
+    case ArDMESH:
+        break;
+    default:
+        // Steel sections are fitted by the section tools; nothing else here.
+        return result;
+    }
+    Global3DEntity* made = fitInPlace(entity);
+    if (made == nullptr)
+        return result;
+    ++result;
+    fileFittedObject(w, made);
+    if (type == ArPIPE)
+        for (ThreeDEntity* m : listElements(made->getChildren()))
+            result += confirmRefit(m) != 0;
+    return result;
+}
+
+int retrieveCloudPoints(ThreeDEntity& entity, std::vector<Vector>& out)
+{
+    out.clear();
     std::vector<Cloud*> clouds;
-    for (ThreeDEntity* m : listElements(object->getChildren()))
-        if (auto* c = dynamic_cast<Cloud*>(m))
+    long long total = 0;
+    for (ThreeDEntity* m : listElements(entity.getChildren()))
+        if (auto* c = dynamic_cast<Cloud*>(m)) {
             clouds.push_back(c);
-    if (clouds.empty())
-        return 0;
-    char question[512];
-    std::snprintf(question, sizeof question,
-                  "The actual %s has already been fitted!\nDo you want to refit the object,\ndiscarding previous "
-                  "results?\n",
-                  object->getName() ? object->getName() : "");
-    if (showMessage(question, 5) != 1)
-        return 0;
-    // The clouds go back under an unfitted group in the object's place; the
-    // new object replaces it, and the old object goes when that succeeded.
-    RotVkNode* node = object->getHostNode();
-    ThreeDEntity* parent = object->getParentEntity();
-    std::unique_ptr<char[]> fallback(node ? node->defaultObjectName(object->getType()) : nullptr);
-    auto* unfit = new UnFit(node, parent, 0, object->getType(),
-                            object->getName() ? object->getName() : (fallback ? fallback.get() : ""));
-    if (parent)
-        parent->getChildren().addTail(unfit);
-    else
-        node->getObjectList().addTail(unfit);
-    for (Cloud* c : clouds) {
-        c->deleteTreeItem();
-        c->reparent(node, unfit, nullptr);
-    }
-    unfit->createTreeItem(node);
-    threeDrawClass_c* w = object->getGraphParent();
-    Fitter f = fitter();
-    Global3DEntity* made = f ? f(*unfit) : nullptr;
-    if (made == nullptr || made->getAcisEntity() == nullptr) {
-        // Nothing fitted: the clouds return to the object, which stays.
-        delete made;
-        for (ThreeDEntity* m : listElements(unfit->getChildren()))
-            if (auto* c = dynamic_cast<Cloud*>(m)) {
-                c->deleteTreeItem();
-                c->reparent(node, object, nullptr);
-                c->createTreeItem(node);
-            }
-        if (parent)
-            parent->getChildren().removeElement(unfit);
-        else
-            node->getObjectList().removeElement(unfit);
-        runSolidApi([&](outcome&) { delete unfit; });
-        showStatusMessage("Fitting was unsuccessful.");
-        windowRollBackHistoryState(w);
+            total += c->getPointCount();
+        }
+    if (total <= 0) {
+        showStatusMessage("No clouds or clouds are empty");
         return 0;
     }
-    replaceUnFit(unfit, made);
-    if (object->getParentEntity())
-        object->getParentEntity()->getChildren().removeElement(object);
-    else
-        node->getObjectList().removeElement(object);
-    runSolidApi([&](outcome&) { delete object; });
-    windowNoteHistoryState(w);
+    if (total > std::numeric_limits<int>::max()) {
+        showStatusMessage(outOfMemory);
+        return 0;
+    }
+    try {
+        out.resize(static_cast<std::size_t>(total));
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        showStatusMessage(outOfMemory);
+        return 0;
+    }
+    threeDrawClass_c* w = entity.getGraphParent();
+    int gathered = 0;
+    for (Cloud* c : clouds)
+        gathered += gatherCloudPoints(w, *c, out.data() + gathered, int(total) - gathered);
+    out.resize(static_cast<std::size_t>(gathered));
+    if (gathered == 0)
+        out.shrink_to_fit();
+    return gathered;
+}
+
+int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out)
+{
+    out.reset();
+    std::vector<Vector> points;
+    if (retrieveCloudPoints(entity, points) == 0)
+        return 0;
+    const RobustFitter defaults;
+    std::unique_ptr<RobustFitter> f;
+    try {
+        f = std::make_unique<RobustFitter>(points.data(), int(points.size()), &defaults, 1);
+    } catch (const std::bad_alloc&) {
+        f.reset();
+    }
+    if (f == nullptr || f->status != FitOk || f->pointCount != int(points.size())) {
+        showStatusMessage(outOfMemory);
+        return 0;
+    }
+    if (threeDrawClass_c* w = entity.getGraphParent()) {
+        double inlier = 0.0, trial = 0.0, minimumInliers = 0.0, convergence = 0.0, unused = 0.0;
+        int iterations = 0;
+        w->getFittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
+        f->setSettings(minimumInliers, trial, iterations, convergence, inlier);
+        // The window's options dialog shows (and logs) the fit's statistics.
+        if (Options3DPopUp* dialog = w->getDialog()) {
+            f->reportCallback = options3DFitStatisticsCallback;
+            f->reportUserData = dialog;
+        }
+    }
+    for (int i = 0; i < RobustFitter::maxFixedParameters; ++i)
+        if (entity.hasParameter(i))
+            f->fixParameter(i, entity.getParameter(i));
+    out = std::move(f);
     return 1;
 }
 
@@ -242,7 +370,12 @@ bool receivingGroupReady(threeDrawClass_c* w, int fitType)
 
 void fitActiveCloud(threeDrawClass_c* window, int fitType)
 {
-    Cloud* cloud = window ? window->getActiveCloud() : nullptr;
+    showStatusMessage(" ");
+    if (window != nullptr && window->isSingle()) {
+        showMessage("Invalid operation on a standalone scan", 0);
+        return;
+    }
+    Cloud* cloud = window ? window->getSelectedObject() : nullptr;
     if (cloud == nullptr) {
         showStatusMessage("No active Cloud");
         return;
@@ -251,7 +384,7 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
         return;
     RotVkNode* node = cloud->getHostNode();
     ThreeDEntity* parent = cloud->getParentEntity();
-    UnFit* unfit = createUnFitForClouds({cloud}, fitType);
+    UnFit* unfit = placeUnFit({cloud}, fitType);
     if (unfit == nullptr)
         return;
     cloud->setSelected(false);
@@ -263,39 +396,129 @@ void fitActiveCloud(threeDrawClass_c* window, int fitType)
     cloud->createTreeItem(node);
     cloud->setSelected(true);
     unfit->deleteTreeItem();
-    if (ThreeDEntity* p = unfit->getParentEntity())
-        p->getChildren().removeElement(unfit);
-    else
-        unfit->getHostNode()->getObjectList().removeElement(unfit);
+    unlist(unfit);
     runSolidApi([&](outcome&) { delete unfit; });
     // The model is as it was before the fit.
     window->forgetOperationStates();
 }
 
-ReferenceFitter& referenceFitter()
+namespace {
+
+// The reference direction a picked object offers, in the frame of its own
+// node; false for a kind that offers none.
+bool referenceDirection(ThreeDEntity* picked, Vector& direction)
 {
-    static ReferenceFitter f = nullptr;
-    return f;
+    auto* object = dynamic_cast<Global3DEntity*>(picked);
+    if (object == nullptr)
+        return false;
+    const int type = picked->getType();
+    if (type == ArPLANE) {
+        auto* plane = dynamic_cast<PlaneObject*>(object);
+        if (plane == nullptr)
+            return false;
+        plane->getNormal(direction, nullptr);
+        return true;
+    }
+    const bool axial = type == ArCONE || type == ArPIPE || type == ArROUND_SECTION ||
+                       (type >= ArCBEAM && type <= ArUSER_DEFINED_PROFILE) ||
+                       (type >= ArUNIVERSAL_BEAM && type <= ArANGLE);
+    if (!axial)
+        return false;
+    direction = object->getAxisDirection(nullptr);
+    return true;
 }
+
+// A direction in the frame of one node expressed in that of another: out to
+// world through the first node's frames, then into the second's.
+Vector directionBetweenNodes(const Vector& d, const RotVkNode* from, const RotVkNode* to)
+{
+    Vector v = d;
+    if (from != nullptr) {
+        Vector o, p;
+        from->localToWorld(o, 0.0, 0.0, 0.0, 0, 0);
+        from->localToWorld(p, v.x, v.y, v.z, 0, 0);
+        v = p - o;
+    }
+    if (to != nullptr) {
+        Vector o, p;
+        to->worldToLocal(o, 0.0, 0.0, 0.0, 0, 0);
+        to->worldToLocal(p, v.x, v.y, v.z, 0, 0);
+        v = p - o;
+    }
+    return v;
+}
+
+}  // namespace
 
 int fitWithReferenceOrientation(ThreeDEntity* entity)
 {
     if (entity == nullptr)
         return -1;
     threeDrawClass_c* w = entity->getGraphParent();
-    ThreeDEntity* reference = windowPickObject(w, 0);
-    if (reference == nullptr || reference == entity)
-        return -1;
-    auto* unfit = dynamic_cast<UnFit*>(entity);
-    ReferenceFitter f = referenceFitter();
-    if (unfit == nullptr || f == nullptr)
-        return 0;
-    if (replaceUnFit(unfit, f(*unfit, *reference))) {
-        windowNoteHistoryState(w);
-        return 1;
+    showStatusMessage("Select the object providing the reference orientation.\n"
+                      "(E.g. plane, pipe, or any other other referencing object.)");
+    ThreeDEntity* reference = nullptr;
+    Vector d;
+    for (;;) {
+        reference = pickFittingObject(w, 0);
+        if (reference == nullptr) {
+            showStatusMessage("No object selected! Fitting cancelled.");
+            return -1;
+        }
+        if (reference == entity) {
+            showStatusMessage("The same object was selected. Fitting cancelled.");
+            return -1;
+        }
+        // Objects that give no direction are passed over: the pick goes on.
+        if (referenceDirection(reference, d))
+            break;
     }
-    windowRollBackHistoryState(w);
-    return 0;
+    reference->setHighlightedRecursive(1);
+    if (w)
+        w->redrawHighlighted();
+    // The fit works in the frame of the entity's node, so the direction goes
+    // there from the frame of the reference's node.
+    d = unitVector(directionBetweenNodes(d, reference->getHostNode(), entity->getHostNode()));
+    char text[160];
+    std::snprintf(text, sizeof text, "Calculating model of orientation [%f,%f,%f]...", d.x, d.y, d.z);
+    showStatusMessage(text);
+    if (entity->getType() == ArPIPE) {
+        entity->setParameter(0, std::atan2(d.x, d.z));
+        entity->setParameter(1, std::atan2(-d.y, std::sqrt(d.z * d.z + d.x * d.x)));
+    } else if (entity->getType() == ArPLANE) {
+        entity->setParameter(0, d.x);
+        entity->setParameter(1, d.y);
+        entity->setParameter(2, d.z);
+    }
+    return confirmRefit(entity);
+}
+
+int refitWithConstraints(ThreeDEntity* entity)
+{
+    if (entity == nullptr)
+        return 0;
+    const int type = entity->getType();
+    if (type == ArSPHERE) {
+        double diameter = 0.0;
+        if (!chooseSphere(diameter))
+            return -1;
+        entity->setParameter(0, 0.5 * diameter);
+    } else if (type == ArPIPE) {
+        double diameter = 0.0;
+        if (entity->getEntityKind() == EkOBJECT)
+            if (auto* pipe = dynamic_cast<PipeObject*>(entity))
+                diameter = 2.0 * pipe->getRadius();
+        std::string size;
+        if (!chooseStandardPipe(entity->getGraphParent(), size, diameter) || size.empty())
+            return -1;
+        entity->setParameter(2, 0.5 * diameter);
+        if (auto* object = dynamic_cast<Global3DEntity*>(entity))
+            object->setKeyStringText(size.c_str());
+    } else {
+        showStatusMessage("No suitable Object Type Selected! Fitting cancelled.");
+        return 0;
+    }
+    return confirmRefit(entity);
 }
 
 }  // namespace ModellingControlFunctions

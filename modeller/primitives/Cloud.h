@@ -168,3 +168,9 @@ Matrix patchTransform(const ATTRIB_SUBMASK& attribute);
 // kept per occupied cell of a grid of cubes of the spacing, the copy named
 // after the cloud with "_thinned" appended and made active instead of it.
 void thinCloud(ThreeDEntity* entity, float spacing);
+
+// Writes the points of the cloud's patches, in the frame of its node, into
+// out (room for capacity points; the cloud's point count is enough): the
+// patches whose scans the window holds, in patch order. Answers how many
+// were written.
+int gatherCloudPoints(threeDrawClass_c* window, const Cloud& cloud, Vector* out, int capacity);

@@ -300,3 +300,15 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     if (window)
         window->noteHistoryState(1);
 }
+
+int gatherCloudPoints(threeDrawClass_c* window, const Cloud& cloud, Vector* out, int capacity)
+{
+    int gathered = 0;
+    for (const Node<SubCloud>* n = cloud.getSubClouds().head; n != nullptr && gathered < capacity; n = n->next) {
+        walkPatch(window, *n->element, [&](const float* q, int, int, SubMask*) {
+            if (gathered < capacity)
+                out[gathered++] = Vector(q[0], q[1], q[2]);
+        });
+    }
+    return gathered;
+}

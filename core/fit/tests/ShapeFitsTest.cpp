@@ -436,3 +436,32 @@ TEST(ShapeFits, SparseShapeIsFoundOrRefusedNeverDegenerate)
         EXPECT_GE(found, 6) << (c.sphere ? "sphere" : "plane") << " of " << c.points << " points";
     }
 }
+
+TEST(ShapeFits, AnOutlineOfANormalAlongAnAxisButForRoundingNoiseSpansTheInliers)
+{
+    // A normal of (1e-172, 0, -1): the cross product the outline's first
+    // direction comes from is too small to scale to unit length.
+    std::vector<Vector> pts = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {1, 0.5, 0}};
+    RobustFitter flat(pts.data(), static_cast<int>(pts.size()), nullptr, 1);
+    flat.setParameterCount(4);
+    flat.parameters[0] = 1e-172;
+    flat.parameters[1] = 0;
+    flat.parameters[2] = -1;
+    flat.parameters[3] = 0;
+    for (int i = 0; i < flat.pointCount; ++i)
+        flat.inlierFlags[i] = 1;
+    Vector corners[4];
+    flat.planeOutline(corners);
+    double xMin = 1e9, xMax = -1e9, yMin = 1e9, yMax = -1e9;
+    for (const Vector& c : corners) {
+        xMin = std::min(xMin, c.x);
+        xMax = std::max(xMax, c.x);
+        yMin = std::min(yMin, c.y);
+        yMax = std::max(yMax, c.y);
+        EXPECT_NEAR(c.z, 0.0, 1e-9);
+    }
+    EXPECT_NEAR(xMin, 0.0, 1e-9);
+    EXPECT_NEAR(xMax, 2.0, 1e-9);
+    EXPECT_NEAR(yMin, 0.0, 1e-9);
+    EXPECT_NEAR(yMax, 1.0, 1e-9);
+}

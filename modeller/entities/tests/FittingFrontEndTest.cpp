@@ -1,10 +1,12 @@
 #include "EntityFixture.h"
 
+#include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/UnFit.h"
+#include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -12,7 +14,11 @@
 #include <QApplication>
 #include <QTextEdit>
 
+#include <array>
+#include <cmath>
+#include <deque>
 #include <memory>
+#include <numbers>
 
 namespace MCF = ModellingControlFunctions;
 
@@ -22,6 +28,22 @@ ThreeDEntity*& pickAnswer()
 {
     static ThreeDEntity* answer = nullptr;
     return answer;
+}
+
+// Picks answered before pickAnswer, first to last.
+std::deque<ThreeDEntity*>& pickQueue()
+{
+    static std::deque<ThreeDEntity*> queue;
+    return queue;
+}
+
+ThreeDEntity* nextPick()
+{
+    if (pickQueue().empty())
+        return pickAnswer();
+    ThreeDEntity* e = pickQueue().front();
+    pickQueue().pop_front();
+    return e;
 }
 
 int& fitterCalls()
@@ -37,9 +59,18 @@ bool& fitWithoutBody()
     return on;
 }
 
-Global3DEntity* cubeFitter(UnFit& unfit)
+// The fixed parameters the last fit found on its entity (NaN: not held).
+std::array<double, 3>& fittedParameters()
+{
+    static std::array<double, 3> values{};
+    return values;
+}
+
+Global3DEntity* cubeFitter(ThreeDEntity& unfit)
 {
     ++fitterCalls();
+    for (int i = 0; i < 3; ++i)
+        fittedParameters()[i] = unfit.hasParameter(i) ? unfit.getParameter(i) : std::nan("");
     if (fitWithoutBody())
         return new PlainObject(static_cast<RotVkNode*>(nullptr), nullptr);
     return new PlainObject(makeCube(), unfit.getHostNode(), unfit.getType());
@@ -57,15 +88,17 @@ public:
         node = new RotVkNode(window, window->getRootNode(), "ViewNode");
         other = new RotVkNode(window, window->getRootNode(), "ViewNode");
         previousPick = pickObjectFunction();
-        pickObjectFunction() = [](threeDrawClass_c*, int) { return pickAnswer(); };
+        previousFitter = MCF::fitter();
+        pickObjectFunction() = [](threeDrawClass_c*, int) { return nextPick(); };
         pickAnswer() = nullptr;
+        pickQueue().clear();
         MCF::fitter() = cubeFitter;
         fitterCalls() = 0;
         fitWithoutBody() = false;
     }
     void TearDown() override
     {
-        MCF::fitter() = nullptr;
+        MCF::fitter() = previousFitter;
         pickObjectFunction() = previousPick;
         delete other;
         delete node;
@@ -91,6 +124,7 @@ public:
     RotVkNode* node = nullptr;
     RotVkNode* other = nullptr;
     PickObjectFunction previousPick = nullptr;
+    MCF::Fitter previousFitter = nullptr;
 };
 
 TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
@@ -98,7 +132,7 @@ TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
     Cloud* a = addCloud("a");
     Cloud* b = addCloud("b");
     const int states = window->getNamedStateCount();
-    UnFit* unfit = MCF::createUnFitForClouds({a, b}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a, b}, ArPIPE);
     ASSERT_NE(unfit, nullptr);
     EXPECT_EQ(unfit->getType(), ArPIPE);
     EXPECT_EQ(unfit->getHostNode(), node);
@@ -110,24 +144,34 @@ TEST_F(FittingFrontEnd, CloudsGoUnderANewUnfittedGroup)
     // undo steps of their own.
     EXPECT_EQ(window->getNamedStateCount(), states);
 
-    // Clouds of two nodes share none.
+    // Clouds of two nodes are fitted on the deepest node they share.
     Cloud* c = addCloud("c");
     Cloud* d = addCloud("d", other);
-    EXPECT_EQ(MCF::createUnFitForClouds({c, d}, ArPIPE), nullptr);
+    UnFit* shared = MCF::placeUnFit({c, d}, ArPIPE);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->getHostNode(), window->getRootNode());
+    EXPECT_EQ(c->getHostNode(), window->getRootNode());
+    EXPECT_EQ(d->getParentEntity(), shared);
+    EXPECT_EQ(MCF::placeUnFit({}, ArPIPE), nullptr);
+    // A locked node gives no fit.
+    Cloud* e = addCloud("e");
+    node->setLocked(true);
+    EXPECT_EQ(MCF::placeUnFit({e}, ArPIPE), nullptr);
     EXPECT_EQ(lastStatus(), "Warning! : You cannot fit from this Cloud.");
-    EXPECT_EQ(MCF::createUnFitForClouds({}, ArPIPE), nullptr);
+    EXPECT_EQ(e->getParentEntity(), nullptr);
+    node->setLocked(false);
 }
 
 TEST_F(FittingFrontEnd, AFlangeGoesOnThePickedPipe)
 {
     Cloud* a = addCloud("a");
-    EXPECT_EQ(MCF::createUnFitForClouds({a}, ArFLANGE), nullptr);
-    EXPECT_EQ(lastStatus(), "Select the cylinder to which you want add to.");
+    EXPECT_EQ(MCF::placeUnFit({a}, ArFLANGE), nullptr);
+    EXPECT_EQ(lastStatus(), "The flange can't be implicitly linked to parent pipe");
     EXPECT_EQ(a->getParentEntity(), nullptr);
     auto* pipe = new PlainObject(makeCube(), other, ArPIPE);
     other->getObjectList().addTail(pipe);
     pickAnswer() = pipe;
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArFLANGE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArFLANGE);
     ASSERT_NE(unfit, nullptr);
     EXPECT_EQ(unfit->getHostNode(), other);
     EXPECT_EQ(unfit->getParentEntity(), pipe);
@@ -140,13 +184,14 @@ TEST_F(FittingFrontEnd, TheFittedObjectTakesTheUnfittedGroupsPlace)
     auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line", GbGROUP);
     node->getObjectList().addTail(group);
     Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArPIPE);
     ASSERT_NE(unfit, nullptr);
     unfit->reparent(node, group, nullptr);
     unfit->setName("Pipe-7");
     inBracket([&] { ACIS_NEW ATTRIB_KEY_STRING(unfit->getGroupEntity(), "cn-GATE+st-ANSI", nullptr); });
 
     EXPECT_EQ(MCF::replaceUnFit(unfit, nullptr), 0);
+    EXPECT_EQ(lastStatus(), "Sorry, we don't have enough memory to realize this operation");
     auto* broken = new PlainObject(static_cast<RotVkNode*>(nullptr), nullptr);
     EXPECT_EQ(MCF::replaceUnFit(unfit, broken), 0);
     EXPECT_EQ(lastStatus(), "Acis encountered an error during the desired operation");
@@ -163,10 +208,10 @@ TEST_F(FittingFrontEnd, TheFittedObjectTakesTheUnfittedGroupsPlace)
     EXPECT_EQ(object->getKeyStringCn(), "GATE");
 }
 
-TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
+TEST_F(FittingFrontEnd, RefittingReplacesTheObjectWithoutAskingAndKeepsItWhenTheFitFails)
 {
     Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
+    UnFit* unfit = MCF::placeUnFit({a}, ArPIPE);
     ASSERT_NE(unfit, nullptr);
     const int states = window->getNamedStateCount();
     ASSERT_EQ(MCF::confirmRefit(unfit), 1);
@@ -176,25 +221,15 @@ TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
     ThreeDEntity* fitted = node->getObjectList().head->element;
     EXPECT_EQ(a->getParentEntity(), fitted);
 
-    // An object already fitted: the question first; No keeps it.
-    static std::string asked;
-    static int askedKind = -1;
-    const MessageBoxEntry answering = setMessageBoxEntry([](const char* text, int kind) {
-        asked = text;
-        askedKind = kind;
-        return 0;
-    });
-    EXPECT_EQ(MCF::confirmRefit(fitted), 0);
-    setMessageBoxEntry(answering);
-    EXPECT_EQ(asked, "The actual " + std::string(fitted->getName()) +
-                         " has already been fitted!\nDo you want to refit the object,\ndiscarding previous results?\n");
-    EXPECT_EQ(askedKind, 5);
-    EXPECT_EQ(fitterCalls(), 1);
-
-    // A failing fit leaves the object and its clouds as they were.
+    // An object already fitted is fitted again at once: nothing is asked.
+    messages().clear();
     fitWithoutBody() = true;
     EXPECT_EQ(MCF::confirmRefit(fitted), 0);
-    EXPECT_EQ(lastStatus(), "Fitting was unsuccessful.");
+    for (const auto& [text, kind] : messages())
+        EXPECT_EQ(text.find("already been fitted"), std::string::npos) << text;
+    EXPECT_EQ(fitterCalls(), 2);
+    EXPECT_EQ(lastStatus(), "Acis encountered an error during the desired operation");
+    // A failing fit leaves the object and its clouds as they were.
     ASSERT_EQ(node->getObjectList().count, 1);
     EXPECT_EQ(node->getObjectList().head->element, fitted);
     EXPECT_EQ(a->getParentEntity(), fitted);
@@ -213,23 +248,91 @@ TEST_F(FittingFrontEnd, RefittingAsksAndKeepsTheObjectWhenTheFitFails)
 
 TEST_F(FittingFrontEnd, ReferenceOrientationNeedsAnotherObject)
 {
-    Cloud* a = addCloud("a");
-    UnFit* unfit = MCF::createUnFitForClouds({a}, ArPIPE);
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
-    pickAnswer() = unfit;
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), -1);
-    auto* reference = new PlainObject(makeCube(), node, ArPIPE);
-    node->getObjectList().addTail(reference);
-    pickAnswer() = reference;
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 0);
-    MCF::referenceFitter() = [](UnFit& u, ThreeDEntity&) -> Global3DEntity* {
-        return new PlainObject(makeCube(), u.getHostNode(), u.getType());
-    };
-    EXPECT_EQ(MCF::fitWithReferenceOrientation(unfit), 1);
-    MCF::referenceFitter() = nullptr;
-    EXPECT_FALSE(reference->fitCallback());
+    auto* refitted = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(refitted);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), -1);
+    EXPECT_EQ(lastStatus(), "No object selected! Fitting cancelled.");
+    pickAnswer() = refitted;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), -1);
+    EXPECT_EQ(lastStatus(), "The same object was selected. Fitting cancelled.");
+    EXPECT_EQ(fitterCalls(), 0);
+    // A cloud gives no direction: the pick goes on without a word.
+    Cloud* cloud = addCloud("a");
+    pickQueue() = {cloud};
+    pickAnswer() = nullptr;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), -1);
+    EXPECT_EQ(lastStatus(), "No object selected! Fitting cancelled.");
 }
 
+TEST_F(FittingFrontEnd, TheReferenceDirectionReachesTheFitInTheFramesOfItsNode)
+{
+    // The reference pipe lies along x on a node turned a quarter about z, so
+    // in world and in the refitted pipe's unturned node it runs along y: the
+    // fit's axis gets the azimuth 0 and the elevation -90 degrees.
+    other->setFullTransform(Vector(0, 0, std::numbers::pi / 2), Vector(5, 0, 0));
+    auto* reference = new PipeObject(Vector(0, 0, 0), Vector(2, 0, 0), 0.1, other);
+    other->getObjectList().addTail(reference);
+    Vector a, b;
+    other->localToWorld(a, 0, 0, 0, 0, 0);
+    other->localToWorld(b, 1, 0, 0, 0, 0);
+    ASSERT_NEAR(b.y - a.y, 1.0, 1e-9) << "the node turns x onto y";
+    auto* refitted = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(refitted);
+    pickAnswer() = reference;
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(refitted), 1);
+    EXPECT_EQ(fitterCalls(), 1);
+    EXPECT_NEAR(fittedParameters()[0], 0.0, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], -std::numbers::pi / 2, 1e-9);
+    EXPECT_TRUE(reference->isHighlighted());
+
+    // A plane takes the direction as its normal.
+    auto* plane = new PlainObject(makeCube(), node, ArPLANE);
+    node->getObjectList().addTail(plane);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(plane), 1);
+    EXPECT_NEAR(fittedParameters()[0], 0.0, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], 1.0, 1e-9);
+    EXPECT_NEAR(fittedParameters()[2], 0.0, 1e-9);
+
+    // Fitted on a node turned as the reference's, the direction is x again
+    // in the fit's frame: azimuth 90 degrees, elevation 0.
+    node->setFullTransform(Vector(0, 0, std::numbers::pi / 2), Vector(0, 3, 0));
+    auto* turned = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(turned);
+    EXPECT_EQ(MCF::fitWithReferenceOrientation(turned), 1);
+    EXPECT_NEAR(fittedParameters()[0], std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(fittedParameters()[1], 0.0, 1e-9);
+}
+
+TEST_F(FittingFrontEnd, AConstrainedRefitTakesTheChosenStandardSize)
+{
+    const StandardPipeChooser previous = standardPipeChooser();
+    static double offered = -1.0;
+    standardPipeChooser() = [](threeDrawClass_c*, std::string& size, double& diameter) {
+        offered = diameter;
+        size = "6in SCH40";
+        diameter = 0.1683;
+        return true;
+    };
+    auto* pipe = new PipeObject(Vector(0, 0, 0), Vector(0, 0, 1), 0.08, node);
+    node->getObjectList().addTail(pipe);
+    EXPECT_EQ(MCF::refitWithConstraints(pipe), 1);
+    EXPECT_NEAR(offered, 0.16, 1e-9) << "the pipe's own diameter is offered first";
+    EXPECT_NEAR(fittedParameters()[2], 0.08415, 1e-9);
+
+    // A size not chosen fits nothing.
+    standardPipeChooser() = [](threeDrawClass_c*, std::string&, double&) { return false; };
+    auto* other = new PlainObject(makeCube(), node, ArPIPE);
+    node->getObjectList().addTail(other);
+    EXPECT_EQ(MCF::refitWithConstraints(other), -1);
+    standardPipeChooser() = previous;
+    EXPECT_EQ(fitterCalls(), 1);
+
+    // Nor does an object that is neither a sphere nor a pipe.
+    auto* cone = new PlainObject(makeCube(), node, ArCONE);
+    node->getObjectList().addTail(cone);
+    EXPECT_EQ(MCF::refitWithConstraints(cone), 0);
+    EXPECT_EQ(lastStatus(), "No suitable Object Type Selected! Fitting cancelled.");
+}
 
 TEST_F(FittingFrontEnd, ActiveCloudIsFittedUnderAnUnfittedGroup)
 {
@@ -252,8 +355,10 @@ TEST_F(FittingFrontEnd, ActiveCloudIsFittedUnderAnUnfittedGroup)
     window->setActiveGroup(GcEQUIPMENT, equipment);
     MCF::fitActiveCloud(window, ArPIPE);
     EXPECT_EQ(fitterCalls(), 1);
-    ASSERT_EQ(node->getObjectList().count, 1);
-    ThreeDEntity* fitted = node->getObjectList().head->element;
+    // The fitted object joins the active equipment group.
+    EXPECT_EQ(node->getObjectList().count, 0);
+    ASSERT_EQ(equipment->getChildren().count, 1);
+    ThreeDEntity* fitted = equipment->getChildren().head->element;
     EXPECT_EQ(fitted->getType(), ArPIPE);
     EXPECT_EQ(a->getParentEntity(), fitted);
     EXPECT_FALSE(a->isSelected());
