@@ -14,11 +14,14 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
 bool selectionWithoutPickRectangle = false;
 
@@ -47,22 +50,49 @@ const std::vector<Vector>* outlineOf(threeDrawClass_c& window)
 
 // One selection pass over a display grid: every cell it draws for selection
 // (valid pixels) whose point falls into the rectangle, named by its index.
+// The columns of cells are split among threads, each collecting its hits in
+// drawing order, so the records come out as one pass writes them; a thread
+// stops collecting once it holds more than the buffer can take.
 int selectCells(CartImage& grid, const double clip[16], const int viewport[4], const PickRectangle& rect,
-                SelectionHits& hits)
+                SelectionHits& hits, std::size_t capacity)
 {
     ImageCore* image = grid.owner();
     if (image == nullptr || grid.isEmpty()) return hits.result();
-    for (int i = 0; i < grid.cellsAcross(); ++i)
-        for (int j = 0; j < grid.cellsDown(); ++j) {
-            const int column = grid.startColumn() + i * grid.columnStep();
-            const int row = grid.startRow() + j * grid.rowStep();
-            if (!image->isValid(row, column)) continue;
-            const std::int64_t cell = std::int64_t(j) * grid.cellsAcross() + i;
-            double x = 0, y = 0, depth = 0;
-            if (!projectToWindow(clip, viewport, grid.cellPoint(cell), x, y, depth) || !rect.contains(x, y)) continue;
-            const auto name = static_cast<std::uint32_t>(cell);
-            hits.add(&name, 1, depth);
-        }
+    const int across = grid.cellsAcross(), down = grid.cellsDown();
+    const std::int64_t work = std::int64_t(across) * down;
+    const int threads = static_cast<int>(
+        std::clamp<std::int64_t>(std::min<std::int64_t>(std::thread::hardware_concurrency(), work / 250000), 1, 8));
+    struct Hit {
+        std::uint32_t cell;
+        double depth;
+    };
+    std::vector<std::vector<Hit>> found(static_cast<std::size_t>(threads));
+    const std::size_t limit = capacity / 4 + 1;
+    auto band = [&](int t) {
+        std::vector<Hit>& out = found[static_cast<std::size_t>(t)];
+        const int first = static_cast<int>(std::int64_t(across) * t / threads);
+        const int last = static_cast<int>(std::int64_t(across) * (t + 1) / threads);
+        for (int i = first; i < last && out.size() <= limit; ++i)
+            for (int j = 0; j < down; ++j) {
+                const int column = grid.startColumn() + i * grid.columnStep();
+                const int row = grid.startRow() + j * grid.rowStep();
+                if (!image->isValid(row, column)) continue;
+                const std::int64_t cell = std::int64_t(j) * across + i;
+                double x = 0, y = 0, depth = 0;
+                if (projectToWindow(clip, viewport, grid.cellPoint(cell), x, y, depth) && rect.contains(x, y))
+                    out.push_back(Hit{static_cast<std::uint32_t>(cell), depth});
+            }
+    };
+    if (threads == 1) {
+        band(0);
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(static_cast<std::size_t>(threads));
+        for (int t = 0; t < threads; ++t) pool.emplace_back(band, t);
+        for (std::thread& thread : pool) thread.join();
+    }
+    for (const std::vector<Hit>& part : found)
+        for (const Hit& hit : part) hits.add(&hit.cell, 1, hit.depth);
     return hits.result();
 }
 
@@ -166,7 +196,7 @@ int threeDrawClass_c::selectGridPoints(const std::vector<CartImage*>& grids, int
             SelectionHits hits(buffer);
             grid->clearPickSet();
             if (marking && !grid->allocatePickSet()) continue;
-            selectionHitCount = selectCells(*grid, clip, viewport, rect, hits);
+            selectionHitCount = selectCells(*grid, clip, viewport, rect, hits, buffer.size);
             const std::uint32_t* at = buffer.data;
             for (int h = 0; h < selectionHitCount; ++h, at += 4) {
                 const std::int64_t cell = at[3];
@@ -220,7 +250,7 @@ int threeDrawClass_c::markGridPointsInView(const std::vector<CartImage*>& grids,
             grid->clearPickSet();
             if (!grid->allocatePickSet()) continue;
             logElapsed("about to draw ", start);
-            selectionHitCount = selectCells(*grid, clip, viewport, PickRectangle::everything(), hits);
+            selectionHitCount = selectCells(*grid, clip, viewport, PickRectangle::everything(), hits, buffer.size);
             logElapsed("draw done ", start);
             logElapsed("about to mask ", start);
             const std::uint32_t* at = buffer.data;

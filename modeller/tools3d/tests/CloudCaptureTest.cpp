@@ -183,6 +183,15 @@ TEST_F(CloudCaptureTest, AShownScanImageTakesTheGridPath)
     ImageNode* gridNode = nullptr;
     addGrid("g1.XYZim", view, &gridNode, 4, 3);
     WZCImage* scan = addScan("C:/scans/s1.wzc", view);
+    // Looking down onto the scan's first valid cell.
+    for (std::int64_t cell = 0; cell < scan->overviewGrid.cellCount(); ++cell) {
+        const int column = static_cast<int>(cell % scan->overviewGrid.cellsAcross());
+        const int row = static_cast<int>(cell / scan->overviewGrid.cellsAcross());
+        if (!scan->isValid(row, column)) continue;
+        const float* p = scan->overviewGrid.cellPoint(cell);
+        window->setEyePosition(p[0], p[1], p[2] + 10);
+        break;
+    }
     // The outline over the whole view: grid cells only, no point of the point grid.
     gl->getLassoPoints() = {Vector(0, 0, 0), Vector(199, 0, 0), Vector(199, 199, 0), Vector(0, 199, 0)};
     window->createCloudFromSelection(1);
@@ -199,7 +208,8 @@ TEST_F(CloudCaptureTest, AShownScanImageTakesTheGridPath)
         if (at.x > 0 && at.x < 199 && at.y > 0 && at.y < 199 && at.z > 0 && at.z < 1) ++inView;
     }
     const std::vector<Cloud*> made = clouds(window->getRootNode());
-    EXPECT_EQ(made.size(), inView > 0 ? 1u : 0u);
+    ASSERT_GT(inView, 0);
+    EXPECT_EQ(made.size(), 1u);
     if (!made.empty()) {
         EXPECT_STREQ(made[0]->getName(), "cloudNo0");
         EXPECT_EQ(made[0]->getPointCount(), inView);
