@@ -231,3 +231,40 @@ TEST_F(CloudCaptureTest, AShownScanImageTakesTheGridPath)
     EXPECT_EQ(shown(), (Messages{{gridSelectionEmptyText, 1}}));
     EXPECT_EQ(cloudNameCounter(), before + 1);
 }
+
+TEST_F(CloudCaptureTest, CloudsOnlyDrawingTrimsTheShownCloudsToTheOutline)
+{
+    WZCImage* scan = addScan("C:/scans/s1.wzc", view);
+    const CartImage& cells = scan->overviewGrid;
+    std::int64_t first = -1;
+    for (std::int64_t cell = 0; cell < cells.cellCount() && first < 0; ++cell)
+        if (scan->isValid(static_cast<int>(cell / cells.cellsAcross()), static_cast<int>(cell % cells.cellsAcross())))
+            first = cell;
+    ASSERT_GE(first, 0);
+    const float* p = cells.cellPoint(first);
+    window->setEyePosition(p[0], p[1], p[2] + 10);
+    // A cloud of every pixel of the scan.
+    auto* mask = new SubMask(0, 0, 16, 8, 16, 8);
+    mask->setAll();
+    mask->recount();
+    mask->attachToScan(scan);
+    const int before = mask->setCellCount;
+    window->setCloudsOnly(true);
+    outlineAround(Vector(p[0], p[1], p[2]), 3);
+    const int counter = cloudNameCounter();
+    window->createCloudFromSelection(1);
+    EXPECT_TRUE(clouds(window->getRootNode()).empty());
+    EXPECT_TRUE(clouds(view).empty());
+    EXPECT_EQ(cloudNameCounter(), counter);
+    EXPECT_TRUE(shown().empty());
+    // The synthetic scan's cells lie within a few pixels of each other: all stay.
+    EXPECT_EQ(mask->setCellCount, before);
+    EXPECT_TRUE(mask->testPixel(static_cast<int>(first / cells.cellsAcross()), static_cast<int>(first % cells.cellsAcross())));
+    EXPECT_TRUE(gl->getLassoPoints().empty());
+    // An outline beside them: the cloud keeps nothing.
+    outlineAround(Vector(p[0] + 2, p[1], p[2]), 3);
+    window->createCloudFromSelection(1);
+    EXPECT_EQ(mask->setCellCount, 0);
+    EXPECT_TRUE(clouds(window->getRootNode()).empty());
+    EXPECT_TRUE(shown().empty());
+}
