@@ -85,6 +85,7 @@ protected:
         picks().clear();
         askedTypes().clear();
         previousBox = setMessageBoxEntry(recordMessage);
+        previousPick = objectPickFunction();
         status = std::make_unique<QTextEdit>();
         registerMainWindow(nullptr, nullptr, nullptr, status.get());
         window = std::make_unique<threeDrawMulti_c>(false);
@@ -97,7 +98,7 @@ protected:
     }
     void TearDown() override
     {
-        objectPickFunction() = nullptr;
+        objectPickFunction() = previousPick;
         window.reset();
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
         status.reset();
@@ -225,6 +226,7 @@ protected:
 
     std::unique_ptr<QTextEdit> status;
     MessageBoxEntry previousBox = nullptr;
+    ObjectPickFunction previousPick = nullptr;
     std::unique_ptr<threeDrawMulti_c> window;
     RotVkNode* reference = nullptr;
     RotVkNode* viewpoint = nullptr;
