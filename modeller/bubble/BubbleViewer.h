@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/view2d/Options2D.h"
 #include "modeller/view2d/Scroll.h"
@@ -173,6 +174,10 @@ public:
     void setPixelMask(std::vector<uint8_t> mask) { pixelMask = std::move(mask); }
     virtual bool isBubblePixelMarked(int x, int y) const;
     BubbleStore* getStore() const { return store; }
+    // The scan's model-tree node (null without one).
+    void* getScanNode() const { return node; }
+    // The scan-to-world matrix, 16 values row by row (empty without one).
+    const std::vector<double>& getWorldMatrix() const { return worldMatrix; }
 
     // ---- palettes (0x00RRGGBB; the GL one red and blue exchanged) ----
     void buildPalettes(double slopeLow, double slopeMiddle);
@@ -298,6 +303,8 @@ public:
 protected:
     virtual void drawOverlays(QPainter* painter);
     virtual void viewChanged() {}
+    // The picture is about to be made again for the current view.
+    virtual void imageRendering() {}
     virtual void visibleColumnsChanged(int, int, int) {}
     virtual int overlayColourIndexAt(int, int) { return 0; }
     // Whether overlayColourIndexAt can answer anything but 0 (the walk asks
@@ -383,16 +390,87 @@ class PlastorBubbleView : public TvBubbleView {
     Q_OBJECT
 public:
     using TvBubbleView::TvBubbleView;
+    ~PlastorBubbleView() override;
     // The viewer whose shown masks colour the picture.
     void setMaskSource(const BubbleViewer* viewer) { maskSource = viewer; }
+
+    // ---- the model overlay ----
+    using TvBubbleView::toggleModelOverlay;
+    // Hides the overlay, or shows it (made over the scan node's model window
+    // the first time).
+    void toggleModelOverlay(bool hide) { setModelOverlayShown(!hide); }
+    // Null until the overlay was first shown.
+    BubbleThreeD* getModelOverlay() const { return modelOverlay3D.get(); }
+    QWidget* getModelOverlayWidget() const { return overlayWidget; }
+
+    // ---- recorded view positions (".ssq" files: "column,row,zoom" lines) ----
+    struct RecordedView {
+        int column = 0;
+        int row = 0;
+        double zoom = 1.0;
+        bool operator==(const RecordedView& o) const
+        {
+            return column == o.column && row == o.row && zoom == o.zoom;
+        }
+    };
+    const std::vector<RecordedView>& getRecordedViews() const { return recordedViews; }
+    void setRecordedViews(std::vector<RecordedView> views) { recordedViews = std::move(views); }
+    bool isRecording() const { return recording; }
+    void startRecording();
+    // The current view joins the records unless it equals the last one.
+    void recordCurrentView();
+    // The records of an ".ssq" text: lines of exactly three comma-separated
+    // fields, each read by its leading number (0 without one); others skipped.
+    static std::vector<RecordedView> parseRecordedViews(const std::string& text);
+    static std::string formatRecordedViews(const std::vector<RecordedView>& views);
+    // Writes the records to "storedSequence<n>.ssq" in the folder, n the
+    // smallest free number (the name taken by exclusive create, never an
+    // existing file overwritten); the file's path, or empty with the reason
+    // in error.
+    std::string saveRecordedViews(const std::string& folder, std::string& error) const;
+    // Reads the records of a file; false (records unchanged) when it cannot
+    // be read.
+    bool loadRecordedViews(const std::string& path);
+    // Ends recording and writes the records into the current folder; a
+    // failed write is reported.
+    void stopRecording();
+    // Shows the records one after the other, round and round, until Escape
+    // (or stopReplay); nothing while recording.
+    void replayRecordedViews();
+    void stopReplay() { playing = false; }
+    bool isPlaying() const { return playing; }
+
+    // The picture as shown (the overlay's frame when it shows) with the
+    // marks drawn over it, written as PNG to the path with its extension
+    // made ".png" through a replacement file; false with the reason when it
+    // could not be written (the old file then stays as it was).
+    bool saveViewAsPng(const std::string& path, std::string& error);
+    QImage currentPicture();
 
 protected:
     void drawOverlays(QPainter* painter) override;
     int overlayColourIndexAt(int column, int row) override;
     bool hasOverlayColours() const override;
+    void viewChanged() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void imageRendering() override;
 
 private:
+    static void overlayToggled(TvBubbleView* view, bool shown);
+    static bool hasModelOverlayOf(TvBubbleView* view);
+    static bool installOverlayHooks();
+    void showOverlay(bool shown);
+
     const BubbleViewer* maskSource = nullptr;
+    bool overlayHooks = installOverlayHooks();
+    std::unique_ptr<BubbleThreeD> modelOverlay3D;
+    QWidget* overlayWidget = nullptr;
+    std::vector<RecordedView> recordedViews;
+    bool recording = false;
+    bool playing = false;
+    std::size_t playIndex = 0;
 };
 
 class BubbleViewer;
