@@ -24,6 +24,8 @@
 
 class ImageInterface;
 class BubbleViewer;
+struct AnnotationEnd;
+class AnnotationStore;
 
 // What the viewer's frame calls on it: dismissing the frame runs the close
 // handler, which tells the owner (and usually deletes the viewer).
@@ -176,6 +178,8 @@ public:
     BubbleStore* getStore() const { return store; }
     // The scan's model-tree node (null without one).
     void* getScanNode() const { return node; }
+    // A zoom window (the magnifier of another view).
+    bool isZoomWindow() const { return zoomWindow; }
     // The scan-to-world matrix, 16 values row by row (empty without one).
     const std::vector<double>& getWorldMatrix() const { return worldMatrix; }
 
@@ -447,6 +451,34 @@ public:
     bool saveViewAsPng(const std::string& path, std::string& error);
     QImage currentPicture();
 
+    // ---- target identification ----
+    bool isTargetMode() const { return targetMode; }
+    void setTargetMode(bool on) { targetMode = on; }
+    // While it runs a left release is the end of a drag, not a pick.
+    bool isDragGuardRunning() const { return dragGuardTimer != 0; }
+    static constexpr int dragGuardMs = 500;
+
+    // ---- annotation labels ----
+    // Where a label was drawn last (window pixels) with its text box.
+    struct LabelPlace {
+        int x = 0, y = 0;
+        int width = 0, height = 0;
+    };
+    void setLabelPlace(AnnotationEnd* end, const LabelPlace& place) { labels[end] = place; }
+    void clearLabels()
+    {
+        labels.clear();
+        labelsDirty = true;
+    }
+    bool areLabelsDirty() const { return labelsDirty; }
+    // The first label of the set (in the set's order) whose text box holds
+    // the window pixel; null when none does.
+    AnnotationEnd* labelAt(int x, int y) const;
+    // The label menu's text size steps (+2, -2) on the label under the
+    // window pixel, written back through the store; false when no label is
+    // there or the change could not be saved (error tells why).
+    bool resizeLabelTextAt(int x, int y, int step, AnnotationStore* store, std::string& error);
+
 protected:
     void drawOverlays(QPainter* painter) override;
     int overlayColourIndexAt(int column, int row) override;
@@ -456,6 +488,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void imageRendering() override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     static void overlayToggled(TvBubbleView* view, bool shown);
@@ -471,6 +506,12 @@ private:
     bool recording = false;
     bool playing = false;
     std::size_t playIndex = 0;
+    static bool resetTargetType();
+    bool targetTypeReset = resetTargetType();
+    bool targetMode = false;
+    int dragGuardTimer = 0;
+    std::map<AnnotationEnd*, LabelPlace> labels;
+    bool labelsDirty = true;
 };
 
 class BubbleViewer;

@@ -1,11 +1,14 @@
 // The modelling bubble view: its model overlay, its recorded view positions
 // and the saved picture.
 
+#include "modeller/bubble/BubbleAnnotationLabels.h"
+#include "modeller/bubble/BubbleTargetIdentification.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
+#include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
@@ -15,6 +18,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <QWheelEvent>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
@@ -311,4 +317,80 @@ bool PlastorBubbleView::saveViewAsPng(const std::string& chosen, std::string& er
         return false;
     }
     return true;
+}
+
+// ---- target identification
+
+bool PlastorBubbleView::resetTargetType()
+{
+    currentBubbleTargetType() = 1;
+    return true;
+}
+
+void PlastorBubbleView::wheelEvent(QWheelEvent* event)
+{
+    if (!isZoomWindow()) {
+        TvBubbleView::wheelEvent(event);
+        return;
+    }
+    // A zoom window's wheel picks the target type, and only while targets
+    // are identified.
+    event->accept();
+    if (!targetMode) return;
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    currentBubbleTargetType() = nextBubbleTargetType(currentBubbleTargetType(), delta > 0);
+}
+
+void PlastorBubbleView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (targetMode && !(event->buttons() & Qt::MiddleButton) && (event->buttons() & ~Qt::MiddleButton)) {
+        const QPoint last = getLastMousePosition();
+        const QPoint now = event->position().toPoint();
+        if ((now - last).manhattanLength() > 4) {
+            if (dragGuardTimer) killTimer(dragGuardTimer);
+            dragGuardTimer = startTimer(dragGuardMs);
+        }
+    }
+    if (event->buttons() != Qt::NoButton) clearLabels();
+    TvBubbleView::mouseMoveEvent(event);
+}
+
+void PlastorBubbleView::timerEvent(QTimerEvent* event)
+{
+    if (dragGuardTimer != 0 && event->timerId() == dragGuardTimer) {
+        killTimer(dragGuardTimer);
+        dragGuardTimer = 0;
+        // Still dragging: the guard holds on.
+        if (QApplication::mouseButtons() != Qt::NoButton) dragGuardTimer = startTimer(dragGuardMs);
+        return;
+    }
+    TvBubbleView::timerEvent(event);
+}
+
+// ---- annotation labels
+
+AnnotationEnd* PlastorBubbleView::labelAt(int x, int y) const
+{
+    for (const auto& [end, place] : labels)
+        if (place.x <= x && x < place.x + place.width && place.y <= y && y < place.y + place.height) return end;
+    return nullptr;
+}
+
+bool PlastorBubbleView::resizeLabelTextAt(int x, int y, int step, AnnotationStore* store, std::string& error)
+{
+    error.clear();
+    AnnotationEnd* end = labelAt(x, y);
+    if (!end || !end->owner) return false;
+    Annotation* annotation = end->owner;
+    end->fontSize = resizedLabelPointSize(end->fontSize, step);
+    if (annotation->type == AnnotationTieIn) {
+        const std::string scan = end->scanName;
+        for (AnnotationParent& parent : annotation->parents())
+            if (parent.entry && parent.scanName == scan)
+                parent.entry->fontSize = resizedLabelPointSize(parent.entry->fontSize, step);
+    }
+    labelsDirty = true;
+    update();
+    return saveLabelChange(store, annotation, error);
 }
