@@ -36,7 +36,8 @@ TEST_F(BubbleOverlayBits, NewObjectsTakeTheBitsOfTheirWindowsOverlaysUntilTheyCl
     EXPECT_EQ(first->getOverlayBit(), 1u);
     EXPECT_EQ(second->getOverlayBit(), 2u);
 
-    auto* point = hang(new PointObject(Vector(1, 2, 3), scan), "P1");
+    // On the viewpoint, beside the scan: every object under the world view counts.
+    auto* point = hang(new PointObject(Vector(1, 2, 3), node), "P1");
     point->clearDrawMarks();
     bubbleOverlayOffer()(point);
     EXPECT_EQ(point->getDrawMarks(), 3u) << "the bits of this window's overlays only";
