@@ -449,6 +449,11 @@ public:
     // made ".png" through a replacement file; false with the reason when it
     // could not be written (the old file then stays as it was).
     bool saveViewAsPng(const std::string& path, std::string& error);
+    // The same, a failed write told to the user as an error; false then.
+    bool saveViewAsPngReported(const std::string& path);
+    // "Save Current View as PNG": the file chosen in a dialog (a cancelled
+    // dialog does nothing).
+    void saveViewAsPngChosen();
     QImage currentPicture();
 
     // ---- target identification ----

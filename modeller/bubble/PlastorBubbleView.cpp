@@ -394,3 +394,17 @@ bool PlastorBubbleView::resizeLabelTextAt(int x, int y, int step, AnnotationStor
     update();
     return saveLabelChange(store, annotation, error);
 }
+
+bool PlastorBubbleView::saveViewAsPngReported(const std::string& path)
+{
+    std::string error;
+    if (saveViewAsPng(path, error)) return true;
+    showMessageString("The view was not saved.\n" + error, 0);
+    return false;
+}
+
+void PlastorBubbleView::saveViewAsPngChosen()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, "Choose a filename to save as", QString(), "*.png");
+    if (!chosen.isEmpty()) saveViewAsPngReported(chosen.toStdString());
+}

@@ -215,6 +215,11 @@ TEST_F(BubbleRecordedViewsView, PictureIsSavedAsPngThroughAReplacement)
 
     EXPECT_FALSE(view->saveViewAsPng((folder.path() + "/missing/view.png").toStdString(), error));
     EXPECT_FALSE(error.empty());
+    setMessageBoxEntry(&answerMessage);
+    lastKind = -1;
+    EXPECT_FALSE(view->saveViewAsPngReported((folder.path() + "/missing/view.png").toStdString()));
+    EXPECT_EQ(lastKind, 0) << "a failed write is reported as an error";
+    EXPECT_NE(lastText.find("not saved"), std::string::npos) << lastText;
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary left behind";
 }
 
