@@ -924,7 +924,9 @@ template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
 
 void TvBubbleView::renderImage()
 {
-    if (resizeTimer != 0 || isModelOverlayPainting() || image.isNull()) return;
+    if (resizeTimer != 0) return;
+    imageRendering();
+    if (isModelOverlayPainting() || image.isNull()) return;
     enforcePanLimits();
     wrapCentre();
     updateSampleMap();
@@ -945,7 +947,7 @@ void TvBubbleView::renderToArrays(uint32_t* colours, float* depths)
     renderPixels([&](int i, int j, uint32_t colour, int c, int r) {
         const std::size_t index = std::size_t(i) + std::size_t(h - j - 1) * std::size_t(w);
         if (colours) colours[index] = colour;
-        if (depths) depths[index] = float((isModelOverlayPainting() ? store->rangeInMetres(c, r) : 0.0) + 0.03);
+        if (depths) depths[index] = float(store->rangeInMetres(c, r) + 0.03);
     });
 }
 

@@ -17,12 +17,15 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/view2d/Options2D.h"
 #include "modeller/view2d/Scroll.h"
 
 class ImageInterface;
 class BubbleViewer;
+struct AnnotationEnd;
+class AnnotationStore;
 
 // What the viewer's frame calls on it: dismissing the frame runs the close
 // handler, which tells the owner (and usually deletes the viewer).
@@ -173,6 +176,12 @@ public:
     void setPixelMask(std::vector<uint8_t> mask) { pixelMask = std::move(mask); }
     virtual bool isBubblePixelMarked(int x, int y) const;
     BubbleStore* getStore() const { return store; }
+    // The scan's model-tree node (null without one).
+    void* getScanNode() const { return node; }
+    // A zoom window (the magnifier of another view).
+    bool isZoomWindow() const { return zoomWindow; }
+    // The scan-to-world matrix, 16 values row by row (empty without one).
+    const std::vector<double>& getWorldMatrix() const { return worldMatrix; }
 
     // ---- palettes (0x00RRGGBB; the GL one red and blue exchanged) ----
     void buildPalettes(double slopeLow, double slopeMiddle);
@@ -298,6 +307,8 @@ public:
 protected:
     virtual void drawOverlays(QPainter* painter);
     virtual void viewChanged() {}
+    // The picture is about to be made again for the current view.
+    virtual void imageRendering() {}
     virtual void visibleColumnsChanged(int, int, int) {}
     virtual int overlayColourIndexAt(int, int) { return 0; }
     // Whether overlayColourIndexAt can answer anything but 0 (the walk asks
@@ -383,16 +394,129 @@ class PlastorBubbleView : public TvBubbleView {
     Q_OBJECT
 public:
     using TvBubbleView::TvBubbleView;
+    ~PlastorBubbleView() override;
     // The viewer whose shown masks colour the picture.
     void setMaskSource(const BubbleViewer* viewer) { maskSource = viewer; }
+
+    // ---- the model overlay ----
+    using TvBubbleView::toggleModelOverlay;
+    // Hides the overlay, or shows it (made over the scan node's model window
+    // the first time).
+    void toggleModelOverlay(bool hide) { setModelOverlayShown(!hide); }
+    // Null until the overlay was first shown.
+    BubbleThreeD* getModelOverlay() const { return modelOverlay3D.get(); }
+    QWidget* getModelOverlayWidget() const { return overlayWidget; }
+
+    // ---- recorded view positions (".ssq" files: "column,row,zoom" lines) ----
+    struct RecordedView {
+        int column = 0;
+        int row = 0;
+        double zoom = 1.0;
+        bool operator==(const RecordedView& o) const
+        {
+            return column == o.column && row == o.row && zoom == o.zoom;
+        }
+    };
+    const std::vector<RecordedView>& getRecordedViews() const { return recordedViews; }
+    void setRecordedViews(std::vector<RecordedView> views) { recordedViews = std::move(views); }
+    bool isRecording() const { return recording; }
+    void startRecording();
+    // The current view joins the records unless it equals the last one.
+    void recordCurrentView();
+    // The records of an ".ssq" text: lines of exactly three comma-separated
+    // fields, each read by its leading number (0 without one); others skipped.
+    static std::vector<RecordedView> parseRecordedViews(const std::string& text);
+    static std::string formatRecordedViews(const std::vector<RecordedView>& views);
+    // Writes the records to "storedSequence<n>.ssq" in the folder, n the
+    // smallest free number (the name taken by exclusive create, never an
+    // existing file overwritten); the file's path, or empty with the reason
+    // in error.
+    std::string saveRecordedViews(const std::string& folder, std::string& error) const;
+    // Reads the records of a file; false (records unchanged) when it cannot
+    // be read.
+    bool loadRecordedViews(const std::string& path);
+    // Ends recording and writes the records into the current folder; a
+    // failed write is reported.
+    void stopRecording();
+    // Shows the records one after the other, round and round, until Escape
+    // (or stopReplay); nothing while recording.
+    void replayRecordedViews();
+    void stopReplay() { playing = false; }
+    bool isPlaying() const { return playing; }
+
+    // The picture as shown (the overlay's frame when it shows) with the
+    // marks drawn over it, written as PNG to the path with its extension
+    // made ".png" through a replacement file; false with the reason when it
+    // could not be written (the old file then stays as it was).
+    bool saveViewAsPng(const std::string& path, std::string& error);
+    // The same, a failed write told to the user as an error; false then.
+    bool saveViewAsPngReported(const std::string& path);
+    // "Save Current View as PNG": the file chosen in a dialog (a cancelled
+    // dialog does nothing).
+    void saveViewAsPngChosen();
+    QImage currentPicture();
+
+    // ---- target identification ----
+    bool isTargetMode() const { return targetMode; }
+    void setTargetMode(bool on) { targetMode = on; }
+    // While it runs a left release is the end of a drag, not a pick.
+    bool isDragGuardRunning() const { return dragGuardTimer != 0; }
+    static constexpr int dragGuardMs = 500;
+
+    // ---- annotation labels ----
+    // Where a label was drawn last (window pixels) with its text box.
+    struct LabelPlace {
+        int x = 0, y = 0;
+        int width = 0, height = 0;
+    };
+    void setLabelPlace(AnnotationEnd* end, const LabelPlace& place) { labels[end] = place; }
+    void clearLabels()
+    {
+        labels.clear();
+        labelsDirty = true;
+    }
+    bool areLabelsDirty() const { return labelsDirty; }
+    // The first label of the set (in the set's order) whose text box holds
+    // the window pixel; null when none does.
+    AnnotationEnd* labelAt(int x, int y) const;
+    // The label menu's text size steps (+2, -2) on the label under the
+    // window pixel, written back through the store; false when no label is
+    // there or the change could not be saved (error tells why).
+    bool resizeLabelTextAt(int x, int y, int step, AnnotationStore* store, std::string& error);
 
 protected:
     void drawOverlays(QPainter* painter) override;
     int overlayColourIndexAt(int column, int row) override;
     bool hasOverlayColours() const override;
+    void viewChanged() override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void imageRendering() override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    static void overlayToggled(TvBubbleView* view, bool shown);
+    static bool hasModelOverlayOf(TvBubbleView* view);
+    static bool installOverlayHooks();
+    void showOverlay(bool shown);
+
     const BubbleViewer* maskSource = nullptr;
+    bool overlayHooks = installOverlayHooks();
+    std::unique_ptr<BubbleThreeD> modelOverlay3D;
+    QWidget* overlayWidget = nullptr;
+    std::vector<RecordedView> recordedViews;
+    bool recording = false;
+    bool playing = false;
+    std::size_t playIndex = 0;
+    static bool resetTargetType();
+    bool targetTypeReset = resetTargetType();
+    bool targetMode = false;
+    int dragGuardTimer = 0;
+    std::map<AnnotationEnd*, LabelPlace> labels;
+    bool labelsDirty = true;
 };
 
 class BubbleViewer;

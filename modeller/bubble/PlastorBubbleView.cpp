@@ -1,0 +1,410 @@
+// The modelling bubble view: its model overlay, its recorded view positions
+// and the saved picture.
+
+#include "modeller/bubble/BubbleAnnotationLabels.h"
+#include "modeller/bubble/BubbleTargetIdentification.h"
+#include "modeller/bubble/BubbleThreeD.h"
+#include "modeller/bubble/BubbleViewer.h"
+
+#include "core/ReplaceFile.h"
+#include "core/TextFunctions.h"
+#include "modeller/annotations/Annotation.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimerEvent>
+#include <QWheelEvent>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QPointer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// The leading number of a field (0 without one), as the stream reads it.
+template <typename T> T leadingNumber(const std::string& field)
+{
+    std::istringstream in(field);
+    T value{};
+    if (!(in >> value)) return T{};
+    return value;
+}
+
+// Whether every byte of the text went to the descriptor.
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+PlastorBubbleView::~PlastorBubbleView()
+{
+    // The GL widget paints through the overlay: it goes first.
+    delete overlayWidget;
+    overlayWidget = nullptr;
+    modelOverlay3D.reset();
+}
+
+bool PlastorBubbleView::installOverlayHooks()
+{
+    BubbleViewHooks& hooks = bubbleViewHooks();
+    if (!hooks.modelOverlayToggled) hooks.modelOverlayToggled = &PlastorBubbleView::overlayToggled;
+    if (!hooks.hasModelOverlay) hooks.hasModelOverlay = &PlastorBubbleView::hasModelOverlayOf;
+    return true;
+}
+
+void PlastorBubbleView::overlayToggled(TvBubbleView* view, bool shown)
+{
+    if (auto* plastor = qobject_cast<PlastorBubbleView*>(view)) plastor->showOverlay(shown);
+}
+
+bool PlastorBubbleView::hasModelOverlayOf(TvBubbleView* view)
+{
+    auto* plastor = qobject_cast<PlastorBubbleView*>(view);
+    return plastor && plastor->modelOverlay3D != nullptr;
+}
+
+void PlastorBubbleView::showOverlay(bool shown)
+{
+    if (!shown) {
+        if (overlayWidget) overlayWidget->hide();
+        renderImage();
+        update();
+        return;
+    }
+    if (!modelOverlay3D) {
+        auto* node = static_cast<ImageNode*>(getScanNode());
+        threeDrawClass_c* window = node && node->getWindow() ? node->getWindow() : activeThreeDrawWindow();
+        modelOverlay3D = std::make_unique<BubbleThreeD>(this, window);
+        overlayWidget = makeBubbleGlWidget(this, modelOverlay3D.get());
+        // The palette was made before the overlay existed.
+        buildPalettes(contrastSlopeLow, contrastSlopeMiddle);
+    }
+    modelOverlay3D->setFieldOfView(getVerticalFieldOfView());
+    modelOverlay3D->resizeTo(getViewWidth(), getViewHeight());
+    modelOverlay3D->setNeedsCameraUpdate();
+    modelOverlay3D->requestVisibleMarks();
+    overlayWidget->setGeometry(0, 0, getViewWidth(), getViewHeight());
+    overlayWidget->show();
+    overlayWidget->update();
+}
+
+void PlastorBubbleView::viewChanged()
+{
+    if (!modelOverlay3D || !isModelOverlayPainting()) return;
+    modelOverlay3D->setFieldOfView(getVerticalFieldOfView());
+    modelOverlay3D->setNeedsCameraUpdate();
+    if (overlayWidget) overlayWidget->update();
+}
+
+void PlastorBubbleView::paintEvent(QPaintEvent* event)
+{
+    if (overlayWidget && isModelOverlayPainting()) {
+        modelOverlay3D->setNeedsCameraUpdate();
+        overlayWidget->update();
+        return;
+    }
+    TvBubbleView::paintEvent(event);
+}
+
+void PlastorBubbleView::resizeEvent(QResizeEvent* event)
+{
+    TvBubbleView::resizeEvent(event);
+    if (overlayWidget) overlayWidget->setGeometry(0, 0, width(), height());
+}
+
+// ---- recorded views
+
+void PlastorBubbleView::startRecording()
+{
+    recordedViews.clear();
+    recording = true;
+    recordCurrentView();
+}
+
+void PlastorBubbleView::recordCurrentView()
+{
+    const RecordedView now{getCentreColumn(), getCentreRow(), getZoom()};
+    if (recordedViews.empty() || !(recordedViews.back() == now)) recordedViews.push_back(now);
+}
+
+std::vector<PlastorBubbleView::RecordedView> PlastorBubbleView::parseRecordedViews(const std::string& text)
+{
+    std::vector<RecordedView> views;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = splitString(line, ",");
+        if (fields.size() != 3) continue;
+        views.push_back(RecordedView{leadingNumber<int>(fields[0]), leadingNumber<int>(fields[1]),
+                                     leadingNumber<double>(fields[2])});
+    }
+    return views;
+}
+
+std::string PlastorBubbleView::formatRecordedViews(const std::vector<RecordedView>& views)
+{
+    std::ostringstream out;
+    for (const RecordedView& v : views) out << v.column << "," << v.row << "," << v.zoom << "\n";
+    return out.str();
+}
+
+std::string PlastorBubbleView::saveRecordedViews(const std::string& folder, std::string& error) const
+{
+    error.clear();
+    const std::string text = formatRecordedViews(recordedViews);
+    const std::string base = (folder.empty() ? std::string(".") : folder) + "/storedSequence";
+    for (int number = 0; number < 100000; ++number) {
+        const std::string path = base + std::to_string(number) + ".ssq";
+        // The name is taken by creating it: a file that exists (or appears
+        // meanwhile) is never written over.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = "Cannot create " + path + ": " + std::strerror(errno);
+            return std::string();
+        }
+        const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+        const int writeErrno = errno;
+        const bool closed = ::close(fd) == 0;
+        if (written && closed) return path;
+        error = "Writing " + path + " failed: " + std::strerror(written ? errno : writeErrno);
+        ::unlink(path.c_str());
+        return std::string();
+    }
+    error = "No free name for the recorded views in " + folder;
+    return std::string();
+}
+
+bool PlastorBubbleView::loadRecordedViews(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    recordedViews = parseRecordedViews(file.readAll().toStdString());
+    return true;
+}
+
+void PlastorBubbleView::stopRecording()
+{
+    if (!recording) return;
+    recording = false;
+    std::string error;
+    if (saveRecordedViews(QDir::currentPath().toStdString(), error).empty())
+        showMessageString("The recorded views were not saved.\n" + error, 0);
+}
+
+void PlastorBubbleView::imageRendering()
+{
+    if (recording) recordCurrentView();
+}
+
+void PlastorBubbleView::replayRecordedViews()
+{
+    if (recording || playing) return;
+    playing = true;
+    const QPointer<PlastorBubbleView> alive(this);
+    bool first = true;
+    RecordedView previous;
+    while (alive && playing) {
+        if (recordedViews.empty()) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            continue;
+        }
+        if (playIndex >= recordedViews.size()) playIndex = 0;
+        const RecordedView shown = recordedViews[playIndex];
+        playIndex = (playIndex + 1) % recordedViews.size();
+        setCentre(shown.column, shown.row);
+        setZoom(shown.zoom);
+        if (first || shown.row != previous.row || shown.zoom != previous.zoom) {
+            markSampleMapStale();
+            setFullResolutionPending();
+        }
+        first = false;
+        previous = shown;
+        renderImage();
+        repaint();
+        QApplication::processEvents();
+    }
+}
+
+void PlastorBubbleView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        stopRecording();
+        playing = false;
+        break;
+    case Qt::Key_F5:
+        if (!recording) {
+            replayRecordedViews();
+            return;
+        }
+        break;
+    case Qt::Key_F6:
+        if (!playing) startRecording();
+        break;
+    case Qt::Key_F7: {
+        const QString chosen = QFileDialog::getOpenFileName(nullptr, "Choose a file", QString(), "*.ssq");
+        if (!chosen.isEmpty()) loadRecordedViews(chosen.toStdString());
+        break;
+    }
+    default:
+        break;
+    }
+    TvBubbleView::keyPressEvent(event);
+}
+
+// ---- the saved picture
+
+QImage PlastorBubbleView::currentPicture()
+{
+    if (isModelOverlayPainting())
+        if (auto* gl = qobject_cast<QOpenGLWidget*>(overlayWidget)) return gl->grabFramebuffer();
+    return getImage();
+}
+
+bool PlastorBubbleView::saveViewAsPng(const std::string& chosen, std::string& error)
+{
+    error.clear();
+    const QFileInfo info(QString::fromStdString(chosen));
+    QString name = info.fileName();
+    const int dot = name.lastIndexOf('.');
+    name = (dot > 0 ? name.left(dot) : name) + ".png";
+    const std::string path = (info.path() + "/" + name).toStdString();
+
+    QImage picture = currentPicture().convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        error = "There is no picture to save";
+        return false;
+    }
+    {
+        QPainter painter(&picture);
+        drawOverlays(&painter);
+    }
+    ReplaceFile file(path);
+    if (!file.isOpen()) {
+        error = "Cannot write " + path + ": " + file.errorText();
+        return false;
+    }
+    if (!picture.save(&file.device(), "PNG")) {
+        file.discard();
+        error = "Cannot write " + path + " as PNG";
+        return false;
+    }
+    if (!file.commit()) {
+        error = "Cannot write " + path + ": " + file.errorText();
+        return false;
+    }
+    return true;
+}
+
+// ---- target identification
+
+bool PlastorBubbleView::resetTargetType()
+{
+    currentBubbleTargetType() = 1;
+    return true;
+}
+
+void PlastorBubbleView::wheelEvent(QWheelEvent* event)
+{
+    if (!isZoomWindow()) {
+        TvBubbleView::wheelEvent(event);
+        return;
+    }
+    // A zoom window's wheel picks the target type, and only while targets
+    // are identified.
+    event->accept();
+    if (!targetMode) return;
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return;
+    currentBubbleTargetType() = nextBubbleTargetType(currentBubbleTargetType(), delta > 0);
+}
+
+void PlastorBubbleView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (targetMode && !(event->buttons() & Qt::MiddleButton) && (event->buttons() & ~Qt::MiddleButton)) {
+        const QPoint last = getLastMousePosition();
+        const QPoint now = event->position().toPoint();
+        if ((now - last).manhattanLength() > 4) {
+            if (dragGuardTimer) killTimer(dragGuardTimer);
+            dragGuardTimer = startTimer(dragGuardMs);
+        }
+    }
+    if (event->buttons() != Qt::NoButton) clearLabels();
+    TvBubbleView::mouseMoveEvent(event);
+}
+
+void PlastorBubbleView::timerEvent(QTimerEvent* event)
+{
+    if (dragGuardTimer != 0 && event->timerId() == dragGuardTimer) {
+        killTimer(dragGuardTimer);
+        dragGuardTimer = 0;
+        // Still dragging: the guard holds on.
+        if (QApplication::mouseButtons() != Qt::NoButton) dragGuardTimer = startTimer(dragGuardMs);
+        return;
+    }
+    TvBubbleView::timerEvent(event);
+}
+
+// ---- annotation labels
+
+AnnotationEnd* PlastorBubbleView::labelAt(int x, int y) const
+{
+    for (const auto& [end, place] : labels)
+        if (place.x <= x && x < place.x + place.width && place.y <= y && y < place.y + place.height) return end;
+    return nullptr;
+}
+
+bool PlastorBubbleView::resizeLabelTextAt(int x, int y, int step, AnnotationStore* store, std::string& error)
+{
+    error.clear();
+    AnnotationEnd* end = labelAt(x, y);
+    if (!end || !end->owner) return false;
+    Annotation* annotation = end->owner;
+    end->fontSize = resizedLabelPointSize(end->fontSize, step);
+    if (annotation->type == AnnotationTieIn) {
+        const std::string scan = end->scanName;
+        for (AnnotationParent& parent : annotation->parents())
+            if (parent.entry && parent.scanName == scan)
+                parent.entry->fontSize = resizedLabelPointSize(parent.entry->fontSize, step);
+    }
+    labelsDirty = true;
+    update();
+    return saveLabelChange(store, annotation, error);
+}
+
+bool PlastorBubbleView::saveViewAsPngReported(const std::string& path)
+{
+    std::string error;
+    if (saveViewAsPng(path, error)) return true;
+    showMessageString("The view was not saved.\n" + error, 0);
+    return false;
+}
+
+void PlastorBubbleView::saveViewAsPngChosen()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, "Choose a filename to save as", QString(), "*.png");
+    if (!chosen.isEmpty()) saveViewAsPngReported(chosen.toStdString());
+}
