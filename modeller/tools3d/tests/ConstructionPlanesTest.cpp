@@ -205,4 +205,19 @@ TEST_F(ConstructionPlanesTest, AGroupWhoseFirstChildrenAreNotBothPlanesAsksForTh
     group->getChildren().addTail(p);
 }
 
+TEST_F(ConstructionPlanesTest, APlaneIsTrimmedToItsLineWithAnotherPlane)
+{
+    PlaneObject* floor = sheet("floor", v(0, 0, 0), v(1, 0, 0), v(0, 1, 0));
+    PlaneObject* wall = sheet("wall", v(0.5, 0, 0), v(0, 1, 0), v(0, 0, 1));
+    ASSERT_EQ(intersectPlaneWithPlane(floor, wall), 1);
+    Vector max(-1e9, -1e9, -1e9), min(1e9, 1e9, 1e9);
+    floor->getBodyBox(max, min);
+    // One side of the floor now ends on the line x = 0.5.
+    EXPECT_TRUE(std::fabs(max.x - 0.5) < 1e-6 || std::fabs(min.x - 0.5) < 1e-6) << min.x << " " << max.x;
+
+    PlaneObject* ceiling = sheet("ceiling", v(0, 0, 2), v(1, 0, 0), v(0, 1, 0));
+    EXPECT_EQ(intersectPlaneWithPlane(floor, ceiling), 0);
+    EXPECT_TRUE(boxShown("Plane intersection failed"));
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 #include "ToolRunFixture.h"
 
 #include "kernel/ApiBracket.h"
+#include "modeller/primitives/ExtrudedSection.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/SteelSections.h"
 #include "modeller/tools3d/Hollowing.h"
 
 namespace {
@@ -13,6 +16,26 @@ public:
         auto* p = new PipeObject(v(x0, 0, 0), v(x1, 0, 0), radius, node, name, nullptr);
         node->getObjectList().addTail(p);
         return p;
+    }
+    // A beam from y = -offset down to y = -(offset + length).
+    ExtrudedSection* beam(const char* name, double length, double offset)
+    {
+        const char* keys = "h-0.3+w-0.15+wb-0.01+fg-0.02";
+        BODY* b = nullptr;
+        EXPECT_TRUE(makeSectionBody(ArIBEAM, keys, length, b).ok());
+        runSolidApi([&](outcome&) { ACIS_NEW ATTRIB_KEY_STRING(b, keys, nullptr); });
+        auto* s = new ExtrudedSection(b, node, ArUNIVERSAL_BEAM);
+        s->setName(name);
+        node->getObjectList().addTail(s);
+        if (offset != 0) s->rotateTranslate(Vector(0, 0, 0), Vector(0, -offset, 0));
+        return s;
+    }
+    int sectionCount() const
+    {
+        int n = 0;
+        for (ThreeDEntity* e : listElements(node->getObjectList()))
+            if (dynamic_cast<ExtrudedSection*>(e) != nullptr) ++n;
+        return n;
     }
 };
 
@@ -119,6 +142,31 @@ TEST_F(HollowingTest, BlendRefusalsAreToldInABoxInTheirOrder)
     script({escape()});
     EXPECT_EQ(window->blendPipes(), 0);
     EXPECT_EQ(lastStatus(), "Object blending cancelled.");
+}
+
+TEST_F(HollowingTest, ASecondSectionGoesOnlyWhenTheJoinWasMade)
+{
+    ExtrudedSection* a = beam("a", 3, 0);
+    beam("b", 2, 5);
+    script({on("a", v(0, -1, 0)), on("b", v(0, -6, 0))});
+    ASSERT_EQ(window->blendPipes(), 1);
+    EXPECT_EQ(sectionCount(), 1);
+    EXPECT_NEAR(a->getBoxLength(), 7, 1e-6);
+
+    // A first section whose profile cannot be built again joins nothing:
+    // the second one stays as it was.
+    freshNode();
+    ExtrudedSection* bad = beam("bad", 3, 0);
+    ExtrudedSection* kept = beam("kept", 2, 5);
+    runSolidApi([&](outcome&) { findKeyStringAttrib(bad->getBody())->setText("h-0+w-0"); });
+    const double before = kept->getBoxLength();
+    script({on("bad", v(0, -1, 0)), on("kept", v(0, -6, 0))});
+    EXPECT_EQ(window->blendPipes(), 0);
+    EXPECT_EQ(sectionCount(), 2);
+    EXPECT_NEAR(kept->getBoxLength(), before, 1e-9);
+    Vector start;
+    kept->getStartPoint(start, nullptr);
+    EXPECT_NEAR(start.y, -5, 1e-6);
 }
 
 }  // namespace
