@@ -127,7 +127,15 @@ void runDeleteObjectOfType(int kind)
             OFF_AFTER("delete", index)
         }
 }
-ENTRY1(runExtendManually, int, "extend", 1)
+void runExtendManually(int repeat)
+{
+    notePendingCommand("runExtendManually", {repeat});
+    runViewCommandIntText(
+        repeat,
+        [](threeDrawClass_c* window, int type, const char* name) { return window->extendEndManually(type, name); }, 0,
+        "pipe/section");
+    OFF_AFTER("extend", 1)
+}
 ENTRY1(runExtendToPlane, int, "extend", 2)
 void refreshModellingControl() { notePendingCommand("refreshModellingControl"); }
 
@@ -168,10 +176,30 @@ void runVolumeClipping() { notePendingCommand("runVolumeClipping"); }
 void runCancelVolumeClipping() { notePendingCommand("runCancelVolumeClipping"); }
 void runCreateSlice() { notePendingCommand("runCreateSlice"); }
 
-void runExtendPipe(int repeat) { notePendingCommand("runExtendPipe", {repeat}); }
-void runHollowPipe(int repeat) { notePendingCommand("runHollowPipe", {repeat}); }
-void runBlend(int repeat) { notePendingCommand("runBlend", {repeat}); }
-void runIntersectPipes(int repeat) { notePendingCommand("runIntersectPipes", {repeat}); }
+void runExtendPipe(int repeat)
+{
+    notePendingCommand("runExtendPipe", {repeat});
+    runViewCommandIntText(
+        repeat, [](threeDrawClass_c* window, int type, const char* name) { return window->movePipeEnd(type, name); },
+        7, "Pipe");
+}
+void runHollowPipe(int repeat)
+{
+    notePendingCommand("runHollowPipe", {repeat});
+    runViewCommandIntText(
+        repeat, [](threeDrawClass_c* window, int type, const char* name) { return window->hollowPipe(type, name); },
+        0, "Pipe");
+}
+void runBlend(int repeat)
+{
+    notePendingCommand("runBlend", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->blendPipes(); });
+}
+void runIntersectPipes(int repeat)
+{
+    notePendingCommand("runIntersectPipes", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->intersectTwoPipes(); });
+}
 void runPatchDished(int repeat) { notePendingCommand("runPatchDished", {repeat}); }
 void runPatchFlange(int repeat) { notePendingCommand("runPatchFlange", {repeat}); }
 void runPatchReducer(int repeat) { notePendingCommand("runPatchReducer", {repeat}); }
@@ -182,7 +210,11 @@ void runPatchStandardComponent(int repeat, int typeCode)
 {
     notePendingCommand("runPatchStandardComponent", {repeat, typeCode});
 }
-void runCutPipe(int repeat) { notePendingCommand("runCutPipe", {repeat}); }
+void runCutPipe(int repeat)
+{
+    notePendingCommand("runCutPipe", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->cutObject(); });
+}
 void runSnapFlangeBackFace(int repeat) { notePendingCommand("runSnapFlangeBackFace", {repeat}); }
 
 // The fits of the active window's active cloud; the command's toggle

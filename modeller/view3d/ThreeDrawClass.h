@@ -54,6 +54,8 @@ class ENTITY_FLOORPLAN;
 class DXFHooked;
 class DXFHookedData;
 struct FloatVector;
+class Global3DEntity;
+struct ProfileRequest;
 
 class threeDrawClass_c : public Options3D {
 public:
@@ -1081,6 +1083,36 @@ private:
     int selectionHitCount = 0;
     double pickRegion[4] = {};
     CartImage* selectedGrid = nullptr;
+
+public:
+    // Cutting, construction planes, projection onto a plane, pipe ends, hollowing and blending (tools3d/)
+    // Removes a stretch between two picked points from a pipe or a section;
+    // 1 when the object was split.
+    int cutObject();
+    // Picks the two intersecting construction planes of a section of the
+    // given kind (fit type); 1 with both set, 0 otherwise.
+    int pickConstructionPlanes(Global3DEntity** first, Global3DEntity** second, int sectionKind);
+    // The frame, origin and depth of a section profile between two planes;
+    // the first plane's host node, or null for nearly parallel planes.
+    RotVkNode* prepareProfile(ProfileRequest& request);
+    // Extends or cuts the object so that its end chosen by the pick point
+    // ends in the plane: non-zero when it does, 0 when nothing was done, -1
+    // when the user asked to retry. The word names the object in messages.
+    int projectOntoPlane(Global3DEntity*& object, Global3DEntity* plane, Vector* pickPoint, const char* objectWord);
+    // Moves a picked end of a pipe, cone, flange or section to a new point.
+    int extendEndManually(int type, const char* name);
+    // Moves the picked end of a pipe along its axis.
+    int movePipeEnd(int type, const char* name);
+    // Trims or extends two pipes so that they meet in a mitre.
+    int intersectTwoPipes();
+    // Turns a solid pipe into a tube.
+    int hollowPipe(int type, const char* name);
+    // Joins two pipes or two sections into the first.
+    int blendPipes();
+    // The two construction planes of a section group (its first two
+    // children), or picked by the user; the hosting node, null when none.
+    RotVkNode* findConstructionPlanePair(ThreeDEntity* group, Global3DEntity** first, Global3DEntity** second,
+                                         int sectionKind);
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
