@@ -10,6 +10,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
+#include "modeller/model/ModellingControl.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/GenericListView.h"
@@ -120,6 +121,7 @@ void threeDrawClass_c::showModellingControl(int flag)
     if (modellingControl != nullptr) {
         // The control is shown: it is brought up to date.
         if (flag != 0) worldView->refreshModellingControl();
+        if (ModellingControl* control = ModellingControl::of(this, false)) control->show(true);
         return;
     }
     showStatusMessage(printfToBuffer("Creating the Modelling Control. Model contains %d objects. Please wait...",
@@ -130,6 +132,9 @@ void threeDrawClass_c::showModellingControl(int flag)
     ownModellingControl->setWindowTitle(QString::fromStdString(getModelName()));
     modellingControl = ownModellingControl.get();
     modellingControlSetupCounter() = 0;
+    // The framed window first; the walk below fills its pages.
+    if (ModellingControl* control = ModellingControl::of(this, true))
+        control->createWindow(getModelName().c_str(), getBorderColour());
     if (isSingleScan()) {
         // A single-scan window's control lists its scan node.
         RotVkNode* scan = nullptr;
@@ -140,7 +145,7 @@ void threeDrawClass_c::showModellingControl(int flag)
         worldView->idItemModCtrlSetup(0);
         if (scan != nullptr) scan->showInModellingControl();
     } else {
-        worldView->idItemModCtrlSetup(0);
+        worldView->traverseNodes(&RotVkNode::setUpModellingControl, 1);
     }
     showStatusMessage("");
     restoreCursor();
