@@ -117,7 +117,8 @@ void threeDrawClass_c::OwnedListDeleter::operator()(GenericListView* list) const
 
 void threeDrawClass_c::showModellingControl(int flag)
 {
-    if (worldView == nullptr) return;
+    // Without a widget application (batch work) there is nothing to show it in.
+    if (worldView == nullptr || getApplication() == nullptr) return;
     if (modellingControl != nullptr) {
         // The control is shown: it is brought up to date.
         if (flag != 0) worldView->refreshModellingControl();
