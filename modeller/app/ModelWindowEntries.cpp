@@ -137,7 +137,13 @@ void runExtendManually(int repeat)
     OFF_AFTER("extend", 1)
 }
 ENTRY1(runExtendToPlane, int, "extend", 2)
-void refreshModellingControl() { notePendingCommand("refreshModellingControl"); }
+void refreshModellingControl()
+{
+    notePendingCommand("refreshModellingControl");
+    // Made with its window on first use, brought up to date after.
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->showModellingControl(1);
+}
 
 void runToolsCaptureCloudInside() { notePendingCommand("runToolsCaptureCloudInside"); }
 void runToolsCaptureCloudInside3()

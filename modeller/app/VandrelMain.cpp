@@ -45,6 +45,7 @@
 #include <modeller/pipework/standards/StandardsPromptBox.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
+#include <modeller/view3d/WindowCadLink.h>
 
 #include <core/KdTree.h>
 #include <core/StringCipher.h>
@@ -321,6 +322,7 @@ int vandrelMain(int argc, char** argv)
     // commands do to a 3D view goes through the link's worker table.
     linkState().applicationTitle = window->windowTitle().toStdString();
     linkState().programPath = suitePath(QCoreApplication::applicationFilePath().toStdString());
+    installWindowLinkWorkers();
     linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
     linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
     startLinkServers(window.get());

@@ -57,7 +57,11 @@ void suggestedModelFileName(std::string& name)
 
 void saveActiveScan() { showMessage("Please select a Scan to update", 0); }
 
-void tunnelProfileTest() {}
+void tunnelProfileTest()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->exportTunnelProfiles(std::string());
+}
 void runManipulateObjectTool() {}
 void importAllPointsTest() { runImportAnnotationPoints(); }
 void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }

@@ -38,6 +38,10 @@ endforeach()
 if(TARGET registration)
   target_link_libraries(model PUBLIC registration)
 endif()
+# The 3D window fills the CAD-link server's worker table.
+if(TARGET cadlinkserver)
+  target_link_libraries(model PUBLIC cadlinkserver)
+endif()
 # The model export driver asks through the options dialogs (length units,
 # the filtered save dialog).
 if(TARGET options)

@@ -4,9 +4,13 @@
 
 #include "RotVkNode.h"
 
+#include "modeller/shell/RunLog.h"
+
+#include "modeller/entities/NodeCommands.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
+#include "modeller/view3d/ModellingControlWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include <algorithm>
@@ -46,6 +50,14 @@ ModellingControl::~ModellingControl()
         }
         removeViewpointLayer(layer);
     }
+    if (cloudBasket) forgetHoldingLayer(cloudBasket.get());
+    if (clipboard) forgetHoldingLayer(clipboard.get());
+    // The window goes last: its pages are empty by now.
+    if (ModellingControlPopUp* window = popUp) {
+        popUp = nullptr;
+        window->setModellingControl(nullptr);
+        delete window;
+    }
 }
 
 ModellingControl* ModellingControl::of(threeDrawClass_c* w, bool create)
@@ -75,7 +87,50 @@ ModellingControl::Layer* ModellingControl::initialise(RotVkNode* worldView, cons
     worldLayer->node = worldView;
     worldLayer->name = name != nullptr ? name : "";
     if (current == nullptr) current = worldLayer;
+    modellingControlBoxAddViewpointLayer(popUp, worldLayer);
+    if (worldView != nullptr && isMulti()) {
+        if (RotVkNode* node = worldView->getChildNode(1)) addClipboard(node);
+        else runLog << "ModellingControl::initialise ==> Error! No clipboardNode!" << std::endl;
+    }
+    if (worldView != nullptr) {
+        if (RotVkNode* node = worldView->getChildNode(0)) addCloudbasket(node);
+        else runLog << "ModellingControl::initialise ==> Error! No cloudbasketNode!" << std::endl;
+    }
     return worldLayer;
+}
+
+ModellingControl::Layer* ModellingControl::addHoldingLayer(std::unique_ptr<Layer>& holder, const char* name,
+                                                           RotVkNode* node)
+{
+    if (!holder) holder = std::make_unique<Layer>();
+    else if (holder->node != node) forgetHoldingLayer(holder.get());
+    holder->name = name;
+    holder->node = node;
+    // The node's objects list themselves in the holding list.
+    if (node != nullptr && node->getControlEntry() == nullptr) node->setControlEntry(holder.get());
+    return holder.get();
+}
+
+ModellingControl::Layer* ModellingControl::addCloudbasket(RotVkNode* node)
+{
+    Layer* layer = addHoldingLayer(cloudBasket, "Cloud Basket", node);
+    modellingControlBoxAddCloudbasket(popUp, layer);
+    return layer;
+}
+
+ModellingControl::Layer* ModellingControl::addClipboard(RotVkNode* node)
+{
+    if (!isMulti()) return nullptr;
+    Layer* layer = addHoldingLayer(clipboard, "Clipboard", node);
+    modellingControlBoxAddClipboard(popUp, layer);
+    return layer;
+}
+
+void ModellingControl::forgetHoldingLayer(Layer* layer)
+{
+    dropObjectRows(layer->node);
+    if (layer->node != nullptr && layer->node->getControlEntry() == layer) layer->node->setControlEntry(nullptr);
+    layer->node = nullptr;
 }
 
 ModellingControl::Layer* ModellingControl::addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry)
@@ -89,7 +144,9 @@ ModellingControl::Layer* ModellingControl::addViewpointLayer(const char* name, R
     layer->ownsList = true;
     layer->attached = worldEntry != nullptr;
     layers.push_back(std::move(layer));
-    return layers.back().get();
+    Layer* made = layers.back().get();
+    if (made->attached) modellingControlBoxAddViewpointLayer(popUp, made);
+    return made;
 }
 
 EntityListViewItem* ModellingControl::addImageNodeLayer(const char* name, RotVkNode* node, Layer* viewpointEntry)
@@ -103,7 +160,12 @@ EntityListViewItem* ModellingControl::addImageNodeLayer(const char* name, RotVkN
     return row;
 }
 
-void ModellingControl::setCurrentViewpoint(Layer* layer) { current = layer; }
+void ModellingControl::setCurrentViewpoint(Layer* layer)
+{
+    if (current == layer) return;
+    current = layer;
+    modellingControlBoxSetCurrentViewpoint(popUp, layer);
+}
 
 void ModellingControl::selectImageNode(Layer* layer, EntityListViewItem* row)
 {
@@ -117,7 +179,8 @@ void ModellingControl::secedeViewpointLayer(Layer* layer)
 {
     if (layer == nullptr || layer == worldLayer) return;
     layer->attached = false;
-    if (current == layer) current = worldLayer;
+    modellingControlBoxRemoveViewpointLayer(popUp, layer);
+    if (current == layer) setCurrentViewpoint(worldLayer);
 }
 
 void ModellingControl::secedeImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row)
@@ -137,6 +200,10 @@ void ModellingControl::reparentViewpointLayer(Layer* layer, Layer* worldEntry, c
     if (layer == nullptr || layer == worldLayer) return;
     layer->attached = worldEntry != nullptr;
     if (name != nullptr) renameLayer(layer, name);
+    if (layer->attached) {
+        modellingControlBoxAddViewpointLayer(popUp, layer);
+        setCurrentViewpoint(layer);
+    }
 }
 
 void ModellingControl::reparentImageNodeLayer(Layer* viewpointEntry, EntityListViewItem* row)
@@ -170,6 +237,7 @@ void ModellingControl::removeImageNodeRow(Layer* viewpointEntry, EntityListViewI
 
 void ModellingControl::forgetLayer(Layer* layer)
 {
+    if (layer->attached) modellingControlBoxRemoveViewpointLayer(popUp, layer);
     if (layer->node != nullptr && layer->node->getControlEntry() == layer) layer->node->setControlEntry(nullptr);
     if (layer == worldLayer) worldLayer = nullptr;
     auto at = std::find_if(layers.begin(), layers.end(), [layer](const auto& l) { return l.get() == layer; });
@@ -181,6 +249,10 @@ void ModellingControl::forgetLayer(Layer* layer)
 void ModellingControl::removeViewpointLayer(Layer* layer)
 {
     if (layer == nullptr) return;
+    if (layer == cloudBasket.get() || layer == clipboard.get()) {
+        forgetHoldingLayer(layer);
+        return;
+    }
     if (layer == worldLayer) {
         forgetLayer(layer);
         return;
@@ -202,6 +274,7 @@ void ModellingControl::renameLayer(Layer* layer, const char* name)
     if (layer == nullptr || name == nullptr) return;
     layer->name = name;
     if (layer->ownsList && layer->list != nullptr) layer->list->setObjectName(name);
+    modellingControlBoxRenameViewpoint(popUp, layer, name);
 }
 
 ModellingControl::Layer* ModellingControl::layerOfRow(const EntityListViewItem* row) const
@@ -217,3 +290,88 @@ ModellingControl::Layer* ModellingControl::findLayer(const RotVkNode* node) cons
         if (layer->node == node) return layer.get();
     return nullptr;
 }
+
+// ---------------------------------------------------------------- the window
+
+bool ModellingControl::isMulti() const { return window == nullptr || !window->isSingleScan(); }
+
+ModellingControlPopUp* ModellingControl::getPopUp() const { return popUp; }
+
+void ModellingControl::setPopUp(ModellingControlPopUp* made)
+{
+    popUp = made;
+    hidden = made != nullptr ? 0 : 1;
+}
+
+void ModellingControl::forgetPopUp()
+{
+    popUp = nullptr;
+    hidden = 1;
+}
+
+int ModellingControl::createWindow(const char* title, int borderColour)
+{
+    if (popUp != nullptr) {
+        show(true);
+        return 0;
+    }
+    const int made = modellingControlBox(this, title, borderColour);
+    if (made != 0) return made;
+    // The pages of the layers made before the window, current page last.
+    if (cloudBasket) modellingControlBoxAddCloudbasket(popUp, cloudBasket.get());
+    if (clipboard) modellingControlBoxAddClipboard(popUp, clipboard.get());
+    Layer* shown = current;
+    for (const auto& layer : layers)
+        if (layer->attached) modellingControlBoxAddViewpointLayer(popUp, layer.get());
+    if (shown != nullptr) modellingControlBoxSetCurrentViewpoint(popUp, shown);
+    if (window != nullptr) {
+        setUndoEnabled(window->isUndoEnabled());
+        setRedoEnabled(window->isRedoEnabled());
+    }
+    return 0;
+}
+
+void ModellingControl::show(bool moveIntoView)
+{
+    if (popUp == nullptr) return;
+    modellingControlBoxShow(popUp, moveIntoView);
+    hidden = 0;
+}
+
+void ModellingControl::setTitle(const char* text) { modellingControlBoxSetTitle(popUp, text); }
+void ModellingControl::setUndoEnabled(bool on) { modellingControlBoxSetUndoEnabled(popUp, on); }
+void ModellingControl::setRedoEnabled(bool on) { modellingControlBoxSetRedoEnabled(popUp, on); }
+void ModellingControl::refreshListViews() { modellingControlBoxRefresh(popUp); }
+
+void ModellingControl::wasteUnusedClouds() { moveUnusedCloudsOfModelToBasket(window); }
+void ModellingControl::wasteAllClouds() { moveAllCloudsOfModelToBasket(window); }
+void ModellingControl::deactivateAllClouds() { deactivateAllCloudsOfModel(window); }
+void ModellingControl::upgradeObjects() { upgradeObjectsOfModel(window); }
+void ModellingControl::searchReplace() { searchAndReplaceInModel(window); }
+
+void ModellingControl::emptyClipboard()
+{
+    if (window != nullptr && !window->isSingleScan()) emptyHoldingNode(window, window->getClipboard());
+}
+
+void ModellingControl::emptyCloudBasket()
+{
+    if (window != nullptr) emptyHoldingNode(window, window->getCloudBasket());
+}
+
+namespace {
+RotVkNode* worldViewOf(const ModellingControl& control)
+{
+    if (ModellingControl::Layer* world = control.getWorldLayer()) return world->node;
+    return control.getWindow() != nullptr ? control.getWindow()->getRootNode() : nullptr;
+}
+}  // namespace
+
+void ModellingControl::showAllObjects() { showAllObjectsOfNode(worldViewOf(*this), 1); }
+void ModellingControl::hideAllObjects() { hideAllObjectsOfNode(worldViewOf(*this), 1); }
+void ModellingControl::enableAllObjects() { enableAllObjectsOfNode(worldViewOf(*this), 1); }
+void ModellingControl::disableAllObjects() { disableAllObjectsOfNode(worldViewOf(*this), 1); }
+void ModellingControl::displayObjectsOfType() { displayObjectsOfTypeOfNode(worldViewOf(*this), 1); }
+void ModellingControl::undo() { undoInWindow(window); }
+void ModellingControl::redo() { redoInWindow(window); }
+void ModellingControl::saveSelectedGroups() { saveSelectedGroupsOfModel(window); }

@@ -17,6 +17,7 @@
 
 class EntityListViewItem;
 class GenericListView;
+class ModellingControlPopUp;
 class RotVkNode;
 class threeDrawClass_c;
 
@@ -53,6 +54,12 @@ public:
     // The world view's layer: named name, on the window's own list.
     Layer* initialise(RotVkNode* worldView, const char* name);
     Layer* getWorldLayer() const { return worldLayer; }
+    // The holding layers of the world view's cloud basket (child 0) and,
+    // in model windows, clipboard (child 1); their lists are the window's.
+    Layer* addCloudbasket(RotVkNode* node);
+    Layer* addClipboard(RotVkNode* node);
+    Layer* getCloudBasketLayer() const { return cloudBasket.get(); }
+    Layer* getClipboardLayer() const { return clipboard.get(); }
     Layer* addViewpointLayer(const char* name, RotVkNode* node, Layer* worldEntry);
     // The scan node's row in the viewpoint's layer.
     EntityListViewItem* addImageNodeLayer(const char* name, RotVkNode* node, Layer* viewpointEntry);
@@ -75,6 +82,41 @@ public:
     const std::vector<std::unique_ptr<Layer>>& getLayers() const { return layers; }
     Layer* findLayer(const RotVkNode* node) const;
 
+    // The framed window (null until the control is first shown; owned) and
+    // what it forwards. A model window's control is multi, a single-scan
+    // window's is not.
+    bool isMulti() const;
+    bool isHidden() const { return hidden != 0; }
+    ModellingControlPopUp* getPopUp() const;
+    void setPopUp(ModellingControlPopUp* popUp);
+    // The window is going on its own: the control forgets it.
+    void forgetPopUp();
+    // Makes the window (titled, shown) and places the layers made so far in
+    // it: 0, or -2 when it cannot be made. An existing window is only shown.
+    int createWindow(const char* title, int borderColour);
+    void show(bool moveIntoView);
+    void setTitle(const char* text);
+    void setUndoEnabled(bool on);
+    void setRedoEnabled(bool on);
+    void refreshListViews();
+
+    // The model-wide operations of the window's menus.
+    void wasteUnusedClouds();
+    void wasteAllClouds();
+    void deactivateAllClouds();
+    void upgradeObjects();
+    void searchReplace();
+    void emptyClipboard();
+    void emptyCloudBasket();
+    void showAllObjects();
+    void hideAllObjects();
+    void enableAllObjects();
+    void disableAllObjects();
+    void displayObjectsOfType();
+    void undo();
+    void redo();
+    void saveSelectedGroups();
+
     // Set-up through the tree walk stops after this many nodes until a full
     // refresh makes it unlimited (-500).
     static constexpr int setupLimit = 20;
@@ -82,6 +124,8 @@ public:
 
 private:
     void dropObjectRows(RotVkNode* node);
+    Layer* addHoldingLayer(std::unique_ptr<Layer>& holder, const char* name, RotVkNode* node);
+    void forgetHoldingLayer(Layer* layer);
     void forgetLayer(Layer* layer);
 
     threeDrawClass_c* window;
@@ -89,4 +133,8 @@ private:
     Layer* worldLayer = nullptr;
     Layer* current = nullptr;
     std::vector<std::unique_ptr<Layer>> layers;
+    std::unique_ptr<Layer> cloudBasket;
+    std::unique_ptr<Layer> clipboard;
+    ModellingControlPopUp* popUp = nullptr;
+    int hidden = 1;
 };

@@ -10,6 +10,7 @@
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
+#include "modeller/model/ModellingControl.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/shell/GenericListView.h"
@@ -116,10 +117,12 @@ void threeDrawClass_c::OwnedListDeleter::operator()(GenericListView* list) const
 
 void threeDrawClass_c::showModellingControl(int flag)
 {
-    if (worldView == nullptr) return;
+    // Without a widget application (batch work) there is nothing to show it in.
+    if (worldView == nullptr || getApplication() == nullptr) return;
     if (modellingControl != nullptr) {
         // The control is shown: it is brought up to date.
         if (flag != 0) worldView->refreshModellingControl();
+        if (ModellingControl* control = ModellingControl::of(this, false)) control->show(true);
         return;
     }
     showStatusMessage(printfToBuffer("Creating the Modelling Control. Model contains %d objects. Please wait...",
@@ -130,6 +133,9 @@ void threeDrawClass_c::showModellingControl(int flag)
     ownModellingControl->setWindowTitle(QString::fromStdString(getModelName()));
     modellingControl = ownModellingControl.get();
     modellingControlSetupCounter() = 0;
+    // The framed window first; the walk below fills its pages.
+    if (ModellingControl* control = ModellingControl::of(this, true))
+        control->createWindow(getModelName().c_str(), getBorderColour());
     if (isSingleScan()) {
         // A single-scan window's control lists its scan node.
         RotVkNode* scan = nullptr;
@@ -140,7 +146,7 @@ void threeDrawClass_c::showModellingControl(int flag)
         worldView->idItemModCtrlSetup(0);
         if (scan != nullptr) scan->showInModellingControl();
     } else {
-        worldView->idItemModCtrlSetup(0);
+        worldView->traverseNodes(&RotVkNode::setUpModellingControl, 1);
     }
     showStatusMessage("");
     restoreCursor();

@@ -11,6 +11,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/ModelTrace.h"
+#include "modeller/model/ModellingControl.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/AcisNode.h"
@@ -828,6 +829,7 @@ void threeDrawClass_c::setUndoEnabled(bool on)
         if (threeDrawDebug) runLog << "setTLHCMenuUndoSensitivity ==> " << historyMenu << std::endl;
         historyMenu->actions().at(0)->setEnabled(on);
     }
+    if (ModellingControl* control = ModellingControl::of(this, false)) control->setUndoEnabled(on);
 }
 
 void threeDrawClass_c::setRedoEnabled(bool on)
@@ -837,6 +839,7 @@ void threeDrawClass_c::setRedoEnabled(bool on)
         if (threeDrawDebug) runLog << "setTLHCMenuRedoSensitivity ==> " << historyMenu << std::endl;
         historyMenu->actions().at(1)->setEnabled(on);
     }
+    if (ModellingControl* control = ModellingControl::of(this, false)) control->setRedoEnabled(on);
 }
 
 void threeDrawClass_c::updateUndoRedoSensitivity()

@@ -56,6 +56,7 @@ class DXFHookedData;
 struct FloatVector;
 class Global3DEntity;
 struct ProfileRequest;
+struct SliceParameters;
 
 class threeDrawClass_c : public Options3D {
 public:
@@ -1113,6 +1114,40 @@ public:
     // children), or picked by the user; the hosting node, null when none.
     RotVkNode* findConstructionPlanePair(ThreeDEntity* group, Global3DEntity** first, Global3DEntity** second,
                                          int sectionKind);
+
+public:
+    // Slices, tunnel profiles and volume clipping of the loaded scans (WindowClipping.cpp)
+    // The window's slice parameters, made on first use: "slice.asc" in
+    // the options' folder for ASCII point files.
+    SliceParameters* getSliceParameters();
+    // Asks for the slice and writes it: 1 written, 0 cancelled, -1 failed
+    // (told). The volume clipping is reset afterwards.
+    int createSlice();
+    // The points of the loaded scans inside the slab, written to path (in
+    // the slab's plane, or in the world): their number, or -1 when the
+    // slab has no frame or the file cannot be written (the old file kept).
+    int exportSlice(const SliceParameters& parameters, const Vector& position, const Vector& first,
+                    const Vector& second, const std::string& path, bool inPlane, double width, double height,
+                    double thickness);
+    // One profile square to the tunnel axis through origin: 1, or 0 when
+    // it cannot be written.
+    int exportProfile(const Vector& origin, const Vector& axis, const Vector& up, const std::string& path,
+                      double thickness, double halfWidth, double halfHeight);
+    // The profiles listed in "<model base name>_profile.asc" of the folder
+    // (empty: the options' folder for ASCII point files), written beside it
+    // as "<base>_<n>.asc", n counting the profile lines from 0: the number
+    // written.
+    int exportTunnelProfiles(const std::string& folder);
+    // Every loaded scan drops its volume clipping.
+    void resetVolumeClipping();
+    // The sum of count over every object of the model tree.
+    int countModelObjects(int (*count)(ThreeDEntity* object, void* data), void* data);
+
+private:
+    struct SliceParametersDeleter {
+        void operator()(SliceParameters* parameters) const;
+    };
+    std::unique_ptr<SliceParameters, SliceParametersDeleter> sliceParameters;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

@@ -14,7 +14,9 @@
 #include <modeller/model/RotVkNode.h>
 #include <modeller/model/SatFileReader.h>
 #include <modeller/solids/SolidRegistry.h>
+#include <modeller/model/ModellingControl.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ModellingControlWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 #include <modeller/view3d/WindowCommands.h>
@@ -418,6 +420,30 @@ TEST_F(ModelWindowEntriesTest, AStandardPipeAsksForAPipeRunFirst)
     EXPECT_TRUE(actionsOff.empty());
     windowCommandHooks() = WindowCommandHooks{};
     setMessageWithButtonsEntry(previous);
+}
+
+// The Modelling Control entry: the active window's control with its framed
+// window on first use, the same one after; nothing without a window.
+TEST_F(ModelWindowEntriesTest, TheModellingControlEntryShowsTheActiveWindowsControl)
+{
+    application();
+    EXPECT_FALSE(window->isModellingControlShown());
+    refreshModellingControl();
+    ASSERT_TRUE(window->isModellingControlShown());
+    ModellingControl* control = ModellingControl::of(window.get(), false);
+    ASSERT_NE(control, nullptr);
+    ModellingControlPopUp* popUp = control->getPopUp();
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_FALSE(control->isHidden());
+    popUp->dismiss();
+    refreshModellingControl();
+    EXPECT_EQ(control->getPopUp(), popUp);
+    EXPECT_TRUE(popUp->getFrame()->isVisible());
+    EXPECT_EQ(takePendingCommands(),
+              (std::vector<std::string>{"refreshModellingControl()", "refreshModellingControl()"}));
+    window.reset();
+    refreshModellingControl();
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

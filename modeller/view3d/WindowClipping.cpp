@@ -1,0 +1,348 @@
+// Slices through the loaded scans' points, tunnel profiles, the survey
+// point reader and the model's object count.
+
+#include "WindowClipping.h"
+
+#include "ThreeDrawClass.h"
+
+#include "core/NativeFile.h"
+#include "core/PathFunctions.h"
+#include "core/ReplaceFile.h"
+#include "modeller/dialogs/CloudSlicerPopUp.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/RunLog.h"
+#include "scan/ImageInterface.h"
+
+#include <QFile>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+bool finite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// A whole field as a finite number (C locale, no trailing text).
+bool parseNumber(const std::string& field, double& value)
+{
+    const std::string text = trimmed(field);
+    if (text.empty()) return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (*begin == '+') ++begin;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+// The options' folder for ASCII point files, else the current folder.
+std::string exportFolder()
+{
+    GlobalVariables* options = currentOptions();
+    std::string folder = options != nullptr ? options->getCurrentDirectory("ASCII") : std::string();
+    return folder.empty() ? std::string(".") : folder;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty()) return name;
+    const char last = folder.back();
+    return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
+}
+
+// The unit axis of a code (0 x, 1 y, 2 z), else the given vector.
+Vector axisOf(int code, const Vector& given)
+{
+    switch (code) {
+    case 0: return Vector(1, 0, 0);
+    case 1: return Vector(0, 1, 0);
+    case 2: return Vector(0, 0, 1);
+    default: return given;
+    }
+}
+
+}  // namespace
+
+bool makeSliceSlab(const Vector& position, const Vector& first, const Vector& second, double thickness, double width,
+                   double height, SliceSlab& slab)
+{
+    if (!finite(position) || !finite(first) || !finite(second)) return false;
+    for (double size : {thickness, width, height})
+        if (!std::isfinite(size) || size <= 0) return false;
+    const double firstLength = vectorLength(first);
+    if (firstLength <= 0) return false;
+    const Vector u = first * (1.0 / firstLength);
+    Vector n = crossProduct(u, second);
+    const double normalLength = vectorLength(n);
+    // Directions (nearly) along one line span no plane.
+    if (!(normalLength > 1e-9 * std::max(1.0, vectorLength(second)))) return false;
+    n = n * (1.0 / normalLength);
+    slab.origin = position;
+    slab.uAxis = u;
+    slab.normal = n;
+    slab.vAxis = crossProduct(n, u);
+    slab.halfThickness = 0.5 * thickness;
+    slab.halfWidth = 0.5 * width;
+    slab.halfHeight = 0.5 * height;
+    return true;
+}
+
+std::int64_t collectSlabPoints(ImageInterface& image, const double m[16], const SliceSlab& slab,
+                               std::vector<SlicePoint>& out, std::size_t limit)
+{
+    const int columns = image.getSizeX();
+    const int rows = image.getSizeY();
+    std::int64_t added = 0;
+    float p[3];
+    for (int row = 0; row < rows && out.size() < limit; ++row) {
+        for (int column = 0; column < columns && out.size() < limit; ++column) {
+            if (!image.isValid(row, column) || !image.getPoint(column, row, p)) continue;
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+            // Row-vector form: world = p M.
+            const double x = p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12];
+            const double y = p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13];
+            const double z = p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14];
+            const double dx = x - slab.origin.x;
+            const double dy = y - slab.origin.y;
+            const double dz = z - slab.origin.z;
+            const double d = dx * slab.normal.x + dy * slab.normal.y + dz * slab.normal.z;
+            if (std::fabs(d) > slab.halfThickness) continue;
+            const double u = dx * slab.uAxis.x + dy * slab.uAxis.y + dz * slab.uAxis.z;
+            if (std::fabs(u) > slab.halfWidth) continue;
+            const double v = dx * slab.vAxis.x + dy * slab.vAxis.y + dz * slab.vAxis.z;
+            if (std::fabs(v) > slab.halfHeight) continue;
+            out.push_back(SlicePoint{x, y, z, u, v});
+            ++added;
+        }
+    }
+    return added;
+}
+
+bool writeSlicePoints(const std::string& path, const std::vector<SlicePoint>& points, bool inPlane,
+                      std::string& error)
+{
+    ReplaceFile file(path, true);
+    if (!file.isOpen()) {
+        error = file.errorText().empty() ? "cannot open " + path : file.errorText();
+        return false;
+    }
+    std::ostream& out = file.out();
+    char line[128];
+    for (const SlicePoint& point : points) {
+        const int n = inPlane ? std::snprintf(line, sizeof line, "%.6f %.6f\n", point.u, point.v)
+                              : std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", point.x, point.y, point.z);
+        if (n > 0) out.write(line, std::min<std::streamsize>(n, static_cast<std::streamsize>(sizeof line) - 1));
+    }
+    if (!file.commit()) {
+        error = file.errorText();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+std::vector<std::string> splitTunnelProfileLine(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : line) {
+        if (c == '"' || c == '\t' || c == ',' || c == ';' || c == '(' || c == ')' || c == '\r' || c == '\n') {
+            if (!trimmed(field).empty()) fields.push_back(trimmed(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!trimmed(field).empty()) fields.push_back(trimmed(field));
+    return fields;
+}
+
+bool parseTunnelProfileLine(const std::string& line, Vector& point, Vector& axis)
+{
+    const std::vector<std::string> fields = splitTunnelProfileLine(line);
+    if (fields.size() < 6) return false;
+    // Field 0 names the profile when the line has one more field than the six numbers.
+    const std::size_t first = fields.size() >= 7 ? 1 : 0;
+    double v[6];
+    for (std::size_t i = 0; i < 6; ++i)
+        if (!parseNumber(fields[first + i], v[i])) return false;
+    point = Vector(v[0], v[1], v[2]);
+    axis = Vector(v[3], v[4], v[5]);
+    return vectorLength(axis) > 0;
+}
+
+int readSurveyPointText(const std::string& text, std::map<std::string, Vector>& target)
+{
+    int count = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', from);
+            fields.push_back(line.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        if (fields.size() != 4) continue;
+        const std::string name = trimmed(fields[0]);
+        double x = 0, y = 0, z = 0;
+        // A line whose position does not read is no point (not one at 0).
+        if (name.empty() || !parseNumber(fields[1], x) || !parseNumber(fields[2], y) || !parseNumber(fields[3], z))
+            continue;
+        target[name] = Vector(x, y, z);
+        ++count;
+    }
+    return count;
+}
+
+int readSurveyPointFile(const std::string& path, std::map<std::string, Vector>& target)
+{
+    QFile file;
+    if (!openNativeFile(file, path, QIODevice::ReadOnly)) return 0;
+    const QByteArray bytes = file.readAll();
+    return readSurveyPointText(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), target);
+}
+
+SliceDialogEntry& sliceDialogEntry()
+{
+    static SliceDialogEntry entry = cloudSlicerPromptBox;
+    return entry;
+}
+
+// ---------------------------------------------------------------- the window's operations
+
+void threeDrawClass_c::SliceParametersDeleter::operator()(SliceParameters* parameters) const { delete parameters; }
+
+SliceParameters* threeDrawClass_c::getSliceParameters()
+{
+    if (!sliceParameters) {
+        sliceParameters.reset(new SliceParameters);
+        sliceParameters->fileName = "slice.asc";
+        sliceParameters->directory = exportFolder();
+    }
+    return sliceParameters.get();
+}
+
+int threeDrawClass_c::createSlice()
+{
+    SliceParameters* p = getSliceParameters();
+    SliceDialogEntry dialog = sliceDialogEntry();
+    if (dialog == nullptr || dialog(*p) != 0) return 0;
+    const Vector normal = axisOf(p->normalCode, p->normal);
+    Vector first = axisOf(p->planarCode, p->planarAxis);
+    if (p->rotate90) first = crossProduct(normal, first);
+    const Vector second = crossProduct(normal, first);
+    const std::string path = joinPath(p->directory, p->fileName);
+    const int written = exportSlice(*p, p->centre, first, second, path, p->exportIn2D, p->width, p->depth, p->thickness);
+    resetVolumeClipping();
+    return written >= 0 ? 1 : -1;
+}
+
+int threeDrawClass_c::exportSlice(const SliceParameters&, const Vector& position, const Vector& first,
+                                  const Vector& second, const std::string& path, bool inPlane, double width,
+                                  double height, double thickness)
+{
+    SliceSlab slab;
+    if (!makeSliceSlab(position, first, second, thickness, width, height, slab)) {
+        // The frame of the slice cannot be solved: told, and nothing is written.
+        std::cout << "r3solved Error" << std::endl;
+        showStatusMessage("The slice needs two directions across it and sizes above 0.");
+        return -1;
+    }
+    std::vector<SlicePoint> points;
+    points.reserve(4096);
+    std::vector<ImageInterface*> images;
+    std::vector<twoDrawClass_c*> windows;
+    std::vector<RotVkNode*> nodes;
+    listScanImages(images, windows, nodes);
+    for (std::size_t i = 0; i < images.size() && i < nodes.size(); ++i) {
+        if (images[i] == nullptr || nodes[i] == nullptr) continue;
+        double m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        nodes[i]->getCombinedTransform(m, 0);
+        collectSlabPoints(*images[i], m, slab, points, kSlicePointLimit);
+    }
+    std::cout << "output2D " << (inPlane ? 1 : 0) << std::endl;
+    std::string error;
+    if (!writeSlicePoints(path, points, inPlane, error)) {
+        showStatusMessage(("The slice could not be written to " + path + ": " + error).c_str());
+        return -1;
+    }
+    return static_cast<int>(points.size());
+}
+
+int threeDrawClass_c::exportProfile(const Vector& origin, const Vector& axis, const Vector& up, const std::string& path,
+                                    double thickness, double halfWidth, double halfHeight)
+{
+    // The profile plane is square to the tunnel axis: across it the
+    // horizontal and the up direction made square to it.
+    const Vector across = crossProduct(up, axis);
+    SliceParameters unused;
+    const int written = exportSlice(unused, origin, across, crossProduct(axis, across), path, true, 2 * halfWidth,
+                                    2 * halfHeight, thickness);
+    std::cout << " pointCount " << written << std::endl;
+    return written >= 0 ? 1 : 0;
+}
+
+int threeDrawClass_c::exportTunnelProfiles(const std::string& inFolder)
+{
+    const std::string folder = inFolder.empty() ? exportFolder() : inFolder;
+    const std::string base = pathBaseName(getModelName());
+    const std::string listPath = joinPath(folder, base + "_profile.asc");
+    QFile file;
+    if (!openNativeFile(file, listPath, QIODevice::ReadOnly)) {
+        showStatusMessage(("Cannot read the tunnel profile file " + listPath).c_str());
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    std::istringstream in(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    int profiles = 0;
+    int lineNumber = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        Vector a, d;
+        if (!parseTunnelProfileLine(line, a, d)) continue;
+        const int number = lineNumber++;
+        d = unitVector(d);
+        Vector horizontal = crossProduct(Vector(0, 0, 1), d);
+        if (vectorLength(horizontal) > 0) horizontal = unitVector(horizontal);
+        const Vector origin = a + Vector(0, 0, 2.917) - horizontal * 2.5;
+        char name[32];
+        std::snprintf(name, sizeof name, "_%d.asc", number);
+        profiles += exportProfile(origin, d, Vector(0, 0, 1), joinPath(folder, base + name), 0.01, 10, 10);
+        resetVolumeClipping();
+    }
+    return profiles;
+}
+
+void threeDrawClass_c::resetVolumeClipping()
+{
+    std::vector<ImageInterface*> images;
+    std::vector<twoDrawClass_c*> windows;
+    std::vector<RotVkNode*> nodes;
+    listScanImages(images, windows, nodes);
+    for (ImageInterface* image : images)
+        if (image != nullptr) image->clearVolumeClip();
+}
+
+int threeDrawClass_c::countModelObjects(int (*count)(ThreeDEntity* object, void* data), void* data)
+{
+    RotVkNode* root = getRootNode();
+    return root != nullptr && count != nullptr ? root->sumOverNodeObjects(count, data, 1) : 0;
+}
