@@ -10,6 +10,7 @@
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/tools3d/ToolPicks.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -597,7 +598,8 @@ void forgetRegistrationNode(const RotVkNode* node)
 
 ObjectPickFunction& objectPickFunction()
 {
-    static ObjectPickFunction pick = nullptr;
+    // The window's own pick until something else is installed.
+    static ObjectPickFunction pick = pickObjectOfFitType;
     return pick;
 }
 

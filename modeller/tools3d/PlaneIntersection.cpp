@@ -106,7 +106,7 @@ int threeDrawClass_c::intersectThreePlanes(bool concave)
             // A concave corner keeps the third plane's shape.
             if (!concave)
                 moveNearestVertexTo(c, corner);
-            planetools::repaintTwice(this);
+            redrawAndRefreshViews();
         },
         __LINE__);
     showStatusMessage("Done.");
@@ -166,7 +166,7 @@ int threeDrawClass_c::placeSurveyPointsAtCorner()
                 auto* point = new PointObject(inNode, host);
                 addObjectToNode(point, host, a->getParentEntity());
             }
-            planetools::repaintTwice(this);
+            redrawAndRefreshViews();
         },
         __LINE__);
     showStatusMessage("Done.");

@@ -145,7 +145,7 @@ int reshapeWithOutline(threeDrawClass_c* window, const OutlineTexts& texts)
     faceOn.restore();
     window->clearLassoPoints();
     if (ground != nullptr)
-        planetools::repaintTwice(window);
+        window->redrawAndRefreshViews();
     showStatusMessage("Done.");
     return result;
 }

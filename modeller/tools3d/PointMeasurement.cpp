@@ -8,6 +8,7 @@
 #include "modeller/primitives/PointObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/ViewInteraction.h"
@@ -49,6 +50,40 @@ int threeDrawClass_c::measurePoints()
     measuredTotal = 0.0;
     planetools::ModalScope modal(this);
     const std::string units = printUnits();
+    if (oglClass != nullptr && oglClass->getPointsShown() != 0) {
+        // Scan points or objects under the clicks, in world coordinates.
+        for (;;) {
+            ThreeDEntity* object = nullptr;
+            std::unique_ptr<Vector> at(pickPointOrObject(getRootNode(), object));
+            if (!at) {
+                // A click on nothing was told; Esc, or a window that went, ends the measurement.
+                if (activeThreeDrawWindow() != this || getPickSpecialKey() == Qt::Key_Escape)
+                    break;
+                continue;
+            }
+            const Vector point = *at;
+            const bool first = pickedPoints.empty();
+            const Vector previous = first ? Vector() : pickedPoints.back();
+            addPickedPoint(point);
+            const std::string name = "P" + std::to_string(pickedPoints.size());
+            std::string text;
+            if (first) {
+                text = "<b><u>Measure Points in 3D</u></b>\n<b><i>" + name + "</i></b> [" + positionText(this, point) +
+                       "]" + units + ". ";
+            } else {
+                const double d = vectorLength(point - previous);
+                measuredTotal += d;
+                text = "   <b><i>" + name + ":</i></b> [" + positionText(this, point) + "]" + units +
+                       ".\n   <b><i>Distance from P" + std::to_string(pickedPoints.size() - 1) + "</i></b> = " +
+                       filterUnitsString(d, true) + ".\n      Deltas [" +
+                       positionText(this, absoluteDeltas(point, previous)) + "]" + units +
+                       ".\n      Summed distance = " + filterUnitsString(measuredTotal, true) + ".";
+            }
+            appendMeasurementLog(text.c_str());
+            repaint();
+        }
+        return 1;
+    }
     for (;;) {
         Vector point;
         int kind = 0;
@@ -92,18 +127,21 @@ int threeDrawClass_c::createPoint(bool typed)
     } else {
         showStatusMessage("Click the required position in the 3D Modelling Window.");
         planetools::ModalScope modal(this);
-        Vector point;
-        int kind = 0;
-        std::unique_ptr<Vector> at(pickPointInView(point, kind));
-        if (!at || kind == 0) {
+        ThreeDEntity* object = nullptr;
+        std::unique_ptr<Vector> at(pickPointOrObject(getRootNode(), object));
+        if (!at) {
             showStatusMessage("No position selected! Point creation cancelled.");
             return 0;
         }
-        RotVkNode* node = getModelNode() != nullptr ? getModelNode() : getRootNode();
+        // The point goes to the node of the object picked (the model's node
+        // for a scan point), in that node's frame.
+        RotVkNode* node = object != nullptr && object->getHostNode() != nullptr ? object->getHostNode()
+                          : getModelNode() != nullptr                          ? getModelNode()
+                                                                               : getRootNode();
         if (node == nullptr)
             return 0;
-        Vector local = point;
-        node->worldToLocal(local, point.x, point.y, point.z, 0, 0);
+        Vector local = *at;
+        node->worldToLocal(local, at->x, at->y, at->z, 0, 0);
         addObjectToNode(new PointObject(local, node), node, nullptr);
     }
     showStatusMessage("Point creation: done.");

@@ -111,21 +111,6 @@ bool isOutlineSelfIntersecting(const Vector* p, int count, bool closed)
     return false;
 }
 
-int isInsidePolygon(const std::vector<Vector>& polygon, const Vector& point)
-{
-    int inside = 0;
-    const std::size_t n = polygon.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Vector& p = polygon[i];
-        const Vector& q = polygon[(i + 1) % n];
-        if ((p.y <= point.y && point.y < q.y) || (q.y <= point.y && point.y < p.y)) {
-            const double x = p.x + (q.x - p.x) * (point.y - p.y) / (q.y - p.y);
-            if (x > point.x) inside ^= 1;
-        }
-    }
-    return inside;
-}
-
 void snapToAnchor(int& x, int& y, int ax, int ay)
 {
     const double dx = x - ax;

@@ -22,10 +22,8 @@ inline bool isOutlineSelfIntersecting(const std::vector<Vector>& points, bool cl
     return isOutlineSelfIntersecting(points.data(), static_cast<int>(points.size()), closed);
 }
 
-// Crossing-number test of the point against the closed polygon: 1 inside,
-// 0 outside. An edge counts when p.y <= y < q.y or q.y <= y < p.y, so a
-// vertex shared by two edges is counted once. An empty polygon: 0.
-int isInsidePolygon(const std::vector<Vector>& polygon, const Vector& point);
+// The inclusion test of outlines (isInsidePolygon) is the modelling tools' one.
+#include "modeller/tools3d/ToolPicks.h"
 
 // The pointer snapped to the anchor (Control held): the same distance from
 // the anchor and the pointer's x and y directions, along the horizontal,

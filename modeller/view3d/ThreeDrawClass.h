@@ -10,6 +10,7 @@
 #include "Options3D.h"
 
 #include "core/Vector.h"
+#include "core/fit/Cube.h"
 #include "modeller/entities/ManipulationState.h"
 
 #include <algorithm>
@@ -23,7 +24,9 @@
 #include <cstdio>
 
 class BODY;
+class CartImage;
 class Cloud;
+class SubMask;
 class ENTITY;
 class ImageCore;
 class ImageInterface;
@@ -413,7 +416,7 @@ public:
     // The object under the pointer in the armed pick store becomes the only
     // highlighted one when it is not the one highlighted last.
     virtual void highlightUnderMouse(int x, int y);
-    virtual int createCloudFromSelection() { return 0; }
+    virtual int createCloudFromSelection() { return createCloudFromSelection(1); }
     virtual RotVkNode* getModelNode() const { return nullptr; }
     virtual RotVkNode* getScanNode() const { return nullptr; }
 
@@ -939,6 +942,114 @@ public:
 private:
     const ThreeDEntity* hoverObject = nullptr;
     WorkspaceSettings* geometrySettings = nullptr;
+
+public:
+    // ---- picks, selections and drawing shared by the modelling tools (tools3d/ToolPicks.cpp, tools3d/ToolDrawing.cpp)
+    // A click (mouse mode 2048 while it is awaited) picked as a point on an
+    // object or a scan point, in frameNode's frame when given: a new point the
+    // caller frees, object the object hit (null for a scan point). Null for a
+    // cancel, and for a click on nothing (told on the status line, with a bell).
+    Vector* pickPointOrObject(RotVkNode* frameNode, ThreeDEntity*& object);
+    // Clicks until one hits an object (its point in the root node's frame
+    // into point); null for a cancel.
+    ThreeDEntity* pickObjectWithPoint(Vector& point);
+    // What pickPointOrObjectRetry found besides the point: the object of the
+    // colour-id pass, and the object and node of the point pick.
+    struct PickRetryRecord {
+        ThreeDEntity* colourObject = nullptr;
+        ThreeDEntity* object = nullptr;
+        RotVkNode* frameNode = nullptr;
+    };
+    // As pickPointOrObject, with the colour-id pass of the wanted type (0 any)
+    // first; clicks on nothing ask again. Null only for a cancel.
+    Vector* pickPointOrObjectRetry(RotVkNode* frameNode, PickRetryRecord& record, int wantedType);
+    // The colour-id pass over the given objects only (nulls skipped): the one
+    // under (x, y) or null, its world point into point when asked. The array
+    // variant also ends a pending pick mode.
+    ThreeDEntity* pickAmongObjects(int x, int y, ThreeDEntity* const* objects, int count, Vector* point);
+    ThreeDEntity* pickOneObject(int x, int y, ThreeDEntity* object, Vector* point);
+    // The pickable objects (as collectPickableObjects(flag)) into out; their number.
+    int collectPickableObjects(std::vector<ThreeDEntity*>& out, int flag) const;
+    // The plane vertex tools' rubber band from the first to the last anchor
+    // (world points): the clicked window position (whole pixels) or (-1, -1)
+    // for a click on the first or last anchor's pixel, the right button or
+    // Esc. cornerPoint (a world point) is where a rounded corner is shaped;
+    // it receives the answer.
+    Vector pickRubberBandPosition(Vector& cornerPoint, const std::vector<Vector>& anchors);
+    // The anchors of the rubber band being picked (empty otherwise).
+    const std::vector<Vector>& getRubberBandAnchors() const { return rubberBandAnchors; }
+    // The outline crosses itself (fewer than 3 points never do).
+    bool isSelfIntersecting(const std::vector<Vector>& points, bool closed) const;
+    // The selected clouds are the window's active clouds.
+    void setCloudListed(Cloud* cloud, bool on) { setActiveCloud(cloud, on); }
+    Cloud* getSelectedObject() const { return getActiveCloud(); }
+    // Deselects the first selected cloud until none is left.
+    void deselectAllClouds();
+    // Paints twice and refreshes the bubble views of the model's scan nodes.
+    void redrawAndRefreshViews();
+    // The six fitting values in their stored order.
+    void getFittingValues(double& inlier, double& trial, double& minimumInliers, int& iterations,
+                          double& convergence, double& sixth) const;
+    // Shows the scans of the nodes whose names contain name; true when any does.
+    bool showNamedScans(const char* name);
+    // The coordinate label of every point and the length label of every segment.
+    void drawPointChainLabels(const std::vector<Vector>& points);
+    // Three objects a tool keeps between its steps (forgetCachedObject clears them).
+    ThreeDEntity* getCachedObject(int slot) const { return slot >= 0 && slot < 3 ? cachedObjects[slot] : nullptr; }
+    void setCachedObject(int slot, ThreeDEntity* object)
+    {
+        if (slot >= 0 && slot < 3) cachedObjects[slot] = object;
+    }
+    // A bend is being dragged: cached objects stay.
+    bool isInBendManipulation() const { return bendManipulation; }
+    void setInBendManipulation(bool on) { bendManipulation = on; }
+
+    // Scan-point selection passes over display grids and sub-masks, and the
+    // fitted cubes' outlines (tools3d/SelectionPasses.cpp). The passes select
+    // on the CPU what a GL selection render with the same pick matrix
+    // selects: the points whose window position lies in the pick rectangle.
+    // The nearest grid point to (x, y) within 100 pixels (fewer than three
+    // outline points), else the points inside the outline marked in their
+    // grids: 1 with point and owner when a point was found and point was
+    // asked for; otherwise a repaint and 0.
+    int selectGridPoints(const std::vector<CartImage*>& grids, int x, int y, int pickWidth, int pickHeight,
+                         Vector* point, ImageCore** owner, int orientation);
+    // Every point of each grid that the current view sees, marked; the
+    // steps logged with the time since the caller's start. 0.
+    int markGridPointsInView(const std::vector<CartImage*>& grids, long startSeconds, int startMilliseconds);
+    // Each sub-mask keeps only its set points inside the outline (its scan
+    // image's display grid gives the points).
+    void markScanPointsInOutline(const std::vector<SubMask*>& masks, int x, int y, int pickWidth, int pickHeight);
+    void drawCubes();
+    std::vector<std::unique_ptr<Cube>>& getCubes() { return cubes; }
+    // The hit count of the last selection pass; -1 after an overflow, which
+    // makes the next pass use the enlarged selection buffer.
+    int getSelectionHitCount() const { return selectionHitCount; }
+    void setSelectionHitCount(int hits) { selectionHitCount = hits; }
+    // The pick region of the last capture: centre x, centre y, width, height.
+    const double* getPickRegion() const { return pickRegion; }
+    // The grid whose selected point the last nearest-point pass found.
+    CartImage* getSelectedGrid() const { return selectedGrid; }
+
+    // Cloud capture from the lasso outline (tools3d/CloudCapture.cpp). Turns
+    // the drawn scan points inside the window's outline into a new cloud
+    // "cloudNo<n>" (the display grids of shown scan images when there are
+    // any, else the shown point grids point by point); the outline is
+    // emptied on every path.
+    int createCloudFromSelection(int mode);
+    // The grid path: the number of display grids found (0: not taken).
+    int captureFromDisplayGrids();
+    // A cloud from the selected cells of the grids (tagged with their scan nodes).
+    void cloudFromGridCells(const std::vector<CartImage*>& grids, const std::vector<RotVkNode*>& nodes);
+
+private:
+    std::vector<Vector> rubberBandAnchors;
+    ThreeDEntity* cachedObjects[3] = {};
+    bool bendManipulation = false;
+    std::vector<std::unique_ptr<Cube>> cubes;
+    int selectionHitCount = 0;
+    double pickRegion[4] = {};
+    CartImage* selectedGrid = nullptr;
 
 public:
     // Plane vertex, intersection and outline tools, point measurement and creation

@@ -104,18 +104,26 @@ TEST_F(PointToolsTest, ATypedPointIsMadeAtThePositionAndCancelMakesNone)
     EXPECT_EQ(root->getObjectList().count, before + 1);
 }
 
-TEST_F(PointToolsTest, AClickedPointIsMadeWhereTheClickHitsAndAMissCancels)
+TEST_F(PointToolsTest, AClickedPointIsMadeOnTheObjectsNodeWhereTheClickHitsAndAMissCancels)
 {
-    RotVkNode* root = window->getRootNode();
-    const int before = root->getObjectList().count;
-    spaceHits()[10] = Vector(2, 1, 0.5);
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    place(10, wall, Vector(2, 1, 0));
+    const int before = node->getObjectList().count;
     script({click(10)});
     EXPECT_EQ(window->createPoint(false), 1);
     EXPECT_TRUE(shows("Click the required position in the 3D Modelling Window."));
-    ASSERT_EQ(root->getObjectList().count, before + 1);
-    script({escape()});
+    EXPECT_EQ(lastStatus(), "Point creation: done.");
+    ASSERT_EQ(node->getObjectList().count, before + 1);
+    auto* point = dynamic_cast<PointObject*>(node->getObjectList().tail->element);
+    ASSERT_NE(point, nullptr);
+    Vector at;
+    point->getCentre(at, nullptr);
+    EXPECT_LT(vectorLength(at - Vector(2, 1, 0)), 1e-9);
+    // A click on nothing makes no point.
+    script({click(50)});
     EXPECT_EQ(window->createPoint(false), 0);
     EXPECT_EQ(lastStatus(), "No position selected! Point creation cancelled.");
+    EXPECT_EQ(node->getObjectList().count, before + 1);
 }
 
 }  // namespace
