@@ -95,4 +95,130 @@ TEST_F(PlaneToolsTest, EscapeAtTheSecondPlaneCancelsTheProjection)
     EXPECT_EQ(corners(a).size(), 4u);
 }
 
+class VertexMoveTest : public PlaneToolsTest {
+public:
+    void SetUp() override
+    {
+        PlaneToolsTest::SetUp();
+        // Looking straight down onto the floor, orthographic.
+        window->setPerspective(false);
+        window->setEyePosition(2, 2, 10);
+        window->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+    }
+    // The pixel a world point shows at, and the click there.
+    QPoint pixelOf(const Vector& world) const
+    {
+        const Vector at = window->projectToScreen(world);
+        return QPoint(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)));
+    }
+    std::function<void()> clickAt(const Vector& world)
+    {
+        return [this, world] { QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::NoModifier, pixelOf(world)); };
+    }
+    // Where a click at the world point's pixel lands on the floor z = 0:
+    // straight down from the near-plane point.
+    Vector landing(const Vector& world) const
+    {
+        const QPoint p = pixelOf(world);
+        const Vector nearPoint = window->unprojectFromScreen(p.x(), p.y(), 0.0);
+        return Vector(nearPoint.x, nearPoint.y, 0.0);
+    }
+};
+
+TEST_F(VertexMoveTest, AMovedVertexGoesWhereTheClickMeetsThePlane)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    const QPoint centre = pixelOf(Vector(2, 2, 0));
+    ASSERT_GT(centre.x(), 0);
+    ASSERT_LT(centre.x(), 200);
+    place(10, wall, Vector(3.9, 3.9, 0.1));
+    script({click(10), clickAt(Vector(5, 5, 0))});
+    EXPECT_EQ(window->movePlaneVertex(), 1);
+    EXPECT_TRUE(shows("Select the vertex that you want to change."));
+    EXPECT_TRUE(shows("Select the new vertex position."));
+    EXPECT_EQ(lastStatus(), "Done.");
+    PlaneObject* after = planeNamed("wall");
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(hasCorner(after, landing(Vector(5, 5, 0))));
+    EXPECT_FALSE(hasCorner(after, Vector(4, 4, 0)));
+    EXPECT_EQ(corners(after).size(), 4u);
+}
+
+TEST_F(VertexMoveTest, ASelfIntersectingMoveIsRefusedAndTheUserPicksAgain)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    place(10, wall, Vector(3.9, 3.9, 0.1));
+    script({click(10), clickAt(Vector(2, -2, 0)), clickAt(Vector(5, 5, 0))});
+    EXPECT_EQ(window->movePlaneVertex(), 1);
+    EXPECT_TRUE(shows("\aSelf-intersecting boundary."));
+    EXPECT_TRUE(hasCorner(planeNamed("wall"), landing(Vector(5, 5, 0))));
+}
+
+TEST_F(VertexMoveTest, AClickOnANeighbouringVertexOrEscapeCancelsTheMove)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    place(10, wall, Vector(3.9, 3.9, 0.1));
+    // The neighbours of (4, 4) are (4, 0) and (0, 4): the rubber band's anchors.
+    script({click(10), clickAt(Vector(0, 4, 0))});
+    EXPECT_EQ(window->movePlaneVertex(), 0);
+    EXPECT_EQ(lastStatus(), "Vertex change cancelled.");
+    script({click(10), escape()});
+    EXPECT_EQ(window->movePlaneVertex(), 0);
+    EXPECT_EQ(lastStatus(), "Vertex change cancelled.");
+    EXPECT_TRUE(hasCorner(planeNamed("wall"), Vector(4, 4, 0)));
+}
+
+TEST_F(VertexMoveTest, APickLineAlongThePlaneIsRefusedAndAskedAgain)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    // In perspective from an eye in the plane of the floor, looking along +y,
+    // the screen's middle row sees the floor edge-on.
+    window->setPerspective(true);
+    window->setEyePosition(2, -10, 0);
+    window->setViewpoint(Vector(0, 1, 0), Vector(0, 0, 1));
+    place(10, wall, Vector(3.9, 3.9, 0));
+    const Vector onRow = window->projectToScreen(Vector(3, 2, 0));
+    const int x = static_cast<int>(std::lround(onRow.x));
+    const int y = static_cast<int>(std::lround(onRow.y));
+    const Vector nearPoint = window->unprojectFromScreen(x, y, 0.0);
+    ASSERT_NEAR(nearPoint.z, 0.0, 1e-12);
+    script({click(10), [this, x, y] { QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y)); },
+            escape()});
+    EXPECT_EQ(window->movePlaneVertex(), 0);
+    EXPECT_TRUE(shows("The view runs along the plane here: pick the position again."));
+    EXPECT_EQ(lastStatus(), "Vertex change cancelled.");
+    EXPECT_TRUE(hasCorner(planeNamed("wall"), Vector(4, 4, 0)));
+}
+
+TEST_F(VertexMoveTest, MovingAnOuterVertexKeepsACircularHoleWhole)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 6, 6), "holed");
+    cutCircle(wall, 3, 3, 1);
+    ASSERT_TRUE(hasFullCircleHole(wall));
+    place(10, wall, Vector(5.9, 5.9, 0.1));
+    script({click(10), clickAt(Vector(7, 7, 0))});
+    EXPECT_EQ(window->movePlaneVertex(), 1);
+    PlaneObject* after = planeNamed("holed");
+    ASSERT_NE(after, nullptr);
+    EXPECT_TRUE(hasFullCircleHole(after));
+    EXPECT_TRUE(hasCorner(after, landing(Vector(7, 7, 0))));
+}
+
+TEST_F(VertexMoveTest, AnAddedVertexGoesIntoTheNearestEdge)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    place(10, wall, Vector(3.9, 2, 0.1));
+    script({click(10), clickAt(Vector(5, 2, 0))});
+    EXPECT_EQ(window->addPlaneVertex(), 1);
+    EXPECT_TRUE(shows("Select the plane near the edge you want to complete."));
+    EXPECT_EQ(lastStatus(), "Done.");
+    PlaneObject* after = planeNamed("wall");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(corners(after).size(), 5u);
+    EXPECT_TRUE(hasCorner(after, landing(Vector(5, 2, 0))));
+    script({click(10), escape()});
+    EXPECT_EQ(window->addPlaneVertex(), 0);
+    EXPECT_EQ(lastStatus(), "Vertex add cancelled.");
+}
+
 }  // namespace
