@@ -124,8 +124,6 @@ void runDeleteObjectOfType(int kind)
 }
 ENTRY1(runExtendManually, int, "extend", 1)
 ENTRY1(runExtendToPlane, int, "extend", 2)
-ENTRY1(runAddVertex, int, "plane", 1)
-ENTRY1(runMoveVertex, int, "plane", 2)
 ENTRY1(runIntersect2Planes, int, "plane", 8)
 void refreshModellingControl() { notePendingCommand("refreshModellingControl"); }
 
@@ -492,13 +490,22 @@ void runPlaneTool(const char* name, int repeat, ViewTool tool, const char* group
 
 }  // namespace
 
+void runAddVertex(int repeat)
+{
+    runPlaneTool("runAddVertex", repeat, [](threeDrawClass_c* w) { return w->addPlaneVertex(); }, "plane", 1);
+}
+void runMoveVertex(int repeat)
+{
+    runPlaneTool("runMoveVertex", repeat, [](threeDrawClass_c* w) { return w->movePlaneVertex(); }, "plane", 2);
+}
 void runProjectVertex(int repeat)
 {
     runPlaneTool("runProjectVertex", repeat, [](threeDrawClass_c* w) { return w->projectPlaneVertex(); }, "plane", 3);
 }
 void runRedefineAllVertices(int repeat)
 {
-    runPlaneTool("runRedefineAllVertices", repeat, [](threeDrawClass_c* w) { return w->redefinePlaneOutline(); }, "plane", 4);
+    runPlaneTool(
+        "runRedefineAllVertices", repeat, [](threeDrawClass_c* w) { return w->redefinePlaneOutline(); }, "plane", 4);
 }
 void runDeleteVertex(int repeat)
 {
@@ -542,7 +549,9 @@ void runPlaceSurveyBall(int repeat, bool byCoordinates)
 }
 void runPlaceSurveyBallAtIntersection(int repeat)
 {
-    runPlaneTool("runPlaceSurveyBallAtIntersection", repeat, [](threeDrawClass_c* w) { return w->placeSurveyPointsAtCorner(); }, "survey", 2);
+    runPlaneTool(
+        "runPlaceSurveyBallAtIntersection", repeat,
+        [](threeDrawClass_c* w) { return w->placeSurveyPointsAtCorner(); }, "survey", 2);
 }
 // The measurement runs on the window directly: it changes no model.
 void runShowPositionalInfo()

@@ -19,7 +19,8 @@
 namespace {
 
 constexpr int planeType = 9;
-constexpr const char* samePlaneText = "Can't intersect plane with itself.\nSelect different plane or press Escape to quit";
+constexpr const char* samePlaneText =
+    "Can't intersect plane with itself.\nSelect different plane or press Escape to quit";
 
 // Picks a plane that is none of the given ones; the box and a new pick for
 // one of them; null on Esc.

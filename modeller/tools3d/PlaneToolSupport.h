@@ -30,8 +30,14 @@ Vector groupToBody(PlaneObject* plane, const Vector& group);
 Vector bodyToGroup(PlaneObject* plane, const Vector& body);
 Vector worldToGroup(PlaneObject* plane, const Vector& world);
 Vector groupToWorld(PlaneObject* plane, const Vector& group);
-inline Vector worldToBody(PlaneObject* plane, const Vector& world) { return groupToBody(plane, worldToGroup(plane, world)); }
-inline Vector bodyToWorld(PlaneObject* plane, const Vector& body) { return groupToWorld(plane, bodyToGroup(plane, body)); }
+inline Vector worldToBody(PlaneObject* plane, const Vector& world)
+{
+    return groupToBody(plane, worldToGroup(plane, world));
+}
+inline Vector bodyToWorld(PlaneObject* plane, const Vector& body)
+{
+    return groupToWorld(plane, bodyToGroup(plane, body));
+}
 
 // The ground plane of the window's model (null when none is set).
 PlaneObject* groundPlaneOf(threeDrawClass_c* window);
