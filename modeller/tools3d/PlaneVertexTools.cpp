@@ -234,7 +234,6 @@ int threeDrawClass_c::movePlaneVertex()
     }
     planetools::highlight(this, plane);
     int result = 0;
-    bool asked = false;
     planetools::kernelBlock(
         [&] {
             BoundaryPoint onPlane;
@@ -287,7 +286,6 @@ int threeDrawClass_c::movePlaneVertex()
             std::vector<BoundaryPoint> list;
             for (;;) {
                 Vector world;
-                asked = true;
                 if (!pickNewPosition(this, plane, others, world)) {
                     showStatusMessage("Vertex change cancelled.");
                     faceOn.restore();
@@ -311,7 +309,6 @@ int threeDrawClass_c::movePlaneVertex()
             showStatusMessage(result ? "Done." : "Vertex change cancelled.");
         },
         __LINE__);
-    (void)asked;
     clearHighlights();
     return result;
 }
