@@ -174,7 +174,6 @@ void runDataThinning()
 ENTRY0(runMaskMixedPixel, "tools", 9)
 ENTRY0(runUndeletePoints, "tools", 14)
 void runShowObjectInfo() { notePendingCommand("runShowObjectInfo"); }
-void runShowPositionalInfo() { notePendingCommand("runShowPositionalInfo"); }
 void runManipulateObjects() { notePendingCommand("runManipulateObjects"); }
 // A single scan has no tie-ins: refused without a word once they exist.
 void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
@@ -247,21 +246,6 @@ FIT_ENTRY(runFitSphereToCloud, ArSPHERE, 8)
 ENTRY0(runRefitPlaneConstrained, "fit", 9)
 ENTRY0(runRefitPipeConstrained, "fit", 10)
 
-ENTRY1(runAddVertex, int, "plane", 1)
-ENTRY1(runMoveVertex, int, "plane", 2)
-ENTRY1(runProjectVertex, int, "plane", 3)
-ENTRY1(runRedefineAllVertices, int, "plane", 4)
-ENTRY1(runDeleteVertex, int, "plane", 5)
-ENTRY1(runCutHole, int, "plane", 6)
-ENTRY1(runSweepPlane, int, "plane", 7)
-ENTRY1(runIntersect2Planes, int, "plane", 8)
-void runIntersect3Planes(int repeat, int concave)
-{
-    notePendingCommand("runIntersect3Planes", {repeat, concave});
-    OFF_AFTER("plane", 9)
-    OFF_AFTER("plane", 10)
-}
-ENTRY0(runDefineGround, "plane", 11)
 
 void runStandardFittingsPipes()
 {
@@ -289,12 +273,6 @@ ENTRY0(runStandardFittingsLBeams, "standard", 5)
 ENTRY0(runStandardFittingsTBeams, "standard", 6)
 ENTRY0(runStandardFittingsSpheres, "standard", 7)
 ENTRY0(runUserDefinedProfiles, "standard", 8)
-void runPlaceSurveyBall(int repeat, bool byCoordinates)
-{
-    notePendingCommand("runPlaceSurveyBall", {repeat, byCoordinates});
-    OFF_AFTER("survey", 1)
-}
-ENTRY1(runPlaceSurveyBallAtIntersection, int, "survey", 2)
 
 #undef ENTRY0
 #undef ENTRY1
@@ -549,4 +527,95 @@ void removeModelWindowHooks()
         hooks.actionOff = nullptr;
     if (hooks.cancelPickMode == endPickModeOf)
         hooks.cancelPickMode = nullptr;
+}
+
+// ---------------------------------------------------------------- plane and point tools
+
+namespace {
+
+// A plane or point tool in its run wrapper, then its toggle action off.
+void runPlaneTool(const char* name, int repeat, ViewTool tool, const char* group, int index)
+{
+    notePendingCommand(name, {repeat});
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    runViewCommand(repeat, tool);
+    switchActionOff(group, index);
+}
+
+}  // namespace
+
+void runAddVertex(int repeat)
+{
+    runPlaneTool("runAddVertex", repeat, [](threeDrawClass_c* w) { return w->addPlaneVertex(); }, "plane", 1);
+}
+void runMoveVertex(int repeat)
+{
+    runPlaneTool("runMoveVertex", repeat, [](threeDrawClass_c* w) { return w->movePlaneVertex(); }, "plane", 2);
+}
+void runProjectVertex(int repeat)
+{
+    runPlaneTool("runProjectVertex", repeat, [](threeDrawClass_c* w) { return w->projectPlaneVertex(); }, "plane", 3);
+}
+void runRedefineAllVertices(int repeat)
+{
+    runPlaneTool(
+        "runRedefineAllVertices", repeat, [](threeDrawClass_c* w) { return w->redefinePlaneOutline(); }, "plane", 4);
+}
+void runDeleteVertex(int repeat)
+{
+    runPlaneTool("runDeleteVertex", repeat, [](threeDrawClass_c* w) { return w->deletePlaneVertex(); }, "plane", 5);
+}
+void runCutHole(int repeat)
+{
+    runPlaneTool("runCutHole", repeat, [](threeDrawClass_c* w) { return w->cutPlaneHole(); }, "plane", 6);
+}
+void runSweepPlane(int repeat)
+{
+    runPlaneTool("runSweepPlane", repeat, [](threeDrawClass_c* w) { return w->sweepPlane(); }, "plane", 7);
+}
+void runIntersect2Planes(int repeat)
+{
+    runPlaneTool("runIntersect2Planes", repeat, [](threeDrawClass_c* w) { return w->intersectTwoPlanes(); }, "plane", 8);
+}
+void runIntersect3Planes(int repeat, int concave)
+{
+    notePendingCommand("runIntersect3Planes", {repeat, concave});
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    runViewCommandInt2(
+        repeat, [](threeDrawClass_c* w, int c) { return w->intersectThreePlanes(c != 0); }, concave);
+    switchActionOff("plane", 9);
+    switchActionOff("plane", 10);
+}
+// Defining the ground plane is no undo step: the tool drops its own changes.
+void runDefineGround()
+{
+    notePendingCommand("runDefineGround");
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    runViewCommandNoHistory(0, [](threeDrawClass_c* w) { return w->defineGroundPlane(); });
+    switchActionOff("plane", 11);
+}
+void runPlaceSurveyBall(int repeat, bool byCoordinates)
+{
+    notePendingCommand("runPlaceSurveyBall", {repeat, byCoordinates});
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    runViewCommandInt2(
+        repeat, [](threeDrawClass_c* w, int typed) { return w->createPoint(typed != 0); }, byCoordinates ? 1 : 0);
+    switchActionOff("survey", 1);
+}
+void runPlaceSurveyBallAtIntersection(int repeat)
+{
+    runPlaneTool(
+        "runPlaceSurveyBallAtIntersection", repeat,
+        [](threeDrawClass_c* w) { return w->placeSurveyPointsAtCorner(); }, "survey", 2);
+}
+// The measurement runs on the window directly: it changes no model.
+void runShowPositionalInfo()
+{
+    notePendingCommand("runShowPositionalInfo");
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->measurePoints();
 }

@@ -1,4 +1,5 @@
 #include "RotVkNode.h"
+#include "modeller/primitives/PlaneObject.h"
 
 #include "CloudRegistration.h"
 #include "ImageNode.h"
@@ -108,6 +109,7 @@ RotVkNode::~RotVkNode()
     forgetViewpointPlacementOf(this);
     forgetRegistrationNode(this);
     if (window != nullptr && window->getViewingNode() == this) window->setViewpointNode(nullptr);
+    setGroundPlane(nullptr);
     deleteObjectsOfList();
     removeFromModCntrl();
     controlEntry = nullptr;
@@ -642,3 +644,11 @@ void RotVkNode::forgetBrowserItems()
 }
 
 
+
+void RotVkNode::setGroundPlane(PlaneObject* plane)
+{
+    if (plane == groundPlane)
+        return;
+    delete groundPlane;
+    groundPlane = plane;
+}

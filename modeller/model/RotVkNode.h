@@ -133,6 +133,10 @@ public:
 
     // ---- objects --------------------------------------------------------------
     List<ThreeDEntity>& getObjectList() { return objects; }
+    // The model's ground plane (held by the root node, not a member of the
+    // tree); a new one deletes the one before, null removes it.
+    PlaneObject* getGroundPlane() const { return groundPlane; }
+    void setGroundPlane(PlaneObject* plane);
     const List<ThreeDEntity>& getObjectList() const { return objects; }
     void addObject(ThreeDEntity* object, ThreeDEntity* group, int append);
 

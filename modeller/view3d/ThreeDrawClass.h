@@ -1148,6 +1148,37 @@ private:
         void operator()(SliceParameters* parameters) const;
     };
     std::unique_ptr<SliceParameters, SliceParametersDeleter> sliceParameters;
+
+public:
+    // Plane vertex, intersection and outline tools, point measurement and creation
+    // (tools3d/PlaneVertexTools.cpp, PlaneIntersection.cpp, PlaneOutline.cpp,
+    // PointMeasurement.cpp). Each tool answers non-zero when the model changed.
+    int addPlaneVertex();
+    int movePlaneVertex();
+    int deletePlaneVertex();
+    int projectPlaneVertex();
+    int intersectTwoPlanes();
+    int intersectThreePlanes(bool concave);
+    int placeSurveyPointsAtCorner();
+    int defineGroundPlane();
+    int redefinePlaneOutline();
+    int cutPlaneHole();
+    int sweepPlane();
+    // The picked plane, or null when cancelled or within 0.001 rad of
+    // parallel to the ground plane.
+    // parallel (when given) tells the refused plane from a cancel.
+    ThreeDEntity* pickPlaneNotParallelToGround(ThreeDEntity* ground, bool* parallel = nullptr);
+    int measurePoints();
+    int createPoint(bool typed);
+    // The position on the plane for the window position (x, y) of a click:
+    // along the view line (perspective) or the plane's normal (orthographic)
+    // from the near-plane point; false when that line does not meet the plane.
+    bool planePositionUnderClick(ThreeDEntity* plane, double x, double y, Vector& world) const;
+    // The running total of the last point measurement.
+    double getMeasuredTotal() const { return measuredTotal; }
+
+private:
+    double measuredTotal = 0.0;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
