@@ -24,7 +24,6 @@
 #include <core/NativePath.h>
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
-#include <modeller/view3d/SingleScanWindow.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/primitives/PlaneObject.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -311,7 +310,6 @@ int vandrelMain(int argc, char** argv)
     auto window = std::make_unique<PyxInterface>();
     window->show();
     window->placeDocksAtStart();
-    probeGlDriver();
     commands->messageCallback = showMessage;
     commands->mainWindow = window.get();
     installBrowserWindowHooks();

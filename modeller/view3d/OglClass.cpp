@@ -1,5 +1,6 @@
 #include "OglClass.h"
 
+#include "SingleScanWindow.h"
 #include "ThreeDrawClass.h"
 #include "ToolFramework.h"
 #include "XorOverlay.h"
@@ -786,6 +787,7 @@ void OglClass::drawLine(const Vector& a, const Vector& b)
 
 void OglClass::initializeGL()
 {
+    probeGlDriver();
     glClearDepth(1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

@@ -6,40 +6,25 @@
 
 #include "modeller/shell/RunLog.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
+#include <GL/gl.h>
 
 #include <string>
 
-namespace {
-
-std::string glText(QOpenGLContext& context, unsigned int name)
+void logGlDriver(const char* renderer, const char* version)
 {
-    const auto* text = reinterpret_cast<const char*>(context.functions()->glGetString(name));
-    return text != nullptr ? std::string(text) : std::string("unavailable");
+    // The driver named in a fault report tells which GL the program ran on.
+    runLog << "GL_RENDERER: " << (renderer != nullptr ? renderer : "unavailable") << std::endl;
+    runLog << "GL_VERSION: " << (version != nullptr ? version : "unavailable") << std::endl;
 }
-
-}  // namespace
 
 void probeGlDriver()
 {
-    std::string renderer = "unavailable";
-    std::string version = "unavailable";
-    QOpenGLContext context;
-    QOffscreenSurface surface;
-    if (context.create()) {
-        surface.setFormat(context.format());
-        surface.create();
-        if (surface.isValid() && context.makeCurrent(&surface)) {
-            renderer = glText(context, GL_RENDERER);
-            version = glText(context, GL_VERSION);
-            context.doneCurrent();
-        }
-    }
-    // The driver named in a fault report tells which GL the program ran on.
-    runLog << "GL_RENDERER: " << renderer << std::endl;
-    runLog << "GL_VERSION: " << version << std::endl;
+    static bool logged = false;
+    if (logged)
+        return;
+    logged = true;
+    logGlDriver(reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }
 
 std::unique_ptr<SelectionOutline> makeSelectionOutline(const threeDrawClass_c& window,

@@ -10,10 +10,13 @@
 
 class threeDrawClass_c;
 
-// Makes a GL context once (on a hidden surface), reads the driver's
-// renderer name and version and writes them to the run log as two lines,
-// "GL_RENDERER: " and "GL_VERSION: " each followed by the driver's text
-// (or "unavailable" when no context can be made). Run once at start-up.
+// Writes the driver's renderer name and version to the run log as two
+// lines, "GL_RENDERER: " and "GL_VERSION: " each followed by the driver's
+// text ("unavailable" for none).
+void logGlDriver(const char* renderer, const char* version);
+// The first time a 3D view sets up its GL context (which is current), logs
+// that context's driver; later calls do nothing. No context of its own is
+// made: one made and dropped at start-up would load and unload the driver.
 void probeGlDriver();
 
 // The outline of a lasso drawn in the window (window positions, y from the
