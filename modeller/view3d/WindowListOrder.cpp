@@ -164,6 +164,11 @@ struct ListOrderCache {
     std::unordered_map<const List<ThreeDEntity>*, std::vector<const ThreeDEntity*>> appended;
     std::size_t appendedCount = 0;
     static constexpr std::size_t kMostAppended = 1 << 16;
+    // Recorded lists that gained a member before their end (an insert or a
+    // move within the list): the next record reads these lists again, and
+    // only these, as they then stand.
+    std::unordered_set<const List<ThreeDEntity>*> reread;
+    static constexpr std::size_t kMostReread = 1 << 12;
 
     ListOrderCache();
     ~ListOrderCache();
@@ -180,6 +185,7 @@ struct ListOrderCache {
         keyless.clear();
         appended.clear();
         appendedCount = 0;
+        reread.clear();
     }
     void changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event, const ThreeDEntity* element);
 };
@@ -235,7 +241,10 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
             appended[list].push_back(element);
         }
         return;
-    case List<ThreeDEntity>::AddedElsewhere: valid = false; return;
+    case List<ThreeDEntity>::AddedElsewhere:
+        if (order < 0 || (reread.insert(list).second && reread.size() > kMostReread))
+            valid = false;
+        return;
     case List<ThreeDEntity>::ListEnds:
         if (order >= 0)
             valid = false;
@@ -405,6 +414,54 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
         cache->members.emplace(now, moved);
         cache->keyOf[object] = now;
     }
+    // A list that gained members before its end is read again as it stands;
+    // what was added at its tail since is in that reading.
+    for (const List<ThreeDEntity>* list : cache->reread) {
+        auto info = cache->lists.find(list);
+        if (info == cache->lists.end())
+            continue;  // ended, or its group left the tree: followed above or not at all
+        const int order = info->second.order;
+        if (order < 0)
+            return false;
+        cache->appended.erase(list);
+        std::vector<const ENTITY*> keys;
+        keys.reserve(static_cast<std::size_t>(std::max(list->count, 0)));
+        for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+            // A group that joined the list brings member lists of its own
+            // that no record holds yet.
+            if (object->getChildren().count != 0 && cache->childrenOf.count(object) == 0)
+                return false;
+            const ENTITY* key = kernelOf(object);
+            if (key == nullptr) {
+                cache->keyless.insert(object);
+                cache->childrenOf.emplace(object, &object->getChildren());
+                cache->lists.emplace(&object->getChildren(), ListOrderCache::ListInfo{});
+                continue;
+            }
+            auto known = cache->members.find(key);
+            if (known != cache->members.end() && known->second.object != object)
+                return false;  // one kernel entity named by two objects
+            if (known != cache->members.end() && known->second.order != order)
+                return false;  // still counted in another list
+            keys.push_back(key);
+        }
+        std::vector<OrderChunk>& chunks = orders[static_cast<std::size_t>(order)].chunks;
+        chunks = toChunks(keys);
+        for (std::size_t c = 0; c < chunks.size(); ++c)
+            own.insert({order, c});
+        std::size_t at = 0;
+        for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
+            const ENTITY* key = kernelOf(object);
+            if (key == nullptr)
+                continue;
+            cache->members[key] = ListOrderCache::Member{object, order, at / kChunk, at % kChunk};
+            cache->keyOf[object] = key;
+            cache->childrenOf.emplace(object, &object->getChildren());
+            cache->lists.emplace(&object->getChildren(), ListOrderCache::ListInfo{});
+            ++at;
+        }
+    }
+    cache->reread.clear();
     // Members added at the end of a list follow the recorded ones.
     for (auto& [list, added] : cache->appended) {
         auto info = cache->lists.find(list);

@@ -7,6 +7,7 @@
 #include "modeller/entities/tests/EntityFixture.h"
 #include "modeller/pipework/PipeObject.h"
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,6 +219,102 @@ TEST_F(PipeEditUndo, EveryStepUndoesAndRedoesInPlace)
                 for (int k = 0; k < states[i]; ++k)
                     ASSERT_NE(window.redo(), 0) << where << ": redo of " << names[i];
                 EXPECT_EQ(both(), listings[i]) << where << ": after redoing " << names[i];
+            }
+        }
+}
+
+namespace {
+
+// One random edit of the holder's list: pipes put in before a member, at the
+// head or the tail, members moved within the list, radii changed (the body
+// replaced) and pipes split; the list's own name for each new pipe.
+void randomListEdit(const Holder& h, std::mt19937& rng, int& made)
+{
+    std::vector<ThreeDEntity*> now = listElements(h.list());
+    const auto any = [&]() { return now[std::uniform_int_distribution<std::size_t>(0, now.size() - 1)(rng)]; };
+    const auto newPipe = [&]() {
+        const double y = 10.0 + 0.5 * made;
+        const std::string name = "n" + std::to_string(made++);
+        return new PipeObject(Vector(0, y, 0), Vector(3, y, 0), 0.05, h.node, name.c_str(), h.group);
+    };
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+    case 0: h.list().insertBefore(h.list().findNode(any()), newPipe()); break;
+    case 1: h.list().addHead(newPipe()); break;
+    case 2: h.list().addTail(newPipe()); break;
+    case 3:
+        h.list().moveNode(h.list().findNode(any()), std::uniform_int_distribution<int>(-3, 3)(rng));
+        break;
+    case 4:
+        if (auto* p = dynamic_cast<PipeObject*>(any())) {
+            ASSERT_EQ(p->setRadius(0.02 + 0.01 * std::uniform_int_distribution<int>(0, 5)(rng), 1), 1);
+        }
+        break;
+    case 5:
+        if (auto* p = dynamic_cast<PipeObject*>(any())) {
+            ATTRIB_CONNECT *newEnd = nullptr, *gap = nullptr;
+            ASSERT_NE(p->splitAt(newEnd, gap, nullptr, 0.1), nullptr);
+        }
+        break;
+    }
+}
+
+}  // namespace
+
+// Inserts and moves within a list, mixed with the edits that replace bodies
+// and add pieces: every state noted puts the lists back exactly as they
+// stood, undoing to the start and redoing to the end.
+TEST_F(PipeEditUndo, SeededInsertsAndMovesWithinAListUndoAndRedoInPlace)
+{
+    for (bool grouped : {false, true})
+        for (unsigned seed = 1; seed <= 12; ++seed) {
+            const std::string where = std::string(grouped ? "group" : "viewpoint") + ", seed " + std::to_string(seed);
+            std::mt19937 rng(seed);
+            threeDrawMulti_c window(true);
+            window.setHistoryLevel(1000);
+            Holder h;
+            h.node = new RotVkNode(&window, window.getRootNode(), "ViewNode");
+            h.node->setName("VP");
+            auto* first = new PipeObject(Vector(0, -1, 0), Vector(1, -1, 0), 0.05, h.node);
+            first->setName("first");
+            h.node->getObjectList().addTail(first);
+            if (grouped) {
+                h.group = new GenericGroupObjectL(h.node, nullptr, 0, ArCOMPOSITE_GROUP, "G", GbGROUP);
+                h.node->getObjectList().addTail(h.group);
+            }
+            int made = 0;
+            for (int i = 0; i < 4; ++i) {
+                const double y = 0.5 * i;
+                h.list().addTail(new PipeObject(Vector(0, y, 0), Vector(4, y, 0), 0.05, h.node,
+                                                std::string(1, static_cast<char>('a' + i)).c_str(), h.group));
+            }
+            window.noteHistoryState(1);
+            const auto both = [&] { return listing(h) + " | " + listing(Holder{h.node, nullptr}); };
+            std::vector<std::string> listings{both()};
+            std::vector<int> states{0};
+            for (int step = 0; step < 30; ++step) {
+                const int before = window.getNamedStateCount();
+                randomListEdit(h, rng, made);
+                if (HasFatalFailure())
+                    return;
+                window.noteHistoryState(1);
+                const int count = window.getNamedStateCount() - before;
+                if (count == 0) {
+                    // A move alone is no step of its own: it joins the state noted before.
+                    listings.back() = both();
+                    continue;
+                }
+                states.push_back(count);
+                listings.push_back(both());
+            }
+            for (std::size_t i = listings.size() - 1; i > 0; --i) {
+                for (int k = 0; k < states[i]; ++k)
+                    ASSERT_NE(window.undo(), 0) << where << ": undo of step " << i;
+                ASSERT_EQ(both(), listings[i - 1]) << where << ": after undoing step " << i;
+            }
+            for (std::size_t i = 1; i < listings.size(); ++i) {
+                for (int k = 0; k < states[i]; ++k)
+                    ASSERT_NE(window.redo(), 0) << where << ": redo of step " << i;
+                ASSERT_EQ(both(), listings[i]) << where << ": after redoing step " << i;
             }
         }
 }
