@@ -24,56 +24,6 @@ namespace {
 
 constexpr int planeType = 9;
 
-// The plane's unit normal in the world.
-Vector worldNormal(PlaneObject* plane)
-{
-    Vector n, r;
-    plane->getNormal(n, nullptr);
-    plane->getRootPoint(r, nullptr);
-    const Vector r0 = planetools::groupToWorld(plane, r);
-    const Vector d = planetools::groupToWorld(plane, r + n) - r0;
-    return vectorLength(d) > 0.0 ? unitVector(d) : Vector();
-}
-
-// The view put face-on to a plane while an outline is drawn, and put back.
-class FaceOnView {
-public:
-    FaceOnView(threeDrawClass_c* window, PlaneObject* ground, PlaneObject* plane) : window(window)
-    {
-        if (ground == nullptr || window == nullptr)
-            return;
-        int count = 0;
-        float* radii = nullptr;
-        std::unique_ptr<BoundaryPoint[]> points(plane->getVertices(count, radii, nullptr));
-        delete[] radii;
-        std::vector<Vector> vertices;
-        for (int i = 0; i < count; ++i)
-            vertices.push_back(planetools::groupToWorld(plane, points[i].position));
-        window->viewPlaneFaceOn(worldNormal(ground), worldNormal(plane), vertices, rotation, translation);
-        saved = true;
-    }
-    void restore()
-    {
-        if (!saved)
-            return;
-        saved = false;
-        if (OglClass* view = window->getOglClass()) {
-            view->setPerspectiveProjection();
-            view->setViewRotation(rotation);
-            view->setViewTranslation(translation);
-        }
-    }
-    ~FaceOnView() { restore(); }
-    FaceOnView(const FaceOnView&) = delete;
-    FaceOnView& operator=(const FaceOnView&) = delete;
-
-private:
-    threeDrawClass_c* window;
-    bool saved = false;
-    double rotation[16] = {};
-    double translation[16] = {};
-};
-
 struct OutlineTexts {
     const char* prompt;
     const char* cancelled;
@@ -91,7 +41,7 @@ ThreeDEntity* threeDrawClass_c::pickPlaneNotParallelToGround(ThreeDEntity* groun
     auto* plane = dynamic_cast<PlaneObject*>(pickObject(planeType, nullptr));
     if (plane == nullptr || ground == nullptr)
         return plane;
-    const double x = std::fabs(dotProduct(worldNormal(plane), worldNormal(ground)));
+    const double x = std::fabs(dotProduct(planetools::worldNormal(plane), planetools::worldNormal(ground)));
     if (x >= 1.0 || std::acos(x) < 0.001) {
         if (parallel != nullptr)
             *parallel = true;
@@ -124,7 +74,7 @@ int reshapeWithOutline(threeDrawClass_c* window, const OutlineTexts& texts)
         return 0;
     }
     planetools::highlight(window, plane);
-    FaceOnView faceOn(window, ground, plane);
+    planetools::FaceOnView faceOn(window, ground, plane);
     showStatusMessage(texts.outlinePrompt);
     std::unique_ptr<SelectionOutline> outline = pickOutline(window);
     window->clearHighlights();

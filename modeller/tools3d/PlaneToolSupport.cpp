@@ -7,7 +7,13 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "scan/BoundaryPoint.h"
+
 #include <QApplication>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace planetools {
 
@@ -71,6 +77,44 @@ PlaneObject* groundPlaneOf(threeDrawClass_c* window)
 {
     RotVkNode* root = window != nullptr ? window->getRootNode() : nullptr;
     return root != nullptr ? root->getGroundPlane() : nullptr;
+}
+
+Vector worldNormal(PlaneObject* plane)
+{
+    Vector n, r;
+    plane->getNormal(n, nullptr);
+    plane->getRootPoint(r, nullptr);
+    const Vector r0 = groupToWorld(plane, r);
+    const Vector d = groupToWorld(plane, r + n) - r0;
+    return vectorLength(d) > 0.0 ? unitVector(d) : Vector();
+}
+
+FaceOnView::FaceOnView(threeDrawClass_c* window, PlaneObject* ground, PlaneObject* plane) : window(window)
+{
+    if (ground == nullptr || window == nullptr || plane == nullptr)
+        return;
+    int count = 0;
+    float* radii = nullptr;
+    std::unique_ptr<BoundaryPoint[]> points(plane->getVertices(count, radii, nullptr));
+    delete[] radii;
+    std::vector<Vector> vertices;
+    vertices.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        vertices.push_back(groupToWorld(plane, points[i].position));
+    window->viewPlaneFaceOn(worldNormal(ground), worldNormal(plane), vertices, rotation, translation);
+    saved = true;
+}
+
+void FaceOnView::restore()
+{
+    if (!saved)
+        return;
+    saved = false;
+    if (OglClass* view = window->getOglClass()) {
+        view->setPerspectiveProjection();
+        view->setViewRotation(rotation);
+        view->setViewTranslation(translation);
+    }
 }
 
 ModalScope::ModalScope(threeDrawClass_c* window)

@@ -42,6 +42,26 @@ inline Vector bodyToWorld(PlaneObject* plane, const Vector& body)
 // The ground plane of the window's model (null when none is set).
 PlaneObject* groundPlaneOf(threeDrawClass_c* window);
 
+// The plane's unit normal in the world (zero for a plane without one).
+Vector worldNormal(PlaneObject* plane);
+
+// The view turned face-on to a plane while a tool picks on it, and put back
+// when the guard goes (or at `restore`); nothing happens without a ground plane.
+class FaceOnView {
+public:
+    FaceOnView(threeDrawClass_c* window, PlaneObject* ground, PlaneObject* plane);
+    ~FaceOnView() { restore(); }
+    FaceOnView(const FaceOnView&) = delete;
+    FaceOnView& operator=(const FaceOnView&) = delete;
+    void restore();
+
+private:
+    threeDrawClass_c* window;
+    bool saved = false;
+    double rotation[16] = {};
+    double translation[16] = {};
+};
+
 // The modal input filter of a tool: while it lives, input outside the
 // window's GL view is held back (nothing without a view).
 class ModalScope {

@@ -125,53 +125,6 @@ int threeDrawClass_c::projectPlaneVertex()
 
 namespace {
 
-// The plane shown face-on while a new vertex position is picked, when the
-// model has a ground plane, and the view put back afterwards.
-class FaceOnWhilePicking {
-public:
-    FaceOnWhilePicking(threeDrawClass_c* window, PlaneObject* plane, bool ground) : window(window)
-    {
-        if (!ground)
-            return;
-        PlaneObject* groundPlane = planetools::groundPlaneOf(window);
-        int count = 0;
-        float* radii = nullptr;
-        std::unique_ptr<BoundaryPoint[]> points(plane->getVertices(count, radii, nullptr));
-        delete[] radii;
-        std::vector<Vector> vertices;
-        for (int i = 0; i < count; ++i)
-            vertices.push_back(planetools::groupToWorld(plane, points[i].position));
-        auto normalOf = [](PlaneObject* p) {
-            Vector n, r;
-            p->getNormal(n, nullptr);
-            p->getRootPoint(r, nullptr);
-            return unitVector(planetools::groupToWorld(p, r + n) - planetools::groupToWorld(p, r));
-        };
-        window->viewPlaneFaceOn(normalOf(groundPlane), normalOf(plane), vertices, rotation, translation);
-        saved = true;
-    }
-    void restore()
-    {
-        if (!saved)
-            return;
-        saved = false;
-        if (OglClass* view = window->getOglClass()) {
-            view->setPerspectiveProjection();
-            view->setViewRotation(rotation);
-            view->setViewTranslation(translation);
-        }
-    }
-    ~FaceOnWhilePicking() { restore(); }
-    FaceOnWhilePicking(const FaceOnWhilePicking&) = delete;
-    FaceOnWhilePicking& operator=(const FaceOnWhilePicking&) = delete;
-
-private:
-    threeDrawClass_c* window;
-    bool saved = false;
-    double rotation[16] = {};
-    double translation[16] = {};
-};
-
 // The outline of the loop a coedge belongs to, in the loop's own order (a
 // full circle as its four quarter arcs); empty when it has none.
 std::vector<BoundaryPoint> loopPoints(PlaneObject* plane, LOOP* loop)
@@ -280,7 +233,7 @@ int threeDrawClass_c::movePlaneVertex()
             }
             if (others.size() < 2)
                 return;
-            FaceOnWhilePicking faceOn(this, plane, ground);
+            planetools::FaceOnView faceOn(this, ground ? planetools::groundPlaneOf(this) : nullptr, plane);
             clearHighlights();
             showStatusMessage("Select the new vertex position.");
             std::vector<BoundaryPoint> list;
@@ -368,7 +321,7 @@ int threeDrawClass_c::addPlaneVertex()
                 const BoundaryPoint& p = points[(k + j) % n];
                 list.emplace_back(planetools::bodyToWorld(plane, p.position), p.tag);
             }
-            FaceOnWhilePicking faceOn(this, plane, ground);
+            planetools::FaceOnView faceOn(this, ground ? planetools::groundPlaneOf(this) : nullptr, plane);
             clearHighlights();
             showStatusMessage("Select the new vertex position.");
             Vector world;

@@ -222,3 +222,34 @@ TEST_F(VertexMoveTest, AnAddedVertexGoesIntoTheNearestEdge)
 }
 
 }  // namespace
+
+// With a ground plane the view turns face-on to the plane while the new
+// position is picked, and stands as before once the tool has ended.
+TEST_F(VertexMoveTest, WithAGroundPlaneTheViewTurnsFaceOnWhilePickingAndComesBack)
+{
+    PlaneObject* floor = addSlab(rectangle(10, 0, 14, 4), "floor");
+    place(10, floor, Vector(11, 1, 0));
+    script({click(10)});
+    ASSERT_EQ(window->defineGroundPlane(), 1);
+    ASSERT_NE(window->getRootNode()->getGroundPlane(), nullptr);
+
+    const double c = std::cos(0.6), s = std::sin(0.6);
+    PlaneObject* wall =
+        addSlab({Vector(0, 0, 0), Vector(4, 0, 0), Vector(4, 4 * c, 4 * s), Vector(0, 4 * c, 4 * s)}, "wall");
+    window->setPerspective(true);
+    window->setEyePosition(2, -12, 6);
+    window->setViewpoint(unitVector(Vector(0, 12, -6)), Vector(0, 0, 1));
+    double before[16], during[16], after[16];
+    gl->getViewRotation(before);
+    place(20, wall, Vector(3.9, 3.9 * c, 3.9 * s));
+    script({click(20), [&] { gl->getViewRotation(during); }, escape()});
+    EXPECT_EQ(window->movePlaneVertex(), 0);
+    EXPECT_EQ(lastStatus(), "Vertex change cancelled.");
+    gl->getViewRotation(after);
+    bool turned = false;
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_DOUBLE_EQ(after[i], before[i]) << i;
+        turned = turned || std::fabs(during[i] - before[i]) > 1e-6;
+    }
+    EXPECT_TRUE(turned);
+}
