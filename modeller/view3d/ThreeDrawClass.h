@@ -50,6 +50,7 @@ class BubbleViewer;
 class MeasuringLineDataT;
 class AnnotationStore;
 class DXFHookedMultiWid;
+class QSplitter;
 class ENTITY_FLOORPLAN;
 class DXFHooked;
 class DXFHookedData;
@@ -1208,6 +1209,10 @@ public:
     bool initEmptyPlan();
     // The plan frame beside the 3D view, made on first use.
     DXFHookedMultiWid* getPlanPane();
+    // Puts the plan frame into the splitter that holds the 3D view, under
+    // the view (300 to 100), kept small until a plan comes; the window's
+    // frame calls it when it is built.
+    void placePlanPane(QSplitter* splitter);
     // The hooked plans in the order added (the empty plan included).
     const std::vector<DXFHooked*>& getHookedPlans() const { return hookedPlans.plans; }
     int getPlanCount() const { return static_cast<int>(hookedPlans.plans.size()); }

@@ -5,6 +5,7 @@
 #include "ThreeDrawClass.h"
 
 #include <QEvent>
+#include <QSplitter>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -30,9 +31,18 @@ ThreeDrawFrame::ThreeDrawFrame(QWidget* workspace, std::unique_ptr<threeDrawClas
     frame->setTitle(QString::fromUtf8(title.c_str()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    gl = new OglClass(window.get(), this);
-    layout->addWidget(gl);
+    // The 3D view over the plan frame of a model window.
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName("WzSplitter");
+    splitter->setOpaqueResize(false);
+    layout->addWidget(splitter);
+    gl = new OglClass(window.get(), splitter);
+    gl->setMinimumSize(100, 100);
+    splitter->addWidget(gl);
+    splitter->setFocusProxy(gl);
     window->setOglClass(gl);
+    if (auto* multi = dynamic_cast<threeDrawMulti_c*>(window.get()))
+        multi->placePlanPane(splitter);
     QWidget* area = frame->contentsArea();
     if (area->layout() == nullptr) {
         auto* holder = new QVBoxLayout(area);

@@ -70,6 +70,25 @@ DXFHookedMultiWid* threeDrawMulti_c::getPlanPane()
     return planPane.get();
 }
 
+void threeDrawMulti_c::placePlanPane(QSplitter* splitter)
+{
+    if (splitter == nullptr)
+        return;
+    splitter->setChildrenCollapsible(false);
+    DXFHookedMultiWid* pane = getPlanPane();
+    // A pane made before the frame (plans loaded with the model) keeps its state.
+    const bool collapsed = planPaneCollapsed;
+    splitter->addWidget(pane);
+    pane->show();
+    splitter->setSizes({300, 100});
+    if (collapsed) {
+        collapsePlanPane(true);
+        // A splitter not yet laid out answers no sizes of its own: the
+        // pane comes back at 300 to 100.
+        rememberedPaneSizes() = {300, 100};
+    }
+}
+
 void threeDrawMulti_c::collapsePlanPane(bool collapse)
 {
     planPaneCollapsed = collapse;

@@ -15,7 +15,10 @@
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/view3d/ModelWindow.h"
+#include "modeller/view3d/OglClass.h"
+#include "modeller/view3d/ThreeDrawFrame.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -24,11 +27,13 @@
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSplitter>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -238,6 +243,40 @@ TEST_F(ModelWindowTest, ClosingTheWindowTakesItsPlansWithIt)
     window = new threeDrawMulti_c(true);
     node = new RotVkNode(window, window->getRootNode(), "ViewNode");
     EXPECT_EQ(window->getPlanCount(), 0);
+}
+
+// On the workspace the plan frame lies under the 3D view in the frame's
+// splitter, small until the first plan comes, and goes with the window.
+TEST_F(ModelWindowTest, TheFrameHoldsThePlanPaneUnderTheViewSmallUntilAPlanComes)
+{
+    QWidget background;
+    background.resize(800, 600);
+    background.show();
+    auto owned = std::make_unique<threeDrawMulti_c>(true);
+    threeDrawMulti_c* model = owned.get();
+    auto* frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", 400, 400);
+    auto* splitter = qobject_cast<QSplitter*>(frame->getOglClass()->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->orientation(), Qt::Vertical);
+    EXPECT_FALSE(splitter->childrenCollapsible());
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_EQ(splitter->widget(0), frame->getOglClass());
+    QPointer<DXFHookedMultiWid> pane(model->getPlanPane());
+    EXPECT_EQ(splitter->widget(1), pane.data());
+    EXPECT_TRUE(model->isPlanPaneCollapsed());
+    QApplication::processEvents();
+    QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_GT(sizes[0], 5 * sizes[1]) << "kept small";
+    if (planGlAvailable()) {
+        EXPECT_FALSE(model->initEmptyPlan());
+        EXPECT_FALSE(model->isPlanPaneCollapsed());
+        QApplication::processEvents();
+        sizes = splitter->sizes();
+        EXPECT_LT(sizes[0], 5 * sizes[1]) << "given its room with the first plan";
+    }
+    delete frame;
+    EXPECT_TRUE(pane.isNull());
 }
 
 struct TieInAnswer {
