@@ -606,7 +606,7 @@ public:
     // The XOR measuring line over the shown picture, its length as a label
     // a tenth of the way along: the remembered line is erased first; both
     // ends at the origin only erase.
-    void drawMeasuringLine(const Vector& from, const Vector& to);
+    virtual void drawMeasuringLine(const Vector& from, const Vector& to);
     const Vector& getMeasuringFrom() const { return measuringFrom; }
     const Vector& getMeasuringTo() const { return measuringTo; }
     // The orthographic view square onto a plane of the given normal (turned
@@ -1245,8 +1245,11 @@ public:
     static PlanSettingsHooks setPlanSettingsHooks(const PlanSettingsHooks& hooks);
     // The measuring line on the active plan too.
     void drawMeasuringLineOnPlan(const Vector& from, const Vector& to);
+    void drawMeasuringLine(const Vector& from, const Vector& to) override;
     // Every hooked plan fetches its scan sites again at its next drawing.
     void invalidatePlanScanSites();
+    // The viewpoint changed: the plans show the sites' current state.
+    void refreshHookedPlans() override;
     void setPlanSettingsBusy(bool on) { planSettingsBusy = on; }
     // Made on first use.
     AnnotationStore* getAnnotationStore() override;

@@ -284,6 +284,19 @@ void threeDrawMulti_c::invalidatePlanScanSites()
         plan->invalidateScanSites();
 }
 
+void threeDrawMulti_c::drawMeasuringLine(const Vector& from, const Vector& to)
+{
+    threeDrawClass_c::drawMeasuringLine(from, to);
+    drawMeasuringLineOnPlan(from, to);
+}
+
+void threeDrawMulti_c::refreshHookedPlans()
+{
+    invalidatePlanScanSites();
+    for (DXFHooked* plan : hookedPlans.plans)
+        plan->requestRedraw();
+}
+
 bool threeDrawMulti_c::loadSat()
 {
     // The empty plan lives in the window's plan pane, a widget: a model read

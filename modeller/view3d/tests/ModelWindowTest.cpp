@@ -279,6 +279,26 @@ TEST_F(ModelWindowTest, TheFrameHoldsThePlanPaneUnderTheViewSmallUntilAPlanComes
     EXPECT_TRUE(pane.isNull());
 }
 
+// A new viewpoint has every hooked plan fetch its scan sites again (their
+// current and loaded colours follow).
+TEST_F(ModelWindowTest, AViewpointChangeHasThePlansFetchTheirScanSitesAgain)
+{
+    if (!planGlAvailable()) GTEST_SKIP() << "no X display with shared GL contexts";
+    ENTITY_FLOORPLAN* a = nullptr;
+    ASSERT_EQ(hook(planA, a), 0);
+    DXFHooked* plan = window->getHookedPlans().at(0);
+    plan->getHookedData()->setScanSitesLimits(-5, 5);
+    auto* site = new RotVkNode(window, node, "ViewNode");
+    site->setName("s1.wzc");
+    ASSERT_EQ(threeDrawClass_c::countScanSites(window, -5, 5), 1);
+    DXFViewerP* viewer = plan->getViewer();
+    ASSERT_TRUE(viewer->openOffscreen(QOpenGLContext::globalShareContext(), 100, 100));
+    viewer->redraw();
+    ASSERT_FALSE(plan->areScanSitesDirty());
+    window->setViewpointNode(node);
+    EXPECT_TRUE(plan->areScanSitesDirty());
+}
+
 struct TieInAnswer {
     std::string label, x, y, z;
     bool accept;
