@@ -2,6 +2,7 @@
 // A window with a GL view and a status line, plane slabs the tests build, and
 // clicks into the view while a tool waits: the object under a click is the
 // one the test put at that window column.
+#include "modeller/view3d/tests/ScriptedWaits.h"
 #include "modeller/entities/tests/EntityFixture.h"
 
 #include "modeller/dialogs/EntityPromptBoxes.h"
@@ -131,8 +132,7 @@ public:
         setPromptAnswerer(previousAnswerer);
         setActiveThreeDrawWindow(nullptr);
         window->setOglClass(nullptr);
-        delete scriptTimer;
-        scriptTimer = nullptr;
+        waits.stop();
         gl.reset();
         delete node;
         delete window;
@@ -217,26 +217,7 @@ public:
     // Each step runs once a wait is running, one step a wait.
     void script(std::vector<std::function<void()>> steps)
     {
-        pending = std::move(steps);
-        next = 0;
-        delete scriptTimer;
-        auto* timer = new QTimer(gl.get());
-        scriptTimer = timer;
-        timer->setInterval(0);
-        idleTicks = 0;
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
-            if (window == nullptr || !window->isWaitingForPick()) return;
-            if (next >= pending.size()) {
-                if (++idleTicks < 2000) return;
-                timer->stop();
-                ADD_FAILURE() << "a wait was left unanswered";
-                setActiveThreeDrawWindow(nullptr);
-                QTest::keyClick(gl.get(), Qt::Key_Escape);
-                return;
-            }
-            pending[next++]();
-        });
-        timer->start();
+        waits.start([this]() -> threeDrawClass_c* { return window; }, gl.get(), std::move(steps));
     }
     // A left click at the column (row 50).
     std::function<void()> click(int x, Qt::MouseButton button = Qt::LeftButton)
@@ -273,10 +254,7 @@ public:
     CandidatePixelPicker previousPicker = nullptr;
     ScreenPointPicker previousScreen = nullptr;
     PromptAnswerer previousAnswerer = nullptr;
-    std::vector<std::function<void()>> pending;
-    std::size_t next = 0;
-    int idleTicks = 0;
-    QTimer* scriptTimer = nullptr;
+    ScriptedWaits waits;
 };
 
 }  // namespace planetest

@@ -1,6 +1,7 @@
 // The picks and selections the modelling tools share: clicks reach the GL
 // view while a pick waits (a zero-delay timer answers each wait), the object
 // under a pixel comes from a stand-in of the view's colour-id pass.
+#include "modeller/view3d/tests/ScriptedWaits.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/model/RegistrationTable.h"
@@ -66,8 +67,7 @@ public:
         setScreenPointPicker(previousScreen);
         setActiveThreeDrawWindow(nullptr);
         window->setOglClass(nullptr);
-        delete scriptTimer;
-        scriptTimer = nullptr;
+        waits.stop();
         gl.reset();
         PipeRunTest::TearDown();
     }
@@ -75,25 +75,7 @@ public:
     // Each step runs once a wait is running, one step a wait.
     void script(std::vector<std::function<void()>> steps)
     {
-        pending = std::move(steps);
-        next = 0;
-        delete scriptTimer;
-        auto* timer = new QTimer(gl.get());
-        scriptTimer = timer;
-        timer->setInterval(0);
-        idleTicks = 0;
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
-            if (window == nullptr || !window->isWaitingForPick()) return;
-            if (next >= pending.size()) {
-                if (++idleTicks < 2000) return;
-                timer->stop();
-                ADD_FAILURE() << "a wait was left unanswered";
-                QTest::keyClick(gl.get(), Qt::Key_Escape);
-                return;
-            }
-            pending[next++]();
-        });
-        timer->start();
+        waits.start([this]() -> threeDrawClass_c* { return window; }, gl.get(), std::move(steps));
     }
     std::function<void()> click(Qt::MouseButton button, int x, int y, const char* name = nullptr)
     {
@@ -124,10 +106,7 @@ public:
     std::unique_ptr<OglClass> gl;
     CandidatePixelPicker previousPicker = nullptr;
     ScreenPointPicker previousScreen = nullptr;
-    QTimer* scriptTimer = nullptr;
-    std::vector<std::function<void()>> pending;
-    std::size_t next = 0;
-    int idleTicks = 0;
+    ScriptedWaits waits;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // left of x = 100 hits the object the step names, at the world point it gives;
 // a click farther right hits nothing.
 
+#include "modeller/view3d/tests/ScriptedWaits.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
@@ -60,8 +61,7 @@ public:
         setScreenPointPicker(previousScreen);
         setActiveThreeDrawWindow(nullptr);
         window->setOglClass(nullptr);
-        delete scriptTimer;
-        scriptTimer = nullptr;
+        waits.stop();
         gl.reset();
         PipeRunTest::TearDown();
     }
@@ -71,28 +71,9 @@ public:
     // script leaves unanswered fails the test and is cancelled.
     void script(std::vector<Step> steps)
     {
-        pending = std::move(steps);
-        next = 0;
-        delete scriptTimer;
-        auto* timer = new QTimer(gl.get());
-        scriptTimer = timer;
-        timer->setInterval(0);
-        idleTicks = 0;
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
-            if (window == nullptr || !window->isWaitingForPick()) return;
-            if (next >= pending.size()) {
-                if (++idleTicks < 2000) return;
-                timer->stop();
-                ADD_FAILURE() << "a wait was left unanswered";
-                QTest::keyClick(gl.get(), Qt::Key_Escape);
-                return;
-            }
-            idleTicks = 0;
-            pending[next++]();
-        });
-        timer->start();
+        waits.start([this]() -> threeDrawClass_c* { return window; }, gl.get(), std::move(steps));
     }
-    bool allStepsTaken() const { return next == pending.size(); }
+    bool allStepsTaken() const { return waits.allTaken(); }
     // A left click on the named object at the world point.
     Step on(const char* name, const Vector& world, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -153,8 +134,5 @@ public:
     std::unique_ptr<OglClass> gl;
     CandidatePixelPicker previousPicker = nullptr;
     ScreenPointPicker previousScreen = nullptr;
-    std::vector<Step> pending;
-    std::size_t next = 0;
-    int idleTicks = 0;
-    QTimer* scriptTimer = nullptr;
+    ScriptedWaits waits;
 };

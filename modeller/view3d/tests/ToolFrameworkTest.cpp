@@ -1,6 +1,7 @@
 // The waits and picks of the modelling tools: clicks and keys reach the GL
 // view while the nested loop of a wait runs; the object under a pixel comes
 // from a stand-in of the view's colour-id pass.
+#include "modeller/view3d/tests/ScriptedWaits.h"
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
@@ -68,8 +69,7 @@ public:
         setScreenPointPicker(previousScreen);
         setActiveThreeDrawWindow(nullptr);
         window->setOglClass(nullptr);
-        delete scriptTimer;
-        scriptTimer = nullptr;
+        waits.stop();
         gl.reset();
         PipeRunTest::TearDown();
     }
@@ -77,28 +77,7 @@ public:
     // Each step runs once a wait is running, one step a wait.
     void script(std::vector<std::function<void()>> steps)
     {
-        pending = std::move(steps);
-        next = 0;
-        delete scriptTimer;
-        auto* timer = new QTimer(gl.get());
-        scriptTimer = timer;
-        timer->setInterval(0);
-        idleTicks = 0;
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
-            if (window == nullptr || !window->isWaitingForPick()) return;
-            if (next >= pending.size()) {
-                // A wait the script does not answer would never end: the
-                // window stops being active and the wait ends as cancelled.
-                if (++idleTicks < 2000) return;
-                timer->stop();
-                ADD_FAILURE() << "a wait was left unanswered";
-                setActiveThreeDrawWindow(nullptr);
-                QTest::keyClick(gl.get(), Qt::Key_Escape);
-                return;
-            }
-            pending[next++]();
-        });
-        timer->start();
+        waits.start([this]() -> threeDrawClass_c* { return window; }, gl.get(), std::move(steps));
     }
     std::function<void()> click(Qt::MouseButton button, int x, int y)
     {
@@ -119,10 +98,7 @@ public:
     std::unique_ptr<OglClass> gl;
     CandidatePixelPicker previousPicker = nullptr;
     ScreenPointPicker previousScreen = nullptr;
-    std::vector<std::function<void()>> pending;
-    std::size_t next = 0;
-    int idleTicks = 0;
-    QTimer* scriptTimer = nullptr;
+    ScriptedWaits waits;
 };
 
 TEST_F(ToolFrameworkTest, WaitAnswersThePressPositionAndButtonOrCancel)
