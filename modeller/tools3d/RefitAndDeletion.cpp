@@ -21,7 +21,6 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/OglClass.h"
-#include "modeller/view3d/PickingStore.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include <QApplication>
@@ -153,11 +152,9 @@ void threeDrawClass_c::interrogateObject(int fitType)
         return;
     }
     object->setHighlightedRecursive(1);
-    // Objects under the mouse are highlighted while the information shows.
-    if (oglClass != nullptr) {
-        oglClass->getPickStore().setMode(1);
-        oglClass->setMouseTracking(true);
-    }
+    // Objects under the mouse are highlighted while the information shows:
+    // the pick's colour-id picture stays for the hover look-ups.
+    if (oglClass != nullptr) oglClass->setMouseTracking(true);
     redrawHighlighted();
     if (isModellingControlShown() && object->getHostNode() != nullptr) {
         object->getHostNode()->showInModellingControl();

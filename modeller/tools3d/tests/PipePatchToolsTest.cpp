@@ -2,7 +2,10 @@
 // geometry between two pipes on its own.
 #include "ToolRunFixture.h"
 
+#include "modeller/entities/EntitySync.h"
+
 #include "modeller/dialogs/BendRadiusPopUp.h"
+#include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/primitives/BendObject.h"
 #include "modeller/primitives/ConeObject.h"
 #include "modeller/tools3d/PipePatchTools.h"
@@ -19,6 +22,19 @@ namespace {
 
 class PipePatchToolsTest : public ToolRunTest {
 public:
+    void SetUp() override
+    {
+        ToolRunTest::SetUp();
+        installEntitySync();
+        radius() = RadiusAnswer{};
+        previousAnswerer = setPromptAnswerer(answerPrompt);
+    }
+    void TearDown() override
+    {
+        setPromptAnswerer(previousAnswerer);
+        ToolRunTest::TearDown();
+        threeDrawClass_c::objectSyncHook() = nullptr;
+    }
     PipeObject* tube(const char* name, const Vector& start, const Vector& end, double radius = 0.05)
     {
         auto* p = new PipeObject(start, end, radius, node, name, nullptr);
@@ -40,26 +56,37 @@ public:
             if (auto* k = dynamic_cast<Kind*>(e)) return k;
         return nullptr;
     }
-    // Answers the bend radius dialog once it shows: the choice (none: as
-    // it opens), then OK or Cancel.
+    // How the bend radius dialog is answered: the choice (none: as it
+    // opens), then OK or Cancel.
+    struct RadiusAnswer {
+        QRadioButton* BendRadiusPopUp::*choice = nullptr;
+        bool accept = true;
+        int asked = 0;
+    };
+    static RadiusAnswer& radius()
+    {
+        static RadiusAnswer answer;
+        return answer;
+    }
+    static int answerPrompt(QDialog& dialog)
+    {
+        auto* bend = qobject_cast<BendRadiusPopUp*>(&dialog);
+        if (bend == nullptr) return QDialog::Rejected;
+        ++radius().asked;
+        bend->buttonFreeForm->setChecked(true);
+        if (radius().choice != nullptr) (bend->*radius().choice)->setChecked(true);
+        return radius().accept ? QDialog::Accepted : QDialog::Rejected;
+    }
     void answerRadius(QRadioButton* BendRadiusPopUp::*choice, bool accept)
     {
-        auto* timer = new QTimer(gl.get());
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, choice, accept] {
-            auto* dialog = qobject_cast<BendRadiusPopUp*>(QApplication::activeModalWidget());
-            if (dialog == nullptr) return;
-            timer->stop();
-            timer->deleteLater();
-            if (choice != nullptr) (dialog->*choice)->setChecked(true);
-            QTest::mouseClick(accept ? dialog->buttonOk : dialog->buttonCancel, Qt::LeftButton);
-        });
-        timer->start();
+        radius().choice = choice;
+        radius().accept = accept;
     }
     static void expectNear(const Vector& a, const Vector& b, double tolerance = 1e-6)
     {
         EXPECT_NEAR(vectorLength(a - b), 0.0, tolerance) << a.x << " " << a.y << " " << a.z;
     }
+    PromptAnswerer previousAnswerer = nullptr;
 };
 
 TEST_F(PipePatchToolsTest, ParallelPipesGetAReturnBendMidwayWhateverTheFactor)
@@ -111,11 +138,9 @@ TEST_F(PipePatchToolsTest, TheBendPatchTrimsBothPipesToItsBend)
 {
     PipeObject* a = tube("a", v(0, 0, 0), v(1, 0, 0));
     PipeObject* b = tube("b", v(2, 0.5, 0), v(2, 3, 0));
-    script({on("a", v(0.9, 0, 0)), [this] {
-                answerRadius(nullptr, true);  // free form
-                on("b", v(2, 0.6, 0))();
-            }});
-    ASSERT_EQ(window->patchBend(), 1);
+    answerRadius(nullptr, true);  // free form
+    script({on("a", v(0.9, 0, 0)), on("b", v(2, 0.6, 0))});
+    ASSERT_EQ(window->patchBend(), 1) << statusText() << (messages().empty() ? "" : messages().back().first);
     EXPECT_TRUE(allStepsTaken());
     ASSERT_EQ(countOf<BendObject>(), 1);
     BendObject* bend = firstOf<BendObject>();
@@ -140,10 +165,8 @@ TEST_F(PipePatchToolsTest, TheBendPatchRefusesTheSamePipeDifferentRadiiAndACance
     EXPECT_EQ(window->patchBend(), 0);
     EXPECT_TRUE(boxShown("The two pipes must have the same radius!\nBend patch cancelled."));
 
-    script({on("a", v(0.9, 0, 0)), [this] {
-                answerRadius(nullptr, false);
-                on("b", v(2, 0.6, 0))();
-            }});
+    answerRadius(nullptr, false);
+    script({on("a", v(0.9, 0, 0)), on("b", v(2, 0.6, 0))});
     EXPECT_EQ(window->patchBend(), 0);
     EXPECT_EQ(lastStatus(), "Bend patch cancelled.");
     EXPECT_EQ(countOf<BendObject>(), 0);

@@ -2,6 +2,8 @@
 // kind, one kind, or steel sections only) and interrogating an object.
 #include "ToolRunFixture.h"
 
+#include "modeller/entities/EntitySync.h"
+
 #include "kernel/ApiBracket.h"
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/primitives/ExtrudedSection.h"
@@ -44,6 +46,7 @@ public:
     void SetUp() override
     {
         ToolRunTest::SetUp();
+        installEntitySync();
         previousFitter = MCF::fitter();
         MCF::fitter() = pipeFitter;
         fits() = 0;
@@ -54,6 +57,7 @@ public:
         kernel_fail_next(nullptr, 0);
         MCF::fitter() = previousFitter;
         ToolRunTest::TearDown();
+        threeDrawClass_c::objectSyncHook() = nullptr;
     }
     ExtrudedSection* beam(const char* name)
     {
@@ -97,7 +101,7 @@ TEST_F(RefitAndDeletionTest, SectionOnlyDeletionWaitsForASectionAndKeepsItsMembe
     EXPECT_EQ(window->deleteObject(anySectionFitType, true), 1);
     EXPECT_TRUE(allStepsTaken());
     // The pipe was refused with the section text and the tool went on waiting.
-    EXPECT_EQ(afterPipe, "Pick a valid object to continue, or hit Esc key to cancel.");
+    EXPECT_EQ(afterPipe, "Object selected is not a section! Pick a valid object to continue, or hit Esc key to cancel.");
     EXPECT_TRUE(inNode("p1"));
     EXPECT_FALSE(inNode("s1"));
     EXPECT_TRUE(inNode("m1"));

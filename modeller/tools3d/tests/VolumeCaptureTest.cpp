@@ -91,6 +91,7 @@ protected:
     {
         auto* scan = new WZCImage;
         makeScan(*scan, width, height);
+        scan->setImageType(1);
         scan->setNameAndPath("C:/scans/volume.wzc");
         auto* scanNode = new ImageNode(window, view, "ImageNode");
         scanNode->adoptImage(scan);
