@@ -125,6 +125,16 @@ TEST_F(PipePatchToolsTest, FactorZeroStartsTheBendAtTheFirstPipesEnd)
     expectNear(endOf(tight.get()), v(2, 0.1, 0));
 }
 
+TEST_F(PipePatchToolsTest, ASecondPipeOutOfThePlaneIsPatchedToItsStartProjectedIntoIt)
+{
+    PipeObject* a = tube("a", v(0, 0, 0), v(1, 0, 0));
+    PipeObject* b = tube("b", v(2, 0.5, 0.3), v(2, 3, 0));
+    std::unique_ptr<BendObject> bend(computePatchBend(a, b, 0, 0.0));
+    ASSERT_NE(bend, nullptr);
+    expectNear(startOf(bend.get()), v(1, 0, 0));
+    expectNear(endOf(bend.get()), v(2, 1, 0));
+}
+
 TEST_F(PipePatchToolsTest, ABendTooLargeForThePipesIsRefused)
 {
     PipeObject* a = tube("a", v(0, 0, 0), v(1, 0, 0));
@@ -148,6 +158,21 @@ TEST_F(PipePatchToolsTest, TheBendPatchTrimsBothPipesToItsBend)
     expectNear(endOf(a), v(1, 0, 0));
     expectNear(startOf(b), v(2, 1, 0));
     expectNear(endOf(b), v(2, 3, 0));
+    EXPECT_EQ(radius().asked, 1);
+}
+
+TEST_F(PipePatchToolsTest, ARadiusFactorFromTheDialogSizesTheBendByTheDiameter)
+{
+    PipeObject* a = tube("a", v(0, 0, 0), v(1, 0, 0));
+    PipeObject* b = tube("b", v(2, 0.5, 0), v(2, 3, 0));
+    answerRadius(&BendRadiusPopUp::button3D, true);
+    script({on("a", v(0.9, 0, 0)), on("b", v(2, 0.6, 0))});
+    ASSERT_EQ(window->patchBend(), 1);
+    BendObject* bend = firstOf<BendObject>();
+    ASSERT_NE(bend, nullptr);
+    EXPECT_NEAR(bend->getBendRadius(), 0.3, 1e-6);
+    expectNear(endOf(a), v(1.7, 0, 0));
+    expectNear(startOf(b), v(2, 0.3, 0));
 }
 
 TEST_F(PipePatchToolsTest, TheBendPatchRefusesTheSamePipeDifferentRadiiAndACancelledDialog)
