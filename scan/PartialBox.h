@@ -36,7 +36,7 @@ public:
     // A copy takes the box and its grid step; processing starts over.
     PartialBox(const PartialBox& other)
         : MyNode<PartialBox>(other), column0(other.column0), row0(other.row0), column1(other.column1),
-          row1(other.row1), gridStep(other.gridStep)
+          row1(other.row1), gridStep(other.gridStep), volumeMark(other.volumeMark)
     {
     }
     PartialBox& operator=(const PartialBox&) = delete;
@@ -51,4 +51,7 @@ public:
     int32_t row1 = 0;
     int32_t gridStep = 1;
     uint8_t processed = 0;
+    // Set on the boxes a CAD-link volume made, so that they can go again
+    // when the link resets the volume.
+    uint8_t volumeMark = 0;
 };

@@ -119,6 +119,9 @@ void runRedo()
 void runDeleteObjectOfType(int kind)
 {
     notePendingCommand("runDeleteObjectOfType", {kind});
+    if (activeThreeDrawWindow() != nullptr)
+        runViewCommandIntInt(
+            0, [](threeDrawClass_c* w, int type, int prompt) { return w->deleteObject(type, prompt != 0); }, kind, 1);
     // The delete action of each type: 11 for any type.
     static constexpr std::pair<int, int> actions[] = {{0, 11}, {9, 1}, {7, 2}, {6, 3}, {2, 4}, {5, 5},
                                                       {3, 6},  {4, 7}, {24, 8}, {8, 9}, {23, 10}};
@@ -173,7 +176,12 @@ void runDataThinning()
 }
 ENTRY0(runMaskMixedPixel, "tools", 9)
 ENTRY0(runUndeletePoints, "tools", 14)
-void runShowObjectInfo() { notePendingCommand("runShowObjectInfo"); }
+void runShowObjectInfo()
+{
+    notePendingCommand("runShowObjectInfo");
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->interrogateObject(0);
+}
 void runManipulateObjects() { notePendingCommand("runManipulateObjects"); }
 // A single scan has no tie-ins: refused without a word once they exist.
 void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
@@ -207,10 +215,22 @@ void runIntersectPipes(int repeat)
 }
 void runPatchDished(int repeat) { notePendingCommand("runPatchDished", {repeat}); }
 void runPatchFlange(int repeat) { notePendingCommand("runPatchFlange", {repeat}); }
-void runPatchReducer(int repeat) { notePendingCommand("runPatchReducer", {repeat}); }
-void runPatchBend(int repeat) { notePendingCommand("runPatchBend", {repeat}); }
+void runPatchReducer(int repeat)
+{
+    notePendingCommand("runPatchReducer", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->patchReducer(); });
+}
+void runPatchBend(int repeat)
+{
+    notePendingCommand("runPatchBend", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->patchBend(); });
+}
 void runPipeworkHealing(int repeat) { notePendingCommand("runPipeworkHealing", {repeat}); }
-void runPatchValve(int repeat, int kind) { notePendingCommand("runPatchValve", {repeat, kind}); }
+void runPatchValve(int repeat, int kind)
+{
+    notePendingCommand("runPatchValve", {repeat, kind});
+    runViewCommandInt(repeat, [](threeDrawClass_c* window, int k) { return window->patchValve(k); }, kind);
+}
 void runPatchStandardComponent(int repeat, int typeCode)
 {
     notePendingCommand("runPatchStandardComponent", {repeat, typeCode});
@@ -236,15 +256,45 @@ void runSnapFlangeBackFace(int repeat) { notePendingCommand("runSnapFlangeBackFa
     }
 FIT_ENTRY(runFitPlaneToCloud, ArPLANE, 1)
 FIT_ENTRY(runFitPipeToCloud, ArPIPE, 2)
-FIT_ENTRY(runFitBendToCloud, ArBEND, 3)
+// Without a selected cloud the bend and cone fits patch between two pipes.
+#define FIT_OR_PATCH_ENTRY(name, fitType, index, patch)                       \
+    void name()                                                               \
+    {                                                                         \
+        notePendingCommand(#name);                                            \
+        if (threeDrawClass_c* window = activeThreeDrawWindow()) {             \
+            if (window->getSelectedObject() != nullptr)                       \
+                ModellingControlFunctions::fitActiveCloud(window, fitType);   \
+            else if (window->patch() != 0)                                    \
+                window->noteHistoryState(1);                                  \
+            switchActionOff("fit", index);                                    \
+        }                                                                     \
+    }
+FIT_OR_PATCH_ENTRY(runFitBendToCloud, ArBEND, 3, patchBend)
 ENTRY0(runFitDishedEndToCloud, "fit", 4)
 FIT_ENTRY(runFitFlangeToCloud, ArFLANGE, 5)
-FIT_ENTRY(runFitConeToCloud, ArCONE, 6)
+FIT_OR_PATCH_ENTRY(runFitConeToCloud, ArCONE, 6, patchReducer)
 FIT_ENTRY(runFitMeshToCloud, ArMESH, 7)
 FIT_ENTRY(runFitSphereToCloud, ArSPHERE, 8)
 #undef FIT_ENTRY
-ENTRY0(runRefitPlaneConstrained, "fit", 9)
-ENTRY0(runRefitPipeConstrained, "fit", 10)
+#undef FIT_OR_PATCH_ENTRY
+// The constrained re-fit of a picked plane or pipe with a reference orientation.
+void runRefitPlaneConstrained()
+{
+    notePendingCommand("runRefitPlaneConstrained");
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    // The fit notes its own undo step.
+    activeThreeDrawWindow()->refitObject(ArPLANE, 0);
+    switchActionOff("fit", 9);
+}
+void runRefitPipeConstrained()
+{
+    notePendingCommand("runRefitPipeConstrained");
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    activeThreeDrawWindow()->refitObject(ArPIPE, 0);
+    switchActionOff("fit", 10);
+}
 
 
 void runStandardFittingsPipes()

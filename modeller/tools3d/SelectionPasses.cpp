@@ -250,7 +250,10 @@ int threeDrawClass_c::markGridPointsInView(const std::vector<CartImage*>& grids,
             grid->clearPickSet();
             if (!grid->allocatePickSet()) continue;
             logElapsed("about to draw ", start);
-            selectionHitCount = selectCells(*grid, clip, viewport, PickRectangle::everything(), hits, buffer.size);
+            // Seen means inside the view volume: within the viewport as well
+            // as between the near and far planes.
+            const PickRectangle seen{0.0, 0.0, static_cast<double>(viewport[2]), static_cast<double>(viewport[3]), false};
+            selectionHitCount = selectCells(*grid, clip, viewport, seen, hits, buffer.size);
             logElapsed("draw done ", start);
             logElapsed("about to mask ", start);
             const std::uint32_t* at = buffer.data;

@@ -1180,6 +1180,29 @@ public:
 
 private:
     double measuredTotal = 0.0;
+
+public:
+    // Volume capture, constrained re-fit, deletion, interrogation and pipe patches
+    // (tools3d/VolumeCapture.cpp, RefitAndDeletion.cpp, PipePatchTools.cpp).
+    // Limits every shown scan image to the block that sees the box (centre
+    // and sizes in model coordinates): with box, a partial box with a display
+    // grid per block; with clip too, the grid points inside the box become a
+    // new cloud.
+    void captureVolume(const Vector& centre, double sizeX, double sizeY, double sizeZ, unsigned char clip,
+                       unsigned char box);
+    // Re-fits a picked object of the fit type: mode 0 with a reference
+    // orientation, mode 1 with its kind's standard size. 1 when re-fitted.
+    int refitObject(int fitType, int mode);
+    // Deletes a picked object of the fit type (0 any, 23 any steel section,
+    // whose members stay in its place); 1 when deleted.
+    int deleteObject(int fitType, bool prompt);
+    // Shows the information of a picked object of the fit type (0 any).
+    void interrogateObject(int fitType);
+    // Patches a reducer, a bend or a valve between two picked pipes; 1 when
+    // the model gained an object.
+    int patchReducer();
+    int patchBend();
+    int patchValve(int valveKind);
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
