@@ -13,11 +13,19 @@
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/OglClass.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/solids/PlaneBuilders.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+
+#include "kernel/Geometry.h"
+#include "kernel/Topology.h"
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -142,4 +150,145 @@ int patchPipeEnd(threeDrawClass_c* window, int kind)
     if (kind == ArDISHED_END) return patchDishedEnd(window);
     if (kind == ArFLANGE) return patchFlange(window);
     return 0;
+}
+
+namespace {
+
+std::string withNoun(const char* format, const char* noun)
+{
+    std::string out(format);
+    const std::size_t at = out.find("%s");
+    if (at != std::string::npos) out.replace(at, 2, noun != nullptr ? noun : "");
+    return out;
+}
+
+bool hasSolidLump(ThreeDEntity* object)
+{
+    BODY* body = object != nullptr ? object->getBody() : nullptr;
+    return body != nullptr && body->lump() != nullptr;
+}
+
+bool hasEndRecord(int type)
+{
+    switch (type) {
+    case ArCONE:
+    case ArPIPE:
+    case ArROUND_SECTION:
+    case ArTBEAM:
+    case ArSQUARE_SECTION:
+    case ArUSER_DEFINED_PROFILE:
+    case ArUNIVERSAL_BEAM:
+    case ArUNIVERSAL_COLUMN:
+    case ArCHANNEL:
+    case ArANGLE: return true;
+    default: return false;
+    }
+}
+
+// The planar face of the body whose surface passes nearest the point (the
+// earlier face on a tie): its normal and root point; false without one.
+bool nearestPlanarFace(BODY* body, const Vector& p, Vector& normal, Vector& root)
+{
+    if (body == nullptr || body->lump() == nullptr || body->lump()->shell() == nullptr) return false;
+    double best = 1000000.0;
+    bool found = false;
+    for (FACE* face = body->lump()->shell()->face(); face != nullptr; face = face->next()) {
+        const auto* plane = dynamic_cast<const PLANE*>(face->geometry());
+        if (plane == nullptr) continue;
+        const Vector n(plane->normal().x(), plane->normal().y(), plane->normal().z());
+        const Vector r(plane->root_point().x(), plane->root_point().y(), plane->root_point().z());
+        const double distance = std::fabs(n * r - n * p);
+        if (distance < best) {
+            best = distance;
+            normal = n;
+            root = r;
+            found = true;
+        }
+    }
+    return found;
+}
+
+void removeTemporaryPlane(PlaneObject* plane)
+{
+    plane->deleteDisplayLists();
+    if (ThreeDEntity* parent = plane->getParentEntity())
+        parent->getChildren().removeElement(plane);
+    else if (RotVkNode* node = plane->getHostNode())
+        node->getObjectList().removeElement(plane);
+    runSolidApi([&](outcome&) { delete plane; });
+}
+
+}  // namespace
+
+int extendToPlane(threeDrawClass_c* window, int kind, const char* noun)
+{
+    if (window == nullptr) return 0;
+    const std::unique_ptr<ModalEventObject> filter = modalFilterFor(window);
+    Global3DEntity* object = nullptr;
+    Vector picked;
+    // Objects without an end to move are passed over: the pick is asked again.
+    for (;;) {
+        showStatusMessage(withNoun("Select %s which you want to change.", noun).c_str());
+        ThreeDEntity* hit = window->pickObject(kind, &picked);
+        if (hit == nullptr) {
+            showStatusMessage("Extension cancelled.");
+            return 0;
+        }
+        if (!hasSolidLump(hit)) {
+            showStatusMessage("Cannot do this operation on a standard pipe");
+            return 0;
+        }
+        object = dynamic_cast<Global3DEntity*>(hit);
+        hit->setHighlightedRecursive(1);
+        window->redrawHighlighted();
+        if (object != nullptr && hasEndRecord(hit->getType())) break;
+        window->clearHighlights();
+    }
+    Vector snapped = snapToCentreLine(object, picked);
+    for (;;) {
+        showStatusMessage(withNoun("Select plane on which you want to project the %s.", noun).c_str());
+        Vector onPlane;
+        ThreeDEntity* hit = window->pickObjectWithPoint(onPlane);
+        if (hit == nullptr) {
+            window->clearHighlights();
+            window->redrawAndRefreshViews();
+            showStatusMessage("Function cancelled.");
+            return 0;
+        }
+        if (!hasSolidLump(hit)) {
+            showStatusMessage("Cannot do this operation on a standard pipe");
+            return 0;
+        }
+        auto* plane = dynamic_cast<PlaneObject*>(hit);
+        if (plane == nullptr) continue;
+        // The face the click is on, in the plane's own frame: the temporary
+        // plane is made there, beside the picked one, four units across.
+        const SPAtransf toPlane = ThreeDEntity::getTransfToWorld(plane, plane->getHostNode(), true);
+        const SPAposition local = SPAposition(onPlane.x, onPlane.y, onPlane.z) * toPlane;
+        const Vector p(local.x(), local.y(), local.z());
+        Vector n, root;
+        if (!nearestPlanarFace(plane->getBody(), p, n, root)) continue;
+        const Vector a = unitVector(perpendicularVector(n));
+        const Vector b = unitVector(crossProduct(n, a));
+        const Vector corners[4] = {p + a * 2.0 - b * 2.0, p - a * 2.0 - b * 2.0, p - a * 2.0 + b * 2.0,
+                                   p + a * 2.0 + b * 2.0};
+        SPAposition at[4];
+        for (int i = 0; i < 4; ++i) at[i] = SPAposition(corners[i].x, corners[i].y, corners[i].z);
+        BODY* sheet = nullptr;
+        runSolidApi([&](outcome& result) { result = api_make_plane(at, 4, sheet); },
+                    ApiLocation{sourcePath, __LINE__});
+        if (sheet == nullptr) continue;
+        window->noteHistoryState(0);
+        auto* temporary = new PlaneObject(sheet, plane->getHostNode(), ArPLANE);
+        window->addObjectToNode(temporary, plane->getHostNode(), plane->getParentEntity());
+        window->noteHistoryState(0);
+        Vector pick = snapped;
+        const int result = window->projectOntoPlane(object, temporary, &pick, noun);
+        removeTemporaryPlane(temporary);
+        window->noteHistoryState(0);
+        if (result >= 0) {
+            window->clearHighlights();
+            return result;
+        }
+    }
 }

@@ -4,6 +4,9 @@
 #include "ToolRunFixture.h"
 
 #include "modeller/primitives/DishedEndObject.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/solids/PlaneBuilders.h"
+#include "scan/BoundaryPoint.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/tools3d/EndPatches.h"
 
@@ -23,6 +26,16 @@ public:
         p->setName(name);
         node->getObjectList().addTail(p);
         return p;
+    }
+    // A wall x = 2 across the pipe's axis.
+    PlaneObject* wallAt(double x)
+    {
+        std::vector<BoundaryPoint> b;
+        for (const Vector& p : {v(x, -1, -1), v(x, 1, -1), v(x, 1, 1), v(x, -1, 1)}) b.emplace_back(p, 0);
+        auto* plane = new PlaneObject(makePlaneSlab(b.data(), 4, 0.01), node, ArPLANE);
+        plane->setName("wall");
+        node->getObjectList().addTail(plane);
+        return plane;
     }
     std::vector<DishedEndObject*> dishedEnds() const
     {
@@ -111,6 +124,40 @@ TEST_F(EndPatchesTest, TheFlangeNeedsAllThreePositions)
     EXPECT_EQ(patchPipeEnd(window, ArFLANGE), 1) << statusText();
     EXPECT_EQ(lastStatus(), "Flange patch: done.");
     EXPECT_EQ(flanges().size(), 1u);
+}
+
+TEST_F(EndPatchesTest, APipeEndIsExtendedOntoAPickedPlane)
+{
+    PipeObject* p = plainPipe("pipe", 0, 1);
+    wallAt(2);
+    gl->setPointsShown(0);
+    // The wall has no end to move: the object is asked for again.
+    script({on("wall", v(2, 0, 0)), on("pipe", v(0.9, 0, 0.05)), on("wall", v(2, 0.2, 0.1))});
+    EXPECT_NE(extendToPlane(window, 0, "pipe/section"), 0) << statusText();
+    EXPECT_TRUE(allStepsTaken());
+    Global3DEntity* extended = nodePipes().empty() ? nullptr : nodePipes().front();
+    ASSERT_NE(extended, nullptr);
+    EXPECT_NEAR(endOf(extended).x, 2.0, 0.02);
+    EXPECT_NEAR(startOf(extended).x, 0.0, 1e-9);
+    (void)p;
+    // The temporary plane is gone again.
+    int planes = 0;
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        if (dynamic_cast<PlaneObject*>(e) != nullptr) ++planes;
+    EXPECT_EQ(planes, 1);
+}
+
+TEST_F(EndPatchesTest, TheExtensionCancelledAtEitherPick)
+{
+    plainPipe("pipe", 0, 1);
+    wallAt(2);
+    script({escape()});
+    EXPECT_EQ(extendToPlane(window, 0, "pipe/section"), 0);
+    EXPECT_EQ(lastStatus(), "Extension cancelled.");
+    script({on("pipe", v(0.9, 0, 0.05)), escape()});
+    EXPECT_EQ(extendToPlane(window, 0, "pipe/section"), 0);
+    EXPECT_EQ(lastStatus(), "Function cancelled.");
+    EXPECT_NEAR(endOf(nodePipes().front()).x, 1.0, 1e-9);
 }
 
 }  // namespace
