@@ -96,6 +96,10 @@ protected:
         setFileDialogEntry(previousDialog);
         setActiveHolderNameSource(nullptr);
         setActiveThreeDrawWindow(nullptr);
+        // A node does not take its child nodes with it.
+        delete scan1;
+        delete scan2;
+        delete surveyScan;
         delete site;
         if (ownSurvey) delete survey;
         window.reset();

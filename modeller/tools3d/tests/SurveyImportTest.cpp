@@ -144,6 +144,8 @@ public:
     }
     void TearDown() override
     {
+        // A node does not take its child nodes with it.
+        for (auto it = surveys.rbegin(); it != surveys.rend(); ++it) delete *it;
         delete viewpoint;
         PipeRunTest::TearDown();
     }
@@ -152,6 +154,7 @@ public:
         auto* s = new ImageNode(window, viewpoint, "ImageNode");
         s->setRegistrationState(200);
         s->setName(name);
+        surveys.push_back(s);
         return s;
     }
     std::string file(const std::string& name, const std::string& text)
@@ -188,6 +191,7 @@ public:
     QTemporaryDir dir;
     RotVkNode* viewpoint = nullptr;
     RotVkNode* survey = nullptr;
+    std::vector<RotVkNode*> surveys;
 };
 
 TEST_F(SurveyImportTest, ACoordinateFileMakesNamedPointsTargetsAndThreePlanes)
@@ -223,8 +227,10 @@ TEST_F(SurveyImportTest, FarPointsLandNearTheOriginAndTheOffsetIsTheModelsTransl
     ASSERT_EQ(points.size(), 2u);
     EXPECT_NEAR(centreOf(points[0]).x, 5.2, 1e-6);
     EXPECT_NEAR(centreOf(points[1]).x, 6.2, 1e-6);
-    EXPECT_NEAR(centreOf(points[1]).y, 12.0, 1e-9);
+    // Every component of the centre goes to its multiple of 10 (y: 11 -> 10).
+    EXPECT_NEAR(centreOf(points[1]).y, 2.0, 1e-9);
     EXPECT_EQ(window->getSystemTranslationCopy().x, 512340.0);
+    EXPECT_EQ(window->getSystemTranslationCopy().y, 10.0);
 }
 
 TEST_F(SurveyImportTest, AnEmptyLastLineOfACoordinateFileStopsTheImport)
