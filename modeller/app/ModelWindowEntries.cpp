@@ -17,6 +17,8 @@
 #include <modeller/dialogs/SubSamplePopUp.h>
 #include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/solids/FitTypes.h>
+#include <modeller/tools3d/EndPatches.h>
+#include <modeller/tools3d/SteelSectionFit.h>
 
 #include <vector>
 
@@ -139,7 +141,14 @@ void runExtendManually(int repeat)
         "pipe/section");
     OFF_AFTER("extend", 1)
 }
-ENTRY1(runExtendToPlane, int, "extend", 2)
+void runExtendToPlane(int repeat)
+{
+    notePendingCommand("runExtendToPlane", {repeat});
+    runViewCommandIntText(
+        repeat, [](threeDrawClass_c* window, int kind, const char* noun) { return extendToPlane(window, kind, noun); },
+        0, "pipe/section");
+    OFF_AFTER("extend", 2)
+}
 void refreshModellingControl()
 {
     notePendingCommand("refreshModellingControl");
@@ -213,8 +222,19 @@ void runIntersectPipes(int repeat)
     notePendingCommand("runIntersectPipes", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->intersectTwoPipes(); });
 }
-void runPatchDished(int repeat) { notePendingCommand("runPatchDished", {repeat}); }
-void runPatchFlange(int repeat) { notePendingCommand("runPatchFlange", {repeat}); }
+// The end patches note their own history step: a patch that made nothing leaves none.
+void runPatchDished(int repeat)
+{
+    notePendingCommand("runPatchDished", {repeat});
+    runViewCommandIntNoHistory(
+        repeat, [](threeDrawClass_c* w, int kind) { return patchPipeEnd(w, kind); }, ArDISHED_END);
+}
+void runPatchFlange(int repeat)
+{
+    notePendingCommand("runPatchFlange", {repeat});
+    runViewCommandIntNoHistory(
+        repeat, [](threeDrawClass_c* w, int kind) { return patchPipeEnd(w, kind); }, ArFLANGE);
+}
 void runPatchReducer(int repeat)
 {
     notePendingCommand("runPatchReducer", {repeat});
@@ -316,13 +336,24 @@ void runStandardFittingsPipes()
     }
     switchActionOff("standard", 1);
 }
-ENTRY0(runStandardFittingsSquares, "standard", 2)
-ENTRY0(runStandardFittingsIBeams, "standard", 3)
-ENTRY0(runStandardFittingsCBeams, "standard", 4)
-ENTRY0(runStandardFittingsLBeams, "standard", 5)
-ENTRY0(runStandardFittingsTBeams, "standard", 6)
+// A new section of the kind: the fit keeps or rolls back its own history step.
+#define SECTION_ENTRY(name, kind, index)                                    \
+    void name()                                                             \
+    {                                                                       \
+        notePendingCommand(#name);                                          \
+        if (threeDrawClass_c* window = activeThreeDrawWindow()) {           \
+            fitSection(window, nullptr, kind);                              \
+            switchActionOff("standard", index);                             \
+        }                                                                   \
+    }
+SECTION_ENTRY(runStandardFittingsSquares, ArSQUARE_SECTION, 2)
+SECTION_ENTRY(runStandardFittingsIBeams, ArUNIVERSAL_BEAM, 3)
+SECTION_ENTRY(runStandardFittingsCBeams, ArCHANNEL, 4)
+SECTION_ENTRY(runStandardFittingsLBeams, ArANGLE, 5)
+SECTION_ENTRY(runStandardFittingsTBeams, ArTBEAM, 6)
 ENTRY0(runStandardFittingsSpheres, "standard", 7)
-ENTRY0(runUserDefinedProfiles, "standard", 8)
+SECTION_ENTRY(runUserDefinedProfiles, ArUSER_DEFINED_PROFILE, 8)
+#undef SECTION_ENTRY
 
 #undef ENTRY0
 #undef ENTRY1

@@ -1,5 +1,11 @@
 #include "SingleTargetRegistration.h"
 
+#include "SurveyImport.h"
+
 #include <PendingCommands.h>
 
-void singleTargetRegistrationCommand() { notePendingCommand("singleTargetRegistrationCommand"); }
+void singleTargetRegistrationCommand()
+{
+    notePendingCommand("singleTargetRegistrationCommand");
+    importScannerLocations();
+}
