@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/Vector.h"
 
 class BubbleViewer;
 class Matrix;
+class ThreeDEntity;
 
 // What a trace reads of a viewer's scan. Pixels are (column, row) of the
 // bubble store, which is the scan image's grid.
@@ -149,6 +151,10 @@ public:
     bool gatherPoints(const Matrix& transform, int& count);
     void clearSpine() { spine.clear(); }
     void releaseBuffers();
+    // The pipe of this trace (traced with pixel step 3 and radius bound
+    // 0.25) made in the viewer's scan node; null with the reason told.
+    ThreeDEntity* fitPipe(BubbleViewer* viewer, double& standardDiameter, double& nominalSize, int kind,
+                          std::string& standardName);
 
     TracePixel startPixel, endPixel;
     double stepColumns = 0, stepRows = 0;
@@ -160,6 +166,24 @@ public:
     GrowBuffer<Vector> bufferA, bufferB, bufferC, bufferD;
     GrowBuffer<double> values;
     GrowBuffer<int32_t> histogram;
+
+    // Histograms over local member points (x along, y across the face, z
+    // out of it): lengths in metres, -1 when there is none (or no memory).
+    // The deepest well-filled millimetre of |z| behind the face (z < 0),
+    // from 0.1 m on.
+    double depthFromHistogram(const Vector* points, int count);
+    // The first millimetre of y (y > 0, |z| < 0.1), from 0.05 m on, holding
+    // more than 0.4 of the peak.
+    double firstRiseInHistogram(const Vector* points, int count);
+    // The fullest millimetre of |y| (angles, kind 10: all points from 0;
+    // else y > 0 from 0.05 m on).
+    double firstRiseInHistogramAbs(const Vector* points, int count, int kind);
+    // The far edge of |z| behind the face in 2.5 mm bins: the first bin
+    // after the peak below 5 % of it.
+    double edgeFromHistogram(const Vector* points, int count, int kind);
+    // Of the distinct values above 0.0001 among the first count entries of
+    // the value buffer, the one just above the middle; 0 when none.
+    double upperMiddleValue(int count);
 
     TraceScan* getScan() const { return scan; }
     // The number of samples the last trace took along the pick line.

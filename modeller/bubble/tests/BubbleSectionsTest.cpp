@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "modeller/bubble/BubblePipeTracing.h"
+#include "modeller/bubble/BubbleSections.h"
+
+TEST(BubbleSections, TheTraceBoundFollowsTheCatalogueSizeKindAndOrientation)
+{
+    struct Case {
+        int kind;
+        double size;
+        int orientation;
+        double bound;
+    } cases[] = {
+        {SectionIBeam, 0.3, 2, 0.315},   {SectionIBeam, 0.3, 1, 0.165},  {SectionIBeam, 0.3, 0, 0.315},
+        {SectionChannel, 0.2, 1, 0.11},  {SectionAngle, 0.1, 2, 0.105},  {SectionBox, 0.2, 1, 0.21},
+        {SectionRound, 0.3, 1, 0.6},     {SectionRound, 0.0, 2, 0.6},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(sectionRadiusBound(c.kind, c.size, c.orientation), c.bound, 1e-12) << c.kind << " " << c.orientation;
+}
+
+TEST(BubbleSections, ABoxSeenAtFifteenDegreesFitsNoSecondFaceAtFifteenPointOneItDoes)
+{
+    EXPECT_FALSE(sectionWantsSecondFace(SectionBox, 15.0, 0.2, 0.1, 5));
+    EXPECT_TRUE(sectionWantsSecondFace(SectionBox, 15.1, 0.2, 0.1, 5));
+    // Angles need a depth and more than 14 degrees.
+    EXPECT_FALSE(sectionWantsSecondFace(SectionAngle, 14.0, 0.1, 0.05, 5));
+    EXPECT_TRUE(sectionWantsSecondFace(SectionAngle, 14.1, 0.1, 0.05, 5));
+    EXPECT_FALSE(sectionWantsSecondFace(SectionAngle, 30, -1, 0.05, 5));
+    // An I section seen face on shows no web; seen well from the side it does.
+    EXPECT_FALSE(sectionWantsSecondFace(SectionIBeam, 0.5, 0.3, 0.075, 5));
+    EXPECT_TRUE(sectionWantsSecondFace(SectionIBeam, 45, 0.3, 0.075, 5));
+    EXPECT_FALSE(sectionWantsSecondFace(SectionRound, 45, 0.3, 0.075, 5));
+}
+
+TEST(BubbleSections, FaceEdgesAreWhereTheFaceThinsOut)
+{
+    // A face from -0.1 to 0.15 about the spine, ten points a centimetre.
+    std::vector<double> ys;
+    for (int i = 0; i < 250; ++i) ys.push_back(-0.1 + i * 0.001 + 0.0005);
+    double lower = 0, upper = 0;
+    ASSERT_TRUE(sectionFaceEdges(ys.data(), int(ys.size()), lower, upper));
+    EXPECT_NEAR(upper, 0.15, 0.0101);
+    EXPECT_NEAR(lower, -0.11, 0.0101);
+    EXPECT_FALSE(sectionFaceEdges(nullptr, 0, lower, upper));
+
+    // A sparse face (at most six points a bin): 15 % of the peak is no
+    // point, no bin is below it, and both edges stay at the centre (0).
+    std::vector<double> sparse;
+    for (int i = 0; i < 50; ++i) sparse.push_back(-0.05 + i * 0.002 + 0.0005);
+    ASSERT_TRUE(sectionFaceEdges(sparse.data(), int(sparse.size()), lower, upper));
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 0);
+}
+
+TEST(BubbleSections, DepthAndEdgeHistograms)
+{
+    Delta<int> d;
+    std::vector<Vector> points;
+    // A flange 0.2 m behind the face, a few points nearer.
+    for (int i = 0; i < 50; ++i) points.emplace_back(0, 0.01, -0.2005);
+    for (int i = 0; i < 10; ++i) points.emplace_back(0, 0.01, -0.0505);
+    for (int i = 0; i < 30; ++i) points.emplace_back(0, 0.01, 0.3);  // in front: not counted
+    EXPECT_NEAR(d.depthFromHistogram(points.data(), int(points.size())), 0.2, 1e-12);
+    // Nothing behind the face beyond 0.1 m: no depth.
+    std::vector<Vector> shallow(10, Vector(0, 0, -0.05));
+    EXPECT_EQ(d.depthFromHistogram(shallow.data(), int(shallow.size())), -1);
+
+    // The edge: a wall of points from 2.5 cm to 10 cm behind the face ends
+    // at the first bin below 5 % of its peak.
+    std::vector<Vector> box;
+    for (int b = 10; b < 40; ++b)
+        for (int k = 0; k < 20; ++k) box.emplace_back(0, 0, -(b * 0.0025 + 0.001));
+    for (int k = 0; k < 5; ++k) box.emplace_back(0, 0, -0.0005);  // near the face
+    EXPECT_NEAR(d.edgeFromHistogram(box.data(), int(box.size()), SectionBox), 40 * 0.0025, 1e-12);
+    // An angle whose near points are fewer than half the peak: no depth.
+    EXPECT_EQ(d.edgeFromHistogram(box.data(), int(box.size()), SectionAngle), -1);
+    for (int k = 0; k < 20; ++k) box.emplace_back(0, 0, -0.0005);
+    EXPECT_NEAR(d.edgeFromHistogram(box.data(), int(box.size()), SectionAngle), 40 * 0.0025, 1e-12);
+    EXPECT_EQ(d.histogram.capacity(), 2048u);
+}
+
+TEST(BubbleSections, RiseHistogramsAcrossTheFace)
+{
+    Delta<int> d;
+    std::vector<Vector> points;
+    for (int k = 0; k < 3; ++k) points.emplace_back(0, 0.0605, 0);    // a few stray
+    for (int k = 0; k < 20; ++k) points.emplace_back(0, 0.0805, 0);   // the rise
+    for (int k = 0; k < 40; ++k) points.emplace_back(0, 0.1005, 0);   // the peak
+    for (int k = 0; k < 99; ++k) points.emplace_back(0, 0.0305, 0);   // below 5 cm: not looked at
+    for (int k = 0; k < 99; ++k) points.emplace_back(0, 0.0805, 0.2);  // too far out of the face
+    EXPECT_NEAR(d.firstRiseInHistogram(points.data(), int(points.size())), 0.08, 1e-12);
+    // The fullest bin: from 5 cm for other kinds, from 0 for angles over |y|.
+    EXPECT_NEAR(d.firstRiseInHistogramAbs(points.data(), int(points.size()), SectionChannel), 0.08, 1e-12);
+    std::vector<Vector> angle(points);
+    for (int k = 0; k < 300; ++k) angle.emplace_back(0, -0.0205, 0);
+    EXPECT_NEAR(d.firstRiseInHistogramAbs(angle.data(), int(angle.size()), SectionAngle), 0.02, 1e-12);
+    std::vector<Vector> none(5, Vector(0, -0.1, 0));
+    EXPECT_EQ(d.firstRiseInHistogramAbs(none.data(), int(none.size()), SectionChannel), -1);
+    EXPECT_EQ(d.firstRiseInHistogram(none.data(), int(none.size())), -1);
+}
+
+TEST(BubbleSections, TheUpperMiddleOfTheDistinctSliceValues)
+{
+    Delta<int> d;
+    ASSERT_TRUE(d.values.reserve(8));
+    const double v[8] = {0.3, 0.1, 0.2, 0.2, 0.00005, 0.4, 0.5, 0.1};
+    for (int i = 0; i < 8; ++i) d.values[std::size_t(i)] = v[i];
+    // Distinct above 0.0001: 0.1 0.2 0.3 0.4 0.5; index 5/2 + 1 = 3.
+    EXPECT_DOUBLE_EQ(d.upperMiddleValue(8), 0.4);
+    // The first three: 0.1 0.2 0.3, index 2.
+    EXPECT_DOUBLE_EQ(d.upperMiddleValue(3), 0.3);
+    // One value: index 1 is past the end.
+    EXPECT_EQ(d.upperMiddleValue(1), 0);
+    EXPECT_EQ(d.upperMiddleValue(0), 0);
+}
