@@ -1,6 +1,9 @@
 #include "modeller/bubble/BubblePipeFit.h"
 
 #include <cmath>
+#include <cstdio>
+#include <new>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -17,6 +20,16 @@
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/pipework/PipeObject.h"
+#include "modeller/pipework/StandardComponent.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/solids/FitTypes.h"
+#include "modeller/solids/KernelCalls.h"
+#include "modeller/solids/PlaneBuilders.h"
+#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/bubble/BubbleThreeD.h"
+#include "core/fit/PlaneFits.h"
+#include "scan/BoundaryPoint.h"
+#include "scan/WZCImage.h"
 #include "modeller/pipework/standards/NominalSizeText.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
@@ -393,3 +406,194 @@ ThreeDEntity* Delta<T>::fitPipe(BubbleViewer* viewer, double& standardDiameter, 
 }
 
 template ThreeDEntity* Delta<int>::fitPipe(BubbleViewer*, double&, double&, int, std::string&);
+
+ThreeDEntity* fitPickedPlane(TraceScan* scan, const PipeFitPlace& place, const Object& object)
+{
+    if (!scan || !place.node) return nullptr;
+    WaitCursor cursor;
+    std::vector<Vector> points;
+    std::vector<std::pair<int, int>> pixels;
+    for (const Node<WayPoint>* at = object.wayPoints.head; at; at = at->next) {
+        if (!at->element) continue;
+        const int c = at->element->x, r = at->element->y;
+        // A pick without a scan point (off the scan, no return) is left out.
+        if (c < 0 || r < 0 || c >= scan->storeWidth() || r >= scan->storeHeight() || !scan->isValid(r, c)) continue;
+        pixels.emplace_back(c, r);
+        points.push_back(scan->pointInside(c, r));
+    }
+    std::printf("List Size %d\n", int(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        std::printf("Pixel %d StartX,Y: %d %d  %g %g %g\n", int(i), pixels[i].first, pixels[i].second, points[i].x,
+                    points[i].y, points[i].z);
+    if (points.size() < 3) return nullptr;
+    RobustFitter settings;
+    settings.setInlierThreshold(scan->rangeAt(pixels[0].first, pixels[0].second) / 3500 + 0.005);
+    Vector normal;
+    double offset = 0, fraction = 0, rms = 0;
+    std::vector<std::uint8_t> flags(points.size(), 0);
+    {
+        QuietFits quiet;
+        if (!fitPlaneToPoints(points.data(), int(points.size()), &settings, normal, offset, fraction, rms,
+                              flags.data()))
+            return nullptr;
+    }
+    // Each pick moved along its ray from the scanner onto the plane.
+    std::vector<BoundaryPoint> boundary;
+    boundary.reserve(points.size());
+    for (const Vector& p : points) {
+        const double along = normal * p;
+        if (std::fabs(along) < 1e-12) return nullptr;
+        boundary.emplace_back((-offset / along) * p, 0);
+    }
+    BODY* body = nullptr;
+    const outcome made = runSolidApi(
+        [&](outcome& o) { o = api_make_plane_slab(boundary.data(), int(boundary.size()), body, 0.001); },
+        ApiLocation{__FILE__, __LINE__});
+    if (!made.ok() || body == nullptr) return nullptr;
+    auto* plane = new PlaneObject(body, place.node, ArPLANE);
+    if (place.window) {
+        place.window->setNodeExtras(true);
+        place.window->addObjectToNode(plane, place.node, nullptr);
+        place.window->noteHistoryState(0);
+    } else {
+        place.node->addObject(plane, nullptr, 1);
+    }
+    return plane;
+}
+
+namespace {
+
+ThreeDEntity* objectAt(const std::vector<ThreeDEntity*>& list, int i)
+{
+    return i >= 0 && i < int(list.size()) ? list[std::size_t(i)] : nullptr;
+}
+
+WayPoint* wayPointAt(Object& object, int i)
+{
+    Node<WayPoint>* at = object.wayPoints.head;
+    for (int k = 0; at && k < i; ++k) at = at->next;
+    return at ? at->element : nullptr;
+}
+
+BubbleViewer* viewerOf(const WayPoint* w, BubbleViewer* fallback)
+{
+    return w && w->frame ? static_cast<BubbleViewer*>(w->frame) : fallback;
+}
+
+}  // namespace
+
+PipeRunResult buildBubblePipeRun(BubbleViewer* viewer, const PipeFitPlace& place, MeasuringLineDataT& line)
+{
+    if (viewer && viewer->getScanImage()) {
+        WZCImage* image = viewer->getScanImage();
+        if (!image->findImageMask(4)) image->maskMixedPixels(5.0f, 2, 0);
+    }
+    // One set of trace services for each viewer the picks name.
+    std::map<BubbleViewer*, std::unique_ptr<TraceScan>> scans;
+    auto scanOf = [&](const WayPoint* w) -> TraceScan* {
+        BubbleViewer* v = viewerOf(w, viewer);
+        if (!v) return nullptr;
+        std::unique_ptr<TraceScan>& held = scans[v];
+        if (!held) held = makeViewerTraceScan(v);
+        return held.get();
+    };
+    auto sameBubble = [&](const WayPoint* a, const WayPoint* b) {
+        BubbleViewer* va = viewerOf(a, viewer);
+        BubbleViewer* vb = viewerOf(b, viewer);
+        return va == vb || (va && vb && va->getStore() == vb->getStore());
+    };
+    return buildPipeRunOver(scanOf, sameBubble, place, line);
+}
+
+PipeRunResult buildPipeRunOver(const std::function<TraceScan*(const WayPoint*)>& scanOf,
+                               const std::function<bool(const WayPoint*, const WayPoint*)>& sameBubble,
+                               const PipeFitPlace& place, MeasuringLineDataT& line)
+{
+    PipeRunResult result;
+    const int count = line.objects.length();
+    result.perObject.assign(std::size_t(count > 0 ? count : 0), nullptr);
+    std::vector<Object*> objects;
+    for (Node<Object>* at = line.objects.head; at && int(objects.size()) < count; at = at->next)
+        objects.push_back(at->element);
+    objects.resize(std::size_t(count > 0 ? count : 0), nullptr);
+
+    double standardDiameter = 0, nominalSize = 0;
+    for (int i = 0; i < count; ++i) {
+        Object* object = objects[std::size_t(i)];
+        if (!object) continue;
+        if (object->kind == 0) {
+            standardDiameter = nominalSize = 0;
+            continue;
+        }
+        if ((object->kind != 1 && object->kind != 2) || object->wayPoints.length() < 2) continue;
+        WayPoint* a = wayPointAt(*object, 0);
+        WayPoint* b = wayPointAt(*object, 1);
+        if (!a || !b) continue;
+        ThreeDEntity* made = nullptr;
+        try {
+            Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scanOf(a));
+            // Ends picked in different bubbles give no trace (and the fit
+            // reports too little data).
+            if (sameBubble(a, b)) delta.traceSpine(3, 0.25);
+            std::string name;
+            made = fitPipeFromTrace(delta, place, standardDiameter, nominalSize, object->kind, name);
+        } catch (const std::bad_alloc&) {
+            restoreCursor();
+            showMessage("Not enough memory available", 0);
+            made = nullptr;
+        }
+        if (!made) continue;
+        result.perObject[std::size_t(i)] = made;
+        result.created.push_back(made);
+        if (place.window) place.window->noteHistoryState(0);
+    }
+
+    // Elbows between the pipes made before and after them.
+    for (int i = 0; i < count; ++i) {
+        Object* object = objects[std::size_t(i)];
+        if (!object || object->kind != 3 || object->wayPoints.length() < 1) continue;
+        auto* before = dynamic_cast<PipeObject*>(objectAt(result.perObject, i - 1));
+        auto* after = dynamic_cast<PipeObject*>(objectAt(result.perObject, i + 1));
+        if (!before || !after) continue;
+        WayPoint* firstPick = wayPointAt(*object, 0);
+        WayPoint* lastPick = wayPointAt(*object, object->wayPoints.length() - 1);
+        if (!firstPick || !lastPick) continue;
+        TraceScan* scan = scanOf(firstPick);
+        const Vector firstPoint = scan ? scan->pointInside(firstPick->x, firstPick->y) : Vector();
+        const Vector lastPoint = scan ? scan->pointInside(lastPick->x, lastPick->y) : Vector();
+        Vector afterStart, beforeStart;
+        after->getStartPoint(afterStart, nullptr);
+        before->getStartPoint(beforeStart, nullptr);
+        ATTRIB_CONNECT* own1 = before->findNearestFreeConnector(afterStart, 0);
+        ATTRIB_CONNECT* own2 = after->findNearestFreeConnector(beforeStart, 0);
+        if (!own1 || !own2) continue;
+        StandardComponent* elbow = nullptr;
+        const std::string text = before->patchTracedElbow(after, own1, own2, elbow, firstPoint, lastPoint);
+        if (!text.empty()) showMessageString(text, 0);
+        if (elbow) {
+            result.perObject[std::size_t(i)] = elbow;
+            result.created.push_back(elbow);
+        }
+    }
+
+    // Flange outlines become planes of the scan's node.
+    for (int i = 0; i < count; ++i) {
+        Object* object = objects[std::size_t(i)];
+        if (!object || object->kind != 4) continue;
+        if (fitPickedPlane(scanOf(wayPointAt(*object, 0)), place, *object)) ++result.planes;
+    }
+
+    // Into the active pipe-run group, else the equipment group.
+    ThreeDEntity* group = place.window ? place.window->getActiveGroup(1) : nullptr;
+    if (!group && place.window) group = place.window->getActiveGroup(2);
+    if (group) {
+        RotVkNode* host = group->getHostNode();
+        for (ThreeDEntity* made : result.created) {
+            if (auto* g = dynamic_cast<Global3DEntity*>(made)) BubbleThreeD::addEntityToBubbleOverlays(g);
+            made->reparent(host, group, nullptr);
+            made->rebuildTreeItem(host);
+        }
+    }
+    if (!result.created.empty() && place.window) place.window->noteHistoryState(0);
+    return result;
+}

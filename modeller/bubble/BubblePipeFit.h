@@ -5,6 +5,7 @@
 // the scan's node; the fitted outline is drawn into the view and the pipe
 // reported in the measurement log.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,3 +77,33 @@ struct PipeFitPlace {
 // standard diameter and nominal size carry over between the pipes of a run.
 ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, double& standardDiameter,
                                double& nominalSize, int kind, std::string& standardName);
+
+class Global3DEntity;
+class MeasuringLineDataT;
+class Object;
+class WayPoint;
+
+// The objects a pipe run made, one entry per measured object of the line
+// (null where none was made), and all made in order.
+struct PipeRunResult {
+    std::vector<ThreeDEntity*> perObject;
+    std::vector<ThreeDEntity*> created;
+    int planes = 0;
+};
+
+// The picks of a measuring run made into model objects once its pick loop
+// ends: each pipe traced and fitted (a size chosen for one pipe is kept by
+// the next until a break), elbows patched between neighbouring pipes,
+// flange outlines made planes; the new objects go into the active pipe-run
+// group (else equipment group) when there is one. Way points name their
+// viewer in their frame (the given viewer when they do not).
+PipeRunResult buildBubblePipeRun(BubbleViewer* viewer, const PipeFitPlace& place, MeasuringLineDataT& line);
+// The same over the trace services of each way point's scan; sameBubble
+// tells whether two picks lie in the same bubble.
+PipeRunResult buildPipeRunOver(const std::function<TraceScan*(const WayPoint*)>& scanOf,
+                               const std::function<bool(const WayPoint*, const WayPoint*)>& sameBubble,
+                               const PipeFitPlace& place, MeasuringLineDataT& line);
+
+// A flange outline's picks fitted as a plane and made a thin plate in the
+// scan's node through the picks' rays; null when it could not be made.
+ThreeDEntity* fitPickedPlane(TraceScan* scan, const PipeFitPlace& place, const Object& object);

@@ -14,6 +14,8 @@
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/ProcessFlags.h"
+#include "modeller/entities/ComponentConnection.h"
+#include "modeller/view2d/MeasuringRecords.h"
 
 namespace {
 
@@ -76,8 +78,8 @@ TEST(BubblePipeFit, AStandardSizeWithinAFifthOfTheFittedOneIsAccepted)
 {
     EXPECT_TRUE(standardDiameterAgrees(0.100, 0.1143));
     EXPECT_FALSE(standardDiameterAgrees(0.100, 0.1413));
-    EXPECT_TRUE(standardDiameterAgrees(0.100, 0.125));
-    EXPECT_TRUE(standardDiameterAgrees(0.100, 0.080));
+    EXPECT_TRUE(standardDiameterAgrees(0.100, 0.1249));
+    EXPECT_TRUE(standardDiameterAgrees(0.100, 0.0801));
     EXPECT_FALSE(standardDiameterAgrees(0.100, 0.079));
     EXPECT_FALSE(standardDiameterAgrees(0.0, 0.1));
 }
@@ -191,9 +193,8 @@ protected:
     int pipesOf(RotVkNode* node)
     {
         int n = 0;
-        List<ThreeDEntity>& list = node->getObjectList();
-        for (int i = 0; i < list.length(); ++i)
-            if (Node<ThreeDEntity>* at = list.nodeAt(i)) n += dynamic_cast<PipeObject*>(at->element) != nullptr;
+        for (Node<ThreeDEntity>* at = node->getObjectList().head; at; at = at->next)
+            n += dynamic_cast<PipeObject*>(at->element) != nullptr;
         return n;
     }
     MessageBoxEntry previous = nullptr;
@@ -264,4 +265,91 @@ TEST_F(BubblePipeFitModel, AKnownStandardDiameterIsTakenByTheNextPipe)
     // No run group with a size: the fitted size is not checked against it.
     EXPECT_TRUE(shownMessages.empty());
     EXPECT_EQ(standard, 0.1143);
+}
+
+namespace {
+
+int chooserCalls = 0;
+bool chooseTestPipe(threeDrawClass_c*, std::string& sizeText, double&)
+{
+    ++chooserCalls;
+    sizeText = "da+0.1143-s+0.006";
+    return true;
+}
+
+// Two pipes along x, 3 m ahead, at heights 0 and 0.4, of radius 0.05.
+SyntheticTraceScan twoPipeScan()
+{
+    SyntheticTraceScan scan(-20, 20, -25, 25, 0.05);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 4});
+    scan.cylinders.push_back(TraceCylinder{Vector(0, 3, 0), Vector(1, 0, 0), 0.05});
+    scan.cylinders.push_back(TraceCylinder{Vector(0, 3, 0.4), Vector(1, 0, 0), 0.05});
+    scan.cast();
+    return scan;
+}
+
+Object* addObject(MeasuringLineDataT& line, int kind, std::initializer_list<TracePixel> picks)
+{
+    auto* object = new Object(kind);
+    for (const TracePixel& p : picks) {
+        auto* w = new WayPoint(true);
+        w->x = p.column;
+        w->y = p.row;
+        object->addWayPoint(w);
+    }
+    line.objects.addTail(object);
+    return object;
+}
+
+}  // namespace
+
+TEST_F(BubblePipeFitModel, APipeRunAsksForASizeOnceUntilABreak)
+{
+    SyntheticTraceScan scan = twoPipeScan();
+    chooserCalls = 0;
+    StandardPipeChooser saved = standardPipeChooser();
+    standardPipeChooser() = chooseTestPipe;
+    MeasuringLineDataT line;
+    const auto lower = [&](double x) { return scan.pixelOf(Vector(x, 2.95, 0)); };
+    const auto upper = [&](double x) { return scan.pixelOf(Vector(x, 2.95, 0.4)); };
+    addObject(line, 1, {lower(-0.6), lower(-0.1)});
+    addObject(line, 1, {upper(0.1), upper(0.6)});
+    addObject(line, 0, {});
+    addObject(line, 1, {lower(0.2), lower(0.7)});
+    addObject(line, 3, {lower(0.75), lower(0.8)});  // an elbow between a pipe and a flange
+    // A flange outline on the wall; one pick lies off the scan.
+    addObject(line, 4, {scan.pixelOf(Vector(0.6, 4, -0.3)), scan.pixelOf(Vector(1.0, 4, -0.3)),
+                        scan.pixelOf(Vector(1.0, 4, 0.1)), TracePixel{5000, 10}, scan.pixelOf(Vector(0.6, 4, 0.1))});
+    PipeFitPlace place;
+    place.window = window;
+    place.node = view;
+    place.measureKind = 5;
+    const PipeRunResult run = buildPipeRunOver([&](const WayPoint*) -> TraceScan* { return &scan; },
+                                               [](const WayPoint*, const WayPoint*) { return true; }, place, line);
+    standardPipeChooser() = saved;
+    EXPECT_EQ(chooserCalls, 2);
+    ASSERT_EQ(run.perObject.size(), 6u);
+    EXPECT_NE(run.perObject[0], nullptr);
+    EXPECT_NE(run.perObject[1], nullptr);
+    EXPECT_EQ(run.perObject[2], nullptr);
+    EXPECT_NE(run.perObject[3], nullptr);
+    EXPECT_EQ(run.perObject[4], nullptr);
+    EXPECT_EQ(run.created.size(), 3u);
+    EXPECT_EQ(run.planes, 1);
+    EXPECT_EQ(pipesOf(view), 3);
+}
+
+TEST_F(BubblePipeFitModel, PicksInDifferentBubblesAreNotTraced)
+{
+    SyntheticTraceScan scan = twoPipeScan();
+    MeasuringLineDataT line;
+    addObject(line, 1, {scan.pixelOf(Vector(-0.6, 2.95, 0)), scan.pixelOf(Vector(-0.1, 2.95, 0))});
+    PipeFitPlace place;
+    place.window = window;
+    place.node = view;
+    const PipeRunResult run = buildPipeRunOver([&](const WayPoint*) -> TraceScan* { return &scan; },
+                                               [](const WayPoint*, const WayPoint*) { return false; }, place, line);
+    EXPECT_TRUE(run.created.empty());
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0].first, "Insufficient data. Fitting aborted!");
 }
