@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/PrincipalAxes.h"
+#include "core/fit/PlaneFits.h"
+#include "core/fit/RobustFitter.h"
 #include "modeller/bubble/BubblePipeTracing.h"
+#include "modeller/shell/MessageBox.h"
 
 namespace {
 
@@ -193,3 +197,163 @@ template double Delta<int>::firstRiseInHistogram(const Vector*, int);
 template double Delta<int>::firstRiseInHistogramAbs(const Vector*, int, int);
 template double Delta<int>::edgeFromHistogram(const Vector*, int, int);
 template double Delta<int>::upperMiddleValue(int);
+
+namespace {
+
+constexpr const char* insufficientData = "Insufficient data. Fitting aborted!";
+
+int quietFitHook(const char*, int) { return 0; }
+
+// A plane fit with the engine's messages silenced: n . p = d, d >= 0.
+bool fitFacePlane(const Vector* points, int count, double threshold, Vector& normal, double& distance,
+                  std::uint8_t* flags)
+{
+    if (count < 3) return false;
+    RobustFitter settings;
+    if (threshold > 0) settings.setInlierThreshold(threshold);
+    const FitterMessageHook saved = getFitterMessageHook();
+    setFitterMessageHook(quietFitHook);
+    double offset = 0, fraction = 0, rms = 0;
+    const bool ok = fitPlaneToPoints(points, count, &settings, normal, offset, fraction, rms, flags);
+    setFitterMessageHook(saved);
+    if (!ok) return false;
+    distance = -offset;
+    if (distance < 0) {
+        distance = -distance;
+        normal = -normal;
+    }
+    return true;
+}
+
+// Rows x, y, z of the rotation taking z to zTo and y to yTo (both unit,
+// perpendicular).
+void rotationOnto(const Vector& zTo, const Vector& yTo, double r[9])
+{
+    const Vector x = crossProduct(yTo, zTo);
+    const Vector rows[3] = {x, yTo, zTo};
+    for (int i = 0; i < 3; ++i) {
+        r[3 * i] = rows[i].x;
+        r[3 * i + 1] = rows[i].y;
+        r[3 * i + 2] = rows[i].z;
+    }
+}
+
+Vector rotate(const double r[9], const Vector& p)
+{
+    return Vector(r[0] * p.x + r[1] * p.y + r[2] * p.z, r[3] * p.x + r[4] * p.y + r[5] * p.z,
+                  r[6] * p.x + r[7] * p.y + r[8] * p.z);
+}
+
+template <typename Visit>
+void visitTracedPoints(const Delta<int>& delta, Visit&& visit)
+{
+    for (const SpinePoint<int>& s : delta.spine) {
+        if (s.used) visit(s.position);
+        for (const Vector& q : s.side2Points) visit(q);
+        for (const Vector& q : s.side1Points) visit(q);
+    }
+}
+
+}  // namespace
+
+Vector toSectionFrame(const SectionFace& face, const Vector& p) { return -rotate(face.rotation, p - face.origin); }
+
+bool measureSectionFace(Delta<int>& delta, SectionFace& face)
+{
+    face = SectionFace();
+    TraceScan* scan = delta.getScan();
+    const auto fail = [&] {
+        delta.releaseBuffers();
+        showMessage(insufficientData, 7);
+        return false;
+    };
+    if (!scan || delta.spine.empty() ||
+        (delta.spine.front().column == delta.spine.back().column && delta.spine.front().row == delta.spine.back().row))
+        return fail();
+    const int all = delta.countPoints(true);
+    if (!delta.bufferA.reserve(std::size_t(all)) || !delta.bufferB.reserve(std::size_t(all)))
+        return fail();
+    const SpinePoint<int>& first = delta.spine.front();
+    const SpinePoint<int>& last = delta.spine.back();
+    const SpinePoint<int>& mid = delta.spine[delta.spine.size() / 2];
+    const Vector p = scan->pointInside(first.column, first.row);
+    const Vector q = scan->pointInside(last.column, last.row);
+    Vector a = unitVector(q - p);
+    const Vector m = 0.5 * (p + q);
+    const Vector v = unitVector(m);
+    const double threshold = scan->rangeAt(mid.column, mid.row) / 3500 + 0.003;
+
+    // The face strip round the pick line.
+    int n = 0;
+    visitTracedPoints(delta, [&](const Vector& x) {
+        if (distanceFromLine(x, p, a) < 0.03 && n < all) delta.bufferA[std::size_t(n++)] = x;
+    });
+    std::vector<std::uint8_t> flags(std::size_t(all > 0 ? all : 1), 0);
+    Vector f;
+    double d = 0;
+    if (!fitFacePlane(delta.bufferA.get(), n, threshold, f, d, flags.data())) return fail();
+
+    // The face points and the first frame: a to z, k to y.
+    n = 0;
+    visitTracedPoints(delta, [&](const Vector& x) {
+        if (std::fabs(f * x - d) < 0.015 && n < all) delta.bufferA[std::size_t(n++)] = x;
+    });
+    Vector k = unitVector(crossProduct(a, f));
+    if (k * v < 0) k = -k;
+    if (m * a < 0) a = -a;
+    std::vector<double> ys(std::size_t(n > 0 ? n : 1));
+    for (int i = 0; i < n; ++i) ys[std::size_t(i)] = k * (delta.bufferA[std::size_t(i)] - m);
+    double lower = 0, upper = 0;
+    if (!sectionFaceEdges(ys.data(), n, lower, upper)) return fail();
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (ys[std::size_t(i)] > lower && ys[std::size_t(i)] < upper)
+            delta.bufferB[std::size_t(kept++)] = delta.bufferA[std::size_t(i)];
+
+    Vector g;
+    double e = 0;
+    if (!fitFacePlane(delta.bufferB.get(), kept, threshold, g, e, flags.data())) return fail();
+    int inliers = 0;
+    for (int i = 0; i < kept; ++i)
+        if (flags[std::size_t(i)]) delta.bufferA[std::size_t(inliers++)] = delta.bufferB[std::size_t(i)];
+    if (inliers < 3) return fail();
+
+    // The member frame from the face inliers' principal axes.
+    PrincipalAxes axes(inliers, delta.bufferA.get(), true);
+    double covariance[9];
+    axes.computeCovariance(covariance);
+    double vectors[9];
+    axes.axesOfStoredCovariance(vectors);
+    const Vector ev[3] = {Vector(vectors[0], vectors[1], vectors[2]), Vector(vectors[3], vectors[4], vectors[5]),
+                          Vector(vectors[6], vectors[7], vectors[8])};
+    int ni = 0, wi = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (std::fabs(ev[i] * g) > std::fabs(ev[ni] * g)) ni = i;
+        if (std::fabs(ev[i] * k) > std::fabs(ev[wi] * k)) wi = i;
+    }
+    Vector normal = ev[ni], widthAxis = ev[wi];
+    if (normal * g < 0) normal = -normal;
+    if (widthAxis * k < 0) widthAxis = -widthAxis;
+    // Keep the width axis square to the face normal.
+    widthAxis = unitVector(widthAxis - (widthAxis * normal) * normal);
+
+    face.axis = a;
+    face.middle = m;
+    face.view = v;
+    face.faceNormal = f;
+    face.faceDistance = d;
+    face.across = k;
+    face.refitNormal = g;
+    face.refitDistance = e;
+    face.lower = lower;
+    face.upper = upper;
+    face.length = vectorLength(q - p);
+    rotationOnto(normal, widthAxis, face.rotation);
+    face.origin = axes.getBoxCentre();
+    double sum = 0;
+    for (int i = 0; i < inliers; ++i)
+        sum += std::fabs(rotate(face.rotation, delta.bufferA[std::size_t(i)] - face.origin).y);
+    face.width = 4 * sum / inliers;
+    face.facePoints = inliers;
+    return true;
+}

@@ -25,3 +25,36 @@ bool sectionFaceEdges(const double* ys, int count, double& lower, double& upper)
 // (degrees), the measured depth, the half face width and the distance of
 // the member's middle from the scanner.
 bool sectionWantsSecondFace(int kind, double viewAngle, double depth, double halfWidth, double distance);
+
+template <typename T>
+class Delta;
+
+// The visible face of a traced member and the member's own frame.
+struct SectionFace {
+    Vector axis;          // along the member, turned so that it points away from the scanner's side
+    Vector middle;        // the middle of the pick line
+    Vector view;          // unit direction from the scanner to the middle
+    Vector faceNormal;    // first face plane: faceNormal . p = faceDistance, distance >= 0
+    double faceDistance = 0;
+    Vector across;        // unit (axis x faceNormal), towards the scanner's view
+    Vector refitNormal;   // the face plane fitted again between the face's edges
+    double refitDistance = 0;
+    double lower = 0, upper = 0;  // the face's edges across the member (first frame)
+    double length = 0;    // between the picks
+    // The member frame: rows along, across and out of the face (R); local
+    // points are -R (p - origin), so points behind the face have z < 0.
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    Vector origin;        // the centre of the face inliers' box
+    double width = 0;     // 4 x the mean |y| of the face inliers
+    int facePoints = 0;   // face inliers
+};
+
+// Common stages of a section fit over a traced member: the face strip
+// within 3 cm of the pick line fitted as a plane, the face points within
+// 1.5 cm of it cut to the face's edges and fitted again, the member frame
+// from their principal axes and the face width. False, with "Insufficient
+// data. Fitting aborted!" told, when the trace or a plane fit gives nothing.
+bool measureSectionFace(Delta<int>& delta, SectionFace& face);
+
+// A point in the member frame (-R (p - origin)) and back.
+Vector toSectionFrame(const SectionFace& face, const Vector& p);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "modeller/bubble/BubblePipeTracing.h"
 #include "modeller/bubble/BubbleSections.h"
+#include "modeller/bubble/tests/BubbleTraceFixture.h"
+#include "modeller/shell/MessageBox.h"
 
 TEST(BubbleSections, TheTraceBoundFollowsTheCatalogueSizeKindAndOrientation)
 {
@@ -115,4 +120,57 @@ TEST(BubbleSections, TheUpperMiddleOfTheDistinctSliceValues)
     // One value: index 1 is past the end.
     EXPECT_EQ(d.upperMiddleValue(1), 0);
     EXPECT_EQ(d.upperMiddleValue(0), 0);
+}
+
+namespace {
+
+std::vector<std::pair<std::string, int>> sectionMessages;
+int recordSectionMessage(const char* text, int kind)
+{
+    sectionMessages.emplace_back(text ? text : "", kind);
+    return 1;
+}
+
+}  // namespace
+
+TEST(BubbleSections, TheFaceOfABeamGivesItsFrameAndWidth)
+{
+    // A horizontal beam's face 3 m ahead, 0.2 m high, before a wall at 3.6 m.
+    SyntheticTraceScan scan(-20, 20, -20, 20, 0.05);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 3.0, -1e9, 1e9, -0.1, 0.1});
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 3.6});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.5, 3, 0.01)), scan.pixelOf(Vector(0.5, 3, 0.01)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionIBeam, 0.2, 2));
+    ASSERT_GT(d.spine.size(), 40u);
+    SectionFace face;
+    ASSERT_TRUE(measureSectionFace(d, face));
+    EXPECT_NEAR(face.refitNormal.y, 1.0, 1e-3);
+    EXPECT_NEAR(face.refitDistance, 3.0, 0.003);
+    EXPECT_NEAR(face.width, 0.2, 0.02);
+    EXPECT_NEAR(face.origin.y, 3.0, 0.003);
+    EXPECT_NEAR(face.origin.z, 0.0, 0.01);
+    EXPECT_NEAR(face.length, 1.0, 0.02);
+    // Behind the face is below z = 0 in the member frame; along is x.
+    EXPECT_LT(toSectionFrame(face, Vector(0, 3.3, 0)).z, -0.29);
+    EXPECT_NEAR(std::fabs(toSectionFrame(face, face.origin + Vector(0.4, 0, 0)).x), 0.4, 1e-3);
+    EXPECT_NEAR(std::fabs(toSectionFrame(face, face.origin + Vector(0, 0, 0.05)).y), 0.05, 1e-3);
+}
+
+TEST(BubbleSections, EqualPicksMeasureNoFace)
+{
+    sectionMessages.clear();
+    const MessageBoxEntry previous = setMessageBoxEntry(recordSectionMessage);
+    SyntheticTraceScan scan(-20, 20, -20, 20, 0.1);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 3.0});
+    scan.cast();
+    const TracePixel s = scan.pixelOf(Vector(0, 3, 0));
+    Delta<int> d(s, s, &scan);
+    d.traceSpine(3, 0.315);
+    SectionFace face;
+    EXPECT_FALSE(measureSectionFace(d, face));
+    setMessageBoxEntry(previous);
+    ASSERT_EQ(sectionMessages.size(), 1u);
+    EXPECT_EQ(sectionMessages[0].first, "Insufficient data. Fitting aborted!");
+    EXPECT_EQ(sectionMessages[0].second, 7);
 }
