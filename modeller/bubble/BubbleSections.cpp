@@ -357,3 +357,93 @@ bool measureSectionFace(Delta<int>& delta, SectionFace& face)
     face.facePoints = inliers;
     return true;
 }
+
+namespace {
+
+Vector fromSectionFrame(const SectionFace& face, const Vector& local)
+{
+    const double* r = face.rotation;
+    // p = origin - R^T local
+    return face.origin - Vector(r[0] * local.x + r[3] * local.y + r[6] * local.z,
+                                r[1] * local.x + r[4] * local.y + r[7] * local.z,
+                                r[2] * local.x + r[5] * local.y + r[8] * local.z);
+}
+
+}  // namespace
+
+void walkSectionBox(Delta<int>& delta, const SectionFace& face, double length, double width, double depth)
+{
+    TraceScan* scan = delta.getScan();
+    if (!scan) return;
+    for (SpinePoint<int>& s : delta.spine) s.clearSides();
+    const Vector along(face.rotation[0], face.rotation[1], face.rotation[2]);
+    const double reach = std::sqrt((width / 2) * (width / 2) + depth * depth);
+    const int storeW = scan->storeWidth(), storeH = scan->storeHeight();
+    double stepColumns = 0, stepRows = 0;
+    bool haveDirection = false;
+    for (std::size_t i = 0; i < delta.spine.size(); ++i) {
+        SpinePoint<int>& point = delta.spine[i];
+        const int c = point.column, r = point.row;
+        if (i + 1 < delta.spine.size()) {
+            const int cn = delta.spine[i + 1].column, rn = delta.spine[i + 1].row;
+            if (cn == c && rn == r) continue;
+            const double dc = c - cn, dr = r - rn;
+            if (std::fabs(dr) < std::fabs(dc)) {
+                stepColumns = 1;
+                stepRows = dr / dc;
+                if (cn < c) {
+                    stepColumns = -stepColumns;
+                    stepRows = -stepRows;
+                }
+            } else {
+                stepColumns = dc / dr;
+                stepRows = 1;
+                if (rn < r) {
+                    stepColumns = -stepColumns;
+                    stepRows = -stepRows;
+                }
+            }
+            haveDirection = true;
+        }
+        if (!haveDirection) break;
+        if (std::fabs(stepColumns) < 0.00001 && std::fabs(stepRows) < 0.00001) break;
+        const double g = point.position * along;
+        point.position = toSectionFrame(face, point.position);
+        for (int sign : {+1, -1}) {
+            std::vector<TracePixel>& pixels = sign > 0 ? point.side1Pixels : point.side2Pixels;
+            std::vector<Vector>& points = sign > 0 ? point.side1Points : point.side2Points;
+            for (int k = 1; k < 400; ++k) {
+                const int cc = int(c - sign * k * stepRows);
+                const int cr = int(r + sign * k * stepColumns);
+                if (cc < 0 || cc >= storeW || cr < 0 || cr >= storeH) continue;
+                const TracePixel in = delta.projectToSection(TracePixel{cc, cr}, g, along);
+                if (in.column <= 0 || in.row <= 0 || in.column >= storeW || in.row >= storeH ||
+                    !scan->isValid(in.row, in.column))
+                    continue;
+                const Vector local = toSectionFrame(face, scan->pointAt(in.column, in.row));
+                if (local.z > 0.04 || !(std::sqrt(local.y * local.y + local.z * local.z) < reach)) continue;
+                if (std::fabs(local.x) > length / 2 || std::fabs(local.y) > width / 2 || std::fabs(local.z) > depth)
+                    continue;
+                pixels.push_back(in);
+                points.push_back(local);
+            }
+        }
+    }
+}
+
+bool fitFlangePlane(Delta<int>& delta, const SectionFace& face, int count, double limit, Vector& normal,
+                    double& distance, int kind)
+{
+    if (count <= 0 || delta.bufferC.capacity() < std::size_t(count) || !delta.bufferD.reserve(std::size_t(count)))
+        return false;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vector& p = delta.bufferC[std::size_t(i)];
+        const double z = std::fabs(p.z);
+        const bool take = kind == SectionBox ? (p.z < 0 && z > 0.03 && z < limit - 0.01)
+                                             : (z > 0.03 && z < limit - 0.01 && std::fabs(p.y) < 0.08);
+        if (take) delta.bufferD[std::size_t(n++)] = fromSectionFrame(face, p);
+    }
+    std::vector<std::uint8_t> flags(std::size_t(n > 0 ? n : 1), 0);
+    return fitFacePlane(delta.bufferD.get(), n, 0, normal, distance, flags.data());
+}

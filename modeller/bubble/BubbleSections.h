@@ -58,3 +58,17 @@ bool measureSectionFace(Delta<int>& delta, SectionFace& face);
 
 // A point in the member frame (-R (p - origin)) and back.
 Vector toSectionFrame(const SectionFace& face, const Vector& p);
+
+// Every spine point walked sideways again (up to 399 pixels a side) in the
+// member frame: its position becomes local, and the pixels whose local
+// points lie in the member's box (length along, width across, depth
+// behind; no more than 4 cm before the face) fill its side arrays with
+// their local points.
+void walkSectionBox(Delta<int>& delta, const SectionFace& face, double length, double width, double depth);
+
+// The second face behind the visible one from the gathered local points
+// (buffer C, count of them): kind 8 those behind the face, others those
+// within 8 cm across, 3 cm to limit - 1 cm deep; fitted as a plane in the
+// scan frame (normal . p = distance >= 0). False when there is no plane.
+bool fitFlangePlane(Delta<int>& delta, const SectionFace& face, int count, double limit, Vector& normal,
+                    double& distance, int kind);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Matrix.h"
 #include "modeller/bubble/BubblePipeTracing.h"
 #include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/tests/BubbleTraceFixture.h"
@@ -173,4 +174,44 @@ TEST(BubbleSections, EqualPicksMeasureNoFace)
     ASSERT_EQ(sectionMessages.size(), 1u);
     EXPECT_EQ(sectionMessages[0].first, "Insufficient data. Fitting aborted!");
     EXPECT_EQ(sectionMessages[0].second, 7);
+}
+
+TEST(BubbleSections, ABoxWalkKeepsTheMemberAndFindsItsTopFace)
+{
+    // A 0.2 m box section along x below the scanner: its front face at
+    // y = 2 and its top face at z = -1.1 are seen, a wall 1.5 m behind
+    // (beyond the walk's depth).
+    SyntheticTraceScan scan(-15, 15, -35, -20, 0.02);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.3, -1.1});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.1, -1e9, 1e9, -1e9, 1e9, 2.0, 2.2});
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 3.5});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, -1.2)), scan.pixelOf(Vector(0.4, 2, -1.2)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionBox, 0.2, 2));
+    SectionFace face;
+    ASSERT_TRUE(measureSectionFace(d, face));
+    EXPECT_NEAR(face.width, 0.2, 0.025);
+    walkSectionBox(d, face, face.length, 1.15 * face.width, 1.0);
+    Matrix identity(4, 4, 0.0);
+    for (int i = 0; i < 4; ++i) identity(i, i) = 1;
+    int count = 0;
+    ASSERT_TRUE(d.gatherPoints(identity, count));
+    ASSERT_GT(count, 100);
+    int top = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vector& p = d.bufferC[std::size_t(i)];
+        EXPECT_LE(p.z, 0.04);
+        EXPECT_LE(std::fabs(p.y), 1.15 * face.width / 2 + 1e-9);
+        EXPECT_LE(std::fabs(p.x), face.length / 2 + 0.01);
+        top += p.z < -0.03 && p.z > -0.21;
+    }
+    EXPECT_GT(top, 50);
+    const double depth = d.edgeFromHistogram(d.bufferC.get(), count, SectionBox);
+    EXPECT_GT(depth, 0.1);
+    EXPECT_LT(depth, 0.25);
+    Vector normal;
+    double distance = 0;
+    ASSERT_TRUE(fitFlangePlane(d, face, count, 0.21, normal, distance, SectionBox));
+    EXPECT_NEAR(std::fabs(normal.z), 1.0, 0.01);
+    EXPECT_NEAR(distance, 1.1, 0.01);
 }

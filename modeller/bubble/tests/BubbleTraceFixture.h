@@ -16,6 +16,7 @@ struct TraceWall {
     // Only hits with x in this range count.
     double xMin = -1e9, xMax = 1e9;
     double zMin = -1e9, zMax = 1e9;
+    double yMin = -1e9, yMax = 1e9;
 };
 struct TraceCylinder {
     Vector base, axis;  // axis unit
@@ -49,8 +50,10 @@ public:
                     const double den = w.normal * d;
                     if (std::fabs(den) < 1e-12) continue;
                     const double t = w.offset / den;
-                    const double x = t * d.x, z = t * d.z;
-                    if (t > 0 && t < best && x >= w.xMin && x <= w.xMax && z >= w.zMin && z <= w.zMax) best = t;
+                    const double x = t * d.x, y = t * d.y, z = t * d.z;
+                    if (t > 0 && t < best && x >= w.xMin && x <= w.xMax && y >= w.yMin && y <= w.yMax &&
+                        z >= w.zMin && z <= w.zMax)
+                        best = t;
                 }
                 for (const TraceCylinder& cy : cylinders) {
                     // |(t d - base) x axis| = radius
