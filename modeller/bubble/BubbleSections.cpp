@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Matrix.h"
+#include "core/PlaneLineGeometry.h"
 #include "core/PrincipalAxes.h"
 #include "core/fit/PlaneFits.h"
 #include "core/fit/RobustFitter.h"
@@ -446,4 +448,63 @@ bool fitFlangePlane(Delta<int>& delta, const SectionFace& face, int count, doubl
     }
     std::vector<std::uint8_t> flags(std::size_t(n > 0 ? n : 1), 0);
     return fitFacePlane(delta.bufferD.get(), n, 0, normal, distance, flags.data());
+}
+
+double sectionViewAngle(const SectionFace& face)
+{
+    const Vector along(face.rotation[0], face.rotation[1], face.rotation[2]);
+    const Vector m = face.middle;
+    // The scanner (origin) projected onto the cross-section plane through m.
+    const Vector projected = (m * along) * along;
+    const Vector u = rotate(face.rotation, m - projected);
+    if (u.z == 0) return 90;
+    return std::fabs(std::atan(u.y / u.z)) * 180 / pi;
+}
+
+bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, SectionDepth& out)
+{
+    out = SectionDepth();
+    out.viewAngle = sectionViewAngle(face);
+    out.placement = face.origin;
+    std::copy(face.rotation, face.rotation + 9, out.rotation);
+    out.width = face.width;
+    walkSectionBox(delta, face, face.length, 1.15 * face.width, 1.0);
+    Matrix identity(4, 4, 0.0);
+    for (int i = 0; i < 4; ++i) identity(i, i) = 1;
+    int count = 0;
+    if (!delta.gatherPoints(identity, count)) return false;
+    const Vector* points = delta.bufferC.get();
+    bool wanted = false;
+    if (kind == SectionIBeam || kind == SectionChannel) {
+        out.depth = delta.depthFromHistogram(points, count);
+        wanted = sectionWantsSecondFace(kind, out.viewAngle, out.depth, face.width / 2, vectorLength(face.middle));
+    } else if (kind == SectionBox || kind == SectionAngle) {
+        out.depth = delta.edgeFromHistogram(points, count, kind);
+        wanted = sectionWantsSecondFace(kind, out.viewAngle, out.depth, face.width / 2, vectorLength(face.middle));
+    } else {
+        return false;
+    }
+    if (!wanted || !(out.depth > 0)) return true;
+
+    Vector c;
+    double e2 = 0;
+    if (!fitFlangePlane(delta, face, count, out.depth, c, e2, kind)) return true;
+    const Vector f = face.faceNormal;
+    // Only a face square to the visible one (within 10 degrees) counts.
+    if (!(std::fabs(c * f) <= std::sin(10 * pi / 180))) return true;
+    const Vector m = face.middle - ((face.middle * f) - face.faceDistance) * f;
+    Vector direction, point;
+    if (!intersectPlanes(f, c, face.faceDistance, e2, direction, point)) return false;
+    out.placement = point + ((m - point) * direction) * direction;
+    out.secondFace = true;
+    out.secondNormal = c;
+    out.secondDistance = e2;
+    Vector across = c;
+    if ((kind == SectionChannel || kind == SectionAngle) && c * face.middle > c * out.placement) {
+        out.farSide = true;
+        across = -across;
+    }
+    across = unitVector(across - (across * f) * f);
+    rotationOnto(f, across, out.rotation);
+    return true;
 }

@@ -72,3 +72,30 @@ void walkSectionBox(Delta<int>& delta, const SectionFace& face, double length, d
 // scan frame (normal . p = distance >= 0). False when there is no plane.
 bool fitFlangePlane(Delta<int>& delta, const SectionFace& face, int count, double limit, Vector& normal,
                     double& distance, int kind);
+
+// The angle (degrees) at which the scanner sees the member's face, in the
+// cross-section through the member's middle: 0 face on.
+double sectionViewAngle(const SectionFace& face);
+
+// What the measuring of a section seen from its face (orientation not 1)
+// finds: the depth behind the face (-1 none), whether a second face was
+// fitted, where the section is placed and its frame (rows along, across,
+// out of the face), and whether the second face lies on the far side.
+struct SectionDepth {
+    double viewAngle = 0;
+    double depth = -1;
+    bool secondFace = false;
+    bool farSide = false;
+    Vector secondNormal;
+    double secondDistance = 0;
+    Vector placement;
+    double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    double width = 0;
+};
+
+// The depth and second face of a member (kinds 6, 7, 8, 10) whose face was
+// measured: the member walked again in its box (length, 1.15 x the face
+// width, 1 m deep), the depth from the histogram of its kind and, when the
+// view angle shows it, the second face fitted and the placement moved onto
+// the edge where the faces meet. False when the faces do not meet.
+bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, SectionDepth& out);

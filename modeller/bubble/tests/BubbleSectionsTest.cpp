@@ -215,3 +215,41 @@ TEST(BubbleSections, ABoxWalkKeepsTheMemberAndFindsItsTopFace)
     EXPECT_NEAR(std::fabs(normal.z), 1.0, 0.01);
     EXPECT_NEAR(distance, 1.1, 0.01);
 }
+
+TEST(BubbleSections, ABoxSeenFromAboveGetsItsTopFaceAndSitsOnTheEdge)
+{
+    SyntheticTraceScan scan(-15, 15, -35, -20, 0.02);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.3, -1.1});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.1, -1e9, 1e9, -1e9, 1e9, 2.0, 2.2});
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 3.5});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, -1.2)), scan.pixelOf(Vector(0.4, 2, -1.2)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionBox, 0.2, 2));
+    SectionFace face;
+    ASSERT_TRUE(measureSectionFace(d, face));
+    SectionDepth depth;
+    ASSERT_TRUE(measureSectionDepth(d, face, SectionBox, depth));
+    EXPECT_NEAR(depth.viewAngle, std::atan(1.2 / 2.0) * 180 / M_PI, 1.0);
+    EXPECT_GT(depth.depth, 0.1);
+    EXPECT_TRUE(depth.secondFace);
+    EXPECT_NEAR(std::fabs(depth.secondNormal.z), 1.0, 0.01);
+    EXPECT_NEAR(depth.placement.y, 2.0, 0.01);
+    EXPECT_NEAR(depth.placement.z, -1.1, 0.01);
+}
+
+TEST(BubbleSections, ABoxSeenFaceOnFitsNoSecondFace)
+{
+    SyntheticTraceScan scan(-20, 20, -10, 10, 0.05);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -0.1, 0.1});
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 3.5});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, 0.005)), scan.pixelOf(Vector(0.4, 2, 0.005)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionBox, 0.2, 2));
+    SectionFace face;
+    ASSERT_TRUE(measureSectionFace(d, face));
+    SectionDepth depth;
+    ASSERT_TRUE(measureSectionDepth(d, face, SectionBox, depth));
+    EXPECT_LT(depth.viewAngle, 2.0);
+    EXPECT_FALSE(depth.secondFace);
+    EXPECT_NEAR(depth.placement.y, 2.0, 0.005);
+}
