@@ -9,6 +9,7 @@
 #include "modeller/bubble/BubblePipeFit.h"
 #include "modeller/bubble/BubblePipeTracing.h"
 #include "modeller/bubble/tests/BubbleTraceFixture.h"
+#include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/tests/CloudFixture.h"
 #include "modeller/shell/MeasurementLogText.h"
@@ -352,4 +353,34 @@ TEST_F(BubblePipeFitModel, PicksInDifferentBubblesAreNotTraced)
     EXPECT_TRUE(run.created.empty());
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(shownMessages[0].first, "Insufficient data. Fitting aborted!");
+}
+
+TEST_F(BubblePipeFitModel, AStandardSizeMoreThanAFifthOffTheFittedSizeCancelsThePipe)
+{
+    auto* run = new GenericGroupObjectL(window->getRootNode(), nullptr, 0, ArCOMPOSITE_GROUP, "Run", GbGROUP);
+    window->getRootNode()->getObjectList().addTail(run);
+    run->setAttributeMap({{"PipeD", "4"}});
+    ASSERT_EQ(run->getAttribute("PipeD"), "4");
+    window->setActiveGroup(GcPIPEWORK, run);
+    PipeFitPlace place;
+    place.window = window;
+    place.node = view;
+    for (const auto& [standard, kept] : {std::pair{0.1143, true}, std::pair{0.1413, false}}) {
+        shownMessages.clear();
+        TracedPipe pipe(0.05, 0.5);
+        double diameter = standard, nominal = 0;
+        std::string name;
+        ThreeDEntity* made = fitPipeFromTrace(*pipe.delta, place, diameter, nominal, 1, name);
+        EXPECT_EQ(made != nullptr, kept) << standard;
+        if (kept) {
+            EXPECT_TRUE(shownMessages.empty());
+        } else {
+            ASSERT_EQ(shownMessages.size(), 1u);
+            EXPECT_NE(shownMessages[0].first.find("more than 20% difference. Pipe fitting cancelled"), std::string::npos);
+            EXPECT_EQ(shownMessages[0].first.rfind("Fitted size: ", 0), 0u);
+            EXPECT_EQ(shownMessages[0].second, 0);
+        }
+    }
+    EXPECT_EQ(pipesOf(view), 1);
+    window->setActiveGroup(GcPIPEWORK, nullptr);
 }
