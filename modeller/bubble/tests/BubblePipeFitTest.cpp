@@ -384,3 +384,34 @@ TEST_F(BubblePipeFitModel, AStandardSizeMoreThanAFifthOffTheFittedSizeCancelsThe
     EXPECT_EQ(pipesOf(view), 1);
     window->setActiveGroup(GcPIPEWORK, nullptr);
 }
+
+TEST_F(BubblePipeFitModel, AnInsulatedRunNamesTheFittedRadiusAndDoesNotRefit)
+{
+    auto* run = new GenericGroupObjectL(window->getRootNode(), nullptr, 0, ArCOMPOSITE_GROUP, "Run", GbGROUP);
+    window->getRootNode()->getObjectList().addTail(run);
+    run->setAttributeMap({{"InsThick", "Yes"}});
+    ASSERT_GT(run->getInsulationThickness(), 0);
+    window->setActiveGroup(GcPIPEWORK, run);
+    StandardPipeChooser saved = standardPipeChooser();
+    standardPipeChooser() = chooseTestPipe;
+    chooserCalls = 0;
+    PipeFitPlace place;
+    place.window = window;
+    place.node = view;
+    place.measureKind = 5;
+    TracedPipe pipe(0.05, 0.5);
+    double diameter = 0, nominal = 0;
+    std::string name;
+    ThreeDEntity* made = fitPipeFromTrace(*pipe.delta, place, diameter, nominal, 1, name);
+    standardPipeChooser() = saved;
+    window->setActiveGroup(GcPIPEWORK, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(chooserCalls, 1);
+    EXPECT_DOUBLE_EQ(diameter, 0.1143);
+    const std::string prefix = "da+0.1143-s+0.006-fr+";
+    ASSERT_EQ(name.rfind(prefix, 0), 0u) << name;
+    const std::string radius = name.substr(prefix.size());
+    ASSERT_EQ(radius.size(), 10u) << radius;  // 0.xxxxxxxx
+    // The fitted radius, not the standard one.
+    EXPECT_NEAR(std::atof(radius.c_str()), 0.05, 0.003);
+}
