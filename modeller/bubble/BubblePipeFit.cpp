@@ -232,10 +232,12 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
         return nullptr;
     }
     threeDrawClass_c* window = place.window;
+    // A pipe standard stored as "No standard set" is refused (the user is
+    // sent to the standards page); a model without one asks for a size below.
     if (kind == 2 && window) {
         std::string path;
-        if (window->getModelStandard(pipeStandardType, path) < 0) path = "No standard set";
-        if (!window->checkStandardSet(path.c_str())) return nullptr;
+        if (window->getModelStandard(pipeStandardType, path) >= 0 && !window->checkStandardSet(path.c_str()))
+            return nullptr;
     }
     WaitCursor cursor;
     const SpinePoint<int>& first = delta.spine.front();

@@ -415,3 +415,18 @@ TEST_F(BubblePipeFitModel, AnInsulatedRunNamesTheFittedRadiusAndDoesNotRefit)
     // The fitted radius, not the standard one.
     EXPECT_NEAR(std::atof(radius.c_str()), 0.05, 0.003);
 }
+
+TEST_F(BubblePipeFitModel, AStandardPipeInAModelWithoutAPipeStandardIsRefused)
+{
+    window->setModelStandard(7, "No standard set");
+    TracedPipe pipe(0.05, 0.5);
+    PipeFitPlace place;
+    place.window = window;
+    place.node = view;
+    double diameter = 0, nominal = 0;
+    std::string name;
+    EXPECT_EQ(fitPipeFromTrace(*pipe.delta, place, diameter, nominal, 2, name), nullptr);
+    EXPECT_EQ(pipesOf(view), 0);
+    // A plain pipe in the same model is made.
+    EXPECT_NE(fitPipeFromTrace(*pipe.delta, place, diameter, nominal, 1, name), nullptr);
+}
