@@ -10,6 +10,7 @@
 #include "core/PrincipalAxes.h"
 #include "core/fit/PlaneFits.h"
 #include "core/fit/RobustFitter.h"
+#include "modeller/bubble/BubblePipeFit.h"
 #include "modeller/bubble/BubblePipeTracing.h"
 #include "modeller/shell/MessageBox.h"
 
@@ -507,4 +508,24 @@ bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, S
     across = unitVector(across - (across * f) * f);
     rotationOnto(f, across, out.rotation);
     return true;
+}
+
+void snapSectionFrame(double rotation[9], const double m[9])
+{
+    const auto apply = [](const double a[9], const Vector& v) {
+        return Vector(a[0] * v.x + a[1] * v.y + a[2] * v.z, a[3] * v.x + a[4] * v.y + a[5] * v.z,
+                      a[6] * v.x + a[7] * v.y + a[8] * v.z);
+    };
+    const auto applyTransposed = [](const double a[9], const Vector& v) {
+        return Vector(a[0] * v.x + a[3] * v.y + a[6] * v.z, a[1] * v.x + a[4] * v.y + a[7] * v.z,
+                      a[2] * v.x + a[5] * v.y + a[8] * v.z);
+    };
+    const Vector width(rotation[3], rotation[4], rotation[5]);
+    const Vector normal(rotation[6], rotation[7], rotation[8]);
+    const Vector n = snapDirectionToAxis(unitVector(apply(m, normal)), 20);
+    Vector w = snapDirectionToAxis(unitVector(apply(m, width)), 20);
+    w = w - (w * n) * n;
+    if (!(vectorLength(w) > 1e-9)) return;
+    // Back through the node's rotation (orthonormal: its transpose).
+    rotationOnto(unitVector(applyTransposed(m, n)), unitVector(applyTransposed(m, unitVector(w))), rotation);
 }

@@ -99,3 +99,9 @@ struct SectionDepth {
 // view angle shows it, the second face fitted and the placement moved onto
 // the edge where the faces meet. False when the faces do not meet.
 bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, SectionDepth& out);
+
+// With the structure constraints on: the frame's face normal and width axis
+// taken to world through the node's rotation (p' = M p, 3 x 3 row-major),
+// each snapped to a coordinate axis within 20 degrees, the frame rebuilt
+// from them (the width axis kept square to the normal) and taken back.
+void snapSectionFrame(double rotation[9], const double nodeRotation[9]);

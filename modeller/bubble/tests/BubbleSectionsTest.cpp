@@ -253,3 +253,32 @@ TEST(BubbleSections, ABoxSeenFaceOnFitsNoSecondFace)
     EXPECT_FALSE(depth.secondFace);
     EXPECT_NEAR(depth.placement.y, 2.0, 0.005);
 }
+
+TEST(BubbleSections, ConstrainedFramesSnapToTheAxesWithinTwentyDegrees)
+{
+    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const auto& [tilt, snapped] : {std::pair{10.0, true}, std::pair{19.0, true}, std::pair{25.0, false}}) {
+        const double a = tilt * M_PI / 180;
+        // Normal tilted from y towards x, width along z.
+        const Vector n(std::sin(a), std::cos(a), 0), w(0, 0, 1);
+        const Vector x = crossProduct(w, n);
+        double r[9] = {x.x, x.y, x.z, w.x, w.y, w.z, n.x, n.y, n.z};
+        snapSectionFrame(r, identity);
+        if (snapped) {
+            EXPECT_NEAR(r[7], 1.0, 1e-12) << tilt;
+            EXPECT_NEAR(r[6], 0.0, 1e-12) << tilt;
+        } else {
+            EXPECT_NEAR(r[6], n.x, 1e-12) << tilt;
+        }
+        EXPECT_NEAR(r[5], 1.0, 1e-12) << tilt;
+    }
+    // Through a node turned a quarter about z the world axes are snapped.
+    const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+    const double a = 8 * M_PI / 180;
+    const Vector n(std::cos(a), std::sin(a), 0), w(0, 0, 1);  // local: world normal near (0, 1, 0)
+    const Vector x = crossProduct(w, n);
+    double r[9] = {x.x, x.y, x.z, w.x, w.y, w.z, n.x, n.y, n.z};
+    snapSectionFrame(r, quarter);
+    EXPECT_NEAR(r[6], 1.0, 1e-12);
+    EXPECT_NEAR(r[7], 0.0, 1e-12);
+}
