@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -12,7 +13,16 @@
 #include "core/fit/RobustFitter.h"
 #include "modeller/bubble/BubblePipeFit.h"
 #include "modeller/bubble/BubblePipeTracing.h"
+#include "modeller/bubble/BubbleThreeD.h"
+#include "modeller/bubble/BubbleViewer.h"
+#include "scan/WZCImage.h"
+#include "modeller/entities/Global3DEntity.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/shell/ProcessFlags.h"
+#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 namespace {
 
@@ -528,4 +538,116 @@ void snapSectionFrame(double rotation[9], const double m[9])
     if (!(vectorLength(w) > 1e-9)) return;
     // Back through the node's rotation (orthonormal: its transpose).
     rotationOnto(unitVector(applyTransposed(m, n)), unitVector(applyTransposed(m, unitVector(w))), rotation);
+}
+
+SectionCatalogue& sectionCatalogue()
+{
+    static SectionCatalogue catalogue;
+    return catalogue;
+}
+
+std::vector<int> sectionCategories(int kind)
+{
+    switch (kind) {
+    case SectionIBeam:
+        return {31, 32};
+    case SectionChannel:
+        return {33};
+    case SectionBox:
+        return {14};
+    case SectionAngle:
+        return {34};
+    default:
+        return {};
+    }
+}
+
+ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, int kind, int orientation)
+{
+    const std::vector<int> categories = sectionCategories(kind);
+    if (categories.empty()) return nullptr;
+    SectionFace face;
+    if (!measureSectionFace(delta, face)) return nullptr;
+    if (orientation == 1 && kind != SectionBox) {
+        // Measuring along the flange is not available: nothing is made.
+        delta.releaseBuffers();
+        showStatusMessage("Sections measured along their flange cannot be fitted yet.");
+        return nullptr;
+    }
+    SectionDepth depth;
+    if (!measureSectionDepth(delta, face, kind, depth)) {
+        delta.releaseBuffers();
+        showMessage(insufficientData, 7);
+        return nullptr;
+    }
+    delta.releaseBuffers();
+    const SectionCatalogue& catalogue = sectionCatalogue();
+    if (!catalogue.choose || !catalogue.build) return nullptr;
+    const std::string name = catalogue.choose(categories, depth.depth, depth.width);
+    if (structureFitConstraints && place.node) {
+        const Matrix m = place.node->getCombinedRT(0, true, false);
+        double r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        if (m.getRows() >= 3 && m.getCols() >= 3)
+            for (int i = 0; i < 9; ++i) r[i] = m(i / 3, i % 3);
+        snapSectionFrame(depth.rotation, r);
+    }
+    if (name.empty()) return nullptr;
+    if (catalogue.isKnown && !catalogue.isKnown(name)) return nullptr;
+    return catalogue.build(place.window, place.node, categories.front(), face.length, depth.placement,
+                           depth.rotation, name);
+}
+
+std::vector<ThreeDEntity*> buildStructuralElementsOver(TraceScan* scan, const PipeFitPlace& place,
+                                                       MeasuringLineDataT& line)
+{
+    std::vector<ThreeDEntity*> made(std::size_t(line.objects.length() > 0 ? line.objects.length() : 0), nullptr);
+    std::vector<ThreeDEntity*> created;
+    int i = 0;
+    for (Node<Object>* at = line.objects.head; at && i < int(made.size()); at = at->next, ++i) {
+        Object* object = at->element;
+        if (!object || object->wayPoints.length() < 2) continue;
+        const int kind = object->kind;
+        if (kind != SectionIBeam && kind != SectionChannel && kind != SectionBox && kind != SectionAngle) continue;
+        const int orientation = kind == SectionBox ? 2 : int(listValueAt(line.values, i));
+        const int category = sectionCategories(kind).front();
+        std::string standard;
+        if (place.window) {
+            if (place.window->getModelStandard(category, standard) >= 0 &&
+                !place.window->checkStandardSet(standard.c_str()))
+                return made;  // nothing placed
+        }
+        const double s = sectionCatalogue().expectedSize ? sectionCatalogue().expectedSize(standard, kind) : 0;
+        if (!(s > 0)) continue;
+        const WayPoint* a = object->wayPoints.head->element;
+        const WayPoint* b = object->wayPoints.head->next->element;
+        if (!a || !b) continue;
+        Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
+        delta.traceSpine(3, sectionRadiusBound(kind, s, orientation));
+        if (ThreeDEntity* section = fitSectionFromTrace(delta, place, kind, orientation)) {
+            made[std::size_t(i)] = section;
+            created.push_back(section);
+        }
+    }
+    for (ThreeDEntity* section : created)
+        if (auto* g = dynamic_cast<Global3DEntity*>(section)) BubbleThreeD::addEntityToBubbleOverlays(g);
+    ThreeDEntity* group = place.window ? place.window->getActiveGroup(3) : nullptr;
+    if (group) {
+        RotVkNode* host = group->getHostNode();
+        for (ThreeDEntity* section : created) {
+            section->setDisplayColour(1.0f, 0.5f, 0.0f, 1.0f);
+            section->reparent(host, group, nullptr);
+            section->rebuildTreeItem(host);
+        }
+        if (!created.empty()) place.window->noteHistoryState(0);
+    }
+    return made;
+}
+
+std::vector<ThreeDEntity*> buildStructuralElements(BubbleViewer* viewer, const PipeFitPlace& place,
+                                                   MeasuringLineDataT& line)
+{
+    if (viewer && viewer->getScanImage() && !viewer->getScanImage()->findImageMask(4))
+        viewer->getScanImage()->maskMixedPixels(5.0f, 2, 0);
+    std::unique_ptr<TraceScan> scan = makeViewerTraceScan(viewer);
+    return buildStructuralElementsOver(scan.get(), place, line);
 }

@@ -3,7 +3,18 @@
 // traced member measured from its points in the member's own frame, before
 // the catalogue section is chosen and built.
 
+#include <string>
+#include <vector>
+
 #include "core/Vector.h"
+
+class BubbleViewer;
+class MeasuringLineDataT;
+class RotVkNode;
+class ThreeDEntity;
+class TraceScan;
+class threeDrawClass_c;
+struct PipeFitPlace;
 
 // The member kinds of the structural measuring run.
 enum BubbleSectionKind { SectionIBeam = 6, SectionChannel = 7, SectionBox = 8, SectionRound = 9, SectionAngle = 10 };
@@ -105,3 +116,37 @@ bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, S
 // each snapped to a coordinate axis within 20 degrees, the frame rebuilt
 // from them (the width axis kept square to the normal) and taken back.
 void snapSectionFrame(double rotation[9], const double nodeRotation[9]);
+
+
+// The catalogue's side of a section fit, installed by the program (and by
+// tests): the catalogue size s of a kind in a standard, the section chosen
+// for the measured depth and width among categories (empty: cancelled),
+// whether a name is a known section, and the section object built in a
+// node. Unset, a section cannot be sized, chosen or built.
+struct SectionCatalogue {
+    double (*expectedSize)(const std::string& standard, int kind) = nullptr;
+    std::string (*choose)(const std::vector<int>& categories, double depth, double width) = nullptr;
+    bool (*isKnown)(const std::string& name) = nullptr;
+    ThreeDEntity* (*build)(threeDrawClass_c* window, RotVkNode* node, int category, double length,
+                           const Vector& placement, const double rotation[9], const std::string& name) = nullptr;
+};
+SectionCatalogue& sectionCatalogue();
+
+// The catalogue categories a kind is chosen from (the first builds it).
+std::vector<int> sectionCategories(int kind);
+
+// One section of a traced member (kinds 6, 7, 8, 10) seen from its face:
+// measured, chosen from the catalogue and built in the place's node; null
+// when it was not (the reason told where the user must know it).
+ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, int kind, int orientation);
+
+// The structural measuring run's members made into sections once its pick
+// loop ends, one entry per measured object (null where none was made); the
+// new sections go into the active structure group, coloured as structure,
+// when there is one. A model standard set to none ends the run at once.
+std::vector<ThreeDEntity*> buildStructuralElementsOver(TraceScan* scan, const PipeFitPlace& place,
+                                                       MeasuringLineDataT& line);
+// The same over a viewer's scan (its mixed-pixel mask computed first when
+// it has none).
+std::vector<ThreeDEntity*> buildStructuralElements(BubbleViewer* viewer, const PipeFitPlace& place,
+                                                   MeasuringLineDataT& line);

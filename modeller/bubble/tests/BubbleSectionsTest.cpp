@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,11 @@
 #include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/tests/BubbleTraceFixture.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/bubble/BubblePipeFit.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/pipework/PipeObject.h"
+#include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/view2d/MeasuringRecords.h"
 
 TEST(BubbleSections, TheTraceBoundFollowsTheCatalogueSizeKindAndOrientation)
 {
@@ -281,4 +287,127 @@ TEST(BubbleSections, ConstrainedFramesSnapToTheAxesWithinTwentyDegrees)
     snapSectionFrame(r, quarter);
     EXPECT_NEAR(r[6], 1.0, 1e-12);
     EXPECT_NEAR(r[7], 0.0, 1e-12);
+}
+
+namespace {
+
+int chosenCount = 0;
+double chosenDepth = 0, chosenWidth = 0;
+std::vector<int> chosenCategories;
+
+ThreeDEntity* buildTestSection(threeDrawClass_c* window, RotVkNode* node, int, double length, const Vector& at,
+                               const double rotation[9], const std::string& name)
+{
+    const Vector along(rotation[0], rotation[1], rotation[2]);
+    auto* section = new PipeObject(at - (length / 2) * along, at + (length / 2) * along, 0.05, node, name.c_str(),
+                                   nullptr);
+    window->addObjectToNode(section, node, nullptr);
+    return section;
+}
+
+class BubbleStructuralRun : public CloudTest {
+protected:
+    void SetUp() override
+    {
+        CloudTest::SetUp();
+        chosenCount = 0;
+        chosenCategories.clear();
+        sectionMessages.clear();
+        previous = setMessageBoxEntry(recordSectionMessage);
+        saved = sectionCatalogue();
+        sectionCatalogue().expectedSize = [](const std::string&, int) { return 0.2; };
+        sectionCatalogue().choose = [](const std::vector<int>& categories, double depth, double width) {
+            ++chosenCount;
+            chosenCategories = categories;
+            chosenDepth = depth;
+            chosenWidth = width;
+            return std::string("SQ200");
+        };
+        sectionCatalogue().isKnown = [](const std::string& name) { return name == "SQ200"; };
+        sectionCatalogue().build = buildTestSection;
+        // The box seen from above, as in the walk tests.
+        scan = std::make_unique<SyntheticTraceScan>(-15, 15, -35, -20, 0.02);
+        scan->walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.3, -1.1});
+        scan->walls.push_back(TraceWall{Vector(0, 0, 1), -1.1, -1e9, 1e9, -1e9, 1e9, 2.0, 2.2});
+        scan->walls.push_back(TraceWall{Vector(0, 1, 0), 3.5});
+        scan->cast();
+        auto* object = new Object(SectionBox);
+        for (const Vector& p : {Vector(-0.4, 2, -1.2), Vector(0.4, 2, -1.2)}) {
+            auto* w = new WayPoint(true);
+            const TracePixel px = scan->pixelOf(p);
+            w->x = px.column;
+            w->y = px.row;
+            object->addWayPoint(w);
+        }
+        line.objects.addTail(object);
+        place.window = window;
+        place.node = view;
+    }
+    void TearDown() override
+    {
+        sectionCatalogue() = saved;
+        setMessageBoxEntry(previous);
+        window->setActiveGroup(GcSTRUCTURE, nullptr);
+        CloudTest::TearDown();
+    }
+    MessageBoxEntry previous = nullptr;
+    SectionCatalogue saved;
+    std::unique_ptr<SyntheticTraceScan> scan;
+    MeasuringLineDataT line;
+    PipeFitPlace place;
+};
+
+}  // namespace
+
+TEST_F(BubbleStructuralRun, WithoutAStructureGroupTheSectionStaysInTheScanNodeUncoloured)
+{
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(made[0], nullptr);
+    EXPECT_EQ(chosenCount, 1);
+    EXPECT_EQ(chosenCategories, std::vector<int>{14});
+    EXPECT_GT(chosenDepth, 0.1);
+    EXPECT_NEAR(chosenWidth, 0.2, 0.025);
+    EXPECT_EQ(made[0]->getHostNode(), view);
+    const float* colour = made[0]->getDisplayColour();
+    EXPECT_FALSE(colour[0] == 1.0f && colour[1] == 0.5f && colour[2] == 0.0f);
+}
+
+TEST_F(BubbleStructuralRun, AStructureGroupTakesTheSectionColouredAsStructure)
+{
+    auto* steel = new GenericGroupObjectL(window->getRootNode(), nullptr, 0, ArCOMPOSITE_GROUP, "Steel", GbGROUP);
+    window->getRootNode()->getObjectList().addTail(steel);
+    window->setActiveGroup(GcSTRUCTURE, steel);
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(made[0], nullptr);
+    EXPECT_EQ(made[0]->getParentEntity(), steel);
+    const float* colour = made[0]->getDisplayColour();
+    EXPECT_EQ(colour[0], 1.0f);
+    EXPECT_EQ(colour[1], 0.5f);
+    EXPECT_EQ(colour[2], 0.0f);
+}
+
+TEST_F(BubbleStructuralRun, AModelStandardSetToNoneEndsTheRunBeforeAnyChoice)
+{
+    window->setModelStandard(14, "No standard set");
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0], nullptr);
+    EXPECT_EQ(chosenCount, 0);
+}
+
+TEST_F(BubbleStructuralRun, ACancelledOrUnknownSectionMakesNothing)
+{
+    sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
+        ++chosenCount;
+        return std::string("NOT-IN-CATALOGUE");
+    };
+    EXPECT_EQ(buildStructuralElementsOver(scan.get(), place, line)[0], nullptr);
+    sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
+        ++chosenCount;
+        return std::string();
+    };
+    EXPECT_EQ(buildStructuralElementsOver(scan.get(), place, line)[0], nullptr);
+    EXPECT_EQ(chosenCount, 2);
 }
