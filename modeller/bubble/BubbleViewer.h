@@ -517,6 +517,15 @@ private:
     int dragGuardTimer = 0;
     std::map<AnnotationEnd*, LabelPlace> labels;
     bool labelsDirty = true;
+
+    // Pipes and sections fitted from the view: the last fitted outline
+public:
+    // The bubble pixels (column, row) of the last fitted pipe's outline.
+    void setFittedOutline(std::vector<std::pair<int, int>> pixels) { fittedOutline = std::move(pixels); }
+    const std::vector<std::pair<int, int>>& getFittedOutline() const { return fittedOutline; }
+
+private:
+    std::vector<std::pair<int, int>> fittedOutline;
 };
 
 class BubbleViewer;
