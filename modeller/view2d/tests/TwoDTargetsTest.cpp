@@ -225,3 +225,79 @@ TEST(TwoDAutomaticTargets, ANameWithFormatCharactersIsShownAsItIs)
     targets::setTargetMessageHook(nullptr);
     window.setScanImage(nullptr);
 }
+
+TEST(TwoDTargetLocation, OnlyAShownIntensityImageOfAScanIsSearched)
+{
+    targetsApp();
+    twoDrawClass_c window(nullptr);
+    TargetPos pick;
+    pick.name = "F1";
+    pick.x = 20;
+    pick.y = 15;
+    EXPECT_EQ(window.findTargetNear(pick, 0, 0.17).flags, 0) << "no scan";
+    WZCImage scan;
+    makeScan(scan, 40, 30);
+    scan.setImageType(1);
+    window.setScanImage(&scan);
+    window.setTargetType(TwoDFlatTarget);
+    window.setImageKind(1);
+    EXPECT_EQ(window.findTargetNear(pick, 0, 0.17).flags, 0) << "the range image is shown";
+    EXPECT_EQ(scan.findTarget("F1"), nullptr);
+    window.setScanImage(nullptr);
+}
+
+TEST(TwoDTargetLocation, AFlatTargetStaysAtTheClickedPixel)
+{
+    targetsApp();
+    twoDrawClass_c window(nullptr);
+    WZCImage scan;
+    makeScan(scan, 60, 40);
+    scan.setImageType(1);
+    window.setScanImage(&scan);
+    window.setImageKind(0);
+    window.setTargetType(TwoDFlatTarget);
+    TargetPos pick;
+    pick.name = "F1";
+    pick.x = 30.7f;
+    pick.y = 20.2f;
+    const TargetPos located = window.findTargetNear(pick, 0, 0.17);
+    ASSERT_EQ(located.flags, 1);
+    EXPECT_EQ(located.x, 30.0f);
+    EXPECT_EQ(located.y, 20.0f);
+    EXPECT_EQ(located.kind, TwoDFlatTarget);
+    EXPECT_EQ(located.hasOrientation, 1);
+    TargetPos* stored = scan.findTarget("F1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->symbol, 126);
+    window.setScanImage(nullptr);
+}
+
+TEST(TwoDTargetLocation, ASphereThatCannotBeFittedIsReportedAndNotStored)
+{
+    targetsApp();
+    static std::vector<std::string> told;
+    told.clear();
+    targets::setTargetMessageHook([](const char* text, int kind) {
+        told.push_back(std::string(text) + "/" + std::to_string(kind));
+        return 0;
+    });
+    twoDrawClass_c window(nullptr);
+    WZCImage scan;
+    makeScan(scan, 60, 40);
+    scan.setImageType(1);
+    window.setScanImage(&scan);
+    window.setImageKind(0);
+    window.setTargetType(TwoDSphereTarget);
+    const size_t before = scan.getTargets().size();
+    TargetPos pick;
+    pick.name = "S%d";
+    pick.x = 30;
+    pick.y = 20;
+    const TargetPos located = window.findTargetNear(pick, 0, 0.17);
+    EXPECT_EQ(located.flags, 0);
+    EXPECT_EQ(scan.getTargets().size(), before) << "no target at the scanner's position";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Problem locating target S%d !\n/1");
+    targets::setTargetMessageHook(nullptr);
+    window.setScanImage(nullptr);
+}
