@@ -216,11 +216,16 @@ bool markSurfaceBoundaries(ImageCore& image, int n, int threads)
         ++n;
     const int h = n / 2;
     const int width = image.getSizeX(), height = image.getSizeY();
+    const bool existed = image.hasImageMask(MixedPixelMask);
     ImageMask* mask = image.getImageMask(MixedPixelMask, false);
     if (!mask)
         mask = image.findImageMask(MixedPixelMask);
     if (!mask || mask->getWidth() != width || mask->getHeight() != height || !mask->getWords())
         return false;
+    // A mask made for the pass keeps every pixel but the boundaries; an
+    // existing one keeps what it already marks.
+    if (!existed)
+        mask->setAll(1);
     const int c0 = h, c1 = width - h;
     if (c1 > c0 && height - h > h) {
         BoundaryBand band{image, width, height, n, h, std::cos(0.6), mask->getWords()};
