@@ -47,9 +47,21 @@ struct RoofImage : ImageInterface {
     {
         edgeMask.setAll(1);
     }
-    bool hasImageMask(int type) override { return type == 4; }
-    ImageMask* findImageMask(int type) override { return type == 4 ? &edgeMask : nullptr; }
-    ImageMask* getImageMask(int type, bool) override { return type == 4 ? &edgeMask : nullptr; }
+    // Without a mask yet, the first request makes one with every bit clear
+    // (as a point grid's new mask is).
+    bool maskMade = true;
+    bool hasImageMask(int type) override { return type == 4 && maskMade; }
+    ImageMask* findImageMask(int type) override { return type == 4 && maskMade ? &edgeMask : nullptr; }
+    ImageMask* getImageMask(int type, bool) override
+    {
+        if (type != 4)
+            return nullptr;
+        if (!maskMade) {
+            edgeMask.setAll(0);
+            maskMade = true;
+        }
+        return &edgeMask;
+    }
     std::string getHeaderText() override { return {}; }
     int getSizeX() const override { return w; }
     int getSizeY() const override { return h; }
@@ -162,6 +174,16 @@ TEST(SurfaceBoundaries, AFlatSurfaceHasNoBoundaryWhateverTheNormalsSign)
     ASSERT_TRUE(markSurfaceBoundaries(image, 5, 1));
     for (int row = 0; row < image.h; ++row)
         EXPECT_TRUE(markedColumnsOfRow(image, row).empty()) << "row " << row;
+}
+
+TEST(SurfaceBoundaries, AMaskMadeForThePassKeepsAllButTheBoundaries)
+{
+    RoofImage image(60, 30, 30);
+    image.maskMade = false;
+    ASSERT_TRUE(markSurfaceBoundaries(image, 5, 1));
+    EXPECT_EQ(image.edgeMask.testPixel(15, 5), 1) << "a flat pixel is no edge for the region engine";
+    EXPECT_EQ(image.edgeMask.testPixel(0, 0), 1);
+    EXPECT_EQ(image.edgeMask.testPixel(15, 30), 0);
 }
 
 TEST(SurfaceBoundaries, ThreadsMarkWhatOnePassMarks)
