@@ -4,6 +4,10 @@
 
 #include "ImageNode.h"
 
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/ProgressMeter.h"
 #include "modeller/view2d/targets/AutoTargetFinder.h"
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view2d/targets/TargetLocation.h"
@@ -11,6 +15,7 @@
 #include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -85,7 +90,22 @@ public:
     void setUsedForRegistration(const std::string& name, bool used) override { scan.setTargetUsedChecked(name, used); }
     // The code ring is not read here: targets keep default names.
     int readTargetCode(double, double, const int[4], const Vector[3]) override { return 0; }
+    bool namesUnnamedTargets() override
+    {
+        const GlobalVariables* options = currentOptions();
+        return options && options->NameUnnamedTargets != 0;
+    }
     int nextDefaultTargetNumber() override { return ++defaultNumber; }
+    bool startProgress(const char* title, int steps) override
+    {
+        return startProgressPromptBox(title, steps, false) == 0;
+    }
+    void progressStep(int step) override { updateProgressMeter(unsigned(std::max(0, step)), currentProgressSteps(), true); }
+    void setProgressSteps(int steps) override
+    {
+        updateProgressMeter(currentProgressStep(), unsigned(std::max(1, steps)), true);
+    }
+    void endProgress() override { killProgressMeter(); }
     std::vector<Reference> referenceTargets() override
     {
         std::vector<Reference> list;
