@@ -23,8 +23,6 @@
 #include "scan/ImageRegionHooks.h"
 #include "scan/SubMask.h"
 
-#include <Eigen/Eigenvalues>
-
 #include <QApplication>
 
 #include <algorithm>
@@ -64,7 +62,11 @@ inline void addPoint(Moments& m, const float* p)
 }
 
 // The unit eigenvector of the smallest eigenvalue of the window's
-// covariance; zero with fewer than three points.
+// covariance; zero with fewer than three points or points on a line. The
+// adjugate of the covariance has the same eigenvectors with the eigenvalue
+// products l1 l2 >= l1 l3 >= l2 l3, so the normal is its dominant direction:
+// its largest column, refined by two power steps, without solving the
+// characteristic cubic at every pixel.
 inline void normalOf(const Moments& m, float* out)
 {
     out[0] = out[1] = out[2] = 0.0f;
@@ -72,25 +74,37 @@ inline void normalOf(const Moments& m, float* out)
     if (n < 3)
         return;
     const double cx = m[1] / n, cy = m[2] / n, cz = m[3] / n;
-    Eigen::Matrix3d c;
-    c(0, 0) = m[4] / n - cx * cx;
-    c(0, 1) = c(1, 0) = m[5] / n - cx * cy;
-    c(0, 2) = c(2, 0) = m[6] / n - cx * cz;
-    c(1, 1) = m[7] / n - cy * cy;
-    c(1, 2) = c(2, 1) = m[8] / n - cy * cz;
-    c(2, 2) = m[9] / n - cz * cz;
-    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver;
-    solver.computeDirect(c);
-    if (solver.info() != Eigen::Success)
+    const double a = m[4] / n - cx * cx, b = m[5] / n - cx * cy, c = m[6] / n - cx * cz;
+    const double d = m[7] / n - cy * cy, e = m[8] / n - cy * cz, f = m[9] / n - cz * cz;
+    // Adjugate of [[a b c] [b d e] [c e f]] (symmetric).
+    const double A = d * f - e * e, B = c * e - b * f, C = b * e - c * d;
+    const double D = a * f - c * c, E = b * c - a * e, F = a * d - b * b;
+    // Points on a line (or one point): no plane, no normal.
+    const double trace = a + d + f;
+    if (!(std::max({A, D, F}) > 1e-12 * trace * trace))
         return;
-    Eigen::Vector3d v = solver.eigenvectors().col(0);
-    const double length = v.norm();
+    double v[3];
+    if (A >= D && A >= F)
+        v[0] = A, v[1] = B, v[2] = C;
+    else if (D >= F)
+        v[0] = B, v[1] = D, v[2] = E;
+    else
+        v[0] = C, v[1] = E, v[2] = F;
+    for (int step = 0; step < 2; ++step) {
+        const double x = A * v[0] + B * v[1] + C * v[2];
+        const double y = B * v[0] + D * v[1] + E * v[2];
+        const double z = C * v[0] + E * v[1] + F * v[2];
+        const double scale = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+        if (!(scale > 0) || !std::isfinite(scale))
+            return;
+        v[0] = x / scale, v[1] = y / scale, v[2] = z / scale;
+    }
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (!(length > 0) || !std::isfinite(length))
         return;
-    v /= length;
-    out[0] = float(v.x());
-    out[1] = float(v.y());
-    out[2] = float(v.z());
+    out[0] = float(v[0] / length);
+    out[1] = float(v[1] / length);
+    out[2] = float(v[2] / length);
 }
 
 // The work of one band of columns [c0, c1) of the marked range: rings of n
