@@ -167,13 +167,16 @@ TEST(SurfaceBoundaries, TheRidgeIsMarkedAndTheFlatsAndEdgesAreNot)
     }
 }
 
-TEST(SurfaceBoundaries, AFlatSurfaceHasNoBoundaryWhateverTheNormalsSign)
+TEST(SurfaceBoundaries, APlaneHasNoBoundaryWhateverItsTiltOrTheNormalsSign)
 {
-    RoofImage image(40, 20, 0);
-    image.flat = true;
-    ASSERT_TRUE(markSurfaceBoundaries(image, 5, 1));
-    for (int row = 0; row < image.h; ++row)
-        EXPECT_TRUE(markedColumnsOfRow(image, row).empty()) << "row " << row;
+    // Level, and tilted by 45 degrees (the ridge far outside the image).
+    for (const bool flat : {true, false}) {
+        RoofImage image(40, 20, -1000);
+        image.flat = flat;
+        ASSERT_TRUE(markSurfaceBoundaries(image, 5, 1));
+        for (int row = 0; row < image.h; ++row)
+            EXPECT_TRUE(markedColumnsOfRow(image, row).empty()) << "row " << row << (flat ? " level" : " tilted");
+    }
 }
 
 TEST(SurfaceBoundaries, AMaskMadeForThePassKeepsAllButTheBoundaries)
