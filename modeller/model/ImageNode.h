@@ -253,6 +253,11 @@ public:
     // target, carried to world coordinates, and its survey twin; 0 and found
     // false when the survey has no target of its name.
     double getRegistrationDeltaAngle(const TargetPos& target, bool& found, double tolerance, bool& heightMismatch);
+
+    // Automatic target finding over the node's converted scan: every target
+    // found joins the scan's target list, named. 1 when the scan was
+    // searched, 0 without a converted scan.
+    int findAutoTargets() override;
 };
 
 // ---- module functions ------------------------------------------------------------

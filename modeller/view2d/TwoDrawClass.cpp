@@ -2,6 +2,7 @@
 
 #include "MeasuringRecords.h"
 #include "Options2DPopUp.h"
+#include "TwoDSegmentation.h"
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ class WZCImage;
 class XYZim;
 
 class MeasuringLineDataT;
+class ImageCore;
+class Segmentation2D;
 class twoDrawClass_c : public scroll_c, public ParentFunctions, public Options2D {
 public:
     // A scan's pixel value at (column, row).
@@ -208,6 +212,42 @@ private:
     char title[256] = {};
     std::function<void()> closeHandler;
     bool closing = false;
+
+public:
+    // 2D segmentation of the window's image and its targets
+    ImageCore* segmentationImage() const;
+    Segmentation2D& segmentationState();
+    // Refused ("Segmentation is already active. ...") while a region is
+    // chosen and no new partial box was drawn; else boundaries and a run.
+    bool startSegmentation();
+    bool findBoundaries(int n);
+    // A line dragged across the image picks the region to fit (1 plane, 2
+    // cylinder); only while segmentation is active.
+    void selectRegion(int surfaceType);
+    void overlayChanged(const uint8_t* overlay) override;
+    // The line of selectRegion in source pixels; the default runs a nested
+    // loop with a line widget on the drawing area. False: no line.
+    using RegionLinePicker = std::function<bool(twoDrawClass_c& window, int& x1, int& y1, int& x2, int& y2)>;
+    static void setRegionLinePicker(RegionLinePicker picker);
+    bool segmentationActive = false;
+    bool segmentationRegionChosen = false;
+    // Locates the target at the record's image position by the window's
+    // target code (0, 1 checkerboards, 2 in a fixed box, 3 flat, 4 sphere);
+    // a named target joins the scan's list. A default record when nothing
+    // was located.
+    TargetPos findTargetNear(const TargetPos& record, int keepType, double size) override;
+    TargetPos locateTargetInBox(const TargetPos& record, const PartialBox_c& box) override;
+    // Every calibration target located from two identified fixes; 0, or -1
+    // to -6 for a refusal (no scan, already run, a fix not identified or
+    // without a calibration datum).
+    int automaticTargetFinder(const std::string& lhsName, const std::string& rhsName) override;
+    // The scan's calibration targets (name -> datum image position and
+    // elevation value) and whether automatic finding ran on it.
+    std::map<std::string, TargetPos> calibrationTargets;
+    bool automaticTargetsFound = false;
+
+private:
+    std::unique_ptr<Segmentation2D> segmentation;
 };
 
 // The "Save Scan" command: the active 2D window's scan opened on its own is

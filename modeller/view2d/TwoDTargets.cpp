@@ -1,0 +1,413 @@
+#include "TwoDTargets.h"
+
+#include "modeller/view2d/targets/SaddlePoints.h"
+
+#include <Eigen/Geometry>
+
+#include "TwoDrawClass.h"
+
+#include "modeller/model/ImageNode.h"
+#include "modeller/primitives/SphereObject.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/view2d/targets/CheckerboardPeak.h"
+#include "modeller/view2d/targets/TargetLocate.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "core/PlaneLineGeometry.h"
+#include "core/fit/PlaneCore.h"
+#include "core/fit/RobustFitter.h"
+#include "scan/WZCImage.h"
+
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+int twoDTargetSymbol(int code)
+{
+    switch (code) {
+    case TwoDCheckerboard: return 115;
+    case TwoDCheckerboardInverse: return 114;
+    case TwoDCheckerboardInBox: return 120;
+    case TwoDFlatTarget: return 126;
+    case TwoDSphereTarget: return 116;
+    default: return -1;
+    }
+}
+
+void normaliseWindowValues(double* values, int rows, int columns)
+{
+    if (!values || rows <= 0 || columns <= 0)
+        return;
+    const size_t n = size_t(rows) * size_t(columns);
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += values[i];
+    const double mean = sum / double(n);
+    double squares = 0;
+    for (size_t i = 0; i < n; ++i)
+        squares += (mean - values[i]) * (mean - values[i]);
+    const double sigma = n > 1 ? std::sqrt(squares / double(n - 1)) : 0.0;
+    if (!(sigma > 0)) {
+        std::fill(values, values + n, 0.5);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const double v = std::clamp(values[i] - mean, -2 * sigma, 2 * sigma);
+        values[i] = std::clamp((v + 2 * sigma) / (4 * sigma), 0.0, 1.0);
+    }
+}
+
+Vector rotateByVector(const Vector& rotation, const Vector& v)
+{
+    const Eigen::Vector3d r(rotation.x, rotation.y, rotation.z);
+    const double angle = r.norm();
+    if (!(angle > 0))
+        return v;
+    const Eigen::Vector3d out = Eigen::AngleAxisd(angle, r / angle) * Eigen::Vector3d(v.x, v.y, v.z);
+    return Vector(out.x(), out.y(), out.z());
+}
+
+int targetKernelSize(double range, double columnStep, double rowStep, double size)
+{
+    if (!(range > 0))
+        return 0;
+    double across = 0, down = 0;
+    const double t = std::tan(std::fabs(columnStep));
+    if (t > 0)
+        across = std::floor(size / (2 * range * t));
+    if (std::fabs(rowStep) > 0)
+        down = std::floor(std::atan(size / (2 * range)) / std::fabs(rowStep));
+    double f = std::max(across, down);
+    if (!std::isfinite(f) || f > 80)
+        f = 80;
+    int F = int(f);
+    if (F % 2 != 0)
+        ++F;
+    return F;
+}
+
+TargetBoxSize targetBoxSize(int k, int m, int key65)
+{
+    TargetBoxSize size;
+    const bool first = (k == 12 && m == 63000) || (k == 25 && m == 125000);
+    const bool second = (k == 12 && m == 125000) || (k == 25 && m == 250000);
+    const bool third = (k == 12 && m == 250000) || (k == 25 && m == 500000);
+    if (first) {
+        size.side = key65 != 16 ? 50 : 20;
+        size.search = key65 != 16 ? 9 : 5;
+    } else if (third) {
+        size.side = 50;
+        size.search = 11;
+    } else {
+        (void)second;
+        size.side = 20;
+        size.search = 9;
+    }
+    return size;
+}
+
+TargetBox clampedTargetBox(int x, int y, int half, int width, int height)
+{
+    TargetBox box;
+    box.x0 = std::clamp(x - half, 0, std::max(0, width - 1));
+    box.x1 = std::clamp(x + half, 0, std::max(0, width - 1));
+    box.y0 = std::clamp(y - half, 0, std::max(0, height - 1));
+    box.y1 = std::clamp(y + half, 0, std::max(0, height - 1));
+    return box;
+}
+
+bool locateSaddleInBox(std::vector<double>& values, int rows, int columns, int search, double& x, double& y)
+{
+    if (rows <= 0 || columns <= 0 || values.size() < size_t(rows) * size_t(columns))
+        return false;
+    normaliseWindowValues(values.data(), rows, columns);
+    targets::SaddleResult results[4];
+    targets::findSaddlePoints2D(values.data(), columns, rows, 3, search, 5, results);
+    const double cx = columns / 2, cy = rows / 2;
+    double best = 9999;
+    int winner = -1;
+    for (int i = 0; i < 4; ++i) {
+        if (results[i].x < 0 || results[i].y < 0)
+            continue;
+        const double dx = results[i].x - cx, dy = results[i].y - cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        std::cout << "  " << dx << " " << dy << "  Dist = " << d << '\n';
+        if (d < best) {
+            best = d;
+            winner = i;
+        }
+    }
+    if (winner < 0)
+        return false;
+    std::cout << "Level " << winner << " " << best << std::endl;
+    x = results[winner].x;
+    y = results[winner].y;
+    return true;
+}
+
+// ---- the window's side ---------------------------------------------------------------------
+
+namespace {
+
+// A user's text goes into the format as an argument, never as the format.
+std::string formatted(const char* format, const std::string& argument)
+{
+    const int n = std::snprintf(nullptr, 0, format, argument.c_str());
+    std::string text(size_t(n > 0 ? n : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, argument.c_str());
+    return text;
+}
+
+constexpr const char* edgeText = "Problem locating target %s !\n(Probably too near edge of image.)";
+constexpr const char* memoryText = "Sorry, we don't have enough memory to realize this operation";
+
+bool showsScanIntensity(WZCImage* scan, int imageKind)
+{
+    return scan && scan->isScanImage() && scan->hasIntensityData() && imageKind == 0;
+}
+
+// The intensities (row by row) and the usable points of a box.
+struct BoxSamples {
+    std::vector<double> values;
+    std::vector<Vector> points;
+};
+BoxSamples sampleBox(WZCImage& scan, const TargetBox& box)
+{
+    BoxSamples out;
+    out.values.reserve(size_t(box.columns()) * size_t(box.rows()));
+    out.points.reserve(out.values.capacity());
+    for (int r = box.y0; r < box.y1; ++r)
+        for (int c = box.x0; c < box.x1; ++c) {
+            out.values.push_back(double(scan.getIntensity(c, r)));
+            if (!scan.isValid(r, c))
+                continue;
+            float p[3] = {0, 0, 0};
+            if (scan.computePoint(c, r, p))
+                out.points.emplace_back(p[0], p[1], p[2]);
+        }
+    return out;
+}
+
+// The plane of the box's points; null (after the memory message where the
+// fitter could not be built) when none was fitted.
+std::unique_ptr<PlaneCore> fitBoxPlane(const std::vector<Vector>& points, void (*tell)(const char*, int))
+{
+    if (points.size() < 3)
+        return nullptr;
+    RobustFitter fitter(points.data(), int(points.size()), nullptr, 1);
+    if (fitter.status != FitOk) {
+        tell(memoryText, 0);
+        return nullptr;
+    }
+    return std::unique_ptr<PlaneCore>(fitter.fitPlane(true));
+}
+
+Vector pointAt(WZCImage& scan, float x, float y)
+{
+    float p[3] = {0, 0, 0};
+    if (!scan.getPointAt(x, y, p))
+        scan.computePoint(int(x), int(y), p);
+    return Vector(p[0], p[1], p[2]);
+}
+
+void tellWindow(const char* text, int kind) { targets::targetMessageHook()(text, kind); }
+
+}  // namespace
+
+TargetPos twoDrawClass_c::findTargetNear(const TargetPos& in, int keepType, double size)
+{
+    TargetPos record = in;
+    const int code = getTargetType();
+    const int effective = keepType ? record.kind : code;
+    if (!keepType)
+        record.kind = code;
+    const bool polarity = effective != 0;
+    std::cout << "Target Type " << code << std::endl;
+    WZCImage* scan = getScanImage();
+    if (!showsScanIntensity(scan, imageKind))
+        return TargetPos();
+    const int x = int(record.x), y = int(record.y);
+    const int W = scan->getSizeX(), H = scan->getSizeY();
+    if (x < 0 || y < 0 || x >= W || y >= H)
+        return TargetPos();
+    auto store = [&](TargetPos& located, int symbol) {
+        if (located.name.empty())
+            return;
+        if (TargetPos* entry = scan->insertTarget(located, false))
+            entry->setSymbol(symbol);
+        repaintArea();
+    };
+
+    if (code == TwoDCheckerboard || code == TwoDCheckerboardInverse || code == TwoDFlatTarget) {
+        const double E = scan->getRange(x, y);
+        const double dc = (double(scan->getColumnAzimuth(std::min(x + 1, W - 1))) - scan->getColumnAzimuth(x)) *
+                          M_PI / 180.0;
+        const double dr = scan->getRowAngleStep() * M_PI / 180.0;
+        const int F = targetKernelSize(E, dc, dr, size);
+        const int h = int(std::floor(0.8 * F));
+        const TargetBox box = clampedTargetBox(x, y, h, W, H);
+        if (box.empty()) {
+            tellWindow(formatted(edgeText, record.name).c_str(), 1);
+            return TargetPos();
+        }
+        scan->maskMixedPixelsInBox(5.0f, 2, 0, box.x0, box.y0, box.x1, box.y1, 0);
+        BoxSamples samples = sampleBox(*scan, box);
+        std::unique_ptr<PlaneCore> plane = fitBoxPlane(samples.points, &tellWindow);
+        if (!plane)
+            return TargetPos();
+        float ix = float(x), iy = float(y);
+        if (code != TwoDFlatTarget) {
+            std::vector<int32_t> patch(samples.values.begin(), samples.values.end());
+            const targets::CheckerboardPeak peak =
+                targets::findCheckerboardPeak(patch.data(), box.rows(), box.columns(), F, polarity);
+            ix = float(box.x0) + peak.subPixelColumn;
+            iy = float(box.y0) + peak.subPixelRow;
+        }
+        TargetPos located;
+        located.x = ix;
+        located.y = iy;
+        located.elevation = scan->rowElevationCount(int(ix), int(iy));
+        located.azimuth = scan->pixelAzimuthCount(ix, int(iy));
+        located.name = record.name;
+        located.kind = code;
+        located.flags = 1;
+        const Vector P = pointAt(*scan, ix, iy);
+        if (plane->normal * P > 0.0)
+            plane->flip();
+        located.position = FloatVector(intersectSegmentWithPlane(Vector(), P, plane->normal, plane->distance));
+        located.orientation = FloatVector(plane->normal);
+        located.hasOrientation = 1;
+        store(located, twoDTargetSymbol(code));
+        return located;
+    }
+    if (code == TwoDSphereTarget) {
+        Vector centre;
+        const double radius = targets::targetSizes().sphereTargetSize / 2.0;
+        // A sphere that could not be fitted is reported and nothing is kept
+        // (never a target at the scanner's position).
+        if (!targets::fitSphereTarget(*scan, x, y, radius, nullptr, centre)) {
+            tellWindow(formatted("Problem locating target %s !\n", record.name).c_str(), 1);
+            return TargetPos();
+        }
+        if (auto* window = static_cast<threeDrawClass_c*>(getThreeDrawWindow()); window && getOwnerNode()) {
+            auto* node = static_cast<ImageNode*>(getOwnerNode());
+            auto* sphere = new SphereObject(centre, radius, node);
+            window->setNodeExtras(true);
+            window->addObjectToNode(sphere, node, nullptr);
+        }
+        TargetPos located;
+        located.x = float(x);
+        located.y = float(y);
+        located.elevation = scan->rowElevationCount(x, y);
+        located.azimuth = scan->pixelAzimuthCount(float(x), y);
+        located.position = FloatVector(centre);
+        located.name = record.name;
+        located.kind = TwoDSphereTarget;
+        located.flags = 1;
+        store(located, twoDTargetSymbol(TwoDSphereTarget));
+        return located;
+    }
+    if (code == TwoDCheckerboardInBox)
+        return locateTargetInBox(record, PartialBox_c());
+    return TargetPos();
+}
+
+TargetPos twoDrawClass_c::locateTargetInBox(const TargetPos& record, const PartialBox_c&)
+{
+    WZCImage* scan = getScanImage();
+    if (!showsScanIntensity(scan, imageKind))
+        return TargetPos();
+    const int code = getTargetType();
+    const TargetBoxSize size = targetBoxSize(int(scan->getHeaderDouble(70, 0)), int(scan->getHeaderDouble(11015, 0)),
+                                             int(scan->getHeaderDouble(65, 0)));
+    const TargetBox box =
+        clampedTargetBox(int(std::floor(record.x)), int(std::floor(record.y)), size.side / 2, scan->getSizeX(),
+                         scan->getSizeY());
+    if (box.empty()) {
+        tellWindow(formatted(edgeText, record.name).c_str(), 1);
+        return TargetPos();
+    }
+    scan->maskMixedPixelsInBox(5.0f, 2, 0, box.x0, box.y0, box.x1, box.y1, 0);
+    scan->syncMasks();
+    BoxSamples samples = sampleBox(*scan, box);
+    std::unique_ptr<PlaneCore> plane = fitBoxPlane(samples.points, &tellWindow);
+    if (!plane)
+        return TargetPos();
+    // Near the edge the box is clamped: the search sees its own columns and
+    // rows, never a full square of which only part was written.
+    double sx = 0, sy = 0;
+    if (!locateSaddleInBox(samples.values, box.rows(), box.columns(), size.search, sx, sy))
+        return TargetPos();
+    TargetPos located;
+    located.x = float(box.x0 + sx);
+    located.y = float(box.y0 + sy);
+    located.elevation = scan->rowElevationCount(int(located.x), int(located.y));
+    located.azimuth = scan->pixelAzimuthCount(located.x, int(located.y));
+    located.name = record.name;
+    located.flags = 1;
+    located.kind = code;
+    const Vector P = pointAt(*scan, located.x, located.y);
+    located.position = FloatVector(intersectSegmentWithPlane(Vector(), P, plane->normal, plane->distance));
+    if (!located.name.empty()) {
+        if (TargetPos* entry = scan->insertTarget(located, false); entry && code == TwoDCheckerboardInBox)
+            entry->setSymbol(twoDTargetSymbol(TwoDCheckerboardInBox));
+        repaintArea();
+    }
+    return located;
+}
+
+int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std::string& rhsName)
+{
+    WZCImage* scan = getScanImage();
+    if (!scan || !scan->isScanImage())
+        return -1;
+    if (automaticTargetsFound)
+        return -2;
+    TargetPos* lhs = scan->findTarget(lhsName);
+    if (!lhs)
+        return -3;
+    auto lhsDatum = calibrationTargets.find(lhsName);
+    if (lhsDatum == calibrationTargets.end())
+        return -4;
+    TargetPos* rhs = scan->findTarget(rhsName);
+    if (!rhs)
+        return -5;
+    auto rhsDatum = calibrationTargets.find(rhsName);
+    if (rhsDatum == calibrationTargets.end())
+        return -6;
+    const char* prefix = "twoDrawClass_c::automaticTargetFinder ==> ";
+    const double ldx = lhs->x - lhsDatum->second.x, ldy = lhs->y - lhsDatum->second.y;
+    const double rdx = rhs->x - rhsDatum->second.x, rdy = rhs->y - rhsDatum->second.y;
+    std::cout << prefix << "LHS target " << lhs->x << " " << lhs->y << '\n'
+              << prefix << "LHS target pos CALIBRATION = " << lhsDatum->second.x << " " << lhsDatum->second.y << '\n'
+              << prefix << "LHS offsets = " << ldx << " " << ldy << '\n'
+              << prefix << "RHS target " << rhs->x << " " << rhs->y << '\n'
+              << prefix << "RHS target pos CALIBRATION = " << rhsDatum->second.x << " " << rhsDatum->second.y << '\n'
+              << prefix << "RHS offsets = " << rdx << " " << rdy << std::endl;
+    const std::string question = "Auto target finding is about to begin,\nusing target fixes " + lhsName + " & " +
+                                 rhsName + " .\n\nContinue with target finding?";
+    if (showMessage(question.c_str(), 3) != 1)
+        return 0;
+    showStatusMessage("Automatic target finding in progress: please wait.");
+    for (const auto& [name, datum] : calibrationTargets) {
+        if (name == lhsName || name == rhsName)
+            continue;
+        const bool left = datum.elevation < 10000;
+        std::cout << (left ? " --> applying LHS offset to cal datum " : " --> applying RHS offset to cal datum ")
+                  << datum.x << " " << datum.y;
+        TargetPos predicted;
+        predicted.name = name;
+        predicted.x = float(int(datum.x + (left ? ldx : rdx)));
+        predicted.y = float(int(datum.y + (left ? ldy : rdy)));
+        std::cout << " -> " << predicted.x << " " << predicted.y << std::endl;
+        findTargetNear(predicted, 1, 0.17);
+    }
+    automaticTargetsFound = true;
+    showStatusMessage("Automatic target finding: done.");
+    return 0;
+}

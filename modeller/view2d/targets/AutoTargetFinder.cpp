@@ -1,0 +1,219 @@
+#include "AutoTargetFinder.h"
+
+#include "core/PlaneLineGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+namespace targets {
+
+namespace {
+
+constexpr double threeQuarterTurn = 4.71238898038469;  // 3 pi / 2
+constexpr int stripWidth = 2000;
+constexpr int stripStep = 1900;
+
+double length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+}  // namespace
+
+AutoTargetFinder::AutoTargetFinder(AutoTargetScan& image, const char* group, double range, double defaultThreshold,
+                                   int int1, int int2, double a, double b, double c)
+    : maxRange(range), threshold(defaultThreshold), codeReaderInt1(int1), codeReaderInt2(int2), codeReaderA(a),
+      codeReaderB(b), codeReaderC(c), scan(image), groupName(group ? group : "")
+{
+}
+
+void AutoTargetFinder::stepProgress()
+{
+    if (progressShown)
+        scan.progressStep(++step);
+}
+
+std::vector<int> AutoTargetFinder::narrowScanStripStarts(int width)
+{
+    std::vector<int> starts;
+    for (int s = 0; s < width / 2; s += stripStep) {
+        starts.push_back(s);
+        starts.push_back(s + width / 2);
+    }
+    return starts;
+}
+
+bool AutoTargetFinder::findTargetTriangles(std::vector<SpotCentre> spots, double column, double row,
+                                           const std::string& name)
+{
+    mergeCloseSpots(scan, spots);
+    if (spots.size() <= 2)
+        return false;
+    std::vector<Vector> averaged;
+    averaged.reserve(spots.size());
+    for (const SpotCentre& s : spots)
+        averaged.push_back(averagePointAround(scan, s.x, s.y));
+    const std::vector<std::array<int, 3>> triangles = matchTargetTriangles(averaged);
+    int count = 0;
+    for (const std::array<int, 3>& t : triangles) {
+        const int index = count++;
+        Vector centroid;
+        for (int k : t)
+            centroid = centroid + scan.point(spots[size_t(k)].x, spots[size_t(k)].y);
+        centroid = centroid * (1.0 / 3.0);
+        double pc = 0, pr = 0;
+        if (!scan.projectToPixel(centroid, pc, pr))
+            continue;
+        Candidate c;
+        c.column = column < 1 ? pc : column;
+        c.row = column < 1 ? pr : row;
+        c.index = index;
+        for (int k = 0; k < 3; ++k) {
+            c.dotRow[k] = spots[size_t(t[size_t(k)])].y;
+            c.dotColumn[k] = spots[size_t(t[size_t(k)])].x;
+        }
+        candidates.push_back(c);
+    }
+    const bool result = identifyCandidates(name);
+    candidates.clear();
+    return result;
+}
+
+bool AutoTargetFinder::identifyCandidates(const std::string& name)
+{
+    bool all = !candidates.empty();
+    for (const Candidate& candidate : candidates) {
+        const Vector centrePoint = scan.point(int(candidate.column), int(candidate.row));
+        // Strips overlap: a target found in one is not added again from the next.
+        if (std::any_of(confirmedAt.begin(), confirmedAt.end(),
+                        [&](const Vector& p) { return length(p - centrePoint) < 0.05; }))
+            continue;
+        std::string located;
+        Vector position, normal;
+        if (!scan.locateTarget(candidate.column, candidate.row, located, position, normal)) {
+            all = false;
+            continue;
+        }
+        const double minX = std::min({candidate.dotColumn[0], candidate.dotColumn[1], candidate.dotColumn[2]});
+        const double maxX = std::max({candidate.dotColumn[0], candidate.dotColumn[1], candidate.dotColumn[2]});
+        const double minY = std::min({candidate.dotRow[0], candidate.dotRow[1], candidate.dotRow[2]});
+        const double maxY = std::max({candidate.dotRow[0], candidate.dotRow[1], candidate.dotRow[2]});
+        const double margin = scan.namesUnnamedTargets() ? 50 : 10;
+        const double S = std::max(maxX - minX + margin, maxY - minY + 10);
+        const double mx = (minX + maxX) / 2, my = (minY + maxY) / 2;
+        const int box[4] = {int(mx - S), int(mx + S), int(my - S), int(my + S)};
+        if (!scan.isIdentified(located)) {
+            std::cout << "targetIter at end" << std::endl;
+            all = false;
+            continue;
+        }
+        // The dots carried along their lines of sight onto the target's plane.
+        Vector dots[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vector seen = scan.point(int(candidate.dotColumn[k]), int(candidate.dotRow[k]));
+            dots[k] = intersectLineWithPlaneAtPoint(Vector(), seen, normal, position);
+        }
+        if (length(centrePoint - position) >= 0.05) {
+            scan.removeIdentified(located);
+            all = false;
+            continue;
+        }
+        std::string newName;
+        bool unnamed = true;
+        if (scan.readsTargetCodes()) {
+            const int code = scan.readTargetCode(candidate.column, candidate.row, box, dots);
+            if (code > 0) {
+                unnamed = false;
+                newName = std::to_string(code);
+                if (!name.empty() && candidates.size() == 1 && name != newName) {
+                    scan.log("Predicted target name: " + name + " does not match that read from code ring on target: " +
+                             newName);
+                    scan.log("Using the predicted name");
+                    newName = name;
+                }
+            }
+        }
+        if (unnamed) {
+            newName = "unnamed_" + std::to_string(scan.nextDefaultTargetNumber());
+            if (!name.empty())
+                newName = name;
+        }
+        if (newName != located && !scan.renameIdentified(located, newName)) {
+            scan.removeIdentified(located);
+            all = false;
+            continue;
+        }
+        if (unnamed && scan.readsTargetCodes())
+            scan.setUsedForRegistration(newName, false);
+        confirmed.push_back(newName);
+        confirmedAt.push_back(position);
+    }
+    return all;
+}
+
+void AutoTargetFinder::refineAroundReferences(bool usePositions)
+{
+    const std::vector<AutoTargetScan::Reference> references = scan.referenceTargets();
+    if (progressShown)
+        scan.setProgressSteps(int(references.size()) - step + 12);
+    for (const AutoTargetScan::Reference& reference : references) {
+        if (reference.symbol != 128 || scan.isIdentified(reference.name))
+            continue;
+        const int x = int(reference.column), y = int(reference.row);
+        for (double t = threshold; t - threshold <= 0.2 + 1e-9; t += 0.05) {
+            const StripClassification strip =
+                classifyStrip(scan, x - 100, x + 100, y - 100, y + 100, t, threshold, maxRange, minRow);
+            if (findTargetTriangles(strip.spots, usePositions ? x : 0, usePositions ? y : 0, reference.name))
+                break;
+        }
+    }
+}
+
+void AutoTargetFinder::findTargets()
+{
+    const double extent = scan.horizontalExtent();
+    progressShown = scan.startProgress("Automatic Target Finding", 12);
+    step = 0;
+    const int width = scan.columns(), height = scan.rows();
+    if (extent < threeQuarterTurn) {
+        const bool predictable = scan.modelHasTargets();
+        const int firstRow = predictable ? 1500 : minRow;
+        const int lastRow = predictable ? 3500 : height - 1;
+        std::cout << "starting to scan image" << std::endl;
+        for (int x0 : narrowScanStripStarts(width)) {
+            if (x0 >= width)
+                break;
+            const int x1 = std::min(x0 + stripWidth, width - 1);
+            const StripClassification strip =
+                classifyStrip(scan, x0, x1, firstRow, lastRow, threshold, threshold, maxRange, minRow);
+            stepProgress();
+            findTargetTriangles(strip.spots, -1, -1, "");
+            const bool spread = scan.targetSpreadAllowsPrediction();
+            bool predicted = false;
+            if (predictable && scan.identifiedCount() > 0 && spread) {
+                std::cout << "making predictions" << std::endl;
+                predicted = scan.predictReferenceTargets();
+                std::cout << "made predictions" << std::endl;
+            }
+            if (!spread || !predictable || (!predicted && scan.identifiedCount() <= 2))
+                continue;
+            refineAroundReferences(false);
+            break;
+        }
+    } else {
+        for (int x0 = 0; x0 < width / 2; x0 += stripStep) {
+            const int x1 = std::min(x0 + stripWidth, width - 1);
+            const StripClassification strip =
+                classifyStrip(scan, x0, x1, minRow, height - 1, threshold, threshold, maxRange, minRow);
+            stepProgress();
+            findTargetTriangles(strip.spots, -1, -1, "");
+        }
+        // The first pass's targets are kept under their "_0" names; the
+        // search round the references finds them again under their own.
+        scan.storeReferenceTargets();
+        confirmedAt.clear();
+        refineAroundReferences(true);
+    }
+    if (progressShown)
+        scan.endProgress();
+}
+
+}  // namespace targets

@@ -1,0 +1,108 @@
+#pragma once
+// Automatic target finding over a whole converted scan: strips of the scan
+// are classified into bright and dull pixels, the bright spots that form the
+// dot triangle of a survey target become candidates, target location places
+// each precisely and the code ring (or a predicted or default name) names
+// it. When the model's targets allow the others to be predicted, the strip
+// search stops early and small windows round the predictions are searched.
+
+#include "AutoTargetKernels.h"
+
+#include "core/Vector.h"
+
+#include <string>
+#include <vector>
+
+namespace targets {
+
+// What the finder needs of the scan and its node beyond the pixels; the
+// scan node fills it in for a converted scan image.
+class AutoTargetScan : public AutoTargetPixels
+{
+public:
+    // The scan's horizontal angular extent (radians).
+    virtual double horizontalExtent() = 0;
+    // A point of the scan's frame to its image position; false outside.
+    virtual bool projectToPixel(const Vector& point, double& column, double& row) = 0;
+    // Target location of the automatic type at an image position; the
+    // located target joins the identified list under `name`, with its
+    // position and plane normal. False when nothing was located.
+    virtual bool locateTarget(double column, double row, std::string& name, Vector& position, Vector& normal) = 0;
+    virtual bool isIdentified(const std::string& name) = 0;
+    virtual int identifiedCount() = 0;
+    virtual void removeIdentified(const std::string& name) = 0;
+    // False when the list refuses the new name.
+    virtual bool renameIdentified(const std::string& from, const std::string& to) = 0;
+    virtual void setUsedForRegistration(const std::string& name, bool used) = 0;
+    // The code read from a target's ring (0 or below: none).
+    virtual int readTargetCode(double column, double row, const int box[4], const Vector dots[3]) = 0;
+    virtual bool readsTargetCodes() { return false; }
+    virtual bool namesUnnamedTargets() { return false; }
+    // The next value of the counter that numbers default target names.
+    virtual int nextDefaultTargetNumber() = 0;
+    // The model's targets (true when there are any to predict from), its
+    // check of the spread of the identified targets and the prediction of
+    // the reference targets from them.
+    virtual bool modelHasTargets() { return false; }
+    virtual bool targetSpreadAllowsPrediction() { return false; }
+    virtual bool predictReferenceTargets() { return false; }
+    struct Reference {
+        std::string name;
+        double column = 0, row = 0;
+        int symbol = 0;
+    };
+    virtual std::vector<Reference> referenceTargets() { return {}; }
+    // The identified targets become reference targets (symbol 128) under
+    // their names, the identified ones renamed with "_0".
+    virtual void storeReferenceTargets() {}
+    virtual void log(const std::string&) {}
+    virtual bool startProgress(const char*, int) { return false; }
+    virtual void progressStep(int) {}
+    virtual void setProgressSteps(int) {}
+    virtual void endProgress() {}
+};
+
+class AutoTargetFinder
+{
+public:
+    AutoTargetFinder(AutoTargetScan& scan, const char* groupName, double maxRange, double threshold,
+                     int codeReaderInt1, int codeReaderInt2, double codeReaderA, double codeReaderB,
+                     double codeReaderC);
+
+    void findTargets();
+    // The triangles among the spots become candidates, located and named;
+    // true when every candidate was confirmed (and there was one).
+    bool findTargetTriangles(std::vector<SpotCentre> spots, double column, double row, const std::string& name);
+    bool identifyCandidates(const std::string& name);
+    void refineAroundReferences(bool usePositions);
+
+    // Strip starts of a scan narrower than 270 degrees: s and s + width / 2
+    // for s = 0, 1900, ... below width / 2.
+    static std::vector<int> narrowScanStripStarts(int width);
+
+    struct Candidate {
+        double row = 0, column = 0;
+        int index = 0;
+        double dotRow[3] = {0, 0, 0}, dotColumn[3] = {0, 0, 0};
+    };
+    const std::vector<std::string>& confirmedNames() const { return confirmed; }
+
+    int minRow = 1000;
+    double maxRange;
+    double threshold;
+    int codeReaderInt1, codeReaderInt2;
+    double codeReaderA, codeReaderB, codeReaderC;
+
+private:
+    void stepProgress();
+
+    AutoTargetScan& scan;
+    std::string groupName;
+    bool progressShown = false;
+    int step = 0;
+    std::vector<Candidate> candidates;
+    std::vector<std::string> confirmed;
+    std::vector<Vector> confirmedAt;
+};
+
+}  // namespace targets
