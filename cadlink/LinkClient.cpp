@@ -21,6 +21,7 @@ int linkPeerKind = 0;
 int linkPeerVersion = 0;
 char linkCellFolder[kLinkCellFolderSpace] = {};
 bool linkSendsCellPathV7 = false;
+bool linkLibraryBuild = false;
 void (*linkMapAreasHook)() = nullptr;
 
 namespace {
@@ -302,6 +303,13 @@ void LinkSocket::close()
     }
 }
 
+void LinkSocket::adopt(int fd)
+{
+    close();
+    socket_ = fd;
+    connected_ = fd >= 0;
+}
+
 LinkSocket* linkCommandSocket() { return commandSocket; }
 std::size_t linkReplyBufferCapacity() { return replyBuffer.size(); }
 const char* linkKeptViewLine(int view) { return validView(view) ? keptViewLines[view].c_str() : ""; }
@@ -430,7 +438,7 @@ int checkVersion(int a, int b, int c, int d)
 int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, int* /*unused2*/, int view)
 {
     if (!commandSocket)
-        return -1;
+        return linkLibraryBuild ? 1 : -1;
     char line[64];
     std::snprintf(line, sizeof line, "Picture %d\n", view);
     sendLine(line);
@@ -450,6 +458,8 @@ int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, i
         *height = words[1];
     if (bytesPerPixel)
         *bytesPerPixel = words[2];
+    if (linkLibraryBuild && words[0] > 0)
+        markTentativeInPicture(view, words[0], words[1], words[2]);
     return 1;
 }
 
@@ -518,7 +528,7 @@ int sendViewPointAcad(const double projection[16], const double modelView[16], i
     }
     std::snprintf(number, sizeof number, "  %d %d %d\n", width, height, view);
     line += number;
-    if (line == keptViewLines[view])
+    if (line == keptViewLines[view] && !linkLibraryBuild)
         return 0;
     keptViewLines[view] = line;
     int reply = 0;
@@ -535,7 +545,7 @@ int sendViewPointAcad(const double projection[16], const double modelView[16], i
     kept.viewport[1] = 0;
     kept.viewport[2] = width;
     kept.viewport[3] = height;
-    return 1;
+    return linkLibraryBuild ? 0 : 1;
 }
 
 int setUpViewPoint(const double rotation[9], double, double, double, double centreX, double centreY, double centreZ,
@@ -544,7 +554,7 @@ int setUpViewPoint(const double rotation[9], double, double, double, double cent
     double t[3] = {};
     if (!getSystemTranslation(&t[0], &t[1], &t[2])) {
         closeConnection();
-        return 0;
+        return linkLibraryBuild ? 1 : 0;
     }
     const double* R = rotation;
     double M[16] = {};
