@@ -96,7 +96,7 @@ struct HostMenuBar {
 };
 
 // View transients: a handler draws into a view context.
-class HostViewContext
+class CADHOST_API HostViewContext
 {
 public:
     explicit HostViewContext(int view) : view_(view) {}
@@ -113,7 +113,7 @@ private:
     int view_;
     std::uint32_t colour_ = 0;
 };
-class IViewTransients
+class CADHOST_API IViewTransients
 {
 public:
     virtual ~IViewTransients() = default;
