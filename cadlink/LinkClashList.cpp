@@ -163,6 +163,8 @@ void clBegin(int code)
     storeInt(writer.position + 1, code);
     writer.vertexCountWord = writer.position + 2;
     writer.vertexCount = 0;
+    // The colour belongs to the object it was written for.
+    writer.colourMark = false;
     writer.position += 3;
 }
 
