@@ -29,6 +29,8 @@ int viewPickOffset(int width, int paddedWidth);
 void keptViewOffset(int* x, int* y);
 // The window last looked up by the view synchronisation or a pick.
 HostWindow* keptLinkWindow();
+// Forgets the kept window (a new design, tests).
+void forgetLinkWindow();
 extern bool pointsHidden;
 bool syncViewpoint(int view);
 int syncViewAndPicture(int view);

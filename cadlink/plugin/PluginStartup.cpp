@@ -102,6 +102,7 @@ IViewTransients* linkViewTransients() { return transients; }
 
 int pluginMain()
 {
+    useLinkSharedMemory();
     makeConnection();
     int kind = 0, version = 0;
     getVersion(&kind, &version);
@@ -334,7 +335,9 @@ int pluginUnloadHook(int reason)
     if (reason < 0)
         return 0;
     if (mdlDialog_find(1, 0)) {
-        if (mdlDialog_openMessageBox(-121, "string 2.5", 2) != 6)
+        char question[256];
+        mdlResource_loadFromStringList(question, sizeof question, 2, 5);
+        if (mdlDialog_openMessageBox(-121, question, 2) != 6)
             return 1;
         removeMenu();
         return 0;

@@ -133,6 +133,8 @@ void keptViewOffset(int* x, int* y)
 
 HostWindow* keptLinkWindow() { return keptWindow; }
 
+void forgetLinkWindow() { keptWindow = nullptr; }
+
 bool syncViewpoint(int view)
 {
     uorsPerMetre(nullptr);

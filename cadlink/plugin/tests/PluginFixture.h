@@ -24,6 +24,7 @@ protected:
         optionsLayerNumber = 63;
         importSymbology() = ImportSymbology{};
         clearLastPickedPoint();
+        forgetLinkWindow();
     }
     void TearDown() override
     {
