@@ -19,6 +19,11 @@ std::thread importWorker;
 LinkSocket* importSocket = nullptr;  // the running thread's, under importMutex
 std::atomic<bool> importActive{false};
 
+// A thread still reading at exit is stopped, not left to end the process.
+struct StopAtExit {
+    ~StopAtExit() { stopImport(); }
+} stopAtExit;
+
 bool readInt32(LinkSocket& socket, std::int32_t& value)
 {
     unsigned char b[4];

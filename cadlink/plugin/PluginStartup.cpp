@@ -344,6 +344,7 @@ int pluginUnloadHook(int reason)
     }
     removeMenu();
     importAbandoned = true;
+    stopImport();
     pluginUnloadCleanUp();
     return 0;
 }

@@ -158,3 +158,70 @@ inline std::string modellingProgramReply(const std::string& line, double measure
         return "";
     return Bytes().i32(0).data;
 }
+
+// The modelling program's end of the import channel: takes one connection,
+// sends the messages and counts the acknowledgements that come back.
+class FakeImportPeer
+{
+public:
+    explicit FakeImportPeer(std::string messages) : messages_(std::move(messages))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(6122);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(listener_, 1) == 0;
+        if (listening_)
+            thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeImportPeer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listener_);
+    }
+    bool listening() const { return listening_; }
+    int acks() const { return acks_; }
+    bool waitForAcks(int n)
+    {
+        for (int i = 0; i < 600 && acks_ < n; ++i)
+            ::usleep(5000);
+        return acks_ >= n;
+    }
+
+private:
+    void serve()
+    {
+        int fd = -1;
+        while (!stop_ && fd < 0) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0)
+                fd = ::accept(listener_, nullptr, nullptr);
+        }
+        if (fd < 0)
+            return;
+        ::send(fd, messages_.data(), messages_.size(), MSG_NOSIGNAL);
+        while (!stop_) {
+            pollfd q{fd, POLLIN, 0};
+            if (::poll(&q, 1, 20) <= 0)
+                continue;
+            unsigned char word[4];
+            if (::recv(fd, word, 4, MSG_WAITALL) != 4)
+                break;
+            ++acks_;
+        }
+        ::close(fd);
+    }
+
+    std::string messages_;
+    int listener_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> acks_{0};
+    std::thread thread_;
+};
