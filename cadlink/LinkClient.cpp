@@ -338,6 +338,14 @@ int makeConnection()
     return 0;
 }
 
+void useLinkCommandSocket(int fd)
+{
+    closeConnection();
+    commandSocket = new LinkSocket;
+    commandSocket->adopt(fd);
+    linkConnected = 1;
+}
+
 int closeConnection()
 {
     if (commandSocket) {

@@ -86,6 +86,8 @@ const LinkViewMatrices& linkViewMatrices(int view);
 extern void (*linkMapAreasHook)();
 
 int makeConnection();
+// Takes a connected stream socket as the command connection (tests, fuzzing).
+void useLinkCommandSocket(int fd);
 int closeConnection();
 int cleanGlobals();
 
