@@ -21,7 +21,8 @@ class LinkViewTransients : public IViewTransients
 public:
     void draw(HostViewContext& context, bool isPreUpdate) override;
 };
-LinkViewTransients* transients = new LinkViewTransients;
+LinkViewTransients transientHandler;
+LinkViewTransients* const transients = &transientHandler;
 
 std::vector<DPoint3d> scanArrays[kLinkViewCount];
 std::vector<DPoint3d> tentativeArrays[kLinkViewCount];

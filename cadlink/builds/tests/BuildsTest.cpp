@@ -48,7 +48,7 @@ TEST(Builds, EachLibraryShowsOnlyItsOwnNames)
         // Nothing of the C++ inside shows.
         EXPECT_EQ(dlsym(handle, "_Z14makeConnectionv"), nullptr) << library.path;
         EXPECT_EQ(dlsym(handle, "linkConnected"), nullptr) << library.path;
-        dlclose(handle);
+        // Left loaded, as the host leaves an application it loaded.
     }
 }
 
