@@ -456,9 +456,12 @@ int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, i
             return -1;
     // A picture the area cannot hold is no picture: whoever draws it reads
     // width x height x bytes from the area.
-    const std::int64_t bytes = static_cast<std::int64_t>(words[0]) * words[1] * words[2];
-    if (words[0] <= 0 || words[1] <= 0 || (words[2] != 3 && words[2] != 4) ||
-        bytes > static_cast<std::int64_t>(kLinkPictureAreaSize))
+    // Each factor is checked before the product is formed: two large
+    // sizes times four would not fit even in 64 bits.
+    const bool sane = words[0] > 0 && words[1] > 0 && (words[2] == 3 || words[2] == 4);
+    const std::int64_t bytes =
+        sane ? static_cast<std::int64_t>(words[0]) * words[1] * words[2] : 0;
+    if (!sane || bytes > static_cast<std::int64_t>(kLinkPictureAreaSize))
         words[0] = words[1] = 0;
     if (width)
         *width = words[0];

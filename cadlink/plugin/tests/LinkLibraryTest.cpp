@@ -116,3 +116,22 @@ TEST_F(LinkLibraryTest, EveryViewLineIsSentInTheLibrary)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PictureReply, SizesWhoseProductOverflowsAreNoPicture)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    useLinkCommandSocket(fds[0]);
+    const std::string reply = Bytes().i32(0x40000000).i32(0x7fffffff).i32(4).i32(4).data;
+    ASSERT_EQ(::send(fds[1], reply.data(), reply.size(), 0), ssize_t(reply.size()));
+    int w = -1, h = -1, b = -1;
+    EXPECT_EQ(requestView(&w, &h, &b, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    closeConnection();
+    ::close(fds[1]);
+}
+
+}  // namespace
