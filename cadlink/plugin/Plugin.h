@@ -11,6 +11,7 @@
 #include "platform/cadhost/CadHost.h"
 
 #include <cstdint>
+#include <string>
 
 // ---- link coordinates and views ----
 double masterUnitsPerMetre();
@@ -117,3 +118,29 @@ int pluginDialogHook2(int messageType, int dialog);
 int pluginUnloadHook(int reason);
 int pluginInputFunction(void*);
 void pluginOpenToolFrameVisual();
+
+// ---- clash and demolish over elements ----
+// 1 show objects, 2 clash, 3 show objects in a bubble, 4 quick clash in
+// the limit box, 5 demolish.
+extern int clashMode;
+extern bool clashNamesWanted;
+extern double clashLimitBox[2][3];
+// The base name of a design file's path: the text after the last
+// backslash before the last dot, up to the first dot after it.
+std::string designBaseName(const std::string& path);
+// "%s.00%u_%u": base name, element type, file position.
+std::string elementFileName(const std::string& path, unsigned type, unsigned position);
+// "%d.%d_%d" from the element's linkages; empty when it has none.
+std::string elementLinkName(const HostElement& element);
+bool isClashableElement(const HostElement& element);
+void addElementToClashList(const HostElement& element, int filePosition, unsigned objectNumber,
+                           const char* fileName);
+void addElementWithFlush(const HostElement& element, int* objectCount, const char* fileName, int filePosition);
+int sendClashBatch();
+bool hiddenLevelsFound(int view);
+bool scanProgressCheck();
+void quickClashCommand(int allLevels);
+int quickClashAll(int allLevels);
+void demolishCommand(int allLevels);
+void demolishAll(int allLevels);
+void resetClashState();

@@ -1,5 +1,6 @@
 #include "CadHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +89,7 @@ void recordElement(const char* what, const HostElement& e, int drawMode)
 }  // namespace
 
 unsigned char* statedataP = nullptr;
+unsigned char* tcbP = nullptr;
 
 CadHost& cadHost() { return *hostPointer(); }
 
@@ -95,6 +97,7 @@ void cadHostReset()
 {
     hostPointer() = std::make_unique<CadHost>();
     statedataP = hostPointer()->state;
+    tcbP = hostPointer()->tcb;
     CadHost& host = cadHost();
     for (int v = 0; v < 8; ++v) {
         host.windows[v] = std::make_unique<HostWindow>();
@@ -496,6 +499,8 @@ int mdlElement_add(const HostElement* element)
     if (!element)
         return 0;
     cadHost().design.push_back(*element);
+    if (cadHost().design.back().filePosition == 0)
+        cadHost().design.back().filePosition = int(cadHost().design.size()) * 100;
     recordElement("add", *element, -1);
     return int(cadHost().design.size());
 }
@@ -924,6 +929,112 @@ std::int64_t dlmSystem_callMdlFunction(int descriptor, int function, const HostC
     cadHostRecord("callMdl " + std::to_string(descriptor) + " " + std::to_string(function));
     auto it = host.mdlFunctions.find({descriptor, function});
     return it == host.mdlFunctions.end() ? 0 : it->second(copy);
+}
+
+int mdlSelect_isActive() { return cadHost().selection.empty() ? 0 : 1; }
+
+int mdlSelect_returnPositions(const int** positions, int* count)
+{
+    if (!positions || !count)
+        return 1;
+    *positions = cadHost().selection.data();
+    *count = int(cadHost().selection.size());
+    return 0;
+}
+
+int mdlView_getLevelDisplay(int view, int level)
+{
+    for (const auto& hidden : cadHost().hiddenLevels)
+        if (hidden.first == view && hidden.second == level)
+            return 0;
+    return 1;
+}
+
+int mdlColor_getColorTable(unsigned char table[256][3])
+{
+    std::memcpy(table, cadHost().colourTable, sizeof cadHost().colourTable);
+    return 0;
+}
+
+int mdlLevel_getElementColor(int level)
+{
+    auto it = cadHost().levelColours.find(level);
+    return it == cadHost().levelColours.end() ? 0 : it->second;
+}
+
+int mdlLinkage_extractFromElement(const HostElement* element, int (*handler)(const unsigned char*, void*),
+                                  void* argument)
+{
+    if (!element || !handler || element->linkages.empty())
+        return 1;
+    for (const auto& linkage : element->linkages)
+        if (linkage.size() >= 8)
+            handler(linkage.data(), argument);
+    return 0;
+}
+
+int mdlModelRef_getFileName(char* out, int space)
+{
+    if (!out || space < 1)
+        return 1;
+    std::snprintf(out, std::size_t(space), "%s", cadHost().modelFileName.c_str());
+    return 0;
+}
+
+int mdlSystem_abortRequested() { return cadHost().abortRequested ? 1 : 0; }
+
+void mdlOutput_printf(int field, const char* text)
+{
+    cadHostRecord("printf " + std::to_string(field) + ": " + (text ? text : ""));
+}
+
+int mdlScan_count() { return int(cadHost().design.size()); }
+
+const HostElement* mdlElmdscr_read(int index)
+{
+    if (index < 0 || index >= int(cadHost().design.size()))
+        return nullptr;
+    return &cadHost().design[std::size_t(index)];
+}
+
+const HostElement* mdlElmdscr_readByPosition(int filePosition)
+{
+    for (const HostElement& e : cadHost().design)
+        if (e.filePosition == filePosition)
+            return &e;
+    return nullptr;
+}
+
+int mdlLinear_extract(DPoint3d* points, int* count, const HostElement* element, int most)
+{
+    if (!points || !count || !element)
+        return 1;
+    const int n = std::min<int>(int(element->points.size()), most);
+    for (int i = 0; i < n; ++i)
+        points[i] = element->points[std::size_t(i)];
+    *count = n;
+    return 0;
+}
+
+int mdlBspline_meshSurface(const HostElement* element, double, int* rows, int* columns, const DPoint3d** points)
+{
+    if (!element || element->meshRows < 2 || element->meshColumns < 2 ||
+        element->mesh.size() != std::size_t(element->meshRows) * std::size_t(element->meshColumns))
+        return 1;
+    *rows = element->meshRows;
+    *columns = element->meshColumns;
+    *points = element->mesh.data();
+    return 0;
+}
+
+int mdlKISolid_facetBody(const HostElement* element, int* triangles, const int** facets, const DPoint3d** points)
+{
+    if (!element || element->facets.empty() || element->facets.size() % 3 != 0)
+        return 1;
+    *triangles = int(element->facets.size() / 3);
+    *facets = element->facets.data();
+    *points = element->facetPoints.data();
+    return 0;
 }
 
 void dlmSystem_displayError(const char* text) { cadHostRecord(std::string("dlmError: ") + (text ? text : "")); }

@@ -60,6 +60,19 @@ struct HostElement {
     bool disjoint = false;
     std::string name;  // cell name, text
     std::vector<HostElement> parts;  // profile, holes, cell contents
+    // The host's own numbering of element types (2 cell header, 3 line,
+    // 6 shape, 18 and 19 surfaces and solids, 22 name holder, 23 cone, 38
+    // and 105 bodies), the file position, user-data linkages (each a block
+    // of bytes: 16-bit identifier at byte 2, 32-bit value at byte 4).
+    int typeNumber = 0;
+    int filePosition = 0;
+    std::vector<std::vector<unsigned char>> linkages;
+    // What meshing or faceting yields: a grid of rows x columns points,
+    // and triangles of 1-based signed indexes into facetPoints.
+    int meshRows = 0, meshColumns = 0;
+    std::vector<DPoint3d> mesh;
+    std::vector<DPoint3d> facetPoints;
+    std::vector<int> facets;
 };
 using MSElementDescr = HostElement;
 
@@ -69,6 +82,11 @@ constexpr std::size_t kHostStateCursorX = 72;
 constexpr std::size_t kHostStateCursorY = 80;
 constexpr std::size_t kHostStateView = 108;
 constexpr std::size_t kHostStateCode = 116;
+// The view whose level display decides what is scanned.
+constexpr std::size_t kHostStateLevelView = 364;
+// The terminal control block's file name.
+constexpr std::size_t kHostTcbFileName = 10712;
+extern "C" CADHOST_API unsigned char* tcbP;
 extern "C" CADHOST_API unsigned char* statedataP;
 
 struct HostWindow;  // a view window
@@ -156,7 +174,14 @@ struct CadHost {
     double uorPerMaster = 1000;
     HostUnitInfo masterUnit{1, 1, "m"};
     DPoint3d globalOrigin;
-    unsigned char state[256] = {};
+    unsigned char state[1024] = {};
+    unsigned char tcb[16384] = {};
+    std::vector<int> selection;          // file positions of the selection set
+    std::vector<std::pair<int, int>> hiddenLevels;  // (view, level) not displayed
+    unsigned char colourTable[256][3] = {};
+    std::map<int, int> levelColours;
+    std::string modelFileName = "C:\\plant\\unit.dgn";
+    bool abortRequested = false;
 
     std::vector<HostElement> design;   // elements added, in order
     std::vector<std::string> transcript;
@@ -334,6 +359,27 @@ CADHOST_API void mdlSystem_queueIdleCall(void (*call)(void*), void* argument);
 // View transients.
 CADHOST_API void mdlViewManager_addTransientHandler(IViewTransients* handler);
 CADHOST_API void mdlViewManager_dropTransientHandler(IViewTransients* handler);
+
+// Design scanning, selection, levels, colours, linkages, meshing.
+CADHOST_API int mdlSelect_isActive();
+CADHOST_API int mdlSelect_returnPositions(const int** positions, int* count);
+CADHOST_API int mdlView_getLevelDisplay(int view, int level);
+CADHOST_API int mdlColor_getColorTable(unsigned char table[256][3]);
+CADHOST_API int mdlLevel_getElementColor(int level);
+CADHOST_API int mdlLinkage_extractFromElement(const HostElement* element,
+                                              int (*handler)(const unsigned char* linkage, void* argument),
+                                              void* argument);
+CADHOST_API int mdlModelRef_getFileName(char* out, int space);
+CADHOST_API int mdlSystem_abortRequested();
+CADHOST_API void mdlOutput_printf(int field, const char* text);
+CADHOST_API int mdlScan_count();
+CADHOST_API const HostElement* mdlElmdscr_read(int index);
+CADHOST_API const HostElement* mdlElmdscr_readByPosition(int filePosition);
+CADHOST_API int mdlLinear_extract(DPoint3d* points, int* count, const HostElement* element, int most);
+CADHOST_API int mdlBspline_meshSurface(const HostElement* element, double tolerance, int* rows, int* columns,
+                                       const DPoint3d** points);
+CADHOST_API int mdlKISolid_facetBody(const HostElement* element, int* triangles, const int** facets,
+                                     const DPoint3d** points);
 
 // Dynamic modules: call a function of the loading application.
 CADHOST_API std::int64_t dlmSystem_callMdlFunction(int descriptor, int function, const HostCallArgs* args);
