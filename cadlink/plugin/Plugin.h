@@ -144,3 +144,20 @@ int quickClashAll(int allLevels);
 void demolishCommand(int allLevels);
 void demolishAll(int allLevels);
 void resetClashState();
+void addReferenceModels(int clashType, int* objectCount);
+// Shared with the object displays.
+void clashCommonStart();
+void facetSolidForList(const HostElement& element);
+void setClashColourIndex(int colour, int level, bool byLevel);
+
+// ---- show objects and volume selection ----
+void showObjects(int allLevels);
+void showAllObjects(int allLevels);
+void showSelectedObjects();
+void volumeSelectionOnBubble(double cx, double cy, double cz, double halfSize);
+void showTieIns();
+void drawTieIn(const DPoint3d& position, const DPoint3d& vector, const char* name, int kind);
+bool showBubbleAtPoint();
+void fitPipeAtPoint();
+// Whether a reference's list is sent after its elements: whenever it holds objects.
+bool referenceListNeedsSend();

@@ -280,6 +280,10 @@ void addElementToClashList(const HostElement& element, int filePosition, unsigne
     --depth;
 }
 
+void facetSolidForList(const HostElement& element) { facetSolidElement(element); }
+
+void setClashColourIndex(int colour, int level, bool byLevel) { setColourIndex(colour, level, byLevel); }
+
 int sendClashBatch()
 {
     switch (clashMode) {
@@ -309,6 +313,28 @@ void addElementWithFlush(const HostElement& element, int* objectCount, const cha
         sendClashBatch();
         resetCL();
         add();
+    }
+}
+
+void addReferenceModels(int clashType, int* objectCount)
+{
+    if (clashType == 0)
+        return;
+    clashCommonStart();
+    for (int r = 0; r < mdlRefFile_count(); ++r) {
+        const HostReference* reference = mdlRefFile_get(r);
+        if (!reference || !reference->displayed)
+            continue;
+        resetCL();
+        for (const HostElement& e : reference->elements) {
+            if (scanProgressCheck())
+                break;
+            if (!isClashableElement(e))
+                continue;
+            setColourIndex(e.colour, e.level, false);
+            addElementWithFlush(e, objectCount, reference->fileName.c_str(), e.filePosition);
+        }
+        serverAddClashSync();
     }
 }
 
@@ -430,7 +456,8 @@ int allElements(int allLevels, bool demolish)
         sendOne(*e, ++number, demolish);
     }
     mdlOutput_printf(2, "Processing Complete");
-    // Reference models: the host stand-in attaches none.
+    int objects = 0;
+    addReferenceModels(clashType, &objects);
     if (!demolish)
         serverClashList();
     return 1;
@@ -472,6 +499,8 @@ void withSelection(int allLevels, bool demolish)
 }
 
 }  // namespace
+
+void clashCommonStart() { commonStart(); }
 
 void quickClashCommand(int allLevels) { withSelection(allLevels, false); }
 int quickClashAll(int allLevels) { return allElements(allLevels, false); }

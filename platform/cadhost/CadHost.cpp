@@ -1037,6 +1037,51 @@ int mdlKISolid_facetBody(const HostElement* element, int* triangles, const int**
     return 0;
 }
 
+int mdlRefFile_count() { return int(cadHost().references.size()); }
+
+const HostReference* mdlRefFile_get(int index)
+{
+    if (index < 0 || index >= int(cadHost().references.size()))
+        return nullptr;
+    return &cadHost().references[std::size_t(index)];
+}
+
+void mdlDialog_completionBarOpen(const char* text)
+{
+    cadHost().completionBarOpen = true;
+    cadHostRecord(std::string("completionBar: ") + (text ? text : ""));
+}
+
+void mdlDialog_completionBarUpdate(int percent) { cadHost().completionBar.push_back(percent); }
+
+void mdlDialog_completionBarClose()
+{
+    cadHost().completionBarOpen = false;
+    cadHostRecord("completionBar closed");
+}
+
+int mdlText_create(HostElement* out, const HostElement* templ, const char* text)
+{
+    if (!out || !text)
+        return 1;
+    *out = made(HostElementType::Text, templ);
+    out->name = text;
+    return 0;
+}
+
+int mdlView_getDisplayControl(int view, int control)
+{
+    return validView(view) && control == 12 ? cadHost().displayControl12[view] : 0;
+}
+
+void mdlView_setDisplayControl(int view, int control, int value)
+{
+    if (validView(view) && control == 12)
+        cadHost().displayControl12[view] = value;
+}
+
+void mdlState_clear() { cadHostRecord("state cleared"); }
+
 void dlmSystem_displayError(const char* text) { cadHostRecord(std::string("dlmError: ") + (text ? text : "")); }
 
 }  // extern "C"

@@ -168,6 +168,13 @@ struct HostView {
     unsigned viewInfoFlags = 0x200;
 };
 
+// A model attached to the active one.
+struct HostReference {
+    std::string fileName;
+    bool displayed = true;
+    std::vector<HostElement> elements;
+};
+
 struct CadHost {
     HostView views[8];
     std::unique_ptr<HostWindow> windows[8];
@@ -182,6 +189,10 @@ struct CadHost {
     std::map<int, int> levelColours;
     std::string modelFileName = "C:\\plant\\unit.dgn";
     bool abortRequested = false;
+    std::vector<HostReference> references;
+    std::vector<int> completionBar;  // values shown, while open
+    bool completionBarOpen = false;
+    int displayControl12[8] = {};
 
     std::vector<HostElement> design;   // elements added, in order
     std::vector<std::string> transcript;
@@ -380,6 +391,16 @@ CADHOST_API int mdlBspline_meshSurface(const HostElement* element, double tolera
                                        const DPoint3d** points);
 CADHOST_API int mdlKISolid_facetBody(const HostElement* element, int* triangles, const int** facets,
                                      const DPoint3d** points);
+
+CADHOST_API int mdlRefFile_count();
+CADHOST_API const HostReference* mdlRefFile_get(int index);
+CADHOST_API void mdlDialog_completionBarOpen(const char* text);
+CADHOST_API void mdlDialog_completionBarUpdate(int percent);
+CADHOST_API void mdlDialog_completionBarClose();
+CADHOST_API int mdlText_create(HostElement* out, const HostElement* templ, const char* text);
+CADHOST_API int mdlView_getDisplayControl(int view, int control);
+CADHOST_API void mdlView_setDisplayControl(int view, int control, int value);
+CADHOST_API void mdlState_clear();
 
 // Dynamic modules: call a function of the loading application.
 CADHOST_API std::int64_t dlmSystem_callMdlFunction(int descriptor, int function, const HostCallArgs* args);
