@@ -21,6 +21,7 @@ protected:
         linkPeerVersion = 0;
         linkLibraryBuild = false;
         optionsDensity = 1;
+        optionsResolution = 0;
         optionsLayerNumber = 63;
         importSymbology() = ImportSymbology{};
         clearLastPickedPoint();
