@@ -161,3 +161,4 @@ bool showBubbleAtPoint();
 void fitPipeAtPoint();
 // Whether a reference's list is sent after its elements: whenever it holds objects.
 bool referenceListNeedsSend();
+void lassoSelection();

@@ -331,3 +331,107 @@ void fitPipeAtPoint()
     createPipeOrConeElement(&first, &second, value, value, 2);
     setDisplayControlEverywhere();
 }
+
+namespace {
+
+constexpr int kLassoMost = 1000;
+DPoint3d lassoVertices[kLassoMost];
+int lassoCount = 0;
+int lassoView = -1;
+int lassoStartView = -1;
+bool firstVertex = true, firstSegment = true;
+double startPixel[2] = {0, 0};
+DPoint3d lastEnd;
+
+std::int32_t cursorView()
+{
+    std::int32_t v = 0;
+    std::memcpy(&v, statedataP + kHostStateView, 4);
+    return v;
+}
+
+DPoint3d cursorPoint()
+{
+    double x = 0, y = 0;
+    std::memcpy(&x, statedataP + kHostStateCursorX, 8);
+    std::memcpy(&y, statedataP + kHostStateCursorY, 8);
+    DPoint3d p;
+    mdlView_screenToPoint(&p, cursorView(), x, y);
+    return p;
+}
+
+void segment(const DPoint3d&, const DPoint3d&)
+{
+    HostWindow* window = mdlWindow_viewWindowGet(lassoView < 0 ? 0 : lassoView);
+    mdlWindow_lineStyleSet(window, 0, 7, 1, 1);
+    const HostRect line{0, 0, 0, 0};
+    mdlWindow_lineDraw(window, &line);
+}
+
+void lassoDynamics()
+{
+    if (lassoView < 0)
+        lassoView = cursorView();
+    if (firstVertex) {
+        mdlView_screenToPoint(&lassoVertices[0], lassoView, startPixel[0], startPixel[1]);
+        firstVertex = false;
+    }
+    if (cursorView() != lassoStartView)
+        return;
+    const DPoint3d p = cursorPoint();
+    if (!firstSegment)
+        segment(lassoVertices[lassoCount], lastEnd);  // erase the last rubber band
+    segment(lassoVertices[lassoCount], p);
+    lastEnd = p;
+    firstSegment = false;
+}
+
+void finishLasso()
+{
+    mdlState_dynamicUpdate(nullptr);
+    if (lassoCount >= 1) {
+        lassoVertices[lassoCount + 1] = lassoVertices[0];
+        segment(lassoVertices[lassoCount], lassoVertices[0]);
+        syncViewAndPicture(lassoView);
+        initSendingLassoPoints(lassoCount + 1);
+        const DPoint3d o = linkGlobalOrigin();
+        const double s = uorsPerMetre(nullptr);
+        for (int i = 0; i <= lassoCount; ++i)
+            sendLassoPoint((lassoVertices[i].x - o.x) / s * 1000, (lassoVertices[i].y - o.y) / s * 1000,
+                           (lassoVertices[i].z - o.z) / s * 1000);
+        finishSendingLassoPoints(lassoDensityCode(optionsDensity));
+    }
+    mdlView_updateSingle(lassoView < 0 ? 0 : lassoView);
+    mdlState_startDefaultCommand();
+}
+
+void lassoDataPoint()
+{
+    if (lassoView < 0)
+        lassoView = cursorView();
+    if (cursorView() != lassoView || lassoCount >= 998) {
+        finishLasso();
+        return;
+    }
+    if (firstVertex) {
+        mdlView_screenToPoint(&lassoVertices[0], lassoView, startPixel[0], startPixel[1]);
+        firstVertex = false;
+    }
+    lassoVertices[++lassoCount] = cursorPoint();
+    firstSegment = true;
+    mdlState_dynamicUpdate(&lassoDynamics);
+}
+
+}  // namespace
+
+void lassoSelection()
+{
+    lassoCount = 0;
+    firstVertex = firstSegment = true;
+    lassoView = -1;
+    lassoStartView = cursorView();
+    std::memcpy(&startPixel[0], statedataP + kHostStateCursorX, 8);
+    std::memcpy(&startPixel[1], statedataP + kHostStateCursorY, 8);
+    mdlState_startPrimitive(&lassoDataPoint, &finishLasso);
+    mdlState_dynamicUpdate(&lassoDynamics);
+}

@@ -36,6 +36,8 @@ protected:
                 return Bytes().i32(tieIns).data;
             if (line.rfind("nextTieIn", 0) == 0)
                 return tieInReply;
+            if (line.rfind("command ", 0) == 0)
+                return Bytes().i32(1).i32(2).text("ok").data;
             if (line.rfind("fitPipe", 0) == 0)
                 return Bytes().i32(1).f64s({0, 0, 0, 1, 0, 0, 0.1}).data;
             if (line.rfind("clashList", 0) == 0 || line.rfind("clashMem", 0) == 0 || line.rfind("toggle", 0) == 0)
@@ -161,6 +163,39 @@ TEST_F(ObjectsTest, AFittedPipeIsDrawnOnTheMarkerLevel)
     EXPECT_EQ(cone->level, 40);
     EXPECT_EQ(cone->elementClass, 2);
     EXPECT_DOUBLE_EQ(cone->radius1, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectsTest, ALassoIsSentInMillimetresFromTheGlobalOrigin)
+{
+    cadHost().globalOrigin = {500, 0, 0};
+    cadHost().views[0].centre = {1500, 2000, 500};
+    cadHostSetCursor(0, 50, 40);
+    optionsDensity = 2;
+    lassoSelection();
+    cadHostMotion(0, 60, 40);
+    cadHostDataPoint(0, 60, 40);
+    cadHostDataPoint(0, 60, 50);
+    cadHostDataPoint(1, 5, 5);  // another view: finishes, and is no vertex
+    for (int i = 0; i < 400 && count("command lassoo") == 0; ++i)
+        ::usleep(5000);
+    EXPECT_EQ(count("command noOfVertices 3"), 1);
+    EXPECT_EQ(count("command positionOfVertex 1000.000000 2000.000000 500.000000"), 1);
+    EXPECT_EQ(count("command positionOfVertex"), 3);
+    EXPECT_EQ(count("command lassoo 1"), 1);
+    EXPECT_TRUE(cadHost().defaultCommand);
+}
+
+TEST_F(ObjectsTest, ALassoOfOneVertexSendsNothing)
+{
+    cadHostSetCursor(0, 50, 40);
+    lassoSelection();
+    cadHostResetEvent();
+    EXPECT_EQ(count("command"), 0);
+    EXPECT_TRUE(cadHost().defaultCommand);
 }
 
 }  // namespace
