@@ -508,7 +508,8 @@ int getExtents(double* minX, double* minY, double* minZ, double* maxX, double* m
         for (int i = 0; i < 6; ++i)
             *outputs[i] = values[i];
     }
-    return *minX != 0 || *minY != 0 || *minZ != 0;
+    // A scene whose lower corner is the origin still has extents.
+    return *minX != 0 || *minY != 0 || *minZ != 0 || *maxX != 0 || *maxY != 0 || *maxZ != 0;
 }
 
 const char* getCellPath()

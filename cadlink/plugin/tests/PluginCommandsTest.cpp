@@ -156,6 +156,9 @@ TEST_F(PluginTest, ExtentsTouchingTheOriginAreStillExtents)
         return Bytes().i32(42).data;
     });
     ASSERT_TRUE(peer->listening());
+    ASSERT_TRUE(makeConnection());
+    double e[6] = {};
+    EXPECT_NE(getExtents(&e[0], &e[1], &e[2], &e[3], &e[4], &e[5]), 0);
     pluginZextents();
     cadHostDataPoint(0, 5, 5);
     EXPECT_TRUE(cadHost().errors.empty());
