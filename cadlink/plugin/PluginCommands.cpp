@@ -196,15 +196,112 @@ void defineVolumeAtScanPoint()
     mdlSystem_setLock(507, savedLock507);
 }
 
+// The four-point box of a clash-server peer: two corners in one view,
+// then the depth in another.
+int boxAxis = 2;
+int boxView = 0;
+DPoint3d boxCorners[2];
+bool outlineShown = false;
+
+DPoint3d cursorDesignPoint(int view)
+{
+    DPoint3d p;
+    mdlView_screenToPoint(&p, view, stateDouble(kHostStateCursorX), stateDouble(kHostStateCursorY));
+    return p;
+}
+
+double& along(DPoint3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+void drawOutline(int view, int edges)
+{
+    HostWindow* window = mdlWindow_viewWindowGet(view);
+    if (!window)
+        return;
+    mdlWindow_lineStyleSet(window, 0, 7, 1, 1);
+    const HostRect line{0, 0, 0, 0};
+    for (int i = 0; i < edges; ++i)
+        mdlWindow_lineDraw(window, &line);
+}
+
+void eraseOutline()
+{
+    if (outlineShown)
+        drawOutline(boxView, 4);  // drawn once more, it goes
+    outlineShown = false;
+}
+
+void volumeBoxDepthMotion()
+{
+    if (stateView() != boxView)
+        return;
+    DPoint3d c = cursorDesignPoint(boxView);
+    if (firstDepth) {
+        along(boxCorners[0], boxAxis) = along(c, boxAxis);
+        firstDepth = false;
+    }
+    along(boxCorners[1], boxAxis) = along(c, boxAxis);
+    eraseOutline();
+    drawOutline(boxView, 4);
+    outlineShown = true;
+    if (boxView != 1)
+        drawOutline(1, 12);
+}
+
+void volumeBoxDepthEnd()
+{
+    mdlState_dynamicUpdate(nullptr);
+    eraseOutline();
+    const double s = uorsPerMetre(nullptr);
+    const DPoint3d o = linkGlobalOrigin();
+    const DPoint3d& a = boxCorners[0];
+    const DPoint3d& b = boxCorners[1];
+    defineVolume((a.x + b.x) / (2 * s) - o.x / s, (a.y + b.y) / (2 * s) - o.y / s, (a.z + b.z) / (2 * s) - o.z / s,
+                 std::fabs(b.x - a.x) / s, std::fabs(b.y - a.y) / s, std::fabs(b.z - a.z) / s,
+                 densitySampleCount(optionsDensity));
+    mdlSystem_setLock(507, savedLock507);
+    mdlState_startDefaultCommand();
+}
+
+void volumeBoxDepthStart()
+{
+    boxView = stateView();
+    RotMatrix rotation;
+    mdlView_getParameters(nullptr, nullptr, nullptr, &rotation, nullptr, boxView);
+    boxAxis = viewAxisCode(rotation);
+    mdlState_setFunction(0, reinterpret_cast<void*>(&volumeBoxDepthEnd));
+    mdlState_dynamicUpdate(&volumeBoxDepthMotion);
+}
+
+void volumeBoxFaceMotion()
+{
+    if (stateView() != boxView)
+        return;
+    eraseOutline();
+    drawOutline(boxView, 4);
+    outlineShown = true;
+}
+
+void volumeBoxSecondCorner()
+{
+    mdlState_dynamicUpdate(nullptr);
+    boxCorners[0] = {0, 0, 0};
+    mdlView_screenToPoint(&boxCorners[0], boxView, firstCornerPixel[0], firstCornerPixel[1]);
+    boxCorners[1] = cursorDesignPoint(boxView);
+    eraseOutline();
+    mdlState_setFunction(0, reinterpret_cast<void*>(&volumeBoxDepthStart));
+}
+
 void volumeBoxFirstCorner()
 {
-    // The four-point box of a clash-server peer: the first corner is kept;
-    // the box itself is the clash server's feature.
-    int x = 0, y = 0;
-    bool hasWindow = false;
-    cursorPixel(stateView(), &x, &y, &hasWindow);
-    firstCornerPixel[0] = x;
-    firstCornerPixel[1] = y;
+    boxView = stateView();
+    RotMatrix rotation;
+    mdlView_getParameters(nullptr, nullptr, nullptr, &rotation, nullptr, boxView);
+    boxAxis = viewAxisCode(rotation);
+    firstCornerPixel[0] = static_cast<int>(stateDouble(kHostStateCursorX));
+    firstCornerPixel[1] = static_cast<int>(stateDouble(kHostStateCursorY));
+    outlineShown = false;
+    mdlState_setFunction(0, reinterpret_cast<void*>(&volumeBoxSecondCorner));
+    mdlState_dynamicUpdate(&volumeBoxFaceMotion);
 }
 
 void setActiveDepthAtScanPoint()

@@ -200,3 +200,38 @@ TEST_F(PluginTest, TheTentativePointSnapsOnlyInStateEight)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PluginTest, AClashServersVolumeIsABoxOfTwoCornersAndADepth)
+{
+    peer = std::make_unique<FakePeer>(kLinkClientPort, [](const std::string& line) -> std::string {
+        if (line.rfind("defineVolume", 0) == 0)
+            return "";
+        return Bytes().i32(0).data;
+    });
+    ASSERT_TRUE(peer->listening());
+    linkPeerKind = 1;
+    mdlSystem_setLock(507, 1);
+    // View 0 is a plan (depth along z); view 2 a side view (depth along x).
+    cadHost().views[0].centre = {5000, 5000, 0};
+    cadHost().views[2].rotation.form3d[2][0] = 1;
+    cadHost().views[2].rotation.form3d[2][2] = 0;
+    cadHost().views[2].centre = {0, 0, 3000};
+    pluginVolume();
+    cadHostDataPoint(0, 50, 40);   // first corner: the centre, (5000, 5000)
+    cadHostMotion(0, 60, 40);
+    cadHostDataPoint(0, 60, 50);   // second corner: (5100, 4900)
+    cadHostDataPoint(2, 50, 40);   // the depth from a side view, along x
+    cadHostMotion(2, 50, 40);
+    cadHostDataPoint(2, 50, 40);
+    ASSERT_TRUE(peer->waitForLines(1));
+    const auto volumes = linesStarting("defineVolume ");
+    ASSERT_EQ(volumes.size(), 1u);
+    // Along x both corners took the side view's cursor (0): the box is flat there.
+    EXPECT_EQ(volumes[0], "defineVolume 0.000000 4.950000 0.000000 0.000000 0.100000 0.000000 2000000\n");
+    EXPECT_EQ(mdlSystem_getLock(507), 1);
+    EXPECT_TRUE(cadHost().defaultCommand);
+}
+
+}  // namespace
