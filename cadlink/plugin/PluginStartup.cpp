@@ -1,5 +1,6 @@
 #include "Plugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,11 +80,15 @@ void LinkViewTransients::draw(HostViewContext& context, bool isPreUpdate)
             tentativeArrays[view].resize(kLinkMarkerCount);
     }
     if (points && count > 0) {
-        if (scanArrays[view].empty()) {
+        if (scanArrays[view].size() < static_cast<std::size_t>(count)) {
+            // The screen size comes from a clash server only; with the
+            // modelling program the array holds what the view returned.
             int w = 0, h = 0;
             getScreenSizeC(&w, &h);
+            std::size_t size = static_cast<std::size_t>(count);
             if (w > 0 && h > 0 && std::int64_t(w) * h <= (std::int64_t(1) << 26))
-                scanArrays[view].resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+                size = std::max(size, static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            scanArrays[view].resize(size);
         }
         drawRecords(context, scanArrays[view], points, count);
     }

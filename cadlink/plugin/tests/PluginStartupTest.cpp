@@ -1,6 +1,7 @@
 // The plug-in's start-up on the host, its menu, hooks and unload, and the
 // drawing of scan points and pictures.
 #include "PluginFixture.h"
+#include "platform/SharedArea.h"
 
 namespace {
 
@@ -216,6 +217,49 @@ TEST_F(PluginTest, PlacingACellUsesTheImportSymbology)
     EXPECT_EQ(cadHost().design[0].level, 8);
     listCellNames();
     EXPECT_EQ(cadHost().printed, std::vector<std::string>{"Cell Name: 'pump'\n"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PluginTest, TheTransientsDrawEachScanPointOfTheViewInItsColour)
+{
+    startModellingProgram();
+    ASSERT_TRUE(makeConnection());
+    linkPeerKind = 2;
+    // A 64 x 64 view whose shared images hold one scan point.
+    cadHost().views[0].viewRect = {0, 0, 63, 63};
+    setLinkScreenSize(64, 64);
+    unsigned char* pictures[1] = {nullptr};
+    float* depths[1] = {nullptr};
+    mapViewportImages(pictures, depths, 1, 97);
+    ASSERT_NE(pictures[0], nullptr);
+    ASSERT_NE(depths[0], nullptr);
+    for (int i = 0; i < 64 * 64; ++i)
+        depths[0][i] = 1.0f;
+    depths[0][64 * 10 + 20] = 0.5f;
+    pictures[0][4 * (64 * 10 + 20)] = 255;
+    pictures[0][4 * (64 * 10 + 20) + 1] = 128;
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    sendViewPointAcad(identity, identity, 64, 64, 0);
+    cadHost().views[1].active = false;
+    for (int v = 2; v < 8; ++v)
+        cadHost().views[v].active = false;
+    mdlViewManager_addTransientHandler(linkViewTransients());
+    const std::vector<HostViewContext> drawn = cadHostDrawTransients();
+    mdlViewManager_dropTransientHandler(linkViewTransients());
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].drawn.size(), 1u);
+    // 1.0 gives 254, 128 / 255 gives 127.
+    EXPECT_EQ(drawn[0].drawn[0].colour, 254u | 127u << 8);
+    // Hidden points draw nothing.
+    pointsHidden = true;
+    mdlViewManager_addTransientHandler(linkViewTransients());
+    EXPECT_TRUE(cadHostDrawTransients()[0].drawn.empty());
+    mdlViewManager_dropTransientHandler(linkViewTransients());
+    SharedArea::unlink("viewport97_0");
+    SharedArea::unlink("viewportZ97_0");
 }
 
 }  // namespace
