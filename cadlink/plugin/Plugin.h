@@ -162,3 +162,8 @@ void fitPipeAtPoint();
 // Whether a reference's list is sent after its elements: whenever it holds objects.
 bool referenceListNeedsSend();
 void lassoSelection();
+void zoomToClashOfInterest();
+// The element's linkage values: first listed value, kind, key.
+bool elementLinkIds(const HostElement& element, int* first, int* kind, int* key);
+// Zooms the view about the centre to 1.4 x the box in view axes.
+void zoomViewToBox(int view, const DPoint3d& lo, const DPoint3d& hi, const DPoint3d& centre);

@@ -173,7 +173,7 @@ std::string elementFileName(const std::string& path, unsigned type, unsigned pos
     return text;
 }
 
-std::string elementLinkName(const HostElement& element)
+bool elementLinkIds(const HostElement& element, int* first, int* kind, int* key)
 {
     struct Ids {
         int key = 0, kind = 0;
@@ -198,10 +198,21 @@ std::string elementLinkName(const HostElement& element)
         }
         return 0;
     };
-    if (mdlLinkage_extractFromElement(&element, handler, &ids) != 0 || ids.kind == 0)
+    if (mdlLinkage_extractFromElement(&element, handler, &ids) != 0)
+        return false;
+    *first = ids.values.empty() ? 0 : ids.values[0];
+    *kind = ids.kind;
+    *key = ids.key;
+    return true;
+}
+
+std::string elementLinkName(const HostElement& element)
+{
+    int first = 0, kind = 0, key = 0;
+    if (!elementLinkIds(element, &first, &kind, &key) || kind == 0)
         return "";
     char text[64];
-    std::snprintf(text, sizeof text, "%d.%d_%d", ids.values.empty() ? 0 : ids.values[0], ids.kind, ids.key);
+    std::snprintf(text, sizeof text, "%d.%d_%d", first, kind, key);
     return text;
 }
 

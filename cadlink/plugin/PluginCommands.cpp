@@ -168,19 +168,7 @@ void fitViewToScanExtents()
     getLinkViewParameters(nullptr, nullptr, &delta, &rotation, nullptr, view);
     const DPoint3d corners[2] = {lo, hi};
     mdlView_setDisplayDepthPoints(view, corners);
-    const double big = 4294967296.0;
-    DPoint3d bmin{big, big, big}, bmax{-big, -big, -big};
-    for (int i = 0; i < 8; ++i) {
-        DPoint3d c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
-        mdlRMatrix_rotatePoint(&c, &rotation);
-        bmin = {std::fmin(bmin.x, c.x), std::fmin(bmin.y, c.y), std::fmin(bmin.z, c.z)};
-        bmax = {std::fmax(bmax.x, c.x), std::fmax(bmax.y, c.y), std::fmax(bmax.z, c.z)};
-    }
-    if (delta.x == 0 || delta.y == 0)
-        return;
-    const double factor = 1.4 * std::fmax((bmax.x - bmin.x) / delta.x, (bmax.y - bmin.y) / delta.y);
-    mdlView_zoom(view, view, &centre, factor);
-    mdlView_updateSingle(view);
+    zoomViewToBox(view, lo, hi, centre);
 }
 
 void defineVolumeAtScanPoint()
@@ -322,6 +310,26 @@ void activeDepthWindow()
 }
 
 }  // namespace
+
+void zoomViewToBox(int view, const DPoint3d& lo, const DPoint3d& hi, const DPoint3d& centre)
+{
+    DPoint3d delta;
+    RotMatrix rotation;
+    getLinkViewParameters(nullptr, nullptr, &delta, &rotation, nullptr, view);
+    const double big = 4294967296.0;
+    DPoint3d bmin{big, big, big}, bmax{-big, -big, -big};
+    for (int i = 0; i < 8; ++i) {
+        DPoint3d c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+        mdlRMatrix_rotatePoint(&c, &rotation);
+        bmin = {std::fmin(bmin.x, c.x), std::fmin(bmin.y, c.y), std::fmin(bmin.z, c.z)};
+        bmax = {std::fmax(bmax.x, c.x), std::fmax(bmax.y, c.y), std::fmax(bmax.z, c.z)};
+    }
+    if (delta.x == 0 || delta.y == 0)
+        return;
+    const double factor = 1.4 * std::fmax((bmax.x - bmin.x) / delta.x, (bmax.y - bmin.y) / delta.y);
+    mdlView_zoom(view, view, &centre, factor);
+    mdlView_updateSingle(view);
+}
 
 int densitySampleCount(int density)
 {

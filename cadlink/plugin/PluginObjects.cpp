@@ -435,3 +435,58 @@ void lassoSelection()
     mdlState_startPrimitive(&lassoDataPoint, &finishLasso);
     mdlState_dynamicUpdate(&lassoDynamics);
 }
+
+namespace {
+
+bool carries(const HostElement& e, int first, int key)
+{
+    int f = 0, kind = 0, k = 0;
+    return elementLinkIds(e, &f, &kind, &k) && f == first && k == key;
+}
+
+void highlightClashElements(int first, int key)
+{
+    if (clashNamesWanted) {
+        char name[512];
+        mdlModelRef_getFileName(name, sizeof name);
+        setClashFileName(name);
+    }
+    for (int i = 0; i < mdlScan_count(); ++i) {
+        const HostElement* e = mdlElmdscr_read(i);
+        if (!e || !isClashableElement(*e))
+            continue;
+        if (e->typeNumber != 2) {
+            if (carries(*e, first, key))
+                mdlElmdscr_display(e, 2);
+            continue;
+        }
+        bool match = false;
+        for (const HostElement& part : e->parts)
+            match |= part.typeNumber == 22 && carries(part, first, key);
+        if (match)
+            for (const HostElement& part : e->parts)
+                if (part.typeNumber == 18 || part.typeNumber == 19 || part.typeNumber == 23)
+                    mdlElmdscr_display(&part, 2);
+    }
+    mdlOutput_printf(2, "Processing Complete");
+}
+
+}  // namespace
+
+void zoomToClashOfInterest()
+{
+    std::int32_t view = 0;
+    std::memcpy(&view, statedataP + kHostStateView, 4);
+    double p1[3] = {}, p2[3] = {}, p3[3] = {};
+    int first = 0, second = 0;
+    getClashOfInterest(p1, p2, p3, &first, &second);
+    const double s = uorsPerMetre(nullptr);
+    DPoint3d centre, lo, hi;
+    const DPoint3d a{p1[0], p1[1], p1[2]}, b{p2[0], p2[1], p2[2]}, c{p3[0], p3[1], p3[2]};
+    linkPointToDesign(&a, &centre, s);
+    linkPointToDesign(&b, &lo, s);
+    linkPointToDesign(&c, &hi, s);
+    zoomViewToBox(view, lo, hi, centre);
+    if (first != 0 && second != 0)
+        highlightClashElements(first, second);
+}

@@ -199,3 +199,42 @@ TEST_F(ObjectsTest, ALassoOfOneVertexSendsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<unsigned char> linkageOf(std::uint16_t id, std::int32_t value)
+{
+    std::vector<unsigned char> l(8, 0);
+    std::memcpy(&l[2], &id, 2);
+    std::memcpy(&l[4], &value, 4);
+    return l;
+}
+
+TEST_F(ObjectsTest, TheClashOfInterestIsZoomedToAndItsElementsHighlighted)
+{
+    peer.reset();
+    peer = std::make_unique<FakePeer>(kLinkClientPort, [](const std::string& line) -> std::string {
+        if (line.rfind("getClashOfInterest", 0) == 0)
+            return Bytes().f64s({1, 1, 0, 0, 0, 0, 2, 2, 0}).i32(77).i32(42).i32(0).data;
+        return Bytes().i32(1).data;
+    });
+    ASSERT_TRUE(peer->listening());
+    closeConnection();
+    ASSERT_TRUE(makeConnection());
+    HostElement hit;
+    hit.typeNumber = 18;
+    hit.linkages = {linkageOf(1, 77), linkageOf(5, 42)};
+    HostElement miss = hit;
+    miss.linkages = {linkageOf(1, 77), linkageOf(5, 43)};
+    cadHost().design = {hit, miss};
+    zoomToClashOfInterest();
+    EXPECT_DOUBLE_EQ(cadHost().views[0].lastZoomCentre.x, 1000);
+    // 1.4 x 2000 / 800 (the larger ratio, y).
+    EXPECT_NEAR(cadHost().views[0].lastZoomFactor, 3.5, 1e-9);
+    int highlighted = 0;
+    for (const std::string& line : cadHost().transcript)
+        highlighted += line.rfind("display", 0) == 0 && line.find("mode 2") != std::string::npos;
+    EXPECT_EQ(highlighted, 1);
+}
+
+}  // namespace
