@@ -21,6 +21,7 @@ int linkPeerKind = 0;
 int linkPeerVersion = 0;
 char linkCellFolder[kLinkCellFolderSpace] = {};
 bool linkSendsCellPathV7 = false;
+bool linkLibraryBuild = false;
 void (*linkMapAreasHook)() = nullptr;
 
 namespace {
@@ -302,6 +303,13 @@ void LinkSocket::close()
     }
 }
 
+void LinkSocket::adopt(int fd)
+{
+    close();
+    socket_ = fd;
+    connected_ = fd >= 0;
+}
+
 LinkSocket* linkCommandSocket() { return commandSocket; }
 std::size_t linkReplyBufferCapacity() { return replyBuffer.size(); }
 const char* linkKeptViewLine(int view) { return validView(view) ? keptViewLines[view].c_str() : ""; }
@@ -328,6 +336,14 @@ int makeConnection()
     commandSocket = nullptr;
     linkConnected = 0;
     return 0;
+}
+
+void useLinkCommandSocket(int fd)
+{
+    closeConnection();
+    commandSocket = new LinkSocket;
+    commandSocket->adopt(fd);
+    linkConnected = 1;
 }
 
 int closeConnection()
@@ -430,7 +446,7 @@ int checkVersion(int a, int b, int c, int d)
 int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, int* /*unused2*/, int view)
 {
     if (!commandSocket)
-        return -1;
+        return linkLibraryBuild ? 1 : -1;
     char line[64];
     std::snprintf(line, sizeof line, "Picture %d\n", view);
     sendLine(line);
@@ -440,9 +456,12 @@ int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, i
             return -1;
     // A picture the area cannot hold is no picture: whoever draws it reads
     // width x height x bytes from the area.
-    const std::int64_t bytes = static_cast<std::int64_t>(words[0]) * words[1] * words[2];
-    if (words[0] <= 0 || words[1] <= 0 || (words[2] != 3 && words[2] != 4) ||
-        bytes > static_cast<std::int64_t>(kLinkPictureAreaSize))
+    // Each factor is checked before the product is formed: two large
+    // sizes times four would not fit even in 64 bits.
+    const bool sane = words[0] > 0 && words[1] > 0 && (words[2] == 3 || words[2] == 4);
+    const std::int64_t bytes =
+        sane ? static_cast<std::int64_t>(words[0]) * words[1] * words[2] : 0;
+    if (!sane || bytes > static_cast<std::int64_t>(kLinkPictureAreaSize))
         words[0] = words[1] = 0;
     if (width)
         *width = words[0];
@@ -450,6 +469,8 @@ int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, i
         *height = words[1];
     if (bytesPerPixel)
         *bytesPerPixel = words[2];
+    if (linkLibraryBuild && words[0] > 0)
+        markTentativeInPicture(view, words[0], words[1], words[2]);
     return 1;
 }
 
@@ -487,7 +508,8 @@ int getExtents(double* minX, double* minY, double* minZ, double* maxX, double* m
         for (int i = 0; i < 6; ++i)
             *outputs[i] = values[i];
     }
-    return *minX != 0 || *minY != 0 || *minZ != 0;
+    // A scene whose lower corner is the origin still has extents.
+    return *minX != 0 || *minY != 0 || *minZ != 0 || *maxX != 0 || *maxY != 0 || *maxZ != 0;
 }
 
 const char* getCellPath()
@@ -518,7 +540,7 @@ int sendViewPointAcad(const double projection[16], const double modelView[16], i
     }
     std::snprintf(number, sizeof number, "  %d %d %d\n", width, height, view);
     line += number;
-    if (line == keptViewLines[view])
+    if (line == keptViewLines[view] && !linkLibraryBuild)
         return 0;
     keptViewLines[view] = line;
     int reply = 0;
@@ -535,7 +557,7 @@ int sendViewPointAcad(const double projection[16], const double modelView[16], i
     kept.viewport[1] = 0;
     kept.viewport[2] = width;
     kept.viewport[3] = height;
-    return 1;
+    return linkLibraryBuild ? 0 : 1;
 }
 
 int setUpViewPoint(const double rotation[9], double, double, double, double centreX, double centreY, double centreZ,
@@ -544,7 +566,7 @@ int setUpViewPoint(const double rotation[9], double, double, double, double cent
     double t[3] = {};
     if (!getSystemTranslation(&t[0], &t[1], &t[2])) {
         closeConnection();
-        return 0;
+        return linkLibraryBuild ? 1 : 0;
     }
     const double* R = rotation;
     double M[16] = {};

@@ -46,6 +46,8 @@ public:
     // All n bytes, or -1 when the peer closed, on an error, or for n <= 0.
     int receiveAll(void* buffer, int n);
     void close();
+    // Takes over a connected stream socket (a socket pair's end in tests).
+    void adopt(int fd);
 
     int handle() const { return socket_; }
     bool connected() const { return connected_; }
@@ -84,9 +86,15 @@ const LinkViewMatrices& linkViewMatrices(int view);
 extern void (*linkMapAreasHook)();
 
 int makeConnection();
+// Takes a connected stream socket as the command connection (tests, fuzzing).
+void useLinkCommandSocket(int fd);
 int closeConnection();
 int cleanGlobals();
 
+// The link libraries' differences from the plug-ins: "Picture" without a
+// connection answers 1, the tentative point is marked in a picture, and
+// every "viewPointAcad" line is sent.
+extern bool linkLibraryBuild;
 // Which "getCellPath" line the build sends.
 extern bool linkSendsCellPathV7;
 

@@ -246,6 +246,32 @@ int* getDrawTentativePoint(int* flag, int view)
     return flag;
 }
 
+void markTentativeInPicture(int view, int width, int height, int bytesPerPixel)
+{
+    if (!validView(view) || !tentativeDrawFlags[view] || width <= 0 || height <= 0 || bytesPerPixel <= 0)
+        return;
+    unsigned char* picture = getSharedMem(view);
+    const std::size_t area = linkViewAreaSize(view);
+    const LinkViewMatrices& m = linkViewMatrices(view);
+    if (!picture || !m.known)
+        return;
+    double wx = 0, wy = 0, wz = 0;
+    if (!linkProject(tentativePoint[0], tentativePoint[1], tentativePoint[2], m.modelView, m.projection, m.viewport,
+                     &wx, &wy, &wz))
+        return;
+    for (const auto& offset : kMarkerOffsets) {
+        const double fx = std::trunc(offset[0] + wx), fy = std::trunc(offset[1] + wy);
+        if (!(fx >= 0 && fx < m.viewport[2] && fy >= 0 && fy < m.viewport[3]))
+            continue;
+        const std::uint64_t at = (static_cast<std::uint64_t>(fy) * static_cast<std::uint64_t>(width) +
+                                  static_cast<std::uint64_t>(fx)) * static_cast<std::uint64_t>(bytesPerPixel);
+        if (at + 2 > area)
+            continue;
+        picture[at] = 255;
+        picture[at + 1] = 255;
+    }
+}
+
 int getTentativeMarker(LinkScanPoint* records, int* count, int, int view)
 {
     if (!records || !count)

@@ -46,6 +46,10 @@ void setTentativePoint(const double point[3]);
 void getTentativePoint(double point[3]);
 void drawTentativePoint(int flag);
 int* getDrawTentativePoint(int* flag, int view);
+// Marks the tentative point in the view's picture (red and green of each
+// marker pixel inside the viewport set to 255), when the view's draw flag
+// is set; nothing is written outside the view's picture area.
+void markTentativeInPicture(int view, int width, int height, int bytesPerPixel);
 int getTentativeMarker(LinkScanPoint* records, int* count, int unused, int view);
 // pictureBytes and depthCount bound what is read of picture and depth
 // (when 0: the view area they lie in, if any); records holds room for
