@@ -1,0 +1,147 @@
+// The object manipulation tool and the end of a manipulation: the gizmo put
+// around a picked pipe, the right button applying a drag as one undo step
+// (none when nothing moved), Escape putting the pipe back.
+#include "ToolRunFixture.h"
+
+#include "modeller/tools3d/BendManipulation.h"
+#include "modeller/tools3d/ObjectManipulation.h"
+#include "modeller/view3d/TransformFrame.h"
+
+#include "kernel/History.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class ObjectManipulation : public ToolRunTest {
+public:
+    void SetUp() override
+    {
+        ToolRunTest::SetUp();
+        big = new PipeObject(v(0, 0, 0), v(1, 0, 0), v(0, 0, 1), 0.1, node, "big", nullptr, "4");
+        node->getObjectList().addTail(big);
+        window->noteHistoryState(1);
+    }
+    void TearDown() override
+    {
+        window->endManipulation(nullptr, false);
+        ToolRunTest::TearDown();
+    }
+    int namedStates() const
+    {
+        DELTA_STATE_LIST states;
+        window->getHistoryStream()->list_delta_states(states);
+        int named = 0;
+        for (int i = 0; i < states.count(); ++i)
+            if (states[i]->name() != nullptr) ++named;
+        return named;
+    }
+    int startOnBig()
+    {
+        script({on("big", v(0.5, 0, 0))});
+        return window->manipulateObjects();
+    }
+    void rightClick() { QTest::mouseClick(gl.get(), Qt::RightButton, Qt::NoModifier, QPoint(50, 50)); }
+    double bigX() const
+    {
+        Vector s;
+        big->updateMatrixCache();
+        return big->getStartPoint(s, nullptr).x;
+    }
+
+    PipeObject* big = nullptr;
+};
+
+TEST_F(ObjectManipulation, APipePickedWithTheLeftButtonGetsAGizmoOfFourRadiiAndATenth)
+{
+    ASSERT_EQ(startOnBig(), 1);
+    ShapeChain* chain = window->getActiveChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(window->getManipulatedObject(), big);
+    BboxObject* box = chain->getEnclosingBox();
+    EXPECT_NEAR(2.0 * box->halfX, 0.44, 1e-9);
+    EXPECT_NEAR(2.0 * box->halfY, 0.44, 1e-9);
+    EXPECT_NEAR(2.0 * box->halfZ, 0.44, 1e-9);
+    EXPECT_NEAR(chain->getFrame()->radius, 0.44 * std::sqrt(2.0) / 4.0, 1e-9);
+    EXPECT_NEAR(chain->getFrame()->radius, 0.1556, 1e-4);
+    // A pipe that does not slide freely shows the x axis and ring only.
+    EXPECT_TRUE(chain->settings().translationAxes[0]);
+    EXPECT_FALSE(chain->settings().translationAxes[1]);
+    EXPECT_FALSE(chain->settings().rotationAxes[2]);
+    EXPECT_TRUE(chain->settings().isEnabled(ManipulationSettings::freeTransform));
+    EXPECT_FALSE(gl->hasNoEventHook());
+    EXPECT_NE(activeModalEventMuncher, nullptr);
+}
+
+TEST_F(ObjectManipulation, ACancelledPickStartsNothing)
+{
+    script({escape()});
+    EXPECT_EQ(window->manipulateObjects(), 0);
+    EXPECT_EQ(lastStatus(), "Object Selection Cancelled.");
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_TRUE(gl->hasNoEventHook());
+}
+
+TEST_F(ObjectManipulation, TheRightButtonAfterNoMovementLeavesNoHistoryState)
+{
+    const int before = namedStates();
+    ASSERT_EQ(startOnBig(), 1);
+    rightClick();
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_TRUE(gl->hasNoEventHook());
+    EXPECT_EQ(window->getManipulatedObject(), nullptr);
+    EXPECT_EQ(namedStates(), before);
+    EXPECT_NEAR(bigX(), 0.0, 1e-9);
+}
+
+TEST_F(ObjectManipulation, AnAppliedDragIsOneUndoStep)
+{
+    const int before = namedStates();
+    ASSERT_EQ(startOnBig(), 1);
+    window->getActiveChain()->restart = true;
+    window->getActiveChain()->sendToTarget(Vector(1, 0, 0), 0.25, 0);
+    EXPECT_NEAR(window->getManipulationAmounts().runTranslation, 0.25, 1e-12);
+    rightClick();
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_EQ(namedStates(), before + 1);
+    EXPECT_NEAR(bigX(), 0.25, 1e-9);
+    window->undo();
+    EXPECT_NEAR(bigX(), 0.0, 1e-9);
+}
+
+TEST_F(ObjectManipulation, EscapePutsTheObjectBackAndNotesNothing)
+{
+    const int before = namedStates();
+    ASSERT_EQ(startOnBig(), 1);
+    window->getActiveChain()->restart = true;
+    window->getActiveChain()->sendToTarget(Vector(1, 0, 0), 0.25, 0);
+    QTest::keyClick(gl.get(), Qt::Key_Escape);
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_EQ(namedStates(), before);
+    EXPECT_NEAR(bigX(), 0.0, 1e-9);
+}
+
+TEST(ManipulationAmounts, DragStepsAddUpByKind)
+{
+    threeDrawClass_c::ManipulationAmounts amounts;
+    double last = 0.0;
+    manipulation::accumulate(amounts, last, 0.1, 0, true, true);
+    manipulation::accumulate(amounts, last, 0.3, 0, false, true);  // the drag's total, not a step
+    manipulation::accumulate(amounts, last, -0.05, 0, true, false);
+    manipulation::accumulate(amounts, last, 0.5, 1, true, false);
+    EXPECT_NEAR(amounts.runTranslation, 0.25, 1e-12);
+    EXPECT_NEAR(amounts.slideDistance, 0.3, 1e-12);
+    EXPECT_NEAR(amounts.rotation, 0.5, 1e-12);
+}
+
+TEST(ManipulationKeys, QtKeysBecomeTheChainsKeys)
+{
+    EXPECT_EQ(manipulation::chainKey(Qt::Key_Escape), ShapeChain::keyEscape);
+    EXPECT_EQ(manipulation::chainKey(Qt::Key_Control), ShapeChain::keyControl);
+    EXPECT_EQ(manipulation::chainKey(Qt::Key_T), ShapeChain::keyT);
+    EXPECT_EQ(manipulation::chainKey(Qt::Key_F1), 0);
+}
+
+}  // namespace
