@@ -157,14 +157,19 @@ int threeDrawClass_c::endManipulation(Global3DEntity*, bool apply)
     if (manipulationMode == 1) {
         int result = 0;
         if (manipulationRun && manipulationRun->solver && manipulatedObject != nullptr) {
-            rebuildStandardBend(manipulationRun->solver.get(), dynamic_cast<Global3DEntity*>(manipulatedObject));
-            manipulationRun->solver.reset();
+            // A dropped bend edit leaves the model as it was: only an applied
+            // one replaces the bend, as one undo step.
             if (apply) {
+                rebuildStandardBend(manipulationRun->solver.get(), dynamic_cast<Global3DEntity*>(manipulatedObject));
                 noteHistoryState(1);
                 result = 1;
+            } else {
+                rollBackHistoryState(1);
             }
+            manipulationRun->solver.reset();
         }
         manipulatedObject = nullptr;
+        setInBendManipulation(false);
         return result;
     }
 
@@ -192,12 +197,10 @@ int threeDrawClass_c::endManipulation(Global3DEntity*, bool apply)
         auto* first = state.entities.empty() ? nullptr : dynamic_cast<Global3DEntity*>(state.entities.front());
         if (!manipulationNoSlide && std::fabs(amounts.slideDistance) > 0.0 && first != nullptr)
             first->slideConnectedObjects(amounts.slideDistance, true, nullptr);
-        for (ThreeDEntity* e : state.entities) {
-            if (e == nullptr)
-                continue;
-            e->reapplyTransform();
-            noteHistoryState(0);
-        }
+        // Every state noted is an undo step: the whole drag is one.
+        for (ThreeDEntity* e : state.entities)
+            if (e != nullptr)
+                e->reapplyTransform();
         noteHistoryState(1);
         result = 1;
     }
@@ -211,9 +214,10 @@ int threeDrawClass_c::endManipulation(Global3DEntity*, bool apply)
 
 int threeDrawClass_c::manipulateBend(Global3DEntity* object)
 {
-    manipulationMode = 1;
+    // A manipulation still open is dropped as the kind it is.
     endManipulation(nullptr, false);
     manipulationMode = 1;
+    setInBendManipulation(true);
     clearHighlights();
     showStatusMessage("Select the bend to be manipulated");
     if (object == nullptr) {

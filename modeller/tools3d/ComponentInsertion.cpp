@@ -49,7 +49,13 @@ bool isPipingObject(const Global3DEntity* object)
     return type == ArPIPE || type == ArSTANDARD_COMPONENT;
 }
 
-bool hasStandardParameters(const Global3DEntity* object) { return object->countKeyValues() > 0; }
+// Catalogue keys on the object's body (read when not read yet).
+bool hasStandardParameters(Global3DEntity* object)
+{
+    if (object->countKeyValues() == 0)
+        object->parseKeyValues();
+    return object->countKeyValues() > 0;
+}
 
 // The pick point moved onto a pipe's axis.
 Vector ontoAxis(Global3DEntity* object, const Vector& point)
@@ -147,11 +153,17 @@ int threeDrawClass_c::insertLibraryComponent(int kind)
             showMessage("First create a new equipment group, or activate an existing one", 2);
             return 0;
         }
-        ThreeDEntity* picked = pickObject(0, &firstPoint);
-        if (picked == nullptr) {
+        PickRetryRecord record;
+        std::unique_ptr<Vector> at(pickPointOrObjectRetry(nullptr, record, 0));
+        if (!at) {
             showStatusMessage(insertCancelled);
             return 0;
         }
+        firstPoint = *at;
+        ThreeDEntity* picked = record.colourObject != nullptr ? record.colourObject : record.object;
+        // A point on no object: the nozzle stands there on its own.
+        if (picked == nullptr)
+            return placeCatalogueComponent(firstPoint) ? 1 : 0;
         first = dynamic_cast<Global3DEntity*>(picked);
     } else {
         ThreeDEntity* picked = pickObject(0, &firstPoint);

@@ -1,6 +1,8 @@
 // Components that come from the catalogue outside a patch: a component
 // placed freely at a point (a nozzle on no pipe), and a catalogue bend that
-// replaces a bend the user reshaped with the gizmo.
+// replaces a bend the user reshaped with the gizmo. Both leave their changes
+// pending: every state noted here is an undo step of its own, and the caller
+// notes the one step of the whole operation.
 
 #include "GroupSaving.h"
 
@@ -58,7 +60,6 @@ bool threeDrawClass_c::placeCatalogueComponent(const Vector& position)
     StandardComponent* component = nullptr;
     if (!buildPipeworkComponent(node, nullptr, component, name, standard) || component == nullptr)
         return false;
-    noteHistoryState(0);
     component->setColour(RGBColour{0.0, 0.75, 0.0});
     const outcome moved = runSolidApi([&](outcome&) {
         if (BODY* body = component->getBody())
@@ -67,7 +68,6 @@ bool threeDrawClass_c::placeCatalogueComponent(const Vector& position)
     if (!moved.ok())
         reportApiError(moved.error_number(), "src\\ThreeDraw\\drawPoints", __LINE__);
     component->refreshTransformCache();
-    noteHistoryState(0);
     component->reparent(node, getActiveGroup(equipmentCategory), nullptr);
     if (BubbleOverlayOffer offer = bubbleOverlayOffer())
         offer(component);
@@ -105,7 +105,6 @@ StandardComponent* threeDrawClass_c::rebuildStandardBend(BendSolver* solution, G
     StandardComponent* replacement =
         makeCustomBend(host, solution->getAngle(), solution->getPipeRadius(), solution->getBendRadius(), size, name,
                        standard, catalogueBendType);
-    noteHistoryState(0);
     std::string failure;
     if (replacement == nullptr) {
         failure = "The catalogue bend could not be made";
@@ -117,7 +116,6 @@ StandardComponent* threeDrawClass_c::rebuildStandardBend(BendSolver* solution, G
     }
     if (failure.empty()) {
         deletePatchedObject(bend);
-        noteHistoryState(0);
         replacement->reparent(modelNodeOf(this), getActiveGroup(pipeworkCategory), nullptr);
         replacement->createTreeItem(modelNodeOf(this));
         return replacement;
@@ -127,8 +125,6 @@ StandardComponent* threeDrawClass_c::rebuildStandardBend(BendSolver* solution, G
     if (replacement != nullptr)
         deletePatchedObject(replacement);
     Global3DEntity::connectConnectors(endA, partnerA);
-    noteHistoryState(0);
     Global3DEntity::connectConnectors(endB, partnerB);
-    noteHistoryState(0);
     return nullptr;
 }

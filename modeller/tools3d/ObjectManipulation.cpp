@@ -46,9 +46,10 @@ int threeDrawClass_c::manipulateObjects()
 {
     if (oglClass != nullptr)
         oglClass->cancelPickMode();
-    manipulationMode = 0;
+    // A manipulation still open is dropped as the kind it is.
     endManipulation(nullptr, false);
     manipulationMode = 0;
+    setInBendManipulation(false);
     clearHighlights();
     showStatusMessage(manipulatePrompt);
 

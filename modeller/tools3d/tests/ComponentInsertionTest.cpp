@@ -70,6 +70,14 @@ public:
         return true;
     }
 
+    // What was said, for a failure's message.
+    std::string said() const
+    {
+        std::string all = statusText() + "| boxes:";
+        for (const auto& [text, kind] : messages()) all += " [" + text + "]";
+        return all;
+    }
+
     int builds = 0;
     PipeworkCatalogue savedEntries;
     CatalogueWarningEntry savedWarning = nullptr;
@@ -80,7 +88,7 @@ TEST_F(ComponentInsertion, AValveIsRefusedBetweenEndsOneAndAHalfDegreesOffLine)
     turnedPipe(1.5);
     EXPECT_EQ(runValve(), 0);
     EXPECT_TRUE(allStepsTaken());
-    EXPECT_TRUE(boxShown("You cannot patch between objects in this orientation (angle 1.8e+02 degrees)."));
+    EXPECT_TRUE(boxShown("You cannot patch between objects in this orientation (angle 1.8e+02 degrees).")) << said();
     EXPECT_EQ(builds, 0);
 }
 
@@ -88,11 +96,16 @@ TEST_F(ComponentInsertion, AValveHalfADegreeOffLineIsPlaced)
 {
     turnedPipe(0.5);
     const int before = node->getObjectList().length();
-    EXPECT_EQ(runValve(), 1);
+    EXPECT_EQ(runValve(), 1) << said();
     EXPECT_TRUE(allStepsTaken());
     EXPECT_EQ(builds, 1);
     EXPECT_EQ(node->getObjectList().length(), before + 1);
-    EXPECT_TRUE(messages().empty()) << messages().front().first;
+    EXPECT_TRUE(messages().empty()) << said();
+    // The valve is mated to the flange.
+    auto* valve = dynamic_cast<StandardComponent*>(listElements(node->getObjectList()).back());
+    ASSERT_NE(valve, nullptr);
+    EXPECT_STREQ(valve->getName(), "valve");
+    EXPECT_EQ(flange1->getConnector(2, 0)->getConnectedPartner(), valve->getConnector(2, 0));
 }
 
 TEST_F(ComponentInsertion, AReducerNeedsTwoDifferentPipes)
@@ -100,7 +113,7 @@ TEST_F(ComponentInsertion, AReducerNeedsTwoDifferentPipes)
     script({on("pipe1", v(0.1, 0, 0)), on("pipe1", v(0.2, 0, 0))});
     EXPECT_EQ(window->insertLibraryComponent(ArREDUCER), 0);
     EXPECT_TRUE(allStepsTaken());
-    EXPECT_TRUE(boxShown("You must use different objects!"));
+    EXPECT_TRUE(boxShown("You must use different objects!")) << said();
     EXPECT_EQ(builds, 0);
 }
 
@@ -109,7 +122,7 @@ TEST_F(ComponentInsertion, EscapeAtTheOletsSecondPickCancelsWithoutAQuestion)
     script({on("pipe1", v(0.1, 0, 0)), escape()});
     EXPECT_EQ(window->insertLibraryComponent(ArOLET), 0);
     EXPECT_FALSE(boxShown("Do you want to patch onto one object?"));
-    EXPECT_EQ(lastStatus(), "Standard Object Insert Cancelled.");
+    EXPECT_EQ(lastStatus(), "Standard Object Insert Cancelled.") << said();
 }
 
 TEST_F(ComponentInsertion, ANonPipingObjectIsRefused)

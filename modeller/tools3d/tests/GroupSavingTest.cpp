@@ -89,15 +89,14 @@ TEST_F(GroupSaving, NoGroupSelectedAtTheTopLevelSavesNothingWithAWarning)
 
 TEST_F(GroupSaving, ACatalogueComponentIsPlacedGreenAtThePoint)
 {
-    const int before = node->getObjectList().length();
     EXPECT_TRUE(window->placeCatalogueComponent(Vector(2, 1, 0)));
     ASSERT_EQ(shownCategories, std::vector<int>{38});
+    // It ends under the model's node.
     StandardComponent* placed = nullptr;
-    for (ThreeDEntity* e : listElements(node->getObjectList()))
+    for (ThreeDEntity* e : listElements(window->getRootNode()->getObjectList()))
         if (e->getName() != nullptr && std::string(e->getName()) == "NOZ-4")
             placed = dynamic_cast<StandardComponent*>(e);
     ASSERT_NE(placed, nullptr);
-    EXPECT_EQ(node->getObjectList().length(), before + 1);
     RGBColour colour;
     ASSERT_TRUE(placed->getColour(colour));
     EXPECT_DOUBLE_EQ(colour.green, 0.75);

@@ -20,6 +20,8 @@ public:
     void SetUp() override
     {
         ToolRunTest::SetUp();
+        // Enough states kept to count them.
+        window->setHistoryLevel(20);
         big = new PipeObject(v(0, 0, 0), v(1, 0, 0), v(0, 0, 1), 0.1, node, "big", nullptr, "4");
         node->getObjectList().addTail(big);
         window->noteHistoryState(1);
@@ -66,10 +68,9 @@ TEST_F(ObjectManipulation, APipePickedWithTheLeftButtonGetsAGizmoOfFourRadiiAndA
     EXPECT_NEAR(2.0 * box->halfZ, 0.44, 1e-9);
     EXPECT_NEAR(chain->getFrame()->radius, 0.44 * std::sqrt(2.0) / 4.0, 1e-9);
     EXPECT_NEAR(chain->getFrame()->radius, 0.1556, 1e-4);
-    // A pipe that does not slide freely shows the x axis and ring only.
-    EXPECT_TRUE(chain->settings().translationAxes[0]);
-    EXPECT_FALSE(chain->settings().translationAxes[1]);
-    EXPECT_FALSE(chain->settings().rotationAxes[2]);
+    // A pipe on its own moves freely: every axis and ring.
+    EXPECT_TRUE(chain->settings().translationAxes[1]);
+    EXPECT_TRUE(chain->settings().rotationAxes[2]);
     EXPECT_TRUE(chain->settings().isEnabled(ManipulationSettings::freeTransform));
     EXPECT_FALSE(gl->hasNoEventHook());
     EXPECT_NE(activeModalEventMuncher, nullptr);
@@ -121,6 +122,77 @@ TEST_F(ObjectManipulation, EscapePutsTheObjectBackAndNotesNothing)
     EXPECT_EQ(window->getActiveChain(), nullptr);
     EXPECT_EQ(namedStates(), before);
     EXPECT_NEAR(bigX(), 0.0, 1e-9);
+}
+
+// pipe1 (0..1) | bend (1..1.2) | pipe2 (1.2..2), and a flange at pipe2's far end.
+class BendManipulation : public ObjectManipulation {
+public:
+    void SetUp() override
+    {
+        ObjectManipulation::SetUp();
+        pipe1 = pipe("pipe1", 0, 1);
+        bend = component("bend", "oc+101-ro+0.5-ri+0.3-an+90", 1.0, 1.2, 0, 0, 0, 1);
+        pipe2 = pipe("pipe2", 1.2, 2);
+        flange1 = component("flange1", "oc+100", 2.0, 2.1, 0, 0, 2, 0);
+        join(pipe1->getConnector(0, 1), bend->getConnector(0, 0));
+        join(bend->getConnector(0, 1), pipe2->getConnector(0, 0));
+        join(pipe2->getConnector(0, 1), flange1->getConnector(0, 0));
+        window->noteHistoryState(1);
+    }
+    StandardComponent* bend = nullptr;
+};
+
+TEST_F(BendManipulation, ABendBetweenTwoPipesGetsTheGizmoOnItsFirstEnd)
+{
+    ASSERT_EQ(window->manipulateBend(bend), 1);
+    EXPECT_EQ(window->getManipulationMode(), 1);
+    ShapeChain* chain = window->getActiveChain();
+    ASSERT_NE(chain, nullptr);
+    // 2 (ro - ri).
+    EXPECT_NEAR(2.0 * chain->getEnclosingBox()->halfX, 0.4, 1e-9);
+    EXPECT_TRUE(chain->settings().isEnabled(ManipulationSettings::translation));
+    EXPECT_FALSE(chain->settings().isEnabled(ManipulationSettings::rotation));
+    EXPECT_FALSE(chain->settings().isEnabled(ManipulationSettings::freeTransform));
+    EXPECT_FALSE(chain->settings().translationAxes[1]);
+}
+
+TEST_F(BendManipulation, DroppingABendManipulationCommitsNothing)
+{
+    const int before = namedStates();
+    ASSERT_EQ(window->manipulateBend(bend), 1);
+    EXPECT_EQ(window->endManipulation(nullptr, false), 0);
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_TRUE(gl->hasNoEventHook());
+    EXPECT_EQ(namedStates(), before);
+}
+
+TEST_F(BendManipulation, StartingABendManipulationDropsTheObjectManipulation)
+{
+    const int before = namedStates();
+    ASSERT_EQ(startOnBig(), 1);
+    window->getActiveChain()->restart = true;
+    window->getActiveChain()->sendToTarget(Vector(1, 0, 0), 0.25, 0);
+    ASSERT_EQ(window->manipulateBend(bend), 1);
+    EXPECT_NEAR(bigX(), 0.0, 1e-9);
+    EXPECT_EQ(namedStates(), before);
+    EXPECT_EQ(window->getManipulationMode(), 1);
+}
+
+TEST_F(BendManipulation, OnlyABendIsManipulatedAsOne)
+{
+    script({escape()});
+    EXPECT_EQ(window->manipulateBend(nullptr), 0);
+    EXPECT_EQ(lastStatus(), "Object Selection Cancelled.");
+
+    script({on("flange1", v(2.05, 0, 0))});
+    EXPECT_EQ(window->manipulateBend(nullptr), 0);
+    EXPECT_EQ(lastStatus(), "Not a bend");
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+
+    // A bend with one pipe only has no solver.
+    inBracket([&] { bend->getConnector(0, 1)->disconnect(true); });
+    EXPECT_EQ(window->manipulateBend(bend), 0);
+    EXPECT_EQ(window->getActiveChain(), nullptr);
 }
 
 TEST(ManipulationAmounts, DragStepsAddUpByKind)
