@@ -189,6 +189,9 @@ int threeDrawClass_c::manipulateObjects()
             result = 1;
         }
     }
+    // A declined preparation leaves nothing running.
+    if (!prepared)
+        manipulatedObject = nullptr;
     manipulationAmounts = ManipulationAmounts{};
     return result;
 }

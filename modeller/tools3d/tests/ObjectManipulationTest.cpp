@@ -3,6 +3,8 @@
 // (none when nothing moved), Escape putting the pipe back.
 #include "ToolRunFixture.h"
 
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/solids/FitTypes.h"
 #include "modeller/tools3d/BendManipulation.h"
 #include "modeller/tools3d/ObjectManipulation.h"
 #include "modeller/view3d/TransformFrame.h"
@@ -122,6 +124,31 @@ TEST_F(ObjectManipulation, EscapePutsTheObjectBackAndNotesNothing)
     EXPECT_EQ(window->getActiveChain(), nullptr);
     EXPECT_EQ(namedStates(), before);
     EXPECT_NEAR(bigX(), 0.0, 1e-9);
+}
+
+// The middle button asks the parent group to prepare the drag; a group that
+// declines ends the tool quietly with nothing running.
+TEST_F(ObjectManipulation, TheMiddleButtonTurnsToTheParentGroup)
+{
+    auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line", GbGROUP);
+    node->getObjectList().addTail(group);
+    big->reparent(node, group, nullptr);
+    const int before = namedStates();
+    script({on("big", v(0.5, 0, 0), Qt::MiddleButton)});
+    EXPECT_EQ(window->manipulateObjects(), 0);
+    EXPECT_TRUE(allStepsTaken());
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_EQ(window->getManipulatedObject(), nullptr);
+    EXPECT_TRUE(gl->hasNoEventHook());
+    EXPECT_EQ(namedStates(), before);
+}
+
+TEST_F(ObjectManipulation, TheMiddleButtonOnAnObjectWithoutAGroupManipulatesTheObject)
+{
+    script({on("big", v(0.5, 0, 0), Qt::MiddleButton)});
+    ASSERT_EQ(window->manipulateObjects(), 1);
+    EXPECT_EQ(window->getManipulatedObject(), big);
+    EXPECT_NEAR(2.0 * window->getActiveChain()->getEnclosingBox()->halfX, 0.44, 1e-9);
 }
 
 // pipe1 (0..1) | bend (1..1.2) | pipe2 (1.2..2), and a flange at pipe2's far end.
