@@ -159,8 +159,9 @@ int threeDrawClass_c::endManipulation(Global3DEntity*, bool apply)
         if (manipulationRun && manipulationRun->solver && manipulatedObject != nullptr) {
             // A dropped bend edit leaves the model as it was: only an applied
             // one replaces the bend, as one undo step.
-            if (apply) {
-                rebuildStandardBend(manipulationRun->solver.get(), dynamic_cast<Global3DEntity*>(manipulatedObject));
+            // A replacement that fails has put the old bend back: nothing to note.
+            if (apply && rebuildStandardBend(manipulationRun->solver.get(),
+                                             dynamic_cast<Global3DEntity*>(manipulatedObject)) != nullptr) {
                 noteHistoryState(1);
                 result = 1;
             } else {

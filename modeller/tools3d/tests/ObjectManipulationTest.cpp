@@ -222,6 +222,35 @@ TEST_F(BendManipulation, OnlyABendIsManipulatedAsOne)
     EXPECT_EQ(window->getActiveChain(), nullptr);
 }
 
+TEST_F(BendManipulation, ABendWithOneNeighbourIsNotReplaced)
+{
+    inBracket([&] { bend->getConnector(0, 1)->disconnect(true); });
+    BendSolver solver(v(1, 0, 0), v(0, 0, 0), v(1.2, 0, 0), v(2, 0, 0), 0.4, 0.1, 1.0);
+    EXPECT_EQ(window->rebuildStandardBend(&solver, bend), nullptr);
+    EXPECT_EQ(bend->getConnector(0, 0)->getConnectedPartner(), pipe1->getConnector(0, 1));
+    bool inNode = false;
+    for (ThreeDEntity* e : listElements(node->getObjectList())) inNode = inNode || e == bend;
+    EXPECT_TRUE(inNode);
+}
+
+// The pipes run straight on: no catalogue bend fits between them, and the
+// applied edit keeps the old bend joined to both.
+TEST_F(BendManipulation, AReplacementThatCannotBePatchedKeepsTheOldBendJoined)
+{
+    const int before = namedStates();
+    ASSERT_EQ(window->manipulateBend(bend), 1);
+    EXPECT_EQ(window->endManipulation(nullptr, true), 0);
+    EXPECT_EQ(window->getActiveChain(), nullptr);
+    EXPECT_EQ(namedStates(), before);
+    EXPECT_EQ(bend->getConnector(0, 0)->getConnectedPartner(), pipe1->getConnector(0, 1));
+    EXPECT_EQ(bend->getConnector(0, 1)->getConnectedPartner(), pipe2->getConnector(0, 0));
+    EXPECT_NE(statusText().find("Return bends must be patched"), std::string::npos);
+    int bends = 0;
+    for (ThreeDEntity* e : listElements(node->getObjectList()))
+        if (auto* c = dynamic_cast<StandardComponent*>(e); c != nullptr && c->getObjectCode() == 111) ++bends;
+    EXPECT_EQ(bends, 0);
+}
+
 TEST(ManipulationAmounts, DragStepsAddUpByKind)
 {
     threeDrawClass_c::ManipulationAmounts amounts;
