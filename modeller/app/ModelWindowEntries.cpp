@@ -191,7 +191,13 @@ void runShowObjectInfo()
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->interrogateObject(0);
 }
-void runManipulateObjects() { notePendingCommand("runManipulateObjects"); }
+// The manipulation runs on in the gizmo after the tool returns; its end
+// notes or drops its own history step.
+void runManipulateObjects()
+{
+    notePendingCommand("runManipulateObjects");
+    runViewCommandIntNoHistory(0, [](threeDrawClass_c* window, int) { return window->manipulateObjects(); }, 0);
+}
 // A single scan has no tie-ins: refused without a word once they exist.
 void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
 void runVolumeClipping() { notePendingCommand("runVolumeClipping"); }
@@ -254,6 +260,8 @@ void runPatchValve(int repeat, int kind)
 void runPatchStandardComponent(int repeat, int typeCode)
 {
     notePendingCommand("runPatchStandardComponent", {repeat, typeCode});
+    runViewCommandInt(
+        repeat, [](threeDrawClass_c* window, int kind) { return window->insertLibraryComponent(kind); }, typeCode);
 }
 void runCutPipe(int repeat)
 {

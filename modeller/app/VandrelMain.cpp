@@ -45,6 +45,7 @@
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowCadLink.h>
+#include <modeller/tools3d/ComponentInsertion.h>
 
 #include <core/KdTree.h>
 #include <core/StringCipher.h>
@@ -190,6 +191,8 @@ void registerGuiServices()
     installActivePlacementWindow();
     // The component commands pick catalogue components in the standards tables dialog.
     installStandardsTablesDialog();
+    // The fits and patches pick standard pipes in the same dialog.
+    installStandardPipeChooser();
     // The options' "Standards" page reads and sets the active model's standards.
     installStandardsPageHooks();
     // The Global Options dialog behind the file search, mask and coordinate options.

@@ -62,7 +62,7 @@ void tunnelProfileTest()
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->exportTunnelProfiles(std::string());
 }
-void runManipulateObjectTool() {}
+void runManipulateObjectTool() { runManipulateObjects(); }
 void importAllPointsTest() { runImportAnnotationPoints(); }
 void savePictureTest() { showMessage("No active 2D Image Window selected!", 0); }
 // The active window's scan's target distance report, on standard output and

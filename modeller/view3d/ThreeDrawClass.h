@@ -1203,6 +1203,53 @@ public:
     int patchReducer();
     int patchBend();
     int patchValve(int valveKind);
+
+public:
+    // Library components, catalogue placement and object and bend manipulation (tools3d/)
+    // Places a catalogue component of the kind (fit type) onto the free end
+    // of a picked pipe or component, or between two; 1 when one was made.
+    int insertLibraryComponent(int kind);
+    // A component chosen from the nozzle tables, placed at position under the
+    // active equipment group; true when placed.
+    bool placeCatalogueComponent(const Vector& position);
+    // Replaces a manipulated bend by a catalogue bend of the solver's angle
+    // patched between the bend's two neighbours: the new component, or null
+    // (the old bend reconnected) when nothing was replaced.
+    class StandardComponent* rebuildStandardBend(class BendSolver* solution, Global3DEntity* bend);
+    // Starts the gizmo on a bend between its two pipes (object null: picked):
+    // 1 when a manipulation runs.
+    int manipulateBend(Global3DEntity* object);
+    // Starts the gizmo on a picked object (left button) or its group (middle
+    // button): 1 when a manipulation runs (or another hook was active).
+    int manipulateObjects();
+    // Closes the running manipulation: applied (one undo step, none when
+    // nothing moved) or dropped (rolled back).
+    int endManipulation(Global3DEntity* unused, bool apply);
+    // What an object manipulation has moved so far.
+    struct ManipulationAmounts {
+        double runTranslation = 0.0;
+        double slideDistance = 0.0;
+        double rotation = 0.0;
+    };
+    ManipulationAmounts& getManipulationAmounts() { return manipulationAmounts; }
+    class ShapeChain* getActiveChain() const;
+    ThreeDEntity* getManipulatedObject() const { return manipulatedObject; }
+    // 0 object manipulation, 1 bend manipulation.
+    int getManipulationMode() const { return manipulationMode; }
+    void setNoSlide(bool on) { manipulationNoSlide = on; }
+    // Installs a chain's event functions in the GL view (mouse tracking on).
+    void installChainHooks();
+
+private:
+    struct ManipulationRun;
+    struct ManipulationRunDeleter {
+        void operator()(ManipulationRun* run) const;
+    };
+    std::unique_ptr<ManipulationRun, ManipulationRunDeleter> manipulationRun;
+    ManipulationAmounts manipulationAmounts;
+    ThreeDEntity* manipulatedObject = nullptr;
+    int manipulationMode = 0;
+    bool manipulationNoSlide = false;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
