@@ -7,7 +7,4 @@ void segmentationFindBoundariesCB() { notePendingCommand("segmentationFindBounda
 void segmentationJoinRegionsCB() { notePendingCommand("segmentationJoinRegionsCB"); }
 void segmentationSelectPlaneCB() { notePendingCommand("segmentationSelectPlaneCB"); }
 void segmentationSelectCylinderCB() { notePendingCommand("segmentationSelectCylinderCB"); }
-void Measure1() { notePendingCommand("Measure1"); }
-void Measure3() { notePendingCommand("Measure3"); }
-void Measure4() { notePendingCommand("Measure4"); }
-void Measure5() { notePendingCommand("Measure5"); }
+// The measuring modes are with the 2D window's measuring (TwoDMeasuring.cpp).

@@ -1179,6 +1179,11 @@ public:
 
 private:
     double measuredTotal = 0.0;
+
+    // Snapping a flange to its back face measured in a bubble view
+public:
+    // 1 when the picked flange was slid, 0 otherwise.
+    int snapFlangeToBackFace();
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
