@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -481,6 +482,48 @@ TEST_F(BubbleMeasuringTest, AWholeRunThroughTheNestedLoop)
     ASSERT_EQ(seen->log.size(), 3u);
     EXPECT_NE(seen->log[2].find("Distance between points</i></b> = " + filterUnitsString(3.0, false) + " m"), std::string::npos) << seen->log[2];
     EXPECT_EQ(v->startMeasuring(nullptr, 2), 0) << "no callback, no run";
+}
+
+TEST_F(BubbleMeasuringTest, TheAnnotationCommandReleasesTheStoreLockOnEveryPath)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    AnnotationStore store;
+    store.openFile(dir.filePath("model.ann").toStdString());
+    ASSERT_FALSE(store.holdsLock());
+    seen->store = &store;
+    auto v = viewer();
+    v->activate();
+    ASSERT_EQ(BubbleViewer::getActiveViewer(), v.get());
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> answers;
+        std::size_t annotations;
+        std::size_t messages;
+    };
+    // Cancelled; stored; a label in use asked again and then left empty.
+    for (const Case& k : {Case{{}, 0, 0}, Case{{{"valve", "Pipes"}}, 1, 0},
+                          Case{{{"valve", "Pipes"}, {"", ""}}, 1, 1}}) {
+        seen->labels = k.answers;
+        seen->labelAsks = 0;
+        seen->messages.clear();
+        QTimer::singleShot(0, [&] {
+            QMouseEvent move(QEvent::MouseMove, QPointF(40, 50), QPointF(40, 50), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(v->getView(), &move);
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(40, 50), QPointF(40, 50), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(v->getView(), &press);
+        });
+        addBubbleAnnotation();
+        EXPECT_FALSE(store.holdsLock()) << k.answers.size() << " answers: the lock is released";
+        EXPECT_EQ(store.count(), k.annotations) << k.answers.size();
+        EXPECT_EQ(store.getActiveAnnotation(), nullptr) << "nothing provisional is left";
+        ASSERT_EQ(seen->messages.size(), k.messages);
+        if (k.messages) {
+            EXPECT_EQ(seen->messages[0], "That label is already in use for an annotation.");
+        }
+    }
+    seen->store = nullptr;
 }
 
 } // namespace
