@@ -2,7 +2,7 @@
 // 2D windows under one measuring filter; the pointer's scan point is shown
 // live in the 3D window, Control opens a full-scale magnifier at the last
 // pick, Escape ends the run. The main window's measuring commands start it
-// here and in the active bubble viewer.
+// here (the bubble viewer's own measuring is started beside it).
 
 #include "TwoDrawClass.h"
 
@@ -10,7 +10,6 @@
 #include "ScanWindowCommands.h"
 
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubblePipeMeasurement.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -322,7 +321,6 @@ void Measure1()
 {
     notePendingCommand("Measure1");
     if (twoDrawClass_c* w = activeTwoDrawWindow) w->startLineMeasuring(pointRoutine, 2);
-    measureBubblePoints();
 }
 
 void Measure3()
@@ -339,19 +337,16 @@ void Measure3()
             if (locked && store->holdsLock()) store->saveAndUnlock();
         }
     }
-    addBubbleAnnotation();
 }
 
 void Measure4()
 {
     notePendingCommand("Measure4");
     startPipes(true);
-    measureBubblePipe();
 }
 
 void Measure5()
 {
     notePendingCommand("Measure5");
     startPipes(false);
-    measureBubbleTwoPipes();
 }

@@ -4,6 +4,7 @@
 // annotation and a whole run through the nested loop.
 
 #include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleViewerCommands.h"
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "modeller/annotations/Annotation.h"
@@ -15,6 +16,7 @@
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -524,6 +526,30 @@ TEST_F(BubbleMeasuringTest, TheAnnotationCommandReleasesTheStoreLockOnEveryPath)
         }
     }
     seen->store = nullptr;
+}
+
+TEST_F(BubbleMeasuringTest, CommandsStartTheirRunsOnTheActiveViewer)
+{
+    bubbleMeasure1();
+    EXPECT_EQ(seen->pushes, 0) << "no active viewer, no run";
+    auto v = viewer();
+    v->activate();
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(getBubbleMeasureKind(), 0);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(v->getView(), &escape);
+    });
+    bubbleMeasure1();
+    EXPECT_EQ(seen->pushes, 1);
+    EXPECT_EQ(seen->record.state, 2);
+    EXPECT_EQ(getBubbleMeasureKind(), 0);
+
+    // Structural picks need a model: a scan of its own is refused.
+    seen->modelWindow = false;
+    bubbleMeasure7();
+    EXPECT_EQ(seen->pushes, 1);
+    ASSERT_EQ(seen->messages.size(), 1u);
+    EXPECT_EQ(seen->messages[0], "Invalid operation on a standalone scan");
 }
 
 } // namespace
