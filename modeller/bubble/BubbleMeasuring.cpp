@@ -5,6 +5,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -134,7 +135,28 @@ void defaultPopCursor(BubbleViewer* viewer)
     if (VxCursor* cursor = cursorOf(viewer)) cursor->popCursor();
 }
 
-std::vector<BubbleViewer*> noOtherViewers(BubbleViewer*) { return {}; }
+// The open viewers of the other scan nodes of the world view (each
+// viewpoint's scan nodes), with their child viewers.
+std::vector<BubbleViewer*> otherScanViewersOf(BubbleViewer* viewer)
+{
+    std::vector<BubbleViewer*> out;
+    threeDrawClass_c* window = modelWindowOf(viewer);
+    RotVkNode* root = window ? window->getRootNode() : nullptr;
+    if (!root) return out;
+    for (int i = 0; i < root->getChildCount(); ++i) {
+        VkNode* viewpoint = root->getChild(i);
+        for (int j = 0; viewpoint && j < viewpoint->getChildCount(); ++j) {
+            auto* scanNode = dynamic_cast<ImageNode*>(viewpoint->getChild(j));
+            if (!scanNode) continue;
+            for (BubbleViewer* other : {scanNode->getBubbleViewer(), scanNode->getPanoramaViewer()}) {
+                if (!other || other == viewer) continue;
+                out.push_back(other);
+                for (BubbleViewer* child : other->getChildViewers()) out.push_back(child);
+            }
+        }
+    }
+    return out;
+}
 
 void defaultMessage(const char* text) { showStatusMessage(text); }
 
@@ -153,7 +175,7 @@ BubbleMeasuringServices makeDefaultServices()
     s.log = appendMeasurementLog;
     s.pushCursor = defaultPushCursor;
     s.popCursor = defaultPopCursor;
-    s.otherScanViewers = noOtherViewers;
+    s.otherScanViewers = otherScanViewersOf;
     s.message = defaultMessage;
     return s;
 }
