@@ -18,11 +18,11 @@
 namespace {
 
 // A scan of 600 x 600 pixels a tenth of a degree apart, looking along +x,
-// that sees a vertical pipe of the radius with its axis at (3, 0); rays that
+// that sees a vertical pipe of the radius with its axis at (3, y); rays that
 // miss it have no data.
 class PipeScan : public WZCImage {
 public:
-    explicit PipeScan(double r) : radius(r)
+    explicit PipeScan(double r, double y = 0) : radius(r), axisY(y)
     {
         makeScan(*this, 600, 600);
         getImageMask(4, true)->setAll(1);
@@ -33,9 +33,10 @@ public:
         const double azimuth = (column - 300) * step, elevation = (300 - row) * step;
         const Vector d(std::cos(elevation) * std::cos(azimuth), std::cos(elevation) * std::sin(azimuth),
                        std::sin(elevation));
-        // |(t d - a) in the xy plane| = radius, a = (3, 0).
+        // |(t d - a) in the xy plane| = radius, a = (3, y).
         const double dx = d.x, dy = d.y;
-        const double qa = dx * dx + dy * dy, qb = -2 * 3 * dx, qc = 9 - radius * radius;
+        const double qa = dx * dx + dy * dy, qb = -2 * (3 * dx + axisY * dy),
+                     qc = 9 + axisY * axisY - radius * radius;
         const double disc = qb * qb - 4 * qa * qc;
         if (disc < 0 || qa <= 0) {
             point = d * 10.0;  // far behind: a wall no pick reaches
@@ -52,6 +53,7 @@ public:
         return row >= 0 && row < 600 && column >= 0 && column < 600 && vectorLength(p) < 9;
     }
     double radius;
+    double axisY;
 };
 
 TEST(BubblePipeMeasurement, WindowGrowsWithThePipe)
@@ -85,9 +87,16 @@ TEST(BubblePipeMeasurement, PicksThatCannotBeMeasured)
     EXPECT_FALSE(measurePipeAtPixel(&scan, 300, 599, pipe)) << "the region reaches past the last row";
     EXPECT_FALSE(measurePipeAtPixel(&scan, -1, 300, pipe));
     EXPECT_FALSE(measurePipeAtPixel(nullptr, 300, 300, pipe));
-    // Near the grid's first column the ring's pixels beyond the grid count as unusable.
-    PipeScan edge(0.1);
-    EXPECT_NO_FATAL_FAILURE(measurePipeAtPixel(&edge, 0, 300, pipe));
+    // A pipe at the grid's first columns: the window and its rings reach past
+    // the grid, whose missing pixels count as unusable; the pipe is measured
+    // from the pixels there are.
+    const double y = 3 * std::tan(-290 * 0.1 * M_PI / 180);
+    PipeScan edge(0.1, y);
+    ASSERT_TRUE(measurePipeAtPixel(&edge, 10, 300, pipe));
+    EXPECT_NEAR(pipe.radius, 0.1, 0.01);
+    const Vector middle = (pipe.start + pipe.end) * 0.5;
+    EXPECT_NEAR(middle.x, 3.0, 0.03);
+    EXPECT_NEAR(middle.y, y, 0.03);
 }
 
 std::string plain(const Vector& v, bool)
