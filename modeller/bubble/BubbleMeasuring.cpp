@@ -3,6 +3,7 @@
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/bubble/MeasuredAnnotation.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -1080,6 +1081,46 @@ void measureBubblePoints()
     viewer->startMeasuring(bubblePointCallback, 2);
 }
 
+bool storeMeasuredAnnotation(AnnotationStore* store, bool locked, BubbleViewer* viewer)
+{
+    if (!store) return false;
+    std::vector<std::string> categories;
+    store->getCategoryNames(categories);
+    bool saved = false;
+    while (Annotation* annotation = store->getActiveAnnotation()) {
+        std::string label, category;
+        const bool answered = services().labelAnnotation && services().labelAnnotation(label, category, categories);
+        if (!answered || (label.empty() && category.empty())) break;
+        annotation->label = label;
+        annotation->category = category;
+        if (!store->isNewAnnotation(*annotation)) {
+            if (services().message) services().message("That label is already in use for an annotation.");
+            continue;
+        }
+        const int code = annotation->insertIntoDatabase();
+        if (code != 0 && code != 7) {
+            if (services().message)
+                services().message(code == 28 ? "Failed to add annotation to database.\nAccess denied, check "
+                                                "permissions."
+                                              : "Failed to add annotation to database.\nUnknown error.");
+            break;
+        }
+        store->findOrAddCategory(category);
+        store->fileUnderFolder(*annotation);
+        store->setActiveAnnotation(nullptr);
+        store->addAnnotation(annotation);
+        if (viewer) viewer->setActiveAnnotation(nullptr);
+        saved = true;
+        break;
+    }
+    if (!saved) {
+        if (viewer) viewer->setActiveAnnotation(nullptr);
+        store->discardActiveAnnotation();
+    }
+    if (locked && store->holdsLock()) store->saveAndUnlock();
+    return saved;
+}
+
 void addBubbleAnnotation()
 {
     BubbleViewer* viewer = activeViewer();
@@ -1087,45 +1128,9 @@ void addBubbleAnnotation()
     setBubbleMeasureKind(3);
     AnnotationStore* store = storeOf(viewer);
     bool refreshed = false;
-    // The lock is released on every way out: a cancelled dialog or a failed
-    // insertion must not leave other copies of the program waiting on it.
     const bool locked = store && store->lockAndRefresh(refreshed) == 7;
     viewer->startMeasuring(bubblePointCallback, 1);
-    bool saved = false;
-    if (store) {
-        std::vector<std::string> categories;
-        store->getCategoryNames(categories);
-        while (Annotation* annotation = store->getActiveAnnotation()) {
-            std::string label, category;
-            const bool answered =
-                services().labelAnnotation && services().labelAnnotation(label, category, categories);
-            if (!answered || (label.empty() && category.empty())) break;
-            annotation->label = label;
-            annotation->category = category;
-            if (!store->isNewAnnotation(*annotation)) {
-                if (services().message) services().message("That label is already in use for an annotation.");
-                continue;
-            }
-            const int code = annotation->insertIntoDatabase();
-            if (code != 0 && code != 7) {
-                if (services().message)
-                    services().message(code == 28 ? "Failed to add annotation to database.\nAccess denied, check "
-                                                    "permissions."
-                                                  : "Failed to add annotation to database.\nUnknown error.");
-                break;
-            }
-            store->findOrAddCategory(category);
-            store->fileUnderFolder(*annotation);
-            store->setActiveAnnotation(nullptr);
-            store->addAnnotation(annotation);
-            viewer->setActiveAnnotation(nullptr);
-            if (locked) store->saveAndUnlock();
-            saved = true;
-            break;
-        }
-        if (!saved) store->discardActiveAnnotation();
-        if (locked && !saved && store->holdsLock()) store->saveAndUnlock();
-    }
+    storeMeasuredAnnotation(store, locked, viewer);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubblePipeMeasurement.h"
+#include "modeller/bubble/MeasuredAnnotation.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/InputFilters.h"
@@ -333,8 +334,12 @@ void Measure3()
             bool refreshed = false;
             const bool locked = store->lockAndRefresh(refreshed) == 7;
             w->startLineMeasuring(pointRoutine, 1);
-            // The lock goes on every path, a cancel or a failed insert too.
-            if (locked && store->holdsLock()) store->saveAndUnlock();
+            if (storeMeasuredAnnotation(store, locked, nullptr)) {
+                if (twoDrawClass_c* active = activeTwoDrawWindow) {
+                    active->measuringLine = nullptr;
+                    if (active->drawingArea) active->drawingArea->update();
+                }
+            }
         }
     }
 }
