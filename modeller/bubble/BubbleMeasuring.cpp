@@ -484,13 +484,14 @@ bool BubbleViewer::handleMeasuringEvent(QObject* watched, int type, int detail, 
     activeView = view.get();
 
     if (type == QEvent::KeyPress && detail == Qt::Key_Space) {
+        // Navigation: the pointer pans and zooms under the default cursor
+        // until Space is released.
         if (VxCursor* cursor = cursorOf(this)) {
             cursor->saveStack(navigationCursors);
+            cursor->reset();
+            cursor->applyTop();
         }
         navigationMode = true;
-        if (view) {
-            // Navigation: the event is the view's own.
-        }
         return false;
     }
     bool spaceReleased = false;

@@ -552,4 +552,20 @@ TEST_F(BubbleMeasuringTest, CommandsStartTheirRunsOnTheActiveViewer)
     EXPECT_EQ(seen->messages[0], "Invalid operation on a standalone scan");
 }
 
+TEST_F(BubbleMeasuringTest, SpaceHeldNavigatesInsteadOfPicking)
+{
+    auto v = viewer();
+    begin(*v, 0, 2);
+    event(*v, QEvent::KeyPress, Qt::Key_Space, -1, -1);
+    EXPECT_TRUE(isBubbleNavigationMode());
+    click(*v, 40, 50);
+    EXPECT_EQ(seen->record.clickedCount(), 0) << "a press while navigating picks nothing";
+    EXPECT_EQ(seen->record.state, 0);
+    event(*v, QEvent::KeyRelease, Qt::Key_Space, -1, -1);
+    EXPECT_FALSE(isBubbleNavigationMode());
+    click(*v, 40, 50);
+    EXPECT_EQ(seen->record.clickedCount(), 1);
+    EXPECT_EQ(seen->record.state, 1);
+}
+
 } // namespace
