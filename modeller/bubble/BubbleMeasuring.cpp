@@ -176,6 +176,7 @@ BubbleMeasuringServices makeDefaultServices()
     s.log = appendMeasurementLog;
     s.pushCursor = defaultPushCursor;
     s.popCursor = defaultPopCursor;
+    s.cursorStack = cursorOf;
     s.otherScanViewers = otherScanViewersOf;
     s.message = defaultMessage;
     return s;
@@ -486,7 +487,7 @@ bool BubbleViewer::handleMeasuringEvent(QObject* watched, int type, int detail, 
     if (type == QEvent::KeyPress && detail == Qt::Key_Space) {
         // Navigation: the pointer pans and zooms under the default cursor
         // until Space is released.
-        if (VxCursor* cursor = cursorOf(this)) {
+        if (VxCursor* cursor = services().cursorStack ? services().cursorStack(this) : nullptr) {
             cursor->saveStack(navigationCursors);
             cursor->reset();
             cursor->applyTop();
@@ -496,7 +497,7 @@ bool BubbleViewer::handleMeasuringEvent(QObject* watched, int type, int detail, 
     }
     bool spaceReleased = false;
     if (type == QEvent::KeyRelease && detail == Qt::Key_Space) {
-        if (VxCursor* cursor = cursorOf(this))
+        if (VxCursor* cursor = services().cursorStack ? services().cursorStack(this) : nullptr)
             if (!navigationCursors.empty()) cursor->restoreStack(navigationCursors);
         navigationMode = false;
         spaceReleased = true;

@@ -15,6 +15,7 @@ class AnnotationStore;
 class BubbleViewer;
 class MeasuringLineDataT;
 class MeasuringLineEventWidget;
+class VxCursor;
 
 // (result out, viewer, window x, window y, reserved) -> the result: the world
 // point of a pick; the zero vector when the pick failed.
@@ -85,6 +86,8 @@ struct BubbleMeasuringServices {
     void (*log)(const char* text) = nullptr;
     void (*pushCursor)(BubbleViewer* viewer) = nullptr;
     void (*popCursor)(BubbleViewer* viewer) = nullptr;
+    // The cursor stack of the viewer's scan node (null without one).
+    VxCursor* (*cursorStack)(BubbleViewer* viewer) = nullptr;
     // The open bubble viewers of the model's other scans (each with its
     // child viewers), which join the run.
     std::vector<BubbleViewer*> (*otherScanViewers)(BubbleViewer* viewer) = nullptr;

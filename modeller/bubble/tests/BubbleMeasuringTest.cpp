@@ -113,6 +113,7 @@ protected:
         s.log = [](const char* text) { seen->log.push_back(text); };
         s.pushCursor = [](BubbleViewer*) { ++seen->pushes; };
         s.popCursor = [](BubbleViewer*) { ++seen->pops; };
+        s.cursorStack = [](BubbleViewer*) -> VxCursor* { return nullptr; };
         s.otherScanViewers = [](BubbleViewer*) { return std::vector<BubbleViewer*>(); };
         s.buildPipeRun = nullptr;
         s.buildStructuralElements = nullptr;
