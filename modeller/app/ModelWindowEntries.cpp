@@ -268,7 +268,11 @@ void runCutPipe(int repeat)
     notePendingCommand("runCutPipe", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->cutObject(); });
 }
-void runSnapFlangeBackFace(int repeat) { notePendingCommand("runSnapFlangeBackFace", {repeat}); }
+void runSnapFlangeBackFace(int repeat)
+{
+    notePendingCommand("runSnapFlangeBackFace", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->snapFlangeToBackFace(); });
+}
 
 // The fits of the active window's active cloud; the command's toggle
 // action goes off once the fit is over. Dished ends are fitted through the

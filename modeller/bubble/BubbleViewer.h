@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/view2d/Options2D.h"
@@ -26,6 +28,8 @@ class ImageInterface;
 class BubbleViewer;
 struct AnnotationEnd;
 class AnnotationStore;
+class Annotation;
+class QCursor;
 
 // What the viewer's frame calls on it: dismissing the frame runs the close
 // handler, which tells the owner (and usually deletes the viewer).
@@ -526,6 +530,16 @@ public:
 
 private:
     std::vector<std::pair<int, int>> fittedOutline;
+    // Measuring picks: the pick cursor and whether the run takes one point
+public:
+    void setPickCursor(int number) { pickCursor = number; }
+    int getPickCursor() const { return pickCursor; }
+    void setOnePointRun(bool on) { onePointRun = on; }
+    bool isOnePointRun() const { return onePointRun; }
+
+private:
+    int pickCursor = 0;
+    bool onePointRun = false;
 };
 
 class BubbleViewer;
@@ -799,4 +813,59 @@ private:
     // Kept masks by kind, in the order they decide a pixel's colour.
     std::array<const class ImageMask*, 9> shownMasks{};
     int shownMaskCount = 0;
+
+    // Measuring runs: picks, read-outs, keys and the viewers a run joins
+public:
+    // One run with the callback and 1 or 2 points a measurement; 0 at once
+    // without a callback, else 1 when the run has ended.
+    int startMeasuring(BubbleResultCallback callback, int points);
+    // The run's start and end around its nested loop.
+    void beginMeasuringRun(BubbleResultCallback callback, int points);
+    void finishMeasuringRun();
+    static bool bubbleMeasuringCallback(void* userData, QObject* watched, int type, int detail, int x, int y);
+    // The run's event (type a QEvent type, detail the button, key or wheel
+    // delta); the record's exit flag.
+    bool handleMeasuringEvent(QObject* watched, int type, int detail, int x, int y);
+    std::string pickFirstPoint(int button, int x, int y);
+    std::string pickPoint(int button, int x, int y);
+    std::string trackPointer(int x, int y, bool passive);
+    std::string trackLineEnd(int x, int y);
+    std::string startStateHandleKeyPress(int key);
+    std::string lineStateHandleKeyPress(int key);
+    std::string measuringKeyReleased();
+    std::string pointerLeftView();
+    // The pointer read-out outside a run, shown in the status field.
+    void showPointerInfo(int x, int y);
+    void drawRubberBand(MeasuringLineDataT* record, bool erase);
+    bool isRubberBandShown() const { return rubberBandShown; }
+    void discardActiveAnnotations();
+    void linkActiveAnnotation();
+    // The bubble pixel of a scan-frame point; false (-1, -1) without one.
+    bool pointToPixel(const Vector& point, int& column, int& row);
+    // A bubble pixel of this viewer as the other viewer's pixel; -1 stays -1.
+    void mapPixelFrom(BubbleViewer* other, int& column, int& row);
+    int getPickMode() const { return pickMode; }
+    TvBubbleView* getActiveView() const { return activeView ? activeView : view.get(); }
+    bool isDragging() const { return dragging; }
+    int getLastPickButton() const { return lastButton; }
+    Annotation* getActiveAnnotation() const { return activeAnnotation; }
+    void setActiveAnnotation(Annotation* annotation) { activeAnnotation = annotation; }
+    void setLinkedViewer(BubbleViewer* viewer) { linkedViewer = viewer; }
+    BubbleViewer* getLinkedViewer() const { return linkedViewer; }
+    const std::vector<BubbleViewer*>& getJoinedViewers() const { return joinedViewers; }
+
+private:
+    bool ownsWidget(QObject* widget) const;
+    bool navigate(int type, int detail, int x, int y);
+    void applyPickMode(MeasuringLineDataT* record, int mode, bool raisePoints);
+    void endRun(MeasuringLineDataT* record, bool resetRecord);
+    int pickMode = 0;
+    TvBubbleView* activeView = nullptr;
+    bool dragging = false;
+    int lastButton = 0;
+    bool rubberBandShown = false;
+    Annotation* activeAnnotation = nullptr;
+    BubbleViewer* linkedViewer = nullptr;
+    std::vector<BubbleViewer*> joinedViewers;
+    std::deque<const QCursor*> navigationCursors;
 };

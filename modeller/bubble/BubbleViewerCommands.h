@@ -1,6 +1,6 @@
 #pragma once
-// Measuring modes of the active bubble viewer. No bubble viewer is ever
-// active yet, so each does what it does without one: nothing.
+// Measuring modes of the active bubble viewer (nothing without one): points,
+// an annotation, a pipe, two pipes.
 
 void bubbleMeasure1();
 void bubbleMeasure3();

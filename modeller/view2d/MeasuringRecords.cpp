@@ -70,6 +70,131 @@ void MeasuringLineDataT::reset()
     pickValid = 1;
     resultFlag = true;
     lastFlag = false;
+    exitFlag = false;
+    newElement = true;
+    pointsWanted = -1;
+    orientation = 0;
+    constrainXY = constrainZ = false;
+    redraw = false;
+    keepStatus = false;
+    zoomX = zoomY = -1;
+    pickFlag = 1;
+    viewFlag = false;
+}
+
+bool MeasuringLineDataT::selectWayPoint(int n)
+{
+    currentWayPoint = nullptr;
+    if (n < 1 || n > wayPoints.length())
+        return false;
+    Node<WayPoint>* node = wayPoints.head;
+    for (int i = 1; i < n; ++i)
+        node = node->next;
+    currentWayPoint = node->element;
+    return currentWayPoint->isClicked();
+}
+
+bool MeasuringLineDataT::addWayPoint(const WayPoint& given)
+{
+    WayPoint* target = nullptr;
+    bool appended = false;
+    if (wayPoints.tail && !wayPoints.tail->element->isClicked()) {
+        target = wayPoints.tail->element;
+        *target = given;
+    } else {
+        target = new WayPoint(given);
+        wayPoints.addTail(target);
+        appended = true;
+    }
+    currentWayPoint = target;
+    if (target->isClicked()) {
+        if (!currentObject || newElement) {
+            currentObject = new Object(objectKind);
+            objects.addTail(currentObject);
+            newElement = false;
+        }
+        currentObject->addWayPoint(target);
+    }
+    return appended;
+}
+
+void MeasuringLineDataT::resetWayPoints()
+{
+    if (wayPoints.tail && !wayPoints.tail->element->isClicked()) {
+        WayPoint* floating = wayPoints.tail->element;
+        wayPoints.deleteTail();
+        if (currentWayPoint == floating)
+            currentWayPoint = nullptr;
+        if (floating->roots == nullptr)
+            delete floating;
+    }
+    if (wayPoints.head)
+        wayPoints.head->element->setClicked(false);
+    for (Node<Object>* node = objects.head; node;) {
+        Node<Object>* next = node->next;
+        if (node->element->wayPoints.isEmpty()) {
+            Object* empty = node->element;
+            if (empty == currentObject)
+                currentObject = nullptr;
+            objects.deleteNode(node);
+            delete empty;
+        }
+        node = next;
+    }
+}
+
+int MeasuringLineDataT::clickedCount() const
+{
+    int n = 0;
+    for (Node<WayPoint>* node = wayPoints.head; node; node = node->next)
+        n += node->element->isClicked() ? 1 : 0;
+    return n;
+}
+
+WayPoint* MeasuringLineDataT::lastClicked() const
+{
+    for (Node<WayPoint>* node = wayPoints.tail; node; node = node->prev)
+        if (node->element->isClicked())
+            return node->element;
+    return nullptr;
+}
+
+WayPoint* MeasuringLineDataT::previousClicked() const
+{
+    bool seenLast = false;
+    for (Node<WayPoint>* node = wayPoints.tail; node; node = node->prev) {
+        if (!node->element->isClicked())
+            continue;
+        if (seenLast)
+            return node->element;
+        seenLast = true;
+    }
+    return nullptr;
+}
+
+bool MeasuringLineDataT::removeLastClicked()
+{
+    WayPoint* last = lastClicked();
+    if (!last)
+        return false;
+    wayPoints.removeElement(last);
+    for (Node<Object>* node = objects.tail; node; node = node->prev) {
+        Object* object = node->element;
+        if (!object->wayPoints.findNode(last))
+            continue;
+        object->wayPoints.removeElement(last);
+        if (object->wayPoints.isEmpty()) {
+            if (object == currentObject)
+                currentObject = nullptr;
+            objects.deleteNode(node);
+            delete object;
+        }
+        break;
+    }
+    if (currentWayPoint == last)
+        currentWayPoint = nullptr;
+    delete last;
+    return true;
 }
 
 intptr_t listValueAt(const std::vector<intptr_t>& values, int index)

@@ -74,6 +74,58 @@ public:
     int32_t pickValid = 1;
     bool resultFlag = true;
     bool lastFlag = false;
+
+    // Measuring runs of the 2D window and the bubble viewer: the named state
+    // of a run and the way-point operations both use.
+    bool exitFlag = false;            // returned to the run's filter: true ends it
+    bool newElement = true;           // the next clicked way point starts a new object
+    int32_t pointsWanted = -1;        // points per measurement (-1 none given)
+    int32_t orientation = 0;          // section orientation of the next pick
+    bool constrainXY = false;         // a further point takes the previous x and y
+    bool constrainZ = false;          // a further point takes the previous z
+    bool redraw = false;              // the views redraw after the event
+    bool keepStatus = false;          // messages go to the plain status field
+    int32_t zoomX = -1, zoomY = -1;   // magnifier position (-1 closed)
+    int32_t pickFlag = 1;
+    bool viewFlag = false;
+
+    // The n-th way point (1-based) becomes current; its clicked flag, false
+    // (and none current) outside the list.
+    bool selectWayPoint(int n);
+    // The way point's values go to the line: into its last way point while
+    // that one still follows the pointer, else as a new way point at the
+    // end. A clicked one joins the current object (one of objectKind is
+    // started when there is none or newElement is set). True when a way
+    // point was appended.
+    bool addWayPoint(const WayPoint& wayPoint);
+    // The floating way point goes, the first one unclicked, and objects left
+    // without way points are removed.
+    void resetWayPoints();
+    int wayPointCount() const { return wayPoints.length(); }
+    int clickedCount() const;
+    // The last clicked way point and the one before it (null when none).
+    WayPoint* lastClicked() const;
+    WayPoint* previousClicked() const;
+    // The last clicked way point leaves the line and its object (an object
+    // left empty goes too); false when there is none.
+    bool removeLastClicked();
+    // The next clicked way point starts a new object.
+    void endCurrentObject()
+    {
+        currentObject = nullptr;
+        newElement = false;
+    }
+    void setPickFlag(int v) { pickFlag = v; }
+    void setPointsWanted(int n) { pointsWanted = n; }
+    int getPointsWanted() const { return pointsWanted; }
+    void setViewFlag(bool on) { viewFlag = on; }
+    bool getViewFlag() const { return viewFlag; }
+    // The orientation in force is kept for the pick about to be made.
+    void recordOrientation()
+    {
+        pendingValue = orientation;
+        appendPending();
+    }
 };
 
 // The index-th value of a values list, 0 beyond its end.

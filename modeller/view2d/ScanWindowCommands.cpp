@@ -9,7 +9,4 @@ void segmentationFindBoundariesCB() { segmentationCommand(0); }
 void segmentationJoinRegionsCB() { notePendingCommand("segmentationJoinRegionsCB"); }
 void segmentationSelectPlaneCB() { segmentationCommand(1); }
 void segmentationSelectCylinderCB() { segmentationCommand(2); }
-void Measure1() { notePendingCommand("Measure1"); }
-void Measure3() { notePendingCommand("Measure3"); }
-void Measure4() { notePendingCommand("Measure4"); }
-void Measure5() { notePendingCommand("Measure5"); }
+// The measuring modes are with the 2D window's measuring (TwoDMeasuring.cpp).

@@ -248,6 +248,33 @@ public:
 
 private:
     std::unique_ptr<Segmentation2D> segmentation;
+    // Measuring runs in the 2D windows
+public:
+    // The routine of a run: a pick's world point at display pixel (x, y).
+    using MeasuringRoutine = Vector (*)(Vector& out, twoDrawClass_c* window, int x, int y);
+    // One run over this window and the model's other 2D windows until
+    // Escape (or an event of a window without a scan); 0 without a routine.
+    int startLineMeasuring(MeasuringRoutine routine, int count);
+    static bool measuringEvent(void* window, QObject* watched, int type, int detail, int x, int y);
+    std::string pickMeasuringPoint(int x, int y, bool hover);
+    std::string measuringKey(int key);
+    std::string closeMagnifier();
+    // The mean world point of the 5 x 5 source pixels round (sx, sy) that
+    // lie in the image; the pixel's own point when none does.
+    Vector averagedWorldPoint(int sx, int sy);
+    // The source pixel under display point (x, y).
+    void sourcePixelAt(int x, int y, int& sx, int& sy) const
+    {
+        bool clamped = false;
+        get3Dpixel(x, y, sx, sy, clamped);
+    }
+    // The 3D window's measuring record (the windows' own without one).
+    MeasuringLineDataT* measuringRecord();
+    // The other 2D windows of the running measurement.
+    static std::vector<twoDrawClass_c*>& measuringChildWindows();
+
+private:
+    twoDrawClass_c* measuringWindowOf(QObject* widget, bool& endRun);
 };
 
 // The "Save Scan" command: the active 2D window's scan opened on its own is

@@ -1250,6 +1250,10 @@ private:
     ThreeDEntity* manipulatedObject = nullptr;
     int manipulationMode = 0;
     bool manipulationNoSlide = false;
+    // Snapping a flange to its back face measured in a bubble view
+public:
+    // 1 when the picked flange was slid, 0 otherwise.
+    int snapFlangeToBackFace();
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
