@@ -1,6 +1,8 @@
 #include "Containers.h"
 
+#include <modeller/bubble/BubbleViewer.h>
 #include <modeller/plans/DXFSingle.h>
+#include <modeller/view2d/TwoDrawClass.h>
 
 ContainerModel::ContainerModel(std::string name) : fileName(std::move(name)) {}
 
@@ -18,8 +20,23 @@ ContainerS::ContainerS() : image(std::make_unique<WZCImage>()) {}
 ContainerS::~ContainerS()
 {
     twoDWindow = nullptr;
+    // The views that show the scan go before the window and the image.
+    if (BubbleViewer* viewer = scanViewer) {
+        scanViewer = nullptr;
+        viewer->setCloseHandler(nullptr);
+        delete viewer;
+    }
+    if (twoDrawClass_c* window = imageWindow) {
+        imageWindow = nullptr;
+        window->setCloseHandler(nullptr);
+        delete window;
+    }
     delete pictureWindow.data();
-    delete threeDWindow.data();
+    // The window's own close takes the holder out of its list; this is not that.
+    if (QWidget* window = threeDWindow.data()) {
+        QObject::disconnect(window, &QObject::destroyed, nullptr, nullptr);
+        delete window;
+    }
     delete planWindow.data();
     if (DXFSingle* plan = planSingle) {
         planSingle = nullptr;

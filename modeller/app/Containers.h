@@ -28,7 +28,9 @@ public:
     int unused = 0;
 };
 
+class BubbleViewer;
 class DXFSingle;
+class twoDrawClass_c;
 
 class ContainerS : public MyNode<ContainerS>, public CompBrowserEntry {
 public:
@@ -48,6 +50,9 @@ public:
     QPointer<QWidget> threeDWindow, pictureWindow, planWindow;
     // A plan's stand-alone window, owned.
     DXFSingle* planSingle = nullptr;
+    // A scan's bubble view and a point grid's 2D scan window, owned.
+    BubbleViewer* scanViewer = nullptr;
+    twoDrawClass_c* imageWindow = nullptr;
     // Shown in these, not owned.
     QPointer<QWidget> twoDWindow, bubbleViewer;
     XYZImage grid;
