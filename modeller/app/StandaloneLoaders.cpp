@@ -12,6 +12,7 @@
 #include <RunLog.h>
 
 #include <modeller/bubble/BubbleViewer.h>
+#include <modeller/shell/BackingFrame.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/options/LengthUnitsPopUp.h>
 #include <modeller/plans/DXFSingle.h>
@@ -222,8 +223,10 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
         if (image->findParameter(15052) && image->findParameter(15053))
             viewer->applyClipping(false, 0, 0, true, image->getHeaderInt(15052, 0), image->getHeaderInt(15053, 0));
         const std::string caption = shownName + (image->hasIntensity() ? " [intensity]" : " [range]");
-        if (viewer->getFrame())
-            viewer->getFrame()->setTitle(QString::fromLocal8Bit(caption.c_str()));
+        if (BackingFrame* frame = viewer->getFrame()) {
+            frame->setTitle(QString::fromLocal8Bit(caption.c_str()));
+            frame->setWindowTitle(frame->title());
+        }
         holder->viewMade = true;
         viewHeight = viewer->getFrame() ? viewer->getFrame()->height() : 0;
     }
