@@ -355,6 +355,8 @@ void PyxCommandObject::runFileOperation(int value, const std::string& fileName)
     case GV_ASCII_OPEN: readInAsciiScan(fileName); return;
     case GV_PTX_OPEN: readInPtxScan(fileName); return;
     case GV_KPOINTS_OPEN: readInKPoints(fileName); return;
+    case GV_IDX_OPEN: readInASCIIasPoints(fileName); return;
+    case GV_OBJ_IMPORT: readInObjects(fileName); return;
     case GV_XYZIM_OPEN:
         // The name decides, looked for anywhere in it.
         if (fileName.find(".XYZim") != std::string::npos || fileName.find(".xyz") != std::string::npos)

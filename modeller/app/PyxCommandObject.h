@@ -74,6 +74,12 @@ public:
     ContainerS* readInKPoints(const std::string& name) { return readInPointFile(name, PointFileKind::KPoints); }
     ContainerS* readInAsciiScan(const std::string& name) { return readInPointFile(name, PointFileKind::Ascii); }
     ContainerS* readInPtxScan(const std::string& name) { return readInPointFile(name, PointFileKind::Ptx); }
+    // A survey file (scanner locations and reference planes) or a pipe list
+    // read into a node of a new single-scan 3D window; not listed in the
+    // components browser.
+    ContainerS* readInNodeFile(const std::string& name, bool survey);
+    ContainerS* readInASCIIasPoints(const std::string& name) { return readInNodeFile(name, true); }
+    ContainerS* readInObjects(const std::string& name) { return readInNodeFile(name, false); }
     // A picture in a picture window.
     ContainerS* readInGif(const std::string& name);
     // A DXF plan in a stand-alone plan window.

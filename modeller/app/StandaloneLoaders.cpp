@@ -17,6 +17,10 @@
 #include <modeller/options/LengthUnitsPopUp.h>
 #include <modeller/plans/DXFSingle.h>
 #include <modeller/shell/ComponentsBrowser.h>
+#include <modeller/model/RotVkNode.h>
+#include <modeller/solids/AcisNode.h>
+#include <modeller/tools3d/PipeListImport.h>
+#include <modeller/tools3d/SurveyImport.h>
 #include <modeller/view2d/Picture.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/OglClass.h>
@@ -414,5 +418,40 @@ ContainerS* PyxCommandObject::readInGif(const std::string& name)
     addToScansPage(mainWindow, holder.get());
     ContainerS* kept = holder.release();
     standalone.addTail(kept);
+    return kept;
+}
+
+ContainerS* PyxCommandObject::readInNodeFile(const std::string& name, bool survey)
+{
+    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
+    if (!holder) {
+        reportOutOfMemory();
+        return nullptr;
+    }
+    holder->entryKind = 106;
+    holder->setFileName(name);
+    const ScrollPosition at = scrollPosition(mainWindow);
+    threeDrawSingle_c* window = makeSingleScanWindow(mainWindow, holder.get(), options_.get());
+    if (!window)
+        return nullptr;
+    placeFrame(holder.get(), at.x, at.y);
+    RotVkNode* world = window->getRootNode();
+    if (!world)
+        return nullptr;
+    // The file's contents hang under a node of their own in the window's tree.
+    auto* node = new RotVkNode(window, world, "ViewNode");
+    if (survey) {
+        if (readSurveyFile(name.c_str(), node, window) != 1)
+            return nullptr;
+        // The model reader need not look for a scan of this node.
+        if (AcisNode* kernelNode = node->getAcisNode())
+            kernelNode->registrationState = 200;
+        node->setName(fileNamePart(name).c_str());
+    } else if (readPipeListFile(name.c_str(), node) != 1) {
+        return nullptr;
+    }
+    finishSingleWindow(window);
+    ContainerS* kept = holder.release();
+    keepStandalone(kept);
     return kept;
 }

@@ -18,8 +18,12 @@
 #include "scan/tests/ScanImageFixtures.h"
 #include "scan/tests/WzsFixtures.h"
 
+#include <modeller/model/RotVkNode.h>
+#include <modeller/solids/AcisNode.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -243,6 +247,37 @@ TEST_F(StandaloneItemsTest, APointGridOpensInATwoDWindowAndASingleScanWindow)
     ASSERT_NE(scanWindow, nullptr);
     EXPECT_EQ(scanWindow->getScanImage(), &item->grid);
     EXPECT_EQ(scanWindow->getOglClassSubDraw(), 1);
+}
+
+TEST_F(StandaloneItemsTest, SurveysAndPipeListsAreReadIntoANodeOfASingleScanWindow)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    const std::string survey = folder() + "/site.crd";
+    std::ofstream(survey) << "T1,1,2,3\nT2,4,5,6\n";
+    EXPECT_EQ(choose(6, survey), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* item = holder(0);
+    EXPECT_EQ(item->getTreeItem(), nullptr) << "not listed in the components browser";
+    threeDrawClass_c* scanWindow = windowOf(item);
+    ASSERT_NE(scanWindow, nullptr);
+    RotVkNode* node = nullptr;
+    for (int i = 0; RotVkNode* child = scanWindow->getRootNode()->getChildNode(i); ++i)
+        if (std::string(child->getName()) == "site.crd")
+            node = child;
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->getAcisNode(), nullptr);
+    EXPECT_EQ(node->getAcisNode()->registrationState, 200) << "the model reader looks for no scan";
+    EXPECT_EQ(real->options()->fileKind("Survey")->currentDirectory, suitePath(folder()) + "\\");
+
+    const std::string pipes = folder() + "/pipes.txt";
+    std::ofstream(pipes) << "pipe 1 2 3 4 5 6 7\n";
+    EXPECT_EQ(choose(117, pipes), 0);
+    EXPECT_EQ(real->standalone.count, 2);
+
+    // A file that cannot be read opens nothing.
+    EXPECT_EQ(choose(6, folder() + "/missing.crd"), 0);
+    EXPECT_EQ(real->standalone.count, 2);
 }
 
 }  // namespace
