@@ -19,6 +19,7 @@
 #include <ProgressMeter.h>
 #include <RunLog.h>
 #include <modeller/plans/DXFSingle.h>
+#include <scan/TargetPos.h>
 #include <modeller/annotations/AnnotationStatus.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -361,8 +362,17 @@ void PyxCommandObject::runFileOperation(int value, const std::string& fileName)
         // The name decides, looked for anywhere in it.
         if (fileName.find(".XYZim") != std::string::npos || fileName.find(".xyz") != std::string::npos)
             readInXYZim(fileName);
-        else if (fileName.find(".wzc") != std::string::npos || fileName.find(".wzs") != std::string::npos)
+        else if (fileName.find(".wzc") != std::string::npos) {
+            // A converted scan's targets are listed under its row.
+            if (ContainerS* holder = readInScan(fileName)) {
+                for (auto& [name, target] : holder->image->getTargets()) {
+                    target.setParentEntry(holder);
+                    target.idItem();
+                }
+            }
+        } else if (fileName.find(".wzs") != std::string::npos) {
             readInScan(fileName);
+        }
         return;
     case GV_XML_IMPORT: {
         const std::size_t slash = fileName.find_last_of('\\');

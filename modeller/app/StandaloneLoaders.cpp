@@ -346,15 +346,16 @@ ContainerS* PyxCommandObject::readInPointFile(const std::string& name, PointFile
     case PointFileKind::KPoints: status = grid.readAsciiScan(name); break;
     case PointFileKind::Ascii: {
         float scale = 1.0f;
-        if (lengthUnitsPromptBox(&scale, true) != 1 || !(scale > 0.0f))
+        if (lengthUnitsPromptBox(&scale, true) != 0 || !(scale > 0.0f))
             scale = 1.0f;
         status = grid.readAsciiScanScaled(name, scale);
         break;
     }
     case PointFileKind::Ptx: status = grid.readPtxFile(name); break;
     }
-    if (status != 0) {
-        runLog << "readInPointFile ==> cannot read " << name << std::endl;
+    // The text readers answer their own codes; the grid says whether it read.
+    if (!grid.isOperationSuccessful() || grid.getSizeX() <= 0) {
+        runLog << "readInPointFile ==> cannot read " << name << " (" << status << ")" << std::endl;
         return nullptr;
     }
     threeDrawSingle_c* window = makeSingleScanWindow(mainWindow, holder.get(), options_.get());

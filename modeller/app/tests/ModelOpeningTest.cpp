@@ -181,6 +181,21 @@ TEST_F(ModelOpeningTest, TheDatabaseOfANewModelIsMadeOrItsFailureTold)
     EXPECT_EQ(model->getAnnotationStore()->getDatabaseName(), "Pyx_unit3");
 }
 
+TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
+{
+    real->options()->AnnotationsInDatabase = 1;
+    // The connection editor is left without a connection.
+    setDatabaseDialogHook([](DatabaseConnectionsEditor&) { ++connectionDialogs; });
+    promptAnswers = {"unit3"};
+    EXPECT_EQ(real->openModel(""), -1);
+    EXPECT_EQ(connectionDialogs, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Failed to create database, check access permissions.\nIf necessary, get your DBA to "
+                           "create the annotations database \"unit3\"");
+    EXPECT_EQ(prompts, 2) << "the name is asked again";
+    EXPECT_EQ(real->models.count, 0);
+}
+
 TEST_F(ModelOpeningTest, FilesThatAreOpenOrNoModelFilesAreRefused)
 {
     const std::string path = home_.path().toStdString() + "/plant.sat";

@@ -19,6 +19,11 @@
 #include "scan/tests/WzsFixtures.h"
 
 #include <modeller/model/RotVkNode.h>
+#include <modeller/shell/EntityListViewItem.h>
+#include <modeller/options/LengthUnitsPopUp.h>
+
+#include <QPushButton>
+#include <QTimer>
 #include <modeller/solids/AcisNode.h>
 
 #include <cstdlib>
@@ -166,6 +171,12 @@ TEST_F(StandaloneItemsTest, AScanOpensInABubbleViewWithASingleScanWindowBelowIt)
     auto* frame = dynamic_cast<ThreeDrawFrame*>(item->threeDWindow.data());
     EXPECT_GE(frame->getFrame()->y(), item->scanViewer->getFrame()->height() + 30);
     EXPECT_NE(log().find("WZC converted version: "), std::string::npos);
+    // Listed on the "Scans" page, the scan's targets as its children (their
+    // rows show in the Registration task).
+    ASSERT_NE(item->getTreeItem(), nullptr);
+    ASSERT_FALSE(item->image->getTargets().empty());
+    for (auto& [name, target] : item->image->getTargets())
+        EXPECT_EQ(target.getParentEntry(), item) << name;
     EXPECT_EQ(real->options()->fileKind("Scan")->currentDirectory, suitePath(folder()) + "\\");
 
     // Closing the 3D window closes the item.
@@ -278,6 +289,40 @@ TEST_F(StandaloneItemsTest, SurveysAndPipeListsAreReadIntoANodeOfASingleScanWind
     // A file that cannot be read opens nothing.
     EXPECT_EQ(choose(6, folder() + "/missing.crd"), 0);
     EXPECT_EQ(real->standalone.count, 2);
+}
+
+TEST_F(StandaloneItemsTest, AnAsciiPointFileAsksForItsUnitsAndLooksAtItsPoints)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    const std::string points = folder() + "/cloud.asc";
+    std::ofstream(points) << "1 2 3\n3 4 5\n5 6 7\n";
+    // The units dialog is answered with its OK.
+    QTimer::singleShot(200, [] {
+        if (LengthUnitsPopUp* units = lengthUnitsPopUp())
+            units->buttonOk->click();
+    });
+    EXPECT_EQ(choose(2, points), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* item = holder(0);
+    EXPECT_EQ(item->entryKind, 106);
+    threeDrawClass_c* scanWindow = windowOf(item);
+    ASSERT_NE(scanWindow, nullptr);
+    EXPECT_EQ(scanWindow->getScanImage(), &item->grid);
+    EXPECT_EQ(item->scanViewer, nullptr);
+    EXPECT_EQ(item->imageWindow, nullptr);
+    // The view centre is the mean of the points (the units are millimetres unless chosen).
+    const Vector centre = scanWindow->getViewCentre();
+    EXPECT_NEAR(centre.y / centre.x, 4.0 / 3.0, 1e-6);
+
+    // A file that holds no points opens nothing.
+    std::ofstream(folder() + "/empty.asc") << "";
+    QTimer::singleShot(200, [] {
+        if (LengthUnitsPopUp* units = lengthUnitsPopUp())
+            units->buttonOk->click();
+    });
+    EXPECT_EQ(choose(2, folder() + "/empty.asc"), 0);
+    EXPECT_EQ(real->standalone.count, 1);
 }
 
 }  // namespace
