@@ -21,6 +21,23 @@ ContainerS::~ContainerS()
 {
     twoDWindow = nullptr;
     // The views that show the scan go before the window and the image.
+    dropViews();
+    delete pictureWindow.data();
+    delete planWindow.data();
+    // The window's own close takes the holder out of its list; this is not that.
+    if (QWidget* window = threeDWindow.data()) {
+        QObject::disconnect(window, &QObject::destroyed, nullptr, nullptr);
+        delete window;
+    }
+    if (DXFSingle* plan = planSingle) {
+        planSingle = nullptr;
+        deleteDXFSingle(plan);
+    }
+    bubbleViewer = nullptr;
+}
+
+void ContainerS::dropViews()
+{
     if (BubbleViewer* viewer = scanViewer) {
         scanViewer = nullptr;
         viewer->setCloseHandler(nullptr);
@@ -31,18 +48,6 @@ ContainerS::~ContainerS()
         window->setCloseHandler(nullptr);
         delete window;
     }
-    delete pictureWindow.data();
-    // The window's own close takes the holder out of its list; this is not that.
-    if (QWidget* window = threeDWindow.data()) {
-        QObject::disconnect(window, &QObject::destroyed, nullptr, nullptr);
-        delete window;
-    }
-    delete planWindow.data();
-    if (DXFSingle* plan = planSingle) {
-        planSingle = nullptr;
-        deleteDXFSingle(plan);
-    }
-    bubbleViewer = nullptr;
 }
 
 void ContainerS::setFileName(const std::string& name)

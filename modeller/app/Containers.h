@@ -40,6 +40,8 @@ public:
     ContainerS& operator=(const ContainerS&) = delete;
 
     void setFileName(const std::string& name);
+    // Deletes the scan's bubble view and the point grid's 2D scan window.
+    void dropViews();
     const std::string& getFileName() const { return fileName_; }
     // The file name part of the file name.
     const char* getName() const override { return namePart_.c_str(); }

@@ -102,11 +102,22 @@ void addToScansPage(PyxInterface* mainWindow, ContainerS* holder)
     holder->idItem();
 }
 
+// The single-scan window of a stand-alone item: the views that draw it (the
+// bubble view's model overlay) go while it still exists.
+class StandaloneScanWindow final : public threeDrawSingle_c {
+public:
+    explicit StandaloneScanWindow(ContainerS* holder) : holder(holder) {}
+    ~StandaloneScanWindow() override { holder->dropViews(); }
+
+private:
+    ContainerS* holder;
+};
+
 // A single-scan 3D window on the workspace for the holder; null when it
 // cannot be made.
 threeDrawSingle_c* makeSingleScanWindow(PyxInterface* mainWindow, ContainerS* holder, GlobalVariables* options)
 {
-    auto window = std::make_unique<threeDrawSingle_c>();
+    auto window = std::make_unique<StandaloneScanWindow>(holder);
     if (options)
         window->setHistoryLevel(options->defaultHistorySize);
     threeDrawSingle_c* single = window.get();
@@ -211,7 +222,6 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
         holder->scanViewer = viewer;
         double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         viewer->setWorldTransform(identity);
-        viewer->getView()->toggleModelOverlay();
         viewer->placeWindow(at.x, at.y, options_->Default2DWindowSizeX, options_->Default2DWindowSizeY,
                             options_->Default2DWindowZoom);
         viewer->showViewer();
@@ -243,6 +253,9 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
     window->addPointGrid(image);
     runLog << "WZC converted version: " << image->ConvertedWith << std::endl;
     if (viewer) {
+        // The model overlay draws this scan's own window (the active one now),
+        // never the window of another item.
+        viewer->getView()->toggleModelOverlay();
         viewer->setPickCallback([window](const Vector& point) { window->zoomToPoint(point); });
         viewer->activate();
         viewer->showViewer();

@@ -32,12 +32,16 @@
 
 namespace {
 
-bool haveDisplay() { return std::getenv("DISPLAY") != nullptr; }
+// The items' 3D windows need GL, which Qt's offscreen platform has not: on
+// the run's X display these tests use the display's own platform.
+bool haveDisplay() { return QGuiApplication::platformName() == "xcb"; }
 
 class StandaloneItemsTest : public MainWindowTest {
 protected:
     void SetUp() override
     {
+        if (std::getenv("DISPLAY") && !QCoreApplication::instance())
+            qputenv("QT_QPA_PLATFORM", "xcb");
         MainWindowTest::SetUp();
         // The real command object on the real main window.
         pyxFnc = real.get();

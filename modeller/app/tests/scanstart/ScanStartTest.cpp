@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ TEST(ScanStart, AScanOnTheCommandLineOpensInItsBubbleViewAndSingleScanWindow)
         makeScan(scan, 64, 32);
         ASSERT_EQ(scan.saveScanFile(scanPath, 0, 0), ScanWritten);
     }
+    // The platform plugin and the GL driver stay loaded to the end of the
+    // process, so that what they keep for its life is known by name.
+    for (const char* library : {"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so",
+                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(library, RTLD_NOW | RTLD_NODELETE);
     setMessageBoxEntry(answerYes);
     setCatalogueWarningEntry(ignoreCatalogueWarning);
     vandrelBeforeEventLoop = inspectAndClose;
