@@ -232,10 +232,12 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
                 delete viewer;
             }
         });
-        if (image->findParameter(15050) && image->findParameter(15051))
-            viewer->applyClipping(true, image->getHeaderInt(15050, 0), image->getHeaderInt(15051, 0), false, 0, 0);
-        if (image->findParameter(15052) && image->findParameter(15053))
-            viewer->applyClipping(false, 0, 0, true, image->getHeaderInt(15052, 0), image->getHeaderInt(15053, 0));
+        // The clipping stored with the scan, in one pass over its images.
+        const bool rangeStored = image->findParameter(15050) && image->findParameter(15051);
+        const bool intensityStored = image->findParameter(15052) && image->findParameter(15053);
+        if (rangeStored || intensityStored)
+            viewer->applyClipping(rangeStored, image->getHeaderInt(15050, 0), image->getHeaderInt(15051, 0),
+                                  intensityStored, image->getHeaderInt(15052, 0), image->getHeaderInt(15053, 0));
         const std::string caption = shownName + (image->hasIntensity() ? " [intensity]" : " [range]");
         if (BackingFrame* frame = viewer->getFrame()) {
             frame->setTitle(QString::fromLocal8Bit(caption.c_str()));
