@@ -9,6 +9,7 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/BackingFrame.h>
+#include <modeller/view2d/Picture.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
@@ -22,6 +23,7 @@
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/options/LengthUnitsPopUp.h>
 
+#include <QImage>
 #include <QPushButton>
 #include <QTimer>
 #include <modeller/solids/AcisNode.h>
@@ -327,6 +329,28 @@ TEST_F(StandaloneItemsTest, AnAsciiPointFileAsksForItsUnitsAndLooksAtItsPoints)
     });
     EXPECT_EQ(choose(2, folder() + "/empty.asc"), 0);
     EXPECT_EQ(real->standalone.count, 1);
+}
+
+TEST_F(StandaloneItemsTest, APictureOpensInAPictureWindowOfItsOwn)
+{
+    const std::string path = folder() + "/site.png";
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    EXPECT_EQ(choose(4, path), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* item = holder(0);
+    EXPECT_EQ(item->entryKind, 107);
+    EXPECT_STREQ(item->getName(), "site.png");
+    EXPECT_NE(item->pictureWindow, nullptr);
+    EXPECT_EQ(real->options()->fileKind("Picture")->currentDirectory, suitePath(folder()) + "\\");
+    // Its frame's close button closes the item.
+    auto* window = dynamic_cast<Picture*>(item->pictureWindow.data());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->getFrame(), nullptr);
+    window->getFrame()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(real->standalone.count, 0);
 }
 
 }  // namespace
