@@ -143,7 +143,23 @@ ThreeDrawFrame* PyxCommandObject::addModelWindow(const std::string& path, std::u
     return frame;
 }
 
-void PyxCommandObject::showNewModelWindow(ThreeDrawFrame* frame)
+bool PyxCommandObject::placeModelWindow(ThreeDrawFrame* frame, const std::string& path)
+{
+    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
+    if (!workspace || !frame->getFrame() || path.empty())
+        return false;
+    // The model's own window layout (made with the defaults when it has none);
+    // the frame's later moves and resizes are kept in it.
+    WorkspaceSettings& settings = workspace->selectSettings(path);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!settings.getWindow3D(x, y, width, height))
+        return false;
+    frame->getFrame()->move(x, y);
+    frame->getWindow()->setWindowGeometry(width, height, &settings);
+    return true;
+}
+
+void PyxCommandObject::showNewModelWindow(ThreeDrawFrame* frame, bool placed)
 {
     threeDrawClass_c* window = frame->getWindow();
     window->resetHistory();
@@ -151,7 +167,8 @@ void PyxCommandObject::showNewModelWindow(ThreeDrawFrame* frame)
     window->updateTitle();
     window->repaint();
     if (frame->getFrame()) {
-        moveIntoWorkspaceView(frame->getFrame());
+        if (!placed)
+            moveIntoWorkspaceView(frame->getFrame());
         frame->getFrame()->raise();
     }
 }
@@ -194,7 +211,7 @@ int PyxCommandObject::openModel(const std::string& path)
     } else {
         openModelAnnotations(window, name);
     }
-    showNewModelWindow(frame);
+    showNewModelWindow(frame, placeModelWindow(frame, name));
     runLog << "openModel ==> " << name << std::endl;
     return 1;
 }

@@ -120,7 +120,10 @@ private:
     // for it), -1 when the prompt was cancelled.
     int promptNewModelPath(std::string& path, QSqlDatabase* connection, int* dialect);
     ThreeDrawFrame* addModelWindow(const std::string& path, std::unique_ptr<threeDrawMulti_c> window);
-    void showNewModelWindow(ThreeDrawFrame* frame);
+    // Places the model window as the model's window layout says; false
+    // when there is no layout to follow.
+    bool placeModelWindow(ThreeDrawFrame* frame, const std::string& path);
+    void showNewModelWindow(ThreeDrawFrame* frame, bool placed = false);
     // A model of one world view and one scan opened in its scan's window
     // (after asking); null when it was not.
     ContainerS* openScanModel(SatFileReader& reader);

@@ -11,7 +11,10 @@
 #include <modeller/database/SqlStatements.h>
 #include <modeller/model/SatFileReader.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/shell/BackingFrame.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
+
+#include "VxWorkSpace.h"
 
 #include "core/NativePath.h"
 
@@ -194,6 +197,25 @@ TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
                            "create the annotations database \"unit3\"");
     EXPECT_EQ(prompts, 2) << "the name is asked again";
     EXPECT_EQ(real->models.count, 0);
+}
+
+TEST_F(ModelOpeningTest, AnOpenedModelTakesThePlaceOfItsWindowLayout)
+{
+    const std::string file = home_.path().toStdString() + "/site.sat";
+    {
+        threeDrawMulti_c model;
+        ASSERT_TRUE(model.saveModelFile(file));
+    }
+    VxWorkSpace* workspace = window->getWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    WorkspaceSettings& layout = workspace->selectSettings(suitePath(file));
+    ASSERT_TRUE(layout.setWindow3D(130, 70, 520, 310));
+    EXPECT_EQ(real->openModel(file), 1) << (messages.empty() ? std::string() : messages.back());
+    ASSERT_EQ(real->models.count, 1);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(real->models.head->element->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->getFrame(), nullptr);
+    EXPECT_EQ(frame->getFrame()->pos(), QPoint(130, 70));
 }
 
 TEST_F(ModelOpeningTest, FilesThatAreOpenOrNoModelFilesAreRefused)
