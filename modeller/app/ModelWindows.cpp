@@ -162,7 +162,9 @@ bool PyxCommandObject::placeModelWindow(ThreeDrawFrame* frame, const std::string
 void PyxCommandObject::showNewModelWindow(ThreeDrawFrame* frame, bool placed)
 {
     threeDrawClass_c* window = frame->getWindow();
-    window->resetHistory();
+    // The history keeps what the window was given as its first state (a
+    // model read from its file notes that state itself); emptying it would
+    // orphan the entities it holds.
     window->setModified(false);
     window->updateTitle();
     window->repaint();
@@ -263,7 +265,6 @@ ContainerS* PyxCommandObject::openScanModel(SatFileReader& reader)
         return nullptr;
     window->loadModel(reader);
     window->setFileName(reader.getPath());
-    window->resetHistory();
     window->setModified(false);
     window->repaint();
     return holder;

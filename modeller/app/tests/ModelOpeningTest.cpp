@@ -16,6 +16,9 @@
 
 #include "VxWorkSpace.h"
 
+#include <kernel/Startup.h>
+#include <modeller/solids/SolidRegistry.h>
+
 #include "core/NativePath.h"
 
 #include <QComboBox>
@@ -201,6 +204,18 @@ TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
 
 TEST_F(ModelOpeningTest, AnOpenedModelTakesThePlaceOfItsWindowLayout)
 {
+    // The model's free-standing entities (the file's named entries) go with the kernel.
+    registerSolidClasses();
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    struct StopKernel {
+        List<ContainerModel>* models;
+        ~StopKernel()
+        {
+            models->freeNodes(1);
+            api_stop_modeller();
+        }
+    } stop{&real->models};
     const std::string file = home_.path().toStdString() + "/site.sat";
     {
         threeDrawMulti_c model;
