@@ -326,7 +326,9 @@ void PyxInterface::exportSlot(const char* slot, const char* kind, const char* ex
                               const char* caption, int filterSlot)
 {
     entryLine((std::string(slot) + "()").c_str());
-    setPending(slot, code);
+    // An export without an operation of its own leaves nothing pending (kind
+    // 14), so that the chosen name cannot run an earlier command's operation.
+    setPending(slot, code != 0 ? code : 14);
     std::string directory, used;
     kindSettings(optionsObject(slot), kind, extension, directory, used);
     const QString filter = "*." + QString::fromLocal8Bit(used.c_str());

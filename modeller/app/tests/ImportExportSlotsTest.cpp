@@ -81,13 +81,25 @@ TEST_F(ImportExportSlotsTest, TheFirstExportOfANewKindRegistersItInTheOptionsFil
     ASSERT_EQ(dialogRequests.size(), 1u);
     EXPECT_EQ(lastDialog().filter, "*.ddp");
     EXPECT_EQ(pathFromQString(lastDialog().startIn), asciiFolder() + "\\.ddp");
-    EXPECT_TRUE(announcedKinds().empty()) << "no operation of its own";
+    // No operation of its own: nothing stays pending for the chosen name.
+    EXPECT_EQ(announcedKinds(), std::vector<int>{14});
     // Written into the options file at once, in the "ASCII" directory.
     GlobalVariables reread(home_.path().toStdString());
     reread.readOptionsFile();
     ASSERT_TRUE(reread.getFileTypeSettings("DDP", directory, list));
     EXPECT_EQ(list, std::vector<std::string>{"ddp"});
     EXPECT_EQ(directory, asciiFolder());
+}
+
+TEST_F(ImportExportSlotsTest, AnExportWithoutItsOwnOperationRunsNoEarlierOne)
+{
+    pyxFnc = real.get();
+    window->fileExportStl();  // STL export pending, the dialog cancelled
+    EXPECT_EQ(real->options()->currentFileReadType, GV_STL_EXPORT);
+    dialogAnswer = {QString::fromStdString(home_.path().toStdString() + "/model.mac")};
+    window->fileExportMacro();
+    EXPECT_EQ(real->options()->currentFileReadType, GV_NOTHING_32);
+    EXPECT_FALSE(std::filesystem::exists(home_.path().toStdString() + "/model.mac"));
 }
 
 TEST_F(ImportExportSlotsTest, AnObjectImportUpgradesTheOlderObjExtension)
