@@ -1,6 +1,8 @@
 #include "Containers.h"
 
+#include <modeller/bubble/BubbleViewer.h>
 #include <modeller/plans/DXFSingle.h>
+#include <modeller/view2d/TwoDrawClass.h>
 
 ContainerModel::ContainerModel(std::string name) : fileName(std::move(name)) {}
 
@@ -18,14 +20,34 @@ ContainerS::ContainerS() : image(std::make_unique<WZCImage>()) {}
 ContainerS::~ContainerS()
 {
     twoDWindow = nullptr;
+    // The views that show the scan go before the window and the image.
+    dropViews();
     delete pictureWindow.data();
-    delete threeDWindow.data();
     delete planWindow.data();
+    // The window's own close takes the holder out of its list; this is not that.
+    if (QWidget* window = threeDWindow.data()) {
+        QObject::disconnect(window, &QObject::destroyed, nullptr, nullptr);
+        delete window;
+    }
     if (DXFSingle* plan = planSingle) {
         planSingle = nullptr;
         deleteDXFSingle(plan);
     }
     bubbleViewer = nullptr;
+}
+
+void ContainerS::dropViews()
+{
+    if (BubbleViewer* viewer = scanViewer) {
+        scanViewer = nullptr;
+        viewer->setCloseHandler(nullptr);
+        delete viewer;
+    }
+    if (twoDrawClass_c* window = imageWindow) {
+        imageWindow = nullptr;
+        window->setCloseHandler(nullptr);
+        delete window;
+    }
 }
 
 void ContainerS::setFileName(const std::string& name)

@@ -28,7 +28,9 @@ public:
     int unused = 0;
 };
 
+class BubbleViewer;
 class DXFSingle;
+class twoDrawClass_c;
 
 class ContainerS : public MyNode<ContainerS>, public CompBrowserEntry {
 public:
@@ -38,6 +40,8 @@ public:
     ContainerS& operator=(const ContainerS&) = delete;
 
     void setFileName(const std::string& name);
+    // Deletes the scan's bubble view and the point grid's 2D scan window.
+    void dropViews();
     const std::string& getFileName() const { return fileName_; }
     // The file name part of the file name.
     const char* getName() const override { return namePart_.c_str(); }
@@ -48,6 +52,9 @@ public:
     QPointer<QWidget> threeDWindow, pictureWindow, planWindow;
     // A plan's stand-alone window, owned.
     DXFSingle* planSingle = nullptr;
+    // A scan's bubble view and a point grid's 2D scan window, owned.
+    BubbleViewer* scanViewer = nullptr;
+    twoDrawClass_c* imageWindow = nullptr;
     // Shown in these, not owned.
     QPointer<QWidget> twoDWindow, bubbleViewer;
     XYZImage grid;

@@ -1,16 +1,25 @@
-// Opening a model file in a model window on the workspace.
+// Opening model files and creating new models, each in a model window on
+// the workspace.
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
 #include "VxWorkSpace.h"
 
 #include <RunLog.h>
 
+#include <modeller/annotations/AnnotationDatabase.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/database/SqlStatements.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/model/RotVkNode.h>
 #include <modeller/model/SatFileReader.h>
+#include <modeller/model/support/SearchPath.h>
+#include <modeller/shell/BrowserEntries.h>
 #include <modeller/shell/GlobalVariables.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 
 #include <QPointer>
+#include <QSqlDatabase>
 
 #include <iostream>
 #include <memory>
@@ -24,17 +33,155 @@ std::string fileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-int PyxCommandObject::openModel(const std::string& path)
+std::string backslashed(std::string name)
 {
-    if (path.empty())
-        return 0;
-    // Suite paths: the same file by either separator.
-    std::string name = path;
     for (char& c : name)
         if (c == '/')
             c = '\\';
+    return name;
+}
+
+// Whatever way opening ends, the next load asks again about missing files.
+struct MissingFilesReset {
+    ~MissingFilesReset() { resetIgnoreAllMissingFiles(); }
+};
+
+}  // namespace
+
+std::string newModelNameProblem(std::string& name)
+{
+    if (name.find(".sat") == std::string::npos)
+        name += ".sat";
+    std::string test = fileNamePart(backslashed(name));
+    if (const std::size_t dot = test.rfind('.'); dot != std::string::npos)
+        test.resize(dot);
+    if (!isModelNameLengthValid(test))
+        return "That name is too long for a database connection to be made, max 60 characters";
+    if (const char bad = firstInvalidNameCharacter(test); bad != '\0')
+        return std::string("'") + bad + "' is not allowed in a model filename for a database connection to be made";
+    const std::string file = fileNamePart(backslashed(name));
+    if (file == "test.sat" || file == "mysql.sat")
+        return "Illegal model name";
+    return {};
+}
+
+bool PyxCommandObject::isModelNameOpen(const std::string& fileName) const
+{
+    Node<ContainerModel>* node = models.head;
+    for (int i = 0; i < models.count && node; ++i, node = node->nextNode())
+        if (fileNamePart(node->element->fileName) == fileName)
+            return true;
+    return false;
+}
+
+int PyxCommandObject::promptNewModelPath(std::string& path, QSqlDatabase* connection, int* dialect)
+{
+    for (;;) {
+        std::string name;
+        if (!renameObjectPromptBox(std::string(), "Enter New Model Name", "New Model Name", name) || name.empty())
+            return -1;
+        const std::string problem = newModelNameProblem(name);
+        if (!problem.empty()) {
+            messageCallback(problem.c_str(), 0);
+            continue;
+        }
+        path = backslashed(options_->fileKind("Model")->directory + name);
+        // A name already open in this session is refused before anything is
+        // made for it: no database is left behind for a refused name.
+        if (isModelNameOpen(fileNamePart(path))) {
+            messageCallback("A Model of that name already exists in this session", 0);
+            continue;
+        }
+        if (options_->AnnotationsInDatabase != 0) {
+            std::string database = path;
+            QSqlDatabase made;
+            int madeDialect = -1;
+            const int result = createAnnotationDatabase(database, made, madeDialect);
+            if (result == 25) {
+                messageCallback("A Model of that name already exists in the database", 0);
+                continue;
+            }
+            if (result == 36) {
+                messageCallback("Exactly one of db_annotations or db_annotation_scans existed: databse corrupted", 0);
+                continue;
+            }
+            if (result != 0) {
+                std::string test = fileNamePart(path);
+                if (const std::size_t dot = test.rfind('.'); dot != std::string::npos)
+                    test.resize(dot);
+                const std::string text = "Failed to create database, check access permissions.\nIf necessary, get "
+                                         "your DBA to create the annotations database \"" + test + "\"";
+                messageCallback(text.c_str(), 0);
+                continue;
+            }
+            if (connection)
+                *connection = made;
+            if (dialect)
+                *dialect = madeDialect;
+            newModelDatabase = database;
+        }
+        return 0;
+    }
+}
+
+ThreeDrawFrame* PyxCommandObject::addModelWindow(const std::string& path, std::unique_ptr<threeDrawMulti_c> window)
+{
+    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
+    if (options_)
+        window->setHistoryLevel(options_->defaultHistorySize);
+    auto* model = new ContainerModel(path);
+    auto* frame = new ThreeDrawFrame(workspace ? workspace->background() : nullptr, std::move(window),
+                                     fileNamePart(path));
+    model->modelWindow = frame;
+    models.addTail(model);
+    // Closing the window closes the model: its entry goes with it.
+    QObject::connect(frame, &QObject::destroyed, [this, model] {
+        model->modelWindow = nullptr;
+        if (models.removeElement(model))
+            delete model;
+    });
+    return frame;
+}
+
+bool PyxCommandObject::placeModelWindow(ThreeDrawFrame* frame, const std::string& path)
+{
+    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
+    if (!workspace || !frame->getFrame() || path.empty())
+        return false;
+    // The model's own window layout (made with the defaults when it has none);
+    // the frame's later moves and resizes are kept in it.
+    WorkspaceSettings& settings = workspace->selectSettings(path);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!settings.getWindow3D(x, y, width, height))
+        return false;
+    frame->getFrame()->move(x, y);
+    frame->getWindow()->setWindowGeometry(width, height, &settings);
+    return true;
+}
+
+void PyxCommandObject::showNewModelWindow(ThreeDrawFrame* frame, bool placed)
+{
+    threeDrawClass_c* window = frame->getWindow();
+    // The history keeps what the window was given as its first state (a
+    // model read from its file notes that state itself); emptying it would
+    // orphan the entities it holds.
+    window->setModified(false);
+    window->updateTitle();
+    window->repaint();
+    if (frame->getFrame()) {
+        if (!placed)
+            moveIntoWorkspaceView(frame->getFrame());
+        frame->getFrame()->raise();
+    }
+}
+
+int PyxCommandObject::openModel(const std::string& path)
+{
+    const MissingFilesReset reset;
+    if (path.empty())
+        return openNewModel();
+    // Suite paths: the same file by either separator.
+    const std::string name = backslashed(path);
     Node<ContainerModel>* node = models.head;
     for (int i = 0; i < models.count && node; ++i, node = node->nextNode()) {
         const std::string open = node->element->fileName;
@@ -51,28 +198,119 @@ int PyxCommandObject::openModel(const std::string& path)
         messageCallback(satReadStatusText(status), 0);
         return 0;
     }
-    VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
-    auto window = std::make_unique<threeDrawMulti_c>(!reader.getHasViewpoints());
-    // As many undo steps as the options say.
-    if (options_) window->setHistoryLevel(options_->defaultHistorySize);
+    if (reader.isSingleScan() && openScanModel(reader) != nullptr)
+        return 1;
+    ThreeDrawFrame* frame = addModelWindow(name, std::make_unique<threeDrawMulti_c>(!reader.getHasViewpoints()));
+    threeDrawClass_c* window = frame->getWindow();
     window->loadModel(reader);
-    window->setModified(false);
-    auto* model = new ContainerModel(name);
-    auto* frame = new ThreeDrawFrame(workspace ? workspace->background() : nullptr, std::move(window),
-                                     fileNamePart(name));
-    model->modelWindow = frame;
-    models.addTail(model);
-    openModelAnnotations(frame->getWindow(), name);
-    // Closing the window closes the model: its entry goes with it.
-    QObject::connect(frame, &QObject::destroyed, [this, model] {
-        model->modelWindow = nullptr;
-        if (models.removeElement(model))
-            delete model;
-    });
-    if (frame->getFrame()) {
-        moveIntoWorkspaceView(frame->getFrame());
-        frame->getFrame()->raise();
+    window->setFileName(name);
+    if (options_->AnnotationsInDatabase != 0) {
+        auto* model = dynamic_cast<threeDrawMulti_c*>(window);
+        if (model && !model->getAnnotationStore()->openDatabaseForModel(name, nullptr, nullptr)) {
+            delete frame;
+            return 0;
+        }
+    } else {
+        openModelAnnotations(window, name);
     }
+    showNewModelWindow(frame, placeModelWindow(frame, name));
     runLog << "openModel ==> " << name << std::endl;
+    return 1;
+}
+
+int PyxCommandObject::openNewModel()
+{
+    std::string path;
+    QSqlDatabase connection;
+    int dialect = -1;
+    newModelDatabase.clear();
+    if (promptNewModelPath(path, &connection, &dialect) != 0)
+        return -1;
+    ThreeDrawFrame* frame = addModelWindow(path, std::make_unique<threeDrawMulti_c>(true));
+    auto* window = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
+    window->setFileName(path);
+    if (RotVkNode* world = window->getRootNode())
+        world->setName(fileNamePart(path).substr(0, fileNamePart(path).find('.')).c_str());
+    window->initEmptyPlan();
+    if (options_->AnnotationsInDatabase != 0) {
+        AnnotationStore* store = window->getAnnotationStore();
+        store->setDatabase(connection, dialect);
+        store->setDatabaseName(newModelDatabase);
+    } else {
+        openModelAnnotations(window, path);
+    }
+    showNewModelWindow(frame);
+    runLog << "openModel ==> new model " << path << std::endl;
+    return 1;
+}
+
+ContainerS* PyxCommandObject::openScanModel(SatFileReader& reader)
+{
+    if (messageCallback("Load the Scan?", 2) != 1)
+        return nullptr;
+    const std::string found = findFileInSearchPath(enabledSearchDirectories(), reader.getScanName(), true);
+    if (found.empty())
+        return nullptr;
+    ContainerS* holder = nullptr;
+    if (found.find(".XYZim") != std::string::npos)
+        holder = readInXYZim(found);
+    else if (found.find(".wzc") != std::string::npos)
+        holder = readInScan(found);
+    if (holder == nullptr || holder->threeDWindow == nullptr)
+        return nullptr;
+    // The scan's window takes the model over.
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(holder->threeDWindow.data());
+    threeDrawClass_c* window = frame ? frame->getWindow() : nullptr;
+    if (window == nullptr)
+        return nullptr;
+    window->loadModel(reader);
+    window->setFileName(reader.getPath());
+    window->setModified(false);
+    window->repaint();
+    return holder;
+}
+
+int PyxCommandObject::openModelFromProject(const std::string& path)
+{
+    const MissingFilesReset reset;
+    const std::string name = backslashed(path);
+    ThreeDrawFrame* frame = addModelWindow(name, std::make_unique<threeDrawMulti_c>(false));
+    auto* window = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
+    window->setFileName(name);
+    RotVkNode* world = window->getRootNode();
+    if (world == nullptr || !world->readModelReport(name)) {
+        delete frame;
+        return 0;
+    }
+    window->initEmptyPlan();
+    if (options_->AnnotationsInDatabase != 0) {
+        if (!window->getAnnotationStore()->openDatabaseForReport(name)) {
+            delete frame;
+            return 0;
+        }
+    } else {
+        openModelAnnotations(window, name);
+    }
+    showNewModelWindow(frame);
+    runLog << "openModelFromProject ==> " << name << std::endl;
+    return 1;
+}
+
+int PyxCommandObject::openModelFromDatabase(const std::string& name)
+{
+    const MissingFilesReset reset;
+    // The schema's name reaches the database's statements: name characters only.
+    std::string schema = "Pyx_" + name;
+    stripInvalidNameCharacters(schema);
+    if (name.empty())
+        return 0;
+    ThreeDrawFrame* frame = addModelWindow(name, std::make_unique<threeDrawMulti_c>(true));
+    auto* window = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
+    window->setFileName(name);
+    window->setSchemaName(schema);
+    window->initEmptyPlan();
+    window->getAnnotationStore()->setDatabaseName(schema);
+    showNewModelWindow(frame);
+    runLog << "openModelFromDatabase ==> " << schema << std::endl;
     return 1;
 }

@@ -19,6 +19,7 @@
 #include <ProgressMeter.h>
 #include <RunLog.h>
 #include <modeller/plans/DXFSingle.h>
+#include <scan/TargetPos.h>
 #include <modeller/annotations/AnnotationStatus.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -340,6 +341,53 @@ int PyxCommandObject::setFileOperation(unionType, int codeB, int codeC, int code
     return 1;
 }
 
+void PyxCommandObject::runFileOperation(int value, const std::string& fileName)
+{
+    switch (value) {
+    case GV_MODEL_OPEN:
+        if (fileName.find(".smf") == std::string::npos)
+            openModel(fileName);
+        return;
+    case GV_MODEL_SAVE: runSaveModel(fileName.c_str(), saveVersionMajor, saveVersionMinor, false, false); return;
+    case GV_SAT_EXPORT: runSaveModel(fileName.c_str(), exportVersionMajor, exportVersionMinor, true, false); return;
+    case GV_LAYER_EXPORT: runExportLayers(fileName, exportVersionMajor, exportVersionMinor); return;
+    case GV_DXF_OPEN: readInDxf(fileName); return;
+    case GV_GIF_OPEN: readInGif(fileName); return;
+    case GV_ASCII_OPEN: readInAsciiScan(fileName); return;
+    case GV_PTX_OPEN: readInPtxScan(fileName); return;
+    case GV_KPOINTS_OPEN: readInKPoints(fileName); return;
+    case GV_IDX_OPEN: readInASCIIasPoints(fileName); return;
+    case GV_OBJ_IMPORT: readInObjects(fileName); return;
+    case GV_XYZIM_OPEN:
+        // The name decides, looked for anywhere in it.
+        if (fileName.find(".XYZim") != std::string::npos || fileName.find(".xyz") != std::string::npos)
+            readInXYZim(fileName);
+        else if (fileName.find(".wzc") != std::string::npos) {
+            // A converted scan's targets are listed under its row.
+            if (ContainerS* holder = readInScan(fileName)) {
+                for (auto& [name, target] : holder->image->getTargets()) {
+                    target.setParentEntry(holder);
+                    target.idItem();
+                }
+            }
+        } else if (fileName.find(".wzs") != std::string::npos) {
+            readInScan(fileName);
+        }
+        return;
+    case GV_XML_IMPORT: {
+        const std::size_t slash = fileName.find_last_of('\\');
+        options_->setCurrentDirectory("Model Report",
+                                      slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1));
+        openModelFromProject(fileName);
+        return;
+    }
+    default:
+        // The commands of the active 3D, 2D scan or bubble window.
+        runWindowFileOperation(value, fileName);
+        return;
+    }
+}
+
 int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
 {
     for (char& c : fileName)
@@ -354,17 +402,8 @@ int PyxCommandObject::fileSelect(std::string /*first*/, std::string fileName)
             options_->setCurrentDirectory(operation.kind, directory);
         if (operation.trace && mainWindowDebug)
             runLog << "PyxFunctionality::fileSelect ==> " << operation.trace << std::endl;
-        if (operation.value == GV_MODEL_OPEN && fileName.find(".smf") == std::string::npos)
-            openModel(fileName);
-        else if (operation.value == GV_MODEL_SAVE)
-            runSaveModel(fileName.c_str(), saveVersionMajor, saveVersionMinor, false, false);
-        else if (operation.value == GV_SAT_EXPORT)
-            runSaveModel(fileName.c_str(), exportVersionMajor, exportVersionMinor, true, false);
-        else if (operation.value == GV_DXF_OPEN)
-            openPlan(fileName);
-        else
-            runWindowFileOperation(operation.value, fileName);
-        // The other loaders belong to the scan and view windows.
+        runFileOperation(operation.value, fileName);
+        // Answered 0 also when the operation failed: it has told why.
         return 0;
     }
     runLog << "fileSelect() ==> UNKNOWN gv->currentFileReadType !!" << std::endl;
@@ -384,10 +423,12 @@ void deletePlanHolder(ContainerS* holder)
 
 }  // namespace
 
-int PyxCommandObject::openPlan(const std::string& name)
+int PyxCommandObject::openPlan(const std::string& name) { return readInDxf(name) ? 1 : 0; }
+
+ContainerS* PyxCommandObject::readInDxf(const std::string& name)
 {
     if (name.empty())
-        return 0;
+        return nullptr;
     setDXFSingleContainerDeleter(deletePlanHolder);
     auto holder = std::make_unique<ContainerS>();
     holder->setFileName(name);
@@ -395,11 +436,12 @@ int PyxCommandObject::openPlan(const std::string& name)
     VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
     DXFSingle* single = createStandaloneDXF(workspace ? workspace->background() : nullptr, name.c_str(), holder.get());
     if (single == nullptr)
-        return 0;
+        return nullptr;
     holder->planSingle = single;
-    standalone.addTail(holder.release());
+    ContainerS* kept = holder.release();
+    standalone.addTail(kept);
     runLog << "openPlan ==> " << name << std::endl;
-    return 1;
+    return kept;
 }
 
 void PyxCommandObject::openModelAnnotations(threeDrawClass_c* window, const std::string& modelPath)
@@ -424,6 +466,7 @@ void PyxCommandObject::openModelAnnotations(threeDrawClass_c* window, const std:
 int PyxCommandObject::addNewModel()
 {
     traceHandler("addNewModel");
+    openModel(std::string());
     return 0;
 }
 
@@ -439,10 +482,10 @@ int PyxCommandObject::exportTargetReport()
     return 0;
 }
 
-int PyxCommandObject::openModelWindow(const std::string& /*path*/)
+int PyxCommandObject::openModelWindow(const std::string& name)
 {
-    // No model holder can be made before the model windows exist.
-    return 1;
+    // A model kept in the model database.
+    return openModelFromDatabase(name);
 }
 
 int PyxCommandObject::getGlobalVariable(unionType* out, int item, int, int)

@@ -13,6 +13,10 @@
 #include <string>
 
 class ComponentsBrowserPage;
+class QSqlDatabase;
+class SatFileReader;
+class ThreeDrawFrame;
+class threeDrawMulti_c;
 class GlobalVariables;
 class PyxInterface;
 
@@ -27,6 +31,8 @@ public:
 #undef PYX_HANDLER
 
     int fileSelect(std::string first, std::string fileName) override;
+    // The pending file operation on the chosen (suite) name.
+    void runFileOperation(int value, const std::string& fileName);
     int addNewModel() override;
     int exportModelReport() override;
     int exportTargetReport() override;
@@ -38,6 +44,13 @@ public:
     // lock or restore failed). A new model (empty name) is not offered yet:
     // 0 without a message.
     int openModel(const std::string& name);
+    // A new model window whose tree is built from the model report file,
+    // or from the model kept in the model database (schema "Pyx_" + name);
+    // answered as openModel.
+    int openModelFromProject(const std::string& name);
+    int openModelFromDatabase(const std::string& name);
+    // True when an open model's file name (after its last backslash) is fileName.
+    bool isModelNameOpen(const std::string& fileName) const;
     // Opens the plan file in a stand-alone plan window on the workspace,
     // held by a new entry of the stand-alone items: 1 opened, 0 after the
     // plan window told why not.
@@ -46,6 +59,34 @@ public:
     // of the model's name with the extension "ano" beside the model (made
     // when missing); a failure is told.
     void openModelAnnotations(class threeDrawClass_c* window, const std::string& modelPath);
+
+    // ---- items opened on their own: each loader answers the new holder
+    // (kept in the stand-alone list), or null when nothing was opened ----
+    // A converted or raw scan: a bubble view when it has a range or an
+    // intensity image, and a single-scan 3D window below it.
+    ContainerS* readInScan(const std::string& name);
+    // A point grid: a 2D scan window on its image, a single-scan 3D window
+    // on its points.
+    ContainerS* readInXYZim(const std::string& name);
+    enum class PointFileKind { KPoints, Ascii, Ptx };
+    // Point files shown in a single-scan 3D window only.
+    ContainerS* readInPointFile(const std::string& name, PointFileKind kind);
+    ContainerS* readInKPoints(const std::string& name) { return readInPointFile(name, PointFileKind::KPoints); }
+    ContainerS* readInAsciiScan(const std::string& name) { return readInPointFile(name, PointFileKind::Ascii); }
+    ContainerS* readInPtxScan(const std::string& name) { return readInPointFile(name, PointFileKind::Ptx); }
+    // A survey file (scanner locations and reference planes) or a pipe list
+    // read into a node of a new single-scan 3D window; not listed in the
+    // components browser.
+    ContainerS* readInNodeFile(const std::string& name, bool survey);
+    ContainerS* readInASCIIasPoints(const std::string& name) { return readInNodeFile(name, true); }
+    ContainerS* readInObjects(const std::string& name) { return readInNodeFile(name, false); }
+    // A picture in a picture window.
+    ContainerS* readInGif(const std::string& name);
+    // A DXF plan in a stand-alone plan window.
+    ContainerS* readInDxf(const std::string& name);
+    // Appends the holder to the stand-alone list; closing its 3D window
+    // then deletes it.
+    void keepStandalone(ContainerS* holder);
 
     GlobalVariables* options() const { return options_.get(); }
     // The frame colour number of the open model whose window is tied to the
@@ -73,7 +114,22 @@ public:
     List<ContainerS> standalone;
 
 private:
+    int openNewModel();
+    // Asks for a new model's name until one passes every test: 0 with the
+    // model path (and, with annotations in the database, the database made
+    // for it), -1 when the prompt was cancelled.
+    int promptNewModelPath(std::string& path, QSqlDatabase* connection, int* dialect);
+    ThreeDrawFrame* addModelWindow(const std::string& path, std::unique_ptr<threeDrawMulti_c> window);
+    // Places the model window as the model's window layout says; false
+    // when there is no layout to follow.
+    bool placeModelWindow(ThreeDrawFrame* frame, const std::string& path);
+    void showNewModelWindow(ThreeDrawFrame* frame, bool placed = false);
+    // A model of one world view and one scan opened in its scan's window
+    // (after asking); null when it was not.
+    ContainerS* openScanModel(SatFileReader& reader);
+
     std::unique_ptr<GlobalVariables> options_;
+    std::string newModelDatabase;
 };
 
 // Lets the components browser colour its frame after, and scroll to, the
@@ -84,6 +140,15 @@ void installBrowserWindowHooks();
 // stand-alone items; nothing is saved) and clears pyxFnc.
 void closeCommandObject();
 
+
+// The reason a new model's name is refused (empty when it is not): too
+// long, a character other than name characters in its stem, or a reserved
+// name. ".sat" is appended to a name without it.
+std::string newModelNameProblem(std::string& name);
+
+// Where a stand-alone scan's 3D window goes: below its view (30 apart), a
+// view taller than the visible workspace counting as that height less 400.
+int standaloneWindowY(int contentsY, bool hasView, int viewHeight, int visibleHeight);
 
 // The scan named on the command line: opened as if chosen in "Open Scans".
 int openScanFromCommandLine(const std::string& name);

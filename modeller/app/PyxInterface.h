@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class MeasurementLogText;
 class QDockWidget;
@@ -29,9 +30,24 @@ class WZSplashScreen;
 // Where a dock signal says a dock now is: in a dock area, or floating outside them.
 enum class DockPlace { InDock, OutsideDock };
 
+// The start of an export browser: directory + "\\" + the file name of the
+// active 3D window's model name with the extension.
+std::string exportSuggestion(const std::string& directory, const std::string& extension);
+// The model export's suggestion: a default name ending in "sat" becomes its
+// base name + "Export.sat"; any other is kept.
+std::string satExportSuggestion(const std::string& defaultName);
+// A chosen directory without its one final separator.
+std::string chosenDirectory(std::string name);
+// Copies the run logs that exist from the temporary directory into the
+// directory; the "source -> target" of each copy that failed.
+std::vector<std::string> copyRunLogs(const std::string& directory);
+
 class PyxInterface : public QMainWindow {
     Q_OBJECT
 public:
+    // Lets the user pick a model of the model database for the model report
+    // import: 1 and name when one was picked. Null: nothing to pick from.
+    static int (*chooseModelFromDatabaseEntry)(std::string& name);
     explicit PyxInterface(QWidget* parent = nullptr);
     ~PyxInterface() override;
 
@@ -302,6 +318,13 @@ private:
     void taskSlot(const std::string& task);
     void flyingMode(bool on, bool rotation);
     void fitOptions(const char* slot, const char* actionName, bool structure);
+    // An export of the kind: its pending operation (code 0: none), the kind's
+    // extension (registered when new) and the save browser at the file
+    // suggested from the active 3D window.
+    void exportSlot(const char* slot, const char* kind, const char* extension, int code, const char* caption,
+                    int filterSlot);
+    // An import of one file: the open browser in the kind's directory.
+    void importSlot(const char* slot, const char* kind, const char* extension, int code, const char* caption);
     QString optionText(const char* slot, int item);
     // An option item that names a folder (a suite path), as a file dialog
     // takes it.

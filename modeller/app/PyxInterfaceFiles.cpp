@@ -14,6 +14,12 @@
 #include <RunLog.h>
 
 #include <core/NativePath.h>
+#include <core/PathFunctions.h>
+#include <modeller/cadlinkserver/LinkServer.h>
+#include <modeller/shell/MessageBox.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+
+#include "PyxCommandObject.h"
 
 #include <QApplication>
 
@@ -247,46 +253,319 @@ void PyxInterface::fileExportTargetReport()
 
 void PyxInterface::fileOpenScansCatalogue() { entryLine("fileOpenScansCatalogue()"); }
 
-// The import, export and layer slots run the commands of the active model or
-// scan window, which the program does not have yet: each writes its entry
-// line only.
-#define PYX_WINDOW_SLOT(slot) \
-    void PyxInterface::slot() { entryLine(#slot "()"); }
-PYX_WINDOW_SLOT(filSaveAsModel3)
-PYX_WINDOW_SLOT(fileImportXml)
-PYX_WINDOW_SLOT(fileImportPTXScan)
-PYX_WINDOW_SLOT(fileImportObjectScan)
-PYX_WINDOW_SLOT(fileImportSurvey)
-PYX_WINDOW_SLOT(fileExportLayerCurrentVersion)
-PYX_WINDOW_SLOT(fileExportLayerVersion5)
-PYX_WINDOW_SLOT(fileExportLayerVersion4)
-PYX_WINDOW_SLOT(fileExportLayerVersion3)
-PYX_WINDOW_SLOT(fileExportLayerVersion21)
-PYX_WINDOW_SLOT(fileExportLayerVersion20)
-PYX_WINDOW_SLOT(fileExportLayerVersion17)
-PYX_WINDOW_SLOT(fileExportLayerVersion16)
-PYX_WINDOW_SLOT(fileExportSatCurrentVersion)
-PYX_WINDOW_SLOT(fileExportSatVersion5)
-PYX_WINDOW_SLOT(fileExportSatVersion4)
-PYX_WINDOW_SLOT(fileExportSatVersion3)
-PYX_WINDOW_SLOT(fileExportSatVersion21)
-PYX_WINDOW_SLOT(fileExportSatVersion20)
-PYX_WINDOW_SLOT(fileExportSatVersion17)
-PYX_WINDOW_SLOT(fileExportSatVersion16)
-PYX_WINDOW_SLOT(fileExportASCIIScan)
-PYX_WINDOW_SLOT(fileExportSimpleScan)
-PYX_WINDOW_SLOT(fileExportPTXScan)
-PYX_WINDOW_SLOT(fileExportDDP)
-PYX_WINDOW_SLOT(fileExportPng)
-PYX_WINDOW_SLOT(fileExportIgrip)
-PYX_WINDOW_SLOT(fileExportMacro)
-PYX_WINDOW_SLOT(fileExportQuorbel)
-PYX_WINDOW_SLOT(fileExportStl)
-PYX_WINDOW_SLOT(fileExportVrml)
-PYX_WINDOW_SLOT(fileExportTargetCal)
-PYX_WINDOW_SLOT(fileExportModelInfo)
-PYX_WINDOW_SLOT(helpCopyLogs)
-#undef PYX_WINDOW_SLOT
+// ---------------------------------------------------------------- imports and exports
 
-void PyxInterface::fileExportLayer(int, int) { entryLine("fileExportLayer()"); }
-void PyxInterface::fileExportSat(int, int) { entryLine("fileExportSat()"); }
+namespace {
+
+GlobalVariables* optionsObject(const char* slot)
+{
+    unionType out(nullptr);
+    if (getPyxFnc(&out, 1, 2, 0, 0) != 0 || !out.p) {
+        runLog << "PyxInterface::" << slot << " ==> problem getting pyxFunctionality" << std::endl;
+        return nullptr;
+    }
+    return static_cast<GlobalVariables*>(out.p);
+}
+
+// The kind's directory and first extension; a kind the options do not hold
+// yet is given the "ASCII" directory and its default extension, and saved.
+void kindSettings(GlobalVariables* options, const char* kind, const char* defaultExtension, std::string& directory,
+                  std::string& extension)
+{
+    directory.clear();
+    extension = defaultExtension;
+    if (!options)
+        return;
+    std::vector<std::string> extensions;
+    if (!options->getFileTypeSettings(kind, directory, extensions) || extensions.empty()) {
+        std::vector<std::string> list;
+        options->getFileTypeSettings("ASCII", directory, list);
+        extensions = {defaultExtension};
+        options->setFileTypeSettings(kind, directory, extensions);
+        options->saveOptionsFile(0);
+    }
+    extension = extensions.front();
+}
+
+void setPending(const char* slot, int code)
+{
+    if (code != 0 && setPyxFnc(0.0, 1, 1, code, 0) != 0)
+        runLog << "PyxInterface::" << slot << " ==> problem setting pyxFunctionality" << std::endl;
+}
+
+}  // namespace
+
+std::string exportSuggestion(const std::string& directory, const std::string& extension)
+{
+    const std::string named = replaceExtension(threeDrawClass_c::modelSatName(), "." + extension);
+    return directory + "\\" + pathFileName(named);
+}
+
+std::string satExportSuggestion(const std::string& defaultName)
+{
+    const std::size_t dot = defaultName.rfind('.');
+    const std::size_t slash = defaultName.find_last_of('\\');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string extension = hasExtension ? defaultName.substr(dot + 1) : std::string();
+    if (extension != "sat")
+        return defaultName;
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    return defaultName.substr(start, dot - start) + "Export." + extension;
+}
+
+std::string chosenDirectory(std::string name)
+{
+    if (!name.empty() && (name.back() == '/' || name.back() == '\\'))
+        name.pop_back();
+    return name;
+}
+
+int (*PyxInterface::chooseModelFromDatabaseEntry)(std::string& name) = nullptr;
+
+void PyxInterface::exportSlot(const char* slot, const char* kind, const char* extension, int code,
+                              const char* caption, int filterSlot)
+{
+    entryLine((std::string(slot) + "()").c_str());
+    // An export without an operation of its own leaves nothing pending (kind
+    // 14), so that the chosen name cannot run an earlier command's operation.
+    setPending(slot, code != 0 ? code : 14);
+    std::string directory, used;
+    kindSettings(optionsObject(slot), kind, extension, directory, used);
+    const QString filter = "*." + QString::fromLocal8Bit(used.c_str());
+    popupFileBrowser(nativeQPath(exportSuggestion(directory, used)), filter, 0, caption, filterSlot, false);
+}
+
+void PyxInterface::importSlot(const char* slot, const char* kind, const char* extension, int code,
+                              const char* caption)
+{
+    entryLine((std::string(slot) + "()").c_str());
+    setPending(slot, code);
+    GlobalVariables* options = optionsObject(slot);
+    std::string directory, used;
+    kindSettings(options, kind, extension, directory, used);
+    // Older options list the object files as "obj".
+    if (options && std::string(kind) == "obj" && used == "obj") {
+        used = "pxo";
+        std::vector<std::string> upgraded = {used};
+        options->setFileTypeSettings(kind, directory, upgraded);
+        options->saveOptionsFile(0);
+    }
+    const QString filter = "*." + QString::fromLocal8Bit(used.c_str());
+    popupFileBrowser(nativeQPath(directory), filter, 0, caption, -1, true);
+}
+
+void PyxInterface::fileImportXml()
+{
+    entryLine("fileImportXml()");
+    GlobalVariables* options = optionsObject("fileImportXml");
+    if (options && options->ModelReportsInDatabase != 0) {
+        std::string name;
+        if (chooseModelFromDatabaseEntry && chooseModelFromDatabaseEntry(name) == 1 && !name.empty()) {
+            if (setPyxFnc(unionType(&name), 1003, 0, 0, 0) != 0)
+                runLog << "PyxInterface::fileImportXml ==> problem setting pyxFunctionality" << std::endl;
+        }
+        return;
+    }
+    setPending("fileImportXml", 116);
+    std::string directory, used;
+    kindSettings(options, "Model Report", "pxr", directory, used);
+    const std::string start = options ? options->getCurrentDirectory("Model Report") : std::string();
+    popupFileBrowser(nativeQPath(start), "*." + QString::fromLocal8Bit(used.c_str()), 3, "Import Model Report", -1,
+                     true);
+}
+
+void PyxInterface::fileImportPTXScan() { importSlot("fileImportPTXScan", "PTX", "ptx", 105, "Import PTX "); }
+void PyxInterface::fileImportObjectScan() { importSlot("fileImportObjectScan", "obj", "pxo", 117, "Import Object"); }
+
+void PyxInterface::fileImportSurvey()
+{
+    entryLine("fileImportSurvey()");
+    setPending("fileImportSurvey", 6);
+    const std::string words = fileSystemName(optionText("fileImportSurvey", 36));
+    QString filter;
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const std::size_t start = words.find_first_not_of(' ', at);
+        if (start == std::string::npos)
+            break;
+        const std::size_t end = std::min(words.find(' ', start), words.size());
+        filter += (filter.isEmpty() ? "*." : ";;*.") + QString::fromLocal8Bit(words.substr(start, end - start).c_str());
+        at = end;
+    }
+    if (filter.isEmpty())
+        filter = "*.*";
+    popupFileBrowser(optionFolder("fileImportSurvey", 60), filter, 3, "Import Survey", 2, true);
+}
+
+void PyxInterface::fileExportASCIIScan() { exportSlot("fileExportASCIIScan", "ASCII", "asc", 103, "Export ASCII ", -1); }
+void PyxInterface::fileExportSimpleScan()
+{
+    exportSlot("fileExportSimpleScan", "XYZ", "xyz", 118, "Export XYZ Scan", -1);
+}
+void PyxInterface::fileExportPTXScan() { exportSlot("fileExportPTXScan", "PTX", "ptx", 104, "Export PTX ", -1); }
+void PyxInterface::fileExportDDP() { exportSlot("fileExportDDP", "DDP", "ddp", 0, "Export DDP", -1); }
+void PyxInterface::fileExportPng() { exportSlot("fileExportPng", "PNG", "png", 109, "Export Picture", 4); }
+void PyxInterface::fileExportIgrip() { exportSlot("fileExportIgrip", "IGRIP", "igrip", 107, "Export IGRIP", -1); }
+void PyxInterface::fileExportMacro()
+{
+    exportSlot("fileExportMacro", "MAC", "mac", 0, "Export Microstation Model", -1);
+}
+void PyxInterface::fileExportQuorbel() { exportSlot("fileExportQuorbel", "Quorbel", "quorbel", 0, "Export Quorbel", -1); }
+void PyxInterface::fileExportStl() { exportSlot("fileExportStl", "STL", "stl", 110, "Export STL Model", -1); }
+void PyxInterface::fileExportVrml() { exportSlot("fileExportVrml", "VRML", "wrl", 111, "Export VRML Model", -1); }
+void PyxInterface::fileExportTargetCal()
+{
+    exportSlot("fileExportTargetCal", "TGT", "tgt", 114, "Export Target Calibration File", -1);
+}
+
+void PyxInterface::fileExportModelInfo()
+{
+    GlobalVariables* options = optionsObject("fileExportModelInfo");
+    if (options && options->ModelReportsInDatabase != 0) {
+        entryLine("fileExportModelInfo()");
+        if (setPyxFnc(0.0, 1002, 0, 0, 0) != 0)
+            runLog << "PyxInterface::fileExportModelInfo ==> problem setting pyxFunctionality" << std::endl;
+        return;
+    }
+    exportSlot("fileExportModelInfo", "Model Report", "pxr", 115, "Export Model Report", -1);
+}
+
+std::vector<std::string> copyRunLogs(const std::string& directory)
+{
+    static const char* const names[] = {"PyxRunA.log", "PyxRunB.log", "PyxRunC.log", "PyxRunD.log", "PyxRunE.log"};
+    std::vector<std::string> failed;
+    for (const char* name : names) {
+        const std::string source = tempDirectory + name;
+        if (!fileExists(source))
+            continue;
+        const std::string target = directory + "\\" + name;
+        if (!copyFile(source, target))
+            failed.push_back(source + " -> " + target);
+    }
+    return failed;
+}
+
+void PyxInterface::helpCopyLogs()
+{
+    entryLine("helpCopyLogs()");
+    const QByteArray temp = qgetenv("TEMP");
+    const std::string start = suitePath(temp.toStdString()) + "\\";
+    const QString chosen = popupDirectoryDialog(nativeQPath(start), this, "To where should the log files be copied?");
+    if (chosen.isEmpty())
+        return;
+    const std::vector<std::string> failed = copyRunLogs(chosenDirectory(fileSystemName(chosen)));
+    if (failed.empty())
+        return;
+    // Told once, naming every file that could not be copied.
+    std::string text = "These log files could not be copied:";
+    for (const std::string& line : failed)
+        text += "\n" + line;
+    showMessage(text.c_str(), 7);
+}
+
+// ---------------------------------------------------------------- kernel-file and layer exports
+
+void PyxInterface::fileExportSat(int major, int minor)
+{
+    entryLine("fileExportSat()");
+    if (setPyxFnc(0.0, 1, 1, 106, 0) != 0)
+        runLog << "PyxInterface::fileExportSat ==> problem setting pyxFunctionality" << std::endl;
+    if (setPyxFnc(0.0, 1, 2, major, minor) != 0)
+        runLog << "PyxInterface::fileExportSat ==> problem setting pyxFunctionality" << std::endl;
+    unionType out(nullptr);
+    QString filter;
+    if (getPyxFnc(&out, 1, 13, 0, 0) != 0 || !out.p)
+        runLog << "PyxInterface::fileExportSat ==> problem getting pyxFunctionality" << std::endl;
+    else
+        filter = "*." + QString::fromLocal8Bit(static_cast<const std::string*>(out.p)->c_str());
+    filter += ";;*.*";
+    const std::string suggestion = satExportSuggestion(threeDrawClass_c::modelSatName());
+    FileDialogRequest request;
+    request.kind = FileDialogRequest::SaveFile;
+    request.parent = this;
+    request.objectName = "fileBrowser";
+    request.caption = "Export Model";
+    request.startIn = nativeQPath(suggestion);
+    request.filter = filter;
+    request.selectedFilter = rememberedFilters[0];
+    const QStringList chosen = runFileDialog(request);
+    rememberedFilters[0] = request.selectedFilter;
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    setWaitCursor();
+    const std::string name = fileSystemName(chosen.first());
+    if (setPyxFnc(unionType(&name), 2, 0, 0, 0) != 0)
+        runLog << "PyxInterface::fileExportSat ==> problem setting pyxFunctionality" << std::endl;
+    restoreCursor();
+}
+
+void PyxInterface::fileExportLayer(int major, int minor)
+{
+    entryLine("fileExportLayer()");
+    if (setPyxFnc(0.0, 1, 1, 113, 0) != 0)
+        runLog << "PyxInterface::fileExportLayer ==> problem setting pyxFunctionality" << std::endl;
+    if (setPyxFnc(0.0, 1, 2, major, minor) != 0)
+        runLog << "PyxInterface::fileExportLayer ==> problem setting pyxFunctionality" << std::endl;
+    const QString chosen =
+        popupDirectoryDialog(nativeQPath(threeDrawClass_c::modelSatName()), this, "Export Layer");
+    const std::string directory = chosenDirectory(fileSystemName(chosen));
+    if (directory.empty())
+        return;
+    setWaitCursor();
+    if (setPyxFnc(unionType(&directory), 2, 0, 0, 0) != 0)
+        runLog << "PyxInterface::fileExportLayer ==> problem setting pyxFunctionality" << std::endl;
+    restoreCursor();
+}
+
+namespace {
+
+// The save version of the command object (6.0 without one).
+std::pair<int, int> saveVersion()
+{
+    if (auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc))
+        return {commands->saveVersionMajor, commands->saveVersionMinor};
+    return {6, 0};
+}
+
+}  // namespace
+
+void PyxInterface::fileExportSatCurrentVersion()
+{
+    const auto [major, minor] = saveVersion();
+    fileExportSat(major, minor);
+}
+void PyxInterface::fileExportLayerCurrentVersion()
+{
+    const auto [major, minor] = saveVersion();
+    fileExportLayer(major, minor);
+}
+
+#define PYX_VERSION_SLOT(slot, worker, major, minor) \
+    void PyxInterface::slot()                        \
+    {                                                \
+        entryLine(#slot "()");                       \
+        worker(major, minor);                        \
+    }
+PYX_VERSION_SLOT(fileExportSatVersion5, fileExportSat, 5, 0)
+PYX_VERSION_SLOT(fileExportSatVersion4, fileExportSat, 4, 0)
+PYX_VERSION_SLOT(fileExportSatVersion3, fileExportSat, 3, 0)
+PYX_VERSION_SLOT(fileExportSatVersion21, fileExportSat, 2, 1)
+PYX_VERSION_SLOT(fileExportSatVersion20, fileExportSat, 2, 0)
+PYX_VERSION_SLOT(fileExportSatVersion17, fileExportSat, 1, 7)
+PYX_VERSION_SLOT(fileExportSatVersion16, fileExportSat, 1, 6)
+PYX_VERSION_SLOT(fileExportLayerVersion5, fileExportLayer, 5, 0)
+PYX_VERSION_SLOT(fileExportLayerVersion4, fileExportLayer, 4, 0)
+PYX_VERSION_SLOT(fileExportLayerVersion3, fileExportLayer, 3, 0)
+PYX_VERSION_SLOT(fileExportLayerVersion21, fileExportLayer, 2, 1)
+PYX_VERSION_SLOT(fileExportLayerVersion20, fileExportLayer, 2, 0)
+PYX_VERSION_SLOT(fileExportLayerVersion17, fileExportLayer, 1, 7)
+PYX_VERSION_SLOT(fileExportLayerVersion16, fileExportLayer, 1, 6)
+#undef PYX_VERSION_SLOT
+
+void PyxInterface::filSaveAsModel3()
+{
+    setWaitCursor();
+    entryLine("fileExportSatVersion3()");
+    fileExportSat(3, 0);
+    restoreCursor();
+}

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ThreeDrawFrame.h>
 
 #include <QTemporaryDir>
 
@@ -338,8 +339,14 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
             EXPECT_EQ(log().substr(logSize), trace) << c.codeA;
     }
     EXPECT_TRUE(shown.empty());
+    // A model of the model database opens in a model window of its own,
+    // its schema named by name characters only.
     std::string path = "plant.sat";
-    EXPECT_NE(setPyxFnc(unionType(&path), 1003, 0, 0, 0), 0);
+    EXPECT_EQ(setPyxFnc(unionType(&path), 1003, 0, 0, 0), 1);
+    ASSERT_EQ(commands->models.count, 1);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(commands->models.head->element->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getWindow()->getSchemaName(), "Pyx_plantsat");
     destroyStandardsTablesPromptBox();
 }
 

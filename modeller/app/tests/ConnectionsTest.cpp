@@ -74,7 +74,14 @@ TEST_F(ConnectionsTest, EachActionRunsItsSlotOnce)
         const std::size_t commands = recorder->calls.size();
         // A slot writes one entry line (toolsMeasure6 and fileExportTargetReport
         // write none but reach their command once).
-        EXPECT_TRUE(entries == 1 || (entries == 0 && commands <= 1)) << row.action << "\n" << text;
+        // The kernel-version slots of the model and layer exports are
+        // followed by their worker's own line.
+        const std::string name = row.action;
+        const bool versionSlot = name.rfind("fileExportSatVersion", 0) == 0 || name.rfind("fileExportLayerVersion", 0) == 0;
+        if (versionSlot)
+            EXPECT_EQ(entries, 2u) << row.action << "\n" << text;
+        else
+            EXPECT_TRUE(entries == 1 || (entries == 0 && commands <= 1)) << row.action << "\n" << text;
         EXPECT_LE(commands, 2u) << row.action;  // a file slot: its operation, no names chosen
     }
 }

@@ -1,0 +1,133 @@
+// A large converted scan opened from the File menu's scan browser (through
+// the command object's file selection) until its bubble view and its
+// single-scan 3D window are shown, beside the floors: the scan library's load
+// alone and reading the file's bytes. Needs the run's X display (GL).
+#include "modeller/app/PyxCommandObject.h"
+#include "modeller/app/PyxInterface.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MessageBox.h"
+#include "scan/ScanStatusCode.h"
+#include "scan/WZCImage.h"
+#include "scan/tests/ScanImageFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int columns = 10000, rows = 4400;
+
+bool ready()
+{
+    static const bool ok = [] {
+        if (!std::getenv("DISPLAY"))
+            return false;
+        static int argc = 1;
+        static char name[] = "standalone_open_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        return true;
+    }();
+    return ok;
+}
+
+const std::string& scanFile()
+{
+    static const std::string path = [] {
+        const std::string file = (std::filesystem::temp_directory_path() /
+                                  ("standalone_open_bench_" + std::to_string(::getpid()) + ".wzc"))
+                                     .string();
+        WZCImage scan;
+        makeScan(scan, columns, rows);
+        if (scan.saveScanFile(file, 0, 0) != ScanWritten)
+            std::fprintf(stderr, "the scan could not be written\n");
+        return file;
+    }();
+    return path;
+}
+
+struct RemoveScan {
+    ~RemoveScan() { std::remove(scanFile().c_str()); }
+};
+
+void readBytes(benchmark::State& state)
+{
+    const std::string& path = scanFile();
+    std::vector<char> buffer(1 << 22);
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::size_t total = 0;
+        while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0)
+            total += std::size_t(in.gcount());
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
+}
+
+void scanLibraryLoad(benchmark::State& state)
+{
+    const std::string& path = scanFile();
+    for (auto _ : state) {
+        WZCImage image;
+        const int status = image.loadFile(path, 0, 24.0f);
+        if (status != ScanRead && status != ScanOperationSuccessful)
+            state.SkipWithError("the scan did not load");
+        benchmark::DoNotOptimize(image.getSizeX());
+    }
+}
+
+void openThroughFileSelect(benchmark::State& state)
+{
+    if (!ready()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const std::string& path = scanFile();
+    setMessageBoxEntry([](const char*, int) { return 1; });
+    auto options = std::make_unique<GlobalVariables>(std::filesystem::temp_directory_path().string());
+    PyxCommandObject commands(std::move(options));
+    commands.messageCallback = [](const char*, int) { return 1; };
+    pyxFnc = &commands;
+    PyxInterface window;
+    window.closeConfirmed = [] {};
+    window.show();
+    commands.mainWindow = &window;
+    QApplication::processEvents();
+    for (auto _ : state) {
+        commands.options()->currentFileReadType = GV_XYZIM_OPEN;
+        commands.fileSelect(std::string(), path);
+        // Both windows painted once.
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (commands.standalone.count != 1)
+            state.SkipWithError("the scan did not open");
+        commands.standalone.freeNodes(1);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    pyxFnc = nullptr;
+}
+
+}  // namespace
+
+BENCHMARK(readBytes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(scanLibraryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(openThroughFileSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const RemoveScan cleanup;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,251 @@
+// Opening model files and creating new models through the command object:
+// the new name's tests, the checks against open models and the annotation
+// database made for a new model.
+
+#include "MainWindowFixture.h"
+#include "PyxCommandObject.h"
+
+#include <BrowserEntries.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/database/SqlStatements.h>
+#include <modeller/model/SatFileReader.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/shell/BackingFrame.h>
+#include <modeller/view3d/ThreeDrawFrame.h>
+
+#include "VxWorkSpace.h"
+
+#include <kernel/Startup.h>
+#include <modeller/solids/SolidRegistry.h>
+
+#include "core/NativePath.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <fstream>
+
+namespace {
+
+std::vector<std::string> promptAnswers;  // "" cancels
+int prompts = 0;
+bool answerPrompt(const std::string&, const char* caption, const char* label, std::string& result)
+{
+    ++prompts;
+    EXPECT_STREQ(caption, "Enter New Model Name");
+    EXPECT_STREQ(label, "New Model Name");
+    if (promptAnswers.empty())
+        return false;
+    result = promptAnswers.front();
+    promptAnswers.erase(promptAnswers.begin());
+    return !result.empty();
+}
+
+int connectionDialogs = 0;
+std::string serverFile;
+void connectToFile(DatabaseConnectionsEditor& editor)
+{
+    ++connectionDialogs;
+    editor.widget()->comboDriver->setCurrentText("QSQLITE");
+    editor.widget()->editHostname->setText(QString::fromStdString(serverFile));
+    editor.doConnect();
+}
+
+class ModelOpeningTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        pyxFnc = real.get();
+        real->mainWindow = window.get();
+        real->messageCallback = answerMessage;
+        previousPrompt = setRenamePromptEntry(answerPrompt);
+        previousDialog = setDatabaseDialogHook(connectToFile);
+        previousTrace = setSqlTraceHook([](const std::string&) {});
+        promptAnswers.clear();
+        prompts = 0;
+        connectionDialogs = 0;
+        serverFile = home_.path().toStdString() + "/server.db";
+        modelFolder = suitePath(home_.path().toStdString()) + "\\models\\";
+        real->options()->fileKind("Model")->directory = modelFolder;
+    }
+    void TearDown() override
+    {
+        real->models.freeNodes(1);
+        setRenamePromptEntry(previousPrompt);
+        setDatabaseDialogHook(previousDialog);
+        setSqlTraceHook(previousTrace);
+        MainWindowTest::TearDown();
+    }
+    void addOpenModel(const std::string& path) { real->models.addTail(new ContainerModel(path)); }
+    RenamePromptEntry previousPrompt = nullptr;
+    DatabaseDialogHook previousDialog = nullptr;
+    SqlTraceHook previousTrace = nullptr;
+    std::string modelFolder;
+};
+
+TEST_F(ModelOpeningTest, NewModelNamesMustNameADatabase)
+{
+    struct Case {
+        std::string name, becomes, problem;
+    };
+    const std::string tooLong = "That name is too long for a database connection to be made, max 60 characters";
+    const std::vector<Case> cases = {
+        {"plant", "plant.sat", ""},
+        {"plant.sat", "plant.sat", ""},
+        {std::string(60, 'a'), std::string(60, 'a') + ".sat", ""},
+        {std::string(61, 'a'), std::string(61, 'a') + ".sat", tooLong},
+        {"plant.2", "plant.2.sat", "'.' is not allowed in a model filename for a database connection to be made"},
+        {"my plant", "my plant.sat", "' ' is not allowed in a model filename for a database connection to be made"},
+        {"plant-2", "plant-2.sat", "'-' is not allowed in a model filename for a database connection to be made"},
+        {"test", "test.sat", "Illegal model name"},
+        {"mysql.sat", "mysql.sat", "Illegal model name"},
+        {"Unit_3", "Unit_3.sat", ""},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.name;
+        EXPECT_EQ(newModelNameProblem(name), c.problem) << c.name;
+        EXPECT_EQ(name, c.becomes);
+    }
+}
+
+TEST_F(ModelOpeningTest, ARefusedNameAsksAgainAndCancelAnswersMinusOne)
+{
+    promptAnswers = {"plant-2", "test"};
+    EXPECT_EQ(real->openModel(""), -1);
+    EXPECT_EQ(prompts, 3);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "'-' is not allowed in a model filename for a database connection to be made");
+    EXPECT_EQ(messages[1], "Illegal model name");
+    EXPECT_EQ(real->models.count, 0);
+}
+
+TEST_F(ModelOpeningTest, ANewModelIsNamedInTheModelFolder)
+{
+    promptAnswers = {"plant"};
+    EXPECT_EQ(setPyxFnc(0.0, 5, 0, 0, 0), 0) << "code 5 always answers 0";
+    ASSERT_EQ(real->models.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerModel* model = real->models.head->element;
+    EXPECT_EQ(model->fileName, modelFolder + "plant.sat");
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(model->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->getWindow()->isMulti());
+    EXPECT_FALSE(frame->getWindow()->isModified());
+
+    // The same name again is refused in this session.
+    messages.clear();
+    promptAnswers = {"plant"};
+    EXPECT_EQ(real->openModel(""), -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "A Model of that name already exists in this session");
+    EXPECT_EQ(real->models.count, 1);
+}
+
+TEST_F(ModelOpeningTest, ANameOpenInTheSessionIsRefusedBeforeItsDatabaseIsMade)
+{
+    real->options()->AnnotationsInDatabase = 1;
+    addOpenModel("\\\\server\\share\\plant.sat");
+    promptAnswers = {"plant"};
+    EXPECT_EQ(real->openModel(""), -1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "A Model of that name already exists in this session");
+    EXPECT_EQ(connectionDialogs, 0) << "no database is made for a refused name";
+    EXPECT_FALSE(fileExists(suitePath(serverFile)));
+}
+
+TEST_F(ModelOpeningTest, TheDatabaseOfANewModelIsMadeOrItsFailureTold)
+{
+    real->options()->AnnotationsInDatabase = 1;
+    // A database that holds one of the two annotation tables is corrupt.
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "seed");
+        file.setDatabaseName(QString::fromStdString(serverFile));
+        ASSERT_TRUE(file.open());
+        QSqlQuery(file).exec("CREATE TABLE db_annotations (idd INTEGER PRIMARY KEY AUTOINCREMENT)");
+        file.close();
+    }
+    QSqlDatabase::removeDatabase("seed");
+    promptAnswers = {"plant"};
+    EXPECT_EQ(real->openModel(""), -1);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Exactly one of db_annotations or db_annotation_scans existed: databse corrupted");
+    EXPECT_EQ(real->models.count, 0);
+
+    // A fresh database file: made, and the model opened with it.
+    std::remove(serverFile.c_str());
+    messages.clear();
+    promptAnswers = {"unit3"};
+    EXPECT_EQ(real->openModel(""), 1) << (messages.empty() ? std::string() : messages.back());
+    ASSERT_EQ(real->models.count, 1);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(real->models.head->element->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getAnnotationStore()->getDatabaseName(), "Pyx_unit3");
+}
+
+TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
+{
+    real->options()->AnnotationsInDatabase = 1;
+    // The connection editor is left without a connection.
+    setDatabaseDialogHook([](DatabaseConnectionsEditor&) { ++connectionDialogs; });
+    promptAnswers = {"unit3"};
+    EXPECT_EQ(real->openModel(""), -1);
+    EXPECT_EQ(connectionDialogs, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Failed to create database, check access permissions.\nIf necessary, get your DBA to "
+                           "create the annotations database \"unit3\"");
+    EXPECT_EQ(prompts, 2) << "the name is asked again";
+    EXPECT_EQ(real->models.count, 0);
+}
+
+TEST_F(ModelOpeningTest, AnOpenedModelTakesThePlaceOfItsWindowLayout)
+{
+    // The model's free-standing entities (the file's named entries) go with the kernel.
+    registerSolidClasses();
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    struct StopKernel {
+        List<ContainerModel>* models;
+        ~StopKernel()
+        {
+            models->freeNodes(1);
+            api_stop_modeller();
+        }
+    } stop{&real->models};
+    const std::string file = home_.path().toStdString() + "/site.sat";
+    {
+        threeDrawMulti_c model;
+        ASSERT_TRUE(model.saveModelFile(file));
+    }
+    VxWorkSpace* workspace = window->getWorkspace();
+    ASSERT_NE(workspace, nullptr);
+    WorkspaceSettings& layout = workspace->selectSettings(suitePath(file));
+    ASSERT_TRUE(layout.setWindow3D(130, 70, 520, 310));
+    EXPECT_EQ(real->openModel(file), 1) << (messages.empty() ? std::string() : messages.back());
+    ASSERT_EQ(real->models.count, 1);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(real->models.head->element->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->getFrame(), nullptr);
+    EXPECT_EQ(frame->getFrame()->pos(), QPoint(130, 70));
+}
+
+TEST_F(ModelOpeningTest, FilesThatAreOpenOrNoModelFilesAreRefused)
+{
+    const std::string path = home_.path().toStdString() + "/plant.sat";
+    addOpenModel(suitePath(path));
+    EXPECT_EQ(real->openModel(path), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "This model is already open in this copy of Plastor");
+    messages.clear();
+    std::ofstream(home_.path().toStdString() + "/plant.txt") << "x";
+    EXPECT_EQ(real->openModel(home_.path().toStdString() + "/plant.txt"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], satReadStatusText(6));
+    EXPECT_EQ(real->models.count, 1);
+}
+
+}  // namespace
