@@ -3,6 +3,8 @@
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/bubble/BubblePipeFit.h"
+#include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/MeasuredAnnotation.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
@@ -161,6 +163,30 @@ std::vector<BubbleViewer*> otherScanViewersOf(BubbleViewer* viewer)
 
 void defaultMessage(const char* text) { showStatusMessage(text); }
 
+// Where the objects of a run's picks go: the viewer's model window and
+// scan node, with the run's kind.
+PipeFitPlace fitPlaceOf(BubbleViewer* viewer)
+{
+    PipeFitPlace place;
+    place.window = modelWindowOf(viewer);
+    place.node = viewer ? static_cast<RotVkNode*>(viewer->getNode()) : nullptr;
+    place.view = viewer ? viewer->getActiveView() : nullptr;
+    place.measureKind = getBubbleMeasureKind();
+    return place;
+}
+
+void defaultBuildPipeRun(BubbleViewer* viewer, MeasuringLineDataT* record)
+{
+    if (viewer == nullptr || record == nullptr) return;
+    buildBubblePipeRun(viewer, fitPlaceOf(viewer), *record);
+}
+
+void defaultBuildStructuralElements(BubbleViewer* viewer, MeasuringLineDataT* record)
+{
+    if (viewer == nullptr || record == nullptr) return;
+    buildStructuralElements(viewer, fitPlaceOf(viewer), *record);
+}
+
 BubbleMeasuringServices makeDefaultServices()
 {
     BubbleMeasuringServices s;
@@ -178,6 +204,8 @@ BubbleMeasuringServices makeDefaultServices()
     s.popCursor = defaultPopCursor;
     s.cursorStack = cursorOf;
     s.otherScanViewers = otherScanViewersOf;
+    s.buildPipeRun = defaultBuildPipeRun;
+    s.buildStructuralElements = defaultBuildStructuralElements;
     s.message = defaultMessage;
     return s;
 }

@@ -401,6 +401,11 @@ public:
     ~PlastorBubbleView() override;
     // The viewer whose shown masks colour the picture.
     void setMaskSource(const BubbleViewer* viewer) { maskSource = viewer; }
+    // The scan's own point under a window pixel (its scan image's point, else
+    // the bubble's range along the pixel's ray), in the scan's frame and in
+    // the world: measured distances are real lengths.
+    Vector scanPointAt(int x, int y) override;
+    Vector worldPointAt(int x, int y) override { return scanToWorld(scanPointAt(x, y)); }
 
     // ---- the model overlay ----
     using TvBubbleView::toggleModelOverlay;

@@ -7,6 +7,8 @@
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "core/ReplaceFile.h"
+#include "scan/BubbleStore.h"
+#include "scan/WZCImage.h"
 #include "core/TextFunctions.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
@@ -407,4 +409,22 @@ void PlastorBubbleView::saveViewAsPngChosen()
 {
     const QString chosen = QFileDialog::getSaveFileName(this, "Choose a filename to save as", QString(), "*.png");
     if (!chosen.isEmpty()) saveViewAsPngReported(chosen.toStdString());
+}
+
+Vector PlastorBubbleView::scanPointAt(int x, int y)
+{
+    int column = 0, row = 0;
+    windowToBubblePixel(x, y, column, row);
+    Vector point;
+    if (WZCImage* scan = maskSource != nullptr ? maskSource->getScanImage() : nullptr) {
+        if (column >= 0 && row >= 0 && column < scan->getSizeX() && row < scan->getSizeY())
+            scan->getPointD(column, row, point);
+        return point;
+    }
+    BubbleStore* bubble = getStore();
+    float d[3] = {0, 0, 0};
+    const double range = bubble != nullptr ? bubble->rangeInMetres(column, row) : 0.0;
+    if (range > 0 && bubble->pixelToDirection(column, row, d))
+        point = range * unitVector(Vector(d[0], d[1], d[2]));
+    return point;
 }

@@ -46,6 +46,10 @@ std::shared_ptr<BubbleData> pictureData(int width = 720, int height = 300)
     store->setCentreOffset(0);
     if (!store->open("", width, height)) return nullptr;
     store->setAngles(0, 180, 0, 150);
+    // Every pixel has a return 5 m away: picks land on scanned points.
+    store->setRangeUnit(1.0f);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) store->setRange(c, r, 5000);
     uint8_t* picture = store->intensityArray();
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) picture[r * width + c] = uint8_t(1 + (c + r) % 239);

@@ -92,3 +92,22 @@ TEST(BubbleViewerTrace, PicksInViewersOfTwoBubblesGiveNoSpine)
     shared.traceSpine(3, 0.25);
     EXPECT_FALSE(shared.spine.empty());
 }
+
+// A viewer's view answers the scanned point under a window pixel, not a
+// point one unit along its ray: a distance measured between two picks is a
+// real length.
+TEST(BubbleViewerTrace, TheViewsPointUnderAPixelLiesAtItsRange)
+{
+    application();
+    auto data = roundRoom();
+    ASSERT_TRUE(data);
+    int node = 0;
+    BubbleViewer viewer(nullptr, &node, nullptr, "", true, data, nullptr);
+    TvBubbleView* view = viewer.getView();
+    ASSERT_NE(view, nullptr);
+    view->resize(200, 150);
+    view->setViewSize(200, 150);
+    const Vector p = view->worldPointAt(100, 75);
+    EXPECT_NEAR(vectorLength(p), 5.0, 1e-3);
+    EXPECT_NEAR(vectorLength(view->scanPointAt(30, 40)), 5.0, 1e-3);
+}
