@@ -67,6 +67,17 @@ TEST_F(OutlineCloudTest, AnOutlineThatSelectsNothingMakesNoCloudButUsesItsNumber
 
 class PipeworkHealingTest : public ToolRunTest {
 public:
+    // Undo brings the objects' own geometry back with their bodies.
+    void SetUp() override
+    {
+        ToolRunTest::SetUp();
+        installEntitySync();
+    }
+    void TearDown() override
+    {
+        ToolRunTest::TearDown();
+        threeDrawClass_c::objectSyncHook() = nullptr;
+    }
     PipeObject* tube(const char* name, double x0, double x1, double radius, const char* keys)
     {
         auto* p = new PipeObject(v(x0, 0, 0), v(x1, 0, 0), radius, node, name, nullptr);
