@@ -111,8 +111,13 @@ TEST_F(PipeworkHealingTest, TheSecondPipeIsStretchedAcrossTheGapAndLinkedAsOneUn
     EXPECT_TRUE(b->getConnector(0, 0)->isConnected());
     EXPECT_FALSE(a->getConnector(0, 0)->isConnected());
 
+    // Undo makes the objects again from their restored bodies: found afresh.
     window->undo();
-    EXPECT_NEAR(vectorLength(startOf(b) - v(1.5, 0, 0)), 0.0, 1e-6);
+    PipeObject* restored = nullptr;
+    for (PipeObject* p : nodePipes())
+        if (p->getName() != nullptr && std::string(p->getName()) == "b") restored = p;
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NEAR(vectorLength(startOf(restored) - v(1.5, 0, 0)), 0.0, 1e-6);
 }
 
 TEST_F(PipeworkHealingTest, RefusalsAndCancelsTellWhyAndChangeNothing)
