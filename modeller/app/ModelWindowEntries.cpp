@@ -145,7 +145,7 @@ void runExtendToPlane(int repeat)
 {
     notePendingCommand("runExtendToPlane", {repeat});
     runViewCommandIntText(
-        repeat, [](threeDrawClass_c* window, int kind, const char* noun) { return extendToPlane(window, kind, noun); },
+        repeat, [](threeDrawClass_c* window, int kind, const char* noun) { return window->extendToPlane(kind, noun); },
         0, "pipe/section");
     OFF_AFTER("extend", 2)
 }
@@ -233,13 +233,13 @@ void runPatchDished(int repeat)
 {
     notePendingCommand("runPatchDished", {repeat});
     runViewCommandIntNoHistory(
-        repeat, [](threeDrawClass_c* w, int kind) { return patchPipeEnd(w, kind); }, ArDISHED_END);
+        repeat, [](threeDrawClass_c* w, int kind) { return w->patchPipeEnd(kind); }, ArDISHED_END);
 }
 void runPatchFlange(int repeat)
 {
     notePendingCommand("runPatchFlange", {repeat});
     runViewCommandIntNoHistory(
-        repeat, [](threeDrawClass_c* w, int kind) { return patchPipeEnd(w, kind); }, ArFLANGE);
+        repeat, [](threeDrawClass_c* w, int kind) { return w->patchPipeEnd(kind); }, ArFLANGE);
 }
 void runPatchReducer(int repeat)
 {
@@ -251,7 +251,11 @@ void runPatchBend(int repeat)
     notePendingCommand("runPatchBend", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->patchBend(); });
 }
-void runPipeworkHealing(int repeat) { notePendingCommand("runPipeworkHealing", {repeat}); }
+void runPipeworkHealing(int repeat)
+{
+    notePendingCommand("runPipeworkHealing", {repeat});
+    runViewCommand(repeat, [](threeDrawClass_c* window) { return window->healPipeworkRun(); });
+}
 void runPatchValve(int repeat, int kind)
 {
     notePendingCommand("runPatchValve", {repeat, kind});
@@ -354,7 +358,7 @@ void runStandardFittingsPipes()
     {                                                                       \
         notePendingCommand(#name);                                          \
         if (threeDrawClass_c* window = activeThreeDrawWindow()) {           \
-            fitSection(window, nullptr, kind);                              \
+            window->fitSection(nullptr, kind);                              \
             switchActionOff("standard", index);                             \
         }                                                                   \
     }
@@ -363,7 +367,16 @@ SECTION_ENTRY(runStandardFittingsIBeams, ArUNIVERSAL_BEAM, 3)
 SECTION_ENTRY(runStandardFittingsCBeams, ArCHANNEL, 4)
 SECTION_ENTRY(runStandardFittingsLBeams, ArANGLE, 5)
 SECTION_ENTRY(runStandardFittingsTBeams, ArTBEAM, 6)
-ENTRY0(runStandardFittingsSpheres, "standard", 7)
+// A picked sphere re-fitted to a standard sphere's size: kept as one undo
+// step when re-fitted, rolled back otherwise.
+void runStandardFittingsSpheres()
+{
+    notePendingCommand("runStandardFittingsSpheres");
+    if (activeThreeDrawWindow() == nullptr)
+        return;
+    runViewCommand(0, [](threeDrawClass_c* window) { return window->refitObject(ArSPHERE, 1); });
+    switchActionOff("standard", 7);
+}
 SECTION_ENTRY(runUserDefinedProfiles, ArUSER_DEFINED_PROFILE, 8)
 #undef SECTION_ENTRY
 

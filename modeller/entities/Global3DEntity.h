@@ -353,6 +353,14 @@ public:
     const char* mateObject(Global3DEntity* other, ATTRIB_CONNECT* own, bool skipOne, ATTRIB_CONNECT* theirs);
     // Links own with other's connector (found when null) without moving anything.
     bool linkConnectors(Global3DEntity* other, ATTRIB_CONNECT* own, ATTRIB_CONNECT* theirs);
+    // Healing a run across a gap. Asked of the second component: the free
+    // connector of first, of a connector type both carry, nearest to a free
+    // connector of this object; null when none.
+    ATTRIB_CONNECT* getJoinableConnector(Global3DEntity* first);
+    // Closes the gap between first's connector c1 and second's c2 (stretching
+    // the pipe or sliding the catalogue component's run) and links the two.
+    static bool healRunBetween(Global3DEntity* first, Global3DEntity* second, ATTRIB_CONNECT* c1,
+                               ATTRIB_CONNECT* c2);
 
     // ---- sliding along runs -------------------------------------------------------
     // The objects that move together with this catalogue component and the two ends of that run.

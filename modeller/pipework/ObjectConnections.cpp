@@ -8,6 +8,7 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -207,4 +208,49 @@ bool Global3DEntity::linkConnectors(Global3DEntity* other, ATTRIB_CONNECT* own, 
     other->deleteDisplayLists();
     windowNoteHistoryState(hostWindow(hostNode));
     return true;
+}
+
+ATTRIB_CONNECT* Global3DEntity::getJoinableConnector(Global3DEntity* first)
+{
+    if (first == nullptr || first == this)
+        return nullptr;
+    const std::vector<int> common = commonConnectorTypes(first);
+    const std::set<int> types(common.begin(), common.end());
+    ATTRIB_CONNECT* best = nullptr;
+    double bestDistance = 0.0;
+    for (ATTRIB_CONNECT* mine : first->connectorList()) {
+        if (mine->isConnected() || types.count(connectorTypeOf(mine)) == 0)
+            continue;
+        Vector p;
+        first->getConnectorPositionWorld(p, mine);
+        for (ATTRIB_CONNECT* theirs : connectorList()) {
+            if (theirs->isConnected() || connectorTypeOf(theirs) != connectorTypeOf(mine))
+                continue;
+            Vector q;
+            getConnectorPositionWorld(q, theirs);
+            const double d = vectorLength(p - q);
+            if (best == nullptr || d < bestDistance) {
+                best = mine;
+                bestDistance = d;
+            }
+        }
+    }
+    return best;
+}
+
+bool Global3DEntity::healRunBetween(Global3DEntity* first, Global3DEntity* second, ATTRIB_CONNECT* c1,
+                                    ATTRIB_CONNECT* c2)
+{
+    if (first == nullptr || second == nullptr || first == second || c1 == nullptr || c2 == nullptr)
+        return false;
+    if (c1->isConnected() || c2->isConnected())
+        return false;
+    // The pipe (or the run beyond the catalogue component) that closes the gap
+    // is the second one; where only the first can move, it is moved instead.
+    auto movable = [](Global3DEntity* o) { return o->getType() == ArPIPE || o->getType() == ArSTANDARD_COMPONENT; };
+    if (movable(second))
+        return first->mateAndConnect(second, 0, c1, c2);
+    if (movable(first))
+        return second->mateAndConnect(first, 0, c2, c1);
+    return false;
 }

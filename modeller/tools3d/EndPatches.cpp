@@ -143,9 +143,9 @@ int patchFlange(threeDrawClass_c* window)
 
 }  // namespace
 
-int patchPipeEnd(threeDrawClass_c* window, int kind)
+int threeDrawClass_c::patchPipeEnd(int kind)
 {
-    if (window == nullptr) return 0;
+    threeDrawClass_c* const window = this;
     const std::unique_ptr<ModalEventObject> filter = modalFilterFor(window);
     if (kind == ArDISHED_END) return patchDishedEnd(window);
     if (kind == ArFLANGE) return patchFlange(window);
@@ -220,9 +220,9 @@ void removeTemporaryPlane(PlaneObject* plane)
 
 }  // namespace
 
-int extendToPlane(threeDrawClass_c* window, int kind, const char* noun)
+int threeDrawClass_c::extendToPlane(int kind, const char* noun)
 {
-    if (window == nullptr) return 0;
+    threeDrawClass_c* const window = this;
     const std::unique_ptr<ModalEventObject> filter = modalFilterFor(window);
     Global3DEntity* object = nullptr;
     Vector picked;

@@ -6,15 +6,14 @@
 
 class threeDrawClass_c;
 
-// The patch of the kind (ArDISHED_END 2 or ArFLANGE 5) on a picked pipe:
-// 1 when the part was made (a named history state), 0 otherwise (nothing
-// is made; a dished end the kernel cannot build is none either).
-int patchPipeEnd(threeDrawClass_c* window, int kind);
-
-// Extends or trims the picked end of a pipe, cone or steel section of the
-// kind (0 any) so that it meets a picked plane; noun names the object in the
-// prompts. The projection's result (non-zero when the object now ends in
-// the plane), 0 when cancelled or nothing was done.
-int extendToPlane(threeDrawClass_c* window, int kind, const char* noun);
+// The window's patchPipeEnd makes the patch of the kind (ArDISHED_END 2 or
+// ArFLANGE 5) on a picked pipe: 1 when the part was made (a named history
+// state), 0 otherwise (nothing is made; a dished end the kernel cannot
+// build is none either).
+//
+// Its extendToPlane extends or trims the picked end of a pipe, cone or steel
+// section of the kind (0 any) so that it meets a picked plane; noun names
+// the object in the prompts. The projection's result (non-zero when the
+// object now ends in the plane), 0 when cancelled or nothing was done.
 
 inline constexpr const char* dishedEndFailedText = "Dished-end could not be built! Dished-end construction cancelled.";

@@ -3,16 +3,28 @@
 #include "ToolPicks.h"
 
 #include "core/List.h"
+#include "core/TextFunctions.h"
+#include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
+#include "modeller/shell/InputFilters.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/solids/ATTRIB_CONNECT.h"
+#include "modeller/solids/FitTypes.h"
+#include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/ImageInterface.h"
 #include "scan/SubMask.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 int& outlineCloudCounter()
 {
@@ -76,4 +88,94 @@ int cloudFromImageOutline(threeDrawClass_c* window, const std::vector<Vector>& o
     cloud->createTreeItem(host);
     cloud->setSelected(true);
     return 1;
+}
+
+namespace {
+
+constexpr const char* healingCancelled = "Nothing selected! Pipework healing cancelled.";
+constexpr double sizeTolerance = 1e-7;
+
+// The single length of a component's "sz" key string; none when the key is
+// absent, holds more than one value ("6x4") or does not read as a length.
+std::optional<double> singleSize(Global3DEntity& component)
+{
+    std::string text;
+    bool prefixed = false;
+    if (!component.getKeyString("sz", text, prefixed)) return std::nullopt;
+    const std::vector<std::string> parts = splitString(text, "x");
+    if (parts.size() != 1) return std::nullopt;
+    double value = 0;
+    if (numberTextApplyFirewall(parts.front().c_str(), true, &value, -1e30, 1e30) != 0) return std::nullopt;
+    return value;
+}
+
+// The connector type to search the second component with: any for most,
+// the run ends for pipes and the in-line catalogue parts.
+int connectorHint(Global3DEntity& first)
+{
+    if (first.getType() == ArPIPE) return 0;
+    if (first.getType() == ArSTANDARD_COMPONENT) {
+        const int code = first.getObjectCode();
+        if (code >= 101 && code <= 111 && code != 102 && (code < 106 || code > 109)) return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool pipeworkSizesAgree(Global3DEntity& first, Global3DEntity& second, const ATTRIB_CONNECT& c1,
+                        const ATTRIB_CONNECT& c2)
+{
+    const std::optional<double> a = singleSize(first), b = singleSize(second);
+    if (a && b && std::fabs(*a - *b) >= sizeTolerance) return false;
+    return std::fabs(c1.getRadius() - c2.getRadius()) < sizeTolerance;
+}
+
+int threeDrawClass_c::healPipeworkRun()
+{
+    std::unique_ptr<ModalEventObject> filter;
+    if (oglClass != nullptr && QCoreApplication::instance() != nullptr)
+        filter = std::make_unique<ModalEventObject>(QCoreApplication::instance(), oglClass, "healPipeworkRun");
+    showStatusMessage("Select the first component of the pipework run.");
+    Vector pick;
+    auto* first = dynamic_cast<Global3DEntity*>(pickObject(0, &pick));
+    if (first == nullptr) {
+        showStatusMessage(healingCancelled);
+        return 0;
+    }
+    first->setHighlightedRecursive(1);
+    redrawHighlighted();
+    const int hint = connectorHint(*first);
+    showStatusMessage("Select the second component of the pipework run.");
+    auto* second = dynamic_cast<Global3DEntity*>(pickObject(0, &pick));
+    if (second == nullptr) {
+        showStatusMessage(healingCancelled);
+        clearHighlights();
+        return 0;
+    }
+    second->setHighlightedRecursive(1);
+    redrawHighlighted();
+    // A component cannot be joined to itself: told as such before its
+    // connectors are looked at.
+    if (second == first) {
+        showStatusMessage("Cannot blend a pipe to itself!");
+        clearHighlights();
+        return 0;
+    }
+    ATTRIB_CONNECT* c2 = second->findNearestFreeConnector(pick, hint);
+    ATTRIB_CONNECT* c1 = second->getJoinableConnector(first);
+    if (c1 == nullptr || c2 == nullptr) {
+        showStatusMessage("Cannot connect these objects - incompatible connectors");
+        clearHighlights();
+        return 0;
+    }
+    if (!pipeworkSizesAgree(*first, *second, *c1, *c2)) {
+        showStatusMessage("Cannot connect these objects - incompatible sizes");
+        clearHighlights();
+        return 0;
+    }
+    const int result = Global3DEntity::healRunBetween(first, second, c1, c2) ? 1 : 0;
+    clearHighlights();
+    redrawAndRefreshViews();
+    return result;
 }

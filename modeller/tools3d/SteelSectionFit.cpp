@@ -138,9 +138,9 @@ Vector sectionLocalOffset(int kind, const SectionSize& s, double offset1, double
     }
 }
 
-Global3DEntity* fitSection(threeDrawClass_c* window, Global3DEntity* existing, int kind)
+Global3DEntity* threeDrawClass_c::fitSection(Global3DEntity* existing, int kind)
 {
-    if (window == nullptr) return nullptr;
+    threeDrawClass_c* const window = this;
     if (window->isSingle()) {
         showMessage("Invalid operation on a standalone scan", 0);
         return nullptr;
@@ -238,11 +238,11 @@ Global3DEntity* fitSection(threeDrawClass_c* window, Global3DEntity* existing, i
     return made;
 }
 
-Global3DEntity* fitSectionFromBubble(threeDrawClass_c* window, RotVkNode* host, int kind, double length,
-                                     const Vector& position, const SectionPlacement& placement,
-                                     const std::string& sizeText)
+Global3DEntity* threeDrawClass_c::fitSectionFromBubble(RotVkNode* host, int kind, double length,
+                                                       const Vector& position, const SectionPlacement& placement,
+                                                       const std::string& sizeText)
 {
-    if (window == nullptr) return nullptr;
+    threeDrawClass_c* const window = this;
     SectionSize size;
     double wall = 0, diameter = 0;
     readSizeKeys(sizeText, size, &wall, &diameter);

@@ -44,16 +44,13 @@ outcome buildSectionProfile(int kind, const SectionSize& size, BODY*& profile);
 // plane.
 Vector sectionLocalOffset(int kind, const SectionSize& size, double firstOffset, double secondOffset);
 
-// A section of the kind between two construction planes (those of the
-// existing section when it has them), sized from the catalogue; its own
-// undo step (a named state, or the roll-back). The new section, or null.
-Global3DEntity* fitSection(threeDrawClass_c* window, Global3DEntity* existing, int kind);
-// A section measured in a bubble view: size text, length along the
-// placement's third vector, profile y along its first, at position. Notes
-// an unnamed state, or rolls back with flag 0.
-Global3DEntity* fitSectionFromBubble(threeDrawClass_c* window, RotVkNode* host, int kind, double length,
-                                     const Vector& position, const SectionPlacement& placement,
-                                     const std::string& sizeText);
+// The window's fitSection places a section of the kind between two
+// construction planes (those of the existing section when it has them),
+// sized from the catalogue; its own undo step (a named state, or the
+// roll-back). The new section, or null.
+// Its fitSectionFromBubble builds a section measured in a bubble view: size
+// text, length along the placement's third vector, profile y along its
+// first, at position. Notes an unnamed state, or rolls back with flag 0.
 
 inline constexpr const char* sectionDoneText = "Section fitting: done.";
 inline constexpr const char* sectionCancelledText = "Section fitting cancelled.";

@@ -58,6 +58,7 @@ struct FloatVector;
 class Global3DEntity;
 struct ProfileRequest;
 struct SliceParameters;
+struct SectionPlacement;
 
 class threeDrawClass_c : public Options3D {
 public:
@@ -1254,6 +1255,23 @@ private:
 public:
     // 1 when the picked flange was slid, 0 otherwise.
     int snapFlangeToBackFace();
+
+public:
+    // Pipework healing, steel sections, end patches and extension onto a plane
+    // Two picked components of a run joined across their gap when their
+    // connectors and sizes agree: the join's result, or 0.
+    int healPipeworkRun();
+    // A section of the kind between two construction planes (those of the
+    // existing section when it has them); the new section, or null.
+    Global3DEntity* fitSection(Global3DEntity* existing, int kind);
+    // A section measured in a bubble view (see SteelSectionFit.h).
+    Global3DEntity* fitSectionFromBubble(RotVkNode* host, int kind, double length, const Vector& position,
+                                         const SectionPlacement& placement, const std::string& sizeText);
+    // The end patch of the kind (dished end or flange) on a picked pipe: 1 when made, else 0.
+    int patchPipeEnd(int kind);
+    // The picked end of an object of the kind (0 any) extended or trimmed onto
+    // a picked plane: non-zero when it now ends in the plane, else 0.
+    int extendToPlane(int kind, const char* noun);
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

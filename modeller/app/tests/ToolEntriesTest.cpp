@@ -237,4 +237,35 @@ TEST_F(ToolEntriesTest, AMitreIsKeptAndUndoneAndACancelledEndMoveIsRolledBack)
     (void)a;
 }
 
+TEST_F(ToolEntriesTest, AHealedRunIsKeptAndUndoneAndARefusedOneLeavesNoStep)
+{
+    solidPipe("p", 0, 1);
+    PipeObject* q = solidPipe("q", 1.5, 3);
+    const int before = window->getNamedStateCount();
+    script({{"p", Vector(0.9, 0, 0)}, {"q", Vector(1.6, 0, 0)}});
+    runPipeworkHealing(0);
+    EXPECT_GT(window->getNamedStateCount(), before);
+    Vector start;
+    q->getStartPoint(start, nullptr);
+    EXPECT_NEAR(start.x, 1.0, 1e-6);
+    EXPECT_TRUE(undoUntil([this] {
+        Vector s;
+        return pipes().size() == 2 && std::fabs(pipes()[1]->getStartPoint(s, nullptr).x - 1.5) < 1e-9;
+    }));
+
+    const int kept = window->getNamedStateCount();
+    script({{"p", Vector(0.9, 0, 0)}, {"p", Vector(0.2, 0, 0)}});
+    runPipeworkHealing(0);
+    EXPECT_EQ(window->getNamedStateCount(), kept);
+    EXPECT_NE(status->toPlainText().toStdString().find("Cannot blend a pipe to itself!"), std::string::npos);
+}
+
+TEST_F(ToolEntriesTest, ACancelledStandardSphereRefitLeavesNoStep)
+{
+    const int before = window->getNamedStateCount();
+    script({{"", Vector()}});
+    runStandardFittingsSpheres();
+    EXPECT_EQ(window->getNamedStateCount(), before);
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(EndPatchesTest, TheDishedEndClosesTheEndNearerThePickAndATieTakesTheStart
         plainPipe("pipe", 0, 1);
         const int states = window->getNamedStateCount();
         script({on("pipe", v(c.pickX, 0, 0.05))});
-        EXPECT_EQ(patchPipeEnd(window, ArDISHED_END), 1) << statusText();
+        EXPECT_EQ(window->patchPipeEnd(ArDISHED_END), 1) << statusText();
         EXPECT_EQ(lastStatus(), "Dished-end patch: done.");
         const auto made = dishedEnds();
         ASSERT_EQ(made.size(), 1u) << c.pickX;
@@ -84,10 +84,10 @@ TEST_F(EndPatchesTest, AStandardPipeOrACancelMakesNothing)
     PipeObject* standard = pipe("standard", 0, 1);  // a size text makes it a standard pipe
     ASSERT_NE(standard->getKeyStringText(), nullptr);
     script({on("standard", v(0.9, 0, 0.05))});
-    EXPECT_EQ(patchPipeEnd(window, ArDISHED_END), 0);
+    EXPECT_EQ(window->patchPipeEnd(ArDISHED_END), 0);
     EXPECT_TRUE(boxShown("Cannot patch a dished-end onto a standard pipe, use standard end cap instead"));
     script({escape()});
-    EXPECT_EQ(patchPipeEnd(window, ArDISHED_END), 0);
+    EXPECT_EQ(window->patchPipeEnd(ArDISHED_END), 0);
     EXPECT_EQ(lastStatus(), "No pipe selected! Dished-end construction cancelled.");
     EXPECT_TRUE(dishedEnds().empty());
 }
@@ -101,7 +101,7 @@ TEST_F(EndPatchesTest, ADishedEndTheKernelCannotBuildLeavesNoObject)
     ASSERT_EQ(flat->getRadius(), 0.0);
     const int states = window->getNamedStateCount();
     script({on("flat", v(0.9, 0.5, 0.5))});
-    EXPECT_EQ(patchPipeEnd(window, ArDISHED_END), 0);
+    EXPECT_EQ(window->patchPipeEnd(ArDISHED_END), 0);
     EXPECT_EQ(lastStatus(), dishedEndFailedText);
     EXPECT_TRUE(dishedEnds().empty());
     EXPECT_EQ(window->getNamedStateCount(), states);
@@ -111,17 +111,17 @@ TEST_F(EndPatchesTest, TheFlangeNeedsAllThreePositions)
 {
     plainPipe("pipe", 0, 1);
     script({on("pipe", v(0.9, 0, 0.05)), escape()});
-    EXPECT_EQ(patchPipeEnd(window, ArFLANGE), 0);
+    EXPECT_EQ(window->patchPipeEnd(ArFLANGE), 0);
     EXPECT_EQ(lastStatus(), "Selection invalid! Flange construction cancelled.");
     EXPECT_TRUE(flanges().empty());
     script({escape()});
-    EXPECT_EQ(patchPipeEnd(window, ArFLANGE), 0);
+    EXPECT_EQ(window->patchPipeEnd(ArFLANGE), 0);
     EXPECT_EQ(lastStatus(), "No pipe selected! Flange construction cancelled.");
 
     gl->setPointsShown(0);  // positions are picked on the objects
     script({on("pipe", v(0.9, 0, 0.05)), on("pipe", v(0.9, 0, 0.05)), on("pipe", v(1.0, 0, 0.05)),
             on("pipe", v(0.95, 0, 0.1))});
-    EXPECT_EQ(patchPipeEnd(window, ArFLANGE), 1) << statusText();
+    EXPECT_EQ(window->patchPipeEnd(ArFLANGE), 1) << statusText();
     EXPECT_EQ(lastStatus(), "Flange patch: done.");
     EXPECT_EQ(flanges().size(), 1u);
 }
@@ -133,7 +133,7 @@ TEST_F(EndPatchesTest, APipeEndIsExtendedOntoAPickedPlane)
     gl->setPointsShown(0);
     // The wall has no end to move: the object is asked for again.
     script({on("wall", v(2, 0, 0)), on("pipe", v(0.9, 0, 0.05)), on("wall", v(2, 0.2, 0.1))});
-    EXPECT_NE(extendToPlane(window, 0, "pipe/section"), 0) << statusText();
+    EXPECT_NE(window->extendToPlane(0, "pipe/section"), 0) << statusText();
     EXPECT_TRUE(allStepsTaken());
     Global3DEntity* extended = nodePipes().empty() ? nullptr : nodePipes().front();
     ASSERT_NE(extended, nullptr);
@@ -152,10 +152,10 @@ TEST_F(EndPatchesTest, TheExtensionCancelledAtEitherPick)
     plainPipe("pipe", 0, 1);
     wallAt(2);
     script({escape()});
-    EXPECT_EQ(extendToPlane(window, 0, "pipe/section"), 0);
+    EXPECT_EQ(window->extendToPlane(0, "pipe/section"), 0);
     EXPECT_EQ(lastStatus(), "Extension cancelled.");
     script({on("pipe", v(0.9, 0, 0.05)), escape()});
-    EXPECT_EQ(extendToPlane(window, 0, "pipe/section"), 0);
+    EXPECT_EQ(window->extendToPlane(0, "pipe/section"), 0);
     EXPECT_EQ(lastStatus(), "Function cancelled.");
     EXPECT_NEAR(endOf(nodePipes().front()).x, 1.0, 1e-9);
 }

@@ -1,6 +1,11 @@
-// Clouds from an outline drawn on a scan's image: the pixels inside the
-// outline, the cloud's name and selection, and outlines that select nothing.
+// Pipework healing between two picked components (the gap closed, the
+// refusals and their texts, one undo step), and clouds from an outline drawn
+// on a scan's image: the pixels inside the outline, the cloud's name and
+// selection, and outlines that select nothing.
+#include "ToolRunFixture.h"
+
 #include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/view3d/WindowCommands.h"
 
 #include "modeller/primitives/Cloud.h"
 #include "modeller/tools3d/PipeHealing.h"
@@ -58,6 +63,122 @@ TEST_F(OutlineCloudTest, AnOutlineThatSelectsNothingMakesNoCloudButUsesItsNumber
     EXPECT_EQ(cloudFromImageOutline(window, {Vector(0, 0, 0), Vector(4, 0, 0), Vector(4, 4, 0), Vector(0, 4, 0)}, grid), 1);
     ASSERT_EQ(clouds(node).size(), 1u);
     EXPECT_STREQ(clouds(node)[0]->getName(), "Cloud1");
+}
+
+class PipeworkHealingTest : public ToolRunTest {
+public:
+    // Undo brings the objects' own geometry back with their bodies.
+    void SetUp() override
+    {
+        ToolRunTest::SetUp();
+        installEntitySync();
+    }
+    void TearDown() override
+    {
+        ToolRunTest::TearDown();
+        threeDrawClass_c::objectSyncHook() = nullptr;
+    }
+    PipeObject* tube(const char* name, double x0, double x1, double radius, const char* keys)
+    {
+        auto* p = new PipeObject(v(x0, 0, 0), v(x1, 0, 0), radius, node, name, nullptr);
+        node->getObjectList().addTail(p);
+        if (keys != nullptr) p->setKeyStringText(keys);
+        return p;
+    }
+    // Runs the healing as its command entry does: committed when it answers
+    // non-zero, rolled back otherwise.
+    int heal(std::vector<Step> steps)
+    {
+        script(std::move(steps));
+        static int answer;
+        answer = -1;
+        runViewCommand(0, [](threeDrawClass_c* w) { return answer = w->healPipeworkRun(); });
+        EXPECT_TRUE(allStepsTaken());
+        return answer;
+    }
+};
+
+TEST_F(PipeworkHealingTest, TheSecondPipeIsStretchedAcrossTheGapAndLinkedAsOneUndoStep)
+{
+    PipeObject* a = tube("a", 0, 1, 0.05, "sz-100");
+    PipeObject* b = tube("b", 1.5, 3, 0.05, "sz-100");
+    window->noteHistoryState(1);
+    EXPECT_EQ(heal({on("a", v(0.9, 0, 0)), on("b", v(1.6, 0, 0))}), 1) << statusText();
+    EXPECT_NEAR(vectorLength(startOf(b) - v(1, 0, 0)), 0.0, 1e-6);
+    EXPECT_NEAR(vectorLength(endOf(b) - v(3, 0, 0)), 0.0, 1e-6);
+    ASSERT_NE(a->getConnector(0, 1), nullptr);
+    EXPECT_TRUE(a->getConnector(0, 1)->isConnected());
+    EXPECT_TRUE(b->getConnector(0, 0)->isConnected());
+    EXPECT_FALSE(a->getConnector(0, 0)->isConnected());
+
+    // Undo makes the objects again from their restored bodies: found afresh.
+    window->undo();
+    PipeObject* restored = nullptr;
+    for (PipeObject* p : nodePipes())
+        if (p->getName() != nullptr && std::string(p->getName()) == "b") restored = p;
+    ASSERT_NE(restored, nullptr);
+    EXPECT_NEAR(vectorLength(startOf(restored) - v(1.5, 0, 0)), 0.0, 1e-6);
+}
+
+TEST_F(PipeworkHealingTest, RefusalsAndCancelsTellWhyAndChangeNothing)
+{
+    struct Case {
+        const char* name;
+        const char* firstKeys;
+        const char* secondKeys;
+        double secondRadius;
+        bool samePipe;
+        int cancelAt;  // 0 none, 1 the first pick, 2 the second
+        const char* text;
+    };
+    const Case cases[] = {
+        {"radii 0.001 apart", "sz-100", "sz-100", 0.051, false, 0, "Cannot connect these objects - incompatible sizes"},
+        {"sizes apart", "sz-100", "sz-101", 0.05, false, 0, "Cannot connect these objects - incompatible sizes"},
+        {"two-part size, radii apart", "sz-6x4", "sz-100", 0.051, false, 0,
+         "Cannot connect these objects - incompatible sizes"},
+        {"same pipe twice", "sz-100", "sz-100", 0.05, true, 0, "Cannot blend a pipe to itself!"},
+        {"first cancelled", nullptr, nullptr, 0.05, false, 1, "Nothing selected! Pipework healing cancelled."},
+        {"second cancelled", nullptr, nullptr, 0.05, false, 2, "Nothing selected! Pipework healing cancelled."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshNode();
+        status.clear();
+        PipeObject* a = tube("a", 0, 1, 0.05, c.firstKeys);
+        PipeObject* b = tube("b", 1.5, 3, c.secondRadius, c.secondKeys);
+        window->noteHistoryState(1);
+        std::vector<Step> steps;
+        if (c.cancelAt == 1) {
+            steps = {escape()};
+        } else {
+            steps = {on("a", v(0.9, 0, 0))};
+            steps.push_back(c.cancelAt == 2 ? escape() : on(c.samePipe ? "a" : "b", v(c.samePipe ? 0.2 : 1.6, 0, 0)));
+        }
+        EXPECT_EQ(heal(steps), 0);
+        EXPECT_EQ(lastStatus(), c.text);
+        EXPECT_NEAR(vectorLength(startOf(b) - v(1.5, 0, 0)), 0.0, 1e-9);
+        EXPECT_FALSE(a->getConnector(0, 1)->isConnected());
+        EXPECT_FALSE(b->getConnector(0, 0)->isConnected());
+    }
+}
+
+TEST_F(PipeworkHealingTest, ATwoPartSizeLeavesTheComparisonToTheRadii)
+{
+    tube("a", 0, 1, 0.05, "sz-6x4");
+    PipeObject* b = tube("b", 1.5, 3, 0.05, "sz-100");
+    window->noteHistoryState(1);
+    EXPECT_EQ(heal({on("a", v(0.9, 0, 0)), on("b", v(1.6, 0, 0))}), 1) << statusText();
+    EXPECT_NEAR(vectorLength(startOf(b) - v(1, 0, 0)), 0.0, 1e-6);
+}
+
+TEST_F(PipeworkHealingTest, ComponentsWithoutACommonConnectorTypeAreRefused)
+{
+    tube("a", 0, 1, 0.05, nullptr);
+    StandardComponent* lug = component("lug", "oc-120", 1.5, 1.7, 2, 0, 2, 1);
+    window->noteHistoryState(1);
+    EXPECT_EQ(heal({on("a", v(0.9, 0, 0)), on("lug", v(1.6, 0, 0))}), 0);
+    EXPECT_EQ(lastStatus(), "Cannot connect these objects - incompatible connectors");
+    EXPECT_FALSE(lug->getConnector(2, 0)->isConnected());
 }
 
 }  // namespace

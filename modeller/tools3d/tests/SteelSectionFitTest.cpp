@@ -157,7 +157,7 @@ TEST_F(SteelSectionFitTest, AUniversalBeamIsOfferedWithColumnsAndFittedFromTheCa
 {
     catalogueAnswer = "h+0.3-w+0.15-wb+0.01-fg+0.02";
     ExtrudedSection* existing = referencingSection(ArUNIVERSAL_BEAM);
-    Global3DEntity* made = fitSection(window, existing, ArUNIVERSAL_BEAM);
+    Global3DEntity* made = window->fitSection(existing, ArUNIVERSAL_BEAM);
     holder->getChildren().removeAll();
     ASSERT_NE(made, nullptr) << statusText();
     EXPECT_EQ(listedCategories, (std::vector<std::string>{"31,32"}));
@@ -182,7 +182,7 @@ TEST_F(SteelSectionFitTest, ACancelledListKeepsTheStoredSizeAndItsAngleInDegrees
     existing->setParameter(2, 0.006);
     existing->setParameter(3, 0.01);
     existing->setParameter(4, 5.0);
-    Global3DEntity* made = fitSection(window, existing, ArCHANNEL);
+    Global3DEntity* made = window->fitSection(existing, ArCHANNEL);
     holder->getChildren().removeAll();
     ASSERT_NE(made, nullptr) << statusText();
     EXPECT_TRUE(shows("angle 5.0000 degs: please wait ..."));
@@ -192,7 +192,7 @@ TEST_F(SteelSectionFitTest, ACancelledListKeepsTheStoredSizeAndItsAngleInDegrees
 TEST_F(SteelSectionFitTest, ANewSectionWithoutASizeBuildsNothing)
 {
     const int states = window->getNamedStateCount();
-    Global3DEntity* made = fitSection(window, referencingSection(ArTBEAM), ArTBEAM);
+    Global3DEntity* made = window->fitSection(referencingSection(ArTBEAM), ArTBEAM);
     holder->getChildren().removeAll();
     EXPECT_EQ(made, nullptr);
     EXPECT_TRUE(boxShown("Depth, width, and webbing are zero!\nSection fitting cancelled."));
@@ -201,7 +201,7 @@ TEST_F(SteelSectionFitTest, ANewSectionWithoutASizeBuildsNothing)
     EXPECT_EQ(window->getNamedStateCount(), states);
 
     catalogueAnswer = "h+0.3-w+0.15";
-    EXPECT_EQ(fitSection(window, referencingSection(ArUSER_DEFINED_PROFILE), ArUSER_DEFINED_PROFILE), nullptr);
+    EXPECT_EQ(window->fitSection(referencingSection(ArUSER_DEFINED_PROFILE), ArUSER_DEFINED_PROFILE), nullptr);
     holder->getChildren().removeAll();
     EXPECT_TRUE(boxShown("User-defined section profile not selected!\nSection fitting cancelled."));
     EXPECT_TRUE(sections().empty());
@@ -215,14 +215,14 @@ TEST_F(SteelSectionFitTest, FromABubbleMeasurement)
     const int states = window->getNamedStateCount();
     for (int kind : {ArTBEAM, ArUSER_DEFINED_PROFILE}) {
         status.clear();
-        EXPECT_EQ(fitSectionFromBubble(window, node, kind, 2.0, v(0, 0, 0), placement, "h+0.3-w+0.15-wb+0.01-fg+0.02"),
+        EXPECT_EQ(window->fitSectionFromBubble(node, kind, 2.0, v(0, 0, 0), placement, "h+0.3-w+0.15-wb+0.01-fg+0.02"),
                   nullptr);
         EXPECT_TRUE(shows("Section fitting cancelled.")) << kind;
     }
     EXPECT_EQ(window->getNamedStateCount(), states);
     EXPECT_TRUE(sections().empty());
 
-    Global3DEntity* made = fitSectionFromBubble(window, node, ArUNIVERSAL_COLUMN, 2.0, v(5, 0, 0), placement,
+    Global3DEntity* made = window->fitSectionFromBubble(node, ArUNIVERSAL_COLUMN, 2.0, v(5, 0, 0), placement,
                                                 "h+0.3-w+0.15-wb+0.01-fg+0.02-cn+Col1");
     ASSERT_NE(made, nullptr) << statusText();
     EXPECT_TRUE(shows("Section fitting: done."));
