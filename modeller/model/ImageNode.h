@@ -253,6 +253,15 @@ public:
     // target, carried to world coordinates, and its survey twin; 0 and found
     // false when the survey has no target of its name.
     double getRegistrationDeltaAngle(const TargetPos& target, bool& found, double tolerance, bool& heightMismatch);
+
+    // ---- the target report ------------------------------------------------------------
+    // One scan section of the target report from its date line on: the
+    // used targets' coordinates (coordinateListing) or their differences
+    // from the survey or the bundle (bundleReference), whose distances are
+    // added to errorSum and counted. Every used target adds a record (its
+    // name, this node's name, its model position).
+    void exportTargetListing(std::multimap<std::string, BundleObservation>& records, std::ostream& out,
+                             bool coordinateListing, double& errorSum, int& errorCount, bool bundleReference);
 };
 
 // ---- module functions ------------------------------------------------------------
