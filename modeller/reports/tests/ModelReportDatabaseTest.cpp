@@ -157,7 +157,9 @@ TEST_F(ModelReportDatabase, AnExportedModelIsRebuiltFromItsDatabase)
     EXPECT_FALSE(scan->isImageLoaded());
     // The survey point comes back on its viewpoint.
     RotVkNode* survey = root->getChildNode(before);
-    EXPECT_EQ(survey->getNameString(), "Survey");
+    // The new window has a survey viewpoint of its own: the tree names the
+    // rebuilt one uniquely.
+    EXPECT_EQ(survey->getNameString().rfind("Survey", 0), 0u);
     EXPECT_NE(survey->findObjectByName("A"), nullptr);
     rebuilt.reset();
 }
