@@ -256,8 +256,18 @@ public:
 
     // Automatic target finding over the node's converted scan: every target
     // found joins the scan's target list, named. 1 when the scan was
-    // searched, 0 without a converted scan.
+    // searched, 0 without a converted scan. A scan not in memory is loaded for
+    // the search and unloaded after it; the targets and the searched mark are
+    // saved into the scan file.
     int findAutoTargets() override;
+    // ---- the target report ------------------------------------------------------------
+    // One scan section of the target report from its date line on: the
+    // used targets' coordinates (coordinateListing) or their differences
+    // from the survey or the bundle (bundleReference), whose distances are
+    // added to errorSum and counted. Every used target adds a record (its
+    // name, this node's name, its model position).
+    void exportTargetListing(std::multimap<std::string, BundleObservation>& records, std::ostream& out,
+                             bool coordinateListing, double& errorSum, int& errorCount, bool bundleReference);
 };
 
 // ---- module functions ------------------------------------------------------------

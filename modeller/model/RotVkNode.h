@@ -300,6 +300,13 @@ public:
     // World view only: the model report written to fileName (writeXml) or
     // into the model database; askForFile asks for the name first.
     void exportModelReport(std::string& fileName, bool askForFile, bool writeXml);
+    // World view only: the target report written to fileName, asked for
+    // first when it is empty.
+    void exportTargetReport(const std::string& fileName);
+    // World view of a new model window: the viewpoints, scans (not loaded),
+    // survey points and hooked plans of the model database "Pyx_" +
+    // modelName; true when the whole model was read.
+    bool buildFromModelDatabase(const std::string& modelName);
     // Adds a model report's viewpoints, scans with their report targets
     // pending and survey points to this world view; false (told) when the
     // file cannot be read or is not well formed, nothing added then.

@@ -58,12 +58,34 @@ NodeExportFileChooser& nodeExportFileChooser();
 // by a comma, or text in columns as wide as the last headings.
 std::string formatReportTable(const std::string& text, bool csv);
 
+// The target report's records of a world view before conversion, without
+// the producer and source lines: the survey lists, the mean from survey,
+// the bundle statistics, the scans' differences from survey and bundle (or,
+// with coordinateListing, their transforms and target coordinates).
+std::string targetReportText(RotVkNode* worldView, bool coordinateListing);
+// The target report written to a file: CSV for a name ending in "csv"
+// (any case), aligned text otherwise, listings for a ".crd" name; the
+// overwrite question, the crash-safe write; true when written, false (told
+// "This file is protected") when the file cannot be written.
+bool writeTargetReportFile(RotVkNode* worldView, const std::string& fileName);
+// Asks for the target report's file, given the model file's name; empty
+// when cancelled. Tests replace it.
+using TargetReportFileChooser = std::string (*)(const std::string& modelFile);
+TargetReportFileChooser& targetReportFileChooser();
+
 // The whole document of a world view's model, without the checksum line.
 std::string modelReportText(RotVkNode* worldView);
 
 // The model report of a world view written to a file: the overwrite
 // question, the crash-safe write with its checksum line; true when written.
 bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName);
+
+// The model report of a world view written into the model's database
+// (the window's annotation store's connection and name, else the process's
+// model-database connection and a name from the model file, kept by the
+// store). False, told, when the connection or a row fails; the rows
+// written before stay.
+bool writeModelReportDatabase(RotVkNode* worldView);
 
 // What the export shows after writing a file (the report viewer); tests
 // replace it. By default the report viewer, replacing the one open.

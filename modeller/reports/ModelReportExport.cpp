@@ -423,7 +423,11 @@ bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName)
 
 void RotVkNode::exportModelReport(std::string& fileName, bool askForFile, bool writeXml)
 {
-    if (getLevel() != 0 || !writeXml) return;
+    if (getLevel() != 0) return;
+    if (!writeXml) {
+        writeModelReportDatabase(this);
+        return;
+    }
     (void)askForFile;
     writeModelReportFile(this, fileName);
 }

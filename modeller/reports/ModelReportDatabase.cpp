@@ -1,0 +1,245 @@
+// The model report in database mode: the same walk over the world view as
+// the file, written as rows of the model's own database through the SQL
+// layer (every value bound, the database named only by the layer's checked
+// routines). Rows written before a failure stay; the failure is told.
+
+#include "ModelReport.h"
+
+#include "modeller/annotations/AnnotationStore.h"
+#include "modeller/database/ModelDatabase.h"
+#include "modeller/database/SqlStatements.h"
+#include "modeller/database/SqlStatus.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/model/TreeRegistration.h"
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/DXFHooked.h"
+#include "modeller/plans/DXFHookedData.h"
+#include "modeller/plans/DXFPictureData.h"
+#include "modeller/primitives/PointObject.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "core/PlaneLineGeometry.h"
+#include "scan/WZCImage.h"
+
+#include <QSqlDatabase>
+
+#include <memory>
+#include <sstream>
+
+namespace {
+
+struct DatabaseTarget {
+    const QSqlDatabase* connection;
+    int dialect;
+};
+
+bool failed(const char* what, int status)
+{
+    modelMessage(("Database access failed when " + std::string(what) + ". " + statusCodeText(status)).c_str(), 0);
+    return false;
+}
+
+ModelTransform nodeTransform(const RotVkNode* node)
+{
+    double m[16];
+    transformFromRotvec(node->getRotation(), node->getTranslation(), m);
+    ModelTransform t{};
+    for (int i = 0; i < 16; ++i) t[std::size_t(i)] = m[i];
+    return t;
+}
+
+ModelPoint point(const Vector& v) { return ModelPoint{v.x, v.y, v.z}; }
+
+void usedPointTargets(RotVkNode* node, TargetMap& out)
+{
+    if (node == nullptr) return;
+    TargetMap all;
+    gatherPointTargets(node, all);
+    for (auto& [name, target] : all)
+        if (target.isUsedForRegistration()) out.emplace(name, target);
+}
+
+// The matched targets of one scan as target rows; a failed row ends the
+// scan's rows and is told, the export going on with the next scan.
+void writeScanTargetRows(ImageNode* node, const QSqlDatabase& connection, int dialect, long long imageId)
+{
+    const std::string name = node->getNameString();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return;
+    const std::string extension = name.substr(dot + 1);
+    const std::string found = findFileInSearchPath(enabledSearchDirectories(), name, false);
+    if (found.empty() || extension == "asc" || extension == "XYZim") return;
+    std::unique_ptr<WZCImage> own;
+    WZCImageCore* scan = dynamic_cast<WZCImageCore*>(node->getImage());
+    if (extension == "wzc" && !node->isImageLoaded()) {
+        own = std::make_unique<WZCImage>();
+        if (own->loadFile(found, 1, 24.0f) != ScanRead) return;
+        scan = own.get();
+    }
+    if (scan == nullptr || scan->getTargets().empty()) return;
+    TargetMap survey, bundle;
+    if (RotVkNode* world = node->getWorldView()) {
+        const std::vector<RotVkNode*> surveys = findNodesOfItemKind(world, 140);
+        for (RotVkNode* s : surveys) usedPointTargets(s, survey);
+        usedPointTargets(findBundleNode(world), bundle);
+    }
+    double m[16];
+    node->getCombinedTransform(m, 1, false, false);
+    for (const auto& [targetName, target] : scan->getTargets()) {
+        const TargetPos* match = nullptr;
+        if (auto at = survey.find(targetName); at != survey.end())
+            match = &at->second;
+        else if (auto again = bundle.find(targetName); again != bundle.end())
+            match = &again->second;
+        if (match == nullptr) continue;
+        const Vector p(target.position);
+        const Vector position(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                              p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+        const Vector reference(match->position);
+        const Vector d(reference.x - position.x, reference.y - position.y, reference.z - position.z);
+        const int status = writeTarget(connection, dialect, targetName, imageId, point(position), point(p), point(d));
+        if (status != 0) {
+            failed(" inserting target data", status);
+            return;
+        }
+    }
+}
+
+// The plan rows go through the plan writer, which knows the connection only
+// as an opaque pointer.
+int writePlanRow(void* connection, int, const DXFHookedData& plan, float scale, const char* name, int& planKey)
+{
+    const auto* target = static_cast<const DatabaseTarget*>(connection);
+    ModelPlan row;
+    const FloatVector o = plan.getOrigin();
+    row.originX = o.x;
+    row.originY = o.y;
+    row.originZ = o.z;
+    row.direction = plan.getDirection();
+    float lower = 0, upper = 0, mx = 0, my = 0, px = 0, py = 0;
+    plan.getScanSitesLimits(lower, upper);
+    plan.getModelRefPoint(mx, my);
+    plan.getPlanRefPoint(px, py);
+    row.scanSitesLowerLimit = lower;
+    row.scanSitesUpperLimit = upper;
+    row.eyeHeightDbleClick = plan.getEyeHeightDbleClick();
+    row.modelRefPntX = mx;
+    row.modelRefPntY = my;
+    row.planRefPntX = px;
+    row.planRefPntY = py;
+    row.scale = scale;
+    row.filename = name != nullptr ? name : "";
+    long long id = -1;
+    const int status = writePlan(*target->connection, target->dialect, row, id);
+    planKey = int(id);
+    return status;
+}
+
+int writePictureRow(void* connection, int, int planKey, const DXFPictureData& picture, const char* name)
+{
+    const auto* target = static_cast<const DatabaseTarget*>(connection);
+    const FloatVector at = picture.getPosition();
+    return writePicture(*target->connection, target->dialect, planKey, name != nullptr ? name : "",
+                        ModelPoint{at.x, at.y, at.z}, picture.getDirection());
+}
+
+const char* statusTextOf(int status)
+{
+    static std::string text;
+    text = statusCodeText(status);
+    return text.c_str();
+}
+
+}  // namespace
+
+bool writeModelReportDatabase(RotVkNode* worldView)
+{
+    if (worldView == nullptr || worldView->getLevel() != 0) return false;
+    reportedScanNames().clear();
+    threeDrawClass_c* window = worldView->getWindow();
+    const std::string modelFile = window ? window->getFileName() : std::string();
+    auto* model = dynamic_cast<threeDrawMulti_c*>(window);
+    AnnotationStore* store = model != nullptr ? model->getAnnotationStore() : nullptr;
+
+    QSqlDatabase connection;
+    int dialect = -1;
+    std::string name;
+    if (store != nullptr) store->getDatabase(connection, dialect, name);
+    if (!connection.isValid() || !connection.isOpen()) {
+        if (!connectModelDatabase(connection, dialect, false)) {
+            modelMessage("Database connection failed", 0);
+            return false;
+        }
+    }
+    if (name.empty()) {
+        name = modelDatabaseName(modelFile);
+        if (store != nullptr) store->setDatabaseName(name);
+    }
+    if (openModelDatabase(name, connection, dialect) != 0) {
+        if (const int status = createModelDatabase(name, connection, dialect))
+            return failed(" creating model database tables", status);
+    }
+    runLog << "Sending report of model '" << modelFile << "' to file: " << "\n\n";
+    std::string registered = name.size() > 4 ? name.substr(4) : name;
+    if (const int status = registerModelName(connection, dialect, registered))
+        return failed(" inserting model name to Pyx_MODELS", status);
+    if (const int status = writeModelRecord(connection, dialect, ModelPoint{}))
+        return failed(" inserting model data", status);
+
+    const int children = worldView->getChildCount();
+    for (int i = 2; i < children; ++i) {
+        RotVkNode* viewpoint = worldView->getChildNode(i);
+        if (viewpoint == nullptr) continue;
+        const std::string viewpointName = viewpoint->getNameString();
+        long long viewpointId = -1;
+        if (const int status = writeViewpoint(connection, dialect, viewpointName, nodeTransform(viewpoint), viewpointId))
+            return failed(" inserting viewpoint data", status);
+        for (int k = 0; k < viewpoint->getChildCount(); ++k) {
+            RotVkNode* child = viewpoint->getChildNode(k);
+            if (child == nullptr) continue;
+            const std::string scanName = child->getNameString();
+            const auto slash = scanName.rfind('\\');
+            const std::string key = slash == std::string::npos ? scanName : scanName.substr(slash + 1);
+            const auto [seen, added] = reportedScanNames().emplace(key, viewpointName);
+            if (!added && viewpointName != "Survey")
+                modelMessage(("The following Image exists more than once in the model \n" + key + " " + "  " +
+                              seen->second + "   " + viewpointName)
+                                 .c_str(),
+                             1);
+            long long imageId = -1;
+            if (const int status = writeImage(connection, dialect, scanName, viewpointId, nodeTransform(child), imageId))
+                return failed(" inserting image data", status);
+            const int kind = child->itemKind();
+            if (kind == 140 || kind == 141 || kind == 142) {
+                for (ThreeDEntity* object : selectedPoints(child)) {
+                    auto* pointObject = dynamic_cast<PointObject*>(object);
+                    if (pointObject == nullptr) continue;
+                    Vector centre;
+                    pointObject->getCentre(centre, nullptr);
+                    if (const int status = writeSurveyPoint(connection, dialect,
+                                                            object->getName() ? object->getName() : "", viewpointId,
+                                                            point(centre)))
+                        return failed(" inserting survey point data", status);
+                }
+            } else if (auto* scan = dynamic_cast<ImageNode*>(child)) {
+                writeScanTargetRows(scan, connection, dialect, imageId);
+            }
+        }
+    }
+    if (model != nullptr) {
+        DXFPlanDatabaseHooks hooks;
+        hooks.writePlan = writePlanRow;
+        hooks.writePicture = writePictureRow;
+        hooks.statusText = statusTextOf;
+        const DXFPlanDatabaseHooks previous = setDXFPlanDatabaseHooks(hooks);
+        DatabaseTarget target{&connection, dialect};
+        std::ostringstream unused;
+        for (DXFHooked* plan : model->getHookedPlans())
+            if (plan != nullptr) plan->writePlanBlock(unused, false, &target, 0);
+        setDXFPlanDatabaseHooks(previous);
+    }
+    return true;
+}
