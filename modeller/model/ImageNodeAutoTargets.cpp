@@ -3,9 +3,7 @@
 // target location and its image geometry behind the finder's questions.
 
 #include "ImageNode.h"
-#include "ModelServices.h"
 
-#include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProgressBox.h"
@@ -14,10 +12,7 @@
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view2d/targets/TargetLocation.h"
 
-#include "core/PathFunctions.h"
-
 #include "scan/TargetPos.h"
-#include "scan/WZCImageCore.h"
 #include "scan/WZCImage.h"
 
 #include <algorithm>
@@ -25,9 +20,6 @@
 #include <string>
 
 namespace {
-
-// Header parameter of a scan whose targets were searched for automatically.
-constexpr int16_t kAutoTargetsSearched = 15901;
 
 class ScanForAutoTargets : public targets::AutoTargetScan
 {
@@ -149,34 +141,11 @@ private:
 
 int ImageNode::findAutoTargets()
 {
-    // A scan not in memory is loaded for the search and unloaded after it.
-    const bool loadedHere = getImage() == nullptr;
-    if (loadedHere && (loadImage(false, nullptr) == 0 || getScanPath().empty())) {
-        if (loadedHere && getImage() != nullptr)
-            unloadImage();
-        return 0;
-    }
     auto* scan = dynamic_cast<WZCImage*>(getImage());
-    int found = 0;
-    if (scan && scan->isScanImage() && scan->hasIntensityData() && scan->hasRangeData()) {
-        ScanForAutoTargets host(*scan);
-        targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
-        finder.findTargets();
-        found = 1;
-        // The targets and the mark that the scan was searched go into its
-        // file: an unloaded scan keeps nothing else, and a later run over
-        // the model skips a searched scan by the mark.
-        scan->setHeaderParameter(kAutoTargetsSearched, int32_t(1));
-        const std::string path =
-            findFileInSearchPath(enabledSearchDirectories(), toBackslashes(scan->getName()), true);
-        const bool asking = WZCImageCore::questionsEnabled();
-        WZCImageCore::setQuestionsEnabled(false);
-        const int saved = path.empty() ? 0 : scan->saveScanFile(path, 1, 0);
-        WZCImageCore::setQuestionsEnabled(asking);
-        if (saved <= 0)
-            modelMessage(printfToBuffer("The targets found could not be saved into the scan %s.", getName()), 0);
-    }
-    if (loadedHere)
-        unloadImage();
-    return found;
+    if (!scan || !scan->isScanImage() || !scan->hasIntensityData() || !scan->hasRangeData())
+        return 0;
+    ScanForAutoTargets host(*scan);
+    targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
+    finder.findTargets();
+    return 1;
 }

@@ -255,31 +255,3 @@ TEST_F(ImageNodeRegistration, CancelEndsTheAutomaticRunBetweenScans)
     EXPECT_EQ(batchProgressMeter, nullptr);
     registerMainWindow(nullptr, nullptr, nullptr, nullptr);
 }
-
-namespace {
-
-bool searchedMark(const std::string& path)
-{
-    WZCImage back;
-    MessageRecorder quiet;
-    back.loadScanFile(path, 0, 1, 0);
-    auto it = back.headerParameters().find(static_cast<int16_t>(15901));
-    return it != back.headerParameters().end() && it->second.intValue == 1;
-}
-
-}  // namespace
-
-// A scan node searched for targets while its scan is not in memory loads the
-// scan for the search, writes the targets and the searched mark into its file
-// and unloads it again; a run over the model then counts it as done.
-TEST_F(ImageNodeRegistration, ASearchedScanKeepsItsMarkInItsFile)
-{
-    writeScan("c.wzc", 0.0, Vector());
-    RotVkNode* v1 = addViewpointAt("V1", Vector(), Vector());
-    ImageNode* c = addScanNode(v1, "c.wzc");
-    ASSERT_FALSE(c->isImageLoaded());
-    ASSERT_FALSE(searchedMark(filePath("c.wzc")));
-    EXPECT_EQ(c->findAutoTargets(), 1);
-    EXPECT_FALSE(c->isImageLoaded());
-    EXPECT_TRUE(searchedMark(filePath("c.wzc")));
-}
