@@ -491,7 +491,7 @@ void runExportModelInfo(const std::string& path)
         if (RotVkNode* world = window->getRootNode()) world->exportModelReport(name, false, true);
         return;
     }
-    notePendingCommand("runExportModelInfo target report", path);
+    if (RotVkNode* world = window->getRootNode()) world->exportTargetReport(path);
 }
 
 void runLoadTargets(const std::string& path)

@@ -256,9 +256,7 @@ public:
 
     // Automatic target finding over the node's converted scan: every target
     // found joins the scan's target list, named. 1 when the scan was
-    // searched, 0 without a converted scan. A scan not in memory is loaded for
-    // the search and unloaded after it; the targets and the searched mark are
-    // saved into the scan file.
+    // searched, 0 without a converted scan.
     int findAutoTargets() override;
     // ---- the target report ------------------------------------------------------------
     // One scan section of the target report from its date line on: the

@@ -356,7 +356,6 @@ TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
         {nullptr, GV_ASCII_SAVE, {noModel}, {}},
         {window.get(), GV_IGRIP_EXPORT, {}, {"runExportIgrip(f.prt)"}},
         {window.get(), GV_TGTCAL_OPEN, {noScan}, {}},
-        {window.get(), GV_MODELINFO_EXPORT, {}, {"runExportModelInfo target report(f.prt)"}},
         {&emptyScan, GV_IGRIP_EXPORT, {noModel}, {}},
         {&emptyScan, GV_IDX_OPEN, {noScan}, {}},
         {&emptyScan, GV_MODELINFO_EXPORT, {}, {}},
@@ -388,6 +387,12 @@ TEST_F(ModelWindowEntriesTest, AModelReportNameWritesTheReport)
     QFile written(QString::fromStdString(name));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"));
+
+    // Any other name gets the target report.
+    const std::string targets = folder.path().toStdString() + "/targets.csv";
+    EXPECT_TRUE(runWindowFileOperation(GV_MODELINFO_EXPORT, targets));
+    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(targets)));
 }
 
 }  // namespace

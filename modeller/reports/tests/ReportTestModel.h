@@ -42,17 +42,21 @@ protected:
         clearSearchPathCache();
         answers().clear();
         setMessageCallback(answerFromList);
+        // The plans' own boxes (an empty plan's extents) are not shown either.
+        savedBoxEntry = setMessageBoxEntry([](const char*, int) { return 1; });
         savedChooser = targetReportFileChooser();
         window->setFileName(path("plant.sat"));
     }
     void TearDown() override
     {
         targetReportFileChooser() = savedChooser;
+        setMessageBoxEntry(savedBoxEntry);
         setSearchPathHooks(savedSearch);
         clearSearchPathCache();
         RegistrationModelTest::TearDown();
     }
 
+    MessageBoxEntry savedBoxEntry = nullptr;
     static std::vector<int>& answers()
     {
         static std::vector<int> list;
