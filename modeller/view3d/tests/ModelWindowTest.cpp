@@ -19,6 +19,7 @@
 #include "modeller/view3d/ThreeDrawFrame.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -249,6 +250,9 @@ TEST_F(ModelWindowTest, ClosingTheWindowTakesItsPlansWithIt)
 // splitter, small until the first plan comes, and goes with the window.
 TEST_F(ModelWindowTest, TheFrameHoldsThePlanPaneUnderTheViewSmallUntilAPlanComes)
 {
+    // Showing a GL view on the offscreen platform takes the process down.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "a shown GL view needs a display platform";
     QWidget background;
     background.resize(800, 600);
     background.show();
