@@ -36,6 +36,26 @@ void TraceScan::refinePixelTowardsPoint(int& column, int& row, const Vector& tar
     }
 }
 
+void spineStepBetween(int c, int r, int cn, int rn, double& stepColumns, double& stepRows)
+{
+    const double dc = c - cn, dr = r - rn;
+    if (std::fabs(dr) < std::fabs(dc)) {
+        stepColumns = 1;
+        stepRows = dr / dc;
+        if (cn < c) {
+            stepColumns = -stepColumns;
+            stepRows = -stepRows;
+        }
+    } else {
+        stepColumns = dc / dr;
+        stepRows = 1;
+        if (rn < r) {
+            stepColumns = -stepColumns;
+            stepRows = -stepRows;
+        }
+    }
+}
+
 namespace {
 
 class ViewerTraceScan final : public TraceScan {
@@ -205,22 +225,7 @@ void Delta<T>::traceSpine(int /*pixelStep*/, double radiusBound)
         if (i + 1 < spine.size()) {
             const int cn = int(spine[i + 1].column), rn = int(spine[i + 1].row);
             if (cn == c && rn == r) continue;
-            const double dc = c - cn, dr = r - rn;
-            if (std::fabs(dr) < std::fabs(dc)) {
-                stepColumns = 1;
-                stepRows = dr / dc;
-                if (cn < c) {
-                    stepColumns = -stepColumns;
-                    stepRows = -stepRows;
-                }
-            } else {
-                stepColumns = dc / dr;
-                stepRows = 1;
-                if (rn < r) {
-                    stepColumns = -stepColumns;
-                    stepRows = -stepRows;
-                }
-            }
+            spineStepBetween(c, r, cn, rn, stepColumns, stepRows);
             haveDirection = true;
         }
         if (!haveDirection) break;

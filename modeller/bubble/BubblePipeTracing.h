@@ -14,6 +14,11 @@
 
 #include "core/Vector.h"
 
+// The step across the spine at pixel (c, r) towards its next sample
+// (cn, rn): one pixel along the larger of the two offsets, the other in
+// proportion; the two may not be the same pixel.
+void spineStepBetween(int c, int r, int cn, int rn, double& stepColumns, double& stepRows);
+
 class BubbleViewer;
 class Matrix;
 class ThreeDEntity;

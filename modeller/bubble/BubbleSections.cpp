@@ -400,22 +400,7 @@ void walkSectionBox(Delta<int>& delta, const SectionFace& face, double length, d
         if (i + 1 < delta.spine.size()) {
             const int cn = delta.spine[i + 1].column, rn = delta.spine[i + 1].row;
             if (cn == c && rn == r) continue;
-            const double dc = c - cn, dr = r - rn;
-            if (std::fabs(dr) < std::fabs(dc)) {
-                stepColumns = 1;
-                stepRows = dr / dc;
-                if (cn < c) {
-                    stepColumns = -stepColumns;
-                    stepRows = -stepRows;
-                }
-            } else {
-                stepColumns = dc / dr;
-                stepRows = 1;
-                if (rn < r) {
-                    stepColumns = -stepColumns;
-                    stepRows = -stepRows;
-                }
-            }
+            spineStepBetween(c, r, cn, rn, stepColumns, stepRows);
             haveDirection = true;
         }
         if (!haveDirection) break;
