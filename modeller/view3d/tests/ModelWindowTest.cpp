@@ -301,6 +301,9 @@ TEST_F(ModelWindowTest, AViewpointChangeHasThePlansFetchTheirScanSitesAgain)
     ASSERT_FALSE(plan->areScanSitesDirty());
     window->setViewpointNode(node);
     EXPECT_TRUE(plan->areScanSitesDirty());
+    window->setViewpointNode(nullptr);
+    // A node does not own its child nodes.
+    delete site;
 }
 
 struct TieInAnswer {
