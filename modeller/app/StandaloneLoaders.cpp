@@ -36,6 +36,16 @@
 
 namespace {
 
+// A new item holder; null (the user told) when there is no memory for one.
+std::unique_ptr<ContainerS> newHolder()
+{
+    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
+    if (!holder)
+        reportOutOfMemory();
+    return holder;
+}
+
+
 std::string fileNamePart(const std::string& path)
 {
     const std::size_t slash = path.find_last_of("\\/");
@@ -184,11 +194,9 @@ void PyxCommandObject::keepStandalone(ContainerS* holder)
 
 ContainerS* PyxCommandObject::readInScan(const std::string& name)
 {
-    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
-    if (!holder) {
-        reportOutOfMemory();
+    std::unique_ptr<ContainerS> holder = newHolder();
+    if (!holder)
         return nullptr;
-    }
     holder->entryKind = 106;
     LoaderProgress progress("Loading " + fileNamePart(name), 5);
     const ScrollPosition at = scrollPosition(mainWindow);
@@ -275,11 +283,9 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
 
 ContainerS* PyxCommandObject::readInXYZim(const std::string& name)
 {
-    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
-    if (!holder) {
-        reportOutOfMemory();
+    std::unique_ptr<ContainerS> holder = newHolder();
+    if (!holder)
         return nullptr;
-    }
     holder->entryKind = 106;
     holder->setFileName(name);
     LoaderProgress progress("Loading " + fileNamePart(name), 5);
@@ -347,11 +353,9 @@ ContainerS* PyxCommandObject::readInXYZim(const std::string& name)
 
 ContainerS* PyxCommandObject::readInPointFile(const std::string& name, PointFileKind kind)
 {
-    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
-    if (!holder) {
-        reportOutOfMemory();
+    std::unique_ptr<ContainerS> holder = newHolder();
+    if (!holder)
         return nullptr;
-    }
     holder->entryKind = 106;
     holder->setFileName(name);
     const ScrollPosition at = scrollPosition(mainWindow);
@@ -407,11 +411,9 @@ ContainerS* PyxCommandObject::readInPointFile(const std::string& name, PointFile
 
 ContainerS* PyxCommandObject::readInGif(const std::string& name)
 {
-    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
-    if (!holder) {
-        reportOutOfMemory();
+    std::unique_ptr<ContainerS> holder = newHolder();
+    if (!holder)
         return nullptr;
-    }
     holder->setFileName(name);
     auto* picture = new Picture(workspaceBackground(mainWindow), "Picture", name);
     if (!picture->getFrame()) {
@@ -439,11 +441,9 @@ ContainerS* PyxCommandObject::readInGif(const std::string& name)
 
 ContainerS* PyxCommandObject::readInNodeFile(const std::string& name, bool survey)
 {
-    std::unique_ptr<ContainerS> holder(new (std::nothrow) ContainerS);
-    if (!holder) {
-        reportOutOfMemory();
+    std::unique_ptr<ContainerS> holder = newHolder();
+    if (!holder)
         return nullptr;
-    }
     holder->entryKind = 106;
     holder->setFileName(name);
     const ScrollPosition at = scrollPosition(mainWindow);
