@@ -6,10 +6,12 @@
 
 #include "ScanStatusCode.h"
 #include "core/BuildFlavour.h"
+#include "core/fit/ParallelBlocks.h"
 #include "core/MatrixStack.h"
 #include "core/NativePath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -23,6 +25,109 @@ void prepareLimitMask(ImageMask* mask)
     mask->setAll(1);
     if (mask->isVisible())
         mask->toggleVisible();
+}
+
+// The lines go to threads in blocks of 32, and a row of such a block covers
+// at most two words of a mask, which neighbouring blocks share: each block
+// gathers a row's clears and applies them with one atomic AND per word.
+constexpr int linesPerBlock = 32;
+
+class RowClears
+{
+public:
+    explicit RowClears(ImageMask* mask) : mask(mask && mask->getWords() ? mask : nullptr) {}
+    void start(int row, int column)
+    {
+        words[0] = words[1] = 0;
+        firstWord = mask ? (uint64_t(row) * uint64_t(mask->getWidth()) + uint64_t(column)) >> 5 : 0;
+    }
+    void clear(int row, int column)
+    {
+        if (!mask || row < 0 || column < 0 || row >= mask->getHeight() || column >= mask->getWidth())
+            return;
+        const uint64_t i = uint64_t(row) * uint64_t(mask->getWidth()) + uint64_t(column);
+        const uint64_t k = (i >> 5) - firstWord;
+        if (k < 2)
+            words[k] |= 0x80000000u >> (i & 31);
+    }
+    void flush()
+    {
+        for (uint64_t k = 0; k < 2; ++k)
+            if (words[k] && firstWord + k < uint64_t(mask->getWordCount())) {
+                std::atomic_ref<uint32_t> word(mask->getWords()[firstWord + k]);
+                word.fetch_and(~words[k], std::memory_order_relaxed);
+            }
+    }
+
+private:
+    ImageMask* mask;
+    uint64_t firstWord = 0;
+    uint32_t words[2] = {0, 0};
+};
+
+// Runs judge(line, row, sample) over every pixel of the lines [first, last)
+// that hold data; judge answers 1 or 2 to clear the pixel in mask `one` or
+// `two`. An unpacked image is read straight from its lines' samples, in
+// blocks of lines on the fitting workers; the pixels of a packed image share
+// lines, which the pixel reader inflates on first use, so those are read on
+// the calling thread.
+template <class Judge>
+void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, Judge judge)
+{
+    if (image.getPackX() != 1 || image.getPackY() != 1) {
+        for (int i = first; i < last; ++i) {
+            const VxLine* line = image.getLine(i);
+            if (!line || line->getStatus() == VxLine::LineEmpty)
+                continue;
+            for (int j = 0; j < rows; ++j) {
+                const int verdict = judge(i, j, image.getPixel(i, j));
+                if (verdict)
+                    (verdict == 1 ? one : two)->clearPixel(j, i);
+            }
+        }
+        return;
+    }
+    auto block = [&](int b) {
+        const int from = first + b * linesPerBlock, to = std::min(last, from + linesPerBlock);
+        const uint16_t* samples[linesPerBlock];
+        int counts[linesPerBlock];
+        for (int i = from; i < to; ++i) {
+            VxLine* line = image.getLine(i);
+            samples[i - from] = nullptr;
+            counts[i - from] = -1; // no data: the line is left alone
+            if (!line || line->getStatus() == VxLine::LineEmpty)
+                continue;
+            if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
+                continue;
+            samples[i - from] = line->sampleData();
+            counts[i - from] = samples[i - from] ? int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows))) : 0;
+        }
+        RowClears clearOne(one), clearTwo(two);
+        for (int j = 0; j < rows; ++j) {
+            clearOne.start(j, from);
+            clearTwo.start(j, from);
+            for (int i = from; i < to; ++i) {
+                const int count = counts[i - from];
+                if (count < 0)
+                    continue;
+                const int verdict = judge(i, j, j < count ? samples[i - from][j] : uint16_t(0));
+                if (verdict == 1)
+                    clearOne.clear(j, i);
+                else if (verdict == 2)
+                    clearTwo.clear(j, i);
+            }
+            clearOne.flush();
+            clearTwo.flush();
+        }
+    };
+    const int blocks = (last - first + linesPerBlock - 1) / linesPerBlock;
+    if (blocks <= 1) {
+        for (int b = 0; b < blocks; ++b)
+            block(b);
+        return;
+    }
+    using Block = decltype(block);
+    parallelblocks::runBlocks(blocks, 0, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
 }
 
 } // namespace
@@ -41,9 +146,14 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
             shown = scanHooks.progressBegin(text, steps, 0) == 0;
         return shown;
     };
-    auto step = [&](int i) {
-        if (showProgress && scanHooks.progressStep && i % columnsPerStep == 0)
-            scanHooks.progressStep(i / columnsPerStep, steps, 0);
+    // The lines go in the progress steps' blocks, each block split across
+    // threads, so the progress hooks run on the calling thread only.
+    auto inBlocks = [&](int lineCount, auto&& block) {
+        for (int first = 0; first < lineCount; first += columnsPerStep) {
+            if (showProgress && scanHooks.progressStep)
+                scanHooks.progressStep(first / columnsPerStep, steps, 0);
+            block(first, std::min(lineCount, first + columnsPerStep));
+        }
     };
     auto end = [&](bool shown) {
         if (shown && scanHooks.progressEnd)
@@ -56,19 +166,12 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         ImageMask* high = getImageMask(TooHighMask, false);
         prepareLimitMask(low);
         prepareLimitMask(high);
-        for (int i = 0; i < intensityImage.getSizeX(); ++i) {
-            step(i);
-            const VxLine* line = intensityImage.getLine(i);
-            if (!line || line->getStatus() == VxLine::LineEmpty)
-                continue;
-            for (int j = 0; j < sizeY; ++j) {
-                const int m = intensityImage.getPixel(i, j);
-                if (m > ClipOptions::intensityMax)
-                    high->clearPixel(j, i);
-                else if (m < ClipOptions::intensityMin)
-                    low->clearPixel(j, i);
-            }
-        }
+        const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
+        inBlocks(intensityImage.getSizeX(), [&](int first, int last) {
+            judgeLines(intensityImage, sizeY, first, last, high, low, [&](int, int, uint16_t m) {
+                return int(m) > most ? 1 : int(m) < least ? 2 : 0;
+            });
+        });
         setHeaderParameter(15052, int32_t(ClipOptions::intensityMax));
         setHeaderParameter(15053, int32_t(ClipOptions::intensityMin));
         buildDisplayLookupTable();
@@ -82,28 +185,23 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(farMask);
         // The modelling program's build reads Alder ranges as stored.
         const bool modelling = buildFlavour() == BuildFlavour::ModellingProgram;
-        for (int i = 0; i < rangeImage.getSizeX(); ++i) {
-            step(i);
-            const VxLine* line = rangeImage.getLine(i);
-            if (!line || line->getStatus() == VxLine::LineEmpty)
-                continue;
-            for (int j = 0; j < sizeY; ++j) {
-                const uint64_t u = rangeImage.getPixel(i, j);
+        const bool fine = hasFineRange();
+        const uint64_t most = uint64_t(ClipOptions::rangeMax);
+        const uint64_t least = uint64_t(std::max(0, ClipOptions::rangeMin));
+        inBlocks(rangeImage.getSizeX(), [&](int first, int last) {
+            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, [&](int i, int j, uint16_t u) {
                 uint64_t v = u;
                 if (scannerModelCode == 1005) {
-                    if (hasFineRange())
-                        v = scannerType == 1 ? u * 8 / 5 : scannerType == 2 ? u * 16 / 5 : u;
+                    if (fine)
+                        v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
                     else
-                        v = u + 65536ull * uint64_t(longRangeCount(j, i));
+                        v = v + 65536ull * uint64_t(longRangeCount(j, i));
                 } else if (scannerType == -1 && !modelling) {
-                    v = u * 16 / 5;
+                    v = v * 16 / 5;
                 }
-                if (v > uint64_t(ClipOptions::rangeMax))
-                    farMask->clearPixel(j, i);
-                else if (v < uint64_t(std::max(0, ClipOptions::rangeMin)))
-                    nearMask->clearPixel(j, i);
-            }
-        }
+                return v > most ? 1 : v < least ? 2 : 0;
+            });
+        });
         setHeaderParameter(15050, int32_t(ClipOptions::rangeMin));
         setHeaderParameter(15051, int32_t(ClipOptions::rangeMax));
         buildDisplayLookupTable();

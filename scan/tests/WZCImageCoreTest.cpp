@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -344,6 +345,66 @@ TEST(WZCImageCore, LimitingAlderRanges)
         EXPECT_EQ(scan.getHeaderInt(15051, 0), 32000);
     }
     setBuildFlavour(BuildFlavour::ModellingProgram);
+}
+
+// A scan wide enough that its lines split across threads, with a height
+// that leaves mask rows sharing words, compressed lines and an empty one:
+// every pixel lands in the right mask, and the progress steps all come from
+// the calling thread in order.
+namespace {
+std::vector<std::pair<int, std::thread::id>> limitSteps;
+void recordLimitStep(int step, int, int) { limitSteps.emplace_back(step, std::this_thread::get_id()); }
+} // namespace
+
+TEST(WZCImageCore, LimitingAWideScanMarksEveryPixelOnce)
+{
+    constexpr int columns = 3001, rows = 37;
+    WZCImageCore scan;
+    scan.setSize(columns, rows);
+    scan.setScannerType(0);
+    scan.intensityImageRef().createRaw(columns, rows, 0);
+    scan.rangeImageRef().createRaw(columns, rows, 0);
+    auto intensity = [](int x, int y) { return uint16_t((x * 7919 + y * 104729) % 40000); };
+    auto range = [](int x, int y) { return uint16_t((x * 31 + y * 977) % 33000); };
+    for (int x = 0; x < columns; ++x)
+        for (int y = 0; y < rows; ++y) {
+            scan.intensityImageRef().setPixel(x, y, intensity(x, y));
+            scan.rangeImageRef().setPixel(x, y, range(x, y));
+        }
+    scan.intensityImageRef().compressAll(0);
+    scan.rangeImageRef().compressAll(0);
+    scan.intensityImageRef().getLine(5)->release(); // a line without data is left alone
+    scan.ClipOptions::intensityMin = 1000;
+    scan.ClipOptions::intensityMax = 30000;
+    scan.ClipOptions::rangeMin = 2000;
+    scan.ClipOptions::rangeMax = 31000;
+
+    limitSteps.clear();
+    WZCImageCore::setProgressStepHook(recordLimitStep);
+    scan.limitRangeIntensity(1, 1, 1);
+    WZCImageCore::setProgressStepHook(nullptr);
+
+    ImageMask* low = scan.findMask(TooLowMask);
+    ImageMask* high = scan.findMask(TooHighMask);
+    ImageMask* nearMask = scan.findMask(TooNearMask);
+    ImageMask* farMask = scan.findMask(TooFarMask);
+    ASSERT_TRUE(low && high && nearMask && farMask);
+    int wrong = 0;
+    for (int x = 0; x < columns; ++x)
+        for (int y = 0; y < rows; ++y) {
+            const int i = x == 5 ? -1 : intensity(x, y);
+            const int r = range(x, y);
+            wrong += low->testPixel(y, x) != (i >= 0 && i < 1000 ? 0 : 1);
+            wrong += high->testPixel(y, x) != (i > 30000 ? 0 : 1);
+            wrong += nearMask->testPixel(y, x) != (r < 2000 ? 0 : 1);
+            wrong += farMask->testPixel(y, x) != (r > 31000 ? 0 : 1);
+        }
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(limitSteps.size(), 2u * 26u); // 3001 columns in blocks of 120
+    for (size_t k = 0; k < limitSteps.size(); ++k) {
+        EXPECT_EQ(limitSteps[k].first, int(k % 26));
+        EXPECT_EQ(limitSteps[k].second, std::this_thread::get_id());
+    }
 }
 
 TEST(WZCImageCore, LineRangeCorrection)
