@@ -4,6 +4,7 @@
 
 #include "RotVkNode.h"
 
+#include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/RunLog.h"
 
 #include "modeller/entities/NodeCommands.h"
@@ -157,6 +158,7 @@ EntityListViewItem* ModellingControl::addImageNodeLayer(const char* name, RotVkN
                                        node == nullptr || node->isVisible(), true, false,
                                        node != nullptr && node->hasLoadedScan(), 0);
     viewpointEntry->rows.push_back(row);
+    showImageNodes(viewpointEntry, row);
     return row;
 }
 
@@ -375,3 +377,81 @@ void ModellingControl::displayObjectsOfType() { displayObjectsOfTypeOfNode(world
 void ModellingControl::undo() { undoInWindow(window); }
 void ModellingControl::redo() { redoInWindow(window); }
 void ModellingControl::saveSelectedGroups() { saveSelectedGroupsOfModel(window); }
+
+// ---------------------------------------------------------------- the current entity and layer moves
+
+std::vector<GenericListView*> ModellingControl::allLists() const
+{
+    std::vector<GenericListView*> lists;
+    auto add = [&lists](GenericListView* list) {
+        if (list != nullptr && std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+    };
+    add(worldList);
+    for (const auto& layer : layers) add(layer->list);
+    if (cloudBasket) add(cloudBasket->list);
+    if (clipboard) add(clipboard->list);
+    return lists;
+}
+
+int ModellingControl::placeCurrentRow(const std::vector<GenericListView*>& lists, EntityListViewItem* row)
+{
+    // The other lists let go first: clearing a list's selection may touch
+    // the rows selected elsewhere.
+    int visited = 0;
+    GenericListView* holder = nullptr;
+    for (GenericListView* list : lists) {
+        if (list == nullptr) continue;
+        ++visited;
+        if (row != nullptr && row->treeWidget() == list) holder = list;
+        else clearCurrentListItem(list);
+    }
+    if (holder != nullptr) {
+        if (holder->getCurrentItem() != row) clearCurrentListItem(holder);
+        makeCurrentListItem(holder, row);
+    }
+    return visited;
+}
+
+int ModellingControl::setCurrentEntity(ThreeDEntity* entity)
+{
+    currentEntity = entity;
+    EntityListViewItem* row = entity != nullptr ? entity->getTreeItem() : nullptr;
+    if (popUp != nullptr) return modellingControlBoxSetCurrentEntity(popUp, row);
+    return placeCurrentRow(allLists(), row);
+}
+
+void ModellingControl::showImageNodes(Layer* viewpointEntry, EntityListViewItem* row)
+{
+    if (viewpointEntry == nullptr || isMulti()) return;
+    current = viewpointEntry;
+    modellingControlBoxShowImageNodes(popUp, viewpointEntry, row);
+}
+
+bool ModellingControl::moveViewpointLayerTo(Layer* layer, ModellingControl& target, const char* name)
+{
+    if (layer == nullptr) {
+        runLog << "ModellingControl::secedeViewpointLayer ==> viewpoint is NULL!" << std::endl;
+        return false;
+    }
+    if (&target == this || layer == worldLayer || layer == cloudBasket.get() || layer == clipboard.get()) return false;
+    if (!target.isMulti()) {
+        runLog << "ModellingControl::reparentViewpointLayer ==> invalid: adding to singleThreeDraw_c!!" << std::endl;
+        return false;
+    }
+    auto at = std::find_if(layers.begin(), layers.end(), [layer](const auto& l) { return l.get() == layer; });
+    if (at == layers.end()) return false;
+    secedeViewpointLayer(layer);
+    std::unique_ptr<Layer> moved = std::move(*at);
+    layers.erase(at);
+    if (current == layer) current = worldLayer != nullptr ? worldLayer : (layers.empty() ? nullptr : layers.front().get());
+    // Until the target's window shows it, the list lives beside the
+    // target's own list.
+    if (moved->list != nullptr && target.worldList != nullptr && target.popUp == nullptr)
+        moved->list->setParent(target.worldList->getParentWidget());
+    target.layers.push_back(std::move(moved));
+    target.reparentViewpointLayer(layer, target.worldLayer, name);
+    target.current = layer;
+    if (modellingControlDebug)
+        runLog << "ModellingControl::secedeViewpointLayer ==> " << layers.size() << " viewpoints left" << std::endl;
+    return true;
+}

@@ -19,6 +19,7 @@ class EntityListViewItem;
 class GenericListView;
 class ModellingControlPopUp;
 class RotVkNode;
+class ThreeDEntity;
 class threeDrawClass_c;
 
 class ModellingControl {
@@ -100,6 +101,28 @@ public:
     void setRedoEnabled(bool on);
     void refreshListViews();
 
+    // The entity chosen in the lists (null: none): its row becomes the
+    // current row of the list that shows it, and every other list of the
+    // control loses its current row. The number of lists visited. The
+    // entity is not owned; choosing none forgets it.
+    int setCurrentEntity(ThreeDEntity* entity);
+    ThreeDEntity* getCurrentEntity() const { return currentEntity; }
+    // The row becomes the current row of the one list (of lists) that
+    // holds it; the others lose theirs. The number of lists visited.
+    static int placeCurrentRow(const std::vector<GenericListView*>& lists, EntityListViewItem* row);
+    // Every list the control shows: the world view's, the viewpoint layers'
+    // (attached or not), the cloud basket's and the clipboard's.
+    std::vector<GenericListView*> allLists() const;
+    // Single-scan windows: the viewpoint's page with the scan's row in view
+    // (a model window shows its viewpoints through the combo box).
+    void showImageNodes(Layer* viewpointEntry, EntityListViewItem* row);
+    // Moves a viewpoint layer, with its list and its scan rows, into another
+    // model window's control under name (kept when null): seceded here,
+    // owned and shown there, and current there. False, and nothing moved,
+    // for a layer this control does not hold, its world layer, or a target
+    // that is a single-scan window's (logged).
+    bool moveViewpointLayerTo(Layer* layer, ModellingControl& target, const char* name);
+
     // The model-wide operations of the window's menus.
     void wasteUnusedClouds();
     void wasteAllClouds();
@@ -137,4 +160,5 @@ private:
     std::unique_ptr<Layer> clipboard;
     ModellingControlPopUp* popUp = nullptr;
     int hidden = 1;
+    ThreeDEntity* currentEntity = nullptr;
 };

@@ -7,6 +7,7 @@
 
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -293,6 +294,28 @@ void ModellingControlPopUp::setCurrentViewpoint(ModellingControl::Layer* layer)
     setViewpointPage(index);
 }
 
+int ModellingControlPopUp::setCurrentEntity(EntityListViewItem* row)
+{
+    std::vector<GenericListView*> lists;
+    for (const Page& page : pages) lists.push_back(page.list);
+    lists.push_back(cloudbasketList);
+    lists.push_back(clipboardList);
+    if (modellingControl != nullptr)
+        for (GenericListView* list : modellingControl->allLists())
+            if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+    return ModellingControl::placeCurrentRow(lists, row);
+}
+
+void ModellingControlPopUp::showImageNodes(ModellingControl::Layer* layer, EntityListViewItem* row)
+{
+    if (multi != 0) return;
+    const int index = pageIndex(layer);
+    if (index < 0) return;
+    setViewpointPage(index);
+    GenericListView* list = pages[static_cast<std::size_t>(index)].list;
+    if (list != nullptr && row != nullptr && row->treeWidget() == list) list->scrollToItem(row);
+}
+
 void ModellingControlPopUp::setViewpointPage(int index)
 {
     if (index < 0 || index >= pageCount()) return;
@@ -488,4 +511,15 @@ void modellingControlBoxRenameViewpoint(ModellingControlPopUp* window, Modelling
                                         const char* name)
 {
     if (window != nullptr) window->renameViewpoint(layer, QString::fromUtf8(name != nullptr ? name : ""));
+}
+
+int modellingControlBoxSetCurrentEntity(ModellingControlPopUp* window, EntityListViewItem* row)
+{
+    return window != nullptr ? window->setCurrentEntity(row) : 0;
+}
+
+void modellingControlBoxShowImageNodes(ModellingControlPopUp* window, ModellingControl::Layer* layer,
+                                       EntityListViewItem* row)
+{
+    if (window != nullptr) window->showImageNodes(layer, row);
 }

@@ -21,6 +21,7 @@
 
 #include <vector>
 
+class EntityListViewItem;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -71,6 +72,12 @@ public:
     void renameViewpoint(ModellingControl::Layer* layer, const QString& name);
     // Shows the layer's page and selects its combo entry.
     void setCurrentViewpoint(ModellingControl::Layer* layer);
+    // The row becomes the current row of the page or holding list that
+    // shows it; every other list loses its current row. The number of
+    // lists visited.
+    int setCurrentEntity(EntityListViewItem* row);
+    // Single-scan windows: the layer's page shown, the scan's row in view.
+    void showImageNodes(ModellingControl::Layer* layer, EntityListViewItem* row);
     // Index of the layer's page in the combo box, or -1.
     int pageIndex(const ModellingControl::Layer* layer) const;
     int pageCount() const { return static_cast<int>(pages.size()); }
@@ -167,3 +174,6 @@ GenericListView* modellingControlBoxAddClipboard(ModellingControlPopUp* window, 
 void modellingControlBoxRemoveViewpointLayer(ModellingControlPopUp* window, ModellingControl::Layer* layer);
 void modellingControlBoxRenameViewpoint(ModellingControlPopUp* window, ModellingControl::Layer* layer,
                                         const char* name);
+int modellingControlBoxSetCurrentEntity(ModellingControlPopUp* window, EntityListViewItem* row);
+void modellingControlBoxShowImageNodes(ModellingControlPopUp* window, ModellingControl::Layer* layer,
+                                       EntityListViewItem* row);

@@ -1,14 +1,127 @@
-// Operations the single-scan window and the model window share at start-up.
+// The single-scan window, and operations it shares with the model window.
 
 #include "SingleScanWindow.h"
 
+#include "ActiveThreeDrawWindow.h"
+#include "OglClass.h"
 #include "ThreeDrawClass.h"
 
+#include "modeller/model/ImageNode.h"
+#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/RunLog.h"
+
+#include "scan/ImageInterface.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <GL/gl.h>
 
 #include <string>
+
+namespace {
+
+// The single-scan window's scan node: it shows the holder's scan and never
+// frees it; unloading only lets go of it.
+class SingleScanNode final : public ImageNode {
+public:
+    SingleScanNode(threeDrawClass_c* window, RotVkNode* parent) : ImageNode(window, parent, "ImageNode") {}
+    ~SingleScanNode() override { image = nullptr; }
+    void show(ImageInterface* scan) { image = scan; }
+    int unloadImage() override
+    {
+        image = nullptr;
+        return 1;
+    }
+    // The scan comes from the holder, never from a file.
+    int loadImage(void*) override { return image != nullptr ? 1 : 0; }
+};
+
+}  // namespace
+
+threeDrawSingle_c::threeDrawSingle_c()
+{
+    worldView = new RotVkNode(this, nullptr, "baseNode");
+    addFixedViewpoint("CloudBasket");
+    auto* viewpoint = new RotVkNode(this, worldView, "ViewNode");
+    viewpoint->setName("Viewpoint");
+    new SingleScanNode(this, viewpoint);
+    activateThreeDrawClass();
+}
+
+threeDrawSingle_c::~threeDrawSingle_c()
+{
+    if (activeThreeDrawWindow() == this) {
+        showAsInactive();
+        setActiveThreeDrawWindow(nullptr);
+    }
+    makeCurrent();
+    // The scan is the holder's: the node lets go of it before the tree goes.
+    if (auto* node = dynamic_cast<SingleScanNode*>(getScanNode())) node->show(nullptr);
+    destroyTree();
+    holder = nullptr;
+}
+
+void threeDrawSingle_c::setScanImage(ImageInterface* image)
+{
+    scanImage = image;
+    auto* node = dynamic_cast<SingleScanNode*>(getScanNode());
+    if (node == nullptr) return;
+    node->show(image);
+    if (image != nullptr && !image->getName().empty()) node->setName(image->getName().c_str());
+}
+
+RotVkNode* threeDrawSingle_c::getScanNode() const
+{
+    RotVkNode* viewpoint = worldView != nullptr && worldView->getChildCount() > 1 ? worldView->getChildNode(1) : nullptr;
+    return viewpoint != nullptr && viewpoint->getChildCount() > 0 ? viewpoint->getChildNode(0) : nullptr;
+}
+
+std::string threeDrawSingle_c::getHolderName() const
+{
+    return holder != nullptr ? holder->holderName() : threeDrawClass_c::getHolderName();
+}
+
+twoDrawClass_c* threeDrawSingle_c::getScanWindow() const { return holder != nullptr ? holder->scanWindow() : nullptr; }
+
+BubbleViewer* threeDrawSingle_c::getScanViewer() const { return holder != nullptr ? holder->scanViewer() : nullptr; }
+
+void threeDrawSingle_c::dismiss()
+{
+    // A tool waiting for a pick in this window ends before the window goes.
+    if (OglClass* widget = getOglClass()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QApplication::sendEvent(widget, &press);
+    }
+    if (SingleScanHolder* owner = holder) owner->deleteHolder();
+}
+
+void deleteSingleWindow(threeDrawSingle_c* window) { delete window; }
+
+namespace {
+void showInSingleWindow(threeDrawSingle_c* window, ImageInterface* scan, bool listed)
+{
+    if (window == nullptr || scan == nullptr) return;
+    if (listed) window->addPointGrid(scan);
+    window->setScanImage(scan);
+    RotVkNode* node = window->getScanNode();
+    if (node == nullptr) return;
+    Vector system;
+    window->getSystemTranslation(system, scan->getScannerPosition());
+    node->setTransform(scan->getScannerOrientation(), scan->getScannerPosition() - system);
+    node->refreshMatrices();
+}
+}  // namespace
+
+void showScanInSingleWindow(threeDrawSingle_c* window, int, ImageInterface* scan)
+{
+    showInSingleWindow(window, scan, true);
+}
+
+void showGridInSingleWindow(threeDrawSingle_c* window, int, ImageInterface* grid)
+{
+    showInSingleWindow(window, grid, false);
+}
 
 void logGlDriver(const char* renderer, const char* version)
 {

@@ -6,9 +6,36 @@
 #include "core/Vector.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
+class BubbleViewer;
+class ImageInterface;
 class threeDrawClass_c;
+class threeDrawSingle_c;
+class twoDrawClass_c;
+
+// What holds a single-scan window: the scan itself, its 2D window or bubble
+// viewer, and the window, which goes when the holder goes.
+class SingleScanHolder {
+public:
+    virtual ~SingleScanHolder() = default;
+    virtual std::string holderName() const = 0;
+    virtual twoDrawClass_c* scanWindow() const = 0;
+    virtual BubbleViewer* scanViewer() const = 0;
+    // Deletes the holder and with it the window.
+    virtual void deleteHolder() = 0;
+};
+
+// Deletes the window (nothing for null): the holder's destructor calls it.
+void deleteSingleWindow(threeDrawSingle_c* window);
+// Puts a loaded scan (or point grid) into the window's scan node: the
+// window's point-grid list takes it, the node shows it under its name and
+// is placed at the scanner's pose less the window's system translation.
+// A null window or scan does nothing; the scan stays the holder's.
+void showScanInSingleWindow(threeDrawSingle_c* window, int flag, ImageInterface* scan);
+// The same for a point grid, which the point-grid list does not take.
+void showGridInSingleWindow(threeDrawSingle_c* window, int flag, ImageInterface* grid);
 
 // Writes the driver's renderer name and version to the run log as two
 // lines, "GL_RENDERER: " and "GL_VERSION: " each followed by the driver's

@@ -356,10 +356,6 @@ threeDrawMulti_c::threeDrawMulti_c(bool newModel)
 
 threeDrawMulti_c::~threeDrawMulti_c() = default;
 
-threeDrawSingle_c::threeDrawSingle_c() { createTree(); }
-
-threeDrawSingle_c::~threeDrawSingle_c() = default;
-
 // ---------------------------------------------------------------- the project file
 
 void threeDrawClass_c::loadModel(SatFileReader& reader)

@@ -56,6 +56,7 @@ class DXFHooked;
 class DXFHookedData;
 struct FloatVector;
 class Global3DEntity;
+class SingleScanHolder;
 struct ProfileRequest;
 struct SliceParameters;
 struct SectionPlacement;
@@ -1373,19 +1374,53 @@ private:
     HookedPlanList hookedPlans;
     bool planPaneCollapsed = false;
     bool planSettingsBusy = false;
+
+public:
+    // Point exports (WindowPointExport.cpp): 1 written, 0 not (declined or told).
+    // The loaded scans, each in its viewpoint's frame, as ASCII points: only
+    // their active clouds when any scan has one.
+    int exportActiveClouds(const char* path) override;
+    // One PTX section per loaded scan with points, every subSample-th point.
+    int writePointsFile(const char* path, int subSample) override;
 };
 
-// A single-scan window.
+// A single-scan window: the 3D window of one scan or point grid opened on
+// its own, outside any model (SingleScanWindow.cpp). Its tree is fixed: the
+// root "baseNode" with the cloud basket (child 0) and one viewpoint (child
+// 1) whose child 0 is the scan node; the scan belongs to the window's holder.
 class threeDrawSingle_c : public threeDrawClass_c {
 public:
+    // Builds the fixed tree and becomes the active 3D window.
     threeDrawSingle_c();
     ~threeDrawSingle_c() override;
     bool isSingleScan() const override { return true; }
     std::string getModelName() const override { return holderName; }
     // The scan image the window shows (not owned; null while none).
     ImageInterface* getScanImage() const override { return scanImage; }
-    void setScanImage(ImageInterface* image) { scanImage = image; }
+    // The scan node shows the image (not owned), under the image's name; the
+    // node's placement is left as it is.
+    void setScanImage(ImageInterface* image);
+
+    // ---- the fixed tree and the holder (SingleScanWindow.cpp) ----
+    // Root child 1, then its child 0; null when either is missing.
+    RotVkNode* getScanNode() const override;
+    RotVkNode* getModelNode() const override { return getScanNode(); }
+    void setHolder(SingleScanHolder* owner) { holder = owner; }
+    SingleScanHolder* getHolder() const { return holder; }
+    // The holder's name (the window's own name without a holder).
+    std::string getHolderName() const override;
+    // The holder's 2D window and bubble viewer; null without a holder.
+    twoDrawClass_c* getScanWindow() const;
+    BubbleViewer* getScanViewer() const;
+    // Closing the window: a tool waiting for a pick ends first (an Escape to
+    // the GL view), then the holder goes, and with it the window. Without
+    // a holder only the Escape is sent.
+    void dismiss();
+    // The scan as PTX, untransformed, every subSample-th point: 1 written,
+    // 0 not (no scan with points, declined or told).
+    int writePointsFile(const char* path, int subSample) override;
 
 private:
     ImageInterface* scanImage = nullptr;
+    SingleScanHolder* holder = nullptr;
 };

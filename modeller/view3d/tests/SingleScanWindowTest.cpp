@@ -1,0 +1,152 @@
+// The single-scan window: its fixed tree, the scan it shows for its holder
+// (never its own to free), its holder's views and name, and closing it.
+#include "modeller/model/tests/ModelTreeFixture.h"
+
+#include "modeller/model/ImageNode.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/view3d/SingleScanWindow.h"
+#include "scan/XYZImage.h"
+#include "scan/tests/PointGridFixtures.h"
+#include "scan/tests/ScanImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+class SingleScanWindowTest : public ModelTreeTest {
+protected:
+    void SetUp() override
+    {
+        ModelTreeTest::SetUp();
+        testApplication();
+    }
+    void TearDown() override
+    {
+        setActiveThreeDrawWindow(nullptr);
+        ModelTreeTest::TearDown();
+    }
+};
+
+// A holder that owns its window, as the command object's holder does.
+class TestHolder : public SingleScanHolder {
+public:
+    TestHolder() : window(std::make_unique<threeDrawSingle_c>()) { window->setHolder(this); }
+    std::string holderName() const override { return "Scans\\held.wzc"; }
+    twoDrawClass_c* scanWindow() const override { return view; }
+    BubbleViewer* scanViewer() const override { return viewer; }
+    void deleteHolder() override
+    {
+        ++deletions;
+        window.reset();
+    }
+    std::unique_ptr<threeDrawSingle_c> window;
+    twoDrawClass_c* view = nullptr;
+    BubbleViewer* viewer = nullptr;
+    int deletions = 0;
+};
+
+bool listed(const threeDrawClass_c& window, const ImageInterface* scan)
+{
+    const auto& grids = window.getPointGrids();
+    return std::find(grids.begin(), grids.end(), scan) != grids.end();
+}
+
+TEST_F(SingleScanWindowTest, TheTreeIsTheCloudBasketAndOneViewpointWithItsScanNode)
+{
+    auto window = std::make_unique<threeDrawSingle_c>();
+    EXPECT_EQ(activeThreeDrawWindow(), window.get()) << "active once made";
+    RotVkNode* root = window->getRootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->getLabel(), "baseNode");
+    ASSERT_EQ(root->getChildCount(), 2);
+    EXPECT_EQ(root->getChildNode(0), window->getCloudBasket());
+    EXPECT_STREQ(window->getCloudBasket()->getName(), "CloudBasket");
+    EXPECT_FALSE(window->getCloudBasket()->isVisible());
+    RotVkNode* viewpoint = root->getChildNode(1);
+    ASSERT_EQ(viewpoint->getChildCount(), 1);
+    EXPECT_EQ(window->getScanNode(), viewpoint->getChildNode(0));
+    EXPECT_NE(dynamic_cast<ImageNode*>(window->getScanNode()), nullptr);
+    EXPECT_EQ(window->getModelNode(), window->getScanNode());
+    EXPECT_TRUE(window->isSingle());
+    EXPECT_FALSE(window->isMulti());
+
+    // A viewpoint without its scan node answers none.
+    delete viewpoint->getChildNode(0);
+    EXPECT_EQ(window->getScanNode(), nullptr);
+
+    window.reset();
+    EXPECT_EQ(activeThreeDrawWindow(), nullptr) << "a closed window is no longer active";
+}
+
+TEST_F(SingleScanWindowTest, AShownScanIsPlacedAtItsPoseAndStaysTheHolders)
+{
+    // The scan outlives the window: a window that freed it would free a
+    // scan it does not own.
+    WZCImage scan;
+    makeScan(scan, 4, 2);
+    scan.setNameAndPath("Scans\\s01.wzc");
+    scan.setScannerPose(Vector(100, 200, 3), Vector(0, 0, 0.5), false);
+    {
+        threeDrawSingle_c window;
+        showScanInSingleWindow(&window, 0, nullptr);  // nothing
+        EXPECT_EQ(window.getScanImage(), nullptr);
+        EXPECT_TRUE(window.getPointGrids().empty());
+
+        Vector system;
+        window.getSystemTranslation(system, Vector(90, 190, 0));
+        showScanInSingleWindow(&window, 0, &scan);
+        EXPECT_EQ(window.getScanImage(), &scan);
+        EXPECT_TRUE(listed(window, &scan));
+        auto* node = static_cast<ImageNode*>(window.getScanNode());
+        EXPECT_EQ(node->getImage(), &scan);
+        EXPECT_EQ(node->getNameString(), scan.getName());
+        Vector r, t;
+        node->getTransform(r, t);
+        EXPECT_DOUBLE_EQ(t.x, 10.0);
+        EXPECT_DOUBLE_EQ(t.y, 10.0);
+        EXPECT_DOUBLE_EQ(t.z, 3.0);
+        EXPECT_DOUBLE_EQ(r.z, 0.5);
+        // Unloading the node only lets go of the scan.
+        EXPECT_EQ(node->unloadImage(), 1);
+        EXPECT_EQ(node->getImage(), nullptr);
+        window.setScanImage(&scan);
+        EXPECT_EQ(node->getImage(), &scan);
+    }
+    EXPECT_EQ(scan.getSizeX(), 4);
+
+    XYZImage grid;
+    fillGrid(grid, 3, 3);
+    threeDrawSingle_c gridWindow;
+    showGridInSingleWindow(&gridWindow, 0, &grid);
+    EXPECT_EQ(gridWindow.getScanImage(), &grid);
+    EXPECT_FALSE(listed(gridWindow, &grid)) << "a point grid is not listed again";
+}
+
+TEST_F(SingleScanWindowTest, TheHolderGivesItsNameAndViewsAndClosingTheWindowDeletesTheHolder)
+{
+    threeDrawSingle_c alone;
+    alone.setHolderName("own name");
+    EXPECT_EQ(alone.getHolderName(), "own name");
+    EXPECT_EQ(alone.getScanWindow(), nullptr);
+    EXPECT_EQ(alone.getScanViewer(), nullptr);
+    alone.dismiss();  // no holder: the window stays
+    EXPECT_EQ(alone.getHolder(), nullptr);
+
+    TestHolder holder;
+    auto* view = reinterpret_cast<twoDrawClass_c*>(&holder);
+    holder.view = view;
+    EXPECT_EQ(holder.window->getHolderName(), "Scans\\held.wzc");
+    EXPECT_EQ(holder.window->getScanWindow(), view);
+    EXPECT_EQ(holder.window->getScanViewer(), nullptr);
+    threeDrawSingle_c* window = holder.window.get();
+    window->dismiss();
+    EXPECT_EQ(holder.deletions, 1);
+    EXPECT_EQ(holder.window, nullptr);
+    deleteSingleWindow(nullptr);  // nothing
+}
+
+}  // namespace
