@@ -3,6 +3,12 @@
 // target location and its image geometry behind the finder's questions.
 
 #include "ImageNode.h"
+#include "ModelServices.h"
+#include "ScanRegistration.h"
+#include "TreeRegistration.h"
+
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -12,14 +18,40 @@
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view2d/targets/TargetLocation.h"
 
+#include "core/PathFunctions.h"
+
+#include "scan/ScanStatusCode.h"
 #include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
+#include "scan/WZCImageCore.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace {
+
+// Header parameter of a scan whose targets were searched for automatically:
+// a run over the model skips a scan that carries it.
+constexpr int autoTargetsSearched = 15901;
+
+// Writes the scan's targets and header into the file it was read from, found
+// again through the search path, without the scan writer's questions. False
+// when the file cannot be found or written.
+bool saveSearchedScan(WZCImage& scan)
+{
+    const std::string path = findFileInSearchPath(enabledSearchDirectories(), toBackslashes(scan.getName()), true);
+    if (path.empty())
+        return false;
+    // The search renames targets in the list itself: the header is written
+    // whether or not the scan noticed a change.
+    scan.setHeaderChanged(true);
+    const bool asking = WZCImageCore::questionsEnabled();
+    WZCImageCore::setQuestionsEnabled(false);
+    const int status = scan.saveScanFile(path, 1, 0);
+    WZCImageCore::setQuestionsEnabled(asking);
+    return status == ScanWritten;
+}
 
 class ScanForAutoTargets : public targets::AutoTargetScan
 {
@@ -141,11 +173,44 @@ private:
 
 int ImageNode::findAutoTargets()
 {
-    auto* scan = dynamic_cast<WZCImage*>(getImage());
-    if (!scan || !scan->isScanImage() || !scan->hasIntensityData() || !scan->hasRangeData())
+    // A scan that is not in memory is loaded for the search only.
+    const bool loadedHere = image == nullptr;
+    if (loadedHere && (loadImage(false, nullptr) == 0 || scanPath.empty())) {
+        if (image != nullptr)
+            unloadImage();
         return 0;
-    ScanForAutoTargets host(*scan);
-    targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
-    finder.findTargets();
-    return 1;
+    }
+    auto* scan = dynamic_cast<WZCImage*>(image);
+    int result = 0;
+    if (scan && scan->isScanImage() && scan->hasIntensityData() && scan->hasRangeData()) {
+        {
+            ScanForAutoTargets host(*scan);
+            targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
+            finder.findTargets();
+        }
+        // The targets found and the searched mark go into the scan file: an
+        // unloaded scan keeps nothing else.
+        scan->setHeaderParameter(autoTargetsSearched, int32_t(1));
+        bool saved = saveSearchedScan(*scan);
+
+        // Targets whose pattern matches the survey's take the survey's names.
+        const GlobalVariables* options = currentOptions();
+        if (saved && !(options && options->ReadAutotargetCodes != 0) && window != nullptr) {
+            TargetMap survey;
+            gatherSurveyTargets(window->getRootNode(), survey);
+            if (!survey.empty() && matchWithRegistrationData(pathBaseName(window->getHolderName()),
+                                                             scan->getTargets(), survey, nameMatchingTolerance()))
+                saved = saveSearchedScan(*scan);
+        }
+        if (saved) {
+            result = 1;
+            if (!loadedHere)
+                refreshTargets();
+        } else {
+            modelMessage(printfToBuffer("The targets found in %s could not be saved into its scan file.", getName()), 0);
+        }
+    }
+    if (loadedHere)
+        unloadImage();
+    return result;
 }

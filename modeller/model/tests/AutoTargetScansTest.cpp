@@ -1,0 +1,171 @@
+// The scan node's automatic target search over scans on disk: it loads a
+// scan that is not in memory and unloads it again, leaves a scan the user
+// loaded in memory, keeps the targets and the searched mark in the scan
+// file, and reports a scan file it cannot write.
+
+#include "RegistrationTestModel.h"
+
+#include "modeller/model/support/SearchPath.h"
+
+#include "core/NativePath.h"
+
+#include "scan/ScanStatusCode.h"
+#include "scan/WZCImage.h"
+#include "scan/tests/ScanFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+constexpr int16_t searchedMark = 15901;
+
+class AutoTargetScans : public RegistrationModelTest {
+protected:
+    void SetUp() override
+    {
+        RegistrationModelTest::SetUp();
+        // Loading a scan shows its progress.
+        testApplication();
+        ASSERT_TRUE(QDir(dir.path()).mkpath("Scans"));
+        SearchPathHooks hooks;
+        const std::string folder = suitePath(dir.path().toStdString());
+        hooks.searchPaths = [folder](std::vector<std::string>& paths, std::vector<bool>& flags) {
+            paths = {folder};
+            flags = {true};
+        };
+        savedSearch = setSearchPathHooks(hooks);
+        clearSearchPathCache();
+        installScanNodeRegistrationCalls();
+    }
+    void TearDown() override
+    {
+        setSearchPathHooks(savedSearch);
+        clearSearchPathCache();
+        RegistrationModelTest::TearDown();
+    }
+
+    std::string filePath(const std::string& file) const { return dir.path().toStdString() + "/Scans/" + file; }
+
+    // A small scan file holding one target, not yet searched.
+    void writeScan(const std::string& file)
+    {
+        WZCImage scan;
+        fillSyntheticScan(scan, 8, 4);
+        scan.clearTargets();
+        TargetPos target("Kept", FloatVector(1, 2, 3), FloatVector(0, 0, 0), 0);
+        target.hasOrientation = 0;
+        scan.insertTarget(target, false);
+        MessageRecorder quiet;
+        ASSERT_EQ(scan.saveScanFile(filePath(file), 0, 0), ScanWritten);
+    }
+
+    ImageNode* addScanNode(RotVkNode* viewpoint, const std::string& file)
+    {
+        auto* node = new ImageNode(window.get(), viewpoint, "ImageNode");
+        node->setName(("Scans\\" + file).c_str());
+        return node;
+    }
+
+    struct OnDisk {
+        bool searched = false;
+        std::vector<std::string> targets;
+    };
+    OnDisk readBack(const std::string& file) const
+    {
+        WZCImage back;
+        MessageRecorder quiet;
+        back.loadScanFile(filePath(file), 0, 1, 0);
+        OnDisk result;
+        auto it = back.headerParameters().find(searchedMark);
+        result.searched = it != back.headerParameters().end() && it->second.intValue == 1;
+        for (const auto& entry : back.getTargets())
+            result.targets.push_back(entry.first);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    SearchPathHooks savedSearch;
+};
+
+}  // namespace
+
+TEST_F(AutoTargetScans, TheModelRunSearchesAnUnloadedScanAndMarksItsFile)
+{
+    writeScan("c.wzc");
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    ImageNode* scan = addScanNode(viewpoint, "c.wzc");
+    ASSERT_FALSE(readBack("c.wzc").searched);
+
+    EXPECT_EQ(world()->findAutoTargets(), 1);
+    EXPECT_FALSE(scan->isImageLoaded());
+    const OnDisk after = readBack("c.wzc");
+    EXPECT_TRUE(after.searched);
+    EXPECT_EQ(after.targets, std::vector<std::string>{"Kept"});
+
+    // The mark makes the next run find nothing left to do: it asks whether
+    // to clear and run again (answered Yes here), which searches the scan
+    // once more.
+    messages().clear();
+    EXPECT_EQ(world()->findAutoTargets(), 1);
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().front().first,
+              "All scans in the model have been processed for autotargets already.\nDo you wish to delete existing "
+              "targets and run the process again?");
+    EXPECT_TRUE(readBack("c.wzc").searched);
+    EXPECT_FALSE(scan->isImageLoaded());
+}
+
+TEST_F(AutoTargetScans, ASearchedScanKeepsWhatWasFoundInItsFile)
+{
+    writeScan("c.wzc");
+    writeScan("d.wzc");
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+
+    // Not in memory: loaded for the search and unloaded after it.
+    ImageNode* unloaded = addScanNode(viewpoint, "c.wzc");
+    EXPECT_EQ(unloaded->findAutoTargets(), 1);
+    EXPECT_FALSE(unloaded->isImageLoaded());
+    EXPECT_TRUE(readBack("c.wzc").searched);
+
+    // Loaded by the user: it stays loaded, and a target in its list (as the
+    // search adds them) reaches the file with the mark.
+    ImageNode* loaded = addScanNode(viewpoint, "d.wzc");
+    ASSERT_NE(loaded->loadImage(true, nullptr), 0);
+    ImageInterface* image = loaded->getImage();
+    auto* scan = dynamic_cast<WZCImage*>(image);
+    ASSERT_NE(scan, nullptr);
+    TargetPos found("unnamed_1", FloatVector(4, 5, 6), FloatVector(0, 0, 0), 0);
+    found.hasOrientation = 0;
+    ASSERT_NE(scan->insertTarget(found, false), nullptr);
+    EXPECT_EQ(loaded->findAutoTargets(), 1);
+    EXPECT_TRUE(loaded->isImageLoaded());
+    EXPECT_EQ(loaded->getImage(), image);
+    const OnDisk after = readBack("d.wzc");
+    EXPECT_TRUE(after.searched);
+    EXPECT_EQ(after.targets, (std::vector<std::string>{"Kept", "unnamed_1"}));
+}
+
+TEST_F(AutoTargetScans, AScanFileThatCannotBeWrittenIsReported)
+{
+    writeScan("e.wzc");
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    ImageNode* scan = addScanNode(viewpoint, "e.wzc");
+    ASSERT_NE(scan->loadImage(true, nullptr), 0);
+    // The file goes while the scan is in memory; a folder takes its name.
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(filePath("e.wzc"))));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Scans/e.wzc"));
+    clearSearchPathCache();
+    messages().clear();
+
+    EXPECT_EQ(scan->findAutoTargets(), 0);
+    EXPECT_TRUE(scan->isImageLoaded());
+    bool reported = false;
+    for (const auto& [text, kind] : messages())
+        reported = reported || (text == "The targets found in Scans\\e.wzc could not be saved into its scan file." &&
+                                kind == 0);
+    EXPECT_TRUE(reported);
+}
