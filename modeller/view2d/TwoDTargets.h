@@ -42,6 +42,11 @@ struct TargetBoxSize {
 };
 TargetBoxSize targetBoxSize(int key70, int key11015, int key65);
 
+// The half size of the context menu's target search in a selected box of
+// width x height pixels: the largest of 12, 10, 8, 6, 4 with half size + 6
+// fitting both sides; -1 when even 4 does not.
+int chooseTargetWindowHalfSize(int width, int height);
+
 // A box of columns x0..x1-1 and rows y0..y1-1 round (x, y) with the given
 // half side, each bound clamped into the image; empty when clamped flat.
 struct TargetBox {
