@@ -18,6 +18,8 @@
 #include "modeller/view3d/FitOperations.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/ProgressMeter.h"
 #include "modeller/view2d/targets/CheckerboardPeak.h"
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -416,7 +418,13 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
     if (showMessage(question.c_str(), 3) != 1)
         return 0;
     showStatusMessage("Automatic target finding in progress: please wait.");
+    const unsigned steps = unsigned(calibrationTargets.size());
+    const bool progress = startProgressPromptBox("Finding targets ...", int(steps), false) == 0;
+    unsigned step = 0;
     for (const auto& [name, datum] : calibrationTargets) {
+        if (progress)
+            updateProgressMeter(step, steps, true);
+        ++step;
         if (name == lhsName || name == rhsName)
             continue;
         const bool left = datum.elevation < 10000;
@@ -430,6 +438,8 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
         findTargetNear(predicted, 1, 0.17);
     }
     automaticTargetsFound = true;
+    if (progress)
+        killProgressMeter();
     showStatusMessage("Automatic target finding: done.");
     return 0;
 }
