@@ -467,7 +467,66 @@ twoDrawClass_c::ModelTargetsSource& modelTargetsSource()
 // Predicted targets farther than this from the scanner are not looked for.
 constexpr double predictionReach = 53.0;
 
+Eigen::Matrix3d rotationOf(const Vector& r)
+{
+    const Eigen::Vector3d axis(r.x, r.y, r.z);
+    const double angle = axis.norm();
+    return angle > 0 ? Eigen::AngleAxisd(angle, axis / angle).toRotationMatrix() : Eigen::Matrix3d::Identity();
+}
+
 }  // namespace
+
+Vector ScanPlacement::toScan(const Vector& model) const
+{
+    const Eigen::Vector3d p =
+        rotationOf(rotation).transpose() * Eigen::Vector3d(model.x - translation.x, model.y - translation.y,
+                                                           model.z - translation.z);
+    return Vector(p.x(), p.y(), p.z());
+}
+
+ScanPlacement placeScanByTargets(const TargetTable& scanTargets, const TargetTable& model)
+{
+    RegistrationResult engine, second;
+    ScanPlacement placement;
+    registerImageByTargets(engine, second, model, scanTargets, placement.pairs, FloatVector(0, 0, 1));
+    placement.registered = engine.status == 1 && placement.pairs > 0;
+    placement.rotation = Vector(engine.rotation[0], engine.rotation[1], engine.rotation[2]);
+    placement.translation = Vector(engine.translation[0], engine.translation[1], engine.translation[2]);
+    return placement;
+}
+
+bool predictReferenceTargets(WZCImage& scan, const TargetTable& model, const ScanPlacement& placement, int symbol,
+                             bool facing)
+{
+    if (!placement.registered)
+        return false;
+    const Eigen::Matrix3d Rt = rotationOf(placement.rotation).transpose();
+    bool changed = false;
+    for (const auto& [targetName, target] : model) {
+        const Vector p = placement.toScan(Vector(target.position));
+        if (!(vectorLength(p) < predictionReach))
+            continue;
+        if (facing && target.hasOrientation) {
+            const Eigen::Vector3d n =
+                Rt * Eigen::Vector3d(target.orientation.x, target.orientation.y, target.orientation.z);
+            const Vector u = unitVector(p);
+            if (std::fabs(n.x() * u.x + n.y() * u.y + n.z() * u.z) < 0.5)
+                continue;
+        }
+        TargetPos predicted(targetName, FloatVector(p), FloatVector(0, 0, 0), 0);
+        predicted.hasOrientation = 0;
+        if (!scan.projectToPixel(&predicted) || !scan.isPointVisible(predicted, 0.1) || scan.findTarget(targetName))
+            continue;
+        // A fresh prediction replaces an older one of the name.
+        scan.getReferenceTargets().erase(targetName);
+        if (TargetPos* entry = scan.insertTarget(predicted, true)) {
+            if (symbol >= 0)
+                entry->setSymbol(symbol);
+            changed = true;
+        }
+    }
+    return changed;
+}
 
 void twoDrawClass_c::setModelTargetsSource(ModelTargetsSource source)
 {
@@ -513,10 +572,9 @@ bool twoDrawClass_c::identifyTarget(const TargetPos& in)
     bool repaint = scan->getReferenceTargets().erase(record.name) != 0;
 
     if ((!predictionDone || predictionPending) && !scan->getTargets().empty()) {
-        RegistrationResult engine, second;
-        int pairs = 0;
-        registerImageByTargets(engine, second, model, scan->getTargets(), pairs, FloatVector(0, 0, 1));
-        if (engine.status == 1 && pairs >= 2) {
+        const ScanPlacement placement = placeScanByTargets(scan->getTargets(), model);
+        const int pairs = placement.pairs;
+        if (placement.registered && pairs >= 2) {
             if (pairs == 2) {
                 predictionPending = true;
             } else if (predictionPending) {
@@ -525,28 +583,7 @@ bool twoDrawClass_c::identifyTarget(const TargetPos& in)
             }
             predictionDone = true;
             repaint = true;
-            // The registration carries the scan into the model (m = R p + t):
-            // a model target lies at R^T (m - t) in the scan.
-            const Eigen::Vector3d axis(engine.rotation[0], engine.rotation[1], engine.rotation[2]);
-            const double angle = axis.norm();
-            const Eigen::Matrix3d R =
-                angle > 0 ? Eigen::AngleAxisd(angle, axis / angle).toRotationMatrix() : Eigen::Matrix3d::Identity();
-            const Eigen::Vector3d t(engine.translation[0], engine.translation[1], engine.translation[2]);
-            for (const auto& [targetName, target] : model) {
-                const Eigen::Vector3d m(target.position.x, target.position.y, target.position.z);
-                const Eigen::Vector3d p = R.transpose() * (m - t);
-                if (!(p.norm() < predictionReach))
-                    continue;
-                TargetPos predicted(targetName, FloatVector(float(p.x()), float(p.y()), float(p.z())),
-                                    FloatVector(0, 0, 0), 0);
-                predicted.hasOrientation = 0;
-                if (!scan->projectToPixel(&predicted) || !scan->isPointVisible(predicted, 0.1) ||
-                    scan->findTarget(targetName))
-                    continue;
-                // A fresh prediction replaces an older one of the name.
-                scan->getReferenceTargets().erase(targetName);
-                scan->insertTarget(predicted, true);
-            }
+            predictReferenceTargets(*scan, model, placement, -1, false);
         }
     }
     if (repaint)

@@ -5,6 +5,8 @@
 
 #include "RegistrationTestModel.h"
 
+#include "modeller/model/ImageNodeAutoTargets.h"
+
 #include "modeller/model/support/SearchPath.h"
 
 #include "core/NativePath.h"
@@ -168,4 +170,40 @@ TEST_F(AutoTargetScans, AScanFileThatCannotBeWrittenIsReported)
         reported = reported || (text == "The targets found in Scans\\e.wzc could not be saved into its scan file." &&
                                 kind == 0);
     EXPECT_TRUE(reported);
+}
+
+TEST(AutoTargetSpread, PredictionWaitsForTargetsSpreadInTwoDirections)
+{
+    // Fewer than three always do; a line of targets never does; two metres
+    // by two do (second principal value 1.33), 0.5 by 0.5 do not.
+    struct Case {
+        std::vector<Vector> positions;
+        bool spread;
+    } cases[] = {
+        {{}, true},
+        {{Vector(0, 0, 0), Vector(0.1, 0, 0)}, true},
+        {{Vector(0, 0, 0), Vector(5, 0, 0), Vector(10, 0, 0)}, false},
+        {{Vector(0, 0, 0), Vector(2, 0, 0), Vector(0, 2, 0), Vector(2, 2, 0)}, true},
+        {{Vector(0, 0, 0), Vector(0.5, 0, 0), Vector(0, 0.5, 0), Vector(0.5, 0.5, 0)}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(registrationTargetsSpreadEnough(c.positions), c.spread) << c.positions.size();
+}
+
+TEST(AutoTargetCodeRing, ABoxOutsideTheScanReadsNoCode)
+{
+    WZCImage scan;
+    fillSyntheticScan(scan, 8, 4);
+    targets::AutoTargetScan::CodeRingRead read;
+    read.box[0] = 20;
+    read.box[1] = 40;
+    read.box[2] = 0;
+    read.box[3] = 3;
+    EXPECT_EQ(readCodeRing(scan, read, false), 0);
+    // Inside, a plain synthetic scan carries no ring to read.
+    read.box[0] = 0;
+    read.box[1] = 7;
+    read.column = 4;
+    read.row = 2;
+    EXPECT_EQ(readCodeRing(scan, read, false), 0);
 }

@@ -279,3 +279,30 @@ TEST_F(TwoDTargetIdentification, FindTargetNeedsOneBoxLargeEnough)
     EXPECT_GE(window.resultCrosses[0].x(), 10);
     EXPECT_LT(window.resultCrosses[0].x(), 50);
 }
+
+TEST_F(TwoDTargetIdentification, PredictionForTheFinderMarksItsEntriesAndSkipsTargetsFacingAway)
+{
+    identified("A");
+    identified("B");
+    identified("C");
+    const ScanPlacement placement = placeScanByTargets(scan.getTargets(), model);
+    ASSERT_TRUE(placement.registered);
+    EXPECT_EQ(placement.pairs, 3);
+    // D's plate faces across the line of sight, E's towards the scanner.
+    const Vector d = pixelPoint(50, 60), e = pixelPoint(30, 40);
+    const Vector across = unitVector(crossProduct(d, Vector(0, 0, 1)));
+    auto turned = [](const Vector& v) {
+        const double c = std::cos(turn), s = std::sin(turn);
+        return Vector(c * v.x - s * v.y, s * v.x + c * v.y, v.z);
+    };
+    model["D"].orientation = FloatVector(turned(across));
+    model["D"].hasOrientation = 1;
+    model["E"].orientation = FloatVector(turned(unitVector(e) * -1.0));
+    model["E"].hasOrientation = 1;
+    EXPECT_TRUE(predictReferenceTargets(scan, model, placement, 128, true));
+    EXPECT_EQ(references(), std::vector<std::string>{"E"});
+    EXPECT_EQ(scan.getReferenceTargets().at("E").getSymbol(), 128);
+    // Without the facing test D is predicted too.
+    EXPECT_TRUE(predictReferenceTargets(scan, model, placement, -1, false));
+    EXPECT_EQ(references(), (std::vector<std::string>{"D", "E"}));
+}
