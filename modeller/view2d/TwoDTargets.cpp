@@ -562,6 +562,11 @@ bool twoDrawClass_c::identifyTarget(const TargetPos& in)
     record.name = name;
     const TargetPos located = findTargetNear(record, 0, 0.17);
     repaintArea();
+    // A scan with a target pair and calibration targets offers the
+    // automatic identification from here on.
+    std::string pairName;
+    if (!autoTargetsEnabled && hasTargetCalibration() && getTargetPairName(pairName))
+        autoTargetsEnabled = true;
     WZCImage* scan = getScanImage();
     if ((located.flags & 1) == 0 || !scan || !scan->isScanImage())
         return false;
