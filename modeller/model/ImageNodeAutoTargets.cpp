@@ -104,12 +104,15 @@ int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& re
     std::vector<float> range(n, 0.0f);
     std::vector<uint16_t> intensity(n, 0);
     std::vector<uint8_t> usable(n, 0);
+    const bool sixteenBit = scan.getScannerType() == 2;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const size_t i = size_t(r) * size_t(w) + size_t(c);
             const int column = x0 + c, row = y0 + r;
             range[i] = float(scan.getRange(column, row));
-            intensity[i] = scan.getIntensity(column, row);
+            // The reader reads 14-bit intensities; the 16-bit scanner's are
+            // brought to that scale.
+            intensity[i] = sixteenBit ? uint16_t(scan.getIntensity(column, row) >> 2) : scan.getIntensity(column, row);
             float p[3] = {0, 0, 0};
             if (scan.isValid(row, column) && scan.computePoint(column, row, p)) {
                 usable[i] = 1;
