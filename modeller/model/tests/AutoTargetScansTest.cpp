@@ -6,6 +6,7 @@
 #include "RegistrationTestModel.h"
 
 #include "modeller/model/ImageNodeAutoTargets.h"
+#include "modeller/model/ScanRegistration.h"
 
 #include "modeller/model/support/SearchPath.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -206,4 +208,49 @@ TEST(AutoTargetCodeRing, ABoxOutsideTheScanReadsNoCode)
     read.column = 4;
     read.row = 2;
     EXPECT_EQ(readCodeRing(scan, read, false), 0);
+}
+
+TEST_F(AutoTargetScans, TargetsMatchingTheSurveyTakeItsNamesInTheScanFile)
+{
+    // The survey's pattern (far targets hold its extremes) and the scan's
+    // unnamed targets seeing the near ones 30 m along x.
+    const std::vector<std::pair<std::string, Vector>> near = {
+        {"S1", Vector(0, 0, 0)}, {"S2", Vector(12, 0, 1)}, {"S3", Vector(3, 13, -1)}, {"S4", Vector(11, 11, 2)}};
+    RotVkNode* survey = addSurveyNode("control.crd");
+    for (const auto& [name, p] : near) addTargetPoint(survey, name.c_str(), p, Vector(0, 0, 1));
+    const Vector far[] = {Vector(-90, 1, 2), Vector(90, 2, 3), Vector(1, -90, 4),
+                          Vector(2, 90, 5),  Vector(3, 1, -90), Vector(4, 2, 90)};
+    for (int i = 0; i < 6; ++i) addTargetPoint(survey, ("F" + std::to_string(i)).c_str(), far[i], Vector(0, 0, 1));
+    {
+        WZCImage scan;
+        fillSyntheticScan(scan, 8, 4);
+        scan.clearTargets();
+        for (size_t i = 0; i < near.size(); ++i) {
+            TargetPos target("unnamed_" + std::to_string(i), FloatVector(near[i].second + Vector(30, 0, 0)),
+                             FloatVector(0, 0, 0), 0);
+            target.hasOrientation = 0;
+            scan.insertTarget(target, false);
+        }
+        MessageRecorder quiet;
+        ASSERT_EQ(scan.saveScanFile(filePath("m.wzc"), 0, 0), ScanWritten);
+    }
+    // The survey's pattern is cached under the model's name in TEMP.
+    const char* temp = std::getenv("TEMP");
+    const std::string savedTemp = temp ? temp : "";
+    setenv("TEMP", (dir.path().toStdString() + "/").c_str(), 1);
+    forgetRegistrationData();
+    window->setHolderName(dir.path().toStdString() + "/plant.sat");
+
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    ImageNode* scan = addScanNode(viewpoint, "m.wzc");
+    EXPECT_EQ(scan->findAutoTargets(), 1);
+    const OnDisk after = readBack("m.wzc");
+    EXPECT_TRUE(after.searched);
+    EXPECT_EQ(after.targets, (std::vector<std::string>{"S1", "S2", "S3", "S4"}));
+
+    forgetRegistrationData();
+    if (temp)
+        setenv("TEMP", savedTemp.c_str(), 1);
+    else
+        unsetenv("TEMP");
 }
