@@ -7,9 +7,19 @@
 #include "TwoDrawClass.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/TreeRegistration.h"
+#include "modeller/registration/TargetRegistration.h"
+#include "modeller/shell/BrowserEntries.h"
+#include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/PointObject.h"
 #include "modeller/primitives/SphereObject.h"
+#include "modeller/solids/KernelCalls.h"
+#include "modeller/solids/PlaneBuilders.h"
+#include "modeller/view3d/FitOperations.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/ProgressMeter.h"
 #include "modeller/view2d/targets/CheckerboardPeak.h"
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -17,7 +27,9 @@
 #include "core/PlaneLineGeometry.h"
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
+#include "scan/BoundaryPoint.h"
 #include "scan/WZCImage.h"
+#include "scan/XYZim.h"
 
 
 #include <algorithm>
@@ -109,6 +121,14 @@ TargetBoxSize targetBoxSize(int k, int m, int key65)
         size.search = 9;
     }
     return size;
+}
+
+int chooseTargetWindowHalfSize(int width, int height)
+{
+    for (int h : {12, 10, 8, 6, 4})
+        if (h + 6 <= width && h + 6 <= height)
+            return h;
+    return -1;
 }
 
 TargetBox clampedTargetBox(int x, int y, int half, int width, int height)
@@ -265,8 +285,11 @@ TargetPos twoDrawClass_c::findTargetNear(const TargetPos& in, int keepType, doub
             std::vector<int32_t> patch(samples.values.begin(), samples.values.end());
             const targets::CheckerboardPeak peak =
                 targets::findCheckerboardPeak(patch.data(), box.rows(), box.columns(), F, polarity);
+            markResult(QPoint(box.x0 + peak.peakColumn, box.y0 + peak.peakRow));
             ix = float(box.x0) + peak.subPixelColumn;
             iy = float(box.y0) + peak.subPixelRow;
+        } else {
+            markResult(QPoint(x, y));
         }
         TargetPos located;
         located.x = ix;
@@ -343,6 +366,7 @@ TargetPos twoDrawClass_c::locateTargetInBox(const TargetPos& record, const Parti
     double sx = 0, sy = 0;
     if (!locateSaddleInBox(samples.values, box.rows(), box.columns(), size.search, sx, sy))
         return TargetPos();
+    markResult(QPoint(box.x0 + int(std::floor(sx)), box.y0 + int(std::floor(sy))));
     TargetPos located;
     located.x = float(box.x0 + sx);
     located.y = float(box.y0 + sy);
@@ -394,7 +418,13 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
     if (showMessage(question.c_str(), 3) != 1)
         return 0;
     showStatusMessage("Automatic target finding in progress: please wait.");
+    const unsigned steps = unsigned(calibrationTargets.size());
+    const bool progress = startProgressPromptBox("Finding targets ...", int(steps), false) == 0;
+    unsigned step = 0;
     for (const auto& [name, datum] : calibrationTargets) {
+        if (progress)
+            updateProgressMeter(step, steps, true);
+        ++step;
         if (name == lhsName || name == rhsName)
             continue;
         const bool left = datum.elevation < 10000;
@@ -408,6 +438,322 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
         findTargetNear(predicted, 1, 0.17);
     }
     automaticTargetsFound = true;
+    if (progress)
+        killProgressMeter();
     showStatusMessage("Automatic target finding: done.");
     return 0;
+}
+
+// ---- identification with prediction ------------------------------------------------------
+
+namespace {
+
+// The point targets of the window's own model.
+bool windowModelTargets(twoDrawClass_c& window, TargetTable& out)
+{
+    auto* model = static_cast<threeDrawClass_c*>(window.getThreeDrawWindow());
+    if (!model || !model->getRootNode())
+        return false;
+    gatherPointTargets(model->getRootNode(), out);
+    return true;
+}
+
+twoDrawClass_c::ModelTargetsSource& modelTargetsSource()
+{
+    static twoDrawClass_c::ModelTargetsSource source = windowModelTargets;
+    return source;
+}
+
+// Predicted targets farther than this from the scanner are not looked for.
+constexpr double predictionReach = 53.0;
+
+Eigen::Matrix3d rotationOf(const Vector& r)
+{
+    const Eigen::Vector3d axis(r.x, r.y, r.z);
+    const double angle = axis.norm();
+    return angle > 0 ? Eigen::AngleAxisd(angle, axis / angle).toRotationMatrix() : Eigen::Matrix3d::Identity();
+}
+
+}  // namespace
+
+Vector ScanPlacement::toScan(const Vector& model) const
+{
+    const Eigen::Vector3d p =
+        rotationOf(rotation).transpose() * Eigen::Vector3d(model.x - translation.x, model.y - translation.y,
+                                                           model.z - translation.z);
+    return Vector(p.x(), p.y(), p.z());
+}
+
+ScanPlacement placeScanByTargets(const TargetTable& scanTargets, const TargetTable& model)
+{
+    RegistrationResult engine, second;
+    ScanPlacement placement;
+    registerImageByTargets(engine, second, model, scanTargets, placement.pairs, FloatVector(0, 0, 1));
+    placement.registered = engine.status == 1 && placement.pairs > 0;
+    placement.rotation = Vector(engine.rotation[0], engine.rotation[1], engine.rotation[2]);
+    placement.translation = Vector(engine.translation[0], engine.translation[1], engine.translation[2]);
+    return placement;
+}
+
+bool predictReferenceTargets(WZCImage& scan, const TargetTable& model, const ScanPlacement& placement, int symbol,
+                             bool facing)
+{
+    if (!placement.registered)
+        return false;
+    const Eigen::Matrix3d Rt = rotationOf(placement.rotation).transpose();
+    bool changed = false;
+    for (const auto& [targetName, target] : model) {
+        const Vector p = placement.toScan(Vector(target.position));
+        if (!(vectorLength(p) < predictionReach))
+            continue;
+        if (facing && target.hasOrientation) {
+            const Eigen::Vector3d n =
+                Rt * Eigen::Vector3d(target.orientation.x, target.orientation.y, target.orientation.z);
+            const Vector u = unitVector(p);
+            if (std::fabs(n.x() * u.x + n.y() * u.y + n.z() * u.z) < 0.5)
+                continue;
+        }
+        TargetPos predicted(targetName, FloatVector(p), FloatVector(0, 0, 0), 0);
+        predicted.hasOrientation = 0;
+        if (!scan.projectToPixel(&predicted) || !scan.isPointVisible(predicted, 0.1) || scan.findTarget(targetName))
+            continue;
+        // A fresh prediction replaces an older one of the name.
+        scan.getReferenceTargets().erase(targetName);
+        if (TargetPos* entry = scan.insertTarget(predicted, true)) {
+            if (symbol >= 0)
+                entry->setSymbol(symbol);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void twoDrawClass_c::setModelTargetsSource(ModelTargetsSource source)
+{
+    modelTargetsSource() = source ? std::move(source) : ModelTargetsSource(windowModelTargets);
+}
+
+void twoDrawClass_c::markResult(const QPoint& source)
+{
+    resultCrosses.assign(1, source);
+    drawResult(source);
+    repaintArea();
+}
+
+void twoDrawClass_c::drawResultCrosses()
+{
+    for (const QPoint& p : resultCrosses)
+        drawResult(p);
+}
+
+void twoDrawClass_c::idTarget(const TargetPos& record, int) { identifyTarget(record); }
+
+bool twoDrawClass_c::identifyTarget(const TargetPos& in)
+{
+    TargetPos record = in;
+    // A flat target is picked at its corner mark, two pixels off its centre.
+    if (getTargetType() == TwoDFlatTarget) {
+        record.x -= 2;
+        record.y -= 2;
+    }
+    std::string name;
+    if (!renameObjectPromptBox(record.name, "Identify Target", "Name Target", name))
+        return false;
+    record.name = name;
+    const TargetPos located = findTargetNear(record, 0, 0.17);
+    repaintArea();
+    // A scan with a target pair and calibration targets offers the
+    // automatic identification from here on.
+    std::string pairName;
+    if (!autoTargetsEnabled && hasTargetCalibration() && getTargetPairName(pairName))
+        autoTargetsEnabled = true;
+    WZCImage* scan = getScanImage();
+    if ((located.flags & 1) == 0 || !scan || !scan->isScanImage())
+        return false;
+
+    TargetTable model;
+    if (!modelTargetsSource()(*this, model))
+        return false;
+    bool repaint = scan->getReferenceTargets().erase(record.name) != 0;
+
+    if ((!predictionDone || predictionPending) && !scan->getTargets().empty()) {
+        const ScanPlacement placement = placeScanByTargets(scan->getTargets(), model);
+        const int pairs = placement.pairs;
+        if (placement.registered && pairs >= 2) {
+            if (pairs == 2) {
+                predictionPending = true;
+            } else if (predictionPending) {
+                scan->getReferenceTargets().clear();
+                predictionPending = false;
+            }
+            predictionDone = true;
+            repaint = true;
+            predictReferenceTargets(*scan, model, placement, -1, false);
+        }
+    }
+    if (repaint)
+        refreshImage();
+    return true;
+}
+
+// ---- the context menu's "Find Target" -----------------------------------------------------
+
+namespace {
+
+// The one stored box in source pixels (with the child's offsets when asked).
+TargetBox selectedSourceBox(const PartialBox_c& box, double scale, int offsetX, int offsetY)
+{
+    TargetBox out;
+    out.x0 = int(std::floor(double(uint32_t(box.ix1)) / scale)) + offsetX;
+    out.y0 = int(std::floor(double(uint32_t(box.iy1)) / scale)) + offsetY;
+    out.x1 = int(std::floor(double(uint32_t(box.ix2)) / scale)) + offsetX;
+    out.y1 = int(std::floor(double(uint32_t(box.iy2)) / scale)) + offsetY;
+    return out;
+}
+
+double unitAngle(const Vector& a, const Vector& b)
+{
+    const double la = vectorLength(a), lb = vectorLength(b);
+    if (!(la > 0) || !(lb > 0))
+        return std::nan("");
+    return std::acos(std::clamp((a * b) / (la * lb), -1.0, 1.0));
+}
+
+}  // namespace
+
+bool twoDrawClass_c::findTarget()
+{
+    WZCImage* scan = getScanImage();
+    const bool scanPath =
+        scan && ((scan->hasRangeData() && scan->hasIntensityData() && imageKind == 0) || scan->isScanImage());
+    XYZim* grid = getPointGridImage();
+    if (!scanPath) {
+        if (!grid || imageKind != 0 || !pointGridValues)
+            return false;
+        if (partials.count != 1 || !partials.head) {
+            showMessage("Find Taget can only operate with One partial", 0);
+            return false;
+        }
+        const TargetBox box = selectedSourceBox(*partials.head->element, scale, 0, 0);
+        const int k = chooseTargetWindowHalfSize(box.columns(), box.rows());
+        if (k < 0) {
+            showMessage("The area selected is too small.", 0);
+            return false;
+        }
+        const int width = grid->getSizeX(), height = grid->getSizeY();
+        if (box.x0 < 0 || box.y0 < 0 || box.x1 > width || box.y1 > height)
+            return false;
+        std::vector<int32_t> patch;
+        patch.reserve(size_t(box.columns()) * size_t(box.rows()));
+        for (int r = box.y0; r < box.y1; ++r)
+            for (int c = box.x0; c < box.x1; ++c)
+                patch.push_back(pointGridValues[size_t(r) * size_t(width) + size_t(c)]);
+        const targets::CheckerboardPeak peak =
+            targets::findCheckerboardPeak(patch.data(), box.rows(), box.columns(), k, getTargetType() != 0);
+        markResult(QPoint(box.x0 + peak.peakColumn, box.y0 + peak.peakRow));
+        return false;
+    }
+
+    if (partials.count > 1) {
+        showMessage("Find Target cannot operate on multiple partials!\nOperation aborted.", 0);
+        return false;
+    }
+    if (partials.count < 1 || !partials.head) {
+        showMessage("Find Target must operate on a single partial!\nOperation aborted.", 0);
+        return false;
+    }
+    const TargetBox box = selectedSourceBox(*partials.head->element, scale, childImageOffsetX, childImageOffsetY);
+    const int k = chooseTargetWindowHalfSize(box.columns(), box.rows());
+    if (k < 0) {
+        showMessage("The area selected is too small...", 0);
+        return false;
+    }
+    // A box that reaches past the image is searched where it lies inside.
+    const TargetBox inside{std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, scan->getSizeX()),
+                           std::min(box.y1, scan->getSizeY())};
+    if (inside.empty() || inside.columns() != box.columns() || inside.rows() != box.rows())
+        return false;
+    BoxSamples samples = sampleBox(*scan, box);
+    std::unique_ptr<PlaneCore> plane = fitBoxPlane(samples.points, [](const char* text, int kind) {
+        showMessage(text, kind);
+    });
+    if (!plane)
+        return false;
+    const Vector n = plane->normal;
+    const double d = plane->distance;
+
+    // The centre, before anything is made, so that a failure leaves the
+    // model as it was.
+    std::vector<int32_t> patch(samples.values.begin(), samples.values.end());
+    const targets::CheckerboardPeak peak =
+        targets::findCheckerboardPeak(patch.data(), box.rows(), box.columns(), k, getTargetType() != 0);
+    markResult(QPoint(box.x0 + peak.peakColumn, box.y0 + peak.peakRow));
+    const double u = peak.subPixelColumn, v = peak.subPixelRow;
+    const int xi = std::clamp(box.x0 + int(std::floor(u)), 0, scan->getSizeX() - 2);
+    const int yi = std::clamp(box.y0 + int(std::floor(v)), 0, scan->getSizeY() - 2);
+    auto pixelPoint = [&](int c, int r) {
+        float p[3] = {0, 0, 0};
+        scan->computePoint(c, r, p);
+        return Vector(p[0], p[1], p[2]);
+    };
+    const Vector P00 = pixelPoint(xi, yi), P10 = pixelPoint(xi + 1, yi), P01 = pixelPoint(xi, yi + 1);
+    const double alpha = unitAngle(P10, P00), beta = unitAngle(P01, P00);
+    Vector centre;
+    bool centreFound = std::isfinite(alpha) && std::isfinite(beta);
+    if (centreFound) {
+        // The row fraction turns by the column angle, the column fraction
+        // by the row angle.
+        const double theta1 = (v - std::floor(v) - 0.5) * std::fabs(alpha);
+        const double theta2 = (u - std::floor(u) - 0.5) * std::fabs(beta);
+        const Vector Y(0, 1, 0);
+        const Vector R1 = rotateByVector(Y * theta1, P00);
+        const Vector across = crossProduct(R1, Y);
+        const Vector axis = vectorLength(across) > 0 ? unitVector(across) : Vector();
+        const Vector R2 = rotateByVector(axis * theta2, R1);
+        centre = intersectSegmentWithPlane(Vector(), R2, n, d);
+        centreFound = std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z);
+    }
+    if (!centreFound) {
+        showMessage("Target finding failed.", 0);
+        return false;
+    }
+
+    auto* window = static_cast<threeDrawClass_c*>(getThreeDrawWindow());
+    auto* node = static_cast<RotVkNode*>(getOwnerNode());
+    if (!window || !node)
+        return false;
+    // The box's corners carried along their lines of sight onto the plane,
+    // wound as the model's viewer sees them.
+    std::vector<BoundaryPoint> corners;
+    for (const auto& [c, r] : {std::pair{box.x1, box.y1}, {box.x0, box.y1}, {box.x0, box.y0}, {box.x1, box.y0}}) {
+        const Vector p = pixelPoint(std::min(c, scan->getSizeX() - 1), std::min(r, scan->getSizeY() - 1));
+        const double length = vectorLength(p);
+        const Vector direction = length > 0 ? (Vector() - p) * (1.0 / length) : Vector();
+        corners.emplace_back(intersectLineWithPlane(direction, p, n, d), 0);
+    }
+    Vector eye;
+    node->transformPointTo(eye, window->getRootNode(), window->getEyePosition(), -2);
+    Vector facing = n;
+    if (ModellingControlFunctions::isBoundaryCounterClockwise(facing, eye, corners.data(), int(corners.size())))
+        std::reverse(corners.begin(), corners.end());
+    BODY* body = nullptr;
+    const outcome made = runSolidApi([&](outcome& o) {
+        o = api_make_plane_slab(corners.data(), int(corners.size()), body, 0.001);
+    });
+    if (!made.ok() || !body) {
+        showMessage("Plane creation failed", 0);
+        return false;
+    }
+    auto* planeObject = new PlaneObject(body, node);
+    window->setNodeExtras(true);
+    window->addObjectToNode(planeObject, node, nullptr);
+    if (char* text = plane->describe(false)) {
+        window->showInformation(text);
+        delete[] text;
+    }
+    auto* point = new PointObject(centre, node);
+    window->addObjectToNode(point, node, nullptr);
+    window->noteHistoryState(1);
+    window->paint();
+    return false;
 }

@@ -5,6 +5,7 @@
 // overrides only gather pixels and store what was found.
 
 #include "core/Vector.h"
+#include "scan/TargetPos.h"
 
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,11 @@ struct TargetBoxSize {
 };
 TargetBoxSize targetBoxSize(int key70, int key11015, int key65);
 
+// The half size of the context menu's target search in a selected box of
+// width x height pixels: the largest of 12, 10, 8, 6, 4 with half size + 6
+// fitting both sides; -1 when even 4 does not.
+int chooseTargetWindowHalfSize(int width, int height);
+
 // A box of columns x0..x1-1 and rows y0..y1-1 round (x, y) with the given
 // half side, each bound clamped into the image; empty when clamped flat.
 struct TargetBox {
@@ -58,3 +64,26 @@ TargetBox clampedTargetBox(int x, int y, int half, int width, int height);
 // candidate nearest the box centre wins. False when no candidate was found.
 // x, y: the winner in box coordinates.
 bool locateSaddleInBox(std::vector<double>& values, int rows, int columns, int search, double& x, double& y);
+
+class WZCImage;
+
+// A scan placed in the model by its identified targets (those used for
+// registration, paired by name with the model's): model = R p + t, R the
+// rotation vector's. registered with at least one pair.
+struct ScanPlacement {
+    bool registered = false;
+    int pairs = 0;
+    Vector rotation, translation;
+    // A model point in the scan's frame: R^T (m - t).
+    Vector toScan(const Vector& model) const;
+};
+ScanPlacement placeScanByTargets(const TargetTable& scanTargets, const TargetTable& model);
+
+// The model's targets as the placed scan should see them go into its
+// reference-target list: those within 53 of the scanner, projecting into the
+// image where its range agrees (within 0.1) and not identified already; with
+// facing, a target with a normal must also face the scanner (|n . u| of at
+// least 0.5). A prediction replaces an older one of its name; symbol (when
+// not negative) is the entry's display symbol. True when the list changed.
+bool predictReferenceTargets(WZCImage& scan, const TargetTable& model, const ScanPlacement& placement, int symbol,
+                             bool facing);

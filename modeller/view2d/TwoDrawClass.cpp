@@ -864,6 +864,7 @@ void twoDrawClass_c::drawCrosses()
         drawCrossMark(QPoint(int(target.x), int(target.y)), false, 0, QString::fromStdString(name));
     for (const auto& [name, target] : scanImage->getReferenceTargets())
         drawCrossMark(QPoint(int(target.x), int(target.y)), false, 1, QString::fromStdString(name));
+    drawResultCrosses();
 }
 
 // ---- annotations -----------------------------------------------------------------------------

@@ -275,6 +275,30 @@ public:
 
 private:
     twoDrawClass_c* measuringWindowOf(QObject* widget, bool& endRun);
+
+    // Target identification with prediction, the context menu's target
+    // finding and the crosses at located results
+public:
+    // A click in target mode: the target is named (the rename prompt) and
+    // located, then the model's other targets are predicted into the scan.
+    void idTarget(const TargetPos& record, int kind) override;
+    // The same, answering whether a target was located and the model's
+    // targets were at hand.
+    bool identifyTarget(const TargetPos& record);
+    // "&Find Target" on the one selected box: a plane in the model over the
+    // box and a point at the checkerboard centre on it. Always 0.
+    bool findTarget() override;
+    bool hasTargetCalibration() const override { return !calibrationTargets.empty(); }
+    // The targets of the model (name -> target in model coordinates); false
+    // when there is no single model to take them from. The default takes
+    // the point targets of the window's own 3D window.
+    using ModelTargetsSource = std::function<bool(twoDrawClass_c& window, TargetTable& targets)>;
+    static void setModelTargetsSource(ModelTargetsSource source);
+    // Source pixels of the latest location's results, marked with a red
+    // cross when the view paints.
+    std::vector<QPoint> resultCrosses;
+    void markResult(const QPoint& source);
+    void drawResultCrosses();
 };
 
 // The "Save Scan" command: the active 2D window's scan opened on its own is

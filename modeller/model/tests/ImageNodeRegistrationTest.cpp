@@ -188,14 +188,18 @@ TEST_F(ImageNodeRegistration, AllScansProcessedAsksToClearAndRunAgain)
         WZCImage back;
         MessageRecorder quiet;
         back.loadScanFile(filePath("a.wzc"), 0, 1, 0);
-        EXPECT_FALSE(back.hasTargets());
+        // Cleared, then searched again: the written targets are gone (the
+        // small scan has none to find) and the file is marked as searched.
+        EXPECT_TRUE(back.getTargets().empty());
+        EXPECT_TRUE(back.hasTargets());
     }
 
     // A name without ".wzc" (capitals do not count) carries no mark that is
-    // read: it is processed on every run, so nothing is asked.
+    // read: it is processed on every run, so nothing is asked; "a.wzc" is
+    // skipped by the mark its search left in its file.
     writeScan("b.WZC", 0.0, Vector(), true);
     addScanNode(v1, "b.WZC");
-    EXPECT_EQ(world()->findAutoTargets(), 2);
+    EXPECT_EQ(world()->findAutoTargets(), 1);
     EXPECT_EQ(asked(), 1);
     WZCImage upper;
     MessageRecorder quiet;

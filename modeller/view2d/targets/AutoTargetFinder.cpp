@@ -119,7 +119,20 @@ bool AutoTargetFinder::identifyCandidates(const std::string& name)
         std::string newName;
         bool unnamed = true;
         if (scan.readsTargetCodes()) {
-            const int code = scan.readTargetCode(candidate.column, candidate.row, box, dots);
+            AutoTargetScan::CodeRingRead read;
+            read.column = candidate.column;
+            read.row = candidate.row;
+            std::copy(box, box + 4, read.box);
+            for (int k = 0; k < 3; ++k)
+                read.dots[k] = dots[k];
+            read.centre = (dots[0] + dots[1] + dots[2]) * (1.0 / 3.0);
+            read.position = position;
+            read.a = codeReaderA;
+            read.b = codeReaderB;
+            read.c = codeReaderC;
+            read.codeOffset = codeReaderInt2;
+            read.checkOffset = codeReaderInt1;
+            const int code = scan.readTargetCode(read);
             if (code > 0) {
                 unnamed = false;
                 newName = std::to_string(code);

@@ -34,8 +34,18 @@ public:
     // False when the list refuses the new name.
     virtual bool renameIdentified(const std::string& from, const std::string& to) = 0;
     virtual void setUsedForRegistration(const std::string& name, bool used) = 0;
+    // What the code-ring reader is given for one confirmed candidate.
+    struct CodeRingRead {
+        double column = 0, row = 0;  // the candidate's centre pixel
+        int box[4] = {0, 0, 0, 0};   // x0, x1, y0, y1 round the dots
+        Vector dots[3];              // carried onto the target's plane
+        Vector centre;               // the centroid of those three
+        Vector position;             // the located target
+        double h = 0.3, a = 0, b = 0, c = 0;
+        int codeOffset = 0, checkOffset = 0;
+    };
     // The code read from a target's ring (0 or below: none).
-    virtual int readTargetCode(double column, double row, const int box[4], const Vector dots[3]) = 0;
+    virtual int readTargetCode(const CodeRingRead& read) = 0;
     virtual bool readsTargetCodes() { return false; }
     virtual bool namesUnnamedTargets() { return false; }
     // The next value of the counter that numbers default target names.

@@ -57,7 +57,11 @@ public:
         return true;
     }
     void setUsedForRegistration(const std::string& name, bool used) override { usedForRegistration[name] = used; }
-    int readTargetCode(double, double, const int[4], const Vector[3]) override { return code; }
+    int readTargetCode(const CodeRingRead& read) override
+    {
+        reads.push_back(read);
+        return code;
+    }
     bool readsTargetCodes() override { return readCodes; }
     int nextDefaultTargetNumber() override { return ++defaultNumber; }
     std::vector<Reference> referenceTargets() override { return references; }
@@ -94,6 +98,7 @@ public:
     double miss = 0.0;
     int code = 0;
     bool readCodes = false;
+    std::vector<CodeRingRead> reads;
     int located = 0, defaultNumber = 0, stores = 0;
     std::set<std::string> identified;
     std::map<std::string, bool> usedForRegistration;
@@ -158,6 +163,23 @@ TEST(AutoTargetFinder, CodeRingNamesAndUnreadTargetsAreSetAside)
         AutoTargetFinder finder(scan, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
         finder.findTargets();
         ASSERT_EQ(finder.confirmedNames().size(), 1u) << code;
+        // The reader gets the dots on the target's plane, their centroid and
+        // its settings in the order it takes them.
+        ASSERT_EQ(scan.reads.size(), 1u);
+        const AutoTargetScan::CodeRingRead& read = scan.reads[0];
+        EXPECT_DOUBLE_EQ(read.h, 0.3);
+        EXPECT_DOUBLE_EQ(read.a, 0.06);
+        EXPECT_DOUBLE_EQ(read.b, 0.1);
+        EXPECT_DOUBLE_EQ(read.c, 0.005);
+        EXPECT_EQ(read.codeOffset, 980);
+        EXPECT_EQ(read.checkOffset, 1);
+        const Vector mean = (read.dots[0] + read.dots[1] + read.dots[2]) * (1.0 / 3.0);
+        EXPECT_NEAR(read.centre.x, mean.x, 1e-12);
+        EXPECT_NEAR(read.centre.z, mean.z, 1e-12);
+        for (const Vector& dot : read.dots)
+            EXPECT_NEAR(dot.y, 10.0, 1e-9) << "on the wall's plane";
+        EXPECT_LT(read.box[0], read.box[1]);
+        EXPECT_LT(read.box[2], read.box[3]);
         if (code > 0) {
             EXPECT_EQ(finder.confirmedNames()[0], "42");
             EXPECT_TRUE(scan.usedForRegistration.empty());
