@@ -34,6 +34,7 @@ void threeDrawClass_c::drawScene(int mode)
 {
     OglClass* view = oglClass;
     const bool pickPass = view != nullptr && view->isPickPassActive();
+    startPulseFrame();
     glDisable(GL_LIGHTING);
     if (mode != 2 && !pickPass) {
         // The view centre's cross and its line to the origin; a selection
