@@ -358,6 +358,65 @@ TEST(SelectionPulse, ObjectsWithoutAColourOfTheirOwnPulseOnceAFrame)
     window.setOglClass(nullptr);
 }
 
+// What a frame draws besides the model, read back through GL feedback.
+TEST(SceneDrawing, PickedPointsAreJoinedAndThePointSizeIsTheOptions)
+{
+    application();
+    if (QGuiApplication::platformName() == "offscreen" || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "a shown GL view needs a display platform";
+    threeDrawMulti_c window(true);
+    OglClass widget(&window);
+    window.setOglClass(&widget);
+    widget.resize(64, 64);
+    widget.show();
+    if (!widget.isValid()) widget.grabFramebuffer();
+    if (!widget.isValid()) GTEST_SKIP() << "no GL context";
+    widget.makeCurrent();
+    // The line segments one drawScene gives.
+    auto lines = [&](int mode) {
+        std::vector<GLfloat> buffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-100, 100, -100, 100, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        window.drawScene(mode);
+        const GLint used = glRenderMode(GL_RENDER);
+        int count = 0;
+        for (GLint i = 0; i < used;) {
+            const GLint token = static_cast<GLint>(buffer[static_cast<std::size_t>(i)]);
+            if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+                ++count;
+                i += 7;
+            } else if (token == GL_POINT_TOKEN) {
+                i += 4;
+            } else if (token == GL_POLYGON_TOKEN) {
+                i += 2 + 3 * static_cast<GLint>(buffer[static_cast<std::size_t>(i + 1)]);
+            } else if (token == GL_PASS_THROUGH_TOKEN) {
+                i += 2;
+            } else {
+                i += 4;  // bitmap and pixel tokens: one vertex
+            }
+        }
+        return count;
+    };
+    window.setViewCentre(Vector(1, 1, 1));
+    const int plain = lines(1);
+    window.addPickedPoint(Vector(0, 0, 0));
+    window.addPickedPoint(Vector(10, 0, 0));
+    window.addPickedPoint(Vector(10, 10, 0));
+    EXPECT_EQ(lines(1), plain + 2);
+    window.pointSize = 5;
+    lines(1);
+    GLfloat size = 0;
+    glGetFloatv(GL_POINT_SIZE, &size);
+    EXPECT_EQ(size, 5.0f);
+    widget.doneCurrent();
+    window.setOglClass(nullptr);
+}
+
 class ScanPointPick : public WindowGeometryTest {
 protected:
     void SetUp() override
