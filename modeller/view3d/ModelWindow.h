@@ -25,3 +25,8 @@ DXFHooked* getActiveModelPlan(std::string& modelName);
 // it has none, no store made yet included); 1 when the active window is no
 // model window.
 int getActiveModelDatabaseIndex();
+
+// The window commands' annotation hooks over the model window's store (a
+// free name; a point with its normal, refused for a name in use), unless
+// others are installed. Every model window installs them when it is made.
+void installModelAnnotationHooks();

@@ -23,12 +23,29 @@ namespace {
 constexpr const char* facetSourcePath = "src\\ThreeDraw\\acisFaceter";
 }  // namespace
 
-void threeDrawClass_c::setObjectMaterial(bool highlighted, const float colour[4], bool, bool)
+void threeDrawClass_c::setObjectMaterial(bool highlighted, const float colour[4], bool storedColour, bool)
 {
     static const float highlight[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    float pulsed[4];
     const float* c = highlighted ? highlight : colour;
+    if (!highlighted && !storedColour) {
+        // An object without a colour of its own pulses while object shading
+        // is on: the pulse steps once a frame (or for every object).
+        if (!shadingOn) {
+            resetSelectionPulse();
+        } else {
+            if (pulseEveryObject || !pulseAdvancedThisFrame) {
+                advanceSelectionPulse();
+                pulseAdvancedThisFrame = true;
+            }
+            for (int k = 0; k < 3; ++k) pulsed[k] = selectionPulse.colour[k];
+            pulsed[3] = colour[3];
+            c = pulsed;
+        }
+    }
     glColor4fv(c);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, c);
+    if (!highlighted && shininessOn) glMaterialfv(GL_FRONT, GL_SPECULAR, c);
 }
 
 int threeDrawClass_c::newFacetListId() { return genGlLists(1); }

@@ -9,6 +9,9 @@
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
+#include "scan/CartImage.h"
+#include "scan/SubMask.h"
+#include "scan/WZCImage.h"
 #include "scan/XYZim.h"
 
 #include "modeller/model/ModelServices.h"
@@ -16,8 +19,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,11 +69,63 @@ int selectScanPoints(OglClass& view, threeDrawClass_c& window, int x, int y, int
 
 }  // namespace
 
+int threeDrawClass_c::visitScanImagesOfNode(ScanImageVisit& visit) const
+{
+    visit = ScanImageVisit();
+    LoadedScanLists lists;
+    listLoadedScans(lists);
+    const std::vector<std::array<double, 16>> matrices = collectNodeViewMatrices();
+    for (std::size_t slot = 0; slot < lists.scanImages.size() && slot < matrices.size(); ++slot) {
+        auto* scan = dynamic_cast<WZCImage*>(lists.scanImages[slot]);
+        if (scan == nullptr)
+            continue;
+        auto take = [&](CartImage* grid) {
+            grid->setMatrix(matrices[slot].data());
+            visit.grids.push_back(grid);
+            visit.gridNodes.push_back(lists.nodes[slot]);
+        };
+        if (scanDrawing && !scan->overviewGrid.isEmpty())
+            take(&scan->overviewGrid);
+        Node<PartialBox>* box = scan->partialBoxes.head;
+        for (int b = 0; b < scan->partialBoxes.count && box != nullptr; ++b, box = box->nextNode()) {
+            const CartImage* grid = scan->findGridOfBox(box->element);
+            if (grid != nullptr && grid->owner() != nullptr)
+                take(const_cast<CartImage*>(grid));
+        }
+        Node<SubMask>* cloud = scan->clouds.head;
+        for (int k = 0; k < scan->clouds.count && cloud != nullptr; ++k, cloud = cloud->nextNode())
+            visit.masks.push_back(cloud->element);
+    }
+    return static_cast<int>(visit.grids.size());
+}
+
 bool threeDrawClass_c::pickScanPoint(int x, int y, Vector& point, RotVkNode*& scanNode)
 {
     scanNode = nullptr;
     OglClass* view = oglClass;
-    if (view == nullptr || !view->isValid())
+    if (view == nullptr)
+        return false;
+    // Converted scans are searched through their display grids, on the CPU:
+    // the nearest grid point to the pointer in a 6 x 6 window answers.
+    ScanImageVisit visit;
+    if (visitScanImagesOfNode(visit) > 0) {
+        // A lasso outline under way would turn the search into marking.
+        std::vector<Vector> outline;
+        std::swap(outline, view->getLassoPoints());
+        Vector found;
+        ImageCore* owner = nullptr;
+        const int hit = selectGridPoints(visit.grids, x, y, 6, 6, &found, &owner, 0);
+        std::swap(outline, view->getLassoPoints());
+        if (hit != 1)
+            return false;
+        const auto at = std::find(visit.grids.begin(), visit.grids.end(), getSelectedGrid());
+        if (at == visit.grids.end())
+            return false;
+        point = found;
+        scanNode = visit.gridNodes[static_cast<std::size_t>(at - visit.grids.begin())];
+        return true;
+    }
+    if (!view->isValid())
         return false;
     LoadedScanLists lists;
     listLoadedScans(lists);

@@ -3,6 +3,7 @@
 #include "Options3DDialog.h"
 
 #include "ActiveThreeDrawWindow.h"
+#include "ModelWindow.h"
 #include "OglClass.h"
 #include "ThreeDrawFrame.h"
 #include "WindowPlacement.h"
@@ -19,6 +20,7 @@
 
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/model/SatFileReader.h"
+#include "modeller/model/support/SearchPath.h"
 #include "modeller/solids/ATTRIB_LABEL.h"
 #include "modeller/shell/CommandLineSwitches.h"
 #include "modeller/shell/GlobalVariables.h"
@@ -57,6 +59,7 @@ threeDrawClass_c::threeDrawClass_c()
     // program's command object keeps the record's own defaults).
     if (pyxFnc != nullptr)
         initialiseFromOptions();
+    resetSelectionPulse();
     registerThreeDrawWindow(this);
 }
 
@@ -348,6 +351,9 @@ bool threeDrawClass_c::isNameFree(const char* name, int) const
 threeDrawMulti_c::threeDrawMulti_c(bool newModel)
 {
     createTree();
+    // A new model finds its files afresh.
+    clearSearchPathCache();
+    installModelAnnotationHooks();
     if (newModel) {
         auto* survey = new RotVkNode(this, worldView, "ViewNode");
         survey->setName("Survey");

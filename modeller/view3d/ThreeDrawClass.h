@@ -1273,6 +1273,63 @@ public:
     // The picked end of an object of the kind (0 any) extended or trimmed onto
     // a picked plane: non-zero when it now ends in the plane, else 0.
     int extendToPlane(int kind, const char* noun);
+
+public:
+    // Model shift, run steps, plane extents, the selection pulse and the scan-image visit (WindowGeometry.cpp, WindowPulse.cpp, ScanPicking.cpp)
+    // Moves the model by minus shift: the root's transform, less the shift,
+    // is folded into each child of the root and its inverse into the view's
+    // rotation and eye; the root is left at identity. From a root at
+    // identity (as every shift leaves it) the picture stays. Repaints.
+    virtual void shiftModel(const Vector& shift);
+    // Appends to list the object joined at the object's first run end
+    // (connector 0, 0) among the owner's members; when that is the previous
+    // object, the one joined at the object's other run end instead. Nothing
+    // is appended when there is none.
+    static void stepAlongRun(std::vector<Global3DEntity*>& list, const Global3DEntity* previous,
+                             const Global3DEntity* object, const ThreeDEntity* owner);
+    // The smallest and largest axis . (v - origin) over the plane's outline
+    // vertices v under the transform (null: the body's own) and their
+    // centroid; without vertices the origin, minimum and maximum untouched.
+    static Vector planeVertexExtent(class PlaneObject* plane, const Vector& origin, const Vector& axis,
+                                    double& minimum, double& maximum, const class SPAtransf* transform);
+    // The pulsing colour of objects drawn without a colour of their own:
+    // red, green, blue and alpha 0.5, and whether each component is going
+    // down. While the options' shading is on each component steps by its
+    // own step between the base diffuse colour less and plus the amplitude
+    // (within 0 and 1), turning at either end.
+    struct SelectionPulse {
+        float colour[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        bool down[3] = {true, false, true};
+    };
+    const SelectionPulse& getSelectionPulse() const { return selectionPulse; }
+    // The base diffuse colour, alpha 0.5, directions (down, up, down).
+    void resetSelectionPulse();
+    // One step of each component.
+    void advanceSelectionPulse();
+    // How far the pulse swings about the base colour.
+    static constexpr float selectionPulseAmplitude = 0.3f;
+    // A new frame: the first object drawn without its own colour steps the pulse again.
+    void startPulseFrame() { pulseAdvancedThisFrame = false; }
+    // Each object steps the pulse (otherwise only the first of a frame).
+    bool isPulseEveryObject() const { return pulseEveryObject; }
+    void setPulseEveryObject(bool on) { pulseEveryObject = on; }
+    // What the pick of a scan point searches first: the display grid of
+    // every shown, loaded converted scan under the model node's viewpoints
+    // (when scans are drawn) and the grids of its partial boxes that have an
+    // image, each given the scan's modelview matrix and tagged with its scan
+    // node; the scans' sub-masks go into the second list.
+    struct ScanImageVisit {
+        std::vector<CartImage*> grids;
+        std::vector<RotVkNode*> gridNodes;
+        std::vector<SubMask*> masks;
+    };
+    // The number of grids found.
+    int visitScanImagesOfNode(ScanImageVisit& visit) const;
+
+private:
+    SelectionPulse selectionPulse;
+    bool pulseAdvancedThisFrame = false;
+    bool pulseEveryObject = false;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

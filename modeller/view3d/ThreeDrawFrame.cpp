@@ -4,7 +4,9 @@
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QString>
 #include <QVBoxLayout>
@@ -81,7 +83,16 @@ ThreeDrawFrame::~ThreeDrawFrame()
     }
 }
 
-void ThreeDrawFrame::dismiss() { deleteLater(); }
+void ThreeDrawFrame::dismiss()
+{
+    // A tool waiting for a pick in the model window ends first, as cancelled
+    // by the user; the frame and its model go once that wait has returned.
+    if (gl != nullptr && dynamic_cast<threeDrawMulti_c*>(window.get()) != nullptr) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QCoreApplication::sendEvent(gl, &press);
+    }
+    deleteLater();
+}
 
 void ThreeDrawFrame::setUpMenus()
 {

@@ -61,8 +61,8 @@ void runToolOnce(int repeat, bool keepHistory, Call call)
             else
                 now->rollBackHistoryState(1);
         }
-        now->repaint();
-        now->repaint();
+        // Twice, and the scans' bubble views of the model tree follow.
+        now->redrawAndRefreshViews();
         if (windowCommandHooks().refreshViews != nullptr) windowCommandHooks().refreshViews(now);
         // The user picked in another window: the tool starts over there.
         if (now != window) {

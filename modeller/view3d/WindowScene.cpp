@@ -34,6 +34,8 @@ void threeDrawClass_c::drawScene(int mode)
 {
     OglClass* view = oglClass;
     const bool pickPass = view != nullptr && view->isPickPassActive();
+    startPulseFrame();
+    glPointSize(static_cast<GLfloat>(pointSize > 0 ? pointSize : 1));
     glDisable(GL_LIGHTING);
     if (mode != 2 && !pickPass) {
         // The view centre's cross and its line to the origin; a selection
@@ -41,6 +43,14 @@ void threeDrawClass_c::drawScene(int mode)
         OglClass::drawAxisCross(viewCentre);
         glColor3f(1.0f, 1.0f, 1.0f);
         OglClass::drawLine(viewCentre, Vector());
+    }
+    // The picked points joined in turn, in selection passes too.
+    if (pickedPoints.size() >= 2) {
+        glColor3f(1.0f, 1.0f, 0.5f);
+        glBegin(GL_LINE_STRIP);
+        for (const Vector& p : pickedPoints)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
     }
     if (view != nullptr) {
         ViewEventHook& hook = view->getEventHook();
@@ -55,6 +65,8 @@ void threeDrawClass_c::drawScene(int mode)
         if (hook.object != nullptr && hook.draw != nullptr)
             hook.draw(hook.object);
     }
+    // The outlines of the fitted cubes.
+    drawCubes();
     glEnable(GL_LIGHTING);
     glFlush();
     // The new frame has no measuring line on it.

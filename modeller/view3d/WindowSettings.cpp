@@ -231,6 +231,8 @@ void threeDrawClass_c::controlContentsChanged(int field)
 void threeDrawClass_c::lightingContentsChanged()
 {
     if (optionHooks().applyLights != nullptr) optionHooks().applyLights(this);
+    // The pulse starts again from the new object colour.
+    resetSelectionPulse();
     repaint();
 }
 

@@ -1,0 +1,66 @@
+// Closing a model window's frame while a tool waits for a pick in it.
+#include "ScriptedWaits.h"
+
+#include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/view3d/OglClass.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/view3d/ThreeDrawFrame.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class ModelWindowFrame : public EntityTest {
+public:
+    void SetUp() override
+    {
+        application();
+        EntityTest::SetUp();
+    }
+    void TearDown() override
+    {
+        setActiveThreeDrawWindow(nullptr);
+        EntityTest::TearDown();
+    }
+};
+
+TEST_F(ModelWindowFrame, ClosingTheFrameEndsAWaitingPickAsCancelledThenClosesTheModel)
+{
+    // Showing a GL view on the offscreen platform takes the process down.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "a shown GL view needs a display platform";
+    QWidget background;
+    background.resize(640, 480);
+    background.show();
+    auto owned = std::make_unique<threeDrawMulti_c>(true);
+    threeDrawMulti_c* model = owned.get();
+    QPointer<ThreeDrawFrame> frame = new ThreeDrawFrame(&background, std::move(owned), "site.sat", 300, 300);
+    setActiveThreeDrawWindow(model);
+    ScriptedWaits waits;
+    waits.start([&frame]() -> threeDrawClass_c* { return frame ? frame->getWindow() : nullptr; },
+                frame->getOglClass(), {[&frame] { frame->dismiss(); }});
+    int kind = 0;
+    EXPECT_EQ(model->waitForClick(kind), nullptr);
+    EXPECT_EQ(kind, 4096);
+    EXPECT_TRUE(waits.allTaken());
+    // The tool that waited still has its window to end in: the Escape
+    // ended the wait before the frame went.
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame->getWindow(), model);
+    EXPECT_FALSE(model->isWaitingForPick());
+    waits.stop();
+    // The frame (and with it the model) goes once the wait has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(activeThreeDrawWindow(), nullptr);
+}
+
+}  // namespace
