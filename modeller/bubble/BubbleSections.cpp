@@ -577,7 +577,9 @@ ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, 
         snapSectionFrame(depth.rotation, r);
     }
     if (name.empty()) return nullptr;
-    if (catalogue.isKnown && !catalogue.isKnown(name)) return nullptr;
+    std::string standard;
+    if (place.window) place.window->getModelStandard(categories.front(), standard);
+    if (catalogue.isKnown && !catalogue.isKnown(name, standard)) return nullptr;
     return catalogue.build(place.window, place.node, categories.front(), face.length, depth.placement,
                            depth.rotation, name);
 }

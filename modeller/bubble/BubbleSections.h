@@ -121,12 +121,13 @@ void snapSectionFrame(double rotation[9], const double nodeRotation[9]);
 // The catalogue's side of a section fit, installed by the program (and by
 // tests): the catalogue size s of a kind in a standard, the section chosen
 // for the measured depth and width among categories (empty: cancelled),
-// whether a name is a known section, and the section object built in a
+// whether a name is a known section (in the model's standard of the kind
+// unless the name carries its own), and the section object built in a
 // node. Unset, a section cannot be sized, chosen or built.
 struct SectionCatalogue {
     double (*expectedSize)(const std::string& standard, int kind) = nullptr;
     std::string (*choose)(const std::vector<int>& categories, double depth, double width) = nullptr;
-    bool (*isKnown)(const std::string& name) = nullptr;
+    bool (*isKnown)(const std::string& name, const std::string& standard) = nullptr;
     ThreeDEntity* (*build)(threeDrawClass_c* window, RotVkNode* node, int category, double length,
                            const Vector& placement, const double rotation[9], const std::string& name) = nullptr;
 };

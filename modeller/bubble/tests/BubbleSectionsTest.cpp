@@ -323,7 +323,7 @@ protected:
             chosenWidth = width;
             return std::string("SQ200");
         };
-        sectionCatalogue().isKnown = [](const std::string& name) { return name == "SQ200"; };
+        sectionCatalogue().isKnown = [](const std::string& name, const std::string&) { return name == "SQ200"; };
         sectionCatalogue().build = buildTestSection;
         // The box seen from above, as in the walk tests.
         scan = std::make_unique<SyntheticTraceScan>(-15, 15, -35, -20, 0.02);

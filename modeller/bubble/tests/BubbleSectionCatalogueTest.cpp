@@ -1,0 +1,180 @@
+// The structural run over the program's catalogue side: sizes and names
+// from a component engine over a small catalogue of box sections, the
+// choice through the tools' catalogue list and the section swept by the
+// model window.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/Queries.h"
+#include "kernel/SPAbox.h"
+#include "kernel/Topology.h"
+#include "modeller/bubble/BubblePipeFit.h"
+#include "modeller/bubble/BubbleSectionCatalogue.h"
+#include "modeller/bubble/BubbleSections.h"
+#include "modeller/bubble/tests/BubbleTraceFixture.h"
+#include "modeller/components/Forge.h"
+#include "modeller/components/tests/CatalogueFixture.h"
+#include "modeller/primitives/ExtrudedSection.h"
+#include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/solids/FitTypes.h"
+#include "modeller/view2d/MeasuringRecords.h"
+#include "modeller/view3d/ToolFramework.h"
+#include "scanexchange/ProcessingHooks.h"
+
+namespace {
+
+std::vector<std::string> listedFilters;
+std::string listAnswer;
+bool answerList(const CatalogueChoice& filter, std::string& chosen)
+{
+    listedFilters.push_back(filter.category);
+    chosen = listAnswer;
+    return !chosen.empty();
+}
+
+void ignoreCatalogueWarning(const std::string&, const std::string&) {}
+int quietBox(const char*, int) { return 0; }
+
+class BubbleSectionCatalogueRun : public CloudTest {
+protected:
+    void SetUp() override
+    {
+        CloudTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        previousWarning = setCatalogueWarningEntry(&ignoreCatalogueWarning);
+        previousBox = setMessageBoxEntry(quietBox);
+        useTestCipherKey();
+        // Box sections 0.2 and 0.15 square in one standard.
+        CatalogueFixture c = CatalogueFixture::componentCatalogue();
+        c.componentTypes.push_back({20, "Square Hollow Section", 1, ArSQUARE_SECTION, "", "", 1});
+        c.components.push_back({200, "SHS200", 3, "", "", 20, 7});
+        c.components.push_back({201, "SHS150", 3, "", "", 20, 7});
+        c.dimensions.push_back({50, 200, "h", "0.2"});
+        c.dimensions.push_back({51, 200, "w", "0.2"});
+        c.dimensions.push_back({52, 201, "h", "0.15"});
+        c.dimensions.push_back({53, 201, "w", "0.15"});
+        const QString root = folder.path();
+        ASSERT_TRUE(QDir(root).mkpath("bin"));
+        ASSERT_TRUE(QDir(root).mkpath("standards"));
+        ASSERT_TRUE(c.write(fixturePath((root + "/standards").toStdString(), "s.sq")));
+        setProgramDirectory((root + "/bin").toStdString() + "/");
+        engine = std::make_unique<Forge>();
+        engine->connectCatalogues();
+        setProgramDirectory("");
+
+        saved = sectionCatalogue();
+        installBubbleSectionCatalogue(engine.get());
+        previousLister = setCatalogueLister(answerList);
+        listedFilters.clear();
+        listAnswer = "h+0.2-w+0.2-wb+0.008-cn+SHS200-st+ANSI B16.5";
+        window->setModelStandard(ArSQUARE_SECTION, "ANSI B16.5");
+
+        // A 0.2 m box along x seen from above: its front face at y = 2, its
+        // top face at z = -1.1, a wall behind.
+        scan = std::make_unique<SyntheticTraceScan>(-15, 15, -35, -20, 0.02);
+        scan->walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.3, -1.1});
+        scan->walls.push_back(TraceWall{Vector(0, 0, 1), -1.1, -1e9, 1e9, -1e9, 1e9, 2.0, 2.2});
+        scan->walls.push_back(TraceWall{Vector(0, 1, 0), 3.5});
+        scan->cast();
+        auto* object = new Object(SectionBox);
+        for (const Vector& p : {Vector(-0.4, 2, -1.2), Vector(0.4, 2, -1.2)}) {
+            auto* w = new WayPoint(true);
+            const TracePixel px = scan->pixelOf(p);
+            w->x = px.column;
+            w->y = px.row;
+            object->addWayPoint(w);
+        }
+        line.objects.addTail(object);
+        place.window = window;
+        place.node = view;
+    }
+    void TearDown() override
+    {
+        setCatalogueLister(previousLister);
+        sectionCatalogue() = saved;
+        installBubbleSectionCatalogue(nullptr);
+        sectionCatalogue() = saved;
+        setMessageBoxEntry(previousBox);
+        setCatalogueWarningEntry(previousWarning);
+        CloudTest::TearDown();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<Forge> engine;
+    CatalogueWarningEntry previousWarning = nullptr;
+    MessageBoxEntry previousBox = nullptr;
+    CatalogueLister previousLister = nullptr;
+    SectionCatalogue saved;
+    std::unique_ptr<SyntheticTraceScan> scan;
+    MeasuringLineDataT line;
+    PipeFitPlace place;
+};
+
+}  // namespace
+
+TEST_F(BubbleSectionCatalogueRun, SizesAndNamesComeFromTheEngine)
+{
+    EXPECT_DOUBLE_EQ(bubbleSectionExpectedSize("ANSI B16.5", SectionBox), 0.2);
+    EXPECT_DOUBLE_EQ(bubbleSectionExpectedSize("DIN", SectionBox), 0.0);
+    EXPECT_DOUBLE_EQ(bubbleSectionExpectedSize("ANSI B16.5", SectionRound), 0.0);
+    struct Case {
+        const char* name;
+        const char* standard;
+        bool known;
+    };
+    const Case cases[] = {
+        {"h+0.2-w+0.2-cn+SHS200-st+ANSI B16.5", "DIN", true},
+        {"h+0.2-w+0.2-cn+SHS200", "ANSI B16.5", true},
+        {"h+0.2-w+0.2-cn+SHS200", "DIN", false},
+        {"h+0.2-w+0.2-cn+SHS300-st+ANSI B16.5", "ANSI B16.5", false},
+        {"h+0.2-w+0.2", "ANSI B16.5", false},
+        {"", "ANSI B16.5", false},
+    };
+    for (const Case& k : cases) EXPECT_EQ(isKnownSection(k.name, k.standard), k.known) << k.name;
+}
+
+TEST_F(BubbleSectionCatalogueRun, TheRunBuildsTheChosenBoxAlongTheMember)
+{
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_NE(made[0], nullptr);
+    EXPECT_EQ(listedFilters, std::vector<std::string>{"14"});
+    auto* section = dynamic_cast<ExtrudedSection*>(made[0]);
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->getHostNode(), view);
+    EXPECT_EQ(section->getType(), ArSQUARE_SECTION);
+    EXPECT_STREQ(section->getName(), "SHS200");
+    // The box fills the member: 0.8 m along x between the picks, behind the
+    // front face (y 2 to 2.2) and below the top face (z -1.1 to -1.3).
+    BODY* body = section->getBody();
+    ASSERT_NE(body, nullptr);
+    SPAbox box;
+    ASSERT_TRUE(api_get_entity_box(body, box).ok());
+    if (body->transform()) box = box * body->transform()->transform();
+    const Vector min(box.low().x(), box.low().y(), box.low().z());
+    const Vector max(box.high().x(), box.high().y(), box.high().z());
+    EXPECT_NEAR(max.x - min.x, 0.8, 0.03);
+    EXPECT_NEAR(min.y, 2.0, 0.02);
+    EXPECT_NEAR(max.y, 2.2, 0.02);
+    EXPECT_NEAR(max.z, -1.1, 0.02);
+    EXPECT_NEAR(min.z, -1.3, 0.02);
+}
+
+TEST_F(BubbleSectionCatalogueRun, ASectionTheCatalogueDoesNotHoldOrACancelledListMakesNothing)
+{
+    for (const char* answer : {"h+0.2-w+0.2-wb+0.008-cn+SHS999-st+ANSI B16.5", ""}) {
+        listAnswer = answer;
+        const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0], nullptr) << answer;
+    }
+    EXPECT_EQ(listedFilters.size(), 2u);
+    EXPECT_EQ(view->getObjectList().length(), 0);
+}
