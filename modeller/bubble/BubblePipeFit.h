@@ -66,11 +66,18 @@ struct PipeFitPlace {
     threeDrawClass_c* window = nullptr;
     RotVkNode* node = nullptr;
     TvBubbleView* view = nullptr;
-    // The measuring run's kind (5 a pipe run: every pipe takes a standard size).
+    // The measuring run's kind (5 a pipe run: every pipe takes a standard
+    // size; 6 the structural run: the fit is a round section of the
+    // catalogue).
     int measureKind = 0;
     // A single pipe measured: the log also gives its diameter.
     bool withDiameter = false;
 };
+
+// The frame of a round section along a fitted axis (rows: along the axis,
+// turned to agree with the pick guess; across, square to the view of the
+// axis' middle; the third), as the section catalogue's builder takes it.
+void roundSectionFrame(const Vector& start, const Vector& end, const Vector& guess, double rotation[9]);
 
 // The pipe of a traced pick pair (kind 1 pipe, 2 standard pipe): the new
 // object made in the place's node, or null with the reason told. The

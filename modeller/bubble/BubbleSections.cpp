@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/Matrix.h"
@@ -589,28 +590,53 @@ std::vector<ThreeDEntity*> buildStructuralElementsOver(TraceScan* scan, const Pi
 {
     std::vector<ThreeDEntity*> made(std::size_t(line.objects.length() > 0 ? line.objects.length() : 0), nullptr);
     std::vector<ThreeDEntity*> created;
+    // The round sections of the run share the diameter the first one chose.
+    PipeFitPlace roundPlace = place;
+    roundPlace.measureKind = 6;
+    double roundDiameter = 0, roundNominal = 0;
     int i = 0;
     for (Node<Object>* at = line.objects.head; at && i < int(made.size()); at = at->next, ++i) {
         Object* object = at->element;
         if (!object || object->wayPoints.length() < 2) continue;
         const int kind = object->kind;
-        if (kind != SectionIBeam && kind != SectionChannel && kind != SectionBox && kind != SectionAngle) continue;
-        const int orientation = kind == SectionBox ? 2 : int(listValueAt(line.values, i));
-        const int category = sectionCategories(kind).front();
-        std::string standard;
-        if (place.window) {
-            if (place.window->getModelStandard(category, standard) >= 0 &&
-                !place.window->checkStandardSet(standard.c_str()))
-                return made;  // nothing placed
-        }
-        const double s = sectionCatalogue().expectedSize ? sectionCatalogue().expectedSize(standard, kind) : 0;
-        if (!(s > 0)) continue;
+        if (kind != SectionIBeam && kind != SectionChannel && kind != SectionBox && kind != SectionAngle &&
+            kind != SectionRound)
+            continue;
         const WayPoint* a = object->wayPoints.head->element;
         const WayPoint* b = object->wayPoints.head->next->element;
         if (!a || !b) continue;
-        Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
-        delta.traceSpine(3, sectionRadiusBound(kind, s, orientation));
-        if (ThreeDEntity* section = fitSectionFromTrace(delta, place, kind, orientation)) {
+        ThreeDEntity* section = nullptr;
+        if (kind == SectionRound) {
+            try {
+                Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
+                delta.traceSpine(3, sectionRadiusBound(kind, 0, 0));
+                std::string name;
+                section = fitPipeFromTrace(delta, roundPlace, roundDiameter, roundNominal, kind, name);
+            } catch (const std::bad_alloc&) {
+                showMessage("Not enough memory available", 0);
+            }
+        } else {
+            const int orientation = kind == SectionBox ? 2 : int(listValueAt(line.values, i));
+            const int category = sectionCategories(kind).front();
+            std::string standard;
+            if (place.window) {
+                if (place.window->getModelStandard(category, standard) >= 0 &&
+                    !place.window->checkStandardSet(standard.c_str()))
+                    return made;  // nothing placed
+            }
+            const double s =
+                sectionCatalogue().expectedSize ? sectionCatalogue().expectedSize(standard, kind) : 0;
+            if (!(s > 0)) continue;
+            try {
+                Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
+                delta.traceSpine(3, sectionRadiusBound(kind, s, orientation));
+                section = fitSectionFromTrace(delta, place, kind, orientation);
+            } catch (const std::bad_alloc&) {
+                // Out of memory in one member: the next is tried.
+                showMessage("Not enough memory available", 0);
+            }
+        }
+        if (section) {
             made[std::size_t(i)] = section;
             created.push_back(section);
         }

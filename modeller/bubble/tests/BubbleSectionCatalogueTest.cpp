@@ -31,10 +31,12 @@
 namespace {
 
 std::vector<std::string> listedFilters;
+std::vector<double> listedSizes;
 std::string listAnswer;
 bool answerList(const CatalogueChoice& filter, std::string& chosen)
 {
     listedFilters.push_back(filter.category);
+    listedSizes.push_back(filter.low);
     chosen = listAnswer;
     return !chosen.empty();
 }
@@ -60,6 +62,9 @@ protected:
         c.dimensions.push_back({51, 200, "w", "0.2"});
         c.dimensions.push_back({52, 201, "h", "0.15"});
         c.dimensions.push_back({53, 201, "w", "0.15"});
+        c.componentTypes.push_back({21, "Circular Hollow Section", 1, ArROUND_SECTION, "", "", 1});
+        c.components.push_back({210, "CHS100", 3, "", "", 21, 7});
+        c.dimensions.push_back({54, 210, "d", "0.1"});
         const QString root = folder.path();
         ASSERT_TRUE(QDir(root).mkpath("bin"));
         ASSERT_TRUE(QDir(root).mkpath("standards"));
@@ -73,8 +78,10 @@ protected:
         installBubbleSectionCatalogue(engine.get());
         previousLister = setCatalogueLister(answerList);
         listedFilters.clear();
+        listedSizes.clear();
         listAnswer = "h+0.2-w+0.2-wb+0.008-cn+SHS200-st+ANSI B16.5";
         window->setModelStandard(ArSQUARE_SECTION, "ANSI B16.5");
+        window->setModelStandard(ArROUND_SECTION, "ANSI B16.5");
 
         // A 0.2 m box along x seen from above: its front face at y = 2, its
         // top face at z = -1.1, a wall behind.
@@ -117,6 +124,18 @@ protected:
     PipeFitPlace place;
 };
 
+// The world box of an object's body.
+void worldBox(Global3DEntity* object, Vector& min, Vector& max)
+{
+    BODY* body = object->getBody();
+    ASSERT_NE(body, nullptr);
+    SPAbox box;
+    ASSERT_TRUE(api_get_entity_box(body, box).ok());
+    if (body->transform()) box = box * body->transform()->transform();
+    min = Vector(box.low().x(), box.low().y(), box.low().z());
+    max = Vector(box.high().x(), box.high().y(), box.high().z());
+}
+
 }  // namespace
 
 TEST_F(BubbleSectionCatalogueRun, SizesAndNamesComeFromTheEngine)
@@ -153,13 +172,8 @@ TEST_F(BubbleSectionCatalogueRun, TheRunBuildsTheChosenBoxAlongTheMember)
     EXPECT_STREQ(section->getName(), "SHS200");
     // The box fills the member: 0.8 m along x between the picks, behind the
     // front face (y 2 to 2.2) and below the top face (z -1.1 to -1.3).
-    BODY* body = section->getBody();
-    ASSERT_NE(body, nullptr);
-    SPAbox box;
-    ASSERT_TRUE(api_get_entity_box(body, box).ok());
-    if (body->transform()) box = box * body->transform()->transform();
-    const Vector min(box.low().x(), box.low().y(), box.low().z());
-    const Vector max(box.high().x(), box.high().y(), box.high().z());
+    Vector min, max;
+    worldBox(section, min, max);
     EXPECT_NEAR(max.x - min.x, 0.8, 0.03);
     EXPECT_NEAR(min.y, 2.0, 0.02);
     EXPECT_NEAR(max.y, 2.2, 0.02);
@@ -177,4 +191,46 @@ TEST_F(BubbleSectionCatalogueRun, ASectionTheCatalogueDoesNotHoldOrACancelledLis
     }
     EXPECT_EQ(listedFilters.size(), 2u);
     EXPECT_EQ(view->getObjectList().length(), 0);
+}
+
+TEST_F(BubbleSectionCatalogueRun, RoundSectionsFollowTheFittedAxisAndKeepTheChosenDiameter)
+{
+    // Two round sections of 0.1 m before a wall, picked on their fronts.
+    SyntheticTraceScan pipes(-20, 20, -25, 25, 0.05);
+    pipes.walls.push_back(TraceWall{Vector(0, 1, 0), 4.0});
+    pipes.cylinders.push_back(TraceCylinder{Vector(0, 3, 0), Vector(1, 0, 0), 0.05});
+    pipes.cylinders.push_back(TraceCylinder{Vector(0, 3, 0.5), Vector(1, 0, 0), 0.05});
+    pipes.cast();
+    MeasuringLineDataT rounds;
+    for (double z : {0.0, 0.5}) {
+        auto* object = new Object(SectionRound);
+        for (double x : {0.4, -0.4}) {
+            auto* w = new WayPoint(true);
+            const TracePixel px = pipes.pixelOf(Vector(x, 2.95, z));
+            w->x = px.column;
+            w->y = px.row;
+            object->addWayPoint(w);
+        }
+        rounds.objects.addTail(object);
+    }
+    listAnswer = "d+0.1-th+0.005-cn+CHS100-st+ANSI B16.5";
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(&pipes, place, rounds);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(listedFilters, (std::vector<std::string>{"35", "35"}));
+    // The second is fitted held to the diameter chosen for the first.
+    ASSERT_EQ(listedSizes.size(), 2u);
+    EXPECT_NEAR(listedSizes[0], 0.1, 0.005);
+    EXPECT_DOUBLE_EQ(listedSizes[1], 0.1);
+    for (int i = 0; i < 2; ++i) {
+        auto* section = dynamic_cast<ExtrudedSection*>(made[std::size_t(i)]);
+        ASSERT_NE(section, nullptr) << i;
+        EXPECT_EQ(section->getType(), ArROUND_SECTION);
+        Vector min, max;
+        worldBox(section, min, max);
+        EXPECT_NEAR(min.x, -0.4, 0.03) << i;
+        EXPECT_NEAR(max.x, 0.4, 0.03) << i;
+        EXPECT_NEAR(min.y, 2.95, 0.01) << i;
+        EXPECT_NEAR(max.y, 3.05, 0.01) << i;
+        EXPECT_NEAR(0.5 * (min.z + max.z), 0.5 * i, 0.01) << i;
+    }
 }
