@@ -234,3 +234,31 @@ TEST_F(BubbleSectionCatalogueRun, RoundSectionsFollowTheFittedAxisAndKeepTheChos
         EXPECT_NEAR(0.5 * (min.z + max.z), 0.5 * i, 0.01) << i;
     }
 }
+
+TEST_F(BubbleSectionCatalogueRun, ABoxSeenOnlyFromItsFaceIsCentredOnIt)
+{
+    SyntheticTraceScan faceOn(-20, 20, -10, 10, 0.05);
+    faceOn.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -0.1, 0.1});
+    faceOn.walls.push_back(TraceWall{Vector(0, 1, 0), 3.5});
+    faceOn.cast();
+    MeasuringLineDataT boxes;
+    auto* object = new Object(SectionBox);
+    for (const Vector& p : {Vector(-0.4, 2, 0.005), Vector(0.4, 2, 0.005)}) {
+        auto* w = new WayPoint(true);
+        const TracePixel px = faceOn.pixelOf(p);
+        w->x = px.column;
+        w->y = px.row;
+        object->addWayPoint(w);
+    }
+    boxes.objects.addTail(object);
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(&faceOn, place, boxes);
+    ASSERT_EQ(made.size(), 1u);
+    auto* section = dynamic_cast<ExtrudedSection*>(made[0]);
+    ASSERT_NE(section, nullptr);
+    Vector min, max;
+    worldBox(section, min, max);
+    EXPECT_NEAR(min.z, -0.1, 0.01);
+    EXPECT_NEAR(max.z, 0.1, 0.01);
+    EXPECT_NEAR(min.y, 2.0, 0.01);
+    EXPECT_NEAR(max.y, 2.2, 0.01);
+}

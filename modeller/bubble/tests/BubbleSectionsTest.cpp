@@ -411,3 +411,82 @@ TEST_F(BubbleStructuralRun, ACancelledOrUnknownSectionMakesNothing)
     EXPECT_EQ(buildStructuralElementsOver(scan.get(), place, line)[0], nullptr);
     EXPECT_EQ(chosenCount, 2);
 }
+
+TEST(BubbleSections, TheFirstRisingPeakHoldingAFifthGivesTheFlangeOffset)
+{
+    struct Case {
+        std::vector<int> bins;
+        double offset;
+    };
+    const Case cases[] = {
+        {{0, 2, 9, 3, 0, 1, 0}, 0.04},  // 15 points, the peak at bin 2 holds 9
+        {{0, 3, 1, 0, 4, 8, 2}, 0.10},  // bin 1 holds 3 of 18: too few; bin 5 holds 8
+        {{5, 1, 0, 0}, 0.0},            // falling from the first bin
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, -1},  // no fall after a rise
+        {{0, 0, 0}, -1},
+    };
+    for (const Case& k : cases) {
+        int total = 0;
+        for (int b : k.bins) total += b;
+        EXPECT_NEAR(firstHeldPeak(k.bins.data(), int(k.bins.size()), total), k.offset, 1e-12) << k.offset;
+    }
+}
+
+namespace {
+
+// A frame along x, across y, out of the face along z; placed at the origin.
+SectionDepth plainDepth(double depth, double width, bool secondFace)
+{
+    SectionDepth d;
+    d.depth = depth;
+    d.width = width;
+    d.secondFace = secondFace;
+    d.secondNormal = Vector(0, 1, 0);
+    return d;
+}
+
+}  // namespace
+
+TEST(BubbleSections, TheChosenSizesPlaceTheSectionOnTheMeasuredMember)
+{
+    const SectionFace face;
+    struct Case {
+        const char* what;
+        int kind;
+        SectionDepth depth;
+        bool farSide, alongFlange;
+        const char* name;
+        Vector placement;
+        double acrossZ;  // the frame's across row's z after the refinement
+    };
+    const Case cases[] = {
+        {"I onto the web's middle", SectionIBeam, plainDepth(0.3, 0.15, true), false, false, "h+0.3-w+0.15-wb+0.01",
+         Vector(0, 0.005, 0), 0},
+        {"I along its flange: along the face normal", SectionIBeam, plainDepth(0.3, 0.15, true), false, true,
+         "h+0.3-w+0.15-wb+0.01", Vector(0, 0, 0.005), 0},
+        {"I without a second face stays", SectionIBeam, plainDepth(0.3, 0.15, false), false, false,
+         "h+0.3-w+0.15-wb+0.01", Vector(), 0},
+        {"channel onto its web", SectionChannel, plainDepth(0.2, 0.08, true), false, false, "h+0.2-w+0.08-wb+0.006",
+         Vector(0, 0.006, 0), 0},
+        {"channel from the far side stays", SectionChannel, plainDepth(0.2, 0.08, true), true, false,
+         "h+0.2-w+0.08-wb+0.006", Vector(), 0},
+        {"box face on: centred across", SectionBox, plainDepth(0.2, 0.1, false), false, false, "h+0.2-w+0.1-wb+0.005",
+         Vector(0, -0.05, 0), 0},
+        {"box the other way round: turned", SectionBox, plainDepth(0.1, 0.2, false), false, false,
+         "h+0.2-w+0.1-wb+0.005", Vector(0, -0.1, 0), 1},
+        {"box on its edge stays", SectionBox, plainDepth(0.2, 0.1, true), false, false, "h+0.2-w+0.1-wb+0.005",
+         Vector(), 0},
+        {"angle from inside onto its outer corner", SectionAngle, plainDepth(0.1, 0.1, true), true, false,
+         "h+0.1-w+0.1-fg+0.008", Vector(0, 0.092, 0.008), 0},
+        {"angle from outside stays", SectionAngle, plainDepth(0.1, 0.1, true), false, false, "h+0.1-w+0.1-fg+0.008",
+         Vector(), 0},
+    };
+    for (const Case& k : cases) {
+        SectionDepth d = k.depth;
+        d.farSide = k.farSide;
+        d.alongFlange = k.alongFlange;
+        refineSectionPlacement(k.kind, k.name, face, d);
+        EXPECT_NEAR(vectorLength(d.placement - k.placement), 0, 1e-12) << k.what;
+        EXPECT_NEAR(d.rotation[5], k.acrossZ, 1e-12) << k.what;
+    }
+}
