@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include <QPainter>
 #include <QString>
 
 #include "core/KeyValueText.h"
@@ -209,6 +210,21 @@ void pipeOutlineCorners(const Vector& a, const Vector& b, double r, Vector corne
     corners[1] = b + r * s;
     corners[2] = a - r * s;
     corners[3] = b - r * s;
+}
+
+void drawFittedOutline(TvBubbleView* view, const std::vector<std::pair<int, int>>& outline)
+{
+    if (!view || outline.size() < 4) return;
+    if (!view->isModelOverlayPainting()) {
+        if (QPainter* p = view->overlayPainter()) {
+            TvBubbleView::setMarkPen(p, false, 1, 0);
+            constexpr int edges[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+            for (const auto& e : edges)
+                view->drawBubbleSegment(p, outline[std::size_t(e[0])].first, outline[std::size_t(e[0])].second,
+                                        outline[std::size_t(e[1])].first, outline[std::size_t(e[1])].second);
+        }
+    }
+    view->update();
 }
 
 std::vector<std::string> pipeReportLines(const std::string& start, const std::string& end, bool withDiameter,
@@ -419,6 +435,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
         if (scan->directionToPixel(c, column, row)) outline.emplace_back(column, row);
     }
     if (auto* view = dynamic_cast<PlastorBubbleView*>(place.view)) view->setFittedOutline(outline);
+    if (outline.size() == 4) drawFittedOutline(place.view, outline);
 
     if (!place.node) {
         cursor.off();

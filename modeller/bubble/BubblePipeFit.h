@@ -55,6 +55,12 @@ void pipeEndsOnAxis(const Vector& startPoint, const Vector& endPoint, const Pipe
 // the scanner: a + r s, b + r s, a - r s, b - r s.
 void pipeOutlineCorners(const Vector& a, const Vector& b, double r, Vector corners[4]);
 
+// The fitted outline (the four corners' bubble pixels, as
+// pipeOutlineCorners gives them) drawn in green into the view's marks, its
+// sides and its ends, and the view repainted. Nothing is drawn while the
+// model overlay paints the view, or for fewer than four corners.
+void drawFittedOutline(TvBubbleView* view, const std::vector<std::pair<int, int>>& outline);
+
 // The measurement log's lines for a fitted pipe (positions already
 // formatted); the diameter line only when asked for.
 std::vector<std::string> pipeReportLines(const std::string& start, const std::string& end, bool withDiameter,
