@@ -161,6 +161,18 @@ std::vector<BubbleViewer*> otherScanViewersOf(BubbleViewer* viewer)
     return out;
 }
 
+void defaultJoinCursorStack(BubbleViewer* joined, VxCursor* stack)
+{
+    auto* node = joined && joined->getWindow() ? static_cast<ImageNode*>(joined->getNode()) : nullptr;
+    if (node && stack && node->getCursor() != stack) node->attachCursorTo(stack);
+}
+
+void defaultOwnCursorStack(BubbleViewer* viewer)
+{
+    if (auto* node = viewer && viewer->getWindow() ? static_cast<ImageNode*>(viewer->getNode()) : nullptr)
+        node->resetCursor();
+}
+
 void defaultMessage(const char* text) { showStatusMessage(text); }
 
 // Where the objects of a run's picks go: the viewer's model window and
@@ -204,6 +216,8 @@ BubbleMeasuringServices makeDefaultServices()
     s.popCursor = defaultPopCursor;
     s.cursorStack = cursorOf;
     s.otherScanViewers = otherScanViewersOf;
+    s.joinCursorStack = defaultJoinCursorStack;
+    s.ownCursorStack = defaultOwnCursorStack;
     s.buildPipeRun = defaultBuildPipeRun;
     s.buildStructuralElements = defaultBuildStructuralElements;
     s.message = defaultMessage;
@@ -445,6 +459,10 @@ void BubbleViewer::beginMeasuringRun(BubbleResultCallback callback, int points)
     const int kind = getBubbleMeasureKind();
     applyPickMode(record, initialPickMode(kind), false);
     joinedViewers.clear();
+    // The joined scans show this run's cursors: one stack for all of them,
+    // each scan node joined once (its child viewers share its node).
+    VxCursor* stack = services().cursorStack ? services().cursorStack(this) : nullptr;
+    std::vector<void*> joinedNodes{getNode()};
     if (services().otherScanViewers)
         for (BubbleViewer* other : services().otherScanViewers(this)) {
             if (!other || other == this || !other->getView()) continue;
@@ -453,6 +471,9 @@ void BubbleViewer::beginMeasuringRun(BubbleResultCallback callback, int points)
                 other->getView()->setMouseTracking(true);
             }
             joinedViewers.push_back(other);
+            if (std::find(joinedNodes.begin(), joinedNodes.end(), other->getNode()) != joinedNodes.end()) continue;
+            joinedNodes.push_back(other->getNode());
+            if (stack && services().joinCursorStack) services().joinCursorStack(other, stack);
         }
     clear3DLine(this);
 }
@@ -469,6 +490,17 @@ void BubbleViewer::finishMeasuringRun()
         } else if (services().buildPipeRun) {
             services().buildPipeRun(this, record);
         }
+    }
+    // The joined scans take their own cursor stacks back, and this scan's
+    // stack lets theirs go.
+    if (!joinedViewers.empty() && services().ownCursorStack) {
+        std::vector<void*> owned;
+        for (BubbleViewer* joined : joinedViewers) {
+            if (std::find(owned.begin(), owned.end(), joined->getNode()) != owned.end()) continue;
+            owned.push_back(joined->getNode());
+            services().ownCursorStack(joined);
+        }
+        services().ownCursorStack(this);
     }
     if (view) view->update();
     if (linkedViewer && linkedViewer->getView()) linkedViewer->getView()->update();
