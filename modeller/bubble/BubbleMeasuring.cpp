@@ -918,11 +918,25 @@ std::string BubbleViewer::trackPointer(int x, int y, bool passive)
             drawRubberBand(record, false);
         }
     }
-    if (!passive || valid) {
-        const Vector origin = services().scannerPosition ? services().scannerPosition(this) : Vector(0, 0, 0);
-        if (services().drawMeasuringLine) services().drawMeasuringLine(this, origin, world);
+    // The 3D window's line from the scanner and its pick marker; a failure
+    // there is the graphics driver's, and the picking goes on.
+    int stage = 0;
+    Vector origin(0, 0, 0);
+    try {
+        stage = 1;
+        if (services().scannerPosition) origin = services().scannerPosition(this);
+        stage = 2;
+        stage = 3;
+        if ((!passive || valid) && services().drawMeasuringLine) services().drawMeasuringLine(this, origin, world);
+        stage = 4;
+        if (services().showPickMarker) services().showPickMarker(this, world, true);
+    } catch (const std::exception&) {
+        if (services().message)
+            services().message(format("Graphics Driver Bug has been caught, Please consider changing your graphics "
+                                      "driver %f %f %f, %f %f %f %d",
+                                      world.x, world.y, world.z, origin.x, origin.y, origin.z, stage)
+                                   .c_str());
     }
-    if (services().showPickMarker) services().showPickMarker(this, world, true);
     return text;
 }
 

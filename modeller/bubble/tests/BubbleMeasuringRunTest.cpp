@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,4 +101,55 @@ TEST(BubbleMeasuringRun, JoinedScansShareTheRunsCursorStackUntilItEnds)
     owns.clear();
     bubbleMeasuringServices() = saved;
     setBubbleMeasureKind(0);
+}
+
+namespace {
+
+std::vector<std::string> runMessages;
+int failingStage = 0;
+
+}  // namespace
+
+TEST(BubbleMeasuringRun, AFailureDrawingInThe3DWindowIsReportedAndPickingGoesOn)
+{
+    application();
+    const BubbleMeasuringServices saved = bubbleMeasuringServices();
+    BubbleMeasuringServices& s = bubbleMeasuringServices();
+    s.record = [](BubbleViewer*) { return &runRecord; };
+    s.formatPosition = [](BubbleViewer*, const Vector&, int) { return std::string("p"); };
+    s.scannerPosition = [](BubbleViewer*) { return Vector(1, 2, 3); };
+    s.drawMeasuringLine = [](BubbleViewer*, const Vector&, const Vector&) {
+        if (failingStage == 3) throw std::runtime_error("line");
+    };
+    s.showPickMarker = [](BubbleViewer*, const Vector&, bool) {
+        if (failingStage == 4) throw std::runtime_error("marker");
+    };
+    s.message = [](const char* text) { runMessages.push_back(text); };
+
+    std::shared_ptr<BubbleData> data = flatData();
+    ASSERT_TRUE(data);
+    int node = 0, window = 0;
+    BubbleViewer viewer(nullptr, &node, nullptr, "", true, data, &window);
+    viewer.getView()->setViewMode(1);
+    viewer.getView()->setZoom(1);
+    viewer.getView()->setViewSize(100, 50);
+    viewer.getView()->setCentre(180, 75);
+    viewer.getView()->renderImage();
+    for (int stage : {0, 3, 4}) {
+        runMessages.clear();
+        failingStage = stage;
+        EXPECT_FALSE(viewer.trackPointer(50, 25, false).empty()) << stage;
+        if (stage == 0) {
+            EXPECT_TRUE(runMessages.empty());
+            continue;
+        }
+        ASSERT_EQ(runMessages.size(), 1u) << stage;
+        const std::string& text = runMessages[0];
+        EXPECT_EQ(text.rfind("Graphics Driver Bug has been caught, Please consider changing your graphics driver ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(", 1.000000 2.000000 3.000000 " + std::to_string(stage)), std::string::npos) << text;
+    }
+    failingStage = 0;
+    runMessages.clear();
+    bubbleMeasuringServices() = saved;
 }
