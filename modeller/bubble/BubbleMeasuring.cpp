@@ -4,14 +4,18 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/bubble/BubblePipeFit.h"
+#include "modeller/bubble/BubblePipeMeasurement.h"
 #include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/MeasuredAnnotation.h"
 #include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/ObjectMenus.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "modeller/view3d/OglClass.h"
@@ -175,6 +179,26 @@ void defaultOwnCursorStack(BubbleViewer* viewer)
 
 void defaultMessage(const char* text) { showStatusMessage(text); }
 
+bool defaultReceivingGroupReady(BubbleViewer* viewer, int kind)
+{
+    threeDrawClass_c* window = modelWindowOf(viewer);
+    if (!window) return false;
+    const int category = kind == 5 ? GcPIPEWORK : GcSTRUCTURE;
+    if (window->getActiveGroup(category)) return true;
+    const int answer = showMessageWithButtons(kind == 5 ? "First create a new pipe run to model, or activate an "
+                                                          "existing one"
+                                                        : "First create a new structure group, or activate an "
+                                                          "existing one",
+                                              "Create", "Activate", nullptr, 2);
+    RotVkNode* root = window->getRootNode();
+    if (root) root->refreshModellingControl();
+    if (answer != 1 || !root) return false;
+    // The model tree's entry that makes the group (and activates it).
+    int done = 0;
+    linkCallModCtrlByPosition(root, nullptr, 0, 0, &done, kind == 5 ? 0 : 2);
+    return window->getActiveGroup(category) != nullptr;
+}
+
 // Where the objects of a run's picks go: the viewer's model window and
 // scan node, with the run's kind.
 PipeFitPlace fitPlaceOf(BubbleViewer* viewer)
@@ -221,6 +245,7 @@ BubbleMeasuringServices makeDefaultServices()
     s.buildPipeRun = defaultBuildPipeRun;
     s.buildStructuralElements = defaultBuildStructuralElements;
     s.message = defaultMessage;
+    s.receivingGroupReady = defaultReceivingGroupReady;
     return s;
 }
 
@@ -1219,7 +1244,14 @@ void collectPicks(int kind)
         if (services().message) services().message("Invalid operation on a standalone scan");
         return;
     }
+    if (services().receivingGroupReady && !services().receivingGroupReady(viewer, kind)) return;
     setBubbleMeasureKind(kind);
+    if (kind == 6) {
+        // Round sections are fitted as pipes: a new measurement of one pipe.
+        pipeReportStart() = true;
+        pipeMeasureRequested() = true;
+        singlePipeMeasure() = true;
+    }
     status(kind == 5 ? "Fit Pipe Run.  Use the mouse to pick pipe and elbow ends in the bubble window to make a pipe "
                        "run.  Press escape or right-click to finish."
                      : "Fit Structural Elements.  Use the mouse to pick element ends in the bubble window.  Press "

@@ -104,6 +104,10 @@ struct BubbleMeasuringServices {
         nullptr;
     // Information and error messages.
     void (*message)(const char* text) = nullptr;
+    // Before the picks of a pipe run (kind 5) or structure (kind 6): whether
+    // the group the new objects go into is active, the user asked to create
+    // one ("Create") or to activate one himself ("Activate": false).
+    bool (*receivingGroupReady)(BubbleViewer* viewer, int kind) = nullptr;
 };
 BubbleMeasuringServices& bubbleMeasuringServices();
 

@@ -14,6 +14,8 @@
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubblePipeMeasurement.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/entities/ObjectMenus.h"
+#include "modeller/shell/MessageBox.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/BubbleStore.h"
 #include "modeller/entities/EntityTypes.h"
@@ -128,5 +130,107 @@ TEST_F(BubbleMeasuredPipes, TheRunFilesIntoMeasuredPipesAndGivesTheUsersGroupBac
     EXPECT_EQ(window->getActiveGroup(GcEQUIPMENT), mine);
     EXPECT_EQ(groupsNamed(window->getRootNode(), "Measured Pipes"), 1);
     viewer.reset();
+    setBubbleMeasureKind(0);
+    bubbleMeasuringServices() = saved;
+}
+
+namespace {
+
+std::vector<std::string> askedQuestions;
+int questionAnswer = 2;
+int askQuestion(const char* text, const char* first, const char* second, const char*, int)
+{
+    askedQuestions.push_back(std::string(text) + " / " + first + " / " + second);
+    return questionAnswer;
+}
+
+threeDrawClass_c* menuWindow = nullptr;
+int menuSubmenu = -1;
+int createStructureGroup(RotVkNode* node, int, int submenu)
+{
+    menuSubmenu = submenu;
+    auto* g = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Steel", GbGROUP);
+    node->getObjectList().addTail(g);
+    menuWindow->setActiveGroup(GcSTRUCTURE, g);
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(BubbleMeasuredPipes, AStructureRunWithoutAGroupAsksToCreateOrActivateOne)
+{
+    const BubbleMeasuringServices saved = bubbleMeasuringServices();
+    BubbleMeasuringServices& s = bubbleMeasuringServices();
+    s.record = [](BubbleViewer*) { return &runRecord; };
+    s.isModelWindow = [](BubbleViewer*) { return true; };
+    s.pushCursor = [](BubbleViewer*) {};
+    s.popCursor = [](BubbleViewer*) {};
+    s.cursorStack = [](BubbleViewer*) -> VxCursor* { return nullptr; };
+    s.status = [](const char*, const char*) {};
+    s.log = [](const char*) {};
+    s.message = [](const char*) {};
+    s.otherScanViewers = [](BubbleViewer*) { return std::vector<BubbleViewer*>(); };
+    s.buildStructuralElements = nullptr;
+    const MessageWithButtonsEntry previousQuestion = setMessageWithButtonsEntry(askQuestion);
+    const NodeMenuAction previousMenu = nodeMenuActionSlot();
+    nodeMenuActionSlot() = createStructureGroup;
+    menuWindow = window;
+    askedQuestions.clear();
+    setBubbleMeasureKind(0);
+
+    std::shared_ptr<BubbleData> data = flatData();
+    ASSERT_TRUE(data);
+    auto viewer = std::make_unique<BubbleViewer>(nullptr, view, nullptr, "", true, data, window);
+    viewer->getView()->setViewSize(200, 100);
+    viewer->getView()->setCentre(300, 150);
+    viewer->getView()->renderImage();
+    viewer->activate();
+    int runs = 0;
+    const auto escapeSoon = [&] {
+        QTimer::singleShot(0, [&] {
+            ++runs;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(viewer->getView(), &escape);
+        });
+    };
+
+    // "Activate": the user activates one himself; no run.
+    pipeReportStart() = false;
+    questionAnswer = 2;
+    escapeSoon();
+    fitBubbleStructure();
+    QApplication::processEvents();
+    ASSERT_EQ(askedQuestions.size(), 1u);
+    EXPECT_EQ(askedQuestions[0], "First create a new structure group, or activate an existing one / Create / Activate");
+    EXPECT_EQ(window->getActiveGroup(GcSTRUCTURE), nullptr);
+    EXPECT_EQ(getBubbleMeasureKind(), 0);
+    EXPECT_FALSE(pipeReportStart());
+
+    // "Create": the tree's structure-group entry makes one and the run starts
+    // as a new measurement of one pipe.
+    runs = 0;
+    questionAnswer = 1;
+    escapeSoon();
+    fitBubbleStructure();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(menuSubmenu, 2);
+    EXPECT_NE(window->getActiveGroup(GcSTRUCTURE), nullptr);
+    EXPECT_TRUE(pipeReportStart());
+    EXPECT_TRUE(pipeMeasureRequested());
+    EXPECT_TRUE(singlePipeMeasure());
+
+    // With the group active no question is asked.
+    askedQuestions.clear();
+    runs = 0;
+    escapeSoon();
+    fitBubbleStructure();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(askedQuestions.empty());
+
+    viewer.reset();
+    window->setActiveGroup(GcSTRUCTURE, nullptr);
+    setBubbleMeasureKind(0);
+    nodeMenuActionSlot() = previousMenu;
+    setMessageWithButtonsEntry(previousQuestion);
     bubbleMeasuringServices() = saved;
 }
