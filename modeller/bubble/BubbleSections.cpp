@@ -528,14 +528,6 @@ double firstHeldPeak(const int* bins, int count, int total)
 
 namespace {
 
-// The frame rows (along, across, out of the face) from the face normal and a
-// direction across, kept square to it.
-void frameFrom(const Vector& normal, const Vector& acrossGuess, double r[9])
-{
-    const Vector across = unitVector(acrossGuess - (acrossGuess * normal) * normal);
-    rotationOnto(normal, across, r);
-}
-
 // Points of buffer C with the test, by kind, into buffer D; their count.
 template <typename Keep>
 int selectInto(Delta<int>& delta, const Vector* points, int count, Keep&& keep)
@@ -560,8 +552,8 @@ bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int k
     if (all <= 0 || !delta.bufferC.reserve(std::size_t(all)) || !delta.bufferD.reserve(std::size_t(all)))
         return false;
 
-    // The points off the face (2 to 25 cm), in the member frame with the
-    // points behind the face at z > 0.
+    // The points off the face (2 to 25 cm), as R (p - origin): across the
+    // face towards the far side, behind the face at z > 0.
     int n = 0;
     visitTracedPoints(delta, [&](const Vector& p) {
         const double off = std::fabs(face.refitDistance - face.refitNormal * p);
@@ -654,7 +646,10 @@ bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int k
     out.depth = std::fabs(flangeDistance) + std::fabs(webDistance);
     out.width = height;
 
-    // The web plane in the scan frame (q = R (p - origin)), where it meets the face.
+    // The plane across the face in the scan frame (q = R (p - origin)),
+    // where it meets the face: the section's edge there. The section's
+    // depth runs from that edge across the face into the member, its width
+    // along the face's normal.
     const double* r = face.rotation;
     const Vector normal(r[0] * webNormal.x + r[3] * webNormal.y + r[6] * webNormal.z,
                         r[1] * webNormal.x + r[4] * webNormal.y + r[7] * webNormal.z,
@@ -666,9 +661,17 @@ bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int k
     out.secondNormal = normal;
     out.secondDistance = distance;
     const Vector faceNormal(r[6], r[7], r[8]);
-    Vector side = normal * widthAxis >= 0 ? normal : -normal;
-    if (out.seenFromBack) side = -side;
-    frameFrom(faceNormal, side, out.rotation);
+    Vector into = normal * (face.origin - out.placement) >= 0 ? normal : -normal;
+    if (out.seenFromBack) into = -into;
+    const Vector acrossFace = unitVector(faceNormal - (faceNormal * into) * into);
+    if (!(vectorLength(acrossFace) > 0.5)) return false;
+    rotationOnto(unitVector(into), acrossFace, out.rotation);
+    // The frame keeps running along the member as the face's did.
+    const Vector along(r[0], r[1], r[2]);
+    if (Vector(out.rotation[0], out.rotation[1], out.rotation[2]) * along < 0) {
+        for (int i = 0; i < 3; ++i) out.rotation[3 + i] = -out.rotation[3 + i];
+        for (int i = 0; i < 3; ++i) out.rotation[i] = -out.rotation[i];
+    }
     return true;
 }
 

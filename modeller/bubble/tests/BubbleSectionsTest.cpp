@@ -490,3 +490,34 @@ TEST(BubbleSections, TheChosenSizesPlaceTheSectionOnTheMeasuredMember)
         EXPECT_NEAR(d.rotation[5], k.acrossZ, 1e-12) << k.what;
     }
 }
+
+TEST(BubbleSections, ABeamMeasuredAlongItsFlangeWithoutItsFlangesInTheTraceIsRefused)
+{
+    // An I section seen on its web from above: only the lower flange joins
+    // the web's face in the trace (the upper one lies across a jump).
+    SyntheticTraceScan scan(-15, 15, -40, -20, 0.02);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.35, -1.05});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.05, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.35, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, -1.2)), scan.pixelOf(Vector(0.4, 2, -1.2)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionIBeam, 0.3, 1));
+    const SectionCatalogue saved = sectionCatalogue();
+    static int chosen = 0;
+    chosen = 0;
+    sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
+        ++chosen;
+        return std::string("I300");
+    };
+    sectionCatalogue().build = [](threeDrawClass_c*, RotVkNode*, int, double, const Vector&, const double*,
+                                  const std::string&) -> ThreeDEntity* { return nullptr; };
+    sectionMessages.clear();
+    const MessageBoxEntry previous = setMessageBoxEntry(recordSectionMessage);
+    EXPECT_EQ(fitSectionFromTrace(d, PipeFitPlace(), SectionIBeam, 1), nullptr);
+    setMessageBoxEntry(previous);
+    sectionCatalogue() = saved;
+    EXPECT_EQ(chosen, 0);
+    ASSERT_EQ(sectionMessages.size(), 1u);
+    EXPECT_EQ(sectionMessages[0].first, "Insufficient data. Fitting aborted!");
+    EXPECT_EQ(sectionMessages[0].second, 7);
+}
