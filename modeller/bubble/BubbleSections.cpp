@@ -552,12 +552,13 @@ bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int k
     if (all <= 0 || !delta.bufferC.reserve(std::size_t(all)) || !delta.bufferD.reserve(std::size_t(all)))
         return false;
 
-    // The points off the face (2 to 25 cm), as R (p - origin): across the
-    // face towards the far side, behind the face at z > 0.
+    // The points off the face (2 to 25 cm), in the member frame: the web's
+    // face is seen, the flanges stand out of it towards the scanner (z > 0),
+    // the one at the face's near edge at y > 0.
     int n = 0;
     visitTracedPoints(delta, [&](const Vector& p) {
         const double off = std::fabs(face.refitDistance - face.refitNormal * p);
-        if (off > 0.02 && off < 0.25 && n < all) delta.bufferC[std::size_t(n++)] = -toSectionFrame(face, p);
+        if (off > 0.02 && off < 0.25 && n < all) delta.bufferC[std::size_t(n++)] = toSectionFrame(face, p);
     });
     if (n == 0) return false;
     const Vector widthAxis(face.rotation[3], face.rotation[4], face.rotation[5]);
@@ -646,14 +647,14 @@ bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int k
     out.depth = std::fabs(flangeDistance) + std::fabs(webDistance);
     out.width = height;
 
-    // The plane across the face in the scan frame (q = R (p - origin)),
+    // The plane across the face in the scan frame (q = -R (p - origin)),
     // where it meets the face: the section's edge there. The section's
     // depth runs from that edge across the face into the member, its width
     // along the face's normal.
     const double* r = face.rotation;
-    const Vector normal(r[0] * webNormal.x + r[3] * webNormal.y + r[6] * webNormal.z,
-                        r[1] * webNormal.x + r[4] * webNormal.y + r[7] * webNormal.z,
-                        r[2] * webNormal.x + r[5] * webNormal.y + r[8] * webNormal.z);
+    const Vector normal = -Vector(r[0] * webNormal.x + r[3] * webNormal.y + r[6] * webNormal.z,
+                                  r[1] * webNormal.x + r[4] * webNormal.y + r[7] * webNormal.z,
+                                  r[2] * webNormal.x + r[5] * webNormal.y + r[8] * webNormal.z);
     const double distance = webDistance + normal * face.origin;
     Vector direction, point;
     if (!intersectPlanes(face.faceNormal, normal, face.faceDistance, distance, direction, point)) return false;
@@ -692,7 +693,8 @@ void refineSectionPlacement(int kind, const std::string& name, const SectionFace
         if (!depth.secondFace) break;
         double factor = kind == SectionIBeam ? 0.5 : 1.0;
         if (kind == SectionChannel && (depth.farSide || depth.seenFromBack)) factor = 0;
-        depth.placement = depth.placement + (wb * factor) * (depth.alongFlange ? normal : depth.secondNormal);
+        // Along the flange the frame's across row is the face's normal.
+        depth.placement = depth.placement + (wb * factor) * (depth.alongFlange ? across : depth.secondNormal);
         break;
     }
     case SectionBox: {

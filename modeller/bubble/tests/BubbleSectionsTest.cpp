@@ -435,13 +435,13 @@ TEST(BubbleSections, TheFirstRisingPeakHoldingAFifthGivesTheFlangeOffset)
 namespace {
 
 // A frame along x, across y, out of the face along z; placed at the origin.
-SectionDepth plainDepth(double depth, double width, bool secondFace)
+SectionDepth plainDepth(double depth, double width, bool secondFace, const Vector& second = Vector(0, 1, 0))
 {
     SectionDepth d;
     d.depth = depth;
     d.width = width;
     d.secondFace = secondFace;
-    d.secondNormal = Vector(0, 1, 0);
+    d.secondNormal = second;
     return d;
 }
 
@@ -462,8 +462,9 @@ TEST(BubbleSections, TheChosenSizesPlaceTheSectionOnTheMeasuredMember)
     const Case cases[] = {
         {"I onto the web's middle", SectionIBeam, plainDepth(0.3, 0.15, true), false, false, "h+0.3-w+0.15-wb+0.01",
          Vector(0, 0.005, 0), 0},
-        {"I along its flange: along the face normal", SectionIBeam, plainDepth(0.3, 0.15, true), false, true,
-         "h+0.3-w+0.15-wb+0.01", Vector(0, 0, 0.005), 0},
+        {"I along its flange: along the face normal", SectionIBeam, plainDepth(0.3, 0.15, true, Vector(0, 0, 1)),
+         false, true,
+         "h+0.3-w+0.15-wb+0.01", Vector(0, 0.005, 0), 0},
         {"I without a second face stays", SectionIBeam, plainDepth(0.3, 0.15, false), false, false,
          "h+0.3-w+0.15-wb+0.01", Vector(), 0},
         {"channel onto its web", SectionChannel, plainDepth(0.2, 0.08, true), false, false, "h+0.2-w+0.08-wb+0.006",
@@ -520,4 +521,36 @@ TEST(BubbleSections, ABeamMeasuredAlongItsFlangeWithoutItsFlangesInTheTraceIsRef
     ASSERT_EQ(sectionMessages.size(), 1u);
     EXPECT_EQ(sectionMessages[0].first, "Insufficient data. Fitting aborted!");
     EXPECT_EQ(sectionMessages[0].second, 7);
+}
+
+TEST(BubbleSections, ABeamSeenOnItsWebFindsItsFlangesAndSitsOnTheNearFlange)
+{
+    // The same I section traced wide enough to hold both flanges' parts
+    // that stand out of the web towards the scanner.
+    SyntheticTraceScan scan(-15, 15, -40, -20, 0.02);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.35, -1.05});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.05, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.35, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, -1.2)), scan.pixelOf(Vector(0.4, 2, -1.2)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionIBeam, 0.32, 1));
+    SectionFace face;
+    ASSERT_TRUE(measureSectionFace(d, face));
+    EXPECT_NEAR(face.refitNormal.y, 1.0, 0.01);
+    SectionDepth depth;
+    ASSERT_TRUE(measureSectionAlongFlange(d, face, SectionIBeam, depth));
+    EXPECT_TRUE(depth.alongFlange);
+    EXPECT_NEAR(depth.depth, 0.3, 0.02);
+    EXPECT_NEAR(depth.width, 0.075, 0.01) << "the half flange standing out of the web";
+    EXPECT_NEAR(depth.placement.y, 2.0, 0.01);
+    EXPECT_NEAR(std::fabs(depth.placement.z + 1.2), 0.15, 0.01) << "on one flange's plane";
+    // The depth runs across the face towards the member, the width along the
+    // face's normal, the frame along the member.
+    const Vector into(depth.rotation[6], depth.rotation[7], depth.rotation[8]);
+    EXPECT_NEAR(std::fabs(into.z), 1.0, 0.01);
+    EXPECT_GT(into * (face.origin - depth.placement), 0);
+    EXPECT_NEAR(std::fabs(depth.rotation[4]), 1.0, 0.01);
+    EXPECT_GT(depth.rotation[0] * face.rotation[0] + depth.rotation[1] * face.rotation[1] +
+                  depth.rotation[2] * face.rotation[2],
+              0.99);
 }
