@@ -666,13 +666,9 @@ bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int k
     if (out.seenFromBack) into = -into;
     const Vector acrossFace = unitVector(faceNormal - (faceNormal * into) * into);
     if (!(vectorLength(acrossFace) > 0.5)) return false;
+    // The frame's first row follows from these two (its sense along the
+    // member does not matter: the section is swept about its middle).
     rotationOnto(unitVector(into), acrossFace, out.rotation);
-    // The frame keeps running along the member as the face's did.
-    const Vector along(r[0], r[1], r[2]);
-    if (Vector(out.rotation[0], out.rotation[1], out.rotation[2]) * along < 0) {
-        for (int i = 0; i < 3; ++i) out.rotation[3 + i] = -out.rotation[3 + i];
-        for (int i = 0; i < 3; ++i) out.rotation[i] = -out.rotation[i];
-    }
     return true;
 }
 

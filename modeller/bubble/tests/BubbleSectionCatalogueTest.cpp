@@ -65,6 +65,10 @@ protected:
         c.componentTypes.push_back({21, "Circular Hollow Section", 1, ArROUND_SECTION, "", "", 1});
         c.components.push_back({210, "CHS100", 3, "", "", 21, 7});
         c.dimensions.push_back({54, 210, "d", "0.1"});
+        c.componentTypes.push_back({22, "Universal Beam", 1, ArUNIVERSAL_BEAM, "", "", 1});
+        c.components.push_back({220, "UB300", 3, "", "", 22, 7});
+        c.dimensions.push_back({55, 220, "h", "0.32"});
+        c.dimensions.push_back({56, 220, "w", "0.15"});
         const QString root = folder.path();
         ASSERT_TRUE(QDir(root).mkpath("bin"));
         ASSERT_TRUE(QDir(root).mkpath("standards"));
@@ -82,6 +86,7 @@ protected:
         listAnswer = "h+0.2-w+0.2-wb+0.008-cn+SHS200-st+ANSI B16.5";
         window->setModelStandard(ArSQUARE_SECTION, "ANSI B16.5");
         window->setModelStandard(ArROUND_SECTION, "ANSI B16.5");
+        window->setModelStandard(ArUNIVERSAL_BEAM, "ANSI B16.5");
 
         // A 0.2 m box along x seen from above: its front face at y = 2, its
         // top face at z = -1.1, a wall behind.
@@ -261,4 +266,40 @@ TEST_F(BubbleSectionCatalogueRun, ABoxSeenOnlyFromItsFaceIsCentredOnIt)
     EXPECT_NEAR(max.z, 0.1, 0.01);
     EXPECT_NEAR(min.y, 2.0, 0.01);
     EXPECT_NEAR(max.y, 2.2, 0.01);
+}
+
+TEST_F(BubbleSectionCatalogueRun, ABeamMeasuredOnItsWebIsBuiltAcrossItsFlanges)
+{
+    // An I section 0.3 deep with 0.15 flanges, seen on its web from above.
+    SyntheticTraceScan beam(-15, 15, -40, -20, 0.02);
+    beam.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.35, -1.05});
+    beam.walls.push_back(TraceWall{Vector(0, 0, 1), -1.05, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    beam.walls.push_back(TraceWall{Vector(0, 0, 1), -1.35, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    beam.cast();
+    MeasuringLineDataT beams;
+    auto* object = new Object(SectionIBeam);
+    for (const Vector& p : {Vector(-0.4, 2, -1.2), Vector(0.4, 2, -1.2)}) {
+        auto* w = new WayPoint(true);
+        const TracePixel px = beam.pixelOf(p);
+        w->x = px.column;
+        w->y = px.row;
+        object->addWayPoint(w);
+    }
+    beams.objects.addTail(object);
+    beams.values.push_back(1);  // measured along its flange
+    listAnswer = "h+0.3-w+0.15-wb+0.01-fg+0.015-cn+UB300-st+ANSI B16.5";
+    const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(&beam, place, beams);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(listedFilters, std::vector<std::string>{"31,32"});
+    ASSERT_EQ(listedSizes.size(), 1u);
+    EXPECT_NEAR(listedSizes[0], 0.3, 0.02);
+    auto* section = dynamic_cast<ExtrudedSection*>(made[0]);
+    ASSERT_NE(section, nullptr);
+    Vector min, max;
+    worldBox(section, min, max);
+    EXPECT_NEAR(max.x - min.x, 0.8, 0.03);
+    EXPECT_NEAR(min.z, -1.35, 0.02);
+    EXPECT_NEAR(max.z, -1.05, 0.02);
+    EXPECT_NEAR(0.5 * (min.y + max.y), 2.005, 0.01) << "centred on the web";
+    EXPECT_NEAR(max.y - min.y, 0.15, 0.01);
 }

@@ -545,12 +545,10 @@ TEST(BubbleSections, ABeamSeenOnItsWebFindsItsFlangesAndSitsOnTheNearFlange)
     EXPECT_NEAR(depth.placement.y, 2.0, 0.01);
     EXPECT_NEAR(std::fabs(depth.placement.z + 1.2), 0.15, 0.01) << "on one flange's plane";
     // The depth runs across the face towards the member, the width along the
-    // face's normal, the frame along the member.
+    // face's normal away from the scanner, the frame along the member.
     const Vector into(depth.rotation[6], depth.rotation[7], depth.rotation[8]);
     EXPECT_NEAR(std::fabs(into.z), 1.0, 0.01);
     EXPECT_GT(into * (face.origin - depth.placement), 0);
-    EXPECT_NEAR(std::fabs(depth.rotation[4]), 1.0, 0.01);
-    EXPECT_GT(depth.rotation[0] * face.rotation[0] + depth.rotation[1] * face.rotation[1] +
-                  depth.rotation[2] * face.rotation[2],
-              0.99);
+    EXPECT_NEAR(depth.rotation[4], 1.0, 0.01);
+    EXPECT_NEAR(std::fabs(depth.rotation[0]), 1.0, 0.01);
 }
