@@ -92,7 +92,9 @@ bool isKnownSection(const std::string& name, const std::string& standard)
     std::map<std::string, std::string> pairs;
     splitKeyValuePairs(name, pairs);
     const auto cn = pairs.find("cn");
-    if (cn == pairs.end() || cn->second.empty()) return false;
+    // A name without key/value pairs is the component's own name.
+    if (cn == pairs.end() || cn->second.empty())
+        return !name.empty() && name.find('+') == std::string::npos && forge->componentExists(name, standard);
     const auto st = pairs.find("st");
     return forge->componentExists(cn->second, st != pairs.end() && !st->second.empty() ? st->second : standard);
 }

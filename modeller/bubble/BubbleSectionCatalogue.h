@@ -19,5 +19,6 @@ void installBubbleSectionCatalogue(Forge* engine = nullptr);
 double bubbleSectionExpectedSize(const std::string& standard, int kind);
 
 // Whether the engine holds the section the key/value name describes: its
-// "cn" in its "st", or in the given standard when the name carries none.
+// "cn" in its "st", or in the given standard when the name carries none; a
+// name without key/value pairs is taken as the component's name.
 bool isKnownSection(const std::string& name, const std::string& standard);

@@ -159,6 +159,8 @@ TEST_F(BubbleSectionCatalogueRun, SizesAndNamesComeFromTheEngine)
         {"h+0.2-w+0.2-cn+SHS200", "DIN", false},
         {"h+0.2-w+0.2-cn+SHS300-st+ANSI B16.5", "ANSI B16.5", false},
         {"h+0.2-w+0.2", "ANSI B16.5", false},
+        {"SHS200", "ANSI B16.5", true},
+        {"SHS200", "DIN", false},
         {"", "ANSI B16.5", false},
     };
     for (const Case& k : cases) EXPECT_EQ(isKnownSection(k.name, k.standard), k.known) << k.name;
