@@ -46,6 +46,7 @@
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowCadLink.h>
 #include <modeller/tools3d/ComponentInsertion.h>
+#include <modeller/bubble/BubbleSectionCatalogue.h>
 
 #include <core/KdTree.h>
 #include <core/StringCipher.h>
@@ -193,6 +194,7 @@ void registerGuiServices()
     installStandardsTablesDialog();
     // The fits and patches pick standard pipes in the same dialog.
     installStandardPipeChooser();
+    installBubbleSectionCatalogue();  // the bubble views' structural sections
     // The options' "Standards" page reads and sets the active model's standards.
     installStandardsPageHooks();
     // The Global Options dialog behind the file search, mask and coordinate options.

@@ -4,14 +4,18 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/bubble/BubblePipeFit.h"
+#include "modeller/bubble/BubblePipeMeasurement.h"
 #include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/MeasuredAnnotation.h"
 #include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/ObjectMenus.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/shell/MessageBox.h"
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "modeller/view3d/OglClass.h"
@@ -161,7 +165,39 @@ std::vector<BubbleViewer*> otherScanViewersOf(BubbleViewer* viewer)
     return out;
 }
 
+void defaultJoinCursorStack(BubbleViewer* joined, VxCursor* stack)
+{
+    auto* node = joined && joined->getWindow() ? static_cast<ImageNode*>(joined->getNode()) : nullptr;
+    if (node && stack && node->getCursor() != stack) node->attachCursorTo(stack);
+}
+
+void defaultOwnCursorStack(BubbleViewer* viewer)
+{
+    if (auto* node = viewer && viewer->getWindow() ? static_cast<ImageNode*>(viewer->getNode()) : nullptr)
+        node->resetCursor();
+}
+
 void defaultMessage(const char* text) { showStatusMessage(text); }
+
+bool defaultReceivingGroupReady(BubbleViewer* viewer, int kind)
+{
+    threeDrawClass_c* window = modelWindowOf(viewer);
+    if (!window) return false;
+    const int category = kind == 5 ? GcPIPEWORK : GcSTRUCTURE;
+    if (window->getActiveGroup(category)) return true;
+    const int answer = showMessageWithButtons(kind == 5 ? "First create a new pipe run to model, or activate an "
+                                                          "existing one"
+                                                        : "First create a new structure group, or activate an "
+                                                          "existing one",
+                                              "Create", "Activate", nullptr, 2);
+    RotVkNode* root = window->getRootNode();
+    if (root) root->refreshModellingControl();
+    if (answer != 1 || !root) return false;
+    // The model tree's entry that makes the group (and activates it).
+    int done = 0;
+    linkCallModCtrlByPosition(root, nullptr, 0, 0, &done, kind == 5 ? 0 : 2);
+    return window->getActiveGroup(category) != nullptr;
+}
 
 // Where the objects of a run's picks go: the viewer's model window and
 // scan node, with the run's kind.
@@ -204,9 +240,12 @@ BubbleMeasuringServices makeDefaultServices()
     s.popCursor = defaultPopCursor;
     s.cursorStack = cursorOf;
     s.otherScanViewers = otherScanViewersOf;
+    s.joinCursorStack = defaultJoinCursorStack;
+    s.ownCursorStack = defaultOwnCursorStack;
     s.buildPipeRun = defaultBuildPipeRun;
     s.buildStructuralElements = defaultBuildStructuralElements;
     s.message = defaultMessage;
+    s.receivingGroupReady = defaultReceivingGroupReady;
     return s;
 }
 
@@ -445,6 +484,10 @@ void BubbleViewer::beginMeasuringRun(BubbleResultCallback callback, int points)
     const int kind = getBubbleMeasureKind();
     applyPickMode(record, initialPickMode(kind), false);
     joinedViewers.clear();
+    // The joined scans show this run's cursors: one stack for all of them,
+    // each scan node joined once (its child viewers share its node).
+    VxCursor* stack = services().cursorStack ? services().cursorStack(this) : nullptr;
+    std::vector<void*> joinedNodes{getNode()};
     if (services().otherScanViewers)
         for (BubbleViewer* other : services().otherScanViewers(this)) {
             if (!other || other == this || !other->getView()) continue;
@@ -453,6 +496,9 @@ void BubbleViewer::beginMeasuringRun(BubbleResultCallback callback, int points)
                 other->getView()->setMouseTracking(true);
             }
             joinedViewers.push_back(other);
+            if (std::find(joinedNodes.begin(), joinedNodes.end(), other->getNode()) != joinedNodes.end()) continue;
+            joinedNodes.push_back(other->getNode());
+            if (stack && services().joinCursorStack) services().joinCursorStack(other, stack);
         }
     clear3DLine(this);
 }
@@ -469,6 +515,17 @@ void BubbleViewer::finishMeasuringRun()
         } else if (services().buildPipeRun) {
             services().buildPipeRun(this, record);
         }
+    }
+    // The joined scans take their own cursor stacks back, and this scan's
+    // stack lets theirs go.
+    if (!joinedViewers.empty() && services().ownCursorStack) {
+        std::vector<void*> owned;
+        for (BubbleViewer* joined : joinedViewers) {
+            if (std::find(owned.begin(), owned.end(), joined->getNode()) != owned.end()) continue;
+            owned.push_back(joined->getNode());
+            services().ownCursorStack(joined);
+        }
+        services().ownCursorStack(this);
     }
     if (view) view->update();
     if (linkedViewer && linkedViewer->getView()) linkedViewer->getView()->update();
@@ -886,11 +943,25 @@ std::string BubbleViewer::trackPointer(int x, int y, bool passive)
             drawRubberBand(record, false);
         }
     }
-    if (!passive || valid) {
-        const Vector origin = services().scannerPosition ? services().scannerPosition(this) : Vector(0, 0, 0);
-        if (services().drawMeasuringLine) services().drawMeasuringLine(this, origin, world);
+    // The 3D window's line from the scanner and its pick marker; a failure
+    // there is the graphics driver's, and the picking goes on.
+    int stage = 0;
+    Vector origin(0, 0, 0);
+    try {
+        stage = 1;
+        if (services().scannerPosition) origin = services().scannerPosition(this);
+        stage = 2;
+        stage = 3;
+        if ((!passive || valid) && services().drawMeasuringLine) services().drawMeasuringLine(this, origin, world);
+        stage = 4;
+        if (services().showPickMarker) services().showPickMarker(this, world, true);
+    } catch (const std::exception&) {
+        if (services().message)
+            services().message(format("Graphics Driver Bug has been caught, Please consider changing your graphics "
+                                      "driver %f %f %f, %f %f %f %d",
+                                      world.x, world.y, world.z, origin.x, origin.y, origin.z, stage)
+                                   .c_str());
     }
-    if (services().showPickMarker) services().showPickMarker(this, world, true);
     return text;
 }
 
@@ -1173,7 +1244,14 @@ void collectPicks(int kind)
         if (services().message) services().message("Invalid operation on a standalone scan");
         return;
     }
+    if (services().receivingGroupReady && !services().receivingGroupReady(viewer, kind)) return;
     setBubbleMeasureKind(kind);
+    if (kind == 6) {
+        // Round sections are fitted as pipes: a new measurement of one pipe.
+        pipeReportStart() = true;
+        pipeMeasureRequested() = true;
+        singlePipeMeasure() = true;
+    }
     status(kind == 5 ? "Fit Pipe Run.  Use the mouse to pick pipe and elbow ends in the bubble window to make a pipe "
                        "run.  Press escape or right-click to finish."
                      : "Fit Structural Elements.  Use the mouse to pick element ends in the bubble window.  Press "

@@ -88,6 +88,10 @@ struct BubbleMeasuringServices {
     void (*popCursor)(BubbleViewer* viewer) = nullptr;
     // The cursor stack of the viewer's scan node (null without one).
     VxCursor* (*cursorStack)(BubbleViewer* viewer) = nullptr;
+    // A joined viewer's scan node shows the run's cursor stack for the run,
+    // and a viewer's scan node takes its own stack back afterwards.
+    void (*joinCursorStack)(BubbleViewer* joined, VxCursor* stack) = nullptr;
+    void (*ownCursorStack)(BubbleViewer* viewer) = nullptr;
     // The open bubble viewers of the model's other scans (each with its
     // child viewers), which join the run.
     std::vector<BubbleViewer*> (*otherScanViewers)(BubbleViewer* viewer) = nullptr;
@@ -100,6 +104,10 @@ struct BubbleMeasuringServices {
         nullptr;
     // Information and error messages.
     void (*message)(const char* text) = nullptr;
+    // Before the picks of a pipe run (kind 5) or structure (kind 6): whether
+    // the group the new objects go into is active, the user asked to create
+    // one ("Create") or to activate one himself ("Activate": false).
+    bool (*receivingGroupReady)(BubbleViewer* viewer, int kind) = nullptr;
 };
 BubbleMeasuringServices& bubbleMeasuringServices();
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include <QPainter>
 #include <QString>
 
 #include "core/KeyValueText.h"
@@ -15,6 +16,7 @@
 #include "core/TextFunctions.h"
 #include "core/fit/RobustFitter.h"
 #include "core/fit/ShapeFits.h"
+#include "modeller/bubble/BubbleSections.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/entities/ComponentConnection.h"
@@ -210,6 +212,21 @@ void pipeOutlineCorners(const Vector& a, const Vector& b, double r, Vector corne
     corners[3] = b - r * s;
 }
 
+void drawFittedOutline(TvBubbleView* view, const std::vector<std::pair<int, int>>& outline)
+{
+    if (!view || outline.size() < 4) return;
+    if (!view->isModelOverlayPainting()) {
+        if (QPainter* p = view->overlayPainter()) {
+            TvBubbleView::setMarkPen(p, false, 1, 0);
+            constexpr int edges[4][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}};
+            for (const auto& e : edges)
+                view->drawBubbleSegment(p, outline[std::size_t(e[0])].first, outline[std::size_t(e[0])].second,
+                                        outline[std::size_t(e[1])].first, outline[std::size_t(e[1])].second);
+        }
+    }
+    view->update();
+}
+
 std::vector<std::string> pipeReportLines(const std::string& start, const std::string& end, bool withDiameter,
                                          const std::string& diameter, const std::string& unit)
 {
@@ -219,6 +236,65 @@ std::vector<std::string> pipeReportLines(const std::string& start, const std::st
     lines.push_back("<qt>      <i>Centre Point End: = </i> [" + end + "]</qt>");
     if (withDiameter) lines.push_back("<qt><b><i>Pipe Diameter: = </i></b>" + diameter + " " + unit + "</qt>");
     return lines;
+}
+
+namespace {
+
+// A round section of the structural run from its fitted cylinder: chosen
+// from the catalogue's round sections for the fitted diameter and built
+// along the fitted axis between the picks' projections. Its diameter (the
+// name's "d") is kept for the next round sections of the run.
+ThreeDEntity* roundSectionFromFit(Delta<int>& delta, const PipeFitPlace& place, const PipeCorridorFit& fit,
+                                  const Vector& p, const Vector& q, const Vector& guess, double& standardDiameter,
+                                  std::string& standardName)
+{
+    delta.releaseBuffers();
+    const SectionCatalogue& catalogue = sectionCatalogue();
+    if (!catalogue.choose || !catalogue.build) return nullptr;
+    Vector a, b;
+    pipeEndsOnAxis(p, q, fit, false, nullptr, a, b);
+    const double length = vectorLength(a - b);
+    if (!(length > 0.02)) {
+        appendMeasurementLog("Measurement failed - pipe too short");
+        return nullptr;
+    }
+    double rotation[9];
+    roundSectionFrame(fit.start, fit.end, guess, rotation);
+    // Swept back from the placement along the frame's first row: placed at
+    // the end of the first pick, the section reaches to the second.
+    const Vector along(rotation[0], rotation[1], rotation[2]);
+    const Vector placement = (a - b) * along >= 0 ? a : b;
+    const std::string name = catalogue.choose({ArROUND_SECTION}, 2 * fit.radius, -1);
+    standardName = name;
+    if (name.empty()) return nullptr;
+    std::string standard;
+    if (place.window) place.window->getModelStandard(ArROUND_SECTION, standard);
+    if (catalogue.isKnown && !catalogue.isKnown(name, standard)) return nullptr;
+    std::map<std::string, std::string> pairs;
+    splitKeyValuePairs(name, pairs);
+    std::string d;
+    bool prefixed = false;
+    if (findParameterValue(pairs, "d", d, prefixed) && std::atof(d.c_str()) > 0) standardDiameter = std::atof(d.c_str());
+    return catalogue.build(place.window, place.node, ArROUND_SECTION, length, placement, rotation, name);
+}
+
+}  // namespace
+
+void roundSectionFrame(const Vector& start, const Vector& end, const Vector& guess, double rotation[9])
+{
+    Vector d = unitVector(start - end);
+    if (d * guess < 0) d = -d;
+    const Vector view = unitVector(0.5 * (start + end));
+    Vector y = crossProduct(d, view);
+    if (!(vectorLength(y) > 1e-9)) y = perpendicularVector(d);
+    y = unitVector(y);
+    const Vector z = crossProduct(d, y);
+    const Vector rows[3] = {d, y, z};
+    for (int i = 0; i < 3; ++i) {
+        rotation[3 * i] = rows[i].x;
+        rotation[3 * i + 1] = rows[i].y;
+        rotation[3 * i + 2] = rows[i].z;
+    }
 }
 
 ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, double& standardDiameter,
@@ -298,6 +374,10 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
             fit.end = refit.end;
             fit.radius = refit.radius;
         }
+        if (place.measureKind == 6) {
+            cursor.off();
+            return roundSectionFromFit(delta, place, fit, p, q, axis, standardDiameter, standardName);
+        }
         if (place.measureKind != 5 && kind != 2) break;
         if (standardDiameter > 0) break;
 
@@ -355,6 +435,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
         if (scan->directionToPixel(c, column, row)) outline.emplace_back(column, row);
     }
     if (auto* view = dynamic_cast<PlastorBubbleView*>(place.view)) view->setFittedOutline(outline);
+    if (outline.size() == 4) drawFittedOutline(place.view, outline);
 
     if (!place.node) {
         cursor.off();

@@ -55,6 +55,12 @@ void pipeEndsOnAxis(const Vector& startPoint, const Vector& endPoint, const Pipe
 // the scanner: a + r s, b + r s, a - r s, b - r s.
 void pipeOutlineCorners(const Vector& a, const Vector& b, double r, Vector corners[4]);
 
+// The fitted outline (the four corners' bubble pixels, as
+// pipeOutlineCorners gives them) drawn in green into the view's marks, its
+// sides and its ends, and the view repainted. Nothing is drawn while the
+// model overlay paints the view, or for fewer than four corners.
+void drawFittedOutline(TvBubbleView* view, const std::vector<std::pair<int, int>>& outline);
+
 // The measurement log's lines for a fitted pipe (positions already
 // formatted); the diameter line only when asked for.
 std::vector<std::string> pipeReportLines(const std::string& start, const std::string& end, bool withDiameter,
@@ -66,11 +72,18 @@ struct PipeFitPlace {
     threeDrawClass_c* window = nullptr;
     RotVkNode* node = nullptr;
     TvBubbleView* view = nullptr;
-    // The measuring run's kind (5 a pipe run: every pipe takes a standard size).
+    // The measuring run's kind (5 a pipe run: every pipe takes a standard
+    // size; 6 the structural run: the fit is a round section of the
+    // catalogue).
     int measureKind = 0;
     // A single pipe measured: the log also gives its diameter.
     bool withDiameter = false;
 };
+
+// The frame of a round section along a fitted axis (rows: along the axis,
+// turned to agree with the pick guess; across, square to the view of the
+// axis' middle; the third), as the section catalogue's builder takes it.
+void roundSectionFrame(const Vector& start, const Vector& end, const Vector& guess, double rotation[9]);
 
 // The pipe of a traced pick pair (kind 1 pipe, 2 standard pipe): the new
 // object made in the place's node, or null with the reason told. The

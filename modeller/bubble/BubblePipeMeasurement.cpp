@@ -5,9 +5,14 @@
 #include "core/fit/RobustFitter.h"
 #include "core/fit/ShapeFits.h"
 #include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/NumberInputRules.h"
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/RotVkNode.h"
+#include "modeller/solids/FitTypes.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -75,21 +81,15 @@ void logLine(const std::string& text)
     if (BubbleMeasuringServices& s = bubbleMeasuringServices(); s.log) s.log(text.c_str());
 }
 
-// The model side: a pipe object on the scan node, committed to the history.
+// The model side: a pipe object on the scan node, filed into the group.
 void addPipeToScanNode(BubbleViewer* viewer, const Vector& start, const Vector& end, double radius, bool first)
 {
     auto* window = static_cast<threeDrawClass_c*>(viewer ? viewer->getWindow() : nullptr);
-    auto* node = window ? static_cast<ImageNode*>(viewer->getNode()) : nullptr;
-    if (!window || !node) return;
-    auto* pipe = new PipeObject(start, end, radius, node);
-    window->setNodeExtras(true);
-    window->addObjectToNode(pipe, node, nullptr);
-    window->noteHistoryState(1);
-    if (first)
-        window->repaint();
-    else
-        window->redrawAndRefreshViews();
+    auto* node = window ? static_cast<RotVkNode*>(viewer->getNode()) : nullptr;
+    fileMeasuredPipe(window, node, start, end, radius, first);
 }
+
+constexpr const char* measuredPipesName = "Measured Pipes";
 
 MeasuredPipeSink pipeSink = addPipeToScanNode;
 
@@ -102,6 +102,43 @@ struct WaitCursor {
 };
 
 } // namespace
+
+ThreeDEntity* findOrMakeMeasuredPipesGroup(threeDrawClass_c* window)
+{
+    RotVkNode* world = window ? window->getRootNode() : nullptr;
+    if (!world) return nullptr;
+    for (ThreeDEntity* object : listElements(world->getObjectList()))
+        if (object->getEntityKind() == EkGROUP && object->getName() &&
+            std::strcmp(object->getName(), measuredPipesName) == 0)
+            return object;
+    auto* made = new GenericGroupObjectL(world, nullptr, 0, ArCOMPOSITE_GROUP, measuredPipesName, GbGROUP);
+    made->setAttributeMap({{"Equipment", "Equipment"}});
+    world->getObjectList().addTail(made);
+    window->noteHistoryState(1);
+    made->createTreeItem(world);
+    return made;
+}
+
+ThreeDEntity* fileMeasuredPipe(threeDrawClass_c* window, RotVkNode* node, const Vector& start, const Vector& end,
+                               double radius, bool first)
+{
+    if (!window || !node) return nullptr;
+    auto* pipe = new PipeObject(start, end, radius, node);
+    window->setNodeExtras(true);
+    window->addObjectToNode(pipe, node, nullptr);
+    window->noteHistoryState(1);
+    if (first)
+        window->repaint();
+    else
+        window->redrawAndRefreshViews();
+    if (ThreeDEntity* group = window->getActiveGroup(GcEQUIPMENT)) {
+        RotVkNode* host = group->getHostNode();
+        pipe->reparent(host, group, nullptr);
+        BubbleThreeD::addEntityToBubbleOverlays(pipe);
+        pipe->rebuildTreeItem(host);
+    }
+    return pipe;
+}
 
 bool& pipeReportStart() { return reportStart; }
 bool& singlePipeMeasure() { return singleMeasure; }
@@ -302,12 +339,18 @@ namespace {
 void measurePipes(bool single)
 {
     BubbleViewer* viewer = BubbleViewer::getActiveViewer();
-    if (!viewer || !viewer->getWindow()) return;
+    auto* window = static_cast<threeDrawClass_c*>(viewer ? viewer->getWindow() : nullptr);
+    if (!window) return;
     reportStart = true;
     measureRequested = true;
     singleMeasure = single;
     setBubbleMeasureKind(single ? 1 : 2);
+    // The pipes go into "Measured Pipes" for the run; the user's equipment
+    // group is active again afterwards.
+    ThreeDEntity* remembered = window->getActiveGroup(GcEQUIPMENT);
+    if (ThreeDEntity* group = findOrMakeMeasuredPipesGroup(window)) window->setActiveGroup(GcEQUIPMENT, group);
     viewer->startMeasuring(bubblePipeCallback, single ? 1 : 2);
+    window->setActiveGroup(GcEQUIPMENT, remembered);
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <vector>
 
 class BubbleViewer;
+class RotVkNode;
+class ThreeDEntity;
 class WZCImage;
+class threeDrawClass_c;
 
 // The next fitted pipe is the first of a measurement (its heading is logged
 // and it becomes the reference pipe).
@@ -63,3 +66,15 @@ void measureBubbleTwoPipes();
 using MeasuredPipeSink = void (*)(BubbleViewer* viewer, const Vector& start, const Vector& end, double radius,
                                   bool first);
 MeasuredPipeSink setMeasuredPipeSink(MeasuredPipeSink sink);
+
+// The model's "Measured Pipes" group under its world view: found by name,
+// or made (a composite group, "Equipment" = "Equipment") with its tree item
+// and a history state. Null without a world view.
+ThreeDEntity* findOrMakeMeasuredPipesGroup(threeDrawClass_c* window);
+
+// A measured pipe made a pipe object of the scan node and committed; then
+// moved into the model's active equipment group when there is one (the
+// pipe runs set "Measured Pipes" active), shown in the open bubble views
+// and given its tree items. The pipe, or null without a window and node.
+ThreeDEntity* fileMeasuredPipe(threeDrawClass_c* window, RotVkNode* node, const Vector& start, const Vector& end,
+                               double radius, bool first);

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <new>
 #include <vector>
 
+#include "core/KeyValueText.h"
 #include "core/Matrix.h"
+#include "core/TextFunctions.h"
 #include "core/PlaneLineGeometry.h"
 #include "core/PrincipalAxes.h"
 #include "core/fit/PlaneFits.h"
@@ -505,6 +510,214 @@ bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, S
     return true;
 }
 
+double firstHeldPeak(const int* bins, int count, int total)
+{
+    if (!bins || count <= 0 || total <= 0) return -1;
+    bool rising = false;
+    for (int i = 0; i < count; ++i) {
+        const int before = i > 0 ? bins[i - 1] : 0;
+        const int after = i + 1 < count ? bins[i + 1] : 0;
+        if (bins[i] > before) rising = true;
+        if (rising && bins[i] > after) {
+            if (bins[i] > 0.2 * total) return i * 0.02;
+            rising = false;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// Points of buffer C with the test, by kind, into buffer D; their count.
+template <typename Keep>
+int selectInto(Delta<int>& delta, const Vector* points, int count, Keep&& keep)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (keep(points[i])) delta.bufferD[std::size_t(n++)] = points[i];
+    return n;
+}
+
+}  // namespace
+
+bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int kind, SectionDepth& out)
+{
+    out = SectionDepth();
+    out.alongFlange = true;
+    out.secondFace = true;
+    out.placement = face.origin;
+    std::copy(face.rotation, face.rotation + 9, out.rotation);
+    out.width = face.width;
+    const int all = delta.countPoints(true);
+    if (all <= 0 || !delta.bufferC.reserve(std::size_t(all)) || !delta.bufferD.reserve(std::size_t(all)))
+        return false;
+
+    // The points off the face (2 to 25 cm), in the member frame: the web's
+    // face is seen, the flanges stand out of it towards the scanner (z > 0),
+    // the one at the face's near edge at y > 0.
+    int n = 0;
+    visitTracedPoints(delta, [&](const Vector& p) {
+        const double off = std::fabs(face.refitDistance - face.refitNormal * p);
+        if (off > 0.02 && off < 0.25 && n < all) delta.bufferC[std::size_t(n++)] = toSectionFrame(face, p);
+    });
+    if (n == 0) return false;
+    const Vector widthAxis(face.rotation[3], face.rotation[4], face.rotation[5]);
+    if (std::acos(std::min(1.0, std::fabs(widthAxis * face.view))) * 180 / pi < 5)
+        std::printf("SeeingBackFace on WebFitting\n");
+    Vector* points = delta.bufferC.get();
+
+    const double flangeWidth = delta.firstRiseInHistogram(points, n);
+
+    // The web's height behind the face: the upper middle of the slices' tops.
+    double xmin = points[0].x, xmax = points[0].x;
+    for (int i = 1; i < n; ++i) {
+        xmin = std::min(xmin, points[i].x);
+        xmax = std::max(xmax, points[i].x);
+    }
+    const int slices = int(std::fabs((xmax - xmin) / 0.06)) + 1;
+    if (!delta.values.reserve(std::size_t(slices))) return false;
+    const auto sliceTops = [&](auto&& take, auto&& height) {
+        std::fill(delta.values.get(), delta.values.get() + slices, 0.0);
+        int taken = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!take(points[i])) continue;
+            const int at = std::clamp(int((xmax - points[i].x) / 0.06), 0, slices - 1);
+            delta.values[std::size_t(at)] = std::max(delta.values[std::size_t(at)], height(points[i]));
+            ++taken;
+        }
+        return taken;
+    };
+    const int front = sliceTops([&](const Vector& p) { return (kind == SectionAngle || p.y > 0) && p.z > 0; },
+                                [](const Vector& p) { return p.z; });
+    double height = delta.upperMiddleValue(slices);
+    if (kind == SectionChannel) {
+        const double hold = height;
+        const int back = sliceTops(
+            [&](const Vector& p) { return p.y > 0 && p.y < flangeWidth + 0.02 && p.z < 0 && -p.z < 0.09; },
+            [](const Vector& p) { return -p.z; });
+        if (back > front) {
+            height = delta.upperMiddleValue(slices);
+            out.seenFromBack = true;
+        } else {
+            height = hold;
+        }
+    }
+
+    // The web plane.
+    int webCount = 0;
+    if (kind == SectionChannel && !out.seenFromBack)
+        webCount = selectInto(delta, points, n, [](const Vector& p) { return p.y > 0 && p.z > 0; });
+    else if (kind == SectionChannel)
+        webCount = selectInto(delta, points, n, [&](const Vector& p) { return p.y > 0 && p.y < flangeWidth + 0.02; });
+    else {
+        webCount = selectInto(delta, points, n, [&](const Vector& p) { return kind == SectionAngle || p.y > 0; });
+        const double rise = delta.firstRiseInHistogramAbs(delta.bufferD.get(), webCount, kind);
+        int kept = 0;
+        for (int i = 0; i < webCount; ++i)
+            if (delta.bufferD[std::size_t(i)].y < rise + 0.02) delta.bufferD[std::size_t(kept++)] = delta.bufferD[std::size_t(i)];
+        webCount = kept;
+    }
+    std::vector<std::uint8_t> flags(std::size_t(n), 0);
+    Vector webNormal;
+    double webDistance = 0;
+    if (!fitFacePlane(delta.bufferD.get(), webCount, 0, webNormal, webDistance, flags.data())) return false;
+
+    // The flange across: the first well-held peak of |y| on the other side.
+    double ymin = 0;
+    int across = 0;
+    for (int i = 0; i < n; ++i)
+        if (points[i].y < 0 && std::fabs(points[i].z) < height) {
+            ymin = std::min(ymin, points[i].y);
+            ++across;
+        }
+    const int bins = int(std::fabs(ymin) * 50) + 3;
+    std::vector<int> counts(std::size_t(bins), 0);
+    for (int i = 0; i < n; ++i)
+        if (points[i].y < 0 && std::fabs(points[i].z) < height) {
+            const int b = int(std::fabs(points[i].y) / 0.02);
+            if (b >= 0 && b < bins) ++counts[std::size_t(b)];
+        }
+    const double offset = firstHeldPeak(counts.data(), bins, across);
+    if (offset < 0) return false;
+    const int flangeCount =
+        selectInto(delta, points, n, [&](const Vector& p) { return std::fabs(std::fabs(p.y) - offset) < 0.02; });
+    Vector flangeNormal;
+    double flangeDistance = 0;
+    if (!fitFacePlane(delta.bufferD.get(), flangeCount, 0, flangeNormal, flangeDistance, flags.data())) return false;
+    out.depth = std::fabs(flangeDistance) + std::fabs(webDistance);
+    out.width = height;
+
+    // The plane across the face in the scan frame (q = -R (p - origin)),
+    // where it meets the face: the section's edge there. The section's
+    // depth runs from that edge across the face into the member, its width
+    // along the face's normal.
+    const double* r = face.rotation;
+    const Vector normal = -Vector(r[0] * webNormal.x + r[3] * webNormal.y + r[6] * webNormal.z,
+                                  r[1] * webNormal.x + r[4] * webNormal.y + r[7] * webNormal.z,
+                                  r[2] * webNormal.x + r[5] * webNormal.y + r[8] * webNormal.z);
+    const double distance = webDistance + normal * face.origin;
+    Vector direction, point;
+    if (!intersectPlanes(face.faceNormal, normal, face.faceDistance, distance, direction, point)) return false;
+    out.placement = point + ((face.origin - point) * direction) * direction;
+    out.secondNormal = normal;
+    out.secondDistance = distance;
+    const Vector faceNormal(r[6], r[7], r[8]);
+    Vector into = normal * (face.origin - out.placement) >= 0 ? normal : -normal;
+    if (out.seenFromBack) into = -into;
+    const Vector acrossFace = unitVector(faceNormal - (faceNormal * into) * into);
+    if (!(vectorLength(acrossFace) > 0.5)) return false;
+    // The frame's first row follows from these two (its sense along the
+    // member does not matter: the section is swept about its middle).
+    rotationOnto(unitVector(into), acrossFace, out.rotation);
+    return true;
+}
+
+void refineSectionPlacement(int kind, const std::string& name, const SectionFace&, SectionDepth& depth)
+{
+    std::map<std::string, std::string> pairs;
+    splitKeyValuePairs(name, pairs);
+    const auto size = [&](const char* key) {
+        const auto it = pairs.find(key);
+        return it == pairs.end() ? 0.0 : cLocaleStrtod(it->second.c_str());
+    };
+    const double h = size("h"), w = size("w"), wb = size("wb"), fg = size("fg");
+    double* r = depth.rotation;
+    const Vector across(r[3], r[4], r[5]), normal(r[6], r[7], r[8]);
+    switch (kind) {
+    case SectionIBeam:
+    case SectionChannel: {
+        if (!depth.secondFace) break;
+        double factor = kind == SectionIBeam ? 0.5 : 1.0;
+        if (kind == SectionChannel && (depth.farSide || depth.seenFromBack)) factor = 0;
+        // Along the flange the frame's across row is the face's normal.
+        depth.placement = depth.placement + (wb * factor) * (depth.alongFlange ? across : depth.secondNormal);
+        break;
+    }
+    case SectionBox: {
+        const double d = depth.depth, m = depth.width;
+        bool turned = false;
+        if (h > 0 && w > 0 && d > 0 &&
+            std::fabs(d - h) / h + std::fabs(m - w) / w > std::fabs(m - h) / h + std::fabs(d - w) / w) {
+            // A quarter turn about the axis that keeps the box in the same
+            // corner: the width runs into the member, the height across.
+            const double turnedRows[9] = {-r[0], -r[1], -r[2], r[6], r[7], r[8], r[3], r[4], r[5]};
+            std::copy(turnedRows, turnedRows + 9, r);
+            turned = true;
+        }
+        // Seen only from its face the box is placed on the face's middle.
+        if (!depth.secondFace) depth.placement = depth.placement - (0.5 * (turned ? h : w)) * across;
+        break;
+    }
+    case SectionAngle:
+        // Seen from inside, the faces meet at the inner corner.
+        if (depth.secondFace && depth.farSide)
+            depth.placement = depth.placement + fg * normal + (h - fg) * depth.secondNormal;
+        break;
+    default:
+        break;
+    }
+}
+
 void snapSectionFrame(double rotation[9], const double m[9])
 {
     const auto apply = [](const double a[9], const Vector& v) {
@@ -553,14 +766,10 @@ ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, 
     if (categories.empty()) return nullptr;
     SectionFace face;
     if (!measureSectionFace(delta, face)) return nullptr;
-    if (orientation == 1 && kind != SectionBox) {
-        // Measuring along the flange is not available: nothing is made.
-        delta.releaseBuffers();
-        showStatusMessage("Sections measured along their flange cannot be fitted yet.");
-        return nullptr;
-    }
     SectionDepth depth;
-    if (!measureSectionDepth(delta, face, kind, depth)) {
+    const bool alongFlange = orientation == 1 && kind != SectionBox;
+    if (!(alongFlange ? measureSectionAlongFlange(delta, face, kind, depth)
+                      : measureSectionDepth(delta, face, kind, depth))) {
         delta.releaseBuffers();
         showMessage(insufficientData, 7);
         return nullptr;
@@ -568,7 +777,9 @@ ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, 
     delta.releaseBuffers();
     const SectionCatalogue& catalogue = sectionCatalogue();
     if (!catalogue.choose || !catalogue.build) return nullptr;
-    const std::string name = catalogue.choose(categories, depth.depth, depth.width);
+    // A beam measured along its flange saw half the flange's width.
+    const double width = kind == SectionIBeam && alongFlange ? 2 * depth.width : depth.width;
+    const std::string name = catalogue.choose(categories, depth.depth, width);
     if (structureFitConstraints && place.node) {
         const Matrix m = place.node->getCombinedRT(0, true, false);
         double r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -577,7 +788,10 @@ ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, 
         snapSectionFrame(depth.rotation, r);
     }
     if (name.empty()) return nullptr;
-    if (catalogue.isKnown && !catalogue.isKnown(name)) return nullptr;
+    std::string standard;
+    if (place.window) place.window->getModelStandard(categories.front(), standard);
+    if (catalogue.isKnown && !catalogue.isKnown(name, standard)) return nullptr;
+    refineSectionPlacement(kind, name, face, depth);
     return catalogue.build(place.window, place.node, categories.front(), face.length, depth.placement,
                            depth.rotation, name);
 }
@@ -587,28 +801,53 @@ std::vector<ThreeDEntity*> buildStructuralElementsOver(TraceScan* scan, const Pi
 {
     std::vector<ThreeDEntity*> made(std::size_t(line.objects.length() > 0 ? line.objects.length() : 0), nullptr);
     std::vector<ThreeDEntity*> created;
+    // The round sections of the run share the diameter the first one chose.
+    PipeFitPlace roundPlace = place;
+    roundPlace.measureKind = 6;
+    double roundDiameter = 0, roundNominal = 0;
     int i = 0;
     for (Node<Object>* at = line.objects.head; at && i < int(made.size()); at = at->next, ++i) {
         Object* object = at->element;
         if (!object || object->wayPoints.length() < 2) continue;
         const int kind = object->kind;
-        if (kind != SectionIBeam && kind != SectionChannel && kind != SectionBox && kind != SectionAngle) continue;
-        const int orientation = kind == SectionBox ? 2 : int(listValueAt(line.values, i));
-        const int category = sectionCategories(kind).front();
-        std::string standard;
-        if (place.window) {
-            if (place.window->getModelStandard(category, standard) >= 0 &&
-                !place.window->checkStandardSet(standard.c_str()))
-                return made;  // nothing placed
-        }
-        const double s = sectionCatalogue().expectedSize ? sectionCatalogue().expectedSize(standard, kind) : 0;
-        if (!(s > 0)) continue;
+        if (kind != SectionIBeam && kind != SectionChannel && kind != SectionBox && kind != SectionAngle &&
+            kind != SectionRound)
+            continue;
         const WayPoint* a = object->wayPoints.head->element;
         const WayPoint* b = object->wayPoints.head->next->element;
         if (!a || !b) continue;
-        Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
-        delta.traceSpine(3, sectionRadiusBound(kind, s, orientation));
-        if (ThreeDEntity* section = fitSectionFromTrace(delta, place, kind, orientation)) {
+        ThreeDEntity* section = nullptr;
+        if (kind == SectionRound) {
+            try {
+                Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
+                delta.traceSpine(3, sectionRadiusBound(kind, 0, 0));
+                std::string name;
+                section = fitPipeFromTrace(delta, roundPlace, roundDiameter, roundNominal, kind, name);
+            } catch (const std::bad_alloc&) {
+                showMessage("Not enough memory available", 0);
+            }
+        } else {
+            const int orientation = kind == SectionBox ? 2 : int(listValueAt(line.values, i));
+            const int category = sectionCategories(kind).front();
+            std::string standard;
+            if (place.window) {
+                if (place.window->getModelStandard(category, standard) >= 0 &&
+                    !place.window->checkStandardSet(standard.c_str()))
+                    return made;  // nothing placed
+            }
+            const double s =
+                sectionCatalogue().expectedSize ? sectionCatalogue().expectedSize(standard, kind) : 0;
+            if (!(s > 0)) continue;
+            try {
+                Delta<int> delta(TracePixel{a->x, a->y}, TracePixel{b->x, b->y}, scan);
+                delta.traceSpine(3, sectionRadiusBound(kind, s, orientation));
+                section = fitSectionFromTrace(delta, place, kind, orientation);
+            } catch (const std::bad_alloc&) {
+                // Out of memory in one member: the next is tried.
+                showMessage("Not enough memory available", 0);
+            }
+        }
+        if (section) {
             made[std::size_t(i)] = section;
             created.push_back(section);
         }

@@ -102,6 +102,10 @@ struct SectionDepth {
     Vector placement;
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double width = 0;
+    // Measured along the flange (orientation 1): the second face is the web.
+    bool alongFlange = false;
+    // A channel seen from the back of its web (along the flange only).
+    bool seenFromBack = false;
 };
 
 // The depth and second face of a member (kinds 6, 7, 8, 10) whose face was
@@ -110,6 +114,28 @@ struct SectionDepth {
 // view angle shows it, the second face fitted and the placement moved onto
 // the edge where the faces meet. False when the faces do not meet.
 bool measureSectionDepth(Delta<int>& delta, const SectionFace& face, int kind, SectionDepth& out);
+
+// The depth and web of a member measured along its flange (orientation 1;
+// kinds 6, 7, 10): the points 2 to 25 cm off the face give the flange
+// width, the web's height behind the face (the upper middle of 6 cm slices)
+// and the web plane; the flange's plane across gives the depth; the section
+// sits where the web meets the face. False when a plane is missing or the
+// planes do not meet.
+bool measureSectionAlongFlange(Delta<int>& delta, const SectionFace& face, int kind, SectionDepth& out);
+
+// The first rising peak of counts holding more than a fifth of all: bins of
+// 2 cm over |y| (bins counts), where the counts start to fall after rising;
+// its |y| (bin x 0.02), or -1 when no peak holds that many.
+double firstHeldPeak(const int* bins, int count, int total);
+
+// The chosen section's sizes ("h", "w", "wb", "fg" of its name) placed on
+// the measured member: an I section onto its web's middle (half the web
+// thickness along the second face's normal), a channel onto its web (the
+// whole thickness, none seen from the far side or the back), a box turned
+// a quarter about its axis when its height and width fit the measured width
+// and depth the other way round, and centred across the face when only its
+// face was seen, an angle seen from inside moved onto its outer corner.
+void refineSectionPlacement(int kind, const std::string& name, const SectionFace& face, SectionDepth& depth);
 
 // With the structure constraints on: the frame's face normal and width axis
 // taken to world through the node's rotation (p' = M p, 3 x 3 row-major),
@@ -121,12 +147,13 @@ void snapSectionFrame(double rotation[9], const double nodeRotation[9]);
 // The catalogue's side of a section fit, installed by the program (and by
 // tests): the catalogue size s of a kind in a standard, the section chosen
 // for the measured depth and width among categories (empty: cancelled),
-// whether a name is a known section, and the section object built in a
+// whether a name is a known section (in the model's standard of the kind
+// unless the name carries its own), and the section object built in a
 // node. Unset, a section cannot be sized, chosen or built.
 struct SectionCatalogue {
     double (*expectedSize)(const std::string& standard, int kind) = nullptr;
     std::string (*choose)(const std::vector<int>& categories, double depth, double width) = nullptr;
-    bool (*isKnown)(const std::string& name) = nullptr;
+    bool (*isKnown)(const std::string& name, const std::string& standard) = nullptr;
     ThreeDEntity* (*build)(threeDrawClass_c* window, RotVkNode* node, int category, double length,
                            const Vector& placement, const double rotation[9], const std::string& name) = nullptr;
 };

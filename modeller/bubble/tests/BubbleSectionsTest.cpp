@@ -323,7 +323,7 @@ protected:
             chosenWidth = width;
             return std::string("SQ200");
         };
-        sectionCatalogue().isKnown = [](const std::string& name) { return name == "SQ200"; };
+        sectionCatalogue().isKnown = [](const std::string& name, const std::string&) { return name == "SQ200"; };
         sectionCatalogue().build = buildTestSection;
         // The box seen from above, as in the walk tests.
         scan = std::make_unique<SyntheticTraceScan>(-15, 15, -35, -20, 0.02);
@@ -410,4 +410,145 @@ TEST_F(BubbleStructuralRun, ACancelledOrUnknownSectionMakesNothing)
     };
     EXPECT_EQ(buildStructuralElementsOver(scan.get(), place, line)[0], nullptr);
     EXPECT_EQ(chosenCount, 2);
+}
+
+TEST(BubbleSections, TheFirstRisingPeakHoldingAFifthGivesTheFlangeOffset)
+{
+    struct Case {
+        std::vector<int> bins;
+        double offset;
+    };
+    const Case cases[] = {
+        {{0, 2, 9, 3, 0, 1, 0}, 0.04},  // 15 points, the peak at bin 2 holds 9
+        {{0, 3, 1, 0, 4, 8, 2}, 0.10},  // bin 1 holds 3 of 18: too few; bin 5 holds 8
+        {{5, 1, 0, 0}, 0.0},            // falling from the first bin
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, -1},  // no fall after a rise
+        {{0, 0, 0}, -1},
+    };
+    for (const Case& k : cases) {
+        int total = 0;
+        for (int b : k.bins) total += b;
+        EXPECT_NEAR(firstHeldPeak(k.bins.data(), int(k.bins.size()), total), k.offset, 1e-12) << k.offset;
+    }
+}
+
+namespace {
+
+// A frame along x, across y, out of the face along z; placed at the origin.
+SectionDepth plainDepth(double depth, double width, bool secondFace, const Vector& second = Vector(0, 1, 0))
+{
+    SectionDepth d;
+    d.depth = depth;
+    d.width = width;
+    d.secondFace = secondFace;
+    d.secondNormal = second;
+    return d;
+}
+
+}  // namespace
+
+TEST(BubbleSections, TheChosenSizesPlaceTheSectionOnTheMeasuredMember)
+{
+    const SectionFace face;
+    struct Case {
+        const char* what;
+        int kind;
+        SectionDepth depth;
+        bool farSide, alongFlange;
+        const char* name;
+        Vector placement;
+        double acrossZ;  // the frame's across row's z after the refinement
+    };
+    const Case cases[] = {
+        {"I onto the web's middle", SectionIBeam, plainDepth(0.3, 0.15, true), false, false, "h+0.3-w+0.15-wb+0.01",
+         Vector(0, 0.005, 0), 0},
+        {"I along its flange: along the face normal", SectionIBeam, plainDepth(0.3, 0.15, true, Vector(0, 0, 1)),
+         false, true,
+         "h+0.3-w+0.15-wb+0.01", Vector(0, 0.005, 0), 0},
+        {"I without a second face stays", SectionIBeam, plainDepth(0.3, 0.15, false), false, false,
+         "h+0.3-w+0.15-wb+0.01", Vector(), 0},
+        {"channel onto its web", SectionChannel, plainDepth(0.2, 0.08, true), false, false, "h+0.2-w+0.08-wb+0.006",
+         Vector(0, 0.006, 0), 0},
+        {"channel from the far side stays", SectionChannel, plainDepth(0.2, 0.08, true), true, false,
+         "h+0.2-w+0.08-wb+0.006", Vector(), 0},
+        {"box face on: centred across", SectionBox, plainDepth(0.2, 0.1, false), false, false, "h+0.2-w+0.1-wb+0.005",
+         Vector(0, -0.05, 0), 0},
+        {"box the other way round: turned", SectionBox, plainDepth(0.1, 0.2, false), false, false,
+         "h+0.2-w+0.1-wb+0.005", Vector(0, -0.1, 0), 1},
+        {"box on its edge stays", SectionBox, plainDepth(0.2, 0.1, true), false, false, "h+0.2-w+0.1-wb+0.005",
+         Vector(), 0},
+        {"angle from inside onto its outer corner", SectionAngle, plainDepth(0.1, 0.1, true), true, false,
+         "h+0.1-w+0.1-fg+0.008", Vector(0, 0.092, 0.008), 0},
+        {"angle from outside stays", SectionAngle, plainDepth(0.1, 0.1, true), false, false, "h+0.1-w+0.1-fg+0.008",
+         Vector(), 0},
+    };
+    for (const Case& k : cases) {
+        SectionDepth d = k.depth;
+        d.farSide = k.farSide;
+        d.alongFlange = k.alongFlange;
+        refineSectionPlacement(k.kind, k.name, face, d);
+        EXPECT_NEAR(vectorLength(d.placement - k.placement), 0, 1e-12) << k.what;
+        EXPECT_NEAR(d.rotation[5], k.acrossZ, 1e-12) << k.what;
+    }
+}
+
+TEST(BubbleSections, ABeamMeasuredAlongItsFlangeWithoutItsFlangesInTheTraceIsRefused)
+{
+    // An I section seen on its web from above: only the lower flange joins
+    // the web's face in the trace (the upper one lies across a jump).
+    SyntheticTraceScan scan(-15, 15, -40, -20, 0.02);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.35, -1.05});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.05, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.35, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, -1.2)), scan.pixelOf(Vector(0.4, 2, -1.2)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionIBeam, 0.3, 1));
+    const SectionCatalogue saved = sectionCatalogue();
+    static int chosen = 0;
+    chosen = 0;
+    sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
+        ++chosen;
+        return std::string("I300");
+    };
+    sectionCatalogue().build = [](threeDrawClass_c*, RotVkNode*, int, double, const Vector&, const double*,
+                                  const std::string&) -> ThreeDEntity* { return nullptr; };
+    sectionMessages.clear();
+    const MessageBoxEntry previous = setMessageBoxEntry(recordSectionMessage);
+    EXPECT_EQ(fitSectionFromTrace(d, PipeFitPlace(), SectionIBeam, 1), nullptr);
+    setMessageBoxEntry(previous);
+    sectionCatalogue() = saved;
+    EXPECT_EQ(chosen, 0);
+    ASSERT_EQ(sectionMessages.size(), 1u);
+    EXPECT_EQ(sectionMessages[0].first, "Insufficient data. Fitting aborted!");
+    EXPECT_EQ(sectionMessages[0].second, 7);
+}
+
+TEST(BubbleSections, ABeamSeenOnItsWebFindsItsFlangesAndSitsOnTheNearFlange)
+{
+    // The same I section traced wide enough to hold both flanges' parts
+    // that stand out of the web towards the scanner.
+    SyntheticTraceScan scan(-15, 15, -40, -20, 0.02);
+    scan.walls.push_back(TraceWall{Vector(0, 1, 0), 2.0, -1e9, 1e9, -1.35, -1.05});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.05, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.walls.push_back(TraceWall{Vector(0, 0, 1), -1.35, -1e9, 1e9, -1e9, 1e9, 1.925, 2.075});
+    scan.cast();
+    Delta<int> d(scan.pixelOf(Vector(-0.4, 2, -1.2)), scan.pixelOf(Vector(0.4, 2, -1.2)), &scan);
+    d.traceSpine(3, sectionRadiusBound(SectionIBeam, 0.32, 1));
+    SectionFace face;
+    ASSERT_TRUE(measureSectionFace(d, face));
+    EXPECT_NEAR(face.refitNormal.y, 1.0, 0.01);
+    SectionDepth depth;
+    ASSERT_TRUE(measureSectionAlongFlange(d, face, SectionIBeam, depth));
+    EXPECT_TRUE(depth.alongFlange);
+    EXPECT_NEAR(depth.depth, 0.3, 0.02);
+    EXPECT_NEAR(depth.width, 0.075, 0.01) << "the half flange standing out of the web";
+    EXPECT_NEAR(depth.placement.y, 2.0, 0.01);
+    EXPECT_NEAR(std::fabs(depth.placement.z + 1.2), 0.15, 0.01) << "on one flange's plane";
+    // The depth runs across the face towards the member, the width along the
+    // face's normal away from the scanner, the frame along the member.
+    const Vector into(depth.rotation[6], depth.rotation[7], depth.rotation[8]);
+    EXPECT_NEAR(std::fabs(into.z), 1.0, 0.01);
+    EXPECT_GT(into * (face.origin - depth.placement), 0);
+    EXPECT_NEAR(depth.rotation[4], 1.0, 0.01);
+    EXPECT_NEAR(std::fabs(depth.rotation[0]), 1.0, 0.01);
 }

@@ -1,0 +1,236 @@
+// The pipes measured in a bubble view are filed into the model's "Measured
+// Pipes" group.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+#include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubblePipeMeasurement.h"
+#include "modeller/bubble/BubbleViewer.h"
+#include "modeller/entities/ObjectMenus.h"
+#include "modeller/shell/MessageBox.h"
+#include "modeller/view2d/MeasuringRecords.h"
+#include "scan/BubbleStore.h"
+#include "modeller/entities/EntityTypes.h"
+#include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/pipework/PipeObject.h"
+#include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/solids/FitTypes.h"
+
+namespace {
+
+int groupsNamed(RotVkNode* world, const char* name)
+{
+    int n = 0;
+    for (ThreeDEntity* object : listElements(world->getObjectList()))
+        n += object->getEntityKind() == EkGROUP && object->getName() && std::strcmp(object->getName(), name) == 0;
+    return n;
+}
+
+std::shared_ptr<BubbleData> flatData()
+{
+    auto store = std::make_shared<BubbleStore>();
+    store->setRangeSubsample(1);
+    store->setCentreOffset(0);
+    if (!store->open("", 720, 300)) return nullptr;
+    store->setAngles(0, 180, 0, 150);
+    store->setRangeUnit(1.0f);
+    for (int r = 0; r < 300; ++r)
+        for (int c = 0; c < 720; ++c) store->setRange(c, r, 5000);
+    uint8_t* picture = store->intensityArray();
+    for (int i = 0; i < 720 * 300; ++i) picture[i] = 100;
+    auto data = std::make_shared<BubbleData>();
+    data->width = 720;
+    data->height = 300;
+    data->store = std::move(store);
+    return data;
+}
+
+MeasuringLineDataT runRecord;
+
+class BubbleMeasuredPipes : public CloudTest {
+protected:
+    void TearDown() override
+    {
+        window->setActiveGroup(GcEQUIPMENT, nullptr);
+        CloudTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(BubbleMeasuredPipes, TheGroupIsMadeOnceUnderTheWorldViewAsEquipment)
+{
+    RotVkNode* world = window->getRootNode();
+    ThreeDEntity* group = findOrMakeMeasuredPipesGroup(window);
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->getName(), "Measured Pipes");
+    EXPECT_EQ(group->getType(), ArCOMPOSITE_GROUP);
+    EXPECT_EQ(group->getAttribute("Equipment"), "Equipment");
+    EXPECT_EQ(group->getHostNode(), world);
+    EXPECT_EQ(findOrMakeMeasuredPipesGroup(window), group);
+    EXPECT_EQ(groupsNamed(world, "Measured Pipes"), 1);
+    EXPECT_EQ(findOrMakeMeasuredPipesGroup(nullptr), nullptr);
+}
+
+TEST_F(BubbleMeasuredPipes, APipeGoesIntoTheActiveEquipmentGroupOrStaysOnTheScanNode)
+{
+    ThreeDEntity* alone = fileMeasuredPipe(window, view, Vector(0, 3, 0), Vector(1, 3, 0), 0.05, true);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->getHostNode(), view);
+    EXPECT_EQ(alone->getParentEntity(), nullptr);
+
+    ThreeDEntity* group = findOrMakeMeasuredPipesGroup(window);
+    window->setActiveGroup(GcEQUIPMENT, group);
+    ThreeDEntity* filed = fileMeasuredPipe(window, view, Vector(0, 3, 1), Vector(1, 3, 1), 0.05, false);
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ(filed->getParentEntity(), group);
+    EXPECT_EQ(filed->getHostNode(), window->getRootNode());
+    EXPECT_EQ(fileMeasuredPipe(window, nullptr, Vector(), Vector(1, 0, 0), 0.05, true), nullptr);
+}
+
+TEST_F(BubbleMeasuredPipes, TheRunFilesIntoMeasuredPipesAndGivesTheUsersGroupBack)
+{
+    const BubbleMeasuringServices saved = bubbleMeasuringServices();
+    BubbleMeasuringServices& s = bubbleMeasuringServices();
+    s.record = [](BubbleViewer*) { return &runRecord; };
+    s.pushCursor = [](BubbleViewer*) {};
+    s.popCursor = [](BubbleViewer*) {};
+    s.cursorStack = [](BubbleViewer*) -> VxCursor* { return nullptr; };
+    s.status = [](const char*, const char*) {};
+    s.log = [](const char*) {};
+    s.message = [](const char*) {};
+    s.otherScanViewers = [](BubbleViewer*) { return std::vector<BubbleViewer*>(); };
+
+    auto* mine = new GenericGroupObjectL(window->getRootNode(), nullptr, 0, ArCOMPOSITE_GROUP, "Pumps", GbGROUP);
+    window->getRootNode()->getObjectList().addTail(mine);
+    window->setActiveGroup(GcEQUIPMENT, mine);
+    std::shared_ptr<BubbleData> data = flatData();
+    ASSERT_TRUE(data);
+    auto viewer = std::make_unique<BubbleViewer>(nullptr, view, nullptr, "", true, data, window);
+    viewer->getView()->setViewSize(200, 100);
+    viewer->getView()->setCentre(300, 150);
+    viewer->getView()->renderImage();
+    viewer->activate();
+    std::string during;
+    QTimer::singleShot(0, [&] {
+        if (ThreeDEntity* g = window->getActiveGroup(GcEQUIPMENT)) during = g->getName() ? g->getName() : "";
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(viewer->getView(), &escape);
+    });
+    measureBubblePipe();
+    EXPECT_EQ(during, "Measured Pipes");
+    EXPECT_EQ(window->getActiveGroup(GcEQUIPMENT), mine);
+    EXPECT_EQ(groupsNamed(window->getRootNode(), "Measured Pipes"), 1);
+    viewer.reset();
+    setBubbleMeasureKind(0);
+    bubbleMeasuringServices() = saved;
+}
+
+namespace {
+
+std::vector<std::string> askedQuestions;
+int questionAnswer = 2;
+int askQuestion(const char* text, const char* first, const char* second, const char*, int)
+{
+    askedQuestions.push_back(std::string(text) + " / " + first + " / " + second);
+    return questionAnswer;
+}
+
+threeDrawClass_c* menuWindow = nullptr;
+int menuSubmenu = -1;
+int createStructureGroup(RotVkNode* node, int, int submenu)
+{
+    menuSubmenu = submenu;
+    auto* g = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Steel", GbGROUP);
+    node->getObjectList().addTail(g);
+    menuWindow->setActiveGroup(GcSTRUCTURE, g);
+    return 1;
+}
+
+}  // namespace
+
+TEST_F(BubbleMeasuredPipes, AStructureRunWithoutAGroupAsksToCreateOrActivateOne)
+{
+    const BubbleMeasuringServices saved = bubbleMeasuringServices();
+    BubbleMeasuringServices& s = bubbleMeasuringServices();
+    s.record = [](BubbleViewer*) { return &runRecord; };
+    s.isModelWindow = [](BubbleViewer*) { return true; };
+    s.pushCursor = [](BubbleViewer*) {};
+    s.popCursor = [](BubbleViewer*) {};
+    s.cursorStack = [](BubbleViewer*) -> VxCursor* { return nullptr; };
+    s.status = [](const char*, const char*) {};
+    s.log = [](const char*) {};
+    s.message = [](const char*) {};
+    s.otherScanViewers = [](BubbleViewer*) { return std::vector<BubbleViewer*>(); };
+    s.buildStructuralElements = nullptr;
+    const MessageWithButtonsEntry previousQuestion = setMessageWithButtonsEntry(askQuestion);
+    const NodeMenuAction previousMenu = nodeMenuActionSlot();
+    nodeMenuActionSlot() = createStructureGroup;
+    menuWindow = window;
+    askedQuestions.clear();
+    setBubbleMeasureKind(0);
+
+    std::shared_ptr<BubbleData> data = flatData();
+    ASSERT_TRUE(data);
+    auto viewer = std::make_unique<BubbleViewer>(nullptr, view, nullptr, "", true, data, window);
+    viewer->getView()->setViewSize(200, 100);
+    viewer->getView()->setCentre(300, 150);
+    viewer->getView()->renderImage();
+    viewer->activate();
+    int runs = 0;
+    const auto escapeSoon = [&] {
+        QTimer::singleShot(0, [&] {
+            ++runs;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(viewer->getView(), &escape);
+        });
+    };
+
+    // "Activate": the user activates one himself; no run.
+    pipeReportStart() = false;
+    questionAnswer = 2;
+    escapeSoon();
+    fitBubbleStructure();
+    QApplication::processEvents();
+    ASSERT_EQ(askedQuestions.size(), 1u);
+    EXPECT_EQ(askedQuestions[0], "First create a new structure group, or activate an existing one / Create / Activate");
+    EXPECT_EQ(window->getActiveGroup(GcSTRUCTURE), nullptr);
+    EXPECT_EQ(getBubbleMeasureKind(), 0);
+    EXPECT_FALSE(pipeReportStart());
+
+    // "Create": the tree's structure-group entry makes one and the run starts
+    // as a new measurement of one pipe.
+    runs = 0;
+    questionAnswer = 1;
+    escapeSoon();
+    fitBubbleStructure();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(menuSubmenu, 2);
+    EXPECT_NE(window->getActiveGroup(GcSTRUCTURE), nullptr);
+    EXPECT_TRUE(pipeReportStart());
+    EXPECT_TRUE(pipeMeasureRequested());
+    EXPECT_TRUE(singlePipeMeasure());
+
+    // With the group active no question is asked.
+    askedQuestions.clear();
+    runs = 0;
+    escapeSoon();
+    fitBubbleStructure();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(askedQuestions.empty());
+
+    viewer.reset();
+    window->setActiveGroup(GcSTRUCTURE, nullptr);
+    setBubbleMeasureKind(0);
+    nodeMenuActionSlot() = previousMenu;
+    setMessageWithButtonsEntry(previousQuestion);
+    bubbleMeasuringServices() = saved;
+}
