@@ -404,6 +404,9 @@ bool RotVkNode::readModelReport(const std::string& fileName)
                 scan->setName(i.name.c_str());
                 scan->idItem();
             }
+            // The new window marks at once the scans it cannot find (checked
+            // quietly through the search path: nothing is asked).
+            scan->setScanExists(scan->scanFileExists());
             if (i.hasMatrix) placeFromMatrix(scan, i.matrix, false);
             scan->adoptPendingTargets(i.targets);
             addPoints(window, scan, i.surveyPoints);
