@@ -314,6 +314,24 @@ public:
     // The node export (.pxo) of this node's model window: asks what and
     // where, then writes the offset, tie-ins, targets and scan sites.
     void exportNodesAndTargets();
+
+    // ---- hooked plans of the node's model window (plans/NodePlans.cpp) ----
+    // A single-scan window holds no plans: the operations that would hook
+    // one answer 6 there (traced with debug). existing: the model's hooked
+    // plan of that file name (as stored or without directories), or null; 0.
+    int attachStandaloneDxf(const char* planFileName, class DXFHooked*& existing, bool debug);
+    // Hooks the plan onto the model window (threeDrawMulti_c::addHookedPlan):
+    // 0 hooked (entity: its floor-plan entity), 1 not made, 2 the plan file
+    // cannot be read (told), 6 a single-scan window. Takes data in every
+    // case: what is not hooked is deleted, so callers never delete it.
+    int addHookedPlan(class DXFHookedData* data, class ENTITY_FLOORPLAN*& entity, float elevation, float scaling,
+                      bool extentsKnown, const FloatVector& lower, const FloatVector& upper, bool debug);
+    // The model window's hooked plan of the floor-plan entity, or null.
+    class DXFHooked* retrieveDxfHooked(const class ENTITY_FLOORPLAN* entity) const;
+    // Takes the plan off the model window (its entity out of the window's
+    // list, the plan deleted and dropped from the plan frame): 0; 1 when the
+    // window does not hold it (logged).
+    int removeHookedPlan(class DXFHooked* plan);
     std::map<ENTITY*, ENTITY*>& getConnectorLinks() { return connectorLinks; }
     // The drag limits of an interactive slide of objects on this node; null when none. The node owns them.
     Constraint* getConstraint() const { return constraint.get(); }

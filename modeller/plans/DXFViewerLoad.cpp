@@ -174,7 +174,14 @@ int DXFViewerP::createHiddenQGL(const char* fileName, const char* displayName, b
 
     bool known = extentsKnown;
     const char* shown = displayName ? displayName : "";
-    if (extentsKnown) {
+    // A plan without a file (a model's placeholder plan) has no drawing to
+    // measure: searching it could only fail and tell the user so. It keeps
+    // the corners its caller gave.
+    const bool noDrawing = fileName == nullptr || fileName[0] == '\0';
+    if (noDrawing) {
+        runLog << "Plan without a drawing: no extents search; BLHC = [" << minCorner.x << ", " << minCorner.y
+               << "]; TRHC = [" << maxCorner.x << ", " << maxCorner.y << "]" << std::endl;
+    } else if (extentsKnown) {
         runLog << "Extents of " << shown << " from SAT file: BLHC = [" << minCorner.x << ", " << minCorner.y
                << "]; TRHC = [" << maxCorner.x << ", " << maxCorner.y << "]" << std::endl;
     } else {

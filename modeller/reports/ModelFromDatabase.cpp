@@ -172,23 +172,6 @@ bool RotVkNode::buildFromModelDatabase(const std::string& modelName)
     }
     if (model->getHookedPlans().empty()) model->initEmptyPlan();
 
-    std::vector<threeDrawClass_c::ScanSite> sites;
-    threeDrawClass_c::getScanSites(model, sites, -1e9, 1e9);
-    Vector low(1e9, 1e9, 1e9), high(-1e9, -1e9, -1e9);
-    for (const auto& site : sites) {
-        low = Vector(std::min(low.x, site.position.x), std::min(low.y, site.position.y), std::min(low.z, site.position.z));
-        high = Vector(std::max(high.x, site.position.x), std::max(high.y, site.position.y),
-                      std::max(high.z, site.position.z));
-    }
-    low = Vector(low.x - 5, low.y - 5, low.z - 5);
-    high = Vector(high.x + 5, high.y + 5, high.z + 5);
-    std::cout << "Plan limits " << low.x << " " << low.y << " " << low.z << " " << high.x << " " << high.y << " "
-              << high.z << "\n";
-    // Without a scan site the range is empty: the plan views keep theirs.
-    if (!sites.empty())
-        for (DXFHooked* plan : model->getHookedPlans())
-            if (plan != nullptr)
-                plan->setViewExtents(float(low.x), float(low.y), float(low.z), float(high.x), float(high.y),
-                                     float(high.z));
+    fitPlanViewsToScanSites(model, std::cout);
     return true;
 }

@@ -15,6 +15,7 @@ class ThreeDEntity;
 class QByteArray;
 class RotVkNode;
 class threeDrawClass_c;
+class threeDrawMulti_c;
 
 // Scan file name (the text after the last backslash of a scan node's name)
 // to the viewpoint where the export first met it; emptied by every model
@@ -116,8 +117,22 @@ struct ReportViewpoint {
     std::vector<ReportImage> images;
     std::vector<ReportSurveyPoint> surveyPoints;
 };
+struct ReportPicture {
+    FloatVector position;
+    float direction = 0;
+    std::string fileName;
+};
+struct ReportPlan {
+    FloatVector origin;
+    float direction = 0, lowerLimit = 0, upperLimit = 0, eyeHeight = 0;
+    float modelRefX = 0, modelRefY = 0, planRefX = 0, planRefY = 0, scale = 0;
+    std::string fileName;
+    std::vector<ReportPicture> pictures;
+};
 struct ReportContents {
     std::vector<ReportViewpoint> viewpoints;
+    // The plans in document order, hooked after the viewpoints.
+    std::vector<ReportPlan> plans;
     bool hasSchema = false;
     std::string schema;
     bool hasSystemTranslation = false;
@@ -127,3 +142,9 @@ struct ReportContents {
 // text that is not well formed, with the parser's message, line and column.
 bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
                       long long& column);
+
+// Fits every hooked plan's view to the model's scan sites (".wzc" scan
+// nodes at any height), widened by 5 on every side, and logs the box as
+// "Plan limits " min max. A model without scan sites has no box: the plan
+// views keep theirs. Answers the number of scan sites.
+int fitPlanViewsToScanSites(threeDrawMulti_c* model, std::ostream& log);

@@ -1,14 +1,19 @@
 // The model report read back into a model window: a viewpoint for every
 // viewpoint element, a scan node for every image with its transform and its
-// targets kept pending, point objects for the survey points, the schema
-// and the system translation. The whole text is parsed before the model is
-// touched.
+// targets kept pending, point objects for the survey points, the plans with
+// their pictures hooked onto the model (their views fitted to the scan
+// sites), the schema and the system translation. The whole text is parsed
+// before the model is touched.
 
 #include "ModelReport.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/model/support/SearchPath.h"
+#include "modeller/plans/DXFHooked.h"
+#include "modeller/plans/DXFHookedData.h"
+#include "modeller/plans/DXFPictureData.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/registration/CloudIcp.h"
 #include "modeller/shell/RunLog.h"
@@ -18,12 +23,15 @@
 #include "core/NativeFile.h"
 #include "core/PlaneLineGeometry.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -172,6 +180,99 @@ void readViewpoint(QXmlStreamReader& xml, ReportViewpoint& viewpoint)
     }
 }
 
+FloatVector threeNumbersOrZero(QStringView text)
+{
+    float x = 0, y = 0, z = 0;
+    if (!readThree(whiteSpaceParts(text), x, y, z)) return FloatVector(0, 0, 0);
+    return FloatVector(x, y, z);
+}
+
+void readPicture(QXmlStreamReader& xml, ReportPicture& picture)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    picture.position = threeNumbersOrZero(a.value(QStringLiteral("picPos")));
+    picture.direction = a.value(QStringLiteral("direction")).toFloat();
+    while (xml.readNextStartElement()) {
+        if (xml.qualifiedName() == u"picture:filename")
+            picture.fileName = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+        else
+            xml.skipCurrentElement();
+    }
+}
+
+void readPlan(QXmlStreamReader& xml, ReportPlan& plan)
+{
+    const QXmlStreamAttributes a = xml.attributes();
+    plan.origin = threeNumbersOrZero(a.value(QStringLiteral("origin")));
+    auto number = [&](const char* name) { return a.value(QLatin1String(name)).toFloat(); };
+    plan.direction = number("direction");
+    plan.lowerLimit = number("scanSitesLowerLimit");
+    plan.upperLimit = number("scanSitesUpperLimit");
+    plan.eyeHeight = number("eyeHeightDbleClick");
+    plan.modelRefX = number("modelRefPntX");
+    plan.modelRefY = number("modelRefPntY");
+    plan.planRefX = number("planRefPntX");
+    plan.planRefY = number("planRefPntY");
+    plan.scale = number("scale");
+    while (xml.readNextStartElement()) {
+        const QStringView tag = xml.qualifiedName();
+        if (tag == u"plan:filename") {
+            plan.fileName = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+        } else if (tag == u"picture") {
+            plan.pictures.emplace_back();
+            readPicture(xml, plan.pictures.back());
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+}
+
+// A file the report names (as written, directories with either slash),
+// looked for through the enabled search-path entries; empty when not found.
+std::string reportFileInSearchPath(std::string name)
+{
+    std::replace(name.begin(), name.end(), '/', '\\');
+    if (name.empty()) return std::string();
+    return findFileInSearchPath(enabledSearchDirectories(), name, false);
+}
+
+void hookPlan(threeDrawMulti_c* model, const ReportPlan& plan)
+{
+    const std::string file = reportFileInSearchPath(plan.fileName);
+    // A plan whose file is not found is left out.
+    if (file.empty()) return;
+    auto data = std::make_unique<DXFHookedData>();
+    data->setOrigin(plan.origin);
+    data->setDirection(plan.direction);
+    data->setScanSitesLimits(plan.lowerLimit, plan.upperLimit);
+    data->setEyeHeightDbleClick(plan.eyeHeight);
+    data->setModelRefPoint(plan.modelRefX, plan.modelRefY);
+    data->setPlanRefPoint(plan.planRefX, plan.planRefY);
+    data->setFilename(file);
+    runLog << "filename " << file << "\n";
+    for (const ReportPicture& p : plan.pictures) {
+        std::string pictureFile = reportFileInSearchPath(p.fileName);
+        if (pictureFile.empty()) {
+            // Kept under the name it was written with: its window says when
+            // it cannot be opened.
+            pictureFile = p.fileName;
+            std::replace(pictureFile.begin(), pictureFile.end(), '/', '\\');
+        }
+        auto* picture = new DXFPictureData;
+        picture->setFilename(pictureFile.c_str());
+        picture->setPosition(p.position);
+        picture->setDirection(p.direction);
+        // Read with the model, not attached by the user.
+        picture->setStandalone(false);
+        runLog << "Picture!\npicPos " << p.position.x << " " << p.position.y << " " << p.position.z << "\ndirection "
+               << p.direction << "\nfilename " << pictureFile << "\n";
+        ATTRIB_GIFIMAGE* attribute = nullptr;
+        data->addPictureData(picture, nullptr, attribute);
+    }
+    ENTITY_FLOORPLAN* entity = nullptr;
+    model->addHookedPlan(data.release(), entity, 0.0f, plan.scale, false, FloatVector(), FloatVector());
+}
+
 void addPoints(threeDrawClass_c* window, RotVkNode* node, const std::vector<ReportSurveyPoint>& points)
 {
     for (const ReportSurveyPoint& s : points) {
@@ -217,6 +318,9 @@ bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string&
             if (tag == u"viewpoint") {
                 out.viewpoints.emplace_back();
                 readViewpoint(xml, out.viewpoints.back());
+            } else if (tag == u"plan") {
+                out.plans.emplace_back();
+                readPlan(xml, out.plans.back());
             } else if (tag == u"schema") {
                 out.hasSchema = true;
                 out.schema = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
@@ -300,11 +404,21 @@ bool RotVkNode::readModelReport(const std::string& fileName)
                 scan->setName(i.name.c_str());
                 scan->idItem();
             }
+            // The new window marks at once the scans it cannot find (checked
+            // quietly through the search path: nothing is asked).
+            scan->setScanExists(scan->scanFileExists());
             if (i.hasMatrix) placeFromMatrix(scan, i.matrix, false);
             scan->adoptPendingTargets(i.targets);
             addPoints(window, scan, i.surveyPoints);
         }
         addPoints(window, viewpoint, v.surveyPoints);
+    }
+    // Plans live in the window's plan pane, a widget: a model read without a
+    // widget application (batch work) has no pane to hook them on.
+    const bool planPane = model != nullptr && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (planPane) {
+        for (const ReportPlan& plan : report.plans) hookPlan(model, plan);
+        if (model->getHookedPlans().empty()) model->initEmptyPlan();
     }
     if (report.hasSchema && model) model->getAnnotationStore()->setDatabaseName(report.schema);
     if (report.hasSystemTranslation && window) {
@@ -313,5 +427,33 @@ bool RotVkNode::readModelReport(const std::string& fileName)
         runLog << "sysT: " << report.systemTranslation.x << " " << report.systemTranslation.y << " "
                << report.systemTranslation.z << "\n";
     }
+    if (planPane) fitPlanViewsToScanSites(model, runLog);
     return true;
+}
+
+int fitPlanViewsToScanSites(threeDrawMulti_c* model, std::ostream& log)
+{
+    if (model == nullptr) return 0;
+    std::vector<threeDrawClass_c::ScanSite> sites;
+    threeDrawClass_c::getScanSites(model, sites, -1e9, 1e9);
+    float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+    for (const auto& site : sites) {
+        const float at[3] = {float(site.position.x), float(site.position.y), float(site.position.z)};
+        for (int i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], at[i]);
+            high[i] = std::max(high[i], at[i]);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        low[i] -= 5;
+        high[i] += 5;
+    }
+    log << "Plan limits " << low[0] << " " << low[1] << " " << low[2] << " " << high[0] << " " << high[1] << " "
+        << high[2] << "\n";
+    // Without a scan site the box is turned inside out (its minimum above
+    // its maximum): fitted to it a view would get a negative scale.
+    if (sites.empty()) return 0;
+    for (DXFHooked* plan : model->getHookedPlans())
+        if (plan != nullptr) plan->setViewExtents(low[0], low[1], low[2], high[0], high[1], high[2]);
+    return static_cast<int>(sites.size());
 }

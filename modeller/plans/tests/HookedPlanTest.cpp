@@ -237,6 +237,20 @@ TEST_F(HookedPlan, PlaceholderAndUnreadablePlans)
     EXPECT_EQ(none, nullptr);
 }
 
+TEST_F(HookedPlan, TheModelsPlaceholderPlanAsksNothing)
+{
+    // As a model window makes its empty plan: no file, extents not claimed.
+    MessageCapture messages;
+    frame = std::make_unique<TestFrame>();
+    entity = nullptr;
+    plan = std::make_unique<DXFHooked>(frame.get(), new DXFHookedData, entity, 0, 1, false,
+                                       FloatVector(-1e9f, -1e9f, -1e9f), FloatVector(1e9f, 1e9f, 1e9f), Vector());
+    EXPECT_TRUE(plan->isLoaded());
+    EXPECT_TRUE(messages.texts.empty()) << (messages.texts.empty() ? "" : messages.texts[0]);
+    EXPECT_EQ(plan->getViewer()->getSearchRenders(), 0);
+    EXPECT_FLOAT_EQ(plan->getMinEdgeCorner().x, -1e9f);
+}
+
 TEST_F(HookedPlan, ScanSitesInTheirColours)
 {
     DXFHooked* h = hook(10, 0);

@@ -136,6 +136,28 @@ TEST_F(PlanViewer, AnEmptyPlanFailsTheSearchAndKeepsTheReadersExtents)
     EXPECT_EQ(owner.getViewer()->getSearchRenders(), 161);
 }
 
+TEST_F(PlanViewer, APlanWithoutADrawingIsNotSearched)
+{
+    // A model's placeholder plan has no file: it loads empty, keeps the
+    // corners it was given and tells the user nothing, whether or not its
+    // caller claims to know the extents.
+    for (const bool known : {false, true}) {
+        MessageCapture messages;
+        DXFViewer owner;
+        owner.createDXF(false, nullptr);
+        FloatVector lo(-1e9f, -1e9f, 0), hi(1e9f, 1e9f, 0);
+        ASSERT_EQ(owner.popUp("", "", known, lo, hi), 0) << known;
+        EXPECT_TRUE(owner.isLoaded());
+        EXPECT_TRUE(messages.texts.empty()) << (messages.texts.empty() ? "" : messages.texts[0]);
+        EXPECT_EQ(owner.getViewer()->getSearchRenders(), 0);
+        EXPECT_FLOAT_EQ(lo.x, -1e9f);
+        EXPECT_FLOAT_EQ(hi.y, 1e9f);
+        EXPECT_FLOAT_EQ(owner.getMinEdgeCorner().x, -1e9f);
+        EXPECT_EQ(owner.extentsKnown(), known);
+        EXPECT_EQ(owner.getViewer()->getListCounter(), owner.getDrawing()->getGLListId() + 1);
+    }
+}
+
 TEST_F(PlanViewer, DrawsThePlanAndIsSteeredByMouseAndWheel)
 {
     const PlanFile file(rectanglePlan(0, 0, 100, 100));

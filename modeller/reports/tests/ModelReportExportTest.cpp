@@ -561,6 +561,26 @@ TEST_F(ModelReportImport, ATextNotWellFormedIsToldAndAddsNothing)
     EXPECT_EQ(messages().size(), 1u);
 }
 
+TEST_F(ModelReportImport, ScansThatCannotBeFoundAreMarked)
+{
+    writeScan("s1.wzc", {});
+    const std::string name = writeReport("<viewpoint><image Image:name=\"s1.wzc\"/>"
+                                         "<image Image:name=\"gone.wzc\"/><image/></viewpoint>");
+    answers = {};
+    messages().clear();
+    const int before = world()->getChildCount();
+    ASSERT_TRUE(world()->readModelReport(name));
+    RotVkNode* viewpoint = world()->getChildNode(before);
+    ASSERT_EQ(viewpoint->getChildCount(), 3);
+    const bool expected[] = {true, false, true};
+    for (int k = 0; k < 3; ++k) {
+        auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(k));
+        ASSERT_NE(scan, nullptr);
+        EXPECT_EQ(scan->scanExists(), expected[k]) << scan->getNameString();
+    }
+    EXPECT_TRUE(messages().empty()) << "the check asks nothing";
+}
+
 TEST_F(ModelReportImport, ReportTargetsAreWrittenIntoTheScanByTheWorldViewEntry)
 {
     writeScan("s1.wzc", {{"T0", Vector(9, 9, 9), true}});

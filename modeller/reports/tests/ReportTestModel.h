@@ -42,7 +42,7 @@ protected:
         clearSearchPathCache();
         answers().clear();
         setMessageCallback(answerFromList);
-        // The plans' own boxes (an empty plan's extents) are not shown either.
+        // The plans' own boxes (a plan file that cannot be read) are not shown either.
         savedBoxEntry = setMessageBoxEntry([](const char*, int) { return 1; });
         savedChooser = targetReportFileChooser();
         window->setFileName(path("plant.sat"));

@@ -1,0 +1,73 @@
+// A model node's plan operations: they reach the hooked plans of the node's
+// model window. A single-scan window has no plan frame, so hooking a plan
+// there is refused.
+
+#include "DXFHooked.h"
+#include "DXFHookedData.h"
+
+#include "modeller/model/RotVkNode.h"
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int singleScanWindow = 6;
+
+threeDrawMulti_c* modelWindowOf(const RotVkNode* node)
+{
+    return dynamic_cast<threeDrawMulti_c*>(node->getWindow());
+}
+
+int refuseSingleScanWindow(bool debug)
+{
+    if (debug)
+        runLog << "PlaneObject::attachStandaloneDxf ==> attempting to attach Plan to 3DrawSingle !!" << std::endl;
+    return singleScanWindow;
+}
+
+} // namespace
+
+int RotVkNode::attachStandaloneDxf(const char* planFileName, DXFHooked*& existing, bool debug)
+{
+    existing = nullptr;
+    threeDrawMulti_c* model = modelWindowOf(this);
+    if (model == nullptr)
+        return refuseSingleScanWindow(debug);
+    existing = model->findHookedPlan(planFileName != nullptr ? planFileName : "");
+    return 0;
+}
+
+int RotVkNode::addHookedPlan(DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float elevation, float scaling,
+                             bool extentsKnown, const FloatVector& lower, const FloatVector& upper, bool debug)
+{
+    std::unique_ptr<DXFHookedData> owned(data);
+    threeDrawMulti_c* model = modelWindowOf(this);
+    if (model == nullptr)
+        return refuseSingleScanWindow(debug);
+    if (!owned)
+        return 1;
+    return model->addHookedPlan(owned.release(), entity, elevation, scaling, extentsKnown, lower, upper);
+}
+
+DXFHooked* RotVkNode::retrieveDxfHooked(const ENTITY_FLOORPLAN* entity) const
+{
+    threeDrawMulti_c* model = modelWindowOf(this);
+    return model != nullptr ? model->retrieveDxfHooked(entity) : nullptr;
+}
+
+int RotVkNode::removeHookedPlan(DXFHooked* plan)
+{
+    if (dxfPlanDebug)
+        runLog << "threeDrawMulti_c::removeHookedPlan()" << std::endl;
+    threeDrawMulti_c* model = modelWindowOf(this);
+    if (model == nullptr) {
+        runLog << "threeDrawMulti_c::removeHookedPlan ==> unable to find Plan: " << static_cast<const void*>(plan)
+               << std::endl;
+        return 1;
+    }
+    return model->removeHookedPlan(plan);
+}
