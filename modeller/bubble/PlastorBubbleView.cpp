@@ -12,6 +12,7 @@
 #include "core/TextFunctions.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
@@ -62,6 +63,14 @@ bool writeAll(int fd, const std::string& text)
 
 PlastorBubbleView::~PlastorBubbleView()
 {
+    // The zoom window goes before the view it magnifies.
+    delete zoomView;
+    zoomView = nullptr;
+    if (auto* node = static_cast<ImageNode*>(getScanNode()))
+        if (VxCursor* stack = node->getCursor()) {
+            if (targetMode) stack->popCursor();
+            stack->removeWidget(this);
+        }
     // The GL widget paints through the overlay: it goes first.
     delete overlayWidget;
     overlayWidget = nullptr;
@@ -252,8 +261,17 @@ void PlastorBubbleView::replayRecordedViews()
 
 void PlastorBubbleView::keyPressEvent(QKeyEvent* event)
 {
+    if (handleShortcut(event->key())) {
+        TvBubbleView::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
+    case Qt::Key_Control:
+        setControlHeld(true);
+        if (!isZoomWindow() && !event->isAutoRepeat() && !zoomWindowOpen) showZoomWindow();
+        break;
     case Qt::Key_Escape:
+        escapeModes();
         stopRecording();
         playing = false;
         break;
@@ -354,8 +372,28 @@ void PlastorBubbleView::mouseMoveEvent(QMouseEvent* event)
             dragGuardTimer = startTimer(dragGuardMs);
         }
     }
-    if (event->buttons() != Qt::NoButton) clearLabels();
+    const QPoint at = event->position().toPoint();
+    setFocus();
+    if (boxSelecting) {
+        drawSelectionBand(at);
+        return;
+    }
+    if (movingLabel) {
+        dragLabelTo(at);
+        return;
+    }
+    if (mouseDown) clearLabels();
     TvBubbleView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton) return;
+    // The pointer read-out of the viewer (a zoom window reports the owner's
+    // window pixel to the owner's viewer).
+    if (PlastorBubbleView* owner = getZoomOwner()) {
+        int column = 0, row = 0, x = 0, y = 0;
+        if (windowToBubblePixel(at.x(), at.y(), column, row) && owner->bubblePixelToWindow(column, row, x, y))
+            if (BubbleViewer* viewer = owner->owningViewer()) viewer->showPointerInfo(x, y);
+    } else if (BubbleViewer* viewer = owningViewer()) {
+        viewer->showPointerInfo(at.x(), at.y());
+    }
 }
 
 void PlastorBubbleView::timerEvent(QTimerEvent* event)
