@@ -4,11 +4,14 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
+#include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleTargetIdentification.h"
+#include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/BrowserEntries.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/BubbleStore.h"
 #include "scan/WZCImage.h"
@@ -24,11 +27,7 @@
 
 namespace {
 
-VxCursor* cursorStackOf(const PlastorBubbleView* view)
-{
-    auto* node = static_cast<ImageNode*>(view->getScanNode());
-    return node ? node->getCursor() : nullptr;
-}
+VxCursor* stackOfViewer(BubbleViewer* viewer) { return cursorStackOfViewer(viewer); }
 
 // One pick cursor: a cross-hair in the upper left corner (hot spot 6, 5)
 // and the pictogram of its pick kind below it.
@@ -104,10 +103,6 @@ bool PlastorBubbleView::setUpView()
 {
     setUpCursors();
     targetsShown = browserCurrentTask() == "Registration";
-    if (VxCursor* stack = cursorStackOf(this)) {
-        stack->addWidget(this);
-        stack->applyTop();
-    }
     return true;
 }
 
@@ -136,7 +131,7 @@ void PlastorBubbleView::startBoxSelection(int kind)
     boxKind = kind;
     boxSelecting = true;
     firstCorner = secondCorner = QPoint(-1, -1);
-    if (VxCursor* stack = cursorStackOf(this)) stack->pushCrossCursor();
+    if (VxCursor* stack = stackOfViewer(owningViewer())) stack->pushCrossCursor();
 }
 
 std::vector<std::array<int, 4>> PlastorBubbleView::boxesForSelection(int c0, int r0, int c1, int r1, int rotation,
@@ -198,7 +193,7 @@ void PlastorBubbleView::finishBoxSelection(const QPoint& at)
     boxSelecting = false;
     boxKind = 0;
     firstCorner = secondCorner = QPoint(-1, -1);
-    if (auto* node = static_cast<ImageNode*>(getScanNode()); node && node->getWindow()) node->getWindow()->repaint();
+    if (threeDrawClass_c* window = registeredWindowOf(owningViewer())) window->repaint();
     update();
 }
 
@@ -241,7 +236,8 @@ void PlastorBubbleView::mousePressEvent(QMouseEvent* event)
         if (targetMode && !isZoomWindow()) {
             closeZoomWindow();
         } else if (!isPickEnabled() && !boxSelecting && !targetMode) {
-            if (VxCursor* stack = cursorStackOf(this)) stack->pushClosedHandCursor();
+            // The drag cursor while the picture is dragged.
+            setCursor(Qt::ClosedHandCursor);
         }
         if (boxSelecting) {
             firstCorner = at;
@@ -273,8 +269,7 @@ void PlastorBubbleView::mouseReleaseEvent(QMouseEvent* event)
     mouseDown = false;
     if (playing) return;
     const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && !isPickEnabled() && !targetMode)
-        if (VxCursor* stack = cursorStackOf(this)) stack->popCursor();
+    if (event->button() == Qt::LeftButton && !isPickEnabled() && !targetMode) useCursor(cursorIndex);
     if (event->button() == Qt::LeftButton) {
         if (targetMode && !isDragGuardRunning()) {
             if (isZoomWindow()) {
@@ -326,7 +321,7 @@ void PlastorBubbleView::escapeModes()
 {
     auto endTargetMode = [](PlastorBubbleView* view) {
         view->cancelPick();
-        if (VxCursor* stack = cursorStackOf(view)) {
+        if (VxCursor* stack = stackOfViewer(view->owningViewer())) {
             stack->reset();
             stack->applyTop();
         }
@@ -342,7 +337,7 @@ void PlastorBubbleView::escapeModes()
         closeZoomWindow();
     }
     cancelPick();
-    if (VxCursor* stack = cursorStackOf(this)) {
+    if (VxCursor* stack = stackOfViewer(owningViewer())) {
         stack->reset();
         stack->applyTop();
     }
@@ -351,4 +346,21 @@ void PlastorBubbleView::escapeModes()
     boxSelecting = false;
     firstCorner = secondCorner = QPoint(-1, -1);
     useCursor(1);
+}
+
+threeDrawClass_c* registeredWindowOf(BubbleViewer* viewer)
+{
+    void* window = viewer ? viewer->getWindow() : nullptr;
+    if (!window) return nullptr;
+    for (threeDrawClass_c* known : allThreeDrawWindows())
+        if (known == window) return known;
+    return nullptr;
+}
+
+VxCursor* cursorStackOfViewer(BubbleViewer* viewer)
+{
+    auto f = bubbleMeasuringServices().cursorStack;
+    VxCursor* stack = registeredWindowOf(viewer) && f ? f(viewer) : nullptr;
+    if (stack) buildSharedCursors();
+    return stack;
 }

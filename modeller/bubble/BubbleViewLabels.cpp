@@ -7,6 +7,7 @@
 
 #include "modeller/bubble/BubbleAnnotationLabels.h"
 #include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/dialogs/NumberInputRules.h"
@@ -104,7 +105,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
 {
     BubbleViewer* viewer = owningViewer();
     const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    if (!painter || !viewer || !services.isModelWindow || !services.isModelWindow(viewer)) return;
+    if (!painter || !registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer)) return;
     AnnotationStore* store = services.annotationStore ? services.annotationStore(viewer) : nullptr;
     if (!store) return;
     const std::string scanName = viewer->getBubbleData() ? lastTwoPathComponents(viewer->getBubbleData()->sourcePath)
@@ -227,7 +228,8 @@ void PlastorBubbleView::endLabelDrag()
     labelPlacementChanged = true;
     BubbleViewer* viewer = owningViewer();
     const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    if (!end || !end->owner || !viewer || !services.isModelWindow || !services.isModelWindow(viewer)) return;
+    if (!end || !end->owner || !registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer))
+        return;
     AnnotationStore* store = services.annotationStore ? services.annotationStore(viewer) : nullptr;
     std::string error;
     if (store && !saveLabelChange(store, end->owner, error))
@@ -252,7 +254,8 @@ void PlastorBubbleView::chooseLabelFont()
     update();
     BubbleViewer* viewer = owningViewer();
     const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    AnnotationStore* store = viewer && services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    AnnotationStore* store =
+        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
     std::string error;
     if (store && end->owner) saveLabelChange(store, end->owner, error);
 }
@@ -272,7 +275,8 @@ void PlastorBubbleView::chooseLabelColour()
     update();
     BubbleViewer* viewer = owningViewer();
     const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    AnnotationStore* store = viewer && services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    AnnotationStore* store =
+        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
     std::string error;
     if (store && end->owner) saveLabelChange(store, end->owner, error);
 }

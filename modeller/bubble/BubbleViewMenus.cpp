@@ -4,6 +4,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/BrowserEntries.h"
@@ -124,10 +125,10 @@ std::vector<int> PlastorBubbleView::viewMenuFilter()
     // World coordinates mean nothing for a single scan shown in its own
     // frame.
     bool noWorld = false;
-    if (auto* node = static_cast<ImageNode*>(getScanNode()); node && node->getWindow() &&
-                                                              node->getWindow()->isSingleScan()) {
+    if (auto isModel = bubbleMeasuringServices().isModelWindow;
+        registeredWindowOf(viewer) && isModel && !isModel(viewer)) {
         double m[16];
-        WZCImage* scan = viewer ? viewer->getScanImage() : nullptr;
+        WZCImage* scan = viewer->getScanImage();
         noWorld = !(scan && scan->getTransform(m));
     }
     hide(7, noWorld);
@@ -175,7 +176,7 @@ void PlastorBubbleView::linkCallBubbleWindow(int index, int)
         case 2: {
             std::string error;
             AnnotationStore* store = nullptr;
-            if (auto f = bubbleMeasuringServices().annotationStore; f && viewer) store = f(viewer);
+            if (auto f = bubbleMeasuringServices().annotationStore; f && registeredWindowOf(viewer)) store = f(viewer);
             resizeLabelTextAt(pressPosition.x(), pressPosition.y(), index == 1 ? 2 : -2, store, error);
             break;
         }
@@ -275,7 +276,7 @@ void PlastorBubbleView::optimiseContrast()
         if (BubbleViewer* viewer = owningViewer()) viewer->refreshPicture();
     renderImage();
     update();
-    if (auto* node = static_cast<ImageNode*>(getScanNode()); node && node->getWindow()) node->getWindow()->repaint();
+    if (threeDrawClass_c* window = registeredWindowOf(owningViewer())) window->repaint();
 }
 
 void PlastorBubbleView::startPrintingCoordinates(bool world)
@@ -321,9 +322,8 @@ void PlastorBubbleView::printCoordinates(int column, int row, bool)
     if (valid) {
         const char* label = printWorld ? "World" : "Local";
         std::string position;
-        auto* node = static_cast<ImageNode*>(getScanNode());
-        if (node && node->getWindow())
-            position = node->getWindow()->formatPosition(point, "", 0, 9);
+        if (auto f = bubbleMeasuringServices().formatPosition; f && registeredWindowOf(viewer))
+            position = f(viewer, point, 9);
         else
             position = QString::asprintf("%.3f, %.3f, %.3f", point.x, point.y, point.z).toStdString();
         if (hasPreviousPoint)
@@ -354,8 +354,7 @@ void PlastorBubbleView::printCoordinates(int column, int row, bool)
 void PlastorBubbleView::lookAtFromScanner(const Vector& point)
 {
     if (isZoomWindow()) return;
-    auto* node = static_cast<ImageNode*>(getScanNode());
-    threeDrawClass_c* window = node ? node->getWindow() : nullptr;
+    threeDrawClass_c* window = registeredWindowOf(owningViewer());
     if (!window) return;
     const Vector eye = scanToWorld(Vector(0, 0, 0));
     const Vector direction = unitVector(point - eye);

@@ -4,6 +4,8 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
+#include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/bubble/BubbleTargetIdentification.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/support/VxCursor.h"
@@ -44,8 +46,7 @@ void PlastorBubbleView::startTargetIdentification()
 {
     if (targetMode) return;
     targetMode = true;
-    auto* node = static_cast<ImageNode*>(getScanNode());
-    VxCursor* stack = node ? node->getCursor() : nullptr;
+    VxCursor* stack = cursorStackOfViewer(owningViewer());
     if (stack) stack->pushCrossCursor();
     showZoomWindow();
     const int index = targetTypeCursorIndex(currentBubbleTargetType());

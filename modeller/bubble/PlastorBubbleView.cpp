@@ -12,7 +12,6 @@
 #include "core/TextFunctions.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
-#include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
@@ -66,11 +65,6 @@ PlastorBubbleView::~PlastorBubbleView()
     // The zoom window goes before the view it magnifies.
     delete zoomView;
     zoomView = nullptr;
-    if (auto* node = static_cast<ImageNode*>(getScanNode()))
-        if (VxCursor* stack = node->getCursor()) {
-            if (targetMode) stack->popCursor();
-            stack->removeWidget(this);
-        }
     // The GL widget paints through the overlay: it goes first.
     delete overlayWidget;
     overlayWidget = nullptr;
