@@ -219,6 +219,14 @@ void PlastorBubbleView::drawSelectionBand(const QPoint& at)
 
 // ---- mouse and keys
 
+bool PlastorBubbleView::inZoomButtonArea(const QPoint& at) const
+{
+    if (!isZoomWindow() || !targetMode) return false;
+    const bool inArrows = at.x() >= 1 && at.x() <= 50 && at.y() >= 129 && at.y() <= 198;
+    const bool inNext = at.x() >= 140 && at.x() <= 189 && at.y() >= 140 && at.y() <= 189;
+    return inArrows || inNext;
+}
+
 void PlastorBubbleView::mousePressEvent(QMouseEvent* event)
 {
     mouseDown = true;
@@ -226,11 +234,7 @@ void PlastorBubbleView::mousePressEvent(QMouseEvent* event)
     if (!isZoomWindow())
         if (BubbleViewer* viewer = owningViewer()) viewer->activate();
     const QPoint at = event->position().toPoint();
-    if (isZoomWindow() && targetMode) {
-        const bool inArrows = at.x() >= 1 && at.x() <= 50 && at.y() >= 129 && at.y() <= 198;
-        const bool inNext = at.x() >= 140 && at.x() <= 189 && at.y() >= 140 && at.y() <= 189;
-        if (inArrows || inNext) return;
-    }
+    if (inZoomButtonArea(at)) return;
     pressPosition = at;
     if (event->button() == Qt::LeftButton) {
         if (targetMode && !isZoomWindow()) {
@@ -269,6 +273,8 @@ void PlastorBubbleView::mouseReleaseEvent(QMouseEvent* event)
     mouseDown = false;
     if (playing) return;
     const QPoint at = event->position().toPoint();
+    // What lands on the zoom window's buttons is theirs, the release too.
+    if (inZoomButtonArea(at)) return;
     if (event->button() == Qt::LeftButton && !isPickEnabled() && !targetMode) useCursor(cursorIndex);
     if (event->button() == Qt::LeftButton) {
         if (targetMode && !isDragGuardRunning()) {

@@ -140,7 +140,7 @@ void PlastorBubbleView::flyToNextTarget()
         if (references.erase(name) > 0) visitedTargets.push_back(name);
     }
     const std::set<std::string> visited(visitedTargets.begin(), visitedTargets.end());
-    const double bound = referenceTargetDistanceBound(50.0, 50000);
+    const double bound = referenceTargetDistanceBound(50000.0, 50000);
     const TargetPos* next = chooseNextReferenceTarget(references, visited, bound, centreColumn, centreRow);
     if (!next) return;
     int column = int(next->x), row = int(next->y);

@@ -660,6 +660,7 @@ private:
     static bool installMenuHooks();
     static void drawViewMarks(TvBubbleView* view, QPainter* painter);
     BubbleViewer* owningViewer() const;
+    bool inZoomButtonArea(const QPoint& at) const;
     void finishBoxSelection(const QPoint& at);
     void drawSelectionBand(const QPoint& at);
     void dragLabelTo(const QPoint& at);

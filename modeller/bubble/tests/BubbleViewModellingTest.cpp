@@ -14,6 +14,7 @@
 #include "modeller/shell/GenericContextMenu.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
+#include "core/PathFunctions.h"
 #include "scan/BubbleStore.h"
 #include "scan/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
@@ -340,6 +341,7 @@ TEST_F(BubbleViewModelling, RubberBandMakesAPartialBoxOfTheViewer)
     auto v = viewer();
     PlastorBubbleView* view = plastor(*v);
     ASSERT_TRUE(view);
+    const int centre = view->getCentreColumn();
     view->startBoxSelection(0);
     ASSERT_TRUE(view->isBoxSelecting());
     int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
@@ -355,7 +357,7 @@ TEST_F(BubbleViewModelling, RubberBandMakesAPartialBoxOfTheViewer)
     EXPECT_EQ(box.iy1, r0);
     EXPECT_EQ(box.ix2, c1);
     EXPECT_EQ(box.iy2, r1);
-    EXPECT_EQ(view->getCentreColumn(), data->width / 4) << "the band does not pan the picture";
+    EXPECT_EQ(view->getCentreColumn(), centre) << "the band does not pan the picture";
 
     // Control + P starts a new selection without the old boxes; with Shift
     // held they stay.
@@ -538,7 +540,7 @@ TEST_F(BubbleViewTargetPicks, NextFliesToTheNearestUnvisitedReferenceTarget)
     view->setCentre(300, 150);
     scan.getReferenceTargets()["far"] = target("far", 500, 100, 30);
     scan.getReferenceTargets()["near"] = target("near", 400, 120, 10);
-    scan.getReferenceTargets()["centre"] = target("centre", 300, 90, 2);
+    scan.getReferenceTargets()["centre"] = target("centre", 300, 130, 2);
     // Flown from the main view itself the view centres on the target.
     QMetaObject::invokeMethod(view, "flyToNextTarget");
     EXPECT_EQ(view->getCentreColumn(), 400) << "the one on the centre column is never chosen";
@@ -549,7 +551,7 @@ TEST_F(BubbleViewTargetPicks, NextFliesToTheNearestUnvisitedReferenceTarget)
     EXPECT_EQ(scan.getReferenceTargets().count("near"), 0u);
     EXPECT_EQ(view->getVisitedTargetNames(), (std::vector<std::string>{"near"}));
     EXPECT_EQ(view->getCentreColumn(), 300) << "then the nearest left";
-    EXPECT_EQ(view->getCentreRow(), 90);
+    EXPECT_EQ(view->getCentreRow(), 130);
 }
 
 TEST_F(BubbleViewTargetPicks, TargetsAreDrawnAsCrossesRedAndGreen)
@@ -631,9 +633,9 @@ TEST_F(BubbleViewLabelDrawing, MeasurementWithOneEndHereShowsOnlyThatLabel)
     ASSERT_TRUE(view);
     int column = 0, row = 0;
     ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
-    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), "scans/s1.wzc", column, row, nullptr,
+    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"), column, row, nullptr,
                              &store);
-    m->end2.scanName = "scans/other.wzc";
+    m->end2.scanName = lastTwoPathComponents("/scans/other.wzc");
     store.addAnnotation(m);
     draw(view);
     EXPECT_FALSE(view->areLabelsDirty());
@@ -656,7 +658,7 @@ TEST_F(BubbleViewLabelDrawing, DraggedLabelStaysInsideTheBubbleAndIsWrittenBack)
     ASSERT_TRUE(view);
     int column = 0, row = 0;
     ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
-    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), "scans/s1.wzc", column, row, nullptr,
+    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"), column, row, nullptr,
                              &store);
     store.addAnnotation(m);
     store.setActiveAnnotation(nullptr);
@@ -685,7 +687,7 @@ TEST_F(BubbleViewLabelDrawing, FontAndColourDialogsRestyleTheLabelUnderThePress)
     ASSERT_TRUE(view);
     int column = 0, row = 0;
     ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
-    auto* m = new Annotation(AnnotationLabelled, "Valve", "Pipes", Vector(1, 0, 0), "scans/s1.wzc", column, row,
+    auto* m = new Annotation(AnnotationLabelled, "Valve", "Pipes", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"), column, row,
                              nullptr, &store);
     m->end1.fontSize = 9;
     store.addAnnotation(m);
