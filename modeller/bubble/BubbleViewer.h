@@ -654,6 +654,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+
+public:
+    // The clicked pixel's position, range and intensities to the log and
+    // the point callback (print-on-click).
     void printCoordinates(int column, int row, bool valid) override;
 
 private:

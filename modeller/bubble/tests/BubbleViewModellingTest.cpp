@@ -12,6 +12,7 @@
 #include "modeller/bubble/BubbleTargetIdentification.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/GenericContextMenu.h"
+#include "modeller/shell/MeasurementLogText.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
 #include "core/PathFunctions.h"
@@ -579,6 +580,40 @@ TEST_F(BubbleViewTargetPicks, TargetsAreDrawnAsCrossesRedAndGreen)
     EXPECT_GT(countColour(QRect(90, 70, 21, 21), qRgb(255, 0, 0)), 0) << "a scan target in red";
     EXPECT_GT(countColour(QRect(190, 110, 21, 21), qRgb(0, 255, 0)), 0) << "a predicted one in green";
     EXPECT_EQ(countColour(QRect(190, 110, 21, 21), qRgb(255, 0, 0)), 0);
+}
+
+TEST_F(BubbleViewTargetPicks, PrintedPositionsGoToTheLogAndTheCallbackWithTheDistanceFromThePrevious)
+{
+    QWidget dock;
+    MeasurementLogText log(&dock);
+    registerMeasurementLog(&log, &dock);
+    auto v = scanViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    static std::vector<std::string> called;
+    called.clear();
+    view->setPointCallback([](void*, const char* text) { called.push_back(text); }, nullptr);
+    view->linkCallBubbleWindow(6);
+    view->printCoordinates(100, 50, true);
+    ASSERT_EQ(called.size(), 1u);
+    EXPECT_NE(log.toPlainText().indexOf("Local Position: ["), -1) << log.toPlainText().toStdString();
+    EXPECT_NE(log.toPlainText().indexOf("Image Coords: [100, 50]"), -1);
+    view->linkCallBubbleWindow(7);
+    view->printCoordinates(110, 60, true);
+    EXPECT_NE(log.toPlainText().indexOf("World Pos'n: ["), -1);
+    EXPECT_NE(log.toPlainText().indexOf("Dist. from previous pos'n: "), -1);
+    ASSERT_EQ(called.size(), 2u);
+    EXPECT_EQ(std::count(called[1].begin(), called[1].end(), ' '), 3) << called[1];
+
+    // A pixel without a point prints its range and intensity only.
+    auto plain = viewer();
+    PlastorBubbleView* other = plastor(*plain);
+    ASSERT_TRUE(other);
+    other->linkCallBubbleWindow(6);
+    log.setPlainText("");
+    other->printCoordinates(10, 10, true);
+    EXPECT_TRUE(log.toPlainText().startsWith("Range: ")) << log.toPlainText().toStdString();
+    registerMeasurementLog(nullptr, nullptr);
 }
 
 // ---- annotation labels
