@@ -90,6 +90,17 @@ void PlastorBubbleView::drawViewMarks(TvBubbleView* view, QPainter* painter)
         for (const PartialBox_c& box : viewer->getBoxes())
             plastor->drawBubbleBox(painter, box.ix1, box.iy1, box.ix2, box.iy2);
     }
+    if (!plastor->isFlatView() && plastor->tracedLinesShown)
+        if (BubbleStore* bubble = plastor->getStore()) {
+            const std::vector<Vector>& points = plastor->tracedSegments;
+            painter->setPen(QPen(Qt::cyan, 1));
+            for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+                int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+                if (bubble->directionToPixel(points[i], c0, r0, true) &&
+                    bubble->directionToPixel(points[i + 1], c1, r1, true))
+                    plastor->drawBubbleSegment(painter, c0, r0, c1, r1);
+            }
+        }
     if (plastor->isZoomWindow()) {
         const int w = plastor->getViewWidth(), h = plastor->getViewHeight();
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);

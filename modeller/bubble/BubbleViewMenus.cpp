@@ -17,7 +17,9 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <iostream>
 
 namespace {
@@ -365,4 +367,66 @@ void PlastorBubbleView::lookAtFromScanner(const Vector& point)
     window->setViewpoint(direction, up);
     window->setViewCentre(point);
     window->repaint();
+}
+
+// ---- the zoom combo
+
+std::vector<std::string> PlastorBubbleView::zoomComboItems(bool child, int cropWidth, int cropHeight)
+{
+    std::vector<std::string> items;
+    auto text = [](double z) {
+        std::ostringstream out;
+        out << z;
+        return out.str();
+    };
+    if (child && cropWidth > 0 && cropHeight > 0) {
+        long long m = 1;
+        while (m < (1LL << 20) && (long long)(cropWidth * m) * (long long)(cropHeight * m) <= 4000000LL) m *= 2;
+        for (long long d = m / 2; d >= 2; d /= 2) items.push_back(text(1.0 / double(d)));
+    }
+    for (const char* z : {"1", "2", "4", "8", "16", "32"}) items.emplace_back(z);
+    return items;
+}
+
+double PlastorBubbleView::initialZoomFor(int width)
+{
+    const double s = width > 0 && width < 10000 ? std::min(1.0, 600.0 / width) : 1.0;
+    return 1.0 / s;
+}
+
+void PlastorBubbleView::fillZoomCombo()
+{
+    if (isZoomWindow()) return;
+    BubbleViewer* viewer = owningViewer();
+    BackingFrame* frame = viewer ? viewer->getFrame() : nullptr;
+    if (!frame) return;
+    int c0 = -1, c1 = -1, r0 = -1, r1 = -1;
+    viewer->getCropBox(c0, c1, r0, r1);
+    QStringList texts;
+    for (const std::string& item : zoomComboItems(viewer->isChild(), std::abs(c1 - c0), std::abs(r1 - r0)))
+        texts << QString::fromStdString(item);
+    frame->setComboItems(
+        texts,
+        [](void* data, const QString& chosen) {
+            static_cast<PlastorBubbleView*>(data)->zoomComboChosen(chosen.toStdString());
+        },
+        this, "Zoom image");
+}
+
+void PlastorBubbleView::zoomComboChosen(const std::string& text)
+{
+    std::istringstream in(text);
+    double z = 0;
+    if (!(in >> z) || z == 0) return;
+    const QPoint press = pressPosition;
+    int column = 0, row = 0;
+    const bool onImage = press.x() > 0 && press.y() > 0 && windowToBubblePixel(press.x(), press.y(), column, row);
+    setZoom(z);
+    if (onImage) {
+        centreOn(column, row);
+        return;
+    }
+    markSampleMapStale();
+    renderImage();
+    update();
 }

@@ -197,3 +197,20 @@ void PlastorBubbleView::drawTargets(QPainter* painter)
     drawList(scan->getTargets(), 0);
     drawList(scan->getReferenceTargets(), 1);
 }
+
+void PlastorBubbleView::centreOnPoint(const Vector& point, int column, int row)
+{
+    BubbleViewer* viewer = owningViewer();
+    WZCImage* scan = viewer ? viewer->getScanImage() : nullptr;
+    int c = 0, r = 0;
+    if (!scan || !scan->pointToPixel(point, c, r)) return;
+    BubbleStore* bubble = getStore();
+    if (!isFlatView() && bubble && c >= bubble->getWidth() / 2) c -= bubble->getCentreOffset();
+    centreOn(c, r);
+    if (!targetMode || !zoomView) return;
+    if (zoomView->isFlatView()) {
+        zoomView->setZoom(std::min(1.0, zoomForTargetSize(column, row)));
+        viewer->initialiseColumns(1, std::max(column - 100, 0), column + 100, false);
+    }
+    zoomView->centreOnPoint(point, 0, 0);
+}

@@ -583,6 +583,24 @@ public:
     // Turns the scan's 3D window to look from the scanner at a world point.
     void lookAtFromScanner(const Vector& point);
 
+    // ---- the zoom combo of the viewer's frame ----
+    // Its texts: for a child window the magnifications below 1 that keep
+    // its crop within 4,000,000 window pixels, then "1" to "32".
+    static std::vector<std::string> zoomComboItems(bool child, int cropWidth, int cropHeight);
+    // The zoom a window of that width opens at (600 pixels at most shown).
+    static double initialZoomFor(int width);
+    void fillZoomCombo();
+    // A combo text chosen: its leading number (0 ignored) becomes the zoom.
+    void zoomComboChosen(const std::string& text);
+
+    // ---- pipe-trace segments (pairs of scan-frame points) ----
+    void setTracedLinesShown(bool on) { tracedLinesShown = on; }
+    bool areTracedLinesShown() const { return tracedLinesShown; }
+    void setTracedSegments(std::vector<Vector> points) { tracedSegments = std::move(points); }
+    // Centres the view on a scan-frame point (the components browser's move
+    // to a target); a zoom window in target identification follows.
+    void centreOnPoint(const Vector& point, int column, int row);
+
     // ---- the zoom window (a 200 x 200 magnifier inside the view) ----
     void showZoomWindow();
     void centreZoomWindowAt(int x, int y);
@@ -697,6 +715,9 @@ private:
     std::vector<std::string> visitedTargets;
     AnnotationEnd* movingLabel = nullptr;
     bool labelPlacementChanged = false;
+    bool comboFilled = false;
+    bool tracedLinesShown = false;
+    std::vector<Vector> tracedSegments;
     // The view's own start: menus, cursors, the cursor stack (last member).
     bool setUpView();
     bool viewSetUp = setUpView();

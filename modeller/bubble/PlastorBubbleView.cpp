@@ -117,6 +117,23 @@ void PlastorBubbleView::showOverlay(bool shown)
 
 void PlastorBubbleView::viewChanged()
 {
+    if (!isZoomWindow() && maskSource) {
+        if (!comboFilled) {
+            comboFilled = true;
+            // A child window opens at the zoom that shows its crop.
+            if (maskSource->isChild()) {
+                int c0 = -1, c1 = -1, r0 = -1, r1 = -1;
+                maskSource->getCropBox(c0, c1, r0, r1);
+                if (c0 >= 0 && c1 >= 0) setZoom(initialZoomFor(std::abs(c1 - c0)));
+            }
+            fillZoomCombo();
+        }
+        if (BackingFrame* frame = maskSource->getFrame()) {
+            std::ostringstream zoomText;
+            zoomText << getZoom();
+            frame->setTopIcon(QString::fromStdString(zoomText.str()));
+        }
+    }
     if (!modelOverlay3D || !isModelOverlayPainting()) return;
     modelOverlay3D->setFieldOfView(getVerticalFieldOfView());
     modelOverlay3D->setNeedsCameraUpdate();

@@ -23,6 +23,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
@@ -220,6 +221,38 @@ TEST_F(BubbleViewModelling, RightPressOnALabelGivesTheLabelMenuOnlyWhileAnnotati
     view->setAnnotationsShown(false);
     EXPECT_EQ(view->popUpMenuAt(QPoint(50, 45)), 0);
     view->getMenu(0)->hide();
+}
+
+TEST(BubbleZoomCombo, ChildWindowsOfferMagnificationsWithinFourMillionPixels)
+{
+    using Items = std::vector<std::string>;
+    EXPECT_EQ(PlastorBubbleView::zoomComboItems(true, 1000, 500), (Items{"0.5", "1", "2", "4", "8", "16", "32"}));
+    EXPECT_EQ(PlastorBubbleView::zoomComboItems(true, 200, 100),
+              (Items{"0.125", "0.25", "0.5", "1", "2", "4", "8", "16", "32"}));
+    EXPECT_EQ(PlastorBubbleView::zoomComboItems(false, 1000, 500), (Items{"1", "2", "4", "8", "16", "32"}));
+    EXPECT_DOUBLE_EQ(PlastorBubbleView::initialZoomFor(1200), 2.0);
+    EXPECT_DOUBLE_EQ(PlastorBubbleView::initialZoomFor(300), 1.0);
+    EXPECT_DOUBLE_EQ(PlastorBubbleView::initialZoomFor(20000), 1.0);
+}
+
+TEST_F(BubbleViewModelling, ChildWindowOpensAtItsCropsZoomAndItsComboChoosesZooms)
+{
+    data = pictureData(2400, 1000);
+    ASSERT_TRUE(data);
+    auto v = viewer();
+    BubbleViewer* child = v->openChildViewer(100, 1300, 100, 600);
+    ASSERT_TRUE(child);
+    PlastorBubbleView* view = plastor(*child);
+    ASSERT_TRUE(view);
+    EXPECT_DOUBLE_EQ(view->getZoom(), 2.0) << "a crop 1200 columns wide";
+    ASSERT_TRUE(child->getFrame()->comboBox());
+    QStringList items;
+    for (int i = 0; i < child->getFrame()->comboBox()->count(); ++i) items << child->getFrame()->comboBox()->itemText(i);
+    EXPECT_EQ(items.join(",").toStdString(), "0.5,1,2,4,8,16,32");
+    view->zoomComboChosen("4");
+    EXPECT_DOUBLE_EQ(view->getZoom(), 4.0);
+    view->zoomComboChosen("none");
+    EXPECT_DOUBLE_EQ(view->getZoom(), 4.0) << "a text without a number is ignored";
 }
 
 // ---- zoom window
@@ -614,6 +647,17 @@ TEST_F(BubbleViewTargetPicks, PrintedPositionsGoToTheLogAndTheCallbackWithTheDis
     other->printCoordinates(10, 10, true);
     EXPECT_TRUE(log.toPlainText().startsWith("Range: ")) << log.toPlainText().toStdString();
     registerMeasurementLog(nullptr, nullptr);
+}
+
+TEST_F(BubbleViewTargetPicks, CentreOnAPointWithoutAPixelLeavesTheView)
+{
+    auto v = scanViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    const int column = view->getCentreColumn(), row = view->getCentreRow();
+    view->centreOnPoint(Vector(0, 0, 0), 10, 10);
+    EXPECT_EQ(view->getCentreColumn(), column);
+    EXPECT_EQ(view->getCentreRow(), row);
 }
 
 // ---- annotation labels
