@@ -14,6 +14,7 @@
 #include "modeller/shell/GenericContextMenu.h"
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/PathFunctions.h"
 #include "scan/BubbleStore.h"
@@ -658,6 +659,42 @@ TEST_F(BubbleViewTargetPicks, CentreOnAPointWithoutAPixelLeavesTheView)
     view->centreOnPoint(Vector(0, 0, 0), 10, 10);
     EXPECT_EQ(view->getCentreColumn(), column);
     EXPECT_EQ(view->getCentreRow(), row);
+}
+
+TEST_F(BubbleViewTargetPicks, DoubleClickTurnsTheModelWindowToLookFromTheScanner)
+{
+    threeDrawMulti_c window(true);
+    auto v = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, "", false, data, &window);
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    view->setViewSize(300, 200);
+    view->renderImage();
+    int column = 0, row = 0;
+    ASSERT_TRUE(view->windowToBubblePixel(150, 100, column, row));
+    Vector point;
+    ASSERT_TRUE(scan.getPointD(column, row, point));
+    const int repaints = window.getRepaintCount();
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(150, 100));
+    EXPECT_NEAR(window.getViewCentre().x, point.x, 1e-9);
+    EXPECT_NEAR(window.getViewCentre().y, point.y, 1e-9);
+    EXPECT_NEAR(window.getViewCentre().z, point.z, 1e-9);
+    const Vector eye = -4.0 * unitVector(point);
+    EXPECT_NEAR(vectorLength(window.getEyePosition() - eye), 0.0, 1e-6);
+    EXPECT_GT(window.getRepaintCount(), repaints);
+}
+
+TEST_F(BubbleViewTargetPicks, SingleScanWindowWithoutPlacementOffersNoWorldCoordinates)
+{
+    threeDrawSingle_c single;
+    auto v = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, "", false, data, &single);
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    std::vector<int> hidden = view->viewMenuFilter();
+    EXPECT_NE(std::find(hidden.begin(), hidden.end(), 7), hidden.end());
+    threeDrawMulti_c model(true);
+    auto w = std::make_unique<BubbleViewer>(nullptr, nullptr, &scan, "", false, data, &model);
+    hidden = plastor(*w)->viewMenuFilter();
+    EXPECT_EQ(std::find(hidden.begin(), hidden.end(), 7), hidden.end());
 }
 
 // ---- annotation labels
