@@ -7,6 +7,7 @@
 #include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/GenericContextMenu.h"
 #include "modeller/shell/MeasurementLogText.h"
@@ -358,7 +359,7 @@ void PlastorBubbleView::lookAtFromScanner(const Vector& point)
     if (isZoomWindow()) return;
     threeDrawClass_c* window = registeredWindowOf(owningViewer());
     if (!window) return;
-    const Vector eye = scanToWorld(Vector(0, 0, 0));
+    const Vector eye = scannerPositionInWorld(true);
     const Vector direction = unitVector(point - eye);
     const Vector side = unitVector(crossProduct(direction, Vector(0, 0, 1)));
     const Vector up = unitVector(crossProduct(side, direction));
@@ -429,4 +430,30 @@ void PlastorBubbleView::zoomComboChosen(const std::string& text)
     markSampleMapStale();
     renderImage();
     update();
+}
+
+// ---- the scanner and the cursor stack
+
+Vector PlastorBubbleView::scannerPositionInWorld(bool useImagePlacement)
+{
+    BubbleViewer* viewer = owningViewer();
+    threeDrawClass_c* window = registeredWindowOf(viewer);
+    WZCImage* scan = viewer ? viewer->getScanImage() : nullptr;
+    if (!window || !scan || scan->getSizeX() <= 0) return Vector(0, 0, 0);
+    if (!window->isSingleScan()) {
+        // The model window's placement of the scan: the view's world matrix.
+        return scanToWorld(Vector(0, 0, 0));
+    }
+    double m[16];
+    // The image's placement carries the origin to the scanner's position.
+    if (useImagePlacement && scan->getTransform(m)) return scan->getScannerPosition();
+    return Vector(0, 0, 0);
+}
+
+void PlastorBubbleView::registerViewWithCursorStack()
+{
+    if (VxCursor* stack = cursorStackOfViewer(owningViewer())) {
+        stack->addWidget(this);
+        stack->applyTop();
+    }
 }

@@ -582,6 +582,12 @@ public:
     }
     // Turns the scan's 3D window to look from the scanner at a world point.
     void lookAtFromScanner(const Vector& point);
+    // The scanner in world coordinates: through the model window's placement
+    // of the scan, or in a single-scan window the image's own placement when
+    // asked for; the origin without a window or a loaded scan.
+    Vector scannerPositionInWorld(bool useImagePlacement);
+    // The view joins the cursor stack of its scan node and shows its top.
+    void registerViewWithCursorStack();
 
     // ---- the zoom combo of the viewer's frame ----
     // Its texts: for a child window the magnifications below 1 that keep
