@@ -256,6 +256,25 @@ TEST_F(BubbleViewModelling, ChildWindowOpensAtItsCropsZoomAndItsComboChoosesZoom
     EXPECT_DOUBLE_EQ(view->getZoom(), 4.0) << "a text without a number is ignored";
 }
 
+TEST_F(BubbleViewModelling, ReplaySwallowsPressesUntilEscapeEndsIt)
+{
+    auto v = viewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    view->setRecordedViews({{200, 150, 1.0}, {300, 150, 1.0}});
+    view->startBoxSelection(0);
+    // The press reaches the view while it replays: it is not a corner.
+    QApplication::postEvent(view, new QMouseEvent(QEvent::MouseButtonPress, QPointF(20, 30), QPointF(20, 30),
+                                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QApplication::postEvent(view, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(120, 90), QPointF(120, 90),
+                                                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    view->replayRecordedViews();
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_TRUE(v->getBoxes().empty()) << "no rectangle was made during the replay";
+    EXPECT_FALSE(view->isBoxSelecting()) << "Escape ended the selection too";
+}
+
 // ---- zoom window
 
 TEST(BubbleZoomPlace, StaysInsideTheViewAndOpensBesideATargetClick)
