@@ -371,6 +371,10 @@ void PlastorBubbleView::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (delta == 0) return;
     currentBubbleTargetType() = nextBubbleTargetType(currentBubbleTargetType(), delta > 0);
+    // The pick cursor shows the new type, in the zoom window and its owner.
+    const int index = targetTypeCursorIndex(currentBubbleTargetType());
+    useCursor(index);
+    if (PlastorBubbleView* owner = getZoomOwner()) owner->useCursor(index);
 }
 
 void PlastorBubbleView::mouseMoveEvent(QMouseEvent* event)

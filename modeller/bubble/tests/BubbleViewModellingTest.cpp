@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +521,25 @@ TEST_F(BubbleViewTargetPicks, IdentificationOpensTheZoomWindowWithSevenButtons)
     EXPECT_FALSE(view->isZoomWindowOpen());
 }
 
+TEST_F(BubbleViewTargetPicks, ZoomWindowWheelShowsTheNewTypesCursor)
+{
+    auto v = scanViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    currentBubbleTargetType() = 1;
+    view->startTargetIdentification();
+    PlastorBubbleView* zoom = view->getZoomWindow();
+    ASSERT_TRUE(zoom);
+    QWheelEvent forward(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(zoom, &forward);
+    EXPECT_EQ(currentBubbleTargetType(), 4);
+    EXPECT_EQ(zoom->getCursorIndex(), 3) << "the square with a cross";
+    EXPECT_EQ(view->getCursorIndex(), 3);
+    QTest::keyPress(view, Qt::Key_Escape);
+    currentBubbleTargetType() = 1;
+}
+
 TEST_F(BubbleViewTargetPicks, PickNearAKnownTargetTakesItsNameAndKeepsTheClickedPixel)
 {
     auto v = scanViewer();
@@ -782,6 +802,32 @@ TEST_F(BubbleViewLabelDrawing, MeasurementWithOneEndHereShowsOnlyThatLabel)
     view->setAnnotationsShown(false);
     EXPECT_EQ(view->popUpMenuAt(QPoint(105, 85)), 0);
     view->getMenu(0)->hide();
+}
+
+TEST_F(BubbleViewLabelDrawing, TieInLabelNeverPlacedIsPlacedAndWrittenBack)
+{
+    AnnotationStore store;
+    ModelWindowServices services(&store, &fakeWindow);
+    auto v = modelViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    int column = 0, row = 0;
+    ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
+    const std::string scanName = lastTwoPathComponents("/scans/s1.wzc");
+    auto* t = new Annotation(AnnotationTieIn, "T1", "", Vector(1, 0, 0), scanName, column, row, nullptr, &store);
+    AnnotationParent parent;
+    parent.scanName = scanName;
+    parent.entry = std::make_unique<AnnotationScan>(scanName, t, nullptr);
+    parent.entry->textColumn = 0;
+    parent.entry->textRow = 0;
+    parent.entry->fontSize = 11;
+    t->parents().push_back(std::move(parent));
+    store.addAnnotation(t);
+    draw(view);
+    const AnnotationScan* placed = t->parents().back().entry.get();
+    EXPECT_TRUE(placed->textColumn != 0 || placed->textRow != 0) << "placed at this drawing";
+    EXPECT_EQ(placed->fontSize, 11);
+    EXPECT_NE(view->labelAt(105, 85), nullptr);
 }
 
 TEST_F(BubbleViewLabelDrawing, DraggedLabelStaysInsideTheBubbleAndIsWrittenBack)
