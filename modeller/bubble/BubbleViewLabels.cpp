@@ -16,6 +16,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QOpenGLContext>
 #include <QPainter>
 
 #include <iostream>
@@ -85,12 +86,15 @@ void PlastorBubbleView::drawViewMarks(TvBubbleView* view, QPainter* painter)
     if (!plastor || !painter) return;
     if (plastor->targetsShown) plastor->drawTargets(painter);
     if (plastor->annotationsShown) plastor->drawAnnotations(painter);
-    if (BubbleViewer* viewer = plastor->isZoomWindow() ? nullptr : plastor->owningViewer()) {
+    // Boxes and segments go to GL while the model overlay paints: only
+    // with its context current.
+    const bool segmentsDrawable = !plastor->isModelOverlayPainting() || QOpenGLContext::currentContext() != nullptr;
+    if (BubbleViewer* viewer = plastor->isZoomWindow() || !segmentsDrawable ? nullptr : plastor->owningViewer()) {
         painter->setPen(QPen(Qt::white, 1));
         for (const PartialBox_c& box : viewer->getBoxes())
             plastor->drawBubbleBox(painter, box.ix1, box.iy1, box.ix2, box.iy2);
     }
-    if (!plastor->isFlatView() && plastor->tracedLinesShown)
+    if (segmentsDrawable && !plastor->isFlatView() && plastor->tracedLinesShown)
         if (BubbleStore* bubble = plastor->getStore()) {
             const std::vector<Vector>& points = plastor->tracedSegments;
             painter->setPen(QPen(Qt::cyan, 1));
