@@ -11,6 +11,9 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/InputFilters.h"
+#include "modeller/shell/MainWindowServices.h"
+#include "modeller/tools3d/PipeHealing.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/BubbleStore.h"
@@ -22,8 +25,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -369,4 +374,46 @@ VxCursor* cursorStackOfViewer(BubbleViewer* viewer)
     VxCursor* stack = registeredWindowOf(viewer) && f ? f(viewer) : nullptr;
     if (stack) buildSharedCursors();
     return stack;
+}
+
+std::vector<Vector> PlastorBubbleView::capturePolygon()
+{
+    QWidget* target = isModelOverlayPainting() && overlayWidget ? overlayWidget : static_cast<QWidget*>(this);
+    BubbleViewer* viewer = owningViewer();
+    VxCursor* stack = stackOfViewer(viewer);
+    std::vector<Vector> outline;
+    {
+        BoxEventWidget filter(target, target, "lineEvent");
+        target->setMouseTracking(true);
+        if (stack) stack->pushCrossCursor();
+        const QPointer<PlastorBubbleView> alive(this);
+        runPickLoop();
+        if (!alive) return outline;
+        // Once the loop is over every event passes again.
+        filter.finished = true;
+        if (filter.escaped) {
+            showStatusMessage("2D Picking canceled");
+        } else {
+            for (const QPoint& vertex : filter.vertices()) {
+                std::cout << vertex.x() << " " << vertex.y() << std::endl;
+                int column = 0, row = 0;
+                windowToBubblePixel(vertex.x(), vertex.y(), column, row);
+                outline.push_back(Vector(column, row, 0));
+            }
+        }
+    }
+    if (!outline.empty() && outline.size() < 3) {
+        showStatusMessage("needs more than two vertices");
+    } else if (!outline.empty() && !isZoomWindow()) {
+        if (threeDrawClass_c* window = registeredWindowOf(viewer)) {
+            cloudFromImageOutline(window, outline, viewer->getScanImage());
+            window->repaint();
+        }
+        update();
+    }
+    if (stack) {
+        stack->reset();
+        stack->applyTop();
+    }
+    return outline;
 }

@@ -588,6 +588,11 @@ public:
     Vector scannerPositionInWorld(bool useImagePlacement);
     // The view joins the cursor stack of its scan node and shows its top.
     void registerViewWithCursorStack();
+    // A polygon clicked on the view (left clicks its corners, right click
+    // ends, Escape cancels) handed to the 3D window as a cloud outline of
+    // scan pixels; the outline in bubble columns and rows (empty when
+    // cancelled; fewer than three corners make no cloud).
+    std::vector<Vector> capturePolygon();
 
     // ---- the zoom combo of the viewer's frame ----
     // Its texts: for a child window the magnifications below 1 that keep

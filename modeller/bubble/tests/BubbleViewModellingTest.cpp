@@ -447,6 +447,34 @@ TEST_F(BubbleViewModelling, RubberBandOfKindOneOpensAChildWindow)
     EXPECT_TRUE(v->getBoxes().empty());
 }
 
+TEST_F(BubbleViewModelling, PolygonCaptureGivesTheClickedCornersAsBubblePixels)
+{
+    auto v = viewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    const QPoint corners[3] = {{20, 30}, {150, 40}, {90, 160}};
+    auto post = [&](QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        QApplication::postEvent(view, new QMouseEvent(type, QPointF(at), QPointF(view->mapToGlobal(at)), button,
+                                                      type == QEvent::MouseButtonPress ? button : Qt::NoButton,
+                                                      Qt::NoModifier));
+    };
+    for (const QPoint& p : corners) post(QEvent::MouseButtonPress, p, Qt::LeftButton);
+    post(QEvent::MouseButtonPress, QPoint(90, 100), Qt::RightButton);
+    const std::vector<Vector> outline = view->capturePolygon();
+    ASSERT_EQ(outline.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        int column = 0, row = 0;
+        ASSERT_TRUE(view->windowToBubblePixel(corners[i].x(), corners[i].y(), column, row));
+        EXPECT_EQ(int(outline[std::size_t(i)].x), column) << i;
+        EXPECT_EQ(int(outline[std::size_t(i)].y), row) << i;
+    }
+
+    // Escape cancels with nothing captured.
+    post(QEvent::MouseButtonPress, corners[0], Qt::LeftButton);
+    QApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(view->capturePolygon().empty());
+}
+
 // ---- targets
 
 class BubbleViewTargetPicks : public BubbleViewModelling {
