@@ -545,6 +545,193 @@ public:
 private:
     int pickCursor = 0;
     bool onePointRun = false;
+
+    // The view's menus, zoom window, pick cursors, box selection, target picks and label editing
+public:
+    // The two pop-up menus: 0 the view menu (24 entries), 1 the label menu (5).
+    class GenericContextMenu* getMenu(int which) const;
+    int getActiveMenu() const { return activeMenu; }
+    // Full indexes of the view menu's entries hidden in the view's present state.
+    std::vector<int> viewMenuFilter();
+    // The right-button pop-up at a window position: the label menu over a
+    // label while annotations are shown, else the view menu with its
+    // filter; the menu used (0 or 1).
+    int popUpMenuAt(const QPoint& position);
+    // An entry of the active menu chosen by its full index (-1 nothing).
+    void linkCallBubbleWindow(int index, int unused = 0);
+    // Whether this view's viewer is a child of another (a zoom window is).
+    bool isChildView();
+
+    bool areAnnotationsShown() const { return annotationsShown; }
+    void setAnnotationsShown(bool on) { annotationsShown = on; }
+    bool areTargetsShown() const { return targetsShown; }
+    void setTargetsShown(bool on) { targetsShown = on; }
+    void rotateFlatView();
+    void switchProjection(bool perspective);
+    void optimiseContrast();
+    // Clicked pixels print their positions, in the scan's frame or in world
+    // coordinates, in this view and every view of its viewer family.
+    void startPrintingCoordinates(bool world);
+    bool isPrintingWorld() const { return printWorld; }
+    // The text printed for a clicked pixel (also sent to the point callback).
+    using PointCallback = void (*)(void* data, const char* text);
+    void setPointCallback(PointCallback callback, void* data)
+    {
+        pointCallback = callback;
+        pointCallbackData = data;
+    }
+    // Turns the scan's 3D window to look from the scanner at a world point.
+    void lookAtFromScanner(const Vector& point);
+    // The scanner in world coordinates: through the model window's placement
+    // of the scan, or in a single-scan window the image's own placement when
+    // asked for; the origin without a window or a loaded scan.
+    Vector scannerPositionInWorld(bool useImagePlacement);
+    // The view joins the cursor stack of its scan node and shows its top.
+    void registerViewWithCursorStack();
+    // A polygon clicked on the view (left clicks its corners, right click
+    // ends, Escape cancels) handed to the 3D window as a cloud outline of
+    // scan pixels; the outline in bubble columns and rows (empty when
+    // cancelled; fewer than three corners make no cloud).
+    std::vector<Vector> capturePolygon();
+
+    // ---- the zoom combo of the viewer's frame ----
+    // Its texts: for a child window the magnifications below 1 that keep
+    // its crop within 4,000,000 window pixels, then "1" to "32".
+    static std::vector<std::string> zoomComboItems(bool child, int cropWidth, int cropHeight);
+    // The zoom a window of that width opens at (600 pixels at most shown).
+    static double initialZoomFor(int width);
+    void fillZoomCombo();
+    // A combo text chosen: its leading number (0 ignored) becomes the zoom.
+    void zoomComboChosen(const std::string& text);
+
+    // ---- pipe-trace segments (pairs of scan-frame points) ----
+    void setTracedLinesShown(bool on) { tracedLinesShown = on; }
+    bool areTracedLinesShown() const { return tracedLinesShown; }
+    void setTracedSegments(std::vector<Vector> points) { tracedSegments = std::move(points); }
+    // Centres the view on a scan-frame point (the components browser's move
+    // to a target); a zoom window in target identification follows.
+    void centreOnPoint(const Vector& point, int column, int row);
+
+    // ---- the zoom window (a 200 x 200 magnifier inside the view) ----
+    void showZoomWindow();
+    void centreZoomWindowAt(int x, int y);
+    void closeZoomWindow();
+    bool isZoomWindowOpen() const { return zoomWindowOpen; }
+    PlastorBubbleView* getZoomWindow() const { return zoomView; }
+    // The main view a zoom window magnifies (null for a main view).
+    PlastorBubbleView* getZoomOwner() const;
+    // Where the zoom window goes in a view of w x h for the mouse at (x, y).
+    static QRect zoomWindowPlace(int x, int y, int w, int h, bool targetMode);
+    // The zoom window's buttons by their texts, in creation order.
+    const std::vector<class QAbstractButton*>& getZoomButtons() const { return zoomButtons; }
+    // The zoom window's zoom for a target at a bubble pixel: from the pixels
+    // a target of the options' flat target size covers there.
+    double zoomForTargetSize(int column, int row);
+
+    // ---- pick cursors (21, hot spot 6, 5) ----
+    void setUpCursors();
+    int getCursorIndex() const { return cursorIndex; }
+    // The cursor of the index (a plain one outside 0-20) becomes the view's.
+    void useCursor(int index);
+    static int pickCursorCount() { return 21; }
+
+    // ---- box selection: a rectangle made a partial box (0) or a child window (1) ----
+    void startBoxSelection(int kind);
+    bool isBoxSelecting() const { return boxSelecting; }
+    int getBoxSelectionKind() const { return boxKind; }
+    // The boxes (column, row, column, row) a finished rectangle between two
+    // bubble pixels makes: one, or two across the seam (kind 1 then none).
+    static std::vector<std::array<int, 4>> boxesForSelection(int c0, int r0, int c1, int r1, int rotation,
+                                                             int bubbleWidth, int kind);
+
+    // ---- target picks ----
+    void startTargetIdentification();
+    void setPendingTargetName(const std::string& name) { pendingTargetName = name; }
+    const std::string& getPendingTargetName() const { return pendingTargetName; }
+    // The pick at a window position: a new target, or a known one within
+    // 20 pixels (keeping the clicked position).
+    TargetPos makePickAt(int x, int y);
+    bool identifyTarget(TargetPos& pick, bool keepName);
+    TargetPos locateTargetAt(TargetPos& pick);
+    const std::vector<std::string>& getVisitedTargetNames() const { return visitedTargets; }
+    // The drawing of the scan's targets (list kind 0) and reference targets (1).
+    void drawTargets(QPainter* painter);
+
+    // ---- annotation labels ----
+    void drawAnnotations(QPainter* painter);
+    AnnotationEnd* getMovingLabel() const { return movingLabel; }
+    void moveLabel();
+    void chooseLabelFont();
+    void chooseLabelColour();
+    // The font and colour dialogs, replaceable by tests: false when cancelled.
+    using FontChooser = bool (*)(QWidget* parent, QFont& font);
+    using ColourChooser = bool (*)(QWidget* parent, uint32_t& colour);
+    static void setLabelDialogs(FontChooser font, ColourChooser colour);
+
+protected slots:
+    void upClick();
+    void leftClick();
+    void downClick();
+    void rightClick();
+    void zoomInClick();
+    void zoomOutClick();
+    void flyToNextTarget();
+    void skipTarget();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+public:
+    // The clicked pixel's position, range and intensities to the log and
+    // the point callback (print-on-click).
+    void printCoordinates(int column, int row, bool valid) override;
+
+private:
+    static bool installMenuHooks();
+    static void drawViewMarks(TvBubbleView* view, QPainter* painter);
+    BubbleViewer* owningViewer() const;
+    bool inZoomButtonArea(const QPoint& at) const;
+    void finishBoxSelection(const QPoint& at);
+    void drawSelectionBand(const QPoint& at);
+    void dragLabelTo(const QPoint& at);
+    void endLabelDrag();
+    bool handleShortcut(int key);
+    void escapeModes();
+    void setUpMenus();
+
+    bool menuHooks = installMenuHooks();
+    // Children of the view: they go with it.
+    class GenericContextMenu* menus[2] = {nullptr, nullptr};
+    int activeMenu = 0;
+    bool mouseDown = false;
+    bool annotationsShown = true;
+    bool targetsShown = false;
+    bool printWorld = false;
+    bool hasPreviousPoint = false;
+    PointCallback pointCallback = nullptr;
+    void* pointCallbackData = nullptr;
+    PlastorBubbleView* zoomView = nullptr;
+    bool zoomWindowOpen = false;
+    std::vector<class QAbstractButton*> zoomButtons;
+    std::vector<QCursor> pickCursors;
+    int cursorIndex = 1;
+    bool boxSelecting = false;
+    int boxKind = 0;
+    QPoint firstCorner{-1, -1}, secondCorner{-1, -1};
+    QPoint pressPosition;
+    std::string pendingTargetName;
+    std::vector<std::string> visitedTargets;
+    AnnotationEnd* movingLabel = nullptr;
+    bool labelPlacementChanged = false;
+    bool comboFilled = false;
+    bool tracedLinesShown = false;
+    std::vector<Vector> tracedSegments;
+    // The view's own start: menus, cursors, the cursor stack (last member).
+    bool setUpView();
+    bool viewSetUp = setUpView();
 };
 
 class BubbleViewer;

@@ -62,6 +62,9 @@ bool writeAll(int fd, const std::string& text)
 
 PlastorBubbleView::~PlastorBubbleView()
 {
+    // The zoom window goes before the view it magnifies.
+    delete zoomView;
+    zoomView = nullptr;
     // The GL widget paints through the overlay: it goes first.
     delete overlayWidget;
     overlayWidget = nullptr;
@@ -114,6 +117,23 @@ void PlastorBubbleView::showOverlay(bool shown)
 
 void PlastorBubbleView::viewChanged()
 {
+    if (!isZoomWindow() && maskSource) {
+        if (!comboFilled) {
+            comboFilled = true;
+            // A child window opens at the zoom that shows its crop.
+            if (maskSource->isChild()) {
+                int c0 = -1, c1 = -1, r0 = -1, r1 = -1;
+                maskSource->getCropBox(c0, c1, r0, r1);
+                if (c0 >= 0 && c1 >= 0) setZoom(initialZoomFor(std::abs(c1 - c0)));
+            }
+            fillZoomCombo();
+        }
+        if (BackingFrame* frame = maskSource->getFrame()) {
+            std::ostringstream zoomText;
+            zoomText << getZoom();
+            frame->setTopIcon(QString::fromStdString(zoomText.str()));
+        }
+    }
     if (!modelOverlay3D || !isModelOverlayPainting()) return;
     modelOverlay3D->setFieldOfView(getVerticalFieldOfView());
     modelOverlay3D->setNeedsCameraUpdate();
@@ -252,8 +272,17 @@ void PlastorBubbleView::replayRecordedViews()
 
 void PlastorBubbleView::keyPressEvent(QKeyEvent* event)
 {
+    if (handleShortcut(event->key())) {
+        TvBubbleView::keyPressEvent(event);
+        return;
+    }
     switch (event->key()) {
+    case Qt::Key_Control:
+        setControlHeld(true);
+        if (!isZoomWindow() && !event->isAutoRepeat() && !zoomWindowOpen) showZoomWindow();
+        break;
     case Qt::Key_Escape:
+        escapeModes();
         stopRecording();
         playing = false;
         break;
@@ -342,6 +371,10 @@ void PlastorBubbleView::wheelEvent(QWheelEvent* event)
     const int delta = event->angleDelta().y();
     if (delta == 0) return;
     currentBubbleTargetType() = nextBubbleTargetType(currentBubbleTargetType(), delta > 0);
+    // The pick cursor shows the new type, in the zoom window and its owner.
+    const int index = targetTypeCursorIndex(currentBubbleTargetType());
+    useCursor(index);
+    if (PlastorBubbleView* owner = getZoomOwner()) owner->useCursor(index);
 }
 
 void PlastorBubbleView::mouseMoveEvent(QMouseEvent* event)
@@ -354,8 +387,28 @@ void PlastorBubbleView::mouseMoveEvent(QMouseEvent* event)
             dragGuardTimer = startTimer(dragGuardMs);
         }
     }
-    if (event->buttons() != Qt::NoButton) clearLabels();
+    const QPoint at = event->position().toPoint();
+    setFocus();
+    if (boxSelecting) {
+        drawSelectionBand(at);
+        return;
+    }
+    if (movingLabel) {
+        dragLabelTo(at);
+        return;
+    }
+    if (mouseDown) clearLabels();
     TvBubbleView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton) return;
+    // The pointer read-out of the viewer (a zoom window reports the owner's
+    // window pixel to the owner's viewer).
+    if (PlastorBubbleView* owner = getZoomOwner()) {
+        int column = 0, row = 0, x = 0, y = 0;
+        if (windowToBubblePixel(at.x(), at.y(), column, row) && owner->bubblePixelToWindow(column, row, x, y))
+            if (BubbleViewer* viewer = owner->owningViewer()) viewer->showPointerInfo(x, y);
+    } else if (BubbleViewer* viewer = owningViewer()) {
+        viewer->showPointerInfo(at.x(), at.y());
+    }
 }
 
 void PlastorBubbleView::timerEvent(QTimerEvent* event)

@@ -1,0 +1,297 @@
+// Annotation marks and labels in the modelling bubble view: their drawing,
+// the drag of a label and the label menu's font and colour dialogs; and the
+// view's marks drawn over the picture (targets, annotations, partial boxes,
+// the zoom window's frame).
+
+#include "modeller/bubble/BubbleViewer.h"
+
+#include "modeller/bubble/BubbleAnnotationLabels.h"
+#include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleViewSupport.h"
+#include "modeller/annotations/Annotation.h"
+#include "modeller/annotations/AnnotationStore.h"
+#include "modeller/dialogs/NumberInputRules.h"
+#include "core/PathFunctions.h"
+#include "scan/BubbleStore.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QOpenGLContext>
+#include <QPainter>
+
+#include <iostream>
+
+namespace {
+
+bool standardFontDialog(QWidget* parent, QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    if (ok) font = chosen;
+    return ok;
+}
+
+bool standardColourDialog(QWidget* parent, uint32_t& colour)
+{
+    const QColor chosen = QColorDialog::getColor(QColor(QRgb(colour)), parent, QString());
+    if (!chosen.isValid()) return false;
+    colour = chosen.rgb() & 0xFFFFFFu;
+    return true;
+}
+
+PlastorBubbleView::FontChooser fontChooser = &standardFontDialog;
+PlastorBubbleView::ColourChooser colourChooser = &standardColourDialog;
+
+QFont fontOfEnd(const AnnotationEnd& end)
+{
+    QFont font(end.fontName.empty() ? QString("Helvetica") : QString::fromStdString(end.fontName));
+    font.setPointSize(end.fontSize > 0 ? end.fontSize : 10);
+    if (end.fontWeight > 0) font.setWeight(QFont::Weight(std::clamp(end.fontWeight, 1, 1000)));
+    font.setItalic(end.fontItalic);
+    return font;
+}
+
+// The stored placement of a tie-in's label in a scan (null when none).
+AnnotationScan* placementFor(Annotation* annotation, const std::string& scanName)
+{
+    if (!annotation) return nullptr;
+    for (AnnotationParent& parent : annotation->parents())
+        if (parent.entry && parent.scanName == scanName) return parent.entry.get();
+    return nullptr;
+}
+
+void writePlacement(AnnotationScan* placement, const AnnotationEnd& end)
+{
+    if (!placement) return;
+    placement->textColumn = end.textColumn;
+    placement->textRow = end.textRow;
+    placement->fontSize = end.fontSize;
+    placement->fontName = end.fontName;
+    placement->fontColour = end.fontColour;
+    placement->fontWeight = end.fontWeight;
+    placement->fontItalic = end.fontItalic;
+}
+
+}  // namespace
+
+void PlastorBubbleView::setLabelDialogs(FontChooser font, ColourChooser colour)
+{
+    fontChooser = font ? font : &standardFontDialog;
+    colourChooser = colour ? colour : &standardColourDialog;
+}
+
+void PlastorBubbleView::drawViewMarks(TvBubbleView* view, QPainter* painter)
+{
+    auto* plastor = qobject_cast<PlastorBubbleView*>(view);
+    if (!plastor || !painter) return;
+    if (plastor->targetsShown) plastor->drawTargets(painter);
+    if (plastor->annotationsShown) plastor->drawAnnotations(painter);
+    // Boxes and segments go to GL while the model overlay paints: only
+    // with its context current.
+    const bool segmentsDrawable = !plastor->isModelOverlayPainting() || QOpenGLContext::currentContext() != nullptr;
+    if (BubbleViewer* viewer = plastor->isZoomWindow() || !segmentsDrawable ? nullptr : plastor->owningViewer()) {
+        painter->setPen(QPen(Qt::white, 1));
+        for (const PartialBox_c& box : viewer->getBoxes())
+            plastor->drawBubbleBox(painter, box.ix1, box.iy1, box.ix2, box.iy2);
+    }
+    if (segmentsDrawable && !plastor->isFlatView() && plastor->tracedLinesShown)
+        if (BubbleStore* bubble = plastor->getStore()) {
+            const std::vector<Vector>& points = plastor->tracedSegments;
+            painter->setPen(QPen(Qt::cyan, 1));
+            for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+                int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+                if (bubble->directionToPixel(points[i], c0, r0, true) &&
+                    bubble->directionToPixel(points[i + 1], c1, r1, true))
+                    plastor->drawBubbleSegment(painter, c0, r0, c1, r1);
+            }
+        }
+    if (plastor->isZoomWindow()) {
+        const int w = plastor->getViewWidth(), h = plastor->getViewHeight();
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(Qt::white, 2));
+        painter->drawRect(1, 1, w - 2, h - 2);
+        painter->setPen(QPen(Qt::black, 2));
+        painter->drawRect(3, 3, w - 6, h - 6);
+    }
+}
+
+void PlastorBubbleView::drawAnnotations(QPainter* painter)
+{
+    BubbleViewer* viewer = owningViewer();
+    const BubbleMeasuringServices& services = bubbleMeasuringServices();
+    if (!painter || !registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer)) return;
+    AnnotationStore* store = services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    if (!store) return;
+    const std::string scanName = viewer->getBubbleData() ? lastTwoPathComponents(viewer->getBubbleData()->sourcePath)
+                                                         : std::string();
+    auto drawEnd = [&](AnnotationEnd& end, const std::string& text, int kind, bool selected) {
+        int x = 0, y = 0;
+        if (!bubblePixelToWindow(end.scanColumn, end.scanRow, x, y)) return false;
+        int cornerX = x + 3, cornerY = y + 3;
+        if (end.textColumn != 0 || end.textRow != 0) bubblePixelToWindow(end.textColumn, end.textRow, cornerX, cornerY);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->setFont(fontOfEnd(end));
+        setMarkPen(painter, selected, kind, end.fontColour);
+        int w = 0, h = 0;
+        if (!drawDiamondLabel(painter, x, y, cornerX, cornerY, QString::fromStdString(text), &w, &h)) return false;
+        if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
+        return true;
+    };
+    for (Annotation* a = store->firstAnnotation(); a; a = store->nextAnnotation()) {
+        if (!a->shown) continue;
+        const bool valueShown = a->active;
+        switch (a->type) {
+        case AnnotationMeasurement: {
+            bool drawn[2] = {false, false};
+            AnnotationEnd* ends[2] = {&a->end1, &a->end2};
+            for (int k = 0; k < 2; ++k) {
+                if (ends[k]->scanName != scanName) continue;
+                std::string text = a->label + (k == 0 ? " start" : " end");
+                if (valueShown) text += "\n" + ends[k]->pointText();
+                drawn[k] = drawEnd(*ends[k], text, 0, valueShown);
+            }
+            if (drawn[0] && drawn[1]) {
+                const double length = vectorLength(a->end1.point - a->end2.point);
+                drawMeasureLine(painter, a->end1.scanColumn, a->end1.scanRow, a->end2.scanColumn, a->end2.scanRow,
+                                QString::fromStdString(filterUnitsString(length, true)), true, valueShown, 0, false);
+            }
+            break;
+        }
+        case AnnotationTieIn: {
+            AnnotationScan* placement = placementFor(a, scanName);
+            if (!placement) break;
+            const bool placed = placement->textColumn != 0 || placement->textRow != 0;
+            a->end1.setTextPosition(placement->textColumn, placement->textRow);
+            if (placement->fontSize > 0) a->end1.fontSize = placement->fontSize;
+            std::string text = a->label;
+            if (valueShown) text += " \n" + a->end1.pointText();
+            if (drawEnd(a->end1, text, 1, valueShown) && (!placed || labelPlacementChanged)) {
+                // A label placed for the first time keeps that place.
+                const auto found = labels.find(&a->end1);
+                if (found != labels.end()) {
+                    int column = 0, row = 0;
+                    windowToBubblePixel(found->second.x, found->second.y, column, row);
+                    a->end1.setTextPosition(column, row);
+                }
+                writePlacement(placement, a->end1);
+            }
+            break;
+        }
+        case AnnotationLabelled: {
+            if (a->end1.scanName != scanName) break;
+            std::string text = a->category + ": " + a->label;
+            if (valueShown) text += " \n" + a->end1.pointText();
+            drawEnd(a->end1, text, 0, valueShown);
+            break;
+        }
+        default: break;
+        }
+    }
+    labelPlacementChanged = false;
+    if (!isZoomWindow())
+        if (Annotation* active = viewer->getActiveAnnotation(); active && active != nullptr) {
+            active->active = true;
+            bool drawn[2] = {false, false};
+            AnnotationEnd* ends[2] = {&active->end1, &active->end2};
+            for (int k = 0; k < 2; ++k) {
+                if (ends[k]->scanName != scanName) continue;
+                const std::string text = active->label + (k == 0 ? " start\n" : " end\n") + ends[k]->pointText();
+                drawn[k] = drawEnd(*ends[k], text, 1, true);
+            }
+            if (drawn[0] && drawn[1]) {
+                const double length = vectorLength(active->end1.point - active->end2.point);
+                drawMeasureLine(painter, active->end1.scanColumn, active->end1.scanRow, active->end2.scanColumn,
+                                active->end2.scanRow, QString::fromStdString(filterUnitsString(length, true)), true,
+                                true, 1, false);
+            }
+        }
+    labelsDirty = false;
+}
+
+void PlastorBubbleView::moveLabel()
+{
+    if (AnnotationEnd* end = labelAt(pressPosition.x(), pressPosition.y())) movingLabel = end;
+}
+
+void PlastorBubbleView::dragLabelTo(const QPoint& at)
+{
+    AnnotationEnd* end = movingLabel;
+    if (!end) return;
+    int column = 0, row = 0;
+    windowToBubblePixel(at.x(), at.y(), column, row);
+    BubbleStore* bubble = getStore();
+    const int bw = bubble ? bubble->getWidth() : 0, bh = bubble ? bubble->getHeight() : 0;
+    if (column < 0) column = 0;
+    if (row < 0) row = 0;
+    if (column > bw - 1) column = bw - 5;
+    if (row > bh - 1) row = bh - 5;
+    end->setTextPosition(column, row);
+    if (end->owner && end->owner->type == AnnotationTieIn) writePlacement(placementFor(end->owner, end->scanName), *end);
+    auto found = labels.find(end);
+    if (found != labels.end()) {
+        found->second.x = at.x();
+        found->second.y = at.y();
+    }
+    update();
+}
+
+void PlastorBubbleView::endLabelDrag()
+{
+    AnnotationEnd* end = movingLabel;
+    movingLabel = nullptr;
+    labelPlacementChanged = true;
+    BubbleViewer* viewer = owningViewer();
+    const BubbleMeasuringServices& services = bubbleMeasuringServices();
+    if (!end || !end->owner || !registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer))
+        return;
+    AnnotationStore* store = services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    std::string error;
+    if (store && !saveLabelChange(store, end->owner, error))
+        std::cout << "The label's place was not saved: " << error << std::endl;
+}
+
+void PlastorBubbleView::chooseLabelFont()
+{
+    AnnotationEnd* end = labelAt(pressPosition.x(), pressPosition.y());
+    if (!end) {
+        std::cout << "Nothing under " << labels.size() << std::endl;
+        return;
+    }
+    QFont font = fontOfEnd(*end);
+    if (!fontChooser(this, font)) return;
+    end->fontSize = font.pointSize();
+    end->fontName = font.family().toStdString();
+    end->fontWeight = int(font.weight());
+    end->fontItalic = font.italic();
+    if (end->owner && end->owner->type == AnnotationTieIn) writePlacement(placementFor(end->owner, end->scanName), *end);
+    labelsDirty = true;
+    update();
+    BubbleViewer* viewer = owningViewer();
+    const BubbleMeasuringServices& services = bubbleMeasuringServices();
+    AnnotationStore* store =
+        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    std::string error;
+    if (store && end->owner) saveLabelChange(store, end->owner, error);
+}
+
+void PlastorBubbleView::chooseLabelColour()
+{
+    AnnotationEnd* end = labelAt(pressPosition.x(), pressPosition.y());
+    if (!end) {
+        std::cout << "Nothing under " << labels.size() << std::endl;
+        return;
+    }
+    uint32_t colour = end->fontColour;
+    if (!colourChooser(this, colour)) return;
+    end->fontColour = colour;
+    if (end->owner && end->owner->type == AnnotationTieIn) writePlacement(placementFor(end->owner, end->scanName), *end);
+    labelsDirty = true;
+    update();
+    BubbleViewer* viewer = owningViewer();
+    const BubbleMeasuringServices& services = bubbleMeasuringServices();
+    AnnotationStore* store =
+        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    std::string error;
+    if (store && end->owner) saveLabelChange(store, end->owner, error);
+}
