@@ -190,16 +190,12 @@ void placeModelSplitter(ThreeDrawFrame* frame, WorkspaceSettings& settings, cons
     int top = 300, bottom = 100;
     if (!settings.getSplitter(top, bottom) || top < 0 || bottom < 0)
         top = 300, bottom = 100;
-    auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
     // A plan pane kept small until a plan comes gets the layout's sizes when
     // it opens.
-    if (model != nullptr && model->isPlanPaneCollapsed()) {
-        model->collapsePlanPane(false);
+    if (auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow()))
+        model->setPlanPaneSizes(top, bottom);
+    else
         splitter->setSizes({top, bottom});
-        model->collapsePlanPane(true);
-    } else {
-        splitter->setSizes({top, bottom});
-    }
     // The user's moves of the splitter are kept in the model's layout.
     QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [splitter, &settings, file](int, int) {
         const QList<int> sizes = splitter->sizes();

@@ -1373,6 +1373,12 @@ private:
     HookedPlanList hookedPlans;
     bool planPaneCollapsed = false;
     bool planSettingsBusy = false;
+
+    // The plan pane's share of the window from the model's saved layout
+public:
+    // The splitter's sizes (view, plan pane): at once when the pane is open,
+    // else those it opens with.
+    void setPlanPaneSizes(int viewSize, int paneSize);
 };
 
 // A single-scan window.
