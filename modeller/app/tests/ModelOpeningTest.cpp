@@ -26,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -378,8 +379,10 @@ TEST_F(DatabaseModelOpeningTest, ACorruptAnnotationDatabaseOpensNoWindow)
     std::string name = "unit3";
     EXPECT_EQ(setPyxFnc(unionType(&name), 1003, 0, 0, 0), 0);
     EXPECT_EQ(real->models.count, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Exactly one of db_annotations or db_annotation_scans existed: databse corrupted");
+    // (On a display the empty plan of the window also tells of its extents.)
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Exactly one of db_annotations or db_annotation_scans existed: databse corrupted"),
+              messages.end());
 }
 
 TEST_F(ModelOpeningTest, InDatabaseModeAModelFileOpensTheAnnotationDatabaseItNames)
