@@ -226,7 +226,6 @@ bool PyxCommandObject::placeModelWindow(ThreeDrawFrame* frame, const std::string
     return true;
 }
 
-
 void PyxCommandObject::showNewModelWindow(ThreeDrawFrame* frame, bool placed)
 {
     threeDrawClass_c* window = frame->getWindow();

@@ -66,6 +66,12 @@ public:
     {
         window->renameTieInCone(oldLabel, newLabel);
     }
+    // The marker is a red cone whose tip is the tie-in point: it starts at
+    // `start` with radius `value` and runs 2 x value along the direction.
+    void addTieInMarker(const std::string& label, const Vector& start, const Vector& direction, double value) override
+    {
+        window->addTieInCone({start, start + 2.0 * value * direction, value, label});
+    }
 
 private:
     threeDrawMulti_c* window;
