@@ -319,6 +319,8 @@ int PyxCommandObject::openNewModel()
         AnnotationStore* store = window->getAnnotationStore();
         store->setDatabase(connection, dialect);
         store->setDatabaseName(newModelDatabase);
+        // The model file names its annotation database when it is saved.
+        window->setSchemaName(newModelDatabase);
     } else {
         openModelAnnotations(window, path);
     }

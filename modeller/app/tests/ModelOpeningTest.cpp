@@ -186,6 +186,7 @@ TEST_F(ModelOpeningTest, TheDatabaseOfANewModelIsMadeOrItsFailureTold)
     auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->getAnnotationStore()->getDatabaseName(), "Pyx_unit3");
+    EXPECT_EQ(model->getSchemaName(), "Pyx_unit3") << "saved with the model, which opens it again";
 }
 
 TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
