@@ -29,6 +29,8 @@ namespace {
 class ModelAnnotationWindow : public AnnotationWindow {
 public:
     explicit ModelAnnotationWindow(threeDrawMulti_c* w) : window(w) {}
+    // The annotations are listed on the model's components-browser page.
+    GenericListView* componentsListView() override { return window->getBrowserList(); }
     bool isScanLoaded(const std::string& scanName) override
     {
         const auto* scan = dynamic_cast<const ImageNode*>(window->findScanNodeByName(scanName.c_str()));

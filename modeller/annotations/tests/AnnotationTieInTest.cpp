@@ -175,6 +175,7 @@ TEST_F(TieInTest, ATieInTheDatabaseRefusesIsRemovedWithItsMarker)
 
 #include "modeller/entities/tests/PipeRunFixture.h"
 #include "modeller/primitives/ConeObject.h"
+#include "modeller/shell/GenericListView.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ public:
         return nullptr;
     }
     AnnotationRenamePrompt previousPrompt = nullptr;
+    std::unique_ptr<GenericListView> page;
 };
 
 }  // namespace
@@ -238,4 +240,18 @@ TEST_F(ModelWindowTieIns, ATieInHasItsConeInTheWindowWhoseTipIsThePoint)
     // Without the marker flag the window is left alone.
     ASSERT_TRUE(store->addTieIn("T3", Vector(0, 0, 0), Vector(1, 0, 0), 0.0, false));
     EXPECT_EQ(marker("Tie-In_T3"), nullptr);
+}
+
+TEST_F(ModelWindowTieIns, TheAnnotationsAreListedOnTheModelsBrowserPage)
+{
+    // The page outlives the window (a fixture member), whose entries' rows go first.
+    page = std::make_unique<GenericListView>(nullptr, nullptr, browserPageRole, nullptr, "model page");
+    window->setBrowserList(page.get());
+    AnnotationStore* store = window->getAnnotationStore();
+    ASSERT_TRUE(store->addTieIn("T1", Vector(1, 2, 3), Vector(0, 0, 1), 0.1, false));
+    Annotation* tieIn = store->firstAnnotation();
+    ASSERT_NE(tieIn, nullptr);
+    EXPECT_EQ(tieIn->getListView(), page.get());
+    ASSERT_NE(store->getTieInsFolder(), nullptr);
+    EXPECT_EQ(store->getTieInsFolder()->getListView(), page.get());
 }
