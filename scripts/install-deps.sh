@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libdeflate-dev libgcrypt20-dev libmuparser-dev libeigen3-dev
   libsqlite3-dev sqlite3 libnanoflann-dev clang libimagequant-dev libsecret-1-dev
   python3-vtk9 python3-ezdxf libxml2-utils pngcheck locales
+  mariadb-server-core libqt6sql6-mysql
 )
 
 missing=()

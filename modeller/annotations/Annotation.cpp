@@ -464,7 +464,7 @@ int Annotation::menuAction(int table, int entry, int)
     case 0: confirmDelete(); break;
     case 1: rename(); break;
     case 2: goTo(); break;
-    case 3: break;  // the active measurement belongs to the bubble view
+    case 3: labelActiveMeasurement(); break;
     case 4: shown = true; refreshViews(); break;
     case 5: shown = false; refreshViews(); break;
     case 6:

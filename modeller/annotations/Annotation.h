@@ -152,6 +152,10 @@ public:
     // Menu actions (the change sequence of the store around each).
     void confirmDelete();
     void rename();
+    // On the "Measurements" folder: the active bubble viewer's measurement,
+    // labelled by the user, enters the store (AnnotationMeasurement.cpp);
+    // true when it did.
+    bool labelActiveMeasurement();
     int goTo();
     static int goToIfAny(Annotation* annotation) { return annotation ? annotation->goTo() : 0; }
     void refreshViews();

@@ -9,6 +9,7 @@
 #include <modeller/annotations/AnnotationDatabase.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/database/SqlStatements.h>
+#include <modeller/database/SqlStatus.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/model/SatFileReader.h>
@@ -18,7 +19,9 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 
+#include <QObject>
 #include <QPointer>
+#include <QSplitter>
 #include <QSqlDatabase>
 
 #include <iostream>
@@ -45,6 +48,38 @@ std::string backslashed(std::string name)
 struct MissingFilesReset {
     ~MissingFilesReset() { resetIgnoreAllMissingFiles(); }
 };
+
+}  // namespace
+
+namespace {
+
+// The annotation tables of a model of the model database, made when it has
+// none, opened and loaded; false after a message.
+bool openDatabaseModelAnnotations(AnnotationStore* store, const std::string& model,
+                                  int (*messageCallback)(const char*, int))
+{
+    QSqlDatabase connection;
+    int dialect = -1;
+    std::string schema;
+    store->getDatabase(connection, dialect, schema);
+    // A model written into the model database by the report export may not
+    // have its annotation tables yet: they are made beside the model's.
+    if (useSqlDatabase(schema, connection, dialect) == 0 && store->hasCurrentAnnotationTables() != 0) {
+        QSqlDatabase tables = connection;
+        const int status = ensureAnnotationTables(tables, dialect);
+        if (status == AnnotationTablesCorrupted) {
+            messageCallback("Exactly one of db_annotations or db_annotation_scans existed: databse corrupted", 0);
+            return false;
+        }
+        if (status != 0) {
+            const std::string text = "Failed to create database, check access permissions.\nIf necessary, get "
+                                     "your DBA to create the annotations database \"" + model + "\"";
+            messageCallback(text.c_str(), 0);
+            return false;
+        }
+    }
+    return store->openDatabaseForModel(schema, nullptr, nullptr);
+}
 
 }  // namespace
 
@@ -143,6 +178,37 @@ ThreeDrawFrame* PyxCommandObject::addModelWindow(const std::string& path, std::u
     return frame;
 }
 
+namespace {
+
+// The splitter between the model's 3D view and its plan pane takes the
+// sizes of the model's layout, and keeps the user's moves in it.
+void placeModelSplitter(ThreeDrawFrame* frame, WorkspaceSettings& settings, const std::string& file)
+{
+    auto* splitter = frame->findChild<QSplitter*>("WzSplitter");
+    if (splitter == nullptr || splitter->count() < 2)
+        return;
+    int top = 300, bottom = 100;
+    if (!settings.getSplitter(top, bottom) || top < 0 || bottom < 0)
+        top = 300, bottom = 100;
+    // A plan pane kept small until a plan comes gets the layout's sizes when
+    // it opens.
+    if (auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow()))
+        model->setPlanPaneSizes(top, bottom);
+    else
+        splitter->setSizes({top, bottom});
+    // The user's moves of the splitter are kept in the model's layout.
+    QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [splitter, &settings, file](int, int) {
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.size() < 2)
+            return;
+        settings.select(file, LayoutDefaults());
+        if (!settings.setSplitter(sizes[0], sizes[1]))
+            runLog << "Failed to save new splitter sizes" << std::endl;
+    });
+}
+
+}  // namespace
+
 bool PyxCommandObject::placeModelWindow(ThreeDrawFrame* frame, const std::string& path)
 {
     VxWorkSpace* workspace = mainWindow ? mainWindow->getWorkspace() : nullptr;
@@ -156,6 +222,7 @@ bool PyxCommandObject::placeModelWindow(ThreeDrawFrame* frame, const std::string
         return false;
     frame->getFrame()->move(x, y);
     frame->getWindow()->setWindowGeometry(width, height, &settings);
+    placeModelSplitter(frame, settings, path);
     return true;
 }
 
@@ -204,16 +271,32 @@ int PyxCommandObject::openModel(const std::string& path)
     threeDrawClass_c* window = frame->getWindow();
     window->loadModel(reader);
     window->setFileName(name);
+    bool schemaChanged = false;
     if (options_->AnnotationsInDatabase != 0) {
         auto* model = dynamic_cast<threeDrawMulti_c*>(window);
-        if (model && !model->getAnnotationStore()->openDatabaseForModel(name, nullptr, nullptr)) {
-            delete frame;
-            return 0;
+        if (model != nullptr) {
+            // The annotations live in the database the model file names; a
+            // model that names none gets one (after a question), whose name
+            // is then saved with the model.
+            AnnotationStore* store = model->getAnnotationStore();
+            store->setDatabaseName(model->getSchemaName());
+            if (!store->openDatabaseForModel(name, nullptr, nullptr)) {
+                delete frame;
+                return 0;
+            }
+            if (store->getDatabaseName() != model->getSchemaName()) {
+                model->setSchemaName(store->getDatabaseName());
+                schemaChanged = true;
+            }
         }
     } else {
         openModelAnnotations(window, name);
     }
     showNewModelWindow(frame, placeModelWindow(frame, name));
+    if (schemaChanged) {
+        window->setModified(true);
+        window->updateTitle();
+    }
     runLog << "openModel ==> " << name << std::endl;
     return 1;
 }
@@ -236,6 +319,8 @@ int PyxCommandObject::openNewModel()
         AnnotationStore* store = window->getAnnotationStore();
         store->setDatabase(connection, dialect);
         store->setDatabaseName(newModelDatabase);
+        // The model file names its annotation database when it is saved.
+        window->setSchemaName(newModelDatabase);
     } else {
         openModelAnnotations(window, path);
     }
@@ -299,17 +384,45 @@ int PyxCommandObject::openModelFromProject(const std::string& path)
 int PyxCommandObject::openModelFromDatabase(const std::string& name)
 {
     const MissingFilesReset reset;
-    // The schema's name reaches the database's statements: name characters only.
-    std::string schema = "Pyx_" + name;
-    stripInvalidNameCharacters(schema);
-    if (name.empty())
+    // The model's name reaches the database's statements: name characters only.
+    std::string model = name;
+    stripInvalidNameCharacters(model);
+    if (model.empty())
         return 0;
+    const std::string schema = "Pyx_" + model;
     ThreeDrawFrame* frame = addModelWindow(name, std::make_unique<threeDrawMulti_c>(true));
     auto* window = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
     window->setFileName(name);
     window->setSchemaName(schema);
+    // The tree is read from the model's database, which the window's
+    // annotation store then uses too.
+    RotVkNode* world = window->getRootNode();
+    if (world == nullptr || !world->buildFromModelDatabase(model)) {
+        delete frame;
+        const std::string text = "The model \"" + model + "\" could not be read from the model database.";
+        messageCallback(text.c_str(), 0);
+        return 0;
+    }
     window->initEmptyPlan();
-    window->getAnnotationStore()->setDatabaseName(schema);
+    AnnotationStore* store = window->getAnnotationStore();
+    store->setDatabaseName(schema);
+    if (options_->AnnotationsInDatabase != 0) {
+        if (!openDatabaseModelAnnotations(store, model, messageCallback)) {
+            delete frame;
+            return 0;
+        }
+    } else {
+        // The annotations file lies in the models' folder under the model's name.
+        const FileKindSettings* kind = options_->fileKind("Model");
+        std::string folder = kind ? kind->currentDirectory : std::string();
+        if (folder.empty() && kind)
+            folder = kind->directory;
+        if (!folder.empty()) {
+            if (folder.back() != '\\')
+                folder += '\\';
+            openModelAnnotations(window, backslashed(folder) + model + ".sat");
+        }
+    }
     showNewModelWindow(frame);
     runLog << "openModelFromDatabase ==> " << schema << std::endl;
     return 1;

@@ -42,6 +42,7 @@
 #include <modeller/model/NodeMenuHooks.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/pipework/standards/StandardsPromptBox.h>
+#include <modeller/reports/ModelChooser.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowCadLink.h>
@@ -218,6 +219,8 @@ void registerGuiServices()
     threeDrawMulti_c::setPlanSettingsHooks(planSettings);
     // The plane menu's plan entries.
     installPlanePlanServices();
+    // The model report import picks a model of the model database in its chooser.
+    PyxInterface::chooseModelFromDatabaseEntry = [](std::string& name) { return chooseModelFromDatabase(name) ? 1 : 0; };
 }
 
 // Answers false when the user chose to abort the start-up.

@@ -29,6 +29,8 @@ namespace {
 class ModelAnnotationWindow : public AnnotationWindow {
 public:
     explicit ModelAnnotationWindow(threeDrawMulti_c* w) : window(w) {}
+    // The annotations are listed on the model's components-browser page.
+    GenericListView* componentsListView() override { return window->getBrowserList(); }
     bool isScanLoaded(const std::string& scanName) override
     {
         const auto* scan = dynamic_cast<const ImageNode*>(window->findScanNodeByName(scanName.c_str()));
@@ -65,6 +67,12 @@ public:
     void renameTieInMarker(const std::string& oldLabel, const std::string& newLabel) override
     {
         window->renameTieInCone(oldLabel, newLabel);
+    }
+    // The marker is a red cone whose tip is the tie-in point: it starts at
+    // `start` with radius `value` and runs 2 x value along the direction.
+    void addTieInMarker(const std::string& label, const Vector& start, const Vector& direction, double value) override
+    {
+        window->addTieInCone({start, start + 2.0 * value * direction, value, label});
     }
 
 private:

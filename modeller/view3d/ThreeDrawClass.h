@@ -1439,6 +1439,12 @@ public:
     int exportActiveClouds(const char* path) override;
     // One PTX section per loaded scan with points, every subSample-th point.
     int writePointsFile(const char* path, int subSample) override;
+
+public:
+    // The plan pane's share of the window from the model's saved layout.
+    // The splitter's sizes (view, plan pane): at once when the pane is open,
+    // else those it opens with.
+    void setPlanPaneSizes(int viewSize, int paneSize);
 };
 
 // A single-scan window: the 3D window of one scan or point grid opened on

@@ -103,6 +103,18 @@ void threeDrawMulti_c::collapsePlanPane(bool collapse)
     }
 }
 
+void threeDrawMulti_c::setPlanPaneSizes(int viewSize, int paneSize)
+{
+    if (viewSize < 0 || paneSize < 0)
+        return;
+    // A splitter not yet laid out answers no sizes of its own: the pane
+    // comes back at these too.
+    rememberedPaneSizes() = {viewSize, paneSize};
+    auto* splitter = planPane ? qobject_cast<QSplitter*>(planPane->parentWidget()) : nullptr;
+    if (!planPaneCollapsed && splitter != nullptr)
+        splitter->setSizes({viewSize, paneSize});
+}
+
 int threeDrawMulti_c::addHookedPlan(DXFHookedData* data, ENTITY_FLOORPLAN*& entity, float elevation, float scaling,
                                     bool extentsKnown, const FloatVector& lower, const FloatVector& upper)
 {

@@ -170,3 +170,88 @@ TEST_F(TieInTest, ATieInTheDatabaseRefusesIsRemovedWithItsMarker)
 }
 
 }
+
+// ---- the markers of a model window's tie-ins
+
+#include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/primitives/ConeObject.h"
+#include "modeller/shell/GenericListView.h"
+
+namespace {
+
+class ModelWindowTieIns : public PipeRunTest {
+public:
+    void SetUp() override
+    {
+        PipeRunTest::SetUp();
+        ::messages.clear();
+        setAnnotationMessageCallback(&collect);
+    }
+    void TearDown() override
+    {
+        setAnnotationMessageCallback(nullptr);
+        setAnnotationRenamePrompt(previousPrompt);
+        PipeRunTest::TearDown();
+    }
+    ThreeDEntity* marker(const std::string& name) const
+    {
+        ThreeDEntity* group = window->getRootNode()->findObjectByName("Tie-In Cones");
+        if (group == nullptr)
+            return nullptr;
+        for (ThreeDEntity* member : listElements(group->getChildren()))
+            if (member->getName() == name)
+                return member;
+        return nullptr;
+    }
+    AnnotationRenamePrompt previousPrompt = nullptr;
+    std::unique_ptr<GenericListView> page;
+};
+
+}  // namespace
+
+TEST_F(ModelWindowTieIns, ATieInHasItsConeInTheWindowWhoseTipIsThePoint)
+{
+    AnnotationStore* store = window->getAnnotationStore();
+    ASSERT_TRUE(store->addTieIn("T1", Vector(1, 2, 3), Vector(0, 0, 1), 0.1, true));
+    auto* cone = dynamic_cast<ConeObject*>(marker("Tie-In_T1"));
+    ASSERT_NE(cone, nullptr) << "the window made the marker";
+    Vector start, end;
+    cone->getStartPoint(start, nullptr);
+    cone->getEndPoint(end, nullptr);
+    EXPECT_NEAR(start.z, 3.0 - 0.04, 1e-9);
+    EXPECT_NEAR(end.x, 1.0, 1e-9);
+    EXPECT_NEAR(end.y, 2.0, 1e-9);
+    EXPECT_NEAR(end.z, 3.0, 1e-9);
+
+    // Renamed, the marker follows; deleted, it goes.
+    previousPrompt = setAnnotationRenamePrompt([](const std::string&, std::string& result) {
+        result = "T2";
+        return true;
+    });
+    Annotation* tieIn = store->firstAnnotation();
+    ASSERT_NE(tieIn, nullptr);
+    tieIn->rename();
+    EXPECT_EQ(marker("Tie-In_T1"), nullptr);
+    ASSERT_NE(marker("Tie-In_T2"), nullptr);
+    tieIn->confirmDelete();
+    EXPECT_EQ(store->count(), 0u);
+    EXPECT_EQ(marker("Tie-In_T2"), nullptr);
+
+    // Without the marker flag the window is left alone.
+    ASSERT_TRUE(store->addTieIn("T3", Vector(0, 0, 0), Vector(1, 0, 0), 0.0, false));
+    EXPECT_EQ(marker("Tie-In_T3"), nullptr);
+}
+
+TEST_F(ModelWindowTieIns, TheAnnotationsAreListedOnTheModelsBrowserPage)
+{
+    // The page outlives the window (a fixture member), whose entries' rows go first.
+    page = std::make_unique<GenericListView>(nullptr, nullptr, browserPageRole, nullptr, "model page");
+    window->setBrowserList(page.get());
+    AnnotationStore* store = window->getAnnotationStore();
+    ASSERT_TRUE(store->addTieIn("T1", Vector(1, 2, 3), Vector(0, 0, 1), 0.1, false));
+    Annotation* tieIn = store->firstAnnotation();
+    ASSERT_NE(tieIn, nullptr);
+    EXPECT_EQ(tieIn->getListView(), page.get());
+    ASSERT_NE(store->getTieInsFolder(), nullptr);
+    EXPECT_EQ(store->getTieInsFolder()->getListView(), page.get());
+}

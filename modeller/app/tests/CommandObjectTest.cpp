@@ -20,6 +20,11 @@
 
 #include <QTemporaryDir>
 
+#include <core/NativePath.h>
+#include <modeller/database/DatabaseConnection.h>
+#include <modeller/database/ModelDatabase.h>
+#include <modeller/database/SqlDialect.h>
+
 #include <modeller/plans/DXFSingle.h>
 
 #include <cstdlib>
@@ -340,13 +345,22 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
     }
     EXPECT_TRUE(shown.empty());
     // A model of the model database opens in a model window of its own,
-    // its schema named by name characters only.
+    // its schema named by name characters only: here a SQLite model
+    // database holding that model, its annotations file in the test's folder.
+    int dialect = -1;
+    QSqlDatabase modelDatabase = openDatabaseConnection("commandModels", dialect, suitePath(dir.path().toStdString()) +
+                                                        "\\models.db", SqliteAccess::ReadWrite);
+    ASSERT_TRUE(modelDatabase.isOpen());
+    ASSERT_EQ(createModelDatabase("Pyx_plantsat", modelDatabase, SqlDialectSqlite), 0);
+    setModelDatabaseConnection(modelDatabase, SqlDialectSqlite);
+    commands->options()->fileKind("Model")->currentDirectory = suitePath(dir.path().toStdString()) + "\\";
     std::string path = "plant.sat";
     EXPECT_EQ(setPyxFnc(unionType(&path), 1003, 0, 0, 0), 1);
     ASSERT_EQ(commands->models.count, 1);
     auto* frame = dynamic_cast<ThreeDrawFrame*>(commands->models.head->element->modelWindow.data());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getWindow()->getSchemaName(), "Pyx_plantsat");
+    setModelDatabaseConnection(QSqlDatabase(), -1);
     destroyStandardsTablesPromptBox();
 }
 

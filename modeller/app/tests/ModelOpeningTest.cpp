@@ -26,6 +26,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -185,6 +186,7 @@ TEST_F(ModelOpeningTest, TheDatabaseOfANewModelIsMadeOrItsFailureTold)
     auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->getAnnotationStore()->getDatabaseName(), "Pyx_unit3");
+    EXPECT_EQ(model->getSchemaName(), "Pyx_unit3") << "saved with the model, which opens it again";
 }
 
 TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
@@ -249,3 +251,226 @@ TEST_F(ModelOpeningTest, FilesThatAreOpenOrNoModelFilesAreRefused)
 }
 
 }  // namespace
+
+// ---- models of the model database, and annotation databases named by the model
+
+#include <modeller/database/DatabaseConnection.h>
+#include <modeller/database/ModelDatabase.h>
+#include <modeller/database/SqlDialect.h>
+#include <modeller/model/RotVkNode.h>
+
+#include <QSplitter>
+
+namespace {
+
+class DatabaseModelOpeningTest : public ModelOpeningTest {
+protected:
+    void SetUp() override
+    {
+        ModelOpeningTest::SetUp();
+        int dialect = -1;
+        models = openDatabaseConnection("openingModels", dialect, suitePath(home_.path().toStdString()) + "\\models.db",
+                                        SqliteAccess::ReadWrite);
+        ASSERT_TRUE(models.isOpen());
+        setModelDatabaseConnection(models, SqlDialectSqlite);
+        real->options()->fileKind("Model")->currentDirectory = suitePath(home_.path().toStdString()) + "\\";
+    }
+    void TearDown() override
+    {
+        real->models.freeNodes(1);
+        setModelDatabaseConnection(QSqlDatabase(), -1);
+        models = QSqlDatabase();
+        closeDatabaseConnection("openingModels");
+        ModelOpeningTest::TearDown();
+    }
+    // A model database holding one viewpoint moved by (5, 0, 0).
+    void writeModel(const std::string& schema)
+    {
+        ASSERT_EQ(createModelDatabase(schema, models, SqlDialectSqlite), 0);
+        const ModelTransform moved{1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        long long id = -1;
+        ASSERT_EQ(writeViewpoint(models, SqlDialectSqlite, "Station 1", moved, id), 0);
+    }
+    threeDrawMulti_c* openedModel() const
+    {
+        if (real->models.count != 1)
+            return nullptr;
+        auto* frame = dynamic_cast<ThreeDrawFrame*>(real->models.head->element->modelWindow.data());
+        return frame ? dynamic_cast<threeDrawMulti_c*>(frame->getWindow()) : nullptr;
+    }
+    static RotVkNode* childNamed(RotVkNode* node, const std::string& name)
+    {
+        for (int i = 0; node && i < node->getChildCount(); ++i)
+            if (node->getChildNode(i)->getNameString() == name)
+                return node->getChildNode(i);
+        return nullptr;
+    }
+    int tableCount(const std::string& table)
+    {
+        QSqlQuery query(models);
+        if (!query.exec(QString::fromStdString("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + table + "'")) ||
+            !query.next())
+            return -1;
+        return query.value(0).toInt();
+    }
+    QSqlDatabase models;
+};
+
+}  // namespace
+
+TEST_F(DatabaseModelOpeningTest, AModelOfTheModelDatabaseOpensWithItsTreeAndAnnotationsFile)
+{
+    writeModel("Pyx_unit3");
+    std::string name = "unit3";
+    EXPECT_EQ(setPyxFnc(unionType(&name), 1003, 0, 0, 0), 1) << (messages.empty() ? std::string() : messages.back());
+    threeDrawMulti_c* model = openedModel();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getSchemaName(), "Pyx_unit3");
+    EXPECT_EQ(model->getAnnotationStore()->getDatabaseName(), "Pyx_unit3");
+    RotVkNode* station = childNamed(model->getRootNode(), "Station 1");
+    ASSERT_NE(station, nullptr) << "the tree is read from the database";
+    EXPECT_NEAR(station->getTranslation().x, 5.0, 1e-9);
+    // The annotations are kept in a file beside the models.
+    EXPECT_EQ(model->getAnnotationStore()->filePath(), suitePath(home_.path().toStdString()) + "\\unit3.ano");
+    EXPECT_TRUE(QFile::exists(home_.path() + "/unit3.ano"));
+    EXPECT_FALSE(model->isModified());
+}
+
+TEST_F(DatabaseModelOpeningTest, AModelTheDatabaseDoesNotHoldOpensNoWindow)
+{
+    std::string name = "absent";
+    EXPECT_EQ(setPyxFnc(unionType(&name), 1003, 0, 0, 0), 0);
+    EXPECT_EQ(real->models.count, 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The model \"absent\" could not be read from the model database.");
+    // A name of nothing but other characters names no database at all.
+    messages.clear();
+    name = "-.-";
+    EXPECT_EQ(setPyxFnc(unionType(&name), 1003, 0, 0, 0), 0);
+    EXPECT_EQ(real->models.count, 0);
+}
+
+TEST_F(DatabaseModelOpeningTest, InDatabaseModeTheModelsAnnotationTablesAreMadeBesideItsOwn)
+{
+    real->options()->AnnotationsInDatabase = 1;
+    writeModel("Pyx_unit3");
+    ASSERT_EQ(tableCount("db_annotations"), 0);
+    std::string name = "unit3";
+    EXPECT_EQ(setPyxFnc(unionType(&name), 1003, 0, 0, 0), 1) << (messages.empty() ? std::string() : messages.back());
+    threeDrawMulti_c* model = openedModel();
+    ASSERT_NE(model, nullptr);
+    AnnotationStore* store = model->getAnnotationStore();
+    EXPECT_TRUE(store->inDatabaseMode());
+    EXPECT_EQ(store->getDatabaseName(), "Pyx_unit3");
+    EXPECT_EQ(tableCount("db_annotations"), 1);
+    EXPECT_EQ(tableCount("db_annotation_scans"), 1);
+    EXPECT_TRUE(store->filePath().empty()) << "no annotations file in database mode";
+    // A tie-in goes into the model's database.
+    ASSERT_TRUE(store->addTieIn("T1", Vector(1, 2, 3), Vector(0, 0, 1), 0.1, false));
+    QSqlQuery rows(models);
+    ASSERT_TRUE(rows.exec("SELECT COUNT(*) FROM db_annotations") && rows.next());
+    EXPECT_EQ(rows.value(0).toInt(), 1);
+}
+
+TEST_F(DatabaseModelOpeningTest, ACorruptAnnotationDatabaseOpensNoWindow)
+{
+    real->options()->AnnotationsInDatabase = 1;
+    writeModel("Pyx_unit3");
+    ASSERT_TRUE(QSqlQuery(models).exec("CREATE TABLE db_annotations (idd INTEGER PRIMARY KEY AUTOINCREMENT)"));
+    std::string name = "unit3";
+    EXPECT_EQ(setPyxFnc(unionType(&name), 1003, 0, 0, 0), 0);
+    EXPECT_EQ(real->models.count, 0);
+    // (On a display the empty plan of the window also tells of its extents.)
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "Exactly one of db_annotations or db_annotation_scans existed: databse corrupted"),
+              messages.end());
+}
+
+TEST_F(ModelOpeningTest, InDatabaseModeAModelFileOpensTheAnnotationDatabaseItNames)
+{
+    registerSolidClasses();
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    struct StopKernel {
+        List<ContainerModel>* models;
+        ~StopKernel()
+        {
+            models->freeNodes(1);
+            api_stop_modeller();
+        }
+    } stop{&real->models};
+    // The server's annotation tables exist already.
+    {
+        int dialect = -1;
+        QSqlDatabase server = openDatabaseConnection("seedServer", dialect, suitePath(serverFile),
+                                                     SqliteAccess::ReadWrite);
+        ASSERT_TRUE(server.isOpen());
+        ASSERT_EQ(ensureAnnotationTables(server, SqlDialectSqlite), 0);
+        server.close();
+    }
+    closeDatabaseConnection("seedServer");
+    const std::string file = home_.path().toStdString() + "/site.sat";
+    {
+        threeDrawMulti_c model;
+        model.setSchemaName("Pyx_survey");
+        ASSERT_TRUE(model.saveModelFile(file));
+    }
+    real->options()->AnnotationsInDatabase = 1;
+    EXPECT_EQ(real->openModel(file), 1) << (messages.empty() ? std::string() : messages.back());
+    ASSERT_EQ(real->models.count, 1);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(real->models.head->element->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getAnnotationStore()->getDatabaseName(), "Pyx_survey") << "the name the model file holds";
+    EXPECT_TRUE(model->getAnnotationStore()->inDatabaseMode());
+    EXPECT_EQ(connectionDialogs, 1);
+    EXPECT_FALSE(model->isModified());
+}
+
+TEST_F(ModelOpeningTest, TheModelWindowsSplitterTakesItsLayoutAndKeepsItsMoves)
+{
+    registerSolidClasses();
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    struct StopKernel {
+        List<ContainerModel>* models;
+        ~StopKernel()
+        {
+            models->freeNodes(1);
+            api_stop_modeller();
+        }
+    } stop{&real->models};
+    const std::string file = home_.path().toStdString() + "/site.sat";
+    {
+        threeDrawMulti_c model;
+        ASSERT_TRUE(model.saveModelFile(file));
+    }
+    WorkspaceSettings& layout = window->getWorkspace()->selectSettings(suitePath(file));
+    ASSERT_TRUE(layout.setWindow3D(10, 10, 500, 500));
+    ASSERT_TRUE(layout.setSplitter(400, 100));
+    EXPECT_EQ(real->openModel(file), 1) << (messages.empty() ? std::string() : messages.back());
+    ASSERT_EQ(real->models.count, 1);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(real->models.head->element->modelWindow.data());
+    ASSERT_NE(frame, nullptr);
+    auto* model = dynamic_cast<threeDrawMulti_c*>(frame->getWindow());
+    auto* splitter = frame->findChild<QSplitter*>("WzSplitter");
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_NE(model, nullptr);
+    // The plan pane opens at the layout's proportions.
+    model->collapsePlanPane(false);
+    QList<int> sizes = splitter->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    ASSERT_GT(sizes[1], 0);
+    EXPECT_NEAR(double(sizes[0]) / sizes[1], 4.0, 0.2) << sizes[0] << " " << sizes[1];
+    // A move by the user is kept in the layout.
+    splitter->setSizes({200, 200});
+    emit splitter->splitterMoved(200, 1);
+    int top = 0, bottom = 0;
+    ASSERT_TRUE(layout.getSplitter(top, bottom));
+    EXPECT_EQ(top, splitter->sizes()[0]);
+    EXPECT_EQ(bottom, splitter->sizes()[1]);
+    WindowLayout saved;
+    ASSERT_TRUE(saved.load(layoutFileName(suitePath(file))));
+    EXPECT_EQ(saved.splitterTopProp, top);
+}

@@ -354,3 +354,65 @@ TEST_F(StandaloneItemsTest, APictureOpensInAPictureWindowOfItsOwn)
 }
 
 }  // namespace
+
+#include <kernel/Startup.h>
+#include <modeller/solids/SolidRegistry.h>
+
+TEST_F(StandaloneItemsTest, AScanModelAnsweredYesOpensInItsScansWindow)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    registerSolidClasses();
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    struct StopKernel {
+        PyxCommandObject* commands;
+        ~StopKernel()
+        {
+            commands->standalone.freeNodes(1);
+            commands->models.freeNodes(1);
+            api_stop_modeller();
+        }
+    } stop{real.get()};
+    writeScan("s1.wzc");
+    // A model of one viewpoint holding the one scan s1.wzc, which lies in
+    // the models' folder.
+    const std::string model = folder() + "/site.sat";
+    {
+        threeDrawMulti_c source(false);
+        auto* viewpoint = new RotVkNode(&source, source.getRootNode(), "ViewNode");
+        viewpoint->setName("Station 1");
+        auto* scan = new ImageNode(&source, viewpoint, "ImageNode");
+        scan->setName("s1.wzc");
+        ASSERT_TRUE(source.saveModelFile(model));
+    }
+    real->options()->fileKind("Model")->currentDirectory = suitePath(folder()) + "\\";
+    messageAnswer = 1;
+    EXPECT_EQ(real->openModel(model), 1) << (messages.empty() ? std::string() : messages.back());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], "Load the Scan?");
+    // No model window: the scan's own window holds the model.
+    EXPECT_EQ(real->models.count, 0);
+    ASSERT_EQ(real->standalone.count, 1);
+    ContainerS* item = holder(0);
+    EXPECT_EQ(item->getFileName(), suitePath(folder()) + "\\s1.wzc");
+    threeDrawClass_c* scanWindow = windowOf(item);
+    ASSERT_NE(scanWindow, nullptr);
+    EXPECT_TRUE(scanWindow->isSingleScan());
+    EXPECT_EQ(scanWindow->getFileName(), suitePath(model));
+    EXPECT_FALSE(scanWindow->isModified());
+    RotVkNode* root = scanWindow->getRootNode();
+    ASSERT_NE(root, nullptr);
+    bool found = false;
+    for (int i = 0; i < root->getChildCount(); ++i)
+        found = found || root->getChildNode(i)->getNameString() == "Station 1";
+    EXPECT_TRUE(found) << "the model's viewpoint is in the scan's window";
+
+    // Answered No, the model opens in a model window of its own.
+    real->standalone.freeNodes(1);
+    messages.clear();
+    messageAnswer = 0;
+    EXPECT_EQ(real->openModel(model), 1) << (messages.empty() ? std::string() : messages.back());
+    EXPECT_EQ(real->models.count, 1);
+    EXPECT_EQ(real->standalone.count, 0);
+}

@@ -280,3 +280,12 @@ TEST_F(Startup, InstallsThePlanFramesLayoutStore)
     threeDrawMulti_c window(true);
     EXPECT_FALSE(installed.storeView(&window, 1, 2, 3, 0.5f));
 }
+
+TEST_F(Startup, InstallsTheModelDatabaseChooser)
+{
+    PyxInterface::chooseModelFromDatabaseEntry = nullptr;
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_NE(PyxInterface::chooseModelFromDatabaseEntry, nullptr);
+    PyxInterface::chooseModelFromDatabaseEntry = nullptr;
+}
