@@ -198,6 +198,8 @@ protected:
                 q[2] = static_cast<float>(kWallDepth);
                 if (intensity != nullptr) intensity[r * kWallColumns + c] = 60000;
             }
+        // Shown whole, as a loaded scan's box.
+        image->addPartialBox(0, 0, kWallColumns, kWallRows);
         image->setNameAndPath("Scans\\wall.wzc");
         node->adoptImage(image);
     }
