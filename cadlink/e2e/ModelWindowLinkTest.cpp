@@ -27,6 +27,8 @@
 #include "scan/XYZImage.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -34,15 +36,21 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -408,4 +416,118 @@ TEST_F(ModelWindowLinkTest, TheModelExportSendsTheLayersAndEveryKindThroughItsQu
         }
     }
     delete node;
+}
+
+namespace {
+
+bool hasLine(const std::string& text, const std::string& start)
+{
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// The built plug-in or link library loaded by the host driver in a child
+// process, playing a script against this process's servers; `whileRunning`
+// is called as the servers are served. The transcript, empty when the
+// driver did not end well.
+std::string playInChild(const char* library, const std::string& script, const QTemporaryDir& dir,
+                        const std::function<void()>& whileRunning)
+{
+    const std::string scriptPath = QDir(dir.path()).filePath("script").toStdString();
+    const std::string transcriptPath = QDir(dir.path()).filePath("transcript").toStdString();
+    {
+        QFile file(QString::fromStdString(scriptPath));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(script.data(), static_cast<qint64>(script.size()));
+    }
+    char* argv[] = {const_cast<char*>(CADHOST_DRIVER_PATH), const_cast<char*>(library),
+                    const_cast<char*>(scriptPath.c_str()), const_cast<char*>(transcriptPath.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, CADHOST_DRIVER_PATH, nullptr, nullptr, argv, environ) != 0) return {};
+    int status = 0;
+    bool ended = false;
+    serve(
+        [&] {
+            if (ended) return true;
+            whileRunning();
+            ended = waitpid(child, &status, WNOHANG) == child;
+            return ended;
+        },
+        60000);
+    if (!ended) {
+        ADD_FAILURE() << "the host driver did not end";
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return {};
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the host driver ended with status " << status;
+        return {};
+    }
+    QFile file(QString::fromStdString(transcriptPath));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+}  // namespace
+
+TEST_F(ModelWindowLinkTest, TheBuiltPlugInInTheHostsProcessPicksAndImports)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Once the plug-in's import channel is up, the model's objects go to it.
+    bool sent = false;
+    auto pushObjects = [&] {
+        if (sent || primitiveExportSettings().importPeer == nullptr) return;
+        sent = true;
+        sendLayersToCad(5, 3, 1, 6, 2);
+        sendPipeToCad(Vector(0, 0, 0), Vector(1, 0, 0), 0.05);
+        sendSphereToCad(Vector(1, 0, 0), 0.05);
+    };
+    const std::string transcript = playInChild(TAMBERXM_PATH,
+                                               "main\n"
+                                               "view 0 100 80\n"
+                                               "command pyxU_idPoint\n"
+                                               "datapoint 0 50 40\n"
+                                               "datapoint 0 60 40\n"
+                                               "datapoint 0 3 40\n"
+                                               "menu 0 0\n"
+                                               "command pyxU_import\n"
+                                               "idle 1500\n"
+                                               "unload\n",
+                                               dir, pushObjects);
+    ASSERT_FALSE(transcript.empty());
+    EXPECT_TRUE(hasLine(transcript, "MdlMain 0")) << transcript;
+    // Two picks on the wall 10 cm apart, then one off it.
+    EXPECT_TRUE(hasLine(transcript, "error: length 0.1")) << transcript;
+    EXPECT_TRUE(hasLine(transcript, "error: No Point Found")) << transcript;
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(hasLine(transcript, "add cone colour 3 weight 1 style 0 level 5")) << transcript;
+    EXPECT_TRUE(hasLine(transcript, "menu deleted")) << transcript;
+}
+
+TEST_F(ModelWindowLinkTest, TheBuiltJLibraryAsksForItsCellsAndCallsBackForEachObject)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    bool sent = false;
+    auto pushObjects = [&] {
+        if (sent || primitiveExportSettings().importPeer == nullptr) return;
+        sent = true;
+        sendSphereToCad(Vector(1, 2, 3), 0.5);
+        sendPipeToCad(Vector(0, 0, 0), Vector(1, 0, 0), 1.0);
+    };
+    const std::string transcript = playInChild(TAMBERV7_PATH,
+                                               "call makeConnection\n"
+                                               "callbacks 1\n"
+                                               "call import\n"
+                                               "idle 1500\n",
+                                               dir, pushObjects);
+    ASSERT_FALSE(transcript.empty());
+    EXPECT_TRUE(hasLine(transcript, "makeConnection 1")) << transcript;
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(hasLine(transcript, "callMdl 100 200")) << transcript;
 }
