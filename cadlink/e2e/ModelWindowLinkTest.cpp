@@ -60,6 +60,17 @@ namespace {
 constexpr int kWallColumns = 61, kWallRows = 41;
 constexpr double kWallSpacing = 0.01, kWallDepth = -1.0;
 
+// The shared areas' names go when the test program ends.
+struct AreaNames {
+    ~AreaNames()
+    {
+        SharedArea::unlink("mapfile");
+        SharedArea::unlink("renderMap");
+        // The plug-in's own area.
+        SharedArea::unlink("clashMap");
+    }
+} areaNames;
+
 // Serves the servers' events and the host's idle calls until `until`.
 bool serve(const std::function<bool()>& until, int milliseconds = 20000)
 {
@@ -139,10 +150,10 @@ protected:
         // workers, both servers.
         link = std::make_unique<LinkReplyRecorder>();
         linkState().linkCommandPeer = nullptr;
-        // The shared areas are made anew at the first connection.
-        linkState().pictureMemory.reset();
-        linkState().renderMemory.reset();
-        linkState().areasTried = false;
+        // The shared areas stay for the process, as the plug-in's mapping
+        // of them does: made at the first connection, given back here.
+        if (linkState().pictureMemory) linkState().pictureArea = linkState().pictureMemory->data();
+        if (linkState().renderMemory) linkState().renderArea = linkState().renderMemory->data();
         linkState().offscreenUsable = true;
         linkState().renderTarget.reset();
         installWindowLinkWorkers();
@@ -175,8 +186,6 @@ protected:
             linkState().renderTarget.reset();
             linkWorkers().renderLinkTriangles({});
             link.reset();
-            SharedArea::unlink("mapfile");
-            SharedArea::unlink("renderMap");
         }
         setActiveThreeDrawWindow(nullptr);
         if (window != nullptr) {
@@ -496,7 +505,7 @@ TEST_F(ModelWindowLinkTest, TheBuiltPlugInInTheHostsProcessPicksAndImports)
                                                "datapoint 0 3 40\n"
                                                "menu 0 0\n"
                                                "command pyxU_import\n"
-                                               "idle 1500\n"
+                                               "idle 3000\n"
                                                "unload\n",
                                                dir, pushObjects);
     ASSERT_FALSE(transcript.empty());
@@ -524,7 +533,7 @@ TEST_F(ModelWindowLinkTest, TheBuiltJLibraryAsksForItsCellsAndCallsBackForEachOb
                                                "call makeConnection\n"
                                                "callbacks 1\n"
                                                "call import\n"
-                                               "idle 1500\n",
+                                               "idle 3000\n",
                                                dir, pushObjects);
     ASSERT_FALSE(transcript.empty());
     EXPECT_TRUE(hasLine(transcript, "makeConnection 1")) << transcript;

@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -341,29 +342,38 @@ bool threeDrawClass_c::pickPointOffscreen(int x, int y, Vector& point, RotVkNode
                 clip[c * 4 + r] = sum;
             }
         const int width = grid->width(), height = grid->height();
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column) {
-                if (!grid->isValid(row, column)) continue;
-                const float* q = points + 3 * (static_cast<std::int64_t>(row) * width + column);
-                const double w = clip[3] * q[0] + clip[7] * q[1] + clip[11] * q[2] + clip[15];
-                if (!(w > 0.0)) continue;
-                const double nx = (clip[0] * q[0] + clip[4] * q[1] + clip[8] * q[2] + clip[12]) / w;
-                const double ny = (clip[1] * q[0] + clip[5] * q[1] + clip[9] * q[2] + clip[13]) / w;
-                const double nz = (clip[2] * q[0] + clip[6] * q[1] + clip[10] * q[2] + clip[14]) / w;
-                if (!(nz >= -1.0 && nz <= 1.0)) continue;
-                const double dx = (nx + 1.0) * 0.5 * camera.width - x;
-                const double dy = (1.0 - ny) * 0.5 * camera.height - y;
-                // The 6 x 6 pick window around the pixel.
-                if (!(std::fabs(dx) <= 3.0 && std::fabs(dy) <= 3.0)) continue;
-                const double distance = dx * dx + dy * dy;
-                if (!found || distance < bestDistance || (distance == bestDistance && nz < bestDepth)) {
-                    bestDistance = distance;
-                    bestDepth = nz;
-                    point = Vector(q[0], q[1], q[2]);
-                    scanNode = lists.nodes[i];
-                    found = true;
+        // Only what the scan shows: the points of its boxes.
+        List<PartialInfo_c> boxes;
+        grid->appendPartialBoxes(boxes);
+        Node<PartialInfo_c>* box = boxes.head;
+        for (int b = 0; b < boxes.count && box != nullptr; ++b, box = box->next) {
+            const PartialInfo_c& shown = *box->element;
+            const int lastRow = std::min(shown.row1, height), lastColumn = std::min(shown.column1, width);
+            for (int row = std::max(0, shown.row0); row < lastRow; ++row)
+                for (int column = std::max(0, shown.column0); column < lastColumn; ++column) {
+                    if (!grid->isValid(row, column)) continue;
+                    const float* q = points + 3 * (static_cast<std::int64_t>(row) * width + column);
+                    const double w = clip[3] * q[0] + clip[7] * q[1] + clip[11] * q[2] + clip[15];
+                    if (!(w > 0.0)) continue;
+                    const double nx = (clip[0] * q[0] + clip[4] * q[1] + clip[8] * q[2] + clip[12]) / w;
+                    const double ny = (clip[1] * q[0] + clip[5] * q[1] + clip[9] * q[2] + clip[13]) / w;
+                    const double nz = (clip[2] * q[0] + clip[6] * q[1] + clip[10] * q[2] + clip[14]) / w;
+                    if (!(nz >= -1.0 && nz <= 1.0)) continue;
+                    const double dx = (nx + 1.0) * 0.5 * camera.width - x;
+                    const double dy = (1.0 - ny) * 0.5 * camera.height - y;
+                    // The 6 x 6 pick window around the pixel.
+                    if (!(std::fabs(dx) <= 3.0 && std::fabs(dy) <= 3.0)) continue;
+                    const double distance = dx * dx + dy * dy;
+                    if (!found || distance < bestDistance || (distance == bestDistance && nz < bestDepth)) {
+                        bestDistance = distance;
+                        bestDepth = nz;
+                        point = Vector(q[0], q[1], q[2]);
+                        scanNode = lists.nodes[i];
+                        found = true;
+                    }
                 }
-            }
+        }
+        boxes.freeNodes(1);
     }
     return found;
 }

@@ -128,7 +128,14 @@ TEST_F(WindowLinkViewTest, TheLinkCameraLooksAtTheRecordsCentreThroughItsHalvedE
 
 TEST_F(WindowLinkViewTest, MeasuringPicksTheScanPointUnderThePixelOfTheLinkView)
 {
-    addGrid("g.wzc", view);
+    XYZImage* grid = addGrid("g.wzc", view);
+    // Only the shown points count: a box of the first two columns.
+    grid->addPartialBox(0, 0, 2, 3);
+    link->run(kGridView);
+    link->take();
+    link->run("measurePoint 25 15");
+    EXPECT_EQ(link->take(), float64Bytes({0, 0, 0}));
+    grid->clearPartialBoxes();
     double rotation[16];
     std::memcpy(rotation, window->getViewRotation(), sizeof rotation);
     link->run(kGridView);
