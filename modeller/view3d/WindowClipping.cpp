@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -472,6 +473,24 @@ void clearClashVolume(void*)
     }
 }
 
+// A corner picked in the window the dialog works on: a point on an object
+// or a scan point, in the model's frame.
+bool pickClashPosition(void*, Vector& position)
+{
+    threeDrawClass_c* window = clashWindow();
+    if (window == nullptr) return false;
+    showStatusMessage("Click the required position in the 3D Modelling Window.");
+    ThreeDEntity* object = nullptr;
+    const std::unique_ptr<Vector> point(window->pickPointOrObject(window->getRootNode(), object));
+    if (!point) {
+        showStatusMessage("No position selected! Clash detection volume creation cancelled.");
+        return false;
+    }
+    position = *point;
+    showStatusMessage("");
+    return true;
+}
+
 }  // namespace
 
 ClashVolumeDialogEntry& clashVolumeDialogEntry()
@@ -492,7 +511,7 @@ int defineClippingVolume(threeDrawClass_c& window)
     record.callbackData = &record;
     record.updateDisplay = applyClashVolume;
     record.clearVolume = clearClashVolume;
-    record.pickPosition = nullptr;
+    record.pickPosition = pickClashPosition;
     record.result = 0;
     clashVolumeDialogEntry()(record);
     clashWindow() = nullptr;

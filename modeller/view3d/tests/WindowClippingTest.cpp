@@ -386,6 +386,7 @@ struct ClashAnswer {
     float seenMax[3] = {0, 0, 0};
     float seenMin[3] = {0, 0, 0};
     bool applied = false;
+    bool pickCancelled = false;
 };
 ClashAnswer& clashAnswer()
 {
@@ -401,6 +402,9 @@ void answerClashDialog(ClashDetectionVolume& record)
     std::copy(a.second, a.second + 3, record.minCorner);
     record.grainSize = a.grain;
     if (record.updateDisplay != nullptr) a.applied = record.updateDisplay(record.callbackData) == 1;
+    // Without a GL view there is no click to wait for: the pick is cancelled.
+    Vector corner;
+    a.pickCancelled = record.pickPosition != nullptr && !record.pickPosition(record.callbackData, corner);
     record.result = a.result;
 }
 
@@ -457,6 +461,7 @@ TEST_F(WindowSliceTest, ProcessClipsTheLoadedScansToTheClashVolumeAndOtherButton
     EXPECT_EQ(defineClippingVolume(*window), 3);
     EXPECT_EQ(kept(), all);
     EXPECT_TRUE(clashAnswer().applied);
+    EXPECT_TRUE(clashAnswer().pickCancelled);
 
     // The values come back ordered at the next opening; Process clips.
     clashAnswer().result = 1;
