@@ -15,11 +15,11 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
 #include "scan/ImageInterface.h"
+#include "scan/ImageMask.h"
 #include "scan/VolumeSections.h"
 #include "scan/VoxelGrid.h"
+#include "scan/WZCImage.h"
 
 #include <QFile>
 
@@ -507,7 +507,9 @@ int defineClippingVolume(threeDrawClass_c& window)
     orderBoxCorners(values.maxCorner, values.minCorner);
     setClipBox(values.maxCorner, values.minCorner, values.grainSize);
     clashWindow() = &window;
-    ClashDetectionVolume record = values;
+    // The dialog keeps the record it was given: the process-wide one, which
+    // outlives every opening.
+    ClashDetectionVolume& record = values;
     record.callbackData = &record;
     record.updateDisplay = applyClashVolume;
     record.clearVolume = clearClashVolume;
@@ -521,10 +523,6 @@ int defineClippingVolume(threeDrawClass_c& window)
     std::cout << "maxCorner " << record.maxCorner[0] << " " << record.maxCorner[1] << " " << record.maxCorner[2]
               << "\nminCorner " << record.minCorner[0] << " " << record.minCorner[1] << " " << record.minCorner[2]
               << "\nclashDetectionVolume.grainSize " << record.grainSize << std::endl;
-    std::copy(record.maxCorner, record.maxCorner + 3, values.maxCorner);
-    std::copy(record.minCorner, record.minCorner + 3, values.minCorner);
-    values.grainSize = record.grainSize;
-    values.result = record.result;
     setClipBox(values.maxCorner, values.minCorner, values.grainSize);
     std::cout << "box " << clipBox().lower << " - " << clipBox().upper << "\nResuming" << std::endl;
 
