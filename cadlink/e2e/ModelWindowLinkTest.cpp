@@ -40,6 +40,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -106,7 +107,7 @@ std::vector<std::function<void()>> senderOfEachKind()
     return {
         [] { sendPipeToCad(Vector(0, 0, 0), Vector(1, 0, 0), 0.05); },
         [] { sendConeToCad(Vector(0, 0, 0), 0.1, Vector(0, 0, 1), 1.0, 0.05, Vector(0, 0, 1)); },
-        [] { sendBendToCad(kIdentity3, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0), 1.0, 0.05, M_PI / 2); },
+        [] { sendBendToCad(kIdentity3, Vector(1, 0, 0), Vector(0, 1, 0), Vector(0, 0, 0), 1.0, 0.05, std::acos(0.0)); },
         [] { sendSphereToCad(Vector(1, 0, 0), 0.05); },
         [] { sendPlaneToCad(Vector(0, 0, 1), 0.01, square, 4); },
         [] {

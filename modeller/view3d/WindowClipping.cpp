@@ -534,6 +534,16 @@ int defineClippingVolume(threeDrawClass_c& window)
         showStatusMessage("The grain size of the clash detection volume must be above 0");
         return record.result;
     }
+    // The volume's cells are counted in integers: a box too large for its
+    // grain is refused before any scan is touched.
+    const ClashClipBox& box = clipBox();
+    const double spans[3] = {double(box.upper.x) - box.lower.x, double(box.upper.y) - box.lower.y,
+                             double(box.upper.z) - box.lower.z};
+    for (double span : spans)
+        if (!(span / values.grainSize + 4.0 < 1e9)) {
+            showStatusMessage("The clash detection volume is too large for its grain size");
+            return record.result;
+        }
     VoxelGrid volume;
     volume.init(FloatVector(0, 0, 0), clipBox().lower, clipBox().upper, values.grainSize);
     std::vector<ImageInterface*> images;

@@ -475,11 +475,17 @@ TEST_F(WindowSliceTest, ProcessClipsTheLoadedScansToTheClashVolumeAndOtherButton
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) EXPECT_EQ(scan->isValid(r, c) != 0, true) << r << "," << c;
 
-    // A larger box later takes the points back in; the reset keeps them all.
+    // A box too large for its grain has more cells than can be counted: it
+    // is refused and the scan stays as it was.
     for (int k = 0; k < 3; ++k) {
         clashAnswer().first[k] = 1e6f;
         clashAnswer().second[k] = -1e6f;
     }
+    EXPECT_EQ(defineClippingVolume(*window), 1);
+    EXPECT_EQ(kept(), inside);
+    // With a coarser grain the larger box takes the points back in; the
+    // reset keeps them all.
+    clashAnswer().grain = 1.0f;
     EXPECT_EQ(defineClippingVolume(*window), 1);
     EXPECT_EQ(kept(), all);
     window->resetVolumeClipping();
