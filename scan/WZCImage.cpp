@@ -223,6 +223,20 @@ void WZCImage::clearPartialBoxes()
     partialBoxes.freeNodes(1);
 }
 
+int WZCImage::removeVolumeBoxes()
+{
+    std::vector<PartialBox*> marked;
+    for (Node<PartialBox>* node = partialBoxes.head; node != nullptr; node = node->next)
+        if (node->element != nullptr && node->element->volumeMark != 0)
+            marked.push_back(node->element);
+    for (PartialBox* box : marked) {
+        boxGrids.erase(box);
+        // A box leaves every list it is in as it goes.
+        delete box;
+    }
+    return static_cast<int>(marked.size());
+}
+
 int WZCImage::getFirstPartialBox(int& x0, int& y0, int& x1, int& y1)
 {
     if (partialBoxes.head) {

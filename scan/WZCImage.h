@@ -106,6 +106,8 @@ public:
 
     // ---- scan image (Part of the class itself) -----------------------------------
     PartialBox* addPartialBox(int x0, int y0, int x1, int y1);
+    // Removes the boxes carrying the volume mark, with their grids; how many went.
+    int removeVolumeBoxes();
     int appendUnprocessedBoxes(List<PartialBox>& list);
     int countActiveClouds() const;
     const CartImage* findPartialInfo(const SubMask& cloud) const;

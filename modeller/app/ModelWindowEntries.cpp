@@ -13,6 +13,7 @@
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ViewInteraction.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/WindowClipping.h>
 #include <modeller/view3d/WindowCommands.h>
 #include <modeller/dialogs/SubSamplePopUp.h>
 #include <modeller/entities/FittingFrontEnd.h>
@@ -200,9 +201,24 @@ void runManipulateObjects()
 }
 // A single scan has no tie-ins: refused without a word once they exist.
 void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
-void runVolumeClipping() { notePendingCommand("runVolumeClipping"); }
-void runCancelVolumeClipping() { notePendingCommand("runCancelVolumeClipping"); }
-void runCreateSlice() { notePendingCommand("runCreateSlice"); }
+void runVolumeClipping()
+{
+    notePendingCommand("runVolumeClipping");
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) defineClippingVolume(*window);
+}
+void runCancelVolumeClipping()
+{
+    notePendingCommand("runCancelVolumeClipping");
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->resetVolumeClipping();
+        window->repaint();
+    }
+}
+void runCreateSlice()
+{
+    notePendingCommand("runCreateSlice");
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) window->createSlice();
+}
 
 void runExtendPipe(int repeat)
 {

@@ -1330,6 +1330,17 @@ private:
     SelectionPulse selectionPulse;
     bool pulseAdvancedThisFrame = false;
     bool pulseEveryObject = false;
+
+public:
+    // CAD-link picking and volumes (WindowCadLink.cpp)
+    // The shown scan point nearest to pixel (x, y; y from the top) within a
+    // 6 x 6 pick window of the CAD link's view, picked on the CPU so that no
+    // drawable of the link size is needed: the point in its scan node's
+    // frame and the node. False when no scan point lies in the window.
+    bool pickPointOffscreen(int x, int y, Vector& point, RotVkNode*& scanNode);
+    // Removes from every loaded scan the partial boxes a CAD-link volume
+    // made; how many went.
+    int removeVolumeBoxes();
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

@@ -8,12 +8,18 @@
 #include "core/NativeFile.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
+#include "modeller/dialogs/ClashVolumePopUp.h"
 #include "modeller/dialogs/CloudSlicerPopUp.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 #include "scan/ImageInterface.h"
+#include "scan/ImageMask.h"
+#include "scan/VolumeSections.h"
+#include "scan/VoxelGrid.h"
+#include "scan/WZCImage.h"
 
 #include <QFile>
 
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -300,6 +307,59 @@ int threeDrawClass_c::exportProfile(const Vector& origin, const Vector& axis, co
     return written >= 0 ? 1 : 0;
 }
 
+std::vector<int> chooseProfileScans(const std::vector<double>& distances)
+{
+    constexpr double kNear = 5.0, kFarthest = 10000.0;
+    std::vector<int> choice(distances.size(), -1);
+    bool anyNear = false;
+    std::size_t nearest = distances.size();
+    for (std::size_t i = 0; i < distances.size(); ++i) {
+        const double d = distances[i];
+        if (!(d >= 0.0)) continue;
+        choice[i] = d < kNear ? 1 : 0;
+        anyNear = anyNear || d < kNear;
+        if (d < kFarthest && (nearest == distances.size() || d < distances[nearest])) nearest = i;
+    }
+    if (!anyNear && nearest < distances.size()) choice[nearest] = 1;
+    return choice;
+}
+
+namespace {
+
+// Loads the ".wzc" scans whose scanner stands near the profile plane
+// through point with the normal axis (unit), and unloads the others.
+void loadScansNearProfile(threeDrawClass_c& window, const Vector& point, const Vector& axis)
+{
+    threeDrawClass_c::LoadedScanLists lists;
+    window.listLoadedScans(lists);
+    std::vector<double> distances(lists.nodes.size(), -1.0);
+    for (std::size_t i = 0; i < lists.nodes.size(); ++i) {
+        RotVkNode* node = lists.nodes[i];
+        if (node == nullptr || node->getNameString().find(".wzc") == std::string::npos) continue;
+        // The scanner stands at the origin of its scan's frame.
+        Vector scanner;
+        node->localToWorld(scanner, 0.0, 0.0, 0.0, 0, 0);
+        const double d = std::fabs(dotProduct(scanner - point, axis));
+        distances[i] = std::isfinite(d) ? d : -1.0;
+    }
+    const std::vector<int> choice = chooseProfileScans(distances);
+    bool anyNear = false;
+    for (std::size_t i = 0; i < choice.size(); ++i) anyNear = anyNear || (choice[i] == 1 && distances[i] < 5.0);
+    for (std::size_t i = 0; i < choice.size(); ++i) {
+        RotVkNode* node = lists.nodes[i];
+        if (choice[i] == 1) {
+            std::cout << (anyNear ? "loading " : "Closest Image was ") << node->getNameString() << " " << distances[i]
+                      << std::endl;
+            auto* scanNode = dynamic_cast<ImageNode*>(node);
+            if (scanNode != nullptr && !scanNode->hasLoadedScan()) scanNode->loadImage(true, nullptr);
+        } else if (choice[i] == 0 && node->hasLoadedScan()) {
+            node->unloadImage();
+        }
+    }
+}
+
+}  // namespace
+
 int threeDrawClass_c::exportTunnelProfiles(const std::string& inFolder)
 {
     const std::string folder = inFolder.empty() ? exportFolder() : inFolder;
@@ -320,6 +380,7 @@ int threeDrawClass_c::exportTunnelProfiles(const std::string& inFolder)
         if (!parseTunnelProfileLine(line, a, d)) continue;
         const int number = lineNumber++;
         d = unitVector(d);
+        loadScansNearProfile(*this, a, d);
         Vector horizontal = crossProduct(Vector(0, 0, 1), d);
         if (vectorLength(horizontal) > 0) horizontal = unitVector(horizontal);
         const Vector origin = a + Vector(0, 0, 2.917) - horizontal * 2.5;
@@ -345,4 +406,170 @@ int threeDrawClass_c::countModelObjects(int (*count)(ThreeDEntity* object, void*
 {
     RotVkNode* root = getRootNode();
     return root != nullptr && count != nullptr ? root->sumOverNodeObjects(count, data, 1) : 0;
+}
+
+// ---- the clash-detection volume ------------------------------------------------
+
+void orderBoxCorners(float first[3], float second[3])
+{
+    for (int i = 0; i < 3; ++i)
+        if (first[i] < second[i]) std::swap(first[i], second[i]);
+}
+
+ClashDetectionVolume& clashVolumeValues()
+{
+    static ClashDetectionVolume values;
+    return values;
+}
+
+namespace {
+
+void showClashVolumeDialog(ClashDetectionVolume& record)
+{
+    clashDetectionVolumePromptBox(&record);
+    clashDetectionVolumeWait();
+}
+
+ClashClipBox& clipBox()
+{
+    static ClashClipBox box;
+    return box;
+}
+
+// The window the open dialog works on: its callbacks act on that window.
+threeDrawClass_c*& clashWindow()
+{
+    static threeDrawClass_c* window = nullptr;
+    return window;
+}
+
+void setClipBox(const float maximum[3], const float minimum[3], float grain)
+{
+    ClashClipBox& box = clipBox();
+    box.upper = FloatVector(maximum[0], maximum[1], maximum[2]);
+    box.lower = FloatVector(minimum[0], minimum[1], minimum[2]);
+    box.grainSize = grain;
+}
+
+int applyClashVolume(void* data)
+{
+    auto* record = static_cast<ClashDetectionVolume*>(data);
+    float maximum[3], minimum[3];
+    std::copy(record->maxCorner, record->maxCorner + 3, maximum);
+    std::copy(record->minCorner, record->minCorner + 3, minimum);
+    orderBoxCorners(maximum, minimum);
+    setClipBox(maximum, minimum, record->grainSize);
+    if (clashWindow() != nullptr) clashWindow()->repaint();
+    return 1;
+}
+
+void clearClashVolume(void*)
+{
+    const float maximum[3] = {0.1f, 0.1f, 0.1f}, minimum[3] = {-0.1f, -0.1f, -0.1f};
+    setClipBox(maximum, minimum, clipBox().grainSize);
+    if (clashWindow() != nullptr) {
+        clashWindow()->resetVolumeClipping();
+        clashWindow()->repaint();
+    }
+}
+
+// A corner picked in the window the dialog works on: a point on an object
+// or a scan point, in the model's frame.
+bool pickClashPosition(void*, Vector& position)
+{
+    threeDrawClass_c* window = clashWindow();
+    if (window == nullptr) return false;
+    showStatusMessage("Click the required position in the 3D Modelling Window.");
+    ThreeDEntity* object = nullptr;
+    const std::unique_ptr<Vector> point(window->pickPointOrObject(window->getRootNode(), object));
+    if (!point) {
+        showStatusMessage("No position selected! Clash detection volume creation cancelled.");
+        return false;
+    }
+    position = *point;
+    showStatusMessage("");
+    return true;
+}
+
+}  // namespace
+
+ClashVolumeDialogEntry& clashVolumeDialogEntry()
+{
+    static ClashVolumeDialogEntry entry = showClashVolumeDialog;
+    return entry;
+}
+
+const ClashClipBox& clashClipBox() { return clipBox(); }
+
+int defineClippingVolume(threeDrawClass_c& window)
+{
+    ClashDetectionVolume& values = clashVolumeValues();
+    orderBoxCorners(values.maxCorner, values.minCorner);
+    setClipBox(values.maxCorner, values.minCorner, values.grainSize);
+    clashWindow() = &window;
+    // The dialog keeps the record it was given: the process-wide one, which
+    // outlives every opening.
+    ClashDetectionVolume& record = values;
+    record.callbackData = &record;
+    record.updateDisplay = applyClashVolume;
+    record.clearVolume = clearClashVolume;
+    record.pickPosition = pickClashPosition;
+    record.result = 0;
+    clashVolumeDialogEntry()(record);
+    clashWindow() = nullptr;
+
+    // What the dialog left is kept, ordered, for its next opening.
+    orderBoxCorners(record.maxCorner, record.minCorner);
+    std::cout << "maxCorner " << record.maxCorner[0] << " " << record.maxCorner[1] << " " << record.maxCorner[2]
+              << "\nminCorner " << record.minCorner[0] << " " << record.minCorner[1] << " " << record.minCorner[2]
+              << "\nclashDetectionVolume.grainSize " << record.grainSize << std::endl;
+    setClipBox(values.maxCorner, values.minCorner, values.grainSize);
+    std::cout << "box " << clipBox().lower << " - " << clipBox().upper << "\nResuming" << std::endl;
+
+    if (record.result != 1) {
+        std::cout << "returned " << record.result << std::endl;
+        return record.result;
+    }
+    if (!(values.grainSize > 0.0f) || !std::isfinite(values.grainSize)) {
+        showStatusMessage("The grain size of the clash detection volume must be above 0");
+        return record.result;
+    }
+    // The volume's cells are counted in integers: a box too large for its
+    // grain is refused before any scan is touched.
+    const ClashClipBox& box = clipBox();
+    const double spans[3] = {double(box.upper.x) - box.lower.x, double(box.upper.y) - box.lower.y,
+                             double(box.upper.z) - box.lower.z};
+    for (double span : spans)
+        if (!(span / values.grainSize + 4.0 < 1e9)) {
+            showStatusMessage("The clash detection volume is too large for its grain size");
+            return record.result;
+        }
+    VoxelGrid volume;
+    volume.init(FloatVector(0, 0, 0), clipBox().lower, clipBox().upper, values.grainSize);
+    std::vector<ImageInterface*> images;
+    std::vector<twoDrawClass_c*> windows;
+    std::vector<RotVkNode*> nodes;
+    window.listScanImages(images, windows, nodes);
+    const GlobalVariables* options = currentOptions();
+    for (std::size_t i = 0; i < images.size() && i < nodes.size(); ++i) {
+        // Scans with a volume-clip mask only: a point grid would have its
+        // clipped points deleted for good.
+        auto* image = dynamic_cast<WZCImage*>(images[i]);
+        if (image == nullptr || nodes[i] == nullptr) continue;
+        // A box that changed lets every point be judged again.
+        image->clearVolumeClip();
+        ImageMask* mask = image->getImageMask(VolumeClipMask, false);
+        if (mask == nullptr) continue;
+        const bool shown = options == nullptr || options->isMaskOnViewWhenCreated(VolumeClipMask);
+        if (mask->isActive() != shown) mask->toggleActive();
+        // The scan's points into the model: the node's combined transform, row-major.
+        double combined[16], matrix[16];
+        nodes[i]->getCombinedTransform(combined, 0);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) matrix[r * 4 + c] = combined[c * 4 + r];
+        clipImageToVolume(volume, image, matrix, 1);
+        image->syncMasks();
+    }
+    window.repaint();
+    return record.result;
 }

@@ -11,7 +11,9 @@
 
 class ImageInterface;
 class RotVkNode;
+struct ClashDetectionVolume;
 struct SliceParameters;
+class threeDrawClass_c;
 
 // A slab in its own frame: points count when they lie within half the
 // thickness of the plane through origin spanned by the two axes, and
@@ -64,6 +66,12 @@ std::vector<std::string> splitTunnelProfileLine(const std::string& line);
 // a zero axis.
 bool parseTunnelProfileLine(const std::string& line, Vector& point, Vector& axis);
 
+// Which scans a tunnel profile loads, from each scan node's distance of its
+// scanner from the profile plane (negative: not a ".wzc" scan, left as it
+// is): those within 5 of the plane, or, none being that near, the nearest
+// one closer than 10000. 1 load, 0 unload, -1 leave.
+std::vector<int> chooseProfileScans(const std::vector<double>& distances);
+
 // The survey points of a text of "name,x,y,z" lines: a line of exactly
 // four fields whose last three are numbers gives one point (blanks around
 // fields and a carriage return are trimmed); other lines are skipped. A
@@ -77,3 +85,32 @@ int readSurveyPointFile(const std::string& path, std::map<std::string, Vector>& 
 // anything else cancelled. Replaceable (tests answer it).
 using SliceDialogEntry = int (*)(SliceParameters& parameters);
 SliceDialogEntry& sliceDialogEntry();
+
+// ---- the clash-detection volume ------------------------------------------------
+
+// Puts the per-axis maxima of the two corners into first, the minima into
+// second.
+void orderBoxCorners(float first[3], float second[3]);
+
+// The clash-volume dialog's values, kept from one opening to the next.
+ClashDetectionVolume& clashVolumeValues();
+// Shows the clash-volume dialog over the record and returns once it has
+// closed (the record's result says how). Replaceable (tests answer it).
+using ClashVolumeDialogEntry = void (*)(ClashDetectionVolume& record);
+ClashVolumeDialogEntry& clashVolumeDialogEntry();
+
+// The volume the loaded scans are clipped to: the dialog's corners grown by
+// its grain size.
+struct ClashClipBox {
+    FloatVector lower;
+    FloatVector upper;
+    float grainSize = 0.0f;
+};
+// The box of the window the dialog last worked on.
+const ClashClipBox& clashClipBox();
+
+// The Tools menu's volume clipping on a window: the dialog over the kept
+// values, which come back ordered; Process clips every loaded scan to the
+// box (points outside are hidden until the clipping is reset); any other
+// way of closing changes no scan. The dialog's result.
+int defineClippingVolume(threeDrawClass_c& window);

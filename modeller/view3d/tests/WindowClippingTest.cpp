@@ -3,10 +3,13 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "core/PathFunctions.h"
+#include "modeller/dialogs/ClashVolumePopUp.h"
 #include "modeller/dialogs/CloudSlicerPopUp.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/view3d/WindowClipping.h"
+#include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
+#include "scan/tests/ScanImageFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -330,4 +334,161 @@ TEST_F(WindowSliceTest, ObjectsOfTheWholeModelAreCounted)
               6);
     EXPECT_EQ(visits, 3);
     EXPECT_EQ(window->countModelObjects(nullptr, nullptr), 0);
+}
+
+TEST(ProfileScanChoice, ScansNearThePlaneAreLoadedElseTheNearestWithinReach)
+{
+    struct Case {
+        std::vector<double> distances;
+        std::vector<int> choice;
+    };
+    const Case cases[] = {
+        {{0.0, 4.9, 5.0, -1.0}, {1, 1, 0, -1}},     // the near ones; not a scan file left alone
+        {{7.0, 6.0, 12000.0}, {0, 1, 0}},           // none near: the nearest
+        {{10000.0, 20000.0}, {0, 0}},               // none within reach
+        {{-1.0, -1.0}, {-1, -1}},                   // no scan file at all
+        {{}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(chooseProfileScans(c.distances), c.choice);
+}
+
+TEST_F(WindowSliceTest, AProfileUnloadsTheScansWhoseScannerStandsFarFromItsPlane)
+{
+    addScan({Vector(0, 0, 2.917)}, "near.wzc");
+    RotVkNode* station = addViewpoint(*window, "Far station");
+    station->setTransform(Vector(0, 0, 0), Vector(0, 50, 0));
+    station->refreshMatrices();
+    auto* far = new ImageNode(window.get(), station, "ImageNode");
+    far->setName("far.wzc");
+    auto* image = new XYZImage;
+    ASSERT_TRUE(image->allocateGrid(1, 1, true, true, true));
+    image->setNameAndPath("Scans\\far.wzc");
+    far->adoptImage(image);
+    ASSERT_TRUE(far->hasLoadedScan());
+
+    const std::string base = pathBaseName(window->getModelName());
+    const std::string folder = dir.path().toStdString();
+    writeText(dir.filePath(QString::fromStdString(base + "_profile.asc")).toStdString(), "\"P0\",0,0,0,0,1,0\n");
+    EXPECT_EQ(window->exportTunnelProfiles(folder), 1);
+    EXPECT_FALSE(far->hasLoadedScan());
+    EXPECT_EQ(linesOf(readText(folder + "/" + base + "_0.asc")).size(), 1u);
+}
+
+namespace {
+
+// What the stand-in clash-volume dialog does: the corners it enters (in
+// either order), its grain, the button it closes with; and what it saw.
+struct ClashAnswer {
+    float first[3] = {0, 0, 0};
+    float second[3] = {0, 0, 0};
+    float grain = 0.1f;
+    int result = 1;
+    float seenMax[3] = {0, 0, 0};
+    float seenMin[3] = {0, 0, 0};
+    bool applied = false;
+    bool pickCancelled = false;
+};
+ClashAnswer& clashAnswer()
+{
+    static ClashAnswer answer;
+    return answer;
+}
+void answerClashDialog(ClashDetectionVolume& record)
+{
+    ClashAnswer& a = clashAnswer();
+    std::copy(record.maxCorner, record.maxCorner + 3, a.seenMax);
+    std::copy(record.minCorner, record.minCorner + 3, a.seenMin);
+    std::copy(a.first, a.first + 3, record.maxCorner);
+    std::copy(a.second, a.second + 3, record.minCorner);
+    record.grainSize = a.grain;
+    if (record.updateDisplay != nullptr) a.applied = record.updateDisplay(record.callbackData) == 1;
+    // Without a GL view there is no click to wait for: the pick is cancelled.
+    Vector corner;
+    a.pickCancelled = record.pickPosition != nullptr && !record.pickPosition(record.callbackData, corner);
+    record.result = a.result;
+}
+
+}  // namespace
+
+TEST(ClashVolumeCorners, TheFirstCornerTakesTheMaximaOfEachAxis)
+{
+    float first[3] = {1, -2, 3}, second[3] = {0, 5, 3};
+    orderBoxCorners(first, second);
+    EXPECT_EQ(std::vector<float>(first, first + 3), (std::vector<float>{1, 5, 3}));
+    EXPECT_EQ(std::vector<float>(second, second + 3), (std::vector<float>{0, -2, 3}));
+}
+
+TEST_F(WindowSliceTest, ProcessClipsTheLoadedScansToTheClashVolumeAndOtherButtonsChangeNothing)
+{
+    RotVkNode* station = addViewpoint(*window, "Station");
+    auto* node = new ImageNode(window.get(), station, "ImageNode");
+    node->setName("v.wzc");
+    auto* scan = new WZCImage;
+    makeScan(*scan, 16, 8);
+    scan->setNameAndPath("Scans\\v.wzc");
+    node->adoptImage(scan);
+    // The points of the scan and a box around those of its first 8 columns.
+    double combined[16];
+    node->getCombinedTransform(combined, 0);
+    auto kept = [&] {
+        int n = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 16; ++c) n += scan->isValid(r, c) ? 1 : 0;
+        return n;
+    };
+    const int all = kept();
+    ASSERT_GT(all, 0);
+    float lower[3] = {1e30f, 1e30f, 1e30f}, upper[3] = {-1e30f, -1e30f, -1e30f};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            if (!scan->isValid(r, c)) continue;
+            float p[3];
+            scan->getValidPoint(c, r, p);
+            for (int k = 0; k < 3; ++k) {
+                lower[k] = std::min(lower[k], p[k]);
+                upper[k] = std::max(upper[k], p[k]);
+            }
+        }
+
+    const ClashVolumeDialogEntry previous = clashVolumeDialogEntry();
+    clashVolumeDialogEntry() = answerClashDialog;
+    clashAnswer() = ClashAnswer{};
+    // Corners entered the wrong way round; a small grain.
+    std::copy(lower, lower + 3, clashAnswer().first);
+    std::copy(upper, upper + 3, clashAnswer().second);
+    clashAnswer().grain = 1e-4f;
+    clashAnswer().result = 3;
+    EXPECT_EQ(defineClippingVolume(*window), 3);
+    EXPECT_EQ(kept(), all);
+    EXPECT_TRUE(clashAnswer().applied);
+    EXPECT_TRUE(clashAnswer().pickCancelled);
+
+    // The values come back ordered at the next opening; Process clips.
+    clashAnswer().result = 1;
+    EXPECT_EQ(defineClippingVolume(*window), 1);
+    EXPECT_EQ(clashAnswer().seenMax[0], upper[0]);
+    EXPECT_EQ(clashAnswer().seenMin[0], lower[0]);
+    EXPECT_EQ(clashClipBox().upper.x, upper[0]);
+    const int inside = kept();
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, all);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(scan->isValid(r, c) != 0, true) << r << "," << c;
+
+    // A box too large for its grain has more cells than can be counted: it
+    // is refused and the scan stays as it was.
+    for (int k = 0; k < 3; ++k) {
+        clashAnswer().first[k] = 1e6f;
+        clashAnswer().second[k] = -1e6f;
+    }
+    EXPECT_EQ(defineClippingVolume(*window), 1);
+    EXPECT_EQ(kept(), inside);
+    // With a coarser grain the larger box takes the points back in; the
+    // reset keeps them all.
+    clashAnswer().grain = 1.0f;
+    EXPECT_EQ(defineClippingVolume(*window), 1);
+    EXPECT_EQ(kept(), all);
+    window->resetVolumeClipping();
+    EXPECT_EQ(kept(), all);
+    clashVolumeDialogEntry() = previous;
 }
