@@ -72,4 +72,12 @@ if(model_tree_test_sources)
   gtest_discover_tests(model_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model")
+  # The cases that show a GL view skip on the offscreen platform (a shown
+  # QOpenGLWidget takes that platform down); they run again here on the X
+  # display the test script provides, and count as skipped without one.
+  add_test(NAME model_tests_on_display
+    COMMAND sh -c "[ -n \"\$DISPLAY\" ] || exit 77; exec \"\$0\" \"\$@\"" $<TARGET_FILE:model_tests>
+      "--gtest_filter=ModelWindowFrame.*:ModelWindowTest.TheFrameHoldsThePlanPane*:SelectionPulse.*:SceneDrawing.*")
+  set_tests_properties(model_tests_on_display PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" SKIP_RETURN_CODE 77 LABELS "model" TIMEOUT 300)
 endif()
