@@ -1273,6 +1273,13 @@ public:
     // The picked end of an object of the kind (0 any) extended or trimmed onto
     // a picked plane: non-zero when it now ends in the plane, else 0.
     int extendToPlane(int kind, const char* noun);
+
+public:
+    // The hover highlight's information text
+    // The object's comma-separated printout into the options pop-up's
+    // information box (the components browser's Object Info page is filled
+    // on the way); nothing for null or a kind without a printout.
+    void showHoverInformation(ThreeDEntity* object);
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
