@@ -64,6 +64,29 @@ struct WorkingCopies {
     }
 };
 
+// A cone's moved end goes past the plane so that the cut at the plane goes
+// through solid material. A cone narrowing that way keeps its taper only up
+// to its apex (beyond it the radius cannot shrink any further and the whole
+// surface would tilt), so the end stops where the radius has fallen to half
+// of the radius at the plane. False when the cone has narrowed to its apex
+// before it reaches the plane: it cannot end there.
+bool limitConeTarget(ConeObject& cone, const Vector& I, Vector& target)
+{
+    Vector S, E;
+    cone.getStartPoint(S, nullptr);
+    cone.getEndPoint(E, nullptr);
+    const double length = vectorLength(E - S);
+    if (!(length > 0)) return false;
+    const Vector u = (E - S) * (1.0 / length);
+    const double r0 = cone.getStartRadius(), r1 = cone.getEndRadius();
+    auto radiusAt = [&](const Vector& X) { return r0 + (r1 - r0) * (((X - S) * u) / length); };
+    const double rI = radiusAt(I), rT = radiusAt(target);
+    if (!(rI > 0)) return false;
+    if (rT >= 0.5 * rI) return true;
+    target = I + (target - I) * (0.5 * rI / (rI - rT));
+    return true;
+}
+
 }  // namespace
 
 bool constructionPlaneNames(int sectionKind, const char*& name, const char*& firstSuffix, const char*& secondSuffix)
@@ -332,7 +355,7 @@ int threeDrawClass_c::projectOntoPlane(Global3DEntity*& object, Global3DEntity* 
         if (auto* pipe = dynamic_cast<PipeObject*>(work))
             pipe->extendToPoint(target, moved);
         else if (auto* cone = dynamic_cast<ConeObject*>(work))
-            result = cone->extendNearerEndTo(target, moved);
+            result = limitConeTarget(*cone, I, target) ? cone->extendNearerEndTo(target, moved) : 0;
     }
     if (result == 0) {
         showMessageString(failedText, 0);

@@ -1,6 +1,8 @@
 // Picks and selections shared by the modelling tools.
 #include "ToolPicks.h"
 
+#include "RefitAndDeletion.h"
+
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
@@ -16,6 +18,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -254,4 +257,11 @@ void threeDrawClass_c::deselectAllClouds()
         cloud->setSelected(false);
         if (getSelectedObject() == cloud) setActiveCloud(cloud, false);
     }
+}
+
+void threeDrawClass_c::showHoverInformation(ThreeDEntity* object)
+{
+    if (object == nullptr) return;
+    const std::string text = objectPrintoutText(object);
+    if (!text.empty()) showInformation(text);
 }

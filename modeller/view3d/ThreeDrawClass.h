@@ -1341,6 +1341,13 @@ public:
     // Removes from every loaded scan the partial boxes a CAD-link volume
     // made; how many went.
     int removeVolumeBoxes();
+
+public:
+    // The hover highlight's information text
+    // The object's comma-separated printout into the options pop-up's
+    // information box (the components browser's Object Info page is filled
+    // on the way); nothing for null or a kind without a printout.
+    void showHoverInformation(ThreeDEntity* object);
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

@@ -42,6 +42,7 @@ void threeDrawClass_c::highlightUnderMouse(int x, int y)
         view->clearHighlights();
     hoverObject = object;
     if (object != nullptr) {
+        showHoverInformation(object);
         object->setHighlighted(1);
         view->redrawHighlighted();
     }

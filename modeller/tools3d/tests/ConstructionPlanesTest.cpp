@@ -3,11 +3,14 @@
 
 #include "kernel/ApiBracket.h"
 #include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/primitives/ConeObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/tools3d/ConstructionPlanes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -32,8 +35,15 @@ public:
     }
     // A plane across the x axis at x.
     PlaneObject* across(const char* name, double x) { return sheet(name, v(x, 0, 0), v(0, 1, 0), v(0, 0, 1)); }
-    // The pipe body's extent along x.
-    static std::pair<double, double> xExtent(PipeObject* p)
+    // A solid cone on the x axis from x0 (radius r0) to x1 (radius r1).
+    ConeObject* solidCone(const char* name, double x0, double x1, double r0, double r1)
+    {
+        auto* c = new ConeObject(v(x0, 0, 0), v(x1, 0, 0), r0, r1, node, name, nullptr);
+        node->getObjectList().addTail(c);
+        return c;
+    }
+    // The body's extent along x.
+    static std::pair<double, double> xExtent(Global3DEntity* p)
     {
         Vector max(-1e9, -1e9, -1e9), min(1e9, 1e9, 1e9);
         p->getBodyBox(max, min);
@@ -102,6 +112,68 @@ TEST_F(ConstructionPlanesTest, APipeCrossingThePlaneKeepsThePickedSide)
         EXPECT_NEAR(high, c.high, 1e-6);
         EXPECT_EQ(lastStatus(), "Done.");
     }
+}
+
+TEST_F(ConstructionPlanesTest, AConeEndsInThePlaneOnThePickedSideWithItsTaperKept)
+{
+    // The cone narrows from 0.1 at x = 0 to 0.05 at x = 1: its apex lies at x = 2.
+    struct Case {
+        const char* name;
+        double planeX, pickX, low, high;
+    } cases[] = {
+        {"crossing, the start's side kept", 0.7, 0.2, 0, 0.7},
+        {"crossing, the end's side kept", 0.7, 0.9, 0.7, 1},
+        {"short of the plane, the narrow end extended", 1.5, 0.5, 0, 1.5},
+        {"short of the plane, the wide end extended", -0.5, 0.5, -0.5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshNode();
+        messages().clear();
+        ConeObject* cone = solidCone("c", 0, 1, 0.1, 0.05);
+        Global3DEntity* object = cone;
+        PlaneObject* plane = across("plane", c.planeX);
+        Vector pick = v(c.pickX, 0.05, 0);
+        EXPECT_NE(window->projectOntoPlane(object, plane, &pick, "cone"), 0);
+        EXPECT_EQ(lastStatus(), "Done.");
+        EXPECT_TRUE(messages().empty());
+        // The cone's ends in world coordinates (its body carries a transform).
+        const double a = startOf(cone).x, b = endOf(cone).x;
+        EXPECT_NEAR(std::min(a, b), c.low, 1e-6);
+        EXPECT_NEAR(std::max(a, b), c.high, 1e-6);
+        // The surface keeps the cone's own taper: radius 0.1 - 0.05 x at both caps.
+        const double r0 = cone->getStartRadius(), r1 = cone->getEndRadius();
+        EXPECT_NEAR(std::max(r0, r1), 0.1 - 0.05 * c.low, 1e-6);
+        EXPECT_NEAR(std::min(r0, r1), 0.1 - 0.05 * c.high, 1e-6);
+        // Only the cone and the plane are left: the working copies went.
+        EXPECT_EQ(listElements(node->getObjectList()).size(), 2u);
+    }
+}
+
+TEST_F(ConstructionPlanesTest, AConeThatNarrowsToItsApexBeforeThePlaneIsNotExtended)
+{
+    // The apex of the cone lies at x = 2, the plane at x = 2.5.
+    ConeObject* cone = solidCone("c", 0, 1, 0.1, 0.05);
+    Global3DEntity* object = cone;
+    PlaneObject* plane = across("plane", 2.5);
+    Vector pick = v(0.5, 0.05, 0);
+    EXPECT_EQ(window->projectOntoPlane(object, plane, &pick, "cone"), 0);
+    EXPECT_TRUE(boxShown("Cone projection failed."));
+    EXPECT_NEAR(startOf(cone).x, 0, 1e-9);
+    EXPECT_NEAR(endOf(cone).x, 1, 1e-9);
+    EXPECT_NEAR(cone->getEndRadius(), 0.05, 1e-9);
+    EXPECT_EQ(listElements(node->getObjectList()).size(), 2u);
+}
+
+TEST_F(ConstructionPlanesTest, AConeEndAlreadyInThePlaneIsTold)
+{
+    ConeObject* cone = solidCone("c", 0, 1, 0.1, 0.05);
+    Global3DEntity* object = cone;
+    PlaneObject* plane = across("plane", 1.0003);
+    Vector pick = v(0.5, 0, 0);
+    EXPECT_EQ(window->projectOntoPlane(object, plane, &pick, "cone"), 0);
+    EXPECT_TRUE(boxShown("Cone is already extended to Plane."));
+    EXPECT_EQ(listElements(node->getObjectList()).size(), 2u);
 }
 
 TEST_F(ConstructionPlanesTest, AFailedCutEndsTheProjectionAndThePipeKeepsItsBody)

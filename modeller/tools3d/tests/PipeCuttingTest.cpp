@@ -2,9 +2,16 @@
 // the ends of the two pieces.
 #include "ToolRunFixture.h"
 
+#include "kernel/ApiBracket.h"
+#include "modeller/primitives/ExtrudedSection.h"
+#include "modeller/solids/ATTRIB_KEY_STRING.h"
+#include "modeller/solids/SteelSections.h"
 #include "modeller/tools3d/PipeCutting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +23,26 @@ public:
         auto* p = new PipeObject(v(x0, 0, 0), v(x1, 0, 0), 0.05, node, name, nullptr);
         node->getObjectList().addTail(p);
         return p;
+    }
+    // A universal beam from y = -offset down to y = -(offset + length).
+    ExtrudedSection* beam(const char* name, double length, double offset = 0)
+    {
+        const char* keys = "h-0.3+w-0.15+wb-0.01+fg-0.02";
+        BODY* b = nullptr;
+        EXPECT_TRUE(makeSectionBody(ArIBEAM, keys, length, b).ok());
+        runSolidApi([&](outcome&) { ACIS_NEW ATTRIB_KEY_STRING(b, keys, nullptr); });
+        auto* s = new ExtrudedSection(b, node, ArUNIVERSAL_BEAM);
+        s->setName(name);
+        node->getObjectList().addTail(s);
+        if (offset != 0) s->rotateTranslate(Vector(0, 0, 0), Vector(0, -offset, 0));
+        return s;
+    }
+    std::vector<ExtrudedSection*> nodeSections() const
+    {
+        std::vector<ExtrudedSection*> out;
+        for (ThreeDEntity* e : listElements(node->getObjectList()))
+            if (auto* s = dynamic_cast<ExtrudedSection*>(e)) out.push_back(s);
+        return out;
     }
 };
 
@@ -75,6 +102,43 @@ TEST_F(PipeCuttingTest, CancelsAndRefusalsLeaveThePipeWhole)
         EXPECT_EQ(lastStatus(), c.text);
         EXPECT_EQ(nodePipes().size(), 2u);
     }
+}
+
+TEST_F(PipeCuttingTest, ASectionIsCutIntoTwoSectionsWithTheGapBetweenThePicks)
+{
+    // Picks on the flange face are taken onto the section's line.
+    beam("b", 2.0);
+    script({on("b", v(0, -1.0, 0.15)), on("b", v(0.05, -0.8, 0.15)), on("b", v(-0.05, -1.2, 0.15))});
+    ASSERT_EQ(window->cutObject(), 1);
+    EXPECT_TRUE(allStepsTaken());
+    EXPECT_NE(statusText().find("Select the endpoint of the first new section."), std::string::npos);
+    EXPECT_NE(statusText().find("Select the endpoint of the second new section."), std::string::npos);
+    const std::vector<ExtrudedSection*> sections = nodeSections();
+    ASSERT_EQ(sections.size(), 2u);
+    // Each piece spans one side of the gap, 0.8 long and 0.8 long.
+    std::vector<std::pair<double, double>> spans;
+    for (ExtrudedSection* s : sections) {
+        const Vector a = startOf(s), b = endOf(s);
+        EXPECT_NEAR(a.x, 0, 1e-6);
+        EXPECT_NEAR(b.x, 0, 1e-6);
+        spans.emplace_back(std::max(a.y, b.y), std::min(a.y, b.y));
+    }
+    std::sort(spans.begin(), spans.end());
+    EXPECT_NEAR(spans[0].first, -1.2, 1e-6);
+    EXPECT_NEAR(spans[0].second, -2.0, 1e-6);
+    EXPECT_NEAR(spans[1].first, 0.0, 1e-6);
+    EXPECT_NEAR(spans[1].second, -0.8, 1e-6);
+}
+
+TEST_F(PipeCuttingTest, AnotherSectionPickedForAnEndEndsTheCutAndCutsNothing)
+{
+    beam("b", 2.0);
+    beam("other", 2.0, 3.0);
+    script({on("b", v(0, -1.0, 0.15)), on("other", v(0, -4.0, 0.15))});
+    EXPECT_EQ(window->cutObject(), 0);
+    EXPECT_TRUE(allStepsTaken());
+    EXPECT_EQ(lastStatus(), "Cut cancelled - point must be on the object to be cut");
+    EXPECT_EQ(nodeSections().size(), 2u);
 }
 
 TEST_F(PipeCuttingTest, OnlyPipesAndTheStraightSectionsAreCut)

@@ -1,6 +1,8 @@
 // The ground-plane check of the outline tools and the plane sweep.
 #include "PlaneToolsFixture.h"
 
+#include "modeller/model/ModelServices.h"
+
 using namespace planetest;
 
 namespace {
@@ -55,6 +57,118 @@ TEST_F(PlaneToolsTest, EscapeAtThePlanePickCancelsTheOutlineTools)
     script({escape()});
     EXPECT_EQ(window->cutPlaneHole(), 0);
     EXPECT_EQ(lastStatus(), "Hole cutting cancelled.");
+}
+
+// Outlines drawn with clicks in the view over a 4 x 4 slab seen from above.
+class DrawnOutlineTest : public PlaneToolsTest {
+public:
+    void SetUp() override
+    {
+        PlaneToolsTest::SetUp();
+        plane = addSlab(rectangle(0, 0, 4, 4), "wall");
+        place(10, plane, Vector(0.2, 0.2, 0));
+        // Looking down on the slab from above its middle.
+        window->setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
+        window->setEyePosition(2, 2, 20);
+    }
+    // A left click (or another button) at the pixel over the world point.
+    std::function<void()> over(const Vector& world, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const Vector shown = window->projectToScreen(world);
+        const QPoint at(static_cast<int>(std::lround(shown.x)), static_cast<int>(std::lround(shown.y)));
+        return [this, at, button] { QTest::mouseClick(gl.get(), button, Qt::NoModifier, at); };
+    }
+    std::function<void()> finish() { return over(Vector(3.5, 0.5, 0), Qt::RightButton); }
+    // The loops of the plane's reference face.
+    int loopCount() const
+    {
+        int n = 0;
+        for (LOOP* l = plane->getReferenceFace()->loop(); l; l = l->next()) ++n;
+        return n;
+    }
+    // The size of one pixel on the slab, for the clicks' rounding.
+    double pixelSize() const
+    {
+        return vectorLength(window->unprojectFromScreen(101, 100, window->projectToScreen(Vector(2, 2, 0)).z) -
+                            window->unprojectFromScreen(100, 100, window->projectToScreen(Vector(2, 2, 0)).z));
+    }
+    PlaneObject* plane = nullptr;
+};
+
+TEST_F(DrawnOutlineTest, TheSlabLiesInTheViewWithPixelsSmallerThanTheOutline)
+{
+    for (const Vector& p : {Vector(0, 0, 0), Vector(4, 4, 0)}) {
+        const Vector shown = window->projectToScreen(p);
+        EXPECT_GT(shown.x, 0);
+        EXPECT_LT(shown.x, 200);
+        EXPECT_GT(shown.y, 0);
+        EXPECT_LT(shown.y, 200);
+    }
+    EXPECT_LT(pixelSize(), 0.1);
+}
+
+TEST_F(DrawnOutlineTest, AHoleDrawnWithClicksIsCutAndACircularHoleStaysWhole)
+{
+    cutCircle(plane, 3, 3, 0.3);
+    ASSERT_TRUE(hasFullCircleHole(plane));
+    ASSERT_EQ(loopCount(), 2);
+    script({click(10), over(Vector(1, 1, 0)), over(Vector(2, 1, 0)), over(Vector(2, 2, 0)), over(Vector(1, 2, 0)),
+            finish()});
+    EXPECT_EQ(window->cutPlaneHole(), 1);
+    EXPECT_TRUE(waits.allTaken());
+    EXPECT_EQ(lastStatus(), "Done.");
+    EXPECT_EQ(loopCount(), 3);
+    EXPECT_TRUE(hasFullCircleHole(plane));
+    // The outer outline is the slab's own.
+    EXPECT_EQ(corners(plane).size(), 4u);
+    EXPECT_TRUE(hasCorner(plane, Vector(4, 4, 0)));
+}
+
+TEST_F(DrawnOutlineTest, AnOutlineDrawnWithClicksBecomesThePlanesOutline)
+{
+    const double tolerance = 2 * pixelSize();
+    // The middle button takes back the last vertex.
+    script({click(10), over(Vector(1, 1, 0)), over(Vector(3, 1, 0)), over(Vector(3.5, 3.5, 0)),
+            over(Vector(0, 0, 0), Qt::MiddleButton), over(Vector(2, 3, 0)), finish()});
+    EXPECT_EQ(window->redefinePlaneOutline(), 1);
+    EXPECT_TRUE(waits.allTaken());
+    const Points outline = corners(plane);
+    ASSERT_EQ(outline.size(), 3u);
+    for (const Vector& p : {Vector(1, 1, 0), Vector(3, 1, 0), Vector(2, 3, 0)}) {
+        bool found = false;
+        for (const Vector& c : outline)
+            if (std::fabs(c.x - p.x) < tolerance && std::fabs(c.y - p.y) < tolerance) found = true;
+        EXPECT_TRUE(found) << p.x << ", " << p.y;
+    }
+}
+
+// The box that asks for a third vertex answers from this list (Cancel when empty).
+std::vector<int> vertexBoxAnswers;
+int answerVertexBox(const char*, int)
+{
+    if (vertexBoxAnswers.empty()) return 0;
+    const int answer = vertexBoxAnswers.front();
+    vertexBoxAnswers.erase(vertexBoxAnswers.begin());
+    return answer;
+}
+
+TEST_F(DrawnOutlineTest, AnOutlineEndedBeforeItsThirdVertexAsksForMoreOrCancels)
+{
+    const MessageFunction previous = setMessageCallback(answerVertexBox);
+    // Cancel at the box: nothing is cut.
+    vertexBoxAnswers = {0};
+    script({click(10), over(Vector(1, 1, 0)), over(Vector(2, 1, 0)), finish()});
+    EXPECT_EQ(window->cutPlaneHole(), 0);
+    EXPECT_TRUE(waits.allTaken());
+    EXPECT_EQ(lastStatus(), "Hole cutting cancelled.");
+    EXPECT_EQ(loopCount(), 1);
+    // OK at the box: the outline goes on and the hole is cut.
+    vertexBoxAnswers = {1};
+    script({click(10), over(Vector(1, 1, 0)), over(Vector(2, 1, 0)), finish(), over(Vector(2, 2, 0)), finish()});
+    EXPECT_EQ(window->cutPlaneHole(), 1);
+    EXPECT_TRUE(waits.allTaken());
+    EXPECT_EQ(loopCount(), 2);
+    setMessageCallback(previous);
 }
 
 class SweepTest : public PlaneToolsTest {

@@ -274,3 +274,31 @@ TEST_F(ToolPicksTest, RegistrationPicksItsPairsInTheWindow)
     table->getReferenceList()->deleteAll();
     delete reference;
 }
+
+namespace {
+
+// The options pop-up's information box, as the window fills it.
+class InformationBox : public Options3DPopUp {
+public:
+    explicit InformationBox(std::vector<std::string>& shown) : shown(shown) {}
+    void setInformation(const std::string& text) override { shown.push_back(text); }
+    std::vector<std::string>& shown;
+};
+
+TEST_F(ToolPicksTest, TheHoveredObjectsPrintoutGoesToTheInformationBox)
+{
+    std::vector<std::string> shown;
+    window->setDialog(std::make_unique<InformationBox>(shown));
+    PipeObject* p = pipe("hovered", 0, 2);
+    window->showHoverInformation(p);
+    ASSERT_EQ(shown.size(), 1u);
+    // The pipe's own printout, as the options pop-up lays it out.
+    EXPECT_EQ(shown[0], Options3D::informationText(p->csvPrintout(true)));
+    EXPECT_FALSE(shown[0].empty());
+    // Nothing under the mouse shows nothing.
+    window->showHoverInformation(nullptr);
+    EXPECT_EQ(shown.size(), 1u);
+    window->setDialog(nullptr);
+}
+
+}  // namespace
