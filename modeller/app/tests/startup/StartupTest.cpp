@@ -16,6 +16,7 @@
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/WindowPointExport.h>
 #include <modeller/shell/BrowserEntries.h>
 
 #include <QFile>
@@ -279,4 +280,20 @@ TEST_F(Startup, InstallsThePlanFramesLayoutStore)
     // A window of no model file has no layout to keep the view in.
     threeDrawMulti_c window(true);
     EXPECT_FALSE(installed.storeView(&window, 1, 2, 3, 0.5f));
+}
+
+TEST_F(Startup, InstallsThePointExportsProgressBox)
+{
+    setPointExportProgress({});
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const PointExportProgress installed = setPointExportProgress({});
+    ASSERT_NE(installed.text, nullptr);
+    // The program's are the progress box's functions.
+    installPointExportProgress();
+    const PointExportProgress box = setPointExportProgress({});
+    EXPECT_EQ(installed.text, box.text);
+    EXPECT_EQ(installed.step, box.step);
+    EXPECT_EQ(installed.processEvents, box.processEvents);
+    EXPECT_EQ(installed.end, box.end);
 }
