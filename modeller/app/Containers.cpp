@@ -50,6 +50,30 @@ void ContainerS::dropViews()
     }
 }
 
+void singleScanWindowSize(int defaultWidth, int defaultHeight, int& width, int& height)
+{
+    width = defaultWidth;
+    height = defaultHeight * 3 / 4;
+}
+
+void ContainerS::deleteHolder()
+{
+    if (QWidget* window = threeDWindow.data())
+        window->deleteLater();
+}
+
+bool ContainerS::releaseScan(ImageInterface* scan)
+{
+    if (scan == nullptr || scan != image.get())
+        return false;
+    auto fresh = std::unique_ptr<WZCImage>(new (std::nothrow) WZCImage);
+    if (!fresh)
+        return false;
+    (void)image.release();
+    image = std::move(fresh);
+    return true;
+}
+
 void ContainerS::setFileName(const std::string& name)
 {
     fileName_ = name;

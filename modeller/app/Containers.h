@@ -8,6 +8,8 @@
 #include <scan/WZCImage.h>
 #include <scan/XYZImage.h>
 
+#include <modeller/view3d/SingleScanWindow.h>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -32,7 +34,12 @@ class BubbleViewer;
 class DXFSingle;
 class twoDrawClass_c;
 
-class ContainerS : public MyNode<ContainerS>, public CompBrowserEntry {
+// The contents size of a stand-alone item's single-scan window from the
+// options' default 3D window size: as wide, three quarters as tall
+// (truncated); the frame adds its border.
+void singleScanWindowSize(int defaultWidth, int defaultHeight, int& width, int& height);
+
+class ContainerS : public MyNode<ContainerS>, public CompBrowserEntry, public SingleScanHolder {
 public:
     ContainerS();
     ~ContainerS() override;
@@ -47,6 +54,18 @@ public:
     const char* getName() const override { return namePart_.c_str(); }
     int getKind() const override { return entryKind; }
     int getEntryType() const override { return 3; }
+
+    // What the item's single-scan window asks of it: its file name, its
+    // point grid's 2D window and its scan's bubble view. Deleting the
+    // holder closes the window's frame (later, outside the window's own
+    // events); the frame's going takes the holder out of its list.
+    std::string holderName() const override { return fileName_; }
+    twoDrawClass_c* holderScanWindow() const override { return imageWindow; }
+    BubbleViewer* holderScanViewer() const override { return scanViewer; }
+    void deleteHolder() override;
+    // Lets go of the loaded scan when it is scan: a fresh empty one takes
+    // its place and the window's tree frees the old one.
+    bool releaseScan(ImageInterface* scan) override;
 
     // The item's windows, owned: its 3D window and, for pictures and plans, their windows.
     QPointer<QWidget> threeDWindow, pictureWindow, planWindow;

@@ -133,7 +133,14 @@ threeDrawSingle_c* makeSingleScanWindow(PyxInterface* mainWindow, ContainerS* ho
     threeDrawSingle_c* single = window.get();
     single->setFileName(holder->getFileName());
     single->setHolderName(holder->getFileName());
-    auto* frame = new ThreeDrawFrame(workspaceBackground(mainWindow), std::move(window), holder->getFileName());
+    single->setHolder(holder);
+    int width = 640, height = 480;
+    if (options)
+        singleScanWindowSize(options->DefaultWindowSizeX, options->DefaultWindowSizeY, width, height);
+    else
+        singleScanWindowSize(width, height, width, height);
+    auto* frame = new ThreeDrawFrame(workspaceBackground(mainWindow), std::move(window), holder->getFileName(),
+                                     width, height);
     if (!frame->getFrame() || !frame->getOglClass()) {
         delete frame;
         return nullptr;

@@ -46,6 +46,7 @@
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowCadLink.h>
+#include <modeller/view3d/WindowPointExport.h>
 #include <modeller/tools3d/ComponentInsertion.h>
 #include <modeller/bubble/BubbleSectionCatalogue.h>
 
@@ -200,6 +201,8 @@ void registerGuiServices()
     installStandardsPageHooks();
     // The Global Options dialog behind the file search, mask and coordinate options.
     installGlobalOptionsHooks();
+    // The point exports of the 3D windows report into the progress box.
+    installPointExportProgress();
     // The database connection waits two seconds in a box the user can cancel.
     setDatabaseWaitBoxHook(timedCancelPromptBox);
     // A viewpoint node's "create viewpoints" asks through its dialog.

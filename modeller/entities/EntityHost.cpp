@@ -3,6 +3,7 @@
 #include "ManipulationState.h"
 #include "ThreeDEntity.h"
 
+#include "modeller/model/ModellingControl.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -156,8 +157,13 @@ void windowLookAt(threeDrawClass_c* window, const Vector& centre)
 
 void windowSetCurrentEntity(threeDrawClass_c* window, ThreeDEntity* entity)
 {
-    if (window)
-        window->setCurrentEntity(entity);
+    if (!window)
+        return;
+    window->setCurrentEntity(entity);
+    // The lists of the window's Modelling Control follow: the entity's row
+    // becomes the current row of the list that shows it.
+    if (ModellingControl* control = ModellingControl::of(window, false))
+        control->setCurrentEntity(entity);
 }
 
 ManipulationState* windowManipulation(threeDrawClass_c* window)

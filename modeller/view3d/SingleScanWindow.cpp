@@ -8,6 +8,7 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
 
 #include "scan/ImageInterface.h"
@@ -26,15 +27,34 @@ namespace {
 class SingleScanNode final : public ImageNode {
 public:
     SingleScanNode(threeDrawClass_c* window, RotVkNode* parent) : ImageNode(window, parent, "ImageNode") {}
-    ~SingleScanNode() override { image = nullptr; }
-    void show(ImageInterface* scan) { image = scan; }
+    // An owned scan goes with the node (the base frees what it holds).
+    ~SingleScanNode() override
+    {
+        if (!owned) image = nullptr;
+    }
+    void show(ImageInterface* scan)
+    {
+        if (scan == image) return;
+        if (owned) delete image;
+        owned = false;
+        image = scan;
+    }
+    // The shown scan is the node's from now on.
+    void own() { owned = image != nullptr; }
+    bool ownsScan() const { return owned; }
+    // A scan the node owns stays until the node goes: the views the holder
+    // made may still draw it.
     int unloadImage() override
     {
+        if (owned) return 0;
         image = nullptr;
         return 1;
     }
     // The scan comes from the holder, never from a file.
     int loadImage(void*) override { return image != nullptr ? 1 : 0; }
+
+private:
+    bool owned = false;
 };
 
 }  // namespace
@@ -56,10 +76,15 @@ threeDrawSingle_c::~threeDrawSingle_c()
         setActiveThreeDrawWindow(nullptr);
     }
     makeCurrent();
-    // The scan is the holder's: the node lets go of it before the tree goes.
-    if (auto* node = dynamic_cast<SingleScanNode*>(getScanNode())) node->show(nullptr);
+    // A scan still the holder's is let go before the tree goes; one the
+    // node owns goes with it.
+    if (auto* node = dynamic_cast<SingleScanNode*>(getScanNode()); node != nullptr && !node->ownsScan())
+        node->show(nullptr);
     destroyTree();
+    scanImage = nullptr;
     holder = nullptr;
+    // The Object Info page showed this window's objects.
+    showObjectInfoText(std::string(), false);
 }
 
 void threeDrawSingle_c::setScanImage(ImageInterface* image)
@@ -82,9 +107,9 @@ std::string threeDrawSingle_c::getHolderName() const
     return holder != nullptr ? holder->holderName() : threeDrawClass_c::getHolderName();
 }
 
-twoDrawClass_c* threeDrawSingle_c::getScanWindow() const { return holder != nullptr ? holder->scanWindow() : nullptr; }
+twoDrawClass_c* threeDrawSingle_c::getScanWindow() const { return holder != nullptr ? holder->holderScanWindow() : nullptr; }
 
-BubbleViewer* threeDrawSingle_c::getScanViewer() const { return holder != nullptr ? holder->scanViewer() : nullptr; }
+BubbleViewer* threeDrawSingle_c::getScanViewer() const { return holder != nullptr ? holder->holderScanViewer() : nullptr; }
 
 void threeDrawSingle_c::dismiss()
 {
@@ -96,7 +121,21 @@ void threeDrawSingle_c::dismiss()
     if (SingleScanHolder* owner = holder) owner->deleteHolder();
 }
 
+void threeDrawSingle_c::quit()
+{
+    activateThreeDrawClass();
+    if (SingleScanHolder* owner = holder) owner->deleteHolder();
+}
+
 void deleteSingleWindow(threeDrawSingle_c* window) { delete window; }
+
+void releaseHolderScan(threeDrawSingle_c* window)
+{
+    SingleScanHolder* owner = window != nullptr ? window->getHolder() : nullptr;
+    auto* node = window != nullptr ? dynamic_cast<SingleScanNode*>(window->getScanNode()) : nullptr;
+    if (owner == nullptr || node == nullptr || node->ownsScan() || node->getImage() == nullptr) return;
+    if (owner->releaseScan(node->getImage())) node->own();
+}
 
 namespace {
 void showInSingleWindow(threeDrawSingle_c* window, ImageInterface* scan, bool listed)

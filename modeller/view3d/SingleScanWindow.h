@@ -21,14 +21,21 @@ class SingleScanHolder {
 public:
     virtual ~SingleScanHolder() = default;
     virtual std::string holderName() const = 0;
-    virtual twoDrawClass_c* scanWindow() const = 0;
-    virtual BubbleViewer* scanViewer() const = 0;
+    virtual twoDrawClass_c* holderScanWindow() const = 0;
+    virtual BubbleViewer* holderScanViewer() const = 0;
     // Deletes the holder and with it the window.
     virtual void deleteHolder() = 0;
+    // The holder lets go of scan when it is its own loaded scan (the
+    // window's tree takes it over): true when it did.
+    virtual bool releaseScan(ImageInterface* /*scan*/) { return false; }
 };
 
 // Deletes the window (nothing for null): the holder's destructor calls it.
 void deleteSingleWindow(threeDrawSingle_c* window);
+// The holder forgets its loaded scan and the window's scan node owns it from
+// then on (freed with the node). Nothing without a window, a holder or a
+// shown scan, or when the shown scan is not the holder's to give.
+void releaseHolderScan(threeDrawSingle_c* window);
 // Puts a loaded scan (or point grid) into the window's scan node: the
 // window's point-grid list takes it, the node shows it under its name and
 // is placed at the scanner's pose less the window's system translation.

@@ -1497,6 +1497,9 @@ public:
     // the GL view), then the holder goes, and with it the window. Without
     // a holder only the Escape is sent.
     void dismiss();
+    // The window becomes active, then goes with its holder (nothing more
+    // without a holder).
+    void quit() override;
     // The scan as PTX, untransformed, every subSample-th point: 1 written,
     // 0 not (no scan with points, declined or told).
     int writePointsFile(const char* path, int subSample) override;

@@ -11,11 +11,16 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 
+#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/ProgressMeter.h"
+
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "scan/ImageInterface.h"
 #include "scan/WZCImage.h"
 #include "scan/XYZim.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <iostream>
@@ -25,8 +30,8 @@ namespace {
 
 PointExportProgress& progressSlots()
 {
-    static PointExportProgress slots;
-    return slots;
+    static PointExportProgress stored;
+    return stored;
 }
 
 // The common start of a point export: an existing file is replaced only on
@@ -96,6 +101,46 @@ PointExportProgress setPointExportProgress(const PointExportProgress& progress)
 
 const PointExportProgress& pointExportProgress() { return progressSlots(); }
 
+namespace {
+
+// Whether the box showing the export is the export's own.
+bool& exportOpenedBox()
+{
+    static bool opened = false;
+    return opened;
+}
+
+void progressText(const char* text, int count)
+{
+    const std::string shown = text != nullptr ? text : "";
+    if (progressMeter == nullptr && batchProgressMeter == nullptr)
+        exportOpenedBox() = startProgressPromptBox(shown, count > 0 ? count : 1, false) == 0;
+    setProgressText(shown);
+}
+
+void progressStep() { updateProgressMeter(currentProgressStep() + 1, 0, false); }
+
+void progressEvents() { QCoreApplication::processEvents(); }
+
+void progressEnd()
+{
+    if (!exportOpenedBox()) return;
+    exportOpenedBox() = false;
+    killProgressMeter();
+}
+
+}  // namespace
+
+PointExportProgress installPointExportProgress()
+{
+    PointExportProgress progress;
+    progress.text = progressText;
+    progress.step = progressStep;
+    progress.processEvents = progressEvents;
+    progress.end = progressEnd;
+    return setPointExportProgress(progress);
+}
+
 int threeDrawMulti_c::exportActiveClouds(const char* path)
 {
     if (!mayReplace(path)) return 0;
@@ -155,6 +200,7 @@ int threeDrawMulti_c::writePointsFile(const char* path, int subSample)
         if (progress.step != nullptr) progress.step();
         if (progress.processEvents != nullptr) progress.processEvents();
     }
+    if (progress.end != nullptr) progress.end();
     return finish(file) ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
+#include <modeller/view3d/SingleScanWindow.h>
 
 #include "core/NativePath.h"
 #include "scan/tests/PointGridFixtures.h"
@@ -349,6 +350,46 @@ TEST_F(StandaloneItemsTest, APictureOpensInAPictureWindowOfItsOwn)
     ASSERT_NE(window, nullptr);
     ASSERT_NE(window->getFrame(), nullptr);
     window->getFrame()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(real->standalone.count, 0);
+}
+
+TEST_F(StandaloneItemsTest, AScansSingleScanWindowIsThreeQuartersTallAndAsksItsHolder)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    real->options()->DefaultWindowSizeX = 500;
+    real->options()->DefaultWindowSizeY = 402;
+    const std::string path = writeScan("s1.wzc");
+    EXPECT_EQ(choose(1, path), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* item = holder(0);
+    auto* window = dynamic_cast<threeDrawSingle_c*>(windowOf(item));
+    ASSERT_NE(window, nullptr);
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(item->threeDWindow.data());
+    ASSERT_NE(frame->getFrame(), nullptr);
+    EXPECT_EQ(frame->getFrame()->contentsWidth(), 500);
+    EXPECT_EQ(frame->getFrame()->contentsHeight(), 301) << "three quarters, truncated";
+
+    // The window's holder is the item: its name and its views.
+    EXPECT_EQ(window->getHolder(), static_cast<SingleScanHolder*>(item));
+    EXPECT_EQ(window->getHolderName(), item->getFileName());
+    EXPECT_EQ(window->getScanViewer(), item->scanViewer);
+    EXPECT_EQ(window->getScanWindow(), nullptr);
+
+    // Once shown in the tree, the scan can be handed over: the item keeps
+    // an empty one, the window's tree frees the loaded one.
+    showScanInSingleWindow(window, 0, item->image.get());
+    WZCImage* loaded = item->image.get();
+    releaseHolderScan(window);
+    ASSERT_NE(item->image, nullptr);
+    EXPECT_NE(item->image.get(), loaded);
+    EXPECT_EQ(static_cast<ImageNode*>(window->getScanNode())->getImage(), loaded);
+    EXPECT_FALSE(item->releaseScan(loaded)) << "no longer the item's";
+
+    // Quitting the window closes the item (after the window's own events).
+    window->quit();
+    EXPECT_EQ(real->standalone.count, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(real->standalone.count, 0);
 }

@@ -6,6 +6,8 @@
 #include "modeller/model/ModellingControl.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
+#include "modeller/shell/ListEntityHooks.h"
+#include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModellingControlWindow.h"
@@ -208,6 +210,50 @@ TEST_F(ModellingControlLayersTest, AViewpointLayerMovesIntoAnotherModelWindowsCo
     objects.clear();
     second.reset();
     EXPECT_EQ(a->getControlEntry(), nullptr);
+}
+
+TEST_F(ModellingControlLayersTest, AnEntityMadeCurrentBecomesTheCurrentRowOfItsList)
+{
+    window = std::make_unique<threeDrawMulti_c>(false);
+    RotVkNode* a = addViewpoint(*window, "A");
+    RotVkNode* b = addViewpoint(*window, "B");
+    ASSERT_NE(open(*window), nullptr);
+    GenericListView* listA = layerOf(a)->list;
+    GenericListView* listB = layerOf(b)->list;
+    ASSERT_NE(listA, nullptr);
+    ASSERT_NE(listB, nullptr);
+    RowObject* inA = object("in A");
+    RowObject* inB = object("in B");
+    inA->assignHostNode(a);
+    inB->assignHostNode(b);
+    EntityListViewItem* rowA = inA->giveRow(listA);
+    EntityListViewItem* rowB = inB->giveRow(listB);
+    ModellingControl* control = ModellingControl::of(window.get(), false);
+
+    // Through the entity: the window's and the control's current entity,
+    // and its row current where it is shown.
+    inA->setCurrentEntity(false);
+    EXPECT_EQ(window->getCurrentEntity(), inA);
+    EXPECT_EQ(control->getCurrentEntity(), inA);
+    EXPECT_EQ(listA->getCurrentItem(), rowA);
+    inA->setCurrentEntity(true);
+    EXPECT_EQ(control->getCurrentEntity(), nullptr);
+    EXPECT_EQ(listA->getCurrentItem(), nullptr);
+
+    // A click on a row with the program's list hooks: the list leaves the
+    // current row to the control, which now places it.
+    const ListEntityHooks saved = listEntityHooks();
+    installEntityListHooks();
+    listB->setCurrentListViewItem(rowB);
+    EXPECT_EQ(listB->getCurrentItem(), rowB);
+    EXPECT_EQ(control->getCurrentEntity(), inB);
+    listA->setCurrentListViewItem(rowA);
+    EXPECT_EQ(listA->getCurrentItem(), rowA);
+    EXPECT_EQ(listB->getCurrentItem(), nullptr) << "one current row across the control";
+    listA->clearCurrentItem();
+    EXPECT_EQ(control->getCurrentEntity(), nullptr);
+    EXPECT_EQ(listA->getCurrentItem(), nullptr);
+    listEntityHooks() = saved;
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
 #include "modeller/view3d/WindowPointExport.h"
+#include "modeller/shell/ProgressBox.h"
+#include "modeller/shell/ProgressMeter.h"
 #include "scan/SubMask.h"
 #include "scan/XYZImage.h"
 #include "scan/tests/PointGridFixtures.h"
@@ -259,6 +261,46 @@ TEST_F(PointExportTest, ASingleScanWindowWritesItsScanUntransformed)
     EXPECT_EQ(written[1], "2");
     EXPECT_EQ(written[2], "0.000000 0.000000 0.000000");
     EXPECT_EQ(written[9], "0.000000 0.000000 0.000000 1.000000");
+}
+
+TEST_F(PointExportTest, TheInstalledProgressOpensAdvancesAndClosesOnlyItsOwnBox)
+{
+    const PointExportProgress before = installPointExportProgress();
+    EXPECT_EQ(before.text, nullptr);
+    const PointExportProgress& progress = pointExportProgress();
+    ASSERT_NE(progress.text, nullptr);
+    ASSERT_NE(progress.step, nullptr);
+    ASSERT_NE(progress.processEvents, nullptr);
+    ASSERT_NE(progress.end, nullptr);
+
+    // Called by hand: the first text opens a box of that many steps.
+    ASSERT_EQ(progressMeter, nullptr);
+    progress.text("Writing file 1 of 3", 3);
+    ASSERT_NE(progressMeter, nullptr);
+    EXPECT_EQ(currentProgressSteps(), 3u);
+    ProgressMeter* box = progressMeter;
+    progress.step();
+    progress.processEvents();
+    progress.text("Writing file 2 of 3", 3);
+    EXPECT_EQ(progressMeter, box) << "later texts go into the same box";
+    progress.end();
+    EXPECT_EQ(progressMeter, nullptr);
+
+    // Through the export: a box is open while it runs, and closed after.
+    RotVkNode* a = addViewpoint(*window, "A");
+    addScan(a, "s1", makeWzc(4, 2), Vector());
+    addScan(a, "s2", makeWzc(4, 2), Vector());
+    const std::string path = file("scans.ptx");
+    ASSERT_EQ(window->writePointsFile(path.c_str(), 1), 1);
+    EXPECT_EQ(progressMeter, nullptr);
+
+    // A box the caller opened is given the texts and stays open.
+    ASSERT_EQ(startProgressPromptBox("Exporting", 10, false), 0);
+    box = progressMeter;
+    ASSERT_EQ(window->writePointsFile(path.c_str(), 1), 1);
+    EXPECT_EQ(progressMeter, box);
+    EXPECT_EQ(currentProgressStep(), 2u) << "one step per scan";
+    EXPECT_TRUE(killProgressMeter());
 }
 
 }  // namespace

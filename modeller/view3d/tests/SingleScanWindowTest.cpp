@@ -5,6 +5,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
+#include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scan/tests/ScanImageFixtures.h"
@@ -36,8 +37,8 @@ class TestHolder : public SingleScanHolder {
 public:
     TestHolder() : window(std::make_unique<threeDrawSingle_c>()) { window->setHolder(this); }
     std::string holderName() const override { return "Scans\\held.wzc"; }
-    twoDrawClass_c* scanWindow() const override { return view; }
-    BubbleViewer* scanViewer() const override { return viewer; }
+    twoDrawClass_c* holderScanWindow() const override { return view; }
+    BubbleViewer* holderScanViewer() const override { return viewer; }
     void deleteHolder() override
     {
         ++deletions;
@@ -147,6 +148,66 @@ TEST_F(SingleScanWindowTest, TheHolderGivesItsNameAndViewsAndClosingTheWindowDel
     EXPECT_EQ(holder.deletions, 1);
     EXPECT_EQ(holder.window, nullptr);
     deleteSingleWindow(nullptr);  // nothing
+}
+
+// A holder whose loaded scan the window's tree can take over.
+class ScanHolder : public TestHolder {
+public:
+    ScanHolder() : scan(std::make_unique<WZCImage>()) { makeScan(*scan, 3, 2); }
+    bool releaseScan(ImageInterface* shown) override
+    {
+        if (!giving || shown != scan.get()) return false;
+        (void)scan.release();
+        return true;
+    }
+    std::unique_ptr<WZCImage> scan;
+    bool giving = true;
+};
+
+TEST_F(SingleScanWindowTest, AReleasedScanIsTheTreesAndGoesWithTheWindow)
+{
+    releaseHolderScan(nullptr);  // nothing
+    {
+        // Given up by the holder: the node owns it (a leak or a double
+        // free shows under the sanitizers).
+        ScanHolder holder;
+        releaseHolderScan(holder.window.get());  // nothing shown: nothing let go
+        ASSERT_NE(holder.scan, nullptr);
+        showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        releaseHolderScan(holder.window.get());
+        EXPECT_EQ(holder.scan, nullptr);
+        auto* node = static_cast<ImageNode*>(holder.window->getScanNode());
+        ASSERT_NE(node->getImage(), nullptr);
+        EXPECT_EQ(node->unloadImage(), 0) << "an owned scan stays while the node lives";
+        EXPECT_NE(node->getImage(), nullptr);
+        releaseHolderScan(holder.window.get());  // already owned: nothing
+        holder.window.reset();
+    }
+    {
+        // Refused: the holder keeps the scan and frees it itself.
+        ScanHolder holder;
+        holder.giving = false;
+        showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        releaseHolderScan(holder.window.get());
+        ASSERT_NE(holder.scan, nullptr);
+        holder.window.reset();
+        EXPECT_EQ(holder.scan->getSizeX(), 3);
+    }
+}
+
+TEST_F(SingleScanWindowTest, QuittingActivatesTheWindowThenDeletesItsHolder)
+{
+    threeDrawSingle_c alone;
+    TestHolder holder;
+    alone.activateThreeDrawClass();
+    ASSERT_EQ(activeThreeDrawWindow(), &alone);
+    holder.window->quit();
+    EXPECT_EQ(holder.deletions, 1);
+    EXPECT_EQ(holder.window, nullptr);
+    // Made active first, it cleared the active window as it went.
+    EXPECT_EQ(activeThreeDrawWindow(), nullptr);
+    alone.quit();  // no holder: only made active
+    EXPECT_EQ(activeThreeDrawWindow(), &alone);
 }
 
 }  // namespace

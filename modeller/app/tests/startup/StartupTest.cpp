@@ -16,6 +16,7 @@
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/WindowPointExport.h>
 #include <modeller/shell/BrowserEntries.h>
 
 #include <QFile>
@@ -288,4 +289,20 @@ TEST_F(Startup, InstallsTheModelDatabaseChooser)
     EXPECT_EQ(run(), -1);
     EXPECT_NE(PyxInterface::chooseModelFromDatabaseEntry, nullptr);
     PyxInterface::chooseModelFromDatabaseEntry = nullptr;
+}
+
+TEST_F(Startup, InstallsThePointExportsProgressBox)
+{
+    setPointExportProgress({});
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const PointExportProgress installed = setPointExportProgress({});
+    ASSERT_NE(installed.text, nullptr);
+    // The program's are the progress box's functions.
+    installPointExportProgress();
+    const PointExportProgress box = setPointExportProgress({});
+    EXPECT_EQ(installed.text, box.text);
+    EXPECT_EQ(installed.step, box.step);
+    EXPECT_EQ(installed.processEvents, box.processEvents);
+    EXPECT_EQ(installed.end, box.end);
 }
