@@ -4,9 +4,13 @@
 #include "DXFHooked.h"
 #include "DXFReader.h"
 
+#include "core/NativeFile.h"
+#include "modeller/shell/GlobalOptionsFileParser.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/XorOverlay.h"
+
+#include <QFile>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -88,17 +92,28 @@ double scanSiteSize()
     return options != nullptr ? options->SizeOfScanSitesInPlan : 2.0;
 }
 
-// The symbol size as the options file holds it now (another window may have
-// changed it); a text that is no positive number leaves the size.
+// The symbol size as the options file on disk holds it now (the options
+// dialog of another window or program may have saved a new one since this
+// program read its options); a missing file or key, or a text that is no
+// positive number, leaves the size.
 void rereadScanSiteSize()
 {
     GlobalVariables* options = currentOptions();
-    if (options == nullptr)
+    if (options == nullptr || options->optionsFilePath().empty())
         return;
-    const std::string text = options->getOption("Miscellaneous", "SizeOfScanSitesInPlan");
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (!text.empty() && end != text.c_str() && std::isfinite(value) && value > 0.0)
+    QFile file;
+    if (!openNativeFile(file, options->optionsFilePath(), QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    // A document of its own: the program's options document and the file
+    // itself stay untouched whatever the file holds.
+    GlobalOptionsFileParser onDisk{std::string()};
+    double value = 0.0;
+    if (text.isEmpty() || !onDisk.setContent(text) ||
+        !onDisk.getReal("Miscellaneous", "SizeOfScanSitesInPlan", value))
+        return;
+    if (std::isfinite(value) && value > 0.0)
         options->SizeOfScanSitesInPlan = value;
 }
 

@@ -79,14 +79,19 @@ int PlaneObject::attachStandaloneDxf()
     if (dxfPlanDebug)
         runLog << "PlaneObject::attachStandaloneDxf ==> active DXFSingle = ||" << single->getPlanFileBaseName() << "||"
                << std::endl;
-    threeDrawClass_c* window = getGraphParent();
-    threeDrawMulti_c* model = modelWindowOf(window);
-    if (model != nullptr && model->findHookedPlan(single->getPlanFileBaseName())) {
+    RotVkNode* host = getHostNode();
+    if (host == nullptr)
+        return 2;
+    // The node refuses a single-scan window (6) and finds a plan of this name
+    // already hooked onto the model.
+    DXFHooked* existing = nullptr;
+    const int checked = host->attachStandaloneDxf(single->getPlanFileBaseName(), existing, dxfPlanDebug);
+    if (checked != 0)
+        return checked;
+    if (existing != nullptr) {
         showMessage("A Plan with this name is already attached to the Model!", 0);
         return 5;
     }
-    if (window && window->isSingleScan())
-        return 6;
     PlanPlacement placement;
     placement.name = single->getPlanFileBaseName();
     const FloatVector lowerCorner = single->getMinEdgeCorner(), upperCorner = single->getMaxEdgeCorner();
@@ -113,10 +118,9 @@ int PlaneObject::attachStandaloneDxf()
     Vector root;
     getRootPoint(root, nullptr);
     ENTITY_FLOORPLAN* entity = nullptr;
-    if (model == nullptr)
-        return 2;
-    const int hooked = model->addHookedPlan(data.release(), entity, static_cast<float>(root.z), placement.scaling,
-                                            single->extentsKnown(), lowerCorner, upperCorner);
+    // The node owns the data from here on, whatever it answers.
+    const int hooked = host->addHookedPlan(data.release(), entity, static_cast<float>(root.z), placement.scaling,
+                                           single->extentsKnown(), lowerCorner, upperCorner, dxfPlanDebug);
     if (hooked == 1 || hooked == 2)
         return 2;
     if (hooked != 0)
@@ -124,7 +128,7 @@ int PlaneObject::attachStandaloneDxf()
     const outcome linked = runSolidApi([&](outcome&) { ACIS_NEW ATTRIB_FLOORPLANPTR(1, body, entity); },
                                        ApiLocation{sourcePath, __LINE__});
     if (!linked.ok()) {
-        model->removeHookedPlan(model->retrieveDxfHooked(entity));
+        host->removeHookedPlan(host->retrieveDxfHooked(entity));
         return 2;
     }
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, true, GcPIPEWORK);
@@ -140,9 +144,10 @@ int PlaneObject::relocateDxf()
         showMessage("There is no Plan attached to this Plane!", 0);
         return 7;
     }
+    RotVkNode* host = getHostNode();
+    DXFHooked* plan = host != nullptr ? host->retrieveDxfHooked(attrib->getFloorPlan()) : nullptr;
     threeDrawMulti_c* model = modelWindowOf(getGraphParent());
-    DXFHooked* plan = model != nullptr ? model->retrieveDxfHooked(attrib->getFloorPlan()) : nullptr;
-    if (plan == nullptr || plan->getHookedData() == nullptr)
+    if (plan == nullptr || plan->getHookedData() == nullptr || model == nullptr)
         return 1;
     DXFHookedData& d = *plan->getHookedData();
     PlanPlacement placement;
@@ -197,11 +202,11 @@ int PlaneObject::detachDxf(int mode)
         if (showMessage(text.c_str(), 3) != 1)
             return 1;
     }
-    threeDrawMulti_c* model = modelWindowOf(getGraphParent());
-    DXFHooked* plan = model != nullptr ? model->retrieveDxfHooked(entity) : nullptr;
+    RotVkNode* host = getHostNode();
+    DXFHooked* plan = host != nullptr ? host->retrieveDxfHooked(entity) : nullptr;
     if (plan == nullptr)
         return 2;
-    model->removeHookedPlan(plan);
+    host->removeHookedPlan(plan);
     runSolidApi(
         [&](outcome&) {
             attrib->unhook();
@@ -264,11 +269,12 @@ int PlaneObject::attachReferencedDxf(ATTRIB_FLOORPLANPTR* attrib)
     const FloatVector lower(static_cast<float>(lo.x()), static_cast<float>(lo.y()), static_cast<float>(lo.z()));
     const FloatVector upper(static_cast<float>(hi.x()), static_cast<float>(hi.y()), static_cast<float>(hi.z()));
     ENTITY_FLOORPLAN* slot = entity;
-    threeDrawMulti_c* model = modelWindowOf(getGraphParent());
-    if (model == nullptr)
+    RotVkNode* host = getHostNode();
+    if (host == nullptr)
         return 1;
-    const int hooked = model->addHookedPlan(data.release(), slot, static_cast<float>(root.z), entity->getScale(),
-                                            true, lower, upper);
+    // The node owns the data from here on, whatever it answers.
+    const int hooked = host->addHookedPlan(data.release(), slot, static_cast<float>(root.z), entity->getScale(), true,
+                                           lower, upper, dxfPlanDebug);
     if (hooked == 1 || hooked == 2)
         return 1;
     if (hooked != 0)

@@ -9,7 +9,12 @@
 
 #include "core/PathFunctions.h"
 
+#include "modeller/dialogs/tests/OptionsCommands.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/PyxFunctionality.h"
 #include "modeller/solids/ENTITY_FLOORPLAN.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 #include <QWidget>
@@ -339,4 +344,45 @@ TEST_F(HookedPlan, ScanSitesInTheirColours)
     w->redraw();
     EXPECT_EQ(frame->counts, counts);
     EXPECT_FALSE(hasColourNear(w->grabOffscreen(), normal.x(), normal.y(), qRgb(0, 0, 255)));
+}
+
+// The first flat symbols of a plan take the symbol size the options file holds
+// at that moment, saved there by another window after this program read it;
+// later redraws keep the lists' size.
+TEST_F(HookedPlan, FirstFlatSymbolsTakeTheSymbolSizeSavedSince)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    GlobalVariables options(folder);
+    ASSERT_DOUBLE_EQ(options.SizeOfScanSitesInPlan, 2.0);
+    auto saveSize = [&](double size) {
+        GlobalVariables other(folder);
+        other.SizeOfScanSitesInPlan = size;
+        return other.writeOptionsFile();
+    };
+    ASSERT_TRUE(saveSize(4.0));
+    ASSERT_DOUBLE_EQ(options.SizeOfScanSitesInPlan, 2.0);
+    OptionsCommands commands(&options);
+    struct Restore {
+        PyxFunctionality* previous = pyxFnc;
+        ~Restore() { pyxFnc = previous; }
+    } restore;
+    pyxFnc = &commands;
+
+    DXFHooked* h = hook(10, 0);
+    ASSERT_TRUE(h->isLoaded());
+    h->getHookedData()->setScanSitesLimits(-5, 5);
+    frame->eye = Vector(5, 2, 1.5);
+    frame->sites = {{"s\normal", Vector(2, 2, 1), false, false, true}};
+    DXFViewerP* w = h->getViewer();
+    w->resize(100, 100);
+    h->getDrawing()->setViewScale(2.0f);
+    ASSERT_TRUE(w->openOffscreen(QOpenGLContext::globalShareContext(), 100, 100));
+    w->redraw();
+    ASSERT_EQ(h->getScanSiteCount(), 1);
+    EXPECT_DOUBLE_EQ(options.SizeOfScanSitesInPlan, 4.0) << "read from the file, not the document read at start";
+    ASSERT_TRUE(saveSize(6.0));
+    w->redraw();
+    EXPECT_DOUBLE_EQ(options.SizeOfScanSitesInPlan, 4.0) << "built lists do not read the file again";
 }

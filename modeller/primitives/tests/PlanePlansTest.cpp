@@ -8,7 +8,10 @@
 #include "modeller/plans/DXFHooked.h"
 #include "modeller/plans/DXFHookedMultiWid.h"
 #include "modeller/plans/tests/PlanTestSupport.h"
+#include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_FLOORPLANPTR.h"
 #include "modeller/solids/ATTRIB_GIFIMAGE.h"
@@ -25,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -355,6 +359,35 @@ TEST_F(PlanePlansTest, ModelOfCloudsSphereAndPlanePlaneSavesAndOpensAgain)
     EXPECT_EQ(planes, 1);
     EXPECT_EQ(spheres, 1);
     EXPECT_EQ(clouds, 0) << "clouds are not saved";
+}
+
+// A plane of a single-scan window asks its host node, which refuses the plan
+// (and says so in the run log with plan debugging on) before any dialog.
+TEST_F(PlanePlansTest, ASingleScanWindowsPlaneIsRefusedByItsNode)
+{
+    threeDrawSingle_c single;
+    std::vector<BoundaryPoint> b = {{{0, 0, 0}, 0}, {{4, 0, 0}, 0}, {{4, 4, 0}, 0}, {{0, 4, 0}, 0}};
+    auto* plane = new PlaneObject(makePlaneSlab(b.data(), 4, 0.1), single.getRootNode(), ArPLANE);
+    single.getRootNode()->getObjectList().addTail(plane);
+    if (openPlan("plans\\floor.dxf") == nullptr)
+        GTEST_SKIP() << "no X display with shared GL contexts";
+    QTemporaryDir logDir;
+    ASSERT_TRUE(logDir.isValid());
+    const std::string logPath = logDir.path().toStdString() + "/run.log";
+    if (runLog.is_open())
+        runLog.close();
+    runLog.clear();
+    runLog.open(logPath, std::ios::out | std::ios::trunc);
+    dxfPlanDebug = true;
+    const int result = plane->attachStandaloneDxf();
+    dxfPlanDebug = false;
+    runLog.close();
+    EXPECT_EQ(result, 6);
+    EXPECT_FALSE(plane->hasPlan());
+    EXPECT_EQ(script.shown, 0) << "refused before the placement dialog";
+    std::ifstream in(logPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("attempting to attach Plan to 3DrawSingle"), std::string::npos) << text;
 }
 
 }  // namespace
