@@ -353,6 +353,7 @@ threeDrawMulti_c::threeDrawMulti_c(bool newModel)
     createTree();
     // A new model finds its files afresh.
     clearSearchPathCache();
+    setWindowKind(1);
     installModelAnnotationHooks();
     if (newModel) {
         auto* survey = new RotVkNode(this, worldView, "ViewNode");

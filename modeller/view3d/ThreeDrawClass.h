@@ -46,6 +46,7 @@ class WZCImage;
 class XYZImage;
 class QMenu;
 class twoDrawClass_c;
+class ComponentsBrowserPage;
 class BubbleViewer;
 class MeasuringLineDataT;
 class AnnotationStore;
@@ -1348,6 +1349,13 @@ public:
     // information box (the components browser's Object Info page is filled
     // on the way); nothing for null or a kind without a printout.
     void showHoverInformation(ThreeDEntity* object);
+    // The kind of window (ModelWindowSlots.cpp): 1 a model window, 0 any other
+public:
+    int getWindowKind() const { return windowKind; }
+    void setWindowKind(int kind) { windowKind = kind; }
+
+private:
+    int windowKind = 0;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
@@ -1463,7 +1471,45 @@ public:
     // The splitter's sizes (view, plan pane): at once when the pane is open,
     // else those it opens with.
     void setPlanPaneSizes(int viewSize, int paneSize);
+    // Model window slots (ModelWindowSlots.cpp): plan redraw, activation, the
+    // overlay switch, the model node, scan views, the test grid, the frame
+    // width and the browser page's model name
+    // Redraws the active plan (nothing without one).
+    void redrawHookedPlan() override;
+    // Activates the window.
+    void quit() override;
+    // The red scene box and the origin's axes marker, drawn over the scene
+    // while the switch is on; it starts from the options' overlay flag.
+    void toggleOverlayFlag() override;
+    bool isOverlayShown() const { return overlayShown; }
+    void drawScene(int mode) override;
+    // The current viewpoint node.
+    RotVkNode* getModelNode() const override;
+    // Every loaded scan's 2D window composes its picture again (a zoomed
+    // view rescaled, else its image refreshed) and its bubble viewers
+    // redraw. Answers 1.
+    int refreshScanViews() override;
+    // 1,600 yellow points at the integer positions x, y = -20 ... 19, z = 0.
+    static void drawTestGrid();
+    // The frame becomes width + 8 wide at its present full height; 1 done,
+    // 0 without a frame.
+    int resizeFrameWidth(int width);
+    // The base title, then the model name on the components browser's page
+    // (name, or the window's model name without one).
+    void updateTitle(const char* name = nullptr) override;
+    // The model's page in the components browser (not owned): its list
+    // becomes the window's browser list.
+    void setBrowserPage(ComponentsBrowserPage* page);
+    ComponentsBrowserPage* getBrowserPage() const { return browserPage; }
+
+private:
+    bool overlayShown = overlayFlag;
+    ComponentsBrowserPage* browserPage = nullptr;
 };
+
+// The active model window's frame made width + 8 wide (resizeFrameWidth);
+// 0 when the active window is no model window.
+int resizeActiveModelWindow(int width);
 
 // A single-scan window: the 3D window of one scan or point grid opened on
 // its own, outside any model (SingleScanWindow.cpp). Its tree is fixed: the

@@ -275,7 +275,8 @@ TEST_F(WindowBase, TheOptionsDialogsChangesReachTheView)
     const std::vector<std::string> expected = {"projection", "refacet", "projection", "refacet refined",
                                                "points 1",   "points 2"};
     EXPECT_EQ(optionCalls, expected);
-    EXPECT_EQ(window.getRepaintCount(), repaints + 8);
+    // Field 0 repaints twice in a model window: its overlay switch repaints as it flips.
+    EXPECT_EQ(window.getRepaintCount(), repaints + 9);
     threeDrawClass_c::optionHooks() = threeDrawClass_c::OptionHooks{};
 
     const double turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

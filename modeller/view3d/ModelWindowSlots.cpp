@@ -1,0 +1,144 @@
+// The model window's own bodies of the window slots: the active plan's
+// redraw, activation, the scene overlay, the model node, the scans' views,
+// the test grid, the frame's width and the browser page's model name.
+
+#include "ActiveThreeDrawWindow.h"
+#include "ThreeDrawClass.h"
+#include "ThreeDrawFrame.h"
+
+#include "modeller/bubble/BubbleViewer.h"
+#include "modeller/model/ImageNode.h"
+#include "modeller/plans/DXFHooked.h"
+#include "modeller/plans/DXFViewer.h"
+#include "modeller/shell/BackingFrame.h"
+#include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/DebugFlags.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/view2d/TwoDrawClass.h"
+
+#include <GL/gl.h>
+
+#include <iostream>
+
+void threeDrawMulti_c::redrawHookedPlan()
+{
+    DXFHooked* plan = getActivePlan();
+    if (plan == nullptr) return;
+    if (DXFViewerP* viewer = plan->getViewer()) {
+        viewer->makeContextCurrent();
+        viewer->redraw();
+    }
+}
+
+void threeDrawMulti_c::quit() { activateThreeDrawClass(); }
+
+void threeDrawMulti_c::toggleOverlayFlag()
+{
+    overlayShown = !overlayShown;
+    paint();
+}
+
+namespace {
+
+// The twelve edges of the box.
+void drawBoxEdges(const Vector& lo, const Vector& hi)
+{
+    const double xs[2] = {lo.x, hi.x}, ys[2] = {lo.y, hi.y}, zs[2] = {lo.z, hi.z};
+    glBegin(GL_LINES);
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            glVertex3d(lo.x, ys[a], zs[b]);
+            glVertex3d(hi.x, ys[a], zs[b]);
+            glVertex3d(xs[a], lo.y, zs[b]);
+            glVertex3d(xs[a], hi.y, zs[b]);
+            glVertex3d(xs[a], ys[b], lo.z);
+            glVertex3d(xs[a], ys[b], hi.z);
+        }
+    glEnd();
+}
+
+}  // namespace
+
+void threeDrawMulti_c::drawScene(int mode)
+{
+    threeDrawClass_c::drawScene(mode);
+    // The overlay is no part of the model: pictures only, never a
+    // selection pass or the CAD side's drawing.
+    if (!overlayShown || mode != 1) return;
+    glDisable(GL_LIGHTING);
+    Vector lo, hi;
+    if (getSceneExtents(lo, hi)) {
+        glColor3f(1.0f, 0.0f, 0.0f);
+        drawBoxEdges(lo, hi);
+    }
+    drawOriginAxes(false);
+    glEnable(GL_LIGHTING);
+    glFlush();
+}
+
+RotVkNode* threeDrawMulti_c::getModelNode() const { return getViewingNode(); }
+
+int threeDrawMulti_c::refreshScanViews()
+{
+    LoadedScanLists lists;
+    const int n = listLoadedScans(lists);
+    for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (lists.scanImages[k] == nullptr) continue;
+        if (twoDrawClass_c* window = lists.windows[k]) {
+            // A zoomed view composes again at its present scale; the
+            // window's own picture is rebuilt from the scan.
+            bool zoomed = false;
+            for (scroll_c* child : window->getChildren())
+                if (child != nullptr && child->isFullScaleChild()) {
+                    child->resizeImage(1.0);
+                    zoomed = true;
+                }
+            if (!zoomed) window->refreshImage();
+        }
+        if (auto* scan = dynamic_cast<ImageNode*>(lists.nodes[k])) {
+            if (BubbleViewer* viewer = scan->getBubbleViewer()) viewer->redrawAll();
+            if (BubbleViewer* viewer = scan->getPanoramaViewer()) viewer->redrawAll();
+        }
+    }
+    return 1;
+}
+
+void threeDrawMulti_c::drawTestGrid()
+{
+    glColor3f(1.0f, 1.0f, 0.0f);
+    glBegin(GL_POINTS);
+    for (int x = -20; x < 20; ++x)
+        for (int y = -20; y < 20; ++y)
+            glVertex3f(static_cast<GLfloat>(x), static_cast<GLfloat>(y), 0.0f);
+    glEnd();
+}
+
+int threeDrawMulti_c::resizeFrameWidth(int width)
+{
+    ThreeDrawFrame* holder = frameOfWindow(this);
+    BackingFrame* frame = holder != nullptr ? holder->getFrame() : nullptr;
+    if (frame == nullptr) return 0;
+    const int w = frame->width(), h = frame->height();
+    std::cout << "Resizing " << w << "x" << h << " to " << width << "x" << h << std::endl;
+    frame->setBorder(width + 8, h, true, -1, -1);
+    return 1;
+}
+
+int resizeActiveModelWindow(int width)
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(activeThreeDrawWindow());
+    return model != nullptr ? model->resizeFrameWidth(width) : 0;
+}
+
+void threeDrawMulti_c::updateTitle(const char* name)
+{
+    threeDrawClass_c::updateTitle(name);
+    if (browserPage != nullptr) browserPage->setModelName(name != nullptr ? std::string(name) : getModelName());
+}
+
+void threeDrawMulti_c::setBrowserPage(ComponentsBrowserPage* page)
+{
+    browserPage = page;
+    setBrowserList(page != nullptr ? page->getListView() : nullptr);
+}
