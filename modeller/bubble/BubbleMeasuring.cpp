@@ -471,6 +471,10 @@ void BubbleViewer::beginMeasuringRun(BubbleResultCallback callback, int points)
                 measuringFilter->addWidget(overlay);
                 overlay->setMouseTracking(true);
             }
+        if (PlastorBubbleView* zoom = zoomChild()) {
+            measuringFilter->addWidget(zoom);
+            zoom->setMouseTracking(true);
+        }
         for (BubbleViewer* child : children)
             if (child->getView()) {
                 measuringFilter->addWidget(child->getView());
@@ -528,6 +532,8 @@ void BubbleViewer::finishMeasuringRun()
         services().ownCursorStack(this);
     }
     if (view) view->update();
+    if (auto* plastor = qobject_cast<PlastorBubbleView*>(view.get()); plastor && plastor->isZoomWindowOpen())
+        plastor->closeZoomWindow();
     if (linkedViewer && linkedViewer->getView()) linkedViewer->getView()->update();
     for (BubbleViewer* child : children)
         if (child->getView()) child->getView()->update();
@@ -548,6 +554,8 @@ bool BubbleViewer::ownsWidget(QObject* widget) const
     if (widget == view.get()) return true;
     if (auto* plastor = qobject_cast<PlastorBubbleView*>(view.get()))
         if (widget == plastor->getModelOverlayWidget()) return true;
+    // The zoom child belongs to its viewer while it is open.
+    if (PlastorBubbleView* zoom = zoomChild(); zoom && widget == zoom) return true;
     return false;
 }
 
@@ -567,7 +575,8 @@ bool BubbleViewer::handleMeasuringEvent(QObject* watched, int type, int detail, 
                 return other->handleMeasuringEvent(watched, type, detail, x, y);
         return false;
     }
-    activeView = view.get();
+    PlastorBubbleView* zoom = zoomChild();
+    activeView = zoom && watched == zoom ? static_cast<TvBubbleView*>(zoom) : view.get();
 
     if (type == QEvent::KeyPress && detail == Qt::Key_Space) {
         // Navigation: the pointer pans and zooms under the default cursor
@@ -605,7 +614,7 @@ bool BubbleViewer::handleMeasuringEvent(QObject* watched, int type, int detail, 
 
     int column = -1, row = -1;
     bool hasPixel = false;
-    if (!keyEvent && view) hasPixel = view->windowToBubblePixel(x, y, column, row);
+    if (!keyEvent && view) hasPixel = getActiveView()->windowToBubblePixel(x, y, column, row);
     if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && !hasPixel) return false;
     if (hasPixel) {
         WayPoint floating(false);
@@ -684,7 +693,7 @@ std::string BubbleViewer::pickFirstPoint(int button, int x, int y)
     dragging = false;
     lastButton = button;
     int column = 0, row = 0;
-    view->windowToBubblePixel(x, y, column, row);
+    getActiveView()->windowToBubblePixel(x, y, column, row);
     if (scanImage && !scanImage->isValidAt(row, column)) {
         record->pickValid = 0;
         return {};
@@ -777,7 +786,7 @@ std::string BubbleViewer::pickPoint(int button, int x, int y)
     if (button != Qt::LeftButton) return {};
 
     int column = 0, row = 0;
-    view->windowToBubblePixel(x, y, column, row);
+    getActiveView()->windowToBubblePixel(x, y, column, row);
     if (scanImage && !scanImage->isValidAt(row, column)) {
         record->pickValid = 0;
         return {};
@@ -914,11 +923,12 @@ std::string BubbleViewer::trackPointer(int x, int y, bool passive)
         record->redraw = true;
         record->owner = this;
     }
+    TvBubbleView* shown = getActiveView();
     int column = 0, row = 0;
-    view->windowToBubblePixel(x, y, column, row);
+    shown->windowToBubblePixel(x, y, column, row);
     if (row < 1) return {};
     std::string text;
-    const Vector world = view->worldPointAt(x, y);
+    const Vector world = shown->worldPointAt(x, y);
     try {
         double range = 0;
         int intensity = 0;
@@ -936,7 +946,7 @@ std::string BubbleViewer::trackPointer(int x, int y, bool passive)
                                       scanImage->isValidAt(row, column));
     if (record) {
         record->pickValid = valid ? 1 : 0;
-        view->setLastMousePosition(x, y);
+        shown->setLastMousePosition(x, y);
         if (dragging) {
             record->markX = column;
             record->markY = row;
@@ -974,10 +984,11 @@ std::string BubbleViewer::trackLineEnd(int x, int y)
     record->owner = this;
     record->pickX = x;
     record->pickY = y;
-    view->setLastMousePosition(x, y);
+    TvBubbleView* shown = getActiveView();
+    shown->setLastMousePosition(x, y);
     int column = 0, row = 0;
-    view->windowToBubblePixel(x, y, column, row);
-    Vector current = view->worldPointAt(x, y);
+    shown->windowToBubblePixel(x, y, column, row);
+    Vector current = shown->worldPointAt(x, y);
     WayPoint* previous = record->lastClicked();
     std::string note;
     double distance = 0;
@@ -1023,6 +1034,7 @@ std::string BubbleViewer::startStateHandleKeyPress(int key)
     } else if (key == Qt::Key_Control) {
         auto* owner = static_cast<BubbleViewer*>(record->owner);
         if (owner && owner != this) return owner->startStateHandleKeyPress(key);
+        openMeasuringZoom();
     }
     return {};
 }
@@ -1043,6 +1055,7 @@ std::string BubbleViewer::lineStateHandleKeyPress(int key)
     case Qt::Key_Control: {
         auto* owner = static_cast<BubbleViewer*>(record->owner);
         if (owner && owner != this) return owner->lineStateHandleKeyPress(key);
+        openMeasuringZoom();
         break;
     }
     default: break;
@@ -1061,7 +1074,41 @@ std::string BubbleViewer::measuringKeyReleased()
         auto* owner = static_cast<BubbleViewer*>(record->owner);
         viewer = owner != viewer ? owner : nullptr;
     }
+    closeMeasuringZoom();
     return {};
+}
+
+PlastorBubbleView* BubbleViewer::zoomChild() const
+{
+    auto* plastor = qobject_cast<PlastorBubbleView*>(view.get());
+    if (!plastor || !plastor->isZoomWindowOpen()) return nullptr;
+    return plastor->getZoomWindow();
+}
+
+void BubbleViewer::openMeasuringZoom()
+{
+    auto* plastor = qobject_cast<PlastorBubbleView*>(view.get());
+    if (!plastor) return;
+    // The zoom child opens at the last pointer position of the main view;
+    // its picks belong to this run.
+    if (!plastor->isZoomWindowOpen()) plastor->showZoomWindow();
+    PlastorBubbleView* zoom = plastor->getZoomWindow();
+    if (!zoom || !plastor->isZoomWindowOpen()) return;
+    if (measuringFilter && !measuringFilter->isListed(zoom)) measuringFilter->addWidget(zoom);
+    zoom->setMouseTracking(true);
+    // The zoom window opens without the modelled objects; a measurement
+    // shows them, to pick against.
+    zoom->toggleModelOverlay(false);
+    zoom->show();
+}
+
+void BubbleViewer::closeMeasuringZoom()
+{
+    auto* plastor = qobject_cast<PlastorBubbleView*>(view.get());
+    if (!plastor) return;
+    PlastorBubbleView* zoom = plastor->getZoomWindow();
+    plastor->closeZoomWindow();
+    if (measuringFilter && zoom) measuringFilter->removeWidget(zoom);
 }
 
 std::string BubbleViewer::pointerLeftView()

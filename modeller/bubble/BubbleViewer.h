@@ -732,6 +732,16 @@ private:
     // The view's own start: menus, cursors, the cursor stack (last member).
     bool setUpView();
     bool viewSetUp = setUpView();
+
+    // Initial size and the flat view's limits within a crop (no data members
+    // here: the one above must stay last)
+public:
+    // The zoom that shows the crop (or the window) at most 600 pixels wide,
+    // with the viewer's frame sized to it within the default window sizes.
+    void setInitialZoom();
+
+protected:
+    void enforcePanLimits() override;
 };
 
 class BubbleViewer;
@@ -1060,4 +1070,9 @@ private:
     BubbleViewer* linkedViewer = nullptr;
     std::vector<BubbleViewer*> joinedViewers;
     std::deque<const QCursor*> navigationCursors;
+
+    // The zoom child during a measuring run (Control held)
+    PlastorBubbleView* zoomChild() const;
+    void openMeasuringZoom();
+    void closeMeasuringZoom();
 };

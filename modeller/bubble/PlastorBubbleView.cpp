@@ -12,6 +12,8 @@
 #include "core/TextFunctions.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
@@ -27,10 +29,12 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iostream>
 #include <sstream>
 #include <unistd.h>
 
@@ -121,11 +125,7 @@ void PlastorBubbleView::viewChanged()
         if (!comboFilled) {
             comboFilled = true;
             // A child window opens at the zoom that shows its crop.
-            if (maskSource->isChild()) {
-                int c0 = -1, c1 = -1, r0 = -1, r1 = -1;
-                maskSource->getCropBox(c0, c1, r0, r1);
-                if (c0 >= 0 && c1 >= 0) setZoom(initialZoomFor(std::abs(c1 - c0)));
-            }
+            if (maskSource->isChild()) setInitialZoom();
             fillZoomCombo();
         }
         if (BackingFrame* frame = maskSource->getFrame()) {
@@ -138,6 +138,67 @@ void PlastorBubbleView::viewChanged()
     modelOverlay3D->setFieldOfView(getVerticalFieldOfView());
     modelOverlay3D->setNeedsCameraUpdate();
     if (overlayWidget) overlayWidget->update();
+}
+
+void PlastorBubbleView::setInitialZoom()
+{
+    int w = getViewWidth(), h = getViewHeight();
+    BubbleViewer* viewer = owningViewer();
+    if (viewer) {
+        int c0 = -1, c1 = -1, r0 = -1, r1 = -1;
+        viewer->getCropBox(c0, c1, r0, r1);
+        if (c0 >= 0 && c1 >= 0) w = std::abs(c1 - c0);
+        if (r0 >= 0 && r1 >= 0) h = std::abs(r1 - r0);
+    }
+    const double s = w > 0 && w < 10000 ? std::min(1.0, 600.0 / w) : 1.0;
+    int targetWidth = int(w * s), targetHeight = int(h * s);
+    if (const GlobalVariables* options = currentOptions()) {
+        const bool flat = isFlatView();
+        targetWidth = std::min(targetWidth, flat ? options->Default2DWindowSizeX : options->DefaultBubbleSizeX);
+        targetHeight = std::min(targetHeight, flat ? options->Default2DWindowSizeY : options->DefaultBubbleSizeY);
+    }
+    // A view without a size yet keeps its frame as it is.
+    if (!isZoomWindow() && viewer && viewer->getFrame() && targetWidth > 0 && targetHeight > 0)
+        viewer->resizeFrameToContents(targetWidth, targetHeight);
+    setZoom(1.0 / s);
+}
+
+void PlastorBubbleView::enforcePanLimits()
+{
+    if (!isFlatView()) return;
+    BubbleStore* bubble = getStore();
+    const int bw = bubble ? bubble->getWidth() : 0;
+    const double z = getZoom() < 0.00001 ? 1.0 : getZoom();
+    const int ww = getViewWidth(), wh = getViewHeight();
+    int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
+    if (BubbleViewer* viewer = owningViewer()) viewer->getCropBox(x0, x1, y0, y1);
+    const double hw = z * (ww / 2);
+    int column = getCentreColumn(), row = getCentreRow();
+    if (x0 < 0 || x1 < 0 || y0 < 0 || y1 < 0) {
+        if (bw <= 0) return;
+        if (column - hw < 0) column = int(hw);
+        if (bw <= hw + column) column = bw - int(hw);
+        if (column != getCentreColumn()) setCentre(column, row);
+        return;
+    }
+    // Within a crop: the view pans inside it while the crop fills the
+    // window, and the window shrinks to the crop when it does not.
+    const int cw = int((x1 - x0) / z), ch = int((y1 - y0) / z);
+    if (cw >= ww && ch >= wh) {
+        const double ht = z * (wh / 2);
+        if (y0 > row - ht) row = int(ht) + y0;
+        if (y1 <= ht + row) row = y1 - int(ht);
+        if (x0 > column - hw) column = int(hw) + x0;
+        if (x1 <= hw + column) column = x1 - int(hw);
+        if (column != getCentreColumn() || row != getCentreRow()) setCentre(column, row);
+        return;
+    }
+    if (cw <= 0 || ch <= 0) return;
+    if (!isZoomWindow())
+        if (BubbleViewer* viewer = owningViewer(); viewer && viewer->getFrame()) viewer->resizeFrameToContents(cw, ch);
+    std::cout << "enforcePanLimits to sizeX: " << cw << " sizeY: " << ch << std::endl;
+    setCentre((x0 + x1) / 2, (y0 + y1) / 2);
+    setViewSize(cw, ch);
 }
 
 void PlastorBubbleView::paintEvent(QPaintEvent* event)
