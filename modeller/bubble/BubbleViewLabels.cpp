@@ -251,6 +251,17 @@ void PlastorBubbleView::endLabelDrag()
         std::cout << "The label's place was not saved: " << error << std::endl;
 }
 
+// A label given another font or colour is written back through the store of
+// the model window that shows the viewer.
+static void storeRestyledLabel(BubbleViewer* viewer, AnnotationEnd* end)
+{
+    const BubbleMeasuringServices& services = bubbleMeasuringServices();
+    AnnotationStore* store =
+        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
+    std::string error;
+    if (store && end->owner) saveLabelChange(store, end->owner, error);
+}
+
 void PlastorBubbleView::chooseLabelFont()
 {
     AnnotationEnd* end = labelAt(pressPosition.x(), pressPosition.y());
@@ -267,12 +278,7 @@ void PlastorBubbleView::chooseLabelFont()
     if (end->owner && end->owner->type == AnnotationTieIn) writePlacement(placementFor(end->owner, end->scanName), *end);
     labelsDirty = true;
     update();
-    BubbleViewer* viewer = owningViewer();
-    const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    AnnotationStore* store =
-        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
-    std::string error;
-    if (store && end->owner) saveLabelChange(store, end->owner, error);
+    storeRestyledLabel(owningViewer(), end);
 }
 
 void PlastorBubbleView::chooseLabelColour()
@@ -288,10 +294,5 @@ void PlastorBubbleView::chooseLabelColour()
     if (end->owner && end->owner->type == AnnotationTieIn) writePlacement(placementFor(end->owner, end->scanName), *end);
     labelsDirty = true;
     update();
-    BubbleViewer* viewer = owningViewer();
-    const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    AnnotationStore* store =
-        registeredWindowOf(viewer) && services.annotationStore ? services.annotationStore(viewer) : nullptr;
-    std::string error;
-    if (store && end->owner) saveLabelChange(store, end->owner, error);
+    storeRestyledLabel(owningViewer(), end);
 }
