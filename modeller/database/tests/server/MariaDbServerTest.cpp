@@ -64,14 +64,17 @@ public:
             return "no MariaDB server on this machine";
         const QString data = folder.filePath("data");
         socket = folder.filePath("server.sock");
-        QStringList common = {"--no-defaults", "--datadir=" + data, "--innodb-buffer-pool-size=16M",
-                              "--skip-log-bin"};
+        // Temporary tables go in the scratch folder too: in the shared /tmp
+        // another process may clear them under a server at work.
+        const QString temporary = folder.filePath("tmp");
+        QStringList common = {"--no-defaults", "--datadir=" + data, "--tmpdir=" + temporary,
+                              "--innodb-buffer-pool-size=16M", "--skip-log-bin"};
         // The server refuses to run as root unless told to.
         if (::geteuid() == 0)
             common << "--user=root";
 
         QFile::remove(data);
-        if (!QDir().mkpath(data))
+        if (!QDir().mkpath(data) || !QDir().mkpath(temporary))
             return "no data folder";
         QProcess bootstrap;
         bootstrap.setProcessChannelMode(QProcess::MergedChannels);
