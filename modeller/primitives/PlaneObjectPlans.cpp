@@ -206,6 +206,7 @@ int PlaneObject::detachDxf(int mode)
     DXFHooked* plan = host != nullptr ? host->retrieveDxfHooked(entity) : nullptr;
     if (plan == nullptr)
         return 2;
+    threeDrawClass_c* window = host->getWindow();
     host->removeHookedPlan(plan);
     runSolidApi(
         [&](outcome&) {
@@ -214,6 +215,10 @@ int PlaneObject::detachDxf(int mode)
         },
         ApiLocation{sourcePath, __LINE__});
     setEntityItemIcon(getTreeItem(), isEnabled(), isSelected(), false, false, false, false, GcPIPEWORK);
+    // A model window keeps a plan to draw on: with its last plan gone it makes
+    // its empty one again. A window that is closing gets none.
+    if (window != nullptr && !host->isWindowClosing())
+        window->loadSat();
     return 0;
 }
 

@@ -241,8 +241,10 @@ TEST_F(PlanePlansTest, DetachAsksOrTellsAndRemovesBoth)
               "NB. You are deleting a Plane that has\nPlan \"floor.dxf\" attached to it.\n\nThe Plan is being removed "
               "from the model.");
     EXPECT_FALSE(plane->hasPlan());
-    EXPECT_EQ(window->getPlanCount(), 0);
-    EXPECT_EQ(window->getActivePlan(), nullptr);
+    // The model is left with its empty plan, shown as a new model shows it.
+    ASSERT_EQ(window->getPlanCount(), 1);
+    ASSERT_NE(window->getActivePlan(), nullptr);
+    EXPECT_STREQ(window->getActivePlan()->getHookedData()->getFileName(), "");
 }
 
 TEST_F(PlanePlansTest, ThePlaneMenuEntriesRunThePlanesPlanOperations)
