@@ -39,10 +39,8 @@ PointExportProgress& progressSlots()
 bool mayReplace(const char* path)
 {
     if (path == nullptr || path[0] == '\0') return false;
-    if (FILE* existing = std::fopen(nativePath(path).c_str(), "rb")) {
-        std::fclose(existing);
-        if (modelMessage("A file with this name already exists.\nDo you wish to overwrite it?", 3) != 1) return false;
-    }
+    if (fileExists(path) && modelMessage("A file with this name already exists.\nDo you wish to overwrite it?", 3) != 1)
+        return false;
     return true;
 }
 
