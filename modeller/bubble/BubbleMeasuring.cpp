@@ -1135,16 +1135,24 @@ void BubbleViewer::drawRubberBand(MeasuringLineDataT* record, bool erase)
     TvBubbleView* target = activeView ? activeView : view.get();
     if (!record || !target) return;
     // The band lives in the view's overlay: erasing clears it, drawing draws
-    // it afresh from the last clicked point to the band's end.
+    // it afresh: the clicked picks as a polyline and the band from the last
+    // clicked point to the band's end. A cleared overlay shows no polyline.
     target->clearOverlay();
+    record->setViewFlag(false);
     rubberBandShown = false;
     if (!erase) {
         WayPoint* from = record->lastClicked();
-        if (from && record->markX >= 0 && record->markY >= 0)
-            if (QPainter* painter = target->overlayPainter()) {
+        if (QPainter* painter = target->overlayPainter()) {
+            // The polyline walks the way points; the run's current one stays.
+            WayPoint* current = record->currentWayPoint;
+            if (auto* plastor = qobject_cast<PlastorBubbleView*>(target))
+                plastor->drawMeasuringPolyline(painter, record, QString(), false, 0, true, false);
+            record->currentWayPoint = current;
+            if (from && record->markX >= 0 && record->markY >= 0) {
                 target->drawMeasureLine(painter, from->x, from->y, record->markX, record->markY, true, false, 0);
                 rubberBandShown = true;
             }
+        }
     }
     target->update();
 }

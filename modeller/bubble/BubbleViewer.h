@@ -742,6 +742,23 @@ public:
 
 protected:
     void enforcePanLimits() override;
+
+    // The measuring polyline and the marks drawn over the model overlay (no
+    // data members here either)
+public:
+    // The clicked way points of the record as a polyline. With erase, by
+    // exclusive-or with a white pen, the polyline drawn before taken away
+    // first (stop: only that); without, in the mark colour. False when
+    // nothing was drawn.
+    bool drawMeasuringPolyline(QPainter* painter, MeasuringLineDataT* record, const QString& name, bool selected,
+                               int kind, bool erase, bool stop);
+    // The scan's and the reference targets over the model overlay (its GL
+    // context current).
+    void glDrawTargets();
+    // Every mark of the view over the model overlay: targets, annotations,
+    // partial boxes and traced segments.
+    void drawGlViewMarks();
+    void drawTracedSegments(QPainter* painter);
 };
 
 class BubbleViewer;

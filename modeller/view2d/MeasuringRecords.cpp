@@ -80,6 +80,8 @@ void MeasuringLineDataT::reset()
     zoomX = zoomY = -1;
     pickFlag = 1;
     viewFlag = false;
+    erasePass = false;
+    polylineStartX = polylineStartY = -1;
 }
 
 bool MeasuringLineDataT::selectWayPoint(int n)

@@ -126,6 +126,12 @@ public:
         pendingValue = orientation;
         appendPending();
     }
+
+    // The bubble view's polyline of the clicked way points (drawn and taken
+    // away again by exclusive-or): an erase pass under way, and the window
+    // position its first way point was last drawn at.
+    bool erasePass = false;
+    int32_t polylineStartX = -1, polylineStartY = -1;
 };
 
 // The index-th value of a values list, 0 beyond its end.

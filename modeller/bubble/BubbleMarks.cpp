@@ -1,0 +1,142 @@
+// Marks of the modelling bubble view that follow a measurement or go over
+// the model overlay: the polyline of a measuring run's clicked way points,
+// drawn by exclusive-or so that drawing it again takes it away, and the
+// targets drawn with GL while the overlay paints the picture.
+
+#include "modeller/bubble/BubbleViewer.h"
+
+#include "modeller/view2d/MeasuringRecords.h"
+#include "scan/BubbleStore.h"
+#include "scan/TargetPos.h"
+#include "scan/WZCImage.h"
+
+#include <QFont>
+#include <QOpenGLContext>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A way point's viewer when its frame is one of the open bubble viewers
+// (the record is shared with the other windows of the model, whose way
+// points carry frames of their own).
+BubbleViewer* bubbleViewerOf(const WayPoint* w)
+{
+    if (!w || !w->frame) return nullptr;
+    for (bool mode : {false, true})
+        for (BubbleViewer* v : BubbleViewer::viewersOfMode(mode))
+            if (v == w->frame) return v;
+    return nullptr;
+}
+
+}  // namespace
+
+bool PlastorBubbleView::drawMeasuringPolyline(QPainter* painter, MeasuringLineDataT* record, const QString& name,
+                                              bool selected, int kind, bool erase, bool stop)
+{
+    if (!record) return false;
+    const bool gl = isModelOverlayPainting();
+    // GL lines need the overlay's context; the painter form needs a painter.
+    if (gl ? QOpenGLContext::currentContext() == nullptr : painter == nullptr) return false;
+    if (erase) {
+        if (painter) {
+            painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter->setPen(QColor(255, 255, 255));
+        }
+        if (!record->selectWayPoint(2)) return false;
+        if (record->getViewFlag() && !record->erasePass) {
+            // Drawing the polyline shown again takes it away.
+            record->erasePass = true;
+            drawMeasuringPolyline(painter, record, name, selected, kind, true, false);
+            record->erasePass = false;
+            record->setViewFlag(false);
+        }
+        if (stop) return true;
+    } else if (painter) {
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (selected)
+            painter->setPen(QColor(255, 255, 0));
+        else if (kind == 0)
+            painter->setPen(QColor(255, 0, 0));
+        else if (kind == 1)
+            painter->setPen(QColor(0, 255, 0));
+    }
+
+    BubbleViewer* here = owningViewer();
+    BubbleStore* bubble = getStore();
+    // A way point picked in another viewer is first carried into this
+    // viewer's bubble.
+    auto place = [&](const WayPoint* w, int& x, int& y) {
+        int column = w->x, row = w->y;
+        BubbleViewer* from = bubbleViewerOf(w);
+        if (from && here && from != here) from->mapPixelFrom(here, column, row);
+        if (isFlatView()) return bubblePixelToWindow(column, row, x, y);
+        Vector direction;
+        if (!bubble || !bubble->pixelToDirection(column, row, direction)) return false;
+        x = y = -1;
+        get3DLocationInBubble(direction, x, y);
+        return !(x == -1 && y == -1);
+    };
+
+    Node<WayPoint>* node = record->wayPoints.head;
+    if (!node) return false;
+    int x0 = -1, y0 = -1;
+    bool placed = place(node->element, x0, y0);
+    // The erase pass goes over the line where it was drawn: its start is the
+    // one kept from that drawing.
+    if (record->getViewFlag() && record->polylineStartX >= 0) {
+        x0 = record->polylineStartX;
+        y0 = record->polylineStartY;
+        placed = true;
+    }
+    record->polylineStartX = placed ? x0 : -1;
+    record->polylineStartY = placed ? y0 : -1;
+
+    bool drew = false;
+    int i = 2;
+    for (node = node->next; node && node->element->isClicked(); node = node->next, ++i) {
+        int x1 = -1, y1 = -1;
+        const bool next = place(node->element, x1, y1);
+        if (placed && next) {
+            if (gl)
+                glDrawLine(x0, y0, x1, y1);
+            else
+                painter->drawLine(x0, y0, x1, y1);
+            drew = true;
+        }
+        x0 = x1;
+        y0 = y1;
+        placed = next;
+    }
+    record->selectWayPoint(i - 1);
+    if (!record->erasePass) record->setViewFlag(true);
+    return drew;
+}
+
+void PlastorBubbleView::glDrawTargets()
+{
+    if (!QOpenGLContext::currentContext()) return;
+    BubbleViewer* viewer = owningViewer();
+    WZCImage* scan = viewer ? viewer->getScanImage() : nullptr;
+    BubbleStore* bubble = getStore();
+    if (!scan) return;
+    const QFont font;
+    auto drawList = [&](const TargetTable& table, int kind) {
+        for (const auto& [name, target] : table) {
+            const QString label = QString::fromStdString(target.name);
+            const bool selected = target.activeMark != 0;
+            if (isFlatView()) {
+                glDrawLabelledCross(float(int(target.x)), float(int(target.y)), label, selected, kind, font);
+                continue;
+            }
+            const int column = int(std::floor(target.x + 0.5)), row = int(std::floor(target.y + 0.5));
+            Vector direction;
+            if (bubble && bubble->pixelToDirection(column, row, direction))
+                glDrawLabelledCrossAtPoint(column, row, direction, label, selected, kind, font);
+        }
+    };
+    drawList(scan->getTargets(), 0);
+    drawList(scan->getReferenceTargets(), 1);
+}
