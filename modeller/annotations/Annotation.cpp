@@ -194,6 +194,7 @@ void AnnotationEnd::copyFrom(const AnnotationEnd& other)
     fontWeight = other.fontWeight;
     fontItalic = other.fontItalic;
     point = other.point;
+    markStyle = other.markStyle;
 }
 
 // ---- Annotation -----------------------------------------------------------------

@@ -100,6 +100,11 @@ struct AnnotationEnd {
 
     // Copies every field but the owner and the background.
     void copyFrom(const AnnotationEnd& other);
+
+    // The mark the bubble views draw at the end: 1 an ellipse, any other
+    // value a diamond (not kept in the annotations file).
+    int32_t markStyle = 0;
+    int32_t getMarkStyle() const { return markStyle; }
 };
 
 // The scans an annotation may be seen in, nearest first.

@@ -573,7 +573,13 @@ protected:
         glPointSize(1);
     }
     void resizeGL(int w, int h) override { overlay->resizeTo(w, h); }
-    void paintGL() override { overlay->render(); }
+    void paintGL() override
+    {
+        overlay->render();
+        // The view's marks go over the frame, drawn with GL (no painter).
+        TvBubbleView* view = overlay->getView();
+        if (auto marks = bubbleViewHooks().drawMarks; marks && view) marks(view, nullptr);
+    }
     void keyPressEvent(QKeyEvent* event) override { event->accept(); }
     void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }
 

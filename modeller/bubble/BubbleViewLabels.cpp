@@ -16,8 +16,11 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QOpenGLContext>
 #include <QPainter>
+
+#include <GL/gl.h>
 
 #include <iostream>
 
@@ -83,7 +86,13 @@ void PlastorBubbleView::setLabelDialogs(FontChooser font, ColourChooser colour)
 void PlastorBubbleView::drawViewMarks(TvBubbleView* view, QPainter* painter)
 {
     auto* plastor = qobject_cast<PlastorBubbleView*>(view);
-    if (!plastor || !painter) return;
+    if (!plastor) return;
+    if (!painter) {
+        // Without a painter the marks go over the model overlay, drawn with
+        // GL into its widget after each frame.
+        if (plastor->isModelOverlayPainting() && QOpenGLContext::currentContext()) plastor->drawGlViewMarks();
+        return;
+    }
     if (plastor->targetsShown) plastor->drawTargets(painter);
     if (plastor->annotationsShown) plastor->drawAnnotations(painter);
     // Boxes and segments go to GL while the model overlay paints: only
@@ -94,17 +103,10 @@ void PlastorBubbleView::drawViewMarks(TvBubbleView* view, QPainter* painter)
         for (const PartialBox_c& box : viewer->getBoxes())
             plastor->drawBubbleBox(painter, box.ix1, box.iy1, box.ix2, box.iy2);
     }
-    if (segmentsDrawable && !plastor->isFlatView() && plastor->tracedLinesShown)
-        if (BubbleStore* bubble = plastor->getStore()) {
-            const std::vector<Vector>& points = plastor->tracedSegments;
-            painter->setPen(QPen(Qt::cyan, 1));
-            for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
-                int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-                if (bubble->directionToPixel(points[i], c0, r0, true) &&
-                    bubble->directionToPixel(points[i + 1], c1, r1, true))
-                    plastor->drawBubbleSegment(painter, c0, r0, c1, r1);
-            }
-        }
+    if (segmentsDrawable && !plastor->isFlatView() && plastor->tracedLinesShown) {
+        painter->setPen(QPen(Qt::cyan, 1));
+        plastor->drawTracedSegments(painter);
+    }
     if (plastor->isZoomWindow()) {
         const int w = plastor->getViewWidth(), h = plastor->getViewHeight();
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -116,11 +118,41 @@ void PlastorBubbleView::drawViewMarks(TvBubbleView* view, QPainter* painter)
     }
 }
 
+void PlastorBubbleView::drawTracedSegments(QPainter* painter)
+{
+    BubbleStore* bubble = getStore();
+    if (!bubble) return;
+    const std::vector<Vector>& points = tracedSegments;
+    for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
+        int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+        if (bubble->directionToPixel(points[i], c0, r0, true) && bubble->directionToPixel(points[i + 1], c1, r1, true))
+            drawBubbleSegment(painter, c0, r0, c1, r1);
+    }
+}
+
+void PlastorBubbleView::drawGlViewMarks()
+{
+    if (targetsShown) glDrawTargets();
+    if (annotationsShown) drawAnnotations(nullptr);
+    // The segments' GL lines keep the colour set here.
+    if (BubbleViewer* viewer = isZoomWindow() ? nullptr : owningViewer()) {
+        glColor3f(1, 1, 1);
+        for (const PartialBox_c& box : viewer->getBoxes()) drawBubbleBox(nullptr, box.ix1, box.iy1, box.ix2, box.iy2);
+    }
+    if (!isFlatView() && tracedLinesShown) {
+        glColor3f(0, 1, 1);
+        drawTracedSegments(nullptr);
+    }
+}
+
 void PlastorBubbleView::drawAnnotations(QPainter* painter)
 {
     BubbleViewer* viewer = owningViewer();
     const BubbleMeasuringServices& services = bubbleMeasuringServices();
-    if (!painter || !registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer)) return;
+    // Without a painter the marks are drawn with GL over the model overlay.
+    const bool gl = painter == nullptr;
+    if (gl && (!isModelOverlayPainting() || !QOpenGLContext::currentContext())) return;
+    if (!registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer)) return;
     AnnotationStore* store = services.annotationStore ? services.annotationStore(viewer) : nullptr;
     if (!store) return;
     const std::string scanName = viewer->getBubbleData() ? lastTwoPathComponents(viewer->getBubbleData()->sourcePath)
@@ -129,14 +161,59 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
         int x = 0, y = 0;
         if (!bubblePixelToWindow(end.scanColumn, end.scanRow, x, y)) return false;
         int cornerX = x + 3, cornerY = y + 3;
-        if (end.textColumn != 0 || end.textRow != 0) bubblePixelToWindow(end.textColumn, end.textRow, cornerX, cornerY);
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter->setFont(fontOfEnd(end));
-        setMarkPen(painter, selected, kind, end.fontColour);
+        const bool placed = end.textColumn != 0 || end.textRow != 0;
+        if (placed) bubblePixelToWindow(end.textColumn, end.textRow, cornerX, cornerY);
+        const QFont font = fontOfEnd(end);
+        const QString label = QString::fromStdString(text);
         int w = 0, h = 0;
-        if (!drawDiamondLabel(painter, x, y, cornerX, cornerY, QString::fromStdString(text), &w, &h)) return false;
+        if (gl) {
+            if (!glDrawDiamondLabel(end.scanColumn, end.scanRow, cornerX, cornerY, label, selected, kind,
+                                    end.fontColour, font))
+                return false;
+            const QRect box = QFontMetrics(font).boundingRect(QRect(cornerX, cornerY, 500, 500),
+                                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+            w = box.width();
+            h = box.height();
+        } else if (end.getMarkStyle() == 1) {
+            // The ellipse's text stands at 10 points beside the mark unless
+            // the label was placed.
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter->setFont(font);
+            int cx = placed ? cornerX : -1, cy = cornerY;
+            if (!drawEllipseMark(painter, end.scanColumn, end.scanRow, cx, cy, w, h, label, selected, kind,
+                                 end.fontColour))
+                return false;
+            if (cx == -1) {
+                cx = x + 3;
+                cy = y + 3;
+            }
+            if (placed) {
+                QFont ten = font;
+                ten.setPointSize(10);
+                const QRect box =
+                    QFontMetrics(ten).boundingRect(QRect(cx, cy, 500, 500), Qt::AlignLeft | Qt::AlignTop, label);
+                w = box.width();
+                h = box.height();
+            }
+            cornerX = cx;
+            cornerY = cy;
+        } else {
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter->setFont(font);
+            setMarkPen(painter, selected, kind, end.fontColour);
+            if (!drawDiamondLabel(painter, x, y, cornerX, cornerY, label, &w, &h)) return false;
+        }
         if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
         return true;
+    };
+    auto drawLine = [&](const AnnotationEnd& a, const AnnotationEnd& b, bool selected, int kind) {
+        const double length = vectorLength(a.point - b.point);
+        const QString label = QString::fromStdString(filterUnitsString(length, true));
+        if (gl)
+            glDrawMeasureLine(a.scanColumn, a.scanRow, b.scanColumn, b.scanRow, label, true, selected, kind, QFont());
+        else
+            drawMeasureLine(painter, a.scanColumn, a.scanRow, b.scanColumn, b.scanRow, label, true, selected, kind,
+                            false);
     };
     for (Annotation* a = store->firstAnnotation(); a; a = store->nextAnnotation()) {
         if (!a->shown) continue;
@@ -151,11 +228,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
                 if (valueShown) text += "\n" + ends[k]->pointText();
                 drawn[k] = drawEnd(*ends[k], text, 0, valueShown);
             }
-            if (drawn[0] && drawn[1]) {
-                const double length = vectorLength(a->end1.point - a->end2.point);
-                drawMeasureLine(painter, a->end1.scanColumn, a->end1.scanRow, a->end2.scanColumn, a->end2.scanRow,
-                                QString::fromStdString(filterUnitsString(length, true)), true, valueShown, 0, false);
-            }
+            if (drawn[0] && drawn[1]) drawLine(a->end1, a->end2, valueShown, 0);
             break;
         }
         case AnnotationTieIn: {
@@ -199,12 +272,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
                 const std::string text = active->label + (k == 0 ? " start\n" : " end\n") + ends[k]->pointText();
                 drawn[k] = drawEnd(*ends[k], text, 1, true);
             }
-            if (drawn[0] && drawn[1]) {
-                const double length = vectorLength(active->end1.point - active->end2.point);
-                drawMeasureLine(painter, active->end1.scanColumn, active->end1.scanRow, active->end2.scanColumn,
-                                active->end2.scanRow, QString::fromStdString(filterUnitsString(length, true)), true,
-                                true, 1, false);
-            }
+            if (drawn[0] && drawn[1]) drawLine(active->end1, active->end2, true, 1);
         }
     labelsDirty = false;
 }

@@ -935,4 +935,40 @@ TEST_F(BubbleViewLabelDrawing, FontAndColourDialogsRestyleTheLabelUnderThePress)
     PlastorBubbleView::setLabelDialogs(nullptr, nullptr);
 }
 
+TEST_F(BubbleViewLabelDrawing, AnEndOfTheEllipseMarkStyleIsDrawnAsAnEllipseOthersAsADiamond)
+{
+    AnnotationStore store;
+    ModelWindowServices services(&store, &fakeWindow);
+    auto v = modelViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    int column = 0, row = 0;
+    ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
+    int x = 0, y = 0;
+    ASSERT_TRUE(view->bubblePixelToWindow(column, row, x, y));
+    auto* m = new Annotation(AnnotationLabelled, "Valve", "Pipes", Vector(1, 0, 0),
+                             lastTwoPathComponents("/scans/s1.wzc"), column, row, nullptr, &store);
+    store.addAnnotation(m);
+    auto drawn = [&] {
+        QImage picture(300, 200, QImage::Format_ARGB32);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        view->drawAnnotations(&painter);
+        painter.end();
+        return picture;
+    };
+    const QRgb red = qRgb(255, 0, 0);
+    const QImage diamond = drawn();
+    EXPECT_EQ(diamond.pixel(x, y - 10), red) << "the diamond's top";
+    EXPECT_NE(diamond.pixel(x, y - 5), red);
+
+    m->end1.markStyle = 1;
+    const QImage ellipse = drawn();
+    EXPECT_EQ(ellipse.pixel(x, y - 5), red) << "the ellipse's top, 10 high";
+    EXPECT_NE(ellipse.pixel(x, y - 10), red);
+    EXPECT_EQ(ellipse.pixel(x, y), red) << "its centre point";
+    AnnotationEnd* hit = view->labelAt(x + 5, y + 6);
+    EXPECT_EQ(hit, &m->end1) << "its label beside the mark can be picked";
+}
+
 }  // namespace
