@@ -179,6 +179,12 @@ bool AnnotationStore::refreshFromPeers()
     return refreshed;
 }
 
+void AnnotationStore::refreshDisplay()
+{
+    refreshFromPeers();
+    if (window_) window_->repaintActiveViews();
+}
+
 AnnotationStore::AnnotationStore(AnnotationWindow* window) : window_(window), cursor_(annotations_.end())
 {
     digest_.fill('0');

@@ -147,6 +147,12 @@ private:
     std::vector<std::unique_ptr<Annotation>> categories_;
     Digest digest_;
     int lockDescriptor_ = -1;
+
+    // The annotations' display after a tool that may have changed them
+public:
+    // Takes in what other windows or copies saved, then repaints the active
+    // views that show the annotations.
+    void refreshDisplay();
 };
 
 // Waiting for the annotations file's lock: called once a second while

@@ -443,9 +443,14 @@ void BubbleViewer::endRun(MeasuringLineDataT* record, bool resetRecord)
 int BubbleViewer::startMeasuring(BubbleResultCallback callback, int points)
 {
     if (!callback) return 0;
+    const int kind = getBubbleMeasureKind();
     beginMeasuringRun(callback, points);
     if (measuringFilter) runPickLoop();
     finishMeasuringRun();
+    // A pipe measured or the structure built: the annotations' display is
+    // brought up to date.
+    if ((kind == 1 || kind == 6) && inModelWindow(this))
+        if (AnnotationStore* store = storeOf(this)) store->refreshDisplay();
     return 1;
 }
 

@@ -1,0 +1,105 @@
+// After a pipe measured in the bubble view or a structural run the
+// annotations' display is brought up to date (the store takes in what
+// other copies saved and the active views are repainted); other runs leave it.
+
+#include "modeller/annotations/Annotation.h"
+#include "modeller/annotations/AnnotationStore.h"
+#include "modeller/annotations/AnnotationWindow.h"
+#include "modeller/bubble/BubbleMeasuring.h"
+#include "modeller/bubble/BubbleViewer.h"
+#include "modeller/view2d/MeasuringRecords.h"
+#include "scan/BubbleStore.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QApplication* application()
+{
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char* argv[] = {const_cast<char*>("bubble_annotation_refresh_test"), nullptr};
+        new QApplication(argc, argv);
+    }
+    return static_cast<QApplication*>(QApplication::instance());
+}
+
+std::shared_ptr<BubbleData> flatData()
+{
+    auto store = std::make_shared<BubbleStore>();
+    store->setRangeSubsample(1);
+    store->setCentreOffset(0);
+    if (!store->open("", 720, 300)) return nullptr;
+    store->setAngles(0, 180, 0, 150);
+    uint8_t* picture = store->intensityArray();
+    for (int i = 0; i < 720 * 300; ++i) picture[i] = 100;
+    auto data = std::make_shared<BubbleData>();
+    data->width = 720;
+    data->height = 300;
+    data->sourcePath = "/scans/s1.wzc";
+    data->store = std::move(store);
+    return data;
+}
+
+struct CountingWindow : AnnotationWindow {
+    int repaints = 0;
+    void repaintActiveViews() override { ++repaints; }
+};
+
+CountingWindow countingWindow;
+AnnotationStore* theStore = nullptr;
+MeasuringLineDataT theRecord;
+
+TEST(BubbleAnnotationRefresh, APipeMeasurementAndAStructuralRunRefreshTheDisplayOnly)
+{
+    application();
+    const BubbleMeasuringServices saved = bubbleMeasuringServices();
+    AnnotationStore store(&countingWindow);
+    theStore = &store;
+    BubbleMeasuringServices& s = bubbleMeasuringServices();
+    s.record = [](BubbleViewer*) { return &theRecord; };
+    s.isModelWindow = [](BubbleViewer*) { return true; };
+    s.annotationStore = [](BubbleViewer*) { return theStore; };
+    s.pushCursor = [](BubbleViewer*) {};
+    s.popCursor = [](BubbleViewer*) {};
+    s.cursorStack = [](BubbleViewer*) -> VxCursor* { return nullptr; };
+    s.status = [](const char*, const char*) {};
+    s.log = [](const char*) {};
+    s.message = [](const char*) {};
+    s.otherScanViewers = [](BubbleViewer*) { return std::vector<BubbleViewer*>(); };
+    s.buildStructuralElements = nullptr;
+    s.buildPipeRun = nullptr;
+
+    std::shared_ptr<BubbleData> data = flatData();
+    ASSERT_TRUE(data);
+    BubbleViewer viewer(nullptr, nullptr, nullptr, "", true, data, nullptr);
+    viewer.getView()->setViewSize(200, 100);
+    viewer.getView()->setCentre(300, 150);
+    viewer.getView()->renderImage();
+    struct Case {
+        int kind;
+        int repaints;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{5, 0}, Case{6, 1}, Case{2, 0}}) {
+        countingWindow.repaints = 0;
+        setBubbleMeasureKind(c.kind);
+        // The run ends on Escape.
+        QTimer::singleShot(0, [&] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(viewer.getView(), &escape);
+        });
+        EXPECT_EQ(viewer.startMeasuring(bubblePointCallback, c.kind == 1 ? 1 : 2), 1);
+        EXPECT_EQ(countingWindow.repaints, c.repaints) << "kind " << c.kind;
+    }
+    setBubbleMeasureKind(0);
+    bubbleMeasuringServices() = saved;
+    theStore = nullptr;
+}
+
+}  // namespace
