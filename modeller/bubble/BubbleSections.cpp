@@ -29,6 +29,8 @@
 #include "modeller/view2d/MeasuringRecords.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include <QGuiApplication>
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -760,10 +762,41 @@ std::vector<int> sectionCategories(int kind)
     }
 }
 
+namespace {
+
+// The wait cursor over a section fit: set while the fit measures and builds,
+// lifted while the user chooses the section, and taken away however the fit
+// ends.
+class SectionFitCursor {
+public:
+    SectionFitCursor() { resume(); }
+    ~SectionFitCursor() { lift(); }
+    SectionFitCursor(const SectionFitCursor&) = delete;
+    SectionFitCursor& operator=(const SectionFitCursor&) = delete;
+    void resume()
+    {
+        if (shown || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        shown = true;
+    }
+    void lift()
+    {
+        if (!shown) return;
+        QGuiApplication::restoreOverrideCursor();
+        shown = false;
+    }
+
+private:
+    bool shown = false;
+};
+
+}  // namespace
+
 ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, int kind, int orientation)
 {
     const std::vector<int> categories = sectionCategories(kind);
     if (categories.empty()) return nullptr;
+    SectionFitCursor cursor;
     SectionFace face;
     if (!measureSectionFace(delta, face)) return nullptr;
     SectionDepth depth;
@@ -779,7 +812,9 @@ ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, 
     if (!catalogue.choose || !catalogue.build) return nullptr;
     // A beam measured along its flange saw half the flange's width.
     const double width = kind == SectionIBeam && alongFlange ? 2 * depth.width : depth.width;
+    cursor.lift();
     const std::string name = catalogue.choose(categories, depth.depth, width);
+    cursor.resume();
     if (structureFitConstraints && place.node) {
         const Matrix m = place.node->getCombinedRT(0, true, false);
         double r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

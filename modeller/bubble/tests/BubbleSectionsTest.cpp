@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -551,4 +554,51 @@ TEST(BubbleSections, ABeamSeenOnItsWebFindsItsFlangesAndSitsOnTheNearFlange)
     EXPECT_GT(into * (face.origin - depth.placement), 0);
     EXPECT_NEAR(depth.rotation[4], 1.0, 0.01);
     EXPECT_NEAR(std::fabs(depth.rotation[0]), 1.0, 0.01);
+}
+
+namespace {
+
+// The cursor shown while the catalogue is asked and while the known-name
+// check runs after it.
+Qt::CursorShape cursorWhile(bool& overridden)
+{
+    const QCursor* c = QGuiApplication::overrideCursor();
+    overridden = c != nullptr;
+    return c ? c->shape() : Qt::ArrowCursor;
+}
+bool overriddenWhileChoosing = true, overriddenWhileChecking = false;
+Qt::CursorShape shapeWhileChecking = Qt::ArrowCursor;
+
+}  // namespace
+
+TEST_F(BubbleStructuralRun, TheWaitCursorIsShownDuringTheFitButNotWhileTheUserChooses)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    struct Case {
+        const char* chosen;
+        bool made;
+    };
+    for (const Case& c : {Case{"SQ200", true}, Case{"", false}, Case{"NOT-IN-CATALOGUE", false}}) {
+        static std::string answer;
+        answer = c.chosen;
+        overriddenWhileChoosing = true;
+        overriddenWhileChecking = false;
+        sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
+            cursorWhile(overriddenWhileChoosing);
+            return answer;
+        };
+        sectionCatalogue().isKnown = [](const std::string& name, const std::string&) {
+            shapeWhileChecking = cursorWhile(overriddenWhileChecking);
+            return name == "SQ200";
+        };
+        const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0] != nullptr, c.made) << c.chosen;
+        EXPECT_FALSE(overriddenWhileChoosing) << "the user chooses with the ordinary cursor";
+        if (*c.chosen) {
+            EXPECT_TRUE(overriddenWhileChecking) << "the wait cursor comes back after the choice";
+            EXPECT_EQ(shapeWhileChecking, Qt::WaitCursor);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored on every path: " << c.chosen;
+    }
 }
