@@ -27,7 +27,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -179,12 +181,47 @@ void defaultOwnCursorStack(BubbleViewer* viewer)
 
 void defaultMessage(const char* text) { showStatusMessage(text); }
 
+// While it lives, a message box that opens stands with its top-right corner
+// at the top-right corner of the frame (beside the view the question is
+// about rather than over it).
+class BoxAtFrameCorner : public QObject {
+public:
+    explicit BoxAtFrameCorner(QWidget* frame) : frame(frame)
+    {
+        if (frame && QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~BoxAtFrameCorner() override
+    {
+        if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+    }
+    BoxAtFrameCorner(const BoxAtFrameCorner&) = delete;
+    BoxAtFrameCorner& operator=(const BoxAtFrameCorner&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The box takes its size as it is shown: placed again on each resize.
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && frame)
+            if (auto* box = qobject_cast<QMessageBox*>(watched); box && box->isWindow()) {
+                const QPoint corner = frame->mapToGlobal(QPoint(frame->width(), 0));
+                const int width = event->type() == QEvent::Resize ? static_cast<QResizeEvent*>(event)->size().width()
+                                                                  : box->width();
+                box->move(corner.x() - width - (box->frameGeometry().width() - box->width()), corner.y());
+            }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> frame;
+};
+
 bool defaultReceivingGroupReady(BubbleViewer* viewer, int kind)
 {
     threeDrawClass_c* window = modelWindowOf(viewer);
     if (!window) return false;
     const int category = kind == 5 ? GcPIPEWORK : GcSTRUCTURE;
     if (window->getActiveGroup(category)) return true;
+    const BoxAtFrameCorner placement(viewer ? viewer->getFrame() : nullptr);
     const int answer = showMessageWithButtons(kind == 5 ? "First create a new pipe run to model, or activate an "
                                                           "existing one"
                                                         : "First create a new structure group, or activate an "

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <memory>
@@ -231,6 +232,52 @@ TEST_F(BubbleMeasuredPipes, AStructureRunWithoutAGroupAsksToCreateOrActivateOne)
     window->setActiveGroup(GcSTRUCTURE, nullptr);
     setBubbleMeasureKind(0);
     nodeMenuActionSlot() = previousMenu;
+    setMessageWithButtonsEntry(previousQuestion);
+    bubbleMeasuringServices() = saved;
+}
+
+namespace {
+
+QRect questionBoxGeometry;
+
+// Shows the question as the toolkit's box would, without waiting, and
+// answers "Activate".
+int showQuestionBox(const char* text, const char*, const char*, const char*, int)
+{
+    QMessageBox box(QMessageBox::Question, "Question", text);
+    box.show();
+    questionBoxGeometry = box.frameGeometry();
+    box.hide();
+    return 2;
+}
+
+}  // namespace
+
+TEST_F(BubbleMeasuredPipes, TheGroupQuestionStandsAtTheViewersTopRightCorner)
+{
+    const BubbleMeasuringServices saved = bubbleMeasuringServices();
+    const MessageWithButtonsEntry previousQuestion = setMessageWithButtonsEntry(showQuestionBox);
+    std::shared_ptr<BubbleData> data = flatData();
+    ASSERT_TRUE(data);
+    auto viewer = std::make_unique<BubbleViewer>(nullptr, view, nullptr, "", true, data, window);
+    BackingFrame* frame = viewer->getFrame();
+    ASSERT_TRUE(frame);
+    frame->setGeometry(120, 90, 500, 300);
+    viewer->activate();
+    questionBoxGeometry = QRect();
+    fitBubbleStructure();
+    ASSERT_TRUE(questionBoxGeometry.isValid()) << "the question was shown";
+    const QPoint corner = frame->mapToGlobal(QPoint(frame->width(), 0));
+    EXPECT_EQ(questionBoxGeometry.right() + 1, corner.x());
+    EXPECT_EQ(questionBoxGeometry.top(), corner.y());
+
+    // Boxes shown afterwards are left where the toolkit puts them.
+    questionBoxGeometry = QRect();
+    showQuestionBox("later", nullptr, nullptr, nullptr, 2);
+    EXPECT_NE(questionBoxGeometry.right() + 1, corner.x());
+
+    viewer.reset();
+    setBubbleMeasureKind(0);
     setMessageWithButtonsEntry(previousQuestion);
     bubbleMeasuringServices() = saved;
 }
