@@ -165,14 +165,30 @@ std::vector<std::array<int, 4>> PlastorBubbleView::boxesForSelection(int c0, int
     return out;
 }
 
+namespace {
+
+// The bubble pixels under the band's top-left and bottom-right corners; the
+// second corner follows the pointer while it is inside the view.
+struct BandPixels {
+    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
+};
+
+BandPixels bandPixels(PlastorBubbleView& view, const QPoint& first, QPoint& second, const QPoint& at)
+{
+    if (at.x() >= 0 && at.y() >= 0 && at.x() < view.getViewWidth() && at.y() < view.getViewHeight()) second = at;
+    const QPoint a(std::min(first.x(), second.x()), std::min(first.y(), second.y()));
+    const QPoint b(std::max(first.x(), second.x()), std::max(first.y(), second.y()));
+    BandPixels p;
+    view.windowToBubblePixel(a.x(), a.y(), p.c0, p.r0);
+    view.windowToBubblePixel(b.x(), b.y(), p.c1, p.r1);
+    return p;
+}
+
+}  // namespace
+
 void PlastorBubbleView::finishBoxSelection(const QPoint& at)
 {
-    if (at.x() >= 0 && at.y() >= 0 && at.x() < getViewWidth() && at.y() < getViewHeight()) secondCorner = at;
-    const QPoint a(std::min(firstCorner.x(), secondCorner.x()), std::min(firstCorner.y(), secondCorner.y()));
-    const QPoint b(std::max(firstCorner.x(), secondCorner.x()), std::max(firstCorner.y(), secondCorner.y()));
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    windowToBubblePixel(a.x(), a.y(), c0, r0);
-    windowToBubblePixel(b.x(), b.y(), c1, r1);
+    const auto [c0, r0, c1, r1] = bandPixels(*this, firstCorner, secondCorner, at);
     BubbleViewer* viewer = isZoomWindow() ? nullptr : owningViewer();
     const int bw = getStore() ? getStore()->getWidth() : 0;
     const std::vector<std::array<int, 4>> made = boxesForSelection(c0, r0, c1, r1, getRotation(), bw, boxKind);
@@ -205,12 +221,7 @@ void PlastorBubbleView::finishBoxSelection(const QPoint& at)
 void PlastorBubbleView::drawSelectionBand(const QPoint& at)
 {
     if (firstCorner.x() < 0) return;
-    if (at.x() >= 0 && at.y() >= 0 && at.x() < getViewWidth() && at.y() < getViewHeight()) secondCorner = at;
-    const QPoint a(std::min(firstCorner.x(), secondCorner.x()), std::min(firstCorner.y(), secondCorner.y()));
-    const QPoint b(std::max(firstCorner.x(), secondCorner.x()), std::max(firstCorner.y(), secondCorner.y()));
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    windowToBubblePixel(a.x(), a.y(), c0, r0);
-    windowToBubblePixel(b.x(), b.y(), c1, r1);
+    const auto [c0, r0, c1, r1] = bandPixels(*this, firstCorner, secondCorner, at);
     const int bw = getStore() ? getStore()->getWidth() : 0;
     // The band is drawn afresh over a cleared overlay (no XOR drawing here).
     clearOverlay();
