@@ -548,8 +548,11 @@ void TvBubbleView::zoomOut()
     } else if (zoom > 1) {
         zoom -= 1.5;
     }
-    // The view frame is 1 / zoom: the zoom stays within [1, 32] as zoomBy keeps it.
-    zoom = std::clamp(zoom, 1.0, 32.0);
+    // The view frame is 1 / zoom: the zoom stays within [1, 32] as zoomBy
+    // keeps it, except that a flat window that magnifies (zoom window,
+    // child window) zooms out from below 1 one level at a time.
+    zoom = std::min(zoom, 32.0);
+    if (!isFlatView() || !(zoomWindow || isChildViewer())) zoom = std::max(zoom, 1.0);
     viewChanged();
     if (isInsideWindow(lastX, lastY)) {
         int c = 0, r = 0;

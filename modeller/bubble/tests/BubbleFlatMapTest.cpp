@@ -272,6 +272,29 @@ TEST_F(BubbleFlatMap, MagnifiedTablesWrapAtTheSeamAndKeepAMargin)
     EXPECT_EQ(mainView->getZoom(), 1.0);
 }
 
+TEST_F(BubbleFlatMap, AMagnifyingZoomWindowZoomsOutOneLevelAtATime)
+{
+    data = pictureData(720, 300);
+    ASSERT_TRUE(data);
+    PlastorBubbleView owner(nullptr, nullptr, data->store.get());
+    PlastorBubbleView zoom(&owner, nullptr, data->store.get(), true);
+    zoom.setViewSize(200, 200);
+    zoom.setZoom(0.125);
+    zoom.markSampleMapStale();
+    zoom.renderImage();
+    ASSERT_EQ(zoom.getZoom(), 0.125);
+    for (double want : {0.25, 0.5, 1.0, 2.0}) {
+        zoom.zoomOut();
+        EXPECT_EQ(zoom.getZoom(), want);
+    }
+    // A main view stays at 1 or more.
+    PlastorBubbleView plain(nullptr, nullptr, data->store.get());
+    plain.setViewSize(200, 200);
+    plain.setZoom(0.25);
+    plain.zoomOut();
+    EXPECT_EQ(plain.getZoom(), 1.0);
+}
+
 TEST_F(BubbleFlatMap, ColumnsBeforeTheSeamWrapInTheTables)
 {
     // A narrow picture: zoom 2 reaches 100 columns either side of column 50.
@@ -326,12 +349,36 @@ TEST_F(BubbleFlatMap, AWindowLargerThanItsPictureShrinksToItAndAsksForItsColumns
     EXPECT_EQ(view.requests.front()[2], centre + 100) << "b from half the table height";
 }
 
+// The frame resizes seen while the view resizes itself.
+class FrameViewer : public BubbleViewer {
+public:
+    using BubbleViewer::BubbleViewer;
+    void resizeFrameToContents(int width, int height) override
+    {
+        if (getView()) frameResizes.push_back({width, height, getView()->isResizingItself()});
+        BubbleViewer::resizeFrameToContents(width, height);
+    }
+    struct Resize {
+        int width, height;
+        bool viewResizing;
+    };
+    std::vector<Resize> frameResizes;
+};
+
 TEST_F(BubbleFlatMap, TheViewerFrameFollowsTheShrunkWindow)
 {
-    auto v = flatViewer(200, 100);
-    ASSERT_TRUE(v && plastor(*v) && v->getFrame());
+    data = pictureData(200, 100);
+    ASSERT_TRUE(data);
+    auto v = std::make_unique<FrameViewer>(nullptr, nullptr, nullptr, "", false, data, nullptr);
+    ASSERT_TRUE(plastor(*v) && v->getFrame());
     PlastorBubbleView* view = plastor(*v);
+    v->frameResizes.clear();
     view->setViewSize(300, 200);
+    ASSERT_FALSE(v->frameResizes.empty());
+    EXPECT_EQ(v->frameResizes.front().width, 200);
+    EXPECT_EQ(v->frameResizes.front().height, 100);
+    EXPECT_TRUE(v->frameResizes.front().viewResizing) << "the view's own resize events are ignored meanwhile";
+    EXPECT_FALSE(view->isResizingItself());
     view->setZoom(1);
     view->markSampleMapStale();
     view->renderImage();
@@ -339,6 +386,13 @@ TEST_F(BubbleFlatMap, TheViewerFrameFollowsTheShrunkWindow)
     EXPECT_EQ(view->getViewHeight(), 100);
     EXPECT_EQ(v->getFrame()->width(), 200 + 2 * BackingFrame::borderThickness);
     EXPECT_EQ(v->getFrame()->height(), 100 + 2 * BackingFrame::borderThickness + BackingFrame::titleHeight);
+
+    // A zoom window of the view shrinks without touching the frame.
+    PlastorBubbleView zoom(view, nullptr, data->store.get(), true);
+    v->frameResizes.clear();
+    zoom.setViewSize(300, 200);
+    EXPECT_EQ(zoom.getViewWidth(), 200);
+    EXPECT_TRUE(v->frameResizes.empty());
 }
 
 }  // namespace
