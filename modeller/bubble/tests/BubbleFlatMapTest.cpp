@@ -228,7 +228,7 @@ TEST_F(BubbleFlatMap, FlatTablesHoldTheReferenceCentreAtTheWindowCentre)
     EXPECT_EQ(view->getZoom(), 2.0) << "zoom 3 is sampled at 2";
 }
 
-TEST_F(BubbleFlatMap, MagnifiedTablesWrapAtTheSeamAndKeepAMargin)
+TEST_F(BubbleFlatMap, MagnifiedTablesKeepAMarginOfTheReferenceCentre)
 {
     auto v = flatViewer(720, 300);
     ASSERT_TRUE(v);
@@ -237,7 +237,13 @@ TEST_F(BubbleFlatMap, MagnifiedTablesWrapAtTheSeamAndKeepAMargin)
     PlastorBubbleView* view = plastor(*child);
     view->setViewSize(120, 100);
     // A child window magnifies below 1: 1/8 is kept, 0.3 is sampled at 1/4.
-    for (auto [given, used, margin] : {std::tuple{0.125, 0.125, 3}, {0.3, 0.25, 1}, {0.05, 0.0625, 7}}) {
+    struct Case {
+        double given, used;
+        int margin;
+    };
+    for (const Case& c : {Case{0.125, 0.125, 3}, Case{0.3, 0.25, 1}, Case{0.05, 0.0625, 7}}) {
+        const double given = c.given, used = c.used;
+        const int margin = c.margin;
         view->setZoom(given);
         view->setRotation(0);
         view->markSampleMapStale();
