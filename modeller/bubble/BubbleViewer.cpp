@@ -548,8 +548,11 @@ void TvBubbleView::zoomOut()
     } else if (zoom > 1) {
         zoom -= 1.5;
     }
-    // The view frame is 1 / zoom: the zoom stays within [1, 32] as zoomBy keeps it.
-    zoom = std::clamp(zoom, 1.0, 32.0);
+    // The view frame is 1 / zoom: the zoom stays within [1, 32] as zoomBy
+    // keeps it, except that a flat window that magnifies (zoom window,
+    // child window) zooms out from below 1 one level at a time.
+    zoom = std::min(zoom, 32.0);
+    if (!isFlatView() || !(zoomWindow || isChildViewer())) zoom = std::max(zoom, 1.0);
     viewChanged();
     if (isInsideWindow(lastX, lastY)) {
         int c = 0, r = 0;
@@ -835,7 +838,15 @@ void TvBubbleView::fitZoomWindowToPicture()
     if (across + 1 <= windowWidth * zoom) w = int(across / zoom);
     if (down <= windowHeight * zoom) h = int(down / zoom);
     if (w == windowWidth && h == windowHeight) return;
+    remakeFlatTables(w, h, {});
+    const int t = int(zoom * (quarter ? mapHeight : mapWidth) / 2);
+    visibleColumnsChanged(int(zoom), centreColumn - t, centreColumn + t);
+}
+
+void TvBubbleView::remakeFlatTables(int w, int h, const std::function<void()>& first)
+{
     resizing = true;
+    if (first) first();
     const std::size_t n = std::size_t(std::max(w, 0)) * std::size_t(std::max(h, 0));
     columnMap.assign(n, 0);
     rowMap.assign(n, 0);
@@ -851,8 +862,6 @@ void TvBubbleView::fitZoomWindowToPicture()
     windowWidth = w;
     windowHeight = h;
     resizing = false;
-    const int t = int(zoom * (quarter ? mapHeight : mapWidth) / 2);
-    visibleColumnsChanged(int(zoom), centreColumn - t, centreColumn + t);
 }
 
 template <typename Sink> void TvBubbleView::renderPixels(Sink&& sink)
@@ -1929,10 +1938,37 @@ void BubbleViewer::setTitle(const std::string& scanFileName)
     frame->setWindowTitle(QString::fromStdString(title));
 }
 
+bool BubbleViewer::isSeamSplit(const ColumnRequest& a, const ColumnRequest& b) const
+{
+    const BubbleStore* store = getStore();
+    if (!store || a.step != b.step) return false;
+    const int width = store->getWidth();
+    const auto halves = [width](const ColumnRequest& upper, const ColumnRequest& lower) {
+        return upper.end == width && lower.first == 0 && upper.first > lower.end;
+    };
+    return halves(a, b) || halves(b, a);
+}
+
 void BubbleViewer::initialiseColumns(int step, int first, int end, bool force)
 {
     step = std::max(step, 1);
-    if (!force && step == columnStep && first == firstColumn && end == endColumn) return;
+    const ColumnRequest request{step, first, end};
+    const ColumnRequest last{columnStep, firstColumn, endColumn};
+    if (!force) {
+        if (request == last) return;
+        // A view across the seam asks for its two halves in turn: the half
+        // asked for before the last one was filled then and still is.
+        if (request == previousRequest && isSeamSplit(previousRequest, last)) {
+            previousRequest = last;
+            columnStep = step;
+            firstColumn = first;
+            endColumn = end;
+            return;
+        }
+    }
+    // A forced fill follows cleared columns: nothing asked for before counts.
+    previousRequest = force ? ColumnRequest{} : last;
+    ++columnFills;
     columnStep = step;
     firstColumn = first;
     endColumn = end;

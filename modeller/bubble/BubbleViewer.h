@@ -390,6 +390,29 @@ private:
     int lastX = 0, lastY = 0;
     bool leftDown = false, middleDown = false;
     bool horizontalLock = false, verticalLock = false;
+
+    // Flat sampling tables built by a subclass of its own
+protected:
+    // The tables' entries, row by row (map width x map height each).
+    int16_t* flatColumnTable() { return columnMap.data(); }
+    int16_t* flatRowTable() { return rowMap.data(); }
+    int getMapWidth() const { return mapWidth; }
+    int getMapHeight() const { return mapHeight; }
+    // The centre the tables are built for.
+    void setReferenceCentre(int column, int row)
+    {
+        referenceColumn = column;
+        referenceRow = row;
+    }
+    // The tables (zeroed), the image and the window made w x h while the
+    // view resizes itself, its own resize events ignored meanwhile; first
+    // runs before, within the same guard (the viewer's frame follows).
+    void remakeFlatTables(int w, int h, const std::function<void()>& first);
+
+public:
+    int getReferenceColumn() const { return referenceColumn; }
+    int getReferenceRow() const { return referenceRow; }
+    bool isResizingItself() const { return resizing; }
 };
 
 // The view every bubble viewer shows; its modelling tools come with the
@@ -759,6 +782,26 @@ public:
     // partial boxes and traced segments.
     void drawGlViewMarks();
     void drawTracedSegments(QPainter* painter);
+
+    // Column fills for the columns shown, and the flat sampling tables (no
+    // data members here either)
+public:
+    // The column ranges (first, end) a request for first to last asks the
+    // viewer to fill in a picture of the width: a negative first and a last
+    // beyond the width wrap round the seam, and a request across the seam
+    // is split in two; a request a whole turn wide asks for every column.
+    static std::vector<std::pair<int, int>> visibleColumnRanges(int first, int last, int width);
+    // Asks the viewer to fill the columns shown, at the zoom's step; a zoom
+    // window asks nothing (its owner's columns are filled round it), nor a
+    // view not yet shown.
+    void visibleColumnsChanged(int zoomLevel, int first, int last) override;
+    // The zoom a flat view samples at: a power of two from 1 to 32, for a
+    // zoom window or a child window's view also from 1/16 to 1/2.
+    static double snappedFlatZoom(double zoom, bool magnifies);
+    // One bubble column and row per window pixel of the flat view, for the
+    // reference centre; a window larger than the picture at the zoom shrinks
+    // to it first.
+    void buildFlatSampleMap() override;
 };
 
 class BubbleViewer;
@@ -1092,4 +1135,24 @@ private:
     PlastorBubbleView* zoomChild() const;
     void openMeasuringZoom();
     void closeMeasuringZoom();
+
+    // Column fills asked for by the views: the repeat check's memory
+public:
+    // The range of the last fill asked for (end not included).
+    int getFillFirstColumn() const { return firstColumn; }
+    int getFillEndColumn() const { return endColumn; }
+    // How many fills ran (requests skipped as repeats do not count).
+    int getColumnFills() const { return columnFills; }
+
+private:
+    struct ColumnRequest {
+        int step = 0, first = -1, end = -1;
+        bool operator==(const ColumnRequest& o) const { return step == o.step && first == o.first && end == o.end; }
+    };
+    // Whether two requests are the halves of one split at the seam.
+    bool isSeamSplit(const ColumnRequest& a, const ColumnRequest& b) const;
+    // The request before the last one (the last is columnStep, firstColumn,
+    // endColumn).
+    ColumnRequest previousRequest;
+    int columnFills = 0;
 };
