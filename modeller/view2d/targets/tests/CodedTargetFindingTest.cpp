@@ -30,11 +30,15 @@ public:
     static constexpr int width = 400, height = 1300, c0 = 200, r0 = 1150;
     static constexpr double pitch = 0.005;
 
-    CodedWallScan() : values(size_t(width) * size_t(height), 0.3 * 16384) {}
+    // type 2: a scanner of 16-bit intensities (full scale 65536).
+    explicit CodedWallScan(int scanner = 0)
+        : type(scanner), scale(scanner == 2 ? 4.0 : 1.0), values(size_t(width) * size_t(height), 0.3 * 16384 * scale)
+    {
+    }
 
     int columns() const override { return width; }
     int rows() const override { return height; }
-    int scannerType() const override { return 0; }
+    int scannerType() const override { return type; }
     double range(int, int) const override { return 10.0; }
     double intensity(int c, int r) const override { return values[size_t(r) * size_t(width) + size_t(c)]; }
     bool usable(int, int) const override { return true; }
@@ -85,7 +89,7 @@ public:
     // turned by 3/4 pi, each a sixth of a turn. levels[k]: cell k + 1.
     void drawTarget(const std::array<int, 6>& levels)
     {
-        const double white = 0.8 * 16384, black = 0.1 * 16384;
+        const double white = 0.8 * 16384 * scale, black = 0.1 * 16384 * scale;
         // A level's fraction of the way from white to black.
         const double fraction[4] = {0.0, 0.27, 0.57, 1.0};
         for (int r = r0 - 30; r <= r0 + 30; ++r)
@@ -119,9 +123,11 @@ private:
     {
         for (int x = c - 2; x <= c + 2; ++x)
             for (int y = r - 2; y <= r + 2; ++y)
-                values[size_t(y) * size_t(width) + size_t(x)] = 16383.0;
+                values[size_t(y) * size_t(width) + size_t(x)] = 16383.0 * scale;
     }
 
+    int type;
+    double scale;
     std::vector<double> values;
     int located = 0, defaultNumber = 0;
 };
@@ -134,15 +140,18 @@ TEST(CodedTargetFinding, ATargetIsNamedByTheNumberOnItsRing)
         std::array<int, 6> levels;  // cells 1 (the check digit) to 6
         std::string name;
         bool used;
+        int scannerType = 0;
     } cases[] = {
         {{2, 1, 2, 3, 0, 1}, "1865", true},
         {{3, 0, 0, 0, 0, 0}, "1772", true},
         {{2, 3, 3, 3, 3, 3}, "1775", true},
+        // The same ring seen by a scanner of 16-bit intensities.
+        {{2, 1, 2, 3, 0, 1}, "1865", true, 2},
         // The check digit fails: no name is read from the ring.
         {{2, 0, 0, 0, 0, 0}, "unnamed_1", false},
     };
     for (const Case& c : cases) {
-        CodedWallScan scan;
+        CodedWallScan scan(c.scannerType);
         scan.drawTarget(c.levels);
         AutoTargetFinder finder(scan, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
         finder.findTargets();
