@@ -243,6 +243,8 @@ void WZCImageCore::copyFrom(const WZCImageCore& other, bool assignment)
     referenceTargets = other.referenceTargets;
     for (auto& [key, target] : referenceTargets)
         target.ownerList = &referenceTargets;
+    calibrationTargets = other.calibrationTargets;
+    automaticTargetsFoundFlag = other.automaticTargetsFoundFlag;
     std::memcpy(lookupTable, other.lookupTable, sizeof lookupTable);
     correctionTable = other.correctionTable;
 }
@@ -264,6 +266,8 @@ void WZCImageCore::freeImageData(bool keepFlags)
     targets.clear();
     referenceTargets.clear();
     extraTargets.clear();
+    calibrationTargets.clear();
+    automaticTargetsFoundFlag = false;
     correctionTable.assign(800, 1.0f);
     calibrationSpline.reset();
     cachedElevationColumn = -1;

@@ -519,4 +519,29 @@ protected:
     std::vector<int32_t> elevationCache;
     uint8_t decodingFlag = 0;
     int savedStdout = -1;
+
+    // ---- target calibration ---------------------------------------------------
+public:
+    // The scan's target calibration: where each target lay in the scan the
+    // calibration was taken from (image position and elevation value), by
+    // name, read from a target file (readTargetCalibration). Two identified
+    // fixes of a pair locate all others from it.
+    TargetTable& getCalibrationTargets() { return calibrationTargets; }
+    const TargetTable& getCalibrationTargets() const { return calibrationTargets; }
+    const TargetPos* findCalibrationTarget(const std::string& name) const;
+    bool hasTargetCalibration() const { return !calibrationTargets.empty(); }
+    // The pair of fixes the calibration is located from: the first name
+    // (in name order) whose ".1" and ".2" both have datums. False without.
+    bool getTargetPairName(std::string& name) const;
+    // Replaces the calibration by the records of a target file (as the
+    // calibration export writes it). 30 when read; 2 when it cannot be
+    // opened, 4 when it is damaged (the calibration is then unchanged).
+    int readTargetCalibration(const std::string& path);
+    // Set once automatic identification from the calibration ran.
+    bool automaticTargetsFound() const { return automaticTargetsFoundFlag; }
+    void setAutomaticTargetsFound(bool found) { automaticTargetsFoundFlag = found; }
+
+private:
+    TargetTable calibrationTargets;
+    bool automaticTargetsFoundFlag = false;
 };

@@ -90,63 +90,6 @@ bool registrationTargetsSpreadEnough(const std::vector<Vector>& positions)
     return values[1] >= 0.5;
 }
 
-int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& read, bool stripLayout)
-{
-    // The reader works on contiguous arrays: those of the box round the
-    // dots, clamped into the image, its positions relative to the box.
-    const int x0 = std::max(0, read.box[0]), x1 = std::min(scan.getSizeX() - 1, read.box[1]);
-    const int y0 = std::max(0, read.box[2]), y1 = std::min(scan.getSizeY() - 1, read.box[3]);
-    if (x1 <= x0 || y1 <= y0)
-        return 0;
-    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-    const size_t n = size_t(w) * size_t(h);
-    std::vector<double> points(3 * n, 0.0);
-    std::vector<float> range(n, 0.0f);
-    std::vector<uint16_t> intensity(n, 0);
-    std::vector<uint8_t> usable(n, 0);
-    const bool sixteenBit = scan.getScannerType() == 2;
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c) {
-            const size_t i = size_t(r) * size_t(w) + size_t(c);
-            const int column = x0 + c, row = y0 + r;
-            range[i] = float(scan.getRange(column, row));
-            // The reader reads 14-bit intensities; the 16-bit scanner's are
-            // brought to that scale.
-            intensity[i] = sixteenBit ? uint16_t(scan.getIntensity(column, row) >> 2) : scan.getIntensity(column, row);
-            float p[3] = {0, 0, 0};
-            if (scan.isValid(row, column) && scan.computePoint(column, row, p)) {
-                usable[i] = 1;
-                for (int k = 0; k < 3; ++k)
-                    points[3 * i + size_t(k)] = p[k];
-            }
-        }
-    const targets::CodedTargetImage image{w, h, points.data(), range.data(), intensity.data(), usable.data()};
-    targets::CodedTargetReader reader;
-    reader.image = &image;
-    reader.stripLayout = stripLayout;
-    reader.pixelColumn = read.column - x0;
-    reader.pixelRow = read.row - y0;
-    reader.window[0] = 0;
-    reader.window[1] = w - 1;
-    reader.window[2] = 0;
-    reader.window[3] = h - 1;
-    reader.centre[0] = read.centre.x;
-    reader.centre[1] = read.centre.y;
-    reader.centre[2] = read.centre.z;
-    const double d1[3] = {read.dots[0].x, read.dots[0].y, read.dots[0].z};
-    const double d2[3] = {read.dots[1].x, read.dots[1].y, read.dots[1].z};
-    const double d3[3] = {read.dots[2].x, read.dots[2].y, read.dots[2].z};
-    const double position[3] = {read.position.x, read.position.y, read.position.z};
-    bool valid = false;
-    std::string error;
-    const int code = reader.readCode(d1, d2, d3, read.h, read.a, read.b, read.c, read.codeOffset, read.checkOffset,
-                                     valid, error, position);
-    if (!error.empty())
-        logLine(error);
-    // A code whose check digit fails names nothing.
-    return valid ? code : 0;
-}
-
 namespace {
 
 class ScanForAutoTargets : public targets::AutoTargetScan
@@ -296,6 +239,16 @@ private:
 
 }  // namespace
 
+int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& read, bool stripLayout)
+{
+    ScanForAutoTargets pixels(scan, nullptr);
+    std::string error;
+    const int code = targets::readCodeRing(pixels, read, stripLayout, &error);
+    if (!error.empty())
+        logLine(error);
+    return code;
+}
+
 int ImageNode::findAutoTargets()
 {
     // A scan that is not in memory is loaded for the search only.
@@ -327,10 +280,13 @@ int ImageNode::findAutoTargets()
                                                              scan->getTargets(), survey, nameMatchingTolerance()))
                 saved = saveSearchedScan(*scan);
         }
+        // The node's browser item lists the targets located (and named)
+        // from here on, also once a scan loaded for the search is unloaded
+        // again; a scan whose file kept none of them lists what it held.
+        if (saved || !loadedHere)
+            refreshTargets();
         if (saved) {
             result = 1;
-            if (!loadedHere)
-                refreshTargets();
         } else {
             modelMessage(printfToBuffer("The targets found in %s could not be saved into its scan file.", getName()), 0);
         }

@@ -157,8 +157,9 @@ int linkCallScrollWindow(scroll_c* view, int menuIndex, int)
         break;
     case 14: {
         std::string name;
+        // The pair's two fixes are its ".1" and ".2" targets.
         if (view->getTargetPairName(name))
-            view->automaticTargetFinder(name, name);
+            view->automaticTargetFinder(name + ".1", name + ".2");
         break;
     }
     case 16:

@@ -28,6 +28,7 @@
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
 #include "scan/BoundaryPoint.h"
+#include "scan/ScanStatusCode.h"
 #include "scan/WZCImage.h"
 #include "scan/XYZim.h"
 
@@ -390,19 +391,20 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
     WZCImage* scan = getScanImage();
     if (!scan || !scan->isScanImage())
         return -1;
-    if (automaticTargetsFound)
+    if (scan->automaticTargetsFound())
         return -2;
+    const TargetTable& calibration = scan->getCalibrationTargets();
     TargetPos* lhs = scan->findTarget(lhsName);
     if (!lhs)
         return -3;
-    auto lhsDatum = calibrationTargets.find(lhsName);
-    if (lhsDatum == calibrationTargets.end())
+    auto lhsDatum = calibration.find(lhsName);
+    if (lhsDatum == calibration.end())
         return -4;
     TargetPos* rhs = scan->findTarget(rhsName);
     if (!rhs)
         return -5;
-    auto rhsDatum = calibrationTargets.find(rhsName);
-    if (rhsDatum == calibrationTargets.end())
+    auto rhsDatum = calibration.find(rhsName);
+    if (rhsDatum == calibration.end())
         return -6;
     const char* prefix = "twoDrawClass_c::automaticTargetFinder ==> ";
     const double ldx = lhs->x - lhsDatum->second.x, ldy = lhs->y - lhsDatum->second.y;
@@ -418,10 +420,14 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
     if (showMessage(question.c_str(), 3) != 1)
         return 0;
     showStatusMessage("Automatic target finding in progress: please wait.");
-    const unsigned steps = unsigned(calibrationTargets.size());
+    // Location adds to the scan's target list, never to its calibration;
+    // the datums are copied so that a prompt answered during the run
+    // cannot change the list walked.
+    const TargetTable datums = calibration;
+    const unsigned steps = unsigned(datums.size());
     const bool progress = startProgressPromptBox("Finding targets ...", int(steps), false) == 0;
     unsigned step = 0;
-    for (const auto& [name, datum] : calibrationTargets) {
+    for (const auto& [name, datum] : datums) {
         if (progress)
             updateProgressMeter(step, steps, true);
         ++step;
@@ -437,11 +443,61 @@ int twoDrawClass_c::automaticTargetFinder(const std::string& lhsName, const std:
         std::cout << " -> " << predicted.x << " " << predicted.y << std::endl;
         findTargetNear(predicted, 1, 0.17);
     }
-    automaticTargetsFound = true;
+    scan->setAutomaticTargetsFound(true);
     if (progress)
         killProgressMeter();
     showStatusMessage("Automatic target finding: done.");
     return 0;
+}
+
+TargetTable* twoDrawClass_c::calibrationTargets()
+{
+    WZCImage* scan = getScanImage();
+    return scan ? &scan->getCalibrationTargets() : nullptr;
+}
+
+bool twoDrawClass_c::automaticTargetsFound() const
+{
+    const WZCImage* scan = getScanImage();
+    return scan && scan->automaticTargetsFound();
+}
+
+bool twoDrawClass_c::hasTargetCalibration() const
+{
+    const WZCImage* scan = getScanImage();
+    return scan && scan->isScanImage() && scan->hasTargetCalibration();
+}
+
+bool twoDrawClass_c::getTargetPairName(std::string& name)
+{
+    const WZCImage* scan = getScanImage();
+    if (!scan || !scan->isScanImage()) {
+        name.clear();
+        return false;
+    }
+    return scan->getTargetPairName(name);
+}
+
+int twoDrawClass_c::importTargetCalibration(const std::string& path)
+{
+    WZCImage* scan = getScanImage();
+    if (!scan || !scan->isScanImage())
+        return ScanCannotOpen;
+    const int status = scan->readTargetCalibration(path);
+    if (status != ScanOperationSuccessful)
+        return status;
+    const TargetTable& calibration = scan->getCalibrationTargets();
+    const bool matched = std::any_of(scan->getTargets().begin(), scan->getTargets().end(),
+                                     [&](const auto& entry) { return calibration.count(entry.first) != 0; });
+    if (!matched)
+        showMessage("No targets in the image matching the imported targets", 0);
+    // A scan with a target pair and calibration offers the automatic
+    // identification at once.
+    std::string pairName;
+    if (matched && !autoTargetsEnabled && getTargetPairName(pairName))
+        autoTargetsEnabled = true;
+    refreshImage();
+    return status;
 }
 
 // ---- identification with prediction ------------------------------------------------------

@@ -241,10 +241,17 @@ public:
     // to -6 for a refusal (no scan, already run, a fix not identified or
     // without a calibration datum).
     int automaticTargetFinder(const std::string& lhsName, const std::string& rhsName) override;
-    // The scan's calibration targets (name -> datum image position and
-    // elevation value) and whether automatic finding ran on it.
-    std::map<std::string, TargetPos> calibrationTargets;
-    bool automaticTargetsFound = false;
+    // The shown scan's calibration targets (name -> datum image position and
+    // elevation value) and whether automatic finding ran on it; both belong
+    // to the scan, so every window on it sees them. Null / false without a
+    // scan.
+    TargetTable* calibrationTargets();
+    bool automaticTargetsFound() const;
+    // Reads a target calibration file into the shown scan's calibration;
+    // then its identified targets are matched against the datums: none
+    // matching is told ("No targets in the image matching the imported
+    // targets"). The read's status (30 when read), 2 without a scan.
+    int importTargetCalibration(const std::string& path);
 
 private:
     std::unique_ptr<Segmentation2D> segmentation;
@@ -288,7 +295,8 @@ public:
     // "&Find Target" on the one selected box: a plane in the model over the
     // box and a point at the checkerboard centre on it. Always 0.
     bool findTarget() override;
-    bool hasTargetCalibration() const override { return !calibrationTargets.empty(); }
+    bool hasTargetCalibration() const override;
+    bool getTargetPairName(std::string& name) override;
     // The targets of the model (name -> target in model coordinates); false
     // when there is no single model to take them from. The default takes
     // the point targets of the window's own 3D window.

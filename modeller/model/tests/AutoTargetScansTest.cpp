@@ -6,12 +6,18 @@
 #include "RegistrationTestModel.h"
 
 #include "modeller/model/ImageNodeAutoTargets.h"
+#include "modeller/model/ModelItems.h"
 #include "modeller/model/ScanRegistration.h"
 
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/ListEntityHooks.h"
 
 #include "core/NativePath.h"
 
+#include "scan/CompBrowserEntry.h"
 #include "scan/ScanStatusCode.h"
 #include "scan/WZCImage.h"
 #include "scan/tests/ScanFixtures.h"
@@ -20,7 +26,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -210,47 +218,118 @@ TEST(AutoTargetCodeRing, ABoxOutsideTheScanReadsNoCode)
     EXPECT_EQ(readCodeRing(scan, read, false), 0);
 }
 
-TEST_F(AutoTargetScans, TargetsMatchingTheSurveyTakeItsNamesInTheScanFile)
-{
-    // The survey's pattern (far targets hold its extremes) and the scan's
-    // unnamed targets seeing the near ones 30 m along x.
-    const std::vector<std::pair<std::string, Vector>> near = {
-        {"S1", Vector(0, 0, 0)}, {"S2", Vector(12, 0, 1)}, {"S3", Vector(3, 13, -1)}, {"S4", Vector(11, 11, 2)}};
-    RotVkNode* survey = addSurveyNode("control.crd");
-    for (const auto& [name, p] : near) addTargetPoint(survey, name.c_str(), p, Vector(0, 0, 1));
-    const Vector far[] = {Vector(-90, 1, 2), Vector(90, 2, 3), Vector(1, -90, 4),
-                          Vector(2, 90, 5),  Vector(3, 1, -90), Vector(4, 2, 90)};
-    for (int i = 0; i < 6; ++i) addTargetPoint(survey, ("F" + std::to_string(i)).c_str(), far[i], Vector(0, 0, 1));
-    {
-        WZCImage scan;
-        fillSyntheticScan(scan, 8, 4);
-        scan.clearTargets();
-        for (size_t i = 0; i < near.size(); ++i) {
-            TargetPos target("unnamed_" + std::to_string(i), FloatVector(near[i].second + Vector(30, 0, 0)),
-                             FloatVector(0, 0, 0), 0);
-            target.hasOrientation = 0;
-            scan.insertTarget(target, false);
-        }
-        MessageRecorder quiet;
-        ASSERT_EQ(scan.saveScanFile(filePath("m.wzc"), 0, 0), ScanWritten);
-    }
-    // The survey's pattern is cached under the model's name in TEMP.
-    const char* temp = std::getenv("TEMP");
-    const std::string savedTemp = temp ? temp : "";
-    setenv("TEMP", (dir.path().toStdString() + "/").c_str(), 1);
-    forgetRegistrationData();
-    window->setHolderName(dir.path().toStdString() + "/plant.sat");
+namespace {
 
+// A survey whose pattern (far targets hold its extremes) the scan file's
+// unnamed targets match: they see the near ones 30 m along x.
+class SurveyMatchingScans : public AutoTargetScans {
+protected:
+    void SetUp() override
+    {
+        AutoTargetScans::SetUp();
+        const std::vector<std::pair<std::string, Vector>> near = {
+            {"S1", Vector(0, 0, 0)}, {"S2", Vector(12, 0, 1)}, {"S3", Vector(3, 13, -1)}, {"S4", Vector(11, 11, 2)}};
+        RotVkNode* survey = addSurveyNode("control.crd");
+        for (const auto& [name, p] : near) addTargetPoint(survey, name.c_str(), p, Vector(0, 0, 1));
+        const Vector far[] = {Vector(-90, 1, 2), Vector(90, 2, 3), Vector(1, -90, 4),
+                              Vector(2, 90, 5),  Vector(3, 1, -90), Vector(4, 2, 90)};
+        for (int i = 0; i < 6; ++i)
+            addTargetPoint(survey, ("F" + std::to_string(i)).c_str(), far[i], Vector(0, 0, 1));
+        {
+            WZCImage scan;
+            fillSyntheticScan(scan, 8, 4);
+            scan.clearTargets();
+            for (size_t i = 0; i < near.size(); ++i) {
+                TargetPos target("unnamed_" + std::to_string(i), FloatVector(near[i].second + Vector(30, 0, 0)),
+                                 FloatVector(0, 0, 0), 0);
+                target.hasOrientation = 0;
+                scan.insertTarget(target, false);
+            }
+            MessageRecorder quiet;
+            ASSERT_EQ(scan.saveScanFile(filePath("m.wzc"), 0, 0), ScanWritten);
+        }
+        // The survey's pattern is cached under the model's name in TEMP.
+        const char* temp = std::getenv("TEMP");
+        hadTemp = temp != nullptr;
+        savedTemp = temp ? temp : "";
+        setenv("TEMP", (dir.path().toStdString() + "/").c_str(), 1);
+        forgetRegistrationData();
+        window->setHolderName(dir.path().toStdString() + "/plant.sat");
+    }
+    void TearDown() override
+    {
+        forgetRegistrationData();
+        if (hadTemp)
+            setenv("TEMP", savedTemp.c_str(), 1);
+        else
+            unsetenv("TEMP");
+        AutoTargetScans::TearDown();
+        // The rows go with the window's nodes, then the list; the hooks
+        // that made them go last.
+        list.reset();
+        if (browserHooksInstalled) {
+            compBrowserHooks() = savedBrowserHooks;
+            listEntityHooks() = savedListHooks;
+        }
+    }
+    // The browser's rows as the program makes them.
+    void installBrowserRows()
+    {
+        savedBrowserHooks = compBrowserHooks();
+        savedListHooks = listEntityHooks();
+        browserHooksInstalled = true;
+        installBrowserEntryHooks();
+        installNodeListHooks();
+    }
+
+    bool hadTemp = false;
+    std::string savedTemp;
+    // Outlives the window, whose nodes own rows in it.
+    std::unique_ptr<GenericListView> list;
+    bool browserHooksInstalled = false;
+    CompBrowserHooks savedBrowserHooks;
+    ListEntityHooks savedListHooks;
+};
+
+}  // namespace
+
+TEST_F(SurveyMatchingScans, TargetsMatchingTheSurveyTakeItsNamesInTheScanFile)
+{
     RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
     ImageNode* scan = addScanNode(viewpoint, "m.wzc");
     EXPECT_EQ(scan->findAutoTargets(), 1);
     const OnDisk after = readBack("m.wzc");
     EXPECT_TRUE(after.searched);
     EXPECT_EQ(after.targets, (std::vector<std::string>{"S1", "S2", "S3", "S4"}));
+}
 
-    forgetRegistrationData();
-    if (temp)
-        setenv("TEMP", savedTemp.c_str(), 1);
-    else
-        unsetenv("TEMP");
+TEST_F(SurveyMatchingScans, TheScanNodesBrowserItemListsTheTargetsAsSearchedAndNamed)
+{
+    if (testApplication() == nullptr)
+        GTEST_SKIP() << "no widget application in this process";
+    installBrowserRows();
+    list = std::make_unique<GenericListView>(nullptr, nullptr, 0, nullptr, "model page");
+    window->setBrowserList(list.get());
+    world()->idItem();
+    for (int i = 0; i < world()->getChildCount(); ++i)
+        world()->getChildNode(i)->idItem();
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    viewpoint->idItem();
+    ImageNode* scan = addScanNode(viewpoint, "m.wzc");
+    scan->idItem();
+    ASSERT_NE(scan->getBrowserItem(), nullptr);
+
+    // Loaded for the search and unloaded after it: the rows stay, under
+    // the names the scan file now holds.
+    EXPECT_EQ(scan->findAutoTargets(), 1);
+    EXPECT_FALSE(scan->isImageLoaded());
+    std::vector<std::string> rows;
+    for (int i = 0; i < scan->getBrowserItem()->childCount(); ++i)
+        rows.push_back(scan->getBrowserItem()->child(i)->text(0).toStdString());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{"S1", "S2", "S3", "S4"}));
+    std::vector<std::string> listed;
+    for (const auto& entry : scan->getTargets())
+        listed.push_back(entry.first);
+    EXPECT_EQ(listed, (std::vector<std::string>{"S1", "S2", "S3", "S4"}));
 }

@@ -1,9 +1,12 @@
 #include "AutoTargetFinder.h"
 
+#include "CodedTargetReader.h"
+
 #include "core/PlaneLineGeometry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
 namespace targets {
@@ -17,6 +20,66 @@ constexpr int stripStep = 1900;
 double length(const Vector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 }  // namespace
+
+int readCodeRing(const AutoTargetPixels& pixels, const AutoTargetScan::CodeRingRead& read, bool stripLayout,
+                 std::string* error)
+{
+    // The reader works on contiguous arrays: those of the box round the
+    // dots, clamped into the image, its positions relative to the box.
+    const int x0 = std::max(0, read.box[0]), x1 = std::min(pixels.columns() - 1, read.box[1]);
+    const int y0 = std::max(0, read.box[2]), y1 = std::min(pixels.rows() - 1, read.box[3]);
+    if (x1 <= x0 || y1 <= y0)
+        return 0;
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<double> points(3 * n, 0.0);
+    std::vector<float> range(n, 0.0f);
+    std::vector<uint16_t> intensity(n, 0);
+    std::vector<uint8_t> usable(n, 0);
+    const bool sixteenBit = pixels.scannerType() == 2;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const size_t i = size_t(r) * size_t(w) + size_t(c);
+            const int column = x0 + c, row = y0 + r;
+            range[i] = float(pixels.range(column, row));
+            const double value = std::clamp(pixels.intensity(column, row), 0.0, 65535.0);
+            intensity[i] = sixteenBit ? uint16_t(uint32_t(value) >> 2) : uint16_t(value);
+            if (!pixels.usable(column, row))
+                continue;
+            const Vector p = pixels.point(column, row);
+            if (p.x == 0 && p.y == 0 && p.z == 0)
+                continue;
+            usable[i] = 1;
+            points[3 * i] = p.x;
+            points[3 * i + 1] = p.y;
+            points[3 * i + 2] = p.z;
+        }
+    const CodedTargetImage image{w, h, points.data(), range.data(), intensity.data(), usable.data()};
+    CodedTargetReader reader;
+    reader.image = &image;
+    reader.stripLayout = stripLayout;
+    reader.pixelColumn = read.column - x0;
+    reader.pixelRow = read.row - y0;
+    reader.window[0] = 0;
+    reader.window[1] = w - 1;
+    reader.window[2] = 0;
+    reader.window[3] = h - 1;
+    reader.centre[0] = read.centre.x;
+    reader.centre[1] = read.centre.y;
+    reader.centre[2] = read.centre.z;
+    const double d1[3] = {read.dots[0].x, read.dots[0].y, read.dots[0].z};
+    const double d2[3] = {read.dots[1].x, read.dots[1].y, read.dots[1].z};
+    const double d3[3] = {read.dots[2].x, read.dots[2].y, read.dots[2].z};
+    const double position[3] = {read.position.x, read.position.y, read.position.z};
+    bool valid = false;
+    std::string reason;
+    const int code = reader.readCode(d1, d2, d3, read.h, read.a, read.b, read.c, read.codeOffset, read.checkOffset,
+                                     valid, reason, position);
+    if (error)
+        *error = reason;
+    // A code whose check digit fails names nothing.
+    return valid ? code : 0;
+}
 
 AutoTargetFinder::AutoTargetFinder(AutoTargetScan& image, const char* group, double range, double defaultThreshold,
                                    int int1, int int2, double a, double b, double c)

@@ -72,6 +72,14 @@ public:
     virtual void endProgress() {}
 };
 
+// The code read from the ring (or strip) of the target the request
+// describes, over the pixels of its box clamped into the image; 0 when none
+// was read or its check digit fails (error, when given, gets the reader's
+// reason). A pixel without a point counts as unusable; a 16-bit scanner's
+// intensities are brought to the reader's 14-bit scale.
+int readCodeRing(const AutoTargetPixels& pixels, const AutoTargetScan::CodeRingRead& read, bool stripLayout,
+                 std::string* error = nullptr);
+
 class AutoTargetFinder
 {
 public:

@@ -171,11 +171,11 @@ TEST(TwoDAutomaticTargets, RefusalsComeBeforeTheQuestionAndASecondRunIsRefused)
     EXPECT_EQ(window.automaticTargetFinder("A", "B"), -3);
     scan.insertTarget(a, false);
     EXPECT_EQ(window.automaticTargetFinder("A", "B"), -4);
-    window.calibrationTargets["A"] = datum("A", 8, 9, 5000);
+    scan.getCalibrationTargets()["A"] = datum("A", 8, 9, 5000);
     EXPECT_EQ(window.automaticTargetFinder("A", "B"), -5);
     scan.insertTarget(b, false);
     EXPECT_EQ(window.automaticTargetFinder("A", "B"), -6);
-    window.calibrationTargets["B"] = datum("B", 27, 10, 15000);
+    scan.getCalibrationTargets()["B"] = datum("B", 27, 10, 15000);
     EXPECT_TRUE(asked.empty()) << "refusals are only answered by the result";
 
     answer = 0;
@@ -183,11 +183,11 @@ TEST(TwoDAutomaticTargets, RefusalsComeBeforeTheQuestionAndASecondRunIsRefused)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "Auto target finding is about to begin,\nusing target fixes A & B .\n\nContinue with "
                         "target finding?/3");
-    EXPECT_FALSE(window.automaticTargetsFound) << "a No does nothing";
+    EXPECT_FALSE(window.automaticTargetsFound()) << "a No does nothing";
 
     answer = 1;
     EXPECT_EQ(window.automaticTargetFinder("A", "B"), 0);
-    EXPECT_TRUE(window.automaticTargetsFound);
+    EXPECT_TRUE(window.automaticTargetsFound());
     asked.clear();
     EXPECT_EQ(window.automaticTargetFinder("A", "B"), -2);
     EXPECT_TRUE(asked.empty()) << "a second run is refused without asking";
