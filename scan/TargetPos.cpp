@@ -94,6 +94,8 @@ TargetPos& TargetPos::operator=(const TargetPos& other)
     userData = other.userData;
     registrationStatus1 = other.registrationStatus1;
     registrationStatus2 = other.registrationStatus2;
+    residualGrade = other.residualGrade;
+    inSurvey = other.inSurvey;
     return *this;
 }
 

@@ -86,4 +86,12 @@ public:
     void* userData = nullptr;
     int32_t registrationStatus1 = -1;
     int32_t registrationStatus2 = -1;
+
+    // Residual grade and survey membership
+    // The grade of the target's residual against the model's registration
+    // threshold: -1 not graded, 0 below it, 1 below twice it, else 2.
+    int32_t residualGrade = -1;
+    // Set for a target of the survey; only such model targets are predicted
+    // into the scans.
+    uint8_t inSurvey = 1;
 };

@@ -13,6 +13,7 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view2d/targets/TargetLocate.h"
+#include "modeller/view3d/SingleModelTargets.h"
 #include "scan/BubbleStore.h"
 #include "scan/WZCImage.h"
 
@@ -106,8 +107,18 @@ bool PlastorBubbleView::identifyTarget(TargetPos& pick, bool keepName)
         return true;
     }
     update();
-    if (PlastorBubbleView* owner = getZoomOwner()) owner->update();
-    if (auto* node = static_cast<ImageNode*>(getScanNode())) node->refreshTargets();
+    // The viewpoint's scans are registered against the open model and its
+    // other targets predicted into them; then the grades follow.
+    auto* node = static_cast<ImageNode*>(getScanNode());
+    const bool predicted = node && predictReferenceTargets(node->collectViewpointScans(), located, nullptr, node);
+    TargetMap modelTargets;
+    if (!collectSingleModelTargets(modelTargets)) return false;
+    gradeTargetResiduals(modelTargets);
+    if (predicted) {
+        if (PlastorBubbleView* owner = getZoomOwner()) owner->update();
+        else update();
+    }
+    if (node) node->refreshTargets();
     return true;
 }
 

@@ -2492,7 +2492,10 @@ bool browserEntryRemoved(CompBrowserEntry* entry)
     if (kind == 1) {
         target->setParentNode(nullptr);
         node->setTargetsChanged(true);
-        if (BubbleViewer* viewer = node->getBubbleViewer()) viewer->redrawAll();
+        if (BubbleViewer* viewer = node->getBubbleViewer()) {
+            viewer->redrawAll();
+            if (auto* view = qobject_cast<PlastorBubbleView*>(viewer->getView())) view->refreshTargetGrades();
+        }
         if (threeDrawClass_c* window = node->getWindow()) window->repaint();
         return true;
     }

@@ -802,6 +802,22 @@ public:
     // reference centre; a window larger than the picture at the zoom shrinks
     // to it first.
     void buildFlatSampleMap() override;
+
+    // Reference-target prediction and residual grades (no data members)
+public:
+    // Registers the viewpoint of the listed scan nodes against the one open
+    // model and predicts the model's other targets into every listed scan
+    // (each of their views enters target identification); whether any
+    // target list changed. The holder is the browser entry the predictions
+    // would go under (none: the scan node).
+    bool predictReferenceTargets(const std::vector<class ImageNode*>& scans, const TargetPos& identified,
+                                 class CompBrowserEntry* holder, class ImageNode* node);
+    // Grades the scan's identified targets by their residuals against the
+    // model's targets (map from name to target).
+    void gradeTargetResiduals(const std::map<std::string, TargetPos>& modelTargets);
+    // The grades again, against the one open model's targets (nothing
+    // without exactly one model window).
+    void refreshTargetGrades();
 };
 
 class BubbleViewer;

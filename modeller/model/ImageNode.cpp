@@ -269,8 +269,14 @@ void ImageNode::afterImageLoaded()
 TargetMap& ImageNode::collectTargets(TargetMap& out)
 {
     if (!targetsFetched) {
-        loadScan(getNameString(), false, nullptr, true);
-        unloadImage();
+        // A scan in memory gives its targets itself: it is neither read
+        // again nor unloaded from under its views.
+        if (image != nullptr) {
+            refreshTargets();
+        } else {
+            loadScan(getNameString(), false, nullptr, true);
+            unloadImage();
+        }
     }
     out = targets;
     return out;

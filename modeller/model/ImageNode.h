@@ -266,6 +266,12 @@ public:
     // name, this node's name, its model position).
     void exportTargetListing(std::multimap<std::string, BundleObservation>& records, std::ostream& out,
                              bool coordinateListing, double& errorSum, int& errorCount, bool bundleReference);
+
+    // ---- the scans of the viewpoint ---------------------------------------------------
+    // The scan nodes under this node's viewpoint whose scan is loaded, in
+    // the viewpoint's order (this node among them when its scan is loaded);
+    // empty without a viewpoint.
+    std::vector<ImageNode*> collectViewpointScans() const;
 };
 
 // ---- module functions ------------------------------------------------------------
@@ -279,3 +285,12 @@ int xyzDrawStride(long long width, long long height);
 // World view: the scan nodes (of .wzc files) of viewpoints 3 on whose names
 // hold the old path's first folder take the new path's first folder.
 void renameScanStubs(RotVkNode* worldView, const std::string& oldPath, const std::string& newPath);
+
+// The consistency of two position sets of the same n named targets: for
+// n > 1 the residual of target i is the sum over j of |d2(i, j) - d1(i, j)|
+// divided by n - 1, d1 and d2 the distances between targets i and j in the
+// first and the second set; (name, residual) goes into out (nothing for one
+// target). Sets of unequal sizes are taken to the shortest. False when the
+// work arrays cannot be had.
+bool checkTargetConsistency(const std::vector<std::string>& names, const std::vector<Vector>& first,
+                            const std::vector<Vector>& second, std::map<std::string, double>& out);

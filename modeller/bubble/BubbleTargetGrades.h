@@ -1,0 +1,29 @@
+#pragma once
+// What follows the identification of a target in a scan of a viewpoint: the
+// viewpoint registered against the one open model, the model's other
+// targets predicted into every scan of the viewpoint (reference targets),
+// and the identified targets graded by their residuals against the model.
+
+#include "scan/TargetPos.h"
+
+#include <string>
+#include <vector>
+
+class ImageNode;
+
+// The registration threshold's grades for every target of scanTargets that
+// the model also holds: the residual of its distances to the others
+// (checkTargetConsistency over the model's and the scan's positions) below
+// the threshold gives 0, below twice the threshold 1, else 2. Targets
+// without a residual (fewer than two in common) keep their grade. The
+// number graded.
+int gradeScanTargets(TargetTable& scanTargets, const TargetTable& modelTargets, double threshold);
+
+// The viewpoint of the listed scan nodes (the first one's parent) registered
+// by its targets against the one open model's, and the model's survey
+// targets predicted into the reference-target list of every listed scan:
+// within 53 of the scanner, visible in the scan, not identified there
+// already and facing the scanner. The name of the target just identified
+// leaves every listed scan's predictions first; a registration of at least
+// two targets rebuilds them from scratch. True when any list changed.
+bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, const std::string& identified);
