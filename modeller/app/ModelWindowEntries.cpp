@@ -9,6 +9,8 @@
 #include <PendingCommands.h>
 #include <core/PathFunctions.h>
 #include <modeller/model/RotVkNode.h>
+#include <modeller/view2d/TwoDrawClass.h>
+#include <scan/WZCImage.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ViewInteraction.h>
@@ -512,8 +514,23 @@ void runExportModelInfo(const std::string& path)
 
 void runLoadTargets(const std::string& path)
 {
-    if (scanWindowOrTell() != nullptr)
-        notePendingCommand("runLoadTargets", path);
+    threeDrawClass_c* window = scanWindowOrTell();
+    if (window == nullptr)
+        return;
+    WZCImage* scan = window->getScanImageAsScan();
+    if (scan == nullptr) {
+        showMessage(noScanWindow, 0);
+        return;
+    }
+    // The scan's 2D window, when it is the active one, matches its
+    // identified targets with the imported ones and tells when none match;
+    // otherwise the scan only takes the calibration in. Either read reports
+    // a file it cannot open or that is damaged.
+    twoDrawClass_c* view = activeTwoDrawWindow;
+    if (view != nullptr && view->getScanImage() == scan)
+        view->importTargetCalibration(path);
+    else
+        scan->readTargetCalibration(path);
 }
 
 void runSavePointGrid(const std::string& path)
@@ -536,8 +553,16 @@ void runReadIndexFile(const std::string& path)
 
 void runExportTargetCalibration(const std::string& path)
 {
-    if (scanWindowOrTell() != nullptr)
-        notePendingCommand("runExportTargetCalibration", path);
+    threeDrawClass_c* window = scanWindowOrTell();
+    if (window == nullptr)
+        return;
+    WZCImage* scan = window->getScanImageAsScan();
+    if (scan == nullptr) {
+        showMessage(noScanWindow, 0);
+        return;
+    }
+    // The scan library reports a list it cannot write or an empty one.
+    scan->exportCalibrationTargets(path);
 }
 
 void runUpdateMasks(const std::string& path)

@@ -483,3 +483,49 @@ TEST_F(ModelWindowEntriesTest, ASaveOverAFileThatIsDeclinedOrLockedTellsWhy)
 }
 
 }  // namespace
+
+#include <scan/ScanStatusCode.h>
+#include <scan/WZCImage.h>
+#include <scan/tests/ScanImageFixtures.h>
+
+// A scan's identified targets exported as its target calibration come back
+// as another scan's calibration; a file that cannot be read leaves the
+// calibration it had.
+TEST_F(ModelWindowEntriesTest, TheTargetCalibrationGoesOutOfOneScanAndIntoAnother)
+{
+    WZCImage source;
+    makeScan(source, 6, 4);
+    source.getTargets().clear();
+    for (const char* name : {"T1", "T2"}) {
+        TargetPos t(name, FloatVector(1, 2, 3), FloatVector(0, 0, 1), 2);
+        t.x = name[1] == '1' ? 2.5f : 4.0f;
+        t.y = 1.5f;
+        source.getTargets()[name] = t;
+    }
+    threeDrawSingle_c sourceWindow;
+    sourceWindow.setScanImage(&source);
+    setActiveThreeDrawWindow(&sourceWindow);
+    const std::string file = path("cal.tgt");
+    EXPECT_TRUE(runWindowFileOperation(GV_TGTCAL_EXPORT, file));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(file)));
+
+    WZCImage other;
+    makeScan(other, 6, 4);
+    threeDrawSingle_c otherWindow;
+    otherWindow.setScanImage(&other);
+    setActiveThreeDrawWindow(&otherWindow);
+    EXPECT_TRUE(runWindowFileOperation(GV_TGTCAL_OPEN, file));
+    ASSERT_TRUE(other.hasTargetCalibration());
+    ASSERT_NE(other.findCalibrationTarget("T2"), nullptr);
+    EXPECT_FLOAT_EQ(other.findCalibrationTarget("T2")->x, 4.0f);
+    EXPECT_EQ(other.getCalibrationTargets().size(), 2u);
+
+    EXPECT_TRUE(runWindowFileOperation(GV_TGTCAL_OPEN, path("missing.tgt")));
+    EXPECT_EQ(other.getCalibrationTargets().size(), 2u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(takePendingCommands().empty());
+
+    setActiveThreeDrawWindow(window.get());
+    sourceWindow.setScanImage(nullptr);
+    otherWindow.setScanImage(nullptr);
+}
