@@ -283,8 +283,12 @@ public:
     // for this object (named by "da" for pipes, "cn" for others); null without one.
     BODY* getReferenceBody();
     // Widens max and min by the body's box (the reference body's for a body
-    // without geometry; a pipe's length scales max.x). 1.
+    // without geometry; a pipe's length scales max.x), where the body stands:
+    // carried by the body's transform when it has one. 1.
     int getBodyBox(Vector& max, Vector& min);
+    // The same box in the body's own frame, before its transform (for the
+    // callers that place points of the box themselves). 1.
+    int getBodyFrameBox(Vector& max, Vector& min);
 
     // ---- runs and flow ---------------------------------------------------------
     // The connectors by which the flow enters and leaves the object in its

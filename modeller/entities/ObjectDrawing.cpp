@@ -14,6 +14,7 @@
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 
+#include "kernel/Queries.h"
 #include "kernel/SolidClassifier.h"
 #include "kernel/Topology.h"
 
@@ -197,6 +198,43 @@ BODY* Global3DEntity::getReferenceBody()
 
 int Global3DEntity::getBodyBox(Vector& max, Vector& min)
 {
+    const SPAtransf* placed = body != nullptr && body->transform() != nullptr ? &body->transform()->transform() : nullptr;
+    if (placed == nullptr)
+        return getBodyFrameBox(max, min);
+    max = Vector(-1e10, -1e10, -1e10);
+    min = Vector(1e10, 1e10, 1e10);
+    if (body->lump() != nullptr) {
+        // The kernel's box of the body as it is placed: exact, not the box
+        // of the carried corners.
+        bracket(
+            [&] {
+                const SPAbox box = get_body_box(body, placed);
+                if (box.empty())
+                    return;
+                min = Vector(box.low().x(), box.low().y(), box.low().z());
+                max = Vector(box.high().x(), box.high().y(), box.high().z());
+            },
+            __LINE__);
+        return 1;
+    }
+    // A body without geometry stands for its reference, in its own frame:
+    // the corners of that box carried by the body's transform.
+    Vector high, low;
+    getBodyFrameBox(high, low);
+    if (high.x < low.x)
+        return 1;
+    for (int corner = 0; corner < 8; ++corner) {
+        const SPAposition p((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                            (corner & 4) ? high.z : low.z);
+        const SPAposition q = p * *placed;
+        min = Vector(std::min(min.x, q.x()), std::min(min.y, q.y()), std::min(min.z, q.z()));
+        max = Vector(std::max(max.x, q.x()), std::max(max.y, q.y()), std::max(max.z, q.z()));
+    }
+    return 1;
+}
+
+int Global3DEntity::getBodyFrameBox(Vector& max, Vector& min)
+{
     max = Vector(-1e10, -1e10, -1e10);
     min = Vector(1e10, 1e10, 1e10);
     bracket(
@@ -222,7 +260,12 @@ int Global3DEntity::getBodyBox(Vector& max, Vector& min)
     return 1;
 }
 
-int Global3DEntity::getBoundingBox(Vector& max, Vector& min, int) { return getBodyBox(max, min); }
+int Global3DEntity::getBoundingBox(Vector& max, Vector& min, int transformed)
+{
+    // Without the flag the box of the body's own frame (its extents); with
+    // it the box where the body stands.
+    return transformed != 0 ? getBodyBox(max, min) : getBodyFrameBox(max, min);
+}
 
 bool Global3DEntity::sampleInteriorPoints(double spacing, std::vector<Vector>* points)
 {

@@ -166,7 +166,7 @@ bool StandardComponent::getPlacement(Vector& centre, Vector& orientation, int bo
 
 int StandardComponent::getBoundingBox(Vector& max, Vector& min, int transformed)
 {
-    getBodyBox(max, min);
+    getBodyFrameBox(max, min);
     if (transformed != 0 && body != nullptr && body->transform() != nullptr) {
         const SPAtransf T = getTransform();
         max = carriedBy(max, T);

@@ -192,7 +192,7 @@ bool ExtrudedSection::hasTaggedProfile()
 double ExtrudedSection::getBoxLength()
 {
     Vector max, min;
-    getBodyBox(max, min);
+    getBodyFrameBox(max, min);
     if (max.y < min.y)
         return 0.0;
     return std::fabs(max.y - min.y);
@@ -208,7 +208,7 @@ Vector ExtrudedSection::getStartPoint(Vector& out, const SPAtransf* transform)
         return out;
     }
     Vector max, min;
-    getBodyBox(max, min);
+    getBodyFrameBox(max, min);
     if (max.x < min.x)
         return out = Vector();
     const double y = std::fabs(max.y) < std::fabs(min.y) ? max.y : min.y;
@@ -226,7 +226,7 @@ Vector ExtrudedSection::getEndPoint(Vector& out, const SPAtransf* transform)
         return out;
     }
     Vector max, min;
-    getBodyBox(max, min);
+    getBodyFrameBox(max, min);
     if (max.x < min.x)
         return out = Vector();
     const double y = std::fabs(max.y) < std::fabs(min.y) ? min.y : max.y;
@@ -303,7 +303,7 @@ Vector ExtrudedSection::getCentre(Vector& out, const SPAtransf* transform)
 
 int ExtrudedSection::getBoundingBox(Vector& max, Vector& min, int place)
 {
-    getBodyBox(max, min);
+    getBodyFrameBox(max, min);
     // (x, y, z) -> (-y, z, -x)
     auto turn = [](const Vector& v) { return Vector(-v.y, v.z, -v.x); };
     max = turn(max);

@@ -40,7 +40,7 @@ std::string ExtrudedSection::informationText(bool show)
     const char* key = getKeyStringText();
     const std::string p = key ? key : "<default beam>";
     Vector max, min;
-    getBodyBox(max, min);
+    getBodyFrameBox(max, min);
     const double width = max.x < min.x ? 0.0 : std::fabs(max.x - min.x);
     const double height = max.x < min.x ? 0.0 : std::fabs(max.z - min.z);
     const std::optional<SPAtransf> T = printingTransform(*this);

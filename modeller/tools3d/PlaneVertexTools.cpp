@@ -5,6 +5,7 @@
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/view3d/Lasso.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -148,19 +149,51 @@ bool samePosition(const Vector& a, const Vector& b, double tolerance)
 // Asks for a new position on the plane with the rubber band between the
 // list's first and last points: false when the user cancelled. A click
 // whose line of sight runs along the plane is refused and asked again.
+// kind is 1 when the position is the centre of a rounded corner shaped at
+// cornerAt (a world point), else 0.
 bool pickNewPosition(threeDrawClass_c* window, PlaneObject* plane, const std::vector<BoundaryPoint>& list,
-                     Vector& world)
+                     const Vector& cornerAt, Vector& world, int& kind)
 {
     std::vector<Vector> anchors = {list.front().position, list.back().position};
     for (;;) {
-        Vector corner = list.back().position;
+        Vector corner = cornerAt;
         const Vector at = window->pickRubberBandPosition(corner, anchors);
         if (at.x == -1 && at.y == -1)
             return false;
+        kind = at.z == 1 ? 1 : 0;
         if (window->planePositionUnderClick(plane, at.x, at.y, world))
             return true;
         showStatusMessage("\aThe view runs along the plane here: pick the position again.");
     }
+}
+
+// The rounded corner at the vertex between the edges from previous and to
+// next, whose centre lies where pointer projects onto the corner's bisector:
+// first tangent point (on the edge from previous), centre (kind 1), second
+// tangent point, all world points. Worked in the plane's own frame (its
+// normal as z).
+std::vector<BoundaryPoint> roundedCorner(PlaneObject* plane, const Vector& pointer, const Vector& previous,
+                                         const Vector& vertex, const Vector& next)
+{
+    Vector n, r;
+    plane->getNormal(n, nullptr);
+    plane->getRootPoint(r, nullptr);
+    const Vector origin = planetools::groupToWorld(plane, r);
+    const Vector ez = unitVector(planetools::groupToWorld(plane, r + n) - origin);
+    Vector ex = vertex - previous;
+    ex = ex - ez * dotProduct(ex, ez);
+    if (vectorLength(ex) < 1e-12)
+        ex = crossProduct(ez, std::fabs(ez.x) < 0.9 ? Vector(1, 0, 0) : Vector(0, 1, 0));
+    ex = unitVector(ex);
+    const Vector ey = crossProduct(ez, ex);
+    auto in = [&](const Vector& w) {
+        const Vector d = w - origin;
+        return Vector(dotProduct(d, ex), dotProduct(d, ey), dotProduct(d, ez));
+    };
+    auto out = [&](const Vector& p) { return origin + ex * p.x + ey * p.y + ez * p.z; };
+    Vector centre, t1, t2;
+    roundCornerPoints(in(pointer), in(previous), in(vertex), in(next), centre, t1, t2, false);
+    return {BoundaryPoint(out(t1), 0), BoundaryPoint(out(centre), 1), BoundaryPoint(out(t2), 0)};
 }
 
 std::vector<Vector> positionsOf(const std::vector<BoundaryPoint>& list)
@@ -236,17 +269,27 @@ int threeDrawClass_c::movePlaneVertex()
             planetools::FaceOnView faceOn(this, ground ? planetools::groundPlaneOf(this) : nullptr, plane);
             clearHighlights();
             showStatusMessage("Select the new vertex position.");
+            const Vector oldVertex = planetools::bodyToWorld(plane, at);
             std::vector<BoundaryPoint> list;
             for (;;) {
                 Vector world;
-                if (!pickNewPosition(this, plane, others, world)) {
+                int kind = 0;
+                if (!pickNewPosition(this, plane, others, oldVertex, world, kind)) {
                     showStatusMessage("Vertex change cancelled.");
                     faceOn.restore();
                     planetools::repaintTwice(this);
                     return;
                 }
                 list = others;
-                list.emplace_back(world, 0);
+                if (kind == 1) {
+                    // A rounded corner replaces the vertex: an arc tangent to
+                    // both of its edges.
+                    for (const BoundaryPoint& p :
+                         roundedCorner(plane, world, others.back().position, oldVertex, others.front().position))
+                        list.push_back(p);
+                } else {
+                    list.emplace_back(world, 0);
+                }
                 if (!isSelfIntersecting(positionsOf(list), true))
                     break;
                 showStatusMessage("\aSelf-intersecting boundary.");
@@ -326,7 +369,8 @@ int threeDrawClass_c::addPlaneVertex()
             showStatusMessage("Select the new vertex position.");
             Vector world;
             for (;;) {
-                if (!pickNewPosition(this, plane, list, world)) {
+                int kind = 0;
+                if (!pickNewPosition(this, plane, list, list.back().position, world, kind)) {
                     showStatusMessage("Vertex add cancelled.");
                     faceOn.restore();
                     planetools::repaintTwice(this);

@@ -66,15 +66,21 @@ int threeDrawClass_c::measurePoints()
             const Vector previous = first ? Vector() : pickedPoints.back();
             addPickedPoint(point);
             const std::string name = "P" + std::to_string(pickedPoints.size());
+            // A point picked through a display grid also names its scan
+            // column and row; only the cell of this pick is shown, never one
+            // left from an earlier pick.
+            const std::string cell = lastPickWasGridCell() ? " [X,Y] " + std::to_string(getLastPickColumn()) + ", " +
+                                                                 std::to_string(getLastPickRow())
+                                                           : std::string();
             std::string text;
             if (first) {
                 text = "<b><u>Measure Points in 3D</u></b>\n<b><i>" + name + "</i></b> [" + positionText(this, point) +
-                       "]" + units + ". ";
+                       "]" + units + "." + (cell.empty() ? " " : cell);
             } else {
                 const double d = vectorLength(point - previous);
                 measuredTotal += d;
-                text = "   <b><i>" + name + ":</i></b> [" + positionText(this, point) + "]" + units +
-                       ".\n   <b><i>Distance from P" + std::to_string(pickedPoints.size() - 1) + "</i></b> = " +
+                text = "   <b><i>" + name + (cell.empty() ? ":" : "") + "</i></b> [" + positionText(this, point) + "]" +
+                       units + "." + cell + "\n   <b><i>Distance from P" + std::to_string(pickedPoints.size() - 1) + "</i></b> = " +
                        filterUnitsString(d, true) + ".\n      Deltas [" +
                        positionText(this, absoluteDeltas(point, previous)) + "]" + units +
                        ".\n      Summed distance = " + filterUnitsString(measuredTotal, true) + ".";
@@ -84,12 +90,19 @@ int threeDrawClass_c::measurePoints()
         }
         return 1;
     }
+    // Each picked position is marked with the view's cross until the repaint
+    // after it; the cross is then forgotten, so that the next one does not
+    // draw the old one again onto the new picture.
+    if (oglClass != nullptr)
+        oglClass->setPickMarkerOn(true);
     for (;;) {
         Vector point;
         int kind = 0;
         std::unique_ptr<Vector> at(pickPointInView(point, kind));
         if (!at)
             break;
+        if (oglClass != nullptr && oglClass->isPickMarkerOn())
+            oglClass->showPickMarker(point, true);
         const Vector previous = pickedPoints.empty() ? Vector() : pickedPoints.back();
         const bool first = pickedPoints.empty();
         addPickedPoint(point);
@@ -107,7 +120,14 @@ int threeDrawClass_c::measurePoints()
         }
         appendMeasurementLog(text.c_str());
         showStatusMessage(text.c_str());
+        if (oglClass != nullptr)
+            oglClass->forgetPickMarker();
         repaint();
+    }
+    // The window may have gone with the wait that ended the loop.
+    if (activeThreeDrawWindow() == this && oglClass != nullptr) {
+        oglClass->setPickMarkerOn(false);
+        oglClass->forgetPickMarker();
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 
 #include "PipeCutting.h"
 
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/entities/FittingFrontEnd.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <iostream>
+#include <string>
 
 namespace {
 
@@ -45,6 +47,18 @@ bool printoutOf(ThreeDEntity* object, std::string& text)
     auto* kind = dynamic_cast<Kind*>(object);
     if (kind == nullptr) return false;
     text = kind->csvPrintout(true);
+    return true;
+}
+
+// The marker cone of a tie-in ("Tie-In_" and the tie-in's label); its label.
+bool isTieInMarker(const ThreeDEntity* object, std::string& label)
+{
+    static const std::string prefix = "Tie-In_";
+    const char* name = object != nullptr ? object->getName() : nullptr;
+    if (name == nullptr || object->getType() != ArCONE) return false;
+    const std::string text(name);
+    if (text.compare(0, prefix.size(), prefix) != 0) return false;
+    label = text.substr(prefix.size());
     return true;
 }
 
@@ -114,6 +128,10 @@ int threeDrawClass_c::deleteObject(int fitType, bool prompt)
     object->setHighlightedRecursive(1);
     redrawHighlighted();
 
+    // A tie-in's red cone stands for a tie-in of the window's annotations:
+    // the tie-in goes with it, or it would bring the cone back.
+    std::string tieInLabel;
+    const bool tieIn = isTieInMarker(object, tieInLabel);
     // A section's members stay where the section was; then the object goes
     // from the tree and the kernel. The kernel is checked before anything
     // is moved, so that a refusal leaves the model as it was.
@@ -135,6 +153,11 @@ int threeDrawClass_c::deleteObject(int fitType, bool prompt)
         redrawAndRefreshViews();
         showStatusMessage(deleteFailedText);
         return 0;
+    }
+    if (tieIn) {
+        auto* model = dynamic_cast<threeDrawMulti_c*>(this);
+        if (model != nullptr && model->hasAnnotationStore())
+            model->getAnnotationStore()->removeTieIn(tieInLabel);
     }
     redrawAndRefreshViews();
     showStatusMessage(deleteDoneText);

@@ -225,8 +225,9 @@ Vector threeDrawClass_c::pickRubberBandPosition(Vector& cornerPoint, const std::
             const Vector clicked(std::round(at->x), std::round(at->y), 0);
             if ((clicked.x == first.x && clicked.y == first.y) || (clicked.x == last.x && clicked.y == last.y))
                 break;
+            // A rounded corner answers its centre, told apart by z = 1.
             if (band.isRoundedCornerChosen() && band.isArcValid())
-                answer = Vector(std::round(band.getArcPoint().x), std::round(band.getArcPoint().y), 0);
+                answer = Vector(std::round(band.getArcPoint().x), std::round(band.getArcPoint().y), 1);
             else
                 answer = clicked;
             break;

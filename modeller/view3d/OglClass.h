@@ -318,4 +318,18 @@ private:
     // One XOR line between two window positions (y from the top).
     void xorWindowLine(int x0, int y0, int x1, int y1);
     bool segmentDrawn = false;
+
+public:
+    // The pick marker of the point tools
+    // On while a tool marks each picked point with the XOR cross.
+    bool isPickMarkerOn() const { return pickMarkerOn; }
+    void setPickMarkerOn(bool on) { pickMarkerOn = on; }
+    // Whether a cross is on the shown picture as far as the view knows.
+    bool isPickMarkerDrawn() const { return markerDrawn; }
+    // Forgets the drawn cross without drawing it again: a repaint has wiped
+    // it, and drawing it again would put it back on the new picture.
+    void forgetPickMarker() { markerDrawn = false; }
+
+private:
+    bool pickMarkerOn = false;
 };

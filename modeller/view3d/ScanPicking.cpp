@@ -102,6 +102,7 @@ int threeDrawClass_c::visitScanImagesOfNode(ScanImageVisit& visit) const
 bool threeDrawClass_c::pickScanPoint(int x, int y, Vector& point, RotVkNode*& scanNode)
 {
     scanNode = nullptr;
+    lastPickGridCell = false;
     OglClass* view = oglClass;
     if (view == nullptr)
         return false;
@@ -123,6 +124,8 @@ bool threeDrawClass_c::pickScanPoint(int x, int y, Vector& point, RotVkNode*& sc
             return false;
         point = found;
         scanNode = visit.gridNodes[static_cast<std::size_t>(at - visit.grids.begin())];
+        (*at)->currentCellPosition(lastPickColumn, lastPickRow);
+        lastPickGridCell = true;
         return true;
     }
     if (!view->isValid())
@@ -209,6 +212,7 @@ bool threeDrawClass_c::pickPointOnObjectOrScan(int x, int y, RotVkNode*& frameNo
                                                bool objectsOnly, Vector& point)
 {
     object = nullptr;
+    lastPickGridCell = false;
     const bool pointsHidden = oglClass == nullptr || oglClass->getPointsShown() == 0;
     RotVkNode* hitNode = nullptr;
     Vector local;

@@ -1012,7 +1012,8 @@ public:
     // (world points): the clicked window position (whole pixels) or (-1, -1)
     // for a click on the first or last anchor's pixel, the right button or
     // Esc. cornerPoint (a world point) is where a rounded corner is shaped;
-    // it receives the answer.
+    // it receives the answer. The answer's z is 1 when it is the centre of
+    // a rounded corner (Shift), else 0.
     Vector pickRubberBandPosition(Vector& cornerPoint, const std::vector<Vector>& anchors);
     // The anchors of the rubber band being picked (empty otherwise).
     const std::vector<Vector>& getRubberBandAnchors() const { return rubberBandAnchors; }
@@ -1356,6 +1357,20 @@ public:
 
 private:
     int windowKind = 0;
+
+public:
+    // The display-grid cell of the last point pick
+    // Whether the last pick over objects or scans answered a display-grid
+    // cell, and that cell's scan column and row (kept at the pick: the grid
+    // may go before they are read).
+    bool lastPickWasGridCell() const { return lastPickGridCell; }
+    int getLastPickColumn() const { return lastPickColumn; }
+    int getLastPickRow() const { return lastPickRow; }
+
+private:
+    bool lastPickGridCell = false;
+    int lastPickColumn = 0;
+    int lastPickRow = 0;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a

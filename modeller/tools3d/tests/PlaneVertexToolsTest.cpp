@@ -204,6 +204,56 @@ TEST_F(VertexMoveTest, MovingAnOuterVertexKeepsACircularHoleWhole)
     EXPECT_TRUE(hasCorner(after, landing(Vector(7, 7, 0))));
 }
 
+TEST_F(VertexMoveTest, WithShiftTheMovedVertexBecomesARoundedCornerTangentToBothEdges)
+{
+    PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");
+    place(10, wall, Vector(3.9, 3.9, 0.1));
+    auto move = [this](const QPoint& p) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(p), Qt::NoButton, Qt::NoButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(gl.get(), &e);
+    };
+    // Shift held, the pointer inside the corner at (4, 4): the arc's centre
+    // goes onto the corner's diagonal.
+    const QPoint inside = pixelOf(Vector(3, 3.1, 0));
+    script({click(10), [this, move, inside] {
+                QTest::keyPress(gl.get(), Qt::Key_Shift);
+                move(inside);
+                QTest::mouseClick(gl.get(), Qt::LeftButton, Qt::ShiftModifier, inside);
+                QTest::keyRelease(gl.get(), Qt::Key_Shift);
+            }});
+    EXPECT_EQ(window->movePlaneVertex(), 1);
+    EXPECT_EQ(lastStatus(), "Done.");
+    PlaneObject* after = planeNamed("wall");
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(hasCorner(after, Vector(4, 4, 0)));
+    // One arc in the outline, its centre on the diagonal near the pointer.
+    const ELLIPSE* arc = nullptr;
+    int arcs = 0;
+    LOOP* outer = after->getReferenceFace()->loop();
+    const COEDGE* first = outer->start();
+    const COEDGE* c = first;
+    do {
+        const CURVE* curve = c->edge()->geometry();
+        if (curve != nullptr && is_ELLIPSE(curve)) {
+            arc = static_cast<const ELLIPSE*>(curve);
+            ++arcs;
+        }
+        c = c->next();
+    } while (c != nullptr && c != first);
+    ASSERT_EQ(arcs, 1);
+    const SPAposition centre = arc->centre();
+    EXPECT_NEAR(centre.x(), centre.y(), 1e-9);
+    EXPECT_NEAR(centre.x(), 3.05, 0.15);
+    const double radius = arc->major_axis().len();
+    EXPECT_NEAR(radius, 4 - centre.x(), 1e-9);
+    // The arc meets both edges where they touch it: the tangent points.
+    EXPECT_TRUE(hasCorner(after, Vector(4, centre.y(), 0)));
+    EXPECT_TRUE(hasCorner(after, Vector(centre.x(), 4, 0)));
+    EXPECT_TRUE(hasCorner(after, Vector(4, 0, 0)));
+    EXPECT_TRUE(hasCorner(after, Vector(0, 4, 0)));
+    EXPECT_EQ(corners(after).size(), 5u);
+}
+
 TEST_F(VertexMoveTest, AnAddedVertexGoesIntoTheNearestEdge)
 {
     PlaneObject* wall = addSlab(rectangle(0, 0, 4, 4), "wall");

@@ -5,7 +5,10 @@
 #include "modeller/primitives/PointObject.h"
 #include "modeller/shell/MeasurementLogText.h"
 
+#include <QGuiApplication>
 #include <QTextDocumentFragment>
+
+#include <cstdlib>
 
 using namespace planetest;
 
@@ -55,6 +58,44 @@ TEST_F(PointToolsTest, EachPositionIsLoggedWithItsSeparationDeltasAndTheRunningT
     EXPECT_EQ(logText(), shown(first) + "\n" + shown(second) + "\n" + shown(third));
     EXPECT_EQ(window->getPickedPoints().size(), 3u);
     EXPECT_DOUBLE_EQ(window->getMeasuredTotal(), 7.0);
+}
+
+TEST_F(PointToolsTest, EachPickIsMarkedAndTheCrossIsForgottenWithTheRepaintAfterIt)
+{
+    // A real picture, so that the cross is drawn. Showing a GL view on the
+    // offscreen platform takes the process down.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    gl->show();
+    gl->grabFramebuffer();
+    if (!gl->isValid()) GTEST_SKIP() << "no GL context";
+    spaceHits()[10] = Vector(1, 2, 3);
+    spaceHits()[20] = Vector(4, 6, 3);
+    bool onDuringPicks = true;
+    bool drawnBetweenPicks = true;
+    int repaintsAtSecond = -1;
+    const int repaintsBefore = window->getRepaintCount();
+    script({click(10),
+            [&] {
+                onDuringPicks = gl->isPickMarkerOn();
+                drawnBetweenPicks = gl->isPickMarkerDrawn();
+                repaintsAtSecond = window->getRepaintCount();
+                click(20)();
+            },
+            escape()});
+    EXPECT_EQ(window->measurePoints(), 1);
+    EXPECT_TRUE(waits.allTaken());
+    EXPECT_TRUE(onDuringPicks);
+    // The cross of the first pick went with the repaint after it.
+    EXPECT_GT(repaintsAtSecond, repaintsBefore);
+    EXPECT_FALSE(drawnBetweenPicks);
+    EXPECT_FALSE(gl->isPickMarkerOn());
+    EXPECT_FALSE(gl->isPickMarkerDrawn());
+    // Marking a point afterwards draws only the new cross: none was left to erase.
+    gl->showPickMarker(Vector(0, 0, 0), true);
+    EXPECT_TRUE(gl->isPickMarkerDrawn());
+    gl->showPickMarker(Vector(0, 0, 0), false);
+    EXPECT_FALSE(gl->isPickMarkerDrawn());
 }
 
 TEST_F(PointToolsTest, EscapeAtTheFirstPickLeavesTheListEmptyAndLogsNothing)

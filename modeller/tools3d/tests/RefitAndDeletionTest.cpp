@@ -2,6 +2,8 @@
 // kind, one kind, or steel sections only) and interrogating an object.
 #include "ToolRunFixture.h"
 
+#include "modeller/annotations/Annotation.h"
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/entities/EntitySync.h"
 
 #include "kernel/ApiBracket.h"
@@ -150,6 +152,23 @@ TEST_F(RefitAndDeletionTest, ADeletionThroughTheRunWrapperIsOneUndoStep)
     window->undo();
     EXPECT_TRUE(inNode("p2"));
     EXPECT_TRUE(inNode("p1"));
+}
+
+TEST_F(RefitAndDeletionTest, DeletingATieInsConeTakesTheTieInOutOfTheAnnotations)
+{
+    AnnotationStore* store = window->getAnnotationStore();
+    ASSERT_TRUE(store->addTieIn("T1", Vector(1, 2, 3), Vector(0, 0, 1), 0.1, true));
+    ASSERT_TRUE(store->addTieIn("T2", Vector(4, 2, 3), Vector(0, 0, 1), 0.1, true));
+    ASSERT_EQ(store->count(), 2u);
+    script({on("Tie-In_T1", v(1, 2, 2.97))});
+    EXPECT_EQ(window->deleteObject(0, true), 1);
+    EXPECT_EQ(lastStatus(), deleteDoneText);
+    // The tie-in went with its cone; the other stays with its own.
+    ASSERT_EQ(store->count(), 1u);
+    ASSERT_NE(store->firstAnnotation(), nullptr);
+    EXPECT_STREQ(store->firstAnnotation()->getName(), "T2");
+    // A label in use no more: a new tie-in may take it.
+    EXPECT_TRUE(store->addTieIn("T1", Vector(1, 2, 3), Vector(0, 0, 1), 0.1, false));
 }
 
 TEST_F(RefitAndDeletionTest, ARefitWithAReferenceOrientationReplacesThePipe)
