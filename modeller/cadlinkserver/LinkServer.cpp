@@ -262,6 +262,8 @@ bool linkResetVolumeCommand(const std::string&)
 
 bool linkGetExtentsCommand(const std::string&)
 {
+    // Always answered: the peer reads six reals whatever the program shows,
+    // and takes zeros (no 3D view, or a view without extents) as "no scans".
     LinkState& state = linkState();
     double box[6] = {0, 0, 0, 0, 0, 0};
     bool found = linkWorkers().sceneExtents && linkWorkers().sceneExtents(box);
