@@ -9,13 +9,16 @@
 
 #include <algorithm>
 
-LinkRenderTarget::LinkRenderTarget(int width, int height) : width_(width), height_(height)
+LinkRenderTarget::LinkRenderTarget(int width, int height, QOpenGLContext* share)
+    : width_(width), height_(height), requestedShare_(share)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         failed_ = true;
         return;
     }
-    QSurfaceFormat format;
+    // A context sharing another must be made for the same kind of surface:
+    // the shared context's format, with the buffers a picture needs.
+    QSurfaceFormat format = share ? share->format() : QSurfaceFormat();
     format.setRedBufferSize(8);
     format.setGreenBufferSize(8);
     format.setBlueBufferSize(8);
@@ -26,6 +29,8 @@ LinkRenderTarget::LinkRenderTarget(int width, int height) : width_(width), heigh
     surface_->create();
     context_ = std::make_unique<QOpenGLContext>();
     context_->setFormat(format);
+    if (share)
+        context_->setShareContext(share);
     // The desktop's work area, and never smaller than the largest picture
     // the shared area holds.
     QSize size(1280, 1024);
@@ -96,6 +101,12 @@ void LinkRenderTarget::deactivate()
         context_->doneCurrent();
     previousContext_ = nullptr;
     previousSurface_ = nullptr;
+}
+
+bool LinkRenderTarget::sharesWith(const QOpenGLContext* context) const
+{
+    return context != nullptr && context_ != nullptr && context_->shareGroup() != nullptr &&
+           context_->shareGroup() == context->shareGroup();
 }
 
 void LinkRenderTarget::readPixels(unsigned char* destination)

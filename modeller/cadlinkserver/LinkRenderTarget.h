@@ -5,23 +5,36 @@
 // the 3D window shows. Where no such context can be made (no GL, a platform
 // without off-screen surfaces) it reports failure and the pictures come from
 // the 3D window itself.
+//
+// The target's context joins the share group of the context it is given
+// (the 3D window's), so the display lists the window compiled (faceted
+// bodies, standard components) draw in the pictures too.
+
+#include <QOpenGLContext>
+#include <QPointer>
 
 #include <memory>
 
 class QOffscreenSurface;
-class QOpenGLContext;
 class QOpenGLFramebufferObject;
 class QSurface;
 
 class LinkRenderTarget
 {
 public:
-    LinkRenderTarget(int width, int height);
+    // share: the context whose display lists and textures the target's
+    // context shares; null for a context of its own.
+    LinkRenderTarget(int width, int height, QOpenGLContext* share = nullptr);
     ~LinkRenderTarget();
     LinkRenderTarget(const LinkRenderTarget&) = delete;
     LinkRenderTarget& operator=(const LinkRenderTarget&) = delete;
 
     bool failed() const { return failed_; }
+    // True when the target's context is in the share group of context.
+    bool sharesWith(const QOpenGLContext* context) const;
+    // The context the target was made to share with (null once that context
+    // is gone); a target whose sharing failed still answers it.
+    const QOpenGLContext* requestedShare() const { return requestedShare_.data(); }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -44,6 +57,7 @@ private:
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOpenGLFramebufferObject> buffer_;
+    QPointer<QOpenGLContext> requestedShare_;
     QOpenGLContext* previousContext_ = nullptr;
     QSurface* previousSurface_ = nullptr;
 };

@@ -23,13 +23,17 @@ LinkState& linkState()
     return state;
 }
 
-LinkRenderTarget* linkRenderTarget(int width, int height)
+LinkRenderTarget* linkRenderTarget(int width, int height, QOpenGLContext* share)
 {
     LinkState& state = linkState();
     if (!state.offscreenUsable)
         return nullptr;
+    // The window's display lists live in its context's share group: a
+    // target outside it would draw the scans but not the listed objects.
+    if (state.renderTarget && share != nullptr && state.renderTarget->requestedShare() != share)
+        state.renderTarget.reset();
     if (!state.renderTarget) {
-        state.renderTarget = std::make_unique<LinkRenderTarget>(width, height);
+        state.renderTarget = std::make_unique<LinkRenderTarget>(width, height, share);
         state.offscreenUsable = !state.renderTarget->failed();
     } else {
         state.renderTarget->resize(width, height);
@@ -258,6 +262,8 @@ bool linkResetVolumeCommand(const std::string&)
 
 bool linkGetExtentsCommand(const std::string&)
 {
+    // Always answered: the peer reads six reals whatever the program shows,
+    // and takes zeros (no 3D view, or a view without extents) as "no scans".
     LinkState& state = linkState();
     double box[6] = {0, 0, 0, 0, 0, 0};
     bool found = linkWorkers().sceneExtents && linkWorkers().sceneExtents(box);

@@ -81,8 +81,10 @@ struct LinkState {
 LinkState& linkState();
 
 // The render target at the picture size: made on first use, resized after;
-// null once off-screen rendering has failed.
-LinkRenderTarget* linkRenderTarget(int width, int height);
+// null once off-screen rendering has failed. share is the 3D window's GL
+// context (null while the window has none): a target made before that
+// context existed, or for another one, is made again sharing it.
+LinkRenderTarget* linkRenderTarget(int width, int height, QOpenGLContext* share = nullptr);
 
 // The 3D view's side of the commands. Each one may be empty.
 struct LinkWorkers {

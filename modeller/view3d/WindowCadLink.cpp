@@ -130,6 +130,16 @@ void drawLinkScene(threeDrawClass_c& window, const LinkCamera& camera)
     glFinish();
 }
 
+// The context the window's display lists were compiled in, for the render
+// target to share: the GL view's once it has one, else the program's
+// shared context when it makes one; null while neither exists.
+QOpenGLContext* windowShareContext(threeDrawClass_c& window)
+{
+    if (OglClass* view = window.getOglClass())
+        if (QOpenGLContext* context = view->context()) return context;
+    return QOpenGLContext::globalShareContext();
+}
+
 std::uint64_t pictureBytes(int width, int height, int bytesPerPixel)
 {
     if (width <= 0 || height <= 0) return UINT64_MAX;
@@ -142,7 +152,7 @@ bool renderOffscreenPicture(threeDrawClass_c& window, const LinkCamera& camera, 
                             std::size_t capacity, LinkPicture& written)
 {
     if (pictureBytes(camera.width, camera.height, 4) > capacity) return false;
-    LinkRenderTarget* target = linkRenderTarget(camera.width, camera.height);
+    LinkRenderTarget* target = linkRenderTarget(camera.width, camera.height, windowShareContext(window));
     if (target == nullptr || !target->activate()) return false;
     drawLinkScene(window, camera);
     target->readPixels(area);
@@ -202,7 +212,7 @@ bool linkMeasurePoint(int x, int y, double point[3])
     // picture would.
     if (state.offscreenUsable && !state.renderTarget && state.currentLinkView.width > 0 &&
         state.currentLinkView.height > 0)
-        linkRenderTarget(state.currentLinkView.width, state.currentLinkView.height);
+        linkRenderTarget(state.currentLinkView.width, state.currentLinkView.height, windowShareContext(*window));
     Vector local;
     RotVkNode* node = nullptr;
     bool hit = false;

@@ -3,6 +3,8 @@
 
 #include "WindowClipping.h"
 
+#include "DisplayLists.h"
+#include "OglClass.h"
 #include "ThreeDrawClass.h"
 
 #include "core/NativeFile.h"
@@ -501,6 +503,18 @@ ClashVolumeDialogEntry& clashVolumeDialogEntry()
 
 const ClashClipBox& clashClipBox() { return clipBox(); }
 
+// A clipping takes a fresh display-list id of the window, in its GL view's
+// context (nothing without a view that has one). The id.
+static int takeClippingListId(threeDrawClass_c& window)
+{
+    OglClass* view = window.getOglClass();
+    if (view == nullptr || view->context() == nullptr) return 0;
+    view->makeCurrent();
+    const int id = window.newFacetListId();
+    view->doneCurrent();
+    return id;
+}
+
 int defineClippingVolume(threeDrawClass_c& window)
 {
     ClashDetectionVolume& values = clashVolumeValues();
@@ -549,6 +563,7 @@ int defineClippingVolume(threeDrawClass_c& window)
     std::vector<ImageInterface*> images;
     std::vector<twoDrawClass_c*> windows;
     std::vector<RotVkNode*> nodes;
+    takeClippingListId(window);
     window.listScanImages(images, windows, nodes);
     const GlobalVariables* options = currentOptions();
     for (std::size_t i = 0; i < images.size() && i < nodes.size(); ++i) {
@@ -568,8 +583,12 @@ int defineClippingVolume(threeDrawClass_c& window)
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) matrix[r * 4 + c] = combined[c * 4 + r];
         clipImageToVolume(volume, image, matrix, 1);
+        // The combined mask follows the clip before the scan is drawn again.
         image->syncMasks();
+        window.repaint();
     }
-    window.repaint();
+    // The scans' 2D windows and bubble viewers show the clipped points too.
+    window.refreshScanViews();
     return record.result;
 }
+

@@ -6,6 +6,8 @@
 #include "modeller/dialogs/ClashVolumePopUp.h"
 #include "modeller/dialogs/CloudSlicerPopUp.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/view3d/DisplayLists.h"
+#include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowClipping.h"
 #include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
@@ -13,12 +15,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -491,4 +496,129 @@ TEST_F(WindowSliceTest, ProcessClipsTheLoadedScansToTheClashVolumeAndOtherButton
     window->resetVolumeClipping();
     EXPECT_EQ(kept(), all);
     clashVolumeDialogEntry() = previous;
+}
+
+namespace {
+
+// A model window that counts how often its scans' views are refreshed.
+class ScanViewCountingWindow : public threeDrawMulti_c {
+public:
+    using threeDrawMulti_c::threeDrawMulti_c;
+    int refreshScanViews() override
+    {
+        ++scanViewRefreshes;
+        return threeDrawMulti_c::refreshScanViews();
+    }
+    int scanViewRefreshes = 0;
+};
+
+// The dialog's answer without the corner pick (which waits for a click in a
+// shown GL view).
+void answerClashDialogWithoutPick(ClashDetectionVolume& record)
+{
+    const ClashAnswer& a = clashAnswer();
+    std::copy(a.first, a.first + 3, record.maxCorner);
+    std::copy(a.second, a.second + 3, record.minCorner);
+    record.grainSize = a.grain;
+    record.result = a.result;
+}
+
+class ClashVolumeProcess : public WindowSliceTest {
+protected:
+    void SetUp() override
+    {
+        WindowSliceTest::SetUp();
+        window = std::make_unique<ScanViewCountingWindow>(false);
+        counting = static_cast<ScanViewCountingWindow*>(window.get());
+        RotVkNode* station = addViewpoint(*window, "Station");
+        auto* node = new ImageNode(window.get(), station, "ImageNode");
+        node->setName("v.wzc");
+        auto* scan = new WZCImage;
+        makeScan(*scan, 16, 8);
+        scan->setNameAndPath("Scans\\v.wzc");
+        node->adoptImage(scan);
+        previous = clashVolumeDialogEntry();
+        clashVolumeDialogEntry() = answerClashDialog;
+        clashAnswer() = ClashAnswer{};
+        for (int k = 0; k < 3; ++k) {
+            clashAnswer().first[k] = 100.0f;
+            clashAnswer().second[k] = -100.0f;
+        }
+        clashAnswer().grain = 1.0f;
+    }
+    void TearDown() override
+    {
+        clashVolumeDialogEntry() = previous;
+        if (view) {
+            window->setOglClass(nullptr);
+            view.reset();
+        }
+        WindowSliceTest::TearDown();
+    }
+
+    ScanViewCountingWindow* counting = nullptr;
+    std::unique_ptr<OglClass> view;
+    ClashVolumeDialogEntry previous = nullptr;
+};
+
+}  // namespace
+
+// Process ends with the scans' 2D windows and bubble viewers refreshed; the
+// other buttons and a refused box leave them alone.
+TEST_F(ClashVolumeProcess, ProcessRefreshesTheScanViewsOnce)
+{
+    struct Case {
+        const char* what;
+        int result;
+        float corner;
+        float grain;
+        int refreshes;
+    } cases[] = {
+        {"another button", 3, 100.0f, 1.0f, 0},
+        {"Process", 1, 100.0f, 1.0f, 1},
+        {"a box too large for its grain", 1, 1e6f, 1e-4f, 0},
+        {"no grain", 1, 100.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        counting->scanViewRefreshes = 0;
+        clashAnswer().result = c.result;
+        clashAnswer().grain = c.grain;
+        for (int k = 0; k < 3; ++k) {
+            clashAnswer().first[k] = c.corner;
+            clashAnswer().second[k] = -c.corner;
+        }
+        EXPECT_EQ(defineClippingVolume(*window), c.result);
+        EXPECT_EQ(counting->scanViewRefreshes, c.refreshes);
+    }
+}
+
+// Each Process takes a list id in the GL view's context.
+TEST_F(ClashVolumeProcess, ProcessTakesAListIdInTheViewsContext)
+{
+    ASSERT_NE(testApplication(), nullptr);
+    if (std::getenv("DISPLAY") == nullptr || QGuiApplication::platformName() == "offscreen")
+        GTEST_SKIP() << "a shown GL view needs a display platform";
+    view = std::make_unique<OglClass>(window.get());
+    window->setOglClass(view.get());
+    view->resize(40, 40);
+    view->show();
+    if (!view->isValid()) view->grabFramebuffer();
+    if (!view->isValid()) GTEST_SKIP() << "no GL context";
+    clashVolumeDialogEntry() = answerClashDialogWithoutPick;
+    view->makeCurrent();
+    const int before = genGlLists(1);
+    view->doneCurrent();
+    clashAnswer().result = 3;
+    defineClippingVolume(*window);
+    EXPECT_EQ(lastGeneratedGlList(), before);
+    clashAnswer().result = 1;
+    EXPECT_EQ(defineClippingVolume(*window), 1);
+    const int first = lastGeneratedGlList();
+    EXPECT_NE(first, before);
+    // The view's context is not left current.
+    EXPECT_EQ(QOpenGLContext::currentContext(), nullptr);
+    EXPECT_EQ(defineClippingVolume(*window), 1);
+    EXPECT_NE(lastGeneratedGlList(), first);
+    EXPECT_EQ(counting->scanViewRefreshes, 2);
 }

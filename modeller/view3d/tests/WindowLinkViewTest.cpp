@@ -9,6 +9,9 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowCadLink.h"
 
+#include <QGuiApplication>
+#include <QOpenGLContext>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,6 +62,8 @@ protected:
         CloudTest::TearDown();
     }
     bool haveDisplay() const { return std::getenv("DISPLAY") != nullptr; }
+    // A shown GL view takes the offscreen platform down.
+    bool canShowView() const { return haveDisplay() && QGuiApplication::platformName() != "offscreen"; }
     // A shown GL view on the window; false when no GL context can be had.
     bool showView()
     {
@@ -255,4 +260,92 @@ TEST_F(WindowLinkViewTest, TheLinkVolumeMakesMarkedBoxesAndTheResetTakesOnlyThos
     ASSERT_EQ(scan->getPartialBoxCount(), 1);
     EXPECT_EQ(scan->partialBoxes.head->element, own);
     EXPECT_EQ(window->removeVolumeBoxes(), 0);
+}
+
+namespace {
+
+// The peer's view straight down z onto the origin, 4 units across a 40 x 40
+// picture.
+const char* const kOriginView = "viewpoint 1 0 0 0 1 0 0 0 1 0 0 0 0 0 0 4 4 4 40 40";
+
+// The pixel (column, row from the bottom) of a world point in the link
+// view looking straight down z.
+void pixelOf(const LinkCamera& camera, const Vector& p, int& column, int& row)
+{
+    column = static_cast<int>((p.x - camera.box[0]) / (camera.box[1] - camera.box[0]) * camera.width);
+    row = static_cast<int>((p.y - camera.box[2]) / (camera.box[3] - camera.box[2]) * camera.height);
+}
+
+}  // namespace
+
+// Objects drawn through display lists (faceted bodies) are compiled in the
+// window's context; the off-screen picture draws them too.
+TEST_F(WindowLinkViewTest, AnOffScreenPictureShowsTheWindowsFacetedBodies)
+{
+    if (!canShowView()) GTEST_SKIP() << "a shown GL view needs a display platform";
+    linkState().extentsKnown = false;
+    auto* body = new PlainObject(makeCube(), view);
+    body->setName("Body");
+    body->setDisplayColour(0.0f, 1.0f, 0.0f, 1.0f);
+    view->getObjectList().addTail(body);
+    if (!showView()) GTEST_SKIP() << "no GL context";
+    // The window draws first: the body's list is made in its context.
+    gl->grabFramebuffer();
+    ASSERT_NE(body->getFacetListId(), 0);
+
+    link->run(kOriginView);
+    link->take();
+    link->run("Picture");
+    const std::string reply = link->take();
+    if (!linkState().offscreenUsable) GTEST_SKIP() << "no off-screen GL";
+    ASSERT_EQ(reply, int32Bytes({40, 40, 4, 4}));
+    ASSERT_NE(linkState().renderTarget, nullptr);
+    EXPECT_TRUE(linkState().renderTarget->sharesWith(gl->context()));
+
+    Vector upper, lower;
+    body->getBodyBox(upper, lower);
+    int column = 0, row = 0;
+    pixelOf(linkCameraFor(*window, linkState().currentLinkView), 0.5 * (upper + lower), column, row);
+    ASSERT_TRUE(column > 0 && column < 40 && row > 0 && row < 40);
+    const unsigned char* pixel = area.data() + (row * 40 + column) * 4;
+    EXPECT_FALSE(isBlack(pixel)) << "the body is missing from the picture";
+    EXPECT_GT(pixel[1], pixel[0]);
+    EXPECT_GT(pixel[1], pixel[2]);
+    // Beside the body: the black background.
+    EXPECT_TRUE(isBlack(area.data() + (2 * 40 + 2) * 4));
+}
+
+// A target made before the window had a context, or for a context since
+// replaced, is made again in the share group of the window's context.
+TEST_F(WindowLinkViewTest, TheRenderTargetFollowsTheWindowsContext)
+{
+    if (!canShowView()) GTEST_SKIP() << "a shown GL view needs a display platform";
+    link->run(kOriginView);
+    link->take();
+    link->run("Picture");
+    link->take();
+    if (!linkState().offscreenUsable) GTEST_SKIP() << "no off-screen GL";
+    ASSERT_NE(linkState().renderTarget, nullptr);
+
+    if (!showView()) GTEST_SKIP() << "no GL context";
+    link->run("Picture");
+    EXPECT_EQ(link->take(), int32Bytes({40, 40, 4, 4}));
+    ASSERT_NE(linkState().renderTarget, nullptr);
+    EXPECT_EQ(linkState().renderTarget->requestedShare(), gl->context());
+    EXPECT_TRUE(linkState().renderTarget->sharesWith(gl->context()));
+    const LinkRenderTarget* shared = linkState().renderTarget.get();
+    // Measuring keeps the target while the context stays.
+    link->run("measurePoint 20 20");
+    link->take();
+    EXPECT_EQ(linkState().renderTarget.get(), shared);
+
+    // A new GL view: a new context and share group.
+    window->setOglClass(nullptr);
+    gl.reset();
+    ASSERT_TRUE(showView());
+    link->run("Picture");
+    EXPECT_EQ(link->take(), int32Bytes({40, 40, 4, 4}));
+    ASSERT_NE(linkState().renderTarget, nullptr);
+    EXPECT_EQ(linkState().renderTarget->requestedShare(), gl->context());
+    EXPECT_TRUE(linkState().renderTarget->sharesWith(gl->context()));
 }
