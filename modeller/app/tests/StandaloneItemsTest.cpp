@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <modeller/solids/AcisNode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -392,6 +393,42 @@ TEST_F(StandaloneItemsTest, AScansSingleScanWindowIsThreeQuartersTallAndAsksItsH
     EXPECT_EQ(real->standalone.count, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(real->standalone.count, 0);
+}
+
+// A stand-alone scan's node stands where its scanner stood (less the
+// window's system translation), as the scan stands in a model.
+TEST_F(StandaloneItemsTest, AStandAloneScansNodeStandsAtItsScannersPose)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    const std::string path = folder() + "/posed.wzc";
+    {
+        WZCImage scan;
+        makeScan(scan, 12, 6);
+        scan.setScannerPose(Vector(100, 200, 3), Vector(0.25, -0.125, 0.5), false);
+        ASSERT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten);
+    }
+    EXPECT_EQ(choose(1, path), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* item = holder(0);
+    auto* window = dynamic_cast<threeDrawSingle_c*>(windowOf(item));
+    ASSERT_NE(window, nullptr);
+    const Vector position = item->image->getScannerPosition();
+    const Vector orientation = item->image->getScannerOrientation();
+    ASSERT_NEAR(orientation.z, 0.5, 1e-6) << "the pose is kept with the scan";
+    const Vector system = window->getSystemTranslationCopy();
+    Vector r, t;
+    ASSERT_NE(window->getScanNode(), nullptr);
+    window->getScanNode()->getTransform(r, t);
+    EXPECT_NEAR(r.x, orientation.x, 1e-9);
+    EXPECT_NEAR(r.y, orientation.y, 1e-9);
+    EXPECT_NEAR(r.z, orientation.z, 1e-9);
+    EXPECT_NEAR(t.x, position.x - system.x, 1e-9);
+    EXPECT_NEAR(t.y, position.y - system.y, 1e-9);
+    EXPECT_NEAR(t.z, position.z - system.z, 1e-9);
+    EXPECT_EQ(window->getScanImage(), item->image.get());
+    const auto& grids = window->getPointGrids();
+    EXPECT_EQ(std::count(grids.begin(), grids.end(), item->image.get()), 1) << "listed once";
 }
 
 }  // namespace
