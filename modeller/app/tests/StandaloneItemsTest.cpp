@@ -479,12 +479,14 @@ TEST_F(StandaloneItemsTest, AScanModelAnsweredYesOpensInItsScansWindow)
     EXPECT_TRUE(scanWindow->isSingleScan());
     EXPECT_EQ(scanWindow->getFileName(), suitePath(model));
     EXPECT_FALSE(scanWindow->isModified());
+    // The scan's window keeps its fixed tree: the model's nodes fill its
+    // viewpoint and scan node rather than adding nodes of their own.
     RotVkNode* root = scanWindow->getRootNode();
     ASSERT_NE(root, nullptr);
-    bool found = false;
+    ASSERT_EQ(root->getChildCount(), 2);
+    EXPECT_EQ(root->getChildNode(1)->getChildCount(), 1);
     for (int i = 0; i < root->getChildCount(); ++i)
-        found = found || root->getChildNode(i)->getNameString() == "Station 1";
-    EXPECT_TRUE(found) << "the model's viewpoint is in the scan's window";
+        EXPECT_NE(root->getChildNode(i)->getNameString(), "Station 1") << "no viewpoint of the model's own";
 
     // Answered No, the model opens in a model window of its own.
     real->standalone.freeNodes(1);
