@@ -24,6 +24,7 @@
 #include <modeller/view2d/Picture.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/SingleScanWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 
@@ -266,8 +267,8 @@ ContainerS* PyxCommandObject::readInScan(const std::string& name)
     threeDrawSingle_c* window = makeSingleScanWindow(mainWindow, holder.get(), options_.get());
     if (!window)
         return nullptr;
-    window->setScanImage(image);
-    window->addPointGrid(image);
+    // The scan's node stands at the scanner's pose, as a model places it.
+    showScanInSingleWindow(window, 0, image);
     runLog << "WZC converted version: " << image->ConvertedWith << std::endl;
     if (viewer) {
         // The model overlay draws this scan's own window (the active one now),

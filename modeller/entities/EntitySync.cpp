@@ -138,10 +138,16 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         for (ThreeDEntity* member : listElements(entity->getChildren())) {
             if (gone.count(member->getAcisEntity()))
                 continue;
+            // Its browser item hangs under the group's, which goes below:
+            // it goes first and is made again where the member now is.
+            const bool shown = member->getTreeItem() != nullptr;
+            member->deleteTreeItem();
             entity->getChildren().removeElement(member);
             member->setParentEntity(nullptr);
             if (List<ThreeDEntity>* l = hostObjectList(member->getHostNode()))
                 l->addTail(member);
+            if (shown && member->getHostNode() != nullptr)
+                sumOverBranch(member, [node = member->getHostNode()](ThreeDEntity* x) { return x->createTreeItem(node); });
         }
         sumOverBranch(entity, [](ThreeDEntity* x) {
             releaseKernelEntities(x);
@@ -188,6 +194,9 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
             } else {
                 createObjectForNodeBody(node, static_cast<BODY*>(e), parent);
             }
+            // The group's members show again once the roll is over.
+            if (parent != nullptr && parent->getEntityKind() == EkGROUP)
+                window->queueGroupRefresh(parent);
             e = nullptr;
             progress = true;
         }
@@ -202,6 +211,10 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         if (auto* object = dynamic_cast<Global3DEntity*>(entity)) {
             object->syncWithNodePointer(earlier);
             object->deleteDisplayLists();
+            // Moved into a group, it lost its browser item on the way.
+            ThreeDEntity* group = object->getParentEntity();
+            if (group != nullptr && group->getEntityKind() == EkGROUP && object->getTreeItem() == nullptr)
+                window->queueGroupRefresh(group);
         }
     }
     for (auto [current, earlier] : groups) {

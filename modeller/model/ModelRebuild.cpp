@@ -304,11 +304,15 @@ void RotVkNode::buildFromAcisList(ENTITY_LIST& list, ENTITY* parentEntity)
 
 void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
 {
+    // The cloud basket is never saved: nothing in a file is its own, and
+    // the viewpoint beside it at the same level takes that level's objects.
+    if (window != nullptr && window->getCloudBasket() == this) return;
     const bool topLevel = window != nullptr && window->getRootNode() == this;
     if (topLevel) {
         std::string label = window->getHolderName();
         if (label.empty()) label = "model";
         startProgress(20, ("Loading " + label).c_str(), false);
+        claimed.clear();
     }
     const int n = list.count();
     for (int i = 0; i < n; ++i) {
@@ -335,7 +339,8 @@ void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
             }
         } else if (isBody(e)) {
             const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(e);
-            if (attrib == nullptr || bodyObjectFactory() == nullptr) continue;
+            // A body is built once, by the first node of its level.
+            if (attrib == nullptr || bodyObjectFactory() == nullptr || claimed.count(e)) continue;
             const int nodeLevel =
                 attrib->node != nullptr && isAcisNode(attrib->node) ? static_cast<AcisNode*>(attrib->node)->level : 0;
             if (nodeLevel != level) continue;
@@ -348,6 +353,8 @@ void RotVkNode::buildAcisAsSingle(ENTITY_LIST& list)
     }
     for (int i = 0; i < getChildCount(); ++i) getChildNode(i)->buildAcisAsSingle(list);
     if (topLevel) {
+        // No lost-object search follows a single-scan build.
+        claimed.clear();
         clearEntityObjectCache();
         endProgress();
     }

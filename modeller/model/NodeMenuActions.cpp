@@ -18,6 +18,7 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/view3d/SingleScanWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"
@@ -133,7 +134,7 @@ RotVkNode* RotVkNode::addActiveScanNode()
         return nullptr;
     }
     NodeMenuHooks& hooks = nodeMenuHooks();
-    RotVkNode* made = hooks.addActiveScan != nullptr ? hooks.addActiveScan(this) : nullptr;
+    RotVkNode* made = hooks.addActiveScan != nullptr ? hooks.addActiveScan(this) : addSingleWindowScanTo(this);
     if (made != nullptr) made->updateRegistrationFromTargets();
     return made;
 }

@@ -12,6 +12,7 @@
 #include "modeller/shell/RunLog.h"
 
 #include "scan/ImageInterface.h"
+#include "scan/WZCImage.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,15 +44,23 @@ public:
     void own() { owned = image != nullptr; }
     bool ownsScan() const { return owned; }
     // A scan the node owns stays until the node goes: the views the holder
-    // made may still draw it.
+    // made may still draw it. Moved into a model, the node owns its scan
+    // and unloads it as every scan node does.
     int unloadImage() override
     {
+        if (!inSingleWindow()) return ImageNode::unloadImage();
         if (owned) return 0;
         image = nullptr;
         return 1;
     }
-    // The scan comes from the holder, never from a file.
-    int loadImage(void*) override { return image != nullptr ? 1 : 0; }
+    // The scan comes from the holder, never from a file (in a model, from
+    // its file as for every scan node).
+    int loadImage(void* targets) override
+    {
+        if (!inSingleWindow()) return ImageNode::loadImage(targets);
+        return image != nullptr ? 1 : 0;
+    }
+    bool inSingleWindow() const { return getWindow() == nullptr || getWindow()->isSingleScan(); }
 
 private:
     bool owned = false;
@@ -135,6 +144,39 @@ void releaseHolderScan(threeDrawSingle_c* window)
     auto* node = window != nullptr ? dynamic_cast<SingleScanNode*>(window->getScanNode()) : nullptr;
     if (owner == nullptr || node == nullptr || node->ownsScan() || node->getImage() == nullptr) return;
     if (owner->releaseScan(node->getImage())) node->own();
+}
+
+RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint)
+{
+    auto* single = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    threeDrawClass_c* model = viewpoint != nullptr ? viewpoint->getWindow() : nullptr;
+    if (single == nullptr || model == nullptr || model == single || viewpoint->getLevel() != 1) return nullptr;
+    auto* node = dynamic_cast<SingleScanNode*>(single->getScanNode());
+    // Only a converted scan moves with its node; a point grid is not moved.
+    if (node == nullptr || dynamic_cast<WZCImage*>(node->getImage()) == nullptr) return nullptr;
+    // The first scan of a viewpoint places it; later ones join it as placed.
+    if (viewpoint->getChildCount() == 0) {
+        Vector rotation, translation;
+        if (!node->registration(rotation, translation, viewpoint)) return nullptr;
+    }
+    // The holder goes with the single-scan window below: the tree must own
+    // the scan first, or the scan would go with the holder.
+    releaseHolderScan(single);
+    if (!node->ownsScan()) {
+        runLog << "addSingleWindowScanTo ==> the scan's holder keeps its scan: not moved" << std::endl;
+        return nullptr;
+    }
+    // The single-scan window's Modelling Control goes with the window.
+    node->removeFromModCntrl();
+    while (node->getParentCount() > 0) node->unlink(node->getParent(0));
+    node->link(viewpoint);
+    model->activateThreeDrawClass();
+    node->moveSubGraph(viewpoint, 1);
+    node->updateTrafficLightsOf();
+    node->idItemModCtrlSetup(1);
+    single->dismiss();
+    viewpoint->noteImageLoaded();
+    return node;
 }
 
 namespace {

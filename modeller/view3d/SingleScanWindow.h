@@ -36,6 +36,15 @@ void deleteSingleWindow(threeDrawSingle_c* window);
 // then on (freed with the node). Nothing without a window, a holder or a
 // shown scan, or when the shown scan is not the holder's to give.
 void releaseHolderScan(threeDrawSingle_c* window);
+// "Add Active Scan" into a model's viewpoint: the active single-scan
+// window's converted scan (registered into the viewpoint when it is the
+// viewpoint's first) moves with its node under the viewpoint, the tree
+// takes the scan from the holder, and the single-scan window goes with its
+// holder. Null, with nothing moved, without an active single-scan window
+// showing a converted scan, when the registration is declined or when the
+// holder keeps its scan.
+class RotVkNode;
+RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint);
 // Puts a loaded scan (or point grid) into the window's scan node: the
 // window's point-grid list takes it, the node shows it under its name and
 // is placed at the scanner's pose less the window's system translation.

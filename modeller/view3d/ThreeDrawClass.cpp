@@ -373,18 +373,17 @@ void threeDrawClass_c::loadModel(SatFileReader& reader)
     const int readingMode = scanReadingMode;
     scanReadingMode = 2;
     modelTree::loadNaming = 1;
-    worldView->buildFromAcisList(reader.getEntities(), nullptr);
+    // Each kind of window builds in its own way (a model window grows its
+    // tree and makes its plan, a single-scan window fills its fixed tree).
+    buildFromEntityList(reader.getEntities());
     modelTree::loadNaming = 0;
     scanReadingMode = readingMode;
-    worldView->collectLostObjects();
     FILE* file = reader.takeFile();
     if (file != nullptr) {
         if (modelFile != nullptr) std::fclose(modelFile);
         modelFile = file;
     }
     fileName = reader.getPath();
-    // The kind of window completes the model read (a model window's plan).
-    loadSat();
     noteHistoryState(1);
 }
 
@@ -534,6 +533,8 @@ int threeDrawClass_c::redo()
         }
         if (reached->name() != nullptr) break;
     }
+    // Members the roll put back into groups show under them again.
+    refreshGroupsAfterRedo();
     if (rolled) {
         repaint();
         reportActiveBranchConnectivity();

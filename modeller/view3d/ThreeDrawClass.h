@@ -28,6 +28,7 @@ class CartImage;
 class Cloud;
 class SubMask;
 class ENTITY;
+class ENTITY_LIST;
 class ImageCore;
 class ImageInterface;
 class GenericListView;
@@ -1371,6 +1372,23 @@ private:
     bool lastPickGridCell = false;
     int lastPickColumn = 0;
     int lastPickRow = 0;
+
+public:
+    // Building from a restored entity list, and the groups a redo refreshes (WindowModelBuild.cpp)
+    // Builds the window's model from a restored kernel entity list, each
+    // kind of window in its own way: 1 built, 0 when this kind builds none.
+    virtual int buildFromEntityList(ENTITY_LIST& list);
+    // A group whose members' browser items must be made again once the
+    // roll that brought them back is over (once each; null ignored).
+    void queueGroupRefresh(ThreeDEntity* group);
+    const std::vector<ThreeDEntity*>& groupsToRefresh() const { return refreshQueue; }
+    // Makes the browser items of the queued groups' members again under
+    // their groups (a queued entry no longer in the window's tree is passed
+    // over) and empties the queue without deleting its entries.
+    void refreshGroupsAfterRedo();
+
+private:
+    std::vector<ThreeDEntity*> refreshQueue;
 };
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
@@ -1520,6 +1538,13 @@ public:
 private:
     bool overlayShown = overlayFlag;
     ComponentsBrowserPage* browserPage = nullptr;
+
+public:
+    // Building from a restored entity list (WindowModelBuild.cpp)
+    // The root rebuilds viewpoints, scans, objects and named entries from
+    // the list, objects belonging nowhere join "Lost Objects", and the
+    // window's model read is completed (its plan); answers 1.
+    int buildFromEntityList(ENTITY_LIST& list) override;
 };
 
 // The active model window's frame made width + 8 wide (resizeFrameWidth);
@@ -1564,6 +1589,9 @@ public:
     // The scan as PTX, untransformed, every subSample-th point: 1 written,
     // 0 not (no scan with points, declined or told).
     int writePointsFile(const char* path, int subSample) override;
+    // A single-scan model: the fixed tree's nodes take the list's groups and
+    // objects by level (no node is made); answers 1.
+    int buildFromEntityList(ENTITY_LIST& list) override;
 
 private:
     ImageInterface* scanImage = nullptr;

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <modeller/solids/AcisNode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -394,6 +395,42 @@ TEST_F(StandaloneItemsTest, AScansSingleScanWindowIsThreeQuartersTallAndAsksItsH
     EXPECT_EQ(real->standalone.count, 0);
 }
 
+// A stand-alone scan's node stands where its scanner stood (less the
+// window's system translation), as the scan stands in a model.
+TEST_F(StandaloneItemsTest, AStandAloneScansNodeStandsAtItsScannersPose)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    const std::string path = folder() + "/posed.wzc";
+    {
+        WZCImage scan;
+        makeScan(scan, 12, 6);
+        scan.setScannerPose(Vector(100, 200, 3), Vector(0.25, -0.125, 0.5), false);
+        ASSERT_EQ(scan.saveScanFile(path, 0, 0), ScanWritten);
+    }
+    EXPECT_EQ(choose(1, path), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* item = holder(0);
+    auto* window = dynamic_cast<threeDrawSingle_c*>(windowOf(item));
+    ASSERT_NE(window, nullptr);
+    const Vector position = item->image->getScannerPosition();
+    const Vector orientation = item->image->getScannerOrientation();
+    ASSERT_NEAR(orientation.z, 0.5, 1e-6) << "the pose is kept with the scan";
+    const Vector system = window->getSystemTranslationCopy();
+    Vector r, t;
+    ASSERT_NE(window->getScanNode(), nullptr);
+    window->getScanNode()->getTransform(r, t);
+    EXPECT_NEAR(r.x, orientation.x, 1e-9);
+    EXPECT_NEAR(r.y, orientation.y, 1e-9);
+    EXPECT_NEAR(r.z, orientation.z, 1e-9);
+    EXPECT_NEAR(t.x, position.x - system.x, 1e-9);
+    EXPECT_NEAR(t.y, position.y - system.y, 1e-9);
+    EXPECT_NEAR(t.z, position.z - system.z, 1e-9);
+    EXPECT_EQ(window->getScanImage(), item->image.get());
+    const auto& grids = window->getPointGrids();
+    EXPECT_EQ(std::count(grids.begin(), grids.end(), item->image.get()), 1) << "listed once";
+}
+
 }  // namespace
 
 #include <kernel/Startup.h>
@@ -442,12 +479,14 @@ TEST_F(StandaloneItemsTest, AScanModelAnsweredYesOpensInItsScansWindow)
     EXPECT_TRUE(scanWindow->isSingleScan());
     EXPECT_EQ(scanWindow->getFileName(), suitePath(model));
     EXPECT_FALSE(scanWindow->isModified());
+    // The scan's window keeps its fixed tree: the model's nodes fill its
+    // viewpoint and scan node rather than adding nodes of their own.
     RotVkNode* root = scanWindow->getRootNode();
     ASSERT_NE(root, nullptr);
-    bool found = false;
+    ASSERT_EQ(root->getChildCount(), 2);
+    EXPECT_EQ(root->getChildNode(1)->getChildCount(), 1);
     for (int i = 0; i < root->getChildCount(); ++i)
-        found = found || root->getChildNode(i)->getNameString() == "Station 1";
-    EXPECT_TRUE(found) << "the model's viewpoint is in the scan's window";
+        EXPECT_NE(root->getChildNode(i)->getNameString(), "Station 1") << "no viewpoint of the model's own";
 
     // Answered No, the model opens in a model window of its own.
     real->standalone.freeNodes(1);

@@ -3,6 +3,7 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/SatFileReader.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
 #include "scan/WZCImage.h"
@@ -10,11 +11,19 @@
 #include "scan/tests/PointGridFixtures.h"
 #include "scan/tests/ScanImageFixtures.h"
 
+#include "core/StringCipher.h"
+#include "kernel/ENTITY_LIST.h"
+#include "kernel/KernelFile.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -208,6 +217,117 @@ TEST_F(SingleScanWindowTest, QuittingActivatesTheWindowThenDeletesItsHolder)
     EXPECT_EQ(activeThreeDrawWindow(), nullptr);
     alone.quit();  // no holder: only made active
     EXPECT_EQ(activeThreeDrawWindow(), &alone);
+}
+
+std::vector<std::string> objectNames(RotVkNode* node)
+{
+    std::vector<std::string> names;
+    for (ThreeDEntity* o : listElements(node->getObjectList())) names.push_back(o->getName());
+    return names;
+}
+
+// A single-scan model read into a single-scan window: the objects of the
+// scan node and of the viewpoint go back onto the window's own fixed nodes;
+// the file's node entities make no node of their own.
+TEST_F(SingleScanWindowTest, AModelReadIntoTheWindowFillsItsFixedTree)
+{
+    installTestFactories();
+    CipherKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(3 * i + 7);
+    selectCipherKeyTable(0);
+    setCipherKey(key, 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("single.sat").toStdString();
+    {
+        threeDrawSingle_c saved;
+        saved.getScanNode()->addObject(new TestObject("pipeA", 7, makeTaggedBody(7, "pipeA")), nullptr, 1);
+        saved.getRootNode()->getChildNode(1)->addObject(new TestObject("pointB", 8, makeTaggedBody(8, "pointB")),
+                                                        nullptr, 1);
+        ENTITY_LIST list;
+        saved.getRootNode()->collectSaveEntities(list, 0);
+        ASSERT_GE(list.count(), 2);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        openStringCipher();
+        EXPECT_TRUE(api_save_entity_list(f, TRUE, list).ok());
+        closeStringCipher();
+        std::fclose(f);
+    }
+    SatFileReader reader;
+    ASSERT_EQ(reader.read(path.c_str(), false), SatRead);
+    threeDrawSingle_c window;
+    window.loadModel(reader);
+    RotVkNode* root = window.getRootNode();
+    ASSERT_EQ(root->getChildCount(), 2) << "no viewpoint is made";
+    RotVkNode* viewpoint = root->getChildNode(1);
+    ASSERT_EQ(viewpoint->getChildCount(), 1) << "no scan node is made";
+    EXPECT_EQ(objectNames(window.getScanNode()), std::vector<std::string>{"pipeA"});
+    EXPECT_EQ(objectNames(viewpoint), std::vector<std::string>{"pointB"});
+    EXPECT_TRUE(objectNames(root).empty());
+    EXPECT_TRUE(objectNames(window.getCloudBasket()).empty()) << "the cloud basket is never the file's";
+    clearCipherKeys();
+}
+
+// "Add Active Scan": the single-scan window's scan moves with its node into
+// the model's viewpoint; the tree takes the scan from the holder (freed once,
+// with the model), and the single-scan window goes with its holder.
+TEST_F(SingleScanWindowTest, AddingTheActiveScanToAModelMovesItsNodeAndTheTreeOwnsTheScan)
+{
+    threeDrawMulti_c model(false);
+    RotVkNode* viewpoint = addViewpoint(model, "V");
+    {
+        // Nothing to add: a point grid stays where it is.
+        XYZImage grid;
+        fillGrid(grid, 3, 3);
+        TestHolder holder;
+        showGridInSingleWindow(holder.window.get(), 0, &grid);
+        holder.window->activateThreeDrawClass();
+        EXPECT_EQ(viewpoint->addToThisNode(), 0);
+        EXPECT_EQ(holder.deletions, 0);
+        EXPECT_EQ(viewpoint->getChildCount(), 0);
+        EXPECT_EQ(static_cast<ImageNode*>(holder.window->getScanNode())->getImage(), &grid);
+    }
+    {
+        // A holder that keeps its scan: nothing moves, nothing goes.
+        ScanHolder holder;
+        holder.giving = false;
+        showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        holder.window->activateThreeDrawClass();
+        EXPECT_EQ(viewpoint->addToThisNode(), 0);
+        EXPECT_EQ(holder.deletions, 0);
+        ASSERT_NE(holder.window, nullptr);
+        EXPECT_NE(holder.window->getScanNode(), nullptr);
+        EXPECT_EQ(viewpoint->getChildCount(), 0);
+        holder.window.reset();
+    }
+    ScanHolder holder;
+    WZCImage* loaded = holder.scan.get();
+    showScanInSingleWindow(holder.window.get(), 0, loaded);
+    RotVkNode* scanNode = holder.window->getScanNode();
+    holder.window->activateThreeDrawClass();
+    messages().clear();
+    const int states = model.getNamedStateCount();
+    ASSERT_EQ(viewpoint->addToThisNode(), 1);
+    // The viewpoint's first scan was offered for registration (no survey: the
+    // question to add it anyway, answered yes).
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages()[0].first.rfind("No targets match with the survey.", 0), 0u) << messages()[0].first;
+    EXPECT_EQ(holder.deletions, 1) << "the single-scan window went with its holder";
+    EXPECT_EQ(holder.window, nullptr);
+    EXPECT_EQ(holder.scan, nullptr) << "the holder let go of its scan";
+    ASSERT_EQ(viewpoint->getChildCount(), 1);
+    EXPECT_EQ(viewpoint->getChildNode(0), scanNode);
+    EXPECT_EQ(scanNode->getWindow(), &model);
+    EXPECT_EQ(static_cast<ImageNode*>(scanNode)->getImage(), loaded);
+    EXPECT_EQ(activeThreeDrawWindow(), &model);
+    EXPECT_EQ(model.getNamedStateCount(), states + 1);
+    // In the model the node unloads its scan as any scan node does.
+    EXPECT_EQ(scanNode->unloadImage(), 1);
+    EXPECT_EQ(static_cast<ImageNode*>(scanNode)->getImage(), nullptr);
+    // Without an active single-scan window nothing is added.
+    messages().clear();
+    EXPECT_EQ(viewpoint->addToThisNode(), 0);
 }
 
 }  // namespace
