@@ -143,14 +143,14 @@ threeDrawMulti_c::StandardNamesSource& threeDrawMulti_c::standardNamesSource()
 void threeDrawMulti_c::takeDefaultStandards()
 {
     setDefaultModelStandards();
+    // Without an engine no catalogue holds a standard.
     const StandardNamesSource source = standardNamesSource();
-    if (source == nullptr) return;
     // A copy: entries change while the defaults are walked.
     const std::map<int, std::string> defaults = getModelStandards();
     std::vector<std::string> names;
     for (const auto& [type, standard] : defaults) {
         names.clear();
-        source(type, names);
+        if (source != nullptr) source(type, names);
         if (std::find(names.begin(), names.end(), standard) != names.end()) continue;
         // An empty name takes the type's standard away.
         setModelStandard(type, names.empty() ? std::string() : names.front());

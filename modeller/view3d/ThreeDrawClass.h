@@ -1512,9 +1512,9 @@ public:
     // The model standards from the component engine
     // The standard names the component engine holds for an object type
     // code, added to names; answers their count. The program installs the
-    // engine's lookup once the catalogues are open; without one no engine
-    // is asked (no catalogue connection, no warning box) and a new model
-    // keeps the default standards.
+    // engine's lookup with its start-up hooks; without one no engine is
+    // asked (no catalogue connection, no warning box) and, as with an
+    // engine without catalogues, a new model has no standards.
     using StandardNamesSource = int (*)(int typeCode, std::vector<std::string>& names);
     static StandardNamesSource& standardNamesSource();
     // The default standards of a new model, each checked against the

@@ -55,14 +55,11 @@ protected:
     threeDrawMulti_c::StandardNamesSource previousSource = nullptr;
 };
 
-TEST_F(ModelStandards, WithoutAnEngineANewModelKeepsTheDefaultsAndShowsNothing)
+TEST_F(ModelStandards, WithoutAnEngineANewModelHasNoStandardsAndShowsNothing)
 {
     threeDrawMulti_c::standardNamesSource() = nullptr;
     threeDrawMulti_c window(true);
-    std::string standard;
-    EXPECT_EQ(window.getModelStandards().size(), 18u);
-    ASSERT_EQ(window.getModelStandard(ArPIPE, standard), 1);
-    EXPECT_EQ(standard, "ANSIB36.1019");
+    EXPECT_TRUE(window.getModelStandards().empty());
     EXPECT_EQ(boxes, 0);
 }
 
