@@ -57,6 +57,11 @@ TEST(WindowLights, TheRecordsLightsMaterialAndSwitchesReachGL)
         GTEST_SKIP() << "a shown GL view needs a display platform";
     threeDrawMulti_c window(true);
     OglClass widget(&window);
+    // The view goes first: the window forgets it before.
+    struct Detach {
+        threeDrawMulti_c& window;
+        ~Detach() { window.setOglClass(nullptr); }
+    } detach{window};
     if (!showView(window, widget)) GTEST_SKIP() << "no GL context";
 
     // Two lights on (3 and 6), every other off; two-sided lighting.
