@@ -2,6 +2,7 @@
 
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/plans/DXFSingle.h>
+#include <modeller/shell/GlobalVariables.h>
 #include <modeller/view2d/TwoDrawClass.h>
 
 ContainerModel::ContainerModel(std::string name) : fileName(std::move(name)) {}
@@ -13,6 +14,16 @@ ContainerModel::~ContainerModel()
         QObject::disconnect(window, &QObject::destroyed, nullptr, nullptr);
         delete window;
     }
+    // The page outlives the window, whose rows it lists.
+    if (ComponentsBrowserPage* page = browserPage.data())
+        page->getBrowser()->removePage(page);
+}
+
+void modelWindowSize(const GlobalVariables* options, int& width, int& height)
+{
+    if (options == nullptr) return;
+    width = options->DefaultWindowSizeX;
+    height = options->DefaultWindowSizeY;
 }
 
 ContainerS::ContainerS() : image(std::make_unique<WZCImage>()) {}

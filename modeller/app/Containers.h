@@ -8,6 +8,7 @@
 #include <scan/WZCImage.h>
 #include <scan/XYZImage.h>
 
+#include <modeller/shell/ComponentsBrowser.h>
 #include <modeller/view3d/SingleScanWindow.h>
 
 #include <QPointer>
@@ -28,7 +29,16 @@ public:
     // The model's 3D window, owned (null until the window is made).
     QPointer<QWidget> modelWindow;
     int unused = 0;
+    // The model's page in the components browser (the browser owns it);
+    // it goes from the browser after the window.
+    QPointer<ComponentsBrowserPage> browserPage;
 };
+
+class GlobalVariables;
+
+// The contents size of a model's 3D window: the options' default 3D window
+// size (kept as given without options); the frame adds its border.
+void modelWindowSize(const GlobalVariables* options, int& width, int& height);
 
 class BubbleViewer;
 class DXFSingle;

@@ -14,7 +14,9 @@
 #include <modeller/model/RotVkNode.h>
 #include <modeller/model/SatFileReader.h>
 #include <modeller/model/support/SearchPath.h>
+#include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/BrowserEntries.h>
+#include <modeller/shell/ComponentsBrowser.h>
 #include <modeller/shell/GlobalVariables.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
@@ -165,8 +167,20 @@ ThreeDrawFrame* PyxCommandObject::addModelWindow(const std::string& path, std::u
     if (options_)
         window->setHistoryLevel(options_->defaultHistorySize);
     auto* model = new ContainerModel(path);
+    // The model's page in the components browser: the window lists its
+    // rows (annotations among them) there and names its model on it.
+    if (ComponentsBrowser* browser = mainWindow ? mainWindow->getBrowser() : nullptr) {
+        model->browserPage = browser->addPage(fileNamePart(path).c_str());
+        window->setBrowserPage(model->browserPage.data());
+    }
+    int width = 640, height = 480;
+    modelWindowSize(options_.get(), width, height);
     auto* frame = new ThreeDrawFrame(workspace ? workspace->background() : nullptr, std::move(window),
-                                     fileNamePart(path));
+                                     fileNamePart(path), width, height);
+    // The frame is the default 3D window size plus its border and title bar.
+    if (BackingFrame* backing = frame->getFrame())
+        backing->setBorder(width + 2 * BackingFrame::borderThickness,
+                           height + 2 * BackingFrame::borderThickness + BackingFrame::titleHeight, true, -1, -1);
     model->modelWindow = frame;
     models.addTail(model);
     // Closing the window closes the model: its entry goes with it.

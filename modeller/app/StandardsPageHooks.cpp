@@ -27,4 +27,6 @@ void installStandardsPageHooks()
         forgeStandardNames(objectType, names);
         return std::list<std::string>(names.begin(), names.end());
     };
+    // A new model's standards are checked against the same names.
+    threeDrawMulti_c::standardNamesSource() = &forgeStandardNames;
 }

@@ -131,3 +131,28 @@ int getActiveModelDatabaseIndex()
     // Asking does not make a store.
     return model->hasAnnotationStore() && model->getAnnotationStore()->inDatabaseMode() ? 0 : -1;
 }
+
+// ---------------------------------------------------------------- standards
+
+threeDrawMulti_c::StandardNamesSource& threeDrawMulti_c::standardNamesSource()
+{
+    static StandardNamesSource source = nullptr;
+    return source;
+}
+
+void threeDrawMulti_c::takeDefaultStandards()
+{
+    setDefaultModelStandards();
+    // Without an engine no catalogue holds a standard.
+    const StandardNamesSource source = standardNamesSource();
+    // A copy: entries change while the defaults are walked.
+    const std::map<int, std::string> defaults = getModelStandards();
+    std::vector<std::string> names;
+    for (const auto& [type, standard] : defaults) {
+        names.clear();
+        if (source != nullptr) source(type, names);
+        if (std::find(names.begin(), names.end(), standard) != names.end()) continue;
+        // An empty name takes the type's standard away.
+        setModelStandard(type, names.empty() ? std::string() : names.front());
+    }
+}

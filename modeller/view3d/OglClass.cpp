@@ -627,6 +627,11 @@ void OglClass::drawScene(int mode)
 
 void OglClass::setUpLights()
 {
+    // A window lights its view from its option record.
+    if (window != nullptr) {
+        window->setUpLights();
+        return;
+    }
     const GLfloat ambient[] = {0.5f, 0.0f, 0.5f, 1.0f}, diffuse[] = {0.4f, 0.4f, 0.4f, 1.0f},
                   specular[] = {0.1f, 0.1f, 0.1f, 1.0f};
     glMaterialfv(GL_FRONT, GL_AMBIENT, ambient);

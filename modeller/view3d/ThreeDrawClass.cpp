@@ -41,9 +41,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <GL/gl.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -118,6 +121,50 @@ RotVkNode* threeDrawClass_c::getCloudBasket() const
 }
 
 RotVkNode* threeDrawClass_c::getClipboard() const { return worldView != nullptr ? worldView->getChildNode(1) : nullptr; }
+
+// ---------------------------------------------------------------- lights
+
+namespace {
+// Where the record's further lighting values keep the front material's
+// ambient colour and shininess, the light model's ambient colour and the
+// two-sided switch.
+constexpr int frontAmbientValues = 0;
+constexpr int shininessValue = 8;
+constexpr int modelAmbientValues = 9;
+constexpr int twoSidedValue = 13;
+}  // namespace
+
+void threeDrawClass_c::setUpLights()
+{
+    glMaterialfv(GL_FRONT, GL_AMBIENT, lightingValues + frontAmbientValues);
+    glMaterialfv(GL_FRONT, GL_DIFFUSE, objectColour);
+    glMaterialfv(GL_FRONT, GL_SPECULAR, objectSpecular);
+    // GL takes shininess in 0 to 128 only.
+    glMaterialf(GL_FRONT, GL_SHININESS, std::clamp(lightingValues[shininessValue], 0.0f, 128.0f));
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, lightingValues + modelAmbientValues);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, lightingValues[twoSidedValue] != 0.0f ? GL_TRUE : GL_FALSE);
+    for (int i = 0; i < 8; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        const LightRecord& record = lightTable[i];
+        glLightfv(light, GL_AMBIENT, record.ambient);
+        glLightfv(light, GL_DIFFUSE, record.diffuse);
+        glLightfv(light, GL_SPECULAR, record.specular);
+        glLightfv(light, GL_POSITION, record.position);
+    }
+    glEnable(GL_LIGHTING);
+    for (int i = 0; i < 8; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        if (lightTable[i].on)
+            glEnable(light);
+        else
+            glDisable(light);
+    }
+    // Half-tone drawing (a one-pixel checkerboard) for whatever enables the stipple.
+    GLubyte checkerboard[128];
+    for (int row = 0; row < 32; ++row)
+        for (int b = 0; b < 4; ++b) checkerboard[row * 4 + b] = (row % 2 == 0) ? 0xAA : 0x55;
+    glPolygonStipple(checkerboard);
+}
 
 void threeDrawClass_c::setViewpointNode(RotVkNode* node)
 {
@@ -350,6 +397,8 @@ bool threeDrawClass_c::isNameFree(const char* name, int) const
 
 threeDrawMulti_c::threeDrawMulti_c(bool newModel)
 {
+    // The standards a model starts with, as far as the catalogues hold them.
+    takeDefaultStandards();
     createTree();
     // A new model finds its files afresh.
     clearSearchPathCache();

@@ -421,7 +421,9 @@ public:
     virtual void paint() { repaint(); }
     virtual void swapBuffers() {}
     virtual int screenPick(Vector& /*out*/, int /*x*/, int /*y*/, int /*flag*/) { return 0; }
-    virtual void setUpLights() {}
+    // The option record's material, light model and eight lights, lighting
+    // on, and the one-pixel checkerboard stipple.
+    virtual void setUpLights();
     virtual void drawPickedPoints() {}
     // The object under the pointer in the armed pick store becomes the only
     // highlighted one when it is not the one highlighted last.
@@ -1545,6 +1547,20 @@ public:
     // the list, objects belonging nowhere join "Lost Objects", and the
     // window's model read is completed (its plan); answers 1.
     int buildFromEntityList(ENTITY_LIST& list) override;
+
+    // The model standards from the component engine
+    // The standard names the component engine holds for an object type
+    // code, added to names; answers their count. The program installs the
+    // engine's lookup with its start-up hooks; without one no engine is
+    // asked (no catalogue connection, no warning box) and, as with an
+    // engine without catalogues, a new model has no standards.
+    using StandardNamesSource = int (*)(int typeCode, std::vector<std::string>& names);
+    static StandardNamesSource& standardNamesSource();
+    // The default standards of a new model, each checked against the
+    // engine's names for its type: the default stays when the engine holds
+    // it, else the first name the engine lists is taken, else (no names)
+    // the type has no standard.
+    void takeDefaultStandards();
 };
 
 // The active model window's frame made width + 8 wide (resizeFrameWidth);
