@@ -17,6 +17,7 @@
 #include "core/fit/RobustFitter.h"
 #include "core/fit/ShapeFits.h"
 #include "modeller/bubble/BubbleSections.h"
+#include "modeller/bubble/FitWaitCursor.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/entities/ComponentConnection.h"
@@ -57,28 +58,6 @@ public:
 
 private:
     FitterMessageHook saved;
-};
-
-// The wait cursor for as long as it lives; lifted for a question.
-class WaitCursor {
-public:
-    WaitCursor() { on(); }
-    ~WaitCursor() { off(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    void on()
-    {
-        if (!shown) setWaitCursor();
-        shown = true;
-    }
-    void off()
-    {
-        if (shown) restoreCursor();
-        shown = false;
-    }
-
-private:
-    bool shown = false;
 };
 
 Vector transformColumn(const double m[16], const Vector& p)
@@ -246,7 +225,7 @@ namespace {
 // name's "d") is kept for the next round sections of the run.
 ThreeDEntity* roundSectionFromFit(Delta<int>& delta, const PipeFitPlace& place, const PipeCorridorFit& fit,
                                   const Vector& p, const Vector& q, const Vector& guess, double& standardDiameter,
-                                  std::string& standardName)
+                                  std::string& standardName, FitWaitCursor& cursor)
 {
     delta.releaseBuffers();
     const SectionCatalogue& catalogue = sectionCatalogue();
@@ -264,7 +243,9 @@ ThreeDEntity* roundSectionFromFit(Delta<int>& delta, const PipeFitPlace& place, 
     // the end of the first pick, the section reaches to the second.
     const Vector along(rotation[0], rotation[1], rotation[2]);
     const Vector placement = (a - b) * along >= 0 ? a : b;
+    cursor.lift();
     const std::string name = catalogue.choose({ArROUND_SECTION}, 2 * fit.radius, -1);
+    cursor.resume();
     standardName = name;
     if (name.empty()) return nullptr;
     std::string standard;
@@ -315,7 +296,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
         if (window->getModelStandard(pipeStandardType, path) >= 0 && !window->checkStandardSet(path.c_str()))
             return nullptr;
     }
-    WaitCursor cursor;
+    FitWaitCursor cursor;
     const SpinePoint<int>& first = delta.spine.front();
     const SpinePoint<int>& last = delta.spine.back();
     const SpinePoint<int>& middle = delta.spine[delta.spine.size() / 2];
@@ -326,7 +307,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
 
     PipeCorridorFit fit;
     if (!fitPipeCorridor(delta, p, axis, range, fit)) {
-        cursor.off();
+        cursor.lift();
         showMessage(insufficientData, 7);
         return nullptr;
     }
@@ -340,14 +321,14 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
         if (kind == 2 && window) {
             std::string path;
             if (window->getModelStandard(pipeStandardType, path) < 0) {
-                cursor.off();
+                cursor.lift();
                 std::string name;
                 double diameter = 2 * fit.radius;
                 if (!chooseStandardPipe(window, name, diameter) || name.empty()) {
                     delta.releaseBuffers();
                     return nullptr;
                 }
-                cursor.on();
+                cursor.resume();
                 break;
             }
         }
@@ -355,14 +336,14 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
             const double fitted = 2 * fit.radius;
             PipeCorridorFit refit;
             if (!refitPipeToDiameter(delta, fit, range, standardDiameter, refit)) {
-                cursor.off();
+                cursor.lift();
                 delta.releaseBuffers();
                 showMessage(insufficientData, 7);
                 return nullptr;
             }
             const std::string pipeD = groupPipeD();
             if (!pipeD.empty() && pipeD != "Unspecified" && !standardDiameterAgrees(fitted, 2 * refit.radius)) {
-                cursor.off();
+                cursor.lift();
                 delta.releaseBuffers();
                 const std::string text =
                     "Fitted size: " + filterUnitsString(fitted, true) + ", standard size: " +
@@ -374,10 +355,8 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
             fit.end = refit.end;
             fit.radius = refit.radius;
         }
-        if (place.measureKind == 6) {
-            cursor.off();
-            return roundSectionFromFit(delta, place, fit, p, q, axis, standardDiameter, standardName);
-        }
+        if (place.measureKind == 6)
+            return roundSectionFromFit(delta, place, fit, p, q, axis, standardDiameter, standardName, cursor);
         if (place.measureKind != 5 && kind != 2) break;
         if (standardDiameter > 0) break;
 
@@ -391,10 +370,10 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
             name = pipeD;
             diameter = nominal;
         } else {
-            cursor.off();
+            cursor.lift();
         }
         const bool chosen = chooseStandardPipe(window, name, diameter);
-        cursor.on();
+        cursor.resume();
         if (!chosen || name.empty()) {
             delta.releaseBuffers();
             return nullptr;
@@ -422,7 +401,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
     pipeEndsOnAxis(p, q, fit, pipeworkFitConstraints, nodeToWorld, a, b);
     delta.releaseBuffers();
     if (vectorLength(a - b) <= 0.02) {
-        cursor.off();
+        cursor.lift();
         appendMeasurementLog("Measurement failed - pipe too short");
         return nullptr;
     }
@@ -438,7 +417,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
     if (outline.size() == 4) drawFittedOutline(place.view, outline);
 
     if (!place.node) {
-        cursor.off();
+        cursor.lift();
         return nullptr;
     }
     PipeObject* pipe = nullptr;
@@ -455,7 +434,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
     pipe->getEndPoint(to, nullptr);
     if (vectorLength(from - to) <= 0.02) {
         delete pipe;
-        cursor.off();
+        cursor.lift();
         appendMeasurementLog("Measurement failed");
         return nullptr;
     }
@@ -471,7 +450,7 @@ ThreeDEntity* fitPipeFromTrace(Delta<int>& delta, const PipeFitPlace& place, dou
     for (const std::string& line :
          pipeReportLines(start, end, place.withDiameter, filterUnitsString(2 * fit.radius, false), printUnits()))
         appendMeasurementLog(line.c_str());
-    cursor.off();
+    cursor.lift();
     return pipe;
 }
 
@@ -493,7 +472,7 @@ template ThreeDEntity* Delta<int>::fitPipe(BubbleViewer*, double&, double&, int,
 ThreeDEntity* fitPickedPlane(TraceScan* scan, const PipeFitPlace& place, const Object& object)
 {
     if (!scan || !place.node) return nullptr;
-    WaitCursor cursor;
+    FitWaitCursor cursor;
     std::vector<Vector> points;
     std::vector<std::pair<int, int>> pixels;
     for (const Node<WayPoint>* at = object.wayPoints.head; at; at = at->next) {

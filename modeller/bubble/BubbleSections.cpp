@@ -18,6 +18,7 @@
 #include "core/fit/RobustFitter.h"
 #include "modeller/bubble/BubblePipeFit.h"
 #include "modeller/bubble/BubblePipeTracing.h"
+#include "modeller/bubble/FitWaitCursor.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "scan/WZCImage.h"
@@ -762,41 +763,11 @@ std::vector<int> sectionCategories(int kind)
     }
 }
 
-namespace {
-
-// The wait cursor over a section fit: set while the fit measures and builds,
-// lifted while the user chooses the section, and taken away however the fit
-// ends.
-class SectionFitCursor {
-public:
-    SectionFitCursor() { resume(); }
-    ~SectionFitCursor() { lift(); }
-    SectionFitCursor(const SectionFitCursor&) = delete;
-    SectionFitCursor& operator=(const SectionFitCursor&) = delete;
-    void resume()
-    {
-        if (shown || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        shown = true;
-    }
-    void lift()
-    {
-        if (!shown) return;
-        QGuiApplication::restoreOverrideCursor();
-        shown = false;
-    }
-
-private:
-    bool shown = false;
-};
-
-}  // namespace
-
 ThreeDEntity* fitSectionFromTrace(Delta<int>& delta, const PipeFitPlace& place, int kind, int orientation)
 {
     const std::vector<int> categories = sectionCategories(kind);
     if (categories.empty()) return nullptr;
-    SectionFitCursor cursor;
+    FitWaitCursor cursor;
     SectionFace face;
     if (!measureSectionFace(delta, face)) return nullptr;
     SectionDepth depth;

@@ -242,8 +242,11 @@ void TvBubbleView::setViewMode(int mode)
     if (mode == 0 || mode == 1) viewMode = mode;
     if (viewMode == 0) {
         rotation = 0;
+        if (!zoomWindow) setViewerMaximumSize(1024, 768);
         visibleColumnsChanged(1, 0, bubbleWidth);
         zoom = 2.0;
+    } else if (!zoomWindow) {
+        setViewerMaximumSize(bubbleWidth, bubbleHeight);
     }
     viewChanged();
     mapStale = true;
@@ -572,7 +575,10 @@ void TvBubbleView::zoomIn()
     } else if (zoom < 32) {
         zoom += 1.5;
     }
-    if (!zoomWindow) zoom = std::clamp(zoom, 1.0, 32.0);
+    // Within [1, 32], except that a flat window that magnifies (zoom window,
+    // child window) goes below 1.
+    zoom = std::min(zoom, 32.0);
+    if (!isFlatView() || !(zoomWindow || isChildViewer())) zoom = std::max(zoom, 1.0);
     viewChanged();
     if (isInsideWindow(lastX, lastY)) {
         int c = 0, r = 0;
@@ -2289,12 +2295,23 @@ int BubbleViewer::fitTargetPlateInBox()
     return 1;
 }
 
+namespace {
+bool hasUnfilledColumns(BubbleStore* store)
+{
+    const uint8_t* filled = store->filledColumns();
+    const int width = store->getWidth();
+    return filled && width > 0 && std::find(filled, filled + width, uint8_t(0)) != filled + width;
+}
+} // namespace
+
 void BubbleViewer::showImage()
 {
     imageShown = true;
     if (view) {
-        // A bubble built from the scan gets its remaining columns now.
-        if (BubbleStore* store = getStore(); store && store->filledColumns() && columnStep > 1) {
+        // A bubble built from the scan gets its remaining columns now. The
+        // store's marks tell: a viewer opened on data another viewer shares
+        // has no fill step of its own to go by.
+        if (BubbleStore* store = getStore(); store && hasUnfilledColumns(store)) {
             initialising = view->getViewMode() == 0;
             initialiseColumns(1, 0, store->getWidth(), false);
             initialising = false;

@@ -319,6 +319,9 @@ protected:
     // it for every pixel only then).
     virtual bool hasOverlayColours() const { return false; }
     virtual bool isChildViewer() { return false; }
+    // The largest contents the viewer's frame may take (nothing without a
+    // viewer).
+    virtual void setViewerMaximumSize(int, int) {}
     virtual void buildFlatSampleMap();
     // A zoom window wider or higher than its picture at the zoom takes the
     // picture's size (image and map made again).
@@ -525,6 +528,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void imageRendering() override;
+    // A child viewer's view and a zoom window magnify below zoom 1.
+    bool isChildViewer() override { return isChildView(); }
+    void setViewerMaximumSize(int width, int height) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

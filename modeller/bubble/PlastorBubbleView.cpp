@@ -12,6 +12,7 @@
 #include "core/TextFunctions.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/shell/BackingFrame.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -295,6 +296,12 @@ void PlastorBubbleView::stopRecording()
     std::string error;
     if (saveRecordedViews(QDir::currentPath().toStdString(), error).empty())
         showMessageString("The recorded views were not saved.\n" + error, 0);
+}
+
+void PlastorBubbleView::setViewerMaximumSize(int width, int height)
+{
+    if (BubbleViewer* viewer = owningViewer(); viewer && viewer->getFrame())
+        viewer->getFrame()->setMaximumSize(width, height);
 }
 
 void PlastorBubbleView::imageRendering()

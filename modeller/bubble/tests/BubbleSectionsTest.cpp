@@ -602,3 +602,50 @@ TEST_F(BubbleStructuralRun, TheWaitCursorIsShownDuringTheFitButNotWhileTheUserCh
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored on every path: " << c.chosen;
     }
 }
+
+TEST_F(BubbleStructuralRun, ARoundSectionShowsTheWaitCursorDuringTheFitButNotWhileTheUserChooses)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // A round member of 0.1 m before a wall, picked on its front.
+    SyntheticTraceScan pipes(-20, 20, -25, 25, 0.05);
+    pipes.walls.push_back(TraceWall{Vector(0, 1, 0), 4.0});
+    pipes.cylinders.push_back(TraceCylinder{Vector(0, 3, 0), Vector(1, 0, 0), 0.05});
+    pipes.cast();
+    MeasuringLineDataT rounds;
+    auto* object = new Object(SectionRound);
+    for (double x : {0.4, -0.4}) {
+        auto* w = new WayPoint(true);
+        const TracePixel px = pipes.pixelOf(Vector(x, 2.95, 0));
+        w->x = px.column;
+        w->y = px.row;
+        object->addWayPoint(w);
+    }
+    rounds.objects.addTail(object);
+    struct Case {
+        const char* chosen;
+        bool made;
+    };
+    for (const Case& c : {Case{"d+0.1-cn+CHS100", true}, Case{"", false}, Case{"NOT-IN-CATALOGUE", false}}) {
+        static std::string answer;
+        answer = c.chosen;
+        overriddenWhileChoosing = true;
+        overriddenWhileChecking = false;
+        sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
+            cursorWhile(overriddenWhileChoosing);
+            return answer;
+        };
+        sectionCatalogue().isKnown = [](const std::string& name, const std::string&) {
+            shapeWhileChecking = cursorWhile(overriddenWhileChecking);
+            return name == "d+0.1-cn+CHS100";
+        };
+        const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(&pipes, place, rounds);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0] != nullptr, c.made) << c.chosen;
+        EXPECT_FALSE(overriddenWhileChoosing) << "the user chooses with the ordinary cursor";
+        if (*c.chosen) {
+            EXPECT_TRUE(overriddenWhileChecking) << "the wait cursor comes back after the choice";
+            EXPECT_EQ(shapeWhileChecking, Qt::WaitCursor);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored on every path: " << c.chosen;
+    }
+}
