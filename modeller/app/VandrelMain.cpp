@@ -4,6 +4,7 @@
 #include "PyxInterface.h"
 #include "GlobalOptionsHooks.h"
 #include "StandardsPageHooks.h"
+#include "ViewServices.h"
 #include "VxWorkSpace.h"
 
 #include <CommandLineSwitches.h>
@@ -199,6 +200,8 @@ void registerGuiServices()
     installBubbleSectionCatalogue();  // the bubble views' structural sections
     // The options' "Standards" page reads and sets the active model's standards.
     installStandardsPageHooks();
+    // The components browser finds a model's window by its page.
+    installModelWindowQueries();
     // The Global Options dialog behind the file search, mask and coordinate options.
     installGlobalOptionsHooks();
     // The point exports of the 3D windows report into the progress box.

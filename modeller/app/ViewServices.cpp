@@ -7,6 +7,7 @@
 #include <modeller/model/ImageNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ThreeDrawFrame.h>
 #include <scan/WZCImage.h>
 
 #include <iostream>
@@ -22,6 +23,32 @@ ModelWindowQueries& modelWindowQueries()
     static ModelWindowQueries queries;
     return queries;
 }
+
+namespace {
+
+// The model held by a frame the model windows made (a model's frame is a
+// ThreeDrawFrame round a model window); null for any other widget.
+threeDrawMulti_c* modelInFrame(QWidget* widget)
+{
+    auto* frame = dynamic_cast<ThreeDrawFrame*>(widget);
+    return frame != nullptr ? dynamic_cast<threeDrawMulti_c*>(frame->getWindow()) : nullptr;
+}
+
+ComponentsBrowserPage* pageOfModelFrame(QWidget* widget)
+{
+    threeDrawMulti_c* model = modelInFrame(widget);
+    return model != nullptr ? model->getBrowserPage() : nullptr;
+}
+
+int colourOfModelFrame(QWidget* widget)
+{
+    threeDrawMulti_c* model = modelInFrame(widget);
+    return model != nullptr ? threeDrawClass_c::getBorderColourOf(model) : -1;
+}
+
+}  // namespace
+
+void installModelWindowQueries() { modelWindowQueries() = {pageOfModelFrame, colourOfModelFrame}; }
 
 void setActiveHolderNameSource(ActiveHolderNameSource source) { holderNameSource = source; }
 

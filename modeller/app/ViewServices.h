@@ -38,3 +38,6 @@ struct ModelWindowQueries {
     int (*borderColour)(QWidget* window) = nullptr;
 };
 ModelWindowQueries& modelWindowQueries();
+// Installs the model windows' own answers: a model's frame tells its
+// window's browser page and border colour.
+void installModelWindowQueries();

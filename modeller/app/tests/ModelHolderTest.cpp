@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "PyxCommandObject.h"
+#include "ViewServices.h"
 
 #include <BrowserEntries.h>
 #include <modeller/annotations/Annotation.h>
@@ -101,6 +102,23 @@ TEST_F(ModelHolderTest, ANewModelListsItsAnnotationsOnItsOwnBrowserPageWhichGoes
     delete holder;
     EXPECT_EQ(browser->pageCount(), pagesBefore + 1);
     EXPECT_EQ(browser->page(browser->pageCount() - 1), other->getBrowserPage());
+}
+
+// The components browser finds a model's window by its page: its frame
+// colour, and nothing for a page no model has.
+TEST_F(ModelHolderTest, ABrowserPageFindsItsModelsWindowColour)
+{
+    installModelWindowQueries();
+    ThreeDrawFrame* first = newModel("plant");
+    ASSERT_NE(first, nullptr) << (messages.empty() ? std::string() : messages.back());
+    auto* model = dynamic_cast<threeDrawMulti_c*>(first->getWindow());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(modelWindowQueries().page(first), model->getBrowserPage());
+    EXPECT_EQ(real->getModelWindowColour(model->getBrowserPage()), model->getBorderColour());
+    ComponentsBrowserPage* stray = window->getBrowser()->addPage("yard");
+    EXPECT_EQ(real->getModelWindowColour(stray), -1);
+    EXPECT_EQ(modelWindowQueries().page(window.get()), nullptr);
+    modelWindowQueries() = {};
 }
 
 }  // namespace
