@@ -10,6 +10,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+#include "modeller/orthophoto/tests/FakeScan.h"
 
 #include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
@@ -248,6 +249,38 @@ TEST_F(SingleScanAddTest, APointGridIsCopiedAtItsScannerPoseInTheModelsFrame)
     ASSERT_NE(holder.window, nullptr);
     EXPECT_EQ(holder.window->getScanNode(), own);
     EXPECT_EQ(static_cast<ImageNode*>(own)->getImage(), shown);
+}
+
+// An image that is neither a converted scan nor a point grid has no pose of
+// its own: its copy sits at the viewpoint's origin, and a model without a
+// frame yet takes its frame from where the image was shown.
+TEST_F(SingleScanAddTest, AnotherImageIsCopiedToTheViewpointsOrigin)
+{
+    for (const bool framed : {false, true}) {
+        SCOPED_TRACE(framed ? "model with a frame" : "model without a frame");
+        window = std::make_unique<threeDrawMulti_c>(true);
+        RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+        Vector set;
+        if (framed) window->getSystemTranslation(set, Vector(1, 2, 3));
+        Holder holder(scanFile());
+        holder.scan = std::make_unique<FakeScan>(2, 2);
+        showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        RotVkNode* own = holder.window->getScanNode();
+        own->setTransform(Vector(0, 0, 0.5), Vector(5, 6, 7));
+        holder.window->activateThreeDrawClass();
+
+        ASSERT_EQ(viewpoint->addToThisNode(), 1);
+        ASSERT_EQ(viewpoint->getChildCount(), 1);
+        RotVkNode* copy = viewpoint->getChildNode(0);
+        EXPECT_NE(copy, own);
+        expectNear(copy->getTranslation(), Vector());
+        expectNear(copy->getRotation(), Vector());
+        Vector frame;
+        window->getSystemTranslation(frame, Vector(9, 9, 9));
+        expectNear(frame, framed ? Vector(1, 2, 3) : Vector(5, 6, 7));
+        EXPECT_EQ(holder.deletions, 0) << "the single-scan window stays";
+        EXPECT_EQ(holder.window->getScanNode(), own);
+    }
 }
 
 }  // namespace
