@@ -206,7 +206,9 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
     } else {
         setFullTransform(Vector(), Vector());
         if (image != nullptr && image->hasScannerPose()) {
-            t = image->getScannerPosition() - systemTranslationOf(window);
+            // Placed in the frame of the model it joins, not of the window
+            // it is still shown in.
+            t = image->getScannerPosition() - systemTranslationOf(model);
             r = image->getScannerOrientation();
             setFullTransform(r, t);
             rotationOut = r;

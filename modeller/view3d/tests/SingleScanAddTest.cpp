@@ -283,4 +283,29 @@ TEST_F(SingleScanAddTest, AnotherImageIsCopiedToTheViewpointsOrigin)
     }
 }
 
+// A scan added without registration (no survey, the user goes on) keeps its
+// scanner pose, taken into the frame of the model it joins.
+TEST_F(SingleScanAddTest, AnUnregisteredScanSitsAtItsPoseInTheModelsFrame)
+{
+    RotVkNode* viewpoint = addViewpointAt("V1", Vector(), Vector());
+    Vector set;
+    window->getSystemTranslation(set, Vector(100, 200, 10));
+    Holder holder(scanFile());
+    holder.scan = surveyedScan(0.0, Vector());
+    auto* scan = static_cast<WZCImage*>(holder.scan.get());
+    scan->setScannerPose(Vector(103, 198, 11), Vector(0, 0, 0.25), true);
+    ASSERT_TRUE(scan->hasScannerPose());
+    showScanInSingleWindow(holder.window.get(), 0, scan);
+    RotVkNode* scanNode = holder.window->getScanNode();
+    holder.window->activateThreeDrawClass();
+    messages().clear();
+
+    ASSERT_EQ(viewpoint->addToThisNode(), 1);
+    EXPECT_TRUE(asked("No targets match with the survey."));
+    ASSERT_EQ(viewpoint->getChildCount(), 1);
+    EXPECT_EQ(viewpoint->getChildNode(0), scanNode);
+    expectNear(scanNode->getTranslation(), Vector(3, -2, 1));
+    expectNear(scanNode->getRotation(), Vector(0, 0, 0.25));
+}
+
 }  // namespace
