@@ -107,7 +107,11 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
     if (viewpoint == nullptr) viewpoint = getParentNode();
     TargetMap survey, others;
     std::set<std::string> repeated;
-    RotVkNode* world = getWorldView();
+    // The survey and the placed scans are those of the model the scan joins:
+    // the viewpoint's window, which need not be the node's own (a scan added
+    // from a single-scan window, which has no survey, is still in that one).
+    threeDrawClass_c* model = viewpoint != nullptr && viewpoint->getWindow() != nullptr ? viewpoint->getWindow() : window;
+    RotVkNode* world = model != nullptr ? model->getRootNode() : nullptr;
     TargetTable* scanTargets = image != nullptr ? image->getTargetTable() : nullptr;
     if (image != nullptr && world != nullptr) {
         collectModelPointTargets(world, world, survey, repeated);
@@ -133,7 +137,7 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
     bool result = true;
     bool registered = false;
     RegistrationResult engine, second;
-    const std::string modelName = modelNameOf(window);
+    const std::string modelName = modelNameOf(model);
     const bool mayName = !modelName.empty() && nameUnnamedTargets();
     for (int pass = 0; pass < 16; ++pass) {
         engine = RegistrationResult();
@@ -202,7 +206,9 @@ bool ImageNode::registration(Vector& rotationOut, Vector& translationOut, RotVkN
     } else {
         setFullTransform(Vector(), Vector());
         if (image != nullptr && image->hasScannerPose()) {
-            t = image->getScannerPosition() - systemTranslationOf(window);
+            // Placed in the frame of the model it joins, not of the window
+            // it is still shown in.
+            t = image->getScannerPosition() - systemTranslationOf(model);
             r = image->getScannerOrientation();
             setFullTransform(r, t);
             rotationOut = r;

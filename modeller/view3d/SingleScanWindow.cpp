@@ -7,6 +7,7 @@
 #include "ThreeDrawClass.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
@@ -146,14 +147,53 @@ void releaseHolderScan(threeDrawSingle_c* window)
     if (owner->releaseScan(node->getImage())) node->own();
 }
 
+namespace {
+
+// A point grid (or any image that is not a converted scan) joins the model
+// as a copy of the single-scan window's node; the window keeps its own.
+RotVkNode* copySingleWindowScanTo(threeDrawSingle_c* single, ImageNode* node, threeDrawClass_c* model,
+                                  RotVkNode* viewpoint)
+{
+    ImageInterface* image = node->getImage();
+    ImageNode* copy = node->copyNode(viewpoint);
+    if (copy == nullptr) return nullptr;
+    Vector system;
+    if (image->isPointGrid()) {
+        // The grid is drawn in the model as sparsely as it was on its own.
+        model->setOglClassSubDraw(single->getOglClassSubDraw());
+        // Placed at the grid's stored scanner pose in the model's frame.
+        model->getSystemTranslation(system, image->getScannerPosition());
+        copy->setTransform(image->getScannerOrientation(), image->getScannerPosition() - system);
+    } else {
+        // An image without a pose of its own: the model's frame starts at
+        // the copy when the model has none yet, and the copy sits at its
+        // viewpoint's origin.
+        model->getSystemTranslation(system, copy->getTranslation());
+        copy->setTransform(Vector(), Vector());
+    }
+    copy->refreshMatrices();
+    return copy;
+}
+
+}  // namespace
+
 RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint)
 {
     auto* single = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
     threeDrawClass_c* model = viewpoint != nullptr ? viewpoint->getWindow() : nullptr;
     if (single == nullptr || model == nullptr || model == single || viewpoint->getLevel() != 1) return nullptr;
     auto* node = dynamic_cast<SingleScanNode*>(single->getScanNode());
-    // Only a converted scan moves with its node; a point grid is not moved.
-    if (node == nullptr || dynamic_cast<WZCImage*>(node->getImage()) == nullptr) return nullptr;
+    if (node == nullptr || node->getImage() == nullptr) return nullptr;
+    // Several selected partial boxes cannot stand for the scan in a model:
+    // the whole scan goes in, on the user's word. A single box is the
+    // region the scan is added with.
+    if (node->getImage()->getPartialBoxCount() > 1 &&
+        modelMessage("You have selected multiple partials. These will be ignored and\nthe entire Scan will be added. "
+                     "Do you wish to continue with add?",
+                     3) != 1)
+        return nullptr;
+    if (dynamic_cast<WZCImage*>(node->getImage()) == nullptr)
+        return copySingleWindowScanTo(single, node, model, viewpoint);
     // The first scan of a viewpoint places it; later ones join it as placed.
     if (viewpoint->getChildCount() == 0) {
         Vector rotation, translation;

@@ -40,9 +40,12 @@ void releaseHolderScan(threeDrawSingle_c* window);
 // window's converted scan (registered into the viewpoint when it is the
 // viewpoint's first) moves with its node under the viewpoint, the tree
 // takes the scan from the holder, and the single-scan window goes with its
-// holder. Null, with nothing moved, without an active single-scan window
-// showing a converted scan, when the registration is declined or when the
-// holder keeps its scan.
+// holder. A point grid (or another image) joins the viewpoint as a copy of
+// the node, placed in the model's frame, and the window stays. Several
+// selected partial boxes are given up for the whole scan only on the user's
+// word. Null, with nothing moved, without an active single-scan window
+// showing an image, when the user declines, when the registration is
+// declined or when the holder keeps its scan.
 class RotVkNode;
 RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint);
 // Puts a loaded scan (or point grid) into the window's scan node: the

@@ -277,14 +277,17 @@ TEST_F(SingleScanWindowTest, AddingTheActiveScanToAModelMovesItsNodeAndTheTreeOw
     threeDrawMulti_c model(false);
     RotVkNode* viewpoint = addViewpoint(model, "V");
     {
-        // Nothing to add: a point grid stays where it is.
+        // A point grid is not moved: the model takes a copy of its own.
         XYZImage grid;
         fillGrid(grid, 3, 3);
         TestHolder holder;
         showGridInSingleWindow(holder.window.get(), 0, &grid);
         holder.window->activateThreeDrawClass();
-        EXPECT_EQ(viewpoint->addToThisNode(), 0);
+        RotVkNode* grids = addViewpoint(model, "G");
+        EXPECT_EQ(grids->addToThisNode(), 1);
         EXPECT_EQ(holder.deletions, 0);
+        ASSERT_EQ(grids->getChildCount(), 1);
+        EXPECT_NE(static_cast<ImageNode*>(grids->getChildNode(0))->getImage(), &grid);
         EXPECT_EQ(viewpoint->getChildCount(), 0);
         EXPECT_EQ(static_cast<ImageNode*>(holder.window->getScanNode())->getImage(), &grid);
     }
