@@ -1,0 +1,115 @@
+// A model window built from a read entity list: its busy state and the
+// building switch while it builds, and the plan view the model's layout
+// settings keep.
+#include "modeller/model/tests/ModelTreeFixture.h"
+
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
+#include "modeller/view3d/ModelBuild.h"
+#include "modeller/view3d/ThreeDrawClass.h"
+
+#include "kernel/ENTITY_LIST.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+int togglesStored = 0;
+void countToggles(threeDrawMulti_c*, int, bool, bool, bool) { ++togglesStored; }
+
+struct SeenDuringBuild {
+    bool called = false;
+    bool building = false;
+    int togglesStored = 0;
+};
+SeenDuringBuild seen;
+StoredPlanView viewToGive;
+bool giveView = false;
+
+bool storedView(threeDrawMulti_c* window, StoredPlanView& view)
+{
+    seen.called = true;
+    seen.building = isBuildingModel();
+    const int before = togglesStored;
+    window->storePlanDisplaySettings(true, true, true);
+    seen.togglesStored = togglesStored - before;
+    if (giveView) view = viewToGive;
+    return giveView;
+}
+
+class ModelWindowBuildTest : public ModelTreeTest {
+protected:
+    void SetUp() override
+    {
+        ModelTreeTest::SetUp();
+        testApplication();
+        togglesStored = 0;
+        seen = {};
+        giveView = false;
+        threeDrawMulti_c::PlanSettingsHooks hooks;
+        hooks.storeToggles = countToggles;
+        previousHooks = threeDrawMulti_c::setPlanSettingsHooks(hooks);
+        previousSource = setStoredPlanViewSource(storedView);
+        window = std::make_unique<threeDrawMulti_c>(false);
+    }
+    void TearDown() override
+    {
+        setActiveThreeDrawWindow(nullptr);
+        window.reset();
+        setStoredPlanViewSource(previousSource);
+        threeDrawMulti_c::setPlanSettingsHooks(previousHooks);
+        ModelTreeTest::TearDown();
+    }
+    std::unique_ptr<threeDrawMulti_c> window;
+    threeDrawMulti_c::PlanSettingsHooks previousHooks;
+    StoredPlanViewSource previousSource = nullptr;
+};
+
+TEST_F(ModelWindowBuildTest, TheWindowIsBusyAndTheSwitchOnOnlyWhileItBuilds)
+{
+    ENTITY_LIST list;
+    EXPECT_FALSE(isBuildingModel());
+    EXPECT_EQ(window->buildFromEntityList(list), 1);
+    ASSERT_TRUE(seen.called);
+    EXPECT_TRUE(seen.building);
+    // Nothing the build does to the plans reaches the layout settings.
+    EXPECT_EQ(seen.togglesStored, 0);
+    EXPECT_FALSE(isBuildingModel());
+    window->storePlanDisplaySettings(true, false, true);
+    EXPECT_EQ(togglesStored, 1);
+}
+
+TEST_F(ModelWindowBuildTest, AStoredPlanViewIsAppliedAndItsPlanMadeActive)
+{
+    ENTITY_LIST list;
+    giveView = true;
+    viewToGive.x = 4;
+    viewToGive.y = 5;
+    viewToGive.z = 6;
+    viewToGive.zoom = 2.5f;
+    viewToGive.planIndex = 0;
+    window->buildFromEntityList(list);
+    ASSERT_EQ(window->getPlanCount(), 1);
+    EXPECT_EQ(window->getActivePlanIndex(), 1);
+    // The plan's view is the model view's eye.
+    const Vector eye = window->getEyePosition();
+    EXPECT_DOUBLE_EQ(eye.x, 4.0);
+    EXPECT_DOUBLE_EQ(eye.y, 5.0);
+    EXPECT_DOUBLE_EQ(eye.z, 6.0);
+}
+
+// A stored zoom of 0 is no view: the plans keep the view they were made
+// with (the scan-site fitting leaves a model without sites alone).
+TEST_F(ModelWindowBuildTest, AStoredPlanViewWithoutZoomIsNotApplied)
+{
+    ENTITY_LIST list;
+    giveView = true;
+    viewToGive.zoom = 0;
+    viewToGive.x = 4;
+    window->buildFromEntityList(list);
+    ASSERT_EQ(window->getPlanCount(), 1);
+    EXPECT_NE(window->getEyePosition().x, 4.0);
+}
+
+}  // namespace
