@@ -3,11 +3,15 @@
 // settings keep.
 #include "modeller/model/tests/ModelTreeFixture.h"
 
+#include "modeller/model/ImageNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModelBuild.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/ENTITY_LIST.h"
+#include "scan/XYZImage.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,26 @@ TEST_F(ModelWindowBuildTest, AStoredPlanViewWithoutZoomIsNotApplied)
     window->buildFromEntityList(list);
     ASSERT_EQ(window->getPlanCount(), 1);
     EXPECT_NE(window->getEyePosition().x, 4.0);
+}
+
+TEST_F(ModelWindowBuildTest, TheLoadedScansOfTheTreeBecomeItsPointGridsOnce)
+{
+    auto* viewpoint = new RotVkNode(window.get(), window->getRootNode(), "ViewNode");
+    auto* loaded = new ImageNode(window.get(), viewpoint, "ImageNode");
+    auto* image = new XYZImage;
+    ASSERT_TRUE(image->allocateGrid(4, 3, true, true, true));
+    loaded->adoptImage(image);
+    new ImageNode(window.get(), viewpoint, "ImageNode");  // not loaded
+    window->removePointGrid(image);
+
+    ENTITY_LIST list;
+    window->buildFromEntityList(list);
+    const auto& grids = window->getPointGrids();
+    EXPECT_EQ(std::count(grids.begin(), grids.end(), image), 1);
+    EXPECT_EQ(std::count(grids.begin(), grids.end(), nullptr), 0);
+    // A second build lists it no second time.
+    window->buildFromEntityList(list);
+    EXPECT_EQ(std::count(window->getPointGrids().begin(), window->getPointGrids().end(), image), 1);
 }
 
 }  // namespace
