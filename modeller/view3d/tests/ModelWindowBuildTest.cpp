@@ -4,12 +4,16 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModelBuild.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/ENTITY_LIST.h"
 #include "scan/XYZImage.h"
+
+#include <QMainWindow>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -134,6 +138,25 @@ TEST_F(ModelWindowBuildTest, TheLoadedScansOfTheTreeBecomeItsPointGridsOnce)
     // A second build lists it no second time.
     window->buildFromEntityList(list);
     EXPECT_EQ(std::count(window->getPointGrids().begin(), window->getPointGrids().end(), image), 1);
+}
+
+// The window's page in the components browser: the root's row is made on
+// it and the browser shows it.
+TEST_F(ModelWindowBuildTest, TheBrowserPageGetsTheRootsRowAndIsShown)
+{
+    QMainWindow mainWindow;
+    ComponentsBrowser browser(&mainWindow, 248, 572, nullptr, nullptr);
+    ComponentsBrowserPage* first = browser.addPage("first");
+    ComponentsBrowserPage* page = browser.addPage("plant");
+    browser.tabWidget()->setCurrentWidget(first->getPageWidget());
+    ASSERT_EQ(window->getRootNode()->getListViewItem(false), nullptr);
+
+    window->setBrowserPage(page);
+    EXPECT_NE(window->getRootNode()->getListViewItem(false), nullptr);
+    EXPECT_EQ(browser.tabWidget()->currentWidget(), page->getPageWidget());
+    // The rows go with the window, before their list.
+    setActiveThreeDrawWindow(nullptr);
+    window.reset();
 }
 
 }  // namespace
