@@ -5,6 +5,7 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/shell/ComponentsBrowser.h"
+#include "modeller/shell/GenericListView.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModelBuild.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -14,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QTabWidget>
+#include <QTreeWidgetItem>
 
 #include <algorithm>
 
@@ -157,6 +159,35 @@ TEST_F(ModelWindowBuildTest, TheBrowserPageGetsTheRootsRowAndIsShown)
     // The rows go with the window, before their list.
     setActiveThreeDrawWindow(nullptr);
     window.reset();
+}
+
+TEST_F(ModelWindowBuildTest, ClosingTheWindowEmptiesTheObjectInfoPage)
+{
+    QMainWindow mainWindow;
+    ComponentsBrowser browser(&mainWindow, 248, 572, nullptr, nullptr);
+    ASSERT_NE(browser.getInfoPage(), nullptr);
+    GenericListView* info = browser.getInfoPage()->getListView();
+    new QTreeWidgetItem(info, QStringList{"Name", "pump"});
+    ASSERT_GT(info->topLevelItemCount(), 0);
+    setActiveThreeDrawWindow(nullptr);
+    window.reset();
+    EXPECT_EQ(info->topLevelItemCount(), 0);
+}
+
+// The model's page is the one shown; closing the model takes it away while
+// it is current.
+TEST_F(ModelWindowBuildTest, TheShownPageOfAModelCanBeRemoved)
+{
+    QMainWindow mainWindow;
+    ComponentsBrowser browser(&mainWindow, 248, 572, nullptr, nullptr);
+    browser.addPage("first");
+    ComponentsBrowserPage* page = browser.addPage("plant");
+    window->setBrowserPage(page);
+    const int pages = browser.pageCount();
+    setActiveThreeDrawWindow(nullptr);
+    window.reset();
+    EXPECT_TRUE(browser.removePage(page));
+    EXPECT_EQ(browser.pageCount(), pages - 1);
 }
 
 }  // namespace
