@@ -4,6 +4,8 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ModelServices.h"
+#include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +192,36 @@ TEST_F(ModelWindowBuildTest, TheShownPageOfAModelCanBeRemoved)
     window.reset();
     EXPECT_TRUE(browser.removePage(page));
     EXPECT_EQ(browser.pageCount(), pages - 1);
+}
+
+std::vector<std::string> progressTitles;
+int noteProgress(const char* title, int, bool)
+{
+    progressTitles.emplace_back(title != nullptr ? title : "");
+    return 1;  // no meter: nothing to step
+}
+std::string registrationTask() { return "Registration"; }
+std::string structureTask() { return "Structure"; }
+
+// The registration icons are worked out again only where the task shows them.
+TEST_F(ModelWindowBuildTest, TheTrafficLightsAreUpdatedInTheRegistrationTaskOnly)
+{
+    const struct {
+        CurrentTaskEntry task;
+        bool updated;
+    } cases[] = {{registrationTask, true}, {structureTask, false}};
+    for (const auto& c : cases) {
+        progressTitles.clear();
+        const CurrentTaskEntry previousTask = setCurrentTaskEntry(c.task);
+        const ProgressStartFunction previousStart = setProgressStartCallback(noteProgress);
+        ENTITY_LIST list;
+        window->buildFromEntityList(list);
+        setProgressStartCallback(previousStart);
+        setCurrentTaskEntry(previousTask);
+        const bool updated = std::find(progressTitles.begin(), progressTitles.end(), "Updating Traffic Lights") !=
+                             progressTitles.end();
+        EXPECT_EQ(updated, c.updated) << c.task();
+    }
 }
 
 }  // namespace
