@@ -287,7 +287,11 @@ bool ComponentsBrowser::removePage(ComponentsBrowserPage* page)
         standalonesPage_ = nullptr;
     if (page == infoPage_)
         infoPage_ = nullptr;
+    // The page goes once the list no longer holds it: taking its tab away
+    // may make another page current, which walks the list.
+    std::unique_ptr<ComponentsBrowserPage> gone = std::move(*found);
     pages_.erase(found);
+    gone.reset();
     return true;
 }
 

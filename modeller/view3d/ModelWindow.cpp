@@ -11,6 +11,7 @@
 #include "modeller/model/NodeMenuHooks.h"
 #include "modeller/annotations/AnnotationWindow.h"
 #include "modeller/plans/DXFHooked.h"
+#include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
@@ -130,6 +131,21 @@ int getActiveModelDatabaseIndex()
     if (model == nullptr) return 1;
     // Asking does not make a store.
     return model->hasAnnotationStore() && model->getAnnotationStore()->inDatabaseMode() ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- closing
+
+threeDrawMulti_c::~threeDrawMulti_c()
+{
+    // What the plans do while they are torn down is not the user's layout.
+    setPlanSettingsBusy(true);
+    // The annotations close their file and database connection while the
+    // tree they mark is still there.
+    annotationStore.reset();
+    // The Object Info page showed something of this model; it shows nothing
+    // of a model that is gone.
+    if (ComponentsBrowser* browser = mainComponentsBrowser())
+        if (ComponentsBrowserPage* info = browser->getInfoPage()) info->clearInfoRows();
 }
 
 // ---------------------------------------------------------------- standards

@@ -16,6 +16,8 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/view2d/TwoDrawClass.h"
 
+#include <QTabWidget>
+
 #include <GL/gl.h>
 
 #include <iostream>
@@ -139,6 +141,15 @@ void threeDrawMulti_c::updateTitle(const char* name)
 
 void threeDrawMulti_c::setBrowserPage(ComponentsBrowserPage* page)
 {
+    // The root's rows leave the page the window gives up.
+    RotVkNode* root = getRootNode();
+    if (root != nullptr && page != browserPage) root->deleteBrowserItems();
     browserPage = page;
     setBrowserList(page != nullptr ? page->getListView() : nullptr);
+    if (page == nullptr) return;
+    // The model's rows hang under its root's row.
+    if (root != nullptr) root->idItem();
+    // The browser shows the model's page.
+    if (ComponentsBrowser* browser = page->getBrowser())
+        if (QTabWidget* tabs = browser->tabWidget()) tabs->setCurrentWidget(page->getPageWidget());
 }

@@ -410,8 +410,6 @@ threeDrawMulti_c::threeDrawMulti_c(bool newModel)
     }
 }
 
-threeDrawMulti_c::~threeDrawMulti_c() = default;
-
 // ---------------------------------------------------------------- the project file
 
 void threeDrawClass_c::loadModel(SatFileReader& reader)
