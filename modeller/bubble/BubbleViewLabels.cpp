@@ -134,6 +134,7 @@ void PlastorBubbleView::drawGlViewMarks()
 {
     if (targetsShown) glDrawTargets();
     if (annotationsShown) drawAnnotations(nullptr);
+    glDrawMeasuringBand();
     // The segments' GL lines keep the colour set here.
     if (BubbleViewer* viewer = isZoomWindow() ? nullptr : owningViewer()) {
         glColor3f(1, 1, 1);
@@ -206,6 +207,30 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
         if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
         return true;
     };
+    // A tie-in's mark stands at its world point carried into this view; its
+    // label at its stored place, else at the mark.
+    auto drawEndAtPoint = [&](AnnotationEnd& end, const std::string& text, int kind, bool selected) {
+        int cornerX = 0, cornerY = 0;
+        if (end.textColumn != 0 || end.textRow != 0) bubblePixelToWindow(end.textColumn, end.textRow, cornerX, cornerY);
+        const QFont font = fontOfEnd(end);
+        const QString label = QString::fromStdString(text);
+        int w = 0, h = 0;
+        if (gl) {
+            if (!glDrawDiamondLabelAtPoint(end.point, cornerX, cornerY, label, selected, kind, end.fontColour, font))
+                return false;
+            const QRect box = QFontMetrics(font).boundingRect(QRect(cornerX, cornerY, 500, 500),
+                                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+            w = box.width();
+            h = box.height();
+        } else {
+            painter->setFont(font);
+            if (!drawDiamondMarkAtPoint(painter, end.point, cornerX, cornerY, label, selected, kind, end.fontColour,
+                                        &w, &h))
+                return false;
+        }
+        if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
+        return true;
+    };
     auto drawLine = [&](const AnnotationEnd& a, const AnnotationEnd& b, bool selected, int kind) {
         const double length = vectorLength(a.point - b.point);
         const QString label = QString::fromStdString(filterUnitsString(length, true));
@@ -239,7 +264,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
             if (placement->fontSize > 0) a->end1.fontSize = placement->fontSize;
             std::string text = a->label;
             if (valueShown) text += " \n" + a->end1.pointText();
-            if (drawEnd(a->end1, text, 1, valueShown) && (!placed || labelPlacementChanged)) {
+            if (drawEndAtPoint(a->end1, text, 1, valueShown) && (!placed || labelPlacementChanged)) {
                 // A label placed for the first time keeps that place.
                 const auto found = labels.find(&a->end1);
                 if (found != labels.end()) {
