@@ -63,6 +63,13 @@ AnnotationScan* placementFor(Annotation* annotation, const std::string& scanName
     return nullptr;
 }
 
+// Keeps the picture's pixels under a label's text box (window pixels) with
+// the end, so that the label can be taken away again without redrawing.
+void saveLabelBackground(AnnotationEnd& end, const QImage& picture, int x, int y, int w, int h)
+{
+    end.background = w > 0 && h > 0 ? picture.copy(QRect(x, y, w, h)) : QImage();
+}
+
 void writePlacement(AnnotationScan* placement, const AnnotationEnd& end)
 {
     if (!placement) return;
@@ -204,6 +211,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
             setMarkPen(painter, selected, kind, end.fontColour);
             if (!drawDiamondLabel(painter, x, y, cornerX, cornerY, label, &w, &h)) return false;
         }
+        if (!gl) saveLabelBackground(end, getImage(), cornerX, cornerY, w, h);
         if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
         return true;
     };
@@ -227,6 +235,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
             if (!drawDiamondMarkAtPoint(painter, end.point, cornerX, cornerY, label, selected, kind, end.fontColour,
                                         &w, &h))
                 return false;
+            saveLabelBackground(end, getImage(), cornerX, cornerY, w, h);
         }
         if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
         return true;

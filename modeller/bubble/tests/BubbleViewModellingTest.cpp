@@ -897,6 +897,13 @@ TEST_F(BubbleViewLabelDrawing, TieInMarkStandsAtItsWorldPointNotItsStoredPixel)
     draw(view);
     EXPECT_EQ(view->labelAt(x + 4, y + 4), &t->end1) << "the label at the world point's mark";
     EXPECT_EQ(view->labelAt(103, 83), nullptr) << "nothing at the stored pixel";
+    // The picture under the label's text box is kept with the end.
+    const QImage& kept = t->end1.background;
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_GT(kept.width(), 0);
+    EXPECT_EQ(kept.pixel(0, 0), view->getImage().pixel(x, y)) << "the picture, not the label drawn over it";
+    EXPECT_EQ(kept.pixel(kept.width() - 1, kept.height() - 1),
+              view->getImage().pixel(x + kept.width() - 1, y + kept.height() - 1));
     // The placement written back is the bubble pixel of the corner used.
     int c = 0, r = 0;
     view->windowToBubblePixel(x, y, c, r);
