@@ -13,6 +13,9 @@
 #include <QFont>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QStringList>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,4 +142,113 @@ void PlastorBubbleView::glDrawTargets()
     };
     drawList(scan->getTargets(), 0);
     drawList(scan->getReferenceTargets(), 1);
+}
+
+bool PlastorBubbleView::windowPositionOfPoint(const Vector& world, int& x, int& y)
+{
+    const Vector point = worldToScanPoint(world);
+    x = y = -1;
+    if (isFlatView()) {
+        BubbleStore* bubble = getStore();
+        int column = -1, row = -1;
+        if (!bubble || !bubble->directionToPixel(point, column, row, true)) return false;
+        return bubblePixelToWindow(column, row, x, y);
+    }
+    get3DLocationInBubble(point, x, y);
+    return !(x == -1 && y == -1);
+}
+
+bool PlastorBubbleView::drawDiamondMarkAtPoint(QPainter* painter, const Vector& world, int& cornerX, int& cornerY,
+                                               const QString& text, bool selected, int kind, uint32_t colour,
+                                               int* textWidth, int* textHeight)
+{
+    int x = 0, y = 0;
+    if (!painter || !windowPositionOfPoint(world, x, y)) return false;
+    if (cornerX == 0 && cornerY == 0) {
+        cornerX = x;
+        cornerY = y;
+    }
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    setMarkPen(painter, selected, kind, colour);
+    return drawDiamondLabel(painter, x, y, cornerX, cornerY, text, textWidth, textHeight);
+}
+
+bool PlastorBubbleView::glDrawDiamondLabelAtPoint(const Vector& world, int& cornerX, int& cornerY,
+                                                  const QString& text, bool selected, int kind, uint32_t colour,
+                                                  const QFont& font)
+{
+    if (!QOpenGLContext::currentContext()) return false;
+    int x = 0, y = 0;
+    if (!windowPositionOfPoint(world, x, y)) return false;
+    if (cornerX == 0 && cornerY == 0) {
+        cornerX = x;
+        cornerY = y;
+    }
+    if (!isInsideWindow(x, y)) return false;
+    const int w = std::max(getViewWidth(), 1), h = std::max(getViewHeight(), 1);
+    // Window pixels, y counted up from the bottom, over whatever the overlay
+    // drew.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    if (colour != 0)
+        glColor3ub(GLubyte((colour >> 16) & 255), GLubyte((colour >> 8) & 255), GLubyte(colour & 255));
+    else if (selected)
+        glColor3f(1, 1, 0);
+    else if (kind == 0)
+        glColor3f(1, 0, 0);
+    else if (kind == 1)
+        glColor3f(0, 1, 0);
+    const float fx = float(x) + 0.5f, fy = float(h - y) + 0.5f;
+    glBegin(GL_LINE_STRIP);
+    glVertex2f(fx - 10, fy);
+    glVertex2f(fx, fy - 10);
+    glVertex2f(fx + 10, fy);
+    glVertex2f(fx, fy + 10);
+    glVertex2f(fx - 10, fy);
+    glEnd();
+    glBegin(GL_POINTS);
+    glVertex2f(fx, fy);
+    glEnd();
+    const QStringList lines = text.split('\n');
+    const int spacing = font.pointSize() + 2;
+    for (int i = 0; i < lines.size(); ++i)
+        glOverlayText(cornerX + 3, h - (cornerY + 3 + i * spacing), lines[i], font);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    glFlush();
+    return true;
+}
+
+void PlastorBubbleView::glDrawMeasuringBand()
+{
+    if (!isModelOverlayPainting() || !QOpenGLContext::currentContext()) return;
+    BubbleViewer* viewer = owningViewer();
+    if (!viewer || viewer->getActiveView() != this) return;
+    const BubbleMeasuringServices& services = bubbleMeasuringServices();
+    MeasuringLineDataT* record = services.record ? services.record(viewer) : nullptr;
+    if (!record || !record->getViewFlag()) return;
+    // Each frame is drawn afresh: there is no polyline of an earlier frame
+    // to take away first.
+    WayPoint* current = record->currentWayPoint;
+    record->setViewFlag(false);
+    drawMeasuringPolyline(nullptr, record, QString(), false, 0, false, false);
+    record->currentWayPoint = current;
+    record->setViewFlag(true);
+    if (!viewer->isRubberBandShown()) return;
+    const WayPoint* from = record->lastClicked();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (from && bubblePixelToWindow(from->x, from->y, x0, y0) &&
+        bubblePixelToWindow(record->markX, record->markY, x1, y1))
+        glDrawLine(x0, y0, x1, y1);
 }

@@ -1176,6 +1176,18 @@ void BubbleViewer::drawRubberBand(MeasuringLineDataT* record, bool erase)
 {
     TvBubbleView* target = activeView ? activeView : view.get();
     if (!record || !target) return;
+    if (auto* plastor = qobject_cast<PlastorBubbleView*>(target); plastor && plastor->isModelOverlayPainting()) {
+        // Over the model overlay the polyline and the band are drawn with GL
+        // in the overlay's own frame, the one place its context is current:
+        // here the record only says whether they show (its view flag) and
+        // the overlay is asked for a frame.
+        WayPoint* from = record->lastClicked();
+        record->setViewFlag(!erase);
+        rubberBandShown = !erase && from && record->markX >= 0 && record->markY >= 0;
+        if (QWidget* overlay = plastor->getModelOverlayWidget()) overlay->update();
+        target->update();
+        return;
+    }
     // The band lives in the view's overlay: erasing clears it, drawing draws
     // it afresh: the clicked picks as a polyline and the band from the last
     // clicked point to the band's end. A cleared overlay shows no polyline.

@@ -63,6 +63,13 @@ AnnotationScan* placementFor(Annotation* annotation, const std::string& scanName
     return nullptr;
 }
 
+// Keeps the picture's pixels under a label's text box (window pixels) with
+// the end, so that the label can be taken away again without redrawing.
+void saveLabelBackground(AnnotationEnd& end, const QImage& picture, int x, int y, int w, int h)
+{
+    end.background = w > 0 && h > 0 ? picture.copy(QRect(x, y, w, h)) : QImage();
+}
+
 void writePlacement(AnnotationScan* placement, const AnnotationEnd& end)
 {
     if (!placement) return;
@@ -134,6 +141,7 @@ void PlastorBubbleView::drawGlViewMarks()
 {
     if (targetsShown) glDrawTargets();
     if (annotationsShown) drawAnnotations(nullptr);
+    glDrawMeasuringBand();
     // The segments' GL lines keep the colour set here.
     if (BubbleViewer* viewer = isZoomWindow() ? nullptr : owningViewer()) {
         glColor3f(1, 1, 1);
@@ -203,6 +211,32 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
             setMarkPen(painter, selected, kind, end.fontColour);
             if (!drawDiamondLabel(painter, x, y, cornerX, cornerY, label, &w, &h)) return false;
         }
+        if (!gl) saveLabelBackground(end, getImage(), cornerX, cornerY, w, h);
+        if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
+        return true;
+    };
+    // A tie-in's mark stands at its world point carried into this view; its
+    // label at its stored place, else at the mark.
+    auto drawEndAtPoint = [&](AnnotationEnd& end, const std::string& text, int kind, bool selected) {
+        int cornerX = 0, cornerY = 0;
+        if (end.textColumn != 0 || end.textRow != 0) bubblePixelToWindow(end.textColumn, end.textRow, cornerX, cornerY);
+        const QFont font = fontOfEnd(end);
+        const QString label = QString::fromStdString(text);
+        int w = 0, h = 0;
+        if (gl) {
+            if (!glDrawDiamondLabelAtPoint(end.point, cornerX, cornerY, label, selected, kind, end.fontColour, font))
+                return false;
+            const QRect box = QFontMetrics(font).boundingRect(QRect(cornerX, cornerY, 500, 500),
+                                                              Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+            w = box.width();
+            h = box.height();
+        } else {
+            painter->setFont(font);
+            if (!drawDiamondMarkAtPoint(painter, end.point, cornerX, cornerY, label, selected, kind, end.fontColour,
+                                        &w, &h))
+                return false;
+            saveLabelBackground(end, getImage(), cornerX, cornerY, w, h);
+        }
         if (labelsDirty) labels[&end] = LabelPlace{cornerX, cornerY, w, h};
         return true;
     };
@@ -239,7 +273,7 @@ void PlastorBubbleView::drawAnnotations(QPainter* painter)
             if (placement->fontSize > 0) a->end1.fontSize = placement->fontSize;
             std::string text = a->label;
             if (valueShown) text += " \n" + a->end1.pointText();
-            if (drawEnd(a->end1, text, 1, valueShown) && (!placed || labelPlacementChanged)) {
+            if (drawEndAtPoint(a->end1, text, 1, valueShown) && (!placed || labelPlacementChanged)) {
                 // A label placed for the first time keeps that place.
                 const auto found = labels.find(&a->end1);
                 if (found != labels.end()) {

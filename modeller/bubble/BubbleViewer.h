@@ -416,6 +416,10 @@ public:
     int getReferenceColumn() const { return referenceColumn; }
     int getReferenceRow() const { return referenceRow; }
     bool isResizingItself() const { return resizing; }
+
+    // The overlay's text renderer for the marks a subclass draws with GL
+protected:
+    void glOverlayText(int x, int y, const QString& text, const QFont& font) { glText(x, y, text, font); }
 };
 
 // The view every bubble viewer shows; its modelling tools come with the
@@ -824,6 +828,28 @@ public:
     // The grades again, against the one open model's targets (nothing
     // without exactly one model window).
     void refreshTargetGrades();
+
+    // Marks at a world point carried into the view (no data members)
+public:
+    // The window pixel showing a world point: through the store's pixel of
+    // the point in the flat view, by the perspective projection otherwise;
+    // false when the view does not show it.
+    bool windowPositionOfPoint(const Vector& world, int& x, int& y);
+    // A diamond at the world point with its text; a text corner of (0, 0)
+    // becomes the point's window pixel and the corner used is answered (the
+    // text's size in textWidth and textHeight when given). False when the
+    // point is not shown.
+    bool drawDiamondMarkAtPoint(QPainter* painter, const Vector& world, int& cornerX, int& cornerY,
+                                const QString& text, bool selected, int kind, uint32_t colour,
+                                int* textWidth = nullptr, int* textHeight = nullptr);
+    // The same with GL over the model overlay (its context current), only
+    // for a point inside the window.
+    bool glDrawDiamondLabelAtPoint(const Vector& world, int& cornerX, int& cornerY, const QString& text,
+                                   bool selected, int kind, uint32_t colour, const QFont& font);
+    // The measuring run's polyline and rubber band over the model overlay,
+    // drawn in the overlay's frame (its context current) while the run's
+    // record says they show.
+    void glDrawMeasuringBand();
 };
 
 class BubbleViewer;

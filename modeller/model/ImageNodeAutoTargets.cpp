@@ -9,6 +9,7 @@
 #include "ScanRegistration.h"
 #include "TreeRegistration.h"
 
+#include "modeller/bubble/BubbleTargetGrades.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -95,7 +96,10 @@ namespace {
 class ScanForAutoTargets : public targets::AutoTargetScan
 {
 public:
-    ScanForAutoTargets(WZCImage& image, threeDrawClass_c* window) : scan(image), model(window) {}
+    ScanForAutoTargets(WZCImage& image, threeDrawClass_c* window, ImageNode* scanNode = nullptr)
+        : scan(image), model(window), node(scanNode)
+    {
+    }
 
     int columns() const override { return scan.getSizeX(); }
     int rows() const override { return scan.getSizeY(); }
@@ -185,13 +189,7 @@ public:
                 used.push_back(Vector(entry.second.position));
         return registrationTargetsSpreadEnough(used);
     }
-    bool predictReferenceTargets() override
-    {
-        const ScanPlacement placement = placeScanByTargets(scan.getTargets(), modelTargets);
-        if (!placement.registered || placement.pairs < 2)
-            return false;
-        return ::predictReferenceTargets(scan, modelTargets, placement, 128, true);
-    }
+    bool predictReferenceTargets() override { return predictFoundReferenceTargets(node); }
     void log(const std::string& line) override { logLine(line); }
     int nextDefaultTargetNumber() override { return ++defaultNumber; }
     bool startProgress(const char* title, int steps) override
@@ -232,12 +230,27 @@ public:
 private:
     WZCImage& scan;
     threeDrawClass_c* model = nullptr;
+    ImageNode* node = nullptr;
     TargetTable modelTargets;
     int candidates = 0;
     int defaultNumber = 0;
 };
 
 }  // namespace
+
+bool predictFoundReferenceTargets(ImageNode* node)
+{
+    auto* scan = node ? dynamic_cast<WZCImage*>(node->getImage()) : nullptr;
+    if (!scan || scan->getTargets().empty())
+        return false;
+    // The viewpoint's registration reads the node's target map, fetched once
+    // from the scan: the targets found so far in this search go into it
+    // first.
+    node->refreshTargets();
+    predictViewpointReferenceTargets({node}, scan->getTargets().begin()->first);
+    // A registration that failed leaves no prediction to search around.
+    return !scan->getReferenceTargets().empty();
+}
 
 int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& read, bool stripLayout)
 {
@@ -262,7 +275,7 @@ int ImageNode::findAutoTargets()
     int result = 0;
     if (scan && scan->isScanImage() && scan->hasIntensityData() && scan->hasRangeData()) {
         {
-            ScanForAutoTargets host(*scan, window);
+            ScanForAutoTargets host(*scan, window, this);
             targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
             finder.findTargets();
         }

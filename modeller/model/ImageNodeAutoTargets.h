@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class ImageNode;
 class WZCImage;
 
 // Whether the registration targets of a scan spread enough to predict the
@@ -20,3 +21,10 @@ bool registrationTargetsSpreadEnough(const std::vector<Vector>& positions);
 // scan's pixels in its box (clamped into the image); 0 when none was read or
 // its check digit fails. stripLayout: the targets carry their code in a strip.
 int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& read, bool stripLayout);
+
+// The finder's prediction of the model's other targets into the scan of the
+// node from the targets found so far (the viewpoint registered against the
+// one open model, as after an identification in a bubble view): the node's
+// target map is refreshed from the scan first. Whether any reference target
+// was predicted.
+bool predictFoundReferenceTargets(ImageNode* node);

@@ -77,7 +77,7 @@ if(model_tree_test_sources)
   # display the test script provides, and count as skipped without one.
   add_test(NAME model_tests_on_display
     COMMAND sh -c "[ -n \"\$DISPLAY\" ] || exit 77; exec \"\$0\" \"\$@\"" $<TARGET_FILE:model_tests>
-      "--gtest_filter=ModelWindowFrame.*:ModelWindowTest.TheFrameHoldsThePlanPane*:SelectionPulse.*:SceneDrawing.*:BubbleOverlayMarks.*:PointToolsTest.EachPickIsMarked*:WindowLinkViewTest.AnOffScreenPicture*:WindowLinkViewTest.TheRenderTargetFollows*:ClashVolumeProcess.ProcessTakesAListId*:WindowLights.*")
+      "--gtest_filter=ModelWindowFrame.*:ModelWindowTest.TheFrameHoldsThePlanPane*:SelectionPulse.*:SceneDrawing.*:BubbleOverlayMarks.*:PointToolsTest.EachPickIsMarked*:WindowLinkViewTest.AnOffScreenPicture*:WindowLinkViewTest.TheRenderTargetFollows*:ClashVolumeProcess.ProcessTakesAListId*:WindowLights.*:BubbleOverlayBand.*")
   set_tests_properties(model_tests_on_display PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" SKIP_RETURN_CODE 77 LABELS "model" TIMEOUT 300)
 endif()

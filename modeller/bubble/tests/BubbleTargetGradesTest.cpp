@@ -6,6 +6,7 @@
 #include "modeller/bubble/BubbleTargetGrades.h"
 #include "modeller/bubble/BubbleViewer.h"
 
+#include "modeller/model/ImageNodeAutoTargets.h"
 #include "modeller/model/tests/RegistrationTestModel.h"
 
 #include "scan/BubbleStore.h"
@@ -192,6 +193,37 @@ TEST_F(BubbleViewpointPrediction, IdentifiedTargetsPredictTheOthersIntoEveryScan
     EXPECT_NEAR(inSecond.position.x, c * d.x + s * d.y, 1e-4);
     EXPECT_NEAR(inSecond.position.y, -s * d.x + c * d.y, 1e-4);
     EXPECT_NEAR(inSecond.position.z, d.z, 1e-4);
+}
+
+TEST_F(BubbleViewpointPrediction, TheAutomaticFinderPredictsFromTheTargetsFoundInItsRun)
+{
+    // The node's target map was fetched before the search (empty); the
+    // search then adds its targets to the scan only.
+    first->refreshTargets();
+    for (const std::string name : {"A", "B", "C"}) {
+        const auto [c, r] = pixels.at(name);
+        TargetPos t = at(name, pixelPoint(c, r));
+        t.x = float(c);
+        t.y = float(r);
+        ASSERT_NE(imageOf(first).insertTarget(t, false), nullptr);
+    }
+    imageOf(second).getReferenceTargets()["old"] = at("old", Vector(1, 1, 1));
+    EXPECT_TRUE(predictFoundReferenceTargets(first));
+    EXPECT_EQ(references(first), (std::vector<std::string>{"D", "E"})) << "found targets are not predicted";
+    EXPECT_EQ(imageOf(first).getReferenceTargets().at("D").getSymbol(), 128);
+    EXPECT_NEAR(imageOf(first).getReferenceTargets().at("D").x, 50.0, 0.01);
+    EXPECT_EQ(references(second), std::vector<std::string>{"old"}) << "only the searched scan is predicted into";
+
+    // One target found is no registration: no prediction, so the search goes
+    // on strip by strip.
+    imageOf(first).clearTargets();
+    imageOf(first).getReferenceTargets().clear();
+    const auto [c, r] = pixels.at("A");
+    TargetPos t = at("A", pixelPoint(c, r));
+    ASSERT_NE(imageOf(first).insertTarget(t, false), nullptr);
+    EXPECT_FALSE(predictFoundReferenceTargets(first));
+    EXPECT_TRUE(references(first).empty());
+    EXPECT_FALSE(predictFoundReferenceTargets(nullptr));
 }
 
 TEST_F(BubbleViewpointPrediction, WithoutOneModelOrTwoMatchesNothingIsPredicted)

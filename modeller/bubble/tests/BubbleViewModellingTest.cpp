@@ -804,6 +804,14 @@ protected:
         QPainter painter(&picture);
         view->drawAnnotations(&painter);
     }
+    // Ranges for every pixel, so that a window pixel shows a 3D point.
+    void giveRanges()
+    {
+        BubbleStore* store = data->store.get();
+        store->setRangeUnit(1.0f);
+        for (int r = 0; r < data->height; ++r)
+            for (int c = 0; c < data->width; ++c) store->setRange(c, r, 5000);
+    }
     int fakeWindow = 0;
 };
 
@@ -834,6 +842,7 @@ TEST_F(BubbleViewLabelDrawing, MeasurementWithOneEndHereShowsOnlyThatLabel)
 
 TEST_F(BubbleViewLabelDrawing, TieInLabelNeverPlacedIsPlacedAndWrittenBack)
 {
+    giveRanges();
     AnnotationStore store;
     ModelWindowServices services(&store, &fakeWindow);
     auto v = modelViewer();
@@ -842,7 +851,10 @@ TEST_F(BubbleViewLabelDrawing, TieInLabelNeverPlacedIsPlacedAndWrittenBack)
     int column = 0, row = 0;
     ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
     const std::string scanName = lastTwoPathComponents("/scans/s1.wzc");
-    auto* t = new Annotation(AnnotationTieIn, "T1", "", Vector(1, 0, 0), scanName, column, row, nullptr, &store);
+    // A tie-in is drawn from its world point: the one the view shows at the
+    // mark's window pixel.
+    const Vector world = view->worldPointAt(100, 80);
+    auto* t = new Annotation(AnnotationTieIn, "T1", "", world, scanName, column, row, nullptr, &store);
     AnnotationParent parent;
     parent.scanName = scanName;
     parent.entry = std::make_unique<AnnotationScan>(scanName, t, nullptr);
@@ -856,6 +868,80 @@ TEST_F(BubbleViewLabelDrawing, TieInLabelNeverPlacedIsPlacedAndWrittenBack)
     EXPECT_TRUE(placed->textColumn != 0 || placed->textRow != 0) << "placed at this drawing";
     EXPECT_EQ(placed->fontSize, 11);
     EXPECT_NE(view->labelAt(105, 85), nullptr);
+}
+
+TEST_F(BubbleViewLabelDrawing, TieInMarkStandsAtItsWorldPointNotItsStoredPixel)
+{
+    giveRanges();
+    AnnotationStore store;
+    ModelWindowServices services(&store, &fakeWindow);
+    auto v = modelViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    int column = 0, row = 0;
+    ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
+    const std::string scanName = lastTwoPathComponents("/scans/s1.wzc");
+    // The stored pixel says (100, 80); the world point is shown at (200, 120).
+    const Vector world = view->worldPointAt(200, 120);
+    int x = 0, y = 0;
+    ASSERT_TRUE(view->windowPositionOfPoint(world, x, y));
+    EXPECT_NEAR(x, 200, 2);
+    EXPECT_NEAR(y, 120, 2);
+    auto* t = new Annotation(AnnotationTieIn, "T1", "", world, scanName, column, row, nullptr, &store);
+    AnnotationParent parent;
+    parent.scanName = scanName;
+    parent.entry = std::make_unique<AnnotationScan>(scanName, t, nullptr);
+    parent.entry->fontSize = 11;
+    t->parents().push_back(std::move(parent));
+    store.addAnnotation(t);
+    draw(view);
+    EXPECT_EQ(view->labelAt(x + 4, y + 4), &t->end1) << "the label at the world point's mark";
+    EXPECT_EQ(view->labelAt(103, 83), nullptr) << "nothing at the stored pixel";
+    // The picture under the label's text box is kept with the end.
+    const QImage& kept = t->end1.background;
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_GT(kept.width(), 0);
+    EXPECT_EQ(kept.pixel(0, 0), view->getImage().pixel(x, y)) << "the picture, not the label drawn over it";
+    EXPECT_EQ(kept.pixel(kept.width() - 1, kept.height() - 1),
+              view->getImage().pixel(x + kept.width() - 1, y + kept.height() - 1));
+    // The placement written back is the bubble pixel of the corner used.
+    int c = 0, r = 0;
+    view->windowToBubblePixel(x, y, c, r);
+    EXPECT_EQ(t->parents().back().entry->textColumn, c);
+    EXPECT_EQ(t->parents().back().entry->textRow, r);
+}
+
+TEST_F(BubbleViewLabelDrawing, DiamondAtPointTakesThePointForAnUnplacedCorner)
+{
+    giveRanges();
+    auto v = modelViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    const Vector world = view->worldPointAt(150, 60);
+    int x = 0, y = 0;
+    ASSERT_TRUE(view->windowPositionOfPoint(world, x, y));
+    QImage picture(300, 200, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter painter(&picture);
+        int cornerX = 0, cornerY = 0, w = 0, h = 0;
+        EXPECT_TRUE(view->drawDiamondMarkAtPoint(&painter, world, cornerX, cornerY, "A", false, 1, 0, &w, &h));
+        EXPECT_EQ(cornerX, x);
+        EXPECT_EQ(cornerY, y);
+        EXPECT_GT(w, 0);
+        // A placed corner is kept.
+        cornerX = 20;
+        cornerY = 30;
+        EXPECT_TRUE(view->drawDiamondMarkAtPoint(&painter, world, cornerX, cornerY, "A", false, 1, 0));
+        EXPECT_EQ(cornerX, 20);
+        EXPECT_EQ(cornerY, 30);
+        EXPECT_FALSE(view->drawDiamondMarkAtPoint(nullptr, world, cornerX, cornerY, "A", false, 1, 0));
+    }
+    // The diamond's left tip is green (kind 1, not selected).
+    EXPECT_EQ(QColor(picture.pixel(x - 10, y)), QColor(0, 255, 0));
+    // Without a GL context the GL form draws nothing.
+    int cx = 0, cy = 0;
+    EXPECT_FALSE(view->glDrawDiamondLabelAtPoint(world, cx, cy, "A", false, 1, 0, QFont()));
 }
 
 TEST_F(BubbleViewLabelDrawing, DraggedLabelStaysInsideTheBubbleAndIsWrittenBack)
