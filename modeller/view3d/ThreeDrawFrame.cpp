@@ -87,10 +87,15 @@ void ThreeDrawFrame::dismiss()
 {
     // A tool waiting for a pick in the model window ends first, as cancelled
     // by the user; the frame and its model go once that wait has returned.
-    if (gl != nullptr && dynamic_cast<threeDrawMulti_c*>(window.get()) != nullptr) {
+    auto* model = dynamic_cast<threeDrawMulti_c*>(window.get());
+    if (gl != nullptr && model != nullptr) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
         QCoreApplication::sendEvent(gl, &press);
     }
+    // A modified model is offered its save (update, save as or ignore)
+    // before it goes.
+    if (model != nullptr)
+        model->askSaveModifiedModel();
     deleteLater();
 }
 
