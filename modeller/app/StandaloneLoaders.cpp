@@ -335,8 +335,9 @@ ContainerS* PyxCommandObject::readInXYZim(const std::string& name)
         window = makeSingleScanWindow(mainWindow, holder.get(), options_.get());
         if (!window)
             return nullptr;
-        window->setScanImage(&grid);
+        // The grid's node stands at its scanner's pose, as a scan's does.
         window->addPointGrid(&grid);
+        showGridInSingleWindow(window, 0, &grid);
         window->setOglClassSubDraw(xyzDrawStride(grid.getSizeX(), grid.getSizeY()));
         int y = at.y;
         if (twoD) {
@@ -388,8 +389,11 @@ ContainerS* PyxCommandObject::readInPointFile(const std::string& name, PointFile
     threeDrawSingle_c* window = makeSingleScanWindow(mainWindow, holder.get(), options_.get());
     if (!window)
         return nullptr;
-    window->setScanImage(&grid);
+    // The text readers give their points no scanner pose (a PTX scan's
+    // points are already in its frame): the node stays at the origin, where
+    // the mean of the points is the one the window zooms to.
     window->addPointGrid(&grid);
+    showGridInSingleWindow(window, 0, &grid);
     placeFrame(holder.get(), at.x, at.y);
     if (kind != PointFileKind::Ptx && grid.getSizeX() > 0) {
         // The window looks at the mean of the points.

@@ -209,12 +209,18 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         ENTITY* body = current->entity();
         ThreeDEntity* entity = findAnywhere(nodes, body);
         if (auto* object = dynamic_cast<Global3DEntity*>(entity)) {
+            const bool shown = object->getTreeItem() != nullptr;
             object->syncWithNodePointer(earlier);
             object->deleteDisplayLists();
-            // Moved into a group, it lost its browser item on the way.
-            ThreeDEntity* group = object->getParentEntity();
-            if (group != nullptr && group->getEntityKind() == EkGROUP && object->getTreeItem() == nullptr)
-                window->queueGroupRefresh(group);
+            // A change of parent loses the object's browser item on the way.
+            // Moved into a group, it shows again with the group's members
+            // once the roll is over; moved out to the top level of its node,
+            // it gets its item (and its members theirs) there now.
+            ThreeDEntity* parent = object->getParentEntity();
+            if (parent != nullptr && parent->getEntityKind() == EkGROUP && object->getTreeItem() == nullptr)
+                window->queueGroupRefresh(parent);
+            else if (parent == nullptr && shown && object->getTreeItem() == nullptr && object->getHostNode() != nullptr)
+                sumOverBranch(object, [node = object->getHostNode()](ThreeDEntity* x) { return x->createTreeItem(node); });
         }
     }
     for (auto [current, earlier] : groups) {

@@ -550,6 +550,8 @@ int threeDrawClass_c::undo()
         }
         if (current->name() != nullptr || current == history->get_root_ds()) break;
     }
+    // Members the roll moved back into groups show under them again.
+    refreshGroupsAfterRedo();
     if (rolled) {
         repaint();
         reportActiveBranchConnectivity();

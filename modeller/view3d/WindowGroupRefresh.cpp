@@ -1,7 +1,7 @@
 // The groups whose members' browser items a roll of the history left out of
-// date: the objects a redo made again inside a group, or moved into one,
-// lost their items on the way; once the roll is over the groups show their
-// members again.
+// date: the objects an undo or a redo made again inside a group, or moved
+// into one, lost their items on the way; once the roll is over the groups
+// show their members again.
 
 #include "ThreeDrawClass.h"
 

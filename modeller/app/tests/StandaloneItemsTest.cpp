@@ -30,7 +30,9 @@
 #include <modeller/solids/AcisNode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -495,4 +497,86 @@ TEST_F(StandaloneItemsTest, AScanModelAnsweredYesOpensInItsScansWindow)
     EXPECT_EQ(real->openModel(model), 1) << (messages.empty() ? std::string() : messages.back());
     EXPECT_EQ(real->models.count, 1);
     EXPECT_EQ(real->standalone.count, 0);
+}
+
+namespace {
+
+// The node of a stand-alone point grid, as its single-scan window holds it.
+struct GridNodePose {
+    Vector rotation, translation, system;
+    ImageInterface* shown = nullptr;
+};
+
+GridNodePose gridNodePose(threeDrawClass_c* window)
+{
+    GridNodePose pose;
+    if (!window || !window->getScanNode())
+        return pose;
+    window->getScanNode()->getTransform(pose.rotation, pose.translation);
+    pose.system = window->getSystemTranslationCopy();
+    pose.shown = static_cast<ImageNode*>(window->getScanNode())->getImage();
+    return pose;
+}
+
+}  // namespace
+
+// A point grid that knows where its scanner stood stands there, as a scan
+// does; a point file (which knows no scanner) stays at the origin.
+TEST_F(StandaloneItemsTest, AStandAlonePointGridStandsAtItsScannersPoseAndAPointFileAtTheOrigin)
+{
+    if (!haveDisplay())
+        GTEST_SKIP() << "the 3D window needs GL: no X display";
+    const std::string gridPath = folder() + "/posed.XYZim";
+    {
+        XYZim grid;
+        fillGrid(grid, 8, 5);
+        grid.header.positionValid = 1;
+        const double position[3] = {100, 200, 3}, orientation[3] = {0.25, -0.125, 0.5};
+        std::copy(position, position + 3, grid.header.ScannerPosition);
+        std::copy(orientation, orientation + 3, grid.header.ScannerOrientation);
+        ASSERT_EQ(grid.writeXYZimFile(gridPath), ScanWriteOk);
+    }
+    EXPECT_EQ(choose(1, gridPath), 0);
+    ASSERT_EQ(real->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* gridItem = holder(0);
+    ASSERT_TRUE(gridItem->grid.hasScannerPose()) << "the pose is kept with the grid";
+    const Vector position = gridItem->grid.getScannerPosition();
+    GridNodePose pose = gridNodePose(windowOf(gridItem));
+    EXPECT_EQ(pose.shown, &gridItem->grid);
+    EXPECT_NEAR(pose.rotation.x, 0.25, 1e-6);
+    EXPECT_NEAR(pose.rotation.y, -0.125, 1e-6);
+    EXPECT_NEAR(pose.rotation.z, 0.5, 1e-6);
+    EXPECT_NEAR(pose.translation.x, position.x - pose.system.x, 1e-9);
+    EXPECT_NEAR(pose.translation.y, position.y - pose.system.y, 1e-9);
+    EXPECT_NEAR(pose.translation.z, position.z - pose.system.z, 1e-9);
+    const auto& grids = windowOf(gridItem)->getPointGrids();
+    EXPECT_EQ(std::count(grids.begin(), grids.end(), &gridItem->grid), 1) << "listed once";
+
+    // K-points: records of three little-endian floats and an intensity.
+    const std::string pointsPath = folder() + "/cloud.points";
+    {
+        std::ofstream out(pointsPath, std::ios::binary);
+        for (const Vector& p : {Vector(1, 2, 3), Vector(3, 4, 5)}) {
+            unsigned char record[20] = {};
+            const float xyz[3] = {float(p.x), float(p.y), float(p.z)};
+            for (int k = 0; k < 3; ++k) {
+                std::uint32_t bits = 0;
+                std::memcpy(&bits, &xyz[k], 4);
+                for (int b = 0; b < 4; ++b)
+                    record[4 * k + b] = static_cast<unsigned char>(bits >> (8 * b));
+            }
+            record[16] = 0x10;
+            record[17] = 0x20;
+            out.write(reinterpret_cast<const char*>(record), sizeof record);
+        }
+    }
+    EXPECT_EQ(choose(7, pointsPath), 0);
+    ASSERT_EQ(real->standalone.count, 2) << (messages.empty() ? std::string() : messages.back());
+    ContainerS* pointsItem = holder(1);
+    ASSERT_EQ(pointsItem->grid.getSizeX(), 2);
+    pose = gridNodePose(windowOf(pointsItem));
+    EXPECT_EQ(pose.shown, &pointsItem->grid);
+    for (const double v : {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.translation.x,
+                           pose.translation.y, pose.translation.z})
+        EXPECT_EQ(v, 0.0);
 }

@@ -127,4 +127,62 @@ TEST_F(GroupRefresh, AQueuedEntryNoLongerInTheTreeIsPassedOver)
     EXPECT_EQ(kept->getTreeItem()->parent(), group->getTreeItem());
 }
 
+// Members moved into a group that stays: every undo and redo of the moves
+// leaves each member with its row, under the group or at the top level.
+TEST_F(GroupRefresh, MembersMovedInAndOutOfAGroupKeepTheirRowsThroughUndoAndRedo)
+{
+    PlainObject* first = addObject("pipe0");
+    PlainObject* second = addObject("pipe1");
+    window->noteHistoryState(1);
+    auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line", GbGROUP);
+    node->getObjectList().addTail(group);
+    ASSERT_EQ(group->createTreeItem(node), 1);
+    window->noteHistoryState(1);
+    for (PlainObject* member : {first, second}) {
+        member->reparent(node, group, nullptr);
+        member->rebuildTreeItem(node);
+    }
+    window->noteHistoryState(1);
+    ASSERT_EQ(memberRows(group), (std::vector<std::string>{"pipe0", "pipe1"}));
+    // Moved out to the top level again.
+    for (PlainObject* member : {first, second}) {
+        member->reparent(node, nullptr, nullptr);
+        member->rebuildTreeItem(node);
+    }
+    window->noteHistoryState(1);
+    ASSERT_TRUE(memberRows(group).empty());
+
+    // After every step each member has its row, under its group's row or at
+    // the top level, wherever the step left it.
+    const auto rowsFollowParents = [&](const std::string& step) {
+        ASSERT_EQ(groupNamed("Line"), group) << step;
+        for (PlainObject* member : {first, second}) {
+            ThreeDEntity* parent = member->getParentEntity();
+            ASSERT_TRUE(parent == nullptr || parent == group) << step << " " << member->getName();
+            ASSERT_NE(member->getTreeItem(), nullptr) << step << " " << member->getName();
+            EXPECT_EQ(member->getTreeItem()->parent(), parent ? group->getTreeItem() : nullptr)
+                << step << " " << member->getName();
+        }
+        EXPECT_TRUE(window->groupsToRefresh().empty()) << step << ": the roll emptied its list";
+    };
+    const auto inGroup = [&] { return first->getParentEntity() == group && second->getParentEntity() == group; };
+    const auto atTop = [&] { return first->getParentEntity() == nullptr && second->getParentEntity() == nullptr; };
+    int undone = 0;
+    // Back into the group, then out of it again.
+    while (!inGroup() && undone < 4 && window->undo() != 0)
+        rowsFollowParents("undo " + std::to_string(++undone));
+    ASSERT_TRUE(inGroup());
+    EXPECT_EQ(memberRows(group), (std::vector<std::string>{"pipe0", "pipe1"}));
+    while (!atTop() && undone < 8 && window->undo() != 0)
+        rowsFollowParents("undo " + std::to_string(++undone));
+    ASSERT_TRUE(atTop());
+    ASSERT_EQ(groupNamed("Line"), group) << "the group itself was made earlier";
+    for (int i = 1; i <= undone; ++i) {
+        ASSERT_NE(window->redo(), 0) << "redo " << i;
+        rowsFollowParents("redo " + std::to_string(i));
+    }
+    EXPECT_TRUE(atTop());
+    EXPECT_TRUE(memberRows(group).empty());
+}
+
 }  // namespace
