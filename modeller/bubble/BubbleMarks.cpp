@@ -185,47 +185,7 @@ bool PlastorBubbleView::glDrawDiamondLabelAtPoint(const Vector& world, int& corn
         cornerY = y;
     }
     if (!isInsideWindow(x, y)) return false;
-    const int w = std::max(getViewWidth(), 1), h = std::max(getViewHeight(), 1);
-    // Window pixels, y counted up from the bottom, over whatever the overlay
-    // drew.
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    if (colour != 0)
-        glColor3ub(GLubyte((colour >> 16) & 255), GLubyte((colour >> 8) & 255), GLubyte(colour & 255));
-    else if (selected)
-        glColor3f(1, 1, 0);
-    else if (kind == 0)
-        glColor3f(1, 0, 0);
-    else if (kind == 1)
-        glColor3f(0, 1, 0);
-    const float fx = float(x) + 0.5f, fy = float(h - y) + 0.5f;
-    glBegin(GL_LINE_STRIP);
-    glVertex2f(fx - 10, fy);
-    glVertex2f(fx, fy - 10);
-    glVertex2f(fx + 10, fy);
-    glVertex2f(fx, fy + 10);
-    glVertex2f(fx - 10, fy);
-    glEnd();
-    glBegin(GL_POINTS);
-    glVertex2f(fx, fy);
-    glEnd();
-    const QStringList lines = text.split('\n');
-    const int spacing = font.pointSize() + 2;
-    for (int i = 0; i < lines.size(); ++i)
-        glOverlayText(cornerX + 3, h - (cornerY + 3 + i * spacing), lines[i], font);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
+    glDiamondAtWindowPixel(x, y, cornerX, cornerY, text, selected, kind, colour, font);
     glFlush();
     return true;
 }

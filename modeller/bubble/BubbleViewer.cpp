@@ -1320,6 +1320,13 @@ bool TvBubbleView::glDrawDiamondLabel(int c, int r, int cornerX, int cornerY, co
         else
             marks->setPen(markColour(selected, kind, marks->pen().color()));
     }
+    glDiamondAtWindowPixel(x, y, cornerX, cornerY, text, selected, kind, colour, font);
+    return true;
+}
+
+void TvBubbleView::glDiamondAtWindowPixel(int x, int y, int cornerX, int cornerY, const QString& text, bool selected,
+                                          int kind, uint32_t colour, const QFont& font)
+{
     const SavedMatrices saved = beginPixelOverlay(windowWidth, windowHeight);
     glMarkColour(selected, kind, colour);
     const float fx = float(x) + 0.5f, fy = float(windowHeight - y) + 0.5f;
@@ -1336,9 +1343,8 @@ bool TvBubbleView::glDrawDiamondLabel(int c, int r, int cornerX, int cornerY, co
     const QStringList lines = text.split('\n');
     const int spacing = font.pointSize() + 2;
     for (int i = 0; i < lines.size(); ++i)
-        glText(cornerX + 3, windowHeight - (cornerY + 3 + (lines.size() > 1 ? i * spacing : 0)), lines[i], font);
+        glText(cornerX + 3, windowHeight - (cornerY + 3 + i * spacing), lines[i], font);
     endPixelOverlay(saved);
-    return true;
 }
 
 bool TvBubbleView::glDrawMeasureLine(int c0, int r0, int c1, int r1, const QString& label, bool labelled,

@@ -420,6 +420,10 @@ public:
     // The overlay's text renderer for the marks a subclass draws with GL
 protected:
     void glOverlayText(int x, int y, const QString& text, const QFont& font) { glText(x, y, text, font); }
+    // The diamond and its text lines at window pixel (x, y), text at the
+    // corner, in the mark colour (the overlay's context current).
+    void glDiamondAtWindowPixel(int x, int y, int cornerX, int cornerY, const QString& text, bool selected, int kind,
+                                uint32_t colour, const QFont& font);
 };
 
 // The view every bubble viewer shows; its modelling tools come with the
