@@ -5,6 +5,7 @@
 #include "GlobalOptionsHooks.h"
 #include "StandardsPageHooks.h"
 #include "ViewServices.h"
+#include <modeller/view3d/ModelBuild.h>
 #include "VxWorkSpace.h"
 
 #include <CommandLineSwitches.h>
@@ -138,6 +139,13 @@ bool storePlanView(threeDrawMulti_c* window, float x, float y, float z, float zo
     return entry->save();
 }
 
+// The plan view a model's layout keeps, for the model's build from its file.
+bool storedPlanView(threeDrawMulti_c* window, StoredPlanView& view)
+{
+    WorkspaceSettings* layout = layoutOfModel(window);
+    return layout != nullptr && layout->getPlan(view.planIndex, view.x, view.y, view.z, view.zoom);
+}
+
 // A node's annotation store is its model window's, once the window made one.
 AnnotationStore* annotationStoreOfModelNode(RotVkNode* node)
 {
@@ -223,6 +231,7 @@ void registerGuiServices()
     planSettings.storeToggles = storePlanToggles;
     planSettings.storeView = storePlanView;
     threeDrawMulti_c::setPlanSettingsHooks(planSettings);
+    setStoredPlanViewSource(storedPlanView);
     // The plane menu's plan entries.
     installPlanePlanServices();
     // The model report import picks a model of the model database in its chooser.

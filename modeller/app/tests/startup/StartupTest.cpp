@@ -15,6 +15,7 @@
 #include <modeller/model/NodeMenuHooks.h>
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
+#include <modeller/view3d/ModelBuild.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowPointExport.h>
 #include <modeller/shell/BrowserEntries.h>
@@ -280,6 +281,11 @@ TEST_F(Startup, InstallsThePlanFramesLayoutStore)
     // A window of no model file has no layout to keep the view in.
     threeDrawMulti_c window(true);
     EXPECT_FALSE(installed.storeView(&window, 1, 2, 3, 0.5f));
+    // The model's build reads its plan view back from the same layout.
+    const StoredPlanViewSource source = setStoredPlanViewSource(nullptr);
+    ASSERT_NE(source, nullptr);
+    StoredPlanView view;
+    EXPECT_FALSE(source(&window, view));
 }
 
 TEST_F(Startup, InstallsTheModelDatabaseChooser)
