@@ -21,6 +21,7 @@
 #include <GL/gl.h>
 
 #include <iostream>
+#include <functional>
 
 void threeDrawMulti_c::redrawHookedPlan()
 {
@@ -147,8 +148,21 @@ void threeDrawMulti_c::setBrowserPage(ComponentsBrowserPage* page)
     browserPage = page;
     setBrowserList(page != nullptr ? page->getListView() : nullptr);
     if (page == nullptr) return;
-    // The model's rows hang under its root's row.
-    if (root != nullptr) root->idItem();
+    // The model's rows hang under its root's row; nodes made before the
+    // window had its page (a new model's "Survey" viewpoint) get theirs now.
+    // The cloud basket and the clipboard are never listed.
+    if (root != nullptr) {
+        root->idItem();
+        std::function<void(RotVkNode*)> listNode = [&listNode](RotVkNode* node) {
+            node->idItem();
+            for (int i = 0; i < node->getChildCount(); ++i)
+                if (RotVkNode* child = node->getChildNode(i)) listNode(child);
+        };
+        for (int i = 0; i < root->getChildCount(); ++i) {
+            RotVkNode* child = root->getChildNode(i);
+            if (child != nullptr && child != getCloudBasket() && child != getClipboard()) listNode(child);
+        }
+    }
     // The browser shows the model's page.
     if (ComponentsBrowser* browser = page->getBrowser())
         if (QTabWidget* tabs = browser->tabWidget()) tabs->setCurrentWidget(page->getPageWidget());

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+#include "modeller/shell/EntityListViewItem.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -161,6 +163,32 @@ TEST_F(ModelWindowBuildTest, TheBrowserPageGetsTheRootsRowAndIsShown)
     EXPECT_NE(window->getRootNode()->getListViewItem(false), nullptr);
     EXPECT_EQ(browser.tabWidget()->currentWidget(), page->getPageWidget());
     // The rows go with the window, before their list.
+    setActiveThreeDrawWindow(nullptr);
+    window.reset();
+}
+
+// A new model's "Survey" viewpoint, made before the window has its page,
+// is listed under the root once the page comes; the fixed nodes are not.
+TEST_F(ModelWindowBuildTest, ANewModelsSurveyIsListedWhenThePageComes)
+{
+    QMainWindow mainWindow;
+    ComponentsBrowser browser(&mainWindow, 248, 572, nullptr, nullptr);
+    ComponentsBrowserPage* page = browser.addPage("plant");
+    setActiveThreeDrawWindow(nullptr);
+    window = std::make_unique<threeDrawMulti_c>(true);
+    RotVkNode* root = window->getRootNode();
+    ASSERT_NE(root, nullptr);
+    RotVkNode* survey = nullptr;
+    for (int i = 0; i < root->getChildCount(); ++i)
+        if (std::string(root->getChildNode(i)->getName()) == "Survey") survey = root->getChildNode(i);
+    ASSERT_NE(survey, nullptr);
+    EXPECT_EQ(survey->getListViewItem(false), nullptr);
+
+    window->setBrowserPage(page);
+    ASSERT_NE(survey->getListViewItem(false), nullptr);
+    EXPECT_EQ(survey->getListViewItem(false)->parent(), root->getListViewItem(false));
+    EXPECT_EQ(window->getCloudBasket()->getListViewItem(false), nullptr);
+    EXPECT_EQ(window->getClipboard()->getListViewItem(false), nullptr);
     setActiveThreeDrawWindow(nullptr);
     window.reset();
 }
