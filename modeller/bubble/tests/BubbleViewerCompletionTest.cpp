@@ -3,6 +3,7 @@
 // mode, and a child window zooming in below 1.
 
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include "modeller/shell/BackingFrame.h"
 #include "scan/BubbleStore.h"
@@ -28,23 +29,6 @@ QApplication* application()
         new QApplication(argc, argv);
     }
     return static_cast<QApplication*>(QApplication::instance());
-}
-
-std::shared_ptr<BubbleData> pictureData(int width, int height)
-{
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", width, height)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) picture[r * width + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = width;
-    data->height = height;
-    data->store = std::move(store);
-    return data;
 }
 
 PlastorBubbleView* plastor(BubbleViewer& v) { return qobject_cast<PlastorBubbleView*>(v.getView()); }
