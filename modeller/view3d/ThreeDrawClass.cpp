@@ -32,6 +32,7 @@
 #include "core/ReplaceFile.h"
 #include "core/StringCipher.h"
 #include "kernel/ENTITY_LIST.h"
+#include "kernel/ApiBracket.h"
 #include "kernel/History.h"
 #include "kernel/KernelFile.h"
 
@@ -78,7 +79,15 @@ threeDrawClass_c::~threeDrawClass_c()
     // The options' back-up size goes back when a window closes suspended.
     restoreSuspendedBackupSize();
     closing = true;
+    // What the kernel records of the tree's teardown is no undo step of any
+    // window: left pending it would join the next state noted, in whichever
+    // window, and undoing that would bring this model's entities back into
+    // another. The teardown gets a record of its own, dropped at once; the
+    // changes already pending stay with the operation they belong to.
+    api_bb_begin(FALSE);
     destroyTree();
+    outcome torn(0);
+    api_bb_end(torn, FALSE, TRUE);
     if (modelFile != nullptr) std::fclose(modelFile);
     modelFile = nullptr;
     // The kernel's history options go back to the window's settings and

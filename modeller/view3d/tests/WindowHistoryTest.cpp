@@ -131,3 +131,28 @@ TEST_F(WindowHistory, OrderRecordsGoWithTheStatesTheStreamDrops)
     for (int i = 0; i < world->getChildCount(); ++i) after.push_back(world->getChildNode(i)->getName());
     EXPECT_EQ(after, before);
 }
+
+// Closing a model deletes its tree through the kernel; what the kernel
+// records of that teardown goes with the closed model, not into the next
+// window's first undo step (whose undo would bring the closed model's
+// entities back into another model).
+TEST_F(WindowHistory, AClosedModelsTeardownIsNoUndoStepOfTheNextWindow)
+{
+    addViewpoint(*window, "A");
+    addViewpoint(*window, "B");
+    window->noteHistoryState(1);
+    window.reset();
+    EXPECT_EQ(pending_bulletin_board_count(), 0);
+
+    threeDrawMulti_c next(true);
+    RotVkNode* world = next.getRootNode();
+    const int fixed = world->getChildCount();
+    next.noteHistoryState(1);
+    while (next.isUndoEnabled())
+        if (next.undo() == 0) break;
+    EXPECT_EQ(world->getChildCount(), fixed);
+    for (int i = 0; i < world->getChildCount(); ++i) {
+        EXPECT_STRNE(world->getChildNode(i)->getName(), "A");
+        EXPECT_STRNE(world->getChildNode(i)->getName(), "B");
+    }
+}
