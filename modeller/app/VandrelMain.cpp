@@ -285,6 +285,22 @@ int vandrelMain(int argc, char** argv)
     // Scans this program converts carry its version.
     WZCImageCore::setConverterVersion(static_cast<uint32_t>(programVersion));
 
+    // Every GL window made later: double buffered, depth, RGBA with alpha, no stencil, no stereo.
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setDepthBufferSize(24);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(8);
+    format.setStencilBufferSize(0);
+    format.setStereo(false);
+    QSurfaceFormat::setDefaultFormat(format);
+    // All GL contexts are one share group, the application's own included:
+    // display lists compiled in one 3D view (or in the CAD link's off-screen
+    // picture before the view was ever shown) draw in every other. Both must
+    // be settled before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto application = std::make_unique<ExceptQApplication>(argc, argv);
     setCredentialStore(desktopCredentialStore());
     // Annotation messages and questions go to the program's message box.
@@ -351,17 +367,6 @@ int vandrelMain(int argc, char** argv)
     installBranchRecordServices();
 
     registerGuiServices();
-    // Every GL window made later: double buffered, depth, RGBA with alpha, no stencil, no stereo.
-    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
-    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
-    format.setDepthBufferSize(24);
-    format.setRedBufferSize(8);
-    format.setGreenBufferSize(8);
-    format.setBlueBufferSize(8);
-    format.setAlphaBufferSize(8);
-    format.setStencilBufferSize(0);
-    format.setStereo(false);
-    QSurfaceFormat::setDefaultFormat(format);
 
     // Told once: the user's options file did not parse and was kept aside.
     if (pyxFnc && !commands->options()->readError().empty()) {

@@ -20,7 +20,9 @@
 #include <modeller/view3d/WindowPointExport.h>
 #include <modeller/shell/BrowserEntries.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSurfaceFormat>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -311,4 +313,25 @@ TEST_F(Startup, InstallsThePointExportsProgressBox)
     EXPECT_EQ(installed.step, box.step);
     EXPECT_EQ(installed.processEvents, box.processEvents);
     EXPECT_EQ(installed.end, box.end);
+}
+
+// The GL settings are made before the application exists, as the share
+// group of every context is fixed when the application starts.
+TEST_F(Startup, EveryGlContextIsOfOneShareGroupAndTheWindowsFormat)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+    QSurfaceFormat::setDefaultFormat(QSurfaceFormat());
+    static bool shared = false;
+    static int depth = 0;
+    shared = false;
+    depth = 0;
+    vandrelBeforeEventLoop = [](PyxInterface* window) {
+        shared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+        depth = QSurfaceFormat::defaultFormat().depthBufferSize();
+        closeRepeatedly(window);
+    };
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_TRUE(shared);
+    EXPECT_EQ(depth, 24);
 }
