@@ -68,7 +68,7 @@ if(model_tree_test_sources)
   find_package(X11 REQUIRED)
   target_link_libraries(model_tests PRIVATE OpenGL::GLX X11::X11)
   # Screenshots of the views stay in the build tree for a look.
-  target_compile_definitions(model_tests PRIVATE BUBBLE_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  target_compile_definitions(model_tests PRIVATE TEST_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(model_tests
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model")

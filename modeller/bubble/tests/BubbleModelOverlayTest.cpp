@@ -248,7 +248,7 @@ TEST_F(BubbleModelOverlayGl, SphereShowsOnlyWhereItIsInFrontOfTheScannedSurface)
     overlay->setModelDrawer([&] { drawSphere(centre, 1.0); });
     overlay->render();
     const QImage frame = readFrame(frameWidth, frameHeight);
-    const QString kept = QDir(QString::fromUtf8(BUBBLE_SCREENSHOT_DIR)).filePath("bubble_model_overlay.png");
+    const QString kept = QDir(QString::fromUtf8(TEST_SCREENSHOT_DIR)).filePath("bubble_model_overlay.png");
     frame.save(kept);
 
     // Which side of the window shows the wall: the panorama's own colours.

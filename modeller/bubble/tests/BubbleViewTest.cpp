@@ -103,7 +103,7 @@ TEST_F(BubbleViewTest, PointOnTheViewAxisIsShownAtTheWindowCentre)
     view.setFullResolutionPending();
     view.markSampleMapStale();
     view.renderImage();
-    view.getImage().save(QDir(QString::fromUtf8(BUBBLE_SCREENSHOT_DIR)).filePath("bubble_view_gradient.png"));
+    view.getImage().save(QDir(QString::fromUtf8(TEST_SCREENSHOT_DIR)).filePath("bubble_view_gradient.png"));
     int c = 0, r = 0;
     ASSERT_TRUE(view.windowToBubblePixel(200, 150, c, r));
     EXPECT_NEAR(c, view.getCentreColumn(), 2) << "the window centre shows the centre pixel";
@@ -280,7 +280,7 @@ TEST_F(BubbleViewTest, ViewerOfASyntheticScanShowsItsPicture)
     viewer->showViewer();
     QApplication::processEvents();
     const QImage shot = viewer->getFrame()->grab().toImage();
-    const QString kept = QDir(QString::fromUtf8(BUBBLE_SCREENSHOT_DIR)).filePath("bubble_viewer.png");
+    const QString kept = QDir(QString::fromUtf8(TEST_SCREENSHOT_DIR)).filePath("bubble_viewer.png");
     shot.save(kept);
     std::set<QRgb> colours;
     for (int y = 0; y < shot.height(); y += 3)
@@ -303,7 +303,7 @@ TEST_F(BubbleViewTest, ViewerOfASyntheticScanShowsItsPicture)
     panorama->showViewer();
     QApplication::processEvents();
     const QImage bubbleShot = panorama->getFrame()->grab().toImage();
-    const QString keptBubble = QDir(QString::fromUtf8(BUBBLE_SCREENSHOT_DIR)).filePath("bubble_viewer_panorama.png");
+    const QString keptBubble = QDir(QString::fromUtf8(TEST_SCREENSHOT_DIR)).filePath("bubble_viewer_panorama.png");
     bubbleShot.save(keptBubble);
     std::set<QRgb> bubbleColours;
     for (int y = 30; y < bubbleShot.height() - 4; y += 3)

@@ -270,7 +270,8 @@ TEST_F(TwoDWindow, PictureOfASyntheticScanInItsFrame)
     QCoreApplication::processEvents();
     const QImage shot = window.getFrame()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString file = QDir::current().filePath("view2d_scan_window.png");
+    // Kept in the build tree for a look at what the window drew.
+    const QString file = QDir(QString::fromUtf8(TEST_SCREENSHOT_DIR)).filePath("view2d_scan_window.png");
     EXPECT_TRUE(shot.save(file)) << file.toStdString();
     std::set<QRgb> colours;
     for (int y = 0; y < shot.height(); y += 2)
