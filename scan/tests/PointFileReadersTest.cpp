@@ -222,6 +222,44 @@ TEST(PtxFile, PointLinesTransformAndPadding)
     EXPECT_EQ(grid.lineImageMin, 16000);
 }
 
+// The text readers' points are where they are meant to be drawn (a PTX scan's
+// transform is already applied to them), so a grid read from them carries no
+// scanner pose, not even one left from an earlier file: placing the node at
+// such a pose would move the points a second time.
+TEST(PointTextFiles, GridClaimsNoScannerPose)
+{
+    QTemporaryDir dir;
+    const std::string ptx = "1\n1\n"
+                            "7 8 9\n1 0 0\n0 1 0\n0 0 1\n"
+                            "1 0 0 0\n0 1 0 0\n0 0 1 0\n10 20 30 1\n"
+                            "1 2 3 0.5\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        int (*read)(XYZim&, const std::string&);
+        float firstX;
+    } cases[] = {
+        {"a.ptx", ptx, [](XYZim& g, const std::string& p) { return g.readPtxFile(p); }, 11.0f},
+        {"a.asc", "1 2 3 100\n", [](XYZim& g, const std::string& p) { return g.readAsciiPoints(p, 1.0); }, 1.0f},
+        {"a.points", pointRecord(1, 2, 3, 100),
+         [](XYZim& g, const std::string& p) { return g.readPointRecords(p); }, 1.0f},
+    };
+    for (const Case& c : cases) {
+        XYZim grid;
+        grid.header.positionValid = 1;
+        for (int k = 0; k < 3; ++k)
+            grid.header.ScannerPosition[k] = grid.header.ScannerOrientation[k] = 5.0;
+        ASSERT_EQ(c.read(grid, writeFile(dir, c.name, c.bytes)), 15) << c.name;
+        EXPECT_FALSE(grid.hasScannerPose()) << c.name;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(grid.header.ScannerPosition[k], 0.0) << c.name;
+            EXPECT_EQ(grid.header.ScannerOrientation[k], 0.0) << c.name;
+        }
+        EXPECT_FLOAT_EQ(pointAt(grid, 0)[0], c.firstX) << c.name;
+    }
+}
+
 TEST(PtxFile, ImpossibleHeadersAreRefusedBeforeAllocating)
 {
     QTemporaryDir dir;
