@@ -209,18 +209,16 @@ void syncEntitiesWithKernel(threeDrawClass_c* window, DELTA_STATE* rolled)
         ENTITY* body = current->entity();
         ThreeDEntity* entity = findAnywhere(nodes, body);
         if (auto* object = dynamic_cast<Global3DEntity*>(entity)) {
-            const bool shown = object->getTreeItem() != nullptr;
+            const ThreeDEntity* before = object->getParentEntity();
             object->syncWithNodePointer(earlier);
             object->deleteDisplayLists();
-            // A change of parent loses the object's browser item on the way.
-            // Moved into a group, it shows again with the group's members
-            // once the roll is over; moved out to the top level of its node,
-            // it gets its item (and its members theirs) there now.
+            // A change of parent gives the object its row under the new
+            // parent's. Moved into a group, it shows again with the group's
+            // members, in the group's order, once the roll is over.
             ThreeDEntity* parent = object->getParentEntity();
-            if (parent != nullptr && parent->getEntityKind() == EkGROUP && object->getTreeItem() == nullptr)
+            if (parent != nullptr && parent->getEntityKind() == EkGROUP &&
+                (parent != before || object->getTreeItem() == nullptr))
                 window->queueGroupRefresh(parent);
-            else if (parent == nullptr && shown && object->getTreeItem() == nullptr && object->getHostNode() != nullptr)
-                sumOverBranch(object, [node = object->getHostNode()](ThreeDEntity* x) { return x->createTreeItem(node); });
         }
     }
     for (auto [current, earlier] : groups) {

@@ -181,6 +181,9 @@ void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
         if (!isAcceptableNewParentOf(this, parentObject))
             parentObject = nullptr;
         if (current->getParentEntity() != actualParent) {
+            // The row hangs under the old parent's row: it goes, and is made
+            // again under the new parent's below.
+            const bool shown = treeItem != nullptr;
             deleteTreeItem();
             if (parentEntity)
                 parentEntity->getChildren().removeElement(this);
@@ -196,6 +199,10 @@ void Global3DEntity::syncWithNodePointer(const ATTRIB_NODE_PTR* earlier)
                     e->assignHostNode(node);
                     return 0;
                 });
+            // Under a parent without a row yet (a group the roll brings back),
+            // the group's refresh after the roll shows it.
+            if (shown && hostNode && (parentEntity == nullptr || parentEntity->getTreeItem() != nullptr))
+                sumOverBranch(this, [host = hostNode](ThreeDEntity* e) { return e->createTreeItem(host); });
         } else if (node && parentEntity == nullptr && node != hostNode) {
             // A top-level object that changed node changes list with it.
             if (List<ThreeDEntity>* l = hostObjectList(hostNode))

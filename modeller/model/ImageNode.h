@@ -116,6 +116,10 @@ public:
     void setNotFullyConstrained(bool on) { notFullyConstrained = on ? 1 : 0; }
     bool isRegisteredInView() const { return registeredInView != 0; }
     void setRegisteredInView(bool on) { registeredInView = on ? 1 : 0; }
+    // Set when the scan was added to a model with one partial box selected:
+    // the scan stands for that region.
+    bool isPartialScan() const { return partialScan != 0; }
+    void setPartialScan(bool on) { partialScan = on ? 1 : 0; }
     TargetPos** getPendingTargets() const { return pendingTargets; }
     int getPendingTargetCount() const { return pendingTargetCount; }
     void setPendingTargets(TargetPos** targets, int count)
@@ -235,6 +239,7 @@ protected:
     int lastReadStatus = 0;
     // Images replaced while a view still showed them.
     std::vector<ImageInterface*> retiredImages;
+    unsigned char partialScan = 0;
 
 public:
     // ---- registration of the scan and its pose in the scan file -------------------------

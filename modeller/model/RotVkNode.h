@@ -461,6 +461,10 @@ public:
     int noteImageLoaded();
     int noteImageUnloaded();
     int getImageLoadCount() const { return imageLoadCount; }
+    // Viewpoints: the number of partial boxes kept from the last scan added
+    // from a single-scan window (0 once the user chose the whole scan).
+    int getSelectedPartialCount() const { return selectedPartialCount; }
+    void setSelectedPartialCount(int count) { selectedPartialCount = count; }
     // The kind of the node's browser row (100 world view, 102/103 scan node
     // with or without its scan, 12x viewpoints by registration state, 14x
     // bundle states); -1 for none.
@@ -577,6 +581,7 @@ protected:
     std::map<ENTITY*, ENTITY*> connectorLinks;
     std::unique_ptr<Constraint> constraint;
     TargetMap targets;
+    int selectedPartialCount = 0;
 
 private:
     void announce() const;

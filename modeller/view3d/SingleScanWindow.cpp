@@ -8,9 +8,11 @@
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
+#include "modeller/model/ModelTrace.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
+#include "modeller/solids/KernelCalls.h"
 
 #include "scan/ImageInterface.h"
 #include "scan/WZCImage.h"
@@ -172,28 +174,19 @@ RotVkNode* copySingleWindowScanTo(threeDrawSingle_c* single, ImageNode* node, th
         copy->setTransform(Vector(), Vector());
     }
     copy->refreshMatrices();
+    // The copy is listed as a moved scan node is: its browser row under its
+    // viewpoint's and its entry in the viewpoint's layer of the Modelling
+    // Control, which a scan node without objects gets only when asked.
+    copy->idItem();
+    copy->idItemModCtrlSetup(1);
     return copy;
 }
 
-}  // namespace
-
-RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint)
+// A converted scan moves into the model: registered into the viewpoint,
+// then out of the single-scan window, which goes.
+RotVkNode* moveSingleWindowScanTo(threeDrawSingle_c* single, SingleScanNode* node, threeDrawClass_c* model,
+                                  RotVkNode* viewpoint)
 {
-    auto* single = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
-    threeDrawClass_c* model = viewpoint != nullptr ? viewpoint->getWindow() : nullptr;
-    if (single == nullptr || model == nullptr || model == single || viewpoint->getLevel() != 1) return nullptr;
-    auto* node = dynamic_cast<SingleScanNode*>(single->getScanNode());
-    if (node == nullptr || node->getImage() == nullptr) return nullptr;
-    // Several selected partial boxes cannot stand for the scan in a model:
-    // the whole scan goes in, on the user's word. A single box is the
-    // region the scan is added with.
-    if (node->getImage()->getPartialBoxCount() > 1 &&
-        modelMessage("You have selected multiple partials. These will be ignored and\nthe entire Scan will be added. "
-                     "Do you wish to continue with add?",
-                     3) != 1)
-        return nullptr;
-    if (dynamic_cast<WZCImage*>(node->getImage()) == nullptr)
-        return copySingleWindowScanTo(single, node, model, viewpoint);
     // The first scan of a viewpoint places it; later ones join it as placed.
     if (viewpoint->getChildCount() == 0) {
         Vector rotation, translation;
@@ -217,6 +210,46 @@ RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint)
     single->dismiss();
     viewpoint->noteImageLoaded();
     return node;
+}
+
+}  // namespace
+
+RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint)
+{
+    auto* single = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    threeDrawClass_c* model = viewpoint != nullptr ? viewpoint->getWindow() : nullptr;
+    if (single == nullptr || model == nullptr || model == single || viewpoint->getLevel() != 1) return nullptr;
+    auto* node = dynamic_cast<SingleScanNode*>(single->getScanNode());
+    if (node == nullptr || node->getImage() == nullptr) return nullptr;
+    // Several selected partial boxes cannot stand for the scan in a model:
+    // the whole scan goes in, on the user's word. A single box is the
+    // region the scan is added with.
+    viewpoint->setSelectedPartialCount(node->getImage()->getPartialBoxCount());
+    if (viewpoint->getSelectedPartialCount() > 1) {
+        if (modelMessage("You have selected multiple partials. These will be ignored and\nthe entire Scan will be "
+                         "added. Do you wish to continue with add?",
+                         3) != 1)
+            return nullptr;
+        viewpoint->setSelectedPartialCount(0);
+    }
+    // The whole add is one kernel step: a failure inside undoes its kernel
+    // changes, is logged, and the add answers nothing.
+    RotVkNode* added = nullptr;
+    try {
+        const outcome result = runSolidApi(
+            [&](outcome&) {
+                node->setPartialScan(viewpoint->getSelectedPartialCount() == 1);
+                added = dynamic_cast<WZCImage*>(node->getImage()) != nullptr
+                            ? moveSingleWindowScanTo(single, node, model, viewpoint)
+                            : copySingleWindowScanTo(single, node, model, viewpoint);
+            },
+            {rotVkNodeSource, __LINE__});
+        if (!result.ok()) added = nullptr;
+    } catch (...) {
+        runLog << "RotVkNode::addNode ==> exception caught!" << std::endl;
+        added = nullptr;
+    }
+    return added;
 }
 
 namespace {

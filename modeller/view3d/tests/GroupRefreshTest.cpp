@@ -8,6 +8,8 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 
+#include <QTreeWidget>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,22 @@ public:
         if (EntityListViewItem* item = group->getTreeItem())
             for (int i = 0; i < item->childCount(); ++i) rows.push_back(item->child(i)->text(0).toStdString());
         return rows;
+    }
+    // The rows of that text in the viewpoint's list of the control, at any depth.
+    std::vector<QTreeWidgetItem*> rowsNamed(const std::string& text) const
+    {
+        std::vector<QTreeWidgetItem*> found;
+        std::vector<QTreeWidgetItem*> open;
+        GenericListView* rows = node->getModellingControlList();
+        if (rows == nullptr) return found;
+        for (int i = 0; i < rows->topLevelItemCount(); ++i) open.push_back(rows->topLevelItem(i));
+        while (!open.empty()) {
+            QTreeWidgetItem* item = open.back();
+            open.pop_back();
+            if (item->text(0).toStdString() == text) found.push_back(item);
+            for (int i = 0; i < item->childCount(); ++i) open.push_back(item->child(i));
+        }
+        return found;
     }
     std::unique_ptr<GenericListView> list;
     threeDrawMulti_c* window = nullptr;
@@ -183,6 +201,35 @@ TEST_F(GroupRefresh, MembersMovedInAndOutOfAGroupKeepTheirRowsThroughUndoAndRedo
     }
     EXPECT_TRUE(atTop());
     EXPECT_TRUE(memberRows(group).empty());
+}
+
+// An object moved under another object (no group): every undo and redo of
+// the move leaves it with one row, under its parent's row or at the top level.
+TEST_F(GroupRefresh, AnObjectMovedUnderAnotherObjectKeepsOneRowThroughUndoAndRedo)
+{
+    PlainObject* parent = addObject("pipe0");
+    PlainObject* moved = addObject("pipe1");
+    window->noteHistoryState(1);
+    moved->reparent(node, parent, nullptr);
+    moved->rebuildTreeItem(node);
+    window->noteHistoryState(1);
+    ASSERT_EQ(moved->getParentEntity(), parent);
+    ASSERT_EQ(memberRows(parent), (std::vector<std::string>{"pipe1"}));
+
+    const auto oneRowUnder = [&](const std::string& step, ThreeDEntity* expected) {
+        ASSERT_EQ(moved->getParentEntity(), expected) << step;
+        const std::vector<QTreeWidgetItem*> rows = rowsNamed("pipe1");
+        ASSERT_EQ(rows.size(), 1u) << step;
+        EXPECT_EQ(moved->getTreeItem(), rows[0]) << step;
+        EXPECT_EQ(rows[0]->parent(), expected ? expected->getTreeItem() : nullptr) << step;
+    };
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(window->undo(), 0);
+        oneRowUnder("undo " + std::to_string(round), nullptr);
+        ASSERT_NE(window->redo(), 0);
+        oneRowUnder("redo " + std::to_string(round), parent);
+    }
+    EXPECT_EQ(rowsNamed("pipe0").size(), 1u);
 }
 
 }  // namespace

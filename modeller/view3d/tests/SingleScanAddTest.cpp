@@ -6,11 +6,18 @@
 #include "modeller/model/tests/RegistrationTestModel.h"
 
 #include "modeller/model/ModelServices.h"
+#include "modeller/model/ModellingControl.h"
 #include "modeller/model/NodeTransforms.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/orthophoto/tests/FakeScan.h"
+#include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/GenericListView.h"
+#include "modeller/shell/RunLog.h"
+#include "modeller/solids/KernelCalls.h"
+
+#include "kernel/ApiBracket.h"
 
 #include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
@@ -22,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <utility>
@@ -155,14 +165,18 @@ TEST_F(SingleScanAddTest, TheAddedScanRegistersAgainstTheModelsSurvey)
 // says so; one box, or none, asks nothing.
 TEST_F(SingleScanAddTest, SeveralSelectedPartialsAreGivenUpOnlyOnTheUsersWord)
 {
+    // kept: the number of boxes the viewpoint keeps; partial: the added
+    // scan stands for its one box.
     struct Case {
         int boxes;
         int answer;
         bool asks;
         bool added;
+        int kept;
+        bool partial;
     };
-    const Case cases[] = {{0, 0, false, true}, {1, 0, false, true}, {2, 0, true, false}, {2, 1, true, true},
-                          {3, 1, true, true}};
+    const Case cases[] = {{0, 0, false, true, 0, false}, {1, 0, false, true, 1, true}, {2, 0, true, false, 2, false},
+                          {2, 1, true, true, 0, false},  {3, 1, true, true, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("boxes " + std::to_string(c.boxes) + " answer " + std::to_string(c.answer));
         RotVkNode* viewpoint = addViewpointAt(("V" + std::to_string(c.boxes) + std::to_string(c.answer)).c_str(),
@@ -189,6 +203,13 @@ TEST_F(SingleScanAddTest, SeveralSelectedPartialsAreGivenUpOnlyOnTheUsersWord)
         EXPECT_EQ(made, c.added ? 1 : 0);
         EXPECT_EQ(viewpoint->getChildCount(), c.added ? 1 : 0);
         EXPECT_EQ(holder.deletions, c.added ? 1 : 0);
+        EXPECT_EQ(viewpoint->getSelectedPartialCount(), c.kept);
+        if (c.added) {
+            ASSERT_EQ(viewpoint->getChildCount(), 1);
+            auto* added = dynamic_cast<ImageNode*>(viewpoint->getChildNode(0));
+            ASSERT_NE(added, nullptr);
+            EXPECT_EQ(added->isPartialScan(), c.partial);
+        }
         if (!c.added) {
             ASSERT_NE(holder.window, nullptr);
             EXPECT_EQ(static_cast<ImageNode*>(holder.window->getScanNode())->getImage(), scan)
@@ -306,6 +327,118 @@ TEST_F(SingleScanAddTest, AnUnregisteredScanSitsAtItsPoseInTheModelsFrame)
     EXPECT_EQ(viewpoint->getChildNode(0), scanNode);
     expectNear(scanNode->getTranslation(), Vector(3, -2, 1));
     expectNear(scanNode->getRotation(), Vector(0, 0, 0.25));
+}
+
+// Whatever image the single-scan window shows, the node the model gets has
+// one browser row under its viewpoint's and its entry in the viewpoint's
+// layer of the Modelling Control.
+TEST_F(SingleScanAddTest, TheAddedNodeHasItsBrowserRowAndModellingControlEntry)
+{
+    GenericListView browser(nullptr, nullptr, browserPageRole, nullptr, "model page");
+    GenericListView control(nullptr, nullptr, worldViewRole, nullptr, "ModellingControl");
+    window->setBrowserList(&browser);
+    window->setModellingControl(&control);
+    // The window's rows go before the lists do, however the test ends.
+    struct WindowFirst {
+        std::unique_ptr<threeDrawMulti_c>& model;
+        ~WindowFirst() { model.reset(); }
+    } windowFirst{window};
+    world()->idItem();
+    world()->idItemModCtrlSetup(0);
+    for (int i = 0; i < world()->getChildCount(); ++i) world()->getChildNode(i)->idItem();
+
+    enum class Kind { Scan, Grid, Other };
+    for (const Kind kind : {Kind::Scan, Kind::Grid, Kind::Other}) {
+        const char* label = kind == Kind::Scan ? "converted scan" : kind == Kind::Grid ? "point grid" : "other image";
+        SCOPED_TRACE(label);
+        RotVkNode* viewpoint = addViewpointAt(label, Vector(), Vector());
+        viewpoint->idItem();
+        viewpoint->idItemModCtrlSetup(0);
+        ASSERT_NE(viewpoint->getBrowserItem(), nullptr);
+        ASSERT_NE(viewpoint->getControlEntry(), nullptr);
+        Holder holder(scanFile());
+        if (kind == Kind::Scan) {
+            holder.scan = surveyedScan(0.0, Vector());
+            showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        } else if (kind == Kind::Grid) {
+            auto grid = std::make_unique<XYZImage>();
+            fillGrid(*grid, 3, 3);
+            holder.scan = std::move(grid);
+            showGridInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        } else {
+            holder.scan = std::make_unique<FakeScan>(2, 2);
+            showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        }
+        holder.window->activateThreeDrawClass();
+
+        ASSERT_EQ(viewpoint->addToThisNode(), 1);
+        ASSERT_EQ(viewpoint->getChildCount(), 1);
+        RotVkNode* added = viewpoint->getChildNode(0);
+        ASSERT_NE(added->getBrowserItem(), nullptr);
+        ASSERT_EQ(viewpoint->getBrowserItem()->childCount(), 1);
+        EXPECT_EQ(viewpoint->getBrowserItem()->child(0), added->getBrowserItem());
+        EXPECT_NE(added->getControlEntry(), nullptr);
+        auto* layer = static_cast<ModellingControl::Layer*>(viewpoint->getControlEntry());
+        ASSERT_EQ(layer->rows.size(), 1u);
+        EXPECT_EQ(layer->rows[0], added->getModellingControlItem());
+        ASSERT_NE(added->getModellingControlItem(), nullptr);
+        EXPECT_EQ(added->getModellingControlItem()->treeWidget(), layer->list.data());
+    }
+}
+
+// A failure while the scan is added (an error thrown, or a kernel error)
+// adds nothing and is logged: the error thrown as the add's own message,
+// the kernel error in the kernel's form with the model tree's source.
+TEST_F(SingleScanAddTest, AFailureWhileAddingAddsNothingAndIsLogged)
+{
+    const std::string logPath = dir.path().toStdString() + "/run.log";
+    struct Case {
+        const char* label;
+        bool kernel;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"an error thrown", false, "RotVkNode::addNode ==> exception caught!\n"},
+        {"a kernel error", true,
+         "API Error:" + std::to_string(solidApiFailure) + " in file: src\\Model\\rotVkNode at line: "},
+    };
+    static bool kernelError = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RotVkNode* viewpoint = addViewpointAt(c.label, Vector(), Vector());
+        Holder holder(scanFile());
+        holder.scan = surveyedScan(0.0, Vector());
+        showScanInSingleWindow(holder.window.get(), 0, holder.scan.get());
+        RotVkNode* own = holder.window->getScanNode();
+        holder.window->activateThreeDrawClass();
+        // The model has no survey: registering the scan asks, and the
+        // answer fails.
+        kernelError = c.kernel;
+        const MessageFunction previous = setMessageCallback([](const char* text, int kind) {
+            messages().emplace_back(text != nullptr ? text : "", kind);
+            if (std::string(text != nullptr ? text : "").rfind("No targets match with the survey.", 0) != 0) return 1;
+            if (kernelError) sys_error(solidApiFailure);
+            throw std::runtime_error("no answer");
+        });
+        if (runLog.is_open()) runLog.close();
+        runLog.clear();
+        runLog.open(logPath, std::ios::out | std::ios::trunc);
+        const int made = viewpoint->addToThisNode();
+        runLog.close();
+        setMessageCallback(previous);
+        std::ifstream in(logPath);
+        std::stringstream log;
+        log << in.rdbuf();
+
+        EXPECT_EQ(made, 0);
+        EXPECT_NE(log.str().find(c.logged), std::string::npos) << log.str();
+        EXPECT_EQ(api_bb_depth(), 0) << "the add's kernel step is closed";
+        EXPECT_EQ(viewpoint->getChildCount(), 0);
+        EXPECT_EQ(holder.deletions, 0);
+        ASSERT_NE(holder.window, nullptr);
+        EXPECT_EQ(holder.window->getScanNode(), own);
+        EXPECT_EQ(static_cast<ImageNode*>(own)->getImage(), holder.scan.get()) << "the scan stays where it was";
+    }
 }
 
 }  // namespace
