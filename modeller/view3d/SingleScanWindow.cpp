@@ -235,19 +235,30 @@ RotVkNode* addSingleWindowScanTo(RotVkNode* viewpoint)
     // The whole add is one kernel step: a failure inside undoes its kernel
     // changes, is logged, and the add answers nothing.
     RotVkNode* added = nullptr;
+    const bool moves = dynamic_cast<WZCImage*>(node->getImage()) != nullptr;
     try {
         const outcome result = runSolidApi(
             [&](outcome&) {
                 node->setPartialScan(viewpoint->getSelectedPartialCount() == 1);
-                added = dynamic_cast<WZCImage*>(node->getImage()) != nullptr
-                            ? moveSingleWindowScanTo(single, node, model, viewpoint)
-                            : copySingleWindowScanTo(single, node, model, viewpoint);
+                added = moves ? moveSingleWindowScanTo(single, node, model, viewpoint)
+                              : copySingleWindowScanTo(single, node, model, viewpoint);
             },
             {rotVkNodeSource, __LINE__});
         if (!result.ok()) added = nullptr;
     } catch (...) {
         runLog << "RotVkNode::addNode ==> exception caught!" << std::endl;
         added = nullptr;
+    }
+    if (added != nullptr && moves) {
+        // The scan came out of a window that is gone: no undo can put it
+        // back there, and undoing the move would bring that window's tree
+        // back without its window (the node itself went as an orphan). The
+        // model's undo history starts again with the move as its first
+        // state, which is never rolled back.
+        model->resetHistory();
+        model->noteHistoryState(1);
+        model->setModified(true);
+        model->updateUndoRedoSensitivity();
     }
     return added;
 }

@@ -324,7 +324,22 @@ TEST_F(SingleScanWindowTest, AddingTheActiveScanToAModelMovesItsNodeAndTheTreeOw
     EXPECT_EQ(scanNode->getWindow(), &model);
     EXPECT_EQ(static_cast<ImageNode*>(scanNode)->getImage(), loaded);
     EXPECT_EQ(activeThreeDrawWindow(), &model);
-    EXPECT_EQ(model.getNamedStateCount(), states + 1);
+    // The window the scan came from is gone, so the move is no undo step:
+    // the model's undo history starts again after it and an undo leaves the
+    // scan where it is.
+    EXPECT_TRUE(model.isModified());
+    EXPECT_FALSE(model.isUndoEnabled());
+    model.undo();
+    ASSERT_EQ(viewpoint->getChildCount(), 1);
+    EXPECT_EQ(viewpoint->getChildNode(0), scanNode);
+    EXPECT_EQ(static_cast<ImageNode*>(scanNode)->getImage(), loaded);
+    // Later changes are undone as usual.
+    addViewpoint(model, "later");
+    model.noteHistoryState(1);
+    EXPECT_GT(model.getNamedStateCount(), states);
+    EXPECT_TRUE(model.isUndoEnabled());
+    EXPECT_NE(model.undo(), 0);
+    EXPECT_EQ(viewpoint->getChildNode(0), scanNode);
     // In the model the node unloads its scan as any scan node does.
     EXPECT_EQ(scanNode->unloadImage(), 1);
     EXPECT_EQ(static_cast<ImageNode*>(scanNode)->getImage(), nullptr);
