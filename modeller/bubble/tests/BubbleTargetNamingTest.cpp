@@ -84,6 +84,7 @@ protected:
     }
     void TearDown() override
     {
+        creatingBundle() = false;
         pyxFnc = savedCommands;
         RegistrationModelTest::TearDown();
         // The rows go with the window's nodes, then the list; the hooks
@@ -128,13 +129,14 @@ protected:
         return Vector(p[0], p[1], p[2]);
     }
     // A target identified in the scan at the pixel of the model target
-    // (named after it, or left unnamed); its name in the scan.
-    std::string identify(const std::string& modelName, bool named)
+    // (named after it, or left unnamed), its range by the factor; its name
+    // in the scan.
+    std::string identify(const std::string& modelName, bool named, double factor = 1.0)
     {
         const auto [c, r] = pixels.at(modelName);
         TargetPos t;
         if (named) t.name = modelName;
-        t.position = FloatVector(pixelPoint(c, r));
+        t.position = FloatVector(pixelPoint(c, r) * factor);
         t.hasOrientation = 0;
         t.x = float(c);
         t.y = float(r);
@@ -195,31 +197,39 @@ TEST_F(BubbleTargetNaming, TooFewNamedTargetsAreNamedAfterTheModelAndRegisteredA
                                       - intoModel(pixelPoint(pixels[other].first, pixels[other].second)));
         ASSERT_TRUE(d > 10 && d < 18) << name << other << " " << d;
     }
+    // The unnamed target seen off by a little along its line of sight
+    // matches only within the looser tolerance of a bundle being made.
     struct Case {
         const char* what;
         bool option;
         const char* modelName;
+        double off;
+        bool bundle;
         bool registered;
     };
-    for (const Case c : {Case{"option on", true, "/models/plant.sat", true},
-                         Case{"option off", false, "/models/plant.sat", false},
-                         Case{"no model name", true, "", false}}) {
+    for (const Case c : {Case{"option on", true, "/models/plant.sat", 0, false, true},
+                         Case{"option off", false, "/models/plant.sat", 0, false, false},
+                         Case{"no model name", true, "", 0, false, false},
+                         Case{"seen off", true, "/models/plant.sat", 0.15, false, false},
+                         Case{"seen off, bundle", true, "/models/plant.sat", 0.15, true, true}}) {
         image().clearTargets();
         forgetRegistrationData();
         options->NameUnnamedTargets = c.option ? 1 : 0;
         window->setHolderName(c.modelName);
+        creatingBundle() = c.bundle;
         identify("A", true);
         identify("B", true);
-        const std::string unnamed = identify("C", false);
+        const std::string unnamed = identify("C", false, 1.0 + c.off / 20.0);
         ASSERT_NE(unnamed, "C");
         predictViewpointReferenceTargets({scan}, "B");
+        creatingBundle() = false;
         if (c.registered) {
             EXPECT_EQ(names(image().getTargets()), (std::vector<std::string>{"A", "B", "C"})) << c.what;
             EXPECT_EQ(scan->getTargets().count("C"), 1u) << c.what << ": the node's map takes the name too";
             EXPECT_EQ(names(image().getReferenceTargets()), std::vector<std::string>{"D"}) << c.what;
             const TargetPos& d = image().getReferenceTargets().at("D");
-            EXPECT_NEAR(d.x, 20.0, 0.05) << c.what;
-            EXPECT_NEAR(d.y, 50.0, 0.05) << c.what;
+            EXPECT_NEAR(d.x, 20.0, 0.5) << c.what;
+            EXPECT_NEAR(d.y, 50.0, 0.5) << c.what;
             EXPECT_TRUE(fileExists(temp.path().toStdString() + "/plant1"))
                 << c.what << ": the caches go by the model's bare name";
         } else {
