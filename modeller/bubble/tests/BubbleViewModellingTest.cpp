@@ -33,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1019,6 +1021,20 @@ TEST_F(BubbleViewLabelDrawing, DraggedLabelsOldTextBoxShowsThePictureAgain)
     // Once the drag ends nothing of it stays over later pictures.
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(220, 150));
     EXPECT_EQ(overlayIs(clear), 0);
+
+    // A view without a picture has nothing to put the old place back
+    // with: it says so.
+    view->setViewSize(0, 0);
+    ASSERT_EQ(view->overlayPainter(), nullptr);
+    view->setLabelPlace(&m->end1, PlastorBubbleView::LabelPlace{10, 10, 50, 20});
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(15, 15));
+    ASSERT_EQ(view->getMovingLabel(), &m->end1);
+    std::ostringstream console;
+    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+    QTest::mouseMove(view, QPoint(40, 30));
+    std::cout.rdbuf(saved);
+    EXPECT_NE(console.str().find("Paint is null\n"), std::string::npos) << console.str();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(40, 30));
     v->setActiveAnnotation(nullptr);
 }
 
