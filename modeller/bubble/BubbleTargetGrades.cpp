@@ -7,7 +7,11 @@
 #include "modeller/bubble/BubbleTargetIdentification.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/ScanRegistration.h"
+#include "modeller/model/TreeRegistration.h"
 #include "modeller/registration/TargetRegistration.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/view2d/TwoDTargets.h"
 #include "modeller/view3d/SingleModelTargets.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -17,8 +21,10 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -82,6 +88,89 @@ ScanPlacement placementOfScan(const ScanPlacement& viewpoint, const ImageNode& s
     return out;
 }
 
+// A registration that names targets and tries again stops after this many
+// passes, as the scan node's own registration does.
+constexpr int maxNamingPasses = 16;
+
+bool nameUnnamedTargetsOn()
+{
+    const GlobalVariables* options = currentOptions();
+    return options != nullptr && options->NameUnnamedTargets != 0;
+}
+
+// The one open model's name as its registration caches go by it: the holder
+// name without directory and extension; false without one or when empty.
+bool singleModelCacheName(std::string& name)
+{
+    std::string holder;
+    if (!getSingleModelName(holder)) return false;
+    const std::size_t slash = holder.find_last_of("/\\");
+    std::string file = slash == std::string::npos ? holder : holder.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    if (dot != std::string::npos) file.erase(dot);
+    if (file.empty()) return false;
+    name = file;
+    return true;
+}
+
+// Names the viewpoint's unnamed targets after the model targets whose
+// distance pattern they match, and gives the scans of the viewpoint the
+// same names, so that what was named stays named (and is not predicted on
+// top of itself). True when any target was named.
+bool nameViewpointTargets(const std::string& modelName, RotVkNode& viewpoint, TargetMap& viewpointTargets,
+                          const TargetMap& modelTargets)
+{
+    std::vector<std::pair<std::string, FloatVector>> before;
+    before.reserve(viewpointTargets.size());
+    for (const auto& [name, target] : viewpointTargets) before.emplace_back(name, target.position);
+    const double tolerance = creatingBundle() ? 0.25 : 0.05;
+    if (!matchWithRegistrationData(modelName, viewpointTargets, modelTargets, tolerance)) return false;
+
+    // The naming moves a target to its new key and leaves it where it was:
+    // a key that went and a new one at the same position are one target.
+    std::vector<std::pair<std::string, std::string>> renamed;
+    std::vector<bool> taken(before.size(), false);
+    for (const auto& [name, target] : viewpointTargets) {
+        const bool known = std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.first == name; });
+        if (known) continue;
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (taken[i] || viewpointTargets.count(before[i].first) != 0) continue;
+            const FloatVector& p = before[i].second;
+            if (p.x != target.position.x || p.y != target.position.y || p.z != target.position.z) continue;
+            taken[i] = true;
+            renamed.emplace_back(before[i].first, name);
+            break;
+        }
+    }
+    for (int i = 0; i < viewpoint.getChildCount(); ++i) {
+        auto* scan = dynamic_cast<ImageNode*>(viewpoint.getChildNode(i));
+        if (scan == nullptr) continue;
+        for (const auto& [from, to] : renamed) {
+            if (ImageInterface* image = scan->getImage()) image->relabelTarget(from, to);
+            scan->renameTarget(from.c_str(), to.c_str());
+        }
+    }
+    return true;
+}
+
+// Every prediction of the scan without its browser row gets one: under the
+// holder when one is given, else under the scan node. A prediction that
+// replaced an older one of its name is a new entry (the old row went with
+// the old entry), so each name keeps one row.
+void listReferenceTargets(WZCImage& image, ImageNode& scan, CompBrowserEntry* holder)
+{
+    threeDrawClass_c* window = scan.getWindow();
+    for (auto& [name, target] : image.getReferenceTargets()) {
+        if (target.getTreeItem() != nullptr) continue;
+        target.setListView(window != nullptr ? window->getBrowserList() : nullptr);
+        if (holder != nullptr)
+            target.setParentEntry(holder);
+        else
+            target.setParentNode(&scan);
+        target.idItem();
+    }
+}
+
 }  // namespace
 
 int gradeScanTargets(TargetTable& scanTargets, const TargetTable& modelTargets, double threshold)
@@ -107,7 +196,8 @@ int gradeScanTargets(TargetTable& scanTargets, const TargetTable& modelTargets, 
     return graded;
 }
 
-bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, const std::string& identified)
+bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, const std::string& identified,
+                                      CompBrowserEntry* holder)
 {
     if (scans.empty()) return false;
     bool changed = false;
@@ -140,10 +230,19 @@ bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, cons
             image->getReferenceTargets().clear();
         }
 
+    // Too few matches for a registration may be unnamed targets of the
+    // viewpoint: named after the model's, the registration is tried again.
+    std::string modelName;
+    const bool mayName = nameUnnamedTargetsOn() && singleModelCacheName(modelName);
     RegistrationResult engine, second;
     ScanPlacement placement;
-    registerImageByTargets(engine, second, modelTargets, viewpointTargets, placement.pairs,
-                           registrationUp(current, viewpointTargets.size()));
+    for (int pass = 0; pass < maxNamingPasses; ++pass) {
+        placement.pairs = 0;
+        registerImageByTargets(engine, second, modelTargets, viewpointTargets, placement.pairs,
+                               registrationUp(current, viewpointTargets.size()));
+        if (engine.status == 1 || placement.pairs >= 3 || !mayName) break;
+        if (!nameViewpointTargets(modelName, *viewpoint, viewpointTargets, modelTargets)) break;
+    }
     if (engine.status != 1 || placement.pairs < 2) return changed;
     placement.registered = true;
     placement.rotation = Vector(engine.rotation[0], engine.rotation[1], engine.rotation[2]);
@@ -153,17 +252,19 @@ bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, cons
     for (const auto& [name, target] : modelTargets)
         if (target.inSurvey != 0) survey.emplace(name, target);
     for (ImageNode* scan : scans)
-        if (WZCImage* image = scanImageOf(scan))
+        if (WZCImage* image = scanImageOf(scan)) {
             predictReferenceTargets(*image, survey, placementOfScan(placement, *scan), 128, true);
+            listReferenceTargets(*image, *scan, holder);
+        }
     return true;
 }
 
 // ---- the modelling bubble view's side ----------------------------------------------------
 
 bool PlastorBubbleView::predictReferenceTargets(const std::vector<ImageNode*>& scans, const TargetPos& identified,
-                                                CompBrowserEntry*, ImageNode*)
+                                                CompBrowserEntry* holder, ImageNode*)
 {
-    return predictViewpointReferenceTargets(scans, identified.name);
+    return predictViewpointReferenceTargets(scans, identified.name, holder);
 }
 
 void PlastorBubbleView::gradeTargetResiduals(const std::map<std::string, TargetPos>& modelTargets)

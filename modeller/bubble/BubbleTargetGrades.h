@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CompBrowserEntry;
 class ImageNode;
 
 // The registration threshold's grades for every target of scanTargets that
@@ -25,5 +26,11 @@ int gradeScanTargets(TargetTable& scanTargets, const TargetTable& modelTargets, 
 // within 53 of the scanner, visible in the scan, not identified there
 // already and facing the scanner. The name of the target just identified
 // leaves every listed scan's predictions first; a registration of at least
-// two targets rebuilds them from scratch. True when any list changed.
-bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, const std::string& identified);
+// two targets rebuilds them from scratch. A registration that fails on
+// fewer than three matches names the viewpoint's unnamed targets after the
+// model's ones they match (option "NameUnnamedTargets") and is tried again
+// while that names any. Each prediction gets its components-browser row,
+// under the holder when one is given, else under its scan node. True when
+// any list changed.
+bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, const std::string& identified,
+                                      CompBrowserEntry* holder = nullptr);

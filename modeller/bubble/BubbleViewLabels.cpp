@@ -65,9 +65,44 @@ AnnotationScan* placementFor(Annotation* annotation, const std::string& scanName
 
 // Keeps the picture's pixels under a label's text box (window pixels) with
 // the end, so that the label can be taken away again without redrawing.
+// The copy remembers the box's corner.
 void saveLabelBackground(AnnotationEnd& end, const QImage& picture, int x, int y, int w, int h)
 {
     end.background = w > 0 && h > 0 ? picture.copy(QRect(x, y, w, h)) : QImage();
+    end.background.setOffset(QPoint(x, y));
+}
+
+// Puts the pixels kept under a label's text box back where they were taken,
+// which takes the label drawn there away; the box put back (empty when
+// nothing was kept).
+QRect restoreLabelBackground(const AnnotationEnd& end, QPainter* painter)
+{
+    if (!painter) {
+        std::cout << "Paint is null" << std::endl;
+        return QRect();
+    }
+    if (end.background.isNull()) return QRect();
+    const QRect box(end.background.offset(), end.background.size());
+    painter->save();
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(box.topLeft(), end.background);
+    painter->restore();
+    return box;
+}
+
+// The view's overlay outlives a drag and is painted over later pictures of
+// the view: a box of the picture's pixels put there is cleared again once
+// the label has left it, so it cannot show an old picture after the view
+// moves.
+void clearLabelPatch(QPainter* painter, QRect& patch)
+{
+    if (painter && !patch.isEmpty()) {
+        painter->save();
+        painter->setCompositionMode(QPainter::CompositionMode_Clear);
+        painter->fillRect(patch, Qt::transparent);
+        painter->restore();
+    }
+    patch = QRect();
 }
 
 void writePlacement(AnnotationScan* placement, const AnnotationEnd& end)
@@ -320,6 +355,11 @@ void PlastorBubbleView::dragLabelTo(const QPoint& at)
 {
     AnnotationEnd* end = movingLabel;
     if (!end) return;
+    // The label leaves its old place: the picture under its text box is put
+    // back there (the repaint draws the label at its new place).
+    QPainter* painter = overlayPainter();
+    clearLabelPatch(painter, labelPatch);
+    labelPatch = restoreLabelBackground(*end, painter);
     int column = 0, row = 0;
     windowToBubblePixel(at.x(), at.y(), column, row);
     BubbleStore* bubble = getStore();
@@ -343,6 +383,8 @@ void PlastorBubbleView::endLabelDrag()
     AnnotationEnd* end = movingLabel;
     movingLabel = nullptr;
     labelPlacementChanged = true;
+    clearLabelPatch(overlayPainter(), labelPatch);
+    update();
     BubbleViewer* viewer = owningViewer();
     const BubbleMeasuringServices& services = bubbleMeasuringServices();
     if (!end || !end->owner || !registeredWindowOf(viewer) || !services.isModelWindow || !services.isModelWindow(viewer))

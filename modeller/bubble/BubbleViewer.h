@@ -563,6 +563,9 @@ private:
     int dragGuardTimer = 0;
     std::map<AnnotationEnd*, LabelPlace> labels;
     bool labelsDirty = true;
+    // The box of the picture put back into the overlay under a dragged
+    // label's old place, cleared once the label has moved on.
+    QRect labelPatch;
 
     // Pipes and sections fitted from the view: the last fitted outline
 public:

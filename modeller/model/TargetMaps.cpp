@@ -52,6 +52,12 @@ bool& registeringWithTargets()
     return flag;
 }
 
+bool& creatingBundle()
+{
+    static bool flag = false;
+    return flag;
+}
+
 std::vector<std::pair<std::string, std::string>>& suppressedRegistrationWarnings()
 {
     static std::vector<std::pair<std::string, std::string>> warnings;
@@ -231,6 +237,10 @@ TargetMap& RotVkNode::collectTargets(TargetMap& out)
 void RotVkNode::updateBundle(const TargetMap& bundleTargets)
 {
     if (!bundleTargets.empty()) {
+        struct CreatingBundle {
+            CreatingBundle() { creatingBundle() = true; }
+            ~CreatingBundle() { creatingBundle() = false; }
+        } creating;
         startProgress(static_cast<int>(bundleTargets.size()), "Creating Bundle", false);
         stepProgress();
         double rowForm[16], column[16], inverse[16];

@@ -32,6 +32,9 @@ bool& bundleHasOnlyTargetPoints();
 // Set while "Register with Targets" runs: bundle targets seen in one scan
 // only are rated too.
 bool& registeringWithTargets();
+// Set while the model tree creates a bundle: the bubble view's naming of a
+// viewpoint's unnamed targets then uses the looser tolerance.
+bool& creatingBundle();
 // Warnings of silent registrations: (node name, message), emptied at the
 // start of a whole-model registration and shown at its end.
 std::vector<std::pair<std::string, std::string>>& suppressedRegistrationWarnings();

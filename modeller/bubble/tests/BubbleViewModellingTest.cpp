@@ -33,7 +33,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -970,6 +972,69 @@ TEST_F(BubbleViewLabelDrawing, DraggedLabelStaysInsideTheBubbleAndIsWrittenBack)
     EXPECT_EQ(m->end1.textRow, r);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(150, 100));
     EXPECT_EQ(view->getMovingLabel(), nullptr);
+    v->setActiveAnnotation(nullptr);
+}
+
+TEST_F(BubbleViewLabelDrawing, DraggedLabelsOldTextBoxShowsThePictureAgain)
+{
+    AnnotationStore store;
+    ModelWindowServices services(&store, &fakeWindow);
+    auto v = modelViewer();
+    PlastorBubbleView* view = plastor(*v);
+    ASSERT_TRUE(view);
+    int column = 0, row = 0;
+    ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
+    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"),
+                             column, row, nullptr, &store);
+    store.addAnnotation(m);
+    store.setActiveAnnotation(nullptr);
+    v->setActiveAnnotation(m);
+    draw(view);
+    // The label's text box: from its text position, as wide and high as
+    // the pixels kept under it (within the view).
+    int x = 0, y = 0;
+    ASSERT_TRUE(m->end1.textColumn != 0 || m->end1.textRow != 0);
+    ASSERT_TRUE(view->bubblePixelToWindow(m->end1.textColumn, m->end1.textRow, x, y));
+    const QImage& overlay = view->getOverlay();
+    const QRect box =
+        QRect(x, y, m->end1.background.width(), m->end1.background.height()).intersected(overlay.rect());
+    ASSERT_GT(box.width(), 4);
+    ASSERT_GT(box.height(), 4);
+    const QImage& picture = view->getImage();
+    auto overlayIs = [&](auto expected) {
+        int wrong = 0;
+        for (int j = box.top(); j <= box.bottom(); ++j)
+            for (int i = box.left(); i <= box.right(); ++i)
+                if (!expected(overlay.pixel(i, j), picture.pixel(i, j))) ++wrong;
+        return wrong;
+    };
+    const auto showsPicture = [](QRgb over, QRgb under) { return qAlpha(over) == 255 && over == under; };
+    const auto clear = [](QRgb over, QRgb) { return qAlpha(over) == 0; };
+    ASSERT_EQ(overlayIs(clear), 0);
+
+    // The first step of the drag puts the picture back over the old text box.
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(105, 85));
+    ASSERT_EQ(view->getMovingLabel(), &m->end1);
+    QTest::mouseMove(view, QPoint(220, 150));
+    EXPECT_EQ(overlayIs(showsPicture), 0) << "every pixel of the old box is the picture's";
+
+    // Once the drag ends nothing of it stays over later pictures.
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(220, 150));
+    EXPECT_EQ(overlayIs(clear), 0);
+
+    // A view without a picture has nothing to put the old place back
+    // with: it says so.
+    view->setViewSize(0, 0);
+    ASSERT_EQ(view->overlayPainter(), nullptr);
+    view->setLabelPlace(&m->end1, PlastorBubbleView::LabelPlace{10, 10, 50, 20});
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(15, 15));
+    ASSERT_EQ(view->getMovingLabel(), &m->end1);
+    std::ostringstream console;
+    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+    QTest::mouseMove(view, QPoint(40, 30));
+    std::cout.rdbuf(saved);
+    EXPECT_NE(console.str().find("Paint is null\n"), std::string::npos) << console.str();
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(40, 30));
     v->setActiveAnnotation(nullptr);
 }
 
