@@ -130,7 +130,9 @@ bool nameViewpointTargets(const std::string& modelName, RotVkNode& viewpoint, Ta
     // a key that went and a new one at the same position are one target.
     std::vector<std::pair<std::string, std::string>> renamed;
     std::vector<bool> taken(before.size(), false);
-    for (const auto& [name, target] : viewpointTargets) {
+    for (const auto& entry : viewpointTargets) {
+        const std::string& name = entry.first;
+        const auto& target = entry.second;
         const bool known = std::any_of(before.begin(), before.end(), [&](const auto& b) { return b.first == name; });
         if (known) continue;
         for (std::size_t i = 0; i < before.size(); ++i) {
