@@ -76,6 +76,11 @@ protected:
         setenv("HOME", home.path().toLocal8Bit().constData(), 1);
         setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // No GL on the offscreen platform: the program's shared context
+        // would load the GL driver with each run's application and unload
+        // it with it, and what the driver keeps then belongs to no library
+        // a leak check can name.
+        setenv("QT_QPA_OFFSCREEN_NO_GLX", "1", 1);
         asked.clear();
         answers.clear();
         windowWasUp = false;
