@@ -814,6 +814,19 @@ protected:
         for (int r = 0; r < data->height; ++r)
             for (int c = 0; c < data->width; ++c) store->setRange(c, r, 5000);
     }
+    // The viewer's active measurement "M1" in this scan, its start at the
+    // bubble pixel under the window pixel (100, 80).
+    Annotation* activeMeasurementAt100x80(AnnotationStore& store, BubbleViewer& viewer, PlastorBubbleView* view)
+    {
+        int column = 0, row = 0;
+        if (!view->windowToBubblePixel(100, 80, column, row)) return nullptr;
+        auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"),
+                                 column, row, nullptr, &store);
+        store.addAnnotation(m);
+        store.setActiveAnnotation(nullptr);
+        viewer.setActiveAnnotation(m);
+        return m;
+    }
     int fakeWindow = 0;
 };
 
@@ -953,13 +966,8 @@ TEST_F(BubbleViewLabelDrawing, DraggedLabelStaysInsideTheBubbleAndIsWrittenBack)
     auto v = modelViewer();
     PlastorBubbleView* view = plastor(*v);
     ASSERT_TRUE(view);
-    int column = 0, row = 0;
-    ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
-    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"), column, row, nullptr,
-                             &store);
-    store.addAnnotation(m);
-    store.setActiveAnnotation(nullptr);
-    v->setActiveAnnotation(m);
+    Annotation* m = activeMeasurementAt100x80(store, *v, view);
+    ASSERT_NE(m, nullptr);
     draw(view);
     ASSERT_NE(view->labelAt(105, 85), nullptr);
     // The press grabs the active measurement's label; the drag moves it.
@@ -982,13 +990,8 @@ TEST_F(BubbleViewLabelDrawing, DraggedLabelsOldTextBoxShowsThePictureAgain)
     auto v = modelViewer();
     PlastorBubbleView* view = plastor(*v);
     ASSERT_TRUE(view);
-    int column = 0, row = 0;
-    ASSERT_TRUE(view->windowToBubblePixel(100, 80, column, row));
-    auto* m = new Annotation(AnnotationMeasurement, "M1", "", Vector(1, 0, 0), lastTwoPathComponents("/scans/s1.wzc"),
-                             column, row, nullptr, &store);
-    store.addAnnotation(m);
-    store.setActiveAnnotation(nullptr);
-    v->setActiveAnnotation(m);
+    Annotation* m = activeMeasurementAt100x80(store, *v, view);
+    ASSERT_NE(m, nullptr);
     draw(view);
     // The label's text box: from its text position, as wide and high as
     // the pixels kept under it (within the view).
