@@ -9,6 +9,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/BubbleStore.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -32,19 +33,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> flatData()
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", 720, 300)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int i = 0; i < 720 * 300; ++i) picture[i] = 100;
-    auto data = std::make_shared<BubbleData>();
-    data->width = 720;
-    data->height = 300;
-    data->sourcePath = "/scans/s1.wzc";
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.grey = 100, .sourcePath = "/scans/s1.wzc"});
 }
 
 struct CountingWindow : AnnotationWindow {

@@ -54,7 +54,7 @@ protected:
     void TearDown() override { bubbleViewerHooks() = {}; }
     std::unique_ptr<BubbleViewer> flatViewer(int width, int height)
     {
-        data = pictureData(width, height);
+        data = rampPictureData(width, height);
         if (!data) return nullptr;
         return std::make_unique<BubbleViewer>(nullptr, nullptr, nullptr, "", false, data, nullptr);
     }
@@ -264,7 +264,7 @@ TEST_F(BubbleFlatMap, MagnifiedTablesKeepAMarginOfTheReferenceCentre)
 
 TEST_F(BubbleFlatMap, AMagnifyingZoomWindowZoomsOutOneLevelAtATime)
 {
-    data = pictureData(720, 300);
+    data = rampPictureData(720, 300);
     ASSERT_TRUE(data);
     PlastorBubbleView owner(nullptr, nullptr, data->store.get());
     PlastorBubbleView zoom(&owner, nullptr, data->store.get(), true);
@@ -306,7 +306,7 @@ TEST_F(BubbleFlatMap, ColumnsBeforeTheSeamWrapInTheTables)
 
 TEST_F(BubbleFlatMap, AWindowLargerThanItsPictureShrinksToItAndAsksForItsColumns)
 {
-    data = pictureData(200, 100);
+    data = rampPictureData(200, 100);
     ASSERT_TRUE(data);
     RecordingView view(nullptr, nullptr, data->store.get());
     view.setZoom(1);
@@ -357,7 +357,7 @@ public:
 
 TEST_F(BubbleFlatMap, TheViewerFrameFollowsTheShrunkWindow)
 {
-    data = pictureData(200, 100);
+    data = rampPictureData(200, 100);
     ASSERT_TRUE(data);
     auto v = std::make_unique<FrameViewer>(nullptr, nullptr, nullptr, "", false, data, nullptr);
     ASSERT_TRUE(plastor(*v) && v->getFrame());

@@ -24,6 +24,7 @@
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/tests/CloudFixture.h"
 #include "modeller/solids/FitTypes.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 namespace {
 
@@ -37,21 +38,7 @@ int groupsNamed(RotVkNode* world, const char* name)
 
 std::shared_ptr<BubbleData> flatData()
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", 720, 300)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    store->setRangeUnit(1.0f);
-    for (int r = 0; r < 300; ++r)
-        for (int c = 0; c < 720; ++c) store->setRange(c, r, 5000);
-    uint8_t* picture = store->intensityArray();
-    for (int i = 0; i < 720 * 300; ++i) picture[i] = 100;
-    auto data = std::make_shared<BubbleData>();
-    data->width = 720;
-    data->height = 300;
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.grey = 100, .rangeMm = 5000});
 }
 
 MeasuringLineDataT runRecord;

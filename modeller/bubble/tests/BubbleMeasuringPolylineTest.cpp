@@ -6,6 +6,7 @@
 
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/BubbleStore.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -28,20 +29,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> pictureData()
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", 720, 300)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < 300; ++r)
-        for (int c = 0; c < 720; ++c) picture[r * 720 + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = 720;
-    data->height = 300;
-    data->sourcePath = "/scans/s1.wzc";
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.sourcePath = "/scans/s1.wzc"});
 }
 
 // A picture with a different colour in every pixel, so that an

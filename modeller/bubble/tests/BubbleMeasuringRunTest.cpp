@@ -4,6 +4,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/BubbleStore.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 
@@ -29,18 +30,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> flatData()
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", 360, 150)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int i = 0; i < 360 * 150; ++i) picture[i] = 100;
-    auto data = std::make_shared<BubbleData>();
-    data->width = 360;
-    data->height = 150;
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.width = 360, .height = 150, .grey = 100});
 }
 
 MeasuringLineDataT runRecord;

@@ -14,6 +14,7 @@
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/BubbleStore.h"
 #include "scan/tests/ScanImageFixtures.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -41,23 +42,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> pictureData(int width = 720, int height = 300)
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", width, height)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    // Every pixel has a return 5 m away: picks land on scanned points.
-    store->setRangeUnit(1.0f);
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) store->setRange(c, r, 5000);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) picture[r * width + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = width;
-    data->height = height;
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.width = width, .height = height, .rangeMm = 5000});
 }
 
 // A scan whose points lie on the wall y = 5 (x and z from the pixel), valid

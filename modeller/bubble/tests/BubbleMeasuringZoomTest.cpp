@@ -8,6 +8,7 @@
 #include "modeller/shell/InputFilters.h"
 #include "modeller/view2d/MeasuringRecords.h"
 #include "scan/BubbleStore.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -31,22 +32,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> pictureData(int width = 720, int height = 300)
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", width, height)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    store->setRangeUnit(1.0f);
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) store->setRange(c, r, 5000);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) picture[r * width + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = width;
-    data->height = height;
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.width = width, .height = height, .rangeMm = 5000});
 }
 
 MeasuringLineDataT zoomRecord;

@@ -7,6 +7,7 @@
 
 #include "modeller/view2d/Scroll.h"
 #include "scan/BubbleStore.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 #include <QOpenGLWidget>
@@ -30,24 +31,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> pictureData()
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    store->setRangeUnit(1.0f);
-    if (!store->open("", 720, 300)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < 300; ++r)
-        for (int c = 0; c < 720; ++c) {
-            picture[r * 720 + c] = uint8_t(40 + (c + r) % 150);
-            store->setRange(c, r, 5000);
-        }
-    auto data = std::make_shared<BubbleData>();
-    data->width = 720;
-    data->height = 300;
-    data->sourcePath = "/scans/s1.wzc";
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.rampBase = 40, .rampPeriod = 150, .rangeMm = 5000, .sourcePath = "/scans/s1.wzc"});
 }
 
 bool isWhite(QRgb p) { return qRed(p) > 240 && qGreen(p) > 240 && qBlue(p) > 240; }

@@ -32,7 +32,7 @@ protected:
     void TearDown() override { bubbleViewerHooks() = {}; }
     std::unique_ptr<BubbleViewer> mainViewer(int width, int height)
     {
-        data = pictureData(width, height);
+        data = rampPictureData(width, height);
         if (!data) return nullptr;
         auto v = std::make_unique<BubbleViewer>(nullptr, nullptr, nullptr, "", false, data, nullptr);
         if (v->getView()) {

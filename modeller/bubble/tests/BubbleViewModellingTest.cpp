@@ -20,6 +20,7 @@
 #include "scan/BubbleStore.h"
 #include "scan/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -53,20 +54,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> pictureData(int width = 720, int height = 300)
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", width, height)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) picture[r * width + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = width;
-    data->height = height;
-    data->sourcePath = "/scans/s1.wzc";
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.width = width, .height = height, .sourcePath = "/scans/s1.wzc"});
 }
 
 std::string taskName;

@@ -89,7 +89,7 @@ TEST_F(BubbleViewerCompletion, ABubbleViewerOnSharedPartlyFilledDataCompletesIts
 
 TEST_F(BubbleViewerCompletion, TheFrameTakesTheMaximumSizeOfItsViewMode)
 {
-    auto data = pictureData(720, 300);
+    auto data = rampPictureData(720, 300);
     ASSERT_TRUE(data);
     struct Case {
         bool bubbleMode;
@@ -122,7 +122,7 @@ TEST_F(BubbleViewerCompletion, TheFrameTakesTheMaximumSizeOfItsViewMode)
 
 TEST_F(BubbleViewerCompletion, AChildWindowZoomsInBelowOneAndTheMainWindowDoesNot)
 {
-    auto data = pictureData(720, 300);
+    auto data = rampPictureData(720, 300);
     ASSERT_TRUE(data);
     BubbleViewer v(nullptr, nullptr, nullptr, "", false, data, nullptr);
     ASSERT_TRUE(plastor(v));

@@ -14,6 +14,7 @@
 #include "scan/ImageMask.h"
 #include "scan/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,20 +41,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> pictureData(int width = 720, int height = 300)
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(1);
-    store->setCentreOffset(0);
-    if (!store->open("", width, height)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) picture[r * width + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = width;
-    data->height = height;
-    data->sourcePath = "/scans/plate.wzc";
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.width = width, .height = height, .sourcePath = "/scans/plate.wzc"});
 }
 
 struct Calls {

@@ -7,6 +7,7 @@
 #include "scan/BubbleStore.h"
 #include "scan/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
+#include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -31,20 +32,7 @@ QApplication* application()
 
 std::shared_ptr<BubbleData> gradientData()
 {
-    auto store = std::make_shared<BubbleStore>();
-    store->setRangeSubsample(4);
-    store->setCentreOffset(0);
-    if (!store->open("", 720, 300)) return nullptr;
-    store->setAngles(0, 180, 0, 150);
-    uint8_t* picture = store->intensityArray();
-    for (int r = 0; r < 300; ++r)
-        for (int c = 0; c < 720; ++c) picture[r * 720 + c] = uint8_t(1 + (c + r) % 239);
-    auto data = std::make_shared<BubbleData>();
-    data->width = 720;
-    data->height = 300;
-    data->sourcePath = "/scans/gradient.wzc";
-    data->store = std::move(store);
-    return data;
+    return bubbleData({.rangeSubsample = 4, .sourcePath = "/scans/gradient.wzc"});
 }
 
 struct SavedPlace {
