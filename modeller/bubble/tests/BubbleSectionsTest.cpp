@@ -569,17 +569,20 @@ Qt::CursorShape cursorWhile(bool& overridden)
 bool overriddenWhileChoosing = true, overriddenWhileChecking = false;
 Qt::CursorShape shapeWhileChecking = Qt::ArrowCursor;
 
-}  // namespace
-
-TEST_F(BubbleStructuralRun, TheWaitCursorIsShownDuringTheFitButNotWhileTheUserChooses)
+// Fits the run's member three times, the user choosing the catalogue's
+// known section, nothing, and a name the catalogue lacks: the wait cursor
+// shows while the fit works but not while the user chooses, and is gone
+// after every run.
+void expectWaitCursorOnlyWhileFitting(TraceScan* image, const PipeFitPlace& place, MeasuringLineDataT& run,
+                                      const char* known)
 {
-    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     struct Case {
         const char* chosen;
         bool made;
     };
-    for (const Case& c : {Case{"SQ200", true}, Case{"", false}, Case{"NOT-IN-CATALOGUE", false}}) {
-        static std::string answer;
+    static std::string answer, knownName;
+    knownName = known;
+    for (const Case& c : {Case{known, true}, Case{"", false}, Case{"NOT-IN-CATALOGUE", false}}) {
         answer = c.chosen;
         overriddenWhileChoosing = true;
         overriddenWhileChecking = false;
@@ -589,9 +592,9 @@ TEST_F(BubbleStructuralRun, TheWaitCursorIsShownDuringTheFitButNotWhileTheUserCh
         };
         sectionCatalogue().isKnown = [](const std::string& name, const std::string&) {
             shapeWhileChecking = cursorWhile(overriddenWhileChecking);
-            return name == "SQ200";
+            return name == knownName;
         };
-        const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(scan.get(), place, line);
+        const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(image, place, run);
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0] != nullptr, c.made) << c.chosen;
         EXPECT_FALSE(overriddenWhileChoosing) << "the user chooses with the ordinary cursor";
@@ -601,6 +604,14 @@ TEST_F(BubbleStructuralRun, TheWaitCursorIsShownDuringTheFitButNotWhileTheUserCh
         }
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored on every path: " << c.chosen;
     }
+}
+
+}  // namespace
+
+TEST_F(BubbleStructuralRun, TheWaitCursorIsShownDuringTheFitButNotWhileTheUserChooses)
+{
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    expectWaitCursorOnlyWhileFitting(scan.get(), place, line, "SQ200");
 }
 
 TEST_F(BubbleStructuralRun, ARoundSectionShowsTheWaitCursorDuringTheFitButNotWhileTheUserChooses)
@@ -621,31 +632,5 @@ TEST_F(BubbleStructuralRun, ARoundSectionShowsTheWaitCursorDuringTheFitButNotWhi
         object->addWayPoint(w);
     }
     rounds.objects.addTail(object);
-    struct Case {
-        const char* chosen;
-        bool made;
-    };
-    for (const Case& c : {Case{"d+0.1-cn+CHS100", true}, Case{"", false}, Case{"NOT-IN-CATALOGUE", false}}) {
-        static std::string answer;
-        answer = c.chosen;
-        overriddenWhileChoosing = true;
-        overriddenWhileChecking = false;
-        sectionCatalogue().choose = [](const std::vector<int>&, double, double) {
-            cursorWhile(overriddenWhileChoosing);
-            return answer;
-        };
-        sectionCatalogue().isKnown = [](const std::string& name, const std::string&) {
-            shapeWhileChecking = cursorWhile(overriddenWhileChecking);
-            return name == "d+0.1-cn+CHS100";
-        };
-        const std::vector<ThreeDEntity*> made = buildStructuralElementsOver(&pipes, place, rounds);
-        ASSERT_EQ(made.size(), 1u);
-        EXPECT_EQ(made[0] != nullptr, c.made) << c.chosen;
-        EXPECT_FALSE(overriddenWhileChoosing) << "the user chooses with the ordinary cursor";
-        if (*c.chosen) {
-            EXPECT_TRUE(overriddenWhileChecking) << "the wait cursor comes back after the choice";
-            EXPECT_EQ(shapeWhileChecking, Qt::WaitCursor);
-        }
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "restored on every path: " << c.chosen;
-    }
+    expectWaitCursorOnlyWhileFitting(&pipes, place, rounds, "d+0.1-cn+CHS100");
 }
