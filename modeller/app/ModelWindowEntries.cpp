@@ -451,6 +451,19 @@ threeDrawClass_c* scanWindowOrTell()
     return window;
 }
 
+// The converted scan of the active single-scan window; without one (no
+// such window, or a point grid in it) the user is told.
+WZCImage* scanOfScanWindowOrTell()
+{
+    threeDrawClass_c* window = scanWindowOrTell();
+    if (window == nullptr)
+        return nullptr;
+    WZCImage* scan = window->getScanImageAsScan();
+    if (scan == nullptr)
+        showMessage(noScanWindow, 0);
+    return scan;
+}
+
 }  // namespace
 
 void runExportVrml(const std::string& path, int flag)
@@ -514,14 +527,9 @@ void runExportModelInfo(const std::string& path)
 
 void runLoadTargets(const std::string& path)
 {
-    threeDrawClass_c* window = scanWindowOrTell();
-    if (window == nullptr)
+    WZCImage* scan = scanOfScanWindowOrTell();
+    if (scan == nullptr)
         return;
-    WZCImage* scan = window->getScanImageAsScan();
-    if (scan == nullptr) {
-        showMessage(noScanWindow, 0);
-        return;
-    }
     // The scan's 2D window, when it is the active one, matches its
     // identified targets with the imported ones and tells when none match;
     // otherwise the scan only takes the calibration in. Either read reports
@@ -553,14 +561,9 @@ void runReadIndexFile(const std::string& path)
 
 void runExportTargetCalibration(const std::string& path)
 {
-    threeDrawClass_c* window = scanWindowOrTell();
-    if (window == nullptr)
+    WZCImage* scan = scanOfScanWindowOrTell();
+    if (scan == nullptr)
         return;
-    WZCImage* scan = window->getScanImageAsScan();
-    if (scan == nullptr) {
-        showMessage(noScanWindow, 0);
-        return;
-    }
     // The scan library reports a list it cannot write or an empty one.
     scan->exportCalibrationTargets(path);
 }
