@@ -187,6 +187,10 @@ public:
     // 164-byte records. False when the count does not match the bytes or a
     // record is damaged; the records read before stay in `out`.
     static bool readTargetFileBytes(const QByteArray& bytes, std::vector<TargetPos>& out);
+    // Reads the target file at `path` into `out`: ScanOperationSuccessful,
+    // or ScanCannotOpen / ScanLengthMismatch (too large, miscounted or
+    // damaged), each told through the scan message hook.
+    static int readTargetFileRecords(const std::string& path, std::vector<TargetPos>& out);
     static QByteArray targetFileBytes(const TargetTable& table);
     int loadTargets(const std::string& path) { return loadTargetFile(path, true); }
     // The plain target file: count and records of the target table, no

@@ -4,15 +4,9 @@
 #include "WZCImage.h"
 #include "WZCImageCore.h"
 
-#include "ScanHooks.h"
 #include "ScanStatusCode.h"
-#include "ScanUtilities.h"
 
-#include "core/NativeFile.h"
-
-#include <QByteArray>
-#include <QFile>
-
+#include <string>
 #include <vector>
 
 const TargetPos* WZCImageCore::findCalibrationTarget(const std::string& name) const
@@ -39,26 +33,11 @@ bool WZCImageCore::getTargetPairName(std::string& name) const
 
 int WZCImageCore::readTargetCalibration(const std::string& path)
 {
-    const std::string name = baseName(path.c_str());
-    QFile file;
-    if (!openNativeFile(file, path, QIODevice::ReadOnly)) {
-        statusCode = ScanCannotOpen;
-        scanHooks.message(formatScanStatus(ScanCannotOpen, name).c_str(), ScanMessageInformation);
-        return ScanCannotOpen;
-    }
-    // A target file holds at most a few hundred 164-byte records.
-    if (file.size() > qint64(64) * 1024 * 1024) {
-        statusCode = ScanLengthMismatch;
-        scanHooks.message(formatScanStatus(ScanLengthMismatch, name).c_str(), ScanMessageInformation);
-        return ScanLengthMismatch;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    // On failure the list held before stays.
     std::vector<TargetPos> records;
-    if (!WZCImage::readTargetFileBytes(bytes, records)) {
-        statusCode = ScanLengthMismatch;
-        scanHooks.message(formatScanStatus(ScanLengthMismatch, name).c_str(), ScanMessageInformation);
-        return ScanLengthMismatch;
+    if (const int status = WZCImage::readTargetFileRecords(path, records); status != ScanOperationSuccessful) {
+        statusCode = status;
+        return status;
     }
     calibrationTargets.clear();
     for (const TargetPos& record : records) {

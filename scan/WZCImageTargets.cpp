@@ -181,28 +181,27 @@ QByteArray WZCImage::targetFileBytes(const TargetTable& table)
     return bytes;
 }
 
-int WZCImage::loadTargetFile(const std::string& path, bool stored)
+int WZCImage::readTargetFileRecords(const std::string& path, std::vector<TargetPos>& out)
 {
     const std::string name = baseName(path.c_str());
+    int status = ScanOperationSuccessful;
     QFile file;
-    if (!openNativeFile(file, path, QIODevice::ReadOnly)) {
-        lastStatus = ScanCannotOpen;
-        scanHooks.message(formatScanStatus(ScanCannotOpen, name).c_str(), ScanMessageInformation);
-        return ScanCannotOpen;
-    }
+    if (!openNativeFile(file, path, QIODevice::ReadOnly))
+        status = ScanCannotOpen;
     // No target file comes near this size; a larger file is not read into memory.
-    if (file.size() > qint64(64) * 1024 * 1024) {
-        lastStatus = ScanLengthMismatch;
-        scanHooks.message(formatScanStatus(ScanLengthMismatch, name).c_str(), ScanMessageInformation);
-        return ScanLengthMismatch;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    else if (file.size() > qint64(64) * 1024 * 1024 || !readTargetFileBytes(file.readAll(), out))
+        status = ScanLengthMismatch;
+    if (status != ScanOperationSuccessful)
+        scanHooks.message(formatScanStatus(status, name).c_str(), ScanMessageInformation);
+    return status;
+}
+
+int WZCImage::loadTargetFile(const std::string& path, bool stored)
+{
     std::vector<TargetPos> records;
-    if (!readTargetFileBytes(bytes, records)) {
-        lastStatus = ScanLengthMismatch;
-        scanHooks.message(formatScanStatus(ScanLengthMismatch, name).c_str(), ScanMessageInformation);
-        return ScanLengthMismatch;
+    if (const int status = readTargetFileRecords(path, records); status != ScanOperationSuccessful) {
+        lastStatus = status;
+        return status;
     }
     TargetTable& table = stored ? getExtraTargets() : getTargets();
     for (const TargetPos& target : records)
