@@ -366,7 +366,15 @@ void MeshModel::requeue(DeciPair& p)
 
 void MeshModel::decimate(int percent)
 {
-    const long n = static_cast<long>(static_cast<double>(percent) * static_cast<double>(queue_.size()) * 0.01);
+    // The percentage is the share of the mesh's triangles that goes. A
+    // contraction of an inner edge takes two triangles; counting contractions
+    // as a share of the edges instead (about three per vertex) would collapse
+    // every vertex of a closed mesh at about a third.
+    long live = 0;
+    for (std::size_t i = 1; i < triangles_.size(); ++i)
+        live += triangles_[i].inUse != 0;
+    const long n = static_cast<long>(static_cast<double>(std::clamp(percent, 0, 100)) * static_cast<double>(live) *
+                                     0.01 / 2.0);
     for (long k = 0; k < n; ++k) {
         while (!queue_.empty() && !pairs_[static_cast<std::size_t>(queue_.begin()->second)].valid) {
             pairs_[static_cast<std::size_t>(queue_.begin()->second)].queued = false;

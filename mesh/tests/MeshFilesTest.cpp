@@ -254,7 +254,7 @@ TEST_F(MeshFiles, RemovedRecordsAreNotSavedAndTheRestRenumbered)
     MeshModel mesh;
     ASSERT_TRUE(mesh.readText(octahedronSmf, false));
     testing::internal::CaptureStdout();
-    mesh.decimate(10);  // one contraction of twelve edges
+    mesh.decimate(25);  // one contraction: two of the eight triangles
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(mesh.save(folder + "/less.smf"));
     const std::string text = readFile(folder + "/less.smf");

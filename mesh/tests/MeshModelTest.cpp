@@ -150,7 +150,7 @@ TEST(MeshModel, AThirdFaceOnAnEdgeIsDisabled)
     EXPECT_EQ(mesh.triangles().size(), 2u);
 }
 
-TEST(MeshModel, DecimationContractsItsShareOfTheQueue)
+TEST(MeshModel, DecimationTakesItsShareOfTheTriangles)
 {
     MeshModel mesh;
     ASSERT_TRUE(mesh.readText(octahedronSmf, false));
@@ -161,7 +161,10 @@ TEST(MeshModel, DecimationContractsItsShareOfTheQueue)
     EXPECT_EQ(mesh.triangles().size(), 8u);
 
     testing::internal::CaptureStdout();
-    mesh.decimate(10);  // trunc(1.2): one pair
+    mesh.decimate(10);  // trunc(0.4): nothing
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " Removed 0\n");
+    testing::internal::CaptureStdout();
+    mesh.decimate(25);  // a quarter of eight triangles: one pair
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Removed 1\n");
     EXPECT_EQ(mesh.triangles().size(), 6u);
     EXPECT_EQ(mesh.vertices().size(), 5u);
@@ -194,11 +197,11 @@ TEST(MeshModel, ATetrahedronLosesItsMirroredPairAfterOneContraction)
     MeshModel mesh;
     ASSERT_TRUE(mesh.readText(tetrahedronSmf, false));
     testing::internal::CaptureStdout();
-    mesh.decimate(10);  // trunc(0.6): nothing
+    mesh.decimate(25);  // trunc(0.5): nothing
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Removed 0\n");
     EXPECT_EQ(mesh.triangles().size(), 4u);
     testing::internal::CaptureStdout();
-    mesh.decimate(20);  // one pair: the two triangles left face each other
+    mesh.decimate(50);  // one pair: the two triangles left face each other
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("Found Mirrored Triangles\n"), std::string::npos) << said;
     EXPECT_NE(said.find(" Removed 1\n"), std::string::npos) << said;

@@ -97,11 +97,11 @@ TEST_F(MeshPipeline, AVoxelSphereDecimatesSavesReadsBackAndBecomesABody)
     EXPECT_EQ(mesh.queueSize(), static_cast<std::size_t>(mesh.edgeCount()));  // closed: every edge has two faces
 
     testing::internal::CaptureStdout();
-    mesh.decimate(15);  // a contraction takes two triangles: about 45 % of them go
+    mesh.decimate(15);  // 15 % of the triangles go
     testing::internal::GetCapturedStdout();
     const auto kept = mesh.triangles();
     EXPECT_LT(kept.size(), made);
-    EXPECT_GT(kept.size(), made / 3);
+    EXPECT_GT(kept.size(), made * 80 / 100);
     for (const Vector& v : mesh.vertices())
         EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 3.3, 0.5);
 
@@ -120,6 +120,28 @@ TEST_F(MeshPipeline, AVoxelSphereDecimatesSavesReadsBackAndBecomesABody)
         int faces = 0;
         EXPECT_EQ(errorsOf(body, &faces), 0) << name;
         EXPECT_GT(faces, 0) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each percentage takes about its share of a closed mesh's triangles, up to
+// the largest the options allow; none empties the mesh.
+TEST_F(MeshPipeline, DecimationLeavesTheShareOfTrianglesItDoesNotTake)
+{
+    for (int percent : {10, 33, 50}) {
+        TriangleList triangles;
+        VertexMap vertices;
+        sphereSurface(triangles, vertices);
+        MeshModel mesh(triangles, vertices, MeshShadedGrey);
+        const double made = static_cast<double>(mesh.triangles().size());
+        testing::internal::CaptureStdout();
+        mesh.decimate(percent);
+        testing::internal::GetCapturedStdout();
+        const double kept = static_cast<double>(mesh.triangles().size()) / made;
+        EXPECT_NEAR(kept, 1.0 - percent / 100.0, 0.05) << percent << " %";
     }
 }
 

@@ -161,7 +161,7 @@ TEST_F(MeshAndCloudActions, DecimateUsesTheWindowsPercentage)
     writeFile(folder + "/octa.smf", "v 1 0 0\nv -1 0 0\nv 0 1 0\nv 0 -1 0\nv 0 0 1\nv 0 0 -1\n"
                                     "f 1 3 5\nf 3 2 5\nf 2 4 5\nf 4 1 5\nf 3 1 6\nf 2 3 6\nf 4 2 6\nf 1 4 6\n");
     ASSERT_TRUE(mesh->loadMesh(folder + "/octa.smf"));
-    window->setDecimationPercentage(10);  // one edge of twelve: its two faces go
+    window->setDecimationPercentage(25);  // a quarter of eight faces: one edge and its two faces go
     mesh->decimateCallback();
     EXPECT_EQ(mesh->getMesh()->triangles().size(), 6u);
     // A mesh that is no reconstruction is left alone.
