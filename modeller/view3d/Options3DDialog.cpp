@@ -1077,10 +1077,22 @@ int Options3DDialog::controlPopulateFields(Options3D* record)
     setConNearClipping(record->getOglClassNearr());
     setConFarClipping(record->getOglClassFarr());
     setConClippingStep(record->deltaIncrement);
-    setFastDrawing(record->facetFlag);
+    // The two flags may come from a stored record holding any byte.
+    unsigned char fast = 0, axes = 0;
+    std::memcpy(&fast, &record->facetFlag, 1);
+    std::memcpy(&axes, &record->showAxesCopy, 1);
+    if (fast > 1) {
+        statusf("INVALID fast drawing value = %d (resetting to 1, i.e. low detail polygons)", fast);
+        fast = 1;
+    }
+    if (axes > 1) {
+        statusf("INVALID coordinate axes value = %d (resetting to 1, i.e. show coordinate axes)", axes);
+        axes = 1;
+    }
+    setFastDrawing(fast != 0);
     setDeltaInc(record->getOglClassDeltaInc());
     setEnableBackFace(record->viewChangeFlag);
-    setAxesOn(record->showAxesCopy);
+    setAxesOn(axes != 0);
     GroupBox2_2->setEnabled(!record->singleScanWindow);
     suppressNotify = false;
     updateUnitsWidgets(conClippingPlanesNearUnits);

@@ -241,6 +241,27 @@ TEST_F(Options3DDialogTest, OutOfRangeRecordValuesAreClampedAndReported)
     EXPECT_DOUBLE_EQ(window->nearPlane, 0.0);
 }
 
+TEST_F(Options3DDialogTest, DamagedPolygonAndAxesBytesAreReportedAndTakenAsOn)
+{
+    // A record restored from a file may hold any byte in its flags.
+    prepare = [](Window& w) {
+        const unsigned char two = 2, three = 3;
+        std::memcpy(&w.facetFlag, &two, 1);
+        std::memcpy(&w.showAxesCopy, &three, 1);
+    };
+    Options3DDialog* d = open();
+    const QString s = statusText();
+    EXPECT_TRUE(s.contains("INVALID fast drawing value = 2 (resetting to 1, i.e. low detail polygons)"))
+        << s.toStdString();
+    EXPECT_TRUE(s.contains("INVALID coordinate axes value = 3 (resetting to 1, i.e. show coordinate axes)"))
+        << s.toStdString();
+    EXPECT_TRUE(d->conPolygonRenderLow->isChecked());
+    EXPECT_TRUE(d->conCoordinateAxesCheckBox->isChecked());
+    // Put sound bytes back before anything reads the flags as bools.
+    window->facetFlag = false;
+    window->showAxesCopy = false;
+}
+
 TEST_F(Options3DDialogTest, ControlFieldsTakeTypedValuesOnReturnAndRefuseBadOnes)
 {
     Options3DDialog* d = open();
