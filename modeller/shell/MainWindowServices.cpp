@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QIcon>
 #include <QImage>
@@ -204,7 +205,16 @@ FileDialogEntry setFileDialogEntry(FileDialogEntry entry)
     return previous;
 }
 
-QStringList runFileDialog(FileDialogRequest& request) { return dialogEntry(request); }
+QStringList runFileDialog(FileDialogRequest& request)
+{
+    // A start in a drive's root ("c:\\") names nothing on this platform: the
+    // user's own folder is where such a browse begins here.
+    const QString start = request.startIn.trimmed();
+    if (start.size() >= 2 && start.size() <= 3 && start[0].isLetter() && start[1] == QLatin1Char(':') &&
+        (start.size() == 2 || start[2] == QLatin1Char('\\') || start[2] == QLatin1Char('/')))
+        request.startIn = QDir::homePath();
+    return dialogEntry(request);
+}
 
 std::string fileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 

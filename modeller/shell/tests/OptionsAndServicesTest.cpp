@@ -269,4 +269,25 @@ TEST(FileDialogs, CancelledSaveLeavesTheNameAndNamesComeAsFileSystemBytes)
     setFileDialogEntry(previous);
 }
 
+TEST(FileDialogs, ABrowseFromADrivesRootStartsInTheHomeFolder)
+{
+    application();
+    const auto previous = setFileDialogEntry(answerDialog);
+    asked.clear();
+    answer.clear();
+    for (const char* start : {"c:\\", "C:/", "d:"}) {
+        FileDialogRequest request;
+        request.startIn = start;
+        runFileDialog(request);
+        EXPECT_EQ(asked.back().startIn, QDir::homePath()) << start;
+    }
+    for (const char* start : {"/data/scans", ".\\", "c:\\models"}) {
+        FileDialogRequest request;
+        request.startIn = start;
+        runFileDialog(request);
+        EXPECT_EQ(asked.back().startIn, QString(start)) << start;
+    }
+    setFileDialogEntry(previous);
+}
+
 }  // namespace
