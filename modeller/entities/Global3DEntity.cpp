@@ -627,6 +627,13 @@ int Global3DEntity::setColourVisitor(const RGBColour& c)
 
 void Global3DEntity::setColour(const RGBColour& c)
 {
+    // The change is one undo step.
+    if (storeColour(c))
+        windowNoteHistoryState(getGraphParent());
+}
+
+bool Global3DEntity::storeColour(const RGBColour& c)
+{
     setDisplayColour(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f);
     bool stored = false;
     bracket(
@@ -640,11 +647,9 @@ void Global3DEntity::setColour(const RGBColour& c)
             stored = true;
         },
         __LINE__);
-    if (!stored) {
+    if (!stored)
         entityMessage("Failed to set colour of object", 0);
-        return;
-    }
-    windowNoteHistoryState(getGraphParent());
+    return stored;
 }
 
 void Global3DEntity::clearColourRecursive()

@@ -77,6 +77,9 @@ public:
     void setColourRecursive(const RGBColour& colour) override;
     int setColourVisitor(const RGBColour& colour) override;
     void setColour(const RGBColour& colour) override;
+    // The colour on the body and in the display, without an undo step of its
+    // own; false (after the message) when the body cannot take it.
+    bool storeColour(const RGBColour& colour);
     void clearColourRecursive() override;
     void clearColour() override;
     BODY* getBody() override;

@@ -270,7 +270,9 @@ int threeDrawClass_c::defineGroundPlane()
         return 0;
     }
     auto* ground = new PlaneObject(body, root, ArPLANE);
-    ground->setColour(RGBColour{1.0, 0.0, 0.0});
+    // The ground plane is the window's own and no undo step: its colour
+    // notes no history state.
+    ground->storeColour(RGBColour{1.0, 0.0, 0.0});
     ground->setDisplayColour(1.0f, 0.0f, 0.0f, 1.0f);
     root->setGroundPlane(ground);
     setGroundPlaneShown(true);

@@ -190,6 +190,7 @@ TEST_F(PlaneToolEntriesTest, ACancelledSweepLeavesNoStepAndTheGroundPlaneLeavesT
     clicks(1);
     runDefineGround();
     EXPECT_NE(window->getRootNode()->getGroundPlane(), nullptr);
+    EXPECT_EQ(window->getNamedStateCount(), named);
     EXPECT_EQ(cornerCount(), 4);
 }
 
