@@ -7,6 +7,7 @@
 #include "SpecSizeTable.h"
 #include "ObjectMenus.h"
 
+#include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/ListEntityHooks.h"
@@ -23,9 +24,12 @@
 #include "core/TextFunctions.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
+#include "ManipulationState.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -811,4 +815,40 @@ BODY* ownerBodyOfAttribute(const ENTITY* attribute)
             return f->shell()->lump()->body();
     }
     return nullptr;
+}
+
+// The interactive move of a group moves the whole group as one object.
+bool GenericGroupObjectL::slideAlongRun(int)
+{
+    threeDrawClass_c* window = hostWindow(hostNode);
+    ManipulationState* state = windowManipulation(window);
+    if (state == nullptr)
+        return false;
+    state->active = true;
+    windowRedrawHighlighted(window);
+    state->snapAngles = {0, 45, 90, 135, 180, -45, -90, -135};
+    state->entities.assign(1, this);
+    refreshMatrixCache();
+    setHighlightedRecursive(1);
+    std::array<double, 16> m;
+    std::copy(matrix, matrix + 16, m.begin());
+    state->startMatrices.push_back(m);
+    state->currentMatrices.push_back(m);
+    windowRedrawHighlighted(window);
+    return true;
+}
+
+bool GenericGroupObjectL::clearConstraints()
+{
+    if (hostNode)
+        hostNode->setConstraint(nullptr);
+    threeDrawClass_c* window = hostWindow(hostNode);
+    if (ManipulationState* state = windowManipulation(window)) {
+        state->entities.clear();
+        state->startMatrices.clear();
+        state->currentMatrices.clear();
+        state->snapAngles.clear();
+    }
+    windowRepaint(window);
+    return false;
 }

@@ -68,6 +68,8 @@ public:
     void rotateTranslate(const Vector& rotation, const Vector& translation) override;
     void reapplyTransform() override;
     void setHighlightedRecursive(int flag) override;
+    bool slideAlongRun(int value) override;
+    bool clearConstraints() override;
     int setHighlighted(int flag) override;
     ThreeDEntity* copy(RotVkNode* node, ThreeDEntity* parent, int withMembers) override;
     void adoptUnknownObjects() override;

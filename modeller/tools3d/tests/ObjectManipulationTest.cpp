@@ -126,21 +126,35 @@ TEST_F(ObjectManipulation, EscapePutsTheObjectBackAndNotesNothing)
     EXPECT_NEAR(bigX(), 0.0, 1e-9);
 }
 
-// The middle button asks the parent group to prepare the drag; a group that
-// declines ends the tool quietly with nothing running.
-TEST_F(ObjectManipulation, TheMiddleButtonTurnsToTheParentGroup)
+// The middle button moves the picked object's whole group: the drag moves
+// its members, the right button applies it as one undo step.
+TEST_F(ObjectManipulation, TheMiddleButtonMovesTheParentGroupAsOne)
 {
     auto* group = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line", GbGROUP);
     node->getObjectList().addTail(group);
     big->reparent(node, group, nullptr);
+    window->noteHistoryState(1);
     const int before = namedStates();
     script({on("big", v(0.5, 0, 0), Qt::MiddleButton)});
-    EXPECT_EQ(window->manipulateObjects(), 0);
+    ASSERT_EQ(window->manipulateObjects(), 1);
     EXPECT_TRUE(allStepsTaken());
+    EXPECT_EQ(window->getManipulatedObject(), group);
+    ASSERT_NE(window->getActiveChain(), nullptr);
+    window->getActiveChain()->restart = true;
+    window->getActiveChain()->sendToTarget(Vector(1, 0, 0), 0.25, 0);
+    rightClick();
     EXPECT_EQ(window->getActiveChain(), nullptr);
-    EXPECT_EQ(window->getManipulatedObject(), nullptr);
-    EXPECT_TRUE(gl->hasNoEventHook());
-    EXPECT_EQ(namedStates(), before);
+    EXPECT_EQ(namedStates(), before + 1);
+    // The group carries the move: the pipe's centre in the world follows it.
+    auto worldCentreX = [&] {
+        const SPAtransf toWorld = ThreeDEntity::getTransfToWorld(big, big->getHostNode(), true).inverse();
+        Vector c;
+        big->getCentre(c, &toWorld);
+        return c.x;
+    };
+    EXPECT_NEAR(worldCentreX(), 0.75, 1e-9);
+    window->undo();
+    EXPECT_NEAR(worldCentreX(), 0.5, 1e-9);
 }
 
 TEST_F(ObjectManipulation, TheMiddleButtonOnAnObjectWithoutAGroupManipulatesTheObject)
