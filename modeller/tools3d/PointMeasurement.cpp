@@ -8,6 +8,7 @@
 #include "modeller/primitives/PointObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MeasurementLogText.h"
+#include "modeller/view3d/ToolFramework.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -56,10 +57,11 @@ int threeDrawClass_c::measurePoints()
             ThreeDEntity* object = nullptr;
             std::unique_ptr<Vector> at(pickPointOrObject(getRootNode(), object));
             if (!at) {
-                // A click on nothing was told; Esc, or a window that went, ends the measurement.
-                if (activeThreeDrawWindow() != this || getPickSpecialKey() == Qt::Key_Escape)
-                    break;
-                continue;
+                // A click on nothing was told and the user picks again; Esc,
+                // the right button or a window that went ends the measurement.
+                if (lastPickMissed && activeThreeDrawWindow() == this)
+                    continue;
+                break;
             }
             const Vector point = *at;
             const bool first = pickedPoints.empty();

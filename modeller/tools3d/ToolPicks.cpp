@@ -71,6 +71,7 @@ ThreeDEntity* pickObjectOfFitType(threeDrawClass_c* window, int fitType)
 Vector* threeDrawClass_c::pickPointOrObject(RotVkNode* frameNode, ThreeDEntity*& object)
 {
     object = nullptr;
+    lastPickMissed = false;
     setMouseMode(2048);
     int kind = 0;
     std::unique_ptr<Vector> at(waitForClick(kind));
@@ -82,6 +83,7 @@ Vector* threeDrawClass_c::pickPointOrObject(RotVkNode* frameNode, ThreeDEntity*&
     if (!pickPointOnObjectOrScan(static_cast<int>(at->x), static_cast<int>(at->y), frame, object, false, point)) {
         showStatusMessage(nothingPickedText);
         ringToolBell();
+        lastPickMissed = true;
         return nullptr;
     }
     return new Vector(point);

@@ -26,6 +26,7 @@
 bool leftClick = false;
 bool middleClick = false;
 bool rightClick = false;
+bool lastPickMissed = false;
 bool middleSnap = false;
 bool objectPassRunning = false;
 

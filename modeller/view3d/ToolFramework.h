@@ -30,6 +30,9 @@ inline constexpr int cancelled = 4096;
 extern bool leftClick;
 extern bool middleClick;
 extern bool rightClick;
+// Set when the last point-or-object pick was a click that hit nothing (as
+// against a cancel by Escape or the right button).
+extern bool lastPickMissed;
 extern bool middleSnap;
 extern bool objectPassRunning;
 

@@ -182,3 +182,26 @@ TEST_F(MeasurementGridCellTest, APickThatFindsNoGridCellForgetsTheCellOfTheOneBe
 }
 
 }  // namespace
+
+namespace {
+
+// A click on nothing is told and the measurement goes on; the right button
+// ends it as Escape does.
+TEST_F(MeasurementGridCellTest, AMissAsksAgainAndTheRightButtonEndsTheMeasurement)
+{
+    const std::vector<Cell> cells = validCells();
+    ASSERT_FALSE(cells.empty());
+    const Vector wa = world(cells.front().point);
+    window->setEyePosition(wa.x + 0.5, wa.y, wa.z);
+    window->setViewpoint(Vector(-1, 0, 0), Vector(0, 0, 1));
+    auto clickAt = [this](Qt::MouseButton button, QPoint at) {
+        return [this, button, at] { QTest::mouseClick(gl.get(), button, Qt::NoModifier, at); };
+    };
+    waits.start([this]() -> threeDrawClass_c* { return window; }, gl.get(),
+                {clickAt(Qt::LeftButton, QPoint(1, 1)), clickOn(wa), clickAt(Qt::RightButton, QPoint(100, 100))});
+    EXPECT_EQ(window->measurePoints(), 1);
+    EXPECT_TRUE(waits.allTaken());
+    EXPECT_EQ(window->getPickedPoints().size(), 1u);
+}
+
+}  // namespace
