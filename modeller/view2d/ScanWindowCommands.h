@@ -1,6 +1,6 @@
 #pragma once
-// Tool entries of the active 2D scan window. No 2D scan window is ever
-// active yet, so each does what it does without one: nothing.
+// Tool entries of the active 2D scan window; without one they do nothing but
+// end their tool.
 
 void setContrastCB();
 void segmentationFindBoundariesCB();

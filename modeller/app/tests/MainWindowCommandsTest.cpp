@@ -4,6 +4,7 @@
 #include <ProcessFlags.h>
 
 #include <ActionLists.h>
+#include <modeller/view2d/ScanWindowCommands.h>
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -311,6 +312,37 @@ TEST_F(MainWindowTest, ClosingAsksAndClosesOnlyOnYes)
     window->fileExit();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The 2D window's segmentation entries end their tool when they have run,
+// with or without a 2D window to act on.
+TEST_F(MainWindowTest, TheScanWindowEntriesSwitchTheirToolOff)
+{
+    struct Case {
+        const char* action;
+        void (*entry)();
+    };
+    const Case cases[] = {
+        {"toolsDataPointsSegmentApplyAction", segmentationFindBoundariesCB},
+        {"toolsDataPointsSegmentJoinAction", segmentationJoinRegionsCB},
+        {"toolsDataPointsSegmentPlaneAction", segmentationSelectPlaneCB},
+        {"toolsDataPointsSegmentPipeAction", segmentationSelectCylinderCB},
+    };
+    for (const Case& c : cases) {
+        QAction* tool = action(c.action);
+        ASSERT_NE(tool, nullptr) << c.action;
+        tool->setCheckable(true);
+        {
+            const QSignalBlocker quiet(tool);
+            tool->setChecked(true);
+        }
+        c.entry();
+        EXPECT_FALSE(tool->isChecked()) << c.action;
+    }
 }
 
 }  // namespace
