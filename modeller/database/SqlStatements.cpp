@@ -8,6 +8,7 @@
 #include "core/PathFunctions.h"
 #include "modeller/shell/ProgramConstants.h"
 
+#include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -339,9 +340,16 @@ int ensureAnnotationTables(QSqlDatabase& connection, int dialect)
 
 std::string modelDatabaseName(const std::string& modelPath)
 {
-    std::string name = "Pyx_" + pathBaseName(toBackslashes(modelPath));
-    stripInvalidNameCharacters(name);
-    return name;
+    const std::string base = pathBaseName(toBackslashes(modelPath));
+    std::string name = base;
+    if (!stripInvalidNameCharacters(name))
+        return "Pyx_" + name;
+    // Dropping characters would give "plant 1" the database of "plant1" and
+    // "o'brien" that of "obrien": the name keeps a digest of every byte of
+    // the original, and stays within a server's identifier length.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(base.data(), qsizetype(base.size())), QCryptographicHash::Sha1);
+    return "Pyx_" + name.substr(0, 43) + "_" + digest.toHex().left(8).toStdString();
 }
 
 bool isModelNameLengthValid(const std::string& name)

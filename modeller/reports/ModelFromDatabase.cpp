@@ -49,7 +49,7 @@ const SqlStatementTable selectPlans = everyDialect(
 const SqlStatementTable selectPictures =
     everyDialect("SELECT name, posX, posY, posZ, direction FROM db_pictures WHERE planId = ?");
 
-std::string textOf(const QVariant& value) { return value.toString().toStdString(); }
+std::string textOf(const QVariant& value) { return databaseText(value); }
 
 bool placeNode(RotVkNode* node, const QSqlDatabase& connection, int dialect, long long matrixId)
 {
@@ -87,6 +87,11 @@ bool RotVkNode::buildFromModelDatabase(const std::string& modelName)
     if (store != nullptr) store->setDatabase(connection, dialect);
     // The layer refuses a name of other than name characters.
     if (openModelDatabase(name, connection, dialect) != 0) return false;
+    // A database that knows its model answers only to that model's name (on
+    // SQLite every name selects the one file).
+    std::string heldFile;
+    if (readModelFile(connection, dialect, heldFile) != 0) return false;
+    if (!heldFile.empty() && modelDatabaseName(heldFile) != name) return false;
 
     QSqlQuery viewpoints = runDialectStatement(connection, dialect, selectViewpoints);
     if (!viewpoints.isActive()) return false;
