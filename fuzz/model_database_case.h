@@ -142,7 +142,7 @@ inline int readModelDatabase(const uint8_t* data, size_t size)
             const struct {
                 const char* table;
                 int columns;
-            } tables[] = {{"db_model", 8},        {"db_matrices", 17}, {"db_viewpoints", 3}, {"db_images", 4},
+            } tables[] = {{"db_model", 9},        {"db_matrices", 17}, {"db_viewpoints", 3}, {"db_images", 4},
                           {"db_survey_points", 6}, {"db_targets", 12},  {"db_plans", 14},     {"db_pictures", 7}};
             for (int row = 0; row < 64 && in.at < size; ++row) {
                 const auto& t = tables[in.byte() % 8];

@@ -64,7 +64,8 @@ std::string elementList(const char* prefix, const char* suffix)
 
 const SqlStatementTable createTables[] = {
     table("CREATE TABLE db_model ({key}, createdDate DATETIME, modifiedTime DATETIME, createdBy varchar(255), "
-          "modifiedBy varchar(255), systemTransX {real}, systemTransY {real}, systemTransZ {real}{keyclause})"),
+          "modifiedBy varchar(255), systemTransX {real}, systemTransY {real}, systemTransZ {real}, modelFile "
+          "varchar(255){keyclause})"),
     table("CREATE TABLE db_matrices ({key}, " + elementList("elem", " {real}") + "{keyclause})"),
     table("CREATE TABLE db_viewpoints ({key}, name varchar(255) NOT NULL, matrixId INT NOT NULL{keyclause})"),
     table("CREATE TABLE db_images ({key}, name varchar(255) NOT NULL, viewpointId INT, matrixId INT NOT "

@@ -232,7 +232,11 @@ int createSqlDatabase(const std::string& name, const QSqlDatabase& connection, i
         return OtherDatabaseError;
     if (dialect == SqlDialectSqlite)
         return StatusSuccess;
-    const QSqlQuery query = runDialectStatement(connection, dialect, sqlCreateDatabase, {}, name);
+    // A MySQL server's default character set is often Latin-1, which holds
+    // neither names beyond it nor the characters that keep other bytes
+    // (core/ByteText.h): the database is made to hold every character.
+    const std::string characterSet = dialect == SqlDialectMySql ? " CHARACTER SET utf8mb4" : "";
+    const QSqlQuery query = runDialectStatement(connection, dialect, sqlCreateDatabase, {}, name + characterSet);
     if (!query.isActive()) {
         const int status = SqlErrorClass(query);
         if (status != DatabaseAlreadyExists)

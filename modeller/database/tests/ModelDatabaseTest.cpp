@@ -226,7 +226,7 @@ TEST_F(ModelDatabaseTest, TheModelFileIsKeptWithItsRows)
 {
     const int d = SqlDialectSqlite;
     std::string held = "unread";
-    // A database made before the model file was kept does not know it.
+    // A new database holds no model yet.
     ASSERT_EQ(createModelDatabase("Pyx_plant", connection, d), 0);
     ASSERT_EQ(readModelFile(connection, d, held), 0);
     EXPECT_EQ(held, "");

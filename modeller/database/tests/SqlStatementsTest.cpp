@@ -177,7 +177,9 @@ TEST_F(SqlStatementsTest, ServerStatementsCarryTheNameAfterTheirText)
     // SQLite does not know these statements; the texts sent are what counts.
     EXPECT_EQ(createSqlDatabase("Pyx_Unit3east", connection, SqlDialectMySql), OtherDatabaseError);
     EXPECT_EQ(useSqlDatabase("Pyx_Unit3east", connection, SqlDialectSqlServer), OtherDatabaseError);
-    EXPECT_EQ(traced, (std::vector<std::string>{"CREATE DATABASE Pyx_Unit3east", "USE Pyx_Unit3east"}));
+    // A MySQL database is made to hold every character.
+    EXPECT_EQ(traced, (std::vector<std::string>{"CREATE DATABASE Pyx_Unit3east CHARACTER SET utf8mb4",
+                                                 "USE Pyx_Unit3east"}));
 }
 
 TEST_F(SqlStatementsTest, UnknownDialectRunsNothing)
