@@ -182,7 +182,8 @@ int writePictureRow(void* connection, int, int planKey, const DXFPictureData& pi
 // when the database holds no model or this one; otherwise the user is asked,
 // and on yes the other model's rows are removed (in the export's
 // transaction, so a later failure brings them back).
-bool claimModelDatabase(const QSqlDatabase& connection, int dialect, const std::string& modelFile)
+bool claimModelDatabase(const QSqlDatabase& connection, int dialect, const std::string& modelFile,
+                        const std::string& listedName)
 {
     std::string held;
     if (const int status = readModelFile(connection, dialect, held))
@@ -193,10 +194,9 @@ bool claimModelDatabase(const QSqlDatabase& connection, int dialect, const std::
     if (held.empty() && dialect == SqlDialectSqlite && connection.tables().contains("db_models")) {
         QSqlQuery names(connection);
         if (names.exec("SELECT name FROM db_models")) {
-            const std::string own = modelDatabaseName(modelFile).substr(4);
             while (names.next()) {
                 const std::string listed = databaseText(names.value(0));
-                if (listed != own) {
+                if (listed != listedName) {
                     held = listed;
                     break;
                 }
@@ -249,10 +249,10 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         if (const int status = createModelDatabase(name, connection, dialect))
             return failed(" creating model database tables", status);
     }
-    const std::string ownFile = pathFileName(toBackslashes(modelFile));
-    if (!claimModelDatabase(connection, dialect, ownFile)) return false;
-    runLog << "Sending report of model '" << modelFile << "' to file: " << "\n\n";
     std::string registered = name.size() > 4 ? name.substr(4) : name;
+    const std::string ownFile = pathFileName(toBackslashes(modelFile));
+    if (!claimModelDatabase(connection, dialect, ownFile, registered)) return false;
+    runLog << "Sending report of model '" << modelFile << "' to file: " << "\n\n";
     if (const int status = registerModelName(connection, dialect, registered))
         return failed(" inserting model name to Pyx_MODELS", status);
     if (const int status = writeModelRecord(connection, dialect, ModelPoint{}))

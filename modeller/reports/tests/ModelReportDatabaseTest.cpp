@@ -410,3 +410,25 @@ TEST_F(ModelReportDatabase, AModelNameOfOtherCharactersNamesNoDatabase)
     EXPECT_FALSE(root->buildFromModelDatabase("x; DROP TABLE db_models"));
     EXPECT_EQ(root->getChildCount(), before);
 }
+
+// A model whose annotations named its database long ago keeps that name: its
+// exports find their own model there and it is rebuilt under that name.
+TEST_F(ModelReportDatabase, ADatabaseNameKeptByTheModelIsItsOwn)
+{
+    openFile("models.db");
+    window->setFileName(path("Plant A-1.sat"));
+    window->getAnnotationStore()->setDatabaseName("Pyx_PlantA1");
+    stations(1, 0.0);
+    for (int pass = 0; pass < 2; ++pass) {
+        messages().clear();
+        answers() = {0};
+        ASSERT_TRUE(writeModelReportDatabase(world())) << pass;
+        EXPECT_TRUE(messages().empty()) << pass;
+    }
+    EXPECT_EQ(names("SELECT name FROM db_models"), std::vector<std::string>{"PlantA1"});
+    auto rebuilt = std::make_unique<threeDrawMulti_c>(true);
+    RotVkNode* root = rebuilt->getRootNode();
+    const int before = root->getChildCount();
+    EXPECT_TRUE(root->buildFromModelDatabase("PlantA1"));
+    EXPECT_EQ(root->getChildCount(), before + 2);
+}
