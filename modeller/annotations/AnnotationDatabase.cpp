@@ -5,6 +5,7 @@
 #include "AnnotationStore.h"
 #include "AnnotationWindow.h"
 
+#include "core/ByteText.h"
 #include "core/MD5.h"
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
@@ -142,9 +143,10 @@ uint32_t colourOf(const QVariant& value)
     return static_cast<uint32_t>(static_cast<int32_t>(value.toLongLong()));
 }
 
+// Labels, categories and scan names keep their bytes (ByteText.h).
 QVariant text(const std::string& value)
 {
-    return QVariant(QString::fromStdString(value));
+    return QVariant(byteTextToQString(value));
 }
 
 // 7 and the key, 29 without a row, else the failure's code.
@@ -181,7 +183,7 @@ int loadFont(const Connection& c, Fonted& target, long long key)
         return SqlErrorClass(font);
     if (!font.next())
         return NoRecordsReturned;
-    target.fontName = font.value(0).toString().toStdString();
+    target.fontName = byteTextFromQString(font.value(0).toString());
     target.fontSize = font.value(1).toInt();
     target.fontWeight = font.value(2).toInt();
     target.fontItalic = font.value(3).toInt() != 0;
@@ -249,11 +251,11 @@ int Annotation::loadFromDatabase(const QSqlDatabase& connection, int dialect, lo
     if (!row.next())
         return NoRecordsReturned;
     type = row.value(0).toInt();
-    label = row.value(1).toString().toStdString();
-    category = row.value(2).toString().toStdString();
+    label = byteTextFromQString(row.value(1).toString());
+    category = byteTextFromQString(row.value(2).toString());
     int column = 3;
     for (AnnotationEnd* end : {&end1, &end2}) {
-        end->scanName = row.value(column).toString().toStdString();
+        end->scanName = byteTextFromQString(row.value(column).toString());
         end->scanEntry = AnnotationScan(end->scanName, this, window);
         end->scanEntry.setParentEntry(this);
         end->scanColumn = row.value(column + 1).toInt();
@@ -275,7 +277,7 @@ int Annotation::loadFromDatabase(const QSqlDatabase& connection, int dialect, lo
     if (!scans.isActive())
         return SqlErrorClass(scans);
     while (scans.next()) {
-        const std::string name = scans.value(0).toString().toStdString();
+        const std::string name = byteTextFromQString(scans.value(0).toString());
         auto entry = std::make_unique<AnnotationScan>(name, this, window);
         const bool verified = scans.value(1).toInt() != 0;
         entry->verified = verified;

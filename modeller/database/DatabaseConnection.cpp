@@ -1,5 +1,7 @@
 #include "DatabaseConnection.h"
 
+#include "SqlDialect.h"
+
 #include "core/NativePath.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -34,6 +36,9 @@ QSqlDatabase openDatabaseConnection(const std::string& connectionName, int& dial
     QSqlDatabase connection = QSqlDatabase::addDatabase(sqliteDriver, name);
     if (!connection.isValid())
         return connection;
+    // Every statement the caller sends is picked by the dialect: a file is
+    // SQLite's whatever the caller had before.
+    dialect = SqlDialectSqlite;
     const QString file = nativeQPath(sqliteFile);
     connection.setDatabaseName(file);
     connection.setHostName(file);

@@ -13,7 +13,7 @@ enum class SqliteAccess { ReadOnly, ReadWrite };
 // is returned whether or not it opened: the caller tests isOpen(). An
 // invalid result means the connection could not be added: the driver is
 // missing or a connection of that name exists already (which is left as it
-// is). The dialect is not changed for a SQLite file.
+// is). The dialect becomes SQLite's once the connection is added.
 // Without a file the connection editor (DatabaseConnectionEditor.h) makes a
 // server connection: at once through the desktop login when the remembered
 // settings name a data source without a user, else through the dialog. The

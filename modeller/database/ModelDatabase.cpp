@@ -8,7 +8,10 @@
 
 #include "modeller/shell/StartupRoutines.h"
 
+#include "core/ByteText.h"
+
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <deque>
 #include <vector>
@@ -61,7 +64,8 @@ std::string elementList(const char* prefix, const char* suffix)
 
 const SqlStatementTable createTables[] = {
     table("CREATE TABLE db_model ({key}, createdDate DATETIME, modifiedTime DATETIME, createdBy varchar(255), "
-          "modifiedBy varchar(255), systemTransX {real}, systemTransY {real}, systemTransZ {real}{keyclause})"),
+          "modifiedBy varchar(255), systemTransX {real}, systemTransY {real}, systemTransZ {real}, modelFile "
+          "varchar(255){keyclause})"),
     table("CREATE TABLE db_matrices ({key}, " + elementList("elem", " {real}") + "{keyclause})"),
     table("CREATE TABLE db_viewpoints ({key}, name varchar(255) NOT NULL, matrixId INT NOT NULL{keyclause})"),
     table("CREATE TABLE db_images ({key}, name varchar(255) NOT NULL, viewpointId INT, matrixId INT NOT "
@@ -146,6 +150,15 @@ const SqlStatementTable updatePicture =
 const SqlStatementTable insertPicture =
     table("INSERT INTO db_pictures (planId, name, posX, posY, posZ, direction) VALUES (?, ?, ?, ?, ?, ?)");
 
+const SqlStatementTable selectModelFile = table("SELECT modelFile FROM db_model");
+const SqlStatementTable updateModelFile = table("UPDATE db_model SET modelFile = ?");
+const SqlStatementTable deleteAllRows[] = {
+    table("DELETE FROM db_model"),         table("DELETE FROM db_matrices"), table("DELETE FROM db_viewpoints"),
+    table("DELETE FROM db_images"),        table("DELETE FROM db_survey_points"),
+    table("DELETE FROM db_targets"),       table("DELETE FROM db_plans"),    table("DELETE FROM db_pictures"),
+};
+const SqlStatementTable deleteModelNames = table("DELETE FROM db_models");
+
 QSqlDatabase cachedConnection;
 int cachedDialect = -1;
 bool cached = false;
@@ -156,9 +169,11 @@ bool usable(const QSqlDatabase& connection, int dialect)
     return connection.isValid() && dialect >= SqlDialectMySql && dialect <= SqlDialectSqlite;
 }
 
+// Names go in as the bytes they are: a Latin-1 scan name must find its
+// file again when the model is read back.
 QVariant text(const std::string& value)
 {
-    return QString::fromStdString(value);
+    return byteTextToQString(value);
 }
 
 // Runs a statement; SQLite's texts take the user as leading values.
@@ -215,6 +230,22 @@ std::vector<QVariant> join(std::initializer_list<std::vector<QVariant>> parts)
     for (const auto& part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
+}
+}
+
+namespace {
+// The shared identity row of a database just made or emptied.
+int insertIdentityRow(const QSqlDatabase& connection, int dialect)
+{
+    identityId = -1;
+    const QSqlQuery insert = run(connection, dialect, insertMatrixRow, elements(identity));
+    if (!insert.isActive())
+        return failure(insert);
+    long long id = -1;
+    if (const int status = readLastId(connection, dialect, id))
+        return status;
+    identityId = id;
+    return 0;
 }
 }
 
@@ -303,21 +334,18 @@ int createModelDatabase(const std::string& name, const QSqlDatabase& connection,
         if (!query.isActive())
             return failure(query);
     }
-    identityId = -1;
-    const QSqlQuery insert = run(connection, dialect, insertMatrixRow, elements(identity));
-    if (!insert.isActive())
-        return failure(insert);
-    long long id = -1;
-    if (const int status = readLastId(connection, dialect, id))
-        return status;
-    identityId = id;
-    return 0;
+    return insertIdentityRow(connection, dialect);
 }
 
 int registerModelName(const QSqlDatabase& connection, int dialect, std::string& name)
 {
     if (!usable(connection, dialect))
         return OtherDatabaseError;
+    // The model's database is selected before its name is listed, so that a
+    // name the layer refuses leaves no row behind.
+    const std::string database = "Pyx_" + name;
+    if (const int status = useSqlDatabase(database, connection, dialect))
+        return status;
     if (useModelsDatabase(connection, dialect) != 0) {
         if (const int status = createSqlDatabase("Pyx_MODELS", connection, dialect))
             return status;
@@ -343,8 +371,63 @@ int registerModelName(const QSqlDatabase& connection, int dialect, std::string& 
         if (!insert.isActive())
             return failure(insert);
     }
-    name = "Pyx_" + name;
+    name = database;
     return useSqlDatabase(name, connection, dialect);
+}
+
+int readModelFile(const QSqlDatabase& connection, int dialect, std::string& modelFile)
+{
+    modelFile.clear();
+    if (!usable(connection, dialect))
+        return OtherDatabaseError;
+    // A database written before the model file was kept has no column for
+    // it: its model is not known.
+    if (!connection.record("db_model").contains("modelFile"))
+        return 0;
+    QSqlQuery rows = run(connection, dialect, selectModelFile);
+    if (!rows.isActive())
+        return failure(rows);
+    while (rows.next()) {
+        if (!rows.value(0).isNull()) {
+            modelFile = databaseText(rows.value(0));
+            break;
+        }
+    }
+    return 0;
+}
+
+int writeModelFile(const QSqlDatabase& connection, int dialect, const std::string& modelFile)
+{
+    if (!usable(connection, dialect))
+        return OtherDatabaseError;
+    if (const int status = addMissingColumns(connection, dialect, "db_model", {"modelFile"}, {"varchar(255)"}))
+        return status;
+    const QSqlQuery update = run(connection, dialect, updateModelFile, {text(modelFile)});
+    return update.isActive() ? 0 : failure(update);
+}
+
+int clearModelRows(const QSqlDatabase& connection, int dialect)
+{
+    if (!usable(connection, dialect))
+        return OtherDatabaseError;
+    for (const SqlStatementTable& remove : deleteAllRows) {
+        const QSqlQuery query = run(connection, dialect, remove);
+        if (!query.isActive())
+            return failure(query);
+    }
+    // On SQLite the model list lives in the same file and names only the
+    // model the file holds.
+    if (dialect == SqlDialectSqlite && connection.tables().contains("db_models")) {
+        const QSqlQuery query = run(connection, dialect, deleteModelNames);
+        if (!query.isActive())
+            return failure(query);
+    }
+    return insertIdentityRow(connection, dialect);
+}
+
+std::string databaseText(const QVariant& value)
+{
+    return byteTextFromQString(value.toString());
 }
 
 int writeModelRecord(const QSqlDatabase& connection, int dialect, const ModelPoint& translation)

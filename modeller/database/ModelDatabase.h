@@ -8,6 +8,7 @@
 // reaches a statement.
 
 #include <QSqlDatabase>
+#include <QVariant>
 
 #include <array>
 #include <string>
@@ -30,6 +31,18 @@ int openModelDatabase(const std::string& name, const QSqlDatabase& connection, i
 int createModelDatabase(const std::string& name, const QSqlDatabase& connection, int dialect);
 int registerModelName(const QSqlDatabase& connection, int dialect, std::string& name);
 int writeModelRecord(const QSqlDatabase& connection, int dialect, const ModelPoint& systemTranslation);
+// The file name of the model a model database holds, kept with its db_model
+// row: empty when the database does not know it (none written yet, or
+// written before the name was kept). One database holds one model.
+int readModelFile(const QSqlDatabase& connection, int dialect, std::string& modelFile);
+// Records it; the db_model row must exist (writeModelRecord).
+int writeModelFile(const QSqlDatabase& connection, int dialect, const std::string& modelFile);
+// Empties the eight tables (and on SQLite the model list in the same file)
+// and inserts a new identity row: the database is made ready for another
+// model.
+int clearModelRows(const QSqlDatabase& connection, int dialect);
+// A name read from a model database row, as the bytes it was written from.
+std::string databaseText(const QVariant& value);
 int insertMatrix(const QSqlDatabase& connection, int dialect, const ModelTransform& transform, long long& id);
 int updateMatrix(const QSqlDatabase& connection, int dialect, const ModelTransform& transform, long long& id);
 int writeViewpoint(const QSqlDatabase& connection, int dialect, const std::string& name,

@@ -8,6 +8,7 @@
 #include "core/PathFunctions.h"
 #include "modeller/shell/ProgramConstants.h"
 
+#include <QCryptographicHash>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -231,7 +232,11 @@ int createSqlDatabase(const std::string& name, const QSqlDatabase& connection, i
         return OtherDatabaseError;
     if (dialect == SqlDialectSqlite)
         return StatusSuccess;
-    const QSqlQuery query = runDialectStatement(connection, dialect, sqlCreateDatabase, {}, name);
+    // A MySQL server's default character set is often Latin-1, which holds
+    // neither names beyond it nor the characters that keep other bytes
+    // (core/ByteText.h): the database is made to hold every character.
+    const std::string characterSet = dialect == SqlDialectMySql ? " CHARACTER SET utf8mb4" : "";
+    const QSqlQuery query = runDialectStatement(connection, dialect, sqlCreateDatabase, {}, name + characterSet);
     if (!query.isActive()) {
         const int status = SqlErrorClass(query);
         if (status != DatabaseAlreadyExists)
@@ -339,9 +344,16 @@ int ensureAnnotationTables(QSqlDatabase& connection, int dialect)
 
 std::string modelDatabaseName(const std::string& modelPath)
 {
-    std::string name = "Pyx_" + pathBaseName(toBackslashes(modelPath));
-    stripInvalidNameCharacters(name);
-    return name;
+    const std::string base = pathBaseName(toBackslashes(modelPath));
+    std::string name = base;
+    if (!stripInvalidNameCharacters(name))
+        return "Pyx_" + name;
+    // Dropping characters would give "plant 1" the database of "plant1" and
+    // "o'brien" that of "obrien": the name keeps a digest of every byte of
+    // the original, and stays within a server's identifier length.
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray(base.data(), qsizetype(base.size())), QCryptographicHash::Sha1);
+    return "Pyx_" + name.substr(0, 43) + "_" + digest.toHex().left(8).toStdString();
 }
 
 bool isModelNameLengthValid(const std::string& name)

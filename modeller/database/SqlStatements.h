@@ -82,7 +82,10 @@ int addMissingColumns(const QSqlDatabase& connection, int dialect, const std::st
 // as it is. On a failed CREATE or INSERT the connection is removed.
 int ensureAnnotationTables(QSqlDatabase& connection, int dialect);
 
-// "Pyx_" and the model file's base name, reduced to name characters.
+// "Pyx_" and the model file's base name when that is all name characters;
+// otherwise the name characters of it, "_" and eight hex digits of a digest
+// of the whole base name, so that names differing only in other characters
+// get databases of their own (at most 56 characters in that form).
 std::string modelDatabaseName(const std::string& modelPath);
 // A model name of at most 60 characters can name a database.
 bool isModelNameLengthValid(const std::string& name);

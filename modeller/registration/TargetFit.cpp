@@ -52,15 +52,20 @@ double fitRigidTransformToTargets(std::span<const TargetPair> points, std::span<
     const Eigen::JacobiSVD<Eigen::Matrix3d> svd(M, Eigen::ComputeFullU | Eigen::ComputeFullV);
     if (svd.info() != Eigen::Success)
         return -1.0;
-    // Singular values come largest first.
+    // Singular values come largest first. Centred targets on one plane (three
+    // of them always are) leave the third one at zero and still fix the
+    // rotation; only targets on one line leave the turn about it open.
     const Eigen::Vector3d singular = svd.singularValues();
-    if (singular.minCoeff() < 0.0001)
+    if (singular(1) < 0.0001)
         return -1.0;
-    const Eigen::Matrix3d rotation = svd.matrixV() * svd.matrixU().transpose();
-    // The fit is not corrected towards a rotation: a mirror image would be
-    // handed on as a pose that no rotation vector describes.
-    if (rotation.determinant() < 0.0)
-        return -1.0;
+    // V U^T is the best orthogonal fit; where that is a mirror image (always
+    // a possibility for planar targets, whose third axis has no sign) the
+    // axis of the smallest singular value is turned round, which gives the
+    // best proper rotation.
+    const Eigen::Matrix3d V = svd.matrixV();
+    const Eigen::Matrix3d Ut = svd.matrixU().transpose();
+    const Eigen::Vector3d handedness(1.0, 1.0, (V * Ut).determinant() < 0.0 ? -1.0 : 1.0);
+    const Eigen::Matrix3d rotation = V * handedness.asDiagonal() * Ut;
 
     const double residual = targetPairResidual(rotation, work);
     if (residual < 0.0)

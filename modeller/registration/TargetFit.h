@@ -22,9 +22,10 @@ inline constexpr double targetFitResidualLimit = 0.04;
 // Fits R and t with reference = R scan + t to the point pairs and the
 // direction pairs (directions are normalised here). Answers the mean
 // residual |a - R b| over the centred point pairs and the direction pairs,
-// or -1 when there is no point pair, the pairs do not fix a rotation (third
-// singular value below 0.0001), the best orthogonal fit is a mirror image,
-// or the mean exceeds targetFitResidualLimit. R and t are set only on success.
+// or -1 when there is no point pair, the pairs do not fix a rotation (they
+// lie on one line: second singular value below 0.0001) or the mean exceeds
+// targetFitResidualLimit. R is always a proper rotation: a mirror-image fit
+// is turned into the nearest rotation. R and t are set only on success.
 double fitRigidTransformToTargets(std::span<const TargetPair> points, std::span<const TargetPair> directions,
                                   Eigen::Matrix3d& R, Eigen::Vector3d& t);
 

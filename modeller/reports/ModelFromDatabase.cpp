@@ -8,6 +8,7 @@
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/database/ModelDatabase.h"
+#include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -49,7 +50,7 @@ const SqlStatementTable selectPlans = everyDialect(
 const SqlStatementTable selectPictures =
     everyDialect("SELECT name, posX, posY, posZ, direction FROM db_pictures WHERE planId = ?");
 
-std::string textOf(const QVariant& value) { return value.toString().toStdString(); }
+std::string textOf(const QVariant& value) { return databaseText(value); }
 
 bool placeNode(RotVkNode* node, const QSqlDatabase& connection, int dialect, long long matrixId)
 {
@@ -65,6 +66,19 @@ std::string foundFile(const std::string& stored)
 {
     const std::string found = findFileInSearchPath(enabledSearchDirectories(), stored, false);
     return found.empty() ? stored : found;
+}
+
+bool holdsModel(const QSqlDatabase& connection, int dialect, const std::string& modelName)
+{
+    if (dialect != SqlDialectSqlite || !connection.tables().contains("db_models")) return true;
+    QSqlQuery listed = runDialectStatement(connection, dialect, everyDialect("SELECT name FROM db_models"));
+    if (!listed.isActive()) return false;
+    bool any = false;
+    while (listed.next()) {
+        if (databaseText(listed.value(0)) == modelName) return true;
+        any = true;
+    }
+    return !any;
 }
 
 struct PlanRow {
@@ -87,6 +101,9 @@ bool RotVkNode::buildFromModelDatabase(const std::string& modelName)
     if (store != nullptr) store->setDatabase(connection, dialect);
     // The layer refuses a name of other than name characters.
     if (openModelDatabase(name, connection, dialect) != 0) return false;
+    // On SQLite every name selects the one file: it answers only to a model
+    // its list names.
+    if (!holdsModel(connection, dialect, modelName)) return false;
 
     QSqlQuery viewpoints = runDialectStatement(connection, dialect, selectViewpoints);
     if (!viewpoints.isActive()) return false;

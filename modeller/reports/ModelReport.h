@@ -24,7 +24,9 @@ std::map<std::string, std::string>& reportedScanNames();
 
 // The report's text as it goes into the file: UTF-8 names become
 // ISO-8859-1 bytes, characters beyond it character references (the
-// declaration names ISO-8859-1).
+// declaration names ISO-8859-1); bytes that are not UTF-8 become references
+// to the private-use characters of ByteText.h, which the import turns back
+// into those bytes.
 std::string latin1ReportText(const std::string& utf8);
 
 // Text for an XML comment: "--" may not appear inside one.
@@ -84,8 +86,9 @@ bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName);
 // The model report of a world view written into the model's database
 // (the window's annotation store's connection and name, else the process's
 // model-database connection and a name from the model file, kept by the
-// store). False, told, when the connection or a row fails; the rows
-// written before stay.
+// store), in one transaction. False, told, when the connection or a row
+// fails, and false when the user declines to replace another model the
+// database holds; the database is then as the previous export left it.
 bool writeModelReportDatabase(RotVkNode* worldView);
 
 // What the export shows after writing a file (the report viewer); tests

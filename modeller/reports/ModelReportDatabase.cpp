@@ -1,12 +1,17 @@
 // The model report in database mode: the same walk over the world view as
 // the file, written as rows of the model's own database through the SQL
 // layer (every value bound, the database named only by the layer's checked
-// routines). Rows written before a failure stay; the failure is told.
+// routines). One export is one transaction: a failed, refused or killed
+// export leaves the rows of the export before it as they were. One database
+// holds one model: the model's file name is kept with its rows, and an
+// export into a database that holds another model asks first.
 
 #include "ModelReport.h"
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/database/ModelDatabase.h"
+#include "modeller/database/SqlDialect.h"
+#include "modeller/database/SqlErrorClass.h"
 #include "modeller/database/SqlStatements.h"
 #include "modeller/database/SqlStatus.h"
 #include "modeller/model/ImageNode.h"
@@ -21,10 +26,13 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
 #include "scan/WZCImage.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <memory>
 #include <sstream>
@@ -34,6 +42,29 @@ namespace {
 struct DatabaseTarget {
     const QSqlDatabase* connection;
     int dialect;
+    bool failed = false;  // a plan or picture row failed (the plan writer told it)
+};
+
+// Rolls the export back unless it was committed.
+class ExportTransaction {
+public:
+    explicit ExportTransaction(QSqlDatabase& connection) : connection_(connection), open_(connection.transaction()) {}
+    ~ExportTransaction()
+    {
+        if (open_) connection_.rollback();
+    }
+    ExportTransaction(const ExportTransaction&) = delete;
+    ExportTransaction& operator=(const ExportTransaction&) = delete;
+    bool isOpen() const { return open_; }
+    bool commit()
+    {
+        open_ = !connection_.commit();
+        return !open_;
+    }
+
+private:
+    QSqlDatabase& connection_;
+    bool open_;
 };
 
 bool failed(const char* what, int status)
@@ -62,24 +93,24 @@ void usedPointTargets(RotVkNode* node, TargetMap& out)
         if (target.isUsedForRegistration()) out.emplace(name, target);
 }
 
-// The matched targets of one scan as target rows; a failed row ends the
-// scan's rows and is told, the export going on with the next scan.
-void writeScanTargetRows(ImageNode* node, const QSqlDatabase& connection, int dialect, long long imageId)
+// The matched targets of one scan as target rows; a failed row is told and
+// ends the export (false).
+bool writeScanTargetRows(ImageNode* node, const QSqlDatabase& connection, int dialect, long long imageId)
 {
     const std::string name = node->getNameString();
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos) return;
+    if (dot == std::string::npos) return true;
     const std::string extension = name.substr(dot + 1);
     const std::string found = findFileInSearchPath(enabledSearchDirectories(), name, false);
-    if (found.empty() || extension == "asc" || extension == "XYZim") return;
+    if (found.empty() || extension == "asc" || extension == "XYZim") return true;
     std::unique_ptr<WZCImage> own;
     WZCImageCore* scan = dynamic_cast<WZCImageCore*>(node->getImage());
     if (extension == "wzc" && !node->isImageLoaded()) {
         own = std::make_unique<WZCImage>();
-        if (own->loadFile(found, 1, 24.0f) != ScanRead) return;
+        if (own->loadFile(found, 1, 24.0f) != ScanRead) return true;
         scan = own.get();
     }
-    if (scan == nullptr || scan->getTargets().empty()) return;
+    if (scan == nullptr || scan->getTargets().empty()) return true;
     TargetMap survey, bundle;
     if (RotVkNode* world = node->getWorldView()) {
         const std::vector<RotVkNode*> surveys = findNodesOfItemKind(world, 140);
@@ -101,18 +132,16 @@ void writeScanTargetRows(ImageNode* node, const QSqlDatabase& connection, int di
         const Vector reference(match->position);
         const Vector d(reference.x - position.x, reference.y - position.y, reference.z - position.z);
         const int status = writeTarget(connection, dialect, targetName, imageId, point(position), point(p), point(d));
-        if (status != 0) {
-            failed(" inserting target data", status);
-            return;
-        }
+        if (status != 0) return failed(" inserting target data", status);
     }
+    return true;
 }
 
 // The plan rows go through the plan writer, which knows the connection only
 // as an opaque pointer.
 int writePlanRow(void* connection, int, const DXFHookedData& plan, float scale, const char* name, int& planKey)
 {
-    const auto* target = static_cast<const DatabaseTarget*>(connection);
+    auto* target = static_cast<DatabaseTarget*>(connection);
     ModelPlan row;
     const FloatVector o = plan.getOrigin();
     row.originX = o.x;
@@ -135,15 +164,51 @@ int writePlanRow(void* connection, int, const DXFHookedData& plan, float scale, 
     long long id = -1;
     const int status = writePlan(*target->connection, target->dialect, row, id);
     planKey = int(id);
+    if (status != 0) target->failed = true;
     return status;
 }
 
 int writePictureRow(void* connection, int, int planKey, const DXFPictureData& picture, const char* name)
 {
-    const auto* target = static_cast<const DatabaseTarget*>(connection);
+    auto* target = static_cast<DatabaseTarget*>(connection);
     const FloatVector at = picture.getPosition();
-    return writePicture(*target->connection, target->dialect, planKey, name != nullptr ? name : "",
-                        ModelPoint{at.x, at.y, at.z}, picture.getDirection());
+    const int status = writePicture(*target->connection, target->dialect, planKey, name != nullptr ? name : "",
+                                    ModelPoint{at.x, at.y, at.z}, picture.getDirection());
+    if (status != 0) target->failed = true;
+    return status;
+}
+
+// Whether the export may write this model into the database it opened: yes
+// when the database holds no model or this one; otherwise the user is asked,
+// and on yes the other model's rows are removed (in the export's
+// transaction, so a later failure brings them back).
+bool claimModelDatabase(const QSqlDatabase& connection, int dialect, const std::string& modelFile,
+                        const std::string& listedName)
+{
+    std::string held;
+    if (const int status = readModelFile(connection, dialect, held))
+        return failed(" inserting model data", status);
+    // On SQLite every model name goes to the one file's list: a name other
+    // than this model's marks another model, also in a database written
+    // before the model file was kept.
+    if (held.empty() && dialect == SqlDialectSqlite && connection.tables().contains("db_models")) {
+        QSqlQuery names(connection);
+        if (names.exec("SELECT name FROM db_models")) {
+            while (names.next()) {
+                const std::string listed = databaseText(names.value(0));
+                if (listed != listedName) {
+                    held = listed;
+                    break;
+                }
+            }
+        }
+    }
+    if (held.empty() || held == modelFile) return true;
+    const std::string question = "The database holds the model \"" + held +
+                                 "\".\nDo you wish to replace it with the model \"" + modelFile + "\"?";
+    if (modelMessage(question.c_str(), 3) != 1) return false;
+    if (const int status = clearModelRows(connection, dialect)) return failed(" inserting model data", status);
+    return true;
 }
 
 const char* statusTextOf(int status)
@@ -178,15 +243,21 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         name = modelDatabaseName(modelFile);
         if (store != nullptr) store->setDatabaseName(name);
     }
+    ExportTransaction transaction(connection);
+    if (!transaction.isOpen()) return failed(" inserting model data", OtherDatabaseError);
     if (openModelDatabase(name, connection, dialect) != 0) {
         if (const int status = createModelDatabase(name, connection, dialect))
             return failed(" creating model database tables", status);
     }
-    runLog << "Sending report of model '" << modelFile << "' to file: " << "\n\n";
     std::string registered = name.size() > 4 ? name.substr(4) : name;
+    const std::string ownFile = pathFileName(toBackslashes(modelFile));
+    if (!claimModelDatabase(connection, dialect, ownFile, registered)) return false;
+    runLog << "Sending report of model '" << modelFile << "' to file: " << "\n\n";
     if (const int status = registerModelName(connection, dialect, registered))
         return failed(" inserting model name to Pyx_MODELS", status);
     if (const int status = writeModelRecord(connection, dialect, ModelPoint{}))
+        return failed(" inserting model data", status);
+    if (const int status = writeModelFile(connection, dialect, ownFile))
         return failed(" inserting model data", status);
 
     const int children = worldView->getChildCount();
@@ -225,7 +296,7 @@ bool writeModelReportDatabase(RotVkNode* worldView)
                         return failed(" inserting survey point data", status);
                 }
             } else if (auto* scan = dynamic_cast<ImageNode*>(child)) {
-                writeScanTargetRows(scan, connection, dialect, imageId);
+                if (!writeScanTargetRows(scan, connection, dialect, imageId)) return false;
             }
         }
     }
@@ -237,9 +308,14 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         const DXFPlanDatabaseHooks previous = setDXFPlanDatabaseHooks(hooks);
         DatabaseTarget target{&connection, dialect};
         std::ostringstream unused;
-        for (DXFHooked* plan : model->getHookedPlans())
+        for (DXFHooked* plan : model->getHookedPlans()) {
             if (plan != nullptr) plan->writePlanBlock(unused, false, &target, 0);
+            if (target.failed) break;
+        }
         setDXFPlanDatabaseHooks(previous);
+        // The plan writer has told the failure.
+        if (target.failed) return false;
     }
+    if (!transaction.commit()) return failed(" inserting model data", SqlErrorClass(connection.lastError()));
     return true;
 }

@@ -18,6 +18,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
+#include "core/ByteText.h"
 #include "core/NativeFile.h"
 #include "core/PlaneLineGeometry.h"
 #include "core/ReplaceFile.h"
@@ -240,7 +241,9 @@ std::string commentSafe(const std::string& text)
 
 std::string latin1ReportText(const std::string& utf8)
 {
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // Bytes that are not UTF-8 (a Latin-1 scan name) become private-use
+    // characters and so character references that read back as those bytes.
+    const QString text = byteTextToQString(utf8);
     std::string out;
     out.reserve(utf8.size());
     for (auto it = text.begin(); it != text.end(); ++it) {

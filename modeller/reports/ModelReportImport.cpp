@@ -20,6 +20,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
+#include "core/ByteText.h"
 #include "core/NativeFile.h"
 #include "core/PlaneLineGeometry.h"
 
@@ -97,7 +98,7 @@ bool readTarget(QXmlStreamReader& xml, TargetPos& target)
     target.kind = a.value(QStringLiteral("targetOrientation")).toInt();
     while (xml.readNextStartElement()) {
         if (xml.qualifiedName() == u"Target:name") {
-            target.name = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+            target.name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
         } else {
             xml.skipCurrentElement();
         }
@@ -115,7 +116,7 @@ void readSurveyPoint(QXmlStreamReader& xml, std::vector<ReportSurveyPoint>& poin
         const QStringView tag = xml.qualifiedName();
         if (tag == u"SurveyPoint:name") {
             named = true;
-            name = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+            name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
         } else if (tag == u"SurveyPoint:vector") {
             while (xml.readNextStartElement()) {
                 const QString coordinate = xml.qualifiedName().toString();
@@ -139,7 +140,7 @@ void readImage(QXmlStreamReader& xml, ReportImage& image)
     const QXmlStreamAttributes a = xml.attributes();
     if (a.hasAttribute(QStringLiteral("Image:name"))) {
         image.hasName = true;
-        image.name = a.value(QStringLiteral("Image:name")).toString().toStdString();
+        image.name = byteTextFromQString(a.value(QStringLiteral("Image:name")).toString());
     }
     if (a.hasAttribute(QStringLiteral("imageMatrix")))
         image.hasMatrix = readMatrix(a.value(QStringLiteral("imageMatrix")), image.matrix);
@@ -168,7 +169,7 @@ void readViewpoint(QXmlStreamReader& xml, ReportViewpoint& viewpoint)
         const QStringView tag = xml.qualifiedName();
         if (tag == u"Viewpoint:name") {
             viewpoint.hasName = true;
-            viewpoint.name = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+            viewpoint.name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
         } else if (tag == u"image") {
             viewpoint.images.emplace_back();
             readImage(xml, viewpoint.images.back());
@@ -194,7 +195,7 @@ void readPicture(QXmlStreamReader& xml, ReportPicture& picture)
     picture.direction = a.value(QStringLiteral("direction")).toFloat();
     while (xml.readNextStartElement()) {
         if (xml.qualifiedName() == u"picture:filename")
-            picture.fileName = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+            picture.fileName = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
         else
             xml.skipCurrentElement();
     }
@@ -217,7 +218,7 @@ void readPlan(QXmlStreamReader& xml, ReportPlan& plan)
     while (xml.readNextStartElement()) {
         const QStringView tag = xml.qualifiedName();
         if (tag == u"plan:filename") {
-            plan.fileName = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+            plan.fileName = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
         } else if (tag == u"picture") {
             plan.pictures.emplace_back();
             readPicture(xml, plan.pictures.back());
@@ -323,7 +324,7 @@ bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string&
                 readPlan(xml, out.plans.back());
             } else if (tag == u"schema") {
                 out.hasSchema = true;
-                out.schema = xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString();
+                out.schema = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
             } else if (tag == u"SystemTranslation") {
                 const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
                 const auto parts = QStringView(text).split(u',');

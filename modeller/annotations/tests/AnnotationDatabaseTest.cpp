@@ -132,6 +132,25 @@ TEST_F(AnnotationDatabaseTest, QuotesAndBackslashesRoundTrip)
     EXPECT_EQ(b->getParentEntry(), theirs->findOrAddCategory("cat'1; DROP TABLE x"));
 }
 
+// A label, a category and scans named in Latin-1 bytes come back as those
+// bytes, and a rename finds its rows by them.
+TEST_F(AnnotationDatabaseTest, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    Annotation* a = add(*mine, AnnotationLabelled, "caf\xE9 valve", "pl\xE4n", "caf\xE9 pl\xE4n.wzc");
+    a->setSecondEnd(Vector(4, 5, 6), "Station caf\xE9\\s2.wzc", 7, 8);
+    a->deleteFromDatabase();
+    ASSERT_EQ(a->insertIntoDatabase(), 0);
+    theirs->loadFromDatabase();
+    ASSERT_EQ(theirs->count(), 1u);
+    Annotation* b = theirs->firstAnnotation();
+    EXPECT_TRUE(b->isSameAs(*a));
+    EXPECT_EQ(b->end1.scanName, "caf\xE9 pl\xE4n.wzc");
+    EXPECT_EQ(b->end2.scanName, "Station caf\xE9\\s2.wzc");
+    EXPECT_EQ(b->getParentEntry(), theirs->findOrAddCategory("pl\xE4n"));
+    // Bytes that differ are different names.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_annotations WHERE label = 'caf\xC3\xA9 valve'"), 0);
+}
+
 TEST_F(AnnotationDatabaseTest, AFontUsedByManyRowsIsStoredOnce)
 {
     const int before = count("SELECT COUNT(*) FROM db_fonts");
@@ -264,7 +283,7 @@ TEST(AnnotationDatabaseOpening, AModelWithoutADatabaseGetsOneOnlyWhenAsked)
         EXPECT_EQ(messages[0].rfind("No annotations database specified in sat file.", 0), 0u);
         EXPECT_EQ(QSqlDatabase::contains("C:\\plants\\Plant A-1.sat"), yes == 1);
         if (yes == 1) {
-            EXPECT_EQ(store.getDatabaseName(), "Pyx_PlantA1");
+            EXPECT_EQ(store.getDatabaseName(), "Pyx_PlantA1_59d92e76");
             EXPECT_EQ(changes, 1);
             EXPECT_EQ(store.dialect(), SqlDialectSqlite);
             EXPECT_TRUE(QSqlDatabase::database("C:\\plants\\Plant A-1.sat").tables().contains("db_fonts"));

@@ -55,7 +55,7 @@ TEST_F(DatabaseConnectionTest, SqliteFileOpensReadOnly)
     int dialect = 5;
     QSqlDatabase reader = openDatabaseConnection("reader", dialect, file);
     ASSERT_TRUE(reader.isOpen());
-    EXPECT_EQ(dialect, 5);
+    EXPECT_EQ(dialect, SqlDialectSqlite);
     EXPECT_EQ(reader.port(), -1);
     QSqlQuery select(reader);
     ASSERT_TRUE(select.prepare("SELECT name FROM Standards WHERE standardId = ?"));

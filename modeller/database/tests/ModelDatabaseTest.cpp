@@ -176,6 +176,76 @@ TEST_F(ModelDatabaseTest, ImagesAndPicturesBelongToTheirOwners)
     EXPECT_EQ(count("SELECT COUNT(*) FROM db_pictures"), 2);
 }
 
+TEST_F(ModelDatabaseTest, ARefusedModelNameLeavesNoRowInTheModelList)
+{
+    const int d = SqlDialectSqlite;
+    std::string good = "plant";
+    ASSERT_EQ(registerModelName(connection, d, good), 0);
+    for (const char* refused : {"x; DROP TABLE db_models", "plant 1", "o'brien"}) {
+        std::string name = refused;
+        EXPECT_EQ(registerModelName(connection, d, name), OtherDatabaseError) << refused;
+        EXPECT_EQ(name, refused);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_models"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_models WHERE name = 'plant'"), 1);
+}
+
+// Names that are not UTF-8 (Latin-1 from an older system) are stored so that
+// they read back as the same bytes; UTF-8 names are stored as the text they
+// are, as every reader of the database expects.
+TEST_F(ModelDatabaseTest, NamesComeBackAsTheirBytes)
+{
+    const int d = SqlDialectSqlite;
+    ASSERT_EQ(createModelDatabase("Pyx_plant", connection, d), 0);
+    const std::vector<std::string> names = {"Station caf\xE9", "caf\xE9 pl\xE4n.wzc", "Station caf\xC3\xA9",
+                                            "\xEE\xBE\x81 odd"};
+    for (const std::string& name : names) {
+        long long viewpoint = -1, image = -1;
+        ASSERT_EQ(writeViewpoint(connection, d, name, moved, viewpoint), 0);
+        ASSERT_EQ(writeImage(connection, d, name, viewpoint, moved, image), 0);
+        // Written again, the row is found, not repeated.
+        ASSERT_EQ(writeViewpoint(connection, d, name, identity, viewpoint), 0);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_viewpoints"), int(names.size()));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_images"), int(names.size()));
+    for (const char* table : {"db_viewpoints", "db_images"}) {
+        QSqlQuery rows(connection);
+        ASSERT_TRUE(rows.exec(QString("SELECT name FROM ") + table + " ORDER BY idd"));
+        std::vector<std::string> back;
+        while (rows.next())
+            back.push_back(databaseText(rows.value(0)));
+        EXPECT_EQ(back, names) << table;
+    }
+    QSqlQuery utf8(connection);
+    ASSERT_TRUE(utf8.exec("SELECT COUNT(*) FROM db_viewpoints WHERE name = 'Station caf\xC3\xA9'"));
+    ASSERT_TRUE(utf8.next());
+    EXPECT_EQ(utf8.value(0).toInt(), 1);
+}
+
+TEST_F(ModelDatabaseTest, TheModelFileIsKeptWithItsRows)
+{
+    const int d = SqlDialectSqlite;
+    std::string held = "unread";
+    // A new database holds no model yet.
+    ASSERT_EQ(createModelDatabase("Pyx_plant", connection, d), 0);
+    ASSERT_EQ(readModelFile(connection, d, held), 0);
+    EXPECT_EQ(held, "");
+    ASSERT_EQ(writeModelRecord(connection, d, {}), 0);
+    ASSERT_EQ(writeModelFile(connection, d, "caf\xE9 plant.sat"), 0);
+    ASSERT_EQ(readModelFile(connection, d, held), 0);
+    EXPECT_EQ(held, "caf\xE9 plant.sat");
+    long long viewpoint = -1;
+    ASSERT_EQ(writeViewpoint(connection, d, "VP", moved, viewpoint), 0);
+    ASSERT_EQ(clearModelRows(connection, d), 0);
+    ASSERT_EQ(readModelFile(connection, d, held), 0);
+    EXPECT_EQ(held, "");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_viewpoints"), 0);
+    ModelTransform back{};
+    ASSERT_EQ(readMatrix(connection, d, identityMatrixId(), back), 0);
+    EXPECT_EQ(back, identity);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_matrices"), 1);
+}
+
 TEST_F(ModelDatabaseTest, NoDialectNoStatement)
 {
     long long id = -1;

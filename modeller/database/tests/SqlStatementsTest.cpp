@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <string>
 #include <vector>
 
@@ -107,10 +109,27 @@ TEST(SqlStatementTables, DriverNamesOfBothGenerationsGiveOneDialect)
 
 TEST(SqlStatementTables, ModelNamesAndDatabaseNames)
 {
-    EXPECT_EQ(modelDatabaseName("C:\\plants\\Plant A-1.sat"), "Pyx_PlantA1");
-    EXPECT_EQ(modelDatabaseName("/home/me/plants/Plant A-1.sat"), "Pyx_PlantA1");
-    EXPECT_EQ(modelDatabaseName("D:\\m\\-- .x.sat"), "Pyx_x");
-    EXPECT_EQ(modelDatabaseName("D:\\m\\- ;.sat"), "Pyx_");
+    EXPECT_EQ(modelDatabaseName("C:\\plants\\Plant_A1.sat"), "Pyx_Plant_A1");
+    EXPECT_EQ(modelDatabaseName("/home/me/plants/Plant_A1.sat"), "Pyx_Plant_A1");
+    // Names that lose characters keep a digest of the whole base name.
+    EXPECT_EQ(modelDatabaseName("C:\\plants\\Plant A-1.sat"), "Pyx_PlantA1_59d92e76");
+    EXPECT_EQ(modelDatabaseName("/home/me/plants/Plant A-1.sat"), "Pyx_PlantA1_59d92e76");
+    EXPECT_EQ(modelDatabaseName("D:\\m\\-- .x.sat"), "Pyx_x_235f5d69");
+    EXPECT_EQ(modelDatabaseName("D:\\m\\- ;.sat"), "Pyx__586eb1be");
+    const std::string longName = modelDatabaseName("D:\\m\\" + std::string(70, 'a') + " b.sat");
+    EXPECT_EQ(longName.size(), 56u);
+    EXPECT_TRUE(isSqlIdentifier(longName));
+    // Names that differ only in dropped characters name different databases.
+    const std::vector<std::vector<std::string>> apart = {{"plant 1.sat", "plant1.sat", "plant_1.sat"},
+                                                         {"o'brien.sat", "obrien.sat", "o brien.sat"}};
+    for (const std::vector<std::string>& group : apart) {
+        std::set<std::string> databases;
+        for (const std::string& file : group) {
+            EXPECT_TRUE(isSqlIdentifier(modelDatabaseName(file))) << file;
+            databases.insert(modelDatabaseName(file));
+        }
+        EXPECT_EQ(databases.size(), group.size()) << group[0];
+    }
     EXPECT_TRUE(isModelNameLengthValid(std::string(60, 'a')));
     EXPECT_FALSE(isModelNameLengthValid(std::string(61, 'a')));
     EXPECT_EQ(firstInvalidNameCharacter("pump-room"), '-');
@@ -158,7 +177,9 @@ TEST_F(SqlStatementsTest, ServerStatementsCarryTheNameAfterTheirText)
     // SQLite does not know these statements; the texts sent are what counts.
     EXPECT_EQ(createSqlDatabase("Pyx_Unit3east", connection, SqlDialectMySql), OtherDatabaseError);
     EXPECT_EQ(useSqlDatabase("Pyx_Unit3east", connection, SqlDialectSqlServer), OtherDatabaseError);
-    EXPECT_EQ(traced, (std::vector<std::string>{"CREATE DATABASE Pyx_Unit3east", "USE Pyx_Unit3east"}));
+    // A MySQL database is made to hold every character.
+    EXPECT_EQ(traced, (std::vector<std::string>{"CREATE DATABASE Pyx_Unit3east CHARACTER SET utf8mb4",
+                                                 "USE Pyx_Unit3east"}));
 }
 
 TEST_F(SqlStatementsTest, UnknownDialectRunsNothing)

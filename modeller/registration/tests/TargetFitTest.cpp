@@ -22,31 +22,75 @@ std::vector<TargetPair> triangleDirections(const std::vector<TargetPair>& p)
     return d;
 }
 
-TEST(TargetFit, RightTriangleTurnedAboutZAndShiftedIsRecoveredExactly)
+// A set of scan targets carried into the reference frame by a quarter turn
+// about z and a shift of (1, 2, 3), optionally jittered on the reference side.
+struct MotionCase {
+    const char* name;
+    std::vector<Eigen::Vector3d> scan;
+    bool triangle;  // the triangle directions the target registration adds
+    double noise;   // standard deviation of the jitter, metres
+};
+
+TEST(TargetFit, ThreeOrMoreTargetsOffOneLineFixTheMotion)
 {
-    // Scan frame: a right triangle; reference = Rz(90 degrees) scan + (10, 20, 1).
-    const std::vector<Eigen::Vector3d> scan = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
-    std::vector<TargetPair> pairs;
-    for (const Eigen::Vector3d& s : scan)
-        pairs.push_back({Eigen::Vector3d(-s.y() + 10, s.x() + 20, s.z() + 1), s});
-    Eigen::Matrix3d R;
-    Eigen::Vector3d t;
-    const double residual = fitRigidTransformToTargets(pairs, triangleDirections(pairs), R, t);
-    EXPECT_NEAR(residual, 0.0, 1e-12);
-    Eigen::Matrix3d expected;
-    expected << 0, -1, 0, 1, 0, 0, 0, 0, 1;
-    EXPECT_TRUE(R.isApprox(expected, 1e-12)) << R;
-    EXPECT_TRUE(t.isApprox(Eigen::Vector3d(10, 20, 1), 1e-12)) << t;
+    const std::vector<Eigen::Vector3d> rightTriangle = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+    const std::vector<Eigen::Vector3d> floor = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {5, 6, 0}};
+    const std::vector<Eigen::Vector3d> wall = {{2, -1, 0}, {2, 3, 0.5}, {2, 0, 2.5}, {2, 4, 3}};
+    const std::vector<Eigen::Vector3d> room = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {1, 1, 2.5}, {5, 4, 1}};
+    const std::vector<MotionCase> cases = {
+        {"right triangle", rightTriangle, false, 0.0},
+        {"right triangle with its directions", rightTriangle, true, 0.0},
+        {"four on the floor", floor, false, 0.0},
+        {"four on a wall with the triangle's directions", wall, true, 0.0},
+        {"five off one plane", room, false, 0.0},
+        {"right triangle, noisy", rightTriangle, false, 0.003},
+        {"four on the floor, noisy", floor, false, 0.003},
+        {"four on a wall, noisy", wall, false, 0.003},
+        {"four on a wall with the triangle's directions, noisy", wall, true, 0.003},
+        {"five off one plane, noisy", room, false, 0.003},
+    };
+    Eigen::Matrix3d quarterTurn;
+    quarterTurn << 0, -1, 0, 1, 0, 0, 0, 0, 1;
+    const Eigen::Vector3d shift(1, 2, 3);
+    for (const MotionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(17);
+        std::normal_distribution<double> jitter(0.0, c.noise > 0.0 ? c.noise : 1.0);
+        std::vector<TargetPair> pairs;
+        for (const Eigen::Vector3d& s : c.scan) {
+            Eigen::Vector3d reference = quarterTurn * s + shift;
+            if (c.noise > 0.0)
+                reference += Eigen::Vector3d(jitter(rng), jitter(rng), jitter(rng));
+            pairs.push_back({reference, s});
+        }
+        const std::vector<TargetPair> directions = c.triangle ? triangleDirections(pairs) : std::vector<TargetPair>{};
+        Eigen::Matrix3d R;
+        Eigen::Vector3d t;
+        const double residual = fitRigidTransformToTargets(pairs, directions, R, t);
+        ASSERT_GE(residual, 0.0);
+        EXPECT_NEAR(R.determinant(), 1.0, 1e-12);
+        if (c.noise == 0.0) {
+            EXPECT_NEAR(residual, 0.0, 1e-12);
+            EXPECT_TRUE(R.isApprox(quarterTurn, 1e-12)) << R;
+            EXPECT_TRUE(t.isApprox(shift, 1e-12)) << t;
+        } else {
+            EXPECT_LT(residual, 0.01);
+            EXPECT_LT((R - quarterTurn).norm(), 0.01) << R;
+            EXPECT_LT((t - shift).norm(), 0.02) << t;
+        }
+    }
 }
 
 TEST(TargetFit, DegenerateAndEmptyInputsGiveMinusOne)
 {
     Eigen::Matrix3d R = Eigen::Matrix3d::Constant(7.0);
     Eigen::Vector3d t = Eigen::Vector3d::Constant(7.0);
-    // Collinear targets without direction pairs: the third singular value is 0.
+    // Collinear targets without direction pairs: only the first singular
+    // value is above 0, the turn about the line is open.
     const std::vector<TargetPair> line = {{{0, 0, 0}, {1, 1, 1}}, {{1, 0, 0}, {2, 1, 1}}, {{3, 0, 0}, {4, 1, 1}}};
     EXPECT_EQ(fitRigidTransformToTargets(line, {}, R, t), -1.0);
-    // Collinear targets with the triangle's directions: the normal is zero.
+    // Collinear targets with the triangle's directions: the sides lie on the
+    // line and the normal is zero.
     EXPECT_EQ(fitRigidTransformToTargets(line, triangleDirections(line), R, t), -1.0);
     // One pair, two pairs: no rotation is fixed.
     EXPECT_EQ(fitRigidTransformToTargets(std::span(line).first(1), {}, R, t), -1.0);
@@ -63,10 +107,11 @@ TEST(TargetFit, DegenerateAndEmptyInputsGiveMinusOne)
     EXPECT_EQ(t(0), 7.0);
 }
 
-TEST(TargetFit, MirrorImageIsRefused)
+TEST(TargetFit, MirrorImageIsNoRigidMotion)
 {
-    // Four targets off one plane and their mirror image in x = 0: the best
-    // orthogonal fit is the reflection, with no residual.
+    // Four targets off one plane and their mirror image in x = 0: the nearest
+    // rotation leaves far more than the limit. (Targets on one plane have no
+    // mirror image of their own: turned over they are it.)
     const std::vector<Eigen::Vector3d> scan = {{1, 0, 0}, {0, 2, 0}, {0, 0, 3}, {1, 1, 1}};
     std::vector<TargetPair> pairs;
     for (const Eigen::Vector3d& s : scan)
@@ -78,6 +123,7 @@ TEST(TargetFit, MirrorImageIsRefused)
     for (size_t i = 0; i < scan.size(); ++i)
         pairs[i].reference = scan[i];
     EXPECT_NEAR(fitRigidTransformToTargets(pairs, {}, R, t), 0.0, 1e-12);
+    EXPECT_TRUE(R.isApprox(Eigen::Matrix3d::Identity(), 1e-12)) << R;
 }
 
 TEST(TargetFit, ResidualLimitIsInclusive)

@@ -127,6 +127,21 @@ TEST(RegisterImageByTargets, RightTriangleTurnedAboutZIsRecoveredExactly)
     expectMotion(engine, m, 1e-9);
 }
 
+TEST(RegisterImageByTargets, FirstThreeTargetsOnALineAndAFourthOffItRegister)
+{
+    // In name order A, B and C lie on one line, so the triangle they span
+    // adds no direction; D off the line still fixes the motion.
+    const Motion m = aboutZ(90, {1, 2, 3});
+    TargetTable reference, scan;
+    makeMaps({{"A", {0, 0, 0}}, {"B", {4, 0, 0}}, {"C", {8, 0, 0}}, {"D", {2, 3, 0}}}, m, reference, scan);
+    RegistrationResult engine, second;
+    int count = -1;
+    registerImageByTargets(engine, second, reference, scan, count, up);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(engine.status, 1);
+    expectMotion(engine, m, 1e-5);
+}
+
 TEST(RegisterImageByTargets, UnflaggedScanTargetNeverPairs)
 {
     const Motion m = aboutZ(40, {1, 2, 3});

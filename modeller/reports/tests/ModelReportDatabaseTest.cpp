@@ -13,7 +13,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -75,11 +80,215 @@ protected:
         addScanNode(addViewpointAt("Station 1", Vector(0, 0, 0.5), Vector(10, 0, 0)), "s1.wzc");
     }
 
+    // Every row of the model tables and the model list, table by table, as
+    // the bytes their names came from.
+    std::vector<std::string> snapshot()
+    {
+        std::vector<std::string> rows;
+        for (const char* table : {"db_models", "db_model", "db_matrices", "db_viewpoints", "db_images",
+                                  "db_survey_points", "db_targets", "db_plans", "db_pictures"}) {
+            QSqlQuery query(connection);
+            const bool hasKey = std::string(table) != "db_models";
+            if (!query.exec(QString("SELECT * FROM ") + table + (hasKey ? " ORDER BY idd" : ""))) {
+                rows.push_back(std::string(table) + ": none");
+                continue;
+            }
+            while (query.next()) {
+                std::string row = table;
+                for (int i = 0; i < query.record().count(); ++i) {
+                    // The server's clock is no part of the export's rows.
+                    if (query.record().fieldName(i) == "modifiedTime") continue;
+                    row += "|" + databaseText(query.value(i));
+                }
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    }
+
+    // Viewpoints "Station 1" .. "Station n", each with one scan, turned and
+    // moved by `offset`.
+    void stations(int n, double offset)
+    {
+        for (int i = 1; i <= n; ++i) {
+            const std::string name = "Station " + std::to_string(i);
+            RotVkNode* viewpoint = addViewpointAt(name.c_str(), Vector(0, 0, 0.1 * i + offset), Vector(i, offset, 0));
+            addScanNode(viewpoint, "scan" + std::to_string(i) + ".wzc");
+        }
+    }
+    void moveStations(double offset)
+    {
+        RotVkNode* root = world();
+        for (int i = 3; i < root->getChildCount(); ++i)
+            root->getChildNode(i)->setFullTransform(Vector(0, 0, 0.1 * i + offset), Vector(i, offset, 0));
+    }
+
+    // The export run by a child process that is killed at the given statement.
+    void exportKilledAt(int statement)
+    {
+        connection = QSqlDatabase();
+        setModelDatabaseConnection(QSqlDatabase(), -1);
+        closeDatabaseConnection("reports");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int dialect = -1;
+            QSqlDatabase own =
+                openDatabaseConnection("reports", dialect, suitePath(path("models.db")), SqliteAccess::ReadWrite);
+            setModelDatabaseConnection(own, dialect);
+            killAtStatement() = statement;
+            setSqlTraceHook(&killingTrace);
+            writeModelReportDatabase(world());
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the export ended before statement " << statement;
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        openFile("models.db");
+    }
+    static int& killAtStatement()
+    {
+        static int n = 0;
+        return n;
+    }
+    static void killingTrace(const std::string&)
+    {
+        if (--killAtStatement() <= 0) raise(SIGKILL);
+    }
+
     QSqlDatabase connection;
     SqlTraceHook previousTrace = nullptr;
 };
 
 }  // namespace
+
+TEST_F(ModelReportDatabase, AKilledExportLeavesThePreviousExportWhole)
+{
+    openFile("models.db");
+    stations(8, 0.0);
+    ASSERT_TRUE(writeModelReportDatabase(world()));
+    const std::vector<std::string> first = snapshot();
+    ASSERT_EQ(count("SELECT COUNT(*) FROM db_viewpoints"), 9);
+    moveStations(1.0);
+    for (int statement : {3, 12, 25, 40}) {
+        SCOPED_TRACE(statement);
+        exportKilledAt(statement);
+        QSqlQuery check(connection);
+        ASSERT_TRUE(check.exec("PRAGMA integrity_check") && check.next());
+        EXPECT_EQ(check.value(0).toString(), "ok");
+        EXPECT_EQ(snapshot(), first);
+    }
+    // An export that runs to its end replaces the previous one.
+    ASSERT_TRUE(writeModelReportDatabase(world()));
+    EXPECT_NE(snapshot(), first);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_viewpoints"), 9);
+}
+
+TEST_F(ModelReportDatabase, AFailingRowLeavesThePreviousExportWhole)
+{
+    openFile("models.db");
+    stations(3, 0.0);
+    ASSERT_TRUE(writeModelReportDatabase(world()));
+    const std::vector<std::string> first = snapshot();
+    // The database refuses one viewpoint of the next export, after the
+    // earlier ones were written.
+    QSqlQuery trigger(connection);
+    ASSERT_TRUE(trigger.exec("CREATE TRIGGER refuse BEFORE INSERT ON db_viewpoints WHEN NEW.name = 'Station 4' "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const std::vector<std::string> armed = snapshot();
+    moveStations(1.0);
+    RotVkNode* extra = addViewpointAt("Station 4", Vector(), Vector(4, 4, 4));
+    addScanNode(extra, "scan4.wzc");
+    messages().clear();
+    EXPECT_FALSE(writeModelReportDatabase(world()));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages().back().first.rfind("Database access failed when  inserting viewpoint data. ", 0), 0u)
+        << messages().back().first;
+    EXPECT_EQ(snapshot(), armed);
+    EXPECT_EQ(armed, first);
+}
+
+// A viewpoint and a scan named in Latin-1 bytes: the rows keep the bytes, and
+// the model rebuilt from them names the scan file that exists.
+TEST_F(ModelReportDatabase, NamesThatAreNotUtf8ComeBackAsTheirBytes)
+{
+    openFile("models.db");
+    const std::string station = "Station caf\xE9";
+    const std::string scanFile = "caf\xE9 pl\xE4n.wzc";
+    writeScan(scanFile, {{"A", Vector(1, 0.5, 0), true}});
+    ASSERT_TRUE(fileExists(suitePath(path(scanFile))));
+    addScanNode(addViewpointAt(station.c_str(), Vector(), Vector(1, 2, 3)), scanFile);
+    ASSERT_TRUE(writeModelReportDatabase(world()));
+
+    auto rebuilt = std::make_unique<threeDrawMulti_c>(true);
+    RotVkNode* root = rebuilt->getRootNode();
+    const int before = root->getChildCount();
+    ASSERT_TRUE(root->buildFromModelDatabase("plant"));
+    ASSERT_EQ(root->getChildCount(), before + 2);
+    RotVkNode* viewpoint = root->getChildNode(before + 1);
+    EXPECT_EQ(viewpoint->getNameString(), station);
+    ASSERT_EQ(viewpoint->getChildCount(), 1);
+    const std::string name = viewpoint->getChildNode(0)->getNameString();
+    EXPECT_EQ(name, scanFile);
+    EXPECT_FALSE(findFileInSearchPath(enabledSearchDirectories(), name, false).empty());
+    rebuilt.reset();
+}
+
+// One SQLite file, three models exported in turn: each export into a file
+// that holds another model asks first; the file holds one model at a time,
+// and a model is rebuilt only under its own name.
+TEST_F(ModelReportDatabase, ModelsShareNoDatabase)
+{
+    openFile("models.db");
+    AnnotationStore* store = window->getAnnotationStore();
+    const auto exportAs = [&](const std::string& file, double offset, int answer) {
+        window->setFileName(path(file));
+        store->setDatabaseName("");
+        moveStations(offset);
+        answers() = {answer};
+        messages().clear();
+        return writeModelReportDatabase(world());
+    };
+    stations(2, 0.0);
+    ASSERT_TRUE(exportAs("plant 1.sat", 0.0, 1));
+    EXPECT_TRUE(messages().empty());
+    const std::vector<std::string> first = snapshot();
+
+    // Declined: nothing written.
+    EXPECT_FALSE(exportAs("plant1.sat", 1.0, 0));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first,
+              "The database holds the model \"plant 1.sat\".\nDo you wish to replace it with the model "
+              "\"plant1.sat\"?");
+    EXPECT_EQ(snapshot(), first);
+
+    // Accepted: the file holds the new model alone.
+    ASSERT_TRUE(exportAs("plant1.sat", 1.0, 1));
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(names("SELECT name FROM db_models"), std::vector<std::string>{"plant1"});
+    EXPECT_EQ(names("SELECT modelFile FROM db_model"), std::vector<std::string>{"plant1.sat"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_viewpoints"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_images"), 2);
+
+    // The same model again asks nothing.
+    ASSERT_TRUE(exportAs("plant1.sat", 2.0, 0));
+    EXPECT_TRUE(messages().empty());
+
+    ASSERT_TRUE(exportAs("other.sat", 3.0, 1));
+    ASSERT_EQ(messages().size(), 1u);
+    for (const auto& [model, held] : {std::pair<std::string, bool>{"other", true}, {"plant1", false},
+                                      {modelDatabaseName("plant 1.sat").substr(4), false}}) {
+        auto rebuilt = std::make_unique<threeDrawMulti_c>(true);
+        RotVkNode* root = rebuilt->getRootNode();
+        const int before = root->getChildCount();
+        EXPECT_EQ(root->buildFromModelDatabase(model), held) << model;
+        EXPECT_EQ(root->getChildCount(), before + (held ? 3 : 0)) << model;
+        if (held) {
+            EXPECT_NEAR(root->getChildNode(before + 1)->getTranslation().y, 3.0, 1e-9);
+        }
+    }
+}
 
 TEST_F(ModelReportDatabase, TheReportIsWrittenAsRowsOfTheModelsDatabase)
 {
@@ -200,4 +409,26 @@ TEST_F(ModelReportDatabase, AModelNameOfOtherCharactersNamesNoDatabase)
     const int before = root->getChildCount();
     EXPECT_FALSE(root->buildFromModelDatabase("x; DROP TABLE db_models"));
     EXPECT_EQ(root->getChildCount(), before);
+}
+
+// A model whose annotations named its database long ago keeps that name: its
+// exports find their own model there and it is rebuilt under that name.
+TEST_F(ModelReportDatabase, ADatabaseNameKeptByTheModelIsItsOwn)
+{
+    openFile("models.db");
+    window->setFileName(path("Plant A-1.sat"));
+    window->getAnnotationStore()->setDatabaseName("Pyx_PlantA1");
+    stations(1, 0.0);
+    for (int pass = 0; pass < 2; ++pass) {
+        messages().clear();
+        answers() = {0};
+        ASSERT_TRUE(writeModelReportDatabase(world())) << pass;
+        EXPECT_TRUE(messages().empty()) << pass;
+    }
+    EXPECT_EQ(names("SELECT name FROM db_models"), std::vector<std::string>{"PlantA1"});
+    auto rebuilt = std::make_unique<threeDrawMulti_c>(true);
+    RotVkNode* root = rebuilt->getRootNode();
+    const int before = root->getChildCount();
+    EXPECT_TRUE(root->buildFromModelDatabase("PlantA1"));
+    EXPECT_EQ(root->getChildCount(), before + 2);
 }

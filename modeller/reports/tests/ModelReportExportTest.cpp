@@ -415,6 +415,41 @@ TEST_F(ModelReportImport, AnExportedReportComesBackAsTheSameModel)
     expectNear(Vector(c.orientation), Vector(0, 0, 1));
 }
 
+// Names in Latin-1 bytes, as files named on older systems are, come back
+// from the report as the same bytes; UTF-8 names are written as before, one
+// ISO-8859-1 byte for each character that has one.
+TEST_F(ModelReportImport, NamesThatAreNotUtf8ComeBackAsTheirBytes)
+{
+    const std::string station = "Station caf\xE9";
+    const std::string scanFile = "caf\xE9 pl\xE4n.wzc";
+    const std::string utf8Station = "Station caf\xC3\xA9";
+    writeScan(scanFile, {{"A", Vector(1, 0, 0), true}});
+    addScanNode(addViewpointAt(station.c_str(), Vector(), Vector(1, 2, 3)), scanFile);
+    addViewpointAt(utf8Station.c_str(), Vector(), Vector(4, 5, 6));
+    const std::string name = path("bytes.pxr");
+    ASSERT_TRUE(writeModelReportFile(world(), name));
+    const std::string written = readFile(name);
+    EXPECT_NE(written.find("<Viewpoint:name>Station caf\xE9</Viewpoint:name>"), std::string::npos);
+    EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_EQ(written.find("&#65533;"), std::string::npos);
+
+    auto other = std::make_unique<threeDrawMulti_c>(true);
+    RotVkNode* target = other->getRootNode();
+    const int before = target->getChildCount();
+    ASSERT_TRUE(target->readModelReport(name));
+    const auto imported = viewpointsFrom(target, before);
+    ASSERT_EQ(imported.size(), 3u);
+    EXPECT_EQ(imported[1]->getNameString(), station);
+    EXPECT_EQ(imported[2]->getNameString(), utf8Station);
+    ASSERT_EQ(imported[1]->getChildCount(), 1);
+    const std::string scan = imported[1]->getChildNode(0)->getNameString();
+    EXPECT_EQ(scan, scanFile);
+    EXPECT_FALSE(findFileInSearchPath(enabledSearchDirectories(), scan, false).empty());
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + name + "' 2>&1").c_str()), 0);
+    }
+}
+
 TEST_F(ModelReportImport, TargetsAreKeptAsReadUpToTheirCount)
 {
     const std::string target = "<target targetPositionLocal=\"1 2 3\"><Target:name>T%</Target:name></target>";

@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -291,4 +292,48 @@ TEST_F(MariaDbServer, AModelIsWrittenReadAndWrittenAgainInItsDatabase)
     // The list of models names it once.
     ASSERT_EQ(useModelsDatabase(c, dialect), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM db_models WHERE name = 'plant'"), 1);
+}
+
+// Model files whose names differ only in characters a database name cannot
+// hold get databases of their own; a name the server cannot select is not
+// listed; a Latin-1 name's bytes come back from the server.
+TEST_F(MariaDbServer, EveryModelHasADatabaseOfItsOwn)
+{
+    QSqlDatabase& c = server.connection;
+    const std::vector<std::string> files = {"o'brien.sat", "obrien.sat", "plant 1.sat", "plant1.sat"};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const std::string database = modelDatabaseName(file);
+        ASSERT_EQ(createModelDatabase(database, c, dialect), 0);
+        std::string name = database.substr(4);
+        ASSERT_EQ(registerModelName(c, dialect, name), 0);
+        ASSERT_EQ(writeModelRecord(c, dialect, {}), 0);
+        ASSERT_EQ(writeModelFile(c, dialect, file), 0);
+        long long viewpoint = -1;
+        ASSERT_EQ(writeViewpoint(c, dialect, "Station caf\xE9 " + file, moved, viewpoint), 0);
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(openModelDatabase(modelDatabaseName(file), c, dialect), 0);
+        std::string held;
+        ASSERT_EQ(readModelFile(c, dialect, held), 0);
+        EXPECT_EQ(held, file);
+        QSqlQuery names(c);
+        ASSERT_TRUE(names.exec("SELECT name FROM db_viewpoints"));
+        ASSERT_TRUE(names.next());
+        EXPECT_EQ(databaseText(names.value(0)), "Station caf\xE9 " + file);
+        EXPECT_FALSE(names.next());
+    }
+    // A database that does not exist: nothing is listed under its name.
+    std::string missing = "never_made";
+    EXPECT_NE(registerModelName(c, dialect, missing), 0);
+    ASSERT_EQ(useModelsDatabase(c, dialect), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_models WHERE name = 'never_made'"), 0);
+    for (const std::string& file : files) {
+        QSqlQuery listed(c);
+        ASSERT_TRUE(listed.prepare("SELECT COUNT(*) FROM db_models WHERE name = ?"));
+        listed.addBindValue(QString::fromStdString(modelDatabaseName(file).substr(4)));
+        ASSERT_TRUE(listed.exec() && listed.next());
+        EXPECT_EQ(listed.value(0).toInt(), 1) << file;
+    }
 }
