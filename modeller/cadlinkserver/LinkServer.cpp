@@ -550,13 +550,13 @@ void WZSimpleServer::newConnection(qintptr descriptor)
     }
     sockets_.push_back(socket);
 
-    if (port_ == kLinkCommandPort) {
+    if (port_ == linkCommandPort()) {
         linkState().linkCommandPeer = socket;
         createLinkAreas();
         QObject* window = parent();
         if (window && window->metaObject()->indexOfSlot("connectLost()") >= 0)
             connect(socket, SIGNAL(connectLost()), window, SLOT(connectLost()));
-    } else if (port_ == kLinkImportPort) {
+    } else if (port_ == linkImportPort()) {
         socket->setImportChannel(true);
         setImportPeer(socket);
     }
@@ -612,6 +612,6 @@ void startLinkServers(QObject* mainWindow)
 {
     if (linkCommandTable().empty())
         buildLinkCommandTable(linkCommandTable());
-    new WZSimpleServer(kLinkCommandPort, mainWindow);
-    new WZSimpleServer(kLinkImportPort, mainWindow);
+    new WZSimpleServer(linkCommandPort(), mainWindow);
+    new WZSimpleServer(linkImportPort(), mainWindow);
 }
