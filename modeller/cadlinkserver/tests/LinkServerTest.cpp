@@ -233,3 +233,29 @@ TEST_F(LinkServerTest, KeepsAnsweringUnderLoad)
 }
 
 }  // namespace
+
+TEST_F(LinkServerTest, AServerWhosePortIsTakenSaysSoInTheLogAndTheStatusLine)
+{
+    // As a second copy of the program finds the first one's ports.
+    std::vector<std::string> status;
+    linkWorkers().showStatus = [&](const std::string& text) { status.push_back(text); };
+    link->log.clear();
+    for (const std::uint16_t port : {linkCommandPort(), linkImportPort()}) {
+        SCOPED_TRACE(port);
+        const std::string number = std::to_string(port);
+        WZSimpleServer second(port, nullptr);
+        EXPECT_FALSE(second.isListening());
+        ASSERT_FALSE(link->log.empty());
+        EXPECT_EQ(link->log.back().rfind("CAD link: cannot listen on port " + number + " (", 0), 0u)
+            << link->log.back();
+        EXPECT_NE(link->log.back().find("perhaps a second vandrel"), std::string::npos) << link->log.back();
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), "CAD link off: port " + number + " is in use");
+    }
+    linkWorkers().showStatus = nullptr;
+    // The first servers serve on.
+    QTcpSocket* peer = connectPeer(linkCommandPort());
+    ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
+    peer->write("getVersion \n");
+    EXPECT_EQ(readReply(peer, 8), int32Bytes({2, 380004}));
+}
