@@ -86,7 +86,7 @@ void BM_PictureRoundTrip(benchmark::State& state)
     QObject window;
     startLinkServers(&window);
     QTcpSocket peer;
-    peer.connectToHost("127.0.0.1", kLinkCommandPort);
+    peer.connectToHost("127.0.0.1", linkCommandPort());
     if (!pumpUntil([&] { return linkState().linkCommandPeer != nullptr && linkState().pictureArea != nullptr; })) {
         state.SkipWithError("no link connection");
         return;

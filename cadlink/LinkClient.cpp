@@ -324,7 +324,7 @@ int makeConnection()
     if (commandSocket)
         return 1;
     commandSocket = new LinkSocket;
-    if (commandSocket->connectTo(kLinkClientAddress, kLinkClientPort)) {
+    if (commandSocket->connectTo(kLinkClientAddress, linkCommandPort())) {
         linkConnected = 1;
         if (!areasMapped && linkMapAreasHook) {
             areasMapped = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The CAD side of the link's command channel: one blocking TCP connection
-// to the modelling program (or a clash server) on 127.0.0.1:6121, one text
+// to the modelling program (or a clash server) on 127.0.0.1:6121 (or the
+// port of its setting, core/LinkPorts.h), one text
 // command line at a time, each followed by exactly the binary reply words
 // the command defines. The same source is built into every plug-in and link
 // library, so the interface is C-style: process-wide state, int results
@@ -11,12 +12,13 @@
 // in step: the channel is closed rather than read out of step. Texts longer
 // than the space kept for them are cut, the rest read and dropped.
 
+#include "core/LinkPorts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 constexpr const char* kLinkClientAddress = "127.0.0.1";
-constexpr std::uint16_t kLinkClientPort = 6121;
 // The largest text a peer may send in one reply, and the largest block.
 constexpr std::int32_t kLinkMaxReplyText = 65536;
 constexpr std::int32_t kLinkMaxReplyBlock = 64 * 1024 * 1024;

@@ -209,7 +209,7 @@ int receiveImportObject(LinkSocket& socket)
 int importThread()
 {
     LinkSocket socket;
-    bool connected = socket.connectTo(kLinkClientAddress, kLinkClientImportPort);
+    bool connected = socket.connectTo(kLinkClientAddress, linkImportPort());
     {
         std::lock_guard<std::mutex> lock(importMutex);
         importSocket = connected ? &socket : nullptr;

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-constexpr std::uint16_t kLinkClientImportPort = 6122;
 constexpr std::int32_t kLinkImportMaxName = 64;
 constexpr std::int32_t kLinkImportMaxPoints = 1 << 20;
 constexpr std::int32_t kLinkImportMaxText = 4096;

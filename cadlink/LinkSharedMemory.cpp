@@ -23,10 +23,16 @@ int tentativeDrawFlags[kLinkViewCount] = {};
 
 bool validView(int view) { return view >= 0 && view < kLinkViewCount; }
 
-// Opens the area of that name when one exists, else makes it.
+// Opens the area of that name when one exists, else makes it; one made
+// here goes when the program ends (or the area is mapped anew).
 bool mapArea(SharedArea& area, const char* name, std::size_t size)
 {
-    return area.attach(name, size) || area.create(name, size);
+    if (area.attach(name, size))
+        return true;
+    if (!area.create(name, size))
+        return false;
+    area.removeWhenClosed();
+    return true;
 }
 
 void clearFirstWord(SharedArea& area)

@@ -25,6 +25,9 @@ void SharedArea::close()
 {
     if (data_)
         munmap(data_, size_);
+    if (remove_)
+        unlink(name_);
+    remove_ = false;
     data_ = nullptr;
     size_ = 0;
 }
@@ -80,5 +83,6 @@ bool SharedArea::open(const std::string& areaName, std::size_t size, bool creati
         return false;
     data_ = static_cast<unsigned char*>(view);
     size_ = size;
+    name_ = areaName;
     return true;
 }

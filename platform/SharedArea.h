@@ -25,7 +25,13 @@ public:
     // Attaches to an existing area of this user, as a peer does; the area
     // must hold exactly `size` bytes.
     bool attach(const std::string& areaName, std::size_t size);
+    // Unmaps the area; one made here with removeWhenClosed set is removed
+    // too, as a named mapping vanishes with its last handle.
     void close();
+    // The side that made an area takes it away when it closes it (at the
+    // latest when the program ends), so that no area is left behind in
+    // shared memory. A peer that still maps it keeps its mapping.
+    void removeWhenClosed() { remove_ = data_ != nullptr; }
 
     unsigned char* data() const { return data_; }
     std::size_t size() const { return data_ ? size_ : 0; }
@@ -43,4 +49,6 @@ private:
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
     std::string error_;
+    std::string name_;
+    bool remove_ = false;
 };

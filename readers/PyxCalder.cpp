@@ -175,11 +175,7 @@ int PyxCalder::convert()
         comCheck(scan_->getNumCols(0, &columns));
         comCheck(scan_->getNumRows(0, &rows));
         writer.setSize(columns, rows);
-        if (columns < 1 || rows < 1) {
-            // Refused before the grid file is opened, so no empty file is
-            // left where a grid was expected.
-            noteReaderFailure("the scan has " + std::to_string(columns) + " columns and " +
-                              std::to_string(rows) + " rows, no points to convert");
+        if (refuseEmptyGrid(columns, rows)) {
             code = readerImageSizeError;
         } else {
             writer.beginBlocks(100, getOutputFileName());

@@ -88,12 +88,16 @@ int PyxDunmore3DD::convert()
                 readTransform(transform);
                 writer.setTransform(transform);
                 writer.setSize(lines, points);
-                writer.beginBlocks(gridBlockLines(lines, points), getOutputFileName());
+                if (refuseEmptyGrid(lines, points)) {
+                    code = readerImageSizeError;
+                    comCheck(scan_->close());
+                    leaveLibrary();
+                    return code;
+                }
+                writer.beginBlocks(100, getOutputFileName());
                 ReaderProgress progress(0);
                 bool accepted = true;
-                // A grid without points has nothing to read, however many
-                // empty lines its header names.
-                for (int i = 0; i < lines && points > 0 && accepted; ++i)
+                for (int i = 0; i < lines && accepted; ++i)
                     for (int j = 0; j < points && accepted; ++j) {
                         const int number = i * points + j;
                         int status = 0;

@@ -17,6 +17,11 @@ int PyxDunmoreRXP::convert()
             ReadRXP reader;
             reader.setWriter(&writer);
             reader.readPass(getInputFileName(), 0);
+            if (refuseEmptyGrid(reader.lineCount(), reader.pointsPerLine())) {
+                // brisant tells its failures on standard output as well.
+                std::cout << "the stream has no targets to convert\n" << std::flush;
+                return readerImageSizeError;
+            }
             writer.beginBlocks(100, getOutputFileName());
             reader.readPass(getInputFileName(), 1);
             // A grid that could not be closed is as lost as one whose point
@@ -30,7 +35,7 @@ int PyxDunmoreRXP::convert()
             }
         } catch (const std::exception& e) {
             std::cout << e.what() << '\n' << std::flush;
-        noteReaderFailure(e.what());
+            noteReaderFailure(e.what());
             code = readerOtherError;
         }
     }

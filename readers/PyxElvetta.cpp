@@ -36,12 +36,12 @@ int PyxElvetta::convert()
             reader.GetTransformation(transform);
             writer.setTransform(&transform[0][0]);
             writer.setSize(columns, rows);
-            writer.beginBlocks(gridBlockLines(columns, rows), getOutputFileName());
+            if (refuseEmptyGrid(columns, rows))
+                return readerImageSizeError;
+            writer.beginBlocks(100, getOutputFileName());
             ReaderProgress progress(0);
             bool accepted = true;
-            // A grid without points has nothing to read, however many empty
-            // columns its header names.
-            for (int i = 0; i < columns && rows > 0 && accepted; ++i)
+            for (int i = 0; i < columns && accepted; ++i)
                 for (int j = 0; j < rows && accepted; ++j) {
                     double xyz[3] = {0, 0, 0};
                     float value = 0.0f;

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,8 +28,12 @@ std::string unreadableReason(const std::string& path)
     const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
+    // A folder opens for reading too; the maker's libraries then report
+    // their own codes, where every program should say the same plain thing.
+    struct stat info {};
+    const bool folder = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
     ::close(fd);
-    return std::string();
+    return folder ? std::strerror(EISDIR) : std::string();
 }
 
 std::string meaningOfCode(int code)
@@ -76,10 +81,15 @@ ReaderCommandLine readReaderCommandLine(int argc, char** argv)
     optionIndex = 1;
     optionArgument = nullptr;
     for (;;) {
+        const char* word = optionIndex < argc ? argv[optionIndex] : nullptr;
         const int option = nextCommandOption(argc, argv, "i:o:dct");
         if (option == -1)
             break;
         switch (option) {
+        case 0:
+            if (word && word[0] == '-' && word[1] != '\0')
+                result.unknownOptions.emplace_back(word);
+            break;
         case 'c':
             result.colour = true;
             break;
@@ -106,6 +116,31 @@ ReaderCommandLine readReaderCommandLine(int argc, char** argv)
         }
     }
     return result;
+}
+
+bool refuseEmptyGrid(int64_t lines, int64_t pointsPerLine)
+{
+    if (lines > 0 && pointsPerLine > 0)
+        return false;
+    noteReaderFailure("the scan has " + std::to_string(lines) + " lines of " + std::to_string(pointsPerLine) +
+                      " points, no points to convert");
+    return true;
+}
+
+void reportUnknownOptions(const ReaderCommandLine& commandLine)
+{
+    const std::string prefix = commandLine.program.empty() ? std::string() : commandLine.program + ": ";
+    for (const std::string& word : commandLine.unknownOptions)
+        std::cerr << prefix << "unknown option " << word << " passed over (options: -i scan, -o grid, -d, -c, -t)\n";
+    std::cerr << std::flush;
+}
+
+int refuseInputAlone(const ReaderCommandLine& commandLine)
+{
+    std::cerr << readerFailureLine(commandLine.program, readerOtherError, commandLine.input, std::string(),
+                                   "nothing to do: give -o and a grid path to convert it, or -d to describe it")
+              << std::endl;
+    return readerOtherError;
 }
 
 void addProgramFolderToLibraryPath(const char* argv0)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class PyxRead;
 
@@ -26,6 +27,9 @@ struct ReaderCommandLine {
     bool colour = false;
     bool describe = false;
     bool test = false;
+    // Words that begin with "-" and name no option: passed over, and told
+    // on standard error so that a mistyped option is not silently lost.
+    std::vector<std::string> unknownOptions;
 };
 
 // Reads the options "i:o:dct" with the scan library's option reader. An
@@ -79,13 +83,18 @@ private:
     int last_;
 };
 
-// The scan lines the grid writer holds at a time: 100, or none for a grid
-// without points, whose other size may then be anything up to 2^31 - 1 and
-// must not size a block that would hold nothing.
-inline uint32_t gridBlockLines(int64_t lines, int64_t pointsPerLine)
-{
-    return lines > 0 && pointsPerLine > 0 ? 100u : 0u;
-}
+// True, with the reason noted, when a grid of these sizes holds no point.
+// Such a scan is refused before the grid file is opened: an empty grid would
+// replace an older grid of that name, and the scan processor would take it
+// for a converted scan.
+bool refuseEmptyGrid(int64_t lines, int64_t pointsPerLine);
+
+// Tells each unknown option on standard error.
+void reportUnknownOptions(const ReaderCommandLine& commandLine);
+// An input with neither an output nor "-d" asks for nothing: a caller that
+// forgot one word would otherwise take the silent 0 for a converted scan.
+// Says so on standard error and answers the failure code.
+int refuseInputAlone(const ReaderCommandLine& commandLine);
 
 // main of every reader program: steps of the frame around one reader.
 template <class Reader>
@@ -93,6 +102,7 @@ int readerMain(int argc, char** argv, void (*test)() = nullptr)
 {
     addProgramFolderToLibraryPath(argc > 0 ? argv[0] : nullptr);
     const ReaderCommandLine commandLine = readReaderCommandLine(argc, argv);
+    reportUnknownOptions(commandLine);
     if (commandLine.test) {
         if (test)
             test();
@@ -100,6 +110,8 @@ int readerMain(int argc, char** argv, void (*test)() = nullptr)
     }
     if (commandLine.input.empty())
         return readerNoError;
+    if (!commandLine.describe && commandLine.output.empty())
+        return refuseInputAlone(commandLine);
     Reader reader(commandLine.input, commandLine.output, commandLine.colour);
     return runReaderOperation(reader, commandLine);
 }

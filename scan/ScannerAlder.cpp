@@ -8,16 +8,56 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <new>
 #include <system_error>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 int roundHalfUp(double v)
 {
     return int(std::floor(v + 0.5));
+}
+
+// The memory the four images of one conversion may take: what the machine
+// has free now, at most half of all it has (the processor's own buffers and
+// the rest of the machine need the other half), and within the process's
+// limits. The images' pages are only taken as they are first written, so a
+// larger picture would not fail to allocate: the kernel would end the
+// process part way through.
+uint64_t imageMemoryBudget()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageBytes = ::sysconf(_SC_PAGESIZE);
+    uint64_t budget = pages > 0 && pageBytes > 0 ? uint64_t(pages) * uint64_t(pageBytes) / 2 : UINT64_MAX;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        uint64_t kilobytes = 0;
+        if (key == "MemAvailable:" && meminfo >> kilobytes) {
+            budget = std::min(budget, kilobytes * 1024);
+            break;
+        }
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            budget = std::min(budget, uint64_t(limit.rlim_cur));
+    }
+    return budget;
+}
+
+std::string gigabytes(uint64_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+    return text;
 }
 
 } // namespace
@@ -232,6 +272,7 @@ ScannerAlderXL::~ScannerAlderXL() = default;
 
 bool ScannerAlderXL::convertSimpleScan(const std::string& path)
 {
+    failure.clear();
     SimpleScanXLCore grid;
     if (!grid.openXyzFile(path, true, false))
         return false;
@@ -254,6 +295,15 @@ bool ScannerAlderXL::convertSimpleScan(const std::string& path)
     if (sizeError || grid.elementCount() == 0 || grid.header().dataOffset < 0 ||
         fileBytes < grid.header().colourMapOffset())
         return false;
+    // Nothing in the file bounds the picture size its header asks for.
+    const uint64_t imageBytes = 4 * uint64_t(w) * uint64_t(h) * sizeof(uint16_t);
+    if (const uint64_t budget = imageMemoryBudget(); imageBytes > budget) {
+        failure = "the picture of " + std::to_string(w) + " x " + std::to_string(h) + " pixels that " + path +
+                  " asks for needs " + gigabytes(imageBytes) + " for its four images, more than the " +
+                  gigabytes(budget) + " this machine can give them";
+        report() << failure << std::endl;
+        return false;
+    }
 
     const int begun = scanHooks.progressBegin ? scanHooks.progressBegin("Populating WZC", n / 128 + 1, 0) : 1;
     if (begun != 0 && scanHooks.progressText)

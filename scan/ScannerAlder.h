@@ -72,8 +72,10 @@ public:
     explicit ScannerAlderXL(bool constructVirtualBase = true);
     ~ScannerAlderXL() override;
 
-    // False when the grid file cannot be opened or the images cannot be had.
+    // False when the grid file cannot be opened or the images cannot be had;
+    // conversionFailure() then says why when the reason is known.
     virtual bool convertSimpleScan(const std::string& path);
+    const std::string& conversionFailure() const { return failure; }
 
     // Fills empty pixels of columns first..last from at least eight of their
     // nine neighbourhood pixels.
@@ -83,4 +85,5 @@ public:
 
 private:
     std::vector<Xpoint> lost;
+    std::string failure;
 };

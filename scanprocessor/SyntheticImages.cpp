@@ -519,8 +519,11 @@ int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, 
     grid->file().flush();
     try {
         ScannerAlderXL scan(true);
-        if (!scan.convertSimpleScan(inputPath))
+        if (!scan.convertSimpleScan(inputPath)) {
+            if (!scan.conversionFailure().empty())
+                processorlog::logLine(scan.conversionFailure().c_str());
             throw std::runtime_error("grid not converted");
+        }
         processorlog::setProcessingStatus("Mask Mixed Pixel ... ");
         scan.mixedPixelMask(rejectionAngle, maxNeighbours, false, 0, 0, 0, 0, true);
         processorlog::setProcessingStatus("");

@@ -5,6 +5,7 @@
 // gate, objects of every import kind made on the host, and the model
 // export through its settings question.
 #include "modeller/entities/tests/EntityFixture.h"
+#include "tests/support/FreeLinkPorts.h"
 
 #include "cadlink/LinkClient.h"
 #include "cadlink/LinkSharedMemory.h"
@@ -159,8 +160,8 @@ protected:
         linkState().renderTarget.reset();
         installWindowLinkWorkers();
         linkWorkers().renderLinkTriangles({});
-        commands = std::make_unique<WZSimpleServer>(kLinkCommandPort, nullptr);
-        imports = std::make_unique<WZSimpleServer>(kLinkImportPort, nullptr);
+        commands = std::make_unique<WZSimpleServer>(linkCommandPort(), nullptr);
+        imports = std::make_unique<WZSimpleServer>(linkImportPort(), nullptr);
         ASSERT_TRUE(commands->isListening());
         ASSERT_TRUE(imports->isListening());
 

@@ -2,10 +2,12 @@
 // on this thread's event loop while the client's blocking calls run on a
 // thread of their own.
 #include "cadlink/LinkClient.h"
+#include "tests/support/FreeLinkPorts.h"
 #include "modeller/cadlinkserver/tests/LinkTestSupport.h"
 #include "platform/SharedArea.h"
 
 #include <QDeadlineTimer>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,7 @@ protected:
         linkTestApplication();
         link = std::make_unique<LinkReplyRecorder>();
         linkState().linkCommandPeer = nullptr;
-        server = std::make_unique<WZSimpleServer>(kLinkCommandPort, nullptr);
+        server = std::make_unique<WZSimpleServer>(linkCommandPort(), nullptr);
         ASSERT_TRUE(server->isListening());
         linkPeerKind = 0;
     }
@@ -93,4 +95,24 @@ TEST_F(LinkClientServerTest, TheModellingProgramAnswersInStep)
     EXPECT_EQ(unknown, 0);
     EXPECT_EQ(clashResult, 0);
     EXPECT_EQ(after, 2);
+}
+
+TEST_F(LinkClientServerTest, ListenersOnTheDefaultPortsLeaveTheLinkOnThePortsOfItsSettings)
+{
+    // Whoever holds 6121 and 6122 (an open vandrel, another test run, or
+    // these listeners when the ports were free), the link keeps to its own.
+    QTcpServer commandsTaken, importsTaken;
+    commandsTaken.listen(QHostAddress::LocalHost, kLinkDefaultCommandPort);
+    importsTaken.listen(QHostAddress::LocalHost, kLinkDefaultImportPort);
+    ASSERT_NE(linkCommandPort(), kLinkDefaultCommandPort);
+    ASSERT_NE(linkImportPort(), kLinkDefaultImportPort);
+    int connected = 0, kind = 0, version = 0;
+    ASSERT_TRUE(runClient([&] {
+        connected = makeConnection();
+        if (connected)
+            getVersion(&kind, &version);
+    }));
+    ASSERT_EQ(connected, 1);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(version, 380004);
 }

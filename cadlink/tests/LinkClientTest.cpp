@@ -1,4 +1,5 @@
 #include "cadlink/LinkClient.h"
+#include "tests/support/FreeLinkPorts.h"
 #include "cadlink/LinkSharedMemory.h"
 #include "platform/SharedArea.h"
 
@@ -56,7 +57,7 @@ public:
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(kLinkClientPort);
+        address.sin_port = htons(linkCommandPort());
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         listening_ = bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                      listen(listener_, 1) == 0;

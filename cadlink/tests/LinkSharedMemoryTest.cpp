@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -210,4 +212,43 @@ TEST(LinkSharedMemory, ProjectionAndUnprojectionAgree)
     EXPECT_FALSE(linkUnProject(1, 1, 0.5, singular, P, viewport, &x, &y, &z));
     double inverse[16];
     EXPECT_FALSE(linkUnProjectMatrix(M, singular, inverse));
+}
+
+TEST(LinkSharedMemory, TheAreasTheClientMadeAreGoneWhenItsProgramEnds)
+{
+    SharedArea::unlink("mapfile");
+    SharedArea::unlink("clashMap");
+    const std::string clashFile = "/dev/shm" + SharedArea::objectName("clashMap");
+    const std::string pictureFile = "/dev/shm" + SharedArea::objectName("mapfile");
+    // A program of its own, which ends as a program does.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        mapLinkAreas();
+        const bool made = getClashMapMemory() && getSharedMemPlastor() && ::access(clashFile.c_str(), F_OK) == 0 &&
+                          ::access(pictureFile.c_str(), F_OK) == 0;
+        std::exit(made ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the areas were not made";
+    EXPECT_NE(::access(clashFile.c_str(), F_OK), 0);
+    EXPECT_NE(::access(pictureFile.c_str(), F_OK), 0);
+
+    // One the modelling program made stays its own: the client only maps it.
+    SharedArea made;
+    ASSERT_TRUE(made.create("mapfile", kLinkPictureAreaSize));
+    const pid_t second = ::fork();
+    ASSERT_GE(second, 0);
+    if (second == 0) {
+        mapLinkAreas();
+        std::exit(getSharedMemPlastor() ? 0 : 3);
+    }
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(::access(pictureFile.c_str(), F_OK), 0);
+    EXPECT_NE(::access(clashFile.c_str(), F_OK), 0);
+    SharedArea::unlink("mapfile");
 }

@@ -3,6 +3,7 @@
 // import channel by the export writers, made into elements on the host's
 // thread.
 #include "cadlink/LinkClient.h"
+#include "tests/support/FreeLinkPorts.h"
 #include "cadlink/plugin/Plugin.h"
 #include "modeller/cadlinkserver/tests/LinkTestSupport.h"
 #include "modeller/export/PipeWriters.h"
@@ -39,8 +40,8 @@ protected:
         linkTestApplication();
         link = std::make_unique<LinkReplyRecorder>();
         linkState().linkCommandPeer = nullptr;
-        commands = std::make_unique<WZSimpleServer>(kLinkCommandPort, nullptr);
-        imports = std::make_unique<WZSimpleServer>(kLinkImportPort, nullptr);
+        commands = std::make_unique<WZSimpleServer>(linkCommandPort(), nullptr);
+        imports = std::make_unique<WZSimpleServer>(linkImportPort(), nullptr);
         ASSERT_TRUE(commands->isListening());
         ASSERT_TRUE(imports->isListening());
         closeConnection();

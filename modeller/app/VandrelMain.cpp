@@ -361,6 +361,9 @@ int vandrelMain(int argc, char** argv)
     linkState().programPath = suitePath(QCoreApplication::applicationFilePath().toStdString());
     installWindowLinkWorkers();
     linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
+    // The link's console lines belong in the run log, where its other
+    // diagnostics are read.
+    linkWorkers().log = [](const std::string& text) { runLog << text << std::endl; };
     linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
     startLinkServers(window.get());
     // Pipe branches exported as designed are laid out on their idealised line.

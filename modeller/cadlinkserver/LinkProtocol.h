@@ -4,14 +4,14 @@
 // integers and 64-bit floats, counted texts, and the text fields of the
 // one-line commands.
 
+#include "core/LinkPorts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-constexpr std::uint16_t kLinkCommandPort = 6121;
-constexpr std::uint16_t kLinkImportPort = 6122;
 
 constexpr std::int32_t kLinkAck = 42;
 constexpr std::int32_t kLinkNak = 0;

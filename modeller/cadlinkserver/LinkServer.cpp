@@ -429,6 +429,8 @@ SharedArea* createNamedSharedMemory(const std::string& /*fileName*/, const std::
     }
     const std::int32_t marker = kLinkAreaMarker;
     std::memcpy(area->data(), &marker, 4);
+    // Made by this program, so gone with it.
+    area->removeWhenClosed();
     return area;
 }
 
@@ -518,8 +520,15 @@ WZSimpleServer::WZSimpleServer(std::uint16_t port, QObject* parent) : QTcpServer
 {
     if (parent && parent->metaObject()->indexOfSlot("newConnect()") >= 0)
         connect(this, SIGNAL(newConnect()), parent, SLOT(newConnect()));
-    if (!listen(QHostAddress::LocalHost, port))
-        qWarning("Failed to bind to port");
+    if (!listen(QHostAddress::LocalHost, port)) {
+        // Most often a second copy of the program holds the port: the CAD
+        // side then talks to the first, and this one must say it is not
+        // linked rather than seem to wait for a peer.
+        const std::string number = std::to_string(port);
+        linkLog("CAD link: cannot listen on port " + number + " (" + errorString().toStdString() +
+                "); another program, perhaps a second vandrel, holds it, so the CAD link of this one is off");
+        linkStatus("CAD link off: port " + number + " is in use");
+    }
 }
 
 int WZSimpleServer::connectionCount() const
@@ -550,13 +559,13 @@ void WZSimpleServer::newConnection(qintptr descriptor)
     }
     sockets_.push_back(socket);
 
-    if (port_ == kLinkCommandPort) {
+    if (port_ == linkCommandPort()) {
         linkState().linkCommandPeer = socket;
         createLinkAreas();
         QObject* window = parent();
         if (window && window->metaObject()->indexOfSlot("connectLost()") >= 0)
             connect(socket, SIGNAL(connectLost()), window, SLOT(connectLost()));
-    } else if (port_ == kLinkImportPort) {
+    } else if (port_ == linkImportPort()) {
         socket->setImportChannel(true);
         setImportPeer(socket);
     }
@@ -612,6 +621,6 @@ void startLinkServers(QObject* mainWindow)
 {
     if (linkCommandTable().empty())
         buildLinkCommandTable(linkCommandTable());
-    new WZSimpleServer(kLinkCommandPort, mainWindow);
-    new WZSimpleServer(kLinkImportPort, mainWindow);
+    new WZSimpleServer(linkCommandPort(), mainWindow);
+    new WZSimpleServer(linkImportPort(), mainWindow);
 }

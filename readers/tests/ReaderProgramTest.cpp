@@ -41,21 +41,25 @@ TEST(ReaderCommandLine, CasesOfTheFrameInEveryProgram)
     TempDir dir;
     const std::string scan = faroScan(dir, "scan.fls", 2, 3, false);
     const std::string grid = dir.file("out.xyz");
+    const std::string nothingToDo = "calder: " + scan + ": nothing to do";
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> out;   // expected lines; "*" any progress
         bool gridWritten;
+        int code = 0;
+        std::string err = "";          // the start of standard error
     };
     const std::vector<Case> cases = {
         {"none", {}, {}, false},
         {"output only", {"-o", grid}, {}, false},
-        {"input only", {"-i", scan}, {}, false},
+        {"input only", {"-i", scan}, {}, false, 7, nothingToDo},
         {"describe wins", {"-i", scan, "-d", "-o", grid}, {"2", "3", "1"}, false},
         {"slashes and long words", {"/input", scan, "/d"}, {"2", "3", "1"}, false},
-        {"unknown letter passed over", {"-x", "-i", scan, "-d"}, {"2", "3", "1"}, false},
+        {"unknown letter passed over", {"-x", "-i", scan, "-d"}, {"2", "3", "1"}, false, 0,
+         "calder: unknown option -x passed over"},
         {"input as last word", {"-d", "-i"}, {}, false},
-        {"output as last word", {"-i", scan, "-o"}, {}, false},
+        {"output as last word", {"-i", scan, "-o"}, {}, false, 7, nothingToDo},
         {"question mark word", {"?", "-i", scan, "?x", "-d"}, {"2", "3", "1"}, false},
         {"later input replaces", {"-i", "missing.fls", "-i", scan, "-d"}, {"2", "3", "1"}, false},
         {"test wins", {"-t", "-i", scan, "-o", grid}, {std::string(CALDER_TEST_SCAN) + " (4,3)"}, false},
@@ -64,17 +68,29 @@ TEST(ReaderCommandLine, CasesOfTheFrameInEveryProgram)
     for (const auto& c : cases) {
         std::filesystem::remove(grid);
         const ProgramRun run = runProgram("calder", c.args);
-        EXPECT_EQ(run.code, 0) << c.name;
+        EXPECT_EQ(run.code, c.code) << c.name;
         EXPECT_EQ(lines(run.out), c.out) << c.name;
         EXPECT_EQ(std::filesystem::exists(grid), c.gridWritten) << c.name;
+        if (c.err.empty())
+            EXPECT_EQ(run.err, "") << c.name;
+        else
+            EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.name << ": " << run.err;
     }
-    // The other three end "-t" with 0 and print nothing for it.
-    for (const char* program : {"brisant", "dunmore", "elvetta"}) {
+    // The other three end "-t" with 0 and print nothing for it; an input
+    // alone and an unknown option are told as calder tells them.
+    for (const std::string program : {"brisant", "dunmore", "elvetta"}) {
         const ProgramRun run = runProgram(program, {"-t", "-i", scan, "-o", grid});
         EXPECT_EQ(run.code, 0) << program;
         EXPECT_EQ(run.out, "") << program;
         EXPECT_EQ(runProgram(program, {}).code, 0) << program;
-        EXPECT_EQ(runProgram(program, {"-i", scan}).out, "") << program;
+        const ProgramRun alone = runProgram(program, {"-i", scan, "-q"});
+        EXPECT_EQ(alone.code, 7) << program;
+        EXPECT_EQ(alone.out, "") << program;
+        EXPECT_EQ(lines(alone.err), (std::vector<std::string>{
+                                        program + ": unknown option -q passed over (options: -i scan, -o grid, -d, -c, -t)",
+                                        program + ": " + scan +
+                                            ": nothing to do: give -o and a grid path to convert it, or -d to describe it"}))
+            << program;
     }
 }
 
@@ -191,6 +207,79 @@ TEST(ReaderCommandLine, AFailedReadPrintsOneLineNamingTheFileAndWhyOnStandardErr
     EXPECT_EQ(unwritten.err.rfind("calder: " + nowhere + ": ", 0), 0u) << unwritten.err;
     // A scan that converts says nothing there.
     EXPECT_EQ(runProgram("calder", {"-i", fls, "-o", grid}).err, "");
+}
+
+TEST(ReaderCommandLine, AFolderGivenAsTheScanIsADirectoryInEveryProgram)
+{
+    TempDir dir;
+    const std::string folder = dir.file("scans.fls");
+    std::filesystem::create_directories(folder);
+    const std::string grid = dir.file("out.xyz");
+    for (const std::string program : {"calder", "brisant", "dunmore", "elvetta"})
+        for (const auto& args : std::vector<std::vector<std::string>>{{"-i", folder, "-d"}, {"-i", folder, "-o", grid}}) {
+            SCOPED_TRACE(program + " " + args.back());
+            const ProgramRun run = runProgram(program, args);
+            EXPECT_NE(run.code, 0);
+            EXPECT_EQ(lines(run.err), (std::vector<std::string>{program + ": " + folder + ": Is a directory"}));
+            EXPECT_FALSE(std::filesystem::exists(grid));
+        }
+}
+
+// A scan of each program's format whose header names no points at all,
+// while its other size is as large as the field holds.
+std::string scanWithoutPoints(const TempDir& dir, const std::string& program)
+{
+    std::string path;
+    if (program == "calder") {
+        path = faroScan(dir, "empty.fls", 0, 5, false);
+    } else if (program == "brisant") {
+        path = dir.file("empty.rxp");
+        RxpStandInWriter w(path);
+        EXPECT_TRUE(w.finish());
+    } else if (program == "dunmore") {
+        path = dir.file("empty.3dd");
+        Riegl3ddStandInHeader h;
+        h.lines = 0;
+        h.pointsPerLine = uint32_t(std::numeric_limits<int32_t>::max());
+        Riegl3ddStandInWriter w(path, h);
+        EXPECT_TRUE(w.finish());
+    } else {
+        path = dir.file("empty.ptz");
+        PtzStandInHeader h;
+        h.columns = uint32_t(std::numeric_limits<int32_t>::max());
+        h.rows = 0;
+        PtzStandInWriter w(path, h);
+        EXPECT_TRUE(w.finish());
+    }
+    return path;
+}
+
+TEST(ReaderCommandLine, AScanWithoutPointsEndsWith2AndLeavesTheOlderGridWhole)
+{
+    TempDir dir;
+    const std::string grid = dir.file("out.xyz");
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(runProgram("calder", {"-i", faroScan(dir, "small.fls", 2, 3, false), "-o", grid}).code, 0);
+    const std::string older = bytes(grid);
+    ASSERT_FALSE(older.empty());
+    for (const std::string program : {"calder", "brisant", "dunmore", "elvetta"}) {
+        SCOPED_TRACE(program);
+        const std::string scan = scanWithoutPoints(dir, program);
+        const ProgramRun run = runProgram(program, {"-i", scan, "-o", grid});
+        EXPECT_EQ(run.code, 2);
+        const std::vector<std::string> said = lines(run.err);
+        ASSERT_EQ(said.size(), 1u) << run.err;
+        EXPECT_EQ(said[0].rfind(program + ": " + scan + ": the scan has ", 0), 0u) << said[0];
+        EXPECT_NE(said[0].find("no points to convert"), std::string::npos) << said[0];
+        EXPECT_EQ(bytes(grid), older);
+        // Described, it is a scan like any other.
+        EXPECT_EQ(runProgram(program, {"-i", scan, "-d"}).code, 0);
+    }
+    EXPECT_EQ(runProgram("brisant", {"-i", scanWithoutPoints(dir, "brisant"), "-o", grid}).out,
+              "the stream has no targets to convert\n");
 }
 
 TEST(ReaderCommandLine, AGridThatCannotBeWrittenEndsEveryProgramWith5)
@@ -452,12 +541,13 @@ TEST(Brisant, TargetsBeforeTheFirstLineStartFormALineOfTheirOwn)
         const char* name;
         std::vector<int> layout;   // -1 a line start, n a run of n shots
         const char* describe;
+        int convertCode;   // a stream without targets has nothing to convert
     };
-    for (const Case& c : {Case{"three lines", {-1, 3, -1, 5, -1, 4}, "3\n5\n1\n"},
-                          Case{"leading targets", {2, -1, 3}, "2\n3\n1\n"},
-                          Case{"no line start", {4}, "1\n4\n1\n"},
-                          Case{"empty lines", {-1, -1}, "2\n0\n1\n"},
-                          Case{"nothing", {}, "0\n0\n1\n"}}) {
+    for (const Case& c : {Case{"three lines", {-1, 3, -1, 5, -1, 4}, "3\n5\n1\n", 0},
+                          Case{"leading targets", {2, -1, 3}, "2\n3\n1\n", 0},
+                          Case{"no line start", {4}, "1\n4\n1\n", 0},
+                          Case{"empty lines", {-1, -1}, "2\n0\n1\n", 2},
+                          Case{"nothing", {}, "0\n0\n1\n", 2}}) {
         const std::string scan = dir.file(std::string(c.name) + ".rxp");
         {
             RxpStandInWriter w(scan);
@@ -472,7 +562,8 @@ TEST(Brisant, TargetsBeforeTheFirstLineStartFormALineOfTheirOwn)
         const ProgramRun d = runProgram("brisant", {"-i", scan, "-d"});
         EXPECT_EQ(d.out, c.describe) << c.name;
         const std::string out = dir.file(std::string(c.name) + ".xyz");
-        EXPECT_EQ(runProgram("brisant", {"-i", scan, "-o", out}).code, 0) << c.name;
+        EXPECT_EQ(runProgram("brisant", {"-i", scan, "-o", out}).code, c.convertCode) << c.name;
+        EXPECT_EQ(std::filesystem::exists(out), c.convertCode == 0) << c.name;
     }
 }
 

@@ -330,3 +330,40 @@ TEST(ScannerAlderXL, PercentageLostIsTheShareOfTheSourcePoints)
     })));
     EXPECT_EQ(reportedPercentage(testing::internal::GetCapturedStdout()), 0.0);
 }
+
+TEST(ScannerAlderXL, APictureSizeTheMachineCannotHoldIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/huge.xyz";
+    {
+        // A real grid of a few lines whose header asks for a picture of
+        // 46000 x 46000 pixels: four images of about 17 GB.
+        SimpleScanXLCore xl;
+        ASSERT_TRUE(xl.setSize(4, 3));
+        ASSERT_TRUE(xl.setImageSize(46000, 46000));
+        xl.beginBlocks(16, path);
+        for (int line = 0; line < 4; ++line)
+            for (int i = 0; i < 3; ++i) {
+                float p[3];
+                int16_t intensity;
+                gridPoint(line, i, p, intensity);
+                ASSERT_TRUE(xl.putPoint(line, i, p[0], p[1], p[2], intensity));
+            }
+        ASSERT_TRUE(xl.closeXyzFile());
+    }
+    ScannerAlderXL scan;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(scan.convertSimpleScan(path));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(scan.conversionFailure().find("46000 x 46000 pixels"), std::string::npos) << scan.conversionFailure();
+    EXPECT_NE(scan.conversionFailure().find("this machine can give them"), std::string::npos);
+    EXPECT_NE(out.find(scan.conversionFailure()), std::string::npos) << out;
+    EXPECT_EQ(scan.rangeImageRef().getSizeX(), 0);
+    // The same scan object converts a grid of a size it can hold.
+    const std::string small = writeGridFile(dir, 20);
+    testing::internal::CaptureStdout();
+    const bool converted = scan.convertSimpleScan(small);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(converted);
+    EXPECT_TRUE(scan.conversionFailure().empty());
+}

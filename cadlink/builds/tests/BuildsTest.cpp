@@ -96,7 +96,7 @@ bool has(const std::string& text, const std::string& line)
 TEST_F(DriverTest, ThePluginStartsPicksImportsAndUnloads)
 {
     double measured[3] = {1, 2, 3};
-    FakePeer peer(6121, [&](const std::string& line) { return modellingProgramReply(line, measured); });
+    FakePeer peer(linkCommandPort(), [&](const std::string& line) { return modellingProgramReply(line, measured); });
     ASSERT_TRUE(peer.listening());
     FakeImportPeer importer(Bytes().name("Layers").i32(5).i32(3).i32(1).i32(6).i32(2)
                                 .name("Pipe").f64s({0, 0, 0, 1, 0, 0, 0.05}).data);
@@ -126,7 +126,7 @@ TEST_F(DriverTest, ThePluginStartsPicksImportsAndUnloads)
 TEST_F(DriverTest, TheJLibraryAsksForItsCellsAndCallsBack)
 {
     double measured[3] = {0, 0, 0};
-    FakePeer peer(6121, [&](const std::string& line) { return modellingProgramReply(line, measured); });
+    FakePeer peer(linkCommandPort(), [&](const std::string& line) { return modellingProgramReply(line, measured); });
     ASSERT_TRUE(peer.listening());
     FakeImportPeer importer(Bytes().name("Sphere").f64s({1, 2, 3, 0.5}).name("Pipe").f64s({0, 0, 0, 1, 0, 0, 1}).data);
     ASSERT_TRUE(importer.listening());

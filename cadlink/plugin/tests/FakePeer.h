@@ -3,6 +3,7 @@
 // that answers each line as the test says and keeps the lines it got, and
 // the bytes of import-channel messages.
 #include <arpa/inet.h>
+#include "tests/support/FreeLinkPorts.h"
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -171,7 +172,7 @@ public:
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(6122);
+        address.sin_port = htons(linkImportPort());
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         listening_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(listener_, 1) == 0;

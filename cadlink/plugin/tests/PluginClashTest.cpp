@@ -36,7 +36,7 @@ protected:
         resetClashState();
         area.assign(1 << 16, 0);
         setClashListArea(area.data(), area.size());
-        peer = std::make_unique<FakePeer>(kLinkClientPort, [this](const std::string& line) -> std::string {
+        peer = std::make_unique<FakePeer>(linkCommandPort(), [this](const std::string& line) -> std::string {
             if (line.rfind("systemTranslation", 0) == 0)
                 return Bytes().f64s({0, 0, 0}).data;
             if (line.rfind("getVersion", 0) == 0)

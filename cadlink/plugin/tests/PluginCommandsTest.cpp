@@ -86,7 +86,7 @@ TEST_F(PluginTest, CommandsWithoutAPeerSayNotConnectedInThePrompt)
     pluginIdPoint();
     pluginZoom();
     pluginVolume();
-    EXPECT_EQ(cadHost().prompts.size(), 3u);
+    ASSERT_EQ(cadHost().prompts.size(), 3u);
     EXPECT_EQ(cadHost().prompts[0], "Not Connected To Pyx");
     EXPECT_EQ(cadHost().dataPoint, nullptr);
 }
@@ -150,7 +150,7 @@ TEST_F(PluginTest, TheVolumeIsDefinedAroundThePickedPointAndTheLockRestored)
 
 TEST_F(PluginTest, ExtentsTouchingTheOriginAreStillExtents)
 {
-    peer = std::make_unique<FakePeer>(kLinkClientPort, [](const std::string& line) -> std::string {
+    peer = std::make_unique<FakePeer>(linkCommandPort(), [](const std::string& line) -> std::string {
         if (line.rfind("getExtents", 0) == 0)
             return Bytes().f64s({0, 0, 0, 10, 4, 2}).data;
         return Bytes().i32(42).data;
@@ -205,7 +205,7 @@ namespace {
 
 TEST_F(PluginTest, AClashServersVolumeIsABoxOfTwoCornersAndADepth)
 {
-    peer = std::make_unique<FakePeer>(kLinkClientPort, [](const std::string& line) -> std::string {
+    peer = std::make_unique<FakePeer>(linkCommandPort(), [](const std::string& line) -> std::string {
         if (line.rfind("defineVolume", 0) == 0)
             return "";
         return Bytes().i32(0).data;

@@ -34,7 +34,7 @@ protected:
     }
     void startModellingProgram()
     {
-        peer = std::make_unique<FakePeer>(kLinkClientPort,
+        peer = std::make_unique<FakePeer>(linkCommandPort(),
                                           [this](const std::string& line) { return modellingProgramReply(line, measured); });
         ASSERT_TRUE(peer->listening());
     }

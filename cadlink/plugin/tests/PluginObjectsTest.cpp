@@ -27,7 +27,7 @@ protected:
         resetClashState();
         area.assign(1 << 16, 0);
         setClashListArea(area.data(), area.size());
-        peer = std::make_unique<FakePeer>(kLinkClientPort, [this](const std::string& line) -> std::string {
+        peer = std::make_unique<FakePeer>(linkCommandPort(), [this](const std::string& line) -> std::string {
             if (line.rfind("systemTranslation", 0) == 0 || line.rfind("measurePoint", 0) == 0)
                 return Bytes().f64s({pick[0], pick[1], pick[2]}).data;
             if (line.rfind("getVersion", 0) == 0)
@@ -213,7 +213,7 @@ std::vector<unsigned char> linkageOf(std::uint16_t id, std::int32_t value)
 TEST_F(ObjectsTest, TheClashOfInterestIsZoomedToAndItsElementsHighlighted)
 {
     peer.reset();
-    peer = std::make_unique<FakePeer>(kLinkClientPort, [](const std::string& line) -> std::string {
+    peer = std::make_unique<FakePeer>(linkCommandPort(), [](const std::string& line) -> std::string {
         if (line.rfind("getClashOfInterest", 0) == 0)
             return Bytes().f64s({1, 1, 0, 0, 0, 0, 2, 2, 0}).i32(77).i32(42).i32(0).data;
         return Bytes().i32(1).data;

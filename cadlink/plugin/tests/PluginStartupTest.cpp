@@ -28,7 +28,7 @@ const HostMenu* linkMenu() { return mdlDialog_menuBarFindMenu(&cadHost().menuBar
 
 TEST_F(PluginTest, TheModellingProgramGetsItsMenuAndHooks)
 {
-    peer = std::make_unique<FakePeer>(kLinkClientPort, peerOfKind(2, 380004, 42));
+    peer = std::make_unique<FakePeer>(linkCommandPort(), peerOfKind(2, 380004, 42));
     ASSERT_EQ(pluginMain(), 0);
     EXPECT_EQ(linkPeerKind, 2);
     EXPECT_EQ(linkPeerVersion, 380004);
@@ -59,7 +59,7 @@ TEST_F(PluginTest, AnOldOrRefusingModellingProgramUnloadsThePlugin)
     for (const RefusalCase& c : cases) {
         TearDown();
         SetUp();
-        peer = std::make_unique<FakePeer>(kLinkClientPort, peerOfKind(2, c.version, c.checkReply));
+        peer = std::make_unique<FakePeer>(linkCommandPort(), peerOfKind(2, c.version, c.checkReply));
         pluginMain();
         EXPECT_EQ(cadHost().exitRequested, 0x8000) << c.message;
         bool shown = false;
@@ -71,7 +71,7 @@ TEST_F(PluginTest, AnOldOrRefusingModellingProgramUnloadsThePlugin)
 
 TEST_F(PluginTest, AClashServerIsNotVersionCheckedAndGetsItsOwnMenu)
 {
-    peer = std::make_unique<FakePeer>(kLinkClientPort, peerOfKind(1, 5, 0));
+    peer = std::make_unique<FakePeer>(linkCommandPort(), peerOfKind(1, 5, 0));
     pluginMain();
     EXPECT_EQ(cadHost().exitRequested, 0);
     EXPECT_EQ(peer->lines().size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(PluginTest, AMissingResourceOrMenuBarUnloads)
 
 TEST_F(PluginTest, ExitFromTheMenuEndsTheApplicationAndClosesTheLink)
 {
-    peer = std::make_unique<FakePeer>(kLinkClientPort, peerOfKind(2, 380004, 42));
+    peer = std::make_unique<FakePeer>(linkCommandPort(), peerOfKind(2, 380004, 42));
     pluginMain();
     ASSERT_NE(linkCommandSocket(), nullptr);
     cadHost().selectedItem = 0;

@@ -37,8 +37,8 @@ protected:
         linkTestApplication();
         link = std::make_unique<LinkReplyRecorder>();
         linkState().linkCommandPeer = nullptr;
-        commandServer = std::make_unique<WZSimpleServer>(kLinkCommandPort, nullptr);
-        importServer = std::make_unique<WZSimpleServer>(kLinkImportPort, nullptr);
+        commandServer = std::make_unique<WZSimpleServer>(linkCommandPort(), nullptr);
+        importServer = std::make_unique<WZSimpleServer>(linkImportPort(), nullptr);
         ASSERT_TRUE(commandServer->isListening());
         ASSERT_TRUE(importServer->isListening());
     }
@@ -75,7 +75,7 @@ protected:
 
 TEST_F(LinkServerTest, HandlesEveryLineOfAPacketInOrderAndWaitsForAnIncompleteOne)
 {
-    QTcpSocket* peer = connectPeer(kLinkCommandPort);
+    QTcpSocket* peer = connectPeer(linkCommandPort());
     ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
     peer->write("checkVersion 3 80 0 4\ngetVersion \n");
     EXPECT_EQ(readReply(peer, 4 + 12 + 7), int32Bytes({42, 2, 380004, 7}) + "Vandrel");
@@ -92,10 +92,10 @@ TEST_F(LinkServerTest, HandlesEveryLineOfAPacketInOrderAndWaitsForAnIncompleteOn
 
 TEST_F(LinkServerTest, TheNewestCommandConnectionTakesTheReplies)
 {
-    QTcpSocket* first = connectPeer(kLinkCommandPort);
+    QTcpSocket* first = connectPeer(linkCommandPort());
     ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
     QIODevice* firstSide = linkState().linkCommandPeer;
-    QTcpSocket* second = connectPeer(kLinkCommandPort);
+    QTcpSocket* second = connectPeer(linkCommandPort());
     ASSERT_TRUE(pumpUntil([&] { return linkState().linkCommandPeer && linkState().linkCommandPeer != firstSide; }));
     first->write("checkVersion 3 80 0 4\n");
     EXPECT_EQ(readReply(second, 4), int32Bytes({42}));
@@ -113,11 +113,11 @@ TEST_F(LinkServerTest, TheNewestCommandConnectionTakesTheReplies)
 
 TEST_F(LinkServerTest, AnOverlongLineClosesItsConnectionOnly)
 {
-    QTcpSocket* flooder = connectPeer(kLinkCommandPort);
+    QTcpSocket* flooder = connectPeer(linkCommandPort());
     flooder->write(QByteArray(static_cast<int>(kLinkMaxLineLength) + 10, 'x'));
     EXPECT_TRUE(pumpUntil([&] { return flooder->state() == QAbstractSocket::UnconnectedState; }));
 
-    QTcpSocket* peer = connectPeer(kLinkCommandPort);
+    QTcpSocket* peer = connectPeer(linkCommandPort());
     ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
     // A long line within the limit is still a command.
     peer->write(QByteArray(static_cast<int>(kLinkMaxLineLength) - 30, ' ') + "checkVersion 3 80 0 4\n");
@@ -128,7 +128,7 @@ TEST_F(LinkServerTest, AFifthConnectionClosesTheOldest)
 {
     std::vector<QTcpSocket*> open;
     for (int i = 0; i < kLinkMaxConnections + 1; ++i) {
-        open.push_back(connectPeer(kLinkCommandPort));
+        open.push_back(connectPeer(linkCommandPort()));
         ASSERT_TRUE(pumpUntil([&] { return commandServer->connectionCount() == std::min(i + 1, kLinkMaxConnections); }));
     }
     EXPECT_TRUE(pumpUntil([&] { return open[0]->state() == QAbstractSocket::UnconnectedState; }));
@@ -140,7 +140,7 @@ TEST_F(LinkServerTest, AFifthConnectionClosesTheOldest)
 
 TEST_F(LinkServerTest, TheImportPeerReceivesObjects)
 {
-    QTcpSocket* peer = connectPeer(kLinkImportPort);
+    QTcpSocket* peer = connectPeer(linkImportPort());
     ASSERT_TRUE(pumpUntil([] { return primitiveExportSettings().importPeer != nullptr; }));
     // An acknowledgement waiting on the server's side is the sender's to take.
     peer->write(int32Bytes({42}).data(), 4);
@@ -157,7 +157,7 @@ TEST_F(LinkServerTest, TheImportPeerReceivesObjects)
 
 TEST_F(LinkServerTest, TheSharedAreasAreMadeOnTheFirstCommandConnection)
 {
-    connectPeer(kLinkCommandPort);
+    connectPeer(linkCommandPort());
     ASSERT_TRUE(pumpUntil([] { return linkState().areasTried; }));
     ASSERT_NE(linkState().pictureMemory, nullptr);
     ASSERT_NE(linkState().pictureMemory->data(), nullptr);
@@ -214,7 +214,7 @@ TEST_F(LinkServerTest, KeepsAnsweringUnderLoad)
     link->log.reserve(200000);
     linkWorkers().log = [](const std::string&) {};
     for (int p = 0; p < 8; ++p) {
-        QTcpSocket* peer = connectPeer(kLinkCommandPort);
+        QTcpSocket* peer = connectPeer(linkCommandPort());
         ASSERT_TRUE(pumpUntil([&] { return commandServer->connectionCount() >= 1 && linkState().linkCommandPeer; }));
         std::string sent;
         std::string expected;
@@ -222,7 +222,7 @@ TEST_F(LinkServerTest, KeepsAnsweringUnderLoad)
             sent += commands[(i + p) % 4];
             expected += replies[(i + p) % 4];
         }
-        QTcpSocket* flooder = connectPeer(kLinkImportPort);
+        QTcpSocket* flooder = connectPeer(linkImportPort());
         flooder->write(QByteArray(static_cast<int>(kLinkMaxLineLength) + 2, 'y'));
         peer->write(sent.data(), static_cast<qint64>(sent.size()));
         EXPECT_EQ(readReply(peer, static_cast<qint64>(expected.size())), expected) << "peer " << p;
@@ -233,3 +233,29 @@ TEST_F(LinkServerTest, KeepsAnsweringUnderLoad)
 }
 
 }  // namespace
+
+TEST_F(LinkServerTest, AServerWhosePortIsTakenSaysSoInTheLogAndTheStatusLine)
+{
+    // As a second copy of the program finds the first one's ports.
+    std::vector<std::string> status;
+    linkWorkers().showStatus = [&](const std::string& text) { status.push_back(text); };
+    link->log.clear();
+    for (const std::uint16_t port : {linkCommandPort(), linkImportPort()}) {
+        SCOPED_TRACE(port);
+        const std::string number = std::to_string(port);
+        WZSimpleServer second(port, nullptr);
+        EXPECT_FALSE(second.isListening());
+        ASSERT_FALSE(link->log.empty());
+        EXPECT_EQ(link->log.back().rfind("CAD link: cannot listen on port " + number + " (", 0), 0u)
+            << link->log.back();
+        EXPECT_NE(link->log.back().find("perhaps a second vandrel"), std::string::npos) << link->log.back();
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), "CAD link off: port " + number + " is in use");
+    }
+    linkWorkers().showStatus = nullptr;
+    // The first servers serve on.
+    QTcpSocket* peer = connectPeer(linkCommandPort());
+    ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
+    peer->write("getVersion \n");
+    EXPECT_EQ(readReply(peer, 8), int32Bytes({2, 380004}));
+}

@@ -4,6 +4,7 @@
 // the little-endian replies.
 
 #include "LinkServer.h"
+#include "tests/support/FreeLinkPorts.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

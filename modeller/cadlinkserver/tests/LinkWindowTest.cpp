@@ -40,8 +40,8 @@ TEST(LinkWindow, HearsOfNewAndLostConnectionsAndResetClosesThePeers)
     auto window = std::make_unique<LinkWindow>();
     startLinkServers(window.get());
     QTcpSocket command, import;
-    command.connectToHost("127.0.0.1", kLinkCommandPort);
-    import.connectToHost("127.0.0.1", kLinkImportPort);
+    command.connectToHost("127.0.0.1", linkCommandPort());
+    import.connectToHost("127.0.0.1", linkImportPort());
     ASSERT_TRUE(pump([&] { return window->connects == 2; }));
     ASSERT_TRUE(linkState().linkCommandPeer && linkState().linkImportPeer);
     // "Reset Microstation Link": both peers closed and forgotten.

@@ -4,6 +4,7 @@
 // and the main window's picture is not blank.
 
 #include "PyxCommandObject.h"
+#include "tests/support/FreeLinkPorts.h"
 #include "PyxInterface.h"
 #include "VandrelMain.h"
 

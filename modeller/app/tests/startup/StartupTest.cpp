@@ -2,6 +2,7 @@
 // its main window, asks before closing and ends with -1.
 
 #include "PyxInterface.h"
+#include "tests/support/FreeLinkPorts.h"
 #include "VandrelMain.h"
 
 #include <MessageBox.h>
