@@ -186,88 +186,11 @@ AlgebraicModel& AlgebraicModel::setKind(int newKind)
     return *this;
 }
 
-namespace {
-
-// The sphere by algebraic least squares: x^2 + y^2 + z^2 + a x + b y + c z
-// + d = 0 is linear in (a, b, c, d), so one pass sums its 4 x 4 normal
-// equations and a 4 x 4 solve gives the sphere, where the general path sums
-// 5 x 5 term and gradient matrices point by point and solves a generalized
-// eigenproblem. The points are taken about the first one, which keeps the
-// sums of fourth powers from swamping the small differences of a sphere far
-// from the origin. Coefficients as the sphere's terms give them
-// (x^2 + y^2 + z^2, 2x, 2y, 2z, 1). 1 when the points lie on no single
-// sphere (on a plane or a line, or fewer than four of them in general).
-int solveSphere(const Vector* points, int count, double* coefficients)
-{
-    if (count < 4)
-        return 1;
-    const Vector origin = points[0];
-    // Upper triangle of sum(u u^T) with u = (x, y, z, 1), and sum(u r^2).
-    double m[10] = {}, rhs[4] = {};
-    for (int i = 0; i < count; ++i) {
-        const double x = points[i].x - origin.x, y = points[i].y - origin.y, z = points[i].z - origin.z;
-        const double r2 = x * x + y * y + z * z;
-        m[0] += x * x;
-        m[1] += x * y;
-        m[2] += x * z;
-        m[3] += x;
-        m[4] += y * y;
-        m[5] += y * z;
-        m[6] += y;
-        m[7] += z * z;
-        m[8] += z;
-        rhs[0] += x * r2;
-        rhs[1] += y * r2;
-        rhs[2] += z * r2;
-        rhs[3] += r2;
-    }
-    Eigen::Matrix4d a;
-    a << m[0], m[1], m[2], m[3], m[1], m[4], m[5], m[6], m[2], m[5], m[7], m[8], m[3], m[6], m[8], double(count);
-    const Eigen::Vector4d b(-rhs[0], -rhs[1], -rhs[2], -rhs[3]);
-    if (!a.allFinite() || !b.allFinite())
-        return 1;
-    // Equilibrated, the matrix shows a missing direction (points on a plane
-    // or a line) by its smallest eigenvalue whatever the units.
-    Eigen::Vector4d scale;
-    for (int i = 0; i < 4; ++i) {
-        if (!(a(i, i) > 0.0))
-            return 1;
-        scale(i) = 1.0 / std::sqrt(a(i, i));
-    }
-    const Eigen::Matrix4d balanced = scale.asDiagonal() * a * scale.asDiagonal();
-    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix4d> solver(balanced);
-    if (solver.info() != Eigen::Success)
-        return 1;
-    const Eigen::Vector4d values = solver.eigenvalues();
-    if (!(values(0) > 1e-12 * values(3)))
-        return 1;
-    const Eigen::Vector4d y = solver.eigenvectors() *
-                              (values.cwiseInverse().asDiagonal() * (solver.eigenvectors().transpose() * (scale.asDiagonal() * b)));
-    const Eigen::Vector4d s = scale.asDiagonal() * y;
-    if (!s.allFinite())
-        return 1;
-    // Back to the points' own frame: centre = origin - (a, b, c) / 2 and
-    // d = |centre|^2 - radius^2, the radius being the same in both frames.
-    const Vector shifted(-0.5 * s(0), -0.5 * s(1), -0.5 * s(2));
-    const double radius2 = vectorLengthSquared(shifted) - s(3);
-    const Vector centre = shifted + origin;
-    coefficients[0] = 1.0;
-    coefficients[1] = -centre.x;
-    coefficients[2] = -centre.y;
-    coefficients[3] = -centre.z;
-    coefficients[4] = vectorLengthSquared(centre) - radius2;
-    return 0;
-}
-
-} // namespace
-
 int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* coefficients) const
 {
     const int n = termCount;
     if (n <= 0 || !termFunction || count <= 0)
         return 1;
-    if (termFunction == sphereTerms)
-        return solveSphere(points, count, coefficients);
     const int dim = dimension;
     std::vector<Accumulation> partial;
     try {
@@ -291,6 +214,27 @@ int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* c
             }
             for (int i = 0; i < 3; ++i)
                 acc.g[i * T + i] = static_cast<double>(end - begin);
+            return;
+        }
+        if (termFunction == sphereTerms) {
+            // Terms x^2 + y^2 + z^2, 2x, 2y, 2z, 1: the gradient products
+            // are 4 (x^2 + y^2 + z^2), 4x, 4y, 4z and three fours, known
+            // from the terms, so each point adds its fifteen term products
+            // and four sums to g, in the same order of sums as the general
+            // loop and with no call per point.
+            for (int p = begin; p < end; ++p) {
+                const Vector& q = points[p];
+                const double t[5] = {q.x * q.x + q.y * q.y + q.z * q.z, 2 * q.x, 2 * q.y, 2 * q.z, 1.0};
+                for (int i = 0; i < 5; ++i)
+                    for (int j = i; j < 5; ++j)
+                        acc.s[i * T + j] += t[i] * t[j];
+                acc.g[0] += 4.0 * t[0];
+                acc.g[1] += 2.0 * t[1];
+                acc.g[2] += 2.0 * t[2];
+                acc.g[3] += 2.0 * t[3];
+            }
+            for (int i = 1; i < 4; ++i)
+                acc.g[i * T + i] = 4.0 * static_cast<double>(end - begin);
             return;
         }
         double t[T], d[T * 3];

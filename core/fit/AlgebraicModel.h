@@ -4,10 +4,8 @@
 
 // Gradient-weighted algebraic fits: the first estimates of the robust
 // fitter's models. Each kind fits a linear combination of fixed terms of the
-// coordinates by a generalized eigenproblem (the sphere, whose equation is
-// linear in its unknowns once x^2 + y^2 + z^2 is fixed, by a 4 x 4 least
-// squares solve) and turns the coefficients into the geometric parameters
-// the fitter refines.
+// coordinates by a generalized eigenproblem and turns the coefficients into
+// the geometric parameters the fitter refines.
 //
 // kind  model          parameters written
 //  0    circle (xy)    centre u, centre v, radius

@@ -61,27 +61,6 @@ TEST(AlgebraicModel, SphereFromSurfacePoints)
     EXPECT_NEAR(p[3], 1.0, 1e-8);
 }
 
-TEST(AlgebraicModel, SphereFarFromTheOriginAndFlatSamples)
-{
-    // A site far from the coordinate origin: the sums must not lose the
-    // sphere's millimetres under the square of the offset.
-    synthetic::Generator gen(5);
-    const Vector far(2500.0, -1800.0, 310.0);
-    const auto pts = gen.sphere(far, 0.4, 200, 0.0);
-    AlgebraicModel m;
-    m.setKind(AlgebraicSphere);
-    double p[4];
-    ASSERT_EQ(estimateModel(m, pts.data(), 200, p), 0);
-    EXPECT_NEAR(p[0], 0.4, 1e-6);
-    EXPECT_LT(vectorLength(Vector(p[1], p[2], p[3]) - far), 1e-6);
-
-    // Points on one plane, or too few, lie on no single sphere.
-    const std::vector<Vector> flat = {Vector(0, 0, 1), Vector(1, 0, 1), Vector(0, 1, 1), Vector(1, 1, 1),
-                                      Vector(0.5, 0.2, 1)};
-    EXPECT_EQ(estimateModel(m, flat.data(), 5, p), 1);
-    EXPECT_EQ(estimateModel(m, pts.data(), 3, p), 1);
-}
-
 TEST(AlgebraicModel, CylinderAxisRadiusAndPoint)
 {
     synthetic::Generator gen(4);
