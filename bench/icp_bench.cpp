@@ -1,11 +1,15 @@
 // Cloud-to-cloud ICP of two synthetic plant scans: a floor, two walls and
-// a rack of pipes, 10^6 points each, the moving scan sampled elsewhere on
-// the same surfaces and moved by 2 degrees about a slanted axis and 5 cm.
-// Ours (point to plane) beside Open3D's point-to-plane ICP when it is
-// installed, with the same correspondence distance and iteration count, in
-// one run: seconds, and the rotation (degrees) and translation (metres)
-// error of the recovered motion against the known one. ICP_BENCH_POINTS
-// sets another point count.
+// a rack of pipes, 50k, 100k and 200k points each, the moving scan sampled
+// elsewhere on the same surfaces and moved by 2 degrees about a slanted axis
+// and 5 cm. Ours (point to plane, the dialog's relative stop limit 1e-4)
+// beside Open3D's point-to-plane registration_icp when it is installed, with
+// the same correspondence distance, start pose and iteration limit of 30, in
+// one run: seconds, iterations, and the rotation (degrees) and translation
+// (metres) error of the recovered motion against the known one. Our
+// registration tree is built once outside the timing, as the program reads
+// it from the scan's registration file; Open3D builds its own tree inside
+// its call, so that build is timed on its own and shown beside. The output
+// says which anchor ran, and a closing table gives our time over Open3D's.
 #include "modeller/registration/CloudIcp.h"
 
 #include "core/KdTree.h"
@@ -15,6 +19,8 @@
 #include <Eigen/Geometry>
 
 #if __has_include(<open3d/pipelines/registration/Registration.h>) && defined(ICP_BENCH_OPEN3D)
+#include <open3d/Open3DConfig.h>
+#include <open3d/geometry/KDTreeFlann.h>
 #include <open3d/geometry/PointCloud.h>
 #include <open3d/pipelines/registration/Registration.h>
 #include <open3d/pipelines/registration/TransformationEstimation.h>
@@ -25,6 +31,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -86,16 +94,18 @@ struct Problem
     Eigen::Matrix3d R; // the motion: reference = R moving + t
     Eigen::Vector3d t;
     KdTree tree;
+    double treeSeconds = 0;
     std::vector<double> samples;
 };
 
-Problem& problem()
+Problem& problem(std::size_t n)
 {
-    static Problem p;
-    if (!p.samples.empty())
-        return p;
-    const char* given = std::getenv("ICP_BENCH_POINTS");
-    const std::size_t n = given != nullptr ? std::size_t(std::atol(given)) : 1000000;
+    static std::map<std::size_t, std::unique_ptr<Problem>> cache;
+    std::unique_ptr<Problem>& slot = cache[n];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Problem>();
+    Problem& p = *slot;
     p.reference = samplePlant(n, 1);
     p.moving = samplePlant(n, 2);
     p.R = Eigen::AngleAxisd(2.0 * M_PI / 180.0, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
@@ -103,38 +113,62 @@ Problem& problem()
     std::vector<KdPoint> points, normals;
     for (std::size_t i = 0; i < p.reference.points.size(); ++i) {
         const auto& q = p.reference.points[i];
-        const auto& n = p.reference.normals[i];
+        const auto& normal = p.reference.normals[i];
         points.emplace_back(float(q.x()), float(q.y()), float(q.z()));
         // The tree holds each point's plane as its normal scaled by the
         // plane's distance from the origin (n.x = d).
-        const Eigen::Vector3d plane = n * n.dot(q);
+        const Eigen::Vector3d plane = normal * normal.dot(q);
         normals.emplace_back(float(plane.x()), float(plane.y()), float(plane.z()));
     }
+    const auto start = std::chrono::steady_clock::now();
     p.tree.buildFromPoints(points.data(), std::int32_t(points.size()), 3, normals.data());
+    p.treeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (auto& q : p.moving.points) {
         q = p.R.transpose() * (q - p.t);
         p.samples.insert(p.samples.end(), {q.x(), q.y(), q.z()});
     }
-    for (auto& n : p.moving.normals)
-        n = p.R.transpose() * n;
+    for (auto& normal : p.moving.normals)
+        normal = p.R.transpose() * normal;
     return p;
 }
 
-void report(benchmark::State& state, const Eigen::Matrix3d& R, const Eigen::Vector3d& t, double seconds)
+struct Outcome
 {
-    const Problem& p = problem();
+    double seconds = 0, rotationDegrees = 0, translation = 0;
+};
+
+// Who ran: ours, Open3D with its default stop limits (1e-6 on the change of
+// fitness and of RMSE), Open3D with limits of 1e-12 (it runs until its
+// matrix stops changing or the iteration limit).
+enum Runner { Ours, Open3dDefault, Open3dTight };
+
+// Finished runs by (points, runner).
+std::map<std::pair<std::size_t, int>, Outcome>& outcomes()
+{
+    static std::map<std::pair<std::size_t, int>, Outcome> o;
+    return o;
+}
+
+void report(benchmark::State& state, const Problem& p, const Eigen::Matrix3d& R, const Eigen::Vector3d& t,
+            double seconds, Runner runner)
+{
+    Outcome o;
+    o.seconds = seconds;
+    o.rotationDegrees = Eigen::AngleAxisd(R.transpose() * p.R).angle() * 180.0 / M_PI;
+    o.translation = (t - p.t).norm();
+    outcomes()[{p.samples.size() / 3, runner}] = o;
     state.counters["seconds"] = seconds;
-    state.counters["rotation_error_deg"] = Eigen::AngleAxisd(R.transpose() * p.R).angle() * 180.0 / M_PI;
-    state.counters["translation_error_m"] = (t - p.t).norm();
+    state.counters["rotation_error_deg"] = o.rotationDegrees;
+    state.counters["translation_error_m"] = o.translation;
 }
 
 void BM_IcpPointToPlane(benchmark::State& state)
 {
-    Problem& p = problem();
+    Problem& p = problem(std::size_t(state.range(0)));
     Icp icp;
     icp.threshold = threshold;
     icp.maxIterations = iterations;
-    icp.convergence = 1e-9;
+    icp.convergence = 1e-4;
     icp.method = Icp::pointToPlane;
     IcpResult result;
     double seconds = 0;
@@ -148,15 +182,19 @@ void BM_IcpPointToPlane(benchmark::State& state)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             R(i, j) = result.rotation[3 * i + j];
-    report(state, R, Eigen::Vector3d(result.translation[0], result.translation[1], result.translation[2]), seconds);
+    report(state, p, R, Eigen::Vector3d(result.translation[0], result.translation[1], result.translation[2]), seconds,
+           Ours);
     state.counters["iterations"] = result.iterations;
+    state.counters["tree_seconds"] = p.treeSeconds;
 }
-BENCHMARK(BM_IcpPointToPlane)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_IcpPointToPlane)->Unit(benchmark::kSecond)->Iterations(1)->Arg(50000)->Arg(100000)->Arg(200000);
 
 #ifdef ICP_BENCH_WITH_OPEN3D
 void BM_Open3dIcpPointToPlane(benchmark::State& state)
 {
-    Problem& p = problem();
+    Problem& p = problem(std::size_t(state.range(0)));
+    const Runner runner = state.range(1) != 0 ? Open3dTight : Open3dDefault;
+    const double limit = runner == Open3dTight ? 1e-12 : 1e-6;
     open3d::geometry::PointCloud target, source;
     target.points_ = p.reference.points;
     target.normals_ = p.reference.normals;
@@ -169,15 +207,61 @@ void BM_Open3dIcpPointToPlane(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         result = reg::RegistrationICP(source, target, threshold, Eigen::Matrix4d::Identity(),
                                       reg::TransformationEstimationPointToPlane(),
-                                      reg::ICPConvergenceCriteria(1e-12, 1e-12, iterations));
+                                      reg::ICPConvergenceCriteria(limit, limit, iterations));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const Eigen::Matrix4d& T = result.transformation_;
-    report(state, T.block<3, 3>(0, 0), T.block<3, 1>(0, 3), seconds);
+    report(state, p, T.block<3, 3>(0, 0), T.block<3, 1>(0, 3), seconds, runner);
+    const auto start = std::chrono::steady_clock::now();
+    open3d::geometry::KDTreeFlann flann(target);
+    state.counters["tree_seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_Open3dIcpPointToPlane)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_Open3dIcpPointToPlane)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->ArgsProduct({{50000, 100000, 200000}, {0, 1}})
+    ->ArgNames({"points", "tight"});
 #endif
+
+void printRatios()
+{
+    bool header = false;
+    for (const auto& [key, ours] : outcomes()) {
+        if (key.second != Ours)
+            continue;
+        for (const Runner runner : {Open3dDefault, Open3dTight}) {
+            const auto other = outcomes().find({key.first, runner});
+            if (other == outcomes().end())
+                continue;
+            if (!header) {
+                std::printf("\n%8s %-14s %9s %9s %7s   %-22s %-22s\n", "points", "Open3D limits", "ours s",
+                            "Open3D s", "ratio", "ours deg / m", "Open3D deg / m");
+                header = true;
+            }
+            const Outcome& theirs = other->second;
+            std::printf("%8zu %-14s %9.3f %9.3f %7.2f   %.2e / %.2e    %.2e / %.2e\n", key.first,
+                        runner == Open3dTight ? "1e-12" : "1e-6 (default)", ours.seconds, theirs.seconds,
+                        ours.seconds / theirs.seconds, ours.rotationDegrees, ours.translation, theirs.rotationDegrees,
+                        theirs.translation);
+        }
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+#ifdef ICP_BENCH_WITH_OPEN3D
+    std::printf("anchor: Open3D %d.%d.%d registration_icp, point to plane\n", OPEN3D_VERSION_MAJOR,
+                OPEN3D_VERSION_MINOR, OPEN3D_VERSION_PATCH);
+#else
+    std::printf("anchor: none (Open3D is not installed; only ours is timed)\n");
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printRatios();
+    return 0;
+}

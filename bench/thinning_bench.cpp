@@ -146,4 +146,17 @@ BENCHMARK(BM_PclVoxelGrid)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRe
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+#ifdef THINNING_BENCH_WITH_PCL
+    std::printf("anchor: PCL VoxelGrid at the same leaf size\n");
+#else
+    std::printf("anchor: none (PCL is not installed; only ours is timed)\n");
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,68 @@ float displayValue(int v, int lower, int upper)
 struct Colour
 {
     float r, g, b;
+};
+
+// Points and their colours gathered into fixed arrays and drawn from them
+// a batch at a time (glDrawArrays from client arrays), where immediate mode
+// costs a call or two per point. The arrays are the batch's size whatever
+// the grid's, and are drawn in the order the points were added, so the
+// picture (and a display list compiled around the draw) is the one the
+// point-by-point calls gave. The current colour is left at the last one
+// given, as after those calls.
+class PointBatch
+{
+public:
+    PointBatch() : xyz(3 * capacity), rgb(3 * capacity) {}
+    ~PointBatch()
+    {
+        flush();
+        glColor3f(colour.r, colour.g, colour.b);
+    }
+    void setColour(const Colour& c) { colour = c; }
+    void add(const float* p)
+    {
+        float* q = &xyz[3 * count];
+        q[0] = p[0];
+        q[1] = p[1];
+        q[2] = p[2];
+        float* c = &rgb[3 * count];
+        c[0] = colour.r;
+        c[1] = colour.g;
+        c[2] = colour.b;
+        if (count == 0)
+            first = colour;
+        else if (colour.r != first.r || colour.g != first.g || colour.b != first.b)
+            varied = true;
+        if (++count == capacity)
+            flush();
+    }
+
+private:
+    void flush()
+    {
+        if (count == 0)
+            return;
+        glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+        // A batch of one colour needs no colour per point.
+        if (varied) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_FLOAT, 0, rgb.data());
+        } else {
+            glColor3f(first.r, first.g, first.b);
+        }
+        glDrawArrays(GL_POINTS, 0, GLsizei(count));
+        glPopClientAttrib();
+        count = 0;
+        varied = false;
+    }
+    static constexpr std::size_t capacity = 1 << 16;
+    std::vector<float> xyz, rgb;
+    std::size_t count = 0;
+    Colour colour{0, 0, 0}, first{0, 0, 0};
+    bool varied = false;
 };
 
 } // namespace
@@ -73,35 +137,38 @@ int XYZim::drawPoints(const int* colour, bool lineStrips, int step, int skipImag
     appendPartialBoxes(boxes);
 
     if (!lineStrips) {
-        glColor3f(fixed.r, fixed.g, fixed.b);
-        glBegin(GL_POINTS);
+        PointBatch batch;
+        batch.setColour(fixed);
+        const bool shaded = displayImage != nullptr && colour == nullptr;
         if (skipImage != 1) {
             Node<PartialInfo_c>* node = boxes.head;
             for (int b = 0; b < boxes.count && node; ++b, node = node->nextNode()) {
                 const PartialInfo_c& box = *node->element;
                 for (int r = std::max(0, box.row0); r < std::min(box.row1, h); r += step)
                     for (int c = std::max(0, box.column0); c < std::min(box.column1, w); c += step) {
-                        if (!isValid(r, c))
+                        // The grid's own test, called directly: no dispatch per point.
+                        if (!XYZim::isValid(r, c))
                             continue;
                         const int64_t i = int64_t(r) * w + c;
-                        if (displayImage)
-                            shade(displayValue(displayImage[i], lower, upper));
-                        glVertex3fv(points + 3 * i);
+                        if (shaded) {
+                            const float v = displayValue(displayImage[i], lower, upper);
+                            batch.setColour(Colour{v, v, highlight ? 0.0f : v});
+                        }
+                        batch.add(points + 3 * i);
                     }
             }
         }
         if (clouds.count > 0) {
-            glColor3f(0.1f, 0.3f, 0.2f);
+            batch.setColour(Colour{0.1f, 0.3f, 0.2f});
             forEachActiveCloud([&](SubMask& cloud) {
                 forEachCloudPixel(cloud, step, [&](int r, int c) {
                     const int64_t i = int64_t(r) * w + c;
                     if (displayImage)
-                        glColor3f(0.0f, displayValue(displayImage[i], lower, upper), 0.0f);
-                    glVertex3fv(points + 3 * i);
+                        batch.setColour(Colour{0.0f, displayValue(displayImage[i], lower, upper), 0.0f});
+                    batch.add(points + 3 * i);
                 });
             });
         }
-        glEnd();
     } else {
         glColor3f(fixed.r, fixed.g, fixed.b);
         Node<PartialInfo_c>* node = boxes.head;

@@ -216,6 +216,27 @@ int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* c
                 acc.g[i * T + i] = static_cast<double>(end - begin);
             return;
         }
+        if (termFunction == sphereTerms) {
+            // Terms x^2 + y^2 + z^2, 2x, 2y, 2z, 1: the gradient products
+            // are 4 (x^2 + y^2 + z^2), 4x, 4y, 4z and three fours, known
+            // from the terms, so each point adds its fifteen term products
+            // and four sums to g, in the same order of sums as the general
+            // loop and with no call per point.
+            for (int p = begin; p < end; ++p) {
+                const Vector& q = points[p];
+                const double t[5] = {q.x * q.x + q.y * q.y + q.z * q.z, 2 * q.x, 2 * q.y, 2 * q.z, 1.0};
+                for (int i = 0; i < 5; ++i)
+                    for (int j = i; j < 5; ++j)
+                        acc.s[i * T + j] += t[i] * t[j];
+                acc.g[0] += 4.0 * t[0];
+                acc.g[1] += 2.0 * t[1];
+                acc.g[2] += 2.0 * t[2];
+                acc.g[3] += 2.0 * t[3];
+            }
+            for (int i = 1; i < 4; ++i)
+                acc.g[i * T + i] = 4.0 * static_cast<double>(end - begin);
+            return;
+        }
         double t[T], d[T * 3];
         for (int p = begin; p < end; ++p) {
             termFunction(points[p], t, d);

@@ -124,8 +124,8 @@ struct CellKey {
 };
 
 struct KeptPixel {
-    int row, column;
-    SubMask* mask;
+    int row = 0, column = 0;
+    SubMask* mask = nullptr;
 };
 
 int64_t cellIndex(float offset)
@@ -137,66 +137,75 @@ int64_t cellIndex(float offset)
 }
 
 // The occupied cells of a grid whose cells can be numbered in 64 bits
-// (x + y nx + z nx ny, the order of CellKey): an open-addressing table of
-// the first pixel met in each cell. Memory grows with the occupied cells;
-// no allocation per point.
+// (x + y nx + z nx ny): an open-addressing table of the first pixel met in
+// each cell. The probes read only the keys, one contiguous array, and a
+// point in the cell of the point before it (a scan's neighbouring pixels
+// mostly share a cell) is passed over without a probe. Memory grows with
+// the occupied cells; no allocation per point.
 class CellTable {
 public:
     // A cell met before keeps its first pixel.
     void insert(uint64_t key, const KeptPixel& pixel)
     {
-        if (2 * (count_ + 1) > slots_.size())
+        if (key == last_)
+            return;
+        last_ = key;
+        if (2 * (count_ + 1) > keys_.size())
             grow();
+        const std::size_t mask = keys_.size() - 1;
         std::size_t i = slotOf(key);
-        while (slots_[i].key != kEmpty) {
-            if (slots_[i].key == key)
+        while (keys_[i] != kEmpty) {
+            if (keys_[i] == key)
                 return;
-            i = (i + 1) & (slots_.size() - 1);
+            i = (i + 1) & mask;
         }
-        slots_[i] = Slot{key, pixel};
+        keys_[i] = key;
+        pixels_[i] = pixel;
         ++count_;
     }
     std::size_t size() const { return count_; }
-    // The kept pixels in ascending key order.
-    std::vector<KeptPixel> sorted() const
+    // Every kept pixel, in no particular order.
+    template <class F>
+    void forEach(F&& f) const
     {
-        std::vector<std::pair<uint64_t, KeptPixel>> entries;
-        entries.reserve(count_);
-        for (const Slot& s : slots_)
-            if (s.key != kEmpty)
-                entries.emplace_back(s.key, s.pixel);
-        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::vector<KeptPixel> out;
-        out.reserve(entries.size());
-        for (const auto& e : entries)
-            out.push_back(e.second);
-        return out;
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            if (keys_[i] != kEmpty)
+                f(pixels_[i]);
     }
 
 private:
     static constexpr uint64_t kEmpty = ~uint64_t(0);
-    struct Slot {
-        uint64_t key = kEmpty;
-        KeptPixel pixel{0, 0, nullptr};
-    };
     std::size_t slotOf(uint64_t key) const
     {
-        // Fibonacci hashing spreads neighbouring cells over the table.
-        return std::size_t((key * 0x9E3779B97F4A7C15ull) >> shift_);
+        // Runs of eight cells along x share one cache line of keys (a scan
+        // row walks along such runs, and the next row meets them again);
+        // Fibonacci hashing spreads the runs over the table.
+        const uint64_t run = ((key >> 3) * 0x9E3779B97F4A7C15ull) >> (shift_ + 3);
+        return std::size_t((run << 3) | (key & 7));
     }
     void grow()
     {
-        std::vector<Slot> old = std::move(slots_);
-        const std::size_t capacity = old.empty() ? 1024 : old.size() * 2;
-        slots_.assign(capacity, Slot{});
+        std::vector<uint64_t> oldKeys = std::move(keys_);
+        std::vector<KeptPixel> oldPixels = std::move(pixels_);
+        const std::size_t capacity = oldKeys.empty() ? std::size_t(1) << 16 : oldKeys.size() * 2;
+        keys_.assign(capacity, kEmpty);
+        pixels_.resize(capacity);
         shift_ = 64 - std::countr_zero(capacity);
-        count_ = 0;
-        for (const Slot& s : old)
-            if (s.key != kEmpty)
-                insert(s.key, s.pixel);
+        const std::size_t mask = capacity - 1;
+        for (std::size_t k = 0; k < oldKeys.size(); ++k) {
+            if (oldKeys[k] == kEmpty)
+                continue;
+            std::size_t i = slotOf(oldKeys[k]);
+            while (keys_[i] != kEmpty)
+                i = (i + 1) & mask;
+            keys_[i] = oldKeys[k];
+            pixels_[i] = oldPixels[k];
+        }
     }
-    std::vector<Slot> slots_;
+    std::vector<uint64_t> keys_;
+    std::vector<KeptPixel> pixels_;
     std::size_t count_ = 0;
+    uint64_t last_ = kEmpty;
     int shift_ = 64;
 };
 
@@ -254,7 +263,9 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     double cells[3];
     for (int k = 0; k < 3; ++k)
         cells[k] = std::ceil((double(high[k]) + spacing - origin[k]) / spacing);
-    std::vector<KeptPixel> ordered;
+    // Setting a mask's pixels does not depend on their order: the kept
+    // pixels are set as the table holds them, with no sort.
+    std::vector<KeptPixel> kept;
     bool walked = false;
     if (cells[0] * cells[1] * cells[2] < 9.0e18) {
         const uint64_t nx = uint64_t(cells[0]), nxy = nx * uint64_t(cells[1]);
@@ -265,18 +276,20 @@ void thinCloud(ThreeDEntity* entity, float spacing)
                                  uint64_t(cellIndex((q[2] - origin[2]) * inverse)) * nxy;
             table.insert(key, KeptPixel{row, column, mask});
         });
-        if (walked)
-            ordered = table.sorted();
+        if (walked) {
+            kept.reserve(table.size());
+            table.forEach([&](const KeptPixel& pixel) { kept.push_back(pixel); });
+        }
     } else {
         // A grid too fine to number its cells in 64 bits: keyed by the three indices.
-        std::map<CellKey, KeptPixel> kept;
+        std::map<CellKey, KeptPixel> cellsKept;
         walked = walkCloud(window, *thinned, [&](const float* q, int row, int column, SubMask* mask) {
             const CellKey key{cellIndex((q[2] - origin[2]) * inverse), cellIndex((q[1] - origin[1]) * inverse),
                               cellIndex((q[0] - origin[0]) * inverse)};
-            kept.try_emplace(key, KeptPixel{row, column, mask});
+            cellsKept.try_emplace(key, KeptPixel{row, column, mask});
         });
-        for (const auto& [key, pixel] : kept)
-            ordered.push_back(pixel);
+        for (const auto& [key, pixel] : cellsKept)
+            kept.push_back(pixel);
     }
     if (!walked) {
         dropCopy();
@@ -287,8 +300,8 @@ void thinCloud(ThreeDEntity* entity, float spacing)
     for (int i = 0; i < thinned->getSubClouds().count && n != nullptr; ++i, n = n->next)
         if (SubMask* m = n->element->getSubMask())
             m->clearAll();
-    std::cout << "Points in " << pointsIn << " Points out " << ordered.size() << std::endl;
-    for (const KeptPixel& pixel : ordered)
+    std::cout << "Points in " << pointsIn << " Points out " << kept.size() << std::endl;
+    for (const KeptPixel& pixel : kept)
         pixel.mask->setPixel(pixel.row, pixel.column);
 
     source->setSelected(false);

@@ -3,6 +3,7 @@
 #include "core/Matrix.h"
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/Geometry>
 
 #include <algorithm>
 #include <atomic>
@@ -110,6 +111,33 @@ void normaliseRow(double* row)
     const double length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
     if (length == 0.0 || !std::isfinite(length)) return;
     for (int k = 0; k < 3; ++k) row[k] /= length;
+}
+
+// The rotation of a solved step: the small turns (about z, y and x, the
+// sign of the step's) as one exact rotation, row-major. Its first-order form
+// [[1, w0, -w1], [-w0, 1, w2], [w1, -w2, 1]] is no rotation: its rows are
+// skewed by products of the turns, and the skew piles up in the result.
+void stepRotation(const double w[6], double Q[9])
+{
+    const Eigen::Vector3d turn(-w[2], -w[1], -w[0]);
+    const double angle = turn.norm();
+    Eigen::Matrix3d q = Eigen::Matrix3d::Identity();
+    if (angle > 0.0 && std::isfinite(angle)) q = Eigen::AngleAxisd(angle, turn / angle).toRotationMatrix();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) Q[r * 3 + c] = q(r, c);
+}
+
+// Rows made orthonormal by Gram-Schmidt, row 2 from the first two: the
+// product of rotations drifts from one only by rounding, which this removes.
+void makeRotation(double m[9])
+{
+    normaliseRow(m);
+    const double along = m[0] * m[3] + m[1] * m[4] + m[2] * m[5];
+    for (int k = 0; k < 3; ++k) m[3 + k] -= along * m[k];
+    normaliseRow(m + 3);
+    m[6] = m[1] * m[5] - m[2] * m[4];
+    m[7] = m[2] * m[3] - m[0] * m[5];
+    m[8] = m[0] * m[4] - m[1] * m[3];
 }
 
 }  // namespace
@@ -279,6 +307,7 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
     IcpHistogram bins{};
     it.bins = &bins;
     double previousSum = 0.0;
+    double previousError = 0.0;
     // The pairs are found and summed in fixed chunks of samples, chunk sums
     // added in chunk order: the result is the same whatever the number of
     // threads that share the chunks.
@@ -288,6 +317,8 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
         NormalEquations equations;
         IcpHistogram bins{};
         double sum = 0.0;
+        double errorSum = 0.0;
+        double squaredReach = 0.0;
         int pairs = 0;
     };
     std::vector<ChunkSums> partial(chunks);
@@ -345,6 +376,8 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
                     out.equations.add(rz, diff.z);
                 }
                 out.sum += radius;
+                out.errorSum += error;
+                out.squaredReach += dot(q, q);
                 ++out.pairs;
             }
         };
@@ -359,7 +392,7 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
 
         NormalEquations equations;
         bins.fill(0);
-        double sum = 0.0;
+        double sum = 0.0, errorSum = 0.0, squaredReach = 0.0;
         int pairs = 0;
         for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
             const ChunkSums& c = partial[chunk];
@@ -367,6 +400,8 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
             for (int j = 0; j < 6; ++j) equations.linear[j] += c.equations.linear[j];
             for (std::size_t b = 0; b < bins.size(); ++b) bins[b] += c.bins[b];
             sum += c.sum;
+            errorSum += c.errorSum;
+            squaredReach += c.squaredReach;
             pairs += c.pairs;
         }
         if (observer != nullptr)
@@ -378,14 +413,23 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
             equations.hessian(H);
             solveIcpStep(H, equations.linear, w);
         }
-        double Q[9] = {1, w[0], -w[1], -w[0], 1, w[2], w[1], -w[2], 1};
-        orthonormaliseRows(Q);
+        // The step was solved for the points already moved by the current
+        // correction, in the reference frame: it acts after that correction,
+        // p -> Q (R p + t) + s, so it multiplies on the left and turns the
+        // accumulated translation too. Composed on the right, the applied
+        // motion would differ from the solved one by their commutator and
+        // the run would creep towards the answer instead of reaching it.
+        double Q[9];
+        stepRotation(w, Q);
         double R[9];
-        multiply3(it.rotation, Q, R);
-        orthonormaliseRows(R);
-        for (int r = 0; r < 3; ++r) normaliseRow(R + 3 * r);
+        multiply3(Q, it.rotation, R);
+        makeRotation(R);
         std::copy(R, R + 9, it.rotation);
-        for (int j = 0; j < 3; ++j) it.translation[j] -= w[3 + j];
+        const double* t0 = it.translation;
+        const double moved[3] = {Q[0] * t0[0] + Q[1] * t0[1] + Q[2] * t0[2] - w[3],
+                                 Q[3] * t0[0] + Q[4] * t0[1] + Q[5] * t0[2] - w[4],
+                                 Q[6] * t0[0] + Q[7] * t0[1] + Q[8] * t0[2] - w[5]};
+        std::copy(moved, moved + 3, it.translation);
         std::copy(w, w + 6, it.step);
         it.iteration = i;
         it.distanceSum = sum;
@@ -400,7 +444,22 @@ IcpResult Icp::run(const KdTree& reference, const std::vector<double>& samples, 
 
         if (observer != nullptr) observer->iterationDone(it);
         result.iterations = i + 1;
-        if (i > 0 && std::fabs(sum - previousSum) < convergence) {
+        // The stop test is relative, so that one limit suits clouds of any
+        // size and spacing: the run has settled when the mean pair error
+        // changed by no more than the limit's share of it, or when the step
+        // moved the paired points by no more than the limit's share of their
+        // mean pair distance (the first fires on noisy data, whose error
+        // levels off; the second on clean data, whose error keeps halving
+        // down to rounding).
+        const double meanError = pairs > 0 ? errorSum / pairs : 0.0;
+        const double meanDistance = pairs > 0 ? sum / pairs : 0.0;
+        const double reach = pairs > 0 ? std::sqrt(squaredReach / pairs) : 0.0;
+        const double turn = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        const double shift = std::sqrt(w[3] * w[3] + w[4] * w[4] + w[5] * w[5]);
+        const bool errorSettled = std::fabs(meanError - previousError) <= convergence * previousError;
+        const bool stepSettled = shift + turn * reach <= convergence * meanDistance;
+        previousError = meanError;
+        if (i > 0 && (errorSettled || stepSettled)) {
             result.converged = true;
             previousSum = sum;
             break;

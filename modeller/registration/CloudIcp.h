@@ -3,8 +3,7 @@
 // of a moving scan, already carried into the reference scan's frame, are
 // paired with their nearest points in the reference scan's registration tree
 // and a rigid correction is found by a linearised least-squares step, over
-// and over until the summed pair distances settle or the iteration limit is
-// reached. The tree's plane vectors (unit normal times the plane's distance
+// and over until the correction settles or the iteration limit is reached. The tree's plane vectors (unit normal times the plane's distance
 // from the scan origin) give the point-to-plane error.
 //
 // Nothing here knows the model tree: the caller hands over the reference
@@ -93,6 +92,9 @@ public:
 
     double threshold = 0.02;
     int maxIterations = 20;
+    // Relative stop limit: a run ends once an iteration changed the mean
+    // pair error by at most this share of it, or moved the paired points by
+    // at most this share of their mean pair distance.
     double convergence = 0.001;
     int method = pointToPlane;
     // A run moved a viewpoint and the move is neither committed nor undone.

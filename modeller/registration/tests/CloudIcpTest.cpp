@@ -214,6 +214,39 @@ TEST(CloudIcp, AKnownSmallMotionIsRecovered)
     }
 }
 
+TEST(CloudIcp, ALargerMotionIsRecoveredToRoundingBeforeTheLimitStopsTheRun)
+{
+    // The corner's far points lie over 4 m from the origin, so a turn of a
+    // few degrees moves them by centimetres and the accumulated translation
+    // is large: a step composed on the wrong side, a step rotation that is
+    // only a rotation to first order, or a stop test that never fires,
+    // shows here as a run that uses its whole iteration limit or ends off
+    // the motion.
+    const Cloud reference = boxCorner(0.04);
+    const KdTree tree = treeOf(reference);
+    struct Case {
+        const char* name;
+        Motion motion;
+    };
+    const Case cases[] = {
+        {"three degrees about a slanted axis", smallMotion(3.0, {1, 2, 3}, {0.04, -0.03, 0.02})},
+        {"two degrees about y, a long shift", smallMotion(-2.0, {0, 1, 0}, {0.06, 0.05, -0.04})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> samples = movedSamples(boxCorner(0.08, 0.02), c.motion);
+        const IcpResult result = icpWith(0.2, 30, 1e-4).run(tree, samples);
+        ASSERT_TRUE(finite(result));
+        EXPECT_TRUE(result.converged);
+        EXPECT_LT(result.iterations, 15);
+        // A rotation, not a skewed matrix that only looks like one.
+        const Eigen::Matrix3d R = rotationOf(result);
+        EXPECT_LT((R.transpose() * R - Eigen::Matrix3d::Identity()).norm(), 1e-9);
+        EXPECT_LT(angleBetween(R, c.motion.R), 1e-5);
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(result.translation[j], c.motion.t(j), 1e-6);
+    }
+}
+
 TEST(CloudIcp, IdenticalCloudsStopAfterTwoIterationsWithTheIdentity)
 {
     const Cloud reference = boxCorner(0.1);
