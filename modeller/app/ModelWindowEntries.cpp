@@ -17,6 +17,7 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowClipping.h>
 #include <modeller/view3d/WindowCommands.h>
+#include <modeller/view3d/WindowFacetExport.h>
 #include <modeller/dialogs/SubSamplePopUp.h>
 #include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/solids/FitTypes.h>
@@ -466,16 +467,23 @@ WZCImage* scanOfScanWindowOrTell()
 
 }  // namespace
 
+// The faceted and layer exports say themselves why nothing was written (a
+// name without the options' extension, a file or folder that cannot be
+// written); a kept existing file was the user's own answer.
 void runExportVrml(const std::string& path, int flag)
 {
-    if (windowOrTell() != nullptr)
-        notePendingCommand("runExportVrml", path + ", " + std::to_string(flag));
+    threeDrawClass_c* window = windowOrTell();
+    if (window == nullptr)
+        return;
+    // Kept for later exports: the form is process-wide.
+    vrmlTransformForm() = flag != 0;
+    exportVrml(*window, path);
 }
 
 void runExportStl(const std::string& path)
 {
-    if (windowOrTell() != nullptr)
-        notePendingCommand("runExportStl", path);
+    if (threeDrawClass_c* window = windowOrTell())
+        exportStl(*window, path);
 }
 
 void runExportIgrip(const std::string& path)
@@ -485,13 +493,13 @@ void runExportIgrip(const std::string& path)
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("runExportIgrip", path);
+    exportIgripPart(*window, path);
 }
 
-void runExportLayers(const std::string& path, int a, int b)
+void runExportLayers(const std::string& path, int majorVersion, int minorVersion)
 {
-    if (windowOrTell() != nullptr)
-        notePendingCommand("runExportLayers", path + ", " + std::to_string(a) + ", " + std::to_string(b));
+    if (threeDrawClass_c* window = windowOrTell())
+        exportLayers(*window, path, majorVersion, minorVersion);
 }
 
 void runExportActiveClouds(const std::string& path)
@@ -594,7 +602,8 @@ void runExportPtxAsked(const std::string& path)
 bool runWindowFileOperation(int operation, const std::string& path)
 {
     switch (operation) {
-    case GV_VRML_EXPORT: runExportVrml(path, 0); return true;
+    // The file menu always asks for the transform form.
+    case GV_VRML_EXPORT: runExportVrml(path, 1); return true;
     case GV_STL_EXPORT: runExportStl(path); return true;
     case GV_IGRIP_EXPORT: runExportIgrip(path); return true;
     case GV_LAYER_EXPORT: runExportLayers(path, 0, 0); return true;

@@ -105,11 +105,14 @@ int runImportAnnotationPoints();
 // File operations of the chosen file. Without a 3D window: "No active 3D
 // Modelling Window selected!". The scan operations need a single-scan
 // window whose scan is loaded, else "No active 2D Image Window selected!".
+// The faceted exports of the active window's visible bodies; flag 1 the
+// VRML transform form, 0 its group form (kept for later exports).
 void runExportVrml(const std::string& path, int flag);
 void runExportStl(const std::string& path);
 // Also refused (with the same message) in a single-scan window.
 void runExportIgrip(const std::string& path);
-void runExportLayers(const std::string& path, int a, int b);
+// The layers into the folder path, as kernel files of that save version.
+void runExportLayers(const std::string& path, int majorVersion, int minorVersion);
 void runExportActiveClouds(const std::string& path);
 void runExportScanPoints(const std::string& path);
 void runExportPtx(const std::string& path, int subSample = 1);
