@@ -74,22 +74,35 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
     }
 }
 
+// The reports of a model: none in a single-scan window. Each asks for
+// what it needs and tells its own failures.
 void runExportModelReport()
 {
-    if (activeThreeDrawWindow() == nullptr) {
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("runExportModelReport");
+    if (window->isSingle())
+        return;
+    // Reached when the model reports live in the model's database.
+    std::string unused;
+    if (RotVkNode* world = window->getRootNode())
+        world->exportModelReport(unused, false, false);
 }
 
 void runTargetReport()
 {
-    if (activeThreeDrawWindow() == nullptr) {
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("runTargetReport");
+    if (window->isSingle())
+        return;
+    // An empty name: the report asks for its file.
+    if (RotVkNode* world = window->getRootNode())
+        world->exportTargetReport(std::string());
 }
 
 void runUndo()

@@ -13,7 +13,9 @@
 // major.minor; nothing for a name with the model report's extension; "No
 // active 3D Modelling Window selected!" without a window.
 void runSaveModel(const char* name, int major, int minor, bool asExport, bool ask);
-// The model and target reports; without a window the same message.
+// The model report into the model's database and the target report
+// (its file asked for); without a window the same message, nothing in a
+// single-scan window.
 void runExportModelReport();
 void runTargetReport();
 

@@ -10,6 +10,7 @@
 #include <PendingCommands.h>
 
 #include <modeller/model/ModelServices.h>
+#include <modeller/options/MissingFilePrompt.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/primitives/PlaneObject.h>
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <cmath>
 #include <map>
@@ -257,6 +259,8 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // The main window's commands go to the program's own command object.
+        pyxFnc = real.get();
         ASSERT_EQ(registerSolidClasses(), 14);
         api_stop_modeller();
         ASSERT_TRUE(api_start_modeller(0).ok());
@@ -582,6 +586,133 @@ TEST_F(ModelExportEntriesTest, TheIgripPartNeedsAModelWindow)
     EXPECT_EQ(messages, std::vector<std::string>{"No active 3D Modelling Window selected!"});
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     setActiveThreeDrawWindow(model.get());
+}
+
+}  // namespace
+
+namespace {
+
+// The registration report's file dialog, once it is up.
+FilterFileDialog* shownReportDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<FilterFileDialog*>(widget); dialog != nullptr && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Answers the dialog when it shows: the file chosen, or Cancel for an empty name.
+void answerReportDialog(const std::string& chosen, QString& caption, QStringList& filters)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, chosen, &caption, &filters] {
+        FilterFileDialog* dialog = shownReportDialog();
+        if (dialog == nullptr) return;
+        poll->stop();
+        poll->deleteLater();
+        caption = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        if (chosen.empty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(QString::fromStdString(chosen));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll->start();
+}
+
+TEST_F(ModelExportEntriesTest, TheRegistrationReportAsksForItsFileAndWritesTheModelsTargets)
+{
+    model->setFileName(file("plant.sat"));
+    // The entry belongs to the registration task.
+    EXPECT_FALSE(action("fileExportTargetReportAction")->isEnabled());
+    window->registrationTask();
+    QAction* entry = action("fileExportTargetReportAction");
+    ASSERT_TRUE(entry->isEnabled());
+
+    QString caption;
+    QStringList filters;
+    answerReportDialog("", caption, filters);
+    entry->trigger();
+    EXPECT_EQ(caption, "Registration Report");
+    EXPECT_EQ(filters, (QStringList{"Text File (*.txt)", "Comma-Separated Format (*.csv)"}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(file("plant.csv"))));
+
+    answerReportDialog(file("plant.csv"), caption, filters);
+    entry->trigger();
+    const std::string report = fileText(file("plant.csv"));
+    // A model without surveyed or bundle targets: no survey lists and a zero mean.
+    EXPECT_EQ(report.rfind(",\nMean error from survey,0,\n", 0), 0u) << report.substr(0, 80);
+    EXPECT_NE(report.find("\nMean error from bundle,0,\n"), std::string::npos);
+    EXPECT_NE(report.find("\nProduced by Pyx Plastor version "), std::string::npos);
+    EXPECT_NE(report.find("\nSource file is: " + model->getFileName() + ",\n"), std::string::npos) << report;
+    EXPECT_TRUE(messages.empty());
+}
+
+// A single-scan window has no model to report on: nothing is asked.
+TEST_F(ModelExportEntriesTest, TheReportsOfAScanWindowAskNothing)
+{
+    threeDrawSingle_c scan;
+    setActiveThreeDrawWindow(&scan);
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] { asked = shownReportDialog() != nullptr; });
+    runTargetReport();
+    runExportModelReport();
+    QApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(messages.empty());
+    setActiveThreeDrawWindow(nullptr);
+    runTargetReport();
+    EXPECT_EQ(messages, std::vector<std::string>{"No active 3D Modelling Window selected!"});
+    setActiveThreeDrawWindow(model.get());
+}
+
+}  // namespace
+
+#include <core/NativePath.h>
+#include <modeller/database/DatabaseConnection.h>
+#include <modeller/database/ModelDatabase.h>
+#include <modeller/database/SqlDialect.h>
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+// With the model reports kept in the database, "Model Report ..." writes
+// the model's rows there and asks for no file.
+TEST_F(ModelExportEntriesTest, WithReportsInTheDatabaseTheModelReportWritesTheModelsRows)
+{
+    model->setFileName(file("plant.sat"));
+    {
+        int dialect = -1;
+        QSqlDatabase connection =
+            openDatabaseConnection("exportEntries", dialect, suitePath(file("models.db")), SqliteAccess::ReadWrite);
+        ASSERT_TRUE(connection.isOpen());
+        setModelDatabaseConnection(connection, SqlDialectSqlite);
+        real->options()->ModelReportsInDatabase = 1;
+        window->registrationTask();
+        QAction* entry = action("fileExportModelInfoAction");
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        EXPECT_TRUE(dialogRequests.empty());
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        auto names = [&connection](const char* sql) {
+            std::vector<std::string> out;
+            QSqlQuery query(connection);
+            if (query.exec(sql))
+                while (query.next()) out.push_back(query.value(0).toString().toStdString());
+            return out;
+        };
+        EXPECT_EQ(names("SELECT name FROM db_models"), std::vector<std::string>{"plant"});
+        const std::vector<std::string> viewpoints = names("SELECT name FROM db_viewpoints");
+        EXPECT_NE(std::find(viewpoints.begin(), viewpoints.end(), "Station"), viewpoints.end());
+        setModelDatabaseConnection(QSqlDatabase(), -1);
+    }
+    closeDatabaseConnection("exportEntries");
 }
 
 }  // namespace
