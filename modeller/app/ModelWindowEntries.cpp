@@ -117,24 +117,10 @@ void runRedo()
         window->redo();
 }
 
-// The tools of the active window that are not joined to it yet: noted for
-// the command log; with a window the command's toggle action goes off.
+// With a window the command's toggle action goes off.
 #define OFF_AFTER(group, index)                  \
     if (activeThreeDrawWindow() != nullptr)      \
         switchActionOff(group, index);
-#define ENTRY0(name, group, index)               \
-    void name()                                  \
-    {                                            \
-        notePendingCommand(#name);               \
-        OFF_AFTER(group, index)                  \
-    }
-#define ENTRY1(name, type, group, index)         \
-    void name(type a)                            \
-    {                                            \
-        notePendingCommand(#name, {a});          \
-        OFF_AFTER(group, index)                  \
-    }
-
 void runDeleteObjectOfType(int kind)
 {
     notePendingCommand("runDeleteObjectOfType", {kind});
@@ -200,8 +186,20 @@ void runDataThinning()
         switchActionOff("tools", 8);
     }
 }
-ENTRY0(runMaskMixedPixel, "tools", 9)
-ENTRY0(runUndeletePoints, "tools", 14)
+void runMaskMixedPixel()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->maskMixedPixels(false);
+        switchActionOff("tools", 9);
+    }
+}
+void runUndeletePoints()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->undeletePoints();
+        switchActionOff("tools", 14);
+    }
+}
 void runShowObjectInfo()
 {
     notePendingCommand("runShowObjectInfo");
@@ -338,7 +336,14 @@ FIT_ENTRY(runFitPipeToCloud, ArPIPE, 2)
         }                                                                     \
     }
 FIT_OR_PATCH_ENTRY(runFitBendToCloud, ArBEND, 3, patchBend)
-ENTRY0(runFitDishedEndToCloud, "fit", 4)
+// The dished-end tool picks the pipe end itself and notes its own history step.
+void runFitDishedEndToCloud()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->patchPipeEnd(ArDISHED_END);
+        switchActionOff("fit", 4);
+    }
+}
 FIT_ENTRY(runFitFlangeToCloud, ArFLANGE, 5)
 FIT_OR_PATCH_ENTRY(runFitConeToCloud, ArCONE, 6, patchReducer)
 FIT_ENTRY(runFitMeshToCloud, ArMESH, 7)
@@ -412,8 +417,6 @@ void runStandardFittingsSpheres()
 SECTION_ENTRY(runUserDefinedProfiles, ArUSER_DEFINED_PROFILE, 8)
 #undef SECTION_ENTRY
 
-#undef ENTRY0
-#undef ENTRY1
 #undef OFF_AFTER
 
 int runImportAnnotationPoints()

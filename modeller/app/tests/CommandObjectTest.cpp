@@ -230,8 +230,8 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {4007, 0, 0, "toolsFlyingViewpointRotation", {"runToolsFlyingViewpointRotation(0)"}, {}},
         {4022, 0, 0, "toolsFlyingZoomToPoint", {"runToolsFlyingZoomToPoint()"}, {}},
         {4008, 0, 0, "toolsPointsDataOpsDataThinning", {"runDataThinning()"}, {}},
-        {4009, 0, 0, "toolsPointsDataOpsUndelete", {"runUndeletePoints()"}, {}},
-        {4011, 0, 0, "toolsScanWindowOpsMaskMixedPixel", {"runMaskMixedPixel()"}, {}},
+        {4009, 0, 0, "toolsPointsDataOpsUndelete", {}, {}},
+        {4011, 0, 0, "toolsScanWindowOpsMaskMixedPixel", {}, {}},
         {4010, 0, 0, "toolsScanWindowOpsContrast", {"setContrastCB()"}, {}},
         {4012, 0, 0, "toolsScanWindowOpsSegmentApply", {}, {}},
         {4013, 0, 0, "toolsScanWindowOpsSegmentJoin", {"segmentationJoinRegionsCB()"}, {}},
@@ -254,7 +254,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {5015, 0, 0, "modelPlanesFitPlaneToCloud", {"runFitPlaneToCloud()"}, {}},
         {5001, 0, 0, "modelPipesFitPipeToCloud", {"runFitPipeToCloud()"}, {}},
         {5003, 0, 0, "modelPipesFitBendToCloud", {"runFitBendToCloud()"}, {}},
-        {5004, 0, 0, "modelPipesFitDishedEndToCloud", {"runFitDishedEndToCloud()"}, {}},
+        {5004, 0, 0, "modelPipesFitDishedEndToCloud", {}, {}},
         {5005, 0, 0, "modelPipesFitFlangeToCloud", {"runFitFlangeToCloud()"}, {}},
         {5037, 0, 0, "modelOtherFitConeToCloud", {"runFitConeToCloud()"}, {}},
         {5038, 0, 0, "modelOtherFitMeshToCloud", {"runFitMeshToCloud()"}, {}},
@@ -418,10 +418,8 @@ TEST_F(CommandObjectTest, MixedPixelMaskingShowsItsProgressWhenItCan)
 
     setCommandProgressStartCallback(progress::start);
     setCommandProgressEndCallback(progress::end);
-    takePendingCommands();
     EXPECT_EQ(setPyxFnc(0.0, 4011, 0, 0, 0), 0);
     EXPECT_EQ(progress::calls, (std::vector<std::string>{"start Mixed Pixel 10", "end"}));
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runMaskMixedPixel()"});
     setCommandProgressStartCallback(savedStart);
     setCommandProgressEndCallback(savedEnd);
 }
