@@ -161,18 +161,55 @@ void refreshModellingControl()
 }
 
 void runToolsCaptureCloudInside() { notePendingCommand("runToolsCaptureCloudInside"); }
+
+namespace {
+// The lasso of the 3D window: its mode, with the mouse tracked, and no
+// point of an earlier lasso.
+void startLasso(threeDrawClass_c& window)
+{
+    window.setMouseMode(256);
+    window.clearLassoPoints();
+}
+}  // namespace
+
 void runToolsCaptureCloudInside3()
 {
-    notePendingCommand("runToolsCaptureCloudInside3");
     threeDrawClass_c* window = activeThreeDrawWindow();
-    if (window != nullptr && window->isSingle())
+    if (window == nullptr)
+        return;
+    if (window->isSingle()) {
         showMessage(standaloneScan, 0);
+        return;
+    }
+    startLasso(*window);
 }
-void runToolsCaptureCloudOutside() { notePendingCommand("runToolsCaptureCloudOutside"); }
-void runToolsFlyingRotation() { notePendingCommand("runToolsFlyingRotation"); }
-void runToolsFlyingTranslation() { notePendingCommand("runToolsFlyingTranslation"); }
-void runToolsFlyingSelectRotation() { notePendingCommand("runToolsFlyingSelectRotation"); }
-void runToolsFlyingViewpointRotation(bool on) { notePendingCommand("runToolsFlyingViewpointRotation", {on}); }
+void runToolsCaptureCloudOutside()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        startLasso(*window);
+}
+// The two flying modes are one pair of toggles: switching one off switches
+// the other on.
+void runToolsFlyingRotation(bool on)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->setMouseMode(on ? 2 : 1);
+}
+void runToolsFlyingTranslation(bool on)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->setMouseMode(on ? 1 : 2);
+}
+void runToolsFlyingSelectRotation()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->requestCentrePick();
+}
+void runToolsFlyingViewpointRotation(bool on)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->selectRotationMode(on);
+}
 void runToolsFlyingZoomToPoint()
 {
     notePendingCommand("runToolsFlyingZoomToPoint");

@@ -30,8 +30,9 @@ void refreshModellingControl();
 void runToolsCaptureCloudInside();
 void runToolsCaptureCloudInside3();
 void runToolsCaptureCloudOutside();
-void runToolsFlyingRotation();
-void runToolsFlyingTranslation();
+// on: the mode the toggle names, off: the other one.
+void runToolsFlyingRotation(bool on);
+void runToolsFlyingTranslation(bool on);
 void runToolsFlyingSelectRotation();
 void runToolsFlyingViewpointRotation(bool on);
 void runToolsFlyingZoomToPoint();
