@@ -601,10 +601,11 @@ FilterFileDialog* shownReportDialog()
     return nullptr;
 }
 
-// Answers the dialog when it shows: the file chosen, or Cancel for an empty name.
-void answerReportDialog(const std::string& chosen, QString& caption, QStringList& filters)
+// Answers the dialog when it shows: the file chosen, or Cancel for an empty
+// name. The poll goes with its owner, whether or not a dialog showed.
+void answerReportDialog(QObject* owner, const std::string& chosen, QString& caption, QStringList& filters)
 {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(owner);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, chosen, &caption, &filters] {
         FilterFileDialog* dialog = shownReportDialog();
@@ -625,6 +626,9 @@ void answerReportDialog(const std::string& chosen, QString& caption, QStringList
 
 TEST_F(ModelExportEntriesTest, TheRegistrationReportAsksForItsFileAndWritesTheModelsTargets)
 {
+    // What the dialog showed; kept by the test, which outlives the poll.
+    static QString caption;
+    static QStringList filters;
     model->setFileName(file("plant.sat"));
     // The entry belongs to the registration task.
     EXPECT_FALSE(action("fileExportTargetReportAction")->isEnabled());
@@ -632,15 +636,13 @@ TEST_F(ModelExportEntriesTest, TheRegistrationReportAsksForItsFileAndWritesTheMo
     QAction* entry = action("fileExportTargetReportAction");
     ASSERT_TRUE(entry->isEnabled());
 
-    QString caption;
-    QStringList filters;
-    answerReportDialog("", caption, filters);
+    answerReportDialog(window.get(), "", caption, filters);
     entry->trigger();
     EXPECT_EQ(caption, "Registration Report");
     EXPECT_EQ(filters, (QStringList{"Text File (*.txt)", "Comma-Separated Format (*.csv)"}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(file("plant.csv"))));
 
-    answerReportDialog(file("plant.csv"), caption, filters);
+    answerReportDialog(window.get(), file("plant.csv"), caption, filters);
     entry->trigger();
     const std::string report = fileText(file("plant.csv"));
     // A model without surveyed or bundle targets: no survey lists and a zero mean.

@@ -36,10 +36,10 @@ MaskMixedPixelsPopUp* shownNoiseDialog()
 }
 
 // Answers the noise dialog when it shows: the neighbour count and angle
-// with OK, or Cancel when count is 0.
-void answerNoiseDialog(int count, const char* angle)
+// with OK, or Cancel when count is 0. The poll goes with its owner.
+void answerNoiseDialog(QObject* owner, int count, const char* angle)
 {
-    auto* poll = new QTimer;
+    auto* poll = new QTimer(owner);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [poll, count, angle] {
         MaskMixedPixelsPopUp* dialog = shownNoiseDialog();
@@ -113,17 +113,17 @@ protected:
 
 TEST_F(ScanPointEntriesTest, RemoveNoiseMasksWithTheDialogsValuesAndCancelMasksNothing)
 {
-    answerNoiseDialog(0, "");
+    answerNoiseDialog(window.get(), 0, "");
     choose("toolsDataPointsMixedPixelsAction");
     EXPECT_EQ(messages, std::vector<std::string>{"Mixed pixel mask cancelled."});
     EXPECT_FALSE(masked(4, 4));
 
     // Four neighbours stand out: four votes are not enough, three are.
     messages.clear();
-    answerNoiseDialog(4, "80");
+    answerNoiseDialog(window.get(), 4, "80");
     choose("toolsDataPointsMixedPixelsAction");
     EXPECT_FALSE(masked(4, 4));
-    answerNoiseDialog(3, "80");
+    answerNoiseDialog(window.get(), 3, "80");
     choose("toolsDataPointsMixedPixelsAction");
     EXPECT_TRUE(masked(4, 4));
     EXPECT_FALSE(masked(2, 2));
