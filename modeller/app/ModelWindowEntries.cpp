@@ -17,6 +17,7 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowClipping.h>
 #include <modeller/view3d/WindowCommands.h>
+#include <modeller/view3d/WindowFacetExport.h>
 #include <modeller/dialogs/SubSamplePopUp.h>
 #include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/solids/FitTypes.h>
@@ -73,22 +74,35 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
     }
 }
 
+// The reports of a model: none in a single-scan window. Each asks for
+// what it needs and tells its own failures.
 void runExportModelReport()
 {
-    if (activeThreeDrawWindow() == nullptr) {
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("runExportModelReport");
+    if (window->isSingle())
+        return;
+    // Reached when the model reports live in the model's database.
+    std::string unused;
+    if (RotVkNode* world = window->getRootNode())
+        world->exportModelReport(unused, false, false);
 }
 
 void runTargetReport()
 {
-    if (activeThreeDrawWindow() == nullptr) {
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr) {
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("runTargetReport");
+    if (window->isSingle())
+        return;
+    // An empty name: the report asks for its file.
+    if (RotVkNode* world = window->getRootNode())
+        world->exportTargetReport(std::string());
 }
 
 void runUndo()
@@ -103,24 +117,10 @@ void runRedo()
         window->redo();
 }
 
-// The tools of the active window that are not joined to it yet: noted for
-// the command log; with a window the command's toggle action goes off.
+// With a window the command's toggle action goes off.
 #define OFF_AFTER(group, index)                  \
     if (activeThreeDrawWindow() != nullptr)      \
         switchActionOff(group, index);
-#define ENTRY0(name, group, index)               \
-    void name()                                  \
-    {                                            \
-        notePendingCommand(#name);               \
-        OFF_AFTER(group, index)                  \
-    }
-#define ENTRY1(name, type, group, index)         \
-    void name(type a)                            \
-    {                                            \
-        notePendingCommand(#name, {a});          \
-        OFF_AFTER(group, index)                  \
-    }
-
 void runDeleteObjectOfType(int kind)
 {
     notePendingCommand("runDeleteObjectOfType", {kind});
@@ -161,18 +161,55 @@ void refreshModellingControl()
 }
 
 void runToolsCaptureCloudInside() { notePendingCommand("runToolsCaptureCloudInside"); }
+
+namespace {
+// The lasso of the 3D window: its mode, with the mouse tracked, and no
+// point of an earlier lasso.
+void startLasso(threeDrawClass_c& window)
+{
+    window.setMouseMode(256);
+    window.clearLassoPoints();
+}
+}  // namespace
+
 void runToolsCaptureCloudInside3()
 {
-    notePendingCommand("runToolsCaptureCloudInside3");
     threeDrawClass_c* window = activeThreeDrawWindow();
-    if (window != nullptr && window->isSingle())
+    if (window == nullptr)
+        return;
+    if (window->isSingle()) {
         showMessage(standaloneScan, 0);
+        return;
+    }
+    startLasso(*window);
 }
-void runToolsCaptureCloudOutside() { notePendingCommand("runToolsCaptureCloudOutside"); }
-void runToolsFlyingRotation() { notePendingCommand("runToolsFlyingRotation"); }
-void runToolsFlyingTranslation() { notePendingCommand("runToolsFlyingTranslation"); }
-void runToolsFlyingSelectRotation() { notePendingCommand("runToolsFlyingSelectRotation"); }
-void runToolsFlyingViewpointRotation(bool on) { notePendingCommand("runToolsFlyingViewpointRotation", {on}); }
+void runToolsCaptureCloudOutside()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        startLasso(*window);
+}
+// The two flying modes are one pair of toggles: switching one off switches
+// the other on.
+void runToolsFlyingRotation(bool on)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->setMouseMode(on ? 2 : 1);
+}
+void runToolsFlyingTranslation(bool on)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->setMouseMode(on ? 1 : 2);
+}
+void runToolsFlyingSelectRotation()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->requestCentrePick();
+}
+void runToolsFlyingViewpointRotation(bool on)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        window->selectRotationMode(on);
+}
 void runToolsFlyingZoomToPoint()
 {
     notePendingCommand("runToolsFlyingZoomToPoint");
@@ -186,8 +223,20 @@ void runDataThinning()
         switchActionOff("tools", 8);
     }
 }
-ENTRY0(runMaskMixedPixel, "tools", 9)
-ENTRY0(runUndeletePoints, "tools", 14)
+void runMaskMixedPixel()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->maskMixedPixels(false);
+        switchActionOff("tools", 9);
+    }
+}
+void runUndeletePoints()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->undeletePoints();
+        switchActionOff("tools", 14);
+    }
+}
 void runShowObjectInfo()
 {
     notePendingCommand("runShowObjectInfo");
@@ -324,7 +373,14 @@ FIT_ENTRY(runFitPipeToCloud, ArPIPE, 2)
         }                                                                     \
     }
 FIT_OR_PATCH_ENTRY(runFitBendToCloud, ArBEND, 3, patchBend)
-ENTRY0(runFitDishedEndToCloud, "fit", 4)
+// The dished-end tool picks the pipe end itself and notes its own history step.
+void runFitDishedEndToCloud()
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow()) {
+        window->patchPipeEnd(ArDISHED_END);
+        switchActionOff("fit", 4);
+    }
+}
 FIT_ENTRY(runFitFlangeToCloud, ArFLANGE, 5)
 FIT_OR_PATCH_ENTRY(runFitConeToCloud, ArCONE, 6, patchReducer)
 FIT_ENTRY(runFitMeshToCloud, ArMESH, 7)
@@ -398,8 +454,6 @@ void runStandardFittingsSpheres()
 SECTION_ENTRY(runUserDefinedProfiles, ArUSER_DEFINED_PROFILE, 8)
 #undef SECTION_ENTRY
 
-#undef ENTRY0
-#undef ENTRY1
 #undef OFF_AFTER
 
 int runImportAnnotationPoints()
@@ -466,16 +520,23 @@ WZCImage* scanOfScanWindowOrTell()
 
 }  // namespace
 
+// The faceted and layer exports say themselves why nothing was written (a
+// name without the options' extension, a file or folder that cannot be
+// written); a kept existing file was the user's own answer.
 void runExportVrml(const std::string& path, int flag)
 {
-    if (windowOrTell() != nullptr)
-        notePendingCommand("runExportVrml", path + ", " + std::to_string(flag));
+    threeDrawClass_c* window = windowOrTell();
+    if (window == nullptr)
+        return;
+    // Kept for later exports: the form is process-wide.
+    vrmlTransformForm() = flag != 0;
+    exportVrml(*window, path);
 }
 
 void runExportStl(const std::string& path)
 {
-    if (windowOrTell() != nullptr)
-        notePendingCommand("runExportStl", path);
+    if (threeDrawClass_c* window = windowOrTell())
+        exportStl(*window, path);
 }
 
 void runExportIgrip(const std::string& path)
@@ -485,13 +546,13 @@ void runExportIgrip(const std::string& path)
         showMessage(noModelWindow, 0);
         return;
     }
-    notePendingCommand("runExportIgrip", path);
+    exportIgripPart(*window, path);
 }
 
-void runExportLayers(const std::string& path, int a, int b)
+void runExportLayers(const std::string& path, int majorVersion, int minorVersion)
 {
-    if (windowOrTell() != nullptr)
-        notePendingCommand("runExportLayers", path + ", " + std::to_string(a) + ", " + std::to_string(b));
+    if (threeDrawClass_c* window = windowOrTell())
+        exportLayers(*window, path, majorVersion, minorVersion);
 }
 
 void runExportActiveClouds(const std::string& path)
@@ -594,7 +655,8 @@ void runExportPtxAsked(const std::string& path)
 bool runWindowFileOperation(int operation, const std::string& path)
 {
     switch (operation) {
-    case GV_VRML_EXPORT: runExportVrml(path, 0); return true;
+    // The file menu always asks for the transform form.
+    case GV_VRML_EXPORT: runExportVrml(path, 1); return true;
     case GV_STL_EXPORT: runExportStl(path); return true;
     case GV_IGRIP_EXPORT: runExportIgrip(path); return true;
     case GV_LAYER_EXPORT: runExportLayers(path, 0, 0); return true;

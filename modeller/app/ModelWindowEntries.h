@@ -13,7 +13,9 @@
 // major.minor; nothing for a name with the model report's extension; "No
 // active 3D Modelling Window selected!" without a window.
 void runSaveModel(const char* name, int major, int minor, bool asExport, bool ask);
-// The model and target reports; without a window the same message.
+// The model report into the model's database and the target report
+// (its file asked for); without a window the same message, nothing in a
+// single-scan window.
 void runExportModelReport();
 void runTargetReport();
 
@@ -28,8 +30,9 @@ void refreshModellingControl();
 void runToolsCaptureCloudInside();
 void runToolsCaptureCloudInside3();
 void runToolsCaptureCloudOutside();
-void runToolsFlyingRotation();
-void runToolsFlyingTranslation();
+// on: the mode the toggle names, off: the other one.
+void runToolsFlyingRotation(bool on);
+void runToolsFlyingTranslation(bool on);
 void runToolsFlyingSelectRotation();
 void runToolsFlyingViewpointRotation(bool on);
 void runToolsFlyingZoomToPoint();
@@ -105,11 +108,14 @@ int runImportAnnotationPoints();
 // File operations of the chosen file. Without a 3D window: "No active 3D
 // Modelling Window selected!". The scan operations need a single-scan
 // window whose scan is loaded, else "No active 2D Image Window selected!".
+// The faceted exports of the active window's visible bodies; flag 1 the
+// VRML transform form, 0 its group form (kept for later exports).
 void runExportVrml(const std::string& path, int flag);
 void runExportStl(const std::string& path);
 // Also refused (with the same message) in a single-scan window.
 void runExportIgrip(const std::string& path);
-void runExportLayers(const std::string& path, int a, int b);
+// The layers into the folder path, as kernel files of that save version.
+void runExportLayers(const std::string& path, int majorVersion, int minorVersion);
 void runExportActiveClouds(const std::string& path);
 void runExportScanPoints(const std::string& path);
 void runExportPtx(const std::string& path, int subSample = 1);

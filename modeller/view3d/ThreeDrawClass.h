@@ -1148,6 +1148,12 @@ public:
     int exportTunnelProfiles(const std::string& folder);
     // Every loaded scan drops its volume clipping.
     void resetVolumeClipping();
+    // Every loaded scan masks its mixed pixels with the values the user
+    // gives in the mixed-pixel dialog (asked unless skipDialog; Cancel
+    // masks nothing and says so); false when cancelled.
+    bool maskMixedPixels(bool skipDialog);
+    // Every loaded scan gets its deleted points back.
+    void undeletePoints();
     // The sum of count over every object of the model tree.
     int countModelObjects(int (*count)(ThreeDEntity* object, void* data), void* data);
 

@@ -117,6 +117,17 @@ void collectBodies(RotVkNode* world, ENTITY_LIST& copies)
     runSolidApi([&](outcome&) { world->collectWorldBodies(copies); });
 }
 
+// The faceter gives a body's points without its placement: the copy's
+// placement (its viewpoint's) goes into its geometry, so that the points
+// written are world points.
+void placeInWorld(ENTITY* copy)
+{
+    BODY* body = dynamic_cast<BODY*>(copy);
+    if (body == nullptr) return;
+    const outcome reset = api_change_body_trans(body, nullptr);
+    if (!reset.ok()) reportApiError(reset.error_number(), exportSource, __LINE__);
+}
+
 void deleteCopies(ENTITY_LIST& copies)
 {
     runSolidApi([&](outcome&) {
@@ -205,12 +216,8 @@ int exportStl(threeDrawClass_c& window, const std::string& path)
     ENTITY_LIST copies;
     collectBodies(worldView, copies);
     for (int i = 0; i < copies.count(); ++i) {
-        BODY* body = dynamic_cast<BODY*>(copies[i]);
-        if (body == nullptr) continue;
-        // The copies are in world coordinates already.
-        const outcome reset = api_change_body_trans(body, nullptr);
-        if (!reset.ok()) reportApiError(reset.error_number(), exportSource, __LINE__);
-        facetEntity(body);
+        placeInWorld(copies[i]);
+        facetEntity(copies[i]);
     }
     setStlOutputFile(nullptr);
     useTrvMeshManager();
@@ -252,7 +259,10 @@ int exportIgripPart(threeDrawClass_c& window, const std::string& path)
     manager->setIgripMode(true, records.get());
     ENTITY_LIST copies;
     collectBodies(worldView, copies);
-    for (int i = 0; i < copies.count(); ++i) facetEntity(copies[i]);
+    for (int i = 0; i < copies.count(); ++i) {
+        placeInWorld(copies[i]);
+        facetEntity(copies[i]);
+    }
     manager->setIgripMode(false, nullptr);
     deleteCopies(copies);
     std::fprintf(file.get(), "12\n0\n0\n0\n%d\n", manager->igripRecordCount());

@@ -220,18 +220,18 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         // The standards tables dialog itself, over no catalogue here: nothing to browse.
         {3003, 0, 0, "viewStandardFitting", {}, {noComponents}},
         {3004, 0, 0, "viewUserDefinedProfiles", {}, {}},
-        {4001, 0, 0, "toolsCaptureCloudInside3", {"runToolsCaptureCloudInside3()"}, {}},
+        {4001, 0, 0, "toolsCaptureCloudInside3", {}, {}},
         {4002, 0, 0, "toolsCaptureCloudInside", {"runToolsCaptureCloudInside()"}, {}},
-        {4003, 0, 0, "toolsCaptureCloudOutside", {"runToolsCaptureCloudOutside()"}, {}},
-        {4004, 0, 0, "toolsFlyingRotation", {"runToolsFlyingRotation()"}, {}},
-        {4005, 0, 0, "toolsFlyingTranslation", {"runToolsFlyingTranslation()"}, {}},
-        {4006, 0, 0, "toolsFlyingSelectRotation", {"runToolsFlyingSelectRotation()"}, {}},
-        {4007, 3, 0, "toolsFlyingViewpointRotation", {"runToolsFlyingViewpointRotation(1)"}, {}},
-        {4007, 0, 0, "toolsFlyingViewpointRotation", {"runToolsFlyingViewpointRotation(0)"}, {}},
+        {4003, 0, 0, "toolsCaptureCloudOutside", {}, {}},
+        {4004, 0, 0, "toolsFlyingRotation", {}, {}},
+        {4005, 0, 0, "toolsFlyingTranslation", {}, {}},
+        {4006, 0, 0, "toolsFlyingSelectRotation", {}, {}},
+        {4007, 3, 0, "toolsFlyingViewpointRotation", {}, {}},
+        {4007, 0, 0, "toolsFlyingViewpointRotation", {}, {}},
         {4022, 0, 0, "toolsFlyingZoomToPoint", {"runToolsFlyingZoomToPoint()"}, {}},
         {4008, 0, 0, "toolsPointsDataOpsDataThinning", {"runDataThinning()"}, {}},
-        {4009, 0, 0, "toolsPointsDataOpsUndelete", {"runUndeletePoints()"}, {}},
-        {4011, 0, 0, "toolsScanWindowOpsMaskMixedPixel", {"runMaskMixedPixel()"}, {}},
+        {4009, 0, 0, "toolsPointsDataOpsUndelete", {}, {}},
+        {4011, 0, 0, "toolsScanWindowOpsMaskMixedPixel", {}, {}},
         {4010, 0, 0, "toolsScanWindowOpsContrast", {"setContrastCB()"}, {}},
         {4012, 0, 0, "toolsScanWindowOpsSegmentApply", {"segmentationFindBoundariesCB()"}, {}},
         {4013, 0, 0, "toolsScanWindowOpsSegmentJoin", {"segmentationJoinRegionsCB()"}, {}},
@@ -254,7 +254,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {5015, 0, 0, "modelPlanesFitPlaneToCloud", {"runFitPlaneToCloud()"}, {}},
         {5001, 0, 0, "modelPipesFitPipeToCloud", {"runFitPipeToCloud()"}, {}},
         {5003, 0, 0, "modelPipesFitBendToCloud", {"runFitBendToCloud()"}, {}},
-        {5004, 0, 0, "modelPipesFitDishedEndToCloud", {"runFitDishedEndToCloud()"}, {}},
+        {5004, 0, 0, "modelPipesFitDishedEndToCloud", {}, {}},
         {5005, 0, 0, "modelPipesFitFlangeToCloud", {"runFitFlangeToCloud()"}, {}},
         {5037, 0, 0, "modelOtherFitConeToCloud", {"runFitConeToCloud()"}, {}},
         {5038, 0, 0, "modelOtherFitMeshToCloud", {"runFitMeshToCloud()"}, {}},
@@ -418,10 +418,8 @@ TEST_F(CommandObjectTest, MixedPixelMaskingShowsItsProgressWhenItCan)
 
     setCommandProgressStartCallback(progress::start);
     setCommandProgressEndCallback(progress::end);
-    takePendingCommands();
     EXPECT_EQ(setPyxFnc(0.0, 4011, 0, 0, 0), 0);
     EXPECT_EQ(progress::calls, (std::vector<std::string>{"start Mixed Pixel 10", "end"}));
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runMaskMixedPixel()"});
     setCommandProgressStartCallback(savedStart);
     setCommandProgressEndCallback(savedEnd);
 }

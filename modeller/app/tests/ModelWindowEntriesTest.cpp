@@ -354,7 +354,6 @@ TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
     const Case cases[] = {
         {nullptr, GV_STL_EXPORT, {noModel}, {}},
         {nullptr, GV_ASCII_SAVE, {noModel}, {}},
-        {window.get(), GV_IGRIP_EXPORT, {}, {"runExportIgrip(f.prt)"}},
         {window.get(), GV_TGTCAL_OPEN, {noScan}, {}},
         {&emptyScan, GV_IGRIP_EXPORT, {noModel}, {}},
         {&emptyScan, GV_IDX_OPEN, {noScan}, {}},

@@ -269,3 +269,34 @@ TEST_F(ToolEntriesTest, ACancelledStandardSphereRefitLeavesNoStep)
 }
 
 }  // namespace
+
+#include <modeller/primitives/DishedEndObject.h>
+
+namespace {
+
+// Fit Dished End to Cloud runs the dished-end tool at once, whatever is
+// selected: the picked pipe end is closed in one undo step.
+TEST_F(ToolEntriesTest, FitDishedEndClosesThePickedPipeEndAsOneStep)
+{
+    solidPipe("p", 0, 1);
+    auto dishedEnds = [this] {
+        int count = 0;
+        for (ThreeDEntity* e : listElements(node->getObjectList()))
+            if (dynamic_cast<DishedEndObject*>(e) != nullptr) ++count;
+        return count;
+    };
+    const int before = window->getNamedStateCount();
+    script({{"p", Vector(0.9, 0, 0.05)}});
+    runFitDishedEndToCloud();
+    EXPECT_EQ(dishedEnds(), 1);
+    EXPECT_EQ(window->getNamedStateCount(), before + 1);
+    EXPECT_NE(status->toPlainText().toStdString().find("Dished-end patch: done."), std::string::npos);
+    EXPECT_TRUE(undoUntil([&] { return dishedEnds() == 0; }));
+
+    // Escape ends it with nothing made.
+    script({{"", Vector()}});
+    runFitDishedEndToCloud();
+    EXPECT_EQ(dishedEnds(), 0);
+}
+
+}  // namespace
