@@ -357,3 +357,42 @@ TEST_F(ProcessorUserRun, PathsShowInThePlatformsFormAndTheDestinationTakesTyping
     EXPECT_TRUE(exists("typed/grid.wzc"));
     EXPECT_TRUE(exists("typed/grid.pxr"));
 }
+
+// Damaged scans of other makers' formats used to get "An unknown error
+// occurred" or "A data error occurred..." without the file's name, while the
+// reader programs printed their reason where nobody saw it.
+TEST_F(ProcessorUserRun, DamagedScansOfOtherFormatsAreNamedWithTheReaderProgramsReason)
+{
+    const std::string savedDirectory = programDirectory();
+    setProgramDirectory(std::string(READER_BIN_DIR) + "/");
+    const std::string faro = slurp(std::string(TEST_DATA_DIR) + "/readers/calder-test.fls");
+    ASSERT_GT(faro.size(), 100u);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reader;
+    };
+    const std::vector<Case> cases = {
+        {"trunc_room.fls", faro.substr(0, faro.size() / 2), "calder"},
+        {"empty.fls", "", "calder"},
+        {"junk.rxp", std::string(300, '\x5a'), "brisant"},
+        {"junk.ptz", std::string(300, '\x11'), "elvetta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->removeAllFiles();
+        ptxfixture::write(file(c.name), c.bytes);
+        BoxAnswerer boxes;
+        addScans({file(c.name)}, boxes);
+        const BoxAnswerer::Seen* error = boxes.find("Error");
+        ASSERT_NE(error, nullptr);
+        // The reader's own line: its name, the file and why.
+        const std::string said = std::string(c.reader) + ": " + file(c.name) + ": ";
+        EXPECT_NE(error->text.find(said), std::string::npos) << error->text;
+        EXPECT_NE(error->text.find("Scan file: " + file(c.name)), std::string::npos) << error->text;
+        EXPECT_NE(runLog().find("Describing " + file(c.name) + " failed: "), std::string::npos);
+        EXPECT_NE(runLog().find("(" + said), std::string::npos);
+    }
+    setProgramDirectory(savedDirectory);
+}
