@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -377,6 +378,19 @@ void ScanProcesserWidget::buildOptionsTree(const std::vector<ScanProperties>& sc
     addCommonTasks();
     if (processer)
         processer->applyScannerModelDefaults();
+    fitOptionsTreeHeight();
+}
+
+void ScanProcesserWidget::fitOptionsTreeHeight()
+{
+    // Every row shown (the tasks and the parameters of expanded ones) fits
+    // without scrolling, up to a screenful.
+    int rows = 0;
+    for (QTreeWidgetItem* item = actionsList->topLevelItem(0); item && rows < 24; item = actionsList->itemBelow(item))
+        ++rows;
+    const int rowHeight = std::max(actionsList->sizeHintForRow(0), actionsList->fontMetrics().height() + 4);
+    const int header = actionsList->header()->isHidden() ? 0 : actionsList->header()->sizeHint().height();
+    actionsList->setMinimumHeight(header + rows * rowHeight + 2 * actionsList->frameWidth() + 4);
 }
 
 void ScanProcesserWidget::buildAnalysisSummary(std::string& summary, std::string& details)

@@ -70,6 +70,8 @@ public:
     void analyseScans(const std::vector<ScanProperties>& list);
     void queryThirdPartyImages();
     void buildOptionsTree(const std::vector<ScanProperties>& list);
+    // The options tree tall enough for the rows it shows.
+    void fitOptionsTreeHeight();
     void buildAnalysisSummary(std::string& summary, std::string& details);
     void summariseFileTypes(const std::vector<std::string>& extensions, std::string& summary);
     void checkScanRegistration(const std::vector<ScanProperties>& list, std::string& summary, std::string& details);

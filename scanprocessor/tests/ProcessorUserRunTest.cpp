@@ -396,3 +396,22 @@ TEST_F(ProcessorUserRun, DamagedScansOfOtherFormatsAreNamedWithTheReaderPrograms
     }
     setProgramDirectory(savedDirectory);
 }
+
+// The nine tasks of a batch of native and foreign scans used to sit in a
+// box five rows high.
+TEST_F(ProcessorUserRun, EveryTaskOfTheListIsInView)
+{
+    ASSERT_TRUE(rawScan().write(file("site.wzs")));
+    ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    BoxAnswerer boxes;
+    addScans({file("site.wzs"), file("grid.ptx")}, boxes);
+    QCoreApplication::processEvents();
+    QTreeWidget* tasks = window->actionsList;
+    ASSERT_GE(tasks->topLevelItemCount(), 9);
+    const QRect shown = tasks->viewport()->rect();
+    for (int i = 0; i < tasks->topLevelItemCount(); ++i) {
+        const QRect row = tasks->visualItemRect(tasks->topLevelItem(i));
+        EXPECT_TRUE(shown.contains(row)) << tasks->topLevelItem(i)->text(0).toStdString();
+    }
+}
