@@ -173,6 +173,10 @@ void ScanProcesserWidget::processButton()
     currentScanLabel->setText(QString());
     if (runState != 2)
         writePxrFile(destinationText);
+    // The run's working files are gone; an empty working folder is not left
+    // behind in TEMP for the life of the program (or beyond, when it does
+    // not end normally).
+    releaseProcessorTempFolder();
     processorlog::setProcessingStatus(finishedStatusText());
     rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resetButton, "Reset");
     // A pause or resume may have rewired the button last; only one slot stays.

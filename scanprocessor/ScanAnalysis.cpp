@@ -339,7 +339,7 @@ void ScanProcesserWidget::queryThirdPartyImages()
             int sizeX = 0, sizeY = 0;
             bool registered = false;
             const int code = queryReaderScanInfo(path, &sizeX, &sizeY, &registered);
-            showReaderError(code, this, path);
+            showReaderError(code, this, path, lastReaderFailure());
             if (code == 0) {
                 forgetReaderError(path);
                 row->setText(3, QString::number(sizeX));
@@ -347,7 +347,7 @@ void ScanProcesserWidget::queryThirdPartyImages()
                 row->setText(5, registered ? "Yes" : "No");
             } else {
                 if (code != 6)
-                    processorlog::logLine(readerFailureLogLine("Describing", code, path).c_str());
+                    processorlog::logLine(readerFailureLogLine("Describing", code, path, lastReaderFailure()).c_str());
                 // The reader could not tell the sizes: none are shown rather
                 // than the -1 of an unknown size.
                 row->setText(3, QString());

@@ -6,6 +6,7 @@
 
 #include "scanprocessor/LimitReport.h"
 #include "scanprocessor/ProcessorSeams.h"
+#include "scanprocessor/ProcessorTempFolder.h"
 #include "scanprocessor/ScanProcesser.h"
 #include "scanprocessor/ScanProcesserAction.h"
 #include "scanprocessor/ScanProcesserWidget.h"
@@ -28,6 +29,8 @@
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <filesystem>
 
 class ProcessorUserRun : public ProcessorWindowTest
 {
@@ -414,4 +417,35 @@ TEST_F(ProcessorUserRun, EveryTaskOfTheListIsInView)
         const QRect row = tasks->visualItemRect(tasks->topLevelItem(i));
         EXPECT_TRUE(shown.contains(row)) << tasks->topLevelItem(i)->text(0).toStdString();
     }
+}
+
+// Every run used to leave an empty working folder in TEMP.
+TEST_F(ProcessorUserRun, ARunLeavesNoWorkingFolderInTemp)
+{
+    const char* oldTemp = std::getenv("TEMP");
+    struct RestoreTemp
+    {
+        bool set;
+        std::string value;
+        ~RestoreTemp()
+        {
+            if (set)
+                setenv("TEMP", value.c_str(), 1);
+            else
+                unsetenv("TEMP");
+        }
+    } restore{oldTemp != nullptr, oldTemp ? oldTemp : ""};
+    QDir().mkpath(QString::fromStdString(file("temp")));
+    setenv("TEMP", file("temp").c_str(), 1);
+    // As in a fresh process: the working folder of the tests before goes.
+    std::filesystem::remove_all(nativePath(processorTempFolder()));
+    ASSERT_EQ(processorTempFolder().rfind(suite("temp") + "\\ferrowin-", 0), 0u) << processorTempFolder();
+
+    ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
+    BoxAnswerer boxes;
+    addScans({file("grid.ptx")}, boxes);
+    process();
+    EXPECT_TRUE(exists("out/grid.wzc"));
+    EXPECT_EQ(QDir(QString::fromStdString(file("temp"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
 }
