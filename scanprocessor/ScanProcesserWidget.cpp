@@ -5,6 +5,7 @@
 #include "GlobalOptionsFileParser.h"
 #include "ProcessorLog.h"
 #include "ScanProcesserAction.h"
+#include "SplashScreen.h"
 
 #include "core/NativePath.h"
 #include "scan/ImageMask.h"
@@ -53,6 +54,7 @@ ScanProcesserWidget::ScanProcesserWidget(QWidget* parent, const char* name, Qt::
     : QWidget(parent, flags)
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("Pyx Ferrowin"));
+    registerProcessorResources();
     setWindowIcon(QIcon(QStringLiteral(":Icons/Server Pie 64 n p.png")));
 
     scanProcesserLayout = new QVBoxLayout(this);

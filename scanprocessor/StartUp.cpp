@@ -158,6 +158,7 @@ int handleUnhandledException()
 
 ScanProcesserWidget* startScanProcessor(int argc, char** argv)
 {
+    registerProcessorResources();
     setBuildFlavour(BuildFlavour::ScanProcessor);
     addProgramLibraryPath();
     // The program makes its application object; a caller that has one

@@ -10,6 +10,7 @@
 #include "scanprocessor/ScanProcesser.h"
 #include "scanprocessor/ScanProcesserAction.h"
 #include "scanprocessor/ScanProcesserWidget.h"
+#include "scanprocessor/SplashScreen.h"
 #include "scanprocessor/StartUp.h"
 
 #include "core/PathFunctions.h"
@@ -448,4 +449,14 @@ TEST_F(ProcessorUserRun, ARunLeavesNoWorkingFolderInTemp)
     EXPECT_TRUE(exists("out/grid.wzc"));
     EXPECT_EQ(QDir(QString::fromStdString(file("temp"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList());
+}
+
+// The program used to show no window icon and only the blank fallback of
+// its splash picture: both are compiled in.
+TEST_F(ProcessorUserRun, TheWindowHasItsIconAndTheSplashItsPicture)
+{
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(64, 64).isNull());
+    const QImage splash = buildSplashPixmap(":/Icons/Pyx_Ferrowin_Splash.png", "1.2.3.4").toImage();
+    EXPECT_EQ(splash.size(), QSize(400, 300));   // not the 405 x 305 fallback
 }
