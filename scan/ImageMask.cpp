@@ -63,6 +63,8 @@ uint32_t swap32(uint32_t v)
 int ImageMask::lastId = 0;
 ImageMask::MessageHook ImageMask::messageHook = silentMessage;
 
+bool ImageMask::messageHookSet() { return messageHook && messageHook != silentMessage; }
+
 const char* maskTypeName(int type)
 {
     return (type >= 0 && type < 16) ? typeNames[type] : "(none)";

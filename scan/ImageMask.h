@@ -118,6 +118,8 @@ public:
     bool readRecord(std::istream& stream, bool swapBytes);
 
     static void setMessageHook(MessageHook hook) { messageHook = hook; }
+    // Whether a host set its own hook (the default says nothing).
+    static bool messageHookSet();
 
     static constexpr const char* unknownImageName = "(XYZim unknown/non-existant.)";
 

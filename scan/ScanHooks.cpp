@@ -1,5 +1,7 @@
 #include "ScanHooks.h"
 
+#include "WZCImage.h"
+
 #include <iostream>
 
 ScanHooks scanHooks;
@@ -19,4 +21,16 @@ int scanMessage(const std::string& text, int kind)
 int scanProgressCurrent()
 {
     return scanHooks.progressCurrent ? scanHooks.progressCurrent() : 0;
+}
+
+std::vector<std::pair<std::string, bool>> scanHookStates()
+{
+    const bool ownMessage = scanHooks.message && scanHooks.message != defaultScanMessage &&
+                            scanHooks.message != WZCImage::defaultMessageHook;
+    return {{"message", ownMessage},
+            {"progressBegin", scanHooks.progressBegin != nullptr},
+            {"progressStep", scanHooks.progressStep != nullptr},
+            {"progressEnd", scanHooks.progressEnd != nullptr},
+            {"progressCurrent", scanHooks.progressCurrent != nullptr},
+            {"progressText", scanHooks.progressText != nullptr}};
 }

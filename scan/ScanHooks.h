@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // The process-wide hooks through which the scan library reports to the
 // program that hosts it; a hook left unset is skipped, the message hook
@@ -23,6 +25,10 @@ struct ScanHooks
 };
 
 extern ScanHooks scanHooks;
+
+// Each hook by name and whether the host set it; the message hook counts as
+// unset while it is one of the library's own defaults (standard output).
+std::vector<std::pair<std::string, bool>> scanHookStates();
 
 // Message kinds used by the scan library.
 enum ScanMessageKind : int {

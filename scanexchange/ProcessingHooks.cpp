@@ -35,6 +35,17 @@ Hooks installHooks(const Hooks& hooks)
 
 const Hooks& hooks() { return installed; }
 
+std::vector<std::pair<std::string, bool>> hookStates()
+{
+    return {{"status", installed.status != nullptr},
+            {"resetProgress", installed.resetProgress != nullptr},
+            {"progressValue", installed.progressValue != nullptr},
+            {"readerProgress", installed.readerProgress != nullptr},
+            {"stepProgress", installed.stepProgress != nullptr},
+            {"logLine", installed.logLine != nullptr},
+            {"stopRequested", installed.stopRequested != nullptr}};
+}
+
 } // namespace processing
 
 void setProcessingStatus(const std::string& text)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // The scan processor's status line, progress bar and run log as seen by the
 // scan exchange code. Each is a process-wide hook that the processor's window
@@ -29,6 +31,9 @@ struct Hooks {
 // Replaces every hook at once; answers the previous set.
 Hooks installHooks(const Hooks& hooks);
 const Hooks& hooks();
+
+// Each hook by name and whether it is set, in declaration order.
+std::vector<std::pair<std::string, bool>> hookStates();
 
 } // namespace processing
 

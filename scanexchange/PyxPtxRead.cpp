@@ -13,6 +13,9 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -87,12 +90,28 @@ std::string PyxPtxRead::partFileName() const
 int PyxPtxRead::convert()
 {
     partCount_ = 0;
+    failureReason_.clear();
+    warnings_.clear();
     PtxTextFile file;
-    if (!file.open(getInputFileName()))
+    if (!file.open(getInputFileName())) {
+        failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + " cannot be opened";
         return -2;
+    }
     try {
-        return convertParts(file);
+        const int parts = convertParts(file);
+        if (parts == 0) {
+            // An empty file, or one that ends in or just after its header:
+            // nothing to convert is no success.
+            if (failureReason_.empty())
+                failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + " holds no scan";
+            return -1;
+        }
+        return parts;
+    } catch (const std::exception& error) {
+        failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + " could not be converted: " + error.what();
+        return -1;
     } catch (...) {
+        failureReason_ = "PTX file " + fileNameOf(getInputFileName()) + " could not be converted";
         return -1;
     }
 }
@@ -122,22 +141,58 @@ struct BlockTarget {
     std::size_t pictureStride = 0;   // in pixels
 };
 
+// Whether a field is one number and nothing else.
+bool isNumberField(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+// The point lines of a block that are no point: their index in the block and
+// their text (the first few only; the rest are counted).
+struct GarbledLines {
+    static constexpr std::size_t kKept = 5;
+    std::vector<std::pair<std::size_t, std::string>> kept;
+    std::size_t count = 0;
+    void add(std::size_t k, std::string_view text)
+    {
+        if (kept.size() < kKept)
+            kept.emplace_back(k, std::string(text));
+        ++count;
+    }
+};
+
 // Parses point lines [from, to) of a block's text (line k is the k-th point
 // of the block, column after column) into the block; answers how many of
-// them hold a point (not 0 0 0).
+// them hold a point (not 0 0 0). A line whose x, y, z or intensity is not a
+// number is no point (it would otherwise become a point with a coordinate
+// made up as 0) and is noted in `garbled`.
 uint32_t parsePointLines(const BlockTarget& t, const char* text, const std::size_t* ends, std::size_t from,
-                         std::size_t to)
+                         std::size_t to, GarbledLines& garbled)
 {
     PtxFields fields;
     uint32_t nonZero = 0;
     const std::size_t P = std::size_t(t.pointsPerLine);
     for (std::size_t k = from; k < to; ++k) {
         const std::size_t begin = k == 0 ? 0 : ends[k - 1];
-        fields.split(std::string_view(text + begin, ends[k] - begin));
+        std::string_view lineText(text + begin, ends[k] - begin);
+        fields.split(lineText);
+        bool valid = fields.count >= 3;
+        for (int f = 0; valid && f < std::min(fields.count, 4); ++f)
+            valid = isNumberField(fields.at(f));
+        if (!valid) {
+            while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r'))
+                lineText.remove_suffix(1);
+            garbled.add(k, lineText);
+            fields.count = 0;
+        }
         const double x = fields.number(0);
         const double y = fields.number(1);
         const double z = fields.number(2);
-        const double intensity = fields.count > 3 ? fields.number(3) : 0.5;
+        const double intensity = fields.count > 3 ? fields.number(3) : (valid ? 0.5 : 0.0);
         const std::size_t i = k % P, line = k / P;
         const std::size_t r = t.rowsInFileOrder ? i : P - 1 - i;
         if (t.picture && fields.count > 6)
@@ -177,11 +232,13 @@ struct Joiner {
     }
 };
 
-uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const std::vector<std::size_t>& ends)
+uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const std::vector<std::size_t>& ends,
+                    GarbledLines& garbled)
 {
     const std::size_t lines = ends.size();
     const unsigned n = parseThreads(lines);
     std::vector<uint32_t> counts(n, 0);
+    std::vector<GarbledLines> found(n);
     // Each thread takes the lines from its first to the next one's first;
     // when fewer threads could be started, this one takes up the rest.
     std::vector<std::size_t> first(n + 1);
@@ -193,17 +250,28 @@ uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const s
         try {
             for (unsigned w = 1; w < n; ++w, ++started)
                 workers.threads.emplace_back([&, w] {
-                    counts[w] = parsePointLines(t, text.data(), ends.data(), first[w], first[w + 1]);
+                    counts[w] = parsePointLines(t, text.data(), ends.data(), first[w], first[w + 1], found[w]);
                 });
         } catch (const std::system_error&) {
         }
-        counts[0] = parsePointLines(t, text.data(), ends.data(), 0, first[1]);
+        counts[0] = parsePointLines(t, text.data(), ends.data(), 0, first[1], found[0]);
         if (started < n)
-            counts[0] += parsePointLines(t, text.data(), ends.data(), first[started], lines);
+            counts[0] += parsePointLines(t, text.data(), ends.data(), first[started], lines, found[0]);
     }
     uint32_t total = 0;
     for (uint32_t c : counts)
         total += c;
+    // In line order: the threads' ranges follow each other (the last
+    // started one's leftover range was parsed by this thread after its own).
+    std::vector<std::pair<std::size_t, std::string>> all;
+    for (GarbledLines& g : found) {
+        garbled.count += g.count;
+        all.insert(all.end(), g.kept.begin(), g.kept.end());
+    }
+    std::sort(all.begin(), all.end());
+    for (auto& entry : all)
+        if (garbled.kept.size() < GarbledLines::kKept)
+            garbled.kept.push_back(std::move(entry));
     return total;
 }
 
@@ -222,6 +290,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
     std::string line;
     PtxFields fields;
     std::vector<std::string> written;   // part grids, for the rename
+    int64_t partFirstLine = 0;          // lines of the file before this part
     // A refused file leaves none of its parts behind.
     auto refuse = [&]() {
         for (const std::string& part : written)
@@ -233,9 +302,11 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         // Each part's header gives its own sizes; a size left over from the
         // part before must not pass for one of this part's.
         lineCount_ = pointsPerLine_ = 0;
+        int headerLines = 0;
         for (int h = 1; h <= 10; ++h) {
             if (!file.readLine(line))
                 break;
+            headerLines = h;
             fields.split(line);
             if ((h == 1 || h == 2) && !fields.at(0).empty()) {
                 const int64_t value = fields.integer(0);
@@ -251,8 +322,25 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                 for (int c = 0; c < 4; ++c)
                     transform_[4 * (h - 7) + c] = fields.number(c);
         }
-        if (file.failed() || file.atEnd())
+        if (file.failed() || file.atEnd()) {
+            // The file ends before the first part's points: tell which way.
+            if (partCount_ == 0 && written.empty()) {
+                const std::string name = fileNameOf(getInputFileName());
+                if (file.failed())
+                    failureReason_ = "PTX file " + name + " cannot be read";
+                else if (headerLines == 0)
+                    failureReason_ = "PTX file " + name + " is empty";
+                else if (lineCount_ <= 0 || pointsPerLine_ <= 0)
+                    failureReason_ = "PTX file corrupted: " + name +
+                                     " part 1 does not begin with its sizes (two whole numbers above 0)";
+                else if (headerLines < 10)
+                    failureReason_ = "PTX file corrupted: " + name + " ends in its header (" +
+                                     std::to_string(headerLines) + " of its 10 lines)";
+                else
+                    failureReason_ = "PTX file corrupted: " + name + " holds a header but no points";
+            }
             break;
+        }
 
         // Every point takes a line of its own (at least its line end), so a
         // header that announces more points than the text left can hold is
@@ -260,8 +348,15 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         const uint64_t n = uint64_t(int64_t(lineCount_)) * uint64_t(int64_t(pointsPerLine_));
         if (lineCount_ <= 0 || pointsPerLine_ <= 0 || n >= (uint64_t(1) << 32) ||
             n > uint64_t(file.bytesLeft()) + 1) {
-            std::cout << "PTX part size " << lineCount_ << " x " << pointsPerLine_
-                      << " does not fit the file" << std::endl;
+            if (lineCount_ <= 0 || pointsPerLine_ <= 0)
+                failureReason_ = "PTX file corrupted: " + fileNameOf(getInputFileName()) + " part " +
+                                 intToString(partCount_ + 1) +
+                                 " does not begin with its sizes (two whole numbers above 0)";
+            else
+                failureReason_ = "PTX file corrupted: " + fileNameOf(getInputFileName()) + " part " +
+                                 intToString(partCount_ + 1) + " declares " + std::to_string(lineCount_) + " x " +
+                                 std::to_string(pointsPerLine_) + " points, which the file cannot hold";
+            logLine(failureReason_);
             return refuse();
         }
 
@@ -297,7 +392,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         const std::string partName = partFileName();
         ReplaceFile grid(partName);
         if (!grid.isOpen()) {
-            logLine("Cannot write the grid file " + partName + ": " + grid.errorText());
+            failureReason_ = "Cannot write the grid file " + partName + ": " + grid.errorText();
+            logLine(failureReason_);
             return refuse();
         }
         std::ostream& out = grid.out();
@@ -347,6 +443,9 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                       std::streamsize(12 * slot.points));
         };
         uint32_t parsedNonZero = 0;
+        GarbledLines garbled, parsedGarbled;
+        std::vector<int64_t> garbledBlockStart;   // point index of each kept line's block
+        int64_t parsedBlockStart = 0;
         Joiner parser;   // the parse of the block in flight, if any
         Slot* parsing = nullptr;
         auto finishParse = [&]() {
@@ -355,6 +454,12 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             parser.threads.back().join();
             parser.threads.clear();
             nonZero += parsedNonZero;
+            garbled.count += parsedGarbled.count;
+            for (auto& entry : parsedGarbled.kept)
+                if (garbled.kept.size() < GarbledLines::kKept) {
+                    garbled.kept.emplace_back(entry.first + std::size_t(parsedBlockStart), std::move(entry.second));
+                }
+            parsedGarbled = GarbledLines();
         };
         int k = 0, current = 0;
         for (int32_t j = 0; j < lineCount_; j += int32_t(blockLines)) {
@@ -375,8 +480,10 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             slot.block.reset(wanted);
             slot.points = wanted;
             slot.target.firstLine = j;
-            parser.threads.emplace_back(
-                [&slot, &parsedNonZero] { parsedNonZero = parseBlock(slot.target, slot.text, slot.ends); });
+            parsedBlockStart = int64_t(j) * int64_t(P);
+            parser.threads.emplace_back([&slot, &parsedNonZero, &parsedGarbled] {
+                parsedNonZero = parseBlock(slot.target, slot.text, slot.ends, parsedGarbled);
+            });
             parsing = &slot;
             if (previous)
                 writeBlock(*previous);
@@ -396,11 +503,28 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                                      " (part " + intToString(partCount_) + " holds " +
                                      std::to_string(pointsRead) + " of the " + std::to_string(n) +
                                      " points its header declares)";
-            std::cout << text << std::endl;
+            failureReason_ = text;
             logLine(text);
             grid.discard();
             return refuse();
         }
+
+        // Lines that are no point are told with their line number in the
+        // file (the part's header and the parts before it counted).
+        for (const auto& [index, lineText] : garbled.kept) {
+            const int64_t lineNumber = partFirstLine + 10 + int64_t(index) + 1;
+            warnings_.push_back("PTX file " + fileNameOf(getInputFileName()) + " line " +
+                                std::to_string(lineNumber) + ": \"" + lineText +
+                                "\" is not a point of numbers (x y z intensity); it was taken as no point");
+            logLine(warnings_.back());
+        }
+        if (garbled.count > garbled.kept.size()) {
+            warnings_.push_back("PTX file " + fileNameOf(getInputFileName()) + ": " +
+                                std::to_string(garbled.count - garbled.kept.size()) +
+                                " more lines are no point; each was taken as no point");
+            logLine(warnings_.back());
+        }
+        partFirstLine += 10 + int64_t(n);
 
         // The picture is complete: it is encoded while the grid is put in
         // place.
@@ -424,7 +548,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         for (std::thread& t : pictureSaver.threads)
             t.join();
         if (!committed) {
-            logLine("Cannot write the grid file " + partName + ": " + grid.errorText());
+            failureReason_ = "Cannot write the grid file " + partName + ": " + grid.errorText();
+            logLine(failureReason_);
             if (!picture.isNull())
                 std::remove(nativePath(pictureName).c_str());
             return refuse();
@@ -550,4 +675,43 @@ int PyxPtxRead::describe()
 {
     printSize();
     return printRegistered();
+}
+
+std::string ptxHeaderProblem(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "files.ptx")
+        return std::string();
+    PtxTextFile file;
+    if (!file.open(path))
+        return "PTX file " + name + " cannot be opened";
+    std::string line;
+    PtxFields fields;
+    int headerLines = 0;
+    int64_t sizes[2] = {0, 0};
+    while (headerLines < 10 && file.readLine(line)) {
+        fields.split(line);
+        if (headerLines < 2)
+            sizes[headerLines] = fields.at(0).empty() ? 0 : fields.integer(0);
+        ++headerLines;
+    }
+    if (file.failed())
+        return "PTX file " + name + " cannot be read";
+    if (headerLines == 0)
+        return "PTX file " + name + " is empty";
+    if (sizes[0] <= 0 || sizes[1] <= 0 || sizes[0] > INT32_MAX || sizes[1] > INT32_MAX)
+        return "PTX file corrupted: " + name + " part 1 does not begin with its sizes (two whole numbers above 0)";
+    if (headerLines < 10)
+        return "PTX file corrupted: " + name + " ends in its header (" + std::to_string(headerLines) +
+               " of its 10 lines)";
+    if (file.atEnd())
+        return "PTX file corrupted: " + name + " holds a header but no points";
+    const uint64_t n = uint64_t(sizes[0]) * uint64_t(sizes[1]);
+    if (n >= (uint64_t(1) << 32) || n > uint64_t(file.bytesLeft()) + 1)
+        return "PTX file corrupted: " + name + " part 1 declares " + std::to_string(sizes[0]) + " x " +
+               std::to_string(sizes[1]) + " points, which the file cannot hold";
+    return std::string();
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class PtxTextFile;
 
@@ -42,6 +43,11 @@ public:
     bool rowsInFileOrder() const { return rowsInFileOrder_; }
     const double* transform() const { return transform_; }
     int partCount() const { return partCount_; }
+    // Why the last conversion failed, naming the file; empty after success.
+    const std::string& failureReason() const { return failureReason_; }
+    // What the last conversion took as it could: point lines that are no
+    // point, each with its line number.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
 private:
     int detectRowOrder(PtxTextFile& file);
@@ -55,4 +61,13 @@ private:
     bool registeredFlag_ = false;
     double transform_[16];
     int partCount_ = 0;
+    std::string failureReason_;
+    std::vector<std::string> warnings_;
 };
+
+// Why the PTX file cannot give a scan, judged from its first part's header
+// (the file cannot be opened or is empty, ends in its header, does not begin
+// with its sizes, declares more points than it can hold, or holds no
+// points), naming the file; empty when the header is sound. A list of PTX
+// files ("files.ptx") is not judged.
+std::string ptxHeaderProblem(const std::string& path);

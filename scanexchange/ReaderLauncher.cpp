@@ -27,6 +27,21 @@ const char* const readerPrograms[] = {"calder.exe",        "..\\bin\\elvetta.exe
 namespace {
 
 constexpr int kRealReaders = 5;
+
+std::string failureText;
+std::vector<std::string> warningTexts;
+
+// The last non-empty line a reader wrote on standard error.
+std::string lastErrorLine(const QString& errors)
+{
+    const QStringList lines = errors.split('\n');
+    for (qsizetype k = lines.size() - 1; k >= 0; --k) {
+        const QString line = lines[k].trimmed();
+        if (!line.isEmpty())
+            return line.toLocal8Bit().toStdString();
+    }
+    return std::string();
+}
 constexpr int kPollMilliseconds = 1000;
 
 std::string lowerCopy(std::string text)
@@ -101,6 +116,7 @@ ExeLauncher::ExeLauncher(const QString& program, QObject* parent)
     connect(process_, &QProcess::errorOccurred, this, &ExeLauncher::processError);
     connect(process_, &QProcess::readyReadStandardOutput, this,
             &ExeLauncher::readFromStandardOutput);
+    connect(process_, &QProcess::readyReadStandardError, this, &ExeLauncher::readFromStandardError);
 }
 
 ExeLauncher::~ExeLauncher()
@@ -131,6 +147,7 @@ void ExeLauncher::launchNative(const std::vector<std::string>& arguments)
     if (program_.empty())
         return;
     output_.clear();
+    errorOutput_.clear();
     finished_ = false;
     killed_ = false;
     result_ = 0;
@@ -187,6 +204,11 @@ void ExeLauncher::readFromStandardOutput()
     output_ += QString::fromLocal8Bit(chunk);
 }
 
+void ExeLauncher::readFromStandardError()
+{
+    errorOutput_ += QString::fromLocal8Bit(process_->readAllStandardError());
+}
+
 int lastProgressPercent(const QString& output)
 {
     const QStringList parts = output.split('\n');
@@ -211,6 +233,9 @@ int runReaderProgram(const std::string& scan, const std::string& grid, bool colo
     launcher.launchNative(arguments);
     waitForReader(launcher, [&] { setReaderProgress(lastProgressPercent(launcher.output())); });
     setReaderProgress(lastProgressPercent(launcher.output()));
+    launcher.readFromStandardError();
+    if (launcher.exitCode() != 0)
+        failureText = lastErrorLine(launcher.errorOutput());
     return launcher.exitCode();
 }
 
@@ -223,9 +248,13 @@ int queryReaderScanInfo(const std::string& scan, int* sizeX, int* sizeY, bool* r
         return 7;
     ExeLauncher launcher;
     launcher.setProgramPath(readerProgramPath(entry));
+    failureText.clear();
     launcher.launchNative({"-i", nativePath(scan), "-d"});
     waitForReader(launcher, [] {});
     const int result = launcher.exitCode();
+    launcher.readFromStandardError();
+    if (result != 0)
+        failureText = lastErrorLine(launcher.errorOutput());
     if (result == 0) {
         const QStringList parts = launcher.output().split('\n');
         if (parts.size() > 2) {
@@ -243,6 +272,8 @@ int queryReaderScanInfo(const std::string& scan, int* sizeX, int* sizeY, bool* r
 
 int convertThirdPartyScan(const std::string& scan, const std::string& grid, bool colour)
 {
+    failureText.clear();
+    warningTexts.clear();
     const std::string lower = lowerCopy(scan);
     if (lowerCopy(pathExtension(lower)) == "ptx") {
         std::string name = lower;
@@ -253,6 +284,8 @@ int convertThirdPartyScan(const std::string& scan, const std::string& grid, bool
             return convertPtxList(scan, grid);
         PyxPtxRead reader(scan, grid, colour);
         const int result = reader.convert();
+        failureText = reader.failureReason();
+        warningTexts = reader.warnings();
         if (result == -3)
             return 6;
         return result < 0 ? 7 : 0;
@@ -277,6 +310,9 @@ std::string readerErrorMessage(int code)
     default: return "An unspecified error occurred";
     }
 }
+
+const std::string& lastReaderFailure() { return failureText; }
+const std::vector<std::string>& lastReaderWarnings() { return warningTexts; }
 
 std::vector<std::string> readerFileFilters()
 {

@@ -50,6 +50,8 @@ public:
     bool isFinished() const { return finished_; }
     int exitCode() const { return result_; }
     QString output() const { return output_; }
+    // What the program wrote on standard error.
+    QString errorOutput() const { return errorOutput_; }
     // Ends a running program; its result becomes 7.
     void kill();
     QProcess* process() const { return process_; }
@@ -58,6 +60,7 @@ public slots:
     void processComplete(int exitCode, QProcess::ExitStatus status);
     void processError(QProcess::ProcessError error);
     void readFromStandardOutput();
+    void readFromStandardError();
 
 private:
     std::string program_;
@@ -66,6 +69,7 @@ private:
     std::vector<std::string> nativeArguments_;
     std::vector<char*> argumentVector_;
     QString output_;
+    QString errorOutput_;
     bool finished_ = false;
     bool killed_ = false;
     int result_ = 0;
@@ -88,6 +92,14 @@ int queryReaderScanInfo(const std::string& scan, int* sizeX, int* sizeY, bool* r
 int convertThirdPartyScan(const std::string& scan, const std::string& grid, bool colour);
 
 std::string readerErrorMessage(int code);
+
+// The reader's own reason for the failure of the last conversion or
+// description (a reader program's last line on standard error, or the PTX
+// reader's reason); empty when it gave none or did not fail.
+const std::string& lastReaderFailure();
+// What the last conversion took as it could, one text each (a PTX point
+// line that is no point, with its line number).
+const std::vector<std::string>& lastReaderWarnings();
 // The open-file filters: the own formats and PTX, the readers present
 // beside this program, then all of them.
 std::vector<std::string> readerFileFilters();

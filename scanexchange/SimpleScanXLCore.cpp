@@ -12,6 +12,7 @@ SimpleScan::LogLineHook logLineHook = nullptr;
 } // namespace
 
 void SimpleScanXLCore::setLogLineHook(LogLineHook hook) { logLineHook = hook; }
+bool SimpleScanXLCore::logLineHookSet() { return logLineHook != nullptr; }
 
 SimpleScanXLCore::SimpleScanXLCore()
 {

@@ -64,6 +64,7 @@ public:
     // Where the "Trying to allocate ..." lines of a whole-file read go; none
     // by default.
     static void setLogLineHook(LogLineHook hook);
+    static bool logLineHookSet();
 
 private:
     SimpleScanFile file_;

@@ -9,6 +9,7 @@
 #include "ColourQuantiser.h"
 #include "LimitReport.h"
 #include "ProcessorLog.h"
+#include "ProcessorSeams.h"
 #include "ProcessorTempFolder.h"
 #include "ReaderErrorBox.h"
 #include "ScanProcesserAction.h"
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iostream>
@@ -145,7 +147,10 @@ void ScanProcesserWidget::resumeButton()
 void ScanProcesserWidget::processButton()
 {
     setIgnoreAllReaderErrors(false);
-    destinationText = lineDest->text().toLatin1().toStdString();
+    // Typed or chosen, in the platform's form or the suite's.
+    destinationText = pathFromQString(lineDest->text().trimmed());
+    if (!refuseOutputClashes())
+        return;
     if (!confirmOverwrite(destinationText))
         return;
     runState = 0;
@@ -160,12 +165,18 @@ void ScanProcesserWidget::processButton()
     bool lastTaskResult = false;
     processedRows = 0;
     nothingSelectedScans = 0;
+    setBatchQuestionRules(true);
     for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
         processScanRow(filesList->topLevelItem(i), lastTaskResult);
+    setBatchQuestionRules(false);
 
     currentScanLabel->setText(QString());
     if (runState != 2)
         writePxrFile(destinationText);
+    // The run's working files are gone; an empty working folder is not left
+    // behind in TEMP for the life of the program (or beyond, when it does
+    // not end normally).
+    releaseProcessorTempFolder();
     processorlog::setProcessingStatus(finishedStatusText());
     rewireButton(&ScanProcesserWidget::pauseButton, &ScanProcesserWidget::resetButton, "Reset");
     // A pause or resume may have rewired the button last; only one slot stays.
@@ -182,6 +193,8 @@ std::string ScanProcesserWidget::finishedStatusText()
         finished = "Conversion Finished";
         if (conversionErrors)
             finished += " with some errors. Please see error log in TEMP directory for details.";
+        else if (nothingSelectedScans > 0)
+            finished += ".";   // a sentence follows
         if (nothingSelectedScans == 1)
             finished += " Nothing was selected for 1 scan, which was not converted.";
         else if (nothingSelectedScans > 1)
@@ -207,7 +220,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
     currentScanLabel->setText(latin1(processing));
     processorlog::logLine(processing.c_str());
 
-    const std::string path = row->text(1).toLatin1().toStdString();
+    const std::string path = scanPathOfRow(row);
     bool foreign = false;
     classifyScanFile(lowerText(path), &foreign);
     thirdPartySourcePath = path;
@@ -406,6 +419,49 @@ void ScanProcesserWidget::applyOverlapMask(WZCImage& image)
                 volume->clearPixel(r, c);
     }
     image.rebuildDrawMask();
+}
+
+std::vector<std::vector<std::string>> ScanProcesserWidget::outputClashes()
+{
+    // Every row counts, done or not: a new scan of a done one's name would
+    // replace the output of the earlier run that the project file lists.
+    // Names are compared without letter case, as the project may be opened
+    // where the file system ignores it.
+    std::vector<std::pair<std::string, std::vector<std::string>>> byOutput;
+    for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
+        const std::string path = scanPathOfRow(filesList->topLevelItem(i));
+        const std::string output = lowerText(pathBaseName(pathFileName(toBackslashes(path))));
+        auto it = std::find_if(byOutput.begin(), byOutput.end(), [&](const auto& e) { return e.first == output; });
+        if (it == byOutput.end())
+            byOutput.push_back({output, {path}});
+        else
+            it->second.push_back(path);
+    }
+    std::vector<std::vector<std::string>> clashes;
+    for (const auto& entry : byOutput)
+        if (entry.second.size() > 1)
+            clashes.push_back(entry.second);
+    return clashes;
+}
+
+bool ScanProcesserWidget::refuseOutputClashes()
+{
+    const std::vector<std::vector<std::string>> clashes = outputClashes();
+    if (clashes.empty())
+        return true;
+    std::string text = "These scans would be converted to the same file, each replacing the one before:\n";
+    for (const std::vector<std::string>& group : clashes) {
+        text += "\n" + pathBaseName(pathFileName(toBackslashes(group.front()))) + ".wzc:\n";
+        for (const std::string& path : group)
+            text += "    " + nativePath(path) + "\n";
+    }
+    text += "\nNothing was converted. Remove all but one scan of each name from the list, or give the scans "
+            "names of their own, then add them again.";
+    processorlog::logLine(text.c_str());
+    QMessageBox box(QMessageBox::Warning, "Same Output Name", QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok,
+                    this);
+    box.exec();
+    return false;
 }
 
 bool ScanProcesserWidget::confirmOverwrite(const std::string& destination)

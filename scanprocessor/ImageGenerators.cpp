@@ -11,7 +11,7 @@ void installImageGenerators()
         // The runner removes the grid's photograph itself, in either case.
         return generateSyntheticImages(r.gridPath, r.outputPath, unsigned(r.bubbleKinds), r.createPictures,
                                        r.rejectionAngle, r.maxNeighbours, r.minRange, r.maxRange, r.minIntensity,
-                                       r.maxIntensity, false);
+                                       r.maxIntensity, false, r.sourceScan);
     };
     hooks.bubbleFromScan = [](WZCImage& scan, const std::string& path, void (*step)(), bool correction) {
         std::unique_ptr<BubbleFileWriter> bubble = writeBubbleFromScan(&scan, path, step, 1, false, correction);

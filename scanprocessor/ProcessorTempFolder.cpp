@@ -5,12 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
+std::mutex guard;
 std::string nativeFolder;
+std::string suiteFolder;
+bool removalRegistered = false;
 
 void removeFolder()
 {
@@ -20,7 +26,7 @@ void removeFolder()
     std::filesystem::remove_all(nativeFolder, ignored);
 }
 
-std::string makeFolder()
+void makeFolder()
 {
     const char* base = std::getenv("TEMP");
     if (!base || !*base)
@@ -34,23 +40,38 @@ std::string makeFolder()
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
-        return {};
+        return;
     nativeFolder = buffer.data();
-    std::atexit(removeFolder);
-    std::string folder = suitePath(nativeFolder);
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    return folder;
+    if (!removalRegistered) {
+        std::atexit(removeFolder);
+        removalRegistered = true;
+    }
+    suiteFolder = suitePath(nativeFolder);
+    if (suiteFolder.empty() || suiteFolder.back() != '\\')
+        suiteFolder += '\\';
 }
 
 } // namespace
 
-const std::string& processorTempFolder()
+std::string processorTempFolder()
 {
-    static std::once_flag once;
-    static std::string folder;
-    std::call_once(once, [] { folder = makeFolder(); });
-    return folder;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::error_code error;
+    if (nativeFolder.empty() || !std::filesystem::is_directory(nativeFolder, error)) {
+        nativeFolder.clear();
+        suiteFolder.clear();
+        makeFolder();
+    }
+    return suiteFolder;
+}
+
+void releaseProcessorTempFolder()
+{
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!nativeFolder.empty() && ::rmdir(nativeFolder.c_str()) == 0) {
+        nativeFolder.clear();
+        suiteFolder.clear();
+    }
 }
 
 std::string processorTempPath(const std::string& name)

@@ -78,7 +78,7 @@ std::array<double, 3> ScanProcesserWidget::computeSystemTranslation(const std::s
         ++count;
     };
     for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
-        const std::string path = filesList->topLevelItem(i)->text(1).toLatin1().toStdString();
+        const std::string path = scanPathOfRow(filesList->topLevelItem(i));
         const std::string name = pathFileName(path);
         WZCImage scan;
         if (scan.loadFile(D + "\\" + replaceExtension(name, ".wzc"), 1, 24.0f) == ScanRead) {
@@ -110,14 +110,14 @@ bool ScanProcesserWidget::writePxrFile(const std::string& D)
 {
     if (filesList->topLevelItemCount() == 0)
         return false;
-    const std::string firstPath = filesList->topLevelItem(0)->text(1).toLatin1().toStdString();
+    const std::string firstPath = scanPathOfRow(filesList->topLevelItem(0));
     const std::string fileName = D + "\\" + replaceExtension(pathFileName(firstPath), ".pxr");
     const std::array<double, 3> T = computeSystemTranslation(D);
     std::string text = pxrHeaderText(pathBaseName(pathFileName(fileName)), filesList->topLevelItemCount(), T);
     int index = 0;
     for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
         processorlog::setProcessingStatus("Reading ... ");
-        const std::string path = filesList->topLevelItem(i)->text(1).toLatin1().toStdString();
+        const std::string path = scanPathOfRow(filesList->topLevelItem(i));
         scanBaseFolder = folderAboveOf(path);
         const std::string e = lowerText(pathExtension(path));
         const std::string base = pathBaseName(pathFileName(path));
@@ -163,7 +163,7 @@ void ScanProcesserWidget::saveTargetInfo()
 {
     if (filesList->topLevelItemCount() == 0)
         return;
-    const std::string first = filesList->topLevelItem(0)->text(1).toLatin1().toStdString();
+    const std::string first = scanPathOfRow(filesList->topLevelItem(0));
     const std::string defaultFile = replaceExtension(first, ".txt");
     QString chosen;
     if (saveFileHook)
@@ -176,7 +176,7 @@ void ScanProcesserWidget::saveTargetInfo()
     const std::string target = pathFromQString(chosen);
     std::string text;
     for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
-        const std::string path = filesList->topLevelItem(i)->text(1).toLatin1().toStdString();
+        const std::string path = scanPathOfRow(filesList->topLevelItem(i));
         scanBaseFolder = folderAboveOf(path);
         const std::string base = pathBaseName(pathFileName(path));
         const std::string converted =

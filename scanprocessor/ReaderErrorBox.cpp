@@ -19,22 +19,33 @@ void setIgnoreAllReaderErrors(bool ignore) { ignoreAll = ignore; }
 bool readerErrorShownFor(const std::string& scanPath) { return reportedScans.count(scanPath) != 0; }
 void forgetReaderError(const std::string& scanPath) { reportedScans.erase(scanPath); }
 
-std::string readerErrorText(int code, const std::string& scanPath)
+std::string readerErrorText(int code, const std::string& scanPath, const std::string& reason)
 {
     std::string text = readerErrorMessage(code);
+    if (!reason.empty())
+        text += "\n\n" + reason;
     if (!scanPath.empty())
         text += "\n\nScan file: " + nativePath(scanPath);
     return text;
 }
 
-void showReaderError(int code, QWidget* parent, const std::string& scanPath)
+std::string readerFailureLogLine(const std::string& what, int code, const std::string& scanPath,
+                                 const std::string& reason)
+{
+    std::string line = what + " " + nativePath(scanPath) + " failed: " + readerErrorMessage(code);
+    if (!reason.empty())
+        line += " (" + reason + ")";
+    return line;
+}
+
+void showReaderError(int code, QWidget* parent, const std::string& scanPath, const std::string& reason)
 {
     if (code == 0 || code == 6 || ignoreAll)
         return;
     if (!scanPath.empty() && !reportedScans.insert(scanPath).second)
         return;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
-                    QString::fromLocal8Bit(readerErrorText(code, scanPath)), QMessageBox::NoButton, parent);
+                    QString::fromLocal8Bit(readerErrorText(code, scanPath, reason)), QMessageBox::NoButton, parent);
     QPushButton* ok = box.addButton(QStringLiteral("Ok"), QMessageBox::AcceptRole);
     QPushButton* ignore = box.addButton(QStringLiteral("Ignore All"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);

@@ -14,10 +14,18 @@ class QWidget;
 // to convert it, and the second box would tell nothing new (the run log and
 // the end of the run still report the failure). The scan is reported again
 // once it has been forgotten (removed from the list, or described well).
-void showReaderError(int code, QWidget* parent, const std::string& scanPath = std::string());
+// The box carries the reader's own reason (what lastReaderFailure gives
+// after a reader call) below the code's text.
+void showReaderError(int code, QWidget* parent, const std::string& scanPath = std::string(),
+                     const std::string& reason = std::string());
 
-// The box's text: the code's own text, then the scan's file when given.
-std::string readerErrorText(int code, const std::string& scanPath);
+// The box's text: the code's own text, the reader's reason when it gave one,
+// then the scan's file when given.
+std::string readerErrorText(int code, const std::string& scanPath, const std::string& reason = std::string());
+// The run log's line of a reader failure: the file, the code's text and the
+// reader's reason.
+std::string readerFailureLogLine(const std::string& what, int code, const std::string& scanPath,
+                                 const std::string& reason);
 
 // Whether a box was shown for the scan since it was last forgotten.
 bool readerErrorShownFor(const std::string& scanPath);

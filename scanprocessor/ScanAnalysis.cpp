@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -33,7 +34,8 @@
 
 namespace {
 
-std::string lastScanFolder = "/";
+// The folder of the last scan added.
+std::string lastScanFolder;
 
 std::string lowerText(std::string text)
 {
@@ -44,7 +46,7 @@ std::string lowerText(std::string text)
 
 QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
 
-std::string rowPath(QTreeWidgetItem* row) { return row->text(1).toLatin1().toStdString(); }
+std::string rowPath(QTreeWidgetItem* row) { return scanPathOfRow(row); }
 
 } // namespace
 
@@ -172,7 +174,10 @@ bool ScanProcesserWidget::browseForScans(std::vector<ScanProperties>& list)
         chosen = openFilesHook();
     } else {
         QFileDialog dialog(this);
-        dialog.setDirectory(nativeQPath(lastScanFolder));
+        // The folder of the last scan added while it is still there, else
+        // the home folder (never the working folder or the root).
+        dialog.setDirectory(!lastScanFolder.empty() && isFolder(lastScanFolder) ? nativeQPath(lastScanFolder)
+                                                                                : QDir::homePath());
         prepareScanFileDialog(dialog);
         // What the user typed into the name field, kept apart from what the
         // dialog writes there itself when files are picked in its list.
@@ -202,7 +207,7 @@ bool ScanProcesserWidget::browseForScans(std::vector<ScanProperties>& list)
     appendScanFiles(names, list);
     if (list.empty())
         return false;
-    lastScanFolder = pathDirectory(list.front().path);
+    lastScanFolder = pathDirectory(list.back().path);
     return true;
 }
 
@@ -319,11 +324,22 @@ void ScanProcesserWidget::queryThirdPartyImages()
         QTreeWidgetItem* row = filesList->topLevelItem(i);
         const std::string path = rowPath(row);
         const std::string e = lowerText(pathExtension(path));
-        if (e != "wzc" && e != "wzs" && e != "ptx") {
+        if (e == "ptx") {
+            // A PTX file is read by the processor itself: one that does not
+            // give a scan is told now, not only by a run that converts
+            // nothing.
+            const std::string problem = ptxHeaderProblem(path);
+            if (!problem.empty()) {
+                processorlog::logLine(readerFailureLogLine("Describing", 7, path, problem).c_str());
+                showReaderError(7, this, path, problem);
+                row->setText(3, QString());
+                row->setText(4, QString());
+            }
+        } else if (e != "wzc" && e != "wzs") {
             int sizeX = 0, sizeY = 0;
             bool registered = false;
             const int code = queryReaderScanInfo(path, &sizeX, &sizeY, &registered);
-            showReaderError(code, this, path);
+            showReaderError(code, this, path, lastReaderFailure());
             if (code == 0) {
                 forgetReaderError(path);
                 row->setText(3, QString::number(sizeX));
@@ -331,7 +347,7 @@ void ScanProcesserWidget::queryThirdPartyImages()
                 row->setText(5, registered ? "Yes" : "No");
             } else {
                 if (code != 6)
-                    processorlog::logLine(("Describing " + path + " failed: " + readerErrorMessage(code)).c_str());
+                    processorlog::logLine(readerFailureLogLine("Describing", code, path, lastReaderFailure()).c_str());
                 // The reader could not tell the sizes: none are shown rather
                 // than the -1 of an unknown size.
                 row->setText(3, QString());
@@ -362,6 +378,19 @@ void ScanProcesserWidget::buildOptionsTree(const std::vector<ScanProperties>& sc
     addCommonTasks();
     if (processer)
         processer->applyScannerModelDefaults();
+    fitOptionsTreeHeight();
+}
+
+void ScanProcesserWidget::fitOptionsTreeHeight()
+{
+    // Every row shown (the tasks and the parameters of expanded ones) fits
+    // without scrolling, up to a screenful.
+    int rows = 0;
+    for (QTreeWidgetItem* item = actionsList->topLevelItem(0); item && rows < 24; item = actionsList->itemBelow(item))
+        ++rows;
+    const int rowHeight = std::max(actionsList->sizeHintForRow(0), actionsList->fontMetrics().height() + 4);
+    const int header = actionsList->header()->isHidden() ? 0 : actionsList->header()->sizeHint().height();
+    actionsList->setMinimumHeight(header + rows * rowHeight + 2 * actionsList->frameWidth() + 4);
 }
 
 void ScanProcesserWidget::buildAnalysisSummary(std::string& summary, std::string& details)
@@ -443,9 +472,9 @@ bool ScanProcesserWidget::isScanRegistered(const std::string& path)
 void ScanProcesserWidget::describeDestination(const std::vector<ScanProperties>& list, std::string& summary)
 {
     const std::string destination = pathDirectory(list.front().path);
-    summary += "\nThe destination for the pxr and converted images will be '" + destination +
+    summary += "\nThe destination for the pxr and converted images will be '" + nativePath(destination) +
                "'. Please note this can be modified.\n\n";
-    lineDest->setText(latin1(destination));
+    lineDest->setText(nativeQPath(destination));
     destinationText = destination;
 }
 

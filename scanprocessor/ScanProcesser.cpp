@@ -107,7 +107,9 @@ void ScanProcesser::addScans(const std::vector<ScanProperties>& records)
             continue;
         auto* row = new QTreeWidgetItem;
         row->setText(0, latin1(pathFileName(record.path)));
-        row->setText(1, latin1(record.path));
+        // Shown in the platform's form; the suite's form is the row's key.
+        row->setText(1, nativeQPath(record.path));
+        row->setData(1, Qt::UserRole, QByteArray::fromStdString(record.path));
         row->setText(2, latin1(scannerId));
         row->setText(3, QString::number(sizeX));
         row->setText(4, QString::number(sizeY));

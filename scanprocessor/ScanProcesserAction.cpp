@@ -191,9 +191,13 @@ void ScanProcesserAction::runForeign(std::string outputBasePath)
         const std::string grid = processorTempPath(pathFileName(outputBasePath));
         const int code = convertThirdPartyScan(thirdPartySourcePath, grid, extractColourWanted);
         if (code != 0 && code != 6)
-            logError("Conversion of " + thirdPartySourcePath + " failed: " + readerErrorMessage(code));
+            logError(readerFailureLogLine("Conversion of", code, thirdPartySourcePath, lastReaderFailure()));
+        // What the reader took as it could goes on the run's final label.
+        for (const std::string& warning : lastReaderWarnings())
+            limitWarnings().push_back("Warning: " + warning);
         if (!readerStopRequested())
-            showReaderError(code, owner_ ? owner_->dialogParent() : nullptr, thirdPartySourcePath);
+            showReaderError(code, owner_ ? owner_->dialogParent() : nullptr, thirdPartySourcePath,
+                            lastReaderFailure());
     } else if (type_ == GenerateImagesTask) {
         generateForeignImages(outputBasePath);
     }
@@ -261,6 +265,7 @@ bool ScanProcesserAction::generateImagesFromXyz(const std::string& gridPath, con
     ImageGenerationHooks::XyzRequest request;
     request.gridPath = gridPath;
     request.outputPath = outputPath;
+    request.sourceScan = thirdPartySourcePath;
     request.bubbleKinds = bubbleKinds;
     request.createPictures = createPictures;
     request.rejectionAngle = rejectionAngle;

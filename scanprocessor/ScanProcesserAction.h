@@ -60,6 +60,7 @@ struct ImageGenerationHooks
     {
         std::string gridPath;
         std::string outputPath;
+        std::string sourceScan;   // the scan added by the user
         int bubbleKinds = 0;        // bits: 1 kind 0, 2 kind 1, 4 enhanced
         bool createPictures = false;
         float rejectionAngle = 5.0f;

@@ -5,6 +5,7 @@
 #include "GlobalOptionsFileParser.h"
 #include "ProcessorLog.h"
 #include "ScanProcesserAction.h"
+#include "SplashScreen.h"
 
 #include "core/NativePath.h"
 #include "scan/ImageMask.h"
@@ -43,10 +44,17 @@ QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str(
 
 ScanProcesserWidget* mainProcessorWindow() { return theMainWindow; }
 
+std::string scanPathOfRow(const QTreeWidgetItem* row)
+{
+    const QVariant stored = row->data(1, Qt::UserRole);
+    return stored.isValid() ? stored.toByteArray().toStdString() : row->text(1).toLatin1().toStdString();
+}
+
 ScanProcesserWidget::ScanProcesserWidget(QWidget* parent, const char* name, Qt::WindowFlags flags)
     : QWidget(parent, flags)
 {
     setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("Pyx Ferrowin"));
+    registerProcessorResources();
     setWindowIcon(QIcon(QStringLiteral(":Icons/Server Pie 64 n p.png")));
 
     scanProcesserLayout = new QVBoxLayout(this);
@@ -72,7 +80,6 @@ ScanProcesserWidget::ScanProcesserWidget(QWidget* parent, const char* name, Qt::
     destLayout->setSpacing(6);
     lineDest = new QLineEdit(destGroup);
     lineDest->setObjectName("lineDest");
-    lineDest->setReadOnly(true);
     destLayout->addWidget(lineDest);
     pushButton5 = new QPushButton(destGroup);
     pushButton5->setObjectName("pushButton5");
@@ -195,9 +202,8 @@ void ScanProcesserWidget::setTaskChecked(const std::string& name, bool on)
 
 void ScanProcesserWidget::setRegisteredText(const std::string& path, bool registered)
 {
-    const QString text = latin1(path);
     for (int i = 0; i < filesList->topLevelItemCount(); ++i)
-        if (filesList->topLevelItem(i)->text(1) == text) {
+        if (scanPathOfRow(filesList->topLevelItem(i)) == path) {
             filesList->topLevelItem(i)->setText(5, registered ? "Yes" : "No");
             return;
         }
@@ -205,9 +211,8 @@ void ScanProcesserWidget::setRegisteredText(const std::string& path, bool regist
 
 void ScanProcesserWidget::refreshProcessedFlag(ScanProperties& properties)
 {
-    const QString text = latin1(properties.path);
     for (int i = 0; i < filesList->topLevelItemCount(); ++i)
-        if (filesList->topLevelItem(i)->text(1) == text) {
+        if (scanPathOfRow(filesList->topLevelItem(i)) == properties.path) {
             properties.completed = filesList->topLevelItem(i)->checkState(0) == Qt::Checked;
             return;
         }
@@ -227,12 +232,12 @@ void ScanProcesserWidget::selectDestination()
     if (chooseFolderHook)
         answer = chooseFolderHook();
     else
-        answer = QFileDialog::getExistingDirectory(this, "Choose a directory", nativeQPath(lineDest->text().toLatin1().toStdString()),
+        answer = QFileDialog::getExistingDirectory(this, "Choose a directory", lineDest->text(),
                                                    QFileDialog::ShowDirsOnly);
     if (answer.isEmpty())
         return;
     destinationText = pathFromQString(answer);
-    lineDest->setText(latin1(destinationText));
+    lineDest->setText(nativeQPath(destinationText));
 }
 
 void ScanProcesserWidget::filesListRMBMenuRequested(QPoint pos)
@@ -260,7 +265,7 @@ void ScanProcesserWidget::removeSelectedScansFromList()
 {
     const QList<QTreeWidgetItem*> selected = filesList->selectedItems();
     for (QTreeWidgetItem* row : selected) {
-        const std::string path = row->text(1).toLatin1().toStdString();
+        const std::string path = scanPathOfRow(row);
         delete row;
         if (processer)
             processer->removeScan(path);

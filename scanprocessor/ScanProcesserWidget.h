@@ -70,6 +70,8 @@ public:
     void analyseScans(const std::vector<ScanProperties>& list);
     void queryThirdPartyImages();
     void buildOptionsTree(const std::vector<ScanProperties>& list);
+    // The options tree tall enough for the rows it shows.
+    void fitOptionsTreeHeight();
     void buildAnalysisSummary(std::string& summary, std::string& details);
     void summariseFileTypes(const std::vector<std::string>& extensions, std::string& summary);
     void checkScanRegistration(const std::vector<ScanProperties>& list, std::string& summary, std::string& details);
@@ -78,6 +80,11 @@ public:
     void checkColourPhotos(const std::vector<ScanProperties>& list, std::string& summary);
 
     // The batch.
+    // Groups of two or more rows whose scans share a base name, and so the
+    // one converted scan the batch would write for them.
+    std::vector<std::vector<std::string>> outputClashes();
+    // Names every clash in a box and answers false; true when there is none.
+    bool refuseOutputClashes();
     bool confirmOverwrite(const std::string& destination);
     int listExistingOutputs(const std::string& destination, std::string& lines);
     void applyOverlapMask(WZCImage& image);
@@ -150,6 +157,9 @@ private:
 
 // The scan processor's one main window (the status functions reach it).
 ScanProcesserWidget* mainProcessorWindow();
+
+// The scan's path as the suite keeps it (the row shows the platform's form).
+std::string scanPathOfRow(const QTreeWidgetItem* row);
 
 // The eight scan extensions; `foreign` set for the six of other formats.
 bool classifyScanFile(const std::string& path, bool* foreign = nullptr);

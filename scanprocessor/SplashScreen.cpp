@@ -1,12 +1,24 @@
 #include "SplashScreen.h"
 
 #include <QFont>
+#include <QtGlobal>
 #include <QPainter>
 
 WZSplashScreen::WZSplashScreen(const QPixmap& picture, Qt::WindowFlags flags) : QSplashScreen(picture, flags)
 {
     QFont font("Arial", 8, QFont::Normal, false);
     setFont(font);
+}
+
+void registerProcessorResources()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    // The pictures sit in this library's resource set, which a static
+    // library does not register by itself.
+    Q_INIT_RESOURCE(ferrowin);
 }
 
 QString splashText(const std::string& versionText)

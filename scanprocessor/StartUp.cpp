@@ -3,7 +3,7 @@
 #include "BrandingInfo.h"
 #include "ExceptQApplication.h"
 #include "GlobalOptionsFileParser.h"
-#include "ImageGenerators.h"
+#include "ProcessorSeams.h"
 #include "ProcessorLog.h"
 #include "ScanProcesser.h"
 #include "ScanProcesserWidget.h"
@@ -156,17 +156,21 @@ int handleUnhandledException()
     return EXIT_FAILURE;
 }
 
-int runScanProcessor(int argc, char** argv)
+ScanProcesserWidget* startScanProcessor(int argc, char** argv)
 {
+    registerProcessorResources();
     setBuildFlavour(BuildFlavour::ScanProcessor);
     addProgramLibraryPath();
-    auto* application = new ExceptQApplication(argc, argv);
+    // The program makes its application object; a caller that has one
+    // already (a test of the start-up) keeps it.
+    if (!QCoreApplication::instance())
+        new ExceptQApplication(argc, argv);
     const bool ext = applyCommandLine(argc, argv);
     const std::string logName = processorlog::chooseRunLogName();
     const std::string versionText = programVersionText(argc > 0 ? argv[0] : "");
     programVersionNumber = versionNumberOf(versionText);
     setScanLibraryProgramVersion(programVersionNumber);
-    installImageGenerators();
+    installProcessorSeams();
     if (!globalOptionsParser)
         globalOptionsParser = new ferrowin::GlobalOptionsFileParser(optionsFilePath());
 
@@ -179,17 +183,27 @@ int runScanProcessor(int argc, char** argv)
     processorlog::openRunLog(logName);
     processorlog::logCoreVersion();
 
+    ScanProcesserWidget* window = nullptr;
+    try {
+        window = createProcessorWindow(ext, versionText);
+    } catch (...) {
+        delete splash;
+        throw;
+    }
+    delete splash;
+    window->show();
+    return window;
+}
+
+int runScanProcessor(int argc, char** argv)
+{
     int code = 0;
     try {
-        ScanProcesserWidget* window = createProcessorWindow(ext, versionText);
-        delete splash;
-        splash = nullptr;
-        window->show();
-        code = application->exec();
+        startScanProcessor(argc, argv);
+        code = QCoreApplication::exec();
     } catch (...) {
         code = handleUnhandledException();
     }
-    delete splash;
     processorlog::logText("Returning from main");
     return code;
 }

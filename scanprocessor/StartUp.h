@@ -34,5 +34,9 @@ void addProgramLibraryPath();
 // shown, the memory report, and the exit code of a failed run.
 int handleUnhandledException();
 
+// The start-up that main runs before the event loop: the application
+// object (unless one exists), the command line, every seam of the program,
+// the options file, the splash, the run log and the shown main window.
+ScanProcesserWidget* startScanProcessor(int argc, char** argv);
 // The whole program: start-up, event loop, exit code.
 int runScanProcessor(int argc, char** argv);

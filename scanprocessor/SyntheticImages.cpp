@@ -207,7 +207,7 @@ void ToSynthetic::limitIntensity(WZCImageCore& scan, int minIntensity, int maxIn
     scan.ClipOptions::intensityMin = minIntensity;
     scan.ClipOptions::intensityMax = maxIntensity;
     scan.limitRangeIntensity(0, 1, 1);
-    reportLimit(replaceExtension(outputBase, ".wzc"), "Intensity", minIntensity, maxIntensity,
+    reportLimit(sourceScan.empty() ? replaceExtension(outputBase, ".wzc") : sourceScan, "Intensity", minIntensity, maxIntensity,
                 countLimitedPoints(scan, TooLowMask, TooHighMask));
     processorlog::setProcessingStatus("");
 }
@@ -218,7 +218,7 @@ void ToSynthetic::limitRange(WZCImageCore& scan, int minRange, int maxRange)
     scan.ClipOptions::rangeMin = minRange;
     scan.ClipOptions::rangeMax = maxRange;
     scan.limitRangeIntensity(1, 0, 1);
-    reportLimit(replaceExtension(outputBase, ".wzc"), "Range", minRange, maxRange,
+    reportLimit(sourceScan.empty() ? replaceExtension(outputBase, ".wzc") : sourceScan, "Range", minRange, maxRange,
                 countLimitedPoints(scan, TooNearMask, TooFarMask));
     processorlog::setProcessingStatus("");
 }
@@ -552,10 +552,12 @@ int XyzToSynthetic::writeConvertedScan(float rejectionAngle, int maxNeighbours, 
 
 bool generateSyntheticImages(const std::string& gridPath, const std::string& outputPath, unsigned bubbleKinds,
                              bool createPictures, float rejectionAngle, int maxNeighbours, int minRange,
-                             int maxRange, int minIntensity, int maxIntensity, bool deleteGridPhotograph)
+                             int maxRange, int minIntensity, int maxIntensity, bool deleteGridPhotograph,
+                             const std::string& sourceScan)
 {
     const std::string output = toBackslashes(outputPath);
     XyzToSynthetic synthetic(gridPath, output);
+    synthetic.setSourceScan(sourceScan);
     if (!synthetic.generate(4, rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity))
         return false;
     // The flat pictures are encoded on threads of their own (their

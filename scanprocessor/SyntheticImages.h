@@ -29,6 +29,7 @@ public:
     // Frees the point, intensity and colour buffers and the accumulator.
     virtual void freeBuffers();
     virtual std::string getOutputFileName() const { return outputBase; }
+    void setSourceScan(const std::string& scan) { sourceScan = scan; }
     // Line count and points per line; 1, or 0 without a source.
     virtual int readGridSize() = 0;
     // 1 or 2 when a photograph was loaded (its name), -1 without one.
@@ -88,6 +89,9 @@ protected:
 
     std::string inputPath;
     std::string outputBase;
+    // The scan the grid was read from, named by the limit reports; the
+    // output's name when not given.
+    std::string sourceScan;
     int rangeSubsample = 4;
     unsigned width = 10000;
     unsigned height = 5000;
@@ -146,7 +150,9 @@ private:
 // (bit 2) beside the output; with a photograph the kind-2 bubble in the
 // "Enhanced_Bubbles" folder (bit 4) and, with `deleteGridPhotograph`, the
 // photograph the reader program left beside the grid removed. False when the
-// picture could not be made (nothing written).
+// picture could not be made (nothing written). The limit reports name
+// `sourceScan`, the scan the user added, when it is given.
 bool generateSyntheticImages(const std::string& gridPath, const std::string& outputPath, unsigned bubbleKinds,
                              bool createPictures, float rejectionAngle, int maxNeighbours, int minRange,
-                             int maxRange, int minIntensity, int maxIntensity, bool deleteGridPhotograph);
+                             int maxRange, int minIntensity, int maxIntensity, bool deleteGridPhotograph,
+                             const std::string& sourceScan = std::string());

@@ -260,10 +260,9 @@ TEST_F(PtxReader, AFileWithFewerPointsThanItsHeaderDeclaresIsRefusedAndLeavesNot
         ReplaceFile::setUnnamedTemporariesAllowed(unnamed);
         for (const Case& c : cases) {
             EXPECT_EQ(convert(c.text, true), -1) << c.what;
-            EXPECT_NE(printed.find("PTX file corrupted: scan.ptx is truncated"), std::string::npos)
-                << c.what << ": " << printed;
             ASSERT_FALSE(logLines.empty()) << c.what;
-            EXPECT_NE(logLines.back().find("PTX file corrupted"), std::string::npos) << logLines.back();
+            EXPECT_NE(logLines.back().find("PTX file corrupted: scan.ptx is truncated"), std::string::npos)
+                << c.what << ": " << logLines.back();
             // Neither grids nor pictures nor temporaries remain.
             EXPECT_EQ(filesIn(dir.path()), std::set<std::string>{"scan.ptx"}) << c.what << ", unnamed " << unnamed;
         }

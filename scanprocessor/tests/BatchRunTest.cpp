@@ -1,4 +1,5 @@
 #include "ProcessorWindowFixture.h"
+#include "RawScanFixture.h"
 
 #include "scanprocessor/ImageGenerators.h"
 #include "scanprocessor/ProcessorTempFolder.h"
@@ -26,26 +27,6 @@
 #include <fstream>
 
 namespace {
-
-WzsBuilder rawScan()
-{
-    const int samples = 42, lines = 4;
-    WzsBuilder b;
-    for (auto [key, value] : std::vector<std::pair<int16_t, int32_t>>{
-             {1, 14}, {2, samples}, {3, 5}, {4, lines}, {7, 12}, {8, 0}, {21, samples}, {65, 1}, {73, samples}})
-        b.addInt(key, value);
-    b.addDouble(44, 360.0 / samples);
-    for (int n = 0; n < lines; ++n) {
-        std::vector<uint8_t> records;
-        for (int j = 0; j < samples; ++j) {
-            const int range = 3000 + 100 * n + j, intensity = 2 * j + 1;
-            for (int v : {j == 5 ? 1 : 0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
-                records.push_back(uint8_t(v));
-        }
-        b.addDirectLine(n, 0, 100 * n, records);
-    }
-    return b;
-}
 
 class BatchRun : public ProcessorWindowTest
 {
@@ -135,7 +116,7 @@ TEST_F(BatchRun, ForeignScansWithNoTaskCheckedAreNotTickedAndTheRunSaysSo)
     };
     const Case cases[] = {
         {"beside a raw scan", {suite("raw.wzs"), suite("riegl.3dd")}, {},
-         "Conversion Finished Nothing was selected for 1 scan, which was not converted."},
+         "Conversion Finished. Nothing was selected for 1 scan, which was not converted."},
         {"alone", {suite("riegl.3dd")}, {}, "Nothing was selected: no scan was converted. Please check the tasks to run."},
         // The grid alone goes to the working folder and no converted scan
         // is written from it.
@@ -298,11 +279,7 @@ TEST_F(BatchRun, HalfResolutionOfAnOldScanKeepsItsSizeAndHalvesItsPhoto)
 TEST_F(BatchRun, LargeScanGetsItsOverlapMaskBeforeTheUpdate)
 {
     const int samples = 600, lines = 120;
-    WzsBuilder b;
-    for (auto [key, value] : std::vector<std::pair<int16_t, int32_t>>{
-             {1, 14}, {2, samples}, {3, 5}, {4, lines}, {7, 12}, {8, 0}, {21, samples}, {65, 1}, {73, samples}})
-        b.addInt(key, value);
-    b.addDouble(44, 360.0 / samples);
+    WzsBuilder b = rawScanHeader(samples, lines);
     for (int n = 0; n < lines; ++n) {
         std::vector<uint8_t> records;
         for (int j = 0; j < samples; ++j)

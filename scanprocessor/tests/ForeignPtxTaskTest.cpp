@@ -92,7 +92,7 @@ TEST_F(ForeignPtxTask, ATruncatedPtxIsReportedAndGivesNoScan)
     EXPECT_NE(log.find("PTX file corrupted: cut.ptx is truncated (part 1 holds 430 of the 1000 points"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("Conversion of " + suite("cut.ptx") + " failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("Conversion of " + file("cut.ptx") + " failed"), std::string::npos) << log;
     EXPECT_TRUE(conversionErrors);
     for (const std::string& left : {file("out/cut.wzc"), file("out/cut.png"), file("out/cut.int"),
                                     nativePath(processorTempPath("cut.xyz")),

@@ -1,4 +1,5 @@
 #include "ProcessorWindowFixture.h"
+#include "RawScanFixture.h"
 
 #include "scanprocessor/ImageGenerators.h"
 #include "scanprocessor/ScanProcesserAction.h"
@@ -26,34 +27,6 @@
 #include <filesystem>
 
 namespace {
-
-// A raw scan of four lines of 42 samples (one revolution) as the raw-scan
-// reader's own tests build it.
-WzsBuilder rawScan()
-{
-    const int samples = 42, lines = 4;
-    WzsBuilder b;
-    b.addInt(1, 14);
-    b.addInt(2, samples);
-    b.addInt(3, 5);
-    b.addInt(4, lines);
-    b.addInt(7, 12);
-    b.addInt(8, 0);
-    b.addInt(21, samples);
-    b.addInt(65, 1);
-    b.addInt(73, samples);
-    b.addDouble(44, 360.0 / samples);
-    for (int n = 0; n < lines; ++n) {
-        std::vector<uint8_t> records;
-        for (int j = 0; j < samples; ++j) {
-            const int range = 3000 + 100 * n + j, intensity = 2 * j + 1;
-            for (int v : {j == 5 ? 1 : 0, range & 0xFF, range >> 8, intensity & 0xFF, intensity >> 8})
-                records.push_back(uint8_t(v));
-        }
-        b.addDirectLine(n, 0, 100 * n, records);
-    }
-    return b;
-}
 
 QTreeWidgetItem* taskRow(QTreeWidget* tree, const QString& name)
 {
@@ -113,7 +86,8 @@ TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectF
     ASSERT_TRUE(boxes.saw("Summary"));
     EXPECT_NE(boxes.find("Summary")->text.find("1 WZS Files\n1 PTX Files\n"), std::string::npos);
     ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
-    EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), suite("site.wzs"));
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), file("site.wzs"));
+    EXPECT_EQ(scanPathOfRow(window->filesList->topLevelItem(0)), suite("site.wzs"));
     EXPECT_EQ(window->buttonGo->text(), "Process");
     EXPECT_TRUE(window->controlGroupBox->isEnabled());
 

@@ -103,7 +103,8 @@ TEST_F(ScanAnalysis, SummaryOfRegisteredScansWithPhotos)
 {
     const std::string a = converted("a.wzc", true, true), b = converted("b.wzc", true, false);
     std::ofstream(file("b.jpg")) << "jpeg";
-    const std::string folder = suitePath(root) + "\\";
+    // The platform's own form, in the box and the field.
+    const std::string folder = root + "/";
     EXPECT_EQ(summaryOf({a, b}), "Using:\n2 WZC Files\nPXR to be created.\nAll files selected have been detected as "
                                  "registered.\n\nThe destination for the pxr and converted images will be '" +
                                      folder + "'. Please note this can be modified.\n\nFound all/some colour files "
@@ -171,7 +172,8 @@ TEST_F(ScanAnalysis, MoreFilesQuestionRepeatsUntilNo)
     window->addScansViaRightClickMenu();
     EXPECT_EQ(dialogs, 2);
     ASSERT_EQ(window->filesList->topLevelItemCount(), 1);
-    EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), a);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), file("a.wzc"));
+    EXPECT_EQ(scanPathOfRow(window->filesList->topLevelItem(0)), a);
 
     // A cancelled first dialog adds nothing and analyses nothing.
     dialogs = 1;

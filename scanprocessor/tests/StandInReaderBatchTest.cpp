@@ -374,8 +374,9 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     for (const BoxAnswerer::Seen& seen : boxes.seen)
         if (seen.title == "Error")
             errors.push_back(seen.text);
-    // The box names the file.
-    const std::string named = readerErrorMessage(7) + "\n\nScan file: " + file("maker.fls");
+    // The box names the file and gives the reader's own reason.
+    const std::string named =
+        readerErrorMessage(7) + "\n\ncalder: " + file("maker.fls") + ": not a FARO scan\n\nScan file: " + file("maker.fls");
     EXPECT_EQ(errors, std::vector<std::string>{named});
     EXPECT_EQ(scanRow(window->filesList, "good.3dd")->text(3).toStdString(), "120");
     // No sizes are known for the refused scan, and none are shown.
@@ -393,7 +394,9 @@ TEST_F(StandInReaderBatch, AMakersOwnFileIsReportedAndTheBatchGoesOn)
     EXPECT_EQ(errors, std::vector<std::string>{named});
     processorlog::closeRunLog();
     const std::string log = slurp(file("run.log"));
-    EXPECT_NE(log.find("Conversion of " + suite("maker.fls") + " failed: " + readerErrorMessage(3)), std::string::npos)
+    EXPECT_NE(log.find("Conversion of " + file("maker.fls") + " failed: " + readerErrorMessage(3) + " (calder: " +
+                       file("maker.fls") + ": not a FARO scan)"),
+              std::string::npos)
         << log;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.wzc"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("out/maker.int"))));
@@ -442,12 +445,13 @@ TEST_F(StandInReaderBatch, ALimitThatRemovesMostOfAScanIsLoggedAndWarnedOf)
     const std::string label = window->progressLabel->text().toStdString();
     const std::string warning = "\nWarning: the intensity limit (50 to 32768) removed ";
     EXPECT_EQ(label.rfind("Conversion Finished" + warning, 0), 0u) << label;
-    EXPECT_TRUE(label.ends_with(" points of faint.wzc")) << label;
-    EXPECT_EQ(label.find("plain.wzc"), std::string::npos) << label;
+    // The warning names the scan the user added, not its converted output.
+    EXPECT_TRUE(label.ends_with(" points of faint.3dd")) << label;
+    EXPECT_EQ(label.find("plain"), std::string::npos) << label;
     const std::string log = slurp(file("run.log"));
     EXPECT_NE(log.find(warning.substr(1)), std::string::npos) << log;
-    EXPECT_NE(log.find("out\\faint.wzc"), std::string::npos) << log;
-    EXPECT_NE(log.find(" points of " + toBackslashes(suite("out")) + "\\plain.wzc"), std::string::npos) << log;
+    EXPECT_NE(log.find(" points of " + suite("faint.3dd")), std::string::npos) << log;
+    EXPECT_NE(log.find(" points of " + suite("plain.3dd")), std::string::npos) << log;
     window->hide();
 }
 

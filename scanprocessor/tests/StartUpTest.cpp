@@ -259,7 +259,7 @@ TEST_F(MainWindow, ClosingAsksARunningReaderToStop)
     EXPECT_TRUE(readerStopRequested());
 }
 
-TEST_F(MainWindow, DestinationFromTheFolderDialogInSuiteForm)
+TEST_F(MainWindow, DestinationFromTheFolderDialogOrTypedInThePlatformsForm)
 {
     std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
     std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
@@ -269,7 +269,9 @@ TEST_F(MainWindow, DestinationFromTheFolderDialogInSuiteForm)
     EXPECT_EQ(window->lineDest->text(), "kept");
     ScanProcesserWidget::chooseFolderHook = [] { return QString("/data/out"); };
     window->selectDestination();
-    EXPECT_EQ(window->lineDest->text(), "\\data\\out");
+    EXPECT_EQ(window->lineDest->text(), "/data/out");
     EXPECT_EQ(window->destinationText, "\\data\\out");
     ScanProcesserWidget::chooseFolderHook = nullptr;
+    // The field takes typing.
+    EXPECT_FALSE(window->lineDest->isReadOnly());
 }

@@ -1,0 +1,101 @@
+#include "ProcessorSeams.h"
+
+#include "ImageGenerators.h"
+#include "ProcessorLog.h"
+#include "ScanProcesserAction.h"
+#include "ScanProcesserWidget.h"
+
+#include "scan/ImageMask.h"
+#include "scan/ScanHooks.h"
+#include "scan/ScanStatusCode.h"
+#include "scanexchange/ProcessingHooks.h"
+#include "scanexchange/SimpleScanXLCore.h"
+
+#include <QMessageBox>
+
+namespace {
+
+bool batchRules = false;
+
+void simpleScanLogLine(const std::string& line) { processorlog::logLine(line.c_str()); }
+
+int maskMessage(const char* text, int kind) { return processorlog::logLine(text ? text : "", kind); }
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The questions a batch has answered before it started.
+bool answeredByTheBatch(const std::string& text)
+{
+    return startsWith(text, scanStatusText(ScanFileExists)) || startsWith(text, "OK to update Targets in WZC file?");
+}
+
+} // namespace
+
+void setBatchQuestionRules(bool on) { batchRules = on; }
+bool batchQuestionRules() { return batchRules; }
+
+int processorMessage(const char* raw, int kind)
+{
+    const std::string text = raw ? raw : "";
+    ScanProcesserWidget* window = mainProcessorWindow();
+    const bool question = kind == ScanMessageQuestionYesNo || kind == ScanMessageQuestionThreeWay;
+    if (!question) {
+        // A notice needs no answer: it goes to the status line and the run
+        // log rather than stopping the work (a batch of raw scans would
+        // otherwise wait on a box for each).
+        if (window)
+            processorlog::setProcessingStatus(text);
+        else
+            processorlog::logLine(text.c_str());
+        return 1;
+    }
+    if (!window || (batchRules && answeredByTheBatch(text))) {
+        processorlog::logLine((text + " -> Yes (answered by the batch run)").c_str());
+        return 1;
+    }
+    processorlog::logLine(text.c_str());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Pyx Ferrowin"), QString::fromLatin1(text.c_str()),
+                    QMessageBox::Yes | QMessageBox::No, window);
+    if (kind == ScanMessageQuestionThreeWay)
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    const int answer = box.exec();
+    processorlog::logLine(answer == QMessageBox::Yes ? "-> Yes" : "-> No");
+    return answer == QMessageBox::Yes ? 1 : 0;
+}
+
+void installProcessorSeams()
+{
+    scanHooks.message = processorMessage;
+    processorlog::installProcessorHooks();
+    installImageGenerators();
+    ImageMask::setMessageHook(maskMessage);
+    SimpleScanXLCore::setLogLineHook(simpleScanLogLine);
+}
+
+std::vector<ProcessorSeam> processorSeams()
+{
+    std::vector<ProcessorSeam> seams;
+    auto add = [&](const std::string& registry, const std::vector<std::pair<std::string, bool>>& states) {
+        for (const auto& state : states)
+            seams.push_back({registry + "." + state.first, state.second});
+    };
+    add("scanHooks", scanHookStates());
+    add("processing", processing::hookStates());
+    const ImageGenerationHooks& images = imageGenerationHooks();
+    add("imageGenerationHooks", {{"imagesFromXyz", bool(images.imagesFromXyz)},
+                                 {"bubbleFromScan", bool(images.bubbleFromScan)},
+                                 {"enhancedBubble", bool(images.enhancedBubble)}});
+    add("ImageMask", {{"messageHook", ImageMask::messageHookSet()}});
+    add("SimpleScanXLCore", {{"logLineHook", SimpleScanXLCore::logLineHookSet()}});
+    return seams;
+}
+
+const std::vector<OptionalProcessorSeam>& optionalProcessorSeams()
+{
+    static const std::vector<OptionalProcessorSeam> optional = {
+        {"scanHooks.progressEnd",
+         "the status line and progress bar are reset by the next status or progress start; a finished "
+         "library step needs no call of its own"},
+    };
+    return optional;
+}

@@ -1,0 +1,462 @@
+// The processor as a user meets it: the window the program's own start-up
+// builds, scans added with "Add Scans" and converted with "Process".
+
+#include "ProcessorWindowFixture.h"
+#include "RawScanFixture.h"
+
+#include "scanprocessor/LimitReport.h"
+#include "scanprocessor/ProcessorSeams.h"
+#include "scanprocessor/ProcessorTempFolder.h"
+#include "scanprocessor/ScanProcesser.h"
+#include "scanprocessor/ScanProcesserAction.h"
+#include "scanprocessor/ScanProcesserWidget.h"
+#include "scanprocessor/SplashScreen.h"
+#include "scanprocessor/StartUp.h"
+
+#include "core/PathFunctions.h"
+#include "scan/ScanHooks.h"
+#include "scan/WZCImage.h"
+#include "scan/tests/WzsFixtures.h"
+#include "scanexchange/ProcessingHooks.h"
+#include "scanexchange/tests/PtxFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+class ProcessorUserRun : public ProcessorWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorWindowTest::SetUp();
+        savedScanHooks = scanHooks;
+        savedImageHooks = imageGenerationHooks();
+        savedProcessingHooks = processing::hooks();
+        QDir().mkpath(QString::fromStdString(file("out")));
+        static char name[] = "ferrowin";
+        static char* argv[] = {name, nullptr};
+        window.reset(startScanProcessor(1, argv));
+        processer.reset(window->scanProcesser());
+        conversionErrors = false;
+    }
+    void TearDown() override
+    {
+        ScanProcesserWidget::openFilesHook = nullptr;
+        processer.reset();
+        window.reset();
+        processorlog::closeRunLog();
+        setBatchQuestionRules(false);
+        scanHooks = savedScanHooks;
+        imageGenerationHooks() = savedImageHooks;
+        processing::installHooks(savedProcessingHooks);
+        ProcessorWindowTest::TearDown();
+    }
+    // "Add Scans", the files picked in the dialog, no more files; the boxes
+    // of the analysis are answered by `boxes`.
+    void addScans(const std::vector<std::string>& paths, BoxAnswerer& boxes)
+    {
+        ScanProcesserWidget::openFilesHook = [paths] {
+            QStringList list;
+            for (const std::string& p : paths)
+                list << QString::fromStdString(p);
+            return list;
+        };
+        boxes.answer("Add More Files", QMessageBox::No);
+        ASSERT_EQ(window->buttonGo->text(), "Add Scans");
+        QTest::mouseClick(window->buttonGo, Qt::LeftButton);
+        ScanProcesserWidget::openFilesHook = nullptr;
+        window->lineDest->setText(QString::fromStdString(suite("out")));
+    }
+    void process()
+    {
+        ASSERT_EQ(window->buttonGo->text(), "Process");
+        QTest::mouseClick(window->buttonGo, Qt::LeftButton);
+    }
+    std::string label() const { return window->progressLabel->text().toStdString(); }
+    bool exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(file(name))); }
+    // The run log the start-up opened.
+    std::string runLog()
+    {
+        processorlog::runLog.flush();
+        std::string all;
+        for (const char* name : processorlog::runLogNames)
+            all += slurp(processorlog::runLogFolder() + name);
+        return all;
+    }
+
+    std::unique_ptr<ScanProcesserWidget> window;
+    std::unique_ptr<ScanProcesser> processer;
+    ScanHooks savedScanHooks;
+    ImageGenerationHooks savedImageHooks;
+    processing::Hooks savedProcessingHooks;
+};
+
+// Five scans of one name used to be written to one converted scan, each
+// replacing the one before, and the project file listed that one five times.
+TEST_F(ProcessorUserRun, ScansOfOneNameAreRefusedBeforeProcessNamingEachFile)
+{
+    for (const char* folder : {"a", "b"})
+        QDir().mkpath(QString::fromStdString(file(folder)));
+    ptxfixture::write(file("a/room.ptx"), ptxfixture::scan(12, 10));
+    ptxfixture::write(file("b/room.ptx"), ptxfixture::scan(12, 10));
+    ptxfixture::write(file("a/hall.ptx"), ptxfixture::scan(12, 10));
+    BoxAnswerer boxes;
+    addScans({file("a/room.ptx"), file("b/room.ptx"), file("a/hall.ptx")}, boxes);
+    process();
+    const BoxAnswerer::Seen* refusal = boxes.find("Same Output Name");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_NE(refusal->text.find("room.wzc:\n    " + file("a/room.ptx") + "\n    " + file("b/room.ptx")),
+              std::string::npos)
+        << refusal->text;
+    EXPECT_EQ(refusal->text.find("hall"), std::string::npos);
+    EXPECT_FALSE(exists("out/room.wzc"));
+    EXPECT_FALSE(exists("out/hall.wzc"));
+    EXPECT_FALSE(exists("out/room.pxr"));
+    EXPECT_EQ(window->buttonGo->text(), "Process");
+
+    // Without the clash every scan is written and listed once.
+    window->removeAllFiles();
+    BoxAnswerer again;
+    addScans({file("a/room.ptx"), file("a/hall.ptx")}, again);
+    process();
+    EXPECT_FALSE(again.saw("Same Output Name"));
+    EXPECT_TRUE(exists("out/room.wzc"));
+    EXPECT_TRUE(exists("out/hall.wzc"));
+    const std::string project = slurp(file("out/room.pxr"));
+    EXPECT_NE(project.find("\"./room.wzc\""), std::string::npos);
+    EXPECT_NE(project.find("\"./hall.wzc\""), std::string::npos);
+}
+
+// The scan library's questions used to go to standard output and answer
+// themselves: in the window they are asked there, and a batch answers the
+// ones it asked about before it started.
+TEST_F(ProcessorUserRun, TheScanLibrarysQuestionsAreAskedInTheWindowOrByTheBatchRules)
+{
+    ASSERT_TRUE(rawScan().write(file("site.wzs")));
+    {
+        BoxAnswerer boxes;
+        addScans({file("site.wzs")}, boxes);
+        process();
+    }
+    ASSERT_TRUE(exists("out/site.wzc"));
+    // What the second run must replace.
+    ptxfixture::write(file("out/site.wzc"), "old");
+
+    // A second run over the same output: one question, before it starts.
+    window->removeAllFiles();
+    std::string console;
+    {
+        BoxAnswerer boxes;
+        addScans({file("site.wzs")}, boxes);
+        testing::internal::CaptureStdout();
+        process();
+        console = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(boxes.saw("Continue"));
+        EXPECT_FALSE(boxes.saw("Pyx Ferrowin"));
+    }
+    EXPECT_EQ(console.find("already exists"), std::string::npos) << console;
+    EXPECT_EQ(console.find("OK to update Targets"), std::string::npos) << console;
+    WZCImage rewritten;
+    EXPECT_EQ(rewritten.loadFile(suite("out/site.wzc"), 0, 24.0f), ScanRead);
+    const std::string log = runLog();
+    EXPECT_NE(log.find("A file with this name already exists\nDo you wish to overwrite existing file? -> Yes "
+                       "(answered by the batch run)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("OK to update Targets in WZC file?\n" + suite("out/site.wzc") + " -> Yes"), std::string::npos);
+
+    // Outside a run the question is the user's, in the window.
+    BoxAnswerer user;
+    user.answer("Pyx Ferrowin", QMessageBox::No);
+    WZCImage scan;
+    ASSERT_EQ(scan.loadFile(suite("site.wzs"), 0, 24.0f), ScanRead);
+    EXPECT_FALSE(user.saw("Pyx Ferrowin"));   // the notices of the load go to the status line
+    const std::string before = slurp(file("out/site.wzc"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(scan.saveScanFile(suite("out/site.wzc"), 0, 0), ScanFileExists);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("already exists"), std::string::npos);
+    ASSERT_TRUE(user.saw("Pyx Ferrowin"));
+    EXPECT_EQ(user.find("Pyx Ferrowin")->text,
+              "A file with this name already exists\nDo you wish to overwrite existing file?");
+    EXPECT_EQ(slurp(file("out/site.wzc")), before);
+}
+
+// Files that cannot give a scan used to be refused with "An unknown error
+// occurred" and no name, or not at all; each box and log line now names the
+// file and says what is wrong with it.
+TEST_F(ProcessorUserRun, UnreadablePtxFilesAreNamedWithTheReadersReason)
+{
+    const std::string whole = ptxfixture::scan(20, 10);
+    std::size_t at = 0;
+    for (int line = 0; line < 10 + 70; ++line)
+        at = whole.find('\n', at) + 1;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"cut.ptx", whole.substr(0, at), "PTX file corrupted: cut.ptx is truncated (part 1 holds 70 of the 200 points"},
+        {"random.ptx", "q#@!x\nzz 7\n\x01\x02 garbage\n", "PTX file corrupted: random.ptx part 1 does not begin with its sizes"},
+        {"empty.ptx", "", "PTX file empty.ptx is empty"},
+        {"header.ptx", ptxfixture::header(20, 10), "PTX file corrupted: header.ptx holds a header but no points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->removeAllFiles();
+        ptxfixture::write(file(c.name), c.text);
+        BoxAnswerer boxes;
+        addScans({file(c.name)}, boxes);
+        QTreeWidgetItem* row = window->filesList->topLevelItem(0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row->text(3), "-1");
+        process();
+        const BoxAnswerer::Seen* error = boxes.find("Error");
+        ASSERT_NE(error, nullptr);
+        EXPECT_NE(error->text.find(c.reason), std::string::npos) << error->text;
+        EXPECT_NE(error->text.find(file(c.name)), std::string::npos) << error->text;
+        const std::string log = runLog();
+        EXPECT_NE(log.find(file(c.name) + " failed: An unknown error occurred (" + c.reason), std::string::npos)
+            << log;
+        EXPECT_NE(label().find("with some errors"), std::string::npos) << label();
+        EXPECT_EQ(label().find("Nothing was selected"), std::string::npos) << label();
+        EXPECT_FALSE(exists("out/" + pathBaseName(c.name) + ".wzc"));
+    }
+}
+
+// One garbled point line used to give "Conversion Finished" and a point
+// with a coordinate made up; the line is now told, with how it was taken.
+TEST_F(ProcessorUserRun, AGarbledPtxPointLineIsReportedWithItsLineNumber)
+{
+    int seen = 0;
+    ptxfixture::write(file("scan.ptx"), ptxfixture::scan(12, 10, [&seen](int c, int r) {
+                          return ++seen == 25 ? std::string("1.5 abc 3 0.5\n") : ptxfixture::defaultPoint(c, r);
+                      }));
+    BoxAnswerer boxes;
+    addScans({file("scan.ptx")}, boxes);
+    process();
+    EXPECT_TRUE(exists("out/scan.wzc"));
+    const std::string expected =
+        "Warning: PTX file scan.ptx line 35: \"1.5 abc 3 0.5\" is not a point of numbers (x y z intensity); it was "
+        "taken as no point";
+    EXPECT_NE(label().find(expected), std::string::npos) << label();
+}
+
+// The limit warning of a foreign scan used to name the converted output.
+TEST_F(ProcessorUserRun, TheIntensityWarningNamesTheScanItCameFrom)
+{
+    ptxfixture::write(file("faint.ptx"), ptxfixture::scan(12, 10, [](int c, int r) {
+                          return std::to_string(c + 1) + " " + std::to_string(r + 1) + " 3 0.0001\n";
+                      }));
+    BoxAnswerer boxes;
+    addScans({file("faint.ptx")}, boxes);
+    process();
+    EXPECT_NE(label().find("Warning: the intensity limit (50 to 32768) removed"), std::string::npos) << label();
+    EXPECT_NE(label().find(" points of faint.ptx"), std::string::npos) << label();
+    EXPECT_EQ(label().find("faint.wzc"), std::string::npos) << label();
+}
+
+// The program's own start-up fills every seam it has, but for the few
+// declared optional.
+TEST(ProcessorStartUp, EverySeamIsSetByTheRealStartUp)
+{
+    processorTestApplication();
+    QTemporaryDir home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.path().toUtf8().constData(), 1);
+    ferrowin::GlobalOptionsFileParser* savedOptions = globalOptionsParser;
+    globalOptionsParser = nullptr;
+    const ScanHooks savedScan = scanHooks;
+    const ImageGenerationHooks savedImages = imageGenerationHooks();
+    const processing::Hooks savedProcessing = processing::hooks();
+
+    static char name[] = "ferrowin";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<ScanProcesserWidget> window(startScanProcessor(1, argv));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    EXPECT_TRUE(window->isVisible());
+    const std::vector<ProcessorSeam> seams = processorSeams();
+    EXPECT_GT(seams.size(), 10u);
+    for (const ProcessorSeam& seam : seams) {
+        bool optional = false;
+        for (const OptionalProcessorSeam& o : optionalProcessorSeams())
+            optional = optional || seam.name == o.name;
+        if (!optional) {
+            EXPECT_TRUE(seam.set) << seam.name << " is not set by the start-up";
+        }
+    }
+    for (const OptionalProcessorSeam& o : optionalProcessorSeams()) {
+        EXPECT_GT(std::strlen(o.reason), 10u) << o.name;
+        bool listed = false;
+        for (const ProcessorSeam& seam : seams)
+            listed = listed || seam.name == o.name;
+        EXPECT_TRUE(listed) << o.name << " is declared optional but is no seam";
+    }
+    EXPECT_EQ(scanHooks.message, &processorMessage);
+
+    processer.reset();
+    window.reset();
+    processorlog::closeRunLog();
+    delete globalOptionsParser;
+    globalOptionsParser = savedOptions;
+    scanHooks = savedScan;
+    imageGenerationHooks() = savedImages;
+    processing::installHooks(savedProcessing);
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+}
+
+// Paths used to show with backslashes on this platform, the destination
+// field took no typing and the file dialog opened at "/".
+TEST_F(ProcessorUserRun, PathsShowInThePlatformsFormAndTheDestinationTakesTyping)
+{
+    // The folder the next file dialog opens at; the dialog is cancelled.
+    QString opened;
+    auto noteTheDialogsFolder = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                opened = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+    };
+    // The first dialog opens in the home folder; cancelled, it adds nothing.
+    noteTheDialogsFolder();
+    QTest::mouseClick(window->buttonGo, Qt::LeftButton);
+    EXPECT_EQ(opened, QDir::homePath());
+    EXPECT_EQ(window->filesList->topLevelItemCount(), 0);
+
+    QDir().mkpath(QString::fromStdString(file("scans")));
+    ptxfixture::write(file("scans/grid.ptx"), ptxfixture::scan(12, 10));
+    BoxAnswerer boxes;
+    addScans({file("scans/grid.ptx")}, boxes);
+    ASSERT_TRUE(boxes.saw("Summary"));
+    EXPECT_NE(boxes.find("Summary")->text.find("will be '" + file("scans") + "/'"), std::string::npos)
+        << boxes.find("Summary")->text;
+    QTreeWidgetItem* row = window->filesList->topLevelItem(0);
+    EXPECT_EQ(row->text(1).toStdString(), file("scans/grid.ptx"));
+
+    // The next dialog opens where the last scan came from.
+    noteTheDialogsFolder();
+    window->addScansViaRightClickMenu();
+    EXPECT_EQ(opened.toStdString(), file("scans"));
+
+    // A destination typed into the field.
+    window->lineDest->clear();
+    QTest::keyClicks(window->lineDest, QString::fromStdString(file("typed")));
+    EXPECT_EQ(window->lineDest->text().toStdString(), file("typed"));
+    process();
+    EXPECT_TRUE(exists("typed/grid.wzc"));
+    EXPECT_TRUE(exists("typed/grid.pxr"));
+}
+
+// Damaged scans of other makers' formats used to get "An unknown error
+// occurred" or "A data error occurred..." without the file's name, while the
+// reader programs printed their reason where nobody saw it.
+TEST_F(ProcessorUserRun, DamagedScansOfOtherFormatsAreNamedWithTheReaderProgramsReason)
+{
+    const std::string savedDirectory = programDirectory();
+    setProgramDirectory(std::string(READER_BIN_DIR) + "/");
+    const std::string faro = slurp(std::string(TEST_DATA_DIR) + "/readers/calder-test.fls");
+    ASSERT_GT(faro.size(), 100u);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reader;
+    };
+    const std::vector<Case> cases = {
+        {"trunc_room.fls", faro.substr(0, faro.size() / 2), "calder"},
+        {"empty.fls", "", "calder"},
+        {"junk.rxp", std::string(300, '\x5a'), "brisant"},
+        {"junk.ptz", std::string(300, '\x11'), "elvetta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->removeAllFiles();
+        ptxfixture::write(file(c.name), c.bytes);
+        BoxAnswerer boxes;
+        addScans({file(c.name)}, boxes);
+        const BoxAnswerer::Seen* error = boxes.find("Error");
+        ASSERT_NE(error, nullptr);
+        // The reader's own line: its name, the file and why.
+        const std::string said = std::string(c.reader) + ": " + file(c.name) + ": ";
+        EXPECT_NE(error->text.find(said), std::string::npos) << error->text;
+        EXPECT_NE(error->text.find("Scan file: " + file(c.name)), std::string::npos) << error->text;
+        EXPECT_NE(runLog().find("Describing " + file(c.name) + " failed: "), std::string::npos);
+        EXPECT_NE(runLog().find("(" + said), std::string::npos);
+    }
+    setProgramDirectory(savedDirectory);
+}
+
+// The nine tasks of a batch of native and foreign scans used to sit in a
+// box five rows high.
+TEST_F(ProcessorUserRun, EveryTaskOfTheListIsInView)
+{
+    ASSERT_TRUE(rawScan().write(file("site.wzs")));
+    ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    BoxAnswerer boxes;
+    addScans({file("site.wzs"), file("grid.ptx")}, boxes);
+    QCoreApplication::processEvents();
+    QTreeWidget* tasks = window->actionsList;
+    ASSERT_GE(tasks->topLevelItemCount(), 9);
+    const QRect shown = tasks->viewport()->rect();
+    for (int i = 0; i < tasks->topLevelItemCount(); ++i) {
+        const QRect row = tasks->visualItemRect(tasks->topLevelItem(i));
+        EXPECT_TRUE(shown.contains(row)) << tasks->topLevelItem(i)->text(0).toStdString();
+    }
+}
+
+// Every run used to leave an empty working folder in TEMP.
+TEST_F(ProcessorUserRun, ARunLeavesNoWorkingFolderInTemp)
+{
+    const char* oldTemp = std::getenv("TEMP");
+    struct RestoreTemp
+    {
+        bool set;
+        std::string value;
+        ~RestoreTemp()
+        {
+            if (set)
+                setenv("TEMP", value.c_str(), 1);
+            else
+                unsetenv("TEMP");
+        }
+    } restore{oldTemp != nullptr, oldTemp ? oldTemp : ""};
+    QDir().mkpath(QString::fromStdString(file("temp")));
+    setenv("TEMP", file("temp").c_str(), 1);
+    // As in a fresh process: the working folder of the tests before goes.
+    std::filesystem::remove_all(nativePath(processorTempFolder()));
+    ASSERT_EQ(processorTempFolder().rfind(suite("temp") + "\\ferrowin-", 0), 0u) << processorTempFolder();
+
+    ptxfixture::write(file("grid.ptx"), ptxfixture::scan(12, 10));
+    BoxAnswerer boxes;
+    addScans({file("grid.ptx")}, boxes);
+    process();
+    EXPECT_TRUE(exists("out/grid.wzc"));
+    EXPECT_EQ(QDir(QString::fromStdString(file("temp"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList());
+}
+
+// The program used to show no window icon and only the blank fallback of
+// its splash picture: both are compiled in.
+TEST_F(ProcessorUserRun, TheWindowHasItsIconAndTheSplashItsPicture)
+{
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_FALSE(window->windowIcon().pixmap(64, 64).isNull());
+    const QImage splash = buildSplashPixmap(":/Icons/Pyx_Ferrowin_Splash.png", "1.2.3.4").toImage();
+    EXPECT_EQ(splash.size(), QSize(400, 300));   // not the 405 x 305 fallback
+}
