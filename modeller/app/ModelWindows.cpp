@@ -6,6 +6,7 @@
 
 #include <RunLog.h>
 
+#include <core/TextFunctions.h>
 #include <modeller/annotations/AnnotationDatabase.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/database/SqlStatements.h>
@@ -276,7 +277,13 @@ int PyxCommandObject::openModel(const std::string& path)
     SatFileReader reader;
     const int status = reader.read(name.c_str(), false);
     if (status != SatRead) {
-        messageCallback(satReadStatusText(status), 0);
+        std::string text = satReadStatusText(status);
+        // A project file is no model file, but the user who picked one must
+        // learn where it is opened.
+        if (status == SatWrongExtension && endsWithIgnoreCase(name, ".pxr"))
+            text += "\nA project file (.pxr) is opened with File > Import > Model Report ..., "
+                    "in the Registration task (Task menu).";
+        messageCallback(text.c_str(), 0);
         return 0;
     }
     if (reader.isSingleScan() && openScanModel(reader) != nullptr)
@@ -390,7 +397,8 @@ int PyxCommandObject::openModelFromProject(const std::string& path)
     } else {
         openModelAnnotations(window, name);
     }
-    showNewModelWindow(frame);
+    // The model's window layout lies beside its project file.
+    showNewModelWindow(frame, placeModelWindow(frame, name));
     runLog << "openModelFromProject ==> " << name << std::endl;
     return 1;
 }

@@ -455,6 +455,9 @@ void PyxInterface::closeEvent(QCloseEvent* event)
     if (closeConfirmed)
         closeConfirmed();
     event->accept();
+    // The program ends with its main window: another top-level window left
+    // open or only hidden (a report viewer) must not keep it running.
+    QCoreApplication::quit();
 }
 
 void PyxInterface::fileExit()

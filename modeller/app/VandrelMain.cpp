@@ -112,9 +112,9 @@ bool renameAnnotationPromptBox(const std::string& current, std::string& result)
 WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window)
 {
     auto* workspace = dynamic_cast<VxWorkSpace*>(getWorkspace());
-    if (workspace == nullptr || window == nullptr || window->getModelFileName().empty())
+    if (workspace == nullptr || window == nullptr || window->getFileName().empty())
         return nullptr;
-    WorkspaceSettings& settings = workspace->selectSettings(window->getModelFileName());
+    WorkspaceSettings& settings = workspace->selectSettings(window->getFileName());
     return settings.current() != nullptr ? &settings : nullptr;
 }
 

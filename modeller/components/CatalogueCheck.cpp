@@ -3,6 +3,7 @@
 #include "CatalogueSchema.h"
 #include "Forge.h"
 #include "ForgeComponent.h"
+#include "ForgeComponentType.h"
 #include "ForgeDatabase.h"
 #include "ForgeSql.h"
 
@@ -35,6 +36,12 @@ bool checkCatalogue(ForgeDatabase& catalogue, Forge* owner)
     ForgeComponent component(componentId, &catalogue, nullptr, owner);
     if (component.hasError()) {
         catalogue.setError(component.getMessage());
+        return false;
+    }
+    // A type without its row would build as a component of nothing.
+    const ForgeComponentType* type = component.getComponentType();
+    if (type == nullptr || !type->hasCatalogueRow()) {
+        catalogue.setError("Component has no type!");
         return false;
     }
     if (!component.build(false)) {

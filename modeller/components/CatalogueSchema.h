@@ -16,18 +16,19 @@ inline constexpr const char* basicDimension = "SELECT name, stringVal FROM Basic
 // A component and its basic dimensions.
 inline constexpr const char* component =
     "SELECT componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components WHERE componentId = ?";
-// The component of a name in a standard (by its name), of a type that exists.
+// The component of a name in a standard (by its name), of a type that exists;
+// of a name given twice, the row of the lowest id, whatever the query plan.
 inline constexpr const char* componentByName =
     "SELECT Components.componentId FROM Components, ComponentTypes, Standards WHERE Components.componentName = ? "
     "AND ComponentTypes.componentTypeId = Components.componentTypeId AND Standards.standardId = Components.standardId "
-    "AND Standards.name = ?";
+    "AND Standards.name = ? ORDER BY Components.componentId";
 inline constexpr const char* componentDimensions = "SELECT dimensionId FROM BasicDimensions WHERE componentId = ?";
 // The same two lookups for the whole catalogue at once, read into memory
 // the first time they are needed: a catalogue file need not carry indexes.
 inline constexpr const char* allComponentsByName =
     "SELECT Components.componentId, Components.componentName, Standards.name FROM Components, ComponentTypes, "
     "Standards WHERE ComponentTypes.componentTypeId = Components.componentTypeId "
-    "AND Standards.standardId = Components.standardId";
+    "AND Standards.standardId = Components.standardId ORDER BY Components.componentId";
 inline constexpr const char* allComponents =
     "SELECT componentId, componentName, cellLibraryId, rating, size, componentTypeId, standardId FROM Components";
 inline constexpr const char* allDimensions = "SELECT componentId, dimensionId, name, stringVal FROM BasicDimensions";

@@ -69,9 +69,13 @@ bool programKeyString(const std::string& name, const std::string& standard, std:
     return getForge()->getComponentKeyString(name, standard, keyString);
 }
 
-std::unique_ptr<Forge>& engineInstance()
+// The program's engine is never destroyed: its catalogue connections are
+// entries of Qt's connection registry, which is gone by the time this
+// function's statics would be destroyed at exit, and closing them then
+// would end the program with a crash.
+Forge*& engineInstance()
 {
-    static std::unique_ptr<Forge> engine;
+    static Forge* engine = nullptr;
     return engine;
 }
 
@@ -107,7 +111,9 @@ void Forge::connectCatalogues()
     const std::string folder = toBackslashes(standardsFolder());
     const std::vector<std::string> entries = catalogueEntries(folder);
     if (entries.empty()) {
-        warn("Warning", "No databases found in: \n" + folder);
+        // Without a folder of its own in the options the engine looked
+        // beside the program: that is the folder the user must be told of.
+        warn("Warning", "No databases found in: \n" + (folder.empty() ? programStandardsFolder() : folder));
         return;
     }
     for (const std::string& entry : entries) {
@@ -208,27 +214,30 @@ bool Forge::buildComponentBody(const std::string& name, const std::string& stand
 
 Forge* getForge()
 {
-    std::unique_ptr<Forge>& engine = engineInstance();
+    Forge*& engine = engineInstance();
     if (!engine) {
-        engine = std::make_unique<Forge>();
+        engine = new Forge();
         engine->connectCatalogues();
         setComponentKeyStringLookup(&programKeyString);
         installCatalogueModelHooks();
     }
-    return engine.get();
+    return engine;
 }
 
-std::string standardsFolder()
+std::string programStandardsFolder()
 {
     // The program's own absolute folder; its parent holds "standards".
     // The working directory is never consulted: a program started from
     // elsewhere would read another installation's catalogues.
-    std::string folder = parentDirectory(toBackslashes(programDirectory()));
-    if (!folder.empty()) {
-        folder += "standards\\";
-        if (isFolder(folder))
-            return folder;
-    }
+    const std::string folder = parentDirectory(toBackslashes(programDirectory()));
+    return folder.empty() ? folder : folder + "standards\\";
+}
+
+std::string standardsFolder()
+{
+    const std::string folder = programStandardsFolder();
+    if (!folder.empty() && isFolder(folder))
+        return folder;
     std::string directory;
     std::vector<std::string> extensions;
     if (GlobalVariables* options = currentOptions())

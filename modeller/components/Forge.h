@@ -190,6 +190,9 @@ int forgeStandardNames(int category, std::vector<std::string>& names);
 // folder, never its command line or the working directory); when there is no
 // such folder, the options' last directory of the "Standard" files unchanged.
 std::string standardsFolder();
+// The "standards" folder beside the program's folder, whether or not it
+// exists; empty when the program's folder is not known.
+std::string programStandardsFolder();
 
 // The warning boxes of the connection step (no parent, an OK button). They
 // are shown during start-up; tests and hosts without a screen replace them.

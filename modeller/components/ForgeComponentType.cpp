@@ -20,6 +20,7 @@ ForgeComponentType::ForgeComponentType(int componentTypeId, ForgeDatabase* catal
     }
     if (!query.next())
         return;
+    rowFound = true;
     int disciplineId = 0;
     if (!query.value(0).isNull())
         description = queryValueText(query.value(0));

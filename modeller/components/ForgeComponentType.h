@@ -24,6 +24,9 @@ public:
     ForgeComponentType& operator=(const ForgeComponentType&) = delete;
 
     int getComponentTypeId() const { return componentTypeId; }
+    // Whether the catalogue holds a row of this type (a missing row loads as
+    // an empty type without error).
+    bool hasCatalogueRow() const { return rowFound; }
     int getTypeCode() const { return typeCode; }
     const std::string& getDescription() const { return description; }
     const std::string& getSizes() const { return sizes; }
@@ -44,6 +47,7 @@ public:
     bool findCadEquivalent(ForgeDatabase* catalogue, const std::string& cadPackageName, std::string& name);
 
 private:
+    bool rowFound = false;
     int componentTypeId;
     int typeCode = 0;
     std::string description;

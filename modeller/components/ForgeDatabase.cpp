@@ -89,7 +89,9 @@ bool ForgeDatabase::loadComponents()
             return false;
         std::unordered_map<std::string, int> read;
         while (query.next()) {
-            // The names compare as the bound texts of a single query would.
+            // The names compare as the bound texts of a single query would;
+            // of a name given twice the first row, the lowest id, stays, as
+            // the single query answers it.
             const std::string key = componentKey(query.value(1).toString().toStdString(),
                                                  query.value(2).toString().toStdString());
             read.emplace(key, query.value(0).isNull() ? -1 : query.value(0).toInt());

@@ -12,13 +12,15 @@
 #include "modeller/solids/BendBuilder.h"
 #include "modeller/solids/ConeBuilders.h"
 #include "modeller/solids/CylinderBuilders.h"
-#include "modeller/solids/DishedEndBuilder.h"
+#include "kernel/Sweep.h"
+#include "kernel/Topology.h"
 #include "modeller/solids/SphereBuilder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <numbers>
 
 namespace {
 
@@ -49,6 +51,48 @@ bool liesUnder(const std::string& file, const std::string& folder)
         return false;
     const fs::path relative = target.lexically_relative(base);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+// The part of the sphere of radius r beyond the plane at s from its pole: an
+// open surface from the rim circle (in the plane x = 0, centred on the
+// origin) to the pole at (s, 0, 0). The crown arc from rim to pole is swept
+// around the rim, as the fitted heads are made. Null when a kernel call fails.
+BODY* makeSphericalCap(double r, double s, outcome& failure)
+{
+    const SPAposition C(0, 0, 0);
+    const SPAunit_vector n = normalise(SPAvector(1, 0, 0));
+    const SPAvector up(0, 1, 0), across(0, 0, 1);
+    const double rim = std::sqrt(r * r - (r - s) * (r - s));
+    const auto fails = [&](const outcome& o) {
+        if (o.ok())
+            return false;
+        failure = o;
+        return true;
+    };
+    EDGE* rimCircle = nullptr;
+    if (fails(api_mk_ed_ellipse(C, n, across * rim, 1.0, 0.0, 2 * std::numbers::pi, rimCircle)))
+        return nullptr;
+    BODY* path = nullptr;
+    EDGE* pathEdges[1] = {rimCircle};
+    if (fails(api_make_ewire(1, pathEdges, path)))
+        return nullptr;
+    // About the normal "up" the major axis "across" turns towards the axis n.
+    const SPAposition centre = C - n * (r - s);
+    EDGE* crown = nullptr;
+    const double rimAngle = std::asin((r - s) / r);
+    if (fails(api_mk_ed_ellipse(centre, normalise(up), across * r, 1.0, rimAngle, std::numbers::pi / 2, crown))) {
+        path->lose();
+        return nullptr;
+    }
+    BODY* cap = nullptr;
+    EDGE* profileEdges[1] = {crown};
+    if (fails(api_make_ewire(1, profileEdges, cap)) ||
+        fails(api_sw_chain_wire(cap->wire()->coedge(), path->wire(), 0.0, 0))) {
+        path->lose();
+        return nullptr;
+    }
+    path->lose();
+    return cap;
 }
 
 } // namespace
@@ -252,11 +296,12 @@ BODY* ForgeSphere::makeBody()
         return nullptr;
     const double c = getCutDiameter();
     if (s > 0 && s < 2 * r && s < c / 2) {
-        const outcome made = api_make_dished_end(1, 0, 0, 0, 0, 0, s, c, c, body);
-        if (!made.ok()) {
-            reportKernelFailure(made.error_number(), "src\\Forge\\forgeSphere", 113);
-            body = nullptr;
-        }
+        // A dish of height s and rim diameter c cut from this sphere, as its
+        // texts describe it: not a torispherical head.
+        outcome failure(0);
+        body = makeSphericalCap(r, s, failure);
+        if (body == nullptr)
+            reportKernelFailure(failure.error_number(), "src\\Forge\\forgeSphere", 113);
         return body;
     }
     const outcome made = api_make_sphere(SPAposition(0, 0, 0), r, body);

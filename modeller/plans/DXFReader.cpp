@@ -358,6 +358,11 @@ int DXFReader::handlePair(int code, const char* value, int codeLine, int swapBW)
             if (code == 20 && f.lwpolyline) {
                 polyTemplate.addVertex(FloatVector(point.x, point.y, 0.0f));
                 point.x = point.y = 0.0f;
+            } else if (code == 20 && !f.extmaxPending && !f.extminPending && !f.vertex) {
+                // Writers of 2D plans leave the z code out: the point stands
+                // with z 0 once its y is read, and a z code that follows
+                // sets it again.
+                setEntityPoint(point);
             }
         }
         break;
@@ -365,21 +370,21 @@ int DXFReader::handlePair(int code, const char* value, int codeLine, int swapBW)
         point.z = static_cast<float>(std::atof(value));
         if (f.extmaxPending || f.extminPending) {
             f.extmaxPending = f.extminPending = false;
-        } else if (f.inBlockHeader) {
-            if (blocksPass == 1) blockTemplate.setBasePoint(point);
-        } else if (f.line) lineTemplate.setStart(point);
-        else if (f.point) pointTemplate.setPoint(point);
-        else if (f.circle) circleTemplate.setCentre(point);
-        else if (f.arc) arcTemplate.setCentre(point);
-        else if (f.text) textTemplate.setPoint(point);
-        else if (f.insert) insertTemplate.setInsertionPnt(point);
-        else if (f.vertex) polyTemplate.addVertex(point);
-        else if (f.ellipse) ellipseTemplate.setCentre(point);
+        } else if (f.vertex) {
+            polyTemplate.addVertex(point);
+        } else {
+            setEntityPoint(point);
+        }
         point = FloatVector();
         break;
     case 11:
     case 21:
-        if (f.line || f.ellipse) (code == 11 ? point.x : point.y) = static_cast<float>(std::atof(value));
+        if (f.line || f.ellipse) {
+            (code == 11 ? point.x : point.y) = static_cast<float>(std::atof(value));
+            // As for the first point: a missing 31 leaves z at 0.
+            if (code == 21 && f.line) lineTemplate.setEnd(point);
+            else if (code == 21) ellipseTemplate.setMajorAxis(point);
+        }
         break;
     case 31:
         point.z = static_cast<float>(std::atof(value));
@@ -661,6 +666,18 @@ int DXFReader::place(DXFEntity* e) {
     block->addEntity(e);
     if (e->isVisible() && listOpen) e->plot();
     return 0;
+}
+
+void DXFReader::setEntityPoint(const FloatVector& at) {
+    if (f.inBlockHeader) {
+        if (blocksPass == 1) blockTemplate.setBasePoint(at);
+    } else if (f.line) lineTemplate.setStart(at);
+    else if (f.point) pointTemplate.setPoint(at);
+    else if (f.circle) circleTemplate.setCentre(at);
+    else if (f.arc) arcTemplate.setCentre(at);
+    else if (f.text) textTemplate.setPoint(at);
+    else if (f.insert) insertTemplate.setInsertionPnt(at);
+    else if (f.ellipse) ellipseTemplate.setCentre(at);
 }
 
 int DXFReader::completeEntity() {

@@ -85,6 +85,8 @@ private:
     void tableEntry(const char* value);
     int entityName(const char* value, int codeLine);
     int completeEntity();
+    // The point just read as the current entity's own point (or the block's base).
+    void setEntityPoint(const FloatVector& at);
     int completePolyline();
     int place(DXFEntity* e);
     int endBlock(bool asMarker);

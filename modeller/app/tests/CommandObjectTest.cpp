@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <core/NativePath.h>
+#include <scanexchange/ProcessingHooks.h>
 #include <modeller/database/DatabaseConnection.h>
 #include <modeller/database/ModelDatabase.h>
 #include <modeller/database/SqlDialect.h>
@@ -59,12 +60,16 @@ protected:
         setMessageBoxEntry(answerBox);
         // The catalogue engine's warnings (no catalogue here) are not boxes of the commands.
         previousWarning = setCatalogueWarningEntry([](const std::string&, const std::string&) {});
+        // The commands meet no catalogue: not the one the build puts beside
+        // the test program either (the standards dialog would wait for a choice).
+        setProgramDirectory(dir.path().toStdString() + "/bin/");
         takePendingCommands();
     }
     void TearDown() override
     {
         setMessageBoxEntry(nullptr);
         setCatalogueWarningEntry(previousWarning);
+        setProgramDirectory("");
         commands.reset();
         runLog.close();
         clearDebugFlags();

@@ -21,6 +21,9 @@
 
 #include "core/NativePath.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -235,6 +238,39 @@ TEST_F(ModelOpeningTest, AnOpenedModelTakesThePlaceOfItsWindowLayout)
     EXPECT_EQ(frame->getFrame()->pos(), QPoint(130, 70));
 }
 
+// A model started from a project file keeps its window layout beside the
+// project file, wherever the program was started.
+TEST_F(ModelOpeningTest, AModelFromAProjectFileKeepsItsLayoutBesideIt)
+{
+    registerSolidClasses();
+    api_stop_modeller();
+    ASSERT_TRUE(api_start_modeller(0).ok());
+    struct StopKernel {
+        List<ContainerModel>* models;
+        ~StopKernel()
+        {
+            models->freeNodes(1);
+            api_stop_modeller();
+        }
+    } stop{&real->models};
+    const std::string survey = home_.path().toStdString() + "/survey";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(survey)));
+    {
+        std::ifstream report(std::string(TEST_DATA_DIR) + "/../../fuzz/corpus/model_report/station_report",
+                             std::ios::binary);
+        ASSERT_TRUE(report.good());
+        std::ofstream(survey + "/plant.pxr", std::ios::binary) << report.rdbuf();
+    }
+    QTemporaryDir elsewhere;
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    const int opened = real->openModelFromProject(survey + "/plant.pxr");
+    QDir::setCurrent(started);
+    EXPECT_EQ(opened, 1) << (messages.empty() ? std::string() : messages.back());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(survey + "/plant.lwk")));
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList({"*.lwk"}, QDir::Files).isEmpty());
+}
+
 TEST_F(ModelOpeningTest, FilesThatAreOpenOrNoModelFilesAreRefused)
 {
     const std::string path = home_.path().toStdString() + "/plant.sat";
@@ -247,6 +283,14 @@ TEST_F(ModelOpeningTest, FilesThatAreOpenOrNoModelFilesAreRefused)
     EXPECT_EQ(real->openModel(home_.path().toStdString() + "/plant.txt"), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], satReadStatusText(6));
+    // A project file keeps the rule and is told where it is opened.
+    messages.clear();
+    std::ofstream(home_.path().toStdString() + "/survey.PXR") << "<pyxReport/>";
+    EXPECT_EQ(real->openModel(home_.path().toStdString() + "/survey.PXR"), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], std::string(satReadStatusText(6)) +
+                               "\nA project file (.pxr) is opened with File > Import > Model Report ..., in the "
+                               "Registration task (Task menu).");
     EXPECT_EQ(real->models.count, 1);
 }
 

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +157,26 @@ TEST_F(CatalogueFolderTest, EmptyFolderGivesOneWarningAndNoCatalogues)
     EXPECT_EQ(forge.findCatalogueById(1), nullptr);
 }
 
+// With neither a standards folder beside the program nor a directory in the
+// options, the warning names the folder the engine looked in.
+TEST_F(CatalogueFolderTest, WithoutAnyFolderTheWarningNamesTheFolderBesideTheProgram)
+{
+    std::string optionsDirectory;
+    std::vector<std::string> extensions;
+    GlobalVariables* options = currentOptions();
+    if (options) {
+        options->getFileTypeSettings("Standard", optionsDirectory, extensions);
+        options->setFileTypeSettings("Standard", "", extensions);
+    }
+    Forge forge;
+    forge.connectCatalogues();
+    if (options)
+        options->setFileTypeSettings("Standard", optionsDirectory, extensions);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].second,
+              "No databases found in: \n" + suitePath(root.filePath("standards").toStdString()) + "\\");
+}
+
 // Files that are no usable catalogue are dropped without a message, their
 // running ids stay taken, and the query failure is what they report.
 TEST_F(CatalogueFolderTest, UnfitCataloguesAreDroppedSilently)
@@ -240,6 +261,10 @@ TEST_F(CatalogueFolderTest, FirstComponentMustReadAndBuild)
          [](CatalogueFixture& c) {
              for (auto& rule : c.rules)
                  if (rule.name == "radius") rule.formula = "sqrt(";
+         }},
+        {"type row missing",
+         [](CatalogueFixture& c) {
+             std::erase_if(c.componentTypes, [](const auto& type) { return type.id == 10; });
          }},
     };
     for (const FirstComponentCase& c : cases) {

@@ -1,4 +1,7 @@
 #include "CatalogueFixture.h"
+#include "modeller/database/DatabaseConnection.h"
+#include "modeller/components/ForgeSql.h"
+#include "modeller/components/CatalogueSchema.h"
 
 #include "modeller/components/Forge.h"
 #include "modeller/components/ForgeComponent.h"
@@ -512,6 +515,36 @@ TEST_F(LookupTest, FirstCatalogueInConsultationOrderAnswers)
     ASSERT_TRUE(engine->getComponent("FLG", "ANSI B16.5", again));
     EXPECT_EQ(again, component);
     EXPECT_TRUE(engine->componentExists("FLG", "ANSI B16.5"));
+}
+
+// A name given twice in one standard: the catalogue's own lookup and the
+// single query answer the same row, whatever order an index gives the rows.
+TEST_F(LookupTest, NameGivenTwiceInOneStandardAnswersOneRow)
+{
+    CatalogueFixture twice = CatalogueFixture::componentCatalogue();
+    twice.components.push_back({90, "ELL", 3, "", "8", 12, 7});
+    const QString root = folder.filePath("twice");
+    ASSERT_TRUE(QDir(root).mkpath("."));
+    const std::string path = fixturePath(root.toStdString(), "twice.sq");
+    ASSERT_TRUE(twice.write(path));
+    {
+        int dialect = -1;
+        QSqlDatabase connection = openDatabaseConnection("index the twice catalogue", dialect, path,
+                                                         SqliteAccess::ReadWrite);
+        ASSERT_TRUE(connection.isOpen());
+        QSqlQuery index(connection);
+        ASSERT_TRUE(index.exec("CREATE INDEX byNameNewestFirst ON Components (componentName, componentId DESC)"));
+    }
+    closeDatabaseConnection("index the twice catalogue");
+    ForgeDatabase catalogue(path, path, 1);
+    ASSERT_TRUE(catalogue.open());
+    QSqlQuery single = makeQuery(catalogue_sql::componentByName, *catalogue.getDatabase(),
+                                 {QString("ELL"), QString("ANSI B16.5")});
+    ASSERT_TRUE(single.next());
+    int inMemory = -1;
+    ASSERT_EQ(catalogue.findComponent("ELL", "ANSI B16.5", inMemory), ForgeDatabase::Lookup::Found);
+    EXPECT_EQ(inMemory, single.value(0).toInt());
+    EXPECT_EQ(inMemory, 90);
 }
 
 } // namespace

@@ -249,16 +249,23 @@ TEST_F(PrimitiveTest, SphereIsADishOnlyForASliceWithinItsRadius)
         EXPECT_EQ(sphere.makeBody(), body);  // kept, not made again
         const SPAbox box = placedBox(body);
         if (c.dish) {
-            // A head on the origin along the axis whose rim is the cut at the
-            // slice, 2 sqrt(r^2 - r^2/4) across; the slice is its knuckle
-            // radius and the cut its crown radius.
+            // The cap of the sphere cut at the slice: rim on the origin,
+            // 2 sqrt(r^2 - r^2/4) across, pole at the slice's height r/2 on
+            // the axis, and every point on the sphere about (s - r, 0, 0).
             const double cut = 2 * std::sqrt(r * r - r * r / 4);
             EXPECT_DOUBLE_EQ(sphere.getCutDiameter(), cut);
             const double s = r / 2;
-            const double height = cut - std::sqrt((cut - s) * (cut - s) - (cut / 2 - s) * (cut / 2 - s));
             EXPECT_NEAR(box.low().x(), 0.0, 1e-6);
-            EXPECT_NEAR(box.high().x(), height, 1e-6);
+            EXPECT_NEAR(box.high().x(), s, 1e-6);
             EXPECT_NEAR(box.high().y() - box.low().y(), cut, 1e-6);
+            EXPECT_NEAR(box.high().z() - box.low().z(), cut, 1e-6);
+            ENTITY_LIST vertices;
+            ASSERT_TRUE(api_get_vertices(body, vertices).ok());
+            ASSERT_GT(vertices.count(), 0);
+            for (int i = 0; i < vertices.count(); ++i) {
+                const SPAposition p = static_cast<VERTEX*>(vertices[i])->geometry()->coords();
+                EXPECT_NEAR(distance_to_point(p, SPAposition(s - r, 0, 0)), r, 1e-6);
+            }
         } else {
             EXPECT_NEAR(box.high().x() - box.low().x(), 2 * r, 1e-6);
             EXPECT_NEAR(box.high().z(), r, 1e-6);

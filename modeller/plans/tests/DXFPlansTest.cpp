@@ -370,8 +370,9 @@ TEST(DXFReaderTest, KeywordsByPrefixAndCrLf) {
         expectNear(lines[0]->start, FloatVector(1, 2, 3));
         expectNear(lines[0]->end, FloatVector(4, 5, 6));
         EXPECT_EQ(lines[0]->lineType, DXF_LT_CONTINUOUS);
-        // No code 31: the end point stays zero.
-        expectNear(lines[1]->end, FloatVector(0, 0, 0));
+        // No code 31: the end point is taken as read, with z 0.
+        expectNear(lines[1]->start, FloatVector(7, 8, 0));
+        expectNear(lines[1]->end, FloatVector(9, 9, 0));
         EXPECT_EQ(lines[0]->lineNumber, 29);
     }
 }

@@ -22,6 +22,12 @@
 #include <modeller/shell/BrowserEntries.h>
 
 #include <QCoreApplication>
+#include <modeller/reports/ReportDisplay.h>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <core/NativePath.h>
+#include <QDir>
 #include <QFile>
 #include <QSurfaceFormat>
 #include <QFileInfo>
@@ -294,6 +300,88 @@ TEST_F(Startup, InstallsThePlanFramesLayoutStore)
     ASSERT_NE(source, nullptr);
     StoredPlanView view;
     EXPECT_FALSE(source(&window, view));
+}
+
+namespace {
+std::string layoutModelFile;
+bool layoutStored = false;
+void storePlanViewOfAModelThenClose(PyxInterface* window)
+{
+    QTimer::singleShot(0, window, [window] {
+        const threeDrawMulti_c::PlanSettingsHooks hooks = threeDrawMulti_c::setPlanSettingsHooks({});
+        threeDrawMulti_c::setPlanSettingsHooks(hooks);
+        threeDrawMulti_c model(true);
+        model.setFileName(layoutModelFile);
+        layoutStored = hooks.storeView && hooks.storeView(&model, 1, 2, 3, 0.5f);
+        window->close();
+    });
+}
+}  // namespace
+
+// The plan settings of a model go into its window layout beside the model's
+// file, not into the working folder.
+TEST_F(Startup, PlanViewOfAModelIsKeptBesideItsFile)
+{
+    QTemporaryDir elsewhere;
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    layoutModelFile = suitePath(home.path().toStdString() + "/plant.pxr");
+    layoutStored = false;
+    vandrelBeforeEventLoop = storePlanViewOfAModelThenClose;
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    QDir::setCurrent(started);
+    EXPECT_TRUE(layoutStored);
+    EXPECT_TRUE(QFileInfo::exists(home.path() + "/plant.lwk"));
+    EXPECT_TRUE(QDir(elsewhere.path()).entryList({"*.lwk"}, QDir::Files).isEmpty());
+}
+
+namespace {
+QWidget* reportViewer = nullptr;
+bool loopStillRanAfterExit = false;
+QAction* fileMenuAction(PyxInterface* window, const QString& text)
+{
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove('&') == "File")
+            for (QAction* entry : top->menu()->actions())
+                if (entry->text().remove('&') == text)
+                    return entry;
+    return nullptr;
+}
+void exitWithTheReportViewerHidden(PyxInterface* window)
+{
+    reportViewer = new ReportDisplayDialog(nullptr);
+    reportViewer->show();
+    // Gone with the application, whichever way its loop ends.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+        delete reportViewer;
+        reportViewer = nullptr;
+    });
+    QTimer::singleShot(0, window, [window] {
+        QAction* exit = fileMenuAction(window, "Exit");
+        ASSERT_NE(exit, nullptr);
+        exit->trigger();
+        reportViewer->hide();
+    });
+    // Only reached when the program did not end with its main window.
+    QTimer::singleShot(3000, [] {
+        loopStillRanAfterExit = true;
+        QCoreApplication::quit();
+    });
+}
+}  // namespace
+
+// File > Exit answered Yes ends the program, also while another top-level
+// window, the report viewer, was open and then only hidden.
+TEST_F(Startup, ExitEndsTheProgramWhateverOtherWindowsWereOpen)
+{
+    loopStillRanAfterExit = false;
+    vandrelBeforeEventLoop = exitWithTheReportViewerHidden;
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(reportViewer, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, exitQuestion);
+    EXPECT_FALSE(loopStillRanAfterExit);
 }
 
 TEST_F(Startup, InstallsTheModelDatabaseChooser)
