@@ -141,13 +141,14 @@ protected:
         setMessageBoxEntry(nullptr);
         setFileDialogEntry(previousDialog);
     }
-    // Runs the program with the script inside its event loop.
-    void run(std::function<void(PyxInterface*)> body)
+    // Runs the program with the script inside its event loop; a file given
+    // goes on the program's command line.
+    void run(std::function<void(PyxInterface*)> body, std::string commandLineFile = {})
     {
         script = std::move(body);
         std::string argv0 = "vandrel";
-        char* argv[] = {argv0.data(), nullptr};
-        vandrelMain(1, argv);
+        char* argv[] = {argv0.data(), commandLineFile.data(), nullptr};
+        vandrelMain(commandLineFile.empty() ? 1 : 2, argv);
         EXPECT_TRUE(scriptRan) << "the program did not reach its event loop";
     }
     std::string file(const char* name) const { return home.path().toStdString() + "/" + name; }
