@@ -891,9 +891,20 @@ threeDrawClass_c::WindowHook& threeDrawClass_c::showOptionsDialogHook()
     return hook;
 }
 
+namespace {
+// The main window's Undo and Redo are the active window's: a window in the
+// background (a model opened for a report, a picture) noting or resetting
+// its history leaves them alone.
+bool followsMainWindowEntries(const threeDrawClass_c* window)
+{
+    const threeDrawClass_c* active = activeThreeDrawWindow();
+    return active == nullptr || active == window;
+}
+}  // namespace
+
 void threeDrawClass_c::setUndoEnabled(bool on)
 {
-    if (undoRedoActionHook() != nullptr) undoRedoActionHook()(true, on);
+    if (undoRedoActionHook() != nullptr && followsMainWindowEntries(this)) undoRedoActionHook()(true, on);
     if (historyMenu != nullptr && !historyMenu->actions().isEmpty()) {
         if (threeDrawDebug) runLog << "setTLHCMenuUndoSensitivity ==> " << historyMenu << std::endl;
         historyMenu->actions().at(0)->setEnabled(on);
@@ -903,7 +914,7 @@ void threeDrawClass_c::setUndoEnabled(bool on)
 
 void threeDrawClass_c::setRedoEnabled(bool on)
 {
-    if (undoRedoActionHook() != nullptr) undoRedoActionHook()(false, on);
+    if (undoRedoActionHook() != nullptr && followsMainWindowEntries(this)) undoRedoActionHook()(false, on);
     if (historyMenu != nullptr && historyMenu->actions().size() > 1) {
         if (threeDrawDebug) runLog << "setTLHCMenuRedoSensitivity ==> " << historyMenu << std::endl;
         historyMenu->actions().at(1)->setEnabled(on);
