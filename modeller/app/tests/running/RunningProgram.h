@@ -11,6 +11,7 @@
 
 #include <MainWindowServices.h>
 #include <MessageBox.h>
+#include <kernel/Startup.h>
 #include <modeller/components/Forge.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
@@ -150,6 +151,10 @@ protected:
         char* argv[] = {argv0.data(), commandLineFile.data(), nullptr};
         vandrelMain(commandLineFile.empty() ? 1 : 2, argv);
         EXPECT_TRUE(scriptRan) << "the program did not reach its event loop";
+        // The program leaves its kernel running to the end of the process;
+        // what a model file brought into it outside the model's tree (its
+        // named entries, a plan's placement) goes with the kernel here.
+        api_stop_modeller();
     }
     std::string file(const char* name) const { return home.path().toStdString() + "/" + name; }
 
