@@ -538,8 +538,12 @@ Vector PlastorBubbleView::scanPointAt(int x, int y)
     windowToBubblePixel(x, y, column, row);
     Vector point;
     if (WZCImage* scan = maskSource != nullptr ? maskSource->getScanImage() : nullptr) {
-        if (column >= 0 && row >= 0 && column < scan->getSizeX() && row < scan->getSizeY())
-            scan->getPointD(column, row, point);
+        // The scan's own scanner model places the pixel: a converted scan
+        // keeps its angles per pixel, not in the line encoders.
+        float p[3] = {0, 0, 0};
+        if (column >= 0 && row >= 0 && column < scan->getSizeX() && row < scan->getSizeY() &&
+            scan->getPoint(column, row, p))
+            point = Vector(p[0], p[1], p[2]);
         return point;
     }
     BubbleStore* bubble = getStore();

@@ -69,15 +69,32 @@ if(model_tree_test_sources)
   target_link_libraries(model_tests PRIVATE OpenGL::GLX X11::X11)
   # Screenshots of the views stay in the build tree for a look.
   target_compile_definitions(model_tests PRIVATE TEST_SCREENSHOT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # The cases that show a GL view (a shown QOpenGLWidget takes the offscreen
+  # platform down) run on the xcb platform, on the X display the test run
+  # provides; every other case runs offscreen. One list decides both.
+  set(model_tests_on_display
+    "ModelWindowFrame.*"
+    "ModelWindowTest.TheFrameHoldsThePlanPane*"
+    "ModelWindowSlotsTest.TheFrameTakesTheNewWidth*"
+    "SelectionPulse.*"
+    "SceneDrawing.*"
+    "BubbleOverlayMarks.*"
+    "BubbleOverlayBand.*"
+    "PointToolsTest.EachPickIsMarked*"
+    "WindowLinkViewTest.AnOffScreenPicture*"
+    "WindowLinkViewTest.TheRenderTargetFollows*"
+    "ClashVolumeProcess.ProcessTakesAListId*"
+    "WindowLights.*"
+    "ViewHooksTest.TheLassosRubberSegment*"
+    "ViewHooksTest.TheRubberBandsVee*"
+    "ViewHooksTest.LabelsAreDrawnInYellow*")
+  list(JOIN model_tests_on_display ":" on_display_filter)
   gtest_discover_tests(model_tests
     DISCOVERY_TIMEOUT 120
+    TEST_FILTER "-${on_display_filter}"
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "model")
-  # The cases that show a GL view skip on the offscreen platform (a shown
-  # QOpenGLWidget takes that platform down); they run again here on the X
-  # display the test script provides, and count as skipped without one.
-  add_test(NAME model_tests_on_display
-    COMMAND sh -c "[ -n \"\$DISPLAY\" ] || exit 77; exec \"\$0\" \"\$@\"" $<TARGET_FILE:model_tests>
-      "--gtest_filter=ModelWindowFrame.*:ModelWindowTest.TheFrameHoldsThePlanPane*:SelectionPulse.*:SceneDrawing.*:BubbleOverlayMarks.*:PointToolsTest.EachPickIsMarked*:WindowLinkViewTest.AnOffScreenPicture*:WindowLinkViewTest.TheRenderTargetFollows*:ClashVolumeProcess.ProcessTakesAListId*:WindowLights.*:BubbleOverlayBand.*")
-  set_tests_properties(model_tests_on_display PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" SKIP_RETURN_CODE 77 LABELS "model" TIMEOUT 300)
+  gtest_discover_tests(model_tests
+    DISCOVERY_TIMEOUT 120
+    TEST_FILTER "${on_display_filter}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "model" TIMEOUT 300)
 endif()

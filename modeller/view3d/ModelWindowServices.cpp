@@ -147,6 +147,9 @@ void threeDrawClass_c::showModellingControl(int flag)
         if (scan != nullptr) scan->showInModellingControl();
     } else {
         worldView->traverseNodes(&RotVkNode::setUpModellingControl, 1);
+        // The entries are there; the objects of the model, made while no
+        // control was shown, get their rows in them now.
+        worldView->recreateAllObjectItems();
     }
     showStatusMessage("");
     restoreCursor();

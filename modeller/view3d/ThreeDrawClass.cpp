@@ -240,6 +240,7 @@ void threeDrawClass_c::noteHistoryState(int)
     if (state == nullptr && (current == nullptr || current == history->get_root_ds() || current->name() != nullptr)) {
         // Nothing new in the kernel; an order of the lists may be.
         if (current != nullptr && !rollingHistory) recordListOrder(current);
+        updateUndoRedoSensitivity();
         return;
     }
     if (state != nullptr) forgetListOrder(state);
@@ -248,6 +249,8 @@ void threeDrawClass_c::noteHistoryState(int)
     api_name_state(name, history);
     ++namedStates;
     recordListOrder(history->get_current_ds());
+    // Undo and Redo follow every step noted, the pruned redo states included.
+    updateUndoRedoSensitivity();
     modified = true;
     ++operationsSinceBackup;
     const GlobalVariables* options = currentOptions();
@@ -274,16 +277,18 @@ void threeDrawClass_c::rollBackHistoryState(int flag)
         return;
     }
     if (state != nullptr) forgetListOrder(state);  // an unnamed state keeps no order
-    if (!flag) return;
-    DELTA_STATE_LIST states;
-    history->list_delta_states(states);
-    for (int i = 0; i < states.count(); ++i) {
-        DELTA_STATE* ds = states[i];
-        if (ds->name() != nullptr) break;
-        if (ds == history->get_current_ds()) continue;
-        history->remove(ds);
-        api_delete_ds(ds);
+    if (flag) {
+        DELTA_STATE_LIST states;
+        history->list_delta_states(states);
+        for (int i = 0; i < states.count(); ++i) {
+            DELTA_STATE* ds = states[i];
+            if (ds->name() != nullptr) break;
+            if (ds == history->get_current_ds()) continue;
+            history->remove(ds);
+            api_delete_ds(ds);
+        }
     }
+    updateUndoRedoSensitivity();
 }
 
 // ---------------------------------------------------------------- settings
@@ -565,6 +570,7 @@ int threeDrawClass_c::undo()
         repaint();
         reportActiveBranchConnectivity();
     }
+    updateUndoRedoSensitivity();
     return rolled;
 }
 
@@ -597,6 +603,7 @@ int threeDrawClass_c::redo()
         repaint();
         reportActiveBranchConnectivity();
     }
+    updateUndoRedoSensitivity();
     return rolled;
 }
 
@@ -884,9 +891,20 @@ threeDrawClass_c::WindowHook& threeDrawClass_c::showOptionsDialogHook()
     return hook;
 }
 
+namespace {
+// The main window's Undo and Redo are the active window's: a window in the
+// background (a model opened for a report, a picture) noting or resetting
+// its history leaves them alone.
+bool followsMainWindowEntries(const threeDrawClass_c* window)
+{
+    const threeDrawClass_c* active = activeThreeDrawWindow();
+    return active == nullptr || active == window;
+}
+}  // namespace
+
 void threeDrawClass_c::setUndoEnabled(bool on)
 {
-    if (undoRedoActionHook() != nullptr) undoRedoActionHook()(true, on);
+    if (undoRedoActionHook() != nullptr && followsMainWindowEntries(this)) undoRedoActionHook()(true, on);
     if (historyMenu != nullptr && !historyMenu->actions().isEmpty()) {
         if (threeDrawDebug) runLog << "setTLHCMenuUndoSensitivity ==> " << historyMenu << std::endl;
         historyMenu->actions().at(0)->setEnabled(on);
@@ -896,7 +914,7 @@ void threeDrawClass_c::setUndoEnabled(bool on)
 
 void threeDrawClass_c::setRedoEnabled(bool on)
 {
-    if (undoRedoActionHook() != nullptr) undoRedoActionHook()(false, on);
+    if (undoRedoActionHook() != nullptr && followsMainWindowEntries(this)) undoRedoActionHook()(false, on);
     if (historyMenu != nullptr && historyMenu->actions().size() > 1) {
         if (threeDrawDebug) runLog << "setTLHCMenuRedoSensitivity ==> " << historyMenu << std::endl;
         historyMenu->actions().at(1)->setEnabled(on);

@@ -29,6 +29,9 @@ void threeDrawClass_c::resetHistory()
     lastListOrderState = nullptr;
     listOrdersAfterPrune = 0;
     ++historyResets;
+    // A fresh stream has nothing to undo or redo; a closing window's
+    // entries are the next active window's to set.
+    if (!closing) updateUndoRedoSensitivity();
 }
 
 int threeDrawClass_c::countUnnamedStates() const

@@ -310,9 +310,10 @@ protected:
         EXPECT_TRUE(on.empty() || off.empty()) << "on:" << on << "; off:" << off;
         return off.empty();
     }
+    // Undo and Redo follow the active window's history, not its activation.
     static constexpr const char* modelEntries[] = {
-        "fileSaveModelAction",   "viewModellingControlAction", "editUndoAction",      "editRedoAction",
-        "fileExportStlAction",   "fileExportVrmlAction",       "fileExportIgripAction", "toolsMeasure2Action",
+        "fileSaveModelAction",   "viewModellingControlAction", "fileExportStlAction",
+        "fileExportVrmlAction",  "fileExportIgripAction",      "toolsMeasure2Action",
         "toolsDataPointsThinPointsAction"};
 };
 
@@ -326,6 +327,9 @@ TEST_F(ModelWindowActivationTest, TheMenusFollowTheActiveModelWindow)
     ThreeDrawFrame* a = open(first);
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(modelEntriesOn());
+    // A model just opened has nothing to undo or redo.
+    EXPECT_FALSE(isOn(*window, "editUndoAction"));
+    EXPECT_FALSE(isOn(*window, "editRedoAction"));
     EXPECT_TRUE(isOn(*window, "fileSaveAsModelAction"));
     EXPECT_TRUE(threeDWindowIsActive);
     ThreeDrawFrame* b = open(second);

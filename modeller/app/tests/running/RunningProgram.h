@@ -1,0 +1,165 @@
+#pragma once
+// The modelling program started in the test's own process through the start-up
+// that `main` runs, on the test run's X display (a shown model window needs
+// GL), with a fresh HOME and TEMP. The test's script runs inside the event
+// loop and drives the program's own windows with QTest events; message boxes
+// and file dialogs are answered by the script, everything else is the
+// program's.
+
+#include "PyxInterface.h"
+#include "VandrelMain.h"
+
+#include <MainWindowServices.h>
+#include <MessageBox.h>
+#include <kernel/Startup.h>
+#include <modeller/components/Forge.h>
+#include <modeller/model/RotVkNode.h>
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace running {
+
+// What the "user" answers; what the program asked.
+inline std::vector<std::string> messages;
+inline int messageAnswer = 1;
+inline QStringList dialogAnswer;
+
+inline int answerMessage(const char* text, int)
+{
+    messages.emplace_back(text != nullptr ? text : "");
+    return messageAnswer;
+}
+inline QStringList answerDialog(FileDialogRequest&) { return dialogAnswer; }
+inline void ignoreCatalogueWarning(const std::string&, const std::string&) {}
+
+inline std::function<void(PyxInterface*)> script;
+inline bool scriptRan = false;
+
+inline void runScriptThenClose(PyxInterface* window)
+{
+    QTimer::singleShot(0, window, [window] {
+        if (script)
+            script(window);
+        scriptRan = true;
+        // Whatever the script left open, the program closes (and asks first).
+        messageAnswer = 1;
+        window->close();
+    });
+}
+
+// Waits, serving events, until the condition holds; false when it never did.
+inline bool waitFor(const std::function<bool()>& condition, int milliseconds = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+inline QAction* action(PyxInterface* window, const char* name)
+{
+    return window->actionNamed(QString::fromLatin1(name));
+}
+
+// The objects of a node and of the nodes below it.
+inline int objectsBelow(RotVkNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    int n = node->getObjectList().count;
+    for (int i = 0; i < node->getChildCount(); ++i)
+        n += objectsBelow(node->getChildNode(i));
+    return n;
+}
+
+// Opens a model file through File > Open Model and waits for its shown view.
+inline threeDrawClass_c* openModel(PyxInterface* window, const std::string& path)
+{
+    dialogAnswer = {QString::fromStdString(path)};
+    action(window, "fileOpenModelAction")->trigger();
+    dialogAnswer.clear();
+    threeDrawClass_c* model = nullptr;
+    const bool shown = waitFor([&] {
+        model = activeThreeDrawWindow();
+        return model != nullptr && model->getOglClass() != nullptr && model->getOglClass()->isVisible() &&
+               model->getOglClass()->isValid();
+    });
+    if (!shown)
+        return nullptr;
+    QTest::qWait(200);  // the first frames drawn
+    return model;
+}
+
+class RunningProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_FAIL() << "the program's model window needs GL: run under xvfb-run";
+        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+        setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The platform plugin and the GL driver stay loaded to the end of
+        // the process, so that what they keep for its life is known by name.
+        for (const char* library : {"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so",
+                                    "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(library, RTLD_NOW | RTLD_NODELETE);
+        messages.clear();
+        messageAnswer = 1;
+        dialogAnswer.clear();
+        scriptRan = false;
+        setMessageBoxEntry(answerMessage);
+        previousDialog = setFileDialogEntry(answerDialog);
+        setCatalogueWarningEntry(ignoreCatalogueWarning);
+        vandrelBeforeEventLoop = runScriptThenClose;
+    }
+    void TearDown() override
+    {
+        vandrelBeforeEventLoop = nullptr;
+        script = nullptr;
+        setMessageBoxEntry(nullptr);
+        setFileDialogEntry(previousDialog);
+    }
+    // Runs the program with the script inside its event loop; a file given
+    // goes on the program's command line.
+    void run(std::function<void(PyxInterface*)> body, std::string commandLineFile = {})
+    {
+        script = std::move(body);
+        std::string argv0 = "vandrel";
+        char* argv[] = {argv0.data(), commandLineFile.data(), nullptr};
+        vandrelMain(commandLineFile.empty() ? 1 : 2, argv);
+        EXPECT_TRUE(scriptRan) << "the program did not reach its event loop";
+        // The program leaves its kernel running to the end of the process;
+        // what a model file brought into it outside the model's tree (its
+        // named entries, a plan's placement) goes with the kernel here.
+        api_stop_modeller();
+    }
+    std::string file(const char* name) const { return home.path().toStdString() + "/" + name; }
+
+    QTemporaryDir home, temp;
+    FileDialogEntry previousDialog = nullptr;
+};
+
+}  // namespace running
