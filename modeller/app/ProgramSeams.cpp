@@ -34,6 +34,7 @@
 #include <modeller/entities/ModCntrlFunctions.h>
 #include <modeller/entities/NodeCommands.h>
 #include <modeller/entities/ThreeDEntity.h>
+#include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelRebuild.h>
 #include <modeller/model/ModelReference.h>
@@ -44,6 +45,7 @@
 #include <modeller/model/RotVkNode.h>
 #include <modeller/model/TreeRegistration.h>
 #include <modeller/options/GlobalOptionsStandardsTab.h>
+#include <modeller/options/LengthUnitsPopUp.h>
 #include <modeller/orthophoto/PlanViewGenerator.h>
 #include <modeller/orthophoto/PlanViewPopUp.h>
 #include <modeller/pipework/standards/ComponentCategory.h>
@@ -56,10 +58,12 @@
 #include <modeller/shell/ComponentsBrowser.h>
 #include <modeller/shell/GenericContextMenu.h>
 #include <modeller/shell/ListEntityHooks.h>
+#include <modeller/shell/ProcessFlags.h>
 #include <modeller/tools3d/ComponentInsertion.h>
 #include <modeller/tools3d/ToolPicks.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ModelBuild.h>
+#include <modeller/view3d/ModelWindow.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ViewInteraction.h>
@@ -321,6 +325,44 @@ void installProgramSeams(PyxInterface* window)
     // The 2D scan windows and bubble views switch the main window's tools.
     twoDrawWindowHooks().shownActive = twoDrawWindowShownActive;
     bubbleViewerHooks().shownActive = bubbleViewerShownActive;
+    // The annotation tools reach the model windows' annotation stores.
+    installModelAnnotationHooks();
+    // The components browser's scan rows show and raise the scan's views.
+    listEntityHooks().displayNodeImage = [](void* node) {
+        if (auto* scan = dynamic_cast<ImageNode*>(static_cast<RotVkNode*>(node)))
+            scan->displayImage();
+    };
+    listEntityHooks().raiseBubbleWindow = [](void* node) {
+        auto* scan = dynamic_cast<ImageNode*>(static_cast<RotVkNode*>(node));
+        BubbleViewer* viewer = scan != nullptr ? scan->getBubbleViewer() : nullptr;
+        if (viewer != nullptr && viewer->getFrame() != nullptr) {
+            viewer->getFrame()->show();
+            viewer->getFrame()->raise();
+            viewer->activate();
+        }
+    };
+    listEntityHooks().useBubbleViewForScans = [] { return useBubbleViewForScans != 0; };
+    // The node commands read the main window's task.
+    currentTaskFunction() = [] { return getCurrentTask(); };
+    // The CAD link's trace goes to the run log.
+    linkWorkers().log = [](const std::string& text) { runLog << text << std::endl; };
+    // A bubble view becoming active shows the 2D window inactive, activates
+    // its model's window and redraws it after new options or objects.
+    bubbleViewerHooks().deactivateTwoDrawWindow = deactivateActiveTwoDrawWindow;
+    bubbleViewerHooks().activateModelWindow = [](void* window) {
+        if (window != nullptr)
+            static_cast<threeDrawClass_c*>(window)->activateThreeDrawClass();
+    };
+    bubbleViewerHooks().refreshModelWindow = [](void* window) {
+        if (window != nullptr)
+            static_cast<threeDrawClass_c*>(window)->repaint();
+    };
+    // An import asks for the units of its file: the factor its bodies are
+    // scaled by, 1 when the question was not answered with OK.
+    lengthUnitsQuestionHook() = [](double start) {
+        float scale = static_cast<float>(start);
+        return lengthUnitsPromptBox(&scale, true) == 0 ? static_cast<double>(scale) : 1.0;
+    };
     // From here on an empty slot called is told in the run log and, where
     // the user asked for it, in a message box.
     unsetSeamSinks().log = &runLog;
@@ -409,7 +451,70 @@ SeamMembers programSeamStatus()
 
 const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
 {
+    static const std::string registrationLists =
+        "filled by the first registration table as it is made; only its lists call it";
     static const std::vector<std::pair<std::string, std::string>> optional = {
+        {"listEntityHooks.getRegistrationMenuTable", registrationLists},
+        {"listEntityHooks.linkCallRegTable", registrationLists},
+        {"listEntityHooks.moveEntityWithinRegTable", registrationLists},
+        {"listEntityHooks.copyEntityToRegTable", registrationLists},
     };
     return optional;
+}
+
+const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
+{
+    static const std::string targetRows = "the browser's target and annotation rows have no program side yet";
+    static const std::string bubbleMenus = "the bubble view's and scan window's own menus are not built yet";
+    static const std::string overlay = "the bubble view's model overlay and marks are not built yet";
+    static const std::vector<std::pair<std::string, std::string>> unfilled = {
+        {"listEntityHooks.connectorMenuAction", "the Object Info connector rows' menu is not built yet"},
+        {"listEntityHooks.createConnectorMenuFilter", "the Object Info connector rows' menu is not built yet"},
+        {"listEntityHooks.showEntryIn3DAndBubble", targetRows},
+        {"listEntityHooks.backupAfterDrop", "the back-up after a drop is not built yet"},
+        {"listEntityHooks.getTargetRange", targetRows},
+        {"listEntityHooks.getRegistrationStatus", targetRows},
+        {"listEntityHooks.setUseForRegistration", targetRows},
+        {"listEntityHooks.activateAnnotation", targetRows},
+        {"listEntityHooks.activateAnnotationScan", targetRows},
+        {"listEntityHooks.showAnnotationInBubble", targetRows},
+        {"listEntityHooks.showAnnotation", targetRows},
+        {"listEntityHooks.showTargetInBubble", targetRows},
+        {"listEntityHooks.activateInScroll", targetRows},
+        {"listEntityHooks.showEntryInScanView", targetRows},
+        {"listEntityHooks.removeEntryFromScan", targetRows},
+        {"compBrowserHooks.renameTargetInView", targetRows},
+        {"compBrowserHooks.setTargetUse", targetRows},
+        {"compBrowserHooks.nodeHasScanView", targetRows},
+        {"nodeMenuHooks.writeReportTargetsToScans", "the world view's report-targets entry has no program side yet"},
+        {"nodeMenuHooks.chooseSurveyFile", "the survey viewpoint's file chooser is not built yet"},
+        {"nodeMenuHooks.addActiveScan", "the viewpoint's Add Active Scan has no program side yet"},
+        {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
+        {"threeDrawClass_c::optionHooks.rebuildProjection", "the options' projection change has no view side yet"},
+        {"threeDrawClass_c::optionHooks.refacetModel", "the options' refacet has no view side yet"},
+        {"threeDrawClass_c::optionHooks.applyPointSetting", "the options' point colouring has no view side yet"},
+        {"bubbleViewHooks.modelOverlayToggled", overlay},
+        {"bubbleViewHooks.hasModelOverlay", overlay},
+        {"bubbleViewHooks.drawMarks", overlay},
+        {"bubbleViewHooks.pixelPicked", overlay},
+        {"bubbleViewHooks.overlayText", overlay},
+        {"bubbleViewHooks.menuHighlight", bubbleMenus},
+        {"bubbleViewHooks.menuChoice", bubbleMenus},
+        {"bubbleViewHooks.menuSubChoice", bubbleMenus},
+        {"bubbleViewMenuHooks.highlight", bubbleMenus},
+        {"bubbleViewMenuHooks.choice", bubbleMenus},
+        {"bubbleViewMenuHooks.subChoice", bubbleMenus},
+        {"scanWindowMenuHooks.highlight", bubbleMenus},
+        {"scanWindowMenuHooks.choice", bubbleMenus},
+        {"scanWindowMenuHooks.subChoice", bubbleMenus},
+        {"bubbleViewerHooks.savePlace", "the workspace keeps no bubble view places yet"},
+        {"bubbleTargetPlateHooks.plateFitted", "a fitted target plate's model objects are not built yet"},
+        {"bubbleMeasuringServices.labelAnnotation", "the bubble measurement's annotation label is not built yet"},
+        {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
+        {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},
+        {"referenceFacetHook", "the reference group's faceting has no window side yet"},
+        {"catalogueRefreshHook", "the component engine's menu refresh is not built yet"},
+        {"threeDrawClass_c::showStandardsPageHook", "the options dialog's standards page is not reachable yet"},
+    };
+    return unfilled;
 }

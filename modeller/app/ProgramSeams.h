@@ -21,3 +21,6 @@ SeamMembers programSeamStatus();
 
 // Slots the program leaves empty on purpose: name and reason.
 const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams();
+// Slots whose program side is not built yet: name and what is missing.
+// Each is a gap a user can reach; the list only shrinks.
+const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams();
