@@ -16,10 +16,21 @@ UnsetSeamSinks& unsetSeamSinks()
     return sinks;
 }
 
+namespace {
+std::mutex guard;
+std::set<std::string> told;
+}  // namespace
+
+void startUnsetSeamNotes(std::ostream* log, int (*message)(const char* text, int kind))
+{
+    std::lock_guard<std::mutex> lock(guard);
+    unsetSeamSinks().log = log;
+    unsetSeamSinks().message = message;
+    told.clear();
+}
+
 void reportUnsetSeam(const std::string& name, bool userAction)
 {
-    static std::mutex guard;
-    static std::set<std::string> told;
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(guard);

@@ -31,6 +31,9 @@ struct UnsetSeamSinks {
 };
 UnsetSeamSinks& unsetSeamSinks();
 
-// An empty slot was called: one run-log line naming it (the first time
-// only), and a message box too when the user started the action.
+// A new run of the program: its sinks, and each empty slot told once more.
+void startUnsetSeamNotes(std::ostream* log, int (*message)(const char* text, int kind));
+
+// An empty slot was called: one run-log line naming it (the first time in
+// a run only), and a message box too when the user started the action.
 void reportUnsetSeam(const std::string& name, bool userAction = false);

@@ -327,19 +327,10 @@ void installProgramSeams(PyxInterface* window)
     bubbleViewerHooks().shownActive = bubbleViewerShownActive;
     // The annotation tools reach the model windows' annotation stores.
     installModelAnnotationHooks();
-    // The components browser's scan rows show and raise the scan's views.
+    // The components browser's scan rows show the scan's view.
     listEntityHooks().displayNodeImage = [](void* node) {
         if (auto* scan = dynamic_cast<ImageNode*>(static_cast<RotVkNode*>(node)))
             scan->displayImage();
-    };
-    listEntityHooks().raiseBubbleWindow = [](void* node) {
-        auto* scan = dynamic_cast<ImageNode*>(static_cast<RotVkNode*>(node));
-        BubbleViewer* viewer = scan != nullptr ? scan->getBubbleViewer() : nullptr;
-        if (viewer != nullptr && viewer->getFrame() != nullptr) {
-            viewer->getFrame()->show();
-            viewer->getFrame()->raise();
-            viewer->activate();
-        }
     };
     listEntityHooks().useBubbleViewForScans = [] { return useBubbleViewForScans != 0; };
     // The node commands read the main window's task.
@@ -365,8 +356,7 @@ void installProgramSeams(PyxInterface* window)
     };
     // From here on an empty slot called is told in the run log and, where
     // the user asked for it, in a message box.
-    unsetSeamSinks().log = &runLog;
-    unsetSeamSinks().message = showMessage;
+    startUnsetSeamNotes(&runLog, showMessage);
 }
 
 namespace {
@@ -458,6 +448,11 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
         {"listEntityHooks.linkCallRegTable", registrationLists},
         {"listEntityHooks.moveEntityWithinRegTable", registrationLists},
         {"listEntityHooks.copyEntityToRegTable", registrationLists},
+        // Slots that replace the library's own way for another host.
+        {"nodeMenuHooks.writeReportTargetsToScans", "unset, the entry moves the scans by the model report itself"},
+        {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},
+        {"nodeMenuHooks.addActiveScan", "unset, the viewpoint adds the active single-scan window's scan itself"},
+        {"bubbleTargetPlateHooks.plateFitted", "unset, a fitted plate's centre becomes a point object of its scan"},
     };
     return optional;
 }
@@ -470,6 +465,8 @@ const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
     static const std::vector<std::pair<std::string, std::string>> unfilled = {
         {"listEntityHooks.connectorMenuAction", "the Object Info connector rows' menu is not built yet"},
         {"listEntityHooks.createConnectorMenuFilter", "the Object Info connector rows' menu is not built yet"},
+        {"listEntityHooks.raiseBubbleWindow",
+         "the browser calls it on a click on a row of any kind, which it cannot tell apart yet"},
         {"listEntityHooks.showEntryIn3DAndBubble", targetRows},
         {"listEntityHooks.backupAfterDrop", "the back-up after a drop is not built yet"},
         {"listEntityHooks.getTargetRange", targetRows},
@@ -486,9 +483,6 @@ const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
         {"compBrowserHooks.renameTargetInView", targetRows},
         {"compBrowserHooks.setTargetUse", targetRows},
         {"compBrowserHooks.nodeHasScanView", targetRows},
-        {"nodeMenuHooks.writeReportTargetsToScans", "the world view's report-targets entry has no program side yet"},
-        {"nodeMenuHooks.chooseSurveyFile", "the survey viewpoint's file chooser is not built yet"},
-        {"nodeMenuHooks.addActiveScan", "the viewpoint's Add Active Scan has no program side yet"},
         {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
         {"threeDrawClass_c::optionHooks.rebuildProjection", "the options' projection change has no view side yet"},
         {"threeDrawClass_c::optionHooks.refacetModel", "the options' refacet has no view side yet"},
@@ -508,7 +502,6 @@ const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
         {"scanWindowMenuHooks.choice", bubbleMenus},
         {"scanWindowMenuHooks.subChoice", bubbleMenus},
         {"bubbleViewerHooks.savePlace", "the workspace keeps no bubble view places yet"},
-        {"bubbleTargetPlateHooks.plateFitted", "a fitted target plate's model objects are not built yet"},
         {"bubbleMeasuringServices.labelAnnotation", "the bubble measurement's annotation label is not built yet"},
         {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
         {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},

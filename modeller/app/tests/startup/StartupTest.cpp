@@ -379,3 +379,23 @@ TEST_F(Startup, FillsEverySeam)
         EXPECT_FALSE(found->isSet) << name << " is filled: take it off the list";
     }
 }
+
+// A slot still empty that a window calls is named in the run log once.
+TEST_F(Startup, AnEmptySeamCalledIsToldInTheRunLog)
+{
+    vandrelBeforeEventLoop = [](PyxInterface* window) {
+        threeDrawMulti_c model(true);
+        // The options' clipping planes changed: the projection is rebuilt.
+        model.controlContentsChanged(1);
+        model.controlContentsChanged(1);
+        closeRepeatedly(window);
+    };
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const std::string log = runLogText();
+    const std::string line =
+        "Not installed in this program: threeDrawClass_c::optionHooks.rebuildProjection (the call does nothing)\n";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "told once";
+}
