@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SeamStatus.h"
 #include <string>
 #include <vector>
 
@@ -43,7 +44,17 @@ struct CompBrowserHooks
     void (*setTargetUse)(RotVkNode* node, const char* name, bool used) = nullptr;
     // True when the node has its scan view (its scan is loaded).
     bool (*nodeHasScanView)(RotVkNode* node) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(makeTreeItem), SEAM_MEMBER(deleteTreeItem), SEAM_MEMBER(setItemText),
+                SEAM_MEMBER(rebuildItemIcon), SEAM_MEMBER(refreshParentNode), SEAM_MEMBER(removeFromViews),
+                SEAM_MEMBER(displayNodeImage), SEAM_MEMBER(renamePrompt), SEAM_MEMBER(showInScanView),
+                SEAM_MEMBER(showMessage), SEAM_MEMBER(trace), SEAM_MEMBER(renameTargetInView),
+                SEAM_MEMBER(setTargetUse), SEAM_MEMBER(nodeHasScanView)};
+    }
 };
+static_assert(sizeof(CompBrowserHooks) == 14 * sizeof(void (*)()), "a new slot is listed in members()");
 
 CompBrowserHooks& compBrowserHooks();
 

@@ -1,6 +1,7 @@
 #include "VandrelMain.h"
 
 #include "PyxCommandObject.h"
+#include "ProgramSeams.h"
 #include "PyxInterface.h"
 #include "GlobalOptionsHooks.h"
 #include "StandardsPageHooks.h"
@@ -88,154 +89,6 @@ std::string formatted(const char* format)
     char text[512];
     std::snprintf(text, sizeof text, format, programDisplayName);
     return text;
-}
-
-// The library modules' progress hooks take C texts and plain numbers.
-int startProgressHook(const char* title, int steps, int withCancel)
-{
-    return startProgressPromptBox(title ? title : "", steps, withCancel != 0);
-}
-void updateProgressHook(int step, int steps, int absolute)
-{
-    updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute != 0);
-}
-void textProgressHook(const char* text) { setProgressText(text ? text : ""); }
-void endProgressHook() { killProgressMeter(); }
-
-// The annotation's label in the dialog the browser's entries rename with.
-bool renameAnnotationPromptBox(const std::string& current, std::string& result)
-{
-    return renameObjectPromptBox(current, "Enter New Name", "New Name", result);
-}
-
-// The layout of the window's model in the workspace's settings, or null.
-WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window)
-{
-    auto* workspace = dynamic_cast<VxWorkSpace*>(getWorkspace());
-    if (workspace == nullptr || window == nullptr || window->getFileName().empty())
-        return nullptr;
-    WorkspaceSettings& settings = workspace->selectSettings(window->getFileName());
-    return settings.current() != nullptr ? &settings : nullptr;
-}
-
-// The plan frame's toggles and the plan on view, kept in the model's layout.
-void storePlanToggles(threeDrawMulti_c* window, int planIndex, bool scanSites, bool names, bool pictures)
-{
-    if (WorkspaceSettings* layout = layoutOfModel(window))
-        layout->setPlan(planIndex, pictures, scanSites, names);
-}
-
-// A plan's view (the model's eye and the plan's zoom), kept in the model's layout.
-bool storePlanView(threeDrawMulti_c* window, float x, float y, float z, float zoom)
-{
-    WorkspaceSettings* layout = layoutOfModel(window);
-    if (layout == nullptr)
-        return false;
-    WindowLayout* entry = layout->current();
-    entry->floorXPos = x;
-    entry->floorYPos = y;
-    entry->floorZPos = z;
-    entry->floorZoom = zoom;
-    return entry->save();
-}
-
-// The plan view a model's layout keeps, for the model's build from its file.
-bool storedPlanView(threeDrawMulti_c* window, StoredPlanView& view)
-{
-    WorkspaceSettings* layout = layoutOfModel(window);
-    return layout != nullptr && layout->getPlan(view.planIndex, view.x, view.y, view.z, view.zoom);
-}
-
-// A node's annotation store is its model window's, once the window made one.
-AnnotationStore* annotationStoreOfModelNode(RotVkNode* node)
-{
-    auto* model = node != nullptr ? dynamic_cast<threeDrawMulti_c*>(node->getWindow()) : nullptr;
-    return model != nullptr && model->hasAnnotationStore() ? model->getAnnotationStore() : nullptr;
-}
-int currentStepHook() { return static_cast<int>(currentProgressStep()); }
-
-// Hands the progress and message services to the modules without a GUI that
-// exist so far, in the order of the registration table.
-void registerGuiServices()
-{
-    setCoreMessageHook(showMessage);      // the scan file core
-    WZCImageCore::setMessageHook(showMessage);
-    setKdProgressBegin([](const char* title, int steps, bool withCancel) {
-        startProgressPromptBox(title ? title : "", steps, withCancel);
-    });
-    setKdProgressStep([](int step, int steps, bool absolute) {
-        updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute);
-    });
-    setKdProgressText(textProgressHook);
-    setKdProgressEnd([] { return killProgressMeter(); });
-    // The scan library's image classes.
-    setScanProgressBegin(startProgressHook);
-    setScanProgressStep(updateProgressHook);
-    setScanProgressText(textProgressHook);
-    setScanProgressEnd(endProgressHook);
-    setScanProgressCurrent(currentStepHook);
-    setCartProgressBegin(startProgressHook);
-    setCartProgressStep(updateProgressHook);
-    setCartProgressEnd(endProgressHook);
-    setCartProgressCurrent(currentStepHook);
-    // The command object's loaders.
-    setCommandProgressStartCallback(startProgressPromptBox);
-    setCommandProgressUpdateCallback(updateProgressMeter);
-    setCommandProgressEndCallback(killProgressMeter);
-    setCommandProgressStepCallback(currentProgressStep);
-    // The model tree and its entities: messages, progress, the list rows of
-    // nodes and entities, and the entities' side of undo and redo.
-    setMessageCallback(showMessage);
-    setProgressStartCallback([](const char* title, int steps, bool withCancel) {
-        return startProgressPromptBox(title ? title : "", steps, withCancel);
-    });
-    setProgressStepCallback([](int step, int steps, bool absolute) {
-        updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute);
-    });
-    setProgressEndCallback([] { killProgressMeter(); });
-    setProgressPositionCallback(currentStepHook);
-    setEntityMessageFunction(showMessage);
-    installNodeListHooks();
-    installEntityListHooks();
-    installEntitySync();
-    // The placement dialogs of objects and viewpoints, on the active window.
-    installObjectPlacement();
-    installActivePlacementWindow();
-    // The component commands pick catalogue components in the standards tables dialog.
-    installStandardsTablesDialog();
-    // The fits and patches pick standard pipes in the same dialog.
-    installStandardPipeChooser();
-    installBubbleSectionCatalogue();  // the bubble views' structural sections
-    // The options' "Standards" page reads and sets the active model's standards.
-    installStandardsPageHooks();
-    // The components browser finds a model's window by its page.
-    installModelWindowQueries();
-    // The Global Options dialog behind the file search, mask and coordinate options.
-    installGlobalOptionsHooks();
-    // The point exports of the 3D windows report into the progress box.
-    installPointExportProgress();
-    // The database connection waits two seconds in a box the user can cancel.
-    setDatabaseWaitBoxHook(timedCancelPromptBox);
-    // A viewpoint node's "create viewpoints" asks through its dialog.
-    nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
-    // The node menus' "E&xport nodes as PXO file" runs the node export.
-    nodeMenuHooks().exportNodesAndTargets = [](RotVkNode* node) { node->exportNodesAndTargets(); };
-    // Switching segmentation on asks for its edge tolerance first.
-    setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
-    // An annotation's "&Rename" asks through the rename dialog.
-    setAnnotationRenamePrompt(renameAnnotationPromptBox);
-    // Loading and showing scans reach their model's annotations.
-    setAnnotationStoreLookup(annotationStoreOfModelNode);
-    // The plan frames keep their plan views in the models' layouts.
-    threeDrawMulti_c::PlanSettingsHooks planSettings;
-    planSettings.storeToggles = storePlanToggles;
-    planSettings.storeView = storePlanView;
-    threeDrawMulti_c::setPlanSettingsHooks(planSettings);
-    setStoredPlanViewSource(storedPlanView);
-    // The plane menu's plan entries.
-    installPlanePlanServices();
-    // The model report import picks a model of the model database in its chooser.
-    PyxInterface::chooseModelFromDatabaseEntry = [](std::string& name) { return chooseModelFromDatabase(name) ? 1 : 0; };
 }
 
 // Answers false when the user chose to abort the start-up.
@@ -351,25 +204,15 @@ int vandrelMain(int argc, char** argv)
     window->placeDocksAtStart();
     commands->messageCallback = showMessage;
     commands->mainWindow = window.get();
-    installBrowserWindowHooks();
+    // Every hook, service and worker the libraries call on the program.
+    installProgramSeams(window.get());
     window->setWindowIcon(QIcon(*splashPicture));
     window->restoreTask();
 
-    // The CAD link: the command table and its two servers. What the
-    // commands do to a 3D view goes through the link's worker table.
+    // The CAD link: the command table and its two servers.
     linkState().applicationTitle = window->windowTitle().toStdString();
     linkState().programPath = suitePath(QCoreApplication::applicationFilePath().toStdString());
-    installWindowLinkWorkers();
-    linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
-    // The link's console lines belong in the run log, where its other
-    // diagnostics are read.
-    linkWorkers().log = [](const std::string& text) { runLog << text << std::endl; };
-    linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
     startLinkServers(window.get());
-    // Pipe branches exported as designed are laid out on their idealised line.
-    installBranchRecordServices();
-
-    registerGuiServices();
 
     // Told once: the user's options file did not parse and was kept aside.
     if (pyxFnc && !commands->options()->readError().empty()) {

@@ -6,6 +6,7 @@
 // collects the picks of pipe runs and structural elements for the fits that
 // run when it ends.
 
+#include "core/SeamStatus.h"
 #include "core/Vector.h"
 
 #include <string>
@@ -108,7 +109,19 @@ struct BubbleMeasuringServices {
     // the group the new objects go into is active, the user asked to create
     // one ("Create") or to activate one himself ("Activate": false).
     bool (*receivingGroupReady)(BubbleViewer* viewer, int kind) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(record), SEAM_MEMBER(isModelWindow), SEAM_MEMBER(annotationStore),
+                SEAM_MEMBER(formatPosition), SEAM_MEMBER(drawMeasuringLine), SEAM_MEMBER(showPickMarker),
+                SEAM_MEMBER(scannerPosition), SEAM_MEMBER(scanToWorld), SEAM_MEMBER(status), SEAM_MEMBER(log),
+                SEAM_MEMBER(pushCursor), SEAM_MEMBER(popCursor), SEAM_MEMBER(cursorStack),
+                SEAM_MEMBER(joinCursorStack), SEAM_MEMBER(ownCursorStack), SEAM_MEMBER(otherScanViewers),
+                SEAM_MEMBER(buildPipeRun), SEAM_MEMBER(buildStructuralElements), SEAM_MEMBER(labelAnnotation),
+                SEAM_MEMBER(message), SEAM_MEMBER(receivingGroupReady)};
+    }
 };
+static_assert(sizeof(BubbleMeasuringServices) == 21 * sizeof(void (*)()), "a new slot is listed in members()");
 BubbleMeasuringServices& bubbleMeasuringServices();
 
 // The plane of the scan points within radius (metres) of a bubble pixel of

@@ -1,6 +1,7 @@
 #include "BubbleViewer.h"
 
 #include "scan/BubbleFromScan.h"
+#include "core/SeamStatus.h"
 #include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
 #include "scan/ImageMask.h"
@@ -1667,7 +1668,10 @@ void BubbleViewer::joinModeList()
 void BubbleViewer::showActive(bool active)
 {
     shownActive = active;
-    if (auto hook = bubbleViewerHooks().shownActive) hook(this, active);
+    if (auto hook = bubbleViewerHooks().shownActive)
+        hook(this, active);
+    else
+        reportUnsetSeam("bubbleViewerHooks.shownActive");
 }
 
 void BubbleViewer::becomeActive()
@@ -1693,7 +1697,10 @@ void BubbleViewer::saveSize(int x, int y, int width, int height)
 {
     if (isChild() || node == nullptr) return;
     auto save = bubbleViewerHooks().savePlace;
-    if (!save) return;
+    if (!save) {
+        reportUnsetSeam("bubbleViewerHooks.savePlace");
+        return;
+    }
     const bool bubbleView = view && view->getViewMode() == 0;
     if (!save(window, bubbleView, listIndex, x, y, width, height, view ? view->getZoom() : 1.0))
         std::cout << "Failed to save new size" << std::endl;

@@ -5,6 +5,7 @@
 // over its picture and turns its view to targets and points. When it is
 // closed it tells its owner, which deletes it.
 
+#include "core/SeamStatus.h"
 #include <QImage>
 #include <QWidget>
 
@@ -99,7 +100,15 @@ struct BubbleViewHooks {
     // Text on the model overlay at overlay pixel (x, y) (y counted up from
     // the bottom); unset, the GL marks draw it with the glyph lists.
     void (*overlayText)(TvBubbleView* view, int x, int y, const QString& text, const QFont& font) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(modelOverlayToggled), SEAM_MEMBER(hasModelOverlay), SEAM_MEMBER(drawMarks),
+                SEAM_MEMBER(pixelPicked), SEAM_MEMBER(menuHighlight), SEAM_MEMBER(menuChoice),
+                SEAM_MEMBER(menuSubChoice), SEAM_MEMBER(overlayText)};
+    }
 };
+static_assert(sizeof(BubbleViewHooks) == 8 * sizeof(void (*)()), "a new slot is listed in members()");
 BubbleViewHooks& bubbleViewHooks();
 
 // Progress display of the bubble windows while a bubble fills, given by the
@@ -877,7 +886,14 @@ struct BubbleViewerHooks {
     void (*activateModelWindow)(void* window) = nullptr;
     // The model window of a viewer redraws (after new options or objects).
     void (*refreshModelWindow)(void* window) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(savePlace), SEAM_MEMBER(deactivateTwoDrawWindow), SEAM_MEMBER(shownActive),
+                SEAM_MEMBER(activateModelWindow), SEAM_MEMBER(refreshModelWindow)};
+    }
 };
+static_assert(sizeof(BubbleViewerHooks) == 5 * sizeof(void (*)()), "a new slot is listed in members()");
 BubbleViewerHooks& bubbleViewerHooks();
 
 // A target plate fitted in a viewer's box: the plane of its points (n . p +
@@ -898,7 +914,13 @@ struct TargetPlateFit {
 // Unset, the centre alone becomes a point object of the scan node.
 struct BubbleTargetPlateHooks {
     bool (*plateFitted)(BubbleViewer* viewer, const TargetPlateFit& fit) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(plateFitted)};
+    }
 };
+static_assert(sizeof(BubbleTargetPlateHooks) == 1 * sizeof(void (*)()), "a new slot is listed in members()");
 BubbleTargetPlateHooks& bubbleTargetPlateHooks();
 
 // The active viewer is shown inactive; it stays the active one.

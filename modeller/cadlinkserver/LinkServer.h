@@ -11,6 +11,7 @@
 // that sends a line longer than 64 KiB, and refuses a command with a real
 // that is not finite. Sizes a peer sends are bounded by the shared areas.
 
+#include "core/SeamStatus.h"
 #include "LinkProtocol.h"
 #include "LinkRenderTarget.h"
 #include "platform/SharedArea.h"
@@ -109,7 +110,16 @@ struct LinkWorkers {
     // The main window's status field and the console log.
     std::function<void(const std::string&)> showStatus;
     std::function<void(const std::string&)> log;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(setLinkViewpoint), SEAM_MEMBER(setViewFromAcadMatrices), SEAM_MEMBER(measurePoint),
+                SEAM_MEMBER(pickLinkVolume), SEAM_MEMBER(resetLinkVolume), SEAM_MEMBER(sceneExtents),
+                SEAM_MEMBER(renderLinkPicture), SEAM_MEMBER(renderLinkTriangles), SEAM_MEMBER(loadScan),
+                SEAM_MEMBER(showStatus), SEAM_MEMBER(log)};
+    }
 };
+static_assert(sizeof(LinkWorkers) == 11 * sizeof(std::function<void()>), "a new slot is listed in members()");
 
 LinkWorkers& linkWorkers();
 

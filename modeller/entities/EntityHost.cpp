@@ -1,6 +1,7 @@
 #include "EntityHost.h"
 
 #include "ManipulationState.h"
+#include "core/SeamStatus.h"
 #include "ThreeDEntity.h"
 
 #include "modeller/model/ModellingControl.h"
@@ -176,6 +177,8 @@ bool windowModellingControlShown(threeDrawClass_c* window) { return window && wi
 ThreeDEntity* windowPickObject(threeDrawClass_c* window, int fitType)
 {
     PickObjectFunction pick = pickObjectFunction();
+    if (window && !pick)
+        reportUnsetSeam("pickObjectFunction", true);
     return (window && pick) ? pick(window, fitType) : nullptr;
 }
 

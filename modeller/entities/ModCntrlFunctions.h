@@ -3,6 +3,7 @@
 // the model; they fill these slots at start-up (tests answer through them).
 // An empty slot answers -1 (cancelled).
 
+#include "core/SeamStatus.h"
 #include <map>
 #include <string>
 
@@ -61,7 +62,14 @@ struct MenuActionServices {
     int (*detachDxf)(class ThreeDEntity& plane, int mode) = nullptr;
     // Whether masks of the kind show on a view when they are made.
     bool (*isMaskOnViewWhenCreated)(int kind) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(attachStandaloneDxf), SEAM_MEMBER(relocateDxf), SEAM_MEMBER(detachDxf),
+                SEAM_MEMBER(isMaskOnViewWhenCreated)};
+    }
 };
+static_assert(sizeof(MenuActionServices) == 4 * sizeof(void (*)()), "a new slot is listed in members()");
 MenuActionServices& menuActionServices();
 
 // The pipework details dialog for a new group (group null) or for editing

@@ -2,6 +2,7 @@
 // entities for a save, and the lost objects of a load.
 
 #include "ImageNode.h"
+#include "core/SeamStatus.h"
 #include "ModelRebuild.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -133,7 +134,10 @@ bool readNamedEntry(const char* labelText, threeDrawClass_c* window, Vector& off
             if (c == '_') c = ' ';
         for (char& c : path)
             if (c == '\\') c = ' ';
-        if (componentTypeSlot != nullptr) window->setModelStandard(componentTypeSlot(typeName.c_str()), path);
+        if (componentTypeSlot != nullptr)
+            window->setModelStandard(componentTypeSlot(typeName.c_str()), path);
+        else
+            reportUnsetSeam("componentTypeFromNameHook");
         return false;
     }
     if (key == "systemTranslation") {

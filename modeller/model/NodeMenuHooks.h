@@ -5,6 +5,7 @@
 // whose function is not set does nothing (a question left unanswered counts
 // as cancelled).
 
+#include "core/SeamStatus.h"
 #include <set>
 #include <string>
 #include <vector>
@@ -27,7 +28,15 @@ struct NodeMenuHooks {
     // the survey nodes' objects.
     void (*matchSurveyTarget)(RotVkNode* worldView, std::set<ThreeDEntity*>& surveyObjects,
                               const std::string& targetName) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(writeReportTargetsToScans), SEAM_MEMBER(exportNodesAndTargets),
+                SEAM_MEMBER(createViewpointsPrompt), SEAM_MEMBER(chooseSurveyFile), SEAM_MEMBER(addActiveScan),
+                SEAM_MEMBER(matchSurveyTarget)};
+    }
 };
+static_assert(sizeof(NodeMenuHooks) == 6 * sizeof(void (*)()), "a new slot is listed in members()");
 
 NodeMenuHooks& nodeMenuHooks();
 

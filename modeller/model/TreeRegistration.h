@@ -5,6 +5,7 @@
 // test, the distance-pattern residuals, the registration caches' names and
 // the report checksum.
 
+#include "core/SeamStatus.h"
 #include "RotVkNode.h"
 
 class threeDrawClass_c;
@@ -119,7 +120,14 @@ struct TreeRegistrationHooks {
     bool (*loadScanQuietly)(RotVkNode* node) = nullptr;
     void (*refreshTargets)(RotVkNode* node) = nullptr;
     void (*unloadScan)(RotVkNode* node) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(updateScanHeaders), SEAM_MEMBER(loadScanQuietly), SEAM_MEMBER(refreshTargets),
+                SEAM_MEMBER(unloadScan)};
+    }
 };
+static_assert(sizeof(TreeRegistrationHooks) == 4 * sizeof(void (*)()), "a new slot is listed in members()");
 TreeRegistrationHooks& treeRegistrationHooks();
 
 // A scan node's scan held loaded for the time of one step: loaded quietly

@@ -6,6 +6,7 @@
 // that the program installs at start-up; without them every row shows
 // "No standard set" and a choice changes only the row.
 
+#include "core/SeamStatus.h"
 #include <QString>
 #include <QWidget>
 
@@ -26,7 +27,13 @@ struct StandardsPageHooks {
     bool (*setModelStandard)(int objectType, const std::string& standard) = nullptr;
     // The names of the standards the component engine holds for the type.
     std::list<std::string> (*standardNames)(int objectType) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(modelStandard), SEAM_MEMBER(setModelStandard), SEAM_MEMBER(standardNames)};
+    }
 };
+static_assert(sizeof(StandardsPageHooks) == 3 * sizeof(void (*)()), "a new slot is listed in members()");
 StandardsPageHooks& standardsPageHooks();
 
 class GlobalOptionsStandardsTab : public QWidget {

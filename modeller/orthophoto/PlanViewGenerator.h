@@ -13,6 +13,7 @@
 // written to temporary files and put in place only once both are complete,
 // so an image added to stays as it was until then.
 
+#include "core/SeamStatus.h"
 #include "ImagePartialInfo.h"
 #include "OrthophotoZBuffer.h"
 
@@ -87,7 +88,13 @@ struct PlanViewWindowServices
         listScanImages;
     // Shows the finished PNG; false when its window cannot be made.
     std::function<bool(const std::string& pngName)> showResult;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(hasActiveWindow), SEAM_MEMBER(listScanImages), SEAM_MEMBER(showResult)};
+    }
 };
+static_assert(sizeof(PlanViewWindowServices) == 3 * sizeof(std::function<void()>), "a new slot is listed in members()");
 PlanViewWindowServices& planViewWindowServices();
 
 class PlanViewGenerator

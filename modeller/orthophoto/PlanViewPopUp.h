@@ -4,6 +4,7 @@
 // the output file and the options, and generate the image. Made once and
 // kept, so the values of one use are offered the next time.
 
+#include "core/SeamStatus.h"
 #include "PlanViewGenerator.h"
 
 #include <QDialog>
@@ -81,5 +82,11 @@ struct PlanViewPickServices
 {
     std::function<bool(PlanViewParameters&)> pickPlane;
     std::function<void()> clearHighlights;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(pickPlane), SEAM_MEMBER(clearHighlights)};
+    }
 };
+static_assert(sizeof(PlanViewPickServices) == 2 * sizeof(std::function<void()>), "a new slot is listed in members()");
 PlanViewPickServices& planViewPickServices();

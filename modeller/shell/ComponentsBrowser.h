@@ -4,6 +4,7 @@
 // a page with one list view, inside a frame coloured after the window that
 // the current tab belongs to.
 
+#include "core/SeamStatus.h"
 #include <QDockWidget>
 #include <QColor>
 
@@ -27,7 +28,13 @@ struct BrowserWindowHooks {
     int (*modelWindowColour)(class ComponentsBrowserPage* page) = nullptr;
     // True when the object owns the row's entity (the connector rows' owners).
     bool (*rowBelongsTo)(void* rowEntity, const void* object) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(bringModelWindowIntoView), SEAM_MEMBER(modelWindowColour), SEAM_MEMBER(rowBelongsTo)};
+    }
 };
+static_assert(sizeof(BrowserWindowHooks) == 3 * sizeof(void (*)()), "a new slot is listed in members()");
 BrowserWindowHooks& browserWindowHooks();
 
 class ComponentsBrowserPage : public QObject {

@@ -1,6 +1,7 @@
 #include "EntityListViewItem.h"
 
 #include "BrowserEntries.h"
+#include "core/SeamStatus.h"
 #include "DebugFlags.h"
 #include "GenericListView.h"
 #include "ListEntityHooks.h"
@@ -327,6 +328,8 @@ void EntityListViewItem::decidePageMenus()
     if (isNodeKind(kind) || (kind >= 110 && kind <= 113)) {
         if (auto pages = listEntityHooks().getModelPageMenus)
             tables.reset(pages());
+        else
+            reportUnsetSeam("listEntityHooks.getModelPageMenus", true);
     } else if (standalone) {
         tables.reset(popFunctionTables(getStandaloneMenus()));
     } else if ((kind >= 130 && kind <= 134) || kind == 136) {

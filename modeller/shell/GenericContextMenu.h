@@ -5,6 +5,7 @@
 // entry's position in the whole list (each action's data), so the owner's
 // handler tables index the same list whatever was filtered out.
 
+#include "core/SeamStatus.h"
 #include "PopFunction.h"
 
 #include <QMenu>
@@ -19,7 +20,13 @@ struct ContextMenuOwnerHooks {
     void (*highlight)(QWidget* owner, QAction* item, int fullIndex) = nullptr;
     void (*choice)(QWidget* owner) = nullptr;
     void (*subChoice)(QWidget* owner, int fullIndex) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(highlight), SEAM_MEMBER(choice), SEAM_MEMBER(subChoice)};
+    }
 };
+static_assert(sizeof(ContextMenuOwnerHooks) == 3 * sizeof(void (*)()), "a new slot is listed in members()");
 // Owners of class "PlastorBubbleView" and every other owner (the 2D scan window).
 ContextMenuOwnerHooks& bubbleViewMenuHooks();
 ContextMenuOwnerHooks& scanWindowMenuHooks();

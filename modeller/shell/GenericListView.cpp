@@ -1,6 +1,7 @@
 #include "GenericListView.h"
 
 #include "DebugFlags.h"
+#include "core/SeamStatus.h"
 #include "DynamicTip.h"
 #include "EntityListViewItem.h"
 #include "ListEntityHooks.h"
@@ -881,8 +882,12 @@ void GenericListView::selectListItem(int button, EntityListViewItem* item, const
         if (kind >= 110 && kind <= 112) {
             if (hooks.activateAnnotation)
                 hooks.activateAnnotation(item->entity);
+            else
+                reportUnsetSeam("listEntityHooks.activateAnnotation");
             if (hooks.showAnnotationInBubble)
                 hooks.showAnnotationInBubble(item->entity);
+            else
+                reportUnsetSeam("listEntityHooks.showAnnotationInBubble");
             return true;
         }
         if (kind == 113) {
@@ -910,6 +915,8 @@ void GenericListView::selectListItem(int button, EntityListViewItem* item, const
                 auto show = bubble ? hooks.showTargetInBubble : hooks.activateInScroll;
                 if (show)
                     show(item->entity);
+                else
+                    reportUnsetSeam(bubble ? "listEntityHooks.showTargetInBubble" : "listEntityHooks.activateInScroll");
             } else if (kind == 136) {
                 item->markConnectorOfRow();
             }
@@ -964,6 +971,8 @@ void GenericListView::doubleClickListItem(EntityListViewItem* item)
             auto* parentRow = dynamic_cast<EntityListViewItem*>(item->parent());
             if (parentRow && parentRow->entity && hooks.showEntryIn3DAndBubble)
                 hooks.showEntryIn3DAndBubble(parentRow->entity, item->entity);
+            else if (parentRow && parentRow->entity)
+                reportUnsetSeam("listEntityHooks.showEntryIn3DAndBubble", true);
         } else if (kind >= 110 && kind <= 112) {
             if (hooks.showAnnotation)
                 hooks.showAnnotation(item->entity);

@@ -6,6 +6,7 @@
 // what it is. A hook that is not installed does nothing and answers the
 // neutral value given beside it.
 
+#include "core/SeamStatus.h"
 #include "PopFunction.h"
 
 #include <vector>
@@ -89,7 +90,35 @@ struct ListEntityHooks {
     void (*linkCallRegTable)(void* owner, void* entity, int table, int entry) = nullptr;
     bool (*moveEntityWithinRegTable)(void* owner, void* entity, void* targetEntity) = nullptr;  // false
     bool (*copyEntityToRegTable)(void* sourceOwner, void* targetOwner, void* entity) = nullptr;  // false
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(getParentEntity), SEAM_MEMBER(getPopUpMenuCode), SEAM_MEMBER(createObjectMenuFilters),
+                SEAM_MEMBER(getObjectMenuTable), SEAM_MEMBER(linkCallModCtrlByPosition),
+                SEAM_MEMBER(setCurrentEntity), SEAM_MEMBER(hiLiteIn3Draw), SEAM_MEMBER(centreInView),
+                SEAM_MEMBER(isActiveGroup), SEAM_MEMBER(connectionState), SEAM_MEMBER(markConnector),
+                SEAM_MEMBER(connectorMenuAction), SEAM_MEMBER(createConnectorMenuFilter), SEAM_MEMBER(getNodeKind),
+                SEAM_MEMBER(getNodeLevel), SEAM_MEMBER(getNodeItem), SEAM_MEMBER(forgetNodeItem),
+                SEAM_MEMBER(setNodeVisibility), SEAM_MEMBER(activateNodeInWindow), SEAM_MEMBER(goToViewpoint),
+                SEAM_MEMBER(raiseBubbleWindow), SEAM_MEMBER(isScanLoaded), SEAM_MEMBER(isActiveViewpoint),
+                SEAM_MEMBER(refreshTrafficLights), SEAM_MEMBER(getIndexCmpBrsrNodes),
+                SEAM_MEMBER(createMenuFiltersCmpBrsrNodes), SEAM_MEMBER(nodeMenuAction),
+                SEAM_MEMBER(nodesMenuAction), SEAM_MEMBER(getModelPageMenus), SEAM_MEMBER(showEntryIn3DAndBubble),
+                SEAM_MEMBER(displayNodeImage), SEAM_MEMBER(copyEntityToModCntrl), SEAM_MEMBER(suspendBackupForDrop),
+                SEAM_MEMBER(backupAfterDrop), SEAM_MEMBER(forgetEntryItem), SEAM_MEMBER(getTargetRange),
+                SEAM_MEMBER(getRegistrationStatus), SEAM_MEMBER(setUseForRegistration),
+                SEAM_MEMBER(activateAnnotation), SEAM_MEMBER(activateAnnotationScan),
+                SEAM_MEMBER(showAnnotationInBubble), SEAM_MEMBER(showAnnotation), SEAM_MEMBER(showTargetInBubble),
+                SEAM_MEMBER(activateInScroll), SEAM_MEMBER(useBubbleViewForScans), SEAM_MEMBER(showEntryInScanView),
+                SEAM_MEMBER(removeEntryFromScan), SEAM_MEMBER(getEntryType), SEAM_MEMBER(linkCallCmpBrsr),
+                SEAM_MEMBER(menuAction), SEAM_MEMBER(infoMenuAction), SEAM_MEMBER(menuActionAll),
+                SEAM_MEMBER(setMenuFilter), SEAM_MEMBER(getIndexCmpBrsrStandAlones),
+                SEAM_MEMBER(getIndexCmpBrsrTargets), SEAM_MEMBER(getIndexCmpBrsrInfos),
+                SEAM_MEMBER(getRegistrationMenuTable), SEAM_MEMBER(linkCallRegTable),
+                SEAM_MEMBER(moveEntityWithinRegTable), SEAM_MEMBER(copyEntityToRegTable)};
+    }
 };
+static_assert(sizeof(ListEntityHooks) == 60 * sizeof(void (*)()), "a new slot is listed in members()");
 
 // connectionState bits, in the order the row painting tests them.
 enum ConnectionStateBits {

@@ -2,6 +2,7 @@
 // chosen entry travels back to the handler that acts on the entity.
 
 #include "DebugFlags.h"
+#include "core/SeamStatus.h"
 #include "EntityListViewItem.h"
 #include "GenericListView.h"
 #include "ListEntityHooks.h"
@@ -276,6 +277,8 @@ void GenericListView::protFunc()
                 currentItem_->markConnectorOfRow();
                 if (hooks.connectorMenuAction)
                     hooks.connectorMenuAction(entity, t, e);
+                else
+                    reportUnsetSeam("listEntityHooks.connectorMenuAction", true);
             }
         } else if (role == registrationRole) {
             if (hooks.linkCallRegTable)

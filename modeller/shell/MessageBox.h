@@ -11,6 +11,7 @@
 // The boxes go through replaceable entries, so tests (and any host without a
 // screen) can answer them.
 
+#include "core/SeamStatus.h"
 #include <QMessageBox>
 
 #include <string>
@@ -65,7 +66,13 @@ struct ModalFilterHooks {
     void (*resume)() = nullptr;
     void (*allowEvents)(bool on) = nullptr;  // raises or lowers the pass-through count
     void (*addReceiver)(QObject* object) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(suspend), SEAM_MEMBER(resume), SEAM_MEMBER(allowEvents), SEAM_MEMBER(addReceiver)};
+    }
 };
+static_assert(sizeof(ModalFilterHooks) == 4 * sizeof(void (*)()), "a new slot is listed in members()");
 ModalFilterHooks& modalFilterHooks();
 
 // Replaces the box's icon by a 24 x 24 picture (cut or extended, not scaled).

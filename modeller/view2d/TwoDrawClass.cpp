@@ -345,16 +345,34 @@ void twoDrawClass_c::activateView()
     activateButton();
 }
 
+TwoDrawWindowHooks& twoDrawWindowHooks()
+{
+    static TwoDrawWindowHooks hooks;
+    return hooks;
+}
+
+namespace {
+void tellShownActive(twoDrawClass_c* window, bool active)
+{
+    if (auto hook = twoDrawWindowHooks().shownActive)
+        hook(window, active);
+    else
+        reportUnsetSeam("twoDrawWindowHooks.shownActive");
+}
+}  // namespace
+
 void twoDrawClass_c::activateButton()
 {
     if (frame)
         frame->activateButton();
+    tellShownActive(this, true);
 }
 
 void twoDrawClass_c::deActivateButton()
 {
     if (frame)
         frame->deActivateButton();
+    tellShownActive(this, false);
 }
 
 void twoDrawClass_c::dismiss()

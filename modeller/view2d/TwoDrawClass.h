@@ -6,6 +6,7 @@
 // is tied to the 3D window that owns the scan; when it is dismissed it tells
 // its owner, which deletes it.
 
+#include "core/SeamStatus.h"
 #include "Options2D.h"
 #include "core/Vector.h"
 #include "Scroll.h"
@@ -354,6 +355,17 @@ int spreadLabels(std::vector<LabelRect>& labels, int imageWidth, int imageHeight
 // The 2D window the main window's commands act on, or null.
 extern twoDrawClass_c* activeTwoDrawWindow;
 void deactivateActiveTwoDrawWindow();
+
+// The main window's side of a 2D window shown active (activated) or
+// inactive (another window activated, or this one closed): its 2D-window,
+// scan-window and "Save Scan" actions follow. Installed by the program.
+struct TwoDrawWindowHooks {
+    void (*shownActive)(twoDrawClass_c* window, bool active) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const { return {SEAM_MEMBER(shownActive)}; }
+};
+static_assert(sizeof(TwoDrawWindowHooks) == 1 * sizeof(void (*)()), "a new slot is listed in members()");
+TwoDrawWindowHooks& twoDrawWindowHooks();
 // The messages of the window ("Shouldn't be called on a child", ...).
 using TwoDrawMessageFunction = int (*)(const char* text, int kind);
 void setTwoDrawMessageFunction(TwoDrawMessageFunction f);

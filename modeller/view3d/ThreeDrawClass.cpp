@@ -1,6 +1,7 @@
 #include "ThreeDrawClass.h"
 
 #include "Options3DDialog.h"
+#include "core/SeamStatus.h"
 
 #include "ActiveThreeDrawWindow.h"
 #include "ModelWindow.h"
@@ -461,6 +462,8 @@ std::vector<std::string> threeDrawClass_c::namedEntries() const
                       systemTranslation.z);
         entries.emplace_back(text);
     }
+    if (componentTypeNameHook() == nullptr && !standards.empty())
+        reportUnsetSeam("componentTypeNameHook");
     if (componentTypeNameHook() != nullptr) {
         for (const auto& [code, path] : standards) {
             const char* typeName = componentTypeNameHook()(code);

@@ -7,6 +7,7 @@
 // five active groups, the drag state of an interactive manipulation, and
 // drives undo and redo by syncing the tree with the kernel.
 
+#include "core/SeamStatus.h"
 #include "Options3D.h"
 
 #include "core/Vector.h"
@@ -501,7 +502,14 @@ public:
         void (*applyLights)(threeDrawClass_c* window) = nullptr;
         void (*refacetModel)(threeDrawClass_c* window, bool newRefinement) = nullptr;
         void (*applyPointSetting)(threeDrawClass_c* window, int setting) = nullptr;
+        // Each slot by name and whether it is filled.
+        SeamMembers members() const
+        {
+            return {SEAM_MEMBER(rebuildProjection), SEAM_MEMBER(applyLights), SEAM_MEMBER(refacetModel),
+                    SEAM_MEMBER(applyPointSetting)};
+        }
     };
+    static_assert(sizeof(OptionHooks) == 4 * sizeof(void (*)()), "a new slot is listed in members()");
     static OptionHooks& optionHooks();
     // Asks for the thinning distance (the current one offered); with an
     // answer the current viewpoint thins its scans' points and the distance
@@ -1458,7 +1466,13 @@ public:
         void (*storeToggles)(threeDrawMulti_c* window, int planIndex, bool scanSites, bool names,
                              bool pictures) = nullptr;
         bool (*storeView)(threeDrawMulti_c* window, float x, float y, float z, float zoom) = nullptr;
+        // Each slot by name and whether it is filled.
+        SeamMembers members() const
+        {
+            return {SEAM_MEMBER(storeToggles), SEAM_MEMBER(storeView)};
+        }
     };
+    static_assert(sizeof(PlanSettingsHooks) == 2 * sizeof(void (*)()), "a new slot is listed in members()");
     static PlanSettingsHooks setPlanSettingsHooks(const PlanSettingsHooks& hooks);
     // The measuring line on the active plan too.
     void drawMeasuringLineOnPlan(const Vector& from, const Vector& to);

@@ -2,6 +2,7 @@
 // command entries.
 
 #include "WindowCommands.h"
+#include "core/SeamStatus.h"
 
 #include "ActiveThreeDrawWindow.h"
 #include "ThreeDrawClass.h"
@@ -63,7 +64,10 @@ void runToolOnce(int repeat, bool keepHistory, Call call)
         }
         // Twice, and the scans' bubble views of the model tree follow.
         now->redrawAndRefreshViews();
-        if (windowCommandHooks().refreshViews != nullptr) windowCommandHooks().refreshViews(now);
+        if (windowCommandHooks().refreshViews != nullptr)
+            windowCommandHooks().refreshViews(now);
+        else
+            reportUnsetSeam("windowCommandHooks.refreshViews");
         // The user picked in another window: the tool starts over there.
         if (now != window) {
             window = now;

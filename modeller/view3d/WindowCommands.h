@@ -7,6 +7,7 @@
 // until the user cancels it (a press on the object that started the modal
 // command or on the command's tool button) or no window is active.
 
+#include "core/SeamStatus.h"
 #include "core/Vector.h"
 
 #include <string>
@@ -50,7 +51,14 @@ struct WindowCommandHooks {
     bool (*isAnnotationNameFree)(threeDrawClass_c* window, const char* name) = nullptr;
     bool (*addAnnotationPoint)(threeDrawClass_c* window, const char* name, const Vector& point,
                                const Vector& normal) = nullptr;
+    // Each slot by name and whether it is filled.
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(cancelPickMode), SEAM_MEMBER(refreshViews), SEAM_MEMBER(actionOff),
+                SEAM_MEMBER(isAnnotationNameFree), SEAM_MEMBER(addAnnotationPoint)};
+    }
 };
+static_assert(sizeof(WindowCommandHooks) == 5 * sizeof(void (*)()), "a new slot is listed in members()");
 WindowCommandHooks& windowCommandHooks();
 // Switches off a toggle action through the hook (nothing without one).
 void switchActionOff(const char* group, int index);

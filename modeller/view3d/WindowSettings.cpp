@@ -3,6 +3,7 @@
 // that belongs to a scan and the scan sites of a model.
 
 #include "ThreeDrawClass.h"
+#include "core/SeamStatus.h"
 
 #include "ActiveThreeDrawWindow.h"
 
@@ -35,7 +36,10 @@ bool threeDrawClass_c::checkStandardSet(const char* name)
 {
     if (name == nullptr || std::strcmp(name, "No standard set") != 0) return true;
     modelMessage("Please set Appropriate Standard and Retry", 0);
-    if (showStandardsPageHook() != nullptr) showStandardsPageHook()(this);
+    if (showStandardsPageHook() != nullptr)
+        showStandardsPageHook()(this);
+    else
+        reportUnsetSeam("threeDrawClass_c::showStandardsPageHook");
     return false;
 }
 
@@ -192,6 +196,8 @@ void refacet(threeDrawClass_c* window, bool newRefinement)
     showStatusMessage("Refaceting model: please wait ...");
     if (threeDrawClass_c::optionHooks().refacetModel != nullptr)
         threeDrawClass_c::optionHooks().refacetModel(window, newRefinement);
+    else
+        reportUnsetSeam("threeDrawClass_c::optionHooks.refacetModel");
     showStatusMessage("Refaceting model: done.");
 }
 
@@ -199,6 +205,8 @@ void rebuildProjection(threeDrawClass_c* window)
 {
     if (threeDrawClass_c::optionHooks().rebuildProjection != nullptr)
         threeDrawClass_c::optionHooks().rebuildProjection(window);
+    else
+        reportUnsetSeam("threeDrawClass_c::optionHooks.rebuildProjection");
 }
 
 }  // namespace
@@ -230,7 +238,10 @@ void threeDrawClass_c::controlContentsChanged(int field)
 
 void threeDrawClass_c::lightingContentsChanged()
 {
-    if (optionHooks().applyLights != nullptr) optionHooks().applyLights(this);
+    if (optionHooks().applyLights != nullptr)
+        optionHooks().applyLights(this);
+    else
+        reportUnsetSeam("threeDrawClass_c::optionHooks.applyLights");
     // The pulse starts again from the new object colour.
     resetSelectionPulse();
     repaint();
@@ -241,6 +252,8 @@ void threeDrawClass_c::pointsContentsChanged(int field)
     if (threeDrawDebug) runLog << "threeDrawClass_c::pointsContentsChanged: fieldFlag = " << field << std::endl;
     if ((field == 1 || field == 2) && optionHooks().applyPointSetting != nullptr)
         optionHooks().applyPointSetting(this, field);
+    else if (field == 1 || field == 2)
+        reportUnsetSeam("threeDrawClass_c::optionHooks.applyPointSetting");
     repaint();
 }
 

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -428,4 +429,62 @@ TEST_F(Startup, EveryGlContextIsOfOneShareGroupAndTheWindowsFormat)
     EXPECT_EQ(run(), -1);
     EXPECT_TRUE(shared);
     EXPECT_EQ(depth, 24);
+}
+
+#include "ProgramSeams.h"
+
+// Every slot of every registry and every single hook is filled by the
+// program's start-up, except the few it leaves empty on purpose.
+TEST_F(Startup, FillsEverySeam)
+{
+    static SeamMembers seen;
+    seen.clear();
+    vandrelBeforeEventLoop = [](PyxInterface* window) {
+        seen = programSeamStatus();
+        closeRepeatedly(window);
+    };
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    ASSERT_FALSE(seen.empty());
+    std::vector<std::string> optional;
+    for (const auto* list : {&optionalProgramSeams(), &unfilledProgramSeams()})
+        for (const auto& [name, reason] : *list) {
+            EXPECT_FALSE(reason.empty()) << name;
+            optional.push_back(name);
+        }
+    std::vector<std::string> unset;
+    for (const SeamMember& member : seen)
+        if (!member.isSet && std::find(optional.begin(), optional.end(), member.name) == optional.end())
+            unset.push_back(member.name);
+    std::string list;
+    for (const std::string& name : unset)
+        list += "\n  " + name;
+    EXPECT_TRUE(unset.empty()) << "not filled at start-up:" << list;
+    // A slot declared optional or not built yet is one that exists and is
+    // still empty: once filled it leaves the list.
+    for (const std::string& name : optional) {
+        auto found = std::find_if(seen.begin(), seen.end(), [&](const SeamMember& m) { return m.name == name; });
+        ASSERT_NE(found, seen.end()) << name;
+        EXPECT_FALSE(found->isSet) << name << " is filled: take it off the list";
+    }
+}
+
+// A slot still empty that a window calls is named in the run log once.
+TEST_F(Startup, AnEmptySeamCalledIsToldInTheRunLog)
+{
+    vandrelBeforeEventLoop = [](PyxInterface* window) {
+        threeDrawMulti_c model(true);
+        // The options' clipping planes changed: the projection is rebuilt.
+        model.controlContentsChanged(1);
+        model.controlContentsChanged(1);
+        closeRepeatedly(window);
+    };
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    const std::string log = runLogText();
+    const std::string line =
+        "Not installed in this program: threeDrawClass_c::optionHooks.rebuildProjection (the call does nothing)\n";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "told once";
 }

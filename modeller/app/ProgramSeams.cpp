@@ -1,0 +1,513 @@
+#include "ProgramSeams.h"
+
+#include "GlobalOptionsHooks.h"
+#include "ModelWindowEntries.h"
+#include "PyxCommandObject.h"
+#include "PyxInterface.h"
+#include "StandardsPageHooks.h"
+#include "ViewServices.h"
+#include "VxWorkSpace.h"
+
+#include <MainWindowServices.h>
+#include <MessageBox.h>
+#include <ProgressBox.h>
+#include <RunLog.h>
+
+#include <core/KdTree.h>
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/bubble/BubbleMeasuring.h>
+#include <modeller/bubble/BubbleSectionCatalogue.h>
+#include <modeller/bubble/BubbleViewer.h>
+#include <modeller/cadlinkserver/LinkServer.h>
+#include <modeller/components/CatalogueModelHooks.h>
+#include <modeller/database/DatabaseConnectionEditor.h>
+#include <modeller/dialogs/ScanProcessingPrompts.h>
+#include <modeller/dialogs/TimedCancel.h>
+#include <modeller/dialogs/ViewpointAndLabelDialogs.h>
+#include <modeller/entities/BranchExport.h>
+#include <modeller/entities/EntityHost.h>
+#include <modeller/entities/EntityPlacementTarget.h>
+#include <modeller/entities/EntitySync.h>
+#include <modeller/entities/EntityTypes.h>
+#include <modeller/entities/Global3DEntity.h>
+#include <modeller/entities/ModCntrlFunctions.h>
+#include <modeller/entities/NodeCommands.h>
+#include <modeller/entities/ThreeDEntity.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/model/ModelItems.h>
+#include <modeller/model/ModelRebuild.h>
+#include <modeller/model/ModelReference.h>
+#include <modeller/model/ModelServices.h>
+#include <modeller/model/NodeMenuHooks.h>
+#include <modeller/model/NodeMenus.h>
+#include <modeller/model/RegistrationTable.h>
+#include <modeller/model/RotVkNode.h>
+#include <modeller/model/TreeRegistration.h>
+#include <modeller/options/GlobalOptionsStandardsTab.h>
+#include <modeller/options/LengthUnitsPopUp.h>
+#include <modeller/orthophoto/PlanViewGenerator.h>
+#include <modeller/orthophoto/PlanViewPopUp.h>
+#include <modeller/pipework/standards/ComponentCategory.h>
+#include <modeller/pipework/standards/StandardsPromptBox.h>
+#include <modeller/primitives/PlaneObject.h>
+#include <modeller/reports/ModelChooser.h>
+#include <modeller/shell/BackingFrame.h>
+#include <modeller/shell/BrowserEntries.h>
+#include <modeller/solids/SolidRegistry.h>
+#include <modeller/shell/ComponentsBrowser.h>
+#include <modeller/shell/GenericContextMenu.h>
+#include <modeller/shell/ListEntityHooks.h>
+#include <modeller/shell/ProcessFlags.h>
+#include <modeller/tools3d/ComponentInsertion.h>
+#include <modeller/tools3d/ToolPicks.h>
+#include <modeller/view2d/TwoDrawClass.h>
+#include <modeller/view3d/ModelBuild.h>
+#include <modeller/view3d/ModelWindow.h>
+#include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ViewInteraction.h>
+#include <modeller/view3d/WindowCadLink.h>
+#include <modeller/view3d/WindowClipping.h>
+#include <modeller/view3d/WindowCommands.h>
+#include <modeller/view3d/WindowPlacement.h>
+#include <modeller/view3d/WindowPointExport.h>
+#include <scan/CartImage.h>
+#include <scan/CompBrowserEntry.h>
+#include <scan/ImageRegionHooks.h>
+#include <scan/ProgramHookInstallers.h>
+#include <scan/WZCImageCore.h>
+
+#include <QOpenGLContext>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The library modules' progress hooks take C texts and plain numbers.
+int startProgressHook(const char* title, int steps, int withCancel)
+{
+    return startProgressPromptBox(title ? title : "", steps, withCancel != 0);
+}
+void updateProgressHook(int step, int steps, int absolute)
+{
+    updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute != 0);
+}
+void textProgressHook(const char* text) { setProgressText(text ? text : ""); }
+void endProgressHook() { killProgressMeter(); }
+
+// The annotation's label in the dialog the browser's entries rename with.
+bool renameAnnotationPromptBox(const std::string& current, std::string& result)
+{
+    return renameObjectPromptBox(current, "Enter New Name", "New Name", result);
+}
+
+// The layout of the window's model in the workspace's settings, or null.
+WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window)
+{
+    auto* workspace = dynamic_cast<VxWorkSpace*>(getWorkspace());
+    if (workspace == nullptr || window == nullptr || window->getFileName().empty())
+        return nullptr;
+    WorkspaceSettings& settings = workspace->selectSettings(window->getFileName());
+    return settings.current() != nullptr ? &settings : nullptr;
+}
+
+// The plan frame's toggles and the plan on view, kept in the model's layout.
+void storePlanToggles(threeDrawMulti_c* window, int planIndex, bool scanSites, bool names, bool pictures)
+{
+    if (WorkspaceSettings* layout = layoutOfModel(window))
+        layout->setPlan(planIndex, pictures, scanSites, names);
+}
+
+// A plan's view (the model's eye and the plan's zoom), kept in the model's layout.
+bool storePlanView(threeDrawMulti_c* window, float x, float y, float z, float zoom)
+{
+    WorkspaceSettings* layout = layoutOfModel(window);
+    if (layout == nullptr)
+        return false;
+    WindowLayout* entry = layout->current();
+    entry->floorXPos = x;
+    entry->floorYPos = y;
+    entry->floorZPos = z;
+    entry->floorZoom = zoom;
+    return entry->save();
+}
+
+// The plan view a model's layout keeps, for the model's build from its file.
+bool storedPlanView(threeDrawMulti_c* window, StoredPlanView& view)
+{
+    WorkspaceSettings* layout = layoutOfModel(window);
+    return layout != nullptr && layout->getPlan(view.planIndex, view.x, view.y, view.z, view.zoom);
+}
+
+// A node's annotation store is its model window's, once the window made one.
+AnnotationStore* annotationStoreOfModelNode(RotVkNode* node)
+{
+    auto* model = node != nullptr ? dynamic_cast<threeDrawMulti_c*>(node->getWindow()) : nullptr;
+    return model != nullptr && model->hasAnnotationStore() ? model->getAnnotationStore() : nullptr;
+}
+int currentStepHook() { return static_cast<int>(currentProgressStep()); }
+
+// Hands the progress and message services to the modules without a GUI that
+// exist so far, in the order of the registration table.
+void registerGuiServices()
+{
+    setCoreMessageHook(showMessage);      // the scan file core
+    WZCImageCore::setMessageHook(showMessage);
+    setKdProgressBegin([](const char* title, int steps, bool withCancel) {
+        startProgressPromptBox(title ? title : "", steps, withCancel);
+    });
+    setKdProgressStep([](int step, int steps, bool absolute) {
+        updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute);
+    });
+    setKdProgressText(textProgressHook);
+    setKdProgressEnd([] { return killProgressMeter(); });
+    // The scan library's image classes.
+    setScanProgressBegin(startProgressHook);
+    setScanProgressStep(updateProgressHook);
+    setScanProgressText(textProgressHook);
+    setScanProgressEnd(endProgressHook);
+    setScanProgressCurrent(currentStepHook);
+    setCartProgressBegin(startProgressHook);
+    setCartProgressStep(updateProgressHook);
+    setCartProgressEnd(endProgressHook);
+    setCartProgressCurrent(currentStepHook);
+    // The command object's loaders.
+    setCommandProgressStartCallback(startProgressPromptBox);
+    setCommandProgressUpdateCallback(updateProgressMeter);
+    setCommandProgressEndCallback(killProgressMeter);
+    setCommandProgressStepCallback(currentProgressStep);
+    // The model tree and its entities: messages, progress, the list rows of
+    // nodes and entities, and the entities' side of undo and redo.
+    setMessageCallback(showMessage);
+    setProgressStartCallback([](const char* title, int steps, bool withCancel) {
+        return startProgressPromptBox(title ? title : "", steps, withCancel);
+    });
+    setProgressStepCallback([](int step, int steps, bool absolute) {
+        updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute);
+    });
+    setProgressEndCallback([] { killProgressMeter(); });
+    setProgressPositionCallback(currentStepHook);
+    setEntityMessageFunction(showMessage);
+    installNodeListHooks();
+    installEntityListHooks();
+    installEntitySync();
+    // The placement dialogs of objects and viewpoints, on the active window.
+    installObjectPlacement();
+    installActivePlacementWindow();
+    // The component commands pick catalogue components in the standards tables dialog.
+    installStandardsTablesDialog();
+    // The fits and patches pick standard pipes in the same dialog.
+    installStandardPipeChooser();
+    installBubbleSectionCatalogue();  // the bubble views' structural sections
+    // The options' "Standards" page reads and sets the active model's standards.
+    installStandardsPageHooks();
+    // The components browser finds a model's window by its page.
+    installModelWindowQueries();
+    // The Global Options dialog behind the file search, mask and coordinate options.
+    installGlobalOptionsHooks();
+    // The point exports of the 3D windows report into the progress box.
+    installPointExportProgress();
+    // The database connection waits two seconds in a box the user can cancel.
+    setDatabaseWaitBoxHook(timedCancelPromptBox);
+    // A viewpoint node's "create viewpoints" asks through its dialog.
+    nodeMenuHooks().createViewpointsPrompt = createViewpointsPromptBox;
+    // The node menus' "E&xport nodes as PXO file" runs the node export.
+    nodeMenuHooks().exportNodesAndTargets = [](RotVkNode* node) { node->exportNodesAndTargets(); };
+    // Switching segmentation on asks for its edge tolerance first.
+    setSegmentationTolerancePromptHook(segmentationToleranceDialogPromptBox);
+    // An annotation's "&Rename" asks through the rename dialog.
+    setAnnotationRenamePrompt(renameAnnotationPromptBox);
+    // Loading and showing scans reach their model's annotations.
+    setAnnotationStoreLookup(annotationStoreOfModelNode);
+    // The plan frames keep their plan views in the models' layouts.
+    threeDrawMulti_c::PlanSettingsHooks planSettings;
+    planSettings.storeToggles = storePlanToggles;
+    planSettings.storeView = storePlanView;
+    threeDrawMulti_c::setPlanSettingsHooks(planSettings);
+    setStoredPlanViewSource(storedPlanView);
+    // The plane menu's plan entries.
+    installPlanePlanServices();
+    // The model report import picks a model of the model database in its chooser.
+    PyxInterface::chooseModelFromDatabaseEntry = [](std::string& name) { return chooseModelFromDatabase(name) ? 1 : 0; };
+}
+
+// The model page's menus: the world view, viewpoint and scan-node tables of
+// the model tree, then the six target and annotation tables of the entries.
+std::vector<PopFunctionList*>* modelPageMenus()
+{
+    buildNodeMenus();
+    std::unique_ptr<std::vector<PopFunctionList*>> tables(popFunctionTables(getModelPageEntryMenus()));
+    tables->insert(tables->begin(), {&worldViewMenuEntries(), &viewpointMenuEntries(), &scanNodeMenuEntries()});
+    return tables.release();
+}
+
+// The save's "Standard_" entries name a type by its display name; an
+// unknown code is not saved.
+const char* componentTypeDisplayName(int typeCode)
+{
+    const char* name = arTypeCategoryWord(typeCode);
+    return name == nullptr || std::strcmp(name, "ArUNKNOWN") == 0 ? nullptr : name;
+}
+
+int componentTypeOfName(const char* typeName) { return componentTypeFromName(typeName ? typeName : ""); }
+
+// The window sets up its lights from its option record in its own view's
+// context; a view not shown yet sets them up on its first picture.
+void applyWindowLights(threeDrawClass_c* window)
+{
+    OglClass* view = window != nullptr ? window->getOglClass() : nullptr;
+    if (view == nullptr || view->context() == nullptr || !view->context()->isValid())
+        return;
+    view->makeCurrent();
+    window->setUpLights();
+    view->doneCurrent();
+}
+
+bool isModelWindow(const void* window)
+{
+    const auto* three = static_cast<const threeDrawClass_c*>(window);
+    return three != nullptr && !three->isSingleScan();
+}
+
+// A 2D scan window activated: its image-window tools on, "Save Scan" for a
+// scan opened on its own; a model's scan window first switches off the
+// tools only a bubble view has. Deactivated or closed: its tools off.
+void twoDrawWindowShownActive(twoDrawClass_c* window, bool active)
+{
+    const bool belongsToModel = isModelWindow(window->getThreeDrawWindow());
+    if (active) {
+        if (window->getScanHolder() != nullptr) {
+            enableSaveScanAction(true);
+        } else {
+            enableScanWindowActions(false, false);
+            enableSaveScanAction(false);
+        }
+    }
+    enableImageWindowActions(active, belongsToModel);
+}
+
+// A bubble view shown active or inactive: its frame's title, its scan-window
+// tools and, for a scan opened on its own, "Save Scan".
+void bubbleViewerShownActive(BubbleViewer* viewer, bool active)
+{
+    if (BackingFrame* frame = viewer->getFrame())
+        active ? frame->activateButton() : frame->deActivateButton();
+    enableScanWindowActions(active, isModelWindow(viewer->getWindow()));
+    enableSaveScanAction(active && viewer->getOwnerWindow() != nullptr);
+}
+
+}  // namespace
+
+void installProgramSeams(PyxInterface* window)
+{
+    (void)window;
+    installBrowserWindowHooks();
+    // The CAD link: what its commands do to a 3D view goes through the
+    // link's worker table.
+    installWindowLinkWorkers();
+    linkWorkers().showStatus = [](const std::string& text) { showStatusMessage(text.c_str()); };
+    linkWorkers().loadScan = [](const std::string& name) { openScanFromCommandLine(name); };
+    // Pipe branches exported as designed are laid out on their idealised line.
+    installBranchRecordServices();
+    registerGuiServices();
+
+    // The components browser's model page: the node and entry menus.
+    listEntityHooks().getModelPageMenus = modelPageMenus;
+    // The model file's standards map by component type name.
+    componentTypeNameHook() = componentTypeDisplayName;
+    componentTypeFromNameHook() = componentTypeOfName;
+    // Picking objects into groups and fits waits for a click in the window.
+    pickObjectFunction() = pickObjectOfFitType;
+    // The options dialog's lighting page re-lights the window's view.
+    threeDrawClass_c::optionHooks().applyLights = applyWindowLights;
+    // The 2D scan windows and bubble views switch the main window's tools.
+    twoDrawWindowHooks().shownActive = twoDrawWindowShownActive;
+    bubbleViewerHooks().shownActive = bubbleViewerShownActive;
+    // The annotation tools reach the model windows' annotation stores.
+    installModelAnnotationHooks();
+    // The components browser's scan rows show the scan's view.
+    listEntityHooks().displayNodeImage = [](void* node) {
+        if (auto* scan = dynamic_cast<ImageNode*>(static_cast<RotVkNode*>(node)))
+            scan->displayImage();
+    };
+    listEntityHooks().useBubbleViewForScans = [] { return useBubbleViewForScans != 0; };
+    // The node commands read the main window's task.
+    currentTaskFunction() = [] { return getCurrentTask(); };
+    // The CAD link's trace goes to the run log.
+    linkWorkers().log = [](const std::string& text) { runLog << text << std::endl; };
+    // A bubble view becoming active shows the 2D window inactive, activates
+    // its model's window and redraws it after new options or objects.
+    bubbleViewerHooks().deactivateTwoDrawWindow = deactivateActiveTwoDrawWindow;
+    bubbleViewerHooks().activateModelWindow = [](void* window) {
+        if (window != nullptr)
+            static_cast<threeDrawClass_c*>(window)->activateThreeDrawClass();
+    };
+    bubbleViewerHooks().refreshModelWindow = [](void* window) {
+        if (window != nullptr)
+            static_cast<threeDrawClass_c*>(window)->repaint();
+    };
+    // An import asks for the units of its file: the factor its bodies are
+    // scaled by, 1 when the question was not answered with OK.
+    lengthUnitsQuestionHook() = [](double start) {
+        float scale = static_cast<float>(start);
+        return lengthUnitsPromptBox(&scale, true) == 0 ? static_cast<double>(scale) : 1.0;
+    };
+    // From here on an empty slot called is told in the run log and, where
+    // the user asked for it, in a message box.
+    startUnsetSeamNotes(&runLog, showMessage);
+}
+
+namespace {
+template <typename Slot>
+SeamMember single(const char* name, const Slot& slot)
+{
+    return {name, static_cast<bool>(slot)};
+}
+}  // namespace
+
+SeamMembers programSeamStatus()
+{
+    SeamMembers all;
+    appendSeamMembers(all, "listEntityHooks", listEntityHooks().members());
+    appendSeamMembers(all, "nodeMenuHooks", nodeMenuHooks().members());
+    appendSeamMembers(all, "threeDrawClass_c::optionHooks", threeDrawClass_c::optionHooks().members());
+    appendSeamMembers(all, "linkWorkers", linkWorkers().members());
+    appendSeamMembers(all, "bubbleViewHooks", bubbleViewHooks().members());
+    appendSeamMembers(all, "bubbleViewerHooks", bubbleViewerHooks().members());
+    appendSeamMembers(all, "bubbleTargetPlateHooks", bubbleTargetPlateHooks().members());
+    appendSeamMembers(all, "bubbleMeasuringServices", bubbleMeasuringServices().members());
+    appendSeamMembers(all, "menuActionServices", menuActionServices().members());
+    appendSeamMembers(all, "treeRegistrationHooks", treeRegistrationHooks().members());
+    appendSeamMembers(all, "standardsPageHooks", standardsPageHooks().members());
+    appendSeamMembers(all, "windowCommandHooks", windowCommandHooks().members());
+    appendSeamMembers(all, "planViewPickServices", planViewPickServices().members());
+    appendSeamMembers(all, "planViewWindowServices", planViewWindowServices().members());
+    appendSeamMembers(all, "modalFilterHooks", modalFilterHooks().members());
+    appendSeamMembers(all, "bubbleViewMenuHooks", bubbleViewMenuHooks().members());
+    appendSeamMembers(all, "scanWindowMenuHooks", scanWindowMenuHooks().members());
+    appendSeamMembers(all, "browserWindowHooks", browserWindowHooks().members());
+    appendSeamMembers(all, "compBrowserHooks", compBrowserHooks().members());
+    appendSeamMembers(all, "twoDrawWindowHooks", twoDrawWindowHooks().members());
+    {
+        // Read by putting them back at once.
+        const threeDrawMulti_c::PlanSettingsHooks plan = threeDrawMulti_c::setPlanSettingsHooks({});
+        threeDrawMulti_c::setPlanSettingsHooks(plan);
+        appendSeamMembers(all, "threeDrawMulti_c::planSettingsHooks", plan.members());
+    }
+    all.push_back(single("pickObjectFunction", pickObjectFunction()));
+    all.push_back(single("objectPickFunction", objectPickFunction()));
+    all.push_back(single("componentTypeNameHook", componentTypeNameHook()));
+    all.push_back(single("componentTypeFromNameHook", componentTypeFromNameHook()));
+    all.push_back(single("lengthUnitsQuestionHook", lengthUnitsQuestionHook()));
+    all.push_back(single("referenceFacetHook", referenceFacetHook()));
+    all.push_back(single("catalogueRepairHook", catalogueRepairHook()));
+    all.push_back(single("catalogueRefreshHook", catalogueRefreshHook()));
+    all.push_back(single("customBendRebuildHook", customBendRebuildHook()));
+    all.push_back(single("toolActionHook", toolActionHook()));
+    all.push_back(single("threeDrawClass_c::objectSyncHook", threeDrawClass_c::objectSyncHook()));
+    all.push_back(single("threeDrawClass_c::undoRedoActionHook", threeDrawClass_c::undoRedoActionHook()));
+    all.push_back(single("threeDrawClass_c::showOptionsDialogHook", threeDrawClass_c::showOptionsDialogHook()));
+    all.push_back(single("threeDrawClass_c::showStandardsPageHook", threeDrawClass_c::showStandardsPageHook()));
+    all.push_back(single("threeDrawMulti_c::standardNamesSource", threeDrawMulti_c::standardNamesSource()));
+    all.push_back(single("currentTaskFunction", currentTaskFunction()));
+    all.push_back(single("entityDestroyedHook", entityDestroyedHook()));
+    all.push_back(single("branchPlacementFunction", branchPlacementFunction()));
+    all.push_back(single("sliceDialogEntry", sliceDialogEntry()));
+    all.push_back(single("clashVolumeDialogEntry", clashVolumeDialogEntry()));
+    {
+        const DatabaseWaitBoxHook wait = setDatabaseWaitBoxHook(nullptr);
+        setDatabaseWaitBoxHook(wait);
+        all.push_back(single("setDatabaseWaitBoxHook", wait));
+        const AnnotationRenamePrompt rename = setAnnotationRenamePrompt(nullptr);
+        setAnnotationRenamePrompt(rename);
+        all.push_back(single("setAnnotationRenamePrompt", rename));
+        const AnnotationStoreLookup store = setAnnotationStoreLookup(nullptr);
+        setAnnotationStoreLookup(store);
+        all.push_back(single("setAnnotationStoreLookup", store));
+        const StoredPlanViewSource planView = setStoredPlanViewSource(nullptr);
+        setStoredPlanViewSource(planView);
+        all.push_back(single("setStoredPlanViewSource", planView));
+        all.push_back(single("setMessageCallback", messageCallback()));
+        all.push_back(single("setProgressStartCallback", progressStartCallback()));
+        all.push_back(single("setProgressStepCallback", progressStepCallback()));
+        all.push_back(single("setProgressEndCallback", progressEndCallback()));
+        all.push_back(single("setProgressPositionCallback", progressPositionCallback()));
+    }
+    all.push_back(single("PyxInterface::chooseModelFromDatabaseEntry", PyxInterface::chooseModelFromDatabaseEntry));
+    return all;
+}
+
+const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
+{
+    static const std::string registrationLists =
+        "filled by the first registration table as it is made; only its lists call it";
+    static const std::vector<std::pair<std::string, std::string>> optional = {
+        {"listEntityHooks.getRegistrationMenuTable", registrationLists},
+        {"listEntityHooks.linkCallRegTable", registrationLists},
+        {"listEntityHooks.moveEntityWithinRegTable", registrationLists},
+        {"listEntityHooks.copyEntityToRegTable", registrationLists},
+        // Slots that replace the library's own way for another host.
+        {"nodeMenuHooks.writeReportTargetsToScans", "unset, the entry moves the scans by the model report itself"},
+        {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},
+        {"nodeMenuHooks.addActiveScan", "unset, the viewpoint adds the active single-scan window's scan itself"},
+        {"bubbleTargetPlateHooks.plateFitted", "unset, a fitted plate's centre becomes a point object of its scan"},
+    };
+    return optional;
+}
+
+const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
+{
+    static const std::string targetRows = "the browser's target and annotation rows have no program side yet";
+    static const std::string bubbleMenus = "the bubble view's and scan window's own menus are not built yet";
+    static const std::string overlay = "the bubble view's model overlay and marks are not built yet";
+    static const std::vector<std::pair<std::string, std::string>> unfilled = {
+        {"listEntityHooks.connectorMenuAction", "the Object Info connector rows' menu is not built yet"},
+        {"listEntityHooks.createConnectorMenuFilter", "the Object Info connector rows' menu is not built yet"},
+        {"listEntityHooks.raiseBubbleWindow",
+         "the browser calls it on a click on a row of any kind, which it cannot tell apart yet"},
+        {"listEntityHooks.showEntryIn3DAndBubble", targetRows},
+        {"listEntityHooks.backupAfterDrop", "the back-up after a drop is not built yet"},
+        {"listEntityHooks.getTargetRange", targetRows},
+        {"listEntityHooks.getRegistrationStatus", targetRows},
+        {"listEntityHooks.setUseForRegistration", targetRows},
+        {"listEntityHooks.activateAnnotation", targetRows},
+        {"listEntityHooks.activateAnnotationScan", targetRows},
+        {"listEntityHooks.showAnnotationInBubble", targetRows},
+        {"listEntityHooks.showAnnotation", targetRows},
+        {"listEntityHooks.showTargetInBubble", targetRows},
+        {"listEntityHooks.activateInScroll", targetRows},
+        {"listEntityHooks.showEntryInScanView", targetRows},
+        {"listEntityHooks.removeEntryFromScan", targetRows},
+        {"compBrowserHooks.renameTargetInView", targetRows},
+        {"compBrowserHooks.setTargetUse", targetRows},
+        {"compBrowserHooks.nodeHasScanView", targetRows},
+        {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
+        {"threeDrawClass_c::optionHooks.rebuildProjection", "the options' projection change has no view side yet"},
+        {"threeDrawClass_c::optionHooks.refacetModel", "the options' refacet has no view side yet"},
+        {"threeDrawClass_c::optionHooks.applyPointSetting", "the options' point colouring has no view side yet"},
+        {"bubbleViewHooks.modelOverlayToggled", overlay},
+        {"bubbleViewHooks.hasModelOverlay", overlay},
+        {"bubbleViewHooks.drawMarks", overlay},
+        {"bubbleViewHooks.pixelPicked", overlay},
+        {"bubbleViewHooks.overlayText", overlay},
+        {"bubbleViewHooks.menuHighlight", bubbleMenus},
+        {"bubbleViewHooks.menuChoice", bubbleMenus},
+        {"bubbleViewHooks.menuSubChoice", bubbleMenus},
+        {"bubbleViewMenuHooks.highlight", bubbleMenus},
+        {"bubbleViewMenuHooks.choice", bubbleMenus},
+        {"bubbleViewMenuHooks.subChoice", bubbleMenus},
+        {"scanWindowMenuHooks.highlight", bubbleMenus},
+        {"scanWindowMenuHooks.choice", bubbleMenus},
+        {"scanWindowMenuHooks.subChoice", bubbleMenus},
+        {"bubbleViewerHooks.savePlace", "the workspace keeps no bubble view places yet"},
+        {"bubbleMeasuringServices.labelAnnotation", "the bubble measurement's annotation label is not built yet"},
+        {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
+        {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},
+        {"referenceFacetHook", "the reference group's faceting has no window side yet"},
+        {"catalogueRefreshHook", "the component engine's menu refresh is not built yet"},
+        {"threeDrawClass_c::showStandardsPageHook", "the options dialog's standards page is not reachable yet"},
+    };
+    return unfilled;
+}
