@@ -25,26 +25,18 @@ int roundHalfUp(double v)
     return int(std::floor(v + 0.5));
 }
 
-// The memory the four images of one conversion may take: what the machine
-// has free now, at most half of all it has (the processor's own buffers and
-// the rest of the machine need the other half), and within the process's
-// limits. The images' pages are only taken as they are first written, so a
-// larger picture would not fail to allocate: the kernel would end the
-// process part way through.
+// The memory the four images of one conversion may take: at most half of all
+// the machine has (the processor's own buffers and the rest of the machine
+// need the other half), and within the process's limits. The images' pages
+// are only taken as they are first written, so a larger picture would not
+// fail to allocate: the kernel would end the process part way through. What
+// happens to be free at the moment is not asked, so whether a scan converts
+// does not depend on what else the machine is doing.
 uint64_t imageMemoryBudget()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageBytes = ::sysconf(_SC_PAGESIZE);
     uint64_t budget = pages > 0 && pageBytes > 0 ? uint64_t(pages) * uint64_t(pageBytes) / 2 : UINT64_MAX;
-    std::ifstream meminfo("/proc/meminfo");
-    for (std::string key; meminfo >> key;) {
-        uint64_t kilobytes = 0;
-        if (key == "MemAvailable:" && meminfo >> kilobytes) {
-            budget = std::min(budget, kilobytes * 1024);
-            break;
-        }
-        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
     for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
         struct rlimit limit {};
         if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,7 +37,13 @@ struct Colour
 class PointBatch
 {
 public:
-    PointBatch() : xyz(3 * capacity), rgb(3 * capacity) {}
+    // Left unwritten until points are added: a small grid touches only the
+    // pages its points fill.
+    PointBatch()
+        : xyz(std::make_unique_for_overwrite<float[]>(3 * capacity)),
+          rgb(std::make_unique_for_overwrite<float[]>(3 * capacity))
+    {
+    }
     ~PointBatch()
     {
         flush();
@@ -68,11 +75,11 @@ private:
             return;
         glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
         glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, xyz.data());
+        glVertexPointer(3, GL_FLOAT, 0, xyz.get());
         // A batch of one colour needs no colour per point.
         if (varied) {
             glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(3, GL_FLOAT, 0, rgb.data());
+            glColorPointer(3, GL_FLOAT, 0, rgb.get());
         } else {
             glColor3f(first.r, first.g, first.b);
         }
@@ -82,7 +89,7 @@ private:
         varied = false;
     }
     static constexpr std::size_t capacity = 1 << 16;
-    std::vector<float> xyz, rgb;
+    std::unique_ptr<float[]> xyz, rgb;
     std::size_t count = 0;
     Colour colour{0, 0, 0}, first{0, 0, 0};
     bool varied = false;

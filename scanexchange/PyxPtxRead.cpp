@@ -444,7 +444,6 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         };
         uint32_t parsedNonZero = 0;
         GarbledLines garbled, parsedGarbled;
-        std::vector<int64_t> garbledBlockStart;   // point index of each kept line's block
         int64_t parsedBlockStart = 0;
         Joiner parser;   // the parse of the block in flight, if any
         Slot* parsing = nullptr;

@@ -54,7 +54,7 @@ int processorMessage(const char* raw, int kind)
         return 1;
     }
     processorlog::logLine(text.c_str());
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Pyx Ferrowin"), QString::fromLatin1(text.c_str()),
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Pyx Ferrowin"), QString::fromLocal8Bit(text.c_str()),
                     QMessageBox::Yes | QMessageBox::No, window);
     if (kind == ScanMessageQuestionThreeWay)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

@@ -74,8 +74,10 @@ BODY* makeSphericalCap(double r, double s, outcome& failure)
         return nullptr;
     BODY* path = nullptr;
     EDGE* pathEdges[1] = {rimCircle};
-    if (fails(api_make_ewire(1, pathEdges, path)))
+    if (fails(api_make_ewire(1, pathEdges, path))) {
+        rimCircle->lose();
         return nullptr;
+    }
     // About the normal "up" the major axis "across" turns towards the axis n.
     const SPAposition centre = C - n * (r - s);
     EDGE* crown = nullptr;
@@ -86,8 +88,13 @@ BODY* makeSphericalCap(double r, double s, outcome& failure)
     }
     BODY* cap = nullptr;
     EDGE* profileEdges[1] = {crown};
-    if (fails(api_make_ewire(1, profileEdges, cap)) ||
-        fails(api_sw_chain_wire(cap->wire()->coedge(), path->wire(), 0.0, 0))) {
+    if (fails(api_make_ewire(1, profileEdges, cap))) {
+        crown->lose();
+        path->lose();
+        return nullptr;
+    }
+    if (fails(api_sw_chain_wire(cap->wire()->coedge(), path->wire(), 0.0, 0))) {
+        cap->lose();
         path->lose();
         return nullptr;
     }

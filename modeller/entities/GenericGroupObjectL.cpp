@@ -832,8 +832,10 @@ bool GenericGroupObjectL::slideAlongRun(int)
     setHighlightedRecursive(1);
     std::array<double, 16> m;
     std::copy(matrix, matrix + 16, m.begin());
-    state->startMatrices.push_back(m);
-    state->currentMatrices.push_back(m);
+    // The group is the only moved object: no placement left from an earlier
+    // move may stand for it.
+    state->startMatrices.assign(1, m);
+    state->currentMatrices.assign(1, m);
     windowRedrawHighlighted(window);
     return true;
 }

@@ -243,12 +243,18 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         name = modelDatabaseName(modelFile);
         if (store != nullptr) store->setDatabaseName(name);
     }
-    ExportTransaction transaction(connection);
-    if (!transaction.isOpen()) return failed(" inserting model data", OtherDatabaseError);
+    // The database, its tables and its model-file column are made before the
+    // export's transaction opens: on a server each such statement commits
+    // whatever the transaction holds, so inside it they would make a
+    // replaced model's rows go for good before the export is whole.
     if (openModelDatabase(name, connection, dialect) != 0) {
         if (const int status = createModelDatabase(name, connection, dialect))
             return failed(" creating model database tables", status);
     }
+    if (const int status = addMissingColumns(connection, dialect, "db_model", {"modelFile"}, {"varchar(255)"}))
+        return failed(" inserting model data", status);
+    ExportTransaction transaction(connection);
+    if (!transaction.isOpen()) return failed(" inserting model data", OtherDatabaseError);
     std::string registered = name.size() > 4 ? name.substr(4) : name;
     const std::string ownFile = pathFileName(toBackslashes(modelFile));
     if (!claimModelDatabase(connection, dialect, ownFile, registered)) return false;

@@ -29,8 +29,12 @@ void makeActive(threeDrawClass_c* window)
         return;
     if (hadWindow)
         listener(false, wasModelWindow);
-    if (window != nullptr)
+    if (window != nullptr) {
         listener(true, activeIsModelWindow);
+        // The main window's Undo and Redo follow the history of the window
+        // that is active now, not the one before it.
+        window->updateUndoRedoSensitivity();
+    }
 }
 
 }  // namespace

@@ -337,10 +337,11 @@ TEST(ScannerAlderXL, APictureSizeTheMachineCannotHoldIsRefusedWithItsReason)
     const std::string path = dir.path().toStdString() + "/huge.xyz";
     {
         // A real grid of a few lines whose header asks for a picture of
-        // 46000 x 46000 pixels: four images of about 17 GB.
+        // 1,000,000 x 1,000,000 pixels: four images of about 8 TB, more than
+        // any machine that runs this holds.
         SimpleScanXLCore xl;
         ASSERT_TRUE(xl.setSize(4, 3));
-        ASSERT_TRUE(xl.setImageSize(46000, 46000));
+        ASSERT_TRUE(xl.setImageSize(1000000, 1000000));
         xl.beginBlocks(16, path);
         for (int line = 0; line < 4; ++line)
             for (int i = 0; i < 3; ++i) {
@@ -355,7 +356,7 @@ TEST(ScannerAlderXL, APictureSizeTheMachineCannotHoldIsRefusedWithItsReason)
     testing::internal::CaptureStdout();
     EXPECT_FALSE(scan.convertSimpleScan(path));
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(scan.conversionFailure().find("46000 x 46000 pixels"), std::string::npos) << scan.conversionFailure();
+    EXPECT_NE(scan.conversionFailure().find("1000000 x 1000000 pixels"), std::string::npos) << scan.conversionFailure();
     EXPECT_NE(scan.conversionFailure().find("this machine can give them"), std::string::npos);
     EXPECT_NE(out.find(scan.conversionFailure()), std::string::npos) << out;
     EXPECT_EQ(scan.rangeImageRef().getSizeX(), 0);

@@ -316,6 +316,8 @@ TEST(ProcessorStartUp, EverySeamIsSetByTheRealStartUp)
     processing::installHooks(savedProcessing);
     if (oldHome)
         setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 // Paths used to show with backslashes on this platform, the destination
@@ -324,13 +326,20 @@ TEST_F(ProcessorUserRun, PathsShowInThePlatformsFormAndTheDestinationTakesTyping
 {
     // The folder the next file dialog opens at; the dialog is cancelled.
     QString opened;
+    // Polled until the dialog is up, so a dialog that takes a moment to come
+    // is still answered.
     auto noteTheDialogsFolder = [&opened] {
-        QTimer::singleShot(0, [&opened] {
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [&opened, poll] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 opened = dialog->directory().absolutePath();
                 dialog->reject();
+                poll->stop();
+                poll->deleteLater();
             }
         });
+        poll->start();
     };
     // The first dialog opens in the home folder; cancelled, it adds nothing.
     noteTheDialogsFolder();

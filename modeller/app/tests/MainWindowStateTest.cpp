@@ -5,6 +5,7 @@
 
 #include <kernel/Startup.h>
 #include <modeller/model/RotVkNode.h>
+#include <modeller/primitives/PointObject.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -402,6 +403,34 @@ TEST_F(ModelWindowActivationTest, FileDialogsStartInTheOptionsFolders)
         model.getRootNode()->addToTheseNodes(false);
         EXPECT_EQ(startIn(), c.shown) << "Select Image Files";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Switching between model windows shows the Undo and Redo of the window that
+// is active now.
+TEST_F(ModelWindowActivationTest, UndoFollowsTheHistoryOfTheWindowMadeActive)
+{
+    ThreeDrawFrame* a = open(makeModel("first.sat"));
+    ASSERT_NE(a, nullptr);
+    threeDrawClass_c* edited = a->getWindow();
+    RotVkNode* root = edited->getRootNode();
+    root->getObjectList().addTail(new PointObject(Vector(1, 2, 3), root, "P1"));
+    edited->noteHistoryState(1);
+    ASSERT_TRUE(isOn(*window, "editUndoAction"));
+
+    ThreeDrawFrame* b = open(makeModel("second.sat"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(activeThreeDrawWindow(), b->getWindow());
+    EXPECT_FALSE(isOn(*window, "editUndoAction"));
+
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(a->getOglClass(), &focus);
+    ASSERT_EQ(activeThreeDrawWindow(), edited);
+    EXPECT_TRUE(isOn(*window, "editUndoAction"));
+    EXPECT_FALSE(isOn(*window, "editRedoAction"));
 }
 
 }  // namespace
