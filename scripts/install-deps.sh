@@ -12,11 +12,10 @@ packages=(
   libsqlite3-dev sqlite3 libnanoflann-dev clang libimagequant-dev libsecret-1-dev
   python3 python3-vtk9 python3-ezdxf libxml2-utils pngcheck locales
   mariadb-server-core libqt6sql6-mysql
-  # Small comparison and exchange libraries: the Open CASCADE comparisons of
-  # the builder, pipework and patch benchmarks are built with the rest, and
-  # STEP/IGES and mesh exchange read through them.
-  libocct-data-exchange-dev libocct-modeling-algorithms-dev libocct-modeling-data-dev
-  libassimp-dev libdxflib-dev
+  # Small comparison libraries: the Open CASCADE and dxflib comparisons of
+  # the benchmarks are built with the rest, so the build is checked with
+  # them present.
+  libocct-modeling-algorithms-dev libocct-modeling-data-dev libdxflib-dev
 )
 
 missing=()
