@@ -15,7 +15,7 @@ packages=(
   # Small comparison libraries: the Open CASCADE and dxflib comparisons of
   # the benchmarks are built with the rest, so the build is checked with
   # them present.
-  libocct-modeling-algorithms-dev libocct-modeling-data-dev libdxflib-dev
+  libocct-data-exchange-dev libocct-modeling-algorithms-dev libocct-modeling-data-dev libdxflib-dev
 )
 
 missing=()
