@@ -1,7 +1,8 @@
 // Reading and rebuilding a project file: the kernel's restore of the entity
 // list alone (the floor) beside the restore followed by the tree rebuild,
 // for models of viewpoints with four scan nodes each and bodies spread over
-// the scan nodes.
+// the scan nodes. Each size is printed beside the one ten times smaller:
+// a model's open should grow no faster than its number of bodies.
 
 #include "kernel/Construction.h"
 #include "kernel/ENTITY_LIST.h"
@@ -22,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -60,6 +63,18 @@ ThreeDEntity* factory(BODY* body, RotVkNode*, int fitType)
 }
 
 int quiet(const char*, int) { return 1; }
+
+// Seconds of each benchmark's last run, by name and body count.
+std::map<std::pair<std::string, long>, double>& openTimes()
+{
+    static std::map<std::pair<std::string, long>, double> times;
+    return times;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The saved text of a model of the given size, made once per size.
 const std::string& modelText(int viewpoints, int bodies)
@@ -105,10 +120,12 @@ void restoreOnly(benchmark::State& state)
     registerSolidClasses();
     const std::string& text = modelText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         api_start_modeller(0);
         ENTITY_LIST list;
         restore_entity_list_from_string(text, TRUE, list);
         benchmark::DoNotOptimize(list.count());
+        openTimes()[{"restoreOnly", state.range(1)}] = secondsSince(start);
         state.PauseTiming();
         api_stop_modeller();
         state.ResumeTiming();
@@ -122,6 +139,7 @@ void restoreAndRebuild(benchmark::State& state)
     bodyObjectFactory() = factory;
     const std::string& text = modelText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         api_start_modeller(0);
         ENTITY_LIST list;
         restore_entity_list_from_string(text, TRUE, list);
@@ -131,6 +149,7 @@ void restoreAndRebuild(benchmark::State& state)
         modelTree::loadNaming = 0;
         window->getRootNode()->collectLostObjects();
         benchmark::DoNotOptimize(window->getRootNode()->getChildCount());
+        openTimes()[{"restoreAndRebuild", state.range(1)}] = secondsSince(start);
         state.PauseTiming();
         delete window;
         clearEntityObjectCache();
@@ -141,7 +160,26 @@ void restoreAndRebuild(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(restoreOnly)->Args({50, 10000})->Args({500, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(restoreAndRebuild)->Args({50, 10000})->Args({500, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(restoreOnly)->Args({5, 1000})->Args({50, 10000})->Args({500, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(restoreAndRebuild)
+    ->Args({5, 1000})
+    ->Args({50, 10000})
+    ->Args({500, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The growth of each open over the model ten times smaller (goal: at most 12).
+    for (const auto& [key, seconds] : openTimes()) {
+        auto smaller = openTimes().find({key.first, key.second / 10});
+        if (smaller == openTimes().end() || smaller->second <= 0) continue;
+        std::printf("%s: %ld bodies %.3f s, %ld bodies %.3f s, ratio %.2f\n", key.first.c_str(), key.second, seconds,
+                    key.second / 10, smaller->second, seconds / smaller->second);
+    }
+    return 0;
+}

@@ -21,6 +21,8 @@ public:
     // Erases e; later indexes shift down by one. Returns its old index or -1.
     int remove(const ENTITY* e);
     void clear();
+    // Room for n entities in all without regrowing.
+    void reserve(int n);
 
     // Iteration: init() then next() until null.
     void init() const { cursor_ = 0; }

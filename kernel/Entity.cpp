@@ -66,6 +66,14 @@ int ENTITY_LIST::remove(const ENTITY* e)
     return at;
 }
 
+void ENTITY_LIST::reserve(int n)
+{
+    if (n <= count())
+        return;
+    items_.reserve(static_cast<std::size_t>(n));
+    index_.reserve(static_cast<std::size_t>(n));
+}
+
 void ENTITY_LIST::clear()
 {
     items_.clear();

@@ -511,6 +511,17 @@ void note_create(ENTITY* e)
     history_access::index(bb)[e] |= CREATED;
 }
 
+void expect_creations(std::size_t n)
+{
+    if (g_suppress || n == 0)
+        return;
+    BULLETIN_BOARD* bb = history_access::target();
+    if (!bb)
+        return;
+    board_index& index = history_access::index(bb);
+    index.reserve(index.size() + n);
+}
+
 void note_backup(ENTITY* e)
 {
     if (g_suppress || e->is_backup_copy() || e->is_lost())

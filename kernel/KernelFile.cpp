@@ -714,6 +714,10 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     // Pointer fields wait for their targets in this table until every record is read.
     kernel_fixup::scope fixups;
     std::vector<ENTITY*> restored;
+    // The header's count is only a hint from outside: room is made for at
+    // most a bounded number of records up front, the rest grows as read.
+    const std::size_t expected = std::min<std::size_t>(static_cast<std::size_t>(records), std::size_t(1) << 20);
+    restored.reserve(expected);
     char id[4096];
     while (static_cast<int>(restored.size()) < records) {
         if (acis_interrupted())
@@ -733,6 +737,8 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
         else
             e = plain_entity_access::restore_plain();
         restored.push_back(e);
+        if (restored.size() == 1)
+            kernel_history::expect_creations(expected);
         skip_to_terminator(f);
     }
     if (static_cast<int>(restored.size()) < entities)
@@ -743,6 +749,7 @@ void do_restore(FileInterface* f, ENTITY_LIST& list)
     if (!kernel_validate_restored(restored))
         sys_error(kernel_errors::BAD_RECORD);
     g_restored_info = info;
+    list.reserve(list.count() + entities);
     for (int i = 0; i < entities; ++i)
         list.add(restored[static_cast<std::size_t>(i)]);
 }

@@ -33,6 +33,9 @@ void note_backup(ENTITY* e);
 void note_delete(ENTITY* e);
 // Drops every bulletin that still names e (an entity whose constructor threw).
 void forget(ENTITY* e);
+// About n creations follow at once (a file's records): the board that will
+// record them makes room for them in one go.
+void expect_creations(std::size_t n);
 // True while a backup copy is being made or a file restored without history.
 bool suppressed();
 void set_suppressed(bool on);
