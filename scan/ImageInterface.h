@@ -62,6 +62,10 @@ public:
         startLine = stopLine = endLine = 0;
     }
 
+    // The pixel is valid and no active mask hides it. The row comes first,
+    // as in isValid; callers pass only pixels inside the image.
+    bool isPixelUsable(int row, int column) { return isValid(row, column) != 0; }
+
     bool hasScannerPose() const override { return false; }
     Vector getScannerPosition() const override { return Vector(); }
     Vector getScannerOrientation() const override { return Vector(); }

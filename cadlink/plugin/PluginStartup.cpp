@@ -17,13 +17,13 @@ namespace {
 
 char whatIsThis[256] = {};
 
-class LinkViewTransients : public IViewTransients
+class ViewTransients : public IViewTransients
 {
 public:
     void draw(HostViewContext& context, bool isPreUpdate) override;
 };
-LinkViewTransients transientHandler;
-LinkViewTransients* const transients = &transientHandler;
+ViewTransients transientHandler;
+ViewTransients* const transients = &transientHandler;
 
 std::vector<DPoint3d> scanArrays[kLinkViewCount];
 std::vector<DPoint3d> tentativeArrays[kLinkViewCount];
@@ -60,7 +60,7 @@ void drawRecords(HostViewContext& context, std::vector<DPoint3d>& array, const L
     }
 }
 
-void LinkViewTransients::draw(HostViewContext& context, bool isPreUpdate)
+void ViewTransients::draw(HostViewContext& context, bool isPreUpdate)
 {
     const int view = context.viewNumber();
     if (isPreUpdate || pointsHidden || view < 0 || view >= kLinkViewCount)

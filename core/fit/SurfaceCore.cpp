@@ -12,8 +12,9 @@
 namespace {
 std::atomic<CoreNumberFormatter> numberFormatter{nullptr};
 std::atomic<CoreUnitSuffix> unitSuffix{nullptr};
+} // namespace
 
-const char* const fitMessages[fitMessageCount] = {
+const char* const infoTextFormats[infoTextFormatCount] = {
     "Not enough points to fit the model.<br>Choose another cloud.",
     "Enough points.",
     "The minimum fit error is %lf;<br>the maximum fit error is %lf;<br>the fit error is %lf.",
@@ -28,12 +29,6 @@ const char* const fitMessages[fitMessageCount] = {
     "<b>Name:</b> %s<br><b>Type of fit:</b> EXTRUDED SECTION<br><b>Model parameter string:</b> %s<br><b>Extruded direction vector:</b> [%.4lf, %.4lf, %.4lf]<br><b>Side normal vector:</b> [%.4lf, %.4lf, %.4lf]<br><b>Start:</b> [%s]%s<br><b>End:</b> [%s]%s<br><b>Length:</b> %s<br><b>Profile height:</b> %s<br><b>Profile width:</b> %s",
     "<b>Name:</b> %s<br><b>Type of fit:</b> EXTRUDED SECTION<br><b>Model parameter string:</b> %s",
 };
-} // namespace
-
-const char* fitMessageFormat(int index)
-{
-    return index >= 0 && index < fitMessageCount ? fitMessages[index] : "";
-}
 
 const char* formatCoreNumber(double value)
 {

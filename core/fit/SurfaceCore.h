@@ -35,8 +35,11 @@ const char* coreUnitSuffix();
 int printCoreDescription(const char* text);
 
 // The table of description formats that the cores and the modelled objects share.
-constexpr int fitMessageCount = 13;
-const char* fitMessageFormat(int index);
+// Entries: 0 not enough points, 1 enough points, 2 fit errors, 3 cylinder,
+// 4 plane, 5 sphere, 6 cone, 7 bend, 8 point, 9 flange, 10 dished end,
+// 11 steel section with its profile, 12 steel section without one.
+constexpr int infoTextFormatCount = 13;
+extern const char* const infoTextFormats[infoTextFormatCount];
 
 // Helpers for building descriptions.
 namespace coretext {

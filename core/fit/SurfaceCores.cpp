@@ -41,7 +41,7 @@ CoreDescribeHook SphereCore::getDescribeHook() { return sphereHook.load(); }
 char* SphereCore::describe(bool print)
 {
     const std::string text =
-        coretext::format(fitMessageFormat(5), "[Class SphereCore]", coretext::number(radius).c_str(),
+        coretext::format(infoTextFormats[5], "[Class SphereCore]", coretext::number(radius).c_str(),
                          coretext::coordinates(centre.x, centre.y, centre.z).c_str(), unit().c_str());
     return coretext::finish(text, print, sphereHook.load());
 }
@@ -95,7 +95,7 @@ char* CylinderCore::describe(bool print)
 {
     const std::string u = unit();
     const std::string text = coretext::format(
-        fitMessageFormat(3), "[Class CylinderCore]", coretext::number(2 * radius).c_str(),
+        infoTextFormats[3], "[Class CylinderCore]", coretext::number(2 * radius).c_str(),
         coretext::number(vectorLength(end - start)).c_str(), direction.x, direction.y, direction.z,
         coretext::coordinates(start.x, start.y, start.z).c_str(), u.c_str(),
         coretext::coordinates(end.x, end.y, end.z).c_str(), u.c_str());
@@ -123,7 +123,7 @@ char* ConeCore::describeSpan(bool print, const Vector* first, const Vector* seco
     const double secondDiameter = second ? 2 * vectorLength(e - apex) * slope : 2 * slope;
     const std::string u = unit();
     const std::string text = coretext::format(
-        fitMessageFormat(6), "[Class ConeCore]", coretext::number(firstDiameter).c_str(),
+        infoTextFormats[6], "[Class ConeCore]", coretext::number(firstDiameter).c_str(),
         coretext::number(secondDiameter).c_str(), coretext::number(vectorLength(e - s)).c_str(), direction.x,
         direction.y, direction.z, coretext::coordinates(s.x, s.y, s.z).c_str(), u.c_str(),
         coretext::coordinates(e.x, e.y, e.z).c_str(), u.c_str());
@@ -171,7 +171,7 @@ void PlaneCore::flip()
 char* PlaneCore::describe(bool print)
 {
     const std::string text =
-        coretext::format(fitMessageFormat(4), "[Class PlaneCore]", normal.x, normal.y, normal.z,
+        coretext::format(infoTextFormats[4], "[Class PlaneCore]", normal.x, normal.y, normal.z,
                          coretext::number(distance).c_str(), coretext::number(0.0).c_str());
     return coretext::finish(text, print, planeHook.load());
 }

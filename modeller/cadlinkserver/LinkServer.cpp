@@ -235,22 +235,7 @@ bool fitsPictureArea(std::int64_t width, std::int64_t height, std::int64_t bytes
            width * height * bytesPerPixel <= static_cast<std::int64_t>(kLinkAreaSize);
 }
 
-bool linkPictureCommand(const std::string&)
-{
-    LinkState& state = linkState();
-    const LinkPicture size{state.currentLinkView.width, state.currentLinkView.height, 4};
-    LinkPicture written;
-    bool rendered = false;
-    // A size the area cannot hold is refused before anything is rendered:
-    // the peer learns it from the empty header.
-    if (state.pictureArea && linkWorkers().renderLinkPicture && fitsPictureArea(size.width, size.height, 4)) {
-        rendered = linkWorkers().renderLinkPicture(size, state.pictureArea, kLinkAreaSize, written);
-        rendered = rendered && (written.bytesPerPixel == 3 || written.bytesPerPixel == 4) &&
-                   fitsPictureArea(written.width, written.height, written.bytesPerPixel);
-    }
-    sendPictureHeader(rendered ? written : LinkPicture{0, 0, 4});
-    return rendered;
-}
+bool linkPictureCommand(const std::string&) { return sendLinkPicture(); }
 
 bool linkResetVolumeCommand(const std::string&)
 {
@@ -401,6 +386,23 @@ void sendLinkBytes(const std::string& bytes)
     QIODevice* peer = linkState().linkCommandPeer;
     if (peer && peer->isOpen())
         peer->write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+bool sendLinkPicture()
+{
+    LinkState& state = linkState();
+    const LinkPicture size{state.currentLinkView.width, state.currentLinkView.height, 4};
+    LinkPicture written;
+    bool rendered = false;
+    // A size the area cannot hold is refused before anything is rendered:
+    // the peer learns it from the empty header.
+    if (state.pictureArea && linkWorkers().renderLinkPicture && fitsPictureArea(size.width, size.height, 4)) {
+        rendered = linkWorkers().renderLinkPicture(size, state.pictureArea, kLinkAreaSize, written);
+        rendered = rendered && (written.bytesPerPixel == 3 || written.bytesPerPixel == 4) &&
+                   fitsPictureArea(written.width, written.height, written.bytesPerPixel);
+    }
+    sendPictureHeader(rendered ? written : LinkPicture{0, 0, 4});
+    return rendered;
 }
 
 void sendLinkAck()

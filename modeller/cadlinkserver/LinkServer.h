@@ -141,6 +141,10 @@ bool dispatchLinkCommand(const LinkCommandTable& table, const std::string& line)
 void sendLinkBytes(const std::string& bytes);
 void sendLinkAck();
 void sendLinkNak();
+// The "Picture" reply: renders the current link view into the picture area
+// and writes its width, height and bytes per pixel (twice); an empty header
+// (0, 0, 4) when nothing could be rendered. True when a picture was written.
+bool sendLinkPicture();
 
 // Creates both shared areas once (on the first command connection).
 void createLinkAreas();

@@ -106,7 +106,7 @@ public:
     int scannerType() const override { return scan.getScannerType(); }
     double range(int column, int row) const override { return scan.getRange(column, row); }
     double intensity(int column, int row) const override { return scan.getIntensity(column, row); }
-    bool usable(int column, int row) const override { return scan.isValid(row, column) != 0; }
+    bool usable(int column, int row) const override { return scan.isPixelUsable(row, column); }
     Vector point(int column, int row) const override
     {
         float p[3] = {0, 0, 0};

@@ -132,7 +132,7 @@ int PointObject::drawSelf()
     }
     if (picking)
         glPushName(objectPickName(this));
-    const bool made = window ? window->getPointMarkerLists(markerListA, markerListB) : false;
+    const bool made = window ? window->getPointListIds(markerListA, markerListB) : false;
     if (made) {
         compileMarkerLists(markerListA, markerListB);
     } else if (markerListA != 0) {

@@ -129,177 +129,181 @@ QList<QStringView> whiteSpaceFields(QStringView text)
     return parts;
 }
 
-enum class State { document, model, tolerance, viewpoint, image, target, surveyPoint, distance, displacement,
-                   surveyVector, coordinate };
-
-struct Parse {
-    Parse(ReportView* pane, ReportDisplay* owner) : view(pane), display(owner) {}
-    ReportView* view;
-    ReportDisplay* display;
-    State state = State::document;
-    std::vector<ReportNode*> stack;
-    int count = 0;
-    QString current;
-    QString targetPositionLocal;
-
-    ReportNode* open(const QString& name, const QString& details, bool value)
-    {
-        ReportNode* node = stack.empty() ? new ReportNode(view, name, count++, details, value)
-                                         : new ReportNode(stack.back(), name, count++, details, value);
-        if (stack.empty()) node->setExpanded(true);
-        stack.push_back(node);
-        return node;
-    }
-    void close(State next)
-    {
-        if (!stack.empty()) stack.pop_back();
-        state = next;
-    }
-
-    void classify(const QString& text)
-    {
-        ReportNode* node = stack.back();
-        double d = text.toDouble();
-        double range = 10;
-        if (!targetPositionLocal.isEmpty()) {
-            const auto fields = whiteSpaceFields(targetPositionLocal);
-            if (fields.size() > 2) {
-                const double x = fields[0].toDouble(), y = fields[1].toDouble(), z = fields[2].toDouble();
-                range = std::sqrt(x * x + y * y + z * z);
-            }
-        }
-        bool scaled = false;
-        double t = display->getTolerance(scaled);
-        const double angle = std::fabs(std::atan(0.1 * t));
-        if (scaled && range > 10) {
-            d = std::atan(d / range);
-            t = angle;
-        }
-        const double a = std::fabs(d);
-        markUp(node, t > a ? Mark::good : a < 2 * t ? Mark::marginal : Mark::bad);
-        node->setValue(text);
-    }
-
-    void start(const QXmlStreamReader& xml)
-    {
-        const QStringView qualified = xml.qualifiedName();
-        current = qualified.toString();
-        QString details;
-        for (const QXmlStreamAttribute& a : xml.attributes())
-            details += localName(a.qualifiedName()) + "\t" + a.value().toString() + "\n";
-        if (details.isEmpty()) details = QStringLiteral("No details for this node");
-        auto is = [&](const char16_t* name) { return qualified == QStringView(name); };
-        switch (state) {
-        case State::document:
-            if (is(u"model") && stack.empty()) { open("Model", details, false); state = State::model; }
-            break;
-        case State::model:
-            if (is(u"viewpoint")) { open("Viewpoint", details, false); state = State::viewpoint; }
-            else if (is(u"tolerance")) { open("Tolerance", details, false)->setFlags(
-                    Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable); state = State::tolerance; }
-            break;
-        case State::viewpoint:
-            if (is(u"image")) { open("Image", details, false); state = State::image; }
-            break;
-        case State::image:
-            if (is(u"target")) {
-                open("Target", details, false);
-                targetPositionLocal = xml.attributes().value(QStringLiteral("targetPositionLocal")).toString();
-                state = State::target;
-            } else if (is(u"surveyPoint")) { open("Survey point", details, false); state = State::surveyPoint; }
-            break;
-        case State::surveyPoint:
-            if (is(u"SurveyPoint:vector")) { open("Vector", details, false); state = State::surveyVector; }
-            break;
-        case State::target:
-            if (is(u"resultantDistance")) { open("Displacement from survey or bundle", details, true); state = State::distance; }
-            else if (is(u"displacementVector")) { open("Vector", details, false); state = State::displacement; }
-            break;
-        case State::displacement:
-            if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) { open(localName(qualified), details, true); state = State::coordinate; }
-            break;
-        case State::surveyVector:
-            if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) { open(localName(qualified), details, false); state = State::coordinate; }
-            break;
-        default: break;
-        }
-    }
-
-    void end(QStringView qualified)
-    {
-        auto is = [&](const char16_t* name) { return qualified == QStringView(name); };
-        switch (state) {
-        case State::model: if (is(u"model")) close(State::document); break;
-        case State::tolerance: if (is(u"tolerance")) close(State::model); break;
-        case State::viewpoint: if (is(u"viewpoint")) close(State::model); break;
-        case State::image:
-            if (is(u"image")) {
-                ReportNode* image = stack.back();
-                if (!image->getValue().isEmpty()) {
-                    if (image->countBranchChildren() < 3) markUp(image, Mark::bad);
-                    else if (image->hasLeafChild()) markUp(image, Mark::incomplete);
-                }
-                close(State::viewpoint);
-            }
-            break;
-        case State::surveyPoint: if (is(u"surveyPoint")) close(State::image); break;
-        case State::target: if (is(u"target")) close(State::image); break;
-        case State::distance: if (is(u"resultantDistance")) close(State::target); break;
-        case State::displacement: if (is(u"displacementVector")) close(State::target); break;
-        case State::surveyVector: if (is(u"SurveyPoint:vector")) close(State::surveyPoint); break;
-        case State::coordinate:
-            if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) close(State::surveyVector);
-            else if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) close(State::displacement);
-            break;
-        default: break;
-        }
-    }
-
-    void characters(const QString& text)
-    {
-        if (text.isEmpty() || text[0] == u'\n' || text[0] == u'\r' || stack.empty()) return;
-        ReportNode* top = stack.back();
-        auto at = [&](const char16_t* name) { return current == QStringView(name); };
-        switch (state) {
-        case State::model: if (at(u"Model:filename")) top->setValue(text); break;
-        case State::viewpoint: if (at(u"Viewpoint:name")) top->setValue(text); break;
-        case State::surveyPoint: if (at(u"SurveyPoint:name")) top->setValue(text); break;
-        case State::image: if (at(u"Image:filename")) top->setValue(text); break;
-        case State::target: if (at(u"Target:name")) top->setValue(text); break;
-        case State::tolerance:
-            if (at(u"tolerance")) {
-                top->setValue(text);
-                const QStringList fields = text.split(u'_', Qt::SkipEmptyParts);
-                const double value = fields.isEmpty() ? 0.0 : fields[0].toDouble();
-                const bool scaled = fields.size() > 1 && fields[1].toInt() > 0;
-                display->setTolerance(value, scaled);
-            }
-            break;
-        case State::distance: if (at(u"resultantDistance")) classify(text); break;
-        case State::coordinate:
-            if (at(u"Target:x") || at(u"Target:y") || at(u"Target:z")) classify(text);
-            else if (at(u"SurveyPoint:x") || at(u"SurveyPoint:y") || at(u"SurveyPoint:z")) top->setValue(text);
-            break;
-        default: break;
-        }
-    }
-};
-
 }  // namespace
 
-void parseReportIntoView(const QByteArray& bytes, ReportView* view, ReportDisplay* display)
+ReportNode* ReportFileParser::open(const QString& name, const QString& details, bool value)
 {
+    ReportNode* node = stack.empty() ? new ReportNode(view, name, count++, details, value)
+                                     : new ReportNode(stack.back(), name, count++, details, value);
+    if (stack.empty()) node->setExpanded(true);
+    stack.push_back(node);
+    return node;
+}
+void ReportFileParser::close(State next)
+{
+    if (!stack.empty()) stack.pop_back();
+    state = next;
+}
+
+void ReportFileParser::classify(const QString& text)
+{
+    ReportNode* node = stack.back();
+    double d = text.toDouble();
+    double range = 10;
+    if (!targetPositionLocal.isEmpty()) {
+        const auto fields = whiteSpaceFields(targetPositionLocal);
+        if (fields.size() > 2) {
+            const double x = fields[0].toDouble(), y = fields[1].toDouble(), z = fields[2].toDouble();
+            range = std::sqrt(x * x + y * y + z * z);
+        }
+    }
+    bool scaled = false;
+    double t = display->getTolerance(scaled);
+    const double angle = std::fabs(std::atan(0.1 * t));
+    if (scaled && range > 10) {
+        d = std::atan(d / range);
+        t = angle;
+    }
+    const double a = std::fabs(d);
+    markUp(node, t > a ? Mark::good : a < 2 * t ? Mark::marginal : Mark::bad);
+    node->setValue(text);
+}
+
+bool ReportFileParser::startElement(const QXmlStreamReader& xml)
+{
+    const QStringView qualified = xml.qualifiedName();
+    current = qualified.toString();
+    QString details;
+    for (const QXmlStreamAttribute& a : xml.attributes())
+        details += localName(a.qualifiedName()) + "\t" + a.value().toString() + "\n";
+    if (details.isEmpty()) details = QStringLiteral("No details for this node");
+    auto is = [&](const char16_t* name) { return qualified == QStringView(name); };
+    switch (state) {
+    case State::document:
+        if (is(u"model") && stack.empty()) { open("Model", details, false); state = State::model; }
+        break;
+    case State::model:
+        if (is(u"viewpoint")) { open("Viewpoint", details, false); state = State::viewpoint; }
+        else if (is(u"tolerance")) { open("Tolerance", details, false)->setFlags(
+                Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable); state = State::tolerance; }
+        break;
+    case State::viewpoint:
+        if (is(u"image")) { open("Image", details, false); state = State::image; }
+        break;
+    case State::image:
+        if (is(u"target")) {
+            open("Target", details, false);
+            targetPositionLocal = xml.attributes().value(QStringLiteral("targetPositionLocal")).toString();
+            state = State::target;
+        } else if (is(u"surveyPoint")) { open("Survey point", details, false); state = State::surveyPoint; }
+        break;
+    case State::surveyPoint:
+        if (is(u"SurveyPoint:vector")) { open("Vector", details, false); state = State::surveyVector; }
+        break;
+    case State::target:
+        if (is(u"resultantDistance")) { open("Displacement from survey or bundle", details, true); state = State::distance; }
+        else if (is(u"displacementVector")) { open("Vector", details, false); state = State::displacement; }
+        break;
+    case State::displacement:
+        if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) { open(localName(qualified), details, true); state = State::coordinate; }
+        break;
+    case State::surveyVector:
+        if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) { open(localName(qualified), details, false); state = State::coordinate; }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool ReportFileParser::endElement(QStringView qualified)
+{
+    auto is = [&](const char16_t* name) { return qualified == QStringView(name); };
+    switch (state) {
+    case State::model: if (is(u"model")) close(State::document); break;
+    case State::tolerance: if (is(u"tolerance")) close(State::model); break;
+    case State::viewpoint: if (is(u"viewpoint")) close(State::model); break;
+    case State::image:
+        if (is(u"image")) {
+            ReportNode* image = stack.back();
+            if (!image->getValue().isEmpty()) {
+                if (image->countBranchChildren() < 3) markUp(image, Mark::bad);
+                else if (image->hasLeafChild()) markUp(image, Mark::incomplete);
+            }
+            close(State::viewpoint);
+        }
+        break;
+    case State::surveyPoint: if (is(u"surveyPoint")) close(State::image); break;
+    case State::target: if (is(u"target")) close(State::image); break;
+    case State::distance: if (is(u"resultantDistance")) close(State::target); break;
+    case State::displacement: if (is(u"displacementVector")) close(State::target); break;
+    case State::surveyVector: if (is(u"SurveyPoint:vector")) close(State::surveyPoint); break;
+    case State::coordinate:
+        if (is(u"SurveyPoint:x") || is(u"SurveyPoint:y") || is(u"SurveyPoint:z")) close(State::surveyVector);
+        else if (is(u"Target:x") || is(u"Target:y") || is(u"Target:z")) close(State::displacement);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool ReportFileParser::characters(const QString& text)
+{
+    if (text.isEmpty() || text[0] == u'\n' || text[0] == u'\r' || stack.empty()) return true;
+    ReportNode* top = stack.back();
+    auto at = [&](const char16_t* name) { return current == QStringView(name); };
+    switch (state) {
+    case State::model: if (at(u"Model:filename")) top->setValue(text); break;
+    case State::viewpoint: if (at(u"Viewpoint:name")) top->setValue(text); break;
+    case State::surveyPoint: if (at(u"SurveyPoint:name")) top->setValue(text); break;
+    case State::image: if (at(u"Image:filename")) top->setValue(text); break;
+    case State::target: if (at(u"Target:name")) top->setValue(text); break;
+    case State::tolerance:
+        if (at(u"tolerance")) {
+            top->setValue(text);
+            const QStringList fields = text.split(u'_', Qt::SkipEmptyParts);
+            const double value = fields.isEmpty() ? 0.0 : fields[0].toDouble();
+            const bool scaled = fields.size() > 1 && fields[1].toInt() > 0;
+            display->setTolerance(value, scaled);
+        }
+        break;
+    case State::distance: if (at(u"resultantDistance")) classify(text); break;
+    case State::coordinate:
+        if (at(u"Target:x") || at(u"Target:y") || at(u"Target:z")) classify(text);
+        else if (at(u"SurveyPoint:x") || at(u"SurveyPoint:y") || at(u"SurveyPoint:z")) top->setValue(text);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+ReportFileParser::ReportFileParser(ReportView* pane, ReportDisplay* owner) : display(owner) { setListView(pane); }
+
+void ReportFileParser::setListView(ReportView* pane)
+{
+    view = pane;
+    view->setSortingEnabled(false);
+    view->setColumnCount(2);
+    view->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+}
+
+void ReportFileParser::parse(const QByteArray& bytes)
+{
+    // A report cut short leaves nodes open; the next document must not
+    // hang its nodes under them (they may belong to the other pane).
+    stack.clear();
+    state = State::document;
+    current.clear();
+    targetPositionLocal.clear();
     const QSignalBlocker quiet(view);
-    Parse parse(view, display);
     QXmlStreamReader xml(bytes);
     // Older reports use the prefixes SurveyPoint:, plan: and picture:
     // undeclared: names are compared as written.
     xml.setNamespaceProcessing(false);
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: parse.start(xml); break;
-        case QXmlStreamReader::EndElement: parse.end(xml.qualifiedName()); break;
-        case QXmlStreamReader::Characters: parse.characters(xml.text().toString()); break;
+        case QXmlStreamReader::StartElement: startElement(xml); break;
+        case QXmlStreamReader::EndElement: endElement(xml.qualifiedName()); break;
+        case QXmlStreamReader::Characters: characters(xml.text().toString()); break;
         default: break;
         }
     }
@@ -307,14 +311,17 @@ void parseReportIntoView(const QByteArray& bytes, ReportView* view, ReportDispla
     view->resizeColumnToContents(1);
 }
 
+void parseReportIntoView(const QByteArray& bytes, ReportView* view, ReportDisplay* display)
+{
+    ReportFileParser parser(view, display);
+    parser.parse(bytes);
+}
+
 // ---- panes ------------------------------------------------------------------------
 
 ReportView::ReportView(ReportDisplay* owner, QWidget* parent, const QString& name) : QTreeWidget(parent), display(owner)
 {
     setObjectName(name);
-    setColumnCount(2);
-    setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
-    setSortingEnabled(false);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
 }
 
@@ -369,9 +376,12 @@ ReportDisplay::ReportDisplay(Qt::Orientation orientation, QWidget* parent, const
         if (openNativeFile(file, name.toStdString(), QIODevice::ReadOnly)) bytes = file.readAll();
     }
     first = new ReportView(this, this, QStringLiteral("Initial Report View"));
-    parseReportIntoView(bytes, first, this);
+    ReportFileParser parser(first, this);
+    parser.parse(bytes);
     second = new ReportView(this, this, QStringLiteral("Slave Report View"));
-    parseReportIntoView(bytes, second, this);
+    parser.setListView(second);
+    parser.resetNodeCount();
+    parser.parse(bytes);
     details = new QTextEdit(this);
     details->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 

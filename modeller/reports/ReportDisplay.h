@@ -11,8 +11,10 @@
 #include <QString>
 #include <QTextEdit>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 #include <string>
+#include <vector>
 
 class ReportDisplay;
 
@@ -126,7 +128,43 @@ private:
     ReportDisplay* display = nullptr;
 };
 
-// Fills a pane from a report's bytes; the tolerance element sets the
+// Fills report panes from a report's bytes, one node per element of
+// interest; node ids count from 0 so that the same element has the same id
+// in both panes. The tolerance element sets the display's tolerance.
+class ReportFileParser {
+public:
+    ReportFileParser(ReportView* pane, ReportDisplay* display);
+    // The pane the next parse fills: sorting off, columns "Name" and "Value".
+    void setListView(ReportView* pane);
+    void resetNodeCount() { count = 0; }
+    // Reads the whole document; text that is not well formed stops it, the
+    // nodes built until then staying.
+    void parse(const QByteArray& bytes);
+
+    // The reader's callbacks; each answers true (the handler never stops
+    // the reader).
+    bool startElement(const QXmlStreamReader& xml);
+    bool endElement(QStringView qualifiedName);
+    bool characters(const QString& text);
+
+private:
+    enum class State { document, model, tolerance, viewpoint, image, target, surveyPoint, distance, displacement,
+                       surveyVector, coordinate };
+
+    ReportNode* open(const QString& name, const QString& details, bool value);
+    void close(State next);
+    void classify(const QString& text);
+
+    ReportView* view = nullptr;
+    ReportDisplay* display = nullptr;
+    State state = State::document;
+    std::vector<ReportNode*> stack;
+    int count = 0;
+    QString current;
+    QString targetPositionLocal;
+};
+
+// Fills a pane from a report's bytes with a parser of its own; the tolerance element sets the
 // display's tolerance. Text that is not well formed stops the parse, the
 // nodes built until then staying.
 void parseReportIntoView(const QByteArray& bytes, ReportView* view, ReportDisplay* display);

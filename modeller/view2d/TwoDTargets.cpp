@@ -311,18 +311,11 @@ TargetPos twoDrawClass_c::findTargetNear(const TargetPos& in, int keepType, doub
     }
     if (code == TwoDSphereTarget) {
         Vector centre;
-        const double radius = targets::targetSizes().sphereTargetSize / 2.0;
         // A sphere that could not be fitted is reported and nothing is kept
         // (never a target at the scanner's position).
-        if (!targets::fitSphereTarget(*scan, x, y, radius, nullptr, centre)) {
+        if (!fitSphereAtPixel(x, y, centre)) {
             tellWindow(formatted("Problem locating target %s !\n", record.name).c_str(), 1);
             return TargetPos();
-        }
-        if (auto* window = static_cast<threeDrawClass_c*>(getThreeDrawWindow()); window && getOwnerNode()) {
-            auto* node = static_cast<ImageNode*>(getOwnerNode());
-            auto* sphere = new SphereObject(centre, radius, node);
-            window->setNodeExtras(true);
-            window->addObjectToNode(sphere, node, nullptr);
         }
         TargetPos located;
         located.x = float(x);
@@ -339,6 +332,23 @@ TargetPos twoDrawClass_c::findTargetNear(const TargetPos& in, int keepType, doub
     if (code == TwoDCheckerboardInBox)
         return locateTargetInBox(record, PartialBox_c());
     return TargetPos();
+}
+
+bool twoDrawClass_c::fitSphereAtPixel(int column, int row, Vector& centre)
+{
+    WZCImage* scan = getScanImage();
+    if (scan == nullptr)
+        return false;
+    const double radius = targets::targetSizes().sphereTargetSize / 2.0;
+    if (!targets::fitSphereTarget(*scan, column, row, radius, nullptr, centre))
+        return false;
+    if (auto* window = static_cast<threeDrawClass_c*>(getThreeDrawWindow()); window && getOwnerNode()) {
+        auto* node = static_cast<ImageNode*>(getOwnerNode());
+        auto* sphere = new SphereObject(centre, radius, node);
+        window->setNodeExtras(true);
+        window->addObjectToNode(sphere, node, nullptr);
+    }
+    return true;
 }
 
 TargetPos twoDrawClass_c::locateTargetInBox(const TargetPos& record, const PartialBox_c&)

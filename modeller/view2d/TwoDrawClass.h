@@ -238,6 +238,10 @@ public:
     // was located.
     TargetPos findTargetNear(const TargetPos& record, int keepType, double size) override;
     TargetPos locateTargetInBox(const TargetPos& record, const PartialBox_c& box) override;
+    // Fits a sphere of the sphere-target diameter to the surface under the
+    // pixel and adds it to the model; false (nothing added) when no sphere
+    // fits, so that no target is placed at the scanner.
+    bool fitSphereAtPixel(int column, int row, Vector& centre);
     // Every calibration target located from two identified fixes; 0, or -1
     // to -6 for a refusal (no scan, already run, a fix not identified or
     // without a calibration datum).

@@ -48,7 +48,20 @@ void threeDrawClass_c::setObjectMaterial(bool highlighted, const float colour[4]
     if (!highlighted && shininessOn) glMaterialfv(GL_FRONT, GL_SPECULAR, c);
 }
 
-int threeDrawClass_c::newFacetListId() { return genGlLists(1); }
+int DispList::newFacetListId() { return genGlLists(1); }
+
+bool DispList::getPointListIds(int& first, int& second)
+{
+    bool created = false;
+    for (std::int32_t* id : {&firstPointList, &secondPointList})
+        if (*id == 0 || !glIsList(static_cast<GLuint>(*id))) {
+            *id = genGlLists(1);
+            created = true;
+        }
+    first = firstPointList;
+    second = secondPointList;
+    return created;
+}
 
 int threeDrawClass_c::facetBody(BODY* body, int listId)
 {

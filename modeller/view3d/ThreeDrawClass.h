@@ -8,6 +8,7 @@
 // drives undo and redo by syncing the tree with the kernel.
 
 #include "core/SeamStatus.h"
+#include "DisplayLists.h"
 #include "Options3D.h"
 
 #include "core/Vector.h"
@@ -64,7 +65,7 @@ struct ProfileRequest;
 struct SliceParameters;
 struct SectionPlacement;
 
-class threeDrawClass_c : public Options3D {
+class threeDrawClass_c : public DispList, public Options3D {
 public:
     static constexpr int activeGroupSlots = 5;
 
@@ -329,8 +330,6 @@ public:
     void setClearHighlights(bool on) { clearingHighlights = on; }
     // The GL material in which the next object is drawn.
     virtual void setObjectMaterial(bool highlighted, const float colour[4], bool storedColour, bool defaultColour);
-    // A new display-list id (0 when none can be had).
-    virtual int newFacetListId();
     // Facets the body into the list: 0, or 2 after a logged kernel failure.
     virtual int facetBody(BODY* body, int listId);
 
@@ -342,10 +341,6 @@ public:
     Vector unprojectFromScreen(double x, double y, double depth) const;
     // The eye position in world coordinates (root: the window's root node).
     Vector getViewerPosition(const RotVkNode* root) const;
-    // The two display lists every point marker of the window draws, made on
-    // first use in the current GL context; true when an id was made now
-    // (the caller then compiles both).
-    bool getPointMarkerLists(int& listA, int& listB);
 
     // ---- active clouds and loaded scans ------------------------------------------------
     // Adds the cloud to the window's active clouds (once) or takes it out.
@@ -762,8 +757,6 @@ protected:
     double thinningDistance = 0.02;
     bool highlightOnlyRedraw = false;
     bool clearingHighlights = false;
-    int pointMarkerListA = 0;
-    int pointMarkerListB = 0;
 
 private:
     // Not owned: a cloud takes itself out when it is deactivated or destroyed.

@@ -94,15 +94,3 @@ Vector threeDrawClass_c::getViewerPosition(const RotVkNode* node) const
     return getEyePosition();
 }
 
-bool threeDrawClass_c::getPointMarkerLists(int& listA, int& listB)
-{
-    bool made = false;
-    for (int* id : {&pointMarkerListA, &pointMarkerListB})
-        if (*id == 0 || !glIsList(static_cast<GLuint>(*id))) {
-            *id = static_cast<int>(glGenLists(1));
-            made = true;
-        }
-    listA = pointMarkerListA;
-    listB = pointMarkerListB;
-    return made;
-}

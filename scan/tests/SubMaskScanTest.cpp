@@ -63,3 +63,28 @@ TEST(SubMaskScan, PointsComeFromTheMatchingGrid)
     other->deletePoints(true);
     EXPECT_TRUE(scan.isValid(2, 2));
 }
+
+TEST(SubMaskScan, DeletedPointsAreNotUsablePixelsRowFirst)
+{
+    MessageRecorder messages;
+    WZCImage scan;
+    makeScan(scan, 16, 8);
+    ASSERT_TRUE(scan.overviewGrid.allocate(16, 8, 0, 0, 16, 8, 1, 1, &scan));
+    scan.overviewGrid.fill(nullptr, false);
+    SubMask* cloud = new SubMask(0, 0, 16, 8, 16, 8);
+    cloud->fillSquare(2, 3, 2);
+    ASSERT_TRUE(cloud->attachToImage(&scan));
+    ImageInterface& image = scan;
+    EXPECT_TRUE(image.isPixelUsable(2, 3));
+    cloud->deletePoints(false);
+    int unusable = 0;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 16; ++column)
+            unusable += image.isPixelUsable(row, column) ? 0 : 1;
+    EXPECT_EQ(unusable, 4);
+    EXPECT_FALSE(image.isPixelUsable(2, 3));
+    EXPECT_FALSE(image.isPixelUsable(3, 4));
+    EXPECT_TRUE(image.isPixelUsable(4, 3)) << "row 4 lies below the deleted square";
+    cloud->restorePoints();
+    EXPECT_TRUE(image.isPixelUsable(3, 4));
+}

@@ -210,6 +210,16 @@ TEST_F(ReportViewer, TextNotWellFormedKeepsTheNodesBuiltSoFar)
     ReportNode* root = display.firstView()->firstNode();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->childCount(), 2);
+    // The nodes left open by the first pane's parse do not take the second
+    // pane's nodes: that pane has the same tree, ids counted from 0 again.
+    EXPECT_EQ(at(root, {1, 0})->childCount(), 0);
+    ReportNode* other = display.secondView()->firstNode();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(display.secondView()->topLevelItemCount(), 1);
+    EXPECT_EQ(other->childCount(), 2);
+    EXPECT_EQ(other->getId(), 0);
+    EXPECT_EQ(at(other, {1, 0})->getId(), at(root, {1, 0})->getId());
+    EXPECT_EQ(display.secondView()->headerItem()->text(1), "Value");
     ReportDisplay missing(Qt::Horizontal, nullptr, QString::fromStdString(name + ".none"));
     EXPECT_EQ(missing.firstView()->topLevelItemCount(), 0);
 }

@@ -170,7 +170,7 @@ bool fitSphereTarget(WZCImage& image, int a, int b, double radius, void* /*progr
                 minDy = std::min(minDy, dy);
                 maxDy = std::max(maxDy, dy);
                 const int x = a + dx, y = b + dy;
-                if (!inBox(x, y) || at(x, y) || !image.isValid(y, x))
+                if (!inBox(x, y) || at(x, y) || !image.isPixelUsable(y, x))
                     continue;
                 for (const auto& [nx, ny] : neighbours)
                     if (inBox(x + nx, y + ny) && at(x + nx, y + ny)) {
@@ -282,7 +282,7 @@ TargetPos* locatePlaneTarget(WZCImage& image, TargetPos& record, void* /*progres
     points.reserve(static_cast<size_t>(x1 - x0) * (y1 - y0));
     for (int r = y0; r < y1; ++r)
         for (int c = x0; c < x1; ++c) {
-            if (!image.isValid(r, c))
+            if (!image.isPixelUsable(r, c))
                 continue;
             float p[3] = {0.0f, 0.0f, 0.0f};
             if (image.computePoint(c, r, p))

@@ -298,6 +298,9 @@ TEST(TwoDTargetLocation, ASphereThatCannotBeFittedIsReportedAndNotStored)
     EXPECT_EQ(scan.getTargets().size(), before) << "no target at the scanner's position";
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], "Problem locating target S%d !\n/1");
+    Vector centre;
+    EXPECT_FALSE(window.fitSphereAtPixel(30, 20, centre)) << "a flat scan holds no sphere";
     targets::setTargetMessageHook(nullptr);
     window.setScanImage(nullptr);
+    EXPECT_FALSE(window.fitSphereAtPixel(30, 20, centre)) << "no scan image";
 }

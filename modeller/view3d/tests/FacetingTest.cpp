@@ -143,15 +143,16 @@ TEST_F(FacetingTest, ListIdsComeFreshAndAreRemembered)
     deleteGlLists(first, 2);
     // The window's two point-marker lists are made once.
     int a = 0, b = 0, a2 = 0, b2 = 0;
-    EXPECT_TRUE(window->getPointMarkerLists(a, b));
+    EXPECT_TRUE(window->getPointListIds(a, b));
     for (int id : {a, b}) {
         newGlList(id, GL_COMPILE);
         glEndList();
     }
-    EXPECT_FALSE(window->getPointMarkerLists(a2, b2));
+    EXPECT_FALSE(window->getPointListIds(a2, b2));
     EXPECT_EQ(a, a2);
     EXPECT_EQ(b, b2);
     EXPECT_NE(a, b);
+    EXPECT_EQ(window->getListBase(), 1000);
     lists.push_back(a);
     lists.push_back(b);
 }
