@@ -19,5 +19,9 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_O
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 # OpenGL tests need an X display with a GL context: give the whole run a
 # private Xvfb server, never the display of whoever runs the script.
+# CTEST_ARGS adds options of ctest's own (CI's sanitizer run gives a test
+# that failed one more try: LeakSanitizer's tracer now and then crashes at a
+# test's exit while the GL driver's threads stop, whatever the test did).
+# shellcheck disable=SC2086
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600
+  ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 ${CTEST_ARGS:-}

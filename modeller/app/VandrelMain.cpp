@@ -54,6 +54,7 @@
 #include <modeller/bubble/BubbleSectionCatalogue.h>
 
 #include <core/KdTree.h>
+#include <kernel/Startup.h>
 #include <core/StringCipher.h>
 #include <scan/CartImage.h>
 #include <scan/ImageRegionHooks.h>
@@ -249,5 +250,9 @@ int vandrelMain(int argc, char** argv)
     freeFaceting();
     runLog.close();
     application.reset();
+    // The kernel goes last, once every window that held its entities has
+    // gone: what the closed models left in it (their named entries, a plan's
+    // placement) goes with it.
+    api_stop_modeller();
     return -1;
 }
