@@ -43,6 +43,13 @@ protected:
         savedImageHooks = imageGenerationHooks();
         savedProcessingHooks = processing::hooks();
         QDir().mkpath(QString::fromStdString(file("out")));
+        // The run log and the working folders go to TEMP: a folder of this
+        // test's own, so tests running side by side read their own logs.
+        const char* temp = std::getenv("TEMP");
+        hadTemp = temp != nullptr;
+        savedTemp = temp ? temp : "";
+        QDir().mkpath(QString::fromStdString(file("tmp")));
+        setenv("TEMP", file("tmp").c_str(), 1);
         static char name[] = "ferrowin";
         static char* argv[] = {name, nullptr};
         window.reset(startScanProcessor(1, argv));
@@ -59,6 +66,10 @@ protected:
         scanHooks = savedScanHooks;
         imageGenerationHooks() = savedImageHooks;
         processing::installHooks(savedProcessingHooks);
+        if (hadTemp)
+            setenv("TEMP", savedTemp.c_str(), 1);
+        else
+            unsetenv("TEMP");
         ProcessorWindowTest::TearDown();
     }
     // "Add Scans", the files picked in the dialog, no more files; the boxes
@@ -96,6 +107,8 @@ protected:
 
     std::unique_ptr<ScanProcesserWidget> window;
     std::unique_ptr<ScanProcesser> processer;
+    bool hadTemp = false;
+    std::string savedTemp;
     ScanHooks savedScanHooks;
     ImageGenerationHooks savedImageHooks;
     processing::Hooks savedProcessingHooks;
