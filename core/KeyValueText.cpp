@@ -12,6 +12,18 @@ bool splitKeyValuePairs(const std::string& text, std::map<std::string, std::stri
     return true;
 }
 
+std::string escapeKeySigns(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '-' || c == '+')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 bool findParameterValue(const std::map<std::string, std::string>& map, const std::string& name, std::string& value,
                         bool& usedPrefix)
 {

@@ -18,18 +18,6 @@
 
 namespace {
 
-std::string escapeSigns(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '-' || c == '+')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 // W or W N/D (blank or "-" between), with optional blanks around: the value
 // W + N/D (the fraction ignored when D is at most 1e-6). False for anything else.
 bool readNominalSize(const std::string& text, double& value)
@@ -238,9 +226,9 @@ void Global3DEntity::writeKeyValues()
     std::string text;
     for (const auto& [key, value] : keyStringCache) {
         // Keys may hold signs too (they come from escaped text): escape both.
-        text += escapeSigns(key);
+        text += escapeKeySigns(key);
         text += '-';
-        text += escapeSigns(value);
+        text += escapeKeySigns(value);
         text += '+';
     }
     if (!text.empty())

@@ -18,6 +18,7 @@
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
 
+#include "core/KeyValueText.h"
 #include "core/PlaneLineGeometry.h"
 
 #include <cmath>
@@ -37,18 +38,6 @@ SPAposition asPosition(const Vector& v) { return SPAposition(v.x, v.y, v.z); }
 constexpr const char* noBodyMessage = "The pipe could not be rebuilt; it keeps its former shape.";
 SPAvector asVector(const Vector& v) { return SPAvector(v.x, v.y, v.z); }
 Vector toVector(const SPAposition& p) { return Vector(p.x(), p.y(), p.z()); }
-
-// Key-string values keep their separators behind a backslash.
-std::string escapedKeyValue(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '-' || c == '+' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 // The roll of a pipe from a to b: the part of reference - a across the axis.
 Vector rollDirection(const Vector& a, const Vector& b, const Vector& reference)
@@ -82,7 +71,7 @@ PipeObject::PipeObject(const Vector& a, const Vector& b, const Vector& reference
             start->setRadius(radius);
             end->setRadius(radius);
             if (!sizeText.empty())
-                ACIS_NEW ATTRIB_KEY_STRING(body, ("de-" + escapedKeyValue(sizeText)).c_str(), nullptr);
+                ACIS_NEW ATTRIB_KEY_STRING(body, ("de-" + escapeKeySigns(sizeText)).c_str(), nullptr);
         },
         __LINE__);
     attachNodePointer();

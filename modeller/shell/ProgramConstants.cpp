@@ -2,6 +2,8 @@
 
 #include "MainWindowServices.h"
 
+#include "core/KeyValueText.h"
+
 #include <cmath>
 
 const std::array<const char*, 6> placementParameterNames = {"posx", "posy", "posz", "orix", "oriy", "oriz"};
@@ -24,11 +26,7 @@ std::string encodeParameterMap(const std::vector<std::pair<std::string, std::str
             text += '-';
         text += entries[i].first;
         text += '+';
-        for (char c : entries[i].second) {
-            if (c == '+' || c == '-')
-                text += '\\';
-            text += c;
-        }
+        text += escapeKeySigns(entries[i].second);
     }
     return text;
 }

@@ -12,6 +12,7 @@
 #include "modeller/solids/CylinderBuilders.h"
 #include "modeller/view3d/OglClass.h"
 
+#include "core/KeyValueText.h"
 #include "kernel/ApiBracket.h"
 #include "kernel/ErrorTables.h"
 #include "kernel/Geometry.h"
@@ -602,3 +603,30 @@ TEST_F(PipeObjectTest, WindowPickFallsOntoTheAxis)
 }
 
 }  // namespace
+
+TEST_F(PipeObjectTest, KeyStringValuesReadBackAsTheyWereWrittenAndStaySoOnEverySave)
+{
+    // Signs and backslashes in a size or a name: the pipe's own key string
+    // and the objects' rewrite must both give the value back unchanged, and
+    // a rewrite of what was read must not grow it.
+    for (const std::string value : {"4", "gate-150", "2+1/2", "ANSI\\B36.10", "a\\+b", "c:\\x-y\\z"}) {
+        SCOPED_TRACE(value);
+        auto* p = new PipeObject(v(0, 0, 0), v(1, 0, 0), v(0, 0, 1), 0.05, node, "p", nullptr, value);
+        node->getObjectList().addTail(p);
+        ASSERT_NE(p->getKeyStringText(), nullptr);
+        std::map<std::string, std::string> pairs;
+        ASSERT_TRUE(splitKeyValuePairs(p->getKeyStringText(), pairs));
+        EXPECT_EQ(pairs["de"], value);
+        std::string read;
+        bool prefixed = false;
+        ASSERT_TRUE(p->getKeyString("de", read, prefixed));
+        EXPECT_EQ(read, value);
+        const std::string saved = p->getKeyStringText();
+        for (int save = 0; save < 2; ++save) {
+            p->writeKeyValues();
+            EXPECT_EQ(p->getKeyStringText(), saved) << "save " << save;
+            ASSERT_TRUE(splitKeyValuePairs(p->getKeyStringText(), pairs));
+            EXPECT_EQ(pairs["de"], value);
+        }
+    }
+}
