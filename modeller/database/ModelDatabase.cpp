@@ -153,10 +153,12 @@ const SqlStatementTable insertPicture =
 const SqlStatementTable selectModelFile = table("SELECT modelFile FROM db_model");
 const SqlStatementTable updateModelFile = table("UPDATE db_model SET modelFile = ?");
 const SqlStatementTable deleteAllRows[] = {
-    table("DELETE FROM db_model"),         table("DELETE FROM db_matrices"), table("DELETE FROM db_viewpoints"),
+    table("DELETE FROM db_model"),         table("DELETE FROM db_viewpoints"),
     table("DELETE FROM db_images"),        table("DELETE FROM db_survey_points"),
     table("DELETE FROM db_targets"),       table("DELETE FROM db_plans"),    table("DELETE FROM db_pictures"),
 };
+const SqlStatementTable deleteAllMatrices = table("DELETE FROM db_matrices");
+const SqlStatementTable deleteMatricesButOne = table("DELETE FROM db_matrices WHERE idd <> ?");
 const SqlStatementTable deleteModelNames = table("DELETE FROM db_models");
 
 QSqlDatabase cachedConnection;
@@ -422,6 +424,20 @@ int clearModelRows(const QSqlDatabase& connection, int dialect)
         if (!query.isActive())
             return failure(query);
     }
+    // The identity row the database was opened with stays: the clearing
+    // runs inside an export's transaction, and a new row's id would name
+    // nothing once that export rolls back, while the next export of the run
+    // still refers its identity transforms to it.
+    if (identityId >= 0) {
+        ModelTransform kept{};
+        if (readMatrix(connection, dialect, identityId, kept) == 0 && isIdentityTransform(kept)) {
+            const QSqlQuery query = run(connection, dialect, deleteMatricesButOne, {identityId});
+            return query.isActive() ? 0 : failure(query);
+        }
+    }
+    const QSqlQuery query = run(connection, dialect, deleteAllMatrices);
+    if (!query.isActive())
+        return failure(query);
     return insertIdentityRow(connection, dialect);
 }
 

@@ -262,3 +262,34 @@ TEST_F(ModelDatabaseTest, NoDialectNoStatement)
 }
 
 }
+
+TEST_F(ModelDatabaseTest, ARolledBackClearingLeavesTheIdentityRowInUse)
+{
+    // An export that replaces another model empties the rows inside its
+    // transaction; when it fails and rolls back, the next export of the run
+    // must still refer its identity transforms to a row that exists.
+    const int d = SqlDialectSqlite;
+    ASSERT_EQ(createModelDatabase("Pyx_plant", connection, d), 0);
+    long long viewpoint = -1;
+    ASSERT_EQ(writeViewpoint(connection, d, "VP", moved, viewpoint), 0);
+    const long long before = identityMatrixId();
+    ASSERT_TRUE(connection.transaction());
+    ASSERT_EQ(clearModelRows(connection, d), 0);
+    ASSERT_TRUE(connection.rollback());
+    EXPECT_EQ(identityMatrixId(), before);
+    ModelTransform back{};
+    ASSERT_EQ(readMatrix(connection, d, identityMatrixId(), back), 0);
+    EXPECT_EQ(back, identity);
+    long long other = -1;
+    ASSERT_EQ(writeViewpoint(connection, d, "Station 2", identity, other), 0);
+    QSqlQuery matrix(connection);
+    ASSERT_TRUE(matrix.exec(QString("SELECT m.elem1 FROM db_viewpoints v JOIN db_matrices m ON m.idd = v.matrixId "
+                                    "WHERE v.idd = %1")
+                                .arg(other)));
+    EXPECT_TRUE(matrix.next()) << "the new viewpoint's transform row exists";
+    // Committed, the clearing leaves the one identity row.
+    ASSERT_EQ(clearModelRows(connection, d), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM db_matrices"), 1);
+    ASSERT_EQ(readMatrix(connection, d, identityMatrixId(), back), 0);
+    EXPECT_EQ(back, identity);
+}
