@@ -518,7 +518,24 @@ void WZClientSocket::connectionClosed()
     deleteLater();
 }
 
-WZSimpleServer::WZSimpleServer(std::uint16_t port, QObject* parent) : QTcpServer(parent), port_(port)
+namespace {
+
+LinkChannel channelOfPort(std::uint16_t port)
+{
+    if (port == linkCommandPort())
+        return LinkChannel::Commands;
+    return port == linkImportPort() ? LinkChannel::Imports : LinkChannel::None;
+}
+
+}  // namespace
+
+WZSimpleServer::WZSimpleServer(std::uint16_t port, QObject* parent)
+    : WZSimpleServer(port, channelOfPort(port), parent)
+{
+}
+
+WZSimpleServer::WZSimpleServer(std::uint16_t port, LinkChannel channel, QObject* parent)
+    : QTcpServer(parent), port_(port), channel_(channel)
 {
     if (parent && parent->metaObject()->indexOfSlot("newConnect()") >= 0)
         connect(this, SIGNAL(newConnect()), parent, SLOT(newConnect()));
@@ -561,13 +578,13 @@ void WZSimpleServer::newConnection(qintptr descriptor)
     }
     sockets_.push_back(socket);
 
-    if (port_ == linkCommandPort()) {
+    if (channel_ == LinkChannel::Commands) {
         linkState().linkCommandPeer = socket;
         createLinkAreas();
         QObject* window = parent();
         if (window && window->metaObject()->indexOfSlot("connectLost()") >= 0)
             connect(socket, SIGNAL(connectLost()), window, SLOT(connectLost()));
-    } else if (port_ == linkImportPort()) {
+    } else if (channel_ == LinkChannel::Imports) {
         socket->setImportChannel(true);
         setImportPeer(socket);
     }
@@ -619,10 +636,23 @@ bool copyFile(const std::string& source, const std::string& destination)
     return true;
 }
 
-void startLinkServers(QObject* mainWindow)
+bool startLinkServers(QObject* mainWindow)
 {
     if (linkCommandTable().empty())
         buildLinkCommandTable(linkCommandTable());
-    new WZSimpleServer(linkCommandPort(), mainWindow);
-    new WZSimpleServer(linkImportPort(), mainWindow);
+    const std::uint16_t commands = linkCommandPort();
+    const std::uint16_t imports = linkImportPort();
+    if (commands == imports) {
+        // One port cannot tell the two channels apart: the second server
+        // would only fail as if another program held the port.
+        const std::string number = std::to_string(commands);
+        linkLog("CAD link: the command port and the import port are both " + number + " (" +
+                kLinkCommandPortSetting + " and " + kLinkImportPortSetting +
+                " must differ), so the CAD link of this program is off");
+        linkStatus("CAD link off: the command and import ports are both " + number);
+        return false;
+    }
+    new WZSimpleServer(commands, LinkChannel::Commands, mainWindow);
+    new WZSimpleServer(imports, LinkChannel::Imports, mainWindow);
+    return true;
 }

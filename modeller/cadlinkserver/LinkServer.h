@@ -177,14 +177,20 @@ private:
     bool importChannel_ = false;
 };
 
+// What a link server's connections carry.
+enum class LinkChannel { None, Commands, Imports };
+
 class WZSimpleServer : public QTcpServer
 {
     Q_OBJECT
 public:
     // Listens on 127.0.0.1:port. The parent's slots newConnect() and
     // connectLost(), when it has them, follow the server's connections.
+    WZSimpleServer(std::uint16_t port, LinkChannel channel, QObject* parent);
+    // The channel is the one whose port setting names port, read now.
     WZSimpleServer(std::uint16_t port, QObject* parent);
     std::uint16_t port() const { return port_; }
+    LinkChannel channel() const { return channel_; }
     // Connections this server keeps open.
     int connectionCount() const;
 
@@ -198,6 +204,7 @@ private:
     void newConnection(qintptr descriptor);
 
     std::uint16_t port_;
+    LinkChannel channel_;
     std::vector<QPointer<WZClientSocket>> sockets_;
 };
 
@@ -210,5 +217,7 @@ bool copyFile(const std::string& source, const std::string& destination);
 
 // Start-up: builds the command table and opens the command and import
 // servers with the main window as their parent (it receives newConnect()
-// and connectLost()). The servers live as long as the window.
-void startLinkServers(QObject* mainWindow);
+// and connectLost()). The servers live as long as the window. The two port
+// settings are read once here; equal ones are refused (the log and the
+// status line say so) and no server starts: false then.
+bool startLinkServers(QObject* mainWindow);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -258,4 +259,84 @@ TEST_F(LinkServerTest, AServerWhosePortIsTakenSaysSoInTheLogAndTheStatusLine)
     ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
     peer->write("getVersion \n");
     EXPECT_EQ(readReply(peer, 8), int32Bytes({2, 380004}));
+}
+
+namespace {
+
+// Sets the two port settings for one test and puts the run's own back.
+class PortSettings {
+public:
+    PortSettings(std::uint16_t commands, std::uint16_t imports)
+        : commands_(linkCommandPort()), imports_(linkImportPort())
+    {
+        set(commands, imports);
+    }
+    ~PortSettings() { set(commands_, imports_); }
+    static void set(std::uint16_t commands, std::uint16_t imports)
+    {
+        ::setenv(kLinkCommandPortSetting, std::to_string(commands).c_str(), 1);
+        ::setenv(kLinkImportPortSetting, std::to_string(imports).c_str(), 1);
+    }
+
+private:
+    std::uint16_t commands_, imports_;
+};
+
+std::uint16_t freePort()
+{
+    std::uint16_t port = 0;
+    const int fd = freelinkports::bindFreePort(port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+}  // namespace
+
+TEST_F(LinkServerTest, EqualPortSettingsAreRefusedWithTheirReasonAndNoServerStarts)
+{
+    const std::uint16_t port = freePort();
+    ASSERT_NE(port, 0);
+    PortSettings settings(port, port);
+    std::vector<std::string> status;
+    linkWorkers().showStatus = [&](const std::string& text) { status.push_back(text); };
+    link->log.clear();
+    QObject window;
+    EXPECT_FALSE(startLinkServers(&window));
+    linkWorkers().showStatus = nullptr;
+    EXPECT_TRUE(window.findChildren<WZSimpleServer*>().isEmpty());
+    const std::string number = std::to_string(port);
+    ASSERT_FALSE(link->log.empty());
+    EXPECT_EQ(link->log.back(), "CAD link: the command port and the import port are both " + number +
+                                    " (VANDREL_LINK_COMMAND_PORT and VANDREL_LINK_IMPORT_PORT must differ), so the "
+                                    "CAD link of this program is off");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back(), "CAD link off: the command and import ports are both " + number);
+}
+
+TEST_F(LinkServerTest, TheServersKeepThePortsTheyStartedWith)
+{
+    // The settings are read when the servers start: a change afterwards
+    // does not turn a command connection into neither kind.
+    const std::uint16_t commands = freePort(), imports = freePort();
+    ASSERT_NE(commands, 0);
+    ASSERT_NE(imports, 0);
+    ASSERT_NE(commands, imports);
+    PortSettings settings(commands, imports);
+    QObject window;
+    ASSERT_TRUE(startLinkServers(&window));
+    const QList<WZSimpleServer*> servers = window.findChildren<WZSimpleServer*>();
+    ASSERT_EQ(servers.size(), 2);
+    for (WZSimpleServer* server : servers)
+        EXPECT_TRUE(server->isListening()) << server->port();
+    PortSettings::set(freePort(), freePort());
+    linkState().linkCommandPeer = nullptr;
+    QTcpSocket* peer = connectPeer(commands);
+    ASSERT_TRUE(pumpUntil([] { return linkState().linkCommandPeer != nullptr; }));
+    peer->write("getVersion \n");
+    EXPECT_EQ(readReply(peer, 8), int32Bytes({2, 380004}));
+    linkState().linkImportPeer = nullptr;
+    primitiveExportSettings().importPeer = nullptr;
+    connectPeer(imports);
+    ASSERT_TRUE(pumpUntil([] { return primitiveExportSettings().importPeer != nullptr; }));
 }
