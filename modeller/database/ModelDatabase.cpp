@@ -9,6 +9,7 @@
 #include "modeller/shell/StartupRoutines.h"
 
 #include "core/ByteText.h"
+#include "core/PathFunctions.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -320,6 +321,28 @@ int openModelDatabase(const std::string& name, const QSqlDatabase& connection, i
         return last;
     identityId = id;
     return 0;
+}
+
+std::string findModelDatabaseName(const std::string& modelPath, const QSqlDatabase& connection, int dialect)
+{
+    const std::string name = modelDatabaseName(modelPath);
+    const std::string stripped = strippedModelDatabaseName(modelPath);
+    // On SQLite every name selects the one file; a name of name characters
+    // only was never changed.
+    if (!usable(connection, dialect) || dialect == SqlDialectSqlite || stripped == name || stripped.size() <= 4)
+        return name;
+    if (useSqlDatabase(name, connection, dialect) == 0 || useModelsDatabase(connection, dialect) != 0)
+        return name;
+    QSqlQuery listed = run(connection, dialect, selectModelName, {text(stripped.substr(4))});
+    if (!listed.isActive() || !listed.next())
+        return name;
+    if (useSqlDatabase(stripped, connection, dialect) != 0)
+        return name;
+    std::string held;
+    if (readModelFile(connection, dialect, held) != 0)
+        return name;
+    const std::string ownFile = pathFileName(toBackslashes(modelPath));
+    return held.empty() || held == ownFile ? stripped : name;
 }
 
 int createModelDatabase(const std::string& name, const QSqlDatabase& connection, int dialect)

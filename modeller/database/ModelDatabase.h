@@ -28,6 +28,13 @@ int useModelsDatabase(const QSqlDatabase& connection, int dialect);
 // Selects the model's database, checks its eight tables and finds its
 // identity transform row.
 int openModelDatabase(const std::string& name, const QSqlDatabase& connection, int dialect);
+// The database of the model file on this connection: modelDatabaseName,
+// except on a server where no database of that name exists yet and one made
+// under the model's stripped name before (strippedModelDatabaseName) is
+// listed in Pyx_MODELS and holds this model: its model file is this model's
+// file name, or it was written before model files were kept (the name was
+// then this model's own). Leaves the connection on no database in particular.
+std::string findModelDatabaseName(const std::string& modelPath, const QSqlDatabase& connection, int dialect);
 int createModelDatabase(const std::string& name, const QSqlDatabase& connection, int dialect);
 int registerModelName(const QSqlDatabase& connection, int dialect, std::string& name);
 int writeModelRecord(const QSqlDatabase& connection, int dialect, const ModelPoint& systemTranslation);

@@ -356,6 +356,13 @@ std::string modelDatabaseName(const std::string& modelPath)
     return "Pyx_" + name.substr(0, 43) + "_" + digest.toHex().left(8).toStdString();
 }
 
+std::string strippedModelDatabaseName(const std::string& modelPath)
+{
+    std::string name = pathBaseName(toBackslashes(modelPath));
+    stripInvalidNameCharacters(name);
+    return "Pyx_" + name;
+}
+
 bool isModelNameLengthValid(const std::string& name)
 {
     return name.size() <= 60;

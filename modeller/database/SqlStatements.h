@@ -87,6 +87,9 @@ int ensureAnnotationTables(QSqlDatabase& connection, int dialect);
 // of the whole base name, so that names differing only in other characters
 // get databases of their own (at most 56 characters in that form).
 std::string modelDatabaseName(const std::string& modelPath);
+// "Pyx_" and only the name characters of the base name: the database name
+// that models were given before their names kept a digest.
+std::string strippedModelDatabaseName(const std::string& modelPath);
 // A model name of at most 60 characters can name a database.
 bool isModelNameLengthValid(const std::string& name);
 // The first character that is not a name character, or '\0'.

@@ -240,7 +240,9 @@ bool writeModelReportDatabase(RotVkNode* worldView)
         }
     }
     if (name.empty()) {
-        name = modelDatabaseName(modelFile);
+        // A model exported before its database name kept a digest finds
+        // that database again.
+        name = findModelDatabaseName(modelFile, connection, dialect);
         if (store != nullptr) store->setDatabaseName(name);
     }
     // The database, its tables and its model-file column are made before the

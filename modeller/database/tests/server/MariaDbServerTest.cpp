@@ -337,3 +337,52 @@ TEST_F(MariaDbServer, EveryModelHasADatabaseOfItsOwn)
         EXPECT_EQ(listed.value(0).toInt(), 1) << file;
     }
 }
+
+// Before names kept a digest, "plant 1.sat" was given the database of its
+// name characters only: its export and rebuild find that database again
+// while it holds this model, and only then.
+TEST_F(MariaDbServer, AModelsDatabaseMadeUnderItsStrippedNameIsFoundWhileItHoldsTheModel)
+{
+    QSqlDatabase& c = server.connection;
+    const std::string file = "C:\\plants\\plant 1.sat";
+    ASSERT_EQ(strippedModelDatabaseName(file), "Pyx_plant1");
+    ASSERT_NE(modelDatabaseName(file), "Pyx_plant1");
+    struct Case {
+        const char* what;
+        bool listed;
+        const char* heldFile;  // null: written before the model file was kept
+        bool found;
+    };
+    const Case cases[] = {
+        {"made before model files were kept", true, nullptr, true},
+        {"holding this model", true, "plant 1.sat", true},
+        {"holding another model of that name", true, "plant-1.sat", false},
+        {"not in the list of models", false, nullptr, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        QSqlQuery drop(c);
+        ASSERT_TRUE(drop.exec("DROP DATABASE IF EXISTS Pyx_plant1"));
+        ASSERT_EQ(createModelDatabase("Pyx_plant1", c, dialect), 0);
+        ASSERT_EQ(writeModelRecord(c, dialect, {}), 0);
+        if (k.heldFile != nullptr) {
+            ASSERT_EQ(writeModelFile(c, dialect, k.heldFile), 0);
+        } else {
+            QSqlQuery old(c);
+            ASSERT_TRUE(old.exec("ALTER TABLE db_model DROP COLUMN modelFile"));
+        }
+        if (k.listed) {
+            std::string name = "plant1";
+            ASSERT_EQ(registerModelName(c, dialect, name), 0);
+        } else if (useModelsDatabase(c, dialect) == 0) {
+            QSqlQuery unlist(c);
+            ASSERT_TRUE(unlist.exec("DELETE FROM db_models WHERE name = 'plant1'"));
+        }
+        EXPECT_EQ(findModelDatabaseName(file, c, dialect), k.found ? "Pyx_plant1" : modelDatabaseName(file));
+    }
+    // Once the model has a database under its own name, that one is used.
+    ASSERT_EQ(createModelDatabase(modelDatabaseName(file), c, dialect), 0);
+    EXPECT_EQ(findModelDatabaseName(file, c, dialect), modelDatabaseName(file));
+    // Names of name characters only never changed.
+    EXPECT_EQ(findModelDatabaseName("plant1.sat", c, dialect), "Pyx_plant1");
+}
