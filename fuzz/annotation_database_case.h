@@ -10,22 +10,16 @@
 
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
-#include "modeller/database/DatabaseConnection.h"
 #include "modeller/database/SqlDialect.h"
 #include "modeller/database/SqlStatements.h"
 
-#include "core/NativePath.h"
+#include "sql_rows_case.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace annotation_database_case {
 
@@ -33,47 +27,13 @@ inline bool databaseMode() { return true; }
 inline void noTrace(const std::string&) {}
 inline int noMessage(const char*, int) { return 0; }
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    uint8_t byte() { return at < size ? data[at++] : 0; }
-    int64_t integer()
-    {
-        int64_t v = 0;
-        for (int i = 0; i < 8; ++i)
-            v = (v << 8) | byte();
-        return v;
-    }
-    QVariant value()
-    {
-        switch (byte() % 6) {
-        case 0: return QVariant();
-        case 1: return QVariant(static_cast<qlonglong>(integer()));
-        case 2: {
-            const int64_t bits = integer();
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return QVariant(d);
-        }
-        case 3: return QVariant(static_cast<int>(byte()) - 3);
-        case 4: {
-            const size_t n = byte() % 24;
-            QByteArray blob;
-            for (size_t i = 0; i < n; ++i)
-                blob.append(static_cast<char>(byte()));
-            return QVariant(blob);
-        }
-        default: {
-            const size_t n = byte() % 24;
-            std::string text;
-            for (size_t i = 0; i < n; ++i)
-                text += static_cast<char>(byte());
-            return QVariant(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        }
-        }
-    }
-};
+// Values as the annotation tables take them: font keys are small numbers
+// that may point nowhere.
+inline sql_rows_case::Reader reader(const uint8_t* data, size_t size)
+{
+    using K = sql_rows_case::ValueKind;
+    return {data, size, {K::Null, K::Integer, K::Real, K::Small, K::Blob, K::Text}};
+}
 
 inline int loadStore(const QSqlDatabase& connection)
 {
@@ -102,52 +62,12 @@ inline int readDatabase(const uint8_t* data, size_t size)
     const AnnotationModeHook previousMode = setAnnotationModeHook(&databaseMode);
     const SqlTraceHook previousTrace = setSqlTraceHook(&noTrace);
     setAnnotationMessageCallback(&noMessage);
-    int kept = 0;
-    QTemporaryDir folder;
-    {
-        // The bytes as a file.
-        const QString raw = folder.filePath("raw.db");
-        QFile file(raw);
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-            file.close();
-        }
-        int dialect = -1;
-        QSqlDatabase connection = openDatabaseConnection("fuzz raw", dialect, suitePath(raw.toStdString()));
-        if (connection.isOpen())
-            kept += loadStore(connection);
-        connection = QSqlDatabase();
-        closeDatabaseConnection("fuzz raw");
-    }
-    {
-        // The program's tables, filled from the bytes.
-        const QString built = folder.filePath("built.db");
-        int dialect = -1;
-        QSqlDatabase connection =
-            openDatabaseConnection("fuzz built", dialect, suitePath(built.toStdString()), SqliteAccess::ReadWrite);
-        if (connection.isOpen() && ensureAnnotationTables(connection, SqlDialectSqlite) == 0) {
-            Reader in{data, size};
-            const struct {
-                const char* table;
-                int columns;
-            } tables[] = {{"db_annotations", 28}, {"db_annotation_scans", 8}, {"db_fonts", 5}};
-            for (int row = 0; row < 64 && in.at < size; ++row) {
-                const auto& t = tables[in.byte() % 3];
-                std::string sql = std::string("INSERT INTO ") + t.table + " VALUES (";
-                for (int c = 0; c < t.columns; ++c)
-                    sql += c ? ", ?" : "?";
-                sql += ")";
-                QSqlQuery insert(connection);
-                insert.prepare(QString::fromStdString(sql));
-                for (int c = 0; c < t.columns; ++c)
-                    insert.addBindValue(in.value());
-                insert.exec();
-            }
-            kept += loadStore(connection);
-        }
-        connection = QSqlDatabase();
-        closeDatabaseConnection("fuzz built");
-    }
+    // The bytes as a file, then the program's tables filled from them.
+    const int kept = sql_rows_case::readBothWays(
+        reader(data, size), SqliteAccess::ReadOnly,
+        {{"db_annotations", 28}, {"db_annotation_scans", 8}, {"db_fonts", 5}},
+        [](QSqlDatabase& connection) { return ensureAnnotationTables(connection, SqlDialectSqlite); },
+        [](QSqlDatabase& connection) { return loadStore(connection); });
     setAnnotationMessageCallback(nullptr);
     setSqlTraceHook(previousTrace);
     setAnnotationModeHook(previousMode);

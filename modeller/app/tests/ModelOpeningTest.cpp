@@ -58,8 +58,42 @@ void connectToFile(DatabaseConnectionsEditor& editor)
     editor.doConnect();
 }
 
+// A model file's named entries go with the kernel: a test that opens one
+// starts a kernel of its own and stops it after the models holding them.
+class KernelOfTheTest {
+public:
+    explicit KernelOfTheTest(List<ContainerModel>& models) : models_(models)
+    {
+        registerSolidClasses();
+        api_stop_modeller();
+        started_ = api_start_modeller(0).ok();
+    }
+    ~KernelOfTheTest()
+    {
+        models_.freeNodes(1);
+        api_stop_modeller();
+    }
+    KernelOfTheTest(const KernelOfTheTest&) = delete;
+    KernelOfTheTest& operator=(const KernelOfTheTest&) = delete;
+    bool started() const { return started_; }
+
+private:
+    List<ContainerModel>& models_;
+    bool started_ = false;
+};
+
 class ModelOpeningTest : public MainWindowTest {
 protected:
+    // An empty model saved as site.sat in the test's home (naming the
+    // schema when one is given); empty when it could not be saved.
+    std::string savedEmptyModel(const std::string& schema = {})
+    {
+        const std::string file = home_.path().toStdString() + "/site.sat";
+        threeDrawMulti_c model;
+        if (!schema.empty())
+            model.setSchemaName(schema);
+        return model.saveModelFile(file) ? file : std::string();
+    }
     void SetUp() override
     {
         MainWindowTest::SetUp();
@@ -210,22 +244,10 @@ TEST_F(ModelOpeningTest, ADatabaseThatCannotBeMadeIsToldWithTheModelsName)
 TEST_F(ModelOpeningTest, AnOpenedModelTakesThePlaceOfItsWindowLayout)
 {
     // The model's free-standing entities (the file's named entries) go with the kernel.
-    registerSolidClasses();
-    api_stop_modeller();
-    ASSERT_TRUE(api_start_modeller(0).ok());
-    struct StopKernel {
-        List<ContainerModel>* models;
-        ~StopKernel()
-        {
-            models->freeNodes(1);
-            api_stop_modeller();
-        }
-    } stop{&real->models};
-    const std::string file = home_.path().toStdString() + "/site.sat";
-    {
-        threeDrawMulti_c model;
-        ASSERT_TRUE(model.saveModelFile(file));
-    }
+    const KernelOfTheTest kernel(real->models);
+    ASSERT_TRUE(kernel.started());
+    const std::string file = savedEmptyModel();
+    ASSERT_FALSE(file.empty());
     VxWorkSpace* workspace = window->getWorkspace();
     ASSERT_NE(workspace, nullptr);
     WorkspaceSettings& layout = workspace->selectSettings(suitePath(file));
@@ -242,17 +264,8 @@ TEST_F(ModelOpeningTest, AnOpenedModelTakesThePlaceOfItsWindowLayout)
 // project file, wherever the program was started.
 TEST_F(ModelOpeningTest, AModelFromAProjectFileKeepsItsLayoutBesideIt)
 {
-    registerSolidClasses();
-    api_stop_modeller();
-    ASSERT_TRUE(api_start_modeller(0).ok());
-    struct StopKernel {
-        List<ContainerModel>* models;
-        ~StopKernel()
-        {
-            models->freeNodes(1);
-            api_stop_modeller();
-        }
-    } stop{&real->models};
+    const KernelOfTheTest kernel(real->models);
+    ASSERT_TRUE(kernel.started());
     const std::string survey = home_.path().toStdString() + "/survey";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(survey)));
     {
@@ -432,17 +445,8 @@ TEST_F(DatabaseModelOpeningTest, ACorruptAnnotationDatabaseOpensNoWindow)
 
 TEST_F(ModelOpeningTest, InDatabaseModeAModelFileOpensTheAnnotationDatabaseItNames)
 {
-    registerSolidClasses();
-    api_stop_modeller();
-    ASSERT_TRUE(api_start_modeller(0).ok());
-    struct StopKernel {
-        List<ContainerModel>* models;
-        ~StopKernel()
-        {
-            models->freeNodes(1);
-            api_stop_modeller();
-        }
-    } stop{&real->models};
+    const KernelOfTheTest kernel(real->models);
+    ASSERT_TRUE(kernel.started());
     // The server's annotation tables exist already.
     {
         int dialect = -1;
@@ -453,12 +457,8 @@ TEST_F(ModelOpeningTest, InDatabaseModeAModelFileOpensTheAnnotationDatabaseItNam
         server.close();
     }
     closeDatabaseConnection("seedServer");
-    const std::string file = home_.path().toStdString() + "/site.sat";
-    {
-        threeDrawMulti_c model;
-        model.setSchemaName("Pyx_survey");
-        ASSERT_TRUE(model.saveModelFile(file));
-    }
+    const std::string file = savedEmptyModel("Pyx_survey");
+    ASSERT_FALSE(file.empty());
     real->options()->AnnotationsInDatabase = 1;
     EXPECT_EQ(real->openModel(file), 1) << (messages.empty() ? std::string() : messages.back());
     ASSERT_EQ(real->models.count, 1);
@@ -474,22 +474,10 @@ TEST_F(ModelOpeningTest, InDatabaseModeAModelFileOpensTheAnnotationDatabaseItNam
 
 TEST_F(ModelOpeningTest, TheModelWindowsSplitterTakesItsLayoutAndKeepsItsMoves)
 {
-    registerSolidClasses();
-    api_stop_modeller();
-    ASSERT_TRUE(api_start_modeller(0).ok());
-    struct StopKernel {
-        List<ContainerModel>* models;
-        ~StopKernel()
-        {
-            models->freeNodes(1);
-            api_stop_modeller();
-        }
-    } stop{&real->models};
-    const std::string file = home_.path().toStdString() + "/site.sat";
-    {
-        threeDrawMulti_c model;
-        ASSERT_TRUE(model.saveModelFile(file));
-    }
+    const KernelOfTheTest kernel(real->models);
+    ASSERT_TRUE(kernel.started());
+    const std::string file = savedEmptyModel();
+    ASSERT_FALSE(file.empty());
     WorkspaceSettings& layout = window->getWorkspace()->selectSettings(suitePath(file));
     ASSERT_TRUE(layout.setWindow3D(10, 10, 500, 500));
     ASSERT_TRUE(layout.setSplitter(400, 100));
