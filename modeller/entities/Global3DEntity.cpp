@@ -621,7 +621,11 @@ void Global3DEntity::setColourRecursive(const RGBColour& c)
 
 int Global3DEntity::setColourVisitor(const RGBColour& c)
 {
-    setColour(c);
+    // The walk is part of one colour change (a branch, the connected
+    // objects, an object moved under a coloured one) whose caller notes the
+    // one undo step once it is whole: a step per object would make one
+    // change take as many undos.
+    storeColour(c);
     return 0;
 }
 

@@ -247,6 +247,43 @@ TEST_F(MenuActions, ColourAsksOnlyWithConnections)
     EXPECT_FALSE(b->hasColour());
 }
 
+TEST_F(MenuActions, AColourChangeIsOneUndoStepWhateverItColours)
+{
+    // One run of Colour: the object, the members of a group and the
+    // connected objects the user agrees to all change in one step, which
+    // one undo takes back whole.
+    entityPrompts().colourPalette = [](ColourRecord& r) {
+        r.red = 0.0f;
+        r.green = 1.0f;
+        r.blue = 0.0f;
+        return 0;
+    };
+    auto* a = new PlainObject(makeCube(), node);
+    auto* b = new PlainObject(makeCube(), node);
+    auto* c = new PlainObject(makeCube(), node);
+    for (PlainObject* o : {a, b, c})
+        node->getObjectList().addTail(o);
+    ATTRIB_CONNECT* ab = addConnector(a->getBody(), SPAposition(1, 0, 0), SPAvector(1, 0, 0), 0, 0);
+    ATTRIB_CONNECT* ba = addConnector(b->getBody(), SPAposition(1, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    ATTRIB_CONNECT* bc = addConnector(b->getBody(), SPAposition(2, 0, 0), SPAvector(1, 0, 0), 0, 1);
+    ATTRIB_CONNECT* cb = addConnector(c->getBody(), SPAposition(2, 0, 0), SPAvector(-1, 0, 0), 0, 0);
+    api_connect_attribs(ab, ba);
+    api_connect_attribs(bc, cb);
+    window->noteHistoryState(1);
+    setEntityMessageFunction([](const char* text, int kind) {
+        EntityTest::messages().emplace_back(text, kind);
+        return 1;  // Yes
+    });
+    const int states = window->getNamedStateCount();
+    a->colourCallback();
+    for (PlainObject* o : {a, b, c})
+        EXPECT_TRUE(o->hasColour());
+    EXPECT_EQ(window->getNamedStateCount(), states + 1);
+    ASSERT_NE(window->undo(), 0);
+    for (PlainObject* o : {a, b, c})
+        EXPECT_FALSE(o->hasColour()) << "one undo takes the whole colour change back";
+}
+
 TEST_F(MenuActions, SaveFolderIsPrivateToTheUser)
 {
     const std::string base = ::testing::TempDir() + "entities_save_" + std::to_string(::getpid());
