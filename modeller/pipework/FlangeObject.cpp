@@ -135,14 +135,14 @@ std::string FlangeObject::informationText(bool show)
     const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
     threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> FLANGE<br><b>Diameter:</b> " +
-                       filterUnits(2.0 * getRadius(), true) + "<br><b>Thickness:</b> " +
-                       filterUnits(vectorLength(e - s), true) + "<br><b>Direction:</b> " +
-                       bodygeometry::fixedTriple(d) + "<br><b>Start:</b> [" + formatObjectPosition(window, s, "", flags) +
-                       "]" + lengthUnitName() + "<br><b>End:</b> [" + formatObjectPosition(window, e, "", flags) + "]" +
-                       lengthUnitName() + informationFrameSentence();
+    const std::string diameter = filterUnits(2.0 * getRadius(), true);
+    const std::string thickness = filterUnits(vectorLength(e - s), true);
+    const std::string start = formatObjectPosition(window, s, "", flags);
+    const std::string end = formatObjectPosition(window, e, "", flags);
+    const std::string unit = lengthUnitName();
+    std::string text = informationEntry(9, getName() ? getName() : "", diameter.c_str(), thickness.c_str(), d.x, d.y,
+                                        d.z, start.c_str(), unit.c_str(), end.c_str(), unit.c_str()) +
+                       informationFrameSentence();
     if (show)
         showMessage(text.c_str(), 1);
     return text;

@@ -73,15 +73,13 @@ std::string PipeObject::informationText(bool show)
     const Vector d = vectorLength(e - s) > 0.0 ? unitVector(e - s) : Vector();
     threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
-    char direction[128];
-    std::snprintf(direction, sizeof direction, "[%.4lf, %.4lf, %.4lf]", d.x, d.y, d.z);
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit</b>: CYLINDER<br><b>Diameter:</b> " +
-                       lengthText(2.0 * getRadius()) + "<br><b>Length:</b> " +
-                       lengthText(vectorLength(e - s)) + "<br><b>Direction:</b> " + direction +
-                       "<br><b>Start:</b> [" + formatObjectPosition(window, s, "", flags) + "]" + lengthUnitName() +
-                       "<br><b>End:</b> [" + formatObjectPosition(window, e, "", flags) + "]" + lengthUnitName();
+    const std::string diameter = lengthText(2.0 * getRadius());
+    const std::string length = lengthText(vectorLength(e - s));
+    const std::string start = formatObjectPosition(window, s, "", flags);
+    const std::string end = formatObjectPosition(window, e, "", flags);
+    const std::string unit = lengthUnitName();
+    std::string text = informationEntry(3, getName() ? getName() : "", diameter.c_str(), length.c_str(), d.x, d.y,
+                                        d.z, start.c_str(), unit.c_str(), end.c_str(), unit.c_str());
     if (getHasTransform())
         text += "<br><br>This object has a transform.";
     text += informationFrameSentence();

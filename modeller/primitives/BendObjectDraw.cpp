@@ -14,7 +14,6 @@
 
 #include <cstdio>
 
-using bodygeometry::fixedTriple;
 
 std::string BendObject::informationText(bool show)
 {
@@ -26,15 +25,15 @@ std::string BendObject::informationText(bool show)
     getEndPoint(E, t);
     threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> BEND<br><b>Diameter:</b> " +
-                       filterUnits(2.0 * getPipeRadius(), true) + "<br><b>Bend radius:</b> " +
-                       filterUnits(getBendRadius(), true) + "<br><b>Bend centre:</b> [" +
-                       formatObjectPosition(window, C, "", flags) + "]" + lengthUnitName() +
-                       "<br><b>Bend normal:</b> " + fixedTriple(N) + "<br><b>Start:</b> [" +
-                       formatObjectPosition(window, S, "", flags) + "]" + lengthUnitName() + "<br><b>End:</b> [" +
-                       formatObjectPosition(window, E, "", flags) + "]" + lengthUnitName() +
+    const std::string diameter = filterUnits(2.0 * getPipeRadius(), true);
+    const std::string radius = filterUnits(getBendRadius(), true);
+    const std::string centre = formatObjectPosition(window, C, "", flags);
+    const std::string start = formatObjectPosition(window, S, "", flags);
+    const std::string end = formatObjectPosition(window, E, "", flags);
+    const std::string unit = lengthUnitName();
+    std::string text = informationEntry(7, getName() ? getName() : "", diameter.c_str(), radius.c_str(),
+                                        centre.c_str(), unit.c_str(), N.x, N.y, N.z, start.c_str(), unit.c_str(),
+                                        end.c_str(), unit.c_str()) +
                        informationFrameSentence();
     if (show)
         showMessage(text.c_str(), 1);

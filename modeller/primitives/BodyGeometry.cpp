@@ -55,13 +55,6 @@ Vector placedDirection(const BODY* body, const SPAunit_vector& d, const SPAtrans
     return Vector(u.x(), u.y(), u.z());
 }
 
-std::string fixedTriple(const Vector& v)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "[%.4f, %.4f, %.4f]", v.x, v.y, v.z);
-    return text;
-}
-
 double clampedAcos(double d) { return std::acos(d > 1.0 ? 1.0 : (d < -1.0 ? -1.0 : d)); }
 
 bool leftToStandardComponent(Global3DEntity& object)

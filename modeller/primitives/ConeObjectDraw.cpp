@@ -20,15 +20,14 @@ std::string ConeObject::informationText(bool show)
     const Vector U = getAxisDirection(t);
     threeDrawClass_c* window = getGraphParent();
     const int flags = kPositionWorld | kPositionHtml;
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> CONE<br><b>First diameter:</b> " +
-                       filterUnits(2.0 * getStartRadius(), true) + "<br><b>Second diameter:</b> " +
-                       filterUnits(2.0 * getEndRadius(), true) + "<br><b>Length:</b> " +
-                       filterUnits(vectorLength(EP - SP), true) + "<br><b>Direction:</b> " +
-                       bodygeometry::fixedTriple(U) + "<br><b>Start:</b> [" +
-                       formatObjectPosition(window, SP, "", flags) + "]" + lengthUnitName() + "<br><b>End:</b> [" +
-                       formatObjectPosition(window, EP, "", flags) + "]" + lengthUnitName() +
+    const std::string first = filterUnits(2.0 * getStartRadius(), true);
+    const std::string second = filterUnits(2.0 * getEndRadius(), true);
+    const std::string length = filterUnits(vectorLength(EP - SP), true);
+    const std::string start = formatObjectPosition(window, SP, "", flags);
+    const std::string end = formatObjectPosition(window, EP, "", flags);
+    const std::string unit = lengthUnitName();
+    std::string text = informationEntry(6, getName() ? getName() : "", first.c_str(), second.c_str(), length.c_str(),
+                                        U.x, U.y, U.z, start.c_str(), unit.c_str(), end.c_str(), unit.c_str()) +
                        informationFrameSentence();
     if (show)
         showMessage(text.c_str(), 1);

@@ -10,9 +10,8 @@
 
 std::string DishedEndObject::informationText(bool show)
 {
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> DISHED-END<br>This is a dished-end of a pipe or cylinder.";
+    // Whole at any length of name.
+    std::string text = informationEntry(10, getName() ? getName() : "");
     if (show)
         showMessage(text.c_str(), 1);
     return text;

@@ -20,15 +20,6 @@
 
 namespace {
 
-std::string fixed4(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", v);
-    return text;
-}
-
-std::string triple(const Vector& v) { return "[" + fixed4(v.x) + ", " + fixed4(v.y) + ", " + fixed4(v.z) + "]"; }
-
 const std::string spacerRow = " ,130, ,";
 
 bool isStepKind(int kind) { return kind == ArIBEAM || kind == ArSQUARE_SECTION || (kind >= 31 && kind <= 35); }
@@ -53,16 +44,15 @@ std::string ExtrudedSection::informationText(bool show)
     const Vector dir = len > 0 ? (E - S) / len : E - S;
     threeDrawClass_c* window = getGraphParent();
     const std::string u = lengthUnitName();
-    // Built as a string: a long name or key text is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> EXTRUDED SECTION<br><b>Model parameter string:</b> " + p +
-                       "<br><b>Extruded direction vector:</b> " + triple(dir) +
-                       "<br><b>Side normal vector:</b> " + triple(n) + "<br><b>Start:</b> [" +
-                       formatObjectPosition(window, S, "", kPositionWorld | kPositionHtml) + "]" + u +
-                       "<br><b>End:</b> [" + formatObjectPosition(window, E, "", kPositionWorld | kPositionHtml) +
-                       "]" + u + "<br><b>Length:</b> " + filterUnits(len, true) +
-                       "<br><b>Profile height:</b> " + filterUnits(height, true) +
-                       "<br><b>Profile width:</b> " + filterUnits(width, true);
+    const std::string start = formatObjectPosition(window, S, "", kPositionWorld | kPositionHtml);
+    const std::string end = formatObjectPosition(window, E, "", kPositionWorld | kPositionHtml);
+    const std::string length = filterUnits(len, true);
+    const std::string heightText = filterUnits(height, true);
+    const std::string widthText = filterUnits(width, true);
+    // Whole at any length of name or key text.
+    std::string text = informationEntry(11, getName() ? getName() : "", p.c_str(), dir.x, dir.y, dir.z, n.x, n.y,
+                                        n.z, start.c_str(), u.c_str(), end.c_str(), u.c_str(), length.c_str(),
+                                        heightText.c_str(), widthText.c_str());
     if (getHasTransform())
         text += "<br><br>This object has a transform.";
     text += informationFrameSentence();

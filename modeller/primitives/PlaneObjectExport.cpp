@@ -56,13 +56,12 @@ std::string PlaneObject::informationText(bool show)
     Vector n, r;
     getNormal(n, T ? &*T : nullptr);
     getRootPoint(r, T ? &*T : nullptr);
-    char normal[160];
-    std::snprintf(normal, sizeof normal, "[%.4lf, %.4lf, %.4lf]", n.x, n.y, n.z);
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> PLANE<br><b>Normal:</b> " + normal + "<br><b>Distance:</b> " +
-                       filterUnits(dotProduct(r, n), true) + "<br><b>Thickness:</b> " +
-                       filterUnits(getThickness(), true) + informationFrameSentence();
+    // Each length is copied out before the next one is formatted.
+    const std::string distance = filterUnits(dotProduct(r, n), true);
+    const std::string thickness = filterUnits(getThickness(), true);
+    std::string text = informationEntry(4, getName() ? getName() : "", n.x, n.y, n.z, distance.c_str(),
+                                        thickness.c_str()) +
+                       informationFrameSentence();
     if (show)
         showMessage(text.c_str(), 1);
     return text;

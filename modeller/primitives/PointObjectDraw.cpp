@@ -221,11 +221,9 @@ std::string PointObject::informationText(bool show)
     const std::optional<SPAtransf> T = printingTransform(*this);
     Vector c;
     getCentre(c, T ? &*T : nullptr);
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> POINT<br><b>Position:</b> [" +
-                       formatObjectPosition(getGraphParent(), c, "", kPositionWorld | kPositionHtml) + "]" +
-                       lengthUnitName();
+    const std::string position = formatObjectPosition(getGraphParent(), c, "", kPositionWorld | kPositionHtml);
+    std::string text =
+        informationEntry(8, getName() ? getName() : "", position.c_str(), lengthUnitName().c_str());
     if (const ATTRIB_CONNECT* connector = findConnectAttrib(body)) {
         const SPAvector d = connector->getDirection();
         char normal[200];

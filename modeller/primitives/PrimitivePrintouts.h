@@ -3,10 +3,12 @@
 // given in and the position texts of the information and Object Info texts.
 
 #include "core/Vector.h"
+#include "core/fit/SurfaceCore.h"
 #include "kernel/SPAtransf.h"
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 class ThreeDEntity;
 class threeDrawClass_c;
@@ -29,4 +31,13 @@ std::string lengthUnitName();
 // The closing sentence of an information text and the closing rows of an
 // Object Info text (has-transform flag, frame).
 std::string informationFrameSentence();
+// An object's entry of the shared table infoTextFormats filled with its
+// values (texts as C strings, numbers as doubles), whole at any length.
+template <class... Values>
+std::string informationEntry(int entry, Values... values)
+{
+    static_assert(((std::is_same_v<Values, const char*> || std::is_same_v<Values, double>) && ...),
+                  "the table's fields take C strings and doubles");
+    return coretext::format(infoTextFormats[entry], values...);
+}
 std::string csvClosingRows(bool hasTransform);

@@ -15,11 +15,10 @@ std::string SphereObject::informationText(bool show)
     Vector c;
     getCentre(c, T ? &*T : nullptr);
     const std::string radius = filterUnits(getRadius(), true);
-    // Built as a string: a long name is never cut.
-    std::string text = std::string("<b>Name:</b> ") + (getName() ? getName() : "") +
-                       "<br><b>Type of fit:</b> SPHERE<br><b>Radius:</b> " + radius + "<br><b>Centre:</b> [" +
-                       formatObjectPosition(getGraphParent(), c, "", kPositionWorld | kPositionHtml) + "]" +
-                       lengthUnitName() + informationFrameSentence();
+    const std::string centre = formatObjectPosition(getGraphParent(), c, "", kPositionWorld | kPositionHtml);
+    std::string text = informationEntry(5, getName() ? getName() : "", radius.c_str(), centre.c_str(),
+                                        lengthUnitName().c_str()) +
+                       informationFrameSentence();
     if (show)
         showMessage(text.c_str(), 1);
     return text;

@@ -2,6 +2,7 @@
 // end connectors carried across rebuilds, reshaping, splitting, joining and
 // duplicates; objects mated at connectors; flanges made from picks.
 #include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/ConeObject.h"
@@ -522,6 +523,7 @@ TEST_F(PipeObjectTest, FlangeInformationGivesItsSizesDirectionAndFrame)
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0].second, 1);
     const std::string text = messages()[0].first;
+    expectInformationEntry(text, 9, "F1");
     EXPECT_EQ(text.rfind("<b>Name:</b> F1<br><b>Type of fit:</b> FLANGE<br><b>Diameter:</b> ", 0), 0u) << text;
     EXPECT_NE(text.find("<br><b>Thickness:</b> "), std::string::npos) << text;
     EXPECT_NE(text.find("<br><b>Direction:</b> [1.0000, 0.0000, 0.0000]<br><b>Start:</b> ["), std::string::npos)

@@ -2,6 +2,7 @@
 // fitted and catalogue pipes, their export points and ISOGEN record, the
 // body that stands for them in body exports, and what each export writes.
 #include "modeller/entities/tests/PipeRunFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/components/Forge.h"
 #include "modeller/dialogs/tests/OptionsCommands.h"
@@ -82,6 +83,7 @@ TEST_F(PipePrintoutsTest, InformationTextGivesTheCylinderAndClosesWithItsFrame)
 {
     PipeObject* p = pipe("P1", 0, 2);
     const std::string text = p->informationText(false);
+    expectInformationEntry(text, 3, "P1");
     EXPECT_EQ(text.rfind("<b>Name:</b> P1<br><b>Type of fit</b>: CYLINDER<br><b>Diameter:</b> 0.1000 m"
                          "<br><b>Length:</b> 2.0000 m<br><b>Direction:</b> [1.0000, 0.0000, 0.0000]<br><b>Start:</b> [",
                          0),

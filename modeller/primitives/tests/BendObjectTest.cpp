@@ -1,4 +1,5 @@
 #include "ShapeObjectFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/GenericGroupObjectL.h"
@@ -65,6 +66,7 @@ TEST_F(BendTest, InformationTextGivesTheNormalAndItsFrame)
     ASSERT_EQ(messages().size(), 1u);
     const std::string text = messages()[0].first;
     EXPECT_EQ(messages()[0].second, 1);
+    expectInformationEntry(text, 7, "B1");
     EXPECT_EQ(text.rfind("<b>Name:</b> B1<br><b>Type of fit:</b> BEND<br><b>Diameter:</b> ", 0), 0u) << text;
     EXPECT_NE(text.find("<br><b>Bend normal:</b> [0.0000, 0.0000, 1.0000]<br><b>Start:</b> ["), std::string::npos);
     const std::string ending = "<br>Printout in Local Frame.";

@@ -1,4 +1,5 @@
 #include "ShapeObjectFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/ObjectFactory.h"
@@ -161,6 +162,7 @@ TEST_F(ConeTest, PrintoutsAndScadRadii)
     options.ObjectInfoInWorldCoords = 0;
     EXPECT_EQ(c->csvPrintout(false).rfind("Name,130,C1,Type,130,CONE,First Diameter,131,", 0), 0u);
     const std::string info = c->informationText(false);
+    expectInformationEntry(info, 6, "C1");
     const std::string ending = "<br>Printout in Local Frame.";
     ASSERT_GT(info.size(), ending.size());
     EXPECT_EQ(info.substr(info.size() - ending.size()), ending);

@@ -1,4 +1,5 @@
 #include "ShapeObjectFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/entities/GenericGroupObjectL.h"
@@ -74,6 +75,7 @@ TEST_F(DishedEndTest, BuiltWithItsFrameAtTheApex)
 TEST_F(DishedEndTest, PrintoutsNameTheDishedEnd)
 {
     DishedEndObject* d = addDish();
+    expectInformationEntry(d->informationText(false), 10, "dish1");
     EXPECT_EQ(d->csvPrintout(false), "Name,130,dish1,Type,130,DISHED-END,Transform,130,Yes, ,130,Local Frame");
     EXPECT_EQ(d->informationText(false),
               "<b>Name:</b> dish1<br><b>Type of fit:</b> DISHED-END<br>This is a dished-end of a pipe or cylinder.");

@@ -1,4 +1,5 @@
 #include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/PlantDesignExport.h"
@@ -372,6 +373,7 @@ TEST_F(ExtrudedSectionTest, PrintoutsTellTheSectionAndItsCatalogueRows)
 {
     ExtrudedSection* s = addSection(ArTBEAM, "h-0.3+w-0.15+wb-0.01+fg-0.02+oc-207+cn-X+sz-UB+st-BS", 4, "Beam");
     const std::string info = s->informationText(false);
+    expectInformationEntry(info, 11, "Beam");
     EXPECT_EQ(info.rfind("<b>Name:</b> Beam<br><b>Type of fit:</b> EXTRUDED SECTION<br><b>Model parameter string:</b> "
                          "h-0.3+w-0.15+wb-0.01+fg-0.02+oc-207+cn-X+sz-UB+st-BS<br><b>Extruded direction vector:</b> [0.0000, -1.0000, "
                          "0.0000]<br><b>Side normal vector:</b> [-1.0000, 0.0000, 0.0000]",

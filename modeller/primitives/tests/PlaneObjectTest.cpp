@@ -1,4 +1,5 @@
 #include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/entities/ObjectFactory.h"
 #include "modeller/entities/PlantDesignExport.h"
@@ -632,6 +633,7 @@ TEST_F(PlaneTest, PrintoutsNameTheFrameAndTheTransform)
 {
     PlaneObject* plane = addSlab(rectangle(0, 0, 4, 2), 0.1, {}, "floor");
     const std::string info = plane->informationText(false);
+    expectInformationEntry(info, 4, "floor");
     EXPECT_EQ(info.rfind("<b>Name:</b> floor<br><b>Type of fit:</b> PLANE<br><b>Normal:</b> [", 0), 0u);
     EXPECT_NE(info.find("<br><b>Distance:</b> "), std::string::npos);
     EXPECT_NE(info.find("<br><b>Thickness:</b> "), std::string::npos);

@@ -1,4 +1,5 @@
 #include "ShapeObjectFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/ObjectFactory.h"
@@ -117,6 +118,7 @@ TEST_F(PointTest, TargetConnectorInTheTargetMapAndTheInformationText)
     EXPECT_EQ(again.at("T1").typeCode, 1);
     EXPECT_FLOAT_EQ(again.at("T1").orientation.z, 1.0f);
     const std::string info = p->informationText(false);
+    expectInformationEntry(info, 8, p->getName());
     EXPECT_NE(info.find("<br><b>Normal:</b> [0.0000, 0.0000, 1.0000]<br> <br>Printout in Local Frame."),
               std::string::npos)
         << info;

@@ -1,4 +1,5 @@
 #include "modeller/entities/tests/EntityFixture.h"
+#include "modeller/primitives/tests/InformationEntryCheck.h"
 
 #include "modeller/dialogs/tests/OptionsCommands.h"
 #include "modeller/entities/EntitySync.h"
@@ -132,6 +133,7 @@ TEST_F(SphereTest, InformationTextsNameTheirFrameAndKeepLongNames)
     for (int world : {0, 1}) {
         options.ObjectInfoInWorldCoords = world;
         const std::string text = s->informationText(false);
+        expectInformationEntry(text, 5, "Ball");
         const std::string ending = world ? "<br>Printout in World Frame." : "<br>Printout in Local Frame.";
         ASSERT_GT(text.size(), ending.size());
         EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
