@@ -157,12 +157,15 @@ void report(benchmark::State& state, const Shape& s, const std::vector<Vector>& 
     state.SetLabel(s.name);
 }
 
-// Our reconstruction, optionally optimised.
+// Our reconstruction, optionally optimised, at a noise factor in tenths (the
+// options' 1.0 by default; 2.0, the top of its range, is what a user sets
+// for a cloud whose noise is near its point spacing).
 void BM_Reconstruct(benchmark::State& state)
 {
     const Shape& s = shape(static_cast<int>(state.range(0)));
     const std::vector<Vector> cloud = cloudOf(s, state.range(1));
     const bool optimise = state.range(2) != 0;
+    const double noiseFactor = static_cast<double>(state.range(3)) / 10.0;
     for (auto _ : state) {
         std::fflush(stdout);
         const auto start = std::chrono::steady_clock::now();
@@ -170,7 +173,7 @@ void BM_Reconstruct(benchmark::State& state)
         mesh.points().reserve(cloud.size());
         for (const Vector& p : cloud)
             mesh.points().emplace_back(FloatVector(p));
-        mesh.setParameters(FloatVector(s.eye), 1, 0.02, 1.0, 2, 4);
+        mesh.setParameters(FloatVector(s.eye), 1, 0.02, noiseFactor, 2, 4);
         std::vector<Vector> data;
         TriangleList triangles;
         VertexMap vertices;
@@ -322,13 +325,14 @@ void BM_NanoflannRadius(benchmark::State& state)
 void shapesAndSizes(benchmark::internal::Benchmark* b, bool withOptimised)
 {
     for (int s = 0; s < 3; ++s)
-        for (std::int64_t n : {10000, 100000, 1000000}) {
+        for (std::int64_t n : {10000, 50000, 100000, 1000000}) {
             if (withOptimised) {
-                b->Args({s, n, 0});
+                b->Args({s, n, 0, 10});
+                b->Args({s, n, 0, 20});
                 // The optimiser's passes grow with the mesh: the largest
                 // clouds are timed raw only.
                 if (n <= 100000)
-                    b->Args({s, n, 1});
+                    b->Args({s, n, 1, 10});
             } else {
                 b->Args({s, n});
             }

@@ -8,15 +8,60 @@
 
 namespace {
 
-// std::push_heap keeps the largest on top: "later" is "larger".
-struct Later
+// The queue is a four-way heap on (weight, order): half the depth of a
+// binary one, and a node's children share two cache lines, which matters
+// once millions of crossings wait. (weight, order) is unique, so the order
+// in which crossings leave does not depend on the heap's shape.
+constexpr std::size_t kArity = 4;
+
+template <typename C>
+bool before(const C& a, const C& b)
 {
-    template <typename C>
-    bool operator()(const C& a, const C& b) const
-    {
-        return a.weight != b.weight ? a.weight > b.weight : a.order > b.order;
+    return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
+}
+
+template <typename C>
+void pushQueue(std::vector<C>& queue, const C& c)
+{
+    queue.push_back(c);
+    std::size_t i = queue.size() - 1;
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / kArity;
+        if (!before(c, queue[parent]))
+            break;
+        queue[i] = queue[parent];
+        i = parent;
     }
-};
+    queue[i] = c;
+}
+
+template <typename C>
+C popQueue(std::vector<C>& queue)
+{
+    const C top = queue.front();
+    const C last = queue.back();
+    queue.pop_back();
+    const std::size_t n = queue.size();
+    if (n == 0)
+        return top;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t first = kArity * i + 1;
+        if (first >= n)
+            break;
+        const std::size_t end = std::min(first + kArity, n);
+        std::size_t best = first;
+        for (std::size_t j = first + 1; j < end; ++j)
+            if (before(queue[j], queue[best]))
+                best = j;
+        if (!before(queue[best], last))
+            break;
+        queue[i] = queue[best];
+        i = best;
+    }
+    queue[i] = last;
+    return top;
+}
 
 double dot(const Vector& a, const Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -36,8 +81,14 @@ void MsTree::offerNeighbours(MeshPoint* point)
         if (!b->hasPlane || b->oriented)
             continue;
         ++offered_;
-        queue_.push_back({point->weights ? point->weights[i] : 0.0, entered_++, point, b});
-        std::push_heap(queue_.begin(), queue_.end(), Later());
+        // Prim's algorithm needs only each point's cheapest crossing; an
+        // equal one offered later leaves after the earlier one, so it is
+        // dropped too and the tree is the same as with every offer queued.
+        const double weight = point->weights ? point->weights[i] : 0.0;
+        if (weight >= b->treeWeight)
+            continue;
+        b->treeWeight = weight;
+        pushQueue(queue_, Connection{weight, entered_++, point, b});
     }
 }
 
@@ -46,9 +97,7 @@ void MsTree::build(MeshPoint* root)
     reset();
     offerNeighbours(root);
     while (!queue_.empty()) {
-        std::pop_heap(queue_.begin(), queue_.end(), Later());
-        const Connection c = queue_.back();
-        queue_.pop_back();
+        const Connection c = popQueue(queue_);
         if (c.to->oriented)
             continue;
         c.to->oriented = 1;

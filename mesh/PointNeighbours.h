@@ -9,6 +9,7 @@
 #include "core/fit/PlaneCore.h"
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -70,6 +71,9 @@ struct MeshPoint : MeshVertex
     bool hasPlane = false;
     // Set once the point's plane is in an orientation tree.
     std::uint8_t oriented = 0;
+    // The cheapest crossing to this point queued so far while its tree grows:
+    // a dearer one offered later could never be the one taken.
+    double treeWeight = std::numeric_limits<double>::infinity();
     // The point's children in the orientation tree, as an intrusive list:
     // a point has one parent at most, so one sibling link each suffices.
     MeshPoint* firstChild = nullptr;

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <queue>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -110,6 +114,72 @@ TEST(MsTree, EqualWeightsLeaveInTheOrderOffered)
     h[0].oriented = 1;
     tree.build(&h[0]);
     EXPECT_EQ(h.children(0), (std::vector<MeshPoint*>{&h[3], &h[1], &h[2]}));
+}
+
+TEST(MsTree, ACheaperCrossingOfferedLaterTakesThePoint)
+{
+    // The root offers b at 0.5 first, then a at 0.1; a offers b at 0.05:
+    // b hangs from a, though the root's dearer offer came first.
+    Graph g(3);
+    for (int i = 0; i < 3; ++i)
+        g.plane(i, {0, 0, 1});
+    g.link(0, 2, 0.5);
+    g.link(0, 1, 0.1);
+    g.link(1, 2, 0.05);
+    g[0].oriented = 1;
+    MsTree tree;
+    tree.build(&g[0]);
+    EXPECT_EQ(g.children(0), (std::vector<MeshPoint*>{&g[1]}));
+    EXPECT_EQ(g.children(1), (std::vector<MeshPoint*>{&g[2]}));
+}
+
+TEST(MsTree, TheTreeIsPrimsOverEveryOffer)
+{
+    // A random graph with many ties, beside Prim's algorithm that queues
+    // every offer in a plain priority queue: each point has the same parent.
+    constexpr int n = 600;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> pick(0, n - 1), weightStep(0, 9);
+    Graph g(n);
+    std::vector<std::vector<std::pair<int, double>>> edges(n);
+    for (int i = 0; i < n; ++i) {
+        g.plane(i, {0, 0, 1});
+        for (int k = 0; k < 12; ++k) {
+            const int j = pick(random);
+            const double w = 0.1 * weightStep(random);
+            g.link(i, j, w);
+            edges[static_cast<std::size_t>(i)].emplace_back(j, w);
+        }
+    }
+    std::vector<int> expected(n, -2);
+    expected[0] = -1;
+    using Offer = std::tuple<double, long, int, int>;
+    std::priority_queue<Offer, std::vector<Offer>, std::greater<>> queue;
+    long order = 0;
+    auto offer = [&](int from) {
+        for (const auto& [to, w] : edges[static_cast<std::size_t>(from)])
+            if (expected[static_cast<std::size_t>(to)] == -2)
+                queue.emplace(w, order++, from, to);
+    };
+    offer(0);
+    while (!queue.empty()) {
+        const auto [w, o, from, to] = queue.top();
+        queue.pop();
+        if (expected[static_cast<std::size_t>(to)] != -2)
+            continue;
+        expected[static_cast<std::size_t>(to)] = from;
+        offer(to);
+    }
+
+    g[0].oriented = 1;
+    MsTree tree;
+    tree.build(&g[0]);
+    std::vector<int> parents(n, -2);
+    parents[0] = -1;
+    for (int i = 0; i < n; ++i)
+        for (MeshPoint* c : g.children(i))
+            parents[static_cast<std::size_t>(c - &g[0])] = i;
+    EXPECT_EQ(parents, expected);
 }
 
 TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
