@@ -9,6 +9,8 @@
 #include "PyxCommandObject.h"
 
 #include <modeller/bubble/BubbleViewer.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/solids/FitTypes.h>
 #include <modeller/primitives/SphereObject.h>
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/KernelStartup.h>
@@ -17,12 +19,15 @@
 #include <modeller/view3d/Options3DDialog.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 
+#include <WindowLayout.h>
+
 #include "scan/ScanStatusCode.h"
 #include "scan/ScannerAlder.h"
 #include "scan/XYZim.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scanexchange/PointGrid.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -85,16 +90,25 @@ bool choosePopupEntry(const QString& text)
     return true;
 }
 
+// Task > Registration, File > Open Scan of the file.
+void openScan(PyxInterface* window, const std::string& path)
+{
+    window->registrationTask();
+    ASSERT_TRUE(action(window, "fileOpenScanAction")->isEnabled());
+    dialogAnswer = {QString::fromStdString(path)};
+    action(window, "fileOpenScanAction")->trigger();
+    dialogAnswer.clear();
+}
+
 class ViewSeams : public RunningProgram {};
 
 TEST_F(ViewSeams, ABubbleViewsMenuTurnsItsFlatView)
 {
-    ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
-    const std::string path = temp.path().toStdString() + "/site/converted.wzc";
-    writeConvertedScan(path);
+    const std::string path = temp.path().toStdString() + "/converted.wzc";
     int mode = -1, before = -1, after = -1;
-    run(
-        [&](PyxInterface*) {
+    run([&](PyxInterface* window) {
+            writeConvertedScan(path);
+            openScan(window, path);
             auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
             ASSERT_NE(commands, nullptr);
             ASSERT_EQ(commands->standalone.count, 1);
@@ -110,8 +124,7 @@ TEST_F(ViewSeams, ABubbleViewsMenuTurnsItsFlatView)
             ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
             ASSERT_TRUE(choosePopupEntry("Rotate")) << "no Rotate in the view's menu";
             after = view->getRotation();
-        },
-        path);
+    });
     EXPECT_EQ(mode, 1);
     // Half a turn.
     EXPECT_EQ(after, (before + 2) % 4);
@@ -120,20 +133,15 @@ TEST_F(ViewSeams, ABubbleViewsMenuTurnsItsFlatView)
 TEST_F(ViewSeams, AScanWindowsMenuTurnsItsImage)
 {
     const std::string path = temp.path().toStdString() + "/grid.XYZim";
-    {
-        XYZim grid;
-        fillGrid(grid, 40, 30);
-        ASSERT_EQ(grid.writeXYZimFile(path), ScanWriteOk);
-    }
     int before = -1, after = -1;
     run([&](PyxInterface* window) {
-            // Task > Registration, File > Open Scan: a point grid opens in a
-            // 2D scan window.
-            window->registrationTask();
-            ASSERT_TRUE(action(window, "fileOpenScanAction")->isEnabled());
-            dialogAnswer = {QString::fromStdString(path)};
-            action(window, "fileOpenScanAction")->trigger();
-            dialogAnswer.clear();
+            {
+                XYZim grid;
+                fillGrid(grid, 40, 30);
+                ASSERT_EQ(grid.writeXYZimFile(path), ScanWriteOk);
+            }
+            // A point grid opens in a 2D scan window.
+            openScan(window, path);
             auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
             ASSERT_NE(commands, nullptr);
             ASSERT_EQ(commands->standalone.count, 1) << (messages.empty() ? std::string() : messages.back());
@@ -150,6 +158,130 @@ TEST_F(ViewSeams, AScanWindowsMenuTurnsItsImage)
     });
     ASSERT_NE(before, -1);
     EXPECT_EQ(after, (before + 1) % 4);
+}
+
+// A model of one viewpoint holding the scan, saved to path.
+void saveModelWithScan(const std::string& path, const std::string& scanPath)
+{
+    threeDrawMulti_c model;
+    auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
+    viewpoint->setName("Station 1");
+    auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
+    scan->setName(scanPath.c_str());
+    ASSERT_TRUE(model.saveModelFile(path));
+}
+
+// The first scan node of the tree below a node, or null.
+ImageNode* firstScanNode(RotVkNode* node)
+{
+    if (auto* scan = dynamic_cast<ImageNode*>(node))
+        return scan;
+    for (int i = 0; node != nullptr && i < node->getChildCount(); ++i)
+        if (ImageNode* scan = firstScanNode(node->getChildNode(i)))
+            return scan;
+    return nullptr;
+}
+
+// The model's scan node shown in its bubble viewer, as "Load Scan, view in
+// Bubble Window" shows it; null when it did not come up.
+BubbleViewer* showScanInBubble(threeDrawClass_c* model)
+{
+    ImageNode* scan = firstScanNode(model->getRootNode());
+    if (scan == nullptr)
+        return nullptr;
+    scan->displayBubble(0);
+    BubbleViewer* viewer = scan->getBubbleViewer();
+    if (viewer == nullptr || !waitFor([&] { return viewer->getView()->isVisible(); }))
+        return nullptr;
+    QTest::qWait(200);
+    return viewer;
+}
+
+// The objects of a kind in the tree below a node.
+int objectsOfType(RotVkNode* node, int type)
+{
+    int n = 0;
+    for (ThreeDEntity* object : listElements(node->getObjectList()))
+        n += object->getType() == type ? 1 : 0;
+    for (int i = 0; i < node->getChildCount(); ++i)
+        n += objectsOfType(node->getChildNode(i), type);
+    return n;
+}
+
+class ViewSeamsOfAScan : public RunningProgram {
+protected:
+    void SetUp() override
+    {
+        RunningProgram::SetUp();
+        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
+    }
+    // The files are made inside the running program, whose kernel and
+    // progress boxes they use.
+    threeDrawClass_c* openModelWithScan(PyxInterface* window)
+    {
+        writeConvertedScan(scanPath);
+        saveModelWithScan(modelPath, scanPath);
+        return openModel(window, modelPath);
+    }
+    const std::string scanPath = temp.path().toStdString() + "/site/s1.wzc";
+    const std::string modelPath = temp.path().toStdString() + "/site/plant.sat";
+};
+
+TEST_F(ViewSeamsOfAScan, ABubbleViewersPlaceIsKeptInItsModelsLayout)
+{
+    bool bubbleMode = false;
+    run([&](PyxInterface* window) {
+        threeDrawClass_c* model = openModelWithScan(window);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        BubbleViewer* viewer = showScanInBubble(model);
+        ASSERT_NE(viewer, nullptr) << "no bubble viewer";
+        bubbleMode = viewer->getView()->getViewMode() == 0;
+        // Where a drag of its title leaves the frame.
+        viewer->getFrame()->move(123, 77);
+        QTest::qWait(50);
+    });
+    QFile layout(QString::fromStdString(layoutFileName(modelPath)));
+    ASSERT_TRUE(layout.open(QIODevice::ReadOnly)) << layoutFileName(modelPath);
+    const QString text = QString::fromLatin1(layout.readAll());
+    const QString list = bubbleMode ? "Bubble" : "2D";
+    EXPECT_TRUE(text.contains("posX" + list + ",123")) << text.toStdString();
+    EXPECT_TRUE(text.contains("posY" + list + ",77")) << text.toStdString();
+}
+
+TEST_F(ViewSeamsOfAScan, ALassoOnTheBubbleViewCapturesACloudOfTheModel)
+{
+    int clouds = -1;
+    bool enabled = false;
+    run([&](PyxInterface* window) {
+        window->equipmentTask();
+        threeDrawClass_c* model = openModelWithScan(window);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        BubbleViewer* viewer = showScanInBubble(model);
+        ASSERT_NE(viewer, nullptr) << "no bubble viewer";
+        TvBubbleView* view = viewer->getView();
+        QAction* lasso = action(window, "toolsCaptureCloudInside2Action");
+        enabled = lasso->isEnabled();
+        ASSERT_TRUE(enabled) << "Capture Cloud Inside Lasso (2D Image Window) is disabled";
+        // Three corners round the middle of the scan's points, then the right button.
+        std::vector<QPoint> corners;
+        for (auto [column, row] : {std::pair{150, 70}, std::pair{210, 70}, std::pair{180, 110}}) {
+            int x = -1, y = -1;
+            ASSERT_TRUE(view->bubblePixelToWindow(column, row, x, y));
+            corners.emplace_back(x, y);
+        }
+        QTimer::singleShot(200, view, [view, corners] {
+            for (const QPoint& corner : corners) {
+                QWidget* target = view->childAt(corner) != nullptr ? view->childAt(corner) : view;
+                QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, corner));
+            }
+            QWidget* target = view->childAt(corners[0]) != nullptr ? view->childAt(corners[0]) : view;
+            QTest::mouseClick(target, Qt::RightButton, {}, target->mapFrom(view, corners[0]));
+        });
+        lasso->trigger();
+        clouds = objectsOfType(model->getRootNode(), ArCLOUD);
+    });
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(clouds, 1);
 }
 
 // A sphere in the world view, saved to path: small enough that the facet
