@@ -1,7 +1,9 @@
 // The views of the running program do what their menus and dialogs say: a
-// choice in a bubble view's pop-up menu, the 3D options dialog's clipping
-// planes and polygon detail reaching the open model window, and the places
-// of a model's bubble viewers kept in its layout file.
+// choice in a bubble view's and in a scan window's pop-up menu, the 3D
+// options dialog's clipping planes and polygon detail reaching the open
+// model window, and of a model's bubble viewer: its model shown and hidden
+// over the picture, its place kept in the model's layout file and a lasso on
+// it capturing a cloud.
 
 #include "RunningProgram.h"
 
@@ -160,10 +162,16 @@ TEST_F(ViewSeams, AScanWindowsMenuTurnsItsImage)
     EXPECT_EQ(after, (before + 1) % 4);
 }
 
-// A model of one viewpoint holding the scan, saved to path.
-void saveModelWithScan(const std::string& path, const std::string& scanPath)
+// A model of one viewpoint holding the scan, saved to path; with a sphere
+// of 4 m round the scanner, inside the scan's wall of 5 m, when asked.
+void saveModelWithScan(const std::string& path, const std::string& scanPath, bool withSphere = false)
 {
     threeDrawMulti_c model;
+    if (withSphere) {
+        auto* sphere = new SphereObject(Vector(0, 0, 0), 4.0, model.getRootNode());
+        sphere->setName("Sphere_1");
+        model.getRootNode()->getObjectList().addTail(sphere);
+    }
     auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
     viewpoint->setName("Station 1");
     auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
@@ -217,10 +225,10 @@ protected:
     }
     // The files are made inside the running program, whose kernel and
     // progress boxes they use.
-    threeDrawClass_c* openModelWithScan(PyxInterface* window)
+    threeDrawClass_c* openModelWithScan(PyxInterface* window, bool withSphere = false)
     {
         writeConvertedScan(scanPath);
-        saveModelWithScan(modelPath, scanPath);
+        saveModelWithScan(modelPath, scanPath, withSphere);
         return openModel(window, modelPath);
     }
     const std::string scanPath = temp.path().toStdString() + "/site/s1.wzc";
@@ -248,6 +256,60 @@ TEST_F(ViewSeamsOfAScan, ABubbleViewersPlaceIsKeptInItsModelsLayout)
     EXPECT_TRUE(text.contains("posY" + list + ",77")) << text.toStdString();
 }
 
+// The share of the pixels of the middle half of the view that differ.
+double changedShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 0;
+    int changed = 0, all = 0;
+    for (int y = a.height() / 4; y < 3 * a.height() / 4; ++y)
+        for (int x = a.width() / 4; x < 3 * a.width() / 4; ++x, ++all)
+            changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return all > 0 ? double(changed) / all : 0;
+}
+
+TEST_F(ViewSeamsOfAScan, TheBubbleViewsMenuShowsAndHidesTheModelOverThePicture)
+{
+    double hiddenAgainstShown = 0, hiddenAgainHidden = 1;
+    bool overlayPainting = false;
+    run([&](PyxInterface* window) {
+        threeDrawClass_c* model = openModelWithScan(window, true);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        BubbleViewer* viewer = showScanInBubble(model);
+        ASSERT_NE(viewer, nullptr) << "no bubble viewer";
+        TvBubbleView* view = viewer->getView();
+        ASSERT_EQ(view->getViewMode(), 0) << "not a bubble view";
+        auto choose = [&](const char* entry) {
+            QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+            EXPECT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+            EXPECT_TRUE(choosePopupEntry(entry)) << "no " << entry << " in the view's menu";
+            QTest::qWait(300);
+        };
+        // The view opens with the model shown.
+        choose("Hide Modelled Objects");
+        const QImage hidden = view->grab().toImage();
+        choose("Show Modelled Objects");
+        overlayPainting = view->isModelOverlayPainting();
+        const QImage shown = view->grab().toImage();
+        choose("Hide Modelled Objects");
+        const QImage hiddenAgain = view->grab().toImage();
+        hiddenAgainstShown = changedShare(hidden, shown);
+        hiddenAgainHidden = changedShare(hiddenAgain, hidden);
+    });
+    EXPECT_TRUE(overlayPainting);
+    // The sphere covers the picture in a checker of its own colour.
+    EXPECT_GT(hiddenAgainstShown, 0.25);
+    EXPECT_LT(hiddenAgainHidden, 0.05);
+}
+
+// The view's widget under a window position of it (the model overlay's GL
+// widget when it covers the view), and the position in that widget.
+std::pair<QWidget*, QPoint> widgetAt(TvBubbleView* view, const QPoint& at)
+{
+    QWidget* target = view->childAt(at) != nullptr ? view->childAt(at) : view;
+    return {target, target->mapFrom(view, at)};
+}
+
 TEST_F(ViewSeamsOfAScan, ALassoOnTheBubbleViewCapturesACloudOfTheModel)
 {
     int clouds = -1;
@@ -271,11 +333,11 @@ TEST_F(ViewSeamsOfAScan, ALassoOnTheBubbleViewCapturesACloudOfTheModel)
         }
         QTimer::singleShot(200, view, [view, corners] {
             for (const QPoint& corner : corners) {
-                QWidget* target = view->childAt(corner) != nullptr ? view->childAt(corner) : view;
-                QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(view, corner));
+                auto [target, at] = widgetAt(view, corner);
+                QTest::mouseClick(target, Qt::LeftButton, {}, at);
             }
-            QWidget* target = view->childAt(corners[0]) != nullptr ? view->childAt(corners[0]) : view;
-            QTest::mouseClick(target, Qt::RightButton, {}, target->mapFrom(view, corners[0]));
+            auto [target, at] = widgetAt(view, corners[0]);
+            QTest::mouseClick(target, Qt::RightButton, {}, at);
         });
         lasso->trigger();
         clouds = objectsOfType(model->getRootNode(), ArCLOUD);
