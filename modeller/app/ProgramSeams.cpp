@@ -492,7 +492,7 @@ const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
         {"compBrowserHooks.nodeHasScanView", targetRows},
         {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
         {"threeDrawClass_c::optionHooks.applyPointSetting",
-         "the loaded scans keep no point display settings to apply: their points draw in one colour"},
+         "the loaded scans have no point display settings (by intensity, by range) to re-apply yet"},
         {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
         {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},
         {"catalogueRefreshHook", "the component engine's menu refresh is not built yet"},
