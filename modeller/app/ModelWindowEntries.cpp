@@ -8,6 +8,7 @@
 #include <MessageBox.h>
 #include <PendingCommands.h>
 #include <core/PathFunctions.h>
+#include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <scan/WZCImage.h>
@@ -160,7 +161,22 @@ void refreshModellingControl()
         window->showModellingControl(1);
 }
 
-void runToolsCaptureCloudInside() { notePendingCommand("runToolsCaptureCloudInside"); }
+// The lasso drawn on the active bubble viewer's picture: the points inside
+// it become a cloud of the viewer's model window.
+void runToolsCaptureCloudInside()
+{
+    BubbleViewer* viewer = BubbleViewer::getActiveViewer();
+    if (viewer == nullptr)
+        return;
+    // A scan opened on its own has no model window to take the cloud.
+    auto* window = static_cast<threeDrawClass_c*>(viewer->getWindow());
+    if (window == nullptr || window->isSingle()) {
+        showMessage(standaloneScan, 0);
+        return;
+    }
+    if (auto* view = qobject_cast<PlastorBubbleView*>(viewer->getActiveView()))
+        view->capturePolygon();
+}
 
 namespace {
 // The lasso of the 3D window: its mode, with the mouse tracked, and no

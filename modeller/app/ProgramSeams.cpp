@@ -103,7 +103,8 @@ bool renameAnnotationPromptBox(const std::string& current, std::string& result)
     return renameObjectPromptBox(current, "Enter New Name", "New Name", result);
 }
 
-// The layout of the window's model in the workspace's settings, or null.
+}  // namespace
+
 WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window)
 {
     auto* workspace = dynamic_cast<VxWorkSpace*>(getWorkspace());
@@ -112,6 +113,8 @@ WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window)
     WorkspaceSettings& settings = workspace->selectSettings(window->getFileName());
     return settings.current() != nullptr ? &settings : nullptr;
 }
+
+namespace {
 
 // The plan frame's toggles and the plan on view, kept in the model's layout.
 void storePlanToggles(threeDrawMulti_c* window, int planIndex, bool scanSites, bool names, bool pictures)
@@ -312,6 +315,7 @@ void installProgramSeams(PyxInterface* window)
     // Pipe branches exported as designed are laid out on their idealised line.
     installBranchRecordServices();
     registerGuiServices();
+    installViewSeams();
 
     // The components browser's model page: the node and entry menus.
     listEntityHooks().getModelPageMenus = modelPageMenus;
@@ -453,6 +457,11 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
         {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},
         {"nodeMenuHooks.addActiveScan", "unset, the viewpoint adds the active single-scan window's scan itself"},
         {"bubbleTargetPlateHooks.plateFitted", "unset, a fitted plate's centre becomes a point object of its scan"},
+        {"bubbleViewHooks.overlayText", "unset, the model overlay writes its text with the GL glyph lists"},
+        {"bubbleViewHooks.pixelPicked",
+         "for a host that follows the picks; the modelling view picks in its own press and release handlers"},
+        {"bubbleViewHooks.menuSubChoice",
+         "the bubble view's menus have no sub-menus, and a bubble view's sub-menu choice calls nothing"},
     };
     return optional;
 }
@@ -460,8 +469,6 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
 const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
 {
     static const std::string targetRows = "the browser's target and annotation rows have no program side yet";
-    static const std::string bubbleMenus = "the bubble view's and scan window's own menus are not built yet";
-    static const std::string overlay = "the bubble view's model overlay and marks are not built yet";
     static const std::vector<std::pair<std::string, std::string>> unfilled = {
         {"listEntityHooks.connectorMenuAction", "the Object Info connector rows' menu is not built yet"},
         {"listEntityHooks.createConnectorMenuFilter", "the Object Info connector rows' menu is not built yet"},
@@ -484,28 +491,10 @@ const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
         {"compBrowserHooks.setTargetUse", targetRows},
         {"compBrowserHooks.nodeHasScanView", targetRows},
         {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
-        {"threeDrawClass_c::optionHooks.rebuildProjection", "the options' projection change has no view side yet"},
-        {"threeDrawClass_c::optionHooks.refacetModel", "the options' refacet has no view side yet"},
-        {"threeDrawClass_c::optionHooks.applyPointSetting", "the options' point colouring has no view side yet"},
-        {"bubbleViewHooks.modelOverlayToggled", overlay},
-        {"bubbleViewHooks.hasModelOverlay", overlay},
-        {"bubbleViewHooks.drawMarks", overlay},
-        {"bubbleViewHooks.pixelPicked", overlay},
-        {"bubbleViewHooks.overlayText", overlay},
-        {"bubbleViewHooks.menuHighlight", bubbleMenus},
-        {"bubbleViewHooks.menuChoice", bubbleMenus},
-        {"bubbleViewHooks.menuSubChoice", bubbleMenus},
-        {"bubbleViewMenuHooks.highlight", bubbleMenus},
-        {"bubbleViewMenuHooks.choice", bubbleMenus},
-        {"bubbleViewMenuHooks.subChoice", bubbleMenus},
-        {"scanWindowMenuHooks.highlight", bubbleMenus},
-        {"scanWindowMenuHooks.choice", bubbleMenus},
-        {"scanWindowMenuHooks.subChoice", bubbleMenus},
-        {"bubbleViewerHooks.savePlace", "the workspace keeps no bubble view places yet"},
-        {"bubbleMeasuringServices.labelAnnotation", "the bubble measurement's annotation label is not built yet"},
+        {"threeDrawClass_c::optionHooks.applyPointSetting",
+         "the loaded scans have no point display settings (by intensity, by range) to re-apply yet"},
         {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
         {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},
-        {"referenceFacetHook", "the reference group's faceting has no window side yet"},
         {"catalogueRefreshHook", "the component engine's menu refresh is not built yet"},
         {"threeDrawClass_c::showStandardsPageHook", "the options dialog's standards page is not reachable yet"},
     };

@@ -12,8 +12,16 @@
 #include <vector>
 
 class PyxInterface;
+class WorkspaceSettings;
+class threeDrawMulti_c;
 
 void installProgramSeams(PyxInterface* window);
+// The views' part of it: the bubble views' and scan windows' own handlers,
+// the bubble viewers' places, and the options dialog's model-window side.
+void installViewSeams();
+// The layout of the window's model in the workspace's settings, made
+// current; null without a workspace or a model file.
+WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window);
 
 // Every registry slot ("<registry>.<slot>") and every single hook of the
 // program and the libraries it links.

@@ -1299,7 +1299,11 @@ bool storeMeasuredAnnotation(AnnotationStore* store, bool locked, BubbleViewer* 
     bool saved = false;
     while (Annotation* annotation = store->getActiveAnnotation()) {
         std::string label, category;
-        const bool answered = services().labelAnnotation && services().labelAnnotation(label, category, categories);
+        if (!services().labelAnnotation) {
+            reportUnsetSeam("bubbleMeasuringServices.labelAnnotation", true);
+            break;
+        }
+        const bool answered = services().labelAnnotation(label, category, categories);
         if (!answered || (label.empty() && category.empty())) break;
         annotation->label = label;
         annotation->category = category;

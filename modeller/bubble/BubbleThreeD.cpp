@@ -578,7 +578,10 @@ protected:
         overlay->render();
         // The view's marks go over the frame, drawn with GL (no painter).
         TvBubbleView* view = overlay->getView();
-        if (auto marks = bubbleViewHooks().drawMarks; marks && view) marks(view, nullptr);
+        if (auto marks = bubbleViewHooks().drawMarks; marks && view)
+            marks(view, nullptr);
+        else if (view)
+            reportUnsetSeam("bubbleViewHooks.drawMarks");
     }
     void keyPressEvent(QKeyEvent* event) override { event->accept(); }
     void keyReleaseEvent(QKeyEvent* event) override { event->accept(); }

@@ -77,18 +77,34 @@ struct ContextMenuHooksInstaller {
     {
         ContextMenuOwnerHooks& menu = bubbleViewMenuHooks();
         menu.highlight = [](QWidget* owner, QAction*, int fullIndex) {
-            if (auto hook = bubbleViewHooks().menuHighlight) hook(owner, fullIndex);
+            if (auto hook = bubbleViewHooks().menuHighlight)
+                hook(owner, fullIndex);
+            else
+                reportUnsetSeam("bubbleViewHooks.menuHighlight");
         };
         menu.choice = [](QWidget* owner) {
-            if (auto hook = bubbleViewHooks().menuChoice) hook(owner);
+            if (auto hook = bubbleViewHooks().menuChoice)
+                hook(owner);
+            else
+                reportUnsetSeam("bubbleViewHooks.menuChoice", true);
         };
         menu.subChoice = [](QWidget* owner, int fullIndex) {
-            if (auto hook = bubbleViewHooks().menuSubChoice) hook(owner, fullIndex);
+            if (auto hook = bubbleViewHooks().menuSubChoice)
+                hook(owner, fullIndex);
+            else
+                reportUnsetSeam("bubbleViewHooks.menuSubChoice", true);
         };
     }
 };
 
 }  // namespace
+
+void installBubbleViewHooks()
+{
+    ContextMenuHooksInstaller::install();
+    PlastorBubbleView::installOverlayHooks();
+    PlastorBubbleView::installMenuHooks();
+}
 
 // ---------------------------------------------------------------- GL glyph lists
 
@@ -192,7 +208,10 @@ void TvBubbleView::setModelOverlayShown(bool shown)
 {
     modelOverlay = shown;
     buildPalettes(contrastSlopeLow, contrastSlopeMiddle);
-    if (auto hook = bubbleViewHooks().modelOverlayToggled) hook(this, shown);
+    if (auto hook = bubbleViewHooks().modelOverlayToggled)
+        hook(this, shown);
+    else
+        reportUnsetSeam("bubbleViewHooks.modelOverlayToggled");
 }
 
 void TvBubbleView::turnTo(const Vector& position, int c, int r)
@@ -1406,7 +1425,10 @@ void TvBubbleView::drawOverlays(QPainter*) {}
 
 void PlastorBubbleView::drawOverlays(QPainter* painter)
 {
-    if (auto hook = bubbleViewHooks().drawMarks) hook(this, painter);
+    if (auto hook = bubbleViewHooks().drawMarks)
+        hook(this, painter);
+    else
+        reportUnsetSeam("bubbleViewHooks.drawMarks");
 }
 
 int PlastorBubbleView::overlayColourIndexAt(int column, int row)
@@ -1684,12 +1706,18 @@ void BubbleViewer::becomeActive()
 void BubbleViewer::activate()
 {
     becomeActive();
-    if (auto hook = bubbleViewerHooks().activateModelWindow; hook && window) hook(window);
+    if (auto hook = bubbleViewerHooks().activateModelWindow; hook && window)
+        hook(window);
+    else if (window)
+        reportUnsetSeam("bubbleViewerHooks.activateModelWindow");
 }
 
 void BubbleViewer::activateFromFrame()
 {
-    if (auto hook = bubbleViewerHooks().deactivateTwoDrawWindow) hook();
+    if (auto hook = bubbleViewerHooks().deactivateTwoDrawWindow)
+        hook();
+    else
+        reportUnsetSeam("bubbleViewerHooks.deactivateTwoDrawWindow");
     becomeActive();
 }
 
@@ -2112,7 +2140,10 @@ void BubbleViewer::applyOptions(bool force)
         refreshPicture();
         return;
     }
-    if (auto hook = bubbleViewerHooks().refreshModelWindow; hook && window) hook(window);
+    if (auto hook = bubbleViewerHooks().refreshModelWindow; hook && window)
+        hook(window);
+    else if (window)
+        reportUnsetSeam("bubbleViewerHooks.refreshModelWindow");
 }
 
 void BubbleViewer::getImageLimits(int& intensityLow, int& intensityHigh, int& rangeNear, int& rangeFar)

@@ -110,6 +110,10 @@ struct BubbleViewHooks {
 };
 static_assert(sizeof(BubbleViewHooks) == 8 * sizeof(void (*)()), "a new slot is listed in members()");
 BubbleViewHooks& bubbleViewHooks();
+// The modelling bubble view's own handlers: its model overlay, its marks and
+// its pop-up menus (the views install them as the first is made; the program
+// installs them at start-up).
+void installBubbleViewHooks();
 
 // Progress display of the bubble windows while a bubble fills, given by the
 // application shell at start-up; an unset slot means no progress display.
@@ -553,6 +557,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend void installBubbleViewHooks();
     static void overlayToggled(TvBubbleView* view, bool shown);
     static bool hasModelOverlayOf(TvBubbleView* view);
     static bool installOverlayHooks();

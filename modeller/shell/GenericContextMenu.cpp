@@ -29,6 +29,13 @@ ContextMenuOwnerHooks& hooksFor(QWidget* owner)
     return isBubbleView(owner) ? bubbleViewMenuHooks() : scanWindowMenuHooks();
 }
 
+// An owner's handler that is not installed, told by its registry's name.
+void reportUnsetHandler(QWidget* owner, const char* slot, bool userAction)
+{
+    reportUnsetSeam(std::string(isBubbleView(owner) ? "bubbleViewMenuHooks." : "scanWindowMenuHooks.") + slot,
+                    userAction);
+}
+
 }  // namespace
 
 GenericContextMenu::GenericContextMenu(QWidget* owner, PopFunctionList* list, QMenu* parent)
@@ -233,6 +240,8 @@ void GenericContextMenu::hiding()
     if (!chosen) {
         if (bubbleViewMenuHooks().highlight)
             bubbleViewMenuHooks().highlight(ownerWidget, nullptr, -1);
+        else
+            reportUnsetHandler(ownerWidget, "highlight", false);
         notifyChoice();
     }
 }
@@ -241,12 +250,16 @@ void GenericContextMenu::notifyHighlight(QAction* item, int fullIndex)
 {
     if (auto hook = hooksFor(ownerWidget).highlight)
         hook(ownerWidget, item, fullIndex);
+    else
+        reportUnsetHandler(ownerWidget, "highlight", false);
 }
 
 void GenericContextMenu::notifyChoice()
 {
     if (auto hook = hooksFor(ownerWidget).choice)
         hook(ownerWidget);
+    else
+        reportUnsetHandler(ownerWidget, "choice", true);
 }
 
 void GenericContextMenu::notifySubChoice(int fullIndex)
@@ -255,4 +268,6 @@ void GenericContextMenu::notifySubChoice(int fullIndex)
         return;
     if (auto hook = scanWindowMenuHooks().subChoice)
         hook(ownerWidget, fullIndex);
+    else
+        reportUnsetHandler(ownerWidget, "subChoice", true);
 }

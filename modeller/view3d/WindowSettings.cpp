@@ -191,14 +191,13 @@ threeDrawClass_c::OptionHooks& threeDrawClass_c::optionHooks()
 
 namespace {
 
+// The refacet tells its start and end in the status line itself.
 void refacet(threeDrawClass_c* window, bool newRefinement)
 {
-    showStatusMessage("Refaceting model: please wait ...");
     if (threeDrawClass_c::optionHooks().refacetModel != nullptr)
         threeDrawClass_c::optionHooks().refacetModel(window, newRefinement);
     else
         reportUnsetSeam("threeDrawClass_c::optionHooks.refacetModel");
-    showStatusMessage("Refaceting model: done.");
 }
 
 void rebuildProjection(threeDrawClass_c* window)

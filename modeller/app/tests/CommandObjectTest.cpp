@@ -226,7 +226,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {3003, 0, 0, "viewStandardFitting", {}, {noComponents}},
         {3004, 0, 0, "viewUserDefinedProfiles", {}, {}},
         {4001, 0, 0, "toolsCaptureCloudInside3", {}, {}},
-        {4002, 0, 0, "toolsCaptureCloudInside", {"runToolsCaptureCloudInside()"}, {}},
+        {4002, 0, 0, "toolsCaptureCloudInside", {}, {}},
         {4003, 0, 0, "toolsCaptureCloudOutside", {}, {}},
         {4004, 0, 0, "toolsFlyingRotation", {}, {}},
         {4005, 0, 0, "toolsFlyingTranslation", {}, {}},

@@ -473,10 +473,16 @@ TEST_F(Startup, FillsEverySeam)
 TEST_F(Startup, AnEmptySeamCalledIsToldInTheRunLog)
 {
     vandrelBeforeEventLoop = [](PyxInterface* window) {
-        threeDrawMulti_c model(true);
-        // The options' clipping planes changed: the projection is rebuilt.
-        model.controlContentsChanged(1);
-        model.controlContentsChanged(1);
+        // A slot left empty, as a program without that part would leave it.
+        const auto rebuild = threeDrawClass_c::optionHooks().rebuildProjection;
+        threeDrawClass_c::optionHooks().rebuildProjection = nullptr;
+        {
+            threeDrawMulti_c model(true);
+            // The options' clipping planes changed: the projection is rebuilt.
+            model.controlContentsChanged(1);
+            model.controlContentsChanged(1);
+        }
+        threeDrawClass_c::optionHooks().rebuildProjection = rebuild;
         closeRepeatedly(window);
     };
     closesLeft = 1;

@@ -1,0 +1,96 @@
+// The program's side of the views' seams: the bubble views' model overlay,
+// marks and pop-up menus, the 2D scan windows' pop-up menus, where the
+// workspace keeps the bubble viewers' places, the label of an annotation
+// measured in a bubble view, and what the 3D options dialog and the
+// reference group ask of a model window's view.
+
+#include "ProgramSeams.h"
+
+#include <modeller/bubble/BubbleMeasuring.h>
+#include <modeller/bubble/BubbleViewer.h>
+#include <modeller/dialogs/ViewpointAndLabelDialogs.h>
+#include <modeller/model/ModelReference.h>
+#include <modeller/view2d/ScrollInteraction.h>
+#include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+
+#include <WindowLayout.h>
+
+#include <QOpenGLContext>
+
+#include <list>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A viewer's place under its index in its model's layout: a bubble-mode
+// viewer in the bubble lists, a flat one in the 2D windows' lists.
+bool saveViewerPlace(void* window, bool bubbleMode, int index, int x, int y, int width, int height, double zoom)
+{
+    auto* model = dynamic_cast<threeDrawMulti_c*>(static_cast<threeDrawClass_c*>(window));
+    WorkspaceSettings* layout = layoutOfModel(model);
+    if (layout == nullptr)
+        return false;
+    const auto z = static_cast<float>(zoom);
+    return bubbleMode ? layout->setBubble(index, x, y, width, height, z)
+                      : layout->setWindow2D(index, x, y, width, height, z);
+}
+
+// The "Label Annotation" dialog; both answers empty is a cancel.
+bool askAnnotationLabel(std::string& label, std::string& category, const std::vector<std::string>& categories)
+{
+    label.clear();
+    category.clear();
+    labelAnnotationPromptBox(std::list<std::string>(categories.begin(), categories.end()), category, label);
+    return !label.empty() || !category.empty();
+}
+
+// The window's clipping planes into its view, and the view's projection made
+// again from them in its own context (a view not shown yet makes it when it is).
+void rebuildWindowProjection(threeDrawClass_c* window)
+{
+    OglClass* view = window != nullptr ? window->getOglClass() : nullptr;
+    if (view == nullptr)
+        return;
+    // Far first, so that a near plane beyond the old far one is kept.
+    view->setFar(window->getOglClassFarr(), false);
+    view->setNear(window->getOglClassNearr(), false);
+    view->setFar(window->getOglClassFarr(), false);
+    if (view->context() == nullptr || !view->context()->isValid())
+        return;
+    view->makeCurrent();
+    view->reloadProjection(1, -1);
+    view->doneCurrent();
+}
+
+// The window's objects faceted anew with the option record's refinement.
+void refacetWindowModel(threeDrawClass_c* window, bool) { window->refacetModel(); }
+
+// A body of the reference group faceted into a display list of the window's
+// view: the list given, or a new one for id 0; 0 without a view to facet in.
+int facetReferenceBody(threeDrawClass_c* window, BODY* body, int id)
+{
+    OglClass* view = window != nullptr ? window->getOglClass() : nullptr;
+    if (view == nullptr || body == nullptr || view->context() == nullptr || !view->context()->isValid())
+        return 0;
+    view->makeCurrent();
+    const int list = id != 0 ? id : window->newFacetListId();
+    return list > 0 && window->facetBody(body, list) == 1 ? list : 0;
+}
+
+}  // namespace
+
+void installViewSeams()
+{
+    // The bubble views' overlay, marks and menus, and the 2D scan windows'
+    // menus, before the first view is made.
+    installBubbleViewHooks();
+    installScrollMenuHooks();
+    bubbleViewerHooks().savePlace = saveViewerPlace;
+    bubbleMeasuringServices().labelAnnotation = askAnnotationLabel;
+    // The 3D options dialog's changes reach the model window's view.
+    threeDrawClass_c::optionHooks().rebuildProjection = rebuildWindowProjection;
+    threeDrawClass_c::optionHooks().refacetModel = refacetWindowModel;
+    referenceFacetHook() = facetReferenceBody;
+}
