@@ -1,4 +1,5 @@
 #include "ProgramSeams.h"
+#include "ProgramSeamsBrowser.h"
 
 #include "GlobalOptionsHooks.h"
 #include "ModelWindowEntries.h"
@@ -354,6 +355,8 @@ void installProgramSeams(PyxInterface* window)
         float scale = static_cast<float>(start);
         return lengthUnitsPromptBox(&scale, true) == 0 ? static_cast<double>(scale) : 1.0;
     };
+    // The browser's target, annotation, connector and scan rows.
+    installBrowserRowSeams();
     // From here on an empty slot called is told in the run log and, where
     // the user asked for it, in a message box.
     startUnsetSeamNotes(&runLog, showMessage);
@@ -453,37 +456,22 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
         {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},
         {"nodeMenuHooks.addActiveScan", "unset, the viewpoint adds the active single-scan window's scan itself"},
         {"bubbleTargetPlateHooks.plateFitted", "unset, a fitted plate's centre becomes a point object of its scan"},
+        {"listEntityHooks.backupAfterDrop",
+         "unset, a drop backs up as every change does: the history counts it, and a drop of several objects "
+         "backs up once as it resumes the back-ups it suspended"},
+        {"nodeMenuHooks.matchSurveyTarget",
+         "unset, the registration reference is set all the same: nothing reads what the match would find"},
+        {"browserWindowHooks.rowBelongsTo",
+         "unset, the Object Info rows are matched by the object their connector rows hold and the others name"},
     };
     return optional;
 }
 
 const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
 {
-    static const std::string targetRows = "the browser's target and annotation rows have no program side yet";
     static const std::string bubbleMenus = "the bubble view's and scan window's own menus are not built yet";
     static const std::string overlay = "the bubble view's model overlay and marks are not built yet";
     static const std::vector<std::pair<std::string, std::string>> unfilled = {
-        {"listEntityHooks.connectorMenuAction", "the Object Info connector rows' menu is not built yet"},
-        {"listEntityHooks.createConnectorMenuFilter", "the Object Info connector rows' menu is not built yet"},
-        {"listEntityHooks.raiseBubbleWindow",
-         "the browser calls it on a click on a row of any kind, which it cannot tell apart yet"},
-        {"listEntityHooks.showEntryIn3DAndBubble", targetRows},
-        {"listEntityHooks.backupAfterDrop", "the back-up after a drop is not built yet"},
-        {"listEntityHooks.getTargetRange", targetRows},
-        {"listEntityHooks.getRegistrationStatus", targetRows},
-        {"listEntityHooks.setUseForRegistration", targetRows},
-        {"listEntityHooks.activateAnnotation", targetRows},
-        {"listEntityHooks.activateAnnotationScan", targetRows},
-        {"listEntityHooks.showAnnotationInBubble", targetRows},
-        {"listEntityHooks.showAnnotation", targetRows},
-        {"listEntityHooks.showTargetInBubble", targetRows},
-        {"listEntityHooks.activateInScroll", targetRows},
-        {"listEntityHooks.showEntryInScanView", targetRows},
-        {"listEntityHooks.removeEntryFromScan", targetRows},
-        {"compBrowserHooks.renameTargetInView", targetRows},
-        {"compBrowserHooks.setTargetUse", targetRows},
-        {"compBrowserHooks.nodeHasScanView", targetRows},
-        {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
         {"threeDrawClass_c::optionHooks.rebuildProjection", "the options' projection change has no view side yet"},
         {"threeDrawClass_c::optionHooks.refacetModel", "the options' refacet has no view side yet"},
         {"threeDrawClass_c::optionHooks.applyPointSetting", "the options' point colouring has no view side yet"},
@@ -503,11 +491,7 @@ const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
         {"scanWindowMenuHooks.subChoice", bubbleMenus},
         {"bubbleViewerHooks.savePlace", "the workspace keeps no bubble view places yet"},
         {"bubbleMeasuringServices.labelAnnotation", "the bubble measurement's annotation label is not built yet"},
-        {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
-        {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},
         {"referenceFacetHook", "the reference group's faceting has no window side yet"},
-        {"catalogueRefreshHook", "the component engine's menu refresh is not built yet"},
-        {"threeDrawClass_c::showStandardsPageHook", "the options dialog's standards page is not reachable yet"},
     };
     return unfilled;
 }

@@ -31,9 +31,9 @@ EntityListViewItem* connectorItem = nullptr;
 
 namespace {
 
-std::unordered_set<CompBrowserEntry*>& liveObjects()
+std::unordered_set<const void*>& liveObjects()
 {
-    static auto* objects = new std::unordered_set<CompBrowserEntry*>;
+    static auto* objects = new std::unordered_set<const void*>;
     return *objects;
 }
 
@@ -338,13 +338,13 @@ int CompBrowserInfoItem::infoMenuAction(int table, int entry)
     return 1;
 }
 
-void registerLiveObject(CompBrowserEntry* object)
+void registerLiveObject(const void* object)
 {
     if (object)
         liveObjects().insert(object);
 }
 
-void unregisterLiveObject(CompBrowserEntry* object)
+void unregisterLiveObject(const void* object)
 {
     liveObjects().erase(object);
     if (linkedConnectorOwner == object)
@@ -353,9 +353,9 @@ void unregisterLiveObject(CompBrowserEntry* object)
 
 CompBrowserEntry* findLiveObject(unsigned long long address)
 {
-    for (CompBrowserEntry* object : liveObjects())
+    for (const void* object : liveObjects())
         if (reinterpret_cast<std::uintptr_t>(object) == address)
-            return object;
+            return static_cast<CompBrowserEntry*>(const_cast<void*>(object));
     return nullptr;
 }
 

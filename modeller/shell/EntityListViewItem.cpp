@@ -139,7 +139,8 @@ EntityListViewItem::~EntityListViewItem()
         if (isNodeKind(kind) && hooks.forgetNodeItem)
             hooks.forgetNodeItem(entity, this);
         else if (isEntryKind(kind) && hooks.forgetEntryItem)
-            hooks.forgetEntryItem(entity, this);
+            // A connector row's entity is the object its rows describe, no entry.
+            hooks.forgetEntryItem(kind == 136 ? nullptr : entity, this);
     }
     if (listViewDebug)
         runLog << "EntityListViewItem::~EntityListViewItem ==> name, this =" << text(0).toStdString() << " "
