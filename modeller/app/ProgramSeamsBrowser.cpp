@@ -135,6 +135,10 @@ void activateInScroll(void* entity)
         return;
     target->resetEntryMarks();
     target->activeMark = 1;
+    // The scan draws its marked targets: this one alone.
+    if (TargetTable* inScan = node->getImage()->getTargetTable())
+        for (auto& entry : *inScan)
+            entry.second.activeMark = 0;
     node->markTarget(*target);
     if (twoDrawClass_c* scanWindow = node->getTwoDWindow())
         scanWindow->repaintArea();
