@@ -329,9 +329,11 @@ void ComponentsBrowser::tabChange(bool raise)
     if (!current)
         return;
     auto& hooks = browserWindowHooks();
-    if (hooks.bringModelWindowIntoView)
+    if (seamOrReport(hooks.bringModelWindowIntoView, "browserWindowHooks.bringModelWindowIntoView"))
         hooks.bringModelWindowIntoView(current, raise);
-    setFrameColour(hooks.modelWindowColour ? hooks.modelWindowColour(current) : -1);
+    setFrameColour(seamOrReport(hooks.modelWindowColour, "browserWindowHooks.modelWindowColour")
+                       ? hooks.modelWindowColour(current)
+                       : -1);
 }
 
 void ComponentsBrowser::clickedTab(QWidget*) { tabChange(false); }

@@ -3,11 +3,16 @@
 // from its row's menu lists its targets; a click on a target marks it in the
 // scan, its menu offers the registration choices of a loaded scan and takes
 // the target out of the scan's registration; a double click on the row of a
-// scan shown in a bubble window brings that window back.
+// scan shown in a bubble window brings that window back. The Object Info
+// page's connector rows act on the object they describe, and a model
+// standard not set sends the user to the options' Standards page.
 
 #include "RunningProgram.h"
 
 #include <modeller/bubble/BubbleViewer.h>
+#include <modeller/model/ModellingControl.h>
+#include <modeller/pipework/PipeObject.h>
+#include <modeller/shell/ComponentsBrowser.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/EntityListViewItem.h>
@@ -22,7 +27,10 @@
 #include "scan/TargetPos.h"
 #include "scanexchange/PointGrid.h"
 
+#include <modeller/view3d/Options3DDialog.h>
+
 #include <QMenu>
+#include <QTabWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <cmath>
@@ -70,6 +78,17 @@ void saveScanModel(const std::string& path)
     ASSERT_TRUE(model.saveModelFile(path));
 }
 
+// A model of one catalogue pipe in the world view, saved to path.
+void savePipeModel(const std::string& path)
+{
+    threeDrawMulti_c model;
+    auto* pipe = new PipeObject(Vector(-1, 0, 0), Vector(1, 0, 0), 0.2, model.getRootNode(), "Pipe_1", nullptr);
+    // Its catalogue keys: the two run ends (type 0, ids 0 and 1), each a plain end.
+    pipe->setKeyStringText("ct+0,0,0,0,1,0-da+0.4");
+    model.getRootNode()->getObjectList().addTail(pipe);
+    ASSERT_TRUE(model.saveModelFile(path));
+}
+
 // The row of an entity on a model page of the components browser, or null.
 EntityListViewItem* browserRow(PyxInterface* window, const void* entity, GenericListView*& list)
 {
@@ -95,15 +114,10 @@ QPoint pointOnRow(GenericListView* list, EntityListViewItem* row)
     return list->visualItemRect(row).center();
 }
 
-// A right click on the entity's row: the visible entries of the menu that
-// opens; with `choose`, that entry is then chosen (the menu is closed
-// otherwise).
-std::vector<std::string> rowMenu(PyxInterface* window, const void* entity, const std::string& choose = {})
+// A right click on the row: the visible entries of the menu that opens;
+// with `choose`, that entry is then chosen (the menu is closed otherwise).
+std::vector<std::string> menuOfRow(GenericListView* list, EntityListViewItem* row, const std::string& choose)
 {
-    GenericListView* list = nullptr;
-    EntityListViewItem* row = browserRow(window, entity, list);
-    if (row == nullptr)
-        return {"(no row)"};
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
     QCoreApplication::processEvents();
     std::vector<std::string> entries;
@@ -125,6 +139,16 @@ std::vector<std::string> rowMenu(PyxInterface* window, const void* entity, const
     }
     QCoreApplication::processEvents();
     return entries;
+}
+
+// A right click on the entity's row: the visible entries of the menu that
+// opens; with `choose`, that entry is then chosen (the menu is closed
+// otherwise).
+std::vector<std::string> rowMenu(PyxInterface* window, const void* entity, const std::string& choose = {})
+{
+    GenericListView* list = nullptr;
+    EntityListViewItem* row = browserRow(window, entity, list);
+    return row != nullptr ? menuOfRow(list, row, choose) : std::vector<std::string>{"(no row)"};
 }
 
 bool holds(const std::vector<std::string>& entries, const std::string& text)
@@ -258,6 +282,80 @@ TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBac
     EXPECT_TRUE(shownAtLoad);
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
+}
+
+TEST_F(BrowserRows, AConnectorRowOfTheObjectInfoPageActsOnItsObjectWithTheEntriesItsConnectorTakes)
+{
+    const std::string path = file("pipe.sat");
+    bool rowHoldsThePipe = false;
+    std::vector<std::string> entries;
+    run([&](PyxInterface* window) {
+        savePipeModel(path);
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr);
+        ThreeDEntity* pipe = model->getRootNode()->getObjectList().head != nullptr
+                                 ? model->getRootNode()->getObjectList().head->element
+                                 : nullptr;
+        ASSERT_NE(pipe, nullptr);
+        // The pipe's row in the Modelling Control, clicked: the Object Info
+        // page describes it.
+        action(window, "viewModellingControlAction")->trigger();
+        QTest::qWait(100);
+        ModellingControl* control = ModellingControl::of(model, false);
+        ASSERT_NE(control, nullptr);
+        GenericListView* objects = control->getWorldLayer() != nullptr ? control->getWorldLayer()->list : nullptr;
+        ASSERT_NE(objects, nullptr);
+        EntityListViewItem* pipeRow = nullptr;
+        for (QTreeWidgetItemIterator it(objects); *it; ++it)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == pipe)
+                pipeRow = row;
+        ASSERT_NE(pipeRow, nullptr) << "no Modelling Control row for the pipe";
+        QTest::mouseClick(objects->viewport(), Qt::LeftButton, {}, pointOnRow(objects, pipeRow));
+        QCoreApplication::processEvents();
+        ComponentsBrowser* browser = mainComponentsBrowser();
+        ASSERT_NE(browser, nullptr);
+        GenericListView* info = browser->getInfoPage() != nullptr ? browser->getInfoPage()->getListView() : nullptr;
+        ASSERT_NE(info, nullptr);
+        EntityListViewItem* connector = nullptr;
+        for (int i = 0; i < info->topLevelItemCount() && connector == nullptr; ++i)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(info->topLevelItem(i));
+                row && row->kind == 136 && row->text(0) == "Connector")
+                connector = row;
+        ASSERT_NE(connector, nullptr) << "no connector row on the Object Info page";
+        rowHoldsThePipe = connector->entity == pipe;
+        browser->getInfoListView();
+        QCoreApplication::processEvents();
+        // The open end has no connection to break: the choice leaves it so.
+        entries = menuOfRow(info, connector, "&Break Connection");
+    });
+    EXPECT_TRUE(rowHoldsThePipe) << "the connector rows act on the object they describe";
+    // A pipe end is no free branch point: no actuator goes there.
+    EXPECT_EQ(entries, (std::vector<std::string>{"&Break Connection"})) << joined(entries);
+}
+
+// A command that needs a model standard the model has not set tells the
+// user and opens the model's options on their Standards page.
+TEST_F(BrowserRows, AStandardNotSetOpensTheOptionsOnTheirStandardsPage)
+{
+    const std::string path = file("pipe.sat");
+    bool accepted = true, shown = false;
+    std::string page;
+    run([&](PyxInterface* window) {
+        savePipeModel(path);
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr);
+        accepted = model->checkStandardSet("No standard set");
+        auto* dialog = dynamic_cast<Options3DDialog*>(model->getDialog());
+        ASSERT_NE(dialog, nullptr) << "no options dialog";
+        shown = dialog->getFrame() != nullptr && dialog->getFrame()->isVisible();
+        if (auto* tabs = dialog->findChild<QTabWidget*>())
+            page = tabs->tabText(tabs->currentIndex()).remove('&').toStdString();
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(), "Please set Appropriate Standard and Retry") !=
+                messages.end());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(page, "Standards");
 }
 
 }  // namespace
