@@ -17,6 +17,7 @@
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
+#include <modeller/shell/ListEntityHooks.h>
 #include <modeller/shell/GlobalVariables.h>
 #include <modeller/shell/MainWindowServices.h>
 #include <modeller/shell/ProcessFlags.h>
@@ -29,6 +30,7 @@
 
 #include <modeller/view3d/Options3DDialog.h>
 
+#include <QFile>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidgetItemIterator>
@@ -356,6 +358,35 @@ TEST_F(BrowserRows, AStandardNotSetOpensTheOptionsOnTheirStandardsPage)
                 messages.end());
     EXPECT_TRUE(shown);
     EXPECT_EQ(page, "Standards");
+}
+
+// A slot of the rows left empty (here taken out for the run) is told once
+// in the run log however often the rows call it.
+TEST_F(BrowserRows, AnEmptyRowSlotIsToldOnceInTheRunLog)
+{
+    void (*kept)(void*) = nullptr;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        kept = listEntityHooks().activateNodeInWindow;
+        listEntityHooks().activateNodeInWindow = nullptr;
+        GenericListView* list = nullptr;
+        EntityListViewItem* item = browserRow(window, scan, list);
+        ASSERT_NE(item, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
+            QCoreApplication::processEvents();
+        }
+        listEntityHooks().activateNodeInWindow = kept;
+    });
+    QFile log(temp.path() + "/PyxRunA.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string text = log.readAll().toStdString();
+    const std::string line =
+        "Not installed in this program: listEntityHooks.activateNodeInWindow (the call does nothing)\n";
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "told once";
 }
 
 }  // namespace
