@@ -37,3 +37,14 @@ void startUnsetSeamNotes(std::ostream* log, int (*message)(const char* text, int
 // An empty slot was called: one run-log line naming it (the first time in
 // a run only), and a message box too when the user started the action.
 void reportUnsetSeam(const std::string& name, bool userAction = false);
+
+// The slot as given, told first (as reportUnsetSeam tells) when it is empty;
+// for the callers that test a slot before they call it:
+// `if (seamOrReport(hooks.slot, "registry.slot")) hooks.slot(...)`.
+template <typename Slot>
+const Slot& seamOrReport(const Slot& slot, const char* name, bool userAction = false)
+{
+    if (!slot)
+        reportUnsetSeam(name, userAction);
+    return slot;
+}

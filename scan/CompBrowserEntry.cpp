@@ -44,15 +44,13 @@ MenuTables& tables()
 
 void trace(const std::string& line)
 {
-    if (hooks.trace)
-        hooks.trace(line);
+    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) hooks.trace(line);
 }
 
 // Builds the line only when someone listens: entries are made in numbers.
 void traceWithAddress(const char* text, const void* p)
 {
-    if (!hooks.trace)
-        return;
+    if (!seamOrReport(hooks.trace, "compBrowserHooks.trace")) return;
     char address[32];
     std::snprintf(address, sizeof address, "%p", p);
     hooks.trace(std::string(text) + address);
@@ -65,7 +63,9 @@ bool isTargetKind(int kind)
 
 int message(const char* text, int kind)
 {
-    return hooks.showMessage ? hooks.showMessage(text, kind) : 0;
+    return seamOrReport(hooks.showMessage, "compBrowserHooks.showMessage")
+               ? hooks.showMessage(text, kind)
+               : 0;
 }
 
 } // namespace
@@ -92,8 +92,7 @@ CompBrowserEntry::CompBrowserEntry(const CompBrowserEntry& right)
 
 CompBrowserEntry& CompBrowserEntry::operator=(const CompBrowserEntry& right)
 {
-    if (hooks.trace)
-        trace("CompBrowserEntry::operator= ");
+    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) trace("CompBrowserEntry::operator= ");
     if (this != &right) {
         parentKind = right.parentKind;
         parent = right.parent;
@@ -104,7 +103,7 @@ CompBrowserEntry& CompBrowserEntry::operator=(const CompBrowserEntry& right)
 CompBrowserEntry::~CompBrowserEntry()
 {
     traceWithAddress("CompBrowserEntry::~CompBrowserEntry( void ) ", this);
-    if (treeItem && hooks.deleteTreeItem)
+    if (treeItem && seamOrReport(hooks.deleteTreeItem, "compBrowserHooks.deleteTreeItem"))
         hooks.deleteTreeItem(treeItem);
     treeItem = nullptr;
 }
@@ -126,20 +125,21 @@ bool CompBrowserEntry::setName(const char*, int)
 
 void CompBrowserEntry::refreshParentNode()
 {
-    if (parentKind == 0 && treeItem && hooks.refreshParentNode)
+    if (parentKind == 0 && treeItem &&
+        seamOrReport(hooks.refreshParentNode, "compBrowserHooks.refreshParentNode"))
         hooks.refreshParentNode(this);
 }
 
 void CompBrowserEntry::removeFromParent()
 {
-    if (!treeItem || !hooks.removeFromViews)
+    if (!treeItem || !seamOrReport(hooks.removeFromViews, "compBrowserHooks.removeFromViews"))
         return;
     RotVkNode* node = hooks.removeFromViews(this);
     if (!node)
         return;
     // This may destroy the entry (a target is held by value in its table).
     removeFromOwner();
-    if (hooks.displayNodeImage)
+    if (seamOrReport(hooks.displayNodeImage, "compBrowserHooks.displayNodeImage"))
         hooks.displayNodeImage(node);
 }
 
@@ -147,21 +147,22 @@ void CompBrowserEntry::renameDialog()
 {
     std::string result;
     const char* current = getName();
-    if (hooks.renamePrompt && hooks.renamePrompt(current ? current : "", "Enter New Name", "New Name", result)) {
+    if (seamOrReport(hooks.renamePrompt, "compBrowserHooks.renamePrompt") &&
+        hooks.renamePrompt(current ? current : "", "Enter New Name", "New Name", result)) {
         if (setName(result.c_str(), 0)) {
-            if (treeItem && hooks.setItemText)
+            if (treeItem && seamOrReport(hooks.setItemText, "compBrowserHooks.setItemText"))
                 hooks.setItemText(treeItem, result.c_str());
         } else {
             message("A target of this name already exists", 1);
         }
     }
-    if (hooks.showInScanView)
+    if (seamOrReport(hooks.showInScanView, "compBrowserHooks.showInScanView"))
         hooks.showInScanView(this);
 }
 
 void CompBrowserEntry::setItemText(const char* text)
 {
-    if (treeItem && hooks.setItemText)
+    if (treeItem && seamOrReport(hooks.setItemText, "compBrowserHooks.setItemText"))
         hooks.setItemText(treeItem, text);
 }
 
@@ -193,17 +194,18 @@ void CompBrowserEntry::setParentEntry(CompBrowserEntry* entry)
 
 int CompBrowserEntry::idItem()
 {
-    if (hooks.trace)
-        trace("Global3DEntity::idItem()");
+    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) trace("Global3DEntity::idItem()");
     const int kind = getKind();
     if (parentKind == 0 && (isTargetKind(kind) || kind == 128 || kind == 150 || kind == 151))
         entryIconCallback = refreshEntryItemIcon;
-    return hooks.makeTreeItem ? hooks.makeTreeItem(this) : 0;
+    return seamOrReport(hooks.makeTreeItem, "compBrowserHooks.makeTreeItem")
+               ? hooks.makeTreeItem(this)
+               : 0;
 }
 
 int CompBrowserEntry::linkCallCmpBrsr(int table, int item)
 {
-    if (hooks.trace) {
+    if (seamOrReport(hooks.trace, "compBrowserHooks.trace")) {
         std::ostringstream line;
         line << "CompBrowserEntry::linkCallCmpBrsr ==> table = " << table << "; item = " << item;
         trace(line.str());
@@ -244,7 +246,8 @@ int CompBrowserEntry::linkCallCmpBrsr(int table, int item)
 
 void refreshEntryItemIcon(CompBrowserEntry* entry, int flag)
 {
-    if (entry && entry->getTreeItem() && hooks.rebuildItemIcon)
+    if (entry && entry->getTreeItem() &&
+        seamOrReport(hooks.rebuildItemIcon, "compBrowserHooks.rebuildItemIcon"))
         hooks.rebuildItemIcon(entry, flag);
 }
 

@@ -109,7 +109,8 @@ bool TargetPos::setName(const std::string& text, bool force)
         if (ownerList->count(text))
             return false;
         RotVkNode* node = getParentNode();
-        if (node && compBrowserHooks().renameTargetInView) {
+        if (node && seamOrReport(compBrowserHooks().renameTargetInView,
+                                 "compBrowserHooks.renameTargetInView")) {
             busy = 1;
             const std::string oldName = name;
             compBrowserHooks().renameTargetInView(node, oldName.c_str(), text.c_str());
@@ -141,7 +142,9 @@ void TargetPos::setMenuFilter(char** flags)
         leaveOut[sameState] = 1;
         leaveOut[2] = 1;
         leaveOut[3] = 1;
-    } else if (compBrowserHooks().nodeHasScanView && compBrowserHooks().nodeHasScanView(node)) {
+    } else if (seamOrReport(compBrowserHooks().nodeHasScanView,
+                            "compBrowserHooks.nodeHasScanView") &&
+               compBrowserHooks().nodeHasScanView(node)) {
         leaveOut[4] = 1;
         leaveOut[sameState] = 1;
     } else {
@@ -166,7 +169,7 @@ int TargetPos::menuAction(int table, int item, int)
             entryIconCallback(this, use ? 1 : 0);
         refreshParentNode();
         RotVkNode* node = getParentNode();
-        if (node && compBrowserHooks().setTargetUse)
+        if (node && seamOrReport(compBrowserHooks().setTargetUse, "compBrowserHooks.setTargetUse"))
             compBrowserHooks().setTargetUse(node, name.c_str(), use);
         break;
     }

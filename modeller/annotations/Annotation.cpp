@@ -396,7 +396,8 @@ void Annotation::assign(Annotation& fresh)
             // gets one of its own under this annotation.
             if (EntityListViewItem* item = moved.entry->getTreeItem()) {
                 moved.entry->setTreeItem(nullptr);
-                if (compBrowserHooks().deleteTreeItem)
+                if (seamOrReport(compBrowserHooks().deleteTreeItem,
+                                 "compBrowserHooks.deleteTreeItem"))
                     compBrowserHooks().deleteTreeItem(item);
             }
             moved.entry->idItem();

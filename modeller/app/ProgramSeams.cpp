@@ -1,4 +1,5 @@
 #include "ProgramSeams.h"
+#include "ProgramSeamsBrowser.h"
 
 #include "GlobalOptionsHooks.h"
 #include "ModelWindowEntries.h"
@@ -358,6 +359,8 @@ void installProgramSeams(PyxInterface* window)
         float scale = static_cast<float>(start);
         return lengthUnitsPromptBox(&scale, true) == 0 ? static_cast<double>(scale) : 1.0;
     };
+    // The browser's target, annotation, connector and scan rows.
+    installBrowserRowSeams();
     // From here on an empty slot called is told in the run log and, where
     // the user asked for it, in a message box.
     startUnsetSeamNotes(&runLog, showMessage);
@@ -462,41 +465,22 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
          "for a host that follows the picks; the modelling view picks in its own press and release handlers"},
         {"bubbleViewHooks.menuSubChoice",
          "the bubble view's menus have no sub-menus, and a bubble view's sub-menu choice calls nothing"},
+        {"listEntityHooks.backupAfterDrop",
+         "unset, a drop backs up as every change does: the history counts it, and a drop of several objects "
+         "backs up once as it resumes the back-ups it suspended"},
+        {"nodeMenuHooks.matchSurveyTarget",
+         "unset, the registration reference is set all the same: nothing reads what the match would find"},
+        {"browserWindowHooks.rowBelongsTo",
+         "unset, the Object Info rows are matched by the object their connector rows hold and the others name"},
     };
     return optional;
 }
 
 const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
 {
-    static const std::string targetRows = "the browser's target and annotation rows have no program side yet";
     static const std::vector<std::pair<std::string, std::string>> unfilled = {
-        {"listEntityHooks.connectorMenuAction", "the Object Info connector rows' menu is not built yet"},
-        {"listEntityHooks.createConnectorMenuFilter", "the Object Info connector rows' menu is not built yet"},
-        {"listEntityHooks.raiseBubbleWindow",
-         "the browser calls it on a click on a row of any kind, which it cannot tell apart yet"},
-        {"listEntityHooks.showEntryIn3DAndBubble", targetRows},
-        {"listEntityHooks.backupAfterDrop", "the back-up after a drop is not built yet"},
-        {"listEntityHooks.getTargetRange", targetRows},
-        {"listEntityHooks.getRegistrationStatus", targetRows},
-        {"listEntityHooks.setUseForRegistration", targetRows},
-        {"listEntityHooks.activateAnnotation", targetRows},
-        {"listEntityHooks.activateAnnotationScan", targetRows},
-        {"listEntityHooks.showAnnotationInBubble", targetRows},
-        {"listEntityHooks.showAnnotation", targetRows},
-        {"listEntityHooks.showTargetInBubble", targetRows},
-        {"listEntityHooks.activateInScroll", targetRows},
-        {"listEntityHooks.showEntryInScanView", targetRows},
-        {"listEntityHooks.removeEntryFromScan", targetRows},
-        {"compBrowserHooks.renameTargetInView", targetRows},
-        {"compBrowserHooks.setTargetUse", targetRows},
-        {"compBrowserHooks.nodeHasScanView", targetRows},
-        {"nodeMenuHooks.matchSurveyTarget", "the survey target match has no program side yet"},
         {"threeDrawClass_c::optionHooks.applyPointSetting",
          "the loaded scans have no point display settings (by intensity, by range) to re-apply yet"},
-        {"windowCommandHooks.refreshViews", "the tree views' refresh after a command has no program side yet"},
-        {"browserWindowHooks.rowBelongsTo", "the browser's row ownership has no program side yet"},
-        {"catalogueRefreshHook", "the component engine's menu refresh is not built yet"},
-        {"threeDrawClass_c::showStandardsPageHook", "the options dialog's standards page is not reachable yet"},
     };
     return unfilled;
 }

@@ -5,6 +5,7 @@
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 
+#include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -125,6 +126,7 @@ Global3DEntity::~Global3DEntity()
     children.removeAll();
     deleteBody();
     clearObjectInfoFor(this);
+    unregisterLiveObject(this);
     connectorTypeTable.clear();
     keyStringCache.clear();
 }

@@ -39,8 +39,8 @@ void installModellingControlHooks();
 bool copyEntityToModCntrl(RotVkNode* sourceNode, RotVkNode* targetNode, ThreeDEntity* source, ThreeDEntity* target,
                           bool move, int kind);
 
-// The component engine's catalogue refresh of the world view's menu (set by
-// the engine when it is present).
+// The component engine's catalogue refresh of the world view's menu (the
+// program installs it over its engine); it ends with the model's repair.
 using CatalogueRefreshFunction = void (*)(RotVkNode* worldView);
 CatalogueRefreshFunction& catalogueRefreshHook();
 

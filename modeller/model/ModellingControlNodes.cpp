@@ -11,6 +11,7 @@
 #include "RotVkNode.h"
 
 #include "core/NativePath.h"
+#include "core/SeamStatus.h"
 #include "core/ReplaceFile.h"
 #include "kernel/SPAtransf.h"
 #include "kernel/SPAvector.h"
@@ -300,8 +301,13 @@ int RotVkNode::linkCallListViewRoot(int entryIndex, int& changed, int subEntry)
     case 2: viewlistCloudsSubmenu(subEntry, changed); break;
     case 21: refreshConnectionStatuses(); break;
     case 22:
-        if (CatalogueRefreshFunction refresh = catalogueRefreshHook()) refresh(this);
-        repairModel();
+        // The engine's refresh ends with the model's repair; without it only the repair runs.
+        if (CatalogueRefreshFunction refresh = catalogueRefreshHook()) {
+            refresh(this);
+        } else {
+            reportUnsetSeam("catalogueRefreshHook");
+            repairModel();
+        }
         break;
     default: break;
     }

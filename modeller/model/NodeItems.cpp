@@ -367,7 +367,8 @@ void rvkCollectMarkedEntries(void* entry, int* count, int* indices)
     // The shell's list hook asks the entry for its marks over the longest
     // browser menu and answers the marked indices.
     std::vector<int> marked;
-    if (listEntityHooks().setMenuFilter != nullptr) listEntityHooks().setMenuFilter(entry, marked);
+    if (seamOrReport(listEntityHooks().setMenuFilter, "listEntityHooks.setMenuFilter"))
+        listEntityHooks().setMenuFilter(entry, marked);
     for (int index : marked) indices[(*count)++] = index;
 }
 

@@ -58,7 +58,9 @@ int RotVkNode::addToTheseNodes(bool empty)
     if (empty) {
         std::string base = "Viewpoint";
         int quantity = 1;
-        if (hooks.createViewpointsPrompt == nullptr || !hooks.createViewpointsPrompt(base, quantity)) return 0;
+        if (!seamOrReport(hooks.createViewpointsPrompt, "nodeMenuHooks.createViewpointsPrompt") ||
+            !hooks.createViewpointsPrompt(base, quantity))
+            return 0;
         if (quantity <= 0) return 0;
         return createEmptyViewpoints(base.c_str(), quantity);
     }
@@ -228,7 +230,10 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         case 3: registerWithObjects(); return 1;
         case 4: registerWithTargets(); return 1;
         case 16: propagate(true); return 1;
-        case 18: if (hooks.exportNodesAndTargets) hooks.exportNodesAndTargets(this); return 1;
+        case 18:
+            if (seamOrReport(hooks.exportNodesAndTargets, "nodeMenuHooks.exportNodesAndTargets"))
+                hooks.exportNodesAndTargets(this);
+            return 1;
         default: return 0;
         }
     }

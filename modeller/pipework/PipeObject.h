@@ -187,6 +187,8 @@ public:
 };
 
 // "0x" and the whole address in lower-case hexadecimal (Object Info pointers).
+// The object, a Global3DEntity, joins the browser's live objects, which its
+// destructor leaves, so that the rows naming it find it only while it lives.
 std::string objectPointerText(const void* object);
 
 // The fit type a body's faces suggest (pipe, cone, bend, sphere, dished

@@ -7,6 +7,7 @@
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/primitives/BodyGeometry.h"
 #include "modeller/primitives/PrimitivePrintouts.h"
+#include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
@@ -59,6 +60,8 @@ void printoutEnds(PipeObject& pipe, Vector& s, Vector& e)
 
 std::string objectPointerText(const void* object)
 {
+    // The Object Info rows find the object by this address while it lives.
+    registerLiveObject(object);
     char text[2 + 2 * sizeof(std::uintptr_t) + 1];
     std::snprintf(text, sizeof text, "0x%" PRIxPTR, reinterpret_cast<std::uintptr_t>(object));
     return text;

@@ -31,9 +31,9 @@ EntityListViewItem* connectorItem = nullptr;
 
 namespace {
 
-std::unordered_set<CompBrowserEntry*>& liveObjects()
+std::unordered_set<const void*>& liveObjects()
 {
-    static auto* objects = new std::unordered_set<CompBrowserEntry*>;
+    static auto* objects = new std::unordered_set<const void*>;
     return *objects;
 }
 
@@ -125,7 +125,10 @@ int makeTreeItem(CompBrowserEntry* entry)
     // Under a model-tree node.
     void* node = entry->getParentNode();
     auto& hooks = listEntityHooks();
-    auto* nodeItem = static_cast<EntityListViewItem*>(node && hooks.getNodeItem ? hooks.getNodeItem(node) : nullptr);
+    auto* nodeItem = static_cast<EntityListViewItem*>(
+        node && seamOrReport(hooks.getNodeItem, "listEntityHooks.getNodeItem")
+            ? hooks.getNodeItem(node)
+            : nullptr);
     if (!nodeItem)
         return 0;
     const bool pointKind = kind == 150 || kind == 151;
@@ -137,7 +140,8 @@ int makeTreeItem(CompBrowserEntry* entry)
                                             entry->itemIconFlagC(), false, 0);
         entry->setTreeItem(item);
     }
-    if (targetLike && hooks.getNodeLevel && hooks.getNodeLevel(node) == 2)
+    if (targetLike && seamOrReport(hooks.getNodeLevel, "listEntityHooks.getNodeLevel") &&
+        hooks.getNodeLevel(node) == 2)
         nodeItem->sortChildren(0, Qt::AscendingOrder);
     if (kind == 128)
         nodeItem->setExpanded(true);
@@ -159,7 +163,8 @@ EntityListViewItem* parentRow(CompBrowserEntry* entry)
 void refreshParentNode(CompBrowserEntry* entry)
 {
     EntityListViewItem* parent = parentRow(entry);
-    if (parent && parent->entity && isNodeKind(parent->kind) && listEntityHooks().displayNodeImage)
+    if (parent && parent->entity && isNodeKind(parent->kind) &&
+        seamOrReport(listEntityHooks().displayNodeImage, "listEntityHooks.displayNodeImage"))
         listEntityHooks().displayNodeImage(parent->entity);
 }
 
@@ -168,7 +173,7 @@ RotVkNode* removeFromViews(CompBrowserEntry* entry)
     EntityListViewItem* parent = parentRow(entry);
     if (!parent)
         return nullptr;
-    if (listEntityHooks().removeEntryFromScan)
+    if (seamOrReport(listEntityHooks().removeEntryFromScan, "listEntityHooks.removeEntryFromScan"))
         listEntityHooks().removeEntryFromScan(entry);
     return static_cast<RotVkNode*>(parent->entity);
 }
@@ -229,12 +234,13 @@ void installBrowserEntryHooks()
     hooks.refreshParentNode = refreshParentNode;
     hooks.removeFromViews = removeFromViews;
     hooks.displayNodeImage = [](RotVkNode* node) {
-        if (listEntityHooks().displayNodeImage)
+        if (seamOrReport(listEntityHooks().displayNodeImage, "listEntityHooks.displayNodeImage"))
             listEntityHooks().displayNodeImage(node);
     };
     hooks.renamePrompt = renameObjectPromptBox;
     hooks.showInScanView = [](CompBrowserEntry* entry) {
-        if (listEntityHooks().showEntryInScanView)
+        if (seamOrReport(listEntityHooks().showEntryInScanView,
+                         "listEntityHooks.showEntryInScanView"))
             listEntityHooks().showEntryInScanView(entry);
     };
     hooks.showMessage = [](const char* text, int kind) { return showMessage(text, kind); };
@@ -338,13 +344,13 @@ int CompBrowserInfoItem::infoMenuAction(int table, int entry)
     return 1;
 }
 
-void registerLiveObject(CompBrowserEntry* object)
+void registerLiveObject(const void* object)
 {
     if (object)
         liveObjects().insert(object);
 }
 
-void unregisterLiveObject(CompBrowserEntry* object)
+void unregisterLiveObject(const void* object)
 {
     liveObjects().erase(object);
     if (linkedConnectorOwner == object)
@@ -353,9 +359,9 @@ void unregisterLiveObject(CompBrowserEntry* object)
 
 CompBrowserEntry* findLiveObject(unsigned long long address)
 {
-    for (CompBrowserEntry* object : liveObjects())
+    for (const void* object : liveObjects())
         if (reinterpret_cast<std::uintptr_t>(object) == address)
-            return object;
+            return static_cast<CompBrowserEntry*>(const_cast<void*>(object));
     return nullptr;
 }
 

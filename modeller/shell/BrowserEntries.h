@@ -43,8 +43,10 @@ public:
 };
 
 // Objects whose information rows may name them register while they live.
-void registerLiveObject(CompBrowserEntry* object);
-void unregisterLiveObject(CompBrowserEntry* object);
+// A modelled object is no entry: the row that names it only carries its
+// address (the connector rows hand it to the object hooks), never calls it.
+void registerLiveObject(const void* object);
+void unregisterLiveObject(const void* object);
 CompBrowserEntry* findLiveObject(unsigned long long address);
 
 // The row state a page's filling carries from one information row to the next.

@@ -329,9 +329,11 @@ void ComponentsBrowser::tabChange(bool raise)
     if (!current)
         return;
     auto& hooks = browserWindowHooks();
-    if (hooks.bringModelWindowIntoView)
+    if (seamOrReport(hooks.bringModelWindowIntoView, "browserWindowHooks.bringModelWindowIntoView"))
         hooks.bringModelWindowIntoView(current, raise);
-    setFrameColour(hooks.modelWindowColour ? hooks.modelWindowColour(current) : -1);
+    setFrameColour(seamOrReport(hooks.modelWindowColour, "browserWindowHooks.modelWindowColour")
+                       ? hooks.modelWindowColour(current)
+                       : -1);
 }
 
 void ComponentsBrowser::clickedTab(QWidget*) { tabChange(false); }
@@ -377,8 +379,9 @@ void clearObjectInfoFor(const void* object)
         if (!row || !row->entity)
             continue;
         // Connector rows hold the object itself; other rows name it in their second column.
-        auto* infoRow = dynamic_cast<CompBrowserInfoItem*>(static_cast<CompBrowserEntry*>(row->entity));
-        const bool named = row->kind >= 130 && row->kind <= 134 && infoRow && infoRow->getLinkedEntry() == object;
+        const bool infoKind = row->kind >= 130 && row->kind <= 134;
+        auto* infoRow = infoKind ? dynamic_cast<CompBrowserInfoItem*>(static_cast<CompBrowserEntry*>(row->entity)) : nullptr;
+        const bool named = infoRow && infoRow->getLinkedEntry() == object;
         if (row->entity == object || named || (belongs && belongs(row->entity, object))) {
             info->clearInfoRows();
             return;

@@ -136,10 +136,13 @@ EntityListViewItem::~EntityListViewItem()
         list->forgetItem(this);
     auto& hooks = listEntityHooks();
     if (entity) {
-        if (isNodeKind(kind) && hooks.forgetNodeItem)
+        if (isNodeKind(kind) &&
+            seamOrReport(hooks.forgetNodeItem, "listEntityHooks.forgetNodeItem"))
             hooks.forgetNodeItem(entity, this);
-        else if (isEntryKind(kind) && hooks.forgetEntryItem)
-            hooks.forgetEntryItem(entity, this);
+        else if (isEntryKind(kind) &&
+                 seamOrReport(hooks.forgetEntryItem, "listEntityHooks.forgetEntryItem"))
+            // A connector row's entity is the object its rows describe, no entry.
+            hooks.forgetEntryItem(kind == 136 ? nullptr : entity, this);
     }
     if (listViewDebug)
         runLog << "EntityListViewItem::~EntityListViewItem ==> name, this =" << text(0).toStdString() << " "
@@ -174,7 +177,8 @@ int EntityListViewItem::compare(const EntityListViewItem& other, int column) con
 {
     const bool targets = (isTargetKind(kind) || kind == 128) && (isTargetKind(other.kind) || other.kind == 128);
     if (targets) {
-        auto range = listEntityHooks().getTargetRange;
+        auto range =
+            seamOrReport(listEntityHooks().getTargetRange, "listEntityHooks.getTargetRange");
         const double mine = range ? range(entity) : 0.0;
         const double theirs = range ? range(other.entity) : 0.0;
         return mine > theirs ? 1 : mine < theirs ? -1 : 0;
@@ -211,7 +215,8 @@ void EntityListViewItem::stateChange(bool newOn)
     const bool nodeRow = isNodeKind(kind) && kind != 100;
     const bool surveyRow = kind >= 140 && kind <= 142;
     if (list && list->getRole() == browserPageRole && (nodeRow || surveyRow) && entity) {
-        if (auto visibility = listEntityHooks().setNodeVisibility)
+        if (auto visibility = seamOrReport(listEntityHooks().setNodeVisibility,
+                                           "listEntityHooks.setNodeVisibility"))
             visibility(entity, newOn);
     }
 }
@@ -245,7 +250,8 @@ void EntityListViewItem::setIcon(bool enabled, bool isOn, bool warning, bool acc
     }
     setCheckedQuietly(on);
     if (isTargetKind(kind) && entity) {
-        if (auto use = listEntityHooks().setUseForRegistration)
+        if (auto use = seamOrReport(listEntityHooks().setUseForRegistration,
+                                    "listEntityHooks.setUseForRegistration"))
             use(entity, live);
     }
 }
@@ -311,7 +317,7 @@ void EntityListViewItem::markConnectorOfRow()
     if (!named)
         return;
     auto number = [named](const char* key) { return std::atoi(named->getAttribute(key).c_str()); };
-    if (auto mark = listEntityHooks().markConnector)
+    if (auto mark = seamOrReport(listEntityHooks().markConnector, "listEntityHooks.markConnector"))
         mark(entity, number("Id"), number("Type"), number("Subtype"));
 }
 

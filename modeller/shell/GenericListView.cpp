@@ -97,14 +97,18 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
     auto base = [&](const QColor& c) { painter->fillRect(option.rect, c); };
 
     if (role <= 2) {
-        const bool activeGroup = hooks.isActiveGroup && hooks.isActiveGroup(row->entity);
+        const bool activeGroup =
+            seamOrReport(hooks.isActiveGroup, "listEntityHooks.isActiveGroup") &&
+            hooks.isActiveGroup(row->entity);
         if (selected) {
             setColour(pal, QPalette::Text, Qt::blue);
             setColour(pal, QPalette::WindowText, Qt::black);
             setColour(pal, QPalette::HighlightedText, Qt::black);
             setColour(pal, QPalette::Highlight, activeGroup ? QColor(255, 153, 0) : QColor(Qt::yellow));
         } else {
-            const int state = hooks.connectionState ? hooks.connectionState(row->entity) : 0;
+            const int state = seamOrReport(hooks.connectionState, "listEntityHooks.connectionState")
+                                  ? hooks.connectionState(row->entity)
+                                  : 0;
             QColor fill;
             if (state & foreignConnection) {
                 setColour(pal, QPalette::Text, Qt::black);
@@ -136,7 +140,8 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
 
     const int kind = row->kind;
     const bool nodeRow = kind == 102 || kind == 103 || (kind >= 121 && kind <= 125);
-    if (nodeRow && hooks.isActiveViewpoint && row->entity && hooks.isActiveViewpoint(row->entity)) {
+    if (nodeRow && seamOrReport(hooks.isActiveViewpoint, "listEntityHooks.isActiveViewpoint") &&
+        row->entity && hooks.isActiveViewpoint(row->entity)) {
         setColour(pal, QPalette::Text, Qt::black);
         if (selected) {
             setColour(pal, QPalette::Highlight, QColor(255, 130, 171));
@@ -194,7 +199,10 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
         const int depth = row->depth();
         int textStart = 2;
         auto lamp = [&](int which, int x) {
-            const int status = hooks.getRegistrationStatus ? hooks.getRegistrationStatus(row->entity, which) : -1;
+            const int status =
+                seamOrReport(hooks.getRegistrationStatus, "listEntityHooks.getRegistrationStatus")
+                    ? hooks.getRegistrationStatus(row->entity, which)
+                    : -1;
             if (const QPixmap* picture = trafficLightPixmap(which, status))
                 painter->drawPixmap(r.left() + x, r.top(), *picture);
         };
@@ -345,7 +353,10 @@ GenericListView::GenericListView(void* ownerEntity, QWidget* parentWidget, int l
             runLog << "GenericListView::GenericListView ==> modCtrlWorldView is unexpectedly non-NULL !!"
                    << std::endl;
         for (int i = 0; i < 34; ++i) {
-            PopFunctionList* table = hooks.getObjectMenuTable ? hooks.getObjectMenuTable(i) : nullptr;
+            PopFunctionList* table =
+                seamOrReport(hooks.getObjectMenuTable, "listEntityHooks.getObjectMenuTable")
+                    ? hooks.getObjectMenuTable(i)
+                    : nullptr;
             if (listViewContextMenuDebug)
                 runLog << "GenericListView::GenericListView ==> creating new GenericPopupMenu " << i
                        << " in Modelling Control." << std::endl;
@@ -496,7 +507,8 @@ bool GenericListView::admits(EntityListViewItem* item, int n)
 {
     auto& hooks = listEntityHooks();
     if (rolesWithObjectDrops(role)) {
-        if (!selectionList.empty() && hooks.getParentEntity) {
+        if (!selectionList.empty() &&
+            seamOrReport(hooks.getParentEntity, "listEntityHooks.getParentEntity")) {
             void* first = selectionList.front()->entity;
             return hooks.getParentEntity(item->entity) == hooks.getParentEntity(first);
         }
@@ -511,9 +523,13 @@ bool GenericListView::admits(EntityListViewItem* item, int n)
     const int kind = item->kind;
     int itemClass = -1;
     if (isNodeKind(kind))
-        itemClass = item->entity && hooks.getNodeKind ? hooks.getNodeKind(item->entity) : 999;
+        itemClass = item->entity && seamOrReport(hooks.getNodeKind, "listEntityHooks.getNodeKind")
+                        ? hooks.getNodeKind(item->entity)
+                        : 999;
     else if (isBrowserEntryKind(kind))
-        itemClass = item->entity && hooks.getEntryType ? hooks.getEntryType(item->entity) : 999;
+        itemClass = item->entity && seamOrReport(hooks.getEntryType, "listEntityHooks.getEntryType")
+                        ? hooks.getEntryType(item->entity)
+                        : 999;
     if (itemClass == -1)
         return true;
     if (n == 1) {
@@ -657,11 +673,11 @@ void GenericListView::setCurrentListViewItem(EntityListViewItem* item)
     runLog << "GenericListView::setCurrentListViewItem " << static_cast<const void*>(item) << std::endl;
     cancelSelections();
     auto& hooks = listEntityHooks();
-    if (item && hooks.setCurrentEntity)
+    if (item && seamOrReport(hooks.setCurrentEntity, "listEntityHooks.setCurrentEntity"))
         hooks.setCurrentEntity(item->entity, false);
     else
         makeCurrentListItem(this, item);
-    if (currentItem_ && hooks.hiLiteIn3Draw)
+    if (currentItem_ && seamOrReport(hooks.hiLiteIn3Draw, "listEntityHooks.hiLiteIn3Draw"))
         hooks.hiLiteIn3Draw(currentItem_->entity, true);
 }
 
@@ -669,9 +685,9 @@ void GenericListView::clearCurrentItem()
 {
     auto& hooks = listEntityHooks();
     if (currentItem_) {
-        if (hooks.hiLiteIn3Draw)
+        if (seamOrReport(hooks.hiLiteIn3Draw, "listEntityHooks.hiLiteIn3Draw"))
             hooks.hiLiteIn3Draw(currentItem_->entity, false);
-        if (hooks.setCurrentEntity)
+        if (seamOrReport(hooks.setCurrentEntity, "listEntityHooks.setCurrentEntity"))
             hooks.setCurrentEntity(currentItem_->entity, true);
     }
     currentItem_ = nullptr;
@@ -832,10 +848,15 @@ void GenericListView::hoverTip(const QPoint& position)
     const auto& hooks = listEntityHooks();
     QString text;
     if (isNodeKind(kind)) {
-        const int nodeKind = row->entity && hooks.getNodeKind ? hooks.getNodeKind(row->entity) : 999;
+        const int nodeKind =
+            row->entity && seamOrReport(hooks.getNodeKind, "listEntityHooks.getNodeKind")
+                ? hooks.getNodeKind(row->entity)
+                : 999;
         if (nodeKind == 7)
             text = "Double click to go to viewpoint";
-        else if (nodeKind == 8 && hooks.isScanLoaded && hooks.isScanLoaded(row->entity))
+        else if (nodeKind == 8 &&
+                 seamOrReport(hooks.isScanLoaded, "listEntityHooks.isScanLoaded") &&
+                 hooks.isScanLoaded(row->entity))
             text = "Double click to raise bubble window";
     } else if ((kind >= 110 && kind <= 116) || kind == 120 || kind == 126 || kind == 128) {
         text = "Double click to view in 3D and bubble";
@@ -880,18 +901,16 @@ void GenericListView::selectListItem(int button, EntityListViewItem* item, const
     const int kind = item->kind;
     auto annotation = [&] {
         if (kind >= 110 && kind <= 112) {
-            if (hooks.activateAnnotation)
+            if (seamOrReport(hooks.activateAnnotation, "listEntityHooks.activateAnnotation"))
                 hooks.activateAnnotation(item->entity);
-            else
-                reportUnsetSeam("listEntityHooks.activateAnnotation");
-            if (hooks.showAnnotationInBubble)
+            if (seamOrReport(hooks.showAnnotationInBubble,
+                             "listEntityHooks.showAnnotationInBubble"))
                 hooks.showAnnotationInBubble(item->entity);
-            else
-                reportUnsetSeam("listEntityHooks.showAnnotationInBubble");
             return true;
         }
         if (kind == 113) {
-            if (hooks.activateAnnotationScan)
+            if (seamOrReport(hooks.activateAnnotationScan,
+                             "listEntityHooks.activateAnnotationScan"))
                 hooks.activateAnnotationScan(item->entity);
             return true;
         }
@@ -907,11 +926,14 @@ void GenericListView::selectListItem(int button, EntityListViewItem* item, const
             currentItem_ = item;
             const int depth = item->depth();
             if (isNodeKind(kind) || isSurveyNodeKind(kind)) {
-                if (hooks.activateNodeInWindow)
+                if (seamOrReport(hooks.activateNodeInWindow,
+                                 "listEntityHooks.activateNodeInWindow"))
                     hooks.activateNodeInWindow(item->entity);
             } else if (annotation()) {
             } else if ((isTargetOrPointKind(kind) || kind == 128) && depth >= 1 && depth <= 3) {
-                const bool bubble = hooks.useBubbleViewForScans && hooks.useBubbleViewForScans();
+                const bool bubble = seamOrReport(hooks.useBubbleViewForScans,
+                                                 "listEntityHooks.useBubbleViewForScans") &&
+                                    hooks.useBubbleViewForScans();
                 auto show = bubble ? hooks.showTargetInBubble : hooks.activateInScroll;
                 if (show)
                     show(item->entity);
@@ -929,7 +951,8 @@ void GenericListView::selectListItem(int button, EntityListViewItem* item, const
         } else if (role == browserPageRole) {
             currentItem_ = item;
             if (isNodeKind(kind)) {
-                if (hooks.activateNodeInWindow)
+                if (seamOrReport(hooks.activateNodeInWindow,
+                                 "listEntityHooks.activateNodeInWindow"))
                     hooks.activateNodeInWindow(item->entity);
             } else {
                 annotation();
@@ -955,26 +978,28 @@ void GenericListView::doubleClickListItem(EntityListViewItem* item)
     auto& hooks = listEntityHooks();
     const int kind = item->kind;
     if (role <= 2) {
-        if (hooks.centreInView)
+        if (seamOrReport(hooks.centreInView, "listEntityHooks.centreInView"))
             hooks.centreInView(item->entity);
     } else if (role == browserPageRole) {
         if (kind == 100 || kind == 103 || (kind >= 121 && kind <= 125)) {
-            if (hooks.goToViewpoint)
+            if (seamOrReport(hooks.goToViewpoint, "listEntityHooks.goToViewpoint"))
                 hooks.goToViewpoint(item->entity);
         } else if (kind == 102) {
-            if (hooks.goToViewpoint)
+            if (seamOrReport(hooks.goToViewpoint, "listEntityHooks.goToViewpoint"))
                 hooks.goToViewpoint(item->entity);
-            if (hooks.raiseBubbleWindow)
+            if (seamOrReport(hooks.raiseBubbleWindow, "listEntityHooks.raiseBubbleWindow"))
                 hooks.raiseBubbleWindow(item->entity);
         } else if (kind == 104 || (kind >= 106 && kind <= 108) || isTargetKind(kind) || kind == 128 ||
                    kind == 150 || kind == 151) {
             auto* parentRow = dynamic_cast<EntityListViewItem*>(item->parent());
-            if (parentRow && parentRow->entity && hooks.showEntryIn3DAndBubble)
+            if (parentRow && parentRow->entity &&
+                seamOrReport(hooks.showEntryIn3DAndBubble,
+                             "listEntityHooks.showEntryIn3DAndBubble"))
                 hooks.showEntryIn3DAndBubble(parentRow->entity, item->entity);
             else if (parentRow && parentRow->entity)
                 reportUnsetSeam("listEntityHooks.showEntryIn3DAndBubble", true);
         } else if (kind >= 110 && kind <= 112) {
-            if (hooks.showAnnotation)
+            if (seamOrReport(hooks.showAnnotation, "listEntityHooks.showAnnotation"))
                 hooks.showAnnotation(item->entity);
         }
     }
@@ -987,7 +1012,9 @@ void GenericListView::expandNode(QTreeWidgetItem* expanded)
     if (!item || role != browserPageRole)
         return;
     const int kind = item->kind;
-    if ((kind == 102 || kind == 103 || isSurveyNodeKind(kind)) && listEntityHooks().refreshTrafficLights)
+    if ((kind == 102 || kind == 103 || isSurveyNodeKind(kind)) &&
+        seamOrReport(listEntityHooks().refreshTrafficLights,
+                     "listEntityHooks.refreshTrafficLights"))
         listEntityHooks().refreshTrafficLights(item->entity);
 }
 
@@ -1005,7 +1032,8 @@ void GenericListView::newCompositeButtonPressed()
         sub = 3;
     if (sub < 0)
         return;
-    if (auto call = listEntityHooks().linkCallModCtrlByPosition)
+    if (auto call = seamOrReport(listEntityHooks().linkCallModCtrlByPosition,
+                                 "listEntityHooks.linkCallModCtrlByPosition", true))
         call(owner, nullptr, 0, 0, this, sub);
 }
 
@@ -1065,7 +1093,8 @@ void GenericListView::dropEvent(QDropEvent* event)
     const std::vector<EntityBeingDragged*> dragged = dragList;
     void* firstEntity = dragged.front()->draggedItem ? dragged.front()->draggedItem->entity : nullptr;
     const bool suspended = dragged.size() > 1 && rolesWithObjectDrops(role);
-    if (suspended && hooks.suspendBackupForDrop)
+    if (suspended &&
+        seamOrReport(hooks.suspendBackupForDrop, "listEntityHooks.suspendBackupForDrop"))
         hooks.suspendBackupForDrop(firstEntity, true);
     bool any = false;
     for (EntityBeingDragged* object : dragged) {
@@ -1076,7 +1105,8 @@ void GenericListView::dropEvent(QDropEvent* event)
         any = true;
     }
     // Whether or not every object was taken, the back-up runs again and the drag ends.
-    if (suspended && hooks.suspendBackupForDrop)
+    if (suspended &&
+        seamOrReport(hooks.suspendBackupForDrop, "listEntityHooks.suspendBackupForDrop"))
         hooks.suspendBackupForDrop(firstEntity, false);
     if (any && rolesWithObjectDrops(role) && hooks.backupAfterDrop)
         hooks.backupAfterDrop(firstEntity);
@@ -1132,9 +1162,9 @@ bool GenericListView::dropItem(QDropEvent* event, EntityBeingDragged* dragObject
                    << static_cast<const void*>(source) << " " << static_cast<const void*>(this) << " "
                    << dragged->entity << " " << targetEntity << std::endl;
         dragArmed = false;
-        return hooks.copyEntityToModCntrl &&
-               hooks.copyEntityToModCntrl(source ? source->owner : nullptr, owner, dragged->entity, targetEntity,
-                                          moveNotCopy, role);
+        return seamOrReport(hooks.copyEntityToModCntrl, "listEntityHooks.copyEntityToModCntrl") &&
+               hooks.copyEntityToModCntrl(source ? source->owner : nullptr, owner, dragged->entity,
+                                          targetEntity, moveNotCopy, role);
     }
     // A registration list.
     if (source == this) {

@@ -80,7 +80,9 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
     }
     const int kind = item->kind;
     if (role <= 2) {
-        const int code = hooks.getPopUpMenuCode ? hooks.getPopUpMenuCode(item->entity) : 0;
+        const int code = seamOrReport(hooks.getPopUpMenuCode, "listEntityHooks.getPopUpMenuCode")
+                             ? hooks.getPopUpMenuCode(item->entity)
+                             : 0;
         if (code < 1 || code > 33) {
             runLog << "GenericListView::showMenu ==> invalid index = " << code << std::endl;
             return;
@@ -90,7 +92,7 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
                       "17=plane(blue); 24=compo; 25=flow; 28=LBeam(blue); 33=cloud) : "
                    << code << std::endl;
         std::vector<int> hide, hideInSub;
-        if (hooks.createObjectMenuFilters)
+        if (seamOrReport(hooks.createObjectMenuFilters, "listEntityHooks.createObjectMenuFilters"))
             hooks.createObjectMenuFilters(item->entity, code, hide, hideInSub);
         const auto* menus = menuSet();
         GenericPopupMenu* menu = menus ? menuAt(*menus, code) : nullptr;
@@ -125,15 +127,21 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
         popUp(menu, position);
     };
     auto entryMenu = [&](int low, int high) {
-        const int c = hooks.getIndexCmpBrsrTargets ? hooks.getIndexCmpBrsrTargets(item->entity) : -1;
+        const int c =
+            seamOrReport(hooks.getIndexCmpBrsrTargets, "listEntityHooks.getIndexCmpBrsrTargets")
+                ? hooks.getIndexCmpBrsrTargets(item->entity)
+                : -1;
         if (c < low || c > high) {
             runLog << "GenericListView::showMenu ==> invalid Components Browser targets index = " << c << std::endl;
             return;
         }
-        filtered(c, hooks.setMenuFilter);
+        filtered(c, seamOrReport(hooks.setMenuFilter, "listEntityHooks.setMenuFilter"));
     };
     auto standaloneMenu = [&] {
-        const int c = hooks.getIndexCmpBrsrStandAlones ? hooks.getIndexCmpBrsrStandAlones(item->entity) : -1;
+        const int c = seamOrReport(hooks.getIndexCmpBrsrStandAlones,
+                                   "listEntityHooks.getIndexCmpBrsrStandAlones")
+                          ? hooks.getIndexCmpBrsrStandAlones(item->entity)
+                          : -1;
         if (c < 0 || c > 4) {
             runLog << "GenericListView::showMenu ==> invalid Components Browser stand-alones page index = " << c
                    << std::endl;
@@ -146,7 +154,10 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
         }
     };
     if (isNodeKind(kind) || isSurveyNodeKind(kind)) {
-        const int c = hooks.getIndexCmpBrsrNodes ? hooks.getIndexCmpBrsrNodes(item->entity) : -1;
+        const int c =
+            seamOrReport(hooks.getIndexCmpBrsrNodes, "listEntityHooks.getIndexCmpBrsrNodes")
+                ? hooks.getIndexCmpBrsrNodes(item->entity)
+                : -1;
         if (listViewDebug)
             runLog << "return from getIndexCmpBrsrNodes (0=world; 1=viewpoint; 2=imagenode) : " << c << std::endl;
         if (c < 0 || c > 2) {
@@ -154,7 +165,8 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
                    << std::endl;
             return;
         }
-        filtered(c, hooks.createMenuFiltersCmpBrsrNodes);
+        filtered(c, seamOrReport(hooks.createMenuFiltersCmpBrsrNodes,
+                                 "listEntityHooks.createMenuFiltersCmpBrsrNodes"));
     } else if (isStandaloneKind(kind)) {
         standaloneMenu();
     } else if (kind >= 110 && kind <= 113) {
@@ -166,7 +178,10 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
         else if (depth != 2)
             standaloneMenu();
     } else if (kind >= 130 && kind <= 134) {
-        const int c = hooks.getIndexCmpBrsrInfos ? hooks.getIndexCmpBrsrInfos(item->entity) : 0;
+        const int c =
+            seamOrReport(hooks.getIndexCmpBrsrInfos, "listEntityHooks.getIndexCmpBrsrInfos")
+                ? hooks.getIndexCmpBrsrInfos(item->entity)
+                : 0;
         if (c != 0) {
             runLog << "GenericListView::showMenu ==> invalid Components Browser infos index = " << c << std::endl;
             return;
@@ -174,7 +189,8 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
         filtered(0, nullptr);
     } else if (kind == 136) {
         item->markConnectorOfRow();
-        filtered(1, hooks.createConnectorMenuFilter);
+        filtered(1, seamOrReport(hooks.createConnectorMenuFilter,
+                                 "listEntityHooks.createConnectorMenuFilter"));
     }
 }
 
@@ -226,7 +242,8 @@ void GenericListView::protFunc()
     try {
         if (role <= 2) {
             int result = 0;
-            if (hooks.linkCallModCtrlByPosition)
+            if (seamOrReport(hooks.linkCallModCtrlByPosition,
+                             "listEntityHooks.linkCallModCtrlByPosition", true))
                 hooks.linkCallModCtrlByPosition(owner, entity, t, e, &result, -1);
         } else if (role == browserPageRole && currentItem_) {
             const int kind = currentItem_->kind;
@@ -235,25 +252,30 @@ void GenericListView::protFunc()
             auto linkCall = [&] {
                 if (many) {
                     for (void* each : selectedEntities())
-                        if (each && hooks.linkCallCmpBrsr)
+                        if (each && seamOrReport(hooks.linkCallCmpBrsr,
+                                                 "listEntityHooks.linkCallCmpBrsr", true))
                             hooks.linkCallCmpBrsr(each, t, e);
-                } else if (entity && hooks.linkCallCmpBrsr) {
+                } else if (entity && seamOrReport(hooks.linkCallCmpBrsr,
+                                                  "listEntityHooks.linkCallCmpBrsr", true)) {
                     hooks.linkCallCmpBrsr(entity, t, e);
                 }
             };
             auto menuCall = [&](int extra) {
                 if (many) {
-                    if (hooks.menuActionAll)
+                    if (seamOrReport(hooks.menuActionAll, "listEntityHooks.menuActionAll", true))
                         hooks.menuActionAll(selectedEntities(), t, e, extra);
-                } else if (entity && hooks.menuAction) {
+                } else if (entity &&
+                           seamOrReport(hooks.menuAction, "listEntityHooks.menuAction", true)) {
                     hooks.menuAction(entity, t, e, extra);
                 }
             };
             if (isNodeKind(kind) || isSurveyNodeKind(kind)) {
                 if (many) {
-                    if (hooks.nodesMenuAction)
+                    if (seamOrReport(hooks.nodesMenuAction, "listEntityHooks.nodesMenuAction",
+                                     true))
                         hooks.nodesMenuAction(selectedEntities(), t, e);
-                } else if (hooks.nodeMenuAction) {
+                } else if (seamOrReport(hooks.nodeMenuAction, "listEntityHooks.nodeMenuAction",
+                                        true)) {
                     hooks.nodeMenuAction(entity, t, e, 0);
                 }
             } else if (isStandaloneKind(kind)) {
@@ -268,17 +290,18 @@ void GenericListView::protFunc()
             } else if (kind >= 130 && kind <= 134) {
                 if (many) {
                     for (void* each : selectedEntities())
-                        if (each && hooks.infoMenuAction)
+                        if (each && seamOrReport(hooks.infoMenuAction,
+                                                 "listEntityHooks.infoMenuAction", true))
                             hooks.infoMenuAction(each, t, e);
-                } else if (entity && hooks.infoMenuAction) {
+                } else if (entity && seamOrReport(hooks.infoMenuAction,
+                                                  "listEntityHooks.infoMenuAction", true)) {
                     hooks.infoMenuAction(entity, t, e);
                 }
             } else if (kind == 136) {
                 currentItem_->markConnectorOfRow();
-                if (hooks.connectorMenuAction)
+                if (seamOrReport(hooks.connectorMenuAction, "listEntityHooks.connectorMenuAction",
+                                 true))
                     hooks.connectorMenuAction(entity, t, e);
-                else
-                    reportUnsetSeam("listEntityHooks.connectorMenuAction", true);
             }
         } else if (role == registrationRole) {
             if (hooks.linkCallRegTable)
@@ -307,9 +330,11 @@ void GenericListView::protFuncSubmenu(int subIndex)
     try {
         if (role <= 2) {
             int result = 0;
-            if (hooks.linkCallModCtrlByPosition)
+            if (seamOrReport(hooks.linkCallModCtrlByPosition,
+                             "listEntityHooks.linkCallModCtrlByPosition", true))
                 hooks.linkCallModCtrlByPosition(owner, entity, t, e, &result, subIndex);
-        } else if (role == browserPageRole && currentItem_ && entity && hooks.menuAction) {
+        } else if (role == browserPageRole && currentItem_ && entity &&
+                   seamOrReport(hooks.menuAction, "listEntityHooks.menuAction", true)) {
             const int kind = currentItem_->kind;
             if ((kind >= 110 && kind <= 113) || (isTargetKind(kind) && currentItem_->depth() == 3))
                 hooks.menuAction(entity, t, e, subIndex);

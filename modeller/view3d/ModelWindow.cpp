@@ -57,7 +57,8 @@ public:
     }
     void exportNodesAndTargets() override
     {
-        if (nodeMenuHooks().exportNodesAndTargets != nullptr)
+        if (seamOrReport(nodeMenuHooks().exportNodesAndTargets,
+                         "nodeMenuHooks.exportNodesAndTargets"))
             nodeMenuHooks().exportNodesAndTargets(window->getRootNode());
     }
     bool scanPosition(const std::string& scanName, Vector& position) override

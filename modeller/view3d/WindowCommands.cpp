@@ -31,7 +31,8 @@ WindowCommandHooks& windowCommandHooks()
 
 void switchActionOff(const char* group, int index)
 {
-    if (windowCommandHooks().actionOff != nullptr) windowCommandHooks().actionOff(group, index);
+    if (seamOrReport(windowCommandHooks().actionOff, "windowCommandHooks.actionOff"))
+        windowCommandHooks().actionOff(group, index);
 }
 
 bool isToolRunCancelled() { return modalFilterCancel[0].cancelledByButton || modalFilterCancel[1].cancelledByButton; }
@@ -51,7 +52,8 @@ void runToolOnce(int repeat, bool keepHistory, Call call)
     if (window == nullptr) return;
     clearToolRunCancelFlags();
     for (;;) {
-        if (windowCommandHooks().cancelPickMode != nullptr) windowCommandHooks().cancelPickMode(window);
+        if (seamOrReport(windowCommandHooks().cancelPickMode, "windowCommandHooks.cancelPickMode"))
+            windowCommandHooks().cancelPickMode(window);
         const int result = call(window);
         // The tool may have made another window active, or closed its own.
         threeDrawClass_c* now = activeThreeDrawWindow();
@@ -64,10 +66,8 @@ void runToolOnce(int repeat, bool keepHistory, Call call)
         }
         // Twice, and the scans' bubble views of the model tree follow.
         now->redrawAndRefreshViews();
-        if (windowCommandHooks().refreshViews != nullptr)
+        if (seamOrReport(windowCommandHooks().refreshViews, "windowCommandHooks.refreshViews"))
             windowCommandHooks().refreshViews(now);
-        else
-            reportUnsetSeam("windowCommandHooks.refreshViews");
         // The user picked in another window: the tool starts over there.
         if (now != window) {
             window = now;

@@ -1,0 +1,392 @@
+// The rows of a model's page in the components browser of the running
+// program, used as a user uses them in the Registration task: a scan loaded
+// from its row's menu lists its targets; a click on a target marks it in the
+// scan, its menu offers the registration choices of a loaded scan and takes
+// the target out of the scan's registration; a double click on the row of a
+// scan shown in a bubble window brings that window back. The Object Info
+// page's connector rows act on the object they describe, and a model
+// standard not set sends the user to the options' Standards page.
+
+#include "RunningProgram.h"
+
+#include <modeller/bubble/BubbleViewer.h>
+#include <modeller/model/ModellingControl.h>
+#include <modeller/pipework/PipeObject.h>
+#include <modeller/shell/ComponentsBrowser.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/BackingFrame.h>
+#include <modeller/shell/EntityListViewItem.h>
+#include <modeller/shell/GenericListView.h>
+#include <modeller/shell/ListEntityHooks.h>
+#include <modeller/shell/GlobalVariables.h>
+#include <modeller/shell/MainWindowServices.h>
+#include <modeller/shell/ProcessFlags.h>
+
+#include "scan/ImageInterface.h"
+#include "scan/ScanStatusCode.h"
+#include "scan/ScannerAlder.h"
+#include "scan/TargetPos.h"
+#include "scanexchange/PointGrid.h"
+
+#include <modeller/view3d/Options3DDialog.h>
+
+#include <QFile>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <cmath>
+
+namespace {
+
+using namespace running;
+
+constexpr int width = 360, height = 180;  // one degree a pixel
+
+// A converted scan of a wall of points 5 m round the scanner with one
+// target, "T1", on it.
+void writeScanWithTarget(const std::string& path)
+{
+    PointGrid grid;
+    grid.imageWidth = width;
+    grid.imageHeight = height;
+    const double step = 2 * M_PI / width;
+    for (int b = 45; b < 135; ++b)
+        for (int a = 120; a < 240; ++a) {
+            const double u = (a + 0.5) * step, v = (b + 0.5) * step;
+            grid.points.insert(grid.points.end(), {float(5 * std::sin(v) * std::sin(u)),
+                                                   float(5 * std::sin(v) * std::cos(u)), float(5 * std::cos(v))});
+            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
+        }
+    grid.columns = int32_t(grid.intensities.size());
+    grid.rows = 1;
+    ScannerAlder scan;
+    ASSERT_TRUE(scan.buildFromPointGrid(grid));
+    TargetPos target("T1", FloatVector(0.0f, 5.0f, 0.0f), FloatVector(0.0f, -1.0f, 0.0f), 1);
+    target.x = 180;
+    target.y = 90;
+    scan.getTargets().emplace("T1", target);
+    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
+}
+
+// A model of one viewpoint holding the scan "site\s1.wzc", saved to path.
+void saveScanModel(const std::string& path)
+{
+    threeDrawMulti_c model(false);
+    auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
+    viewpoint->setName("Station 1");
+    auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
+    scan->setName("site\\s1.wzc");
+    ASSERT_TRUE(model.saveModelFile(path));
+}
+
+// A model of one catalogue pipe in the world view, saved to path.
+void savePipeModel(const std::string& path)
+{
+    threeDrawMulti_c model;
+    auto* pipe = new PipeObject(Vector(-1, 0, 0), Vector(1, 0, 0), 0.2, model.getRootNode(), "Pipe_1", nullptr);
+    // Its catalogue keys: the two run ends (type 0, ids 0 and 1), each a plain end.
+    pipe->setKeyStringText("ct+0,0,0,0,1,0-da+0.4");
+    model.getRootNode()->getObjectList().addTail(pipe);
+    ASSERT_TRUE(model.saveModelFile(path));
+}
+
+// The row of an entity on a model page of the components browser, or null.
+EntityListViewItem* browserRow(PyxInterface* window, const void* entity, GenericListView*& list)
+{
+    for (GenericListView* view : window->findChildren<GenericListView*>()) {
+        if (view->getRole() != browserPageRole)
+            continue;
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
+                list = view;
+                return row;
+            }
+    }
+    return nullptr;
+}
+
+// The row made visible, and where to click on it.
+QPoint pointOnRow(GenericListView* list, EntityListViewItem* row)
+{
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    list->scrollToItem(row);
+    QCoreApplication::processEvents();
+    return list->visualItemRect(row).center();
+}
+
+// A right click on the row: the visible entries of the menu that opens;
+// with `choose`, that entry is then chosen (the menu is closed otherwise).
+std::vector<std::string> menuOfRow(GenericListView* list, EntityListViewItem* row, const std::string& choose)
+{
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
+    QCoreApplication::processEvents();
+    std::vector<std::string> entries;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr)
+        return entries;
+    QAction* chosen = nullptr;
+    for (QAction* entry : menu->actions())
+        if (entry->isVisible() && !entry->isSeparator()) {
+            entries.push_back(entry->text().toStdString());
+            if (entry->text().toStdString() == choose)
+                chosen = entry;
+        }
+    if (chosen != nullptr) {
+        menu->setActiveAction(chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+        menu->close();
+    }
+    QCoreApplication::processEvents();
+    return entries;
+}
+
+// A right click on the entity's row: the visible entries of the menu that
+// opens; with `choose`, that entry is then chosen (the menu is closed
+// otherwise).
+std::vector<std::string> rowMenu(PyxInterface* window, const void* entity, const std::string& choose = {})
+{
+    GenericListView* list = nullptr;
+    EntityListViewItem* row = browserRow(window, entity, list);
+    return row != nullptr ? menuOfRow(list, row, choose) : std::vector<std::string>{"(no row)"};
+}
+
+bool holds(const std::vector<std::string>& entries, const std::string& text)
+{
+    return std::find(entries.begin(), entries.end(), text) != entries.end();
+}
+
+std::string joined(const std::vector<std::string>& entries)
+{
+    std::string all;
+    for (const std::string& e : entries)
+        all += e + " | ";
+    return all;
+}
+
+// "Load the Scan?" of a one-scan model is answered No, so that the model
+// opens in a model window; everything else as the fixture answers.
+int answerKeepingTheModel(const char* text, int kind)
+{
+    if (text != nullptr && std::string(text) == "Load the Scan?") {
+        messages.emplace_back(text);
+        return 0;
+    }
+    return answerMessage(text, kind);
+}
+
+class BrowserRows : public RunningProgram {
+protected:
+    void SetUp() override
+    {
+        RunningProgram::SetUp();
+        setMessageBoxEntry(answerKeepingTheModel);
+    }
+    // The model opened in the Registration task with its scan on the search
+    // path; the scan node, or null.
+    ImageNode* openScanModel(PyxInterface* window)
+    {
+        if (!QDir().mkpath(temp.path() + "/site"))
+            return nullptr;
+        writeScanWithTarget(temp.path().toStdString() + "/site/s1.wzc");
+        const std::string model = file("site.sat");
+        saveScanModel(model);
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        window->registrationTask();
+        threeDrawClass_c* three = openModel(window, model);
+        if (three == nullptr)
+            return nullptr;
+        RotVkNode* root = three->getRootNode();
+        for (int i = 0; i < root->getChildCount(); ++i)
+            if (root->getChildNode(i)->getChildCount() > 0)
+                return dynamic_cast<ImageNode*>(root->getChildNode(i)->getChildNode(0));
+        return nullptr;
+    }
+};
+
+TEST_F(BrowserRows, ATargetOfALoadedScanIsMarkedByAClickAndItsMenuTakesItOutOfRegistration)
+{
+    std::vector<std::string> loadMenu, targetMenu;
+    bool loaded = false, marked = false, flaggedInScan = false, usedBefore = false, usedAfter = true,
+         rowUsedAfter = true, changed = false;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        loadMenu = rowMenu(window, scan, "&Load Scan");
+        ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
+        loaded = true;
+        TargetTable* inScan = scan->getImage()->getTargetTable();
+        ASSERT_NE(inScan, nullptr);
+        ASSERT_EQ(inScan->count("T1"), 1u);
+        ASSERT_EQ(scan->getTargets().count("T1"), 1u) << "the node lists the scan's targets";
+        TargetPos* row = &scan->getTargets().at("T1");
+        usedBefore = inScan->at("T1").isUsedForRegistration();
+
+        // With scans shown in 2D windows (the options' choice), a click on
+        // the target's row marks it, in the node and the scan.
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        GenericListView* list = nullptr;
+        EntityListViewItem* item = browserRow(window, row, list);
+        ASSERT_NE(item, nullptr) << "no row for the target";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
+        QCoreApplication::processEvents();
+        marked = row->activeMark != 0;
+        flaggedInScan = inScan->at("T1").activeMark != 0;
+        useBubbleViewForScans = bubbles;
+
+        scan->setTargetsChanged(false);
+        targetMenu = rowMenu(window, row, "&Do not use for registration");
+        usedAfter = inScan->at("T1").isUsedForRegistration();
+        rowUsedAfter = scan->getTargets().count("T1") == 1 && scan->getTargets().at("T1").isUsedForRegistration();
+        changed = scan->targetsHaveChanged();
+    });
+    EXPECT_TRUE(holds(loadMenu, "&Load Scan")) << joined(loadMenu);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(marked) << "the clicked target is the marked one";
+    EXPECT_TRUE(flaggedInScan);
+    // A loaded scan's target offers the choice that changes its use, its
+    // deletion and its renaming, not "Image not Loaded".
+    EXPECT_TRUE(holds(targetMenu, "&Do not use for registration")) << joined(targetMenu);
+    EXPECT_FALSE(holds(targetMenu, "&Use for registration")) << joined(targetMenu);
+    EXPECT_TRUE(holds(targetMenu, "&Delete")) << joined(targetMenu);
+    EXPECT_TRUE(holds(targetMenu, "&Rename")) << joined(targetMenu);
+    EXPECT_FALSE(holds(targetMenu, "Image not Loaded")) << joined(targetMenu);
+    EXPECT_TRUE(usedBefore);
+    EXPECT_FALSE(usedAfter) << "the scan's own target is out of registration";
+    EXPECT_FALSE(rowUsedAfter);
+    EXPECT_TRUE(changed) << "the scan's targets are to be saved";
+}
+
+TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBack)
+{
+    bool shownAtLoad = false, hidden = true, shownAgain = false;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan, view in Bubble Window");
+        ASSERT_TRUE(waitFor([&] { return scan->getBubbleViewer() != nullptr; }));
+        BackingFrame* frame = scan->getBubbleViewer()->getFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(waitFor([&] { return frame->isVisible(); }));
+        shownAtLoad = true;
+        frame->hide();
+        QCoreApplication::processEvents();
+        hidden = !frame->isVisible();
+        GenericListView* list = nullptr;
+        EntityListViewItem* item = browserRow(window, scan, list);
+        ASSERT_NE(item, nullptr);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
+        shownAgain = waitFor([&] { return frame->isVisible(); }, 3000);
+    });
+    EXPECT_TRUE(shownAtLoad);
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(shownAgain);
+}
+
+TEST_F(BrowserRows, AConnectorRowOfTheObjectInfoPageActsOnItsObjectWithTheEntriesItsConnectorTakes)
+{
+    const std::string path = file("pipe.sat");
+    bool rowHoldsThePipe = false;
+    std::vector<std::string> entries;
+    run([&](PyxInterface* window) {
+        savePipeModel(path);
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr);
+        ThreeDEntity* pipe = model->getRootNode()->getObjectList().head != nullptr
+                                 ? model->getRootNode()->getObjectList().head->element
+                                 : nullptr;
+        ASSERT_NE(pipe, nullptr);
+        // The pipe's row in the Modelling Control, clicked: the Object Info
+        // page describes it.
+        action(window, "viewModellingControlAction")->trigger();
+        QTest::qWait(100);
+        ModellingControl* control = ModellingControl::of(model, false);
+        ASSERT_NE(control, nullptr);
+        GenericListView* objects = control->getWorldLayer() != nullptr ? control->getWorldLayer()->list : nullptr;
+        ASSERT_NE(objects, nullptr);
+        EntityListViewItem* pipeRow = nullptr;
+        for (QTreeWidgetItemIterator it(objects); *it; ++it)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == pipe)
+                pipeRow = row;
+        ASSERT_NE(pipeRow, nullptr) << "no Modelling Control row for the pipe";
+        QTest::mouseClick(objects->viewport(), Qt::LeftButton, {}, pointOnRow(objects, pipeRow));
+        QCoreApplication::processEvents();
+        ComponentsBrowser* browser = mainComponentsBrowser();
+        ASSERT_NE(browser, nullptr);
+        GenericListView* info = browser->getInfoPage() != nullptr ? browser->getInfoPage()->getListView() : nullptr;
+        ASSERT_NE(info, nullptr);
+        EntityListViewItem* connector = nullptr;
+        for (int i = 0; i < info->topLevelItemCount() && connector == nullptr; ++i)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(info->topLevelItem(i));
+                row && row->kind == 136 && row->text(0) == "Connector")
+                connector = row;
+        ASSERT_NE(connector, nullptr) << "no connector row on the Object Info page";
+        rowHoldsThePipe = connector->entity == pipe;
+        browser->getInfoListView();
+        QCoreApplication::processEvents();
+        // The open end has no connection to break: the choice leaves it so.
+        entries = menuOfRow(info, connector, "&Break Connection");
+    });
+    EXPECT_TRUE(rowHoldsThePipe) << "the connector rows act on the object they describe";
+    // A pipe end is no free branch point: no actuator goes there.
+    EXPECT_EQ(entries, (std::vector<std::string>{"&Break Connection"})) << joined(entries);
+}
+
+// A command that needs a model standard the model has not set tells the
+// user and opens the model's options on their Standards page.
+TEST_F(BrowserRows, AStandardNotSetOpensTheOptionsOnTheirStandardsPage)
+{
+    const std::string path = file("pipe.sat");
+    bool accepted = true, shown = false;
+    std::string page;
+    run([&](PyxInterface* window) {
+        savePipeModel(path);
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr);
+        accepted = model->checkStandardSet("No standard set");
+        auto* dialog = dynamic_cast<Options3DDialog*>(model->getDialog());
+        ASSERT_NE(dialog, nullptr) << "no options dialog";
+        shown = dialog->getFrame() != nullptr && dialog->getFrame()->isVisible();
+        if (auto* tabs = dialog->findChild<QTabWidget*>())
+            page = tabs->tabText(tabs->currentIndex()).remove('&').toStdString();
+    });
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(), "Please set Appropriate Standard and Retry") !=
+                messages.end());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(page, "Standards");
+}
+
+// A slot of the rows left empty (here taken out for the run) is told once
+// in the run log however often the rows call it.
+TEST_F(BrowserRows, AnEmptyRowSlotIsToldOnceInTheRunLog)
+{
+    void (*kept)(void*) = nullptr;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        kept = listEntityHooks().activateNodeInWindow;
+        listEntityHooks().activateNodeInWindow = nullptr;
+        GenericListView* list = nullptr;
+        EntityListViewItem* item = browserRow(window, scan, list);
+        ASSERT_NE(item, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
+            QCoreApplication::processEvents();
+        }
+        listEntityHooks().activateNodeInWindow = kept;
+    });
+    QFile log(temp.path() + "/PyxRunA.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const std::string text = log.readAll().toStdString();
+    const std::string line =
+        "Not installed in this program: listEntityHooks.activateNodeInWindow (the call does nothing)\n";
+    const std::size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "told once";
+}
+
+}  // namespace
