@@ -3,7 +3,8 @@
 // widget's picture, and a screen pick at the centre; beside them the
 // renderer's floor, the same points drawn from one vertex buffer as GL
 // points (and read back, or with the one depth value under the pick read),
-// at the window's point size and at size 1. Run under Xvfb (Mesa) for the
+// in the window's projection and model view, at the window's point size and
+// at size 1. Run under Xvfb (Mesa) for the
 // GL context. The output says which anchor ran.
 
 #include "ModelWindowBench.h"
@@ -12,7 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -24,6 +27,34 @@ namespace {
 
 using namespace modelwindowbench;
 using Clock = std::chrono::steady_clock;
+
+// Seconds of processor time of the calling thread: with LP_NUM_THREADS=0
+// Mesa's llvmpipe renders on the thread that draws, so this leaves out the
+// time a loaded machine keeps the benchmark waiting.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A best wall time and a best processor time.
+struct Best
+{
+    double wall = 1e30, cpu = 1e30;
+    Clock::time_point start;
+    double cpuStart = 0.0;
+    void begin()
+    {
+        start = Clock::now();
+        cpuStart = threadSeconds();
+    }
+    void end()
+    {
+        cpu = std::min(cpu, threadSeconds() - cpuStart);
+        wall = std::min(wall, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+};
 
 // The point size the model window draws points at.
 int windowPointSize()
@@ -37,10 +68,22 @@ int windowPointSize()
 
 // Best seconds by (points, work, point size): work 0 redraw, 1 pick, 2
 // floor draw, 3 floor pick; the window's own figures under its point size.
-std::map<std::tuple<long long, int, int>, double>& seconds()
+std::map<std::tuple<long long, int, int>, Best>& seconds()
 {
-    static std::map<std::tuple<long long, int, int>, double> s;
+    static std::map<std::tuple<long long, int, int>, Best> s;
     return s;
+}
+
+// The projection and model view the window drew each grid with, by points:
+// the floor draws the same picture.
+struct ViewMatrices
+{
+    double projection[16], modelview[16];
+};
+std::map<long long, ViewMatrices>& windowMatrices()
+{
+    static std::map<long long, ViewMatrices> m;
+    return m;
 }
 
 void BM_ModelWindowRedrawAndPick(benchmark::State& state)
@@ -67,6 +110,9 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
     auto start = Clock::now();
     scene.view->grabFramebuffer();
     state.counters["first_ms"] = std::chrono::duration<double>(Clock::now() - start).count() * 1e3;
+    ViewMatrices& matrices = windowMatrices()[(long long)width * height];
+    std::copy(scene.view->getProjectionMatrix(), scene.view->getProjectionMatrix() + 16, matrices.projection);
+    std::copy(scene.view->getModelviewMatrix(), scene.view->getModelviewMatrix() + 16, matrices.modelview);
     {
         // The points show: pixels of the picture that differ from its corner.
         const QImage picture = scene.view->grabFramebuffer();
@@ -77,23 +123,24 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
                 drawn += picture.pixel(x, y) != corner ? 1 : 0;
         state.counters["drawn_pixels"] = drawn;
     }
-    double redraw = 1e30, pick = 1e30;
+    Best redraw, pick;
     for (auto _ : state) {
         scene.view->redraw();
-        start = Clock::now();
+        redraw.begin();
         const QImage picture = scene.view->grabFramebuffer();
-        redraw = std::min(redraw, std::chrono::duration<double>(Clock::now() - start).count());
+        redraw.end();
         benchmark::DoNotOptimize(picture.constBits());
-        start = Clock::now();
+        pick.begin();
         const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
-        pick = std::min(pick, std::chrono::duration<double>(Clock::now() - start).count());
+        pick.end();
         benchmark::DoNotOptimize(hit);
     }
     const long long points = (long long)width * height;
     seconds()[{points, 0, windowPointSize()}] = redraw;
     seconds()[{points, 1, windowPointSize()}] = pick;
-    state.counters["redraw_ms"] = redraw * 1e3;
-    state.counters["pick_ms"] = pick * 1e3;
+    state.counters["redraw_ms"] = redraw.wall * 1e3;
+    state.counters["redraw_cpu_ms"] = redraw.cpu * 1e3;
+    state.counters["pick_ms"] = pick.wall * 1e3;
 }
 
 // The floor: the same points from a vertex buffer, the picture read back;
@@ -102,7 +149,7 @@ void BM_VertexBufferFloor(benchmark::State& state)
 {
     app("model_redraw_bench");
     const int width = int(state.range(0)), height = int(state.range(1)), pointSize = int(state.range(2));
-    double draw = 1e30, pick = 1e30;
+    Best draw, pick;
     {
         VertexBufferFloor floor;
         {
@@ -114,33 +161,44 @@ void BM_VertexBufferFloor(benchmark::State& state)
                 return;
             }
         }
+        // The window's own view of the grid when it ran, else one like it.
+        const auto matrices = windowMatrices().find((long long)width * height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 100.0);
+        if (matrices != windowMatrices().end())
+            glLoadMatrixd(matrices->second.projection);
+        else
+            glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 100.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glTranslated(0, 0, -13.8);
+        if (matrices != windowMatrices().end())
+            glLoadMatrixd(matrices->second.modelview);
+        else
+            glTranslated(0, 0, -13.8);
+        state.counters["window_view"] = matrices != windowMatrices().end() ? 1 : 0;
         glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
         glPointSize(GLfloat(pointSize));
         std::vector<unsigned char> pixels(std::size_t(viewSize) * viewSize * 4);
         for (auto _ : state) {
-            auto start = Clock::now();
+            draw.begin();
             floor.draw();
             glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            draw = std::min(draw, std::chrono::duration<double>(Clock::now() - start).count());
-            start = Clock::now();
+            draw.end();
+            pick.begin();
             floor.draw();
             float depth = 0.0f;
             glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-            pick = std::min(pick, std::chrono::duration<double>(Clock::now() - start).count());
+            pick.end();
             benchmark::DoNotOptimize(depth);
         }
     }
     const long long count = (long long)width * height;
     seconds()[{count, 2, pointSize}] = draw;
     seconds()[{count, 3, pointSize}] = pick;
-    state.counters["draw_ms"] = draw * 1e3;
-    state.counters["pick_ms"] = pick * 1e3;
+    state.counters["draw_ms"] = draw.wall * 1e3;
+    state.counters["draw_cpu_ms"] = draw.cpu * 1e3;
+    state.counters["pick_ms"] = pick.wall * 1e3;
 }
 
 void registerAll()
@@ -157,10 +215,12 @@ void registerAll()
     floor->Unit(benchmark::kMillisecond)->Iterations(3);
 }
 
+// Our time over the floor's, wall and processor, against the floor at the
+// window's point size and at size 1.
 void printRatios()
 {
-    std::printf("\n%-10s %-7s %10s %10s %7s %12s %7s\n", "points", "work", "ours ms", "floor ms", "ratio",
-                "size-1 ms", "ratio");
+    std::printf("\n%-10s %-7s %9s %9s %6s %9s %9s %6s %7s %7s\n", "points", "work", "ours ms", "floor ms", "ratio",
+                "ours cpu", "floor cpu", "ratio", "size-1", "cpu");
     for (const auto& [key, ours] : seconds()) {
         const auto& [points, work, size] = key;
         if (work > 1)
@@ -169,10 +229,11 @@ void printRatios()
         const auto small = seconds().find({points, work + 2, 1});
         if (floor == seconds().end())
             continue;
-        std::printf("%-10lld %-7s %10.2f %10.2f %7.2f", points, work == 0 ? "redraw" : "pick", ours * 1e3,
-                    floor->second * 1e3, ours / floor->second);
+        const Best& f = floor->second;
+        std::printf("%-10lld %-7s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f", points, work == 0 ? "redraw" : "pick",
+                    ours.wall * 1e3, f.wall * 1e3, ours.wall / f.wall, ours.cpu * 1e3, f.cpu * 1e3, ours.cpu / f.cpu);
         if (small != seconds().end())
-            std::printf(" %12.2f %7.2f", small->second * 1e3, ours / small->second);
+            std::printf(" %7.2f %7.2f", ours.wall / small->second.wall, ours.cpu / small->second.cpu);
         std::printf("\n");
     }
 }
@@ -182,7 +243,7 @@ void printRatios()
 int main(int argc, char** argv)
 {
     std::printf("anchor: a plain vertex-buffer draw of the same points in the same GL (read back, or one depth "
-                "value for the pick), at the window's point size (%d) and at size 1\n",
+                "value for the pick), in the window's view, at the window's point size (%d) and at size 1\n",
                 windowPointSize());
     registerAll();
     benchmark::Initialize(&argc, argv);
