@@ -4,24 +4,12 @@
 // renderer's floor, one vertex-buffer draw of the same points as GL points.
 // Run under Xvfb (Mesa) for the GL context of the floor.
 
-#include "modeller/model/ImageNode.h"
+#include "ModelWindowBench.h"
+
 #include "modeller/primitives/Cloud.h"
-#include "modeller/shell/MessageBox.h"
 #include "modeller/tools3d/CloudCapture.h"
-#include "modeller/view3d/OglClass.h"
-#include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
-
-#include <QApplication>
-#include <QOffscreenSurface>
-#include <QOpenGLBuffer>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-
-#include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
 
@@ -31,55 +19,11 @@
 
 namespace {
 
-constexpr int viewSize = 1000;
+using namespace modelwindowbench;
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "lasso_capture_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
-int quietMessage(const char*, int) { return 1; }
-
-// A width x height grid of points on the plane z = 0, 1 mm apart... spread
-// over a square of side 10 (so a 300-pixel outline holds about 9 % of them).
-std::unique_ptr<XYZImage> makeGrid(int width, int height)
-{
-    auto grid = std::make_unique<XYZImage>();
-    if (!grid->allocateGrid(width, height, false, false, true)) return nullptr;
-    grid->setName("bench.XYZim");
-    float* p = grid->getPointArray();
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c) {
-            float* q = p + 3 * (static_cast<std::size_t>(r) * width + c);
-            q[0] = 10.0f * c / width - 5.0f;
-            q[1] = 10.0f * r / height - 5.0f;
-            q[2] = 0.0f;
-        }
-    return grid;
-}
-
-// A model window with a 1000 x 1000 view looking down onto the grid.
-struct Scene {
-    threeDrawMulti_c window{true};
-    std::unique_ptr<OglClass> view;
-    RotVkNode* viewpoint = nullptr;
-    ImageNode* node = nullptr;
-    Scene()
-    {
-        view = std::make_unique<OglClass>(&window);
-        view->resize(viewSize, viewSize);
-        window.setOglClass(view.get());
-        window.setPerspective(true);
-        window.setEyePosition(0, 0, 13.8);
-        window.setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
-        window.setHistoryLevel(1);
-        viewpoint = new RotVkNode(&window, window.getRootNode(), "V");
-    }
-    ~Scene() { window.setOglClass(nullptr); }
+// The model window of the capture: a 300 x 300-pixel outline in the middle
+// of its view (about 9 % of a grid of makeGrid).
+struct LassoScene : Scene {
     void lasso()
     {
         const double a = viewSize / 2.0 - 150, b = viewSize / 2.0 + 150;
@@ -87,41 +31,46 @@ struct Scene {
     }
     // Takes the last capture's cloud out of the selection (its points would be drawn twice).
     void forget() { window.deselectAllClouds(); }
+    // Captures, timed, and the captured count, untimed, with the cloud
+    // forgotten, at every iteration of the state.
+    int captureEach(benchmark::State& state)
+    {
+        int points = 0;
+        for (auto _ : state) {
+            lasso();
+            window.createCloudFromSelection(1);
+            state.PauseTiming();
+            if (Cloud* c = window.getSelectedObject()) points = c->getPointCount();
+            forget();
+            state.ResumeTiming();
+        }
+        return points;
+    }
 };
 
 void BM_LassoCapturePointPath(benchmark::State& state)
 {
-    app();
+    app("lasso_capture_bench");
     setMessageBoxEntry(quietMessage);
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    Scene scene;
+    LassoScene scene;
     std::unique_ptr<XYZImage> grid = makeGrid(width, height);
     if (!grid) {
         state.SkipWithError("no memory for the grid");
         return;
     }
-    scene.node = new ImageNode(&scene.window, scene.viewpoint, "ImageNode");
-    scene.node->adoptImage(grid.release());
-    int points = 0;
-    for (auto _ : state) {
-        scene.lasso();
-        scene.window.createCloudFromSelection(1);
-        state.PauseTiming();
-        if (Cloud* c = scene.window.getSelectedObject()) points = c->getPointCount();
-        scene.forget();
-        state.ResumeTiming();
-    }
-    state.counters["captured"] = points;
+    scene.adopt(grid.release());
+    state.counters["captured"] = scene.captureEach(state);
     state.counters["points"] = static_cast<double>(width) * height;
 }
 BENCHMARK(BM_LassoCapturePointPath)->Args({5000, 2000})->Args({10000, 5000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LassoCaptureGridPath(benchmark::State& state)
 {
-    app();
+    app("lasso_capture_bench");
     setMessageBoxEntry(quietMessage);
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    Scene scene;
+    LassoScene scene;
     auto* scan = new WZCImage;
     makeScan(*scan, width, height);
     if (!scan->overviewGrid.allocate(width, height, 0, 0, width, height, 1, 1, scan)) {
@@ -131,24 +80,14 @@ void BM_LassoCaptureGridPath(benchmark::State& state)
     }
     scan->overviewGrid.fill(nullptr, false);
     scan->setNameAndPath("C:/bench/scan.wzc");
-    scene.node = new ImageNode(&scene.window, scene.viewpoint, "ImageNode");
-    scene.node->adoptImage(scan);
+    scene.adopt(scan);
     // Look at the middle of the grid from its scanner's position.
     const float* mid = scan->overviewGrid.cellPoint(static_cast<std::int64_t>(height / 2) * width + width / 2);
     const Vector towards(mid[0], mid[1], mid[2]);
     scene.window.setEyePosition(0, 0, 0);
     scene.window.setViewpoint(towards, std::fabs(towards.z) < 0.9 * std::sqrt(towards * towards) ? Vector(0, 0, 1)
                                                                                                      : Vector(0, 1, 0));
-    int points = 0;
-    for (auto _ : state) {
-        scene.lasso();
-        scene.window.createCloudFromSelection(1);
-        state.PauseTiming();
-        if (Cloud* c = scene.window.getSelectedObject()) points = c->getPointCount();
-        scene.forget();
-        state.ResumeTiming();
-    }
-    state.counters["captured"] = points;
+    state.counters["captured"] = scene.captureEach(state);
     state.counters["cells"] = static_cast<double>(width) * height;
 }
 BENCHMARK(BM_LassoCaptureGridPath)->Args({10000, 5000})->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -156,49 +95,30 @@ BENCHMARK(BM_LassoCaptureGridPath)->Args({10000, 5000})->Unit(benchmark::kMillis
 // The floor: the same number of points drawn once from a vertex buffer.
 void BM_VertexBufferDrawFloor(benchmark::State& state)
 {
-    app();
+    app("lasso_capture_bench");
     const std::size_t count = static_cast<std::size_t>(state.range(0)) * static_cast<std::size_t>(state.range(1));
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        state.SkipWithError("no GL context (run under xvfb-run)");
-        return;
-    }
+    VertexBufferFloor floor;
     {
-        QOpenGLFramebufferObject target(viewSize, viewSize, QOpenGLFramebufferObject::Depth);
-        target.bind();
         std::vector<float> points(3 * count);
         for (std::size_t i = 0; i < count; ++i) {
             points[3 * i] = static_cast<float>(i % 10000) / 1000.0f - 5.0f;
             points[3 * i + 1] = static_cast<float>(i / 10000 % 10000) / 1000.0f - 5.0f;
             points[3 * i + 2] = 0.0f;
         }
-        QOpenGLBuffer buffer(QOpenGLBuffer::VertexBuffer);
-        buffer.create();
-        buffer.bind();
-        buffer.allocate(points.data(), static_cast<int>(points.size() * sizeof(float)));
-        points.clear();
-        points.shrink_to_fit();
-        glViewport(0, 0, viewSize, viewSize);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-6, 6, -6, 6, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        for (auto _ : state) {
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
-            glFinish();
+        if (!floor.open(points)) {
+            state.SkipWithError("no GL context (run under xvfb-run)");
+            return;
         }
-        glDisableClientState(GL_VERTEX_ARRAY);
-        buffer.release();
-        buffer.destroy();
-        target.release();
     }
-    context.doneCurrent();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-6, 6, -6, 6, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (auto _ : state) {
+        floor.draw();
+        glFinish();
+    }
     state.counters["points"] = static_cast<double>(count);
 }
 BENCHMARK(BM_VertexBufferDrawFloor)->Args({5000, 2000})->Args({10000, 5000})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,100 +1,104 @@
-// The model window's redraw and pick over a point grid of 1 M and 5 M
-// points in a 1000 x 1000 view: a full redraw read back as the widget's
-// picture, and a screen pick at the centre; beside them the renderer's
-// floor, the same points drawn once from a vertex buffer as GL points (and
-// read back, or with the one depth value under the pick read). Run under
-// Xvfb (Mesa) for the GL context. The output says which anchor ran.
+// The model window's redraw and pick over a point grid of 10 M, 20 M and
+// 50 M points in a 1000 x 1000 view: a full redraw read back as the
+// widget's picture, and a screen pick at the centre; beside them the
+// renderer's floor, the same points drawn from one vertex buffer as GL
+// points (and read back, or with the one depth value under the pick read),
+// in the window's projection and model view, at the window's point size and
+// at size 1. Run under Xvfb (Mesa) for the
+// GL context. The output says which anchor ran.
 
-#include "modeller/model/ImageNode.h"
-#include "modeller/shell/MessageBox.h"
-#include "modeller/view3d/OglClass.h"
-#include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/XYZImage.h"
+#include "ModelWindowBench.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLBuffer>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-
-#include <GL/gl.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 namespace {
 
-constexpr int viewSize = 1000;
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "model_redraw_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
-int quietMessage(const char*, int) { return 1; }
-
-// Point i of a width x height grid on the plane z = 0 over a square of side 10.
-void gridPoint(std::size_t i, int width, int height, float* q)
-{
-    const std::size_t c = i % std::size_t(width), r = i / std::size_t(width);
-    q[0] = 10.0f * float(c) / float(width) - 5.0f;
-    q[1] = 10.0f * float(r) / float(height) - 5.0f;
-    q[2] = 0.0f;
-}
-
+using namespace modelwindowbench;
 using Clock = std::chrono::steady_clock;
 
-// Best seconds by (points, work): 0 redraw, 1 pick, 2 floor draw, 3 floor pick.
-std::map<std::pair<long long, int>, double>& seconds()
+// Seconds of processor time of the calling thread: with LP_NUM_THREADS=0
+// Mesa's llvmpipe renders on the thread that draws, so this leaves out the
+// time a loaded machine keeps the benchmark waiting.
+double threadSeconds()
 {
-    static std::map<std::pair<long long, int>, double> s;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A best wall time and a best processor time.
+struct Best
+{
+    double wall = 1e30, cpu = 1e30;
+    Clock::time_point start;
+    double cpuStart = 0.0;
+    void begin()
+    {
+        start = Clock::now();
+        cpuStart = threadSeconds();
+    }
+    void end()
+    {
+        cpu = std::min(cpu, threadSeconds() - cpuStart);
+        wall = std::min(wall, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+};
+
+// The point size the model window draws points at.
+int windowPointSize()
+{
+    static const int size = [] {
+        const Options3D options;
+        return options.pointSize > 0 ? options.pointSize : 1;
+    }();
+    return size;
+}
+
+// Best seconds by (points, work, point size): work 0 redraw, 1 pick, 2
+// floor draw, 3 floor pick; the window's own figures under its point size.
+std::map<std::tuple<long long, int, int>, Best>& seconds()
+{
+    static std::map<std::tuple<long long, int, int>, Best> s;
     return s;
 }
 
-struct Scene {
-    threeDrawMulti_c window{true};
-    std::unique_ptr<OglClass> view;
-    Scene(int width, int height)
-    {
-        view = std::make_unique<OglClass>(&window);
-        view->resize(viewSize, viewSize);
-        window.setOglClass(view.get());
-        window.setPerspective(true);
-        window.setEyePosition(0, 0, 13.8);
-        window.setViewpoint(Vector(0, 0, -1), Vector(0, 1, 0));
-        window.setHistoryLevel(1);
-        auto* viewpoint = new RotVkNode(&window, window.getRootNode(), "V");
-        auto grid = std::make_unique<XYZImage>();
-        if (!grid->allocateGrid(width, height, false, false, true))
-            return;
-        grid->setName("bench.XYZim");
-        float* p = grid->getPointArray();
-        for (std::size_t i = 0; i < std::size_t(width) * std::size_t(height); ++i)
-            gridPoint(i, width, height, p + 3 * i);
-        auto* node = new ImageNode(&window, viewpoint, "ImageNode");
-        node->adoptImage(grid.release());
-        view->show();
-    }
-    ~Scene() { window.setOglClass(nullptr); }
+// The projection and model view the window drew each grid with, by points:
+// the floor draws the same picture.
+struct ViewMatrices
+{
+    double projection[16], modelview[16];
 };
+std::map<long long, ViewMatrices>& windowMatrices()
+{
+    static std::map<long long, ViewMatrices> m;
+    return m;
+}
 
 void BM_ModelWindowRedrawAndPick(benchmark::State& state)
 {
-    app();
+    app("model_redraw_bench");
     setMessageBoxEntry(quietMessage);
     const int width = int(state.range(0)), height = int(state.range(1));
-    Scene scene(width, height);
+    Scene scene;
+    std::unique_ptr<XYZImage> grid = makeGrid(width, height);
+    if (!grid) {
+        state.SkipWithError("no memory for the grid");
+        return;
+    }
+    scene.adopt(grid.release());
+    scene.view->show();
     if (!scene.view->isValid()) {
         scene.view->grabFramebuffer();
         if (!scene.view->isValid()) {
@@ -102,7 +106,13 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
             return;
         }
     }
+    // The first picture puts the points where the window keeps them.
+    auto start = Clock::now();
     scene.view->grabFramebuffer();
+    state.counters["first_ms"] = std::chrono::duration<double>(Clock::now() - start).count() * 1e3;
+    ViewMatrices& matrices = windowMatrices()[(long long)width * height];
+    std::copy(scene.view->getProjectionMatrix(), scene.view->getProjectionMatrix() + 16, matrices.projection);
+    std::copy(scene.view->getModelviewMatrix(), scene.view->getModelviewMatrix() + 16, matrices.modelview);
     {
         // The points show: pixels of the picture that differ from its corner.
         const QImage picture = scene.view->grabFramebuffer();
@@ -113,100 +123,118 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
                 drawn += picture.pixel(x, y) != corner ? 1 : 0;
         state.counters["drawn_pixels"] = drawn;
     }
-    double redraw = 1e30, pick = 1e30;
+    Best redraw, pick;
     for (auto _ : state) {
         scene.view->redraw();
-        auto start = Clock::now();
+        redraw.begin();
         const QImage picture = scene.view->grabFramebuffer();
-        redraw = std::min(redraw, std::chrono::duration<double>(Clock::now() - start).count());
+        redraw.end();
         benchmark::DoNotOptimize(picture.constBits());
-        start = Clock::now();
+        pick.begin();
         const Vector hit = scene.view->screenPick(viewSize / 2, viewSize / 2, 0);
-        pick = std::min(pick, std::chrono::duration<double>(Clock::now() - start).count());
+        pick.end();
         benchmark::DoNotOptimize(hit);
     }
     const long long points = (long long)width * height;
-    seconds()[{points, 0}] = redraw;
-    seconds()[{points, 1}] = pick;
-    state.counters["redraw_ms"] = redraw * 1e3;
-    state.counters["pick_ms"] = pick * 1e3;
+    seconds()[{points, 0, windowPointSize()}] = redraw;
+    seconds()[{points, 1, windowPointSize()}] = pick;
+    state.counters["redraw_ms"] = redraw.wall * 1e3;
+    state.counters["redraw_cpu_ms"] = redraw.cpu * 1e3;
+    state.counters["pick_ms"] = pick.wall * 1e3;
 }
-BENCHMARK(BM_ModelWindowRedrawAndPick)->Args({1000, 1000})->Args({5000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor: the same points from a vertex buffer, the picture read back;
 // and the same draw with only the depth under the pick read.
 void BM_VertexBufferFloor(benchmark::State& state)
 {
-    app();
-    const int width = int(state.range(0)), height = int(state.range(1));
-    const std::size_t count = std::size_t(width) * std::size_t(height);
-    QOffscreenSurface surface;
-    surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface)) {
-        state.SkipWithError("no GL context (run under xvfb-run)");
-        return;
-    }
-    double draw = 1e30, pick = 1e30;
+    app("model_redraw_bench");
+    const int width = int(state.range(0)), height = int(state.range(1)), pointSize = int(state.range(2));
+    Best draw, pick;
     {
-        QOpenGLFramebufferObject target(viewSize, viewSize, QOpenGLFramebufferObject::Depth);
-        target.bind();
-        std::vector<float> points(3 * count);
-        for (std::size_t i = 0; i < count; ++i)
-            gridPoint(i, width, height, &points[3 * i]);
-        QOpenGLBuffer buffer(QOpenGLBuffer::VertexBuffer);
-        buffer.create();
-        buffer.bind();
-        buffer.allocate(points.data(), int(points.size() * sizeof(float)));
-        glViewport(0, 0, viewSize, viewSize);
+        VertexBufferFloor floor;
+        {
+            std::vector<float> points(3 * std::size_t(width) * std::size_t(height));
+            for (std::size_t i = 0; i < points.size() / 3; ++i)
+                gridPoint(i, width, height, &points[3 * i]);
+            if (!floor.open(points)) {
+                state.SkipWithError("no GL context (run under xvfb-run)");
+                return;
+            }
+        }
+        // The window's own view of the grid when it ran, else one like it.
+        const auto matrices = windowMatrices().find((long long)width * height);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 100.0);
+        if (matrices != windowMatrices().end())
+            glLoadMatrixd(matrices->second.projection);
+        else
+            glFrustum(-0.5, 0.5, -0.5, 0.5, 1.0, 100.0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        glTranslated(0, 0, -13.8);
+        if (matrices != windowMatrices().end())
+            glLoadMatrixd(matrices->second.modelview);
+        else
+            glTranslated(0, 0, -13.8);
+        state.counters["window_view"] = matrices != windowMatrices().end() ? 1 : 0;
         glEnable(GL_DEPTH_TEST);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glDepthFunc(GL_LEQUAL);
+        glPointSize(GLfloat(pointSize));
         std::vector<unsigned char> pixels(std::size_t(viewSize) * viewSize * 4);
         for (auto _ : state) {
-            auto start = Clock::now();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glDrawArrays(GL_POINTS, 0, GLsizei(count));
+            draw.begin();
+            floor.draw();
             glReadPixels(0, 0, viewSize, viewSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-            draw = std::min(draw, std::chrono::duration<double>(Clock::now() - start).count());
-            start = Clock::now();
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glDrawArrays(GL_POINTS, 0, GLsizei(count));
+            draw.end();
+            pick.begin();
+            floor.draw();
             float depth = 0.0f;
             glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
-            pick = std::min(pick, std::chrono::duration<double>(Clock::now() - start).count());
+            pick.end();
             benchmark::DoNotOptimize(depth);
         }
-        glDisableClientState(GL_VERTEX_ARRAY);
-        buffer.release();
-        buffer.destroy();
-        target.release();
     }
-    context.doneCurrent();
-    seconds()[{(long long)count, 2}] = draw;
-    seconds()[{(long long)count, 3}] = pick;
-    state.counters["draw_ms"] = draw * 1e3;
-    state.counters["pick_ms"] = pick * 1e3;
+    const long long count = (long long)width * height;
+    seconds()[{count, 2, pointSize}] = draw;
+    seconds()[{count, 3, pointSize}] = pick;
+    state.counters["draw_ms"] = draw.wall * 1e3;
+    state.counters["draw_cpu_ms"] = draw.cpu * 1e3;
+    state.counters["pick_ms"] = pick.wall * 1e3;
 }
-BENCHMARK(BM_VertexBufferFloor)->Args({1000, 1000})->Args({5000, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void registerAll()
+{
+    const std::vector<std::vector<std::int64_t>> sizes = {{10000, 1000}, {10000, 2000}, {10000, 5000}};
+    auto* ours = benchmark::RegisterBenchmark("BM_ModelWindowRedrawAndPick", BM_ModelWindowRedrawAndPick);
+    auto* floor = benchmark::RegisterBenchmark("BM_VertexBufferFloor", BM_VertexBufferFloor);
+    for (const auto& s : sizes) {
+        ours->Args(s);
+        for (const std::int64_t size : {std::int64_t(windowPointSize()), std::int64_t(1)})
+            floor->Args({s[0], s[1], size});
+    }
+    ours->Unit(benchmark::kMillisecond)->Iterations(3);
+    floor->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+// Our time over the floor's, wall and processor, against the floor at the
+// window's point size and at size 1.
 void printRatios()
 {
-    std::printf("\n%-10s %-7s %10s %10s %7s\n", "points", "work", "ours ms", "floor ms", "ratio");
+    std::printf("\n%-10s %-7s %9s %9s %6s %9s %9s %6s %7s %7s\n", "points", "work", "ours ms", "floor ms", "ratio",
+                "ours cpu", "floor cpu", "ratio", "size-1", "cpu");
     for (const auto& [key, ours] : seconds()) {
-        if (key.second > 1)
+        const auto& [points, work, size] = key;
+        if (work > 1)
             continue;
-        const auto floor = seconds().find({key.first, key.second + 2});
+        const auto floor = seconds().find({points, work + 2, size});
+        const auto small = seconds().find({points, work + 2, 1});
         if (floor == seconds().end())
             continue;
-        std::printf("%-10lld %-7s %10.2f %10.2f %7.2f\n", key.first, key.second == 0 ? "redraw" : "pick", ours * 1e3,
-                    floor->second * 1e3, ours / floor->second);
+        const Best& f = floor->second;
+        std::printf("%-10lld %-7s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f", points, work == 0 ? "redraw" : "pick",
+                    ours.wall * 1e3, f.wall * 1e3, ours.wall / f.wall, ours.cpu * 1e3, f.cpu * 1e3, ours.cpu / f.cpu);
+        if (small != seconds().end())
+            std::printf(" %7.2f %7.2f", ours.wall / small->second.wall, ours.cpu / small->second.cpu);
+        std::printf("\n");
     }
 }
 
@@ -215,7 +243,9 @@ void printRatios()
 int main(int argc, char** argv)
 {
     std::printf("anchor: a plain vertex-buffer draw of the same points in the same GL (read back, or one depth "
-                "value for the pick)\n");
+                "value for the pick), in the window's view, at the window's point size (%d) and at size 1\n",
+                windowPointSize());
+    registerAll();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -145,7 +145,11 @@ void normalsOf(const pcl::PointCloud<pcl::PointXYZ>::Ptr& cloud, pcl::PointCloud
     estimation.compute(normals);
 }
 
-void BM_PclNormalsAndCurvatureEdges(benchmark::State& state)
+// One PCL runner over the roof of the state's size: `work` from the
+// normals on, timed, best of the iterations; `count`, untimed, the points
+// its last result marked.
+template <class Work, class Count>
+void runPcl(benchmark::State& state, int runner, Work&& work, Count&& count)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
     const auto cloud = organisedCloud(w, h);
@@ -155,22 +159,36 @@ void BM_PclNormalsAndCurvatureEdges(benchmark::State& state)
         const auto start = Clock::now();
         auto normals = std::make_shared<pcl::PointCloud<pcl::Normal>>();
         normalsOf(cloud, *normals);
-        pcl::OrganizedEdgeFromNormals<pcl::PointXYZ, pcl::Normal, pcl::Label> edges;
-        edges.setInputCloud(cloud);
-        edges.setInputNormals(normals);
-        edges.setEdgeType(edges.EDGELABEL_HIGH_CURVATURE);
-        edges.setHCCannyLowThreshold(0.4f);
-        edges.setHCCannyHighThreshold(1.1f);
-        pcl::PointCloud<pcl::Label> labels;
-        std::vector<pcl::PointIndices> indices;
-        edges.compute(labels, indices);
+        const auto result = work(cloud, normals);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        marked = 0;
-        for (const auto& i : indices)
-            marked += i.indices.size();
+        marked = count(result);
     }
     state.counters["marked"] = double(marked);
-    seconds()[{{w, h}, 1}] = best;
+    seconds()[{{w, h}, runner}] = best;
+}
+
+void BM_PclNormalsAndCurvatureEdges(benchmark::State& state)
+{
+    runPcl(
+        state, 1,
+        [](const pcl::PointCloud<pcl::PointXYZ>::Ptr& cloud, const pcl::PointCloud<pcl::Normal>::Ptr& normals) {
+            pcl::OrganizedEdgeFromNormals<pcl::PointXYZ, pcl::Normal, pcl::Label> edges;
+            edges.setInputCloud(cloud);
+            edges.setInputNormals(normals);
+            edges.setEdgeType(edges.EDGELABEL_HIGH_CURVATURE);
+            edges.setHCCannyLowThreshold(0.4f);
+            edges.setHCCannyHighThreshold(1.1f);
+            pcl::PointCloud<pcl::Label> labels;
+            std::vector<pcl::PointIndices> indices;
+            edges.compute(labels, indices);
+            return indices;
+        },
+        [](const std::vector<pcl::PointIndices>& indices) {
+            std::size_t marked = 0;
+            for (const auto& i : indices)
+                marked += i.indices.size();
+            return marked;
+        });
 }
 BENCHMARK(BM_PclNormalsAndCurvatureEdges)
     ->Args({500, 500})
@@ -180,28 +198,24 @@ BENCHMARK(BM_PclNormalsAndCurvatureEdges)
 
 void BM_PclNormalsAndBoundaryEstimation(benchmark::State& state)
 {
-    const int w = int(state.range(0)), h = int(state.range(1));
-    const auto cloud = organisedCloud(w, h);
-    double best = 1e30;
-    std::size_t marked = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto normals = std::make_shared<pcl::PointCloud<pcl::Normal>>();
-        normalsOf(cloud, *normals);
-        pcl::BoundaryEstimation<pcl::PointXYZ, pcl::Normal, pcl::Boundary> boundary;
-        boundary.setInputCloud(cloud);
-        boundary.setInputNormals(normals);
-        boundary.setSearchMethod(std::make_shared<pcl::search::OrganizedNeighbor<pcl::PointXYZ>>());
-        boundary.setKSearch(24);
-        pcl::PointCloud<pcl::Boundary> flags;
-        boundary.compute(flags);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        marked = 0;
-        for (const auto& f : flags)
-            marked += f.boundary_point != 0 ? 1 : 0;
-    }
-    state.counters["marked"] = double(marked);
-    seconds()[{{w, h}, 2}] = best;
+    runPcl(
+        state, 2,
+        [](const pcl::PointCloud<pcl::PointXYZ>::Ptr& cloud, const pcl::PointCloud<pcl::Normal>::Ptr& normals) {
+            pcl::BoundaryEstimation<pcl::PointXYZ, pcl::Normal, pcl::Boundary> boundary;
+            boundary.setInputCloud(cloud);
+            boundary.setInputNormals(normals);
+            boundary.setSearchMethod(std::make_shared<pcl::search::OrganizedNeighbor<pcl::PointXYZ>>());
+            boundary.setKSearch(24);
+            pcl::PointCloud<pcl::Boundary> flags;
+            boundary.compute(flags);
+            return flags;
+        },
+        [](const pcl::PointCloud<pcl::Boundary>& flags) {
+            std::size_t marked = 0;
+            for (const auto& f : flags)
+                marked += f.boundary_point != 0 ? 1 : 0;
+            return marked;
+        });
 }
 BENCHMARK(BM_PclNormalsAndBoundaryEstimation)
     ->Args({500, 500})

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 class PixelBitSet;
@@ -282,6 +283,15 @@ protected:
     uint8_t progressOwned = 0;
 
 private:
+    // The points as last drawn, held in vertex buffers of the GL contexts
+    // that drew them (scan/XYZimDraw.cpp); never copied with the grid.
+    struct PointUploads;
+    struct PointUploadsDeleter
+    {
+        void operator()(PointUploads* uploads) const;
+    };
+    std::unique_ptr<PointUploads, PointUploadsDeleter> pointUploads;
+
     int readHeader(std::istream& in, bool& swap, int& version);
     int readBlocks(std::istream& in, bool swap, int version, int c0, int r0, int c1, int r1, bool imagesOnly);
     int writeGrid(const std::string& name, int c0, int r0, int c1, int r1, bool whole);

@@ -413,7 +413,7 @@ struct RunPoints
     PlaneMoments moments;
 
     // False when memory ran out (reported through the engine).
-    bool gather(RobustFitter& e, ResidualFunction f, int n, int threads);
+    bool gather(RobustFitter& e, ResidualFunction f, int n, int threads, int stride = 1);
 };
 
 bool floatStep(const RunPoints& run, double sigma, double* parameters, const std::uint8_t* fitFlags, int n,
@@ -453,13 +453,36 @@ void fitFlagsOf(const RobustFitter& e, std::uint8_t* flags)
         flags[i] = i < RobustFitter::maxFixedParameters ? e.freeFlags[i] : 1;
 }
 
-bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out)
+// Every stride-th inlier, in cloud order. Written without a branch on the
+// flag (an outlier is written and then overwritten): inliers and outliers
+// come in no order a predictor could learn.
+bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out, int stride)
 {
     try {
-        out.clear();
-        out.reserve(static_cast<size_t>(e.inlierCount > 0 ? e.inlierCount : 0));
-        for (int i = 0; i < e.pointCount; ++i)
-            if (e.inlierFlags[i])
+        out.resize(static_cast<size_t>(e.inlierCount > 0 ? e.inlierCount : 0) / static_cast<size_t>(stride) + 1);
+    } catch (const std::bad_alloc&) {
+        e.reportOutOfMemory();
+        return false;
+    }
+    const std::size_t room = out.size();
+    FloatVector* to = out.data();
+    std::size_t n = 0;
+    int i = 0, seen = 0;
+    if (stride == 1) {
+        for (; i < e.pointCount && n < room; ++i) {
+            to[n] = e.points[i];
+            n += e.inlierFlags[i] ? 1 : 0;
+        }
+    } else {
+        for (; i < e.pointCount && n < room; ++i)
+            if (e.inlierFlags[i] && seen++ % stride == 0)
+                to[n++] = e.points[i];
+    }
+    out.resize(n);
+    // More inliers than the count said: the rest the plain way.
+    try {
+        for (; i < e.pointCount; ++i)
+            if (e.inlierFlags[i] && seen++ % stride == 0)
                 out.push_back(e.points[i]);
     } catch (const std::bad_alloc&) {
         e.reportOutOfMemory();
@@ -468,11 +491,11 @@ bool gatherInliers(RobustFitter& e, std::vector<FloatVector>& out)
     return true;
 }
 
-bool RunPoints::gather(RobustFitter& e, ResidualFunction f, int n, int threads)
+bool RunPoints::gather(RobustFitter& e, ResidualFunction f, int n, int threads, int stride)
 {
     plane = isPlane(f, n);
     if (!plane)
-        return gatherInliers(e, points);
+        return gatherInliers(e, points, stride);
     moments = planeMoments(e.points, e.inlierFlags, e.pointCount, threads);
     if (moments.count < 0.0) {
         e.reportOutOfMemory();
@@ -481,16 +504,41 @@ bool RunPoints::gather(RobustFitter& e, ResidualFunction f, int n, int threads)
     return true;
 }
 
+// The fall of chi-square that the quadratic model of the curvature and
+// gradient predicts for the damped step: 2 beta.step - step.alpha.step.
+double predictedFall(const double* curvature, const double* beta, int mfit, double lambda)
+{
+    double a[M * M], step[M];
+    for (int j = 0; j < mfit; ++j) {
+        for (int k = 0; k < mfit; ++k)
+            a[j * M + k] = curvature[j * M + k];
+        a[j * M + j] *= 1.0 + lambda;
+        step[j] = beta[j];
+    }
+    if (!gaussJordan(a, mfit, M, step, 1, 1))
+        return HUGE_VAL;
+    double fall = 0.0;
+    for (int j = 0; j < mfit; ++j) {
+        double alphaStep = 0.0;
+        for (int k = 0; k < mfit; ++k)
+            alphaStep += curvature[j * M + k] * step[k];
+        fall += step[j] * (2.0 * beta[j] - alphaStep);
+    }
+    return fall;
+}
+
 } // namespace
 
-bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
+bool RobustFitter::refineModel(ResidualFunction f, bool& improved) { return refineModelOn(f, improved, 1); }
+
+bool RobustFitter::refineModelOn(ResidualFunction f, bool& improved, int stride)
 {
     improved = false;
     const int n = parameterCount;
     if (n <= 0 || n > M || !parameters)
         return true;
     RunPoints run;
-    if (!run.gather(*this, f, n, labellingThreads))
+    if (!run.gather(*this, f, n, labellingThreads, stride))
         return false;
     std::uint8_t flags[M];
     fitFlagsOf(*this, flags);
@@ -506,6 +554,11 @@ bool RobustFitter::refineModel(ResidualFunction f, bool& improved)
             limit = lambda;
         std::memcpy(saved, params, sizeof(saved));
         const double before = pass > 0 ? ws.previousChiSquare : 0.0;
+        // A step whose fall of chi-square, as the curvature predicts it, is
+        // below the fall that ends the run is not worth a pass over the
+        // points: the run has reached its minimum.
+        if (pass > 0 && predictedFall(curvature, ws.beta, ws.fittedCount, lambda) < 0.5e-9 * before)
+            break;
         if (!floatStep(run, 0.005, params, flags, n, covariance, curvature, chiSquare, f, lambda, ws)) {
             std::memcpy(params, saved, sizeof(saved));
             singular = true;

@@ -1,6 +1,7 @@
 #include "AlgebraicModel.h"
 #include "ResidualKernels.h"
 #include "RobustFitter.h"
+#include "PlaneFits.h"
 #include "core/Matrix.h"
 
 #include <algorithm>
@@ -35,6 +36,8 @@ constexpr int wholeCloudRefinementLimit = 8192;
 // Random models are scored on an evenly spread subset of about this many
 // points of a larger cloud; only the best one labels the whole cloud.
 constexpr int scoredPoints = 4096;
+// About this many inliers go into the first refinement of a large set.
+constexpr int coarseRefinementPoints = 8192;
 
 } // namespace
 
@@ -378,6 +381,32 @@ bool RobustFitter::refineWithFunction(ResidualFunction f)
     } catch (const std::bad_alloc&) {
         reportOutOfMemory();
         return false;
+    }
+    // Many inliers and a model from a few points: the first run goes over an
+    // evenly spread share of the inliers, where its steps from the rough
+    // model cost a fraction of passes over all of them; the runs over every
+    // inlier then start next to their minimum and take a step or two.
+    if (inlierCount >= 2 * coarseRefinementPoints && f != &planeResidual && maxIterations > 0) {
+        std::vector<double> start(parameters, parameters + parameterCount);
+        if (pointCount > 0)
+            std::memcpy(savedFlags.data(), inlierFlags, static_cast<size_t>(pointCount));
+        const int savedCount = inlierCount;
+        bool improved = false;
+        if (!refineModelOn(f, improved, inlierCount / coarseRefinementPoints))
+            return false;
+        if (improved) {
+            classifyWithFunction(f);
+            if (status != FitOk)
+                return false;
+        }
+        if (inlierCount < savedCount) {
+            // Fewer inliers than the rough model had: keep that one.
+            std::memcpy(parameters, start.data(), sizeof(double) * start.size());
+            if (pointCount > 0)
+                std::memcpy(inlierFlags, savedFlags.data(), static_cast<size_t>(pointCount));
+            inlierCount = savedCount;
+            inlierFraction = pointCount > 0 ? static_cast<double>(inlierCount) / pointCount : 0.0;
+        }
     }
     for (int it = 0; it < maxIterations; ++it) {
         if (inlierCount < minimalSetSize) {

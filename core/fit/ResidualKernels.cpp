@@ -98,23 +98,30 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
     double a[M * M] = {}, bt[M] = {}, chi = 0.0;
     double d[M] = {};
     if constexpr (!std::is_same_v<Model, Called>) {
-        // Every parameter free, the usual case: loops of a known length.
+        // Every parameter free, the usual case: loops of a known length,
+        // unrolled so that the sums stay in registers instead of going
+        // through memory at every point. Each sum still takes the points in
+        // their order, so the totals are those of the general loop.
         constexpr int N = Model::parameterCount;
         if (mfit == N && n == N) {
+            constexpr int T = N * (N + 1) / 2;
+            double lower[T] = {};
             for (int i = begin; i < end; ++i) {
                 const FloatVector& q = points[i];
                 const double dy = -model.residual(q.x, q.y, q.z, d);
+#pragma GCC unroll 16
                 for (int jj = 0; jj < N; ++jj) {
                     const double wt = d[jj] * w;
+#pragma GCC unroll 16
                     for (int kk = 0; kk <= jj; ++kk)
-                        a[jj * M + kk] += wt * d[kk];
+                        lower[jj * (jj + 1) / 2 + kk] += wt * d[kk];
                     bt[jj] += dy * wt;
                 }
                 chi += dy * dy * w;
             }
             for (int jj = 0; jj < N; ++jj) {
                 for (int kk = 0; kk <= jj; ++kk)
-                    alpha[jj * M + kk] += a[jj * M + kk];
+                    alpha[jj * M + kk] += lower[jj * (jj + 1) / 2 + kk];
                 beta[jj] += bt[jj];
             }
             chiSquare += chi;

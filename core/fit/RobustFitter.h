@@ -155,6 +155,8 @@ private:
     double lastRunGain = 0.0;
 
     void setAllFlags();
+    // refineModel over every stride-th inlier (1: all of them).
+    bool refineModelOn(ResidualFunction f, bool& improved, int stride);
     void applyFixedValues(int kind, double estimatedRadius);
     bool quadricSearch(int kind, ResidualFunction f);
     bool fitModelPasses(int kind, ResidualFunction f);

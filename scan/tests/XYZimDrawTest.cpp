@@ -83,6 +83,50 @@ TEST_F(OffscreenGL, FixedColourStepAndMask)
         }
 }
 
+// The points are kept in vertex buffers between draws: each redraw must
+// still show the points, masks and colours as they are at that moment.
+TEST_F(OffscreenGL, ARedrawShowsThePointsMasksAndColoursAsTheyAreNow)
+{
+    XYZim grid;
+    pixelGrid(grid, side, side);
+    const int red[3] = {255, 0, 0}, green[3] = {0, 255, 0};
+    auto redraw = [&](const int* colour) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        grid.drawPoints(colour, false, 1, 0, false);
+        return pixels();
+    };
+    auto rgb = redraw(red);
+    EXPECT_EQ(at(rgb, 1, 1)[0], 255);
+    EXPECT_EQ(at(rgb, 3, 4)[0], 255);
+    // A point moved off the buffer and a pixel masked out.
+    grid.getPointArray()[3 * (1 + 1 * side)] = -5.0f;
+    grid.drawMask.clearPixel(4, 3);
+    rgb = redraw(red);
+    EXPECT_EQ(at(rgb, 1, 1)[0], 0);
+    EXPECT_EQ(at(rgb, 3, 4)[0], 0);
+    EXPECT_EQ(at(rgb, 4, 3)[0], 255);
+    // Another colour, then the same grid shaded by its intensities.
+    rgb = redraw(green);
+    EXPECT_EQ(at(rgb, 4, 3)[0], 0);
+    EXPECT_EQ(at(rgb, 4, 3)[1], 255);
+    pixelGrid(grid, side, side);
+    uint16_t* v = grid.getIntensityArray();
+    for (int i = 0; i < side * side; ++i)
+        v[i] = uint16_t(i % 2 == 0 ? 0 : 1000);
+    grid.intensityMin = 0;
+    grid.intensityMax = 1000;
+    grid.showIntensity();
+    rgb = redraw(nullptr);
+    EXPECT_EQ(at(rgb, 0, 0)[0], 0);
+    EXPECT_EQ(at(rgb, 1, 0)[0], 255);
+    v[0] = 1000;
+    v[1] = 0;
+    rgb = redraw(nullptr);
+    EXPECT_EQ(at(rgb, 0, 0)[0], 255);
+    EXPECT_EQ(at(rgb, 1, 0)[0], 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(OffscreenGL, EqualIntensitiesShowAtFullBrightness)
 {
     XYZim grid;
