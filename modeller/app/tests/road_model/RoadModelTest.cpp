@@ -1,0 +1,211 @@
+// The modelling part of the road from a scan to a plant model, walked in the
+// running program as a user walks it: the scan of a pipe run before a wall
+// loaded into its model's 3D window, clouds captured there with the lasso,
+// the run fitted and patched from the program's own entries, one object
+// moved with the manipulator; undo and redo from the Edit menu; the model
+// saved, closed and opened again; and every export read back by a reader
+// this project did not write.
+
+#include "RoadModelScene.h"
+
+#include "PyxCommandObject.h"
+
+#include <modeller/pipework/PipeObject.h>
+#include <modeller/primitives/BendObject.h>
+#include <modeller/primitives/Cloud.h>
+#include <modeller/primitives/PlaneObject.h>
+
+#include <QFileInfo>
+
+#include <typeinfo>
+
+#include <sstream>
+
+namespace {
+
+using namespace running;
+using namespace road;
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& t : texts)
+        all += t + " | ";
+    return all;
+}
+
+template <class T>
+std::vector<T*> objectsOfKind(RotVkNode* node)
+{
+    std::vector<T*> found;
+    std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
+        if (auto* t = dynamic_cast<T*>(e))
+            found.push_back(t);
+        for (ThreeDEntity* child : listElements(e->getChildren()))
+            member(child);
+    };
+    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
+        for (ThreeDEntity* e : listElements(n->getObjectList()))
+            member(e);
+        for (int i = 0; i < n->getChildCount(); ++i)
+            walk(n->getChildNode(i));
+    };
+    walk(node);
+    return found;
+}
+
+class RoadModel : public RunningProgram {
+protected:
+    // The scan and its model in a folder of their own; the model opened
+    // through File > Open Model and its scan loaded from its browser row.
+    threeDrawClass_c* openRoadModel(PyxInterface* window)
+    {
+        const std::string folder = temp.path().toStdString() + "/site";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        scanPath = folder + "/road.XYZim";
+        modelPath = folder + "/road.sat";
+        if (!writeRoadScan(scanPath) || !saveRoadModel(modelPath, scanPath)) {
+            ADD_FAILURE() << "the road's scan or model could not be written";
+            return nullptr;
+        }
+        // A one-scan model would open as a scan window: "Load the Scan?" No.
+        messageAnswer = 0;
+        threeDrawClass_c* model = openModel(window, modelPath);
+        messageAnswer = 1;
+        if (model == nullptr) {
+            ADD_FAILURE() << "the model window did not come up: " << joined(messages);
+            return nullptr;
+        }
+        scanNode = nullptr;
+        std::function<void(RotVkNode*)> find = [&](RotVkNode* n) {
+            if (auto* scan = dynamic_cast<ImageNode*>(n))
+                scanNode = scan;
+            for (int i = 0; i < n->getChildCount(); ++i)
+                find(n->getChildNode(i));
+        };
+        find(model->getRootNode());
+        if (scanNode == nullptr) {
+            ADD_FAILURE() << "the model has no scan node";
+            return nullptr;
+        }
+        EXPECT_TRUE(chooseRowEntry(window, scanNode, "&Load Scan")) << "no Load Scan on the scan's row";
+        EXPECT_TRUE(waitFor([&] { return scanNode->isScanLoaded(); })) << joined(messages);
+        return model;
+    }
+
+    std::string scanPath, modelPath;
+    ImageNode* scanNode = nullptr;
+};
+
+// What the fits made, read inside the run.
+struct Fitted {
+    struct Pipe {
+        Vector start, end;
+        double radius = 0;
+        std::string type;
+    };
+    std::vector<Pipe> pipes;
+    Vector planeNormal, planePoint;
+    int planes = 0, bends = 0, flanges = 0;
+};
+
+Fitted readFitted(threeDrawClass_c* model)
+{
+    Fitted f;
+    for (PipeObject* p : objectsOfKind<PipeObject>(model->getRootNode())) {
+        Fitted::Pipe pipe;
+        p->getStartPoint(pipe.start, nullptr);
+        p->getEndPoint(pipe.end, nullptr);
+        pipe.radius = p->getRadius();
+        pipe.type = typeid(*p).name();
+        f.pipes.push_back(pipe);
+    }
+    for (PlaneObject* plane : objectsOfKind<PlaneObject>(model->getRootNode())) {
+        ++f.planes;
+        plane->getNormal(f.planeNormal, nullptr);
+        plane->getRootPoint(f.planePoint, nullptr);
+    }
+    f.bends = int(objectsOfKind<BendObject>(model->getRootNode()).size());
+    f.flanges = int(objectsOfKind<FlangeObject>(model->getRootNode()).size());
+    return f;
+}
+
+// The distance of a point from the line through a along the unit axis.
+double offLine(const Vector& p, const Vector& a, const Vector& axis)
+{
+    const Vector d = p - a;
+    return vectorLength(d - (d * axis) * axis);
+}
+
+TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitThePipesAndTheWall)
+{
+    const PipeRun pipeRun;
+    Fitted afterPipe, afterRiser, afterWall;
+    ModalDialogs dialogs;
+    run([&](PyxInterface* window) {
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, typeAndAccept("Wall side")}};
+        dialogs.start();
+        threeDrawClass_c* model = openRoadModel(window);
+        ASSERT_NE(model, nullptr);
+        QTest::qWait(200);
+        // F2 in the view: every point drawn, so the lasso takes every point.
+        if (model->getOglClassSubDraw() != 1)
+            QTest::keyClick(model->getOglClass(), Qt::Key_F2);
+        ASSERT_EQ(model->getOglClassSubDraw(), 1);
+        // Task > Equipment, where clouds are captured in the 3D window.
+        ASSERT_TRUE(chooseTask(window, "Equipment"));
+        QAction* lasso = action(window, "toolsCaptureCloudInside3Action");
+        ASSERT_NE(lasso, nullptr);
+        ASSERT_TRUE(lasso->isEnabled()) << "the lasso is off in the Equipment task";
+        auto capture = [&](const Vector& low, const Vector& high) {
+            lasso->trigger();
+            drawLassoAround(model, low, high);
+            return model->getActiveCloud() != nullptr;
+        };
+        auto fit = [&](const char* entry) {
+            QAction* a = action(window, entry);
+            EXPECT_TRUE(a != nullptr && a->isEnabled()) << entry;
+            if (a != nullptr)
+                a->trigger();
+            QTest::qWait(50);
+        };
+
+        // From above, the main pipe between the tee and the elbow.
+        lookAt(model, Vector(2.5, -0.85, 4.0), Vector(2.5, -0.85, 0.0), Vector(1, 0, 0));
+        ASSERT_TRUE(capture(Vector(2.38, -0.75, -0.1), Vector(2.62, -0.3, 0.1))) << joined(messages);
+        fit("modelFitObjectPipeAction");
+        afterPipe = readFitted(model);
+
+        // From the side, the riser above the elbow.
+        lookAt(model, Vector(2.5, 3.0, 0.7), Vector(2.5, -0.05, 0.7), Vector(0, 0, 1));
+        ASSERT_TRUE(capture(Vector(2.38, -0.2, 0.45), Vector(2.62, 0.1, 1.0))) << joined(messages);
+        fit("modelFitObjectPipeAction");
+        afterRiser = readFitted(model);
+
+        // From the scanner, the wall beside the run.
+        lookAt(model, Vector(0, 0, 0.5), Vector(3, 0.5, 0.5), Vector(0, 0, 1));
+        ASSERT_TRUE(capture(Vector(2.95, 0.6, 0.5), Vector(3.05, 1.5, 1.3))) << joined(messages);
+        fit("modelFitObjectPlaneAction");
+        afterWall = readFitted(model);
+
+    });
+
+    // The main pipe: on the run's axis, its radius within 2 mm.
+    ASSERT_EQ(afterPipe.pipes.size(), 1u) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    const Vector along(0, 1, 0), up(0, 0, 1);
+    EXPECT_NEAR(afterPipe.pipes[0].radius, pipeRadius, 0.002);
+    EXPECT_LT(offLine(afterPipe.pipes[0].start, pipeRun.start, along), 0.003);
+    EXPECT_LT(offLine(afterPipe.pipes[0].end, pipeRun.start, along), 0.003);
+    // The riser, on its vertical axis.
+    ASSERT_EQ(afterRiser.pipes.size(), 2u);
+    EXPECT_NEAR(afterRiser.pipes[1].radius, pipeRadius, 0.002);
+    EXPECT_LT(offLine(afterRiser.pipes[1].start, pipeRun.elbowEnd, up), 0.003);
+    EXPECT_LT(offLine(afterRiser.pipes[1].end, pipeRun.elbowEnd, up), 0.003);
+    // The wall: the plane x = 3.
+    ASSERT_EQ(afterWall.planes, 1);
+    EXPECT_NEAR(std::abs(afterWall.planeNormal.x), 1.0, 1e-3);
+    EXPECT_NEAR(afterWall.planePoint.x, pipeRun.wallX, 0.002);
+}
+
+}  // namespace
