@@ -229,7 +229,7 @@ struct ModalDialogs {
                 if (a.handle && a.handle(dialog))
                     return;
                 for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
-                    if (!a.button.isEmpty() && b->text().remove('&') == a.button) {
+                    if (!a.button.isEmpty() && b->isEnabled() && b->text().remove('&') == a.button) {
                         b->click();
                         return;
                     }

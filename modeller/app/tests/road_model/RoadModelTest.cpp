@@ -10,12 +10,17 @@
 
 #include "PyxCommandObject.h"
 
+#include <modeller/entities/GenericGroupObjectL.h>
 #include <modeller/pipework/PipeObject.h>
+#include <modeller/pipework/StandardComponent.h>
 #include <modeller/primitives/BendObject.h>
 #include <modeller/primitives/Cloud.h>
 #include <modeller/primitives/PlaneObject.h>
 
 #include <QFileInfo>
+#include <QPushButton>
+#include <modeller/pipework/standards/StandardsTable.h>
+#include <modeller/pipework/standards/StandardsTablesPopUp.h>
 
 #include <typeinfo>
 
@@ -52,6 +57,26 @@ std::vector<T*> objectsOfKind(RotVkNode* node)
     };
     walk(node);
     return found;
+}
+
+// The catalogue's table of pipes: the 4 inch row clicked, then OK.
+bool chooseStandardPipe(QDialog* dialog)
+{
+    auto* tables = dynamic_cast<StandardsTablesPopUp*>(dialog);
+    if (tables == nullptr || tables->getCurrentTable() == nullptr)
+        return false;
+    StandardsTable* table = tables->getCurrentTable();
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0) != nullptr && table->item(r, 0)->text() == "4") {
+            table->scrollToItem(table->item(r, 0));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(r, 0)).center());
+            QCoreApplication::processEvents();
+            if (!tables->okPushButton->isEnabled())
+                return false;
+            tables->okPushButton->click();
+            return true;
+        }
+    return false;
 }
 
 class RoadModel : public RunningProgram {
@@ -107,6 +132,8 @@ struct Fitted {
     std::vector<Pipe> pipes;
     Vector planeNormal, planePoint;
     int planes = 0, bends = 0, flanges = 0;
+    // The catalogue components and the pipe run's members, by name.
+    std::vector<std::string> components, runMembers;
 };
 
 Fitted readFitted(threeDrawClass_c* model)
@@ -126,6 +153,14 @@ Fitted readFitted(threeDrawClass_c* model)
         plane->getRootPoint(f.planePoint, nullptr);
     }
     f.bends = int(objectsOfKind<BendObject>(model->getRootNode()).size());
+    for (StandardComponent* c : objectsOfKind<StandardComponent>(model->getRootNode()))
+        if (ThreeDEntity* group = c->getParentEntity(); group != nullptr && group->getName() != nullptr &&
+                                                          std::string(group->getName()) == "Line 1")
+            f.components.push_back(c->getName() != nullptr ? c->getName() : "");
+    for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(model->getRootNode()))
+        if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
+            for (ThreeDEntity* member : listElements(g->getChildren()))
+                f.runMembers.push_back(typeid(*member).name());
     f.flanges = int(objectsOfKind<FlangeObject>(model->getRootNode()).size());
     return f;
 }
@@ -137,14 +172,16 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
     return vectorLength(d - (d * axis) * axis);
 }
 
-TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitThePipesAndTheWall)
+TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitTheRunTheWallAndACatalogueElbow)
 {
     const PipeRun pipeRun;
-    Fitted afterPipe, afterRiser, afterWall;
+    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow;
     ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         dialogs.answers = {{"First create a new", "Create", {}},
-                           {"Enter New Equipment Name", {}, typeAndAccept("Wall side")}};
+                           {"Enter New Equipment Name", {}, typeAndAccept("Wall side")},
+                           {"Pipework", {}, typeAndAccept("Line 1")},
+                           {"Standard Objects Tables", "OK", chooseStandardPipe}};
         dialogs.start();
         threeDrawClass_c* model = openRoadModel(window);
         ASSERT_NE(model, nullptr);
@@ -189,6 +226,19 @@ TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitThePipesAndTheWall)
         fit("modelFitObjectPlaneAction");
         afterWall = readFitted(model);
 
+        // Task > Pipework: each pipe re-fitted to the catalogue's standard
+        // pipe (Fit Standard Pipe to Cloud and a click on the pipe), then an
+        // elbow patched between the two.
+        ASSERT_TRUE(chooseTask(window, "Pipework"));
+        lookAt(model, Vector(1.0, -0.6, 1.5), Vector(2.5, -0.3, 0.3), Vector(0, 0, 1));
+        const Vector onPipe(2.5 - 0.04, -0.5, 0.04), onRiser(2.5 - 0.054, pipeRun.elbowEnd.y - 0.019, 0.7);
+        for (const Vector& at : {onPipe, onRiser})
+            EXPECT_TRUE(clickWhilePicking(model, {at}, [&] { fit("modelFitStandardPipeAction"); }));
+        afterStandard = readFitted(model);
+        QAction* elbow = action(window, "model2PipePatchBendAction");
+        ASSERT_TRUE(elbow != nullptr && elbow->isEnabled());
+        EXPECT_TRUE(clickWhilePicking(model, {onPipe, onRiser}, [&] { elbow->trigger(); })) << joined(messages);
+        afterElbow = readFitted(model);
     });
 
     // The main pipe: on the run's axis, its radius within 2 mm.
@@ -206,6 +256,14 @@ TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitThePipesAndTheWall)
     ASSERT_EQ(afterWall.planes, 1);
     EXPECT_NEAR(std::abs(afterWall.planeNormal.x), 1.0, 1e-3);
     EXPECT_NEAR(afterWall.planePoint.x, pipeRun.wallX, 0.002);
+    // Fit Standard Pipe made the pipe run "Line 1" and took the pipes into it;
+    // the elbow patched between them is the sample catalogue's 4 inch elbow.
+    const int pipesInRun = int(std::count(afterStandard.runMembers.begin(), afterStandard.runMembers.end(),
+                                          std::string(typeid(PipeObject).name())));
+    EXPECT_EQ(pipesInRun, 2) << joined(afterStandard.runMembers) << "\ndialogs: " << joined(dialogs.seen);
+    ASSERT_EQ(afterElbow.components.size(), 1u) << joined(messages);
+    EXPECT_EQ(afterElbow.components[0].rfind("ASME/ELL", 0), 0u) << afterElbow.components[0];
+    EXPECT_NE(afterElbow.components[0].find("_4"), std::string::npos) << afterElbow.components[0];
 }
 
 }  // namespace
