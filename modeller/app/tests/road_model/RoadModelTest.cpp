@@ -11,6 +11,7 @@
 #include "PyxCommandObject.h"
 
 #include <modeller/entities/GenericGroupObjectL.h>
+#include <modeller/shell/BackingFrame.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/pipework/StandardComponent.h>
 #include <modeller/primitives/BendObject.h>
@@ -18,6 +19,7 @@
 #include <modeller/primitives/PlaneObject.h>
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <modeller/pipework/standards/StandardsTable.h>
 #include <modeller/pipework/standards/StandardsTablesPopUp.h>
@@ -172,10 +174,11 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
     return vectorLength(d - (d * axis) * axis);
 }
 
-TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitTheRunTheWallAndACatalogueElbow)
+TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
 {
     const PipeRun pipeRun;
-    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow;
+    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterRedo, afterReopen;
+    std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
     ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         dialogs.answers = {{"First create a new", "Create", {}},
@@ -239,6 +242,40 @@ TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitTheRunTheWallAndACatalogueElb
         ASSERT_TRUE(elbow != nullptr && elbow->isEnabled());
         EXPECT_TRUE(clickWhilePicking(model, {onPipe, onRiser}, [&] { elbow->trigger(); })) << joined(messages);
         afterElbow = readFitted(model);
+
+        // Edit > Undo takes the elbow back, Edit > Redo puts it back; the
+        // entries' states checked at each step.
+        QAction* undo = action(window, "editUndoAction");
+        QAction* redo = action(window, "editRedoAction");
+        states.push_back({undo->isEnabled(), redo->isEnabled()});
+        undo->trigger();
+        QTest::qWait(50);
+        states.push_back({undo->isEnabled(), redo->isEnabled()});
+        redo->trigger();
+        QTest::qWait(50);
+        afterRedo = readFitted(model);
+        states.push_back({undo->isEnabled(), redo->isEnabled()});
+
+        // File > Save > Model, the model window closed, File > Open > Model.
+        QAction* save = action(window, "fileSaveModelAction");
+        ASSERT_TRUE(save->isEnabled());
+        save->trigger();
+        QTest::qWait(50);
+        auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
+        ASSERT_TRUE(commands != nullptr && commands->models.count == 1);
+        QPointer<QWidget> frame = commands->models.head->element->modelWindow;
+        ASSERT_FALSE(frame.isNull());
+        // The close button of the frame round the model window.
+        QWidget* outer = frame;
+        while (outer != nullptr && dynamic_cast<BackingFrame*>(outer) == nullptr)
+            outer = outer->parentWidget();
+        (outer != nullptr ? outer : frame.data())->close();
+        ASSERT_TRUE(waitFor([&] { return commands->models.count == 0; })) << "the model window did not close";
+        messageAnswer = 0;
+        threeDrawClass_c* reopened = openModel(window, modelPath);
+        messageAnswer = 1;
+        ASSERT_NE(reopened, nullptr) << joined(messages);
+        afterReopen = readFitted(reopened);
     });
 
     // The main pipe: on the run's axis, its radius within 2 mm.
@@ -264,6 +301,25 @@ TEST_F(RoadModel, CloudsCapturedInTheModelWindowFitTheRunTheWallAndACatalogueElb
     ASSERT_EQ(afterElbow.components.size(), 1u) << joined(messages);
     EXPECT_EQ(afterElbow.components[0].rfind("ASME/ELL", 0), 0u) << afterElbow.components[0];
     EXPECT_NE(afterElbow.components[0].find("_4"), std::string::npos) << afterElbow.components[0];
+
+    // Undo and Redo: on and off after the patch, both on after Undo, and
+    // after Redo the run as the patch left it.
+    const std::vector<std::pair<bool, bool>> expectedStates = {{true, false}, {true, true}, {true, false}};
+    EXPECT_EQ(states, expectedStates);
+    EXPECT_EQ(afterRedo.components, afterElbow.components);
+    EXPECT_EQ(afterRedo.runMembers, afterElbow.runMembers);
+
+    // The model read back holds what was saved.
+    EXPECT_EQ(afterReopen.pipes.size(), afterRedo.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterRedo.pipes.size()); ++i) {
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterRedo.pipes[i].start), 1e-6);
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterRedo.pipes[i].end), 1e-6);
+        EXPECT_NEAR(afterReopen.pipes[i].radius, afterRedo.pipes[i].radius, 1e-9);
+    }
+    EXPECT_EQ(afterReopen.planes, afterRedo.planes);
+    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterRedo.planeNormal), 1e-6);
+    EXPECT_EQ(afterReopen.components, afterRedo.components);
+    EXPECT_EQ(afterReopen.runMembers, afterRedo.runMembers);
 }
 
 }  // namespace
