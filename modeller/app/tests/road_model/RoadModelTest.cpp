@@ -19,6 +19,11 @@
 #include <modeller/primitives/PlaneObject.h>
 
 #include <QFileInfo>
+#include <QProcess>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
 #include <QPointer>
 #include <QPushButton>
 #include <modeller/pipework/standards/StandardsTable.h>
@@ -167,6 +172,78 @@ Fitted readFitted(threeDrawClass_c* model)
     return f;
 }
 
+// A mesh file as assimp reads it: its meshes, triangles and extent.
+struct MeshSummary {
+    std::string error;
+    int meshes = 0, triangles = 0;
+    Vector low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+};
+
+MeshSummary readMeshes(const std::string& path)
+{
+    MeshSummary m;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+    if (scene == nullptr) {
+        m.error = importer.GetErrorString();
+        return m;
+    }
+    m.meshes = int(scene->mNumMeshes);
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh* mesh = scene->mMeshes[i];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+            if (mesh->mFaces[f].mNumIndices == 3)
+                ++m.triangles;
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            const aiVector3D& p = mesh->mVertices[v];
+            m.low = Vector(std::min(m.low.x, double(p.x)), std::min(m.low.y, double(p.y)), std::min(m.low.z, double(p.z)));
+            m.high = Vector(std::max(m.high.x, double(p.x)), std::max(m.high.y, double(p.y)), std::max(m.high.z, double(p.z)));
+        }
+    }
+    return m;
+}
+
+// What Debian's Python prints for the script given the file, or an error
+// text starting with "error:".
+std::string runPython(const char* script, const std::string& file)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", QString::fromLatin1(script), QString::fromStdString(file)});
+    if (!python.waitForFinished(60000))
+        return "error: python did not finish";
+    const std::string out = python.readAllStandardOutput().toStdString();
+    if (python.exitCode() != 0)
+        return "error: " + python.readAllStandardError().toStdString();
+    return out;
+}
+
+// VTK's VRML 2.0 reader (Debian's assimp has none): the triangles of every
+// shape of the scene and their extent, "triangles x0 y0 z0 x1 y1 z1".
+const char* const vrmlTriangles = R"(
+import sys, vtk
+importer = vtk.vtkVRMLImporter()
+importer.SetFileName(sys.argv[1])
+importer.Read()
+actors = importer.GetRenderer().GetActors()
+actors.InitTraversal()
+count = 0
+low = [1e30] * 3
+high = [-1e30] * 3
+for i in range(actors.GetNumberOfItems()):
+    actor = actors.GetNextActor()
+    triangles = vtk.vtkTriangleFilter()
+    triangles.SetInputData(actor.GetMapper().GetInput())
+    triangles.Update()
+    mesh = triangles.GetOutput()
+    count += mesh.GetNumberOfPolys()
+    b = mesh.GetBounds()
+    for k in range(3):
+        if mesh.GetNumberOfPoints() > 0:
+            low[k] = min(low[k], b[2 * k])
+            high[k] = max(high[k], b[2 * k + 1])
+print(count, *low, *high)
+)";
+
 // The distance of a point from the line through a along the unit axis.
 double offLine(const Vector& p, const Vector& a, const Vector& axis)
 {
@@ -179,6 +256,8 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
     const PipeRun pipeRun;
     Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterRedo, afterReopen;
     std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
+    const std::string stlPath = temp.path().toStdString() + "/road.stl";
+    const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
     ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         dialogs.answers = {{"First create a new", "Create", {}},
@@ -276,6 +355,16 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
         messageAnswer = 1;
         ASSERT_NE(reopened, nullptr) << joined(messages);
         afterReopen = readFitted(reopened);
+
+        // File > Export > STL Model and VRML Model of the model read back.
+        for (auto [entry, file] : {std::pair{"fileExportStlAction", &stlPath}, std::pair{"fileExportVrmlAction", &vrmlPath}}) {
+            QAction* exporter = action(window, entry);
+            ASSERT_TRUE(exporter != nullptr && exporter->isEnabled()) << entry;
+            dialogAnswer = {QString::fromStdString(*file)};
+            exporter->trigger();
+            dialogAnswer.clear();
+            QTest::qWait(50);
+        }
     });
 
     // The main pipe: on the run's axis, its radius within 2 mm.
@@ -320,6 +409,21 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
     EXPECT_LT(vectorLength(afterReopen.planeNormal - afterRedo.planeNormal), 1e-6);
     EXPECT_EQ(afterReopen.components, afterRedo.components);
     EXPECT_EQ(afterReopen.runMembers, afterRedo.runMembers);
+
+    // The STL and VRML files as assimp reads them: the same triangles in both,
+    // spanning the fitted run and wall (the STL in millimetres).
+    const MeshSummary stl = readMeshes(stlPath);
+    ASSERT_TRUE(stl.error.empty()) << stl.error << "\n" << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    MeshSummary vrml;
+    std::istringstream(runPython(vrmlTriangles, vrmlPath)) >> vrml.triangles >> vrml.low.x >> vrml.low.y >>
+        vrml.low.z >> vrml.high.x >> vrml.high.y >> vrml.high.z;
+    EXPECT_GT(stl.triangles, 0);
+    EXPECT_EQ(stl.triangles, vrml.triangles) << runPython(vrmlTriangles, vrmlPath);
+    // In millimetres: from the pipes' front (x = 2.5 m less the radius) to the
+    // wall, and up to the top of the wall's cloud.
+    EXPECT_NEAR(stl.low.x, 1000 * (2.5 - pipeRadius), 3);
+    EXPECT_NEAR(stl.high.x, 1000 * pipeRun.wallX, 3);
+    EXPECT_NEAR(stl.high.z, 1354, 5);
 }
 
 }  // namespace
