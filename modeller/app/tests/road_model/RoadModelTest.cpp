@@ -19,6 +19,8 @@
 #include <modeller/primitives/PlaneObject.h>
 
 #include <QFileInfo>
+#include <QXmlStreamReader>
+#include <map>
 #include <QProcess>
 
 #include <assimp/Importer.hpp>
@@ -258,6 +260,7 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
     std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
     const std::string stlPath = temp.path().toStdString() + "/road.stl";
     const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
+    const std::string reportPath = temp.path().toStdString() + "/road.pxr";
     ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         dialogs.answers = {{"First create a new", "Create", {}},
@@ -365,6 +368,15 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
             dialogAnswer.clear();
             QTest::qWait(50);
         }
+
+        // Task > Registration, File > Export > Model Report ...
+        ASSERT_TRUE(chooseTask(window, "Registration"));
+        QAction* report = action(window, "fileExportModelInfoAction");
+        ASSERT_TRUE(report != nullptr && report->isEnabled());
+        dialogAnswer = {QString::fromStdString(reportPath)};
+        report->trigger();
+        dialogAnswer.clear();
+        QTest::qWait(50);
     });
 
     // The main pipe: on the run's axis, its radius within 2 mm.
@@ -424,6 +436,45 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
     EXPECT_NEAR(stl.low.x, 1000 * (2.5 - pipeRadius), 3);
     EXPECT_NEAR(stl.high.x, 1000 * pipeRun.wallX, 3);
     EXPECT_NEAR(stl.high.z, 1354, 5);
+
+    // The model report, as a plain XML reader reads it: one viewpoint,
+    // "Station 1", holding the scan, both placed where the model has them.
+    QFile reportFile(QString::fromStdString(reportPath));
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    QXmlStreamReader xml(&reportFile);
+    std::map<std::string, int> elements;
+    std::string viewpointName, imageName, modelFile, numViewpoints;
+    std::vector<std::string> matrices;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const std::string name = xml.qualifiedName().toString().toStdString();
+        ++elements[name];
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == "model")
+            numViewpoints = attributes.value("numViewpoints").toString().toStdString();
+        for (const char* matrix : {"viewpointMatrix", "imageMatrix"})
+            if (attributes.hasAttribute(matrix))
+                matrices.push_back(attributes.value(matrix).toString().simplified().toStdString());
+        if (name == "image")
+            imageName = attributes.value("Image:name").toString().toStdString();
+        else if (name == "Viewpoint:name")
+            viewpointName = xml.readElementText().toStdString();
+        else if (name == "Model:filename")
+            modelFile = xml.readElementText().replace('\\', '/').toStdString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_EQ(elements["model"], 1);
+    EXPECT_EQ(numViewpoints, "1");
+    EXPECT_EQ(elements["viewpoint"], 1);
+    EXPECT_EQ(elements["image"], 1);
+    EXPECT_EQ(viewpointName, "Station 1");
+    EXPECT_EQ(imageName, "road.XYZim");
+    EXPECT_TRUE(QString::fromStdString(modelFile).endsWith("/site/road.sat")) << modelFile;
+    const std::string identity = "1.00000000 0.00000000 0.00000000 0.00000000 0.00000000 1.00000000 0.00000000 "
+                                 "0.00000000 0.00000000 0.00000000 1.00000000 0.00000000 0.00000000 0.00000000 "
+                                 "0.00000000 1.00000000";
+    EXPECT_EQ(matrices, (std::vector<std::string>{identity, identity}));
 }
 
 }  // namespace
