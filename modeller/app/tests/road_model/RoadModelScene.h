@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -165,12 +166,18 @@ inline bool clickWhilePicking(threeDrawClass_c* model, const std::vector<Vector>
     return next == points.size();
 }
 
-// A right click on the entity's row of the components browser, then the
-// entry of the menu it opens; false when there is no row or no such entry.
-inline bool chooseRowEntry(PyxInterface* window, const void* entity, const QString& entry)
+// A right click on the entity's row of a list of the program (the
+// components browser's model page, or any list for role -1), then the entry
+// of the menu it opens; false when there is no row or no such entry.
+inline bool chooseRowEntry(PyxInterface*, const void* entity, const QString& entry, int role = browserPageRole)
 {
-    for (GenericListView* list : window->findChildren<GenericListView*>()) {
-        if (list->getRole() != browserPageRole)
+    QList<GenericListView*> lists;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        lists += top->findChildren<GenericListView*>();
+    for (GenericListView* list : lists) {
+        if (role != -1 && list->getRole() != role)
+            continue;
+        if (!list->isVisible())
             continue;
         for (QTreeWidgetItemIterator it(list); *it; ++it) {
             auto* row = dynamic_cast<EntityListViewItem*>(*it);
@@ -249,6 +256,22 @@ inline std::function<bool(QDialog*)> typeAndAccept(const QString& text)
             return false;
         field->setText(text);
         dialog->accept();
+        return true;
+    };
+}
+
+// An answer that names the file in a file dialog and accepts it.
+inline std::function<bool(QDialog*)> chooseFile(const QString& path)
+{
+    return [path](QDialog* dialog) {
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        if (files == nullptr)
+            return false;
+        auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr)
+            return false;
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
         return true;
     };
 }

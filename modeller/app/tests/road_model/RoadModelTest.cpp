@@ -253,7 +253,7 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
     return vectorLength(d - (d * axis) * axis);
 }
 
-TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
+TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
 {
     const PipeRun pipeRun;
     Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterRedo, afterReopen;
@@ -261,6 +261,7 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
     const std::string stlPath = temp.path().toStdString() + "/road.stl";
     const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
     const std::string reportPath = temp.path().toStdString() + "/road.pxr";
+    const std::string pcfPath = temp.path().toStdString() + "/road.pcf";
     ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         dialogs.answers = {{"First create a new", "Create", {}},
@@ -369,6 +370,20 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
             QTest::qWait(50);
         }
 
+        // Task > Pipework, View > Modelling Control, and the pipe run's
+        // "Intelligent Export " to an ISOGEN file.
+        ASSERT_TRUE(chooseTask(window, "Pipework"));
+        action(window, "viewModellingControlAction")->trigger();
+        QTest::qWait(200);
+        GenericGroupObjectL* line = nullptr;
+        for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(reopened->getRootNode()))
+            if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
+                line = g;
+        ASSERT_NE(line, nullptr);
+        dialogs.answers.push_back({"Intelligent Export", {}, chooseFile(QString::fromStdString(pcfPath))});
+        EXPECT_TRUE(chooseRowEntry(window, line, "Intelligent Export ", -1)) << "no Intelligent Export on the run's row";
+        QTest::qWait(100);
+
         // Task > Registration, File > Export > Model Report ...
         ASSERT_TRUE(chooseTask(window, "Registration"));
         QAction* report = action(window, "fileExportModelInfoAction");
@@ -436,6 +451,37 @@ TEST_F(RoadModel, TheRunAndTheWallAreFittedUndoneRedoneSavedAndReadBack)
     EXPECT_NEAR(stl.low.x, 1000 * (2.5 - pipeRadius), 3);
     EXPECT_NEAR(stl.high.x, 1000 * pipeRun.wallX, 3);
     EXPECT_NEAR(stl.high.z, 1354, 5);
+
+    // The ISOGEN file of the run, line by line: its header, then the run's
+    // components in flow order, each of the 4 inch (100 mm) bore.
+    QFile pcf(QString::fromStdString(pcfPath));
+    ASSERT_TRUE(pcf.open(QIODevice::ReadOnly | QIODevice::Text)) << joined(dialogs.seen) << "\n" << joined(messages);
+    std::vector<std::string> lines;
+    for (const QByteArray& line : pcf.readAll().split('\n'))
+        lines.push_back(line.toStdString());
+    const std::vector<std::string> header = {"ISOGEN-FILES isogen.fls", "UNITS-BORE MM",       "UNITS-CO-ORDS MM",
+                                             "UNITS-BOLT-DIA MM",       "UNITS-BOLT-LENGTH MM", "UNITS-WEIGHT KGS",
+                                             "PIPELINE-REFERENCE Line 1"};
+    ASSERT_GE(lines.size(), header.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(header.size())), header);
+    std::vector<std::string> records;
+    int endPoints = 0, bores = 0;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] != ' ' && line[0] != '!' && line.find("-") == std::string::npos &&
+            line.find(' ') == std::string::npos)
+            records.push_back(line);
+        if (line.rfind("    END-POINT ", 0) == 0) {
+            ++endPoints;
+            std::istringstream fields(line.substr(14));
+            double x = 0, y = 0, z = 0, bore = 0;
+            fields >> x >> y >> z >> bore;
+            bores += bore == 100.0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"PIPE", "ELBOW", "WELD", "PIPE"}));
+    EXPECT_EQ(endPoints, 8);
+    EXPECT_EQ(bores, 8);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ITEM-CODE PIP4")), 2);
 
     // The model report, as a plain XML reader reads it: one viewpoint,
     // "Station 1", holding the scan, both placed where the model has them.
