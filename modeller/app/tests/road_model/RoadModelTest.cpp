@@ -1,39 +1,37 @@
 // The modelling part of the road from a scan to a plant model, walked in the
 // running program as a user walks it: the scan of a pipe run before a wall
 // loaded into its model's 3D window, clouds captured there with the lasso,
-// the run fitted and patched from the program's own entries, one object
-// moved with the manipulator; undo and redo from the Edit menu; the model
-// saved, closed and opened again; and every export read back by a reader
-// this project did not write.
+// the pipes and the wall fitted, the pipes re-fitted to the sample
+// catalogue's pipe and a catalogue elbow patched between them; undo and redo
+// from the Edit menu; the model saved, closed and opened again; and its
+// exports read back by readers this project did not write.
 
 #include "RoadModelScene.h"
 
 #include "PyxCommandObject.h"
 
 #include <modeller/entities/GenericGroupObjectL.h>
-#include <modeller/shell/BackingFrame.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/pipework/StandardComponent.h>
+#include <modeller/pipework/standards/StandardsTable.h>
+#include <modeller/pipework/standards/StandardsTablesPopUp.h>
 #include <modeller/primitives/BendObject.h>
-#include <modeller/primitives/Cloud.h>
 #include <modeller/primitives/PlaneObject.h>
+#include <modeller/shell/BackingFrame.h>
 
 #include <QFileInfo>
-#include <QXmlStreamReader>
-#include <map>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QXmlStreamReader>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <QPointer>
-#include <QPushButton>
-#include <modeller/pipework/standards/StandardsTable.h>
-#include <modeller/pipework/standards/StandardsTablesPopUp.h>
 
-#include <typeinfo>
-
+#include <map>
 #include <sstream>
+#include <typeinfo>
 
 namespace {
 
