@@ -20,7 +20,9 @@
 #include <modeller/view3d/WindowCommands.h>
 #include <modeller/view3d/WindowFacetExport.h>
 #include <modeller/dialogs/SubSamplePopUp.h>
+#include <modeller/entities/EntityTypes.h>
 #include <modeller/entities/FittingFrontEnd.h>
+#include <modeller/entities/ObjectMenus.h>
 #include <modeller/solids/FitTypes.h>
 #include <modeller/tools3d/EndPatches.h>
 #include <modeller/tools3d/SteelSectionFit.h>
@@ -431,15 +433,24 @@ void runStandardFittingsPipes()
         return;
     // A standard pipe joins the active pipe run: the user makes or activates
     // one first, in the Modelling Control.
-    if (window->getActiveGroup(1) == nullptr) {
+    if (window->getActiveGroup(GcPIPEWORK) == nullptr) {
         const int create = showMessageWithButtons(
             "First create a new pipe run for this pipe, or activate an existing one", "Create", "Activate", nullptr, 5);
         refreshModellingControl();
-        if (create != 1 || window->getActiveGroup(1) == nullptr) {
+        // "Create" makes the run through the root's "Create New Group"
+        // (sub-entry 0: pipework), as the Modelling Control does.
+        if (create == 1) {
+            int done = 0;
+            linkCallModCtrlByPosition(window->getRootNode(), nullptr, 0, 0, &done, 0);
+        }
+        if (create != 1 || window->getActiveGroup(GcPIPEWORK) == nullptr) {
             switchActionOff("standard", 1);
             return;
         }
     }
+    // The picked pipe re-fitted to the catalogue's nearest standard pipe:
+    // one undo step when re-fitted, rolled back otherwise.
+    runViewCommand(0, [](threeDrawClass_c* w) { return w->refitObject(ArPIPE, 1); });
     switchActionOff("standard", 1);
 }
 // A new section of the kind: the fit keeps or rolls back its own history step.

@@ -34,6 +34,7 @@
 #include <modeller/entities/Global3DEntity.h>
 #include <modeller/entities/ModCntrlFunctions.h>
 #include <modeller/entities/NodeCommands.h>
+#include <modeller/entities/ObjectMenus.h>
 #include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelItems.h>
@@ -340,6 +341,13 @@ void installProgramSeams(PyxInterface* window)
     listEntityHooks().useBubbleViewForScans = [] { return useBubbleViewForScans != 0; };
     // The node commands read the main window's task.
     currentTaskFunction() = [] { return getCurrentTask(); };
+    // A menu choice of the Modelling Control made on a node without an
+    // entity (the root's "Create New Group", and the fits' "Create" that
+    // runs it) goes to the node's own dispatch.
+    nodeMenuActionSlot() = [](RotVkNode* node, int entry, int subEntry) {
+        int changed = 0;
+        return node != nullptr ? node->linkCallListViewRoot(entry, changed, subEntry) : 0;
+    };
     // The CAD link's trace goes to the run log.
     linkWorkers().log = [](const std::string& text) { runLog << text << std::endl; };
     // A bubble view becoming active shows the 2D window inactive, activates
@@ -419,6 +427,7 @@ SeamMembers programSeamStatus()
     all.push_back(single("threeDrawClass_c::showStandardsPageHook", threeDrawClass_c::showStandardsPageHook()));
     all.push_back(single("threeDrawMulti_c::standardNamesSource", threeDrawMulti_c::standardNamesSource()));
     all.push_back(single("currentTaskFunction", currentTaskFunction()));
+    all.push_back(single("nodeMenuActionSlot", nodeMenuActionSlot()));
     all.push_back(single("entityDestroyedHook", entityDestroyedHook()));
     all.push_back(single("branchPlacementFunction", branchPlacementFunction()));
     all.push_back(single("sliceDialogEntry", sliceDialogEntry()));

@@ -17,6 +17,9 @@
 #include <SplashScreen.h>
 #include <StartupRoutines.h>
 
+#include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/ThreeDrawClass.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -372,6 +375,10 @@ void PyxInterface::taskSlot(const std::string& task)
     tasks_.setCurrentTask(task);
     taskMenuItem_->setText("Task: " + QString::fromStdString(task));
     enableScanFileActions(task == "Registration");
+    // The model window's entries that depend on the task follow it at once,
+    // not only at the window's next activation.
+    if (threeDrawClass_c* active = activeThreeDrawWindow())
+        enableModelWindowActions(true, !active->isSingleScan());
 }
 void PyxInterface::pipeworkTask() { taskSlot("Pipework"); }
 void PyxInterface::structureTask() { taskSlot("Structure"); }

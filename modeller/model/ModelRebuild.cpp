@@ -29,6 +29,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -484,7 +485,16 @@ int RotVkNode::collectWorldBodies(ENTITY_LIST& list)
     ENTITY_LIST own;
     int hidden = 0;
     for (int i = 0; i < getChildCount(); ++i) hidden += getChildNode(i)->collectWorldBodies(own);
-    for (ThreeDEntity* object : listElements(objects)) hidden += object->collectExportBody(own);
+    // A group has no body of its own: its members (and the groups inside
+    // it) give theirs, so that a fitted model, whose objects all sit in
+    // groups, is exported whole.
+    std::function<int(ThreeDEntity*)> collect = [&](ThreeDEntity* object) {
+        if (object->getEntityKind() != EkGROUP) return object->collectExportBody(own);
+        int groupHidden = 0;
+        for (ThreeDEntity* member : listElements(object->getChildren())) groupHidden += collect(member);
+        return groupHidden;
+    };
+    for (ThreeDEntity* object : listElements(objects)) hidden += collect(object);
     for (int i = 0; i < own.count(); ++i) {
         applyRotationTranslation(rotation, translation, own[i]);
         list.add(own[i]);

@@ -1,0 +1,524 @@
+// The modelling part of the road from a scan to a plant model, walked in the
+// running program as a user walks it: the scan of a pipe run before a wall
+// loaded into its model's 3D window, clouds captured there with the lasso,
+// the pipes and the wall fitted, the pipes re-fitted to the sample
+// catalogue's pipe and a catalogue elbow patched between them; undo and redo
+// from the Edit menu; the model saved, closed and opened again; and its
+// exports read back by readers this project did not write.
+
+#include "RoadModelScene.h"
+
+#include "PyxCommandObject.h"
+
+#include <modeller/entities/GenericGroupObjectL.h>
+#include <modeller/pipework/PipeObject.h>
+#include <modeller/pipework/StandardComponent.h>
+#include <modeller/pipework/standards/StandardsTable.h>
+#include <modeller/pipework/standards/StandardsTablesPopUp.h>
+#include <modeller/primitives/BendObject.h>
+#include <modeller/primitives/PlaneObject.h>
+#include <modeller/shell/BackingFrame.h>
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QXmlStreamReader>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <map>
+#include <sstream>
+#include <typeinfo>
+
+namespace {
+
+using namespace running;
+using namespace road;
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& t : texts)
+        all += t + " | ";
+    return all;
+}
+
+template <class T>
+std::vector<T*> objectsOfKind(RotVkNode* node)
+{
+    std::vector<T*> found;
+    std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
+        if (auto* t = dynamic_cast<T*>(e))
+            found.push_back(t);
+        for (ThreeDEntity* child : listElements(e->getChildren()))
+            member(child);
+    };
+    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
+        for (ThreeDEntity* e : listElements(n->getObjectList()))
+            member(e);
+        for (int i = 0; i < n->getChildCount(); ++i)
+            walk(n->getChildNode(i));
+    };
+    walk(node);
+    return found;
+}
+
+// The catalogue's table of pipes: the 4 inch row clicked, then OK.
+bool chooseStandardPipe(QDialog* dialog)
+{
+    auto* tables = dynamic_cast<StandardsTablesPopUp*>(dialog);
+    if (tables == nullptr || tables->getCurrentTable() == nullptr)
+        return false;
+    StandardsTable* table = tables->getCurrentTable();
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0) != nullptr && table->item(r, 0)->text() == "4") {
+            table->scrollToItem(table->item(r, 0));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(r, 0)).center());
+            QCoreApplication::processEvents();
+            if (!tables->okPushButton->isEnabled())
+                return false;
+            tables->okPushButton->click();
+            return true;
+        }
+    return false;
+}
+
+class RoadModel : public RunningProgram {
+protected:
+    // The scan and its model in a folder of their own; the model opened
+    // through File > Open Model and its scan loaded from its browser row.
+    threeDrawClass_c* openRoadModel(PyxInterface* window)
+    {
+        const std::string folder = temp.path().toStdString() + "/site";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        scanPath = folder + "/road.XYZim";
+        modelPath = folder + "/road.sat";
+        if (!writeRoadScan(scanPath) || !saveRoadModel(modelPath, scanPath)) {
+            ADD_FAILURE() << "the road's scan or model could not be written";
+            return nullptr;
+        }
+        // A one-scan model would open as a scan window: "Load the Scan?" No.
+        messageAnswer = 0;
+        threeDrawClass_c* model = openModel(window, modelPath);
+        messageAnswer = 1;
+        if (model == nullptr) {
+            ADD_FAILURE() << "the model window did not come up: " << joined(messages);
+            return nullptr;
+        }
+        scanNode = nullptr;
+        std::function<void(RotVkNode*)> find = [&](RotVkNode* n) {
+            if (auto* scan = dynamic_cast<ImageNode*>(n))
+                scanNode = scan;
+            for (int i = 0; i < n->getChildCount(); ++i)
+                find(n->getChildNode(i));
+        };
+        find(model->getRootNode());
+        if (scanNode == nullptr) {
+            ADD_FAILURE() << "the model has no scan node";
+            return nullptr;
+        }
+        EXPECT_TRUE(chooseRowEntry(window, scanNode, "&Load Scan")) << "no Load Scan on the scan's row";
+        EXPECT_TRUE(waitFor([&] { return scanNode->isScanLoaded(); })) << joined(messages);
+        return model;
+    }
+
+    std::string scanPath, modelPath;
+    ImageNode* scanNode = nullptr;
+};
+
+// What the fits made, read inside the run.
+struct Fitted {
+    struct Pipe {
+        Vector start, end;
+        double radius = 0;
+        std::string type;
+    };
+    std::vector<Pipe> pipes;
+    Vector planeNormal, planePoint;
+    int planes = 0, bends = 0, flanges = 0;
+    // The catalogue components and the pipe run's members, by name.
+    std::vector<std::string> components, runMembers;
+};
+
+Fitted readFitted(threeDrawClass_c* model)
+{
+    Fitted f;
+    for (PipeObject* p : objectsOfKind<PipeObject>(model->getRootNode())) {
+        Fitted::Pipe pipe;
+        p->getStartPoint(pipe.start, nullptr);
+        p->getEndPoint(pipe.end, nullptr);
+        pipe.radius = p->getRadius();
+        pipe.type = typeid(*p).name();
+        f.pipes.push_back(pipe);
+    }
+    for (PlaneObject* plane : objectsOfKind<PlaneObject>(model->getRootNode())) {
+        ++f.planes;
+        plane->getNormal(f.planeNormal, nullptr);
+        plane->getRootPoint(f.planePoint, nullptr);
+    }
+    f.bends = int(objectsOfKind<BendObject>(model->getRootNode()).size());
+    for (StandardComponent* c : objectsOfKind<StandardComponent>(model->getRootNode()))
+        if (ThreeDEntity* group = c->getParentEntity(); group != nullptr && group->getName() != nullptr &&
+                                                          std::string(group->getName()) == "Line 1")
+            f.components.push_back(c->getName() != nullptr ? c->getName() : "");
+    for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(model->getRootNode()))
+        if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
+            for (ThreeDEntity* member : listElements(g->getChildren()))
+                f.runMembers.push_back(typeid(*member).name());
+    f.flanges = int(objectsOfKind<FlangeObject>(model->getRootNode()).size());
+    return f;
+}
+
+// A mesh file as assimp reads it: its meshes, triangles and extent.
+struct MeshSummary {
+    std::string error;
+    int meshes = 0, triangles = 0;
+    Vector low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+};
+
+MeshSummary readMeshes(const std::string& path)
+{
+    MeshSummary m;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_PreTransformVertices);
+    if (scene == nullptr) {
+        m.error = importer.GetErrorString();
+        return m;
+    }
+    m.meshes = int(scene->mNumMeshes);
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh* mesh = scene->mMeshes[i];
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+            if (mesh->mFaces[f].mNumIndices == 3)
+                ++m.triangles;
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+            const aiVector3D& p = mesh->mVertices[v];
+            m.low = Vector(std::min(m.low.x, double(p.x)), std::min(m.low.y, double(p.y)), std::min(m.low.z, double(p.z)));
+            m.high = Vector(std::max(m.high.x, double(p.x)), std::max(m.high.y, double(p.y)), std::max(m.high.z, double(p.z)));
+        }
+    }
+    return m;
+}
+
+// What Debian's Python prints for the script given the file, or an error
+// text starting with "error:".
+std::string runPython(const char* script, const std::string& file)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", QString::fromLatin1(script), QString::fromStdString(file)});
+    if (!python.waitForFinished(60000))
+        return "error: python did not finish";
+    const std::string out = python.readAllStandardOutput().toStdString();
+    if (python.exitCode() != 0)
+        return "error: " + python.readAllStandardError().toStdString();
+    return out;
+}
+
+// VTK's VRML 2.0 reader (Debian's assimp has none): the triangles of every
+// shape of the scene and their extent, "triangles x0 y0 z0 x1 y1 z1".
+const char* const vrmlTriangles = R"(
+import sys, vtk
+importer = vtk.vtkVRMLImporter()
+importer.SetFileName(sys.argv[1])
+importer.Read()
+actors = importer.GetRenderer().GetActors()
+actors.InitTraversal()
+count = 0
+low = [1e30] * 3
+high = [-1e30] * 3
+for i in range(actors.GetNumberOfItems()):
+    actor = actors.GetNextActor()
+    triangles = vtk.vtkTriangleFilter()
+    triangles.SetInputData(actor.GetMapper().GetInput())
+    triangles.Update()
+    mesh = triangles.GetOutput()
+    count += mesh.GetNumberOfPolys()
+    b = mesh.GetBounds()
+    for k in range(3):
+        if mesh.GetNumberOfPoints() > 0:
+            low[k] = min(low[k], b[2 * k])
+            high[k] = max(high[k], b[2 * k + 1])
+print(count, *low, *high)
+)";
+
+// The distance of a point from the line through a along the unit axis.
+double offLine(const Vector& p, const Vector& a, const Vector& axis)
+{
+    const Vector d = p - a;
+    return vectorLength(d - (d * axis) * axis);
+}
+
+TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
+{
+    const PipeRun pipeRun;
+    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterRedo, afterReopen;
+    std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
+    const std::string stlPath = temp.path().toStdString() + "/road.stl";
+    const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
+    const std::string reportPath = temp.path().toStdString() + "/road.pxr";
+    const std::string pcfPath = temp.path().toStdString() + "/road.pcf";
+    ModalDialogs dialogs;
+    run([&](PyxInterface* window) {
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, typeAndAccept("Wall side")},
+                           {"Pipework", {}, typeAndAccept("Line 1")},
+                           {"Standard Objects Tables", "OK", chooseStandardPipe}};
+        dialogs.start();
+        threeDrawClass_c* model = openRoadModel(window);
+        ASSERT_NE(model, nullptr);
+        QTest::qWait(200);
+        // F2 in the view: every point drawn, so the lasso takes every point.
+        if (model->getOglClassSubDraw() != 1)
+            QTest::keyClick(model->getOglClass(), Qt::Key_F2);
+        ASSERT_EQ(model->getOglClassSubDraw(), 1);
+        // Task > Equipment, where clouds are captured in the 3D window.
+        ASSERT_TRUE(chooseTask(window, "Equipment"));
+        QAction* lasso = action(window, "toolsCaptureCloudInside3Action");
+        ASSERT_NE(lasso, nullptr);
+        ASSERT_TRUE(lasso->isEnabled()) << "the lasso is off in the Equipment task";
+        auto capture = [&](const Vector& low, const Vector& high) {
+            lasso->trigger();
+            drawLassoAround(model, low, high);
+            return model->getActiveCloud() != nullptr;
+        };
+        auto fit = [&](const char* entry) {
+            QAction* a = action(window, entry);
+            EXPECT_TRUE(a != nullptr && a->isEnabled()) << entry;
+            if (a != nullptr)
+                a->trigger();
+            QTest::qWait(50);
+        };
+
+        // From above, the main pipe between the tee and the elbow.
+        lookAt(model, Vector(2.5, -0.85, 4.0), Vector(2.5, -0.85, 0.0), Vector(1, 0, 0));
+        ASSERT_TRUE(capture(Vector(2.38, -0.75, -0.1), Vector(2.62, -0.3, 0.1))) << joined(messages);
+        fit("modelFitObjectPipeAction");
+        afterPipe = readFitted(model);
+
+        // From the side, the riser above the elbow.
+        lookAt(model, Vector(2.5, 3.0, 0.7), Vector(2.5, -0.05, 0.7), Vector(0, 0, 1));
+        ASSERT_TRUE(capture(Vector(2.38, -0.2, 0.45), Vector(2.62, 0.1, 1.0))) << joined(messages);
+        fit("modelFitObjectPipeAction");
+        afterRiser = readFitted(model);
+
+        // From the scanner, the wall beside the run.
+        lookAt(model, Vector(0, 0, 0.5), Vector(3, 0.5, 0.5), Vector(0, 0, 1));
+        ASSERT_TRUE(capture(Vector(2.95, 0.6, 0.5), Vector(3.05, 1.5, 1.3))) << joined(messages);
+        fit("modelFitObjectPlaneAction");
+        afterWall = readFitted(model);
+
+        // Task > Pipework: each pipe re-fitted to the catalogue's standard
+        // pipe (Fit Standard Pipe to Cloud and a click on the pipe), then an
+        // elbow patched between the two.
+        ASSERT_TRUE(chooseTask(window, "Pipework"));
+        lookAt(model, Vector(1.0, -0.6, 1.5), Vector(2.5, -0.3, 0.3), Vector(0, 0, 1));
+        const Vector onPipe(2.5 - 0.04, -0.5, 0.04), onRiser(2.5 - 0.054, pipeRun.elbowEnd.y - 0.019, 0.7);
+        for (const Vector& at : {onPipe, onRiser})
+            EXPECT_TRUE(clickWhilePicking(model, {at}, [&] { fit("modelFitStandardPipeAction"); }));
+        afterStandard = readFitted(model);
+        QAction* elbow = action(window, "model2PipePatchBendAction");
+        ASSERT_TRUE(elbow != nullptr && elbow->isEnabled());
+        EXPECT_TRUE(clickWhilePicking(model, {onPipe, onRiser}, [&] { elbow->trigger(); })) << joined(messages);
+        afterElbow = readFitted(model);
+
+        // Edit > Undo takes the elbow back, Edit > Redo puts it back; the
+        // entries' states checked at each step.
+        QAction* undo = action(window, "editUndoAction");
+        QAction* redo = action(window, "editRedoAction");
+        states.push_back({undo->isEnabled(), redo->isEnabled()});
+        undo->trigger();
+        QTest::qWait(50);
+        states.push_back({undo->isEnabled(), redo->isEnabled()});
+        redo->trigger();
+        QTest::qWait(50);
+        afterRedo = readFitted(model);
+        states.push_back({undo->isEnabled(), redo->isEnabled()});
+
+        // File > Save > Model, the model window closed, File > Open > Model.
+        QAction* save = action(window, "fileSaveModelAction");
+        ASSERT_TRUE(save->isEnabled());
+        save->trigger();
+        QTest::qWait(50);
+        auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
+        ASSERT_TRUE(commands != nullptr && commands->models.count == 1);
+        QPointer<QWidget> frame = commands->models.head->element->modelWindow;
+        ASSERT_FALSE(frame.isNull());
+        // The close button of the frame round the model window.
+        QWidget* outer = frame;
+        while (outer != nullptr && dynamic_cast<BackingFrame*>(outer) == nullptr)
+            outer = outer->parentWidget();
+        (outer != nullptr ? outer : frame.data())->close();
+        ASSERT_TRUE(waitFor([&] { return commands->models.count == 0; })) << "the model window did not close";
+        messageAnswer = 0;
+        threeDrawClass_c* reopened = openModel(window, modelPath);
+        messageAnswer = 1;
+        ASSERT_NE(reopened, nullptr) << joined(messages);
+        afterReopen = readFitted(reopened);
+
+        // File > Export > STL Model and VRML Model of the model read back.
+        for (auto [entry, file] : {std::pair{"fileExportStlAction", &stlPath}, std::pair{"fileExportVrmlAction", &vrmlPath}}) {
+            QAction* exporter = action(window, entry);
+            ASSERT_TRUE(exporter != nullptr && exporter->isEnabled()) << entry;
+            dialogAnswer = {QString::fromStdString(*file)};
+            exporter->trigger();
+            dialogAnswer.clear();
+            QTest::qWait(50);
+        }
+
+        // Task > Pipework, View > Modelling Control, and the pipe run's
+        // "Intelligent Export " to an ISOGEN file.
+        ASSERT_TRUE(chooseTask(window, "Pipework"));
+        action(window, "viewModellingControlAction")->trigger();
+        QTest::qWait(200);
+        GenericGroupObjectL* line = nullptr;
+        for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(reopened->getRootNode()))
+            if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
+                line = g;
+        ASSERT_NE(line, nullptr);
+        dialogs.answers.push_back({"Intelligent Export", {}, chooseFile(QString::fromStdString(pcfPath))});
+        EXPECT_TRUE(chooseRowEntry(window, line, "Intelligent Export ", -1)) << "no Intelligent Export on the run's row";
+        QTest::qWait(100);
+
+        // Task > Registration, File > Export > Model Report ...
+        ASSERT_TRUE(chooseTask(window, "Registration"));
+        QAction* report = action(window, "fileExportModelInfoAction");
+        ASSERT_TRUE(report != nullptr && report->isEnabled());
+        dialogAnswer = {QString::fromStdString(reportPath)};
+        report->trigger();
+        dialogAnswer.clear();
+        QTest::qWait(50);
+    });
+
+    // The main pipe: on the run's axis, its radius within 2 mm.
+    ASSERT_EQ(afterPipe.pipes.size(), 1u) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    const Vector along(0, 1, 0), up(0, 0, 1);
+    EXPECT_NEAR(afterPipe.pipes[0].radius, pipeRadius, 0.002);
+    EXPECT_LT(offLine(afterPipe.pipes[0].start, pipeRun.start, along), 0.003);
+    EXPECT_LT(offLine(afterPipe.pipes[0].end, pipeRun.start, along), 0.003);
+    // The riser, on its vertical axis.
+    ASSERT_EQ(afterRiser.pipes.size(), 2u);
+    EXPECT_NEAR(afterRiser.pipes[1].radius, pipeRadius, 0.002);
+    EXPECT_LT(offLine(afterRiser.pipes[1].start, pipeRun.elbowEnd, up), 0.003);
+    EXPECT_LT(offLine(afterRiser.pipes[1].end, pipeRun.elbowEnd, up), 0.003);
+    // The wall: the plane x = 3.
+    ASSERT_EQ(afterWall.planes, 1);
+    EXPECT_NEAR(std::abs(afterWall.planeNormal.x), 1.0, 1e-3);
+    EXPECT_NEAR(afterWall.planePoint.x, pipeRun.wallX, 0.002);
+    // Fit Standard Pipe made the pipe run "Line 1" and took the pipes into it;
+    // the elbow patched between them is the sample catalogue's 4 inch elbow.
+    const int pipesInRun = int(std::count(afterStandard.runMembers.begin(), afterStandard.runMembers.end(),
+                                          std::string(typeid(PipeObject).name())));
+    EXPECT_EQ(pipesInRun, 2) << joined(afterStandard.runMembers) << "\ndialogs: " << joined(dialogs.seen);
+    ASSERT_EQ(afterElbow.components.size(), 1u) << joined(messages);
+    EXPECT_EQ(afterElbow.components[0].rfind("ASME/ELL", 0), 0u) << afterElbow.components[0];
+    EXPECT_NE(afterElbow.components[0].find("_4"), std::string::npos) << afterElbow.components[0];
+
+    // Undo and Redo: on and off after the patch, both on after Undo, and
+    // after Redo the run as the patch left it.
+    const std::vector<std::pair<bool, bool>> expectedStates = {{true, false}, {true, true}, {true, false}};
+    EXPECT_EQ(states, expectedStates);
+    EXPECT_EQ(afterRedo.components, afterElbow.components);
+    EXPECT_EQ(afterRedo.runMembers, afterElbow.runMembers);
+
+    // The model read back holds what was saved.
+    EXPECT_EQ(afterReopen.pipes.size(), afterRedo.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterRedo.pipes.size()); ++i) {
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterRedo.pipes[i].start), 1e-6);
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterRedo.pipes[i].end), 1e-6);
+        EXPECT_NEAR(afterReopen.pipes[i].radius, afterRedo.pipes[i].radius, 1e-9);
+    }
+    EXPECT_EQ(afterReopen.planes, afterRedo.planes);
+    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterRedo.planeNormal), 1e-6);
+    EXPECT_EQ(afterReopen.components, afterRedo.components);
+    EXPECT_EQ(afterReopen.runMembers, afterRedo.runMembers);
+
+    // The STL and VRML files as assimp reads them: the same triangles in both,
+    // spanning the fitted run and wall (the STL in millimetres).
+    const MeshSummary stl = readMeshes(stlPath);
+    ASSERT_TRUE(stl.error.empty()) << stl.error << "\n" << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    MeshSummary vrml;
+    std::istringstream(runPython(vrmlTriangles, vrmlPath)) >> vrml.triangles >> vrml.low.x >> vrml.low.y >>
+        vrml.low.z >> vrml.high.x >> vrml.high.y >> vrml.high.z;
+    EXPECT_GT(stl.triangles, 0);
+    EXPECT_EQ(stl.triangles, vrml.triangles) << runPython(vrmlTriangles, vrmlPath);
+    // In millimetres: from the pipes' front (x = 2.5 m less the radius) to the
+    // wall, and up to the top of the wall's cloud.
+    EXPECT_NEAR(stl.low.x, 1000 * (2.5 - pipeRadius), 3);
+    EXPECT_NEAR(stl.high.x, 1000 * pipeRun.wallX, 3);
+    EXPECT_NEAR(stl.high.z, 1354, 5);
+
+    // The ISOGEN file of the run, line by line: its header, then the run's
+    // components in flow order, each of the 4 inch (100 mm) bore.
+    QFile pcf(QString::fromStdString(pcfPath));
+    ASSERT_TRUE(pcf.open(QIODevice::ReadOnly | QIODevice::Text)) << joined(dialogs.seen) << "\n" << joined(messages);
+    std::vector<std::string> lines;
+    for (const QByteArray& line : pcf.readAll().split('\n'))
+        lines.push_back(line.toStdString());
+    const std::vector<std::string> header = {"ISOGEN-FILES isogen.fls", "UNITS-BORE MM",       "UNITS-CO-ORDS MM",
+                                             "UNITS-BOLT-DIA MM",       "UNITS-BOLT-LENGTH MM", "UNITS-WEIGHT KGS",
+                                             "PIPELINE-REFERENCE Line 1"};
+    ASSERT_GE(lines.size(), header.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(header.size())), header);
+    std::vector<std::string> records;
+    int endPoints = 0, bores = 0;
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] != ' ' && line[0] != '!' && line.find("-") == std::string::npos &&
+            line.find(' ') == std::string::npos)
+            records.push_back(line);
+        if (line.rfind("    END-POINT ", 0) == 0) {
+            ++endPoints;
+            std::istringstream fields(line.substr(14));
+            double x = 0, y = 0, z = 0, bore = 0;
+            fields >> x >> y >> z >> bore;
+            bores += bore == 100.0 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(records, (std::vector<std::string>{"PIPE", "ELBOW", "WELD", "PIPE"}));
+    EXPECT_EQ(endPoints, 8);
+    EXPECT_EQ(bores, 8);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ITEM-CODE PIP4")), 2);
+
+    // The model report, as a plain XML reader reads it: one viewpoint,
+    // "Station 1", holding the scan, both placed where the model has them.
+    QFile reportFile(QString::fromStdString(reportPath));
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly)) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    QXmlStreamReader xml(&reportFile);
+    std::map<std::string, int> elements;
+    std::string viewpointName, imageName, modelFile, numViewpoints;
+    std::vector<std::string> matrices;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const std::string name = xml.qualifiedName().toString().toStdString();
+        ++elements[name];
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (name == "model")
+            numViewpoints = attributes.value("numViewpoints").toString().toStdString();
+        for (const char* matrix : {"viewpointMatrix", "imageMatrix"})
+            if (attributes.hasAttribute(matrix))
+                matrices.push_back(attributes.value(matrix).toString().simplified().toStdString());
+        if (name == "image")
+            imageName = attributes.value("Image:name").toString().toStdString();
+        else if (name == "Viewpoint:name")
+            viewpointName = xml.readElementText().toStdString();
+        else if (name == "Model:filename")
+            modelFile = xml.readElementText().replace('\\', '/').toStdString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_EQ(elements["model"], 1);
+    EXPECT_EQ(numViewpoints, "1");
+    EXPECT_EQ(elements["viewpoint"], 1);
+    EXPECT_EQ(elements["image"], 1);
+    EXPECT_EQ(viewpointName, "Station 1");
+    EXPECT_EQ(imageName, "road.XYZim");
+    EXPECT_TRUE(QString::fromStdString(modelFile).endsWith("/site/road.sat")) << modelFile;
+    const std::string identity = "1.00000000 0.00000000 0.00000000 0.00000000 0.00000000 1.00000000 0.00000000 "
+                                 "0.00000000 0.00000000 0.00000000 1.00000000 0.00000000 0.00000000 0.00000000 "
+                                 "0.00000000 1.00000000";
+    EXPECT_EQ(matrices, (std::vector<std::string>{identity, identity}));
+}
+
+}  // namespace
