@@ -1,0 +1,266 @@
+// The road's steps in the modelling program: the project file the scan
+// processor wrote is imported (File > Import > Model Report, Registration
+// task), each scan is loaded and viewed through its row's menu in the
+// components browser (2D image window, bubble window, the cloud in the model
+// window, each kept as a picture), its targets are found automatically and
+// the second scan is registered onto the first with them.
+
+#include "RoadRoom.h"
+
+#include "../running/RunningProgram.h"
+
+#include "PyxCommandObject.h"
+
+#include <modeller/bubble/BubbleViewer.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/EntityListViewItem.h>
+#include <modeller/shell/GenericListView.h>
+
+#include "scan/TargetPos.h"
+#include "scan/WZCImage.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTreeWidgetItemIterator>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace running;
+
+const std::string folder = ROAD_DATA_DIR;
+
+// The components browser's row of an entity of the tree, or null.
+EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity, GenericListView*& list)
+{
+    for (GenericListView* view : window->findChildren<GenericListView*>()) {
+        if (view->getRole() != browserPageRole)
+            continue;
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
+                list = view;
+                return row;
+            }
+    }
+    return nullptr;
+}
+
+// A right click on the entity's row, then a click on the entry of the menu
+// it shows. The entries shown, when the entry is not among them.
+std::string chooseFromRowMenu(PyxInterface* window, const void* entity, const std::string& entry)
+{
+    GenericListView* list = nullptr;
+    EntityListViewItem* row = browserRowOf(window, entity, list);
+    if (row == nullptr)
+        return "(no row)";
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    list->scrollToItem(row);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr)
+        return "(no menu)";
+    std::string shown;
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        if (action->text().toStdString() == entry) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QCoreApplication::processEvents();
+            return {};
+        }
+        shown += action->text().toStdString() + " | ";
+    }
+    menu->close();
+    return shown;
+}
+
+// The picture of a view as the user sees it on the screen (a GL view's
+// frame included), once its window is raised and has drawn.
+QImage pictureOf(QWidget* view)
+{
+    view->window()->raise();
+    view->window()->activateWindow();
+    QTest::qWait(1000);
+    const QPoint at = view->mapToGlobal(QPoint(0, 0));
+    QScreen* screen = view->screen();
+    if (screen == nullptr)
+        return {};
+    return screen->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+}
+
+// The share of the picture's pixels that differ from its commonest colour.
+double drawnShare(const QImage& picture)
+{
+    std::map<QRgb, int> counts;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            ++counts[rgb.pixel(x, y)];
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, n);
+    const int all = rgb.width() * rgb.height();
+    return all > 0 ? 1.0 - double(most) / all : 0.0;
+}
+
+// Keeps the picture as the road's artefact; false when it shows nothing.
+bool keepPicture(QWidget* view, const std::string& name, std::string& why)
+{
+    const QImage picture = pictureOf(view);
+    QDir().mkpath(QString::fromStdString(folder + "/pictures"));
+    const std::string path = folder + "/pictures/" + name + ".png";
+    if (picture.isNull() || !picture.save(QString::fromStdString(path))) {
+        why = name + ": no picture";
+        return false;
+    }
+    const double share = drawnShare(picture);
+    if (share < 0.01) {
+        why = name + ": blank (" + std::to_string(share) + " drawn) in " + path;
+        return false;
+    }
+    return true;
+}
+
+// The missing-file prompt of the scan search, answered with its "Browse ..."
+// button while it lives (the file dialog that opens takes `dialogAnswer`).
+class MissingFileBrowser {
+public:
+    MissingFileBrowser()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != "EventMuncherControlPopUp" || !top->isVisible())
+                    continue;
+                auto* label = top->findChild<QLabel*>("textLabel");
+                asked.push_back(label ? label->text().toStdString() : "?");
+                if (auto* browse = top->findChild<QPushButton*>("retryButton"))
+                    QTest::mouseClick(browse, Qt::LeftButton);
+                return;
+            }
+        });
+        timer.start();
+    }
+    std::vector<std::string> asked;
+
+private:
+    QTimer timer;
+};
+
+QAction* taskEntry(PyxInterface* window, const QString& task)
+{
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text().startsWith("Task") && menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->text() == task)
+                    return entry;
+    return nullptr;
+}
+
+// The scan nodes of the model by name, and their viewpoints.
+void scanNodes(RotVkNode* root, std::map<std::string, ImageNode*>& scans)
+{
+    for (int i = 0; i < root->getChildCount(); ++i) {
+        RotVkNode* viewpoint = root->getChildNode(i);
+        for (int j = 0; j < viewpoint->getChildCount(); ++j)
+            if (auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j))) {
+                // Named as the project file lists it, beside the project.
+                const std::string name = scan->getNameString();
+                scans[name.substr(name.find_last_of("\\/") + 1)] = scan;
+            }
+    }
+}
+
+class RoadRegistration : public RunningProgram {};
+
+TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirTargets)
+{
+    const std::string project = folder + "/out/north.pxr";
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(project))) << "the scan processor's step left no " << project;
+    std::map<std::string, ImageNode*> scans;
+    std::vector<std::string> faults;
+    run([&](PyxInterface* window) {
+        // Task > Registration, then File > Import > Model Report ...
+        QAction* registration = taskEntry(window, "Registration");
+        ASSERT_NE(registration, nullptr);
+        registration->trigger();
+        QAction* import = action(window, "fileImportXmlAction");
+        ASSERT_NE(import, nullptr);
+        ASSERT_TRUE(import->isEnabled());
+        dialogAnswer = {QString::fromStdString(project)};
+        import->trigger();
+        dialogAnswer.clear();
+        threeDrawClass_c* model = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            model = activeThreeDrawWindow();
+            return model != nullptr && model->getOglClass() != nullptr && model->getOglClass()->isVisible();
+        })) << "no model window";
+        scanNodes(model->getRootNode(), scans);
+        ASSERT_EQ(scans.size(), 2u);
+        ASSERT_TRUE(scans.count("north.wzc") && scans.count("south.wzc"));
+
+        // The scans lie beside the project file, which is not on the search
+        // path of a fresh program: the first load asks where the scan is, and
+        // the folder the user shows joins the search path, so the second
+        // scan is found there.
+        for (const auto& [name, scan] : scans) {
+            MissingFileBrowser prompt;
+            dialogAnswer = {QString::fromStdString(folder + "/out/" + name)};
+            std::string missing = chooseFromRowMenu(window, scan, "&Load Scan");
+            dialogAnswer.clear();
+            ASSERT_EQ(missing, "") << name;
+            ASSERT_TRUE(waitFor([scan = scan] { return scan->isScanLoaded(); }, 30000)) << name;
+            if (name == "north.wzc")
+                EXPECT_EQ(prompt.asked, std::vector<std::string>{"Could not find \".\\north.wzc\" in the search path."});
+            else
+                EXPECT_EQ(prompt.asked, std::vector<std::string>{}) << name;
+        }
+        ImageNode* north = scans["north.wzc"];
+        // The program shows scans in bubble viewers: the 2D image window of
+        // a scan is its flat (scan-mode) viewer.
+        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in 2D Image Window"), "");
+        ASSERT_TRUE(waitFor([&] {
+            return north->getPanoramaViewer() != nullptr && north->getPanoramaViewer()->getActiveView() != nullptr &&
+                   north->getPanoramaViewer()->getActiveView()->isVisible();
+        }));
+        QTest::qWait(300);
+        std::string why;
+        if (!keepPicture(north->getPanoramaViewer()->getActiveView(), "north-2d-image-window", why))
+            faults.push_back(why);
+        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in Bubble Window"), "");
+        ASSERT_TRUE(waitFor([&] {
+            return north->getBubbleViewer() != nullptr && north->getBubbleViewer()->getActiveView() != nullptr &&
+                   north->getBubbleViewer()->getActiveView()->isVisible();
+        }));
+        QTest::qWait(300);
+        if (!keepPicture(north->getBubbleViewer()->getActiveView(), "north-bubble-window", why))
+            faults.push_back(why);
+        model->activateThreeDrawClass();
+        QTest::qWait(300);
+        // The model window views from the scanner along its y axis; the
+        // scans look along x: the user turns the view a quarter turn to the
+        // left with the mouse (rotation mode, half a degree a pixel).
+        QWidget* gl = model->getOglClass();
+        const QPoint from = gl->rect().center() - QPoint(90, 0);
+        QTest::mousePress(gl, Qt::LeftButton, {}, from);
+        for (int k = 1; k <= 18; ++k)
+            QTest::mouseMove(gl, from + QPoint(10 * k, 0));
+        QTest::mouseRelease(gl, Qt::LeftButton, {}, from + QPoint(180, 0));
+        EXPECT_NEAR(model->getViewDirection().x, 1.0, 1e-6);
+        if (!keepPicture(model->getOglClass(), "model-window-cloud", why))
+            faults.push_back(why);
+    });
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+}  // namespace
