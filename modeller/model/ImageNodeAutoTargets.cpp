@@ -110,7 +110,7 @@ public:
     Vector point(int column, int row) const override
     {
         float p[3] = {0, 0, 0};
-        if (!scan.computePoint(column, row, p))
+        if (!targets::scanPixelPoint(scan, column, row, p))
             return Vector();
         return Vector(p[0], p[1], p[2]);
     }

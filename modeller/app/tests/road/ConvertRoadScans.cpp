@@ -47,7 +47,7 @@ TEST_F(ConvertRoadScans, BothScansAreConvertedWithTheirBubblesAndTheProjectFile)
                 road::cellOf(pose.toLocal(Vector(room.wall->x, y, z)), column, row);
                 ASSERT_TRUE(column > window.column0 + 20 && column < window.column0 + window.columns - 20 &&
                             row > window.row0 + 20 && row < window.row0 + window.rows - 20)
-                    << t.label << " " << column << ", " << row;
+                    << t.number << " " << column << ", " << row;
             }
     const std::string first = folder + "/scans/north.ptx", second = folder + "/scans/south.ptx";
     ASSERT_TRUE(room.writePtx(first, road::firstScanner(), window, 0.0003, 1));

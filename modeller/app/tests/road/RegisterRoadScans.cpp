@@ -16,6 +16,7 @@
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
 
+#include "core/Matrix.h"
 #include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QTreeWidgetItemIterator>
 
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -184,10 +186,22 @@ class RoadRegistration : public RunningProgram {};
 
 TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirTargets)
 {
-    const std::string project = folder + "/out/north.pxr";
-    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(project))) << "the scan processor's step left no " << project;
+    // The registration writes its targets into the scans: it works on a
+    // copy of what the scan processor left, made afresh for each run.
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/out/north.pxr")))
+        << "the scan processor's step left no project file in " << folder << "/out";
+    std::filesystem::remove_all(folder + "/model");
+    std::filesystem::create_directories(folder + "/model");
+    for (const char* name : {"north.pxr", "north.wzc", "north.int", "south.wzc", "south.int"})
+        std::filesystem::copy_file(folder + "/out/" + name, folder + "/model/" + name);
+    const std::string project = folder + "/model/north.pxr";
     std::map<std::string, ImageNode*> scans;
     std::vector<std::string> faults;
+    // The targets each scan found (its own frame) and where its registration
+    // puts them (the model's frame).
+    std::map<std::string, std::map<std::string, Vector>> found, registered;
+    // The second scanner's place and its x axis in the model's frame.
+    Vector position, axis;
     run([&](PyxInterface* window) {
         // Task > Registration, then File > Import > Model Report ...
         QAction* registration = taskEntry(window, "Registration");
@@ -214,7 +228,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         // scan is found there.
         for (const auto& [name, scan] : scans) {
             MissingFileBrowser prompt;
-            dialogAnswer = {QString::fromStdString(folder + "/out/" + name)};
+            dialogAnswer = {QString::fromStdString(folder + "/model/" + name)};
             std::string missing = chooseFromRowMenu(window, scan, "&Load Scan");
             dialogAnswer.clear();
             ASSERT_EQ(missing, "") << name;
@@ -258,7 +272,71 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         EXPECT_NEAR(model->getViewDirection().x, 1.0, 1e-6);
         if (!keepPicture(model->getOglClass(), "model-window-cloud", why))
             faults.push_back(why);
+
+        // Find AutoTargets on each scan: the four targets of the wall, named
+        // by the numbers on their rings.
+        for (const auto& [name, scan] : scans) {
+            ASSERT_EQ(chooseFromRowMenu(window, scan, "&Find AutoTargets"), "") << name;
+            auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+            ASSERT_NE(image, nullptr) << name;
+            for (const auto& [label, target] : image->getTargets())
+                found[name][label] = Vector(target.position.x, target.position.y, target.position.z);
+        }
+        // Register with Targets: the first viewpoint makes the bundle of
+        // its targets, the second lands on it.
+        for (const char* name : {"north.wzc", "south.wzc"}) {
+            ASSERT_EQ(chooseFromRowMenu(window, scans[name]->getParentNode(), "Register with &Targets"), "") << name;
+            QCoreApplication::processEvents();
+        }
+        for (const auto& [name, scan] : scans) {
+            const Matrix m = scan->getCombinedRT(0, false, false);
+            for (const auto& [label, p] : found[name]) {
+                const double q[4] = {p.x, p.y, p.z, 1};
+                double w[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        w[i] += m(i, j) * q[j];
+                registered[name][label] = Vector(w[0], w[1], w[2]);
+            }
+            if (name == "south.wzc") {
+                position = Vector(m(0, 3), m(1, 3), m(2, 3));
+                axis = Vector(m(0, 0), m(1, 0), m(2, 0));
+            }
+        }
     });
+    const std::set<std::string> numbers = {"1001", "1002", "1003", "1004"};
+    for (const char* name : {"north.wzc", "south.wzc"}) {
+        std::set<std::string> names;
+        for (const auto& [label, p] : found[name])
+            names.insert(label);
+        EXPECT_EQ(names, numbers) << name;
+    }
+    // The targets' noise: each is located within 2.5 mm of where the room
+    // has it (the ranges carry 0.3 mm of noise, the board's centre is found
+    // to a pixel's share, 2.5 mm at 4 m). The registration is accepted when
+    // each target of the second scan lands within 3 mm of the first scan's
+    // (two locations' noise) and their RMS is within 2 mm.
+    const road::Room room = road::roadRoom();
+    double sum = 0;
+    int count = 0;
+    for (const road::Target& t : room.wall->targets) {
+        const std::string label = std::to_string(t.number);
+        if (!found["north.wzc"].count(label) || !found["south.wzc"].count(label))
+            continue;
+        for (const auto& [name, pose] : {std::pair{"north.wzc", road::firstScanner()}, {"south.wzc", road::secondScanner()}})
+            EXPECT_LT(vectorLength(found[name][label] - pose.toLocal(room.wall->centre(t))), 0.0025) << name << " " << label;
+        const double apart = vectorLength(registered["north.wzc"][label] - registered["south.wzc"][label]);
+        EXPECT_LT(apart, 0.003) << label;
+        sum += apart * apart;
+        ++count;
+    }
+    ASSERT_EQ(count, 4);
+    EXPECT_LT(std::sqrt(sum / count), 0.002);
+    // The second scanner where the room has it, seen from the first.
+    const Vector truePosition = road::firstScanner().toLocal(road::secondScanner().position);
+    EXPECT_LT(vectorLength(position - truePosition), 0.005);
+    const double yaw = road::secondScanner().yaw - road::firstScanner().yaw;
+    EXPECT_LT(angleBetween(axis, Vector(std::cos(yaw), std::sin(yaw), 0)), 0.002);
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }

@@ -8,11 +8,13 @@
 //
 // A survey target as the target finder knows it: three bright retro dots in
 // an isosceles triangle (base 0.19 m, legs 0.29 m) round a checkerboard whose
-// centre is the dots' centroid.
+// centre is the dots' centroid, with a ring of six grey cells round the board
+// that carries the target's number.
 
 #include "core/Vector.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -25,7 +27,7 @@ namespace road {
 // the target finder calls a pixel bright above 0.95 of 16384, that is above
 // 0.475 here: only the dots are.
 constexpr double wallIntensity = 0.2, floorIntensity = 0.15;
-constexpr double dotIntensity = 0.9, whiteIntensity = 0.4, blackIntensity = 0.03;
+constexpr double dotIntensity = 0.9, whiteIntensity = 0.4, blackIntensity = 0.05;
 
 // Something in the room: where a line of sight first meets it (the distance
 // along the unit direction, or below 0 when it does not) and the intensity
@@ -56,17 +58,31 @@ protected:
 };
 
 struct Target {
-    std::string label;
-    double y, z;  // its centre on the wall
+    int number;    // printed on its ring: 980 and up
+    double y, z;   // its centre on the wall
 };
+
+// The grey levels (0 white .. 3 black) of the ring's cells 1 to 6 for a
+// number: cell 1 is the check digit, the others the base-4 digits above
+// 980, each shifted by the sixth cell.
+inline std::vector<int> ringLevels(int number)
+{
+    const int n = number - 980;
+    const int d[5] = {n % 4, (n / 4) % 4, (n / 16) % 4, (n / 64) % 4, (n / 256) % 4};
+    const int s6 = d[0];
+    const int check = (1 + d[0] + d[1] + d[2] + d[3] + d[4]) % 4;
+    return {check, (d[4] + s6 + 5) % 4, (d[3] + s6 + 4) % 4, (d[2] + s6 + 3) % 4, (d[1] + s6 + 2) % 4, s6};
+}
 
 // The wall x = wallX (facing the scanners, -x) with its targets.
 class TargetWall : public PlaneSurface {
 public:
-    static constexpr double dotRadius = 0.012, boardHalf = 0.05;
+    static constexpr double dotRadius = 0.012, boardRadius = 0.06, ringRadius = 0.1;
     TargetWall(double wallX, std::vector<Target> onIt)
         : PlaneSurface(Vector(wallX, 0, 0), Vector(-1, 0, 0), wallIntensity), x(wallX), targets(std::move(onIt))
     {
+        for (const Target& t : targets)
+            levels.push_back(ringLevels(t.number));
     }
     // The three dots round a centre (wall y, z): the base below it, the
     // apex above, their centroid at the centre.
@@ -77,10 +93,24 @@ public:
     }
     double intensity(const Vector& p) const override
     {
-        for (const Target& t : targets) {
-            const double u = p.y - t.y, v = p.z - t.z;
-            if (std::fabs(u) < boardHalf && std::fabs(v) < boardHalf)
-                return (u > 0) == (v > 0) ? whiteIntensity : blackIntensity;
+        // A level's share of the way from white to black.
+        static constexpr double darkness[4] = {0.0, 0.27, 0.57, 1.0};
+        for (size_t k = 0; k < targets.size(); ++k) {
+            const Target& t = targets[k];
+            // The target's own frame: a up the wall, b along it (a, b and
+            // the line of sight into the wall right-handed).
+            const double a = p.z - t.z, b = t.y - p.y;
+            const double radius = std::hypot(a, b);
+            if (radius < boardRadius)
+                return std::fabs(a) > std::fabs(b) ? blackIntensity : whiteIntensity;
+            if (radius < ringRadius) {
+                // The cells run from the apex's direction turned by 3/4 pi.
+                double psi = std::fmod(std::atan2(b, a) - 0.75 * M_PI, 2 * M_PI);
+                if (psi < 0)
+                    psi += 2 * M_PI;
+                const int cell = std::min(5, int(psi / (M_PI / 3)));
+                return whiteIntensity + darkness[levels[k][size_t(cell)]] * (blackIntensity - whiteIntensity);
+            }
             for (const auto& [dy, dz] : dots(t.y, t.z))
                 if ((p.y - dy) * (p.y - dy) + (p.z - dz) * (p.z - dz) < dotRadius * dotRadius)
                     return dotIntensity;
@@ -91,6 +121,9 @@ public:
 
     double x;
     std::vector<Target> targets;
+
+private:
+    std::vector<std::vector<int>> levels;
 };
 
 // A scanner's place in the world: turned by `yaw` (radians) about z, then
@@ -192,7 +225,7 @@ inline Room roadRoom()
     Room room;
     room.surfaces.push_back(std::make_unique<PlaneSurface>(Vector(0, 0, 0), Vector(0, 0, 1), floorIntensity));
     auto wall = std::make_unique<TargetWall>(
-        4.0, std::vector<Target>{{"A", -0.45, 0.95}, {"B", 0.45, 0.9}, {"C", -0.4, 0.35}, {"D", 0.5, 0.4}});
+        4.0, std::vector<Target>{{1001, -0.45, 0.95}, {1002, 0.45, 0.9}, {1003, -0.4, 0.35}, {1004, 0.5, 0.4}});
     room.wall = wall.get();
     room.surfaces.push_back(std::move(wall));
     return room;
