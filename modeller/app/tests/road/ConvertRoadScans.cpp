@@ -14,6 +14,7 @@
 #include "scanprocessor/ProcessorLog.h"
 
 #include "core/NativePath.h"
+#include "scan/BubbleStore.h"
 #include "scan/ScanStatusCode.h"
 #include "scan/WZCImage.h"
 
@@ -95,6 +96,12 @@ TEST_F(ConvertRoadScans, BothScansAreConvertedWithTheirBubblesAndTheProjectFile)
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/out/" + scan + ".int"))) << scan;
         WZCImage converted;
         ASSERT_EQ(converted.loadFile(suitePath(folder + "/out/" + scan + ".wzc"), 0, 24.0f), ScanRead) << scan;
+        // The scan says which program converted it, as its bubble does (the
+        // modelling program compares the two when it opens the bubble).
+        BubbleStore bubble;
+        ASSERT_EQ(bubble.open(suitePath(folder + "/out/" + scan + ".int")), 1) << scan;
+        EXPECT_NE(converted.ConvertedWith, 0u) << scan;
+        EXPECT_EQ(int64_t(converted.ConvertedWith), int64_t(bubble.getConvertedVersion())) << scan;
         // The grid's cells are the converted scan's pixels.
         int held = 0;
         for (int c = window.column0; c < window.column0 + window.columns; c += 10)
