@@ -200,6 +200,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
     // The targets each scan found (its own frame) and where its registration
     // puts them (the model's frame).
     std::map<std::string, std::map<std::string, Vector>> found, registered;
+    std::map<std::string, std::set<std::string>> unused;
     // The second scanner's place and its x axis in the model's frame.
     Vector position, axis;
     run([&](PyxInterface* window) {
@@ -282,8 +283,11 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
             ASSERT_EQ(chooseFromRowMenu(window, scan, "&Find AutoTargets"), "") << name;
             auto* image = dynamic_cast<WZCImage*>(scan->getImage());
             ASSERT_NE(image, nullptr) << name;
-            for (const auto& [label, target] : image->getTargets())
+            for (const auto& [label, target] : image->getTargets()) {
                 found[name][label] = Vector(target.position.x, target.position.y, target.position.z);
+                if (!target.isUsedForRegistration())
+                    unused[name].insert(label);
+            }
         }
         // Register with Targets: the first viewpoint makes the bundle of
         // its targets, the second lands on it.
@@ -307,13 +311,25 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
             }
         }
     });
+    // The numbered targets take their numbers; the one without a number is
+    // named from the program's counter, in each scan a name of its own, and
+    // is kept out of the registration.
     const std::set<std::string> numbers = {"1001", "1002", "1003", "1004"};
-    for (const char* name : {"north.wzc", "south.wzc"}) {
+    std::string unnamed[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string name = k == 0 ? "north.wzc" : "south.wzc";
         std::set<std::string> names;
         for (const auto& [label, p] : found[name])
-            names.insert(label);
+            if (numbers.count(label))
+                names.insert(label);
+            else
+                unnamed[k] = label;
         EXPECT_EQ(names, numbers) << name;
+        EXPECT_EQ(found[name].size(), 5u) << name;
+        EXPECT_EQ(unnamed[k].rfind("unnamed_", 0), 0u) << name << ": " << unnamed[k];
+        EXPECT_EQ(unused[name], std::set<std::string>{unnamed[k]}) << name;
     }
+    EXPECT_NE(unnamed[0], unnamed[1]);
     // The targets' noise: each is located within 4 mm of where the room has
     // it (the ranges carry 0.3 mm of noise, the board's centre is found to a
     // share of a pixel, 2.5 mm at 4 m; 2.4 mm is the most seen). The registration is accepted when
@@ -323,6 +339,15 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
     double sum = 0;
     int count = 0;
     for (const road::Target& t : room.wall->targets) {
+        if (t.number == 0) {
+            // Located as well as the others, registered or not.
+            const std::string label = unnamed[0];
+            if (found["north.wzc"].count(label)) {
+                EXPECT_LT(vectorLength(found["north.wzc"][label] - road::firstScanner().toLocal(room.wall->centre(t))),
+                          0.004);
+            }
+            continue;
+        }
         const std::string label = std::to_string(t.number);
         if (!found["north.wzc"].count(label) || !found["south.wzc"].count(label))
             continue;

@@ -58,7 +58,7 @@ protected:
 };
 
 struct Target {
-    int number;    // printed on its ring: 980 and up
+    int number;    // printed on its ring: 980 and up; 0: a target without a ring
     double y, z;   // its centre on the wall
 };
 
@@ -82,7 +82,7 @@ public:
         : PlaneSurface(Vector(wallX, 0, 0), Vector(-1, 0, 0), wallIntensity), x(wallX), targets(std::move(onIt))
     {
         for (const Target& t : targets)
-            levels.push_back(ringLevels(t.number));
+            levels.push_back(t.number != 0 ? ringLevels(t.number) : std::vector<int>{});
     }
     // The three dots round a centre (wall y, z): the base below it, the
     // apex above, their centroid at the centre.
@@ -103,7 +103,7 @@ public:
             const double radius = std::hypot(a, b);
             if (radius < boardRadius)
                 return std::fabs(a) > std::fabs(b) ? blackIntensity : whiteIntensity;
-            if (radius < ringRadius) {
+            if (radius < ringRadius && !levels[k].empty()) {
                 // The cells run from the apex's direction turned by 3/4 pi.
                 double psi = std::fmod(std::atan2(b, a) - 0.75 * M_PI, 2 * M_PI);
                 if (psi < 0)
@@ -219,13 +219,14 @@ struct Room {
 };
 
 // The room of the road: a floor, the wall 4 m in front of the first scanner
-// with four targets, seen by two scanners whose views overlap on the wall.
+// with four numbered targets and one without a number in their middle, seen
+// by two scanners whose views overlap on the wall.
 inline Room roadRoom()
 {
     Room room;
     room.surfaces.push_back(std::make_unique<PlaneSurface>(Vector(0, 0, 0), Vector(0, 0, 1), floorIntensity));
     auto wall = std::make_unique<TargetWall>(
-        4.0, std::vector<Target>{{1001, -0.45, 0.95}, {1002, 0.45, 0.9}, {1003, -0.4, 0.35}, {1004, 0.5, 0.4}});
+        4.0, std::vector<Target>{{1001, -0.45, 0.95}, {1002, 0.45, 0.9}, {1003, -0.4, 0.35}, {1004, 0.5, 0.4}, {0, 0.02, 0.63}});
     room.wall = wall.get();
     room.surfaces.push_back(std::move(wall));
     return room;
