@@ -52,10 +52,15 @@ private:
 
 } // namespace
 
+int TargetPos::nextDefaultNumber()
+{
+    return defaultNameCounter++;
+}
+
 TargetPos::TargetPos()
 {
     char text[32];
-    std::snprintf(text, sizeof text, "unnamed_%d", defaultNameCounter++);
+    std::snprintf(text, sizeof text, "unnamed_%d", nextDefaultNumber());
     name = text;
 }
 

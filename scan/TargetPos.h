@@ -21,6 +21,9 @@ class TargetPos : public CompBrowserEntry
 {
 public:
     TargetPos();
+    // The next number of the process-wide counter that numbers the default
+    // names ("unnamed_" and the number) of new targets.
+    static int nextDefaultNumber();
     TargetPos(const std::string& name, const FloatVector& position, const FloatVector& orientation, int type);
     TargetPos(const TargetPos& other);
     TargetPos& operator=(const TargetPos& other);

@@ -13,6 +13,7 @@
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"
 #include "scan/ScanLibraryVersion.h"
+#include "scan/WZCImageCore.h"
 #include "scan/ScanUtilities.h"
 #include "scanexchange/ProcessingHooks.h"
 
@@ -170,6 +171,8 @@ ScanProcesserWidget* startScanProcessor(int argc, char** argv)
     const std::string versionText = programVersionText(argc > 0 ? argv[0] : "");
     programVersionNumber = versionNumberOf(versionText);
     setScanLibraryProgramVersion(programVersionNumber);
+    // The scans this program converts carry its version, as their bubbles do.
+    WZCImageCore::setConverterVersion(static_cast<uint32_t>(programVersionNumber));
     installProcessorSeams();
     if (!globalOptionsParser)
         globalOptionsParser = new ferrowin::GlobalOptionsFileParser(optionsFilePath());

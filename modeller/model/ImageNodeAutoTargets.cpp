@@ -110,7 +110,7 @@ public:
     Vector point(int column, int row) const override
     {
         float p[3] = {0, 0, 0};
-        if (!scan.computePoint(column, row, p))
+        if (!targets::scanPixelPoint(scan, column, row, p))
             return Vector();
         return Vector(p[0], p[1], p[2]);
     }
@@ -191,7 +191,10 @@ public:
     }
     bool predictReferenceTargets() override { return predictFoundReferenceTargets(node); }
     void log(const std::string& line) override { logLine(line); }
-    int nextDefaultTargetNumber() override { return ++defaultNumber; }
+    // The counter of the targets' default names, for the process: targets
+    // found unnamed in two scans never share a name, so that registration,
+    // which pairs targets by name, cannot take them for one.
+    int nextDefaultTargetNumber() override { return TargetPos::nextDefaultNumber(); }
     bool startProgress(const char* title, int steps) override
     {
         return startProgressPromptBox(title, steps, false) == 0;
@@ -233,7 +236,6 @@ private:
     ImageNode* node = nullptr;
     TargetTable modelTargets;
     int candidates = 0;
-    int defaultNumber = 0;
 };
 
 }  // namespace

@@ -208,7 +208,7 @@ BoxSamples sampleBox(WZCImage& scan, const TargetBox& box)
             if (!scan.isValid(r, c))
                 continue;
             float p[3] = {0, 0, 0};
-            if (scan.computePoint(c, r, p))
+            if (targets::scanPixelPoint(scan, c, r, p))
                 out.points.emplace_back(p[0], p[1], p[2]);
         }
     return out;
@@ -232,7 +232,7 @@ Vector pointAt(WZCImage& scan, float x, float y)
 {
     float p[3] = {0, 0, 0};
     if (!scan.getPointAt(x, y, p))
-        scan.computePoint(int(x), int(y), p);
+        targets::scanPixelPoint(scan, int(x), int(y), p);
     return Vector(p[0], p[1], p[2]);
 }
 
@@ -759,7 +759,7 @@ bool twoDrawClass_c::findTarget()
     const int yi = std::clamp(box.y0 + int(std::floor(v)), 0, scan->getSizeY() - 2);
     auto pixelPoint = [&](int c, int r) {
         float p[3] = {0, 0, 0};
-        scan->computePoint(c, r, p);
+        targets::scanPixelPoint(*scan, c, r, p);
         return Vector(p[0], p[1], p[2]);
     };
     const Vector P00 = pixelPoint(xi, yi), P10 = pixelPoint(xi + 1, yi), P01 = pixelPoint(xi, yi + 1);

@@ -42,6 +42,17 @@ void reportNotLocated(const std::string& name)
     targetMessageHook()(text.c_str(), 1);
 }
 
+}  // namespace
+
+bool scanPixelPoint(WZCImage& image, int column, int row, float* point)
+{
+    if (column < 0 || row < 0 || column >= image.getSizeX() || row >= image.getSizeY())
+        return false;
+    return image.getPoint(column, row, point);
+}
+
+namespace {
+
 class ScanPixels : public PatchPixelSource
 {
 public:
@@ -51,7 +62,7 @@ public:
     FloatVector point(int column, int row) const override
     {
         float p[3] = {0.0f, 0.0f, 0.0f};
-        if (!image.computePoint(column, row, p))
+        if (!scanPixelPoint(image, column, row, p))
             return FloatVector();
         return FloatVector(p[0], p[1], p[2]);
     }
@@ -197,7 +208,7 @@ bool fitSphereTarget(WZCImage& image, int a, int b, double radius, void* /*progr
                 const double r = image.getRange(x, y);
                 if (std::fabs(r - r0) < g && r < r0 + radius + 0.01) {
                     float p[3] = {0.0f, 0.0f, 0.0f};
-                    if (image.computePoint(x, y, p))
+                    if (scanPixelPoint(image, x, y, p))
                         collected.emplace_back(p[0], p[1], p[2]);
                 }
             }
@@ -285,7 +296,7 @@ TargetPos* locatePlaneTarget(WZCImage& image, TargetPos& record, void* /*progres
             if (!image.isPixelUsable(r, c))
                 continue;
             float p[3] = {0.0f, 0.0f, 0.0f};
-            if (image.computePoint(c, r, p))
+            if (scanPixelPoint(image, c, r, p))
                 points.emplace_back(p[0], p[1], p[2]);
         }
     RobustFitter fitter(points.data(), static_cast<int>(points.size()), nullptr, 1);
@@ -297,7 +308,7 @@ TargetPos* locatePlaneTarget(WZCImage& image, TargetPos& record, void* /*progres
     if (!plane)
         return nullptr;
     float q[3] = {0.0f, 0.0f, 0.0f};
-    image.computePoint(x, y, q);
+    scanPixelPoint(image, x, y, q);
     const Vector p(q[0], q[1], q[2]);
     if (plane->normal * p > 0.0)
         plane->flip();

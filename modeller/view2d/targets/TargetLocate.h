@@ -23,6 +23,13 @@ TargetMessageHook targetMessageHook();
 // refused it. The progress context goes to the fitter of the fitted types.
 TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int type, void* progress);
 
+// The point of a pixel in the scan's own frame, as the scan's own scanner
+// model places it (false where the pixel holds none). Not the line-encoder
+// placement (`computePoint`): a scan converted from a point grid keeps the
+// angles of its points per pixel, not in its line encoders, and that
+// placement puts its pixels far from where they were measured.
+bool scanPixelPoint(WZCImage& image, int column, int row, float* point);
+
 // Types 0, 1, 3 and 5.
 TargetPos* locatePatchTarget(TargetPos& record, WZCImage& image, int type);
 // Type 4: a plane fitted under the pick, met by the ray through it.

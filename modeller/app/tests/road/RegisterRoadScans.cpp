@@ -1,0 +1,372 @@
+// The road's steps in the modelling program: the project file the scan
+// processor wrote is imported (File > Import > Model Report, Registration
+// task), each scan is loaded and viewed through its row's menu in the
+// components browser (2D image window, bubble window, the cloud in the model
+// window, each kept as a picture), its targets are found automatically and
+// the second scan is registered onto the first with them.
+
+#include "RoadRoom.h"
+
+#include "../running/RunningProgram.h"
+
+#include "PyxCommandObject.h"
+
+#include <modeller/bubble/BubbleViewer.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/EntityListViewItem.h>
+#include <modeller/shell/GenericListView.h>
+
+#include "core/Matrix.h"
+#include "scan/TargetPos.h"
+#include "scan/WZCImage.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTreeWidgetItemIterator>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace running;
+
+const std::string folder = ROAD_DATA_DIR;
+
+// The components browser's row of an entity of the tree, or null.
+EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity, GenericListView*& list)
+{
+    for (GenericListView* view : window->findChildren<GenericListView*>()) {
+        if (view->getRole() != browserPageRole)
+            continue;
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
+                list = view;
+                return row;
+            }
+    }
+    return nullptr;
+}
+
+// A right click on the entity's row, then a click on the entry of the menu
+// it shows. The entries shown, when the entry is not among them.
+std::string chooseFromRowMenu(PyxInterface* window, const void* entity, const std::string& entry)
+{
+    GenericListView* list = nullptr;
+    EntityListViewItem* row = browserRowOf(window, entity, list);
+    if (row == nullptr)
+        return "(no row)";
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    list->scrollToItem(row);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr)
+        return "(no menu)";
+    std::string shown;
+    for (QAction* action : menu->actions()) {
+        if (!action->isVisible() || action->isSeparator())
+            continue;
+        if (action->text().toStdString() == entry) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            QCoreApplication::processEvents();
+            return {};
+        }
+        shown += action->text().toStdString() + " | ";
+    }
+    menu->close();
+    return shown;
+}
+
+// The picture of a view as the user sees it on the screen (a GL view's
+// frame included), once its window is raised and has drawn.
+QImage pictureOf(QWidget* view)
+{
+    view->window()->raise();
+    view->window()->activateWindow();
+    QTest::qWait(1000);
+    const QPoint at = view->mapToGlobal(QPoint(0, 0));
+    QScreen* screen = view->screen();
+    if (screen == nullptr)
+        return {};
+    return screen->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+}
+
+// The share of the picture's pixels that differ from its commonest colour.
+double drawnShare(const QImage& picture)
+{
+    std::map<QRgb, int> counts;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            ++counts[rgb.pixel(x, y)];
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, n);
+    const int all = rgb.width() * rgb.height();
+    return all > 0 ? 1.0 - double(most) / all : 0.0;
+}
+
+// Keeps the picture as the road's artefact; false when it shows nothing.
+bool keepPicture(QWidget* view, const std::string& name, std::string& why)
+{
+    const QImage picture = pictureOf(view);
+    QDir().mkpath(QString::fromStdString(folder + "/pictures"));
+    const std::string path = folder + "/pictures/" + name + ".png";
+    if (picture.isNull() || !picture.save(QString::fromStdString(path))) {
+        why = name + ": no picture";
+        return false;
+    }
+    const double share = drawnShare(picture);
+    if (share < 0.01) {
+        why = name + ": blank (" + std::to_string(share) + " drawn) in " + path;
+        return false;
+    }
+    return true;
+}
+
+// The missing-file prompt of the scan search, answered with its "Browse ..."
+// button while it lives (the file dialog that opens takes `dialogAnswer`).
+class MissingFileBrowser {
+public:
+    MissingFileBrowser()
+    {
+        timer.setInterval(50);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != "EventMuncherControlPopUp" || !top->isVisible())
+                    continue;
+                auto* label = top->findChild<QLabel*>("textLabel");
+                asked.push_back(label ? label->text().toStdString() : "?");
+                if (auto* browse = top->findChild<QPushButton*>("retryButton"))
+                    QTest::mouseClick(browse, Qt::LeftButton);
+                return;
+            }
+        });
+        timer.start();
+    }
+    std::vector<std::string> asked;
+
+private:
+    QTimer timer;
+};
+
+QAction* taskEntry(PyxInterface* window, const QString& task)
+{
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text().startsWith("Task") && menu->menu())
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->text() == task)
+                    return entry;
+    return nullptr;
+}
+
+// The scan nodes of the model by name, and their viewpoints.
+void scanNodes(RotVkNode* root, std::map<std::string, ImageNode*>& scans)
+{
+    for (int i = 0; i < root->getChildCount(); ++i) {
+        RotVkNode* viewpoint = root->getChildNode(i);
+        for (int j = 0; j < viewpoint->getChildCount(); ++j)
+            if (auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j))) {
+                // Named as the project file lists it, beside the project.
+                const std::string name = scan->getNameString();
+                scans[name.substr(name.find_last_of("\\/") + 1)] = scan;
+            }
+    }
+}
+
+class RoadRegistration : public RunningProgram {};
+
+TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirTargets)
+{
+    // The registration writes its targets into the scans: it works on a
+    // copy of what the scan processor left, made afresh for each run.
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(folder + "/out/north.pxr")))
+        << "the scan processor's step left no project file in " << folder << "/out";
+    std::filesystem::remove_all(folder + "/model");
+    std::filesystem::create_directories(folder + "/model");
+    for (const char* name : {"north.pxr", "north.wzc", "north.int", "south.wzc", "south.int"})
+        std::filesystem::copy_file(folder + "/out/" + name, folder + "/model/" + name);
+    const std::string project = folder + "/model/north.pxr";
+    std::map<std::string, ImageNode*> scans;
+    std::vector<std::string> faults;
+    // The targets each scan found (its own frame) and where its registration
+    // puts them (the model's frame).
+    std::map<std::string, std::map<std::string, Vector>> found, registered;
+    std::map<std::string, std::set<std::string>> unused;
+    // The second scanner's place and its x axis in the model's frame.
+    Vector position, axis;
+    run([&](PyxInterface* window) {
+        // Task > Registration, then File > Import > Model Report ...
+        QAction* registration = taskEntry(window, "Registration");
+        ASSERT_NE(registration, nullptr);
+        registration->trigger();
+        QAction* import = action(window, "fileImportXmlAction");
+        ASSERT_NE(import, nullptr);
+        ASSERT_TRUE(import->isEnabled());
+        dialogAnswer = {QString::fromStdString(project)};
+        import->trigger();
+        dialogAnswer.clear();
+        threeDrawClass_c* model = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            model = activeThreeDrawWindow();
+            return model != nullptr && model->getOglClass() != nullptr && model->getOglClass()->isVisible();
+        })) << "no model window";
+        scanNodes(model->getRootNode(), scans);
+        ASSERT_EQ(scans.size(), 2u);
+        ASSERT_TRUE(scans.count("north.wzc") && scans.count("south.wzc"));
+        // Each scan in a viewpoint of its own name.
+        for (const auto& [name, scan] : scans)
+            EXPECT_EQ(scan->getParentNode()->getNameString() + ".wzc", name);
+
+        // The scans lie beside the project file, which is not on the search
+        // path of a fresh program: the first load asks where the scan is, and
+        // the folder the user shows joins the search path, so the second
+        // scan is found there.
+        for (const auto& [name, scan] : scans) {
+            MissingFileBrowser prompt;
+            dialogAnswer = {QString::fromStdString(folder + "/model/" + name)};
+            std::string missing = chooseFromRowMenu(window, scan, "&Load Scan");
+            dialogAnswer.clear();
+            ASSERT_EQ(missing, "") << name;
+            ASSERT_TRUE(waitFor([scan = scan] { return scan->isScanLoaded(); }, 30000)) << name;
+            if (name == "north.wzc")
+                EXPECT_EQ(prompt.asked, std::vector<std::string>{"Could not find \".\\north.wzc\" in the search path."});
+            else
+                EXPECT_EQ(prompt.asked, std::vector<std::string>{}) << name;
+        }
+        ImageNode* north = scans["north.wzc"];
+        // The program shows scans in bubble viewers: the 2D image window of
+        // a scan is its flat (scan-mode) viewer.
+        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in 2D Image Window"), "");
+        ASSERT_TRUE(waitFor([&] {
+            return north->getPanoramaViewer() != nullptr && north->getPanoramaViewer()->getActiveView() != nullptr &&
+                   north->getPanoramaViewer()->getActiveView()->isVisible();
+        }));
+        QTest::qWait(300);
+        std::string why;
+        if (!keepPicture(north->getPanoramaViewer()->getActiveView(), "north-2d-image-window", why))
+            faults.push_back(why);
+        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in Bubble Window"), "");
+        ASSERT_TRUE(waitFor([&] {
+            return north->getBubbleViewer() != nullptr && north->getBubbleViewer()->getActiveView() != nullptr &&
+                   north->getBubbleViewer()->getActiveView()->isVisible();
+        }));
+        QTest::qWait(300);
+        if (!keepPicture(north->getBubbleViewer()->getActiveView(), "north-bubble-window", why))
+            faults.push_back(why);
+        model->activateThreeDrawClass();
+        QTest::qWait(300);
+        // The model window views from the scanner along its y axis; the
+        // scans look along x: the user turns the view a quarter turn to the
+        // left with the mouse (rotation mode, half a degree a pixel).
+        QWidget* gl = model->getOglClass();
+        const QPoint from = gl->rect().center() - QPoint(90, 0);
+        QTest::mousePress(gl, Qt::LeftButton, {}, from);
+        for (int k = 1; k <= 18; ++k)
+            QTest::mouseMove(gl, from + QPoint(10 * k, 0));
+        QTest::mouseRelease(gl, Qt::LeftButton, {}, from + QPoint(180, 0));
+        EXPECT_NEAR(model->getViewDirection().x, 1.0, 1e-6);
+        if (!keepPicture(model->getOglClass(), "model-window-cloud", why))
+            faults.push_back(why);
+
+        // Find AutoTargets on each scan: the four targets of the wall, named
+        // by the numbers on their rings.
+        for (const auto& [name, scan] : scans) {
+            ASSERT_EQ(chooseFromRowMenu(window, scan, "&Find AutoTargets"), "") << name;
+            auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+            ASSERT_NE(image, nullptr) << name;
+            for (const auto& [label, target] : image->getTargets()) {
+                found[name][label] = Vector(target.position.x, target.position.y, target.position.z);
+                if (!target.isUsedForRegistration())
+                    unused[name].insert(label);
+            }
+        }
+        // Register with Targets: the first viewpoint makes the bundle of
+        // its targets, the second lands on it.
+        for (const char* name : {"north.wzc", "south.wzc"}) {
+            ASSERT_EQ(chooseFromRowMenu(window, scans[name]->getParentNode(), "Register with &Targets"), "") << name;
+            QCoreApplication::processEvents();
+        }
+        for (const auto& [name, scan] : scans) {
+            const Matrix m = scan->getCombinedRT(0, false, false);
+            for (const auto& [label, p] : found[name]) {
+                const double q[4] = {p.x, p.y, p.z, 1};
+                double w[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        w[i] += m(i, j) * q[j];
+                registered[name][label] = Vector(w[0], w[1], w[2]);
+            }
+            if (name == "south.wzc") {
+                position = Vector(m(0, 3), m(1, 3), m(2, 3));
+                axis = Vector(m(0, 0), m(1, 0), m(2, 0));
+            }
+        }
+    });
+    // The numbered targets take their numbers; the one without a number is
+    // named from the program's counter, in each scan a name of its own, and
+    // is kept out of the registration.
+    const std::set<std::string> numbers = {"1001", "1002", "1003", "1004"};
+    std::string unnamed[2];
+    for (int k = 0; k < 2; ++k) {
+        const std::string name = k == 0 ? "north.wzc" : "south.wzc";
+        std::set<std::string> names;
+        for (const auto& [label, p] : found[name])
+            if (numbers.count(label))
+                names.insert(label);
+            else
+                unnamed[k] = label;
+        EXPECT_EQ(names, numbers) << name;
+        EXPECT_EQ(found[name].size(), 5u) << name;
+        EXPECT_EQ(unnamed[k].rfind("unnamed_", 0), 0u) << name << ": " << unnamed[k];
+        EXPECT_EQ(unused[name], std::set<std::string>{unnamed[k]}) << name;
+    }
+    EXPECT_NE(unnamed[0], unnamed[1]);
+    // The targets' noise: each is located within 4 mm of where the room has
+    // it (the ranges carry 0.3 mm of noise, the board's centre is found to a
+    // share of a pixel, 2.5 mm at 4 m; 2.4 mm is the most seen). The registration is accepted when
+    // each target of the second scan lands within 3 mm of the first scan's
+    // (two locations' noise) and their RMS is within 2 mm.
+    const road::Room room = road::roadRoom();
+    double sum = 0;
+    int count = 0;
+    for (const road::Target& t : room.wall->targets) {
+        if (t.number == 0) {
+            // Located as well as the others, registered or not.
+            const std::string label = unnamed[0];
+            if (found["north.wzc"].count(label)) {
+                EXPECT_LT(vectorLength(found["north.wzc"][label] - road::firstScanner().toLocal(room.wall->centre(t))),
+                          0.004);
+            }
+            continue;
+        }
+        const std::string label = std::to_string(t.number);
+        if (!found["north.wzc"].count(label) || !found["south.wzc"].count(label))
+            continue;
+        for (const auto& [name, pose] : {std::pair{"north.wzc", road::firstScanner()}, {"south.wzc", road::secondScanner()}})
+            EXPECT_LT(vectorLength(found[name][label] - pose.toLocal(room.wall->centre(t))), 0.004) << name << " " << label;
+        const double apart = vectorLength(registered["north.wzc"][label] - registered["south.wzc"][label]);
+        EXPECT_LT(apart, 0.003) << label;
+        sum += apart * apart;
+        ++count;
+    }
+    ASSERT_EQ(count, 4);
+    EXPECT_LT(std::sqrt(sum / count), 0.002);
+    // The second scanner where the room has it, seen from the first.
+    const Vector truePosition = road::firstScanner().toLocal(road::secondScanner().position);
+    EXPECT_LT(vectorLength(position - truePosition), 0.005);
+    const double yaw = road::secondScanner().yaw - road::firstScanner().yaw;
+    EXPECT_LT(angleBetween(axis, Vector(std::cos(yaw), std::sin(yaw), 0)), 0.002);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+}  // namespace
