@@ -13,6 +13,7 @@
 #include <scan/WZCImage.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ModelWindow.h>
 #include <modeller/view3d/ViewInteraction.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowClipping.h>
@@ -250,8 +251,12 @@ void runManipulateObjects()
     notePendingCommand("runManipulateObjects");
     runViewCommandIntNoHistory(0, [](threeDrawClass_c* window, int) { return window->manipulateObjects(); }, 0);
 }
-// A single scan has no tie-ins: refused without a word once they exist.
-void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
+// A single scan has no tie-ins: its window refuses without a word.
+void runAddTieIn(const std::string& value)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        addTieIn(window, value.c_str());
+}
 void runVolumeClipping()
 {
     notePendingCommand("runVolumeClipping");

@@ -372,6 +372,7 @@ void PyxInterface::taskSlot(const std::string& task)
     tasks_.setCurrentTask(task);
     taskMenuItem_->setText("Task: " + QString::fromStdString(task));
     enableScanFileActions(task == "Registration");
+    enableTaskDependentModelWindowActions();
 }
 void PyxInterface::pipeworkTask() { taskSlot("Pipework"); }
 void PyxInterface::structureTask() { taskSlot("Structure"); }
@@ -680,23 +681,28 @@ bool taskIs(std::initializer_list<const char*> tasks)
 void enableModelWindowActions(bool on, bool isModelWindow)
 {
     threeDWindowIsActive = on;
-    const bool registration = taskIs({"Registration"});
     for (const char* name : {"fileSaveModelAction", "fileSaveAsModelAction", "fileExportIgripAction",
                              "fileExportStlAction", "fileExportVrmlAction", "viewModellingControlAction"})
         setEnabledNamed(name, on);
     for (const char* group : {"fileExportSatActionGroup", "fileExportLayerActionGroup", "editActionGroup",
                               "toolsFlyingActionGroup"})
         setGroupEnabledNamed(group, on);
-    setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
     for (const char* name : {"toolsShowObjectPropertiesAction", "toolsShowObjectManipulationAction",
                              "toolsShowPositionalInfoAction"})
         setEnabledNamed(name, on);
     if (isModelWindow)
         setEnabledNamed("toolsMeasure2Action", on);
     enableModelActions(on);
-    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
-        setEnabledNamed(name, on && registration);
+    enableTaskDependentModelWindowActions();
     enableDataPointTools(on, "toolsCaptureCloudInside2Action");
+}
+
+void enableTaskDependentModelWindowActions()
+{
+    const bool on = threeDWindowIsActive;
+    setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
+    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
+        setEnabledNamed(name, on && taskIs({"Registration"}));
 }
 
 void enableImageWindowActions(bool on, bool belongsToModel)
