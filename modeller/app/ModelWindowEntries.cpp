@@ -8,6 +8,7 @@
 #include <MessageBox.h>
 #include <PendingCommands.h>
 #include <core/PathFunctions.h>
+#include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <scan/WZCImage.h>
@@ -161,7 +162,33 @@ void refreshModellingControl()
         window->showModellingControl(1);
 }
 
-void runToolsCaptureCloudInside() { notePendingCommand("runToolsCaptureCloudInside"); }
+bool refuseStandaloneScanWindow()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || !window->isSingle())
+        return false;
+    showMessage(standaloneScan, 0);
+    return true;
+}
+
+// The capture of the active bubble view: the cloud inside the outline the
+// user clicks round on it.
+void runToolsCaptureCloudInside()
+{
+    BubbleViewer* viewer = BubbleViewer::getActiveViewer();
+    if (viewer == nullptr) {
+        // A stand-alone point grid's 2D window has no bubble view to capture in.
+        refuseStandaloneScanWindow();
+        return;
+    }
+    auto* window = static_cast<threeDrawClass_c*>(viewer->getWindow());
+    if (window == nullptr || window->isSingle()) {
+        showMessage(standaloneScan, 0);
+        return;
+    }
+    if (auto* view = qobject_cast<PlastorBubbleView*>(viewer->getActiveView()))
+        view->capturePolygon();
+}
 
 namespace {
 // The lasso of the 3D window: its mode, with the mouse tracked, and no

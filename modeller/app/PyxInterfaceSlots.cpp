@@ -347,6 +347,8 @@ void PyxInterface::connectLost() { disableLinkReset(); }
 
 int aboutPollMilliseconds = 500;
 bool threeDWindowIsActive = false;
+// A model's 3D window (not a single scan's) is the active window.
+static bool modelWindowIsActive = false;
 
 void PyxInterface::helpAboutPyx()
 {
@@ -516,8 +518,8 @@ void enableScanFileActions(bool on)
     for (const char* name : {"fileNewModelAction", "fileOpenScanAction", "fileSaveScanAction", "fileSaveAsWZCAction",
                              "fileImportXmlAction"})
         setEnabledNamed(name, on);
-    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
-        setEnabledNamed(name, on && threeDWindowIsActive);
+    setEnabledNamed("fileExportModelInfoAction", on && threeDWindowIsActive);
+    setEnabledNamed("fileExportTargetReportAction", on && modelWindowIsActive);
 }
 
 void enableSaveScanAction(bool on) { setEnabledNamed("fileSaveScanAction", on); }
@@ -681,6 +683,7 @@ bool taskIs(std::initializer_list<const char*> tasks)
 void enableModelWindowActions(bool on, bool isModelWindow)
 {
     threeDWindowIsActive = on;
+    modelWindowIsActive = on && isModelWindow;
     for (const char* name : {"fileSaveModelAction", "fileSaveAsModelAction", "fileExportIgripAction",
                              "fileExportStlAction", "fileExportVrmlAction", "viewModellingControlAction"})
         setEnabledNamed(name, on);
@@ -701,8 +704,9 @@ void enableTaskDependentModelWindowActions()
 {
     const bool on = threeDWindowIsActive;
     setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
-    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
-        setEnabledNamed(name, on && taskIs({"Registration"}));
+    setEnabledNamed("fileExportModelInfoAction", on && taskIs({"Registration"}));
+    // A single scan has no registration to report: its window would refuse without a word.
+    setEnabledNamed("fileExportTargetReportAction", modelWindowIsActive && taskIs({"Registration"}));
 }
 
 void enableImageWindowActions(bool on, bool belongsToModel)

@@ -18,6 +18,7 @@
 
 #include <BackingFrame.h>
 #include <ExtendedActions.h>
+#include <InputFilters.h>
 #include <MeasurementLogText.h>
 #include <SplashScreen.h>
 #include <modeller/bubble/BubbleViewer.h>
@@ -262,11 +263,19 @@ public:
     {
         met_ = met;
         idle_ = 0;
+        shownBefore_.clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                shownBefore_.insert(w);
         timer_.start();
     }
+    // Where the user presses Escape to end a pick of a 2D window or bubble view.
+    QPointer<QWidget> pickView;
     void stop() { timer_.stop(); }
     void tick()
     {
+        if (std::getenv("MENU_WALK_TRACE") && ++ticks_ % 40 == 0)
+            std::printf("  still waiting: pick loops %d, met %s\n", pickLoopDepth(), met_->what.c_str());
         if (QWidget* popup = QApplication::activePopupWidget()) {
             met_->add(std::string("popup ") + popup->metaObject()->className());
             popup->close();
@@ -293,6 +302,23 @@ public:
                 QTest::keyClick(w->getOglClass(), Qt::Key_Escape);
                 return;
             }
+        // A dialog that waits for its closing without being modal.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w);
+                dialog != nullptr && dialog->isVisible() && shownBefore_.count(w) == 0) {
+                met_->add(std::string("dialog ") + w->metaObject()->className() + " \"" +
+                          w->windowTitle().toStdString() + "\"");
+                dialog->reject();
+                return;
+            }
+        if (pickLoopDepth() > 0) {
+            if (++pickTicks_ % 4 != 0)
+                return;
+            met_->add("pick");
+            QWidget* to = pickView ? pickView.data() : QApplication::focusWidget();
+            QTest::keyClick(to != nullptr ? to : window_, Qt::Key_Escape);
+            return;
+        }
         if (++idle_ % 80 == 0)
             if (QWidget* focus = QApplication::focusWidget()) {
                 met_->add("escape");
@@ -305,6 +331,8 @@ private:
     QTimer timer_;
     Met* met_ = nullptr;
     int idle_ = 0;
+    std::set<QWidget*> shownBefore_;
+    int ticks_ = 0, pickTicks_ = 0;
 };
 
 // Ends the process with the entry's name when an entry never returns.
@@ -429,6 +457,7 @@ protected:
             if (item == nullptr || item->imageWindow == nullptr)
                 return nullptr;
             waitFor([&] { return item->imageWindow->getFrame()->isVisible(); });
+            pickView_ = item->imageWindow->drawingArea;
             return item->imageWindow->getFrame()->titleLabel();
         }
         case Kind::BubbleView: {
@@ -440,6 +469,7 @@ protected:
             if (item == nullptr || item->scanViewer == nullptr || item->scanViewer->getFrame() == nullptr)
                 return nullptr;
             waitFor([&] { return item->scanViewer->getFrame()->isVisible(); });
+            pickView_ = item->scanViewer->getActiveView();
             return item->scanViewer->getFrame()->titleLabel();
         }
         case Kind::Plan: {
@@ -475,6 +505,7 @@ protected:
     }
 
     threeDrawClass_c* model_ = nullptr;
+    QWidget* pickView_ = nullptr;
 };
 
 TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
@@ -499,6 +530,7 @@ TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
                               [](const Entry& e) { return e.action->objectName() != "fileNewModelAction"; });
         std::set<const Entry*> done;
         Answerer answerer(window);
+        answerer.pickView = pickView_;
         HangGuard hang;
         const char* tasks[] = {"Pipework", "Structure", "Equipment", "Miscellaneous", "Registration"};
         for (const char* task : tasks) {
