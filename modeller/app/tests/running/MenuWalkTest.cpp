@@ -39,7 +39,6 @@
 #include <QMenuBar>
 #include <QTextEdit>
 #include <QToolBar>
-#include <QWidgetAction>
 
 #include <atomic>
 #include <chrono>
@@ -565,7 +564,8 @@ TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
                 for (const std::string& seam : unsetSeamsIn(runLogText().substr(logBefore))) {
                     if (stillUnbuilt(seam)) {
                         allowed = true;
-                        result.allowed.push_back(where + ": " + seam);
+                        if (seen.empty() && met.what.empty())
+                            result.allowed.push_back(where + ": " + seam);
                     } else {
                         result.faults.push_back(where + ": reaches " + seam + ", which nothing installs");
                     }
@@ -588,13 +588,16 @@ TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
             }
         }
         for (const Entry& e : entries)
-            if (done.count(&e) == 0)
+            if (done.count(&e) == 0) {
                 ++result.disabled;
+                if (std::getenv("MENU_WALK_TRACE"))
+                    std::printf("never enabled: %s\n", e.where.toStdString().c_str());
+            }
         messageAnswerer = nullptr;
     });
     std::printf("%s: %d entries walked, %d never enabled\n", kindName(GetParam()), result.walked, result.disabled);
     for (const std::string& a : result.allowed)
-        std::printf("  allowed while unbuilt: %s\n", a.c_str());
+        std::printf("  does nothing but reaches a seam not built yet: %s\n", a.c_str());
     std::string all;
     for (const std::string& f : result.faults)
         all += "\n  " + f;
