@@ -349,6 +349,8 @@ int aboutPollMilliseconds = 500;
 bool threeDWindowIsActive = false;
 // A model's 3D window (not a single scan's) is the active window.
 static bool modelWindowIsActive = false;
+// A 2D scan window or a bubble view is the active window.
+static bool scanWindowIsActive = false;
 
 void PyxInterface::helpAboutPyx()
 {
@@ -374,7 +376,7 @@ void PyxInterface::taskSlot(const std::string& task)
     tasks_.setCurrentTask(task);
     taskMenuItem_->setText("Task: " + QString::fromStdString(task));
     enableScanFileActions(task == "Registration");
-    enableTaskDependentModelWindowActions();
+    enableTaskDependentActions();
 }
 void PyxInterface::pipeworkTask() { taskSlot("Pipework"); }
 void PyxInterface::structureTask() { taskSlot("Structure"); }
@@ -696,12 +698,13 @@ void enableModelWindowActions(bool on, bool isModelWindow)
     if (isModelWindow)
         setEnabledNamed("toolsMeasure2Action", on);
     enableModelActions(on);
-    enableTaskDependentModelWindowActions();
+    enableTaskDependentActions();
     enableDataPointTools(on, "toolsCaptureCloudInside2Action");
 }
 
-void enableTaskDependentModelWindowActions()
+void enableTaskDependentActions()
 {
+    setEnabledNamed("toolsCaptureCloudInside2Action", scanWindowIsActive && taskIs({"Equipment", "Structure"}));
     const bool on = threeDWindowIsActive;
     setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
     setEnabledNamed("fileExportModelInfoAction", on && taskIs({"Registration"}));
@@ -711,6 +714,7 @@ void enableTaskDependentModelWindowActions()
 
 void enableImageWindowActions(bool on, bool belongsToModel)
 {
+    scanWindowIsActive = on;
     setEnabledNamed("toolsCaptureCloudInside2Action", on && taskIs({"Equipment", "Structure"}));
     for (const char* name : {"fileImportTargetCalAction", "fileExportTargetCalAction", "fileExportPngAction",
                              "toolsMeasure1Action", "toolsMeasure4Action", "toolsMeasure5Action",
@@ -724,6 +728,7 @@ void enableImageWindowActions(bool on, bool belongsToModel)
 
 void enableScanWindowActions(bool on, bool belongsToModel)
 {
+    scanWindowIsActive = on;
     setEnabledNamed("toolsMeasure1Action", on);
     if (belongsToModel)
         setEnabledNamed("toolsMeasure3Action", on);

@@ -423,8 +423,10 @@ void writePlan(const std::string& path)
                            "0\nENDSEC\n0\nEOF\n";
 }
 
-class MenuWalk : public RunningProgram, public ::testing::WithParamInterface<Kind> {
+class MenuWalk : public RunningProgram {
 protected:
+    void walk(Kind kind);
+    Kind kind_ = Kind::None;
     // Opens the window of the kind through the program's own File entries;
     // answers the frame whose title a click activates it by (null: none).
     QWidget* openWindowOfKind(PyxInterface* window)
@@ -439,7 +441,7 @@ protected:
             waitFor([&] { return commands()->standalone.count > 0; });
             item = commands()->standalone.count > 0 ? commands()->standalone.tail->element : nullptr;
         };
-        switch (GetParam()) {
+        switch (kind_) {
         case Kind::None: return nullptr;
         case Kind::Model: {
             const std::string path = file("walk.sat");
@@ -507,8 +509,9 @@ protected:
     QWidget* pickView_ = nullptr;
 };
 
-TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
+void MenuWalk::walk(Kind kind)
 {
+    kind_ = kind;
     struct Result {
         int walked = 0, disabled = 0;
         std::vector<std::string> faults;
@@ -516,8 +519,8 @@ TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
     } result;
     run([&](PyxInterface* window) {
         QWidget* title = openWindowOfKind(window);
-        if (GetParam() != Kind::None) {
-            ASSERT_NE(title, nullptr) << "the " << kindName(GetParam()) << " did not come up"
+        if (kind_ != Kind::None) {
+            ASSERT_NE(title, nullptr) << "the " << kindName(kind_) << " did not come up"
                                       << (messages.empty() ? std::string() : ": " + messages.back());
         }
         QTest::qWait(200);
@@ -595,27 +598,22 @@ TEST_P(MenuWalk, EveryEnabledEntryDoesSomethingAndReturns)
             }
         messageAnswerer = nullptr;
     });
-    std::printf("%s: %d entries walked, %d never enabled\n", kindName(GetParam()), result.walked, result.disabled);
+    std::printf("%s: %d entries walked, %d never enabled\n", kindName(kind_), result.walked, result.disabled);
     for (const std::string& a : result.allowed)
         std::printf("  does nothing but reaches a seam not built yet: %s\n", a.c_str());
     std::string all;
     for (const std::string& f : result.faults)
         all += "\n  " + f;
-    EXPECT_TRUE(result.faults.empty()) << "with a " << kindName(GetParam()) << " active:" << all;
+    EXPECT_TRUE(result.faults.empty()) << "with a " << kindName(kind_) << " active:" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKindOfWindow, MenuWalk,
-                         ::testing::Values(Kind::None, Kind::Model, Kind::ScanWindow2D, Kind::BubbleView, Kind::Plan),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             switch (info.param) {
-                             case Kind::None: return std::string("NoWindow");
-                             case Kind::Model: return std::string("ModelWindow");
-                             case Kind::ScanWindow2D: return std::string("ScanWindow2D");
-                             case Kind::BubbleView: return std::string("BubbleView");
-                             case Kind::Plan: return std::string("PlanView");
-                             }
-                             return std::string();
-                         });
+// Every enabled entry does something a user sees and returns, whichever
+// window is active.
+TEST_F(MenuWalk, WithNoWindow) { walk(Kind::None); }
+TEST_F(MenuWalk, WithAModelWindow) { walk(Kind::Model); }
+TEST_F(MenuWalk, WithA2DScanWindow) { walk(Kind::ScanWindow2D); }
+TEST_F(MenuWalk, WithABubbleView) { walk(Kind::BubbleView); }
+TEST_F(MenuWalk, WithAPlanView) { walk(Kind::Plan); }
 
 }  // namespace
 
@@ -644,6 +642,41 @@ TEST_F(TaskChoice, TheActiveModelWindowsLassoFollowsTheTaskChosen)
     const std::vector<std::pair<std::string, bool>> expected = {{"Pipework", false},     {"Structure", true},
                                                                 {"Miscellaneous", false}, {"Equipment", true},
                                                                 {"Registration", true},  {"Pipework", false}};
+    EXPECT_EQ(seen, expected);
+}
+
+// The 2D lasso capture is a tool of the Equipment and Structure tasks: with
+// a 2D scan window active, choosing a task switches it at once.
+TEST_F(TaskChoice, TheActive2DScanWindowsLassoFollowsTheTaskChosen)
+{
+    const std::string path = file("task.XYZim");
+    std::vector<std::pair<std::string, bool>> seen;
+    run([&](PyxInterface* window) {
+        XYZim grid;
+        fillGrid(grid, 40, 30);
+        ASSERT_EQ(grid.writeXYZimFile(path), ScanWriteOk);
+        window->registrationTask();
+        running::dialogAnswer = {QString::fromStdString(path)};
+        running::action(window, "fileOpenScanAction")->trigger();
+        running::dialogAnswer.clear();
+        PyxCommandObject* c = commands();
+        ASSERT_TRUE(c != nullptr && c->standalone.count == 1);
+        twoDrawClass_c* twoD = c->standalone.head->element->imageWindow;
+        ASSERT_NE(twoD, nullptr);
+        ASSERT_TRUE(running::waitFor([&] { return twoD->getFrame()->isVisible(); }));
+        QWidget* title = twoD->getFrame()->titleLabel();
+        QTest::mouseClick(title, Qt::LeftButton, {}, title->rect().center());
+        QAction* lasso = running::action(window, "toolsCaptureCloudInside2Action");
+        for (const char* task : {"Pipework", "Structure", "Registration", "Equipment", "Miscellaneous"}) {
+            for (QAction* choice : window->taskMenu()->actions())
+                if (choice->text() == QLatin1String(task))
+                    choice->trigger();
+            seen.emplace_back(task, lasso->isEnabled());
+        }
+    });
+    const std::vector<std::pair<std::string, bool>> expected = {{"Pipework", false},     {"Structure", true},
+                                                                {"Registration", false}, {"Equipment", true},
+                                                                {"Miscellaneous", false}};
     EXPECT_EQ(seen, expected);
 }
 
