@@ -134,8 +134,9 @@ bool reachable(const Entry& e)
         return false;
     if (!e.action->isVisible() || !e.action->isEnabled())
         return false;
+    // A button the bar has no room for is in the bar's extension menu.
     for (QToolButtonExtended* button : {e.button, e.menuOf})
-        if (button != nullptr && !(button->isVisible() && button->isEnabled()))
+        if (button != nullptr && !button->isEnabled())
             return false;
     return true;
 }
@@ -499,8 +500,10 @@ protected:
     // Presses the entry; true once it has returned.
     void press(const Entry& e)
     {
-        if (e.button != nullptr)
+        if (e.button != nullptr && e.button->isVisible())
             QTest::mouseClick(e.button, Qt::LeftButton, {}, e.button->rect().center());
+        else if (e.button != nullptr)
+            emit e.action->triggered(e.action->isChecked());  // as the button's press does
         else
             e.action->trigger();
     }
