@@ -14,6 +14,7 @@
 #include <scan/WZCImage.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/ModelWindow.h>
 #include <modeller/view3d/ViewInteraction.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowClipping.h>
@@ -163,14 +164,25 @@ void refreshModellingControl()
         window->showModellingControl(1);
 }
 
-// The lasso drawn on the active bubble viewer's picture: the points inside
-// it become a cloud of the viewer's model window.
+bool refuseStandaloneScanWindow()
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    if (window == nullptr || !window->isSingle())
+        return false;
+    showMessage(standaloneScan, 0);
+    return true;
+}
+
+// The capture of the active bubble view: the cloud inside the outline the
+// user clicks round on it.
 void runToolsCaptureCloudInside()
 {
     BubbleViewer* viewer = BubbleViewer::getActiveViewer();
-    if (viewer == nullptr)
+    if (viewer == nullptr) {
+        // A stand-alone point grid's 2D window has no bubble view to capture in.
+        refuseStandaloneScanWindow();
         return;
-    // A scan opened on its own has no model window to take the cloud.
+    }
     auto* window = static_cast<threeDrawClass_c*>(viewer->getWindow());
     if (window == nullptr || window->isSingle()) {
         showMessage(standaloneScan, 0);
@@ -268,8 +280,12 @@ void runManipulateObjects()
     notePendingCommand("runManipulateObjects");
     runViewCommandIntNoHistory(0, [](threeDrawClass_c* window, int) { return window->manipulateObjects(); }, 0);
 }
-// A single scan has no tie-ins: refused without a word once they exist.
-void runAddTieIn(const std::string& value) { notePendingCommand("runAddTieIn", value); }
+// A single scan has no tie-ins: its window refuses without a word.
+void runAddTieIn(const std::string& value)
+{
+    if (threeDrawClass_c* window = activeThreeDrawWindow())
+        addTieIn(window, value.c_str());
+}
 void runVolumeClipping()
 {
     notePendingCommand("runVolumeClipping");

@@ -43,6 +43,9 @@ void runShowObjectInfo();
 void runShowPositionalInfo();
 void runManipulateObjects();
 void runAddTieIn(const std::string& value);
+// With a single-scan window active: tells the user the entry needs a model
+// ("Invalid operation on a standalone scan") and answers true.
+bool refuseStandaloneScanWindow();
 void runVolumeClipping();
 void runCancelVolumeClipping();
 void runCreateSlice();

@@ -374,6 +374,9 @@ std::string getCurrentTask();
 
 // Called by a 3D window (model or stand-alone scan) when it becomes active or inactive.
 void enableModelWindowActions(bool on, bool isModelWindow);
+// The entries of the active windows that depend on the task (the two lasso
+// captures and the registration reports), set for the current task.
+void enableTaskDependentActions();
 // Called by a 2D scan window's frame; belongsToModel: its scan is not a stand-alone one.
 void enableImageWindowActions(bool on, bool belongsToModel);
 // Called by a bubble view (and by a model's 2D scan window with false, false).

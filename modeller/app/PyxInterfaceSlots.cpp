@@ -350,6 +350,10 @@ void PyxInterface::connectLost() { disableLinkReset(); }
 
 int aboutPollMilliseconds = 500;
 bool threeDWindowIsActive = false;
+// A model's 3D window (not a single scan's) is the active window.
+static bool modelWindowIsActive = false;
+// A 2D scan window or a bubble view is the active window.
+static bool scanWindowIsActive = false;
 
 void PyxInterface::helpAboutPyx()
 {
@@ -375,10 +379,7 @@ void PyxInterface::taskSlot(const std::string& task)
     tasks_.setCurrentTask(task);
     taskMenuItem_->setText("Task: " + QString::fromStdString(task));
     enableScanFileActions(task == "Registration");
-    // The model window's entries that depend on the task follow it at once,
-    // not only at the window's next activation.
-    if (threeDrawClass_c* active = activeThreeDrawWindow())
-        enableModelWindowActions(true, !active->isSingleScan());
+    enableTaskDependentActions();
 }
 void PyxInterface::pipeworkTask() { taskSlot("Pipework"); }
 void PyxInterface::structureTask() { taskSlot("Structure"); }
@@ -522,8 +523,8 @@ void enableScanFileActions(bool on)
     for (const char* name : {"fileNewModelAction", "fileOpenScanAction", "fileSaveScanAction", "fileSaveAsWZCAction",
                              "fileImportXmlAction"})
         setEnabledNamed(name, on);
-    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
-        setEnabledNamed(name, on && threeDWindowIsActive);
+    setEnabledNamed("fileExportModelInfoAction", on && threeDWindowIsActive);
+    setEnabledNamed("fileExportTargetReportAction", on && modelWindowIsActive);
 }
 
 void enableSaveScanAction(bool on) { setEnabledNamed("fileSaveScanAction", on); }
@@ -687,27 +688,36 @@ bool taskIs(std::initializer_list<const char*> tasks)
 void enableModelWindowActions(bool on, bool isModelWindow)
 {
     threeDWindowIsActive = on;
-    const bool registration = taskIs({"Registration"});
+    modelWindowIsActive = on && isModelWindow;
     for (const char* name : {"fileSaveModelAction", "fileSaveAsModelAction", "fileExportIgripAction",
                              "fileExportStlAction", "fileExportVrmlAction", "viewModellingControlAction"})
         setEnabledNamed(name, on);
     for (const char* group : {"fileExportSatActionGroup", "fileExportLayerActionGroup", "editActionGroup",
                               "toolsFlyingActionGroup"})
         setGroupEnabledNamed(group, on);
-    setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
     for (const char* name : {"toolsShowObjectPropertiesAction", "toolsShowObjectManipulationAction",
                              "toolsShowPositionalInfoAction"})
         setEnabledNamed(name, on);
     if (isModelWindow)
         setEnabledNamed("toolsMeasure2Action", on);
     enableModelActions(on);
-    for (const char* name : {"fileExportModelInfoAction", "fileExportTargetReportAction"})
-        setEnabledNamed(name, on && registration);
+    enableTaskDependentActions();
     enableDataPointTools(on, "toolsCaptureCloudInside2Action");
+}
+
+void enableTaskDependentActions()
+{
+    setEnabledNamed("toolsCaptureCloudInside2Action", scanWindowIsActive && taskIs({"Equipment", "Structure"}));
+    const bool on = threeDWindowIsActive;
+    setEnabledNamed("toolsCaptureCloudInside3Action", on && taskIs({"Equipment", "Structure", "Registration"}));
+    setEnabledNamed("fileExportModelInfoAction", on && taskIs({"Registration"}));
+    // A single scan has no registration to report: its window would refuse without a word.
+    setEnabledNamed("fileExportTargetReportAction", modelWindowIsActive && taskIs({"Registration"}));
 }
 
 void enableImageWindowActions(bool on, bool belongsToModel)
 {
+    scanWindowIsActive = on;
     setEnabledNamed("toolsCaptureCloudInside2Action", on && taskIs({"Equipment", "Structure"}));
     for (const char* name : {"fileImportTargetCalAction", "fileExportTargetCalAction", "fileExportPngAction",
                              "toolsMeasure1Action", "toolsMeasure4Action", "toolsMeasure5Action",
@@ -721,6 +731,7 @@ void enableImageWindowActions(bool on, bool belongsToModel)
 
 void enableScanWindowActions(bool on, bool belongsToModel)
 {
+    scanWindowIsActive = on;
     setEnabledNamed("toolsMeasure1Action", on);
     if (belongsToModel)
         setEnabledNamed("toolsMeasure3Action", on);

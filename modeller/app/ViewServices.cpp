@@ -3,6 +3,8 @@
 #include "ModelWindowEntries.h"
 
 #include <MessageBox.h>
+#include <modeller/bubble/BubbleMeasuring.h>
+#include <modeller/bubble/BubbleViewer.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
@@ -108,4 +110,10 @@ void showTargetDistanceReport(bool flag)
     if (twoDrawClass_c* view = node ? node->getTwoDWindow() : nullptr)
         view->showScanInformation(report);
 }
-void startBubblePipeRunFit() {}
+void startBubblePipeRunFit()
+{
+    if (BubbleViewer::getActiveViewer() != nullptr)
+        fitBubblePipeRun();
+    else
+        refuseStandaloneScanWindow();
+}

@@ -340,7 +340,13 @@ void measurePipes(bool single)
 {
     BubbleViewer* viewer = BubbleViewer::getActiveViewer();
     auto* window = static_cast<threeDrawClass_c*>(viewer ? viewer->getWindow() : nullptr);
-    if (!window) return;
+    if (!window) {
+        // A stand-alone scan's view has no model for the pipes, as a pipe
+        // run's picks have none.
+        if (viewer && bubbleMeasuringServices().message)
+            bubbleMeasuringServices().message("Invalid operation on a standalone scan");
+        return;
+    }
     reportStart = true;
     measureRequested = true;
     singleMeasure = single;

@@ -27,7 +27,8 @@ constexpr double huge = 1e100;
 const char* const axisNames[3] = {"x", "y", "z"};
 const char* const axisLabels[3] = {"X:", "Y:", "Z:"};
 
-ClashDetectionVolumePopUp* popUp = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<ClashDetectionVolumePopUp> popUp;
 
 QString lengthText(double metres)
 {

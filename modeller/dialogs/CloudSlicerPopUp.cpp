@@ -7,6 +7,7 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -95,7 +96,8 @@ QPixmap noisePicture()
     return picture;
 }
 
-CloudSlicerPopUp* slicer = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<CloudSlicerPopUp> slicer;
 
 }  // namespace
 

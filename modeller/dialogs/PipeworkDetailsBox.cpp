@@ -5,6 +5,7 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,7 +22,8 @@ const char* const pipeworkDetailKeys[7] = {"Name", "PipeD", "Rating", "Gasket", 
 
 namespace {
 
-NewPipeworkPopup* theDialog = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<NewPipeworkPopup> theDialog;
 
 bool onlyLetters(const std::string& text)
 {

@@ -28,8 +28,9 @@ namespace {
 constexpr double farthest = 999999999.0;
 
 EndPointPicker endPointPicker = nullptr;
-EnterPointDlg* enterPoint = nullptr;
-PointPlacementPopUp* pointPlacement = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<EnterPointDlg> enterPoint;
+QPointer<PointPlacementPopUp> pointPlacement;
 
 QWidget* mainWindowOrNull()
 {

@@ -6,13 +6,14 @@
 #include "MainWindowServices.h"
 #include "core/PathFunctions.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
-GlobalOptionsPopUp* globalOptionsPopUp = nullptr;
+QPointer<GlobalOptionsPopUp> globalOptionsPopUp;
 
 namespace {
 
@@ -42,7 +43,7 @@ int globalVariablesPromptBox(GlobalVariables* options)
     globalOptionsPopUp->setGlobalVariables(options);
     if (globalOptionsPopUp->fillAll(options) != 0) {
         std::cout << "globalVariablesPromptBox ==> input values are invalid!!" << std::endl;
-        delete globalOptionsPopUp;
+        delete globalOptionsPopUp.data();
         globalOptionsPopUp = nullptr;
         return -2;
     }

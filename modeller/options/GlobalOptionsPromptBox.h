@@ -5,13 +5,16 @@
 // dialog's Paths page and adds the folder of a located file to the search
 // path.
 
+#include <QPointer>
+
 #include <string>
 
 class GlobalOptionsPopUp;
 class GlobalVariables;
 
-// The one dialog; null until first made.
-extern GlobalOptionsPopUp* globalOptionsPopUp;
+// The one dialog; null until first made and again once its owner, the main
+// window, has gone.
+extern QPointer<GlobalOptionsPopUp> globalOptionsPopUp;
 
 // Makes the dialog on first use (parent: the main window) from the options
 // and shows it; later calls only show it, with the options it was made

@@ -3,6 +3,7 @@
 #include "MainWindowServices.h"
 #include "MessageBox.h"
 
+#include <QPointer>
 #include <QButtonGroup>
 #include <QFont>
 #include <QGridLayout>
@@ -21,7 +22,8 @@
 
 namespace {
 
-LengthUnitsPopUp* instance = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<LengthUnitsPopUp> instance;
 
 QSize atLeast(const QSize& a, const QSize& b) { return a.expandedTo(b); }
 

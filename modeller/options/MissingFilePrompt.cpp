@@ -3,6 +3,7 @@
 #include "MainWindowServices.h"
 #include "core/PathFunctions.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -21,7 +22,8 @@ QString selectedFilterExtension;
 
 namespace {
 
-EventMuncherControlPopUp* instance = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<EventMuncherControlPopUp> instance;
 MissingFileFoundHook foundHook;
 
 // The nested loop the caller runs while the question is open.

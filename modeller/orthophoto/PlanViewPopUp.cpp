@@ -12,6 +12,7 @@
 #include <MessageBox.h>
 #include <ProgressBox.h>
 
+#include <QPointer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -28,7 +29,8 @@
 
 namespace {
 
-PlanViewPopUp* dialog = nullptr;
+// The main window owns the dialog: the pointer goes with it.
+QPointer<PlanViewPopUp> dialog;
 
 QString streamed(double value)
 {

@@ -97,16 +97,20 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& given
     auto base = [&](const QColor& c) { painter->fillRect(option.rect, c); };
 
     if (role <= 2) {
-        const bool activeGroup =
-            seamOrReport(hooks.isActiveGroup, "listEntityHooks.isActiveGroup") &&
-            hooks.isActiveGroup(row->entity);
+        // The hooks read an object's groups and connections: a node's row
+        // (a viewpoint or scan of the tree) holds no object.
+        const bool objectRow = !isNodeKind(row->kind);
+        const bool activeGroup = objectRow &&
+                                 seamOrReport(hooks.isActiveGroup, "listEntityHooks.isActiveGroup") &&
+                                 hooks.isActiveGroup(row->entity);
         if (selected) {
             setColour(pal, QPalette::Text, Qt::blue);
             setColour(pal, QPalette::WindowText, Qt::black);
             setColour(pal, QPalette::HighlightedText, Qt::black);
             setColour(pal, QPalette::Highlight, activeGroup ? QColor(255, 153, 0) : QColor(Qt::yellow));
         } else {
-            const int state = seamOrReport(hooks.connectionState, "listEntityHooks.connectionState")
+            const int state = objectRow &&
+                                      seamOrReport(hooks.connectionState, "listEntityHooks.connectionState")
                                   ? hooks.connectionState(row->entity)
                                   : 0;
             QColor fill;

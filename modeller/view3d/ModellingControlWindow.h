@@ -89,6 +89,9 @@ public:
     // ParentFunctions of the frame.
     void dismiss() override;
     void activate() override;
+    // The frame goes first (with the workspace that holds it): this window,
+    // one of its children, must not take it down a second time.
+    void baseDestroyed() override { frame = nullptr; }
     void resizeContents(int width, int height) override { resize(width, height); }
     int frameColourType() override { return 0; }
 

@@ -250,7 +250,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         {4026, 0, 0, "toolsMeasure4", {"Measure4()", "bubbleMeasure4()"}, {}},
         {4027, 0, 0, "toolsMeasure5", {"Measure5()", "bubbleMeasure5()"}, {}},
         {4028, 0, 0, "toolsMeasure7", {"Measure4()", "bubbleMeasure7()"}, {}},
-        {4024, 0, 0, "toolsMeasure2", {"runAddTieIn()"}, {}},
+        {4024, 0, 0, "toolsMeasure2", {}, {}},
         {4018, 0, 0, "toolsVolumeClipping", {"runVolumeClipping()"}, {}},
         {4019, 0, 0, "toolsCancelVolumeClipping", {"runCancelVolumeClipping()"}, {}},
         {4020, 0, 0, "toolsCreateSlice", {"runCreateSlice()"}, {}},
@@ -391,13 +391,6 @@ TEST_F(CommandObjectTest, TraceLinesOnlyWithTheMainWindowFlag)
     EXPECT_EQ(log(), "");
     EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runDeleteObjectOfType(0)"});
     EXPECT_EQ(boxes, std::vector<std::string>{"No active 3D Modelling Window selected! / 0"});
-}
-
-TEST_F(CommandObjectTest, MeasuringTextReachesTheMeasuringCommand)
-{
-    std::string text = "12.5 mm";
-    EXPECT_EQ(setPyxFnc(unionType(&text), 4024, 0, 0, 0), 0);
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runAddTieIn(12.5 mm)"});
 }
 
 namespace progress {

@@ -14,6 +14,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cmath>
@@ -23,7 +24,9 @@ bool standardsFilterOnShow = true;
 
 namespace {
 
-StandardsTablesPopUp* box = nullptr;
+// The main window owns the box: it goes with the window, and this pointer
+// with it.
+QPointer<StandardsTablesPopUp> box;
 StandardsTableIndex* boxIndex = nullptr;
 
 // Raises the modal input filter's pass-through count for the length of a
@@ -92,7 +95,7 @@ StandardsTablesPopUp* standardsTablesBox() { return box; }
 
 void destroyStandardsTablesPromptBox()
 {
-    delete box;
+    delete box.data();
     box = nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,14 +41,21 @@ namespace running {
 // What the "user" answers; what the program asked.
 inline std::vector<std::string> messages;
 inline int messageAnswer = 1;
+// When set, it answers each message box in place of messageAnswer.
+inline std::function<int(const std::string& text, int kind)> messageAnswerer;
 inline QStringList dialogAnswer;
+inline int dialogsAsked = 0;
 
-inline int answerMessage(const char* text, int)
+inline int answerMessage(const char* text, int kind)
 {
     messages.emplace_back(text != nullptr ? text : "");
-    return messageAnswer;
+    return messageAnswerer ? messageAnswerer(messages.back(), kind) : messageAnswer;
 }
-inline QStringList answerDialog(FileDialogRequest&) { return dialogAnswer; }
+inline QStringList answerDialog(FileDialogRequest&)
+{
+    ++dialogsAsked;
+    return dialogAnswer;
+}
 inline void ignoreCatalogueWarning(const std::string&, const std::string&) {}
 
 inline std::function<void(PyxInterface*)> script;
@@ -60,6 +68,7 @@ inline void runScriptThenClose(PyxInterface* window)
             script(window);
         scriptRan = true;
         // Whatever the script left open, the program closes (and asks first).
+        messageAnswerer = nullptr;
         messageAnswer = 1;
         window->close();
     });
@@ -128,7 +137,9 @@ protected:
             dlopen(library, RTLD_NOW | RTLD_NODELETE);
         messages.clear();
         messageAnswer = 1;
+        messageAnswerer = nullptr;
         dialogAnswer.clear();
+        dialogsAsked = 0;
         scriptRan = false;
         setMessageBoxEntry(answerMessage);
         previousDialog = setFileDialogEntry(answerDialog);
@@ -139,24 +150,32 @@ protected:
     {
         vandrelBeforeEventLoop = nullptr;
         script = nullptr;
+        messageAnswerer = nullptr;
         setMessageBoxEntry(nullptr);
         setFileDialogEntry(previousDialog);
     }
     // Runs the program with the script inside its event loop; a file given
-    // goes on the program's command line.
-    void run(std::function<void(PyxInterface*)> body, std::string commandLineFile = {})
+    // goes on the program's command line. Answers what the program ended with.
+    int run(std::function<void(PyxInterface*)> body, std::string commandLineFile = {})
     {
         script = std::move(body);
         std::string argv0 = "vandrel";
         char* argv[] = {argv0.data(), commandLineFile.data(), nullptr};
-        vandrelMain(commandLineFile.empty() ? 1 : 2, argv);
+        const int ended = vandrelMain(commandLineFile.empty() ? 1 : 2, argv);
         EXPECT_TRUE(scriptRan) << "the program did not reach its event loop";
         // The program leaves its kernel running to the end of the process;
         // what a model file brought into it outside the model's tree (its
         // named entries, a plan's placement) goes with the kernel here.
         api_stop_modeller();
+        return ended;
     }
     std::string file(const char* name) const { return home.path().toStdString() + "/" + name; }
+    // The program's run log so far (it keeps it in TEMP).
+    std::string runLogText() const
+    {
+        QFile log(temp.path() + "/PyxRunA.log");
+        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+    }
 
     QTemporaryDir home, temp;
     FileDialogEntry previousDialog = nullptr;

@@ -5,6 +5,8 @@
 // lights. Each of these needs a seam that only the program's own start-up
 // fills, so a missing install shows here as the user would see it.
 
+#include "../running/RunningProgram.h"
+
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
 #include "VandrelMain.h"
@@ -36,7 +38,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,27 +46,11 @@
 
 namespace {
 
-std::vector<std::string> asked;
+using running::messages;
+
 // "Load the Scan?" of a one-scan model is answered No: the model opens in a
 // model window of its own. Everything else Yes.
-int answer(const char* text, int)
-{
-    asked.emplace_back(text);
-    return std::string(text) == "Load the Scan?" ? 0 : 1;
-}
-void ignoreCatalogueWarning(const std::string&, const std::string&) {}
-
-std::function<void(PyxInterface*)> scenario;
-void runScenario(PyxInterface* window)
-{
-    // Inside the event loop, as the user's clicks would come.
-    QTimer::singleShot(0, window, [window] {
-        if (scenario)
-            scenario(window);
-        scenario = nullptr;
-        window->close();
-    });
-}
+int answer(const std::string& text, int) { return text == "Load the Scan?" ? 0 : 1; }
 
 PyxCommandObject* commands() { return dynamic_cast<PyxCommandObject*>(pyxFnc); }
 
@@ -152,39 +137,25 @@ bool isEnabledAction(PyxInterface* window, const char* name)
     return action != nullptr && action->isEnabled();
 }
 
-class ProgramSeams : public ::testing::Test {
+class ProgramSeams : public running::RunningProgram {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "the model's 3D window needs GL: run under xvfb-run";
-        setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-        setenv("TEMP", temp.path().toLocal8Bit().constData(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        // The platform plugin and the GL driver stay loaded to the end of
-        // the process, so that what they keep for its life is known by name.
-        for (const char* library : {"/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so",
-                                    "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(library, RTLD_NOW | RTLD_NODELETE);
-        asked.clear();
-        setMessageBoxEntry(answer);
-        setCatalogueWarningEntry(ignoreCatalogueWarning);
-        vandrelBeforeEventLoop = runScenario;
+        RunningProgram::SetUp();
+        running::messageAnswerer = answer;
     }
-    void TearDown() override
-    {
-        vandrelBeforeEventLoop = nullptr;
-        setMessageBoxEntry(nullptr);
-        scenario = nullptr;
-    }
+    // Runs the program with the scenario inside its event loop; the window
+    // closed after it ends the program as File > Exit does.
     void run()
     {
-        std::string argv0 = "vandrel";
-        char* argv[] = {argv0.data(), nullptr};
-        EXPECT_EQ(vandrelMain(1, argv), -1);
+        EXPECT_EQ(RunningProgram::run([this](PyxInterface* window) {
+                      if (scenario)
+                          scenario(window);
+                  }),
+                  -1);
     }
     std::string file(const char* name) const { return temp.path().toStdString() + "/" + name; }
-    QTemporaryDir home, temp;
+    std::function<void(PyxInterface*)> scenario;
 };
 
 }  // namespace
@@ -248,7 +219,7 @@ TEST_F(ProgramSeams, AModelsStandardsAreSavedAndReadBack)
         readBack = name;
     };
     run();
-    EXPECT_NE(saved.find("Standard_Dished_End ANSI\\B16.9"), std::string::npos) << joined(asked);
+    EXPECT_NE(saved.find("Standard_Dished_End ANSI\\B16.9"), std::string::npos) << joined(messages);
     EXPECT_EQ(readBack, "ANSI B16.9");
 }
 
