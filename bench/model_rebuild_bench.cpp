@@ -4,20 +4,18 @@
 // the scan nodes. Each size is printed beside the one ten times smaller:
 // a model's open should grow no faster than its number of bodies.
 
+#include "BenchModel.h"
+
 #include "kernel/Construction.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/History.h"
 #include "kernel/KernelFile.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
-#include "modeller/entities/ThreeDEntity.h"
-#include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelRebuild.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
-#include "modeller/solids/AcisNode.h"
-#include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -30,50 +28,17 @@
 
 namespace {
 
-class BenchObject : public ThreeDEntity {
-public:
-    BenchObject(const char* text, int type, BODY* b) : body(b)
-    {
-        storeName(text);
-        fitType = type;
-        entityKind = EkOBJECT;
-    }
-    int transformGeometry(const Vector&, const Vector&) override { return 0; }
-    ThreeDEntity* findByAcisEntity(const ENTITY* e) override { return e == body ? this : nullptr; }
-    ENTITY* getAcisEntity() override { return body; }
-    void reparent(RotVkNode*, ThreeDEntity*, ThreeDEntity*) override {}
-    int createTreeItem(RotVkNode*) override { return 0; }
-    void addToFrom3D() override {}
-    int attachToNode(RotVkNode*, const SPAtransf*) override { return 0; }
-    int checkBody(RotVkNode*) override { return 0; }
-    void setName(const char* text) override { storeName(text); }
-    const char* getName() const override { return name; }
-    int getType() const override { return fitType; }
-    BODY* getBody() override { return body; }
-    ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
-
-private:
-    BODY* body;
-};
-
 ThreeDEntity* factory(BODY* body, RotVkNode*, int fitType)
 {
     const ATTRIB_NODE_PTR* attrib = findNodePtrAttrib(body);
-    return new BenchObject(attrib != nullptr ? attrib->getName() : "", fitType, body);
+    return new bench::BenchObject(attrib != nullptr ? attrib->getName() : "", body, fitType);
 }
-
-int quiet(const char*, int) { return 1; }
 
 // Seconds of each benchmark's last run, by name and body count.
 std::map<std::pair<std::string, long>, double>& openTimes()
 {
     static std::map<std::pair<std::string, long>, double> times;
     return times;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The saved text of a model of the given size, made once per size.
@@ -87,28 +52,13 @@ const std::string& modelText(int viewpoints, int bodies)
     api_start_modeller(0);
     {
         threeDrawMulti_c window(false);
-        std::vector<RotVkNode*> scans;
-        for (int v = 0; v < viewpoints; ++v) {
-            auto* viewpoint = new RotVkNode(&window, window.getRootNode(), "ViewNode");
-            viewpoint->setName(("Station " + std::to_string(v)).c_str());
-            viewpoint->setTransform(Vector(0, 0, 0.01 * v), Vector(v, 0, 0));
-            for (int s = 0; s < 4; ++s) {
-                auto* scan = new ImageNode(&window, viewpoint, "ImageNode");
-                scan->setName(("scan" + std::to_string(v) + "_" + std::to_string(s) + ".wzc").c_str());
-                scans.push_back(scan);
-            }
-        }
+        const std::vector<RotVkNode*> scans = bench::plantScans(window, viewpoints);
         BODY* shape = nullptr;
         api_make_cuboid(1, 1, 1, shape);
         ENTITY_LIST list;
         window.getRootNode()->collectSaveEntities(list, 0);
-        for (int b = 0; b < bodies; ++b) {
-            BODY* body = nullptr;
-            api_copy_body(shape, body);
-            RotVkNode* host = scans[static_cast<std::size_t>(b) % scans.size()];
-            runSolidApi([&](outcome&) { new ATTRIB_NODE_PTR(body, host->getAcisNode(), 7, "pipe", nullptr); });
-            list.add(body);
-        }
+        for (int b = 0; b < bodies; ++b)
+            list.add(bench::hangBody(shape, scans, b, "pipe"));
         save_entity_list_to_string(text, TRUE, list);
     }
     api_stop_modeller();
@@ -125,7 +75,7 @@ void restoreOnly(benchmark::State& state)
         ENTITY_LIST list;
         restore_entity_list_from_string(text, TRUE, list);
         benchmark::DoNotOptimize(list.count());
-        openTimes()[{"restoreOnly", state.range(1)}] = secondsSince(start);
+        openTimes()[{"restoreOnly", state.range(1)}] = bench::secondsSince(start);
         state.PauseTiming();
         api_stop_modeller();
         state.ResumeTiming();
@@ -135,7 +85,7 @@ void restoreOnly(benchmark::State& state)
 void restoreAndRebuild(benchmark::State& state)
 {
     registerSolidClasses();
-    setMessageCallback(quiet);
+    setMessageCallback(bench::quiet);
     bodyObjectFactory() = factory;
     const std::string& text = modelText(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
@@ -149,7 +99,7 @@ void restoreAndRebuild(benchmark::State& state)
         modelTree::loadNaming = 0;
         window->getRootNode()->collectLostObjects();
         benchmark::DoNotOptimize(window->getRootNode()->getChildCount());
-        openTimes()[{"restoreAndRebuild", state.range(1)}] = secondsSince(start);
+        openTimes()[{"restoreAndRebuild", state.range(1)}] = bench::secondsSince(start);
         state.PauseTiming();
         delete window;
         clearEntityObjectCache();

@@ -9,18 +9,15 @@
 // There is no outside program to compare with; the anchor is the plain
 // write and the plain loop, and the output says so.
 
+#include "BenchModel.h"
+
 #include "kernel/Construction.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/History.h"
 #include "kernel/Startup.h"
-#include "modeller/entities/ThreeDEntity.h"
-#include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
-#include "modeller/solids/ATTRIB_NODE_PTR.h"
-#include "modeller/solids/AcisNode.h"
-#include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/SubMask.h"
@@ -43,34 +40,6 @@
 #include <vector>
 
 namespace {
-
-class BenchObject : public ThreeDEntity {
-public:
-    BenchObject(const char* text, BODY* b) : body(b)
-    {
-        storeName(text);
-        fitType = 7;
-        entityKind = EkOBJECT;
-    }
-    int transformGeometry(const Vector&, const Vector&) override { return 0; }
-    ThreeDEntity* findByAcisEntity(const ENTITY* e) override { return e == body ? this : nullptr; }
-    ENTITY* getAcisEntity() override { return body; }
-    void reparent(RotVkNode*, ThreeDEntity*, ThreeDEntity*) override {}
-    int createTreeItem(RotVkNode*) override { return 0; }
-    void addToFrom3D() override {}
-    int attachToNode(RotVkNode*, const SPAtransf*) override { return 0; }
-    int checkBody(RotVkNode*) override { return 0; }
-    void setName(const char* text) override { storeName(text); }
-    const char* getName() const override { return name; }
-    int getType() const override { return fitType; }
-    BODY* getBody() override { return body; }
-    ThreeDEntity* copy(RotVkNode*, ThreeDEntity*, int) override { return nullptr; }
-
-private:
-    BODY* body;
-};
-
-int quiet(const char*, int) { return 1; }
 
 std::string folder()
 {
@@ -108,33 +77,21 @@ Model& model(int bodies)
     if (slot)
         return *slot;
     registerSolidClasses();
-    setMessageCallback(quiet);
+    setMessageCallback(bench::quiet);
     api_start_modeller(0);
     api_set_int_option("show_warning_msg", 0);
     slot = std::make_unique<Model>();
     slot->window = std::make_unique<threeDrawMulti_c>(false);
     threeDrawMulti_c& window = *slot->window;
     window.setHistoryLevel(0);
-    std::vector<RotVkNode*> scans;
-    for (int v = 0; v < 50; ++v) {
-        auto* viewpoint = new RotVkNode(&window, window.getRootNode(), "ViewNode");
-        viewpoint->setName(("Station " + std::to_string(v)).c_str());
-        viewpoint->setTransform(Vector(0, 0, 0.01 * v), Vector(v, 0, 0));
-        for (int s = 0; s < 4; ++s) {
-            auto* scan = new ImageNode(&window, viewpoint, "ImageNode");
-            scan->setName(("scan" + std::to_string(v) + "_" + std::to_string(s) + ".wzc").c_str());
-            scans.push_back(scan);
-        }
-    }
+    const std::vector<RotVkNode*> scans = bench::plantScans(window, 50);
     BODY* shape = nullptr;
     api_make_cuboid(1, 1, 1, shape);
     for (int b = 0; b < bodies; ++b) {
-        BODY* body = nullptr;
-        api_copy_body(shape, body);
-        RotVkNode* host = scans[static_cast<std::size_t>(b) % scans.size()];
         const std::string name = "pipe" + std::to_string(b);
-        runSolidApi([&](outcome&) { new ATTRIB_NODE_PTR(body, host->getAcisNode(), 7, name.c_str(), nullptr); });
-        host->getObjectList().addTail(new BenchObject(name.c_str(), body));
+        BODY* body = bench::hangBody(shape, scans, b, name.c_str());
+        scans[static_cast<std::size_t>(b) % scans.size()]->getObjectList().addTail(
+            new bench::BenchObject(name.c_str(), body));
     }
     return *slot;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Ordered set of entities without duplicates; copies by value.
 
-#include <unordered_map>
+#include "PointerTable.h"
+
 #include <vector>
 
 class ENTITY;
@@ -30,7 +31,7 @@ public:
 
 private:
     std::vector<ENTITY*> items_;
-    std::unordered_map<const ENTITY*, int> index_;
+    PointerTable<ENTITY, int> index_;
     mutable int cursor_ = 0;
 };
 

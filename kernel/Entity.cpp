@@ -5,6 +5,7 @@
 #include "KernelIO.h"
 #include "KernelInternal.h"
 #include "METHOD_TABLE.h"
+#include "PointerTable.h"
 #include "SPAtransf.h"
 #include "outcome.h"
 #include "restore_def.h"
@@ -30,12 +31,10 @@ int ENTITY_LIST::add(ENTITY* e)
 {
     if (!e)
         return -1;
-    auto it = index_.find(e);
-    if (it != index_.end())
-        return it->second;
     const int i = count();
+    if (!index_.insert(e, i))
+        return *index_.find(e);
     items_.push_back(e);
-    index_.emplace(e, i);
     return i;
 }
 
@@ -47,18 +46,18 @@ void ENTITY_LIST::add(const ENTITY_LIST& other)
 
 int ENTITY_LIST::lookup(const ENTITY* e) const
 {
-    auto it = index_.find(e);
-    return it == index_.end() ? -1 : it->second;
+    const int* at = index_.find(e);
+    return at == nullptr ? -1 : *at;
 }
 
 int ENTITY_LIST::remove(const ENTITY* e)
 {
-    auto it = index_.find(e);
-    if (it == index_.end())
+    const int* found = index_.find(e);
+    if (found == nullptr)
         return -1;
-    const int at = it->second;
+    const int at = *found;
     items_.erase(items_.begin() + at);
-    index_.erase(it);
+    index_.erase(e);
     for (int i = at; i < count(); ++i)
         index_[items_[i]] = i;
     if (cursor_ > at)
@@ -148,90 +147,25 @@ MethodFunction METHOD_TABLE::find(const METHOD_ID& id) const
 
 namespace {
 // The set of live entities: every entity made or ended passes through it,
-// so it is one flat table of addresses (open addressing, linear probing,
-// deletion by shifting back) rather than a node per entity; a large model
-// then costs each entity one probe into the table and no allocation.
+// so it is one flat table of addresses rather than a node per entity; a
+// large model then costs each entity one probe into the table and no
+// allocation.
 class EntitySet {
 public:
-    void insert(ENTITY* e)
-    {
-        if ((count_ + 1) * 4 > slots_.size() * 3)
-            grow();
-        std::size_t i = home(e);
-        while (slots_[i] != nullptr) {
-            if (slots_[i] == e)
-                return;
-            i = (i + 1) & mask_;
-        }
-        slots_[i] = e;
-        ++count_;
-    }
-    bool contains(const ENTITY* e) const
-    {
-        if (slots_.empty() || e == nullptr)
-            return false;
-        for (std::size_t i = home(e); slots_[i] != nullptr; i = (i + 1) & mask_)
-            if (slots_[i] == e)
-                return true;
-        return false;
-    }
-    void erase(const ENTITY* e)
-    {
-        if (slots_.empty() || e == nullptr)
-            return;
-        std::size_t i = home(e);
-        while (slots_[i] != nullptr && slots_[i] != e)
-            i = (i + 1) & mask_;
-        if (slots_[i] == nullptr)
-            return;
-        // Entries after the hole that may not stand before their home move into it.
-        for (std::size_t j = (i + 1) & mask_; slots_[j] != nullptr; j = (j + 1) & mask_) {
-            const std::size_t k = home(slots_[j]);
-            const bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
-            if (movable) {
-                slots_[i] = slots_[j];
-                i = j;
-            }
-        }
-        slots_[i] = nullptr;
-        --count_;
-    }
-    std::size_t size() const { return count_; }
+    void insert(ENTITY* e) { table_.add(e); }
+    bool contains(const ENTITY* e) const { return table_.contains(e); }
+    void erase(const ENTITY* e) { table_.erase(e); }
+    std::size_t size() const { return table_.size(); }
     std::vector<ENTITY*> entries() const
     {
         std::vector<ENTITY*> out;
-        out.reserve(count_);
-        for (ENTITY* e : slots_)
-            if (e != nullptr)
-                out.push_back(e);
+        out.reserve(table_.size());
+        table_.forEach([&out](const ENTITY* e, bool) { out.push_back(const_cast<ENTITY*>(e)); });
         return out;
     }
 
 private:
-    std::size_t home(const ENTITY* e) const
-    {
-        // Addresses share their low bits: mixed before masking.
-        std::uint64_t x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(e));
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        return static_cast<std::size_t>(x) & mask_;
-    }
-    void grow()
-    {
-        std::vector<ENTITY*> old;
-        old.swap(slots_);
-        slots_.assign(old.empty() ? std::size_t(1024) : old.size() * 2, nullptr);
-        mask_ = slots_.size() - 1;
-        count_ = 0;
-        for (ENTITY* e : old)
-            if (e != nullptr)
-                insert(e);
-    }
-
-    std::vector<ENTITY*> slots_;  // null: empty
-    std::size_t count_ = 0;
-    std::size_t mask_ = 0;
+    PointerTable<ENTITY, bool> table_;
 };
 
 EntitySet& registry()

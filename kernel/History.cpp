@@ -2,6 +2,7 @@
 #include "ErrorTables.h"
 #include "History.h"
 #include "KernelInternal.h"
+#include "PointerTable.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,9 @@
 
 namespace {
 enum : unsigned { CREATED = 1u, CHANGED = 2u, DELETED = 4u };
-typedef std::unordered_map<const ENTITY*, unsigned> board_index;
+// What a board records of each entity (CREATED, CHANGED, DELETED); a board
+// that records a model's making holds millions.
+typedef PointerTable<ENTITY, unsigned> board_index;
 
 struct Options {
     int history_checks = 0;
@@ -193,8 +196,8 @@ struct history_access {
         while (b) {
             BULLETIN* n = b->next_;
             if (b->type() == CHANGE_BULLETIN) {
-                auto it = pi.find(b->new_);
-                if (it != pi.end() && (it->second & (CREATED | CHANGED))) {
+                const unsigned* known = pi.find(b->new_);
+                if (known != nullptr && (*known & (CREATED | CHANGED))) {
                     delete_bulletin(b);
                     b = n;
                     continue;
@@ -219,8 +222,8 @@ struct history_access {
         for (BULLETIN* b = bb->first_; b;) {
             BULLETIN* n = b->next_;
             ENTITY* e = b->new_ ? b->new_ : b->old_;
-            auto it = bi.find(e);
-            if (it != bi.end() && (it->second & CREATED) && (it->second & DELETED) && kernel_access::flags(e) & kernel_access::LOST) {
+            const unsigned* known = bi.find(e);
+            if (known != nullptr && (*known & CREATED) && (*known & DELETED) && kernel_access::flags(e) & kernel_access::LOST) {
                 unlink(bb, b);
                 delete_bulletin(b);
             }
@@ -441,9 +444,10 @@ struct history_access {
             return;
         std::unordered_set<const ENTITY*> created;
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
-            for (const auto& kv : index(bb))
-                if (kv.second & CREATED)
-                    created.insert(kv.first);
+            index(bb).forEach([&created](const ENTITY* e, unsigned f) {
+                if (f & CREATED)
+                    created.insert(e);
+            });
         std::unordered_set<const ENTITY*> kept;
         for (BULLETIN_BOARD* bb = ds->first_; bb; bb = bb->next_)
             for (BULLETIN* b = bb->first_; b; b = b->next_)
@@ -529,8 +533,7 @@ void note_backup(ENTITY* e)
     BULLETIN_BOARD* bb = history_access::target();
     if (!bb)
         return;
-    unsigned& f = history_access::index(bb)[e];
-    if (f & (CREATED | CHANGED))
+    if (history_access::index(bb)[e] & (CREATED | CHANGED))
         return;
     ++g_suppress;
     ENTITY* copy = nullptr;
@@ -545,7 +548,7 @@ void note_backup(ENTITY* e)
         return;
     kernel_access::flags(copy) |= kernel_access::COPY;
     history_access::append(bb, e, copy);
-    f |= CHANGED;
+    history_access::index(bb)[e] |= CHANGED;
 }
 
 void note_delete(ENTITY* e)

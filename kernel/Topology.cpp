@@ -1,5 +1,6 @@
 #include "ATTRIB.h"
 #include "KernelEntityImpl.h"
+#include "PointerTable.h"
 #include "Topology.h"
 #include "restore_def.h"
 
@@ -1124,8 +1125,9 @@ logical same_edge_group(VERTEX* v, COEDGE* a, COEDGE* b)
 bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
 {
     const std::size_t limit = restored.size() + 1;
-    std::unordered_set<const ENTITY*> in_chain;
-    std::unordered_set<const COEDGE*> ringed;
+    // Flat tables: a large model's file holds millions of attributes and coedges.
+    PointerTable<ENTITY, bool> in_chain;
+    PointerTable<COEDGE, bool> ringed;
     for (ENTITY* e : restored) {
         if (!e)
             continue;
@@ -1133,7 +1135,7 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
         ATTRIB* prev = nullptr;
         std::size_t steps = 0;
         for (ATTRIB* a = e->attrib(); a; a = a->next()) {
-            if (++steps > limit || a->entity() != e || a->previous() != prev || !in_chain.insert(a).second)
+            if (++steps > limit || a->entity() != e || a->previous() != prev || !in_chain.add(a))
                 return false;
             prev = a;
         }
@@ -1186,7 +1188,7 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
             while (c) {
                 if (++n > limit || c->edge() != ed)
                     return false;
-                ringed.insert(c);
+                ringed.add(c);
                 c = c->partner();
                 if (c == first)
                     break;
@@ -1197,10 +1199,10 @@ bool kernel_validate_restored(const std::vector<ENTITY*>& restored)
     }
     for (ENTITY* e : restored) {
         if (ATTRIB* a = dynamic_cast<ATTRIB*>(e))
-            if (a->entity() && !in_chain.count(a))
+            if (a->entity() && !in_chain.contains(a))
                 return false;
         if (COEDGE* c = dynamic_cast<COEDGE*>(e))
-            if (c->partner() && !ringed.count(c))
+            if (c->partner() && !ringed.contains(c))
                 return false;
     }
     return true;

@@ -1,11 +1,35 @@
 #pragma once
 
 #include <QDataStream>
+#include <QFile>
 #include <QIODevice>
 #include <cstdint>
 
 // Checks that protect the readers from lengths and counts that the file
 // cannot hold: nothing is allocated for more bytes than remain in it.
+
+// A file opened for one reader's pass: its size is taken once, at the first
+// question after opening, instead of from the file system at each of the
+// checks below (a scan's target records ask it once each).
+class ReaderFile : public QFile {
+public:
+    qint64 size() const override
+    {
+        if (!isOpen())
+            return QFile::size();
+        if (known < 0)
+            known = QFile::size();
+        return known;
+    }
+    void close() override
+    {
+        known = -1;
+        QFile::close();
+    }
+
+private:
+    mutable qint64 known = -1;
+};
 
 inline uint64_t streamBytesLeft(const QDataStream& stream)
 {

@@ -3,6 +3,7 @@
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
 #include "ScannerSettings.h"
+#include "StreamLimits.h"
 #include "core/MatrixStack.h"
 #include "core/NativeFile.h"
 #include "core/TextFunctions.h"
@@ -339,7 +340,7 @@ int WZCImageCore::loadScanFile(const std::string& path, LoadBoxList& boxes, bool
         }
     }
 
-    QFile file;
+    ReaderFile file;
     if (!openNativeFile(file, path, QIODevice::ReadOnly)) {
         statusCode = ScanCannotOpen;
         scanMessage(formatScanStatus(ScanCannotOpen, namePart), ScanMessageInformation);

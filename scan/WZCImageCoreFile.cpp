@@ -185,16 +185,16 @@ bool WZCImageCore::readEncoderList(QDataStream& stream, bool append)
     return stream.status() == QDataStream::Ok;
 }
 
-bool WZCImageCore::readTargetArea(QDataStream& stream, int version)
+namespace {
+
+// The targets of an area whose records start at `start` of the stream, with
+// the second records of oriented targets from `cursor` up to `end`; false
+// when a record cannot be read.
+bool readTargetRecords(QDataStream& stream, qint32 n, uint64_t start, uint64_t cursor, uint64_t end, int version,
+                       std::vector<TargetPos>& out)
 {
-    qint32 n = 0;
-    quint32 s = 0;
-    stream >> n >> s;
-    if (n < 0 || uint32_t(n) > s || !streamCanHold(stream, uint64_t(s) * TargetPos::recordSize))
+    if (!streamSeek(stream, start))
         return false;
-    const uint64_t p = streamPos(stream);
-    const uint64_t end = p + uint64_t(s) * TargetPos::recordSize;
-    uint64_t cursor = p + uint64_t(n) * TargetPos::recordSize;
     for (qint32 i = 0; i < n; ++i) {
         TargetPos target;
         if (!target.readRecord(stream))
@@ -213,8 +213,50 @@ bool WZCImageCore::readTargetArea(QDataStream& stream, int version)
             if (!streamSeek(stream, back))
                 return false;
         }
-        insertTarget(target, false);
+        out.push_back(std::move(target));
     }
+    return true;
+}
+
+}  // namespace
+
+bool WZCImageCore::readTargetArea(QDataStream& stream, int version)
+{
+    qint32 n = 0;
+    quint32 s = 0;
+    stream >> n >> s;
+    if (n < 0 || uint32_t(n) > s || !streamCanHold(stream, uint64_t(s) * TargetPos::recordSize))
+        return false;
+    const uint64_t p = streamPos(stream);
+    const uint64_t end = p + uint64_t(s) * TargetPos::recordSize;
+    const uint64_t cursor = p + uint64_t(n) * TargetPos::recordSize;
+    // The area is read in one block and its records from memory: reading
+    // each oriented target's second record and going back costs the file
+    // two seeks and a refill of its buffer. Records that do not fit the area
+    // (a name longer than its block) are read from the file as before.
+    std::vector<TargetPos> read;
+    read.reserve(std::size_t(n));
+    constexpr uint64_t largestAreaInMemory = uint64_t(1) << 26;
+    QByteArray area;
+    if (n > 0 && end - p <= largestAreaInMemory)
+        area.resize(qsizetype(end - p));
+    if (!area.isEmpty() && stream.readRawData(area.data(), int(area.size())) == int(area.size())) {
+        QDataStream memory(area);
+        memory.setVersion(stream.version());
+        memory.setByteOrder(stream.byteOrder());
+        memory.setFloatingPointPrecision(stream.floatingPointPrecision());
+        if (!readTargetRecords(memory, n, 0, cursor - p, end - p, version, read))
+            read.clear();
+        else
+            n = 0;  // nothing left for the file
+    }
+    if (n > 0 && !readTargetRecords(stream, n, p, cursor, end, version, read)) {
+        for (TargetPos& target : read)
+            insertTarget(target, false);
+        return false;
+    }
+    for (TargetPos& target : read)
+        insertTarget(target, false);
     return streamSeek(stream, end);
 }
 

@@ -35,6 +35,10 @@ std::string commentSafe(const std::string& text);
 // The scan fragment of one scan node in file mode (numTargets, header
 // attributes, file name, targets; or the explanatory comments).
 void writeScanFragment(ImageNode* node, std::ostream& out);
+// The same, with the survey and bundle points of a report kept from one scan
+// to the next (gathered at the first scan with targets).
+struct ReportReferences;
+void writeScanFragment(ImageNode* node, ReportReferences& references, std::ostream& out);
 
 // The plan blocks of the window's hooked plans, in the order hooked.
 void writeReportPlanBlocks(threeDrawClass_c* window, std::ostream& out);

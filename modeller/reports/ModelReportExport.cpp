@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -40,7 +41,20 @@ namespace {
 
 const char* const namespaceBase = "http://www.pyxplastor.org/pxr";
 
-std::string fixed8(double v) { return doubleToString(v, 8); }
+// A number with eight decimals, as "%.8f" writes it, put straight into the
+// stream: the report writes tens of numbers per target.
+struct Fixed8 {
+    double value;
+};
+
+std::ostream& operator<<(std::ostream& out, Fixed8 number)
+{
+    char buffer[400];  // the longest double with eight decimals fits
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, number.value, std::chars_format::fixed, 8);
+    return out.write(buffer, written.ptr - buffer);
+}
+
+Fixed8 fixed8(double v) { return Fixed8{v}; }
 
 std::string general(float v)
 {
@@ -163,16 +177,39 @@ void writeTargetCommon(std::ostream& out, const TargetPos& target)
     out << "targetType = \"" << int(target.typeCode) << "\"\n";
 }
 
-void writeTargets(ImageNode* node, TargetTable& targets, std::ostream& out)
-{
-    RotVkNode* world = node->getWorldView();
+}  // namespace
+
+// The survey's and the bundle's points that the scans' targets are checked
+// against, gathered once for a whole report rather than once per scan.
+struct ReportReferences {
+    RotVkNode* world = nullptr;
+    bool gathered = false;
     TargetMap survey, bundle;
-    if (world) {
-        referencePoints(world->findNodeByItemKind(140), survey);
-        RotVkNode* bundleNode = world->findNodeByItemKind(141);
-        if (bundleNode == nullptr) bundleNode = world->findNodeByItemKind(142);
-        referencePoints(bundleNode, bundle);
+
+    const ReportReferences& of(RotVkNode* worldView)
+    {
+        if (gathered && world == worldView) return *this;
+        world = worldView;
+        gathered = true;
+        survey.clear();
+        bundle.clear();
+        if (world) {
+            referencePoints(world->findNodeByItemKind(140), survey);
+            RotVkNode* bundleNode = world->findNodeByItemKind(141);
+            if (bundleNode == nullptr) bundleNode = world->findNodeByItemKind(142);
+            referencePoints(bundleNode, bundle);
+        }
+        return *this;
     }
+};
+
+namespace {
+
+void writeTargets(ImageNode* node, TargetTable& targets, ReportReferences& references, std::ostream& out)
+{
+    const ReportReferences& found = references.of(node->getWorldView());
+    const TargetMap& survey = found.survey;
+    const TargetMap& bundle = found.bundle;
     double m[16];
     node->getCombinedTransform(m, 1, false, false);
     int index = 0;
@@ -243,25 +280,44 @@ std::string latin1ReportText(const std::string& utf8)
 {
     // Bytes that are not UTF-8 (a Latin-1 scan name) become private-use
     // characters and so character references that read back as those bytes.
-    const QString text = byteTextToQString(utf8);
+    // A UTF-8 sequence or a stray byte is all bytes of 0x80 and above, so the
+    // ASCII between them is copied as it stands and only the runs of other
+    // bytes are converted.
     std::string out;
     out.reserve(utf8.size());
-    for (auto it = text.begin(); it != text.end(); ++it) {
-        char32_t code = it->unicode();
-        if (it->isHighSurrogate() && it + 1 != text.end() && (it + 1)->isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(*it, *(it + 1));
-            ++it;
-        }
-        if (code < 256) {
-            out += char(code);
-        } else {
-            out += "&#" + std::to_string(unsigned(code)) + ";";
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t end = at;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+        out.append(utf8, at, end - at);
+        at = end;
+        while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
+        if (end == at) continue;
+        const QString text = byteTextToQString(utf8.substr(at, end - at));
+        at = end;
+        for (auto it = text.begin(); it != text.end(); ++it) {
+            char32_t code = it->unicode();
+            if (it->isHighSurrogate() && it + 1 != text.end() && (it + 1)->isLowSurrogate()) {
+                code = QChar::surrogateToUcs4(*it, *(it + 1));
+                ++it;
+            }
+            if (code < 256) {
+                out += char(code);
+            } else {
+                out += "&#" + std::to_string(unsigned(code)) + ";";
+            }
         }
     }
     return out;
 }
 
 void writeScanFragment(ImageNode* node, std::ostream& out)
+{
+    ReportReferences references;
+    writeScanFragment(node, references, out);
+}
+
+void writeScanFragment(ImageNode* node, ReportReferences& references, std::ostream& out)
 {
     const std::string name = node->getNameString();
     const auto dot = name.rfind('.');
@@ -308,12 +364,37 @@ void writeScanFragment(ImageNode* node, std::ostream& out)
         out << ">";
     }
     out << "         <Image:filename>" << xmlEscape(name) << "</Image:filename>\n";
-    if (n > 0) writeTargets(node, *targets, out);
+    if (n > 0) writeTargets(node, *targets, references, out);
 }
+
+namespace {
+
+// A stream that writes into a string of its own, grown in large steps and
+// handed over without a copy (a plant's report is tens of megabytes).
+class TextBuffer : public std::streambuf {
+public:
+    std::string text;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof()) text.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        text.append(s, std::size_t(n));
+        return n;
+    }
+};
+
+}  // namespace
 
 std::string modelReportText(RotVkNode* worldView)
 {
-    std::ostringstream out;
+    TextBuffer buffer;
+    buffer.text.reserve(std::size_t(1) << 20);
+    std::ostream out(&buffer);
     threeDrawClass_c* window = worldView->getWindow();
     const std::string modelFile = window ? window->getFileName() : std::string();
     bool flag = false;
@@ -343,6 +424,7 @@ std::string modelReportText(RotVkNode* worldView)
     out << "   <SystemTranslation>" << fixed8(t.x) << "," << fixed8(t.y) << "," << fixed8(t.z)
         << "</SystemTranslation>\n";
 
+    ReportReferences references;
     for (int i = 2; i < children; ++i) {
         RotVkNode* viewpoint = worldView->getChildNode(i);
         if (viewpoint == nullptr) continue;
@@ -379,9 +461,7 @@ std::string modelReportText(RotVkNode* worldView)
             if (kind == 140 || kind == 141 || kind == 142) {
                 writeSurveyPoints(child, out);
             } else if (auto* scan = dynamic_cast<ImageNode*>(child)) {
-                std::ostringstream fragment;
-                writeScanFragment(scan, fragment);
-                out << fragment.str();
+                writeScanFragment(scan, references, out);
             } else {
                 out << "         >\n";
             }
@@ -391,7 +471,7 @@ std::string modelReportText(RotVkNode* worldView)
     }
     if (window) writeReportPlanBlocks(window, out);
     out << "</model>\n";
-    return latin1ReportText(out.str());
+    return latin1ReportText(buffer.text);
 }
 
 bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName)

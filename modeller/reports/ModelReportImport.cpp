@@ -30,7 +30,10 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <memory>
 
@@ -57,45 +60,114 @@ QList<QStringView> whiteSpaceParts(QStringView text)
     return parts;
 }
 
+// The numbers as the writers put them (digits, an optional minus and
+// decimals) are read straight from the text; any other form goes through
+// Qt's reading. Both round correctly, so the values are the same.
+bool plainDecimal(QStringView text, double& value)
+{
+    constexpr qsizetype longest = 64;
+    const qsizetype n = text.size();
+    if (n == 0 || n > longest) return false;
+    char buffer[longest];
+    bool before = false, dot = false, after = false;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c >= u'0' && c <= u'9')
+            (dot ? after : before) = true;
+        else if (c == u'.' && before && !dot)
+            dot = true;
+        else if (!(c == u'-' && k == 0))
+            return false;
+        buffer[k] = char(c);
+    }
+    if (!before || (dot && !after)) return false;
+    const auto read = std::from_chars(buffer, buffer + n, value);
+    return read.ec == std::errc() && read.ptr == buffer + n;
+}
+
+double numberOf(QStringView text)
+{
+    double value = 0;
+    return plainDecimal(text, value) ? value : text.toDouble();
+}
+
+// As Qt reads a float: the double rounded to float; out of float's range
+// (where Qt tells a failure) Qt's own reading decides.
+float floatOf(QStringView text)
+{
+    double value = 0;
+    if (plainDecimal(text, value) && std::fabs(value) <= double(std::numeric_limits<float>::max()) &&
+        (value == 0 || float(value) != 0))
+        return float(value);
+    return text.toFloat();
+}
+
 // Exactly sixteen numbers, row by row; anything else leaves the matrix
 // unread (the node keeps its identity transform).
 bool readMatrix(QStringView text, double m[16])
 {
     const auto parts = whiteSpaceParts(text);
     if (parts.size() != 16) return false;
-    for (int i = 0; i < 16; ++i) m[i] = parts[i].toDouble();
+    for (int i = 0; i < 16; ++i) m[i] = numberOf(parts[i]);
     return true;
 }
 
 bool readThree(const QList<QStringView>& parts, float& x, float& y, float& z)
 {
     if (parts.size() != 3) return false;
-    x = parts[0].toFloat();
-    y = parts[1].toFloat();
-    z = parts[2].toFloat();
+    x = floatOf(parts[0]);
+    y = floatOf(parts[1]);
+    z = floatOf(parts[2]);
     return true;
 }
 
 bool readTarget(QXmlStreamReader& xml, TargetPos& target)
 {
+    // One pass over the attributes (a well-formed element names each once).
     const QXmlStreamAttributes a = xml.attributes();
-    if (a.hasAttribute(QStringLiteral("targetPositionLocal"))) {
-        float x = 0, y = 0, z = 0;
-        if (readThree(whiteSpaceParts(a.value(QStringLiteral("targetPositionLocal"))), x, y, z))
-            target.position = FloatVector(x, y, z);
+    QStringView local, posX, posY, elev, azi, activeNormal, normal, type, orientation;
+    bool hasLocal = false, hasNormal = false;
+    for (const QXmlStreamAttribute& attribute : a) {
+        const QStringView name = attribute.qualifiedName();
+        const QStringView value = attribute.value();
+        if (name == u"targetPositionLocal") {
+            local = value;
+            hasLocal = true;
+        } else if (name == u"posX") {
+            posX = value;
+        } else if (name == u"posY") {
+            posY = value;
+        } else if (name == u"elev") {
+            elev = value;
+        } else if (name == u"azi") {
+            azi = value;
+        } else if (name == u"activeNormal") {
+            activeNormal = value;
+        } else if (name == u"targetNormal") {
+            normal = value;
+            hasNormal = true;
+        } else if (name == u"targetType") {
+            type = value;
+        } else if (name == u"targetOrientation") {
+            orientation = value;
+        }
     }
-    target.x = a.value(QStringLiteral("posX")).toFloat();
-    target.y = a.value(QStringLiteral("posY")).toFloat();
-    target.elevation = a.value(QStringLiteral("elev")).toFloat();
-    target.azimuth = a.value(QStringLiteral("azi")).toFloat();
-    target.hasOrientation = a.value(QStringLiteral("activeNormal")).toInt() == 1 ? 1 : 0;
-    if (a.hasAttribute(QStringLiteral("targetNormal"))) {
-        const auto parts = a.value(QStringLiteral("targetNormal")).split(u',');
+    if (hasLocal) {
+        float x = 0, y = 0, z = 0;
+        if (readThree(whiteSpaceParts(local), x, y, z)) target.position = FloatVector(x, y, z);
+    }
+    target.x = floatOf(posX);
+    target.y = floatOf(posY);
+    target.elevation = floatOf(elev);
+    target.azimuth = floatOf(azi);
+    target.hasOrientation = activeNormal.toInt() == 1 ? 1 : 0;
+    if (hasNormal) {
+        const auto parts = normal.split(u',');
         float x = 0, y = 0, z = 0;
         if (readThree(parts, x, y, z)) target.orientation = FloatVector(x, y, z);
     }
-    target.typeCode = static_cast<uint8_t>(a.value(QStringLiteral("targetType")).toInt());
-    target.kind = a.value(QStringLiteral("targetOrientation")).toInt();
+    target.typeCode = static_cast<uint8_t>(type.toInt());
+    target.kind = orientation.toInt();
     while (xml.readNextStartElement()) {
         if (xml.qualifiedName() == u"Target:name") {
             target.name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));

@@ -11,6 +11,7 @@
 #include "modeller/solids/GroupNode.h"
 
 #include "kernel/History.h"
+#include "kernel/PointerTable.h"
 #include "kernel/Topology.h"
 
 #include <QTreeWidgetItem>
@@ -153,10 +154,12 @@ struct ListOrderCache {
         std::size_t chunk = 0, offset = 0;
     };
     bool valid = false;
-    std::unordered_map<const List<ThreeDEntity>*, ListInfo> lists;
-    std::unordered_map<const ThreeDEntity*, const List<ThreeDEntity>*> childrenOf;
-    std::unordered_map<const ENTITY*, Member> members;
-    std::unordered_map<const ThreeDEntity*, const ENTITY*> keyOf;
+    // Flat tables: a record of a large model's lists holds an entry per
+    // object in each, and a table of nodes would allocate each one.
+    PointerTable<List<ThreeDEntity>, ListInfo> lists;
+    PointerTable<ThreeDEntity, const List<ThreeDEntity>*> childrenOf;
+    PointerTable<ENTITY, Member> members;
+    PointerTable<ThreeDEntity, const ENTITY*> keyOf;
     // Members of recorded lists without a kernel entity (none, normally):
     // one that gains a body takes a place only a whole reading gives it.
     std::unordered_set<const ThreeDEntity*> keyless;
@@ -224,11 +227,11 @@ ListOrderCache::~ListOrderCache()
 void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>::ListEvent event,
                              const ThreeDEntity* element)
 {
-    auto it = lists.find(list);
+    const ListInfo* info = lists.find(list);
     // Lists outside the tree (working lists of an operation) keep no order.
-    if (it == lists.end())
+    if (info == nullptr)
         return;
-    const int order = it->second.order;
+    const int order = info->order;
     switch (event) {
     case List<ThreeDEntity>::AddedAtTail:
         // Without records (the history off) the changes would pile up: past
@@ -248,7 +251,7 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
     case List<ThreeDEntity>::ListEnds:
         if (order >= 0)
             valid = false;
-        lists.erase(it);
+        lists.erase(list);
         return;
     case List<ThreeDEntity>::Removed: break;
     }
@@ -267,18 +270,18 @@ void ListOrderCache::changed(const List<ThreeDEntity>* list, List<ThreeDEntity>:
     }
     keyless.erase(element);
     // A member that leaves keeps its entry: the others' order is unchanged.
-    if (auto k = keyOf.find(element); k != keyOf.end()) {
-        members.erase(k->second);
-        keyOf.erase(k);
+    if (const ENTITY* const* k = keyOf.find(element)) {
+        members.erase(*k);
+        keyOf.erase(element);
     }
-    if (auto c = childrenOf.find(element); c != childrenOf.end()) {
-        auto l = lists.find(c->second);
-        if (l != lists.end()) {
-            if (l->second.order >= 0)
+    if (const List<ThreeDEntity>* const* c = childrenOf.find(element)) {
+        const List<ThreeDEntity>* children = *c;
+        if (const ListInfo* l = lists.find(children)) {
+            if (l->order >= 0)
                 valid = false;  // a group with its own record left
-            lists.erase(l);
+            lists.erase(children);
         }
-        childrenOf.erase(c);
+        childrenOf.erase(element);
     }
 }
 
@@ -396,31 +399,31 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
     };
     // A member whose body was replaced takes its new body in its old place.
     for (const ENTITY* old : ended) {
-        auto m = cache->members.find(old);
-        if (m == cache->members.end())
+        const ListOrderCache::Member* m = cache->members.find(old);
+        if (m == nullptr)
             continue;
-        ThreeDEntity* object = m->second.object;
+        ThreeDEntity* object = m->object;
         const ENTITY* now = kernelOf(object);
-        if (now == nullptr || now == old || cache->members.count(now) != 0)
+        if (now == nullptr || now == old || cache->members.contains(now))
             return false;
-        if (auto c = cache->childrenOf.find(object); c != cache->childrenOf.end()) {
-            auto l = cache->lists.find(c->second);
-            if (l != cache->lists.end() && l->second.order >= 0)
+        if (const List<ThreeDEntity>* const* c = cache->childrenOf.find(object)) {
+            const ListOrderCache::ListInfo* l = cache->lists.find(*c);
+            if (l != nullptr && l->order >= 0)
                 return false;  // a group's own record is kept under its body
         }
-        ListOrderCache::Member moved = m->second;
+        const ListOrderCache::Member moved = *m;
         writable(moved.order, moved.chunk)[moved.offset] = now;
-        cache->members.erase(m);
-        cache->members.emplace(now, moved);
+        cache->members.erase(old);
+        cache->members.insert(now, moved);
         cache->keyOf[object] = now;
     }
     // A list that gained members before its end is read again as it stands;
     // what was added at its tail since is in that reading.
     for (const List<ThreeDEntity>* list : cache->reread) {
-        auto info = cache->lists.find(list);
-        if (info == cache->lists.end())
+        const ListOrderCache::ListInfo* info = cache->lists.find(list);
+        if (info == nullptr)
             continue;  // ended, or its group left the tree: followed above or not at all
-        const int order = info->second.order;
+        const int order = info->order;
         if (order < 0)
             return false;
         cache->appended.erase(list);
@@ -429,19 +432,19 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
         for (ThreeDEntity* object : listElements(*const_cast<List<ThreeDEntity>*>(list))) {
             // A group that joined the list brings member lists of its own
             // that no record holds yet.
-            if (object->getChildren().count != 0 && cache->childrenOf.count(object) == 0)
+            if (object->getChildren().count != 0 && !cache->childrenOf.contains(object))
                 return false;
             const ENTITY* key = kernelOf(object);
             if (key == nullptr) {
                 cache->keyless.insert(object);
-                cache->childrenOf.emplace(object, &object->getChildren());
-                cache->lists.emplace(&object->getChildren(), ListOrderCache::ListInfo{});
+                cache->childrenOf.insert(object, &object->getChildren());
+                cache->lists.insert(&object->getChildren(), ListOrderCache::ListInfo{});
                 continue;
             }
-            auto known = cache->members.find(key);
-            if (known != cache->members.end() && known->second.object != object)
+            const ListOrderCache::Member* known = cache->members.find(key);
+            if (known != nullptr && known->object != object)
                 return false;  // one kernel entity named by two objects
-            if (known != cache->members.end() && known->second.order != order)
+            if (known != nullptr && known->order != order)
                 return false;  // still counted in another list
             keys.push_back(key);
         }
@@ -456,18 +459,18 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
                 continue;
             cache->members[key] = ListOrderCache::Member{object, order, at / kChunk, at % kChunk};
             cache->keyOf[object] = key;
-            cache->childrenOf.emplace(object, &object->getChildren());
-            cache->lists.emplace(&object->getChildren(), ListOrderCache::ListInfo{});
+            cache->childrenOf.insert(object, &object->getChildren());
+            cache->lists.insert(&object->getChildren(), ListOrderCache::ListInfo{});
             ++at;
         }
     }
     cache->reread.clear();
     // Members added at the end of a list follow the recorded ones.
     for (auto& [list, added] : cache->appended) {
-        auto info = cache->lists.find(list);
-        if (info == cache->lists.end() || info->second.order < 0)
+        const ListOrderCache::ListInfo* info = cache->lists.find(list);
+        if (info == nullptr || info->order < 0)
             return false;
-        const int order = info->second.order;
+        const int order = info->order;
         for (const ThreeDEntity* element : added) {
             auto* object = const_cast<ThreeDEntity*>(element);
             if (object->getChildren().count != 0)
@@ -479,7 +482,7 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
                 cache->keyless.insert(object);
                 continue;
             }
-            if (cache->members.count(key) != 0)
+            if (cache->members.contains(key))
                 return false;
             std::vector<OrderChunk>& chunks = orders[static_cast<std::size_t>(order)].chunks;
             if (chunks.empty() || chunks.back()->size() >= kChunk) {
@@ -488,7 +491,7 @@ bool threeDrawClass_c::recordListOrderIncrementally(const DELTA_STATE* state)
             }
             std::vector<const ENTITY*>& last = writable(order, chunks.size() - 1);
             last.push_back(key);
-            cache->members.emplace(key, ListOrderCache::Member{object, order, chunks.size() - 1, last.size() - 1});
+            cache->members.insert(key, ListOrderCache::Member{object, order, chunks.size() - 1, last.size() - 1});
             cache->keyOf[object] = key;
         }
     }
@@ -586,8 +589,9 @@ void threeDrawClass_c::recordListOrder(const DELTA_STATE* state)
         }
         // Children lists of objects outside every holder's walk (none
         // normally) are not followed; the walk registered all it met.
-        for (const auto& [object, list] : cache.childrenOf)
-            cache.lists.emplace(list, ListOrderCache::ListInfo{});
+        cache.childrenOf.forEach([&cache](const ThreeDEntity*, const List<ThreeDEntity>* list) {
+            cache.lists.insert(list, ListOrderCache::ListInfo{});
+        });
         cache.valid = cache.members.size() == cache.keyOf.size();
         lastListOrder = orders;
         listOrders[state] = std::move(orders);

@@ -285,7 +285,10 @@ std::vector<std::string> searchPathLookup(const std::vector<std::string>& direct
         return found;
 
     const Filter filter = filterFor(key);
-    const std::string first = key.substr(0, key.find('\\'));
+    // The folder listed for the key: a key without one lists each search
+    // directory itself, once, whatever its file name.
+    const std::size_t slash = wanted.rfind('\\');
+    const std::string first = slash == std::string::npos ? std::string() : wanted.substr(0, wanted.find('\\'));
     const std::pair<std::string, std::string> scanned(first, filter.text);
     const bool listed = std::find(caches.scannedFolderKeys.begin(), caches.scannedFolderKeys.end(), scanned) !=
                         caches.scannedFolderKeys.end();
@@ -296,7 +299,6 @@ std::vector<std::string> searchPathLookup(const std::vector<std::string>& direct
             if (directory.empty())
                 continue;
             // The folder of the wanted file under this directory.
-            const std::size_t slash = wanted.rfind('\\');
             const std::string base = withoutTrailingBackslash(directory);
             const std::string folder = slash == std::string::npos
                                            ? base
