@@ -487,9 +487,6 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
 
 const std::vector<std::pair<std::string, std::string>>& unfilledProgramSeams()
 {
-    static const std::vector<std::pair<std::string, std::string>> unfilled = {
-        {"threeDrawClass_c::optionHooks.applyPointSetting",
-         "the loaded scans have no point display settings (by intensity, by range) to re-apply yet"},
-    };
+    static const std::vector<std::pair<std::string, std::string>> unfilled = {};
     return unfilled;
 }

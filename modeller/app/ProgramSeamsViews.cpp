@@ -9,12 +9,16 @@
 #include <modeller/bubble/BubbleMeasuring.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
+#include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelReference.h>
 #include <modeller/view2d/ScrollInteraction.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
 #include <WindowLayout.h>
+
+#include <scan/ImageInterface.h>
+#include <scan/XYZim.h>
 
 #include <QOpenGLContext>
 
@@ -79,6 +83,29 @@ int facetReferenceBody(threeDrawClass_c* window, BODY* body, int id)
     return list > 0 && window->facetBody(body, list) == 1 ? list : 0;
 }
 
+// The options' point colouring by intensity (1) or by range (2): every loaded
+// point grid of the window's tree takes that image as its display image. A
+// converted scan reads the window's colour mode as it draws, so it needs
+// nothing here.
+void applyWindowPointSetting(threeDrawClass_c* window, int setting)
+{
+    RotVkNode* root = window != nullptr ? window->getRootNode() : nullptr;
+    for (int i = 0; root != nullptr && i < root->getChildCount(); ++i) {
+        RotVkNode* viewpoint = root->getChildNode(i);
+        for (int j = 0; viewpoint != nullptr && j < viewpoint->getChildCount(); ++j) {
+            auto* scan = dynamic_cast<ImageNode*>(viewpoint->getChildNode(j));
+            ImageInterface* image = scan != nullptr ? scan->getImage() : nullptr;
+            auto* grid = image != nullptr && image->isPointGrid() ? dynamic_cast<XYZim*>(image) : nullptr;
+            if (grid == nullptr)
+                continue;
+            if (setting == 1)
+                grid->showIntensity();
+            else if (setting == 2)
+                grid->showRange();
+        }
+    }
+}
+
 }  // namespace
 
 void installViewSeams()
@@ -92,5 +119,6 @@ void installViewSeams()
     // The 3D options dialog's changes reach the model window's view.
     threeDrawClass_c::optionHooks().rebuildProjection = rebuildWindowProjection;
     threeDrawClass_c::optionHooks().refacetModel = refacetWindowModel;
+    threeDrawClass_c::optionHooks().applyPointSetting = applyWindowPointSetting;
     referenceFacetHook() = facetReferenceBody;
 }

@@ -29,6 +29,7 @@
 #include "scan/tests/PointGridFixtures.h"
 #include "scanexchange/PointGrid.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -446,3 +447,44 @@ TEST_F(ViewSeams, TheOptionsDialogsPolygonDetailRefacetsTheModel)
 }
 
 }  // namespace
+
+TEST_F(ViewSeamsOfAScan, TheOptionsDialogsPointColourShowsTheGridsRangeOrIntensity)
+{
+    const std::string gridPath = temp.path().toStdString() + "/site/g.XYZim";
+    const uint16_t *intensityImage = nullptr, *rangeImage = nullptr;
+    const uint16_t *byRange = nullptr, *byIntensity = nullptr;
+    run([&](PyxInterface* window) {
+        {
+            XYZim grid;
+            fillGrid(grid, 40, 30);
+            ASSERT_EQ(grid.writeXYZimFile(gridPath), ScanWriteOk);
+        }
+        saveModelWithScan(modelPath, gridPath);
+        threeDrawClass_c* model = openModel(window, modelPath);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        ImageNode* scan = firstScanNode(model->getRootNode());
+        ASSERT_NE(scan, nullptr);
+        ASSERT_EQ(scan->loadImage(true, nullptr), 1);
+        auto* grid = dynamic_cast<XYZim*>(scan->getImage());
+        ASSERT_NE(grid, nullptr);
+        intensityImage = grid->getIntensityArray();
+        rangeImage = grid->getRangeArray();
+        Options3DDialog* dialog = openOptionsDialog(model);
+        ASSERT_NE(dialog, nullptr) << "no options dialog";
+        auto* colour = dialog->findChild<QComboBox*>("pointColourComboBox");
+        ASSERT_NE(colour, nullptr);
+        // The user's choice of an item: "Intensity" is 0, "Range" 1.
+        auto choose = [&](int item) {
+            colour->setCurrentIndex(item);
+            emit colour->activated(item);
+            QTest::qWait(50);
+            return grid->getDisplayImage();
+        };
+        byRange = choose(1);
+        byIntensity = choose(0);
+    });
+    ASSERT_NE(rangeImage, nullptr);
+    ASSERT_NE(intensityImage, nullptr);
+    EXPECT_EQ(byRange, rangeImage);
+    EXPECT_EQ(byIntensity, intensityImage);
+}
