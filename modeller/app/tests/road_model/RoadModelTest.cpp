@@ -261,7 +261,7 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
 TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
 {
     const PipeRun pipeRun;
-    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterRedo, afterReopen;
+    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterReopen;
     std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
     const std::string stlPath = temp.path().toStdString() + "/road.stl";
     const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
@@ -338,6 +338,7 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         states.push_back({undo->isEnabled(), redo->isEnabled()});
         undo->trigger();
         QTest::qWait(50);
+        afterUndo = readFitted(model);
         states.push_back({undo->isEnabled(), redo->isEnabled()});
         redo->trigger();
         QTest::qWait(50);
@@ -425,10 +426,12 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_NE(afterElbow.components[0].find("ELL90_4"), std::string::npos) << afterElbow.components[0];
     EXPECT_EQ(afterElbow.componentAngles, std::vector<double>{90.0});
 
-    // Undo and Redo: on and off after the patch, both on after Undo, and
-    // after Redo the run as the patch left it.
+    // Undo and Redo: on and off after the patch, both on after Undo; after
+    // Undo the run as it was before the patch, after Redo as the patch left it.
     const std::vector<std::pair<bool, bool>> expectedStates = {{true, false}, {true, true}, {true, false}};
     EXPECT_EQ(states, expectedStates);
+    EXPECT_EQ(afterUndo.components, afterStandard.components);
+    EXPECT_EQ(afterUndo.runMembers, afterStandard.runMembers);
     EXPECT_EQ(afterRedo.components, afterElbow.components);
     EXPECT_EQ(afterRedo.runMembers, afterElbow.runMembers);
 
