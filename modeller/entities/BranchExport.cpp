@@ -801,7 +801,17 @@ void layOutBranchRecords(ThreeDEntity&, const std::vector<ThreeDEntity*>&, const
             r.startPoint = list[i - 1].endPoint;
         if (i + 1 < list.size())
             r.endPoint = list[i + 1].startPoint;
+        // The placement lands the pipe's first connector on the end it
+        // takes; a pipe whose own frame does not start at that connector
+        // (a fitted pipe carries its ends where it was fitted) is moved back
+        // by where the rotation carries it.
         r.origin = connectorSubtypeOf(r.arriveConnector) == 0 ? r.startPoint : r.endPoint;
+        if (ATTRIB_CONNECT* first = r.entity->getConnector(0, 0)) {
+            const Vector p0 = toVector(first->getPosition());
+            const double* m = r.rotation;
+            r.origin = r.origin - Vector(m[0] * p0.x + m[3] * p0.y + m[6] * p0.z, m[1] * p0.x + m[4] * p0.y + m[7] * p0.z,
+                                         m[2] * p0.x + m[5] * p0.y + m[8] * p0.z);
+        }
         r.angleOrLength = vectorLength(r.startPoint - r.endPoint);
     }
 }

@@ -75,8 +75,15 @@ bool PipeObject::collectExportPoints(ExportPointMap& map)
     ExportPoint end;
     if (c1 != nullptr)
         end = ExportPoint{bodygeometry::toVector(c1->getPosition()), c1->getPairNumber()};
-    if (exportsAsDesigned())
-        end.position = Vector(getDesignedLength(this), 0.0, 0.0);
+    // As designed, the far end lies the designed length from the first
+    // connector along the pipe's own axis (its x axis for a pipe made at its
+    // origin; a fitted pipe keeps the ends it was fitted with).
+    if (exportsAsDesigned()) {
+        const Vector axis = c1 != nullptr ? end.position - map[0].position : Vector();
+        end.position = vectorLengthSquared(axis) > 0.0
+                           ? map[0].position + getDesignedLength(this) * unitVector(axis)
+                           : map[0].position + Vector(getDesignedLength(this), 0.0, 0.0);
+    }
     map[1] = end;
     return true;
 }

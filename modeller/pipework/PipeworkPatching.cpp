@@ -50,7 +50,7 @@ bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair
         map.emplace(key, value);
     if (auto set = patchCatalogue().setConstraints)
         set(map, ConnectionTypeSet(), std::string(), std::string());
-    if (showStandardsTablesPromptBox(categories, 0.0, 0.0, std::string(), sizes) != 0)
+    if (showStandardsTablesPromptBox(categories, -1, -1, std::string(), sizes) != 0)
         return false;
     return getStandardComponentData(name, standard) == 0 && !name.empty();
 }

@@ -71,6 +71,26 @@ Vector ontoAxis(Global3DEntity* object, const Vector& point)
 // Pipe ends only for pipes, reducers and tees; any connector otherwise.
 int connectorTypeFor(int kind) { return kind == ArPIPE || kind == ArREDUCER || kind == ArTEE ? 0 : -1; }
 
+// The patch notes states as it goes (the component built, placed, mated,
+// the pipes trimmed); while it runs those notes are held, so the command's
+// own note at its end makes the whole patch one undo step, and a patch that
+// fails is rolled back whole.
+class OneUndoStep {
+public:
+    explicit OneUndoStep(threeDrawClass_c& window) : window(window), level(window.getHistoryLevel())
+    {
+        if (level >= 2)
+            window.setHistoryLevel(1);
+    }
+    ~OneUndoStep() { window.setHistoryLevel(level); }
+    OneUndoStep(const OneUndoStep&) = delete;
+    OneUndoStep& operator=(const OneUndoStep&) = delete;
+
+private:
+    threeDrawClass_c& window;
+    const int level;
+};
+
 }  // namespace
 
 std::string chooseStandardPipe(std::string& name, float& diameter, double& nominal, bool unconstrained)
@@ -283,6 +303,7 @@ int threeDrawClass_c::insertLibraryComponent(int kind)
         redrawHighlighted();
     }
 
+    const OneUndoStep oneStep(*this);
     Global3DEntity* made = nullptr;
     std::string failure;
     if (kind == ArFLANGE) {

@@ -144,16 +144,14 @@ TEST_F(BranchRecords, AStraightRunIsOneLegAndItsPipesMeetTheFlanges)
     EXPECT_DOUBLE_EQ(getBranchObjectMeasure(nullptr), 1.0);
 
     // Each placement carries the member's arrive connector onto its start;
-    // a pipe is placed by the end at its connector of index 0.
+    // a pipe is placed by its connector of index 0, wherever that lies in
+    // the pipe's own frame (pipe 2's starts at 1.6).
     for (const FObject& r : list) {
         SPAtransf T;
         ASSERT_TRUE(getBranchObjectTransform(r.entity, T));
-        if (r.kind == BkPIPE) {
-            expectNear(Vector(T.translation().x(), T.translation().y(), T.translation().z()), r.startPoint,
-                       r.entity->getName());
-            continue;
-        }
-        const SPAposition p = r.arriveConnector->getPosition() * T;
+        ATTRIB_CONNECT* placedBy = r.kind == BkPIPE ? r.entity->getConnector(0, 0) : r.arriveConnector;
+        ASSERT_NE(placedBy, nullptr);
+        const SPAposition p = placedBy->getPosition() * T;
         expectNear(Vector(p.x(), p.y(), p.z()), r.startPoint, r.entity->getName());
     }
 }

@@ -283,7 +283,9 @@ bool StandardsTable::filterRowsAndColumns(const std::pair<double, double>& sizes
     // A hidden row cannot stay the one whose parameters are read back.
     if (firstShown >= 0 && (currentRow() < 0 || isRowHidden(currentRow())))
         selectRow(firstShown);
-    return (shownRows > 0 && shownColumns > 0) || anySize;
+    // Any size keeps a table without rows, never one whose every column the
+    // constraints ruled out (a 45 degree elbow's table for a square corner).
+    return shownColumns > 0 && (shownRows > 0 || anySize);
 }
 
 bool StandardsTable::matchesConnectionTypes(const ConnectionTypeSet& required)

@@ -179,11 +179,12 @@ TEST_F(PipePrintoutsTest, ExportPointsCarryTheEndsAndSharedConnectionNumbers)
     EXPECT_EQ(first[1].connection, second[0].connection);
     EXPECT_EQ(first[1].connection % 10, 0);
 
-    // As designed, the far end lies at the designed length (1 outside a branch export).
+    // As designed, the far end lies the designed length (1 outside a branch
+    // export) from the first along the pipe: b starts at x = 1.
     options->ExportAsDesigned = true;
     ExportPointMap designed;
     ASSERT_TRUE(b->collectExportPoints(designed));
-    EXPECT_DOUBLE_EQ(designed[1].position.x, 1.0);
+    EXPECT_DOUBLE_EQ(designed[1].position.x, 2.0);
     EXPECT_DOUBLE_EQ(designed[1].position.y, 0.0);
 
     PipeObject bare(static_cast<BODY*>(nullptr), node);

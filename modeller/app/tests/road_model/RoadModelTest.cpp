@@ -141,6 +141,8 @@ struct Fitted {
     int planes = 0, bends = 0, flanges = 0;
     // The catalogue components and the pipe run's members, by name.
     std::vector<std::string> components, runMembers;
+    // The catalogue components' angles ("an"), in degrees.
+    std::vector<double> componentAngles;
 };
 
 Fitted readFitted(threeDrawClass_c* model)
@@ -162,8 +164,13 @@ Fitted readFitted(threeDrawClass_c* model)
     f.bends = int(objectsOfKind<BendObject>(model->getRootNode()).size());
     for (StandardComponent* c : objectsOfKind<StandardComponent>(model->getRootNode()))
         if (ThreeDEntity* group = c->getParentEntity(); group != nullptr && group->getName() != nullptr &&
-                                                          std::string(group->getName()) == "Line 1")
+                                                          std::string(group->getName()) == "Line 1") {
             f.components.push_back(c->getName() != nullptr ? c->getName() : "");
+            double angle = 0;
+            bool prefixed = false;
+            c->getKeyReal("an", angle, prefixed);
+            f.componentAngles.push_back(angle);
+        }
     for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(model->getRootNode()))
         if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
             for (ThreeDEntity* member : listElements(g->getChildren()))
@@ -254,7 +261,7 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
 TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
 {
     const PipeRun pipeRun;
-    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterRedo, afterReopen;
+    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterReopen;
     std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
     const std::string stlPath = temp.path().toStdString() + "/road.stl";
     const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
@@ -331,6 +338,7 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         states.push_back({undo->isEnabled(), redo->isEnabled()});
         undo->trigger();
         QTest::qWait(50);
+        afterUndo = readFitted(model);
         states.push_back({undo->isEnabled(), redo->isEnabled()});
         redo->trigger();
         QTest::qWait(50);
@@ -408,18 +416,22 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_NEAR(std::abs(afterWall.planeNormal.x), 1.0, 1e-3);
     EXPECT_NEAR(afterWall.planePoint.x, pipeRun.wallX, 0.002);
     // Fit Standard Pipe made the pipe run "Line 1" and took the pipes into it;
-    // the elbow patched between them is the sample catalogue's 4 inch elbow.
+    // the elbow patched between them is the sample catalogue's 4 inch elbow,
+    // the 90 degree one, as the pipes meet square.
     const int pipesInRun = int(std::count(afterStandard.runMembers.begin(), afterStandard.runMembers.end(),
                                           std::string(typeid(PipeObject).name())));
     EXPECT_EQ(pipesInRun, 2) << joined(afterStandard.runMembers) << "\ndialogs: " << joined(dialogs.seen);
     ASSERT_EQ(afterElbow.components.size(), 1u) << joined(messages);
     EXPECT_EQ(afterElbow.components[0].rfind("ASME/ELL", 0), 0u) << afterElbow.components[0];
-    EXPECT_NE(afterElbow.components[0].find("_4"), std::string::npos) << afterElbow.components[0];
+    EXPECT_NE(afterElbow.components[0].find("ELL90_4"), std::string::npos) << afterElbow.components[0];
+    EXPECT_EQ(afterElbow.componentAngles, std::vector<double>{90.0});
 
-    // Undo and Redo: on and off after the patch, both on after Undo, and
-    // after Redo the run as the patch left it.
+    // Undo and Redo: on and off after the patch, both on after Undo; after
+    // Undo the run as it was before the patch, after Redo as the patch left it.
     const std::vector<std::pair<bool, bool>> expectedStates = {{true, false}, {true, true}, {true, false}};
     EXPECT_EQ(states, expectedStates);
+    EXPECT_EQ(afterUndo.components, afterStandard.components);
+    EXPECT_EQ(afterUndo.runMembers, afterStandard.runMembers);
     EXPECT_EQ(afterRedo.components, afterElbow.components);
     EXPECT_EQ(afterRedo.runMembers, afterElbow.runMembers);
 
@@ -463,23 +475,47 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     ASSERT_GE(lines.size(), header.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(header.size())), header);
     std::vector<std::string> records;
+    std::vector<std::vector<Vector>> pipeEnds;  // each PIPE record's end points, in metres
     int endPoints = 0, bores = 0;
     for (const std::string& line : lines) {
         if (!line.empty() && line[0] != ' ' && line[0] != '!' && line.find("-") == std::string::npos &&
-            line.find(' ') == std::string::npos)
+            line.find(' ') == std::string::npos) {
             records.push_back(line);
+            if (line == "PIPE")
+                pipeEnds.emplace_back();
+        }
         if (line.rfind("    END-POINT ", 0) == 0) {
             ++endPoints;
             std::istringstream fields(line.substr(14));
             double x = 0, y = 0, z = 0, bore = 0;
             fields >> x >> y >> z >> bore;
             bores += bore == 100.0 ? 1 : 0;
+            if (!pipeEnds.empty() && records.back() == "PIPE")
+                pipeEnds.back().push_back(Vector(x, y, z) / 1000.0);
         }
     }
     EXPECT_EQ(records, (std::vector<std::string>{"PIPE", "ELBOW", "WELD", "PIPE"}));
     EXPECT_EQ(endPoints, 8);
     EXPECT_EQ(bores, 8);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ITEM-CODE PIP4")), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ANGLE 9000")), 1);
+    // Each PIPE record ends where one of the model's pipes ends, within 1 mm,
+    // and the two records are the two pipes.
+    std::vector<bool> matched(afterReopen.pipes.size(), false);
+    for (const std::vector<Vector>& ends : pipeEnds) {
+        ASSERT_EQ(ends.size(), 2u) << joined(lines);
+        bool found = false;
+        for (std::size_t i = 0; i < afterReopen.pipes.size() && !found; ++i) {
+            const Fitted::Pipe& pipe = afterReopen.pipes[i];
+            auto near = [](const Vector& a, const Vector& b) { return vectorLength(a - b) < 0.001; };
+            found = !matched[i] && ((near(ends[0], pipe.start) && near(ends[1], pipe.end)) ||
+                                    (near(ends[0], pipe.end) && near(ends[1], pipe.start)));
+            matched[i] = matched[i] || found;
+        }
+        EXPECT_TRUE(found) << "no pipe ends at " << ends[0].x << " " << ends[0].y << " " << ends[0].z << " and "
+                           << ends[1].x << " " << ends[1].y << " " << ends[1].z << "\n" << joined(lines);
+    }
+    EXPECT_EQ(pipeEnds.size(), 2u);
 
     // The model report, as a plain XML reader reads it: one viewpoint,
     // "Station 1", holding the scan, both placed where the model has them.
