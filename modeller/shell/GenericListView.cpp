@@ -677,18 +677,21 @@ void GenericListView::setCurrentListViewItem(EntityListViewItem* item)
     runLog << "GenericListView::setCurrentListViewItem " << static_cast<const void*>(item) << std::endl;
     cancelSelections();
     auto& hooks = listEntityHooks();
-    if (item && seamOrReport(hooks.setCurrentEntity, "listEntityHooks.setCurrentEntity"))
+    // The entity hooks take a modelled object: a node's row (a viewpoint or
+    // scan of the tree) holds a node, which only the list makes current.
+    if (item && !isNodeKind(item->kind) && seamOrReport(hooks.setCurrentEntity, "listEntityHooks.setCurrentEntity"))
         hooks.setCurrentEntity(item->entity, false);
     else
         makeCurrentListItem(this, item);
-    if (currentItem_ && seamOrReport(hooks.hiLiteIn3Draw, "listEntityHooks.hiLiteIn3Draw"))
+    if (currentItem_ && !isNodeKind(currentItem_->kind) &&
+        seamOrReport(hooks.hiLiteIn3Draw, "listEntityHooks.hiLiteIn3Draw"))
         hooks.hiLiteIn3Draw(currentItem_->entity, true);
 }
 
 void GenericListView::clearCurrentItem()
 {
     auto& hooks = listEntityHooks();
-    if (currentItem_) {
+    if (currentItem_ && !isNodeKind(currentItem_->kind)) {
         if (seamOrReport(hooks.hiLiteIn3Draw, "listEntityHooks.hiLiteIn3Draw"))
             hooks.hiLiteIn3Draw(currentItem_->entity, false);
         if (seamOrReport(hooks.setCurrentEntity, "listEntityHooks.setCurrentEntity"))
