@@ -9,7 +9,7 @@ bool isEscapeCharacter(char32_t code) { return code >= escapeBase + 0x80 && code
 // Length of the valid UTF-8 sequence at `at` (1 to 4) and its code point;
 // 0 when the bytes there are not one (overlong forms, surrogates and values
 // above U+10FFFF included).
-int utf8Sequence(const std::string& s, size_t at, char32_t& code)
+int utf8Sequence(std::string_view s, size_t at, char32_t& code)
 {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char lead = byte(at);
@@ -110,6 +110,34 @@ std::string byteTextFromQString(const QString& text)
             out += char(code - escapeBase);
         else
             appendUtf8(out, code);
+    }
+    return out;
+}
+
+std::string byteTextFromUtf8(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    size_t at = 0;
+    while (at < utf8.size()) {
+        // Plain ASCII runs are copied as they stand.
+        size_t plain = at;
+        while (plain < utf8.size() && static_cast<unsigned char>(utf8[plain]) < 0x80) ++plain;
+        out.append(utf8.substr(at, plain - at));
+        at = plain;
+        if (at >= utf8.size()) break;
+        char32_t code = 0;
+        const int length = utf8Sequence(utf8, at, code);
+        if (length == 0) {
+            appendUtf8(out, 0xFFFD);
+            ++at;
+            continue;
+        }
+        if (isEscapeCharacter(code))
+            out += char(code - escapeBase);
+        else
+            out.append(utf8.substr(at, size_t(length)));
+        at += size_t(length);
     }
     return out;
 }

@@ -14,6 +14,12 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 QString byteTextToQString(const std::string& bytes);
 std::string byteTextFromQString(const QString& text);
+// The same as byteTextFromQString(QString::fromUtf8(utf8)) for text that is
+// valid UTF-8 (what an XML parser hands over), without the QString: every
+// character stays as its bytes but U+EF80..U+EFFF, which becomes its byte.
+// A byte that is not part of valid UTF-8 becomes one U+FFFD.
+std::string byteTextFromUtf8(std::string_view utf8);

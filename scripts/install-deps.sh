@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev mesa-utils xvfb xauth fonts-dejavu-core
   zlib1g-dev libdeflate-dev libgcrypt20-dev libmuparser-dev libeigen3-dev
   libsqlite3-dev sqlite3 libnanoflann-dev clang libimagequant-dev libsecret-1-dev
-  python3 python3-vtk9 python3-ezdxf libxml2-utils pngcheck locales
+  python3 python3-vtk9 python3-ezdxf libxml2-dev libxml2-utils pngcheck locales
   mariadb-server-core libqt6sql6-mysql
   # Small comparison libraries: the Open CASCADE and dxflib comparisons of
   # the benchmarks are built with the rest, so the build is checked with

@@ -43,4 +43,20 @@ TEST(ByteText, Utf8NamesReadAsQtReadsThem)
     EXPECT_NE(latin1, QString::fromUtf8("caf\xC3\xA9"));
 }
 
+// What an XML parser hands over (the QString of a byte name, written as
+// UTF-8) comes back as the name's bytes without going through QString.
+TEST(ByteText, Utf8OfAByteTextGivesItsBytes)
+{
+    const std::vector<std::string> cases = {
+        "", "Station 1", "caf\xE9 pl\xE4n.wzc", "caf\xC3\xA9", "\xEE\xBE\x81", "\xF0\x9F\x8F\xAD tank",
+        "\xC0\xAF", "\x80\xBF\xFF\xFE", "cut \xE2\x82", "\xEE\xBF\xBF\xEE\xBD\xBF",
+    };
+    for (const std::string& bytes : cases) {
+        const QByteArray utf8 = byteTextToQString(bytes).toUtf8();
+        EXPECT_EQ(byteTextFromUtf8(std::string_view(utf8.constData(), size_t(utf8.size()))), bytes) << bytes;
+        EXPECT_EQ(byteTextFromUtf8(utf8.toStdString()), byteTextFromQString(QString::fromUtf8(utf8))) << bytes;
+    }
+    EXPECT_EQ(byteTextFromUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b") << "a stray byte is one U+FFFD";
+}
+
 } // namespace

@@ -27,7 +27,9 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QXmlStreamReader>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 
 #include <algorithm>
 #include <charconv>
@@ -35,270 +37,547 @@
 #include <cstdio>
 #include <limits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 const char* const supportAddress = "support@pyxplastor.org";
 
+bool isAscii(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+QString qtText(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
+// As Qt's QChar::isSpace for ASCII.
+bool asciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Attribute values come with their tabs and line ends turned into blanks;
 // both writers put blanks of their own between numbers, so any run of
-// white space separates and empty parts are dropped.
-QList<QStringView> whiteSpaceParts(QStringView text)
+// white space separates and empty parts are dropped. The parts are those
+// of Qt's reading: text beyond ASCII (other white space) goes through it.
+template <typename Part>
+void splitParts(std::string_view text, char separator, std::vector<Part>& parts)
 {
-    QList<QStringView> parts;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isSpace()) {
-            if (start >= 0) parts.append(text.mid(start, i - start));
-            start = -1;
-        } else if (start < 0) {
-            start = i;
+    parts.clear();
+    if (separator == 0) {
+        size_t start = std::string_view::npos;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (asciiSpace(text[i])) {
+                if (start != std::string_view::npos) parts.push_back(text.substr(start, i - start));
+                start = std::string_view::npos;
+            } else if (start == std::string_view::npos) {
+                start = i;
+            }
+        }
+        if (start != std::string_view::npos) parts.push_back(text.substr(start));
+    } else {
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == separator) {
+                parts.push_back(text.substr(start, i - start));
+                start = i + 1;
+            }
         }
     }
-    if (start >= 0) parts.append(text.mid(start));
-    return parts;
 }
 
 // The numbers as the writers put them (digits, an optional minus and
 // decimals) are read straight from the text; any other form goes through
 // Qt's reading. Both round correctly, so the values are the same.
-bool plainDecimal(QStringView text, double& value)
+bool plainDecimal(std::string_view text, double& value)
 {
-    constexpr qsizetype longest = 64;
-    const qsizetype n = text.size();
+    constexpr size_t longest = 64;
+    const size_t n = text.size();
     if (n == 0 || n > longest) return false;
-    char buffer[longest];
     bool before = false, dot = false, after = false;
-    for (qsizetype k = 0; k < n; ++k) {
-        const char16_t c = text[k].unicode();
-        if (c >= u'0' && c <= u'9')
+    for (size_t k = 0; k < n; ++k) {
+        const char c = text[k];
+        if (c >= '0' && c <= '9')
             (dot ? after : before) = true;
-        else if (c == u'.' && before && !dot)
+        else if (c == '.' && before && !dot)
             dot = true;
-        else if (!(c == u'-' && k == 0))
+        else if (!(c == '-' && k == 0))
             return false;
-        buffer[k] = char(c);
     }
     if (!before || (dot && !after)) return false;
-    const auto read = std::from_chars(buffer, buffer + n, value);
-    return read.ec == std::errc() && read.ptr == buffer + n;
+    const auto read = std::from_chars(text.data(), text.data() + n, value);
+    return read.ec == std::errc() && read.ptr == text.data() + n;
 }
 
-double numberOf(QStringView text)
+double numberOf(std::string_view text)
 {
     double value = 0;
-    return plainDecimal(text, value) ? value : text.toDouble();
+    return plainDecimal(text, value) ? value : qtText(text).toDouble();
 }
 
 // As Qt reads a float: the double rounded to float; out of float's range
 // (where Qt tells a failure) Qt's own reading decides.
-float floatOf(QStringView text)
+float floatOf(std::string_view text)
 {
     double value = 0;
     if (plainDecimal(text, value) && std::fabs(value) <= double(std::numeric_limits<float>::max()) &&
         (value == 0 || float(value) != 0))
         return float(value);
-    return text.toFloat();
+    return qtText(text).toFloat();
 }
+
+// As Qt reads an integer (0 when the text is not one).
+long long integerOf(std::string_view text)
+{
+    long long value = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && read.ec == std::errc() && read.ptr == text.data() + text.size()) return value;
+    return qtText(text).toLongLong();
+}
+int intOf(std::string_view text)
+{
+    const long long value = integerOf(text);
+    return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max() ? 0 : int(value);
+}
+
+// A C-locale number from the start of the text, as strtod in the C locale
+// reads one (leading white space and a plus sign allowed); 0 when none.
+double leadingNumber(std::string_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && asciiSpace(text[at])) ++at;
+    if (at < text.size() && text[at] == '+') ++at;
+    double value = 0;
+    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    return read.ec == std::errc() ? value : 0.0;
+}
+
+// The list of numbers in an attribute, split at white space (or at a
+// separator), as the Qt-based reading split it: ASCII text here, other
+// text through QString's own splitting and white space.
+struct NumberList {
+    std::vector<std::string_view> parts;
+    std::vector<std::string> owned;
+
+    void read(std::string_view text, char separator)
+    {
+        owned.clear();
+        if (isAscii(text)) {
+            splitParts(text, separator, parts);
+            return;
+        }
+        const QString wide = qtText(text);
+        if (separator != 0) {
+            for (const QStringView p : QStringView(wide).split(QChar(separator))) owned.push_back(p.toUtf8().toStdString());
+        } else {
+            // Qt's white space, beyond ASCII too.
+            qsizetype start = -1;
+            for (qsizetype i = 0; i <= wide.size(); ++i) {
+                if (i == wide.size() || wide[i].isSpace()) {
+                    if (start >= 0) owned.push_back(QStringView(wide).mid(start, i - start).toUtf8().toStdString());
+                    start = -1;
+                } else if (start < 0) {
+                    start = i;
+                }
+            }
+        }
+        parts.assign(owned.begin(), owned.end());
+    }
+};
 
 // Exactly sixteen numbers, row by row; anything else leaves the matrix
 // unread (the node keeps its identity transform).
-bool readMatrix(QStringView text, double m[16])
+bool readMatrix(std::string_view text, double m[16], NumberList& list)
 {
-    const auto parts = whiteSpaceParts(text);
-    if (parts.size() != 16) return false;
-    for (int i = 0; i < 16; ++i) m[i] = numberOf(parts[i]);
+    list.read(text, 0);
+    if (list.parts.size() != 16) return false;
+    for (int i = 0; i < 16; ++i) m[i] = numberOf(list.parts[size_t(i)]);
     return true;
 }
 
-bool readThree(const QList<QStringView>& parts, float& x, float& y, float& z)
+bool readThree(const NumberList& list, float& x, float& y, float& z)
 {
-    if (parts.size() != 3) return false;
-    x = floatOf(parts[0]);
-    y = floatOf(parts[1]);
-    z = floatOf(parts[2]);
+    if (list.parts.size() != 3) return false;
+    x = floatOf(list.parts[0]);
+    y = floatOf(list.parts[1]);
+    z = floatOf(list.parts[2]);
     return true;
 }
 
-bool readTarget(QXmlStreamReader& xml, TargetPos& target)
+FloatVector threeNumbersOrZero(std::string_view text, NumberList& list)
 {
-    // One pass over the attributes (a well-formed element names each once).
-    const QXmlStreamAttributes a = xml.attributes();
-    QStringView local, posX, posY, elev, azi, activeNormal, normal, type, orientation;
-    bool hasLocal = false, hasNormal = false;
-    for (const QXmlStreamAttribute& attribute : a) {
-        const QStringView name = attribute.qualifiedName();
-        const QStringView value = attribute.value();
-        if (name == u"targetPositionLocal") {
-            local = value;
-            hasLocal = true;
-        } else if (name == u"posX") {
-            posX = value;
-        } else if (name == u"posY") {
-            posY = value;
-        } else if (name == u"elev") {
-            elev = value;
-        } else if (name == u"azi") {
-            azi = value;
-        } else if (name == u"activeNormal") {
-            activeNormal = value;
-        } else if (name == u"targetNormal") {
-            normal = value;
-            hasNormal = true;
-        } else if (name == u"targetType") {
-            type = value;
-        } else if (name == u"targetOrientation") {
-            orientation = value;
-        }
-    }
-    if (hasLocal) {
-        float x = 0, y = 0, z = 0;
-        if (readThree(whiteSpaceParts(local), x, y, z)) target.position = FloatVector(x, y, z);
-    }
-    target.x = floatOf(posX);
-    target.y = floatOf(posY);
-    target.elevation = floatOf(elev);
-    target.azimuth = floatOf(azi);
-    target.hasOrientation = activeNormal.toInt() == 1 ? 1 : 0;
-    if (hasNormal) {
-        const auto parts = normal.split(u',');
-        float x = 0, y = 0, z = 0;
-        if (readThree(parts, x, y, z)) target.orientation = FloatVector(x, y, z);
-    }
-    target.typeCode = static_cast<uint8_t>(type.toInt());
-    target.kind = orientation.toInt();
-    while (xml.readNextStartElement()) {
-        if (xml.qualifiedName() == u"Target:name") {
-            target.name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    return !xml.hasError();
-}
-
-void readSurveyPoint(QXmlStreamReader& xml, std::vector<ReportSurveyPoint>& points)
-{
-    bool named = false;
-    std::string name;
-    int coordinates = 0;
-    Vector p;
-    while (xml.readNextStartElement()) {
-        const QStringView tag = xml.qualifiedName();
-        if (tag == u"SurveyPoint:name") {
-            named = true;
-            name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        } else if (tag == u"SurveyPoint:vector") {
-            while (xml.readNextStartElement()) {
-                const QString coordinate = xml.qualifiedName().toString();
-                if (coordinate == u"SurveyPoint:x" || coordinate == u"SurveyPoint:y" || coordinate == u"SurveyPoint:z") {
-                    const double v = xml.readElementText(QXmlStreamReader::IncludeChildElements).toDouble();
-                    ++coordinates;
-                    (coordinate == u"SurveyPoint:x" ? p.x : coordinate == u"SurveyPoint:y" ? p.y : p.z) = v;
-                } else {
-                    xml.skipCurrentElement();
-                }
-            }
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    if (named && coordinates == 3) points.push_back({name, p});
-}
-
-void readImage(QXmlStreamReader& xml, ReportImage& image)
-{
-    const QXmlStreamAttributes a = xml.attributes();
-    if (a.hasAttribute(QStringLiteral("Image:name"))) {
-        image.hasName = true;
-        image.name = byteTextFromQString(a.value(QStringLiteral("Image:name")).toString());
-    }
-    if (a.hasAttribute(QStringLiteral("imageMatrix")))
-        image.hasMatrix = readMatrix(a.value(QStringLiteral("imageMatrix")), image.matrix);
-    // The count bounds what is kept; room is made for what is read only,
-    // so a count that overstates the list allocates nothing.
-    const long long wanted = a.value(QStringLiteral("numTargets")).toLongLong();
-    while (xml.readNextStartElement()) {
-        if (xml.qualifiedName() == u"target" && static_cast<long long>(image.targets.size()) < wanted) {
-            TargetPos target;
-            readTarget(xml, target);
-            image.targets.push_back(std::move(target));
-        } else if (xml.qualifiedName() == u"surveyPoint") {
-            readSurveyPoint(xml, image.surveyPoints);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-}
-
-void readViewpoint(QXmlStreamReader& xml, ReportViewpoint& viewpoint)
-{
-    const QXmlStreamAttributes a = xml.attributes();
-    if (a.hasAttribute(QStringLiteral("viewpointMatrix")))
-        viewpoint.hasMatrix = readMatrix(a.value(QStringLiteral("viewpointMatrix")), viewpoint.matrix);
-    while (xml.readNextStartElement()) {
-        const QStringView tag = xml.qualifiedName();
-        if (tag == u"Viewpoint:name") {
-            viewpoint.hasName = true;
-            viewpoint.name = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        } else if (tag == u"image") {
-            viewpoint.images.emplace_back();
-            readImage(xml, viewpoint.images.back());
-        } else if (tag == u"surveyPoint") {
-            readSurveyPoint(xml, viewpoint.surveyPoints);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-}
-
-FloatVector threeNumbersOrZero(QStringView text)
-{
+    list.read(text, 0);
     float x = 0, y = 0, z = 0;
-    if (!readThree(whiteSpaceParts(text), x, y, z)) return FloatVector(0, 0, 0);
+    if (!readThree(list, x, y, z)) return FloatVector(0, 0, 0);
     return FloatVector(x, y, z);
 }
 
-void readPicture(QXmlStreamReader& xml, ReportPicture& picture)
-{
-    const QXmlStreamAttributes a = xml.attributes();
-    picture.position = threeNumbersOrZero(a.value(QStringLiteral("picPos")));
-    picture.direction = a.value(QStringLiteral("direction")).toFloat();
-    while (xml.readNextStartElement()) {
-        if (xml.qualifiedName() == u"picture:filename")
-            picture.fileName = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        else
-            xml.skipCurrentElement();
-    }
-}
+// The report is read by libxml2's SAX parser with qualified names as
+// written (SAX1: the report's prefixes SurveyPoint:, plan: and picture: go
+// undeclared in older files), one pass, into the contents. Each element
+// the report uses opens a frame; text elements gather their text and that
+// of any child elements, other elements are skipped with all they hold.
+enum class Frame : unsigned char {
+    Root,
+    Viewpoint,
+    Image,
+    Target,
+    SurveyPoint,
+    SurveyVector,
+    Plan,
+    Picture,
+    Text,
+    Skip,
+};
+enum class TextOf : unsigned char {
+    Schema,
+    SystemTranslation,
+    ViewpointName,
+    TargetName,
+    SurveyPointName,
+    SurveyX,
+    SurveyY,
+    SurveyZ,
+    PlanFile,
+    PictureFile,
+};
 
-void readPlan(QXmlStreamReader& xml, ReportPlan& plan)
-{
-    const QXmlStreamAttributes a = xml.attributes();
-    plan.origin = threeNumbersOrZero(a.value(QStringLiteral("origin")));
-    auto number = [&](const char* name) { return a.value(QLatin1String(name)).toFloat(); };
-    plan.direction = number("direction");
-    plan.lowerLimit = number("scanSitesLowerLimit");
-    plan.upperLimit = number("scanSitesUpperLimit");
-    plan.eyeHeight = number("eyeHeightDbleClick");
-    plan.modelRefX = number("modelRefPntX");
-    plan.modelRefY = number("modelRefPntY");
-    plan.planRefX = number("planRefPntX");
-    plan.planRefY = number("planRefPntY");
-    plan.scale = number("scale");
-    while (xml.readNextStartElement()) {
-        const QStringView tag = xml.qualifiedName();
-        if (tag == u"plan:filename") {
-            plan.fileName = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-        } else if (tag == u"picture") {
-            plan.pictures.emplace_back();
-            readPicture(xml, plan.pictures.back());
-        } else {
-            xml.skipCurrentElement();
+struct ReportReader {
+    ReportContents& out;
+    struct Open {
+        Frame frame;
+        TextOf text;
+    };
+    std::vector<Open> stack;
+    // Where the survey point being read goes.
+    std::vector<ReportSurveyPoint>* surveyPoints = nullptr;
+    // The survey point being read.
+    bool surveyNamed = false;
+    int surveyCoordinates = 0;
+    ReportSurveyPoint survey;
+    // The image being read and how many targets it keeps.
+    long long wantedTargets = 0;
+    TargetPos target;
+    std::string text;
+    // Depth inside a text element's children or a skipped element.
+    int inner = 0;
+    NumberList list;
+
+    explicit ReportReader(ReportContents& contents) : out(contents) {}
+
+    static bool is(const xmlChar* name, const char* wanted)
+    {
+        return std::strcmp(reinterpret_cast<const char*>(name), wanted) == 0;
+    }
+    template <typename Visit>
+    static void attributes(const xmlChar** atts, Visit visit)
+    {
+        if (atts == nullptr) return;
+        for (; atts[0] != nullptr; atts += 2) {
+            const char* value = atts[1] != nullptr ? reinterpret_cast<const char*>(atts[1]) : "";
+            visit(reinterpret_cast<const char*>(atts[0]), std::string_view(value));
         }
     }
-}
+
+    void openText(TextOf of)
+    {
+        text.clear();
+        stack.push_back({Frame::Text, of});
+    }
+    void open(Frame frame) { stack.push_back({frame, TextOf::Schema}); }
+
+    ReportViewpoint& viewpoint() { return out.viewpoints.back(); }
+    ReportImage& image() { return viewpoint().images.back(); }
+
+    void start(const xmlChar* name, const xmlChar** atts)
+    {
+        if (inner > 0 || (!stack.empty() && (stack.back().frame == Frame::Text || stack.back().frame == Frame::Skip))) {
+            ++inner;
+            return;
+        }
+        if (stack.empty()) {
+            open(Frame::Root);
+            return;
+        }
+        switch (stack.back().frame) {
+        case Frame::Root:
+            if (is(name, "viewpoint")) {
+                out.viewpoints.emplace_back();
+                attributes(atts, [&](const char* a, std::string_view v) {
+                    if (std::strcmp(a, "viewpointMatrix") == 0)
+                        viewpoint().hasMatrix = readMatrix(v, viewpoint().matrix, list);
+                });
+                open(Frame::Viewpoint);
+            } else if (is(name, "plan")) {
+                out.plans.emplace_back();
+                startPlan(atts);
+                open(Frame::Plan);
+            } else if (is(name, "schema")) {
+                out.hasSchema = true;
+                openText(TextOf::Schema);
+            } else if (is(name, "SystemTranslation")) {
+                openText(TextOf::SystemTranslation);
+            } else {
+                open(Frame::Skip);
+            }
+            break;
+        case Frame::Viewpoint:
+            if (is(name, "Viewpoint:name")) {
+                viewpoint().hasName = true;
+                openText(TextOf::ViewpointName);
+            } else if (is(name, "image")) {
+                viewpoint().images.emplace_back();
+                startImage(atts);
+                open(Frame::Image);
+            } else if (is(name, "surveyPoint")) {
+                startSurveyPoint(viewpoint().surveyPoints);
+            } else {
+                open(Frame::Skip);
+            }
+            break;
+        case Frame::Image:
+            if (is(name, "target") && static_cast<long long>(image().targets.size()) < wantedTargets) {
+                startTarget(atts);
+                open(Frame::Target);
+            } else if (is(name, "surveyPoint")) {
+                startSurveyPoint(image().surveyPoints);
+            } else {
+                open(Frame::Skip);
+            }
+            break;
+        case Frame::Target:
+            if (is(name, "Target:name"))
+                openText(TextOf::TargetName);
+            else
+                open(Frame::Skip);
+            break;
+        case Frame::SurveyPoint:
+            if (is(name, "SurveyPoint:name")) {
+                surveyNamed = true;
+                openText(TextOf::SurveyPointName);
+            } else if (is(name, "SurveyPoint:vector")) {
+                open(Frame::SurveyVector);
+            } else {
+                open(Frame::Skip);
+            }
+            break;
+        case Frame::SurveyVector:
+            if (is(name, "SurveyPoint:x"))
+                openText(TextOf::SurveyX);
+            else if (is(name, "SurveyPoint:y"))
+                openText(TextOf::SurveyY);
+            else if (is(name, "SurveyPoint:z"))
+                openText(TextOf::SurveyZ);
+            else
+                open(Frame::Skip);
+            break;
+        case Frame::Plan:
+            if (is(name, "plan:filename")) {
+                openText(TextOf::PlanFile);
+            } else if (is(name, "picture")) {
+                out.plans.back().pictures.emplace_back();
+                ReportPicture& picture = out.plans.back().pictures.back();
+                attributes(atts, [&](const char* a, std::string_view v) {
+                    if (std::strcmp(a, "picPos") == 0)
+                        picture.position = threeNumbersOrZero(v, list);
+                    else if (std::strcmp(a, "direction") == 0)
+                        picture.direction = qtText(v).toFloat();
+                });
+                open(Frame::Picture);
+            } else {
+                open(Frame::Skip);
+            }
+            break;
+        case Frame::Picture:
+            if (is(name, "picture:filename"))
+                openText(TextOf::PictureFile);
+            else
+                open(Frame::Skip);
+            break;
+        case Frame::Text:
+        case Frame::Skip:
+            break;
+        }
+    }
+
+    void startImage(const xmlChar** atts)
+    {
+        ReportImage& i = image();
+        wantedTargets = 0;
+        attributes(atts, [&](const char* a, std::string_view v) {
+            if (std::strcmp(a, "Image:name") == 0) {
+                i.hasName = true;
+                i.name = byteTextFromUtf8(v);
+            } else if (std::strcmp(a, "imageMatrix") == 0) {
+                i.hasMatrix = readMatrix(v, i.matrix, list);
+            } else if (std::strcmp(a, "numTargets") == 0) {
+                // The count bounds what is kept; room is made for what is
+                // read only, so a count that overstates the list allocates
+                // nothing.
+                wantedTargets = integerOf(v);
+            }
+        });
+    }
+
+    void startTarget(const xmlChar** atts)
+    {
+        target = TargetPos();
+        std::string_view posX, posY, elev, azi, activeNormal, type, orientation;
+        attributes(atts, [&](const char* a, std::string_view v) {
+            if (std::strcmp(a, "targetPositionLocal") == 0) {
+                list.read(v, 0);
+                float x = 0, y = 0, z = 0;
+                if (readThree(list, x, y, z)) target.position = FloatVector(x, y, z);
+            } else if (std::strcmp(a, "posX") == 0) {
+                posX = v;
+            } else if (std::strcmp(a, "posY") == 0) {
+                posY = v;
+            } else if (std::strcmp(a, "elev") == 0) {
+                elev = v;
+            } else if (std::strcmp(a, "azi") == 0) {
+                azi = v;
+            } else if (std::strcmp(a, "activeNormal") == 0) {
+                activeNormal = v;
+            } else if (std::strcmp(a, "targetNormal") == 0) {
+                list.read(v, ',');
+                float x = 0, y = 0, z = 0;
+                if (readThree(list, x, y, z)) target.orientation = FloatVector(x, y, z);
+            } else if (std::strcmp(a, "targetType") == 0) {
+                type = v;
+            } else if (std::strcmp(a, "targetOrientation") == 0) {
+                orientation = v;
+            }
+        });
+        target.x = floatOf(posX);
+        target.y = floatOf(posY);
+        target.elevation = floatOf(elev);
+        target.azimuth = floatOf(azi);
+        target.hasOrientation = intOf(activeNormal) == 1 ? 1 : 0;
+        target.typeCode = static_cast<uint8_t>(intOf(type));
+        target.kind = intOf(orientation);
+    }
+
+    void startSurveyPoint(std::vector<ReportSurveyPoint>& into)
+    {
+        surveyPoints = &into;
+        surveyNamed = false;
+        surveyCoordinates = 0;
+        survey = ReportSurveyPoint();
+        open(Frame::SurveyPoint);
+    }
+
+    void startPlan(const xmlChar** atts)
+    {
+        ReportPlan& plan = out.plans.back();
+        attributes(atts, [&](const char* a, std::string_view v) {
+            const auto number = [&] { return qtText(v).toFloat(); };
+            if (std::strcmp(a, "origin") == 0)
+                plan.origin = threeNumbersOrZero(v, list);
+            else if (std::strcmp(a, "direction") == 0)
+                plan.direction = number();
+            else if (std::strcmp(a, "scanSitesLowerLimit") == 0)
+                plan.lowerLimit = number();
+            else if (std::strcmp(a, "scanSitesUpperLimit") == 0)
+                plan.upperLimit = number();
+            else if (std::strcmp(a, "eyeHeightDbleClick") == 0)
+                plan.eyeHeight = number();
+            else if (std::strcmp(a, "modelRefPntX") == 0)
+                plan.modelRefX = number();
+            else if (std::strcmp(a, "modelRefPntY") == 0)
+                plan.modelRefY = number();
+            else if (std::strcmp(a, "planRefPntX") == 0)
+                plan.planRefX = number();
+            else if (std::strcmp(a, "planRefPntY") == 0)
+                plan.planRefY = number();
+            else if (std::strcmp(a, "scale") == 0)
+                plan.scale = number();
+        });
+    }
+
+    void end()
+    {
+        if (inner > 0) {
+            --inner;
+            return;
+        }
+        if (stack.empty()) return;
+        const Open closed = stack.back();
+        stack.pop_back();
+        switch (closed.frame) {
+        case Frame::Text:
+            endText(closed.text);
+            break;
+        case Frame::Target:
+            image().targets.push_back(std::move(target));
+            break;
+        case Frame::SurveyPoint:
+            if (surveyNamed && surveyCoordinates == 3) surveyPoints->push_back(survey);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void endText(TextOf of)
+    {
+        switch (of) {
+        case TextOf::Schema:
+            out.schema = byteTextFromUtf8(text);
+            break;
+        case TextOf::SystemTranslation: {
+            list.read(text, ',');
+            if (list.parts.size() == 3) {
+                out.hasSystemTranslation = true;
+                out.systemTranslation =
+                    Vector(leadingNumber(list.parts[0]), leadingNumber(list.parts[1]), leadingNumber(list.parts[2]));
+            }
+            break;
+        }
+        case TextOf::ViewpointName:
+            viewpoint().name = byteTextFromUtf8(text);
+            break;
+        case TextOf::TargetName:
+            target.name = byteTextFromUtf8(text);
+            break;
+        case TextOf::SurveyPointName:
+            survey.name = byteTextFromUtf8(text);
+            break;
+        case TextOf::SurveyX:
+        case TextOf::SurveyY:
+        case TextOf::SurveyZ: {
+            const double v = qtText(text).toDouble();
+            ++surveyCoordinates;
+            (of == TextOf::SurveyX ? survey.position.x : of == TextOf::SurveyY ? survey.position.y : survey.position.z) = v;
+            break;
+        }
+        case TextOf::PlanFile:
+            out.plans.back().fileName = byteTextFromUtf8(text);
+            break;
+        case TextOf::PictureFile:
+            out.plans.back().pictures.back().fileName = byteTextFromUtf8(text);
+            break;
+        }
+    }
+
+    void characters(const xmlChar* chars, int length)
+    {
+        if (!stack.empty() && stack.back().frame == Frame::Text)
+            text.append(reinterpret_cast<const char*>(chars), size_t(length));
+    }
+};
+
+ReportReader& readerOf(void* context) { return *static_cast<ReportReader*>(context); }
+
+// Entities the text declares for itself are not read: a report has none, and
+// expanding them would let a file load others or grow without bound. The
+// parser then tells a reference to one as not defined.
+xmlEntityPtr noEntity(void*, const xmlChar*) { return nullptr; }
+
+}  // namespace
+
+namespace {
 
 // A file the report names (as written, directories with either slash),
 // looked for through the enabled search-path entries; empty when not found.
@@ -381,45 +660,43 @@ bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string&
                       long long& column)
 {
     out = ReportContents();
-    QXmlStreamReader xml(bytes);
-    // The report's prefixes SurveyPoint:, plan: and picture: go undeclared
-    // in older files: names are compared as written.
-    xml.setNamespaceProcessing(false);
-    if (xml.readNextStartElement()) {
-        while (xml.readNextStartElement()) {
-            const QStringView tag = xml.qualifiedName();
-            if (tag == u"viewpoint") {
-                out.viewpoints.emplace_back();
-                readViewpoint(xml, out.viewpoints.back());
-            } else if (tag == u"plan") {
-                out.plans.emplace_back();
-                readPlan(xml, out.plans.back());
-            } else if (tag == u"schema") {
-                out.hasSchema = true;
-                out.schema = byteTextFromQString(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-            } else if (tag == u"SystemTranslation") {
-                const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                const auto parts = QStringView(text).split(u',');
-                if (parts.size() == 3) {
-                    double v[3];
-                    for (int i = 0; i < 3; ++i) {
-                        const QByteArray number = parts[i].toLatin1();
-                        v[i] = std::strtod(number.constData(), nullptr);
-                    }
-                    out.hasSystemTranslation = true;
-                    out.systemTranslation = Vector(v[0], v[1], v[2]);
-                }
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
+    ReportReader reader(out);
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = 1;
+    sax.getEntity = noEntity;
+    sax.startElement = [](void* r, const xmlChar* name, const xmlChar** atts) { readerOf(r).start(name, atts); };
+    sax.endElement = [](void* r, const xmlChar*) { readerOf(r).end(); };
+    sax.characters = [](void* r, const xmlChar* chars, int length) { readerOf(r).characters(chars, length); };
+    sax.ignorableWhitespace = sax.characters;
+    sax.cdataBlock = sax.characters;
+
+    if (bytes.size() > std::numeric_limits<int>::max()) {
+        error = "the file is larger than 2 GB";
+        line = column = 0;
+        return false;
     }
-    // The rest of the text must be well formed too.
-    while (!xml.atEnd() && !xml.hasError()) xml.readNext();
-    if (xml.hasError()) {
-        error = xml.errorString().toStdString();
-        line = xml.lineNumber();
-        column = xml.columnNumber();
+    const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
+        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), xmlFreeParserCtxt);
+    if (!parser) {
+        error = "out of memory";
+        line = column = 0;
+        return false;
+    }
+    // The context's own handler is put back before the context goes.
+    xmlSAXHandlerPtr own = parser->sax;
+    parser->sax = &sax;
+    parser->userData = &reader;
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const int status = xmlParseDocument(parser.get());
+    parser->sax = own;
+    parser->userData = parser.get();
+    if (status != 0 || !parser->wellFormed) {
+        const xmlError* last = &parser->lastError;
+        error = last->message != nullptr ? last->message : "not well formed";
+        while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
+        line = last->line;
+        column = last->int2;
         out = ReportContents();
         return false;
     }

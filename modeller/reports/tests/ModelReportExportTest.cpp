@@ -755,3 +755,54 @@ TEST(TargetReportTable, LongLinesAreKeptWhole)
     const std::string name(5000, 'n');
     EXPECT_EQ(formatReportTable("Literal,Scan Name," + name + "\n", true), "Scan Name," + name + ",\n");
 }
+
+namespace {
+
+// A report declares no entities of its own; one that does is refused with
+// the parser's words rather than expanded (a file naming another file, or
+// entities that multiply, must not be read through). Text and attributes
+// with character references and CDATA read as the characters they stand for.
+TEST(ModelReportParse, DeclaredEntitiesAreRefusedAndCharacterReferencesRead)
+{
+    struct Case {
+        const char* text;
+        bool parsed;
+        const char* viewpointName;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {"<model><viewpoint><Viewpoint:name>A&amp;B &#x41;<![CDATA[<c>]]><i>d</i></Viewpoint:name></viewpoint></model>",
+         true, "A&B A<c>d", ""},
+        {"<!DOCTYPE model [<!ENTITY w \"wall\">]><model><viewpoint><Viewpoint:name>&w;</Viewpoint:name></viewpoint></model>",
+         false, "", "Entity 'w' not defined"},
+        {"<!DOCTYPE model [<!ENTITY p SYSTEM \"file:///etc/hostname\">]>"
+         "<model><viewpoint><Viewpoint:name>&p;</Viewpoint:name></viewpoint></model>",
+         false, "", "Entity 'p' not defined"},
+        {"<model><viewpoint>\n<Viewpoint:name>A</Viewpoint:name>\n</model>", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ReportContents contents;
+        std::string error;
+        long long line = 0, column = 0;
+        EXPECT_EQ(parseModelReport(QByteArray(c.text), contents, error, line, column), c.parsed);
+        if (c.parsed) {
+            ASSERT_EQ(contents.viewpoints.size(), 1u);
+            EXPECT_EQ(contents.viewpoints[0].name, c.viewpointName);
+            continue;
+        }
+        EXPECT_TRUE(contents.viewpoints.empty()) << "nothing is kept from a text that is not well formed";
+        EXPECT_FALSE(error.empty());
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+    // Where the text went wrong: the mismatched end tag on the third line.
+    ReportContents contents;
+    std::string error;
+    long long line = 0, column = 0;
+    ASSERT_FALSE(parseModelReport(QByteArray("<model>\n<viewpoint>\n</image>"), contents, error, line, column));
+    EXPECT_EQ(line, 3);
+    EXPECT_GT(column, 0);
+}
+
+}  // namespace
