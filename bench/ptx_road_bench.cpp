@@ -1,17 +1,22 @@
-// The scan processor's PTX road, one run each, beside its anchors:
-//  - a 4000 x 2500 PTX with colour (about 460 MB) converted to a simple-scan
-//    grid and its colour picture, then "Generate Images" on it (the
-//    converted .wzc, the stamped PNG, the JPG and the bubbles);
+// The scan processor's PTX road, one run each, beside its anchors, for
+// 1000, 2000 and 4000 scan lines of 2500 points each (one size after the
+// other, every figure of a size before the next):
+//  - a PTX with colour (about 115, 230 and 460 MB) converted to a
+//    simple-scan grid and its colour picture, then "Generate Images" on it
+//    (the converted .wzc, the stamped PNG, the JPG and the bubbles);
 //  - parsing the same text alone (whole file read, seven numbers a line
 //    through std::from_chars): the floor for the text part;
 //  - CloudCompare's command-line import of the same file to its own format,
 //    when the build found CloudCompare;
 //  - OpenCV's cv::remap of the scan's intensity and colour onto a
-//    4000 x 1670 panorama, its maps built from the same directions, when
-//    the build found OpenCV.
-// The ratios are printed after the runs. PTX_ROAD_BENCH_KEEP keeps the
-// outputs; PTX_ROAD_BENCH_FILE names a PTX to use instead of the generated
-// one (a missing one is generated there and kept).
+//    panorama of the processor's size (as many columns as scan lines, the
+//    rows of 150 of 180 degrees), its maps built from the same directions,
+//    when the build found OpenCV.
+// The ratios of each size are printed after the runs. PTX_ROAD_BENCH_KEEP
+// keeps the outputs; PTX_ROAD_BENCH_FOLDER names a folder where the
+// generated PTX files are kept and found again by later runs;
+// PTX_ROAD_BENCH_FILE names one PTX of 2500 points a line to use alone
+// (a missing one is generated there, 4000 lines, and kept).
 
 #include "PtxParseFloor.h"
 
@@ -43,12 +48,20 @@
 
 namespace {
 
-constexpr int kColumns = 4000;
+// The scan lines (columns) of the file being run, and its points a line.
+int kColumns = 4000;
 constexpr int kRows = 2500;
+constexpr int kSizes[] = {1000, 2000, 4000};
 // The polar angle the rows span, from straight up.
 constexpr double kPolarSpan = 150.0 * std::numbers::pi / 180.0;
 
-std::map<std::string, double> seconds;   // by figure name, for the ratios
+// By figure name and size ("parse alone 1000"), for the ratios.
+std::map<std::string, double> seconds;
+
+double& figure(const char* name)
+{
+    return seconds[std::string(name) + " " + std::to_string(kColumns)];
+}
 
 std::filesystem::path workFolder()
 {
@@ -82,13 +95,26 @@ void roomPoint(int c, int r, double& x, double& y, double& z)
     z = t * dz;
 }
 
-const std::string& ptxFile()
+// The PTX of the current size, generated on first use.
+std::string ptxFile()
 {
-    static const std::string path = [] {
+    static std::map<int, std::string> made;
+    auto& path = made[kColumns];
+    if (path.empty()) {
         const char* given = std::getenv("PTX_ROAD_BENCH_FILE");
-        if (given && std::filesystem::exists(given))
-            return std::string(given);
-        const std::string name = given ? std::string(given) : (workFolder() / "room.ptx").string();
+        const char* keep = std::getenv("PTX_ROAD_BENCH_FOLDER");
+        std::string name;
+        if (given)
+            name = given;
+        else if (keep)
+            name = (std::filesystem::path(keep) / ("room_" + std::to_string(kColumns) + ".ptx")).string();
+        else
+            name = (workFolder() / ("room_" + std::to_string(kColumns) + ".ptx")).string();
+        path = name;
+        if (std::filesystem::exists(name))
+            return path;
+        if (keep)
+            std::filesystem::create_directories(keep);
         std::ofstream out(name, std::ios::binary);
         out << kColumns << "\n" << kRows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
             << "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
@@ -129,8 +155,7 @@ const std::string& ptxFile()
             }
             out.write(text.data(), std::streamsize(text.size()));
         }
-        return name;
-    }();
+    }
     return path;
 }
 
@@ -154,7 +179,7 @@ void BM_PtxParseAlone(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         parsePtxPointsFloor(input, std::size_t(fileBytes(input)), points);
         benchmark::DoNotOptimize(points.data());
-        seconds["parse alone"] = since(start);
+        figure("parse alone") = since(start);
     }
     state.SetBytesProcessed(state.iterations() * fileBytes(input));
 }
@@ -173,7 +198,7 @@ void BM_PtxToGrid(benchmark::State& state)
             state.SkipWithError("the PTX was not converted");
             return;
         }
-        seconds["ptx to grid"] = since(start);
+        figure("ptx to grid") = since(start);
     }
     state.SetBytesProcessed(state.iterations() * fileBytes(input));
 }
@@ -202,12 +227,12 @@ void BM_PtxToWzcWithImages(benchmark::State& state)
             state.SkipWithError("the images were not generated");
             return;
         }
-        seconds["images"] = since(images);
-        seconds["road's ptx to grid"] = converted;
-        seconds["whole road"] = since(start);
+        figure("images") = since(images);
+        figure("road's ptx to grid") = converted;
+        figure("whole road") = since(start);
     }
-    state.counters["grid_s"] = seconds["road's ptx to grid"];
-    state.counters["images_s"] = seconds["images"];
+    state.counters["grid_s"] = figure("road's ptx to grid");
+    state.counters["images_s"] = figure("images");
     state.SetBytesProcessed(state.iterations() * fileBytes(input));
 }
 
@@ -220,7 +245,7 @@ void BM_CloudCompareImport(benchmark::State& state)
     const std::filesystem::path copy = folder / "room.ptx";
     std::error_code error;
     std::filesystem::remove(copy, error);
-    std::filesystem::create_symlink(input, copy, error);
+    std::filesystem::create_symlink(std::filesystem::absolute(input), copy, error);
     const std::string command = "cd '" + folder.string() + "' && QT_QPA_PLATFORM=offscreen '" +
                                 PTX_ROAD_BENCH_CLOUDCOMPARE + "' -SILENT -O room.ptx -C_EXPORT_FMT BIN -SAVE_CLOUDS" +
                                 " > cloudcompare.log 2>&1";
@@ -230,11 +255,10 @@ void BM_CloudCompareImport(benchmark::State& state)
             state.SkipWithError("CloudCompare failed (see cloudcompare.log)");
             return;
         }
-        seconds["CloudCompare import"] = since(start);
+        figure("CloudCompare import") = since(start);
     }
     state.SetBytesProcessed(state.iterations() * fileBytes(input));
 }
-BENCHMARK(BM_CloudCompareImport)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef PTX_ROAD_BENCH_WITH_OPENCV
@@ -243,7 +267,10 @@ BENCHMARK(BM_CloudCompareImport)->Iterations(1)->UseRealTime()->Unit(benchmark::
 // the scan line and row it samples. The maps are built in the timed part.
 void BM_OpenCvRemap(benchmark::State& state)
 {
-    constexpr int kWidth = 4000, kHeight = 1670;
+    // The processor's panorama: a column per scan line, a row per column
+    // step of polar angle, the rows down to 150 degrees used.
+    const int kWidth = kColumns, kFullHeight = kColumns / 2;
+    const int kHeight = int(std::ceil(kFullHeight * 150.0 / 180.0));
     cv::Mat intensity(kRows, kColumns, CV_16UC1), colour(kRows, kColumns, CV_8UC3);
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
@@ -260,7 +287,7 @@ void BM_OpenCvRemap(benchmark::State& state)
                 // The panorama cell's direction, and back to the scan's own
                 // angles through the trigonometry a projection needs.
                 const double azimuth = 2.0 * std::numbers::pi * (u + 0.5) / kWidth;
-                const double polar = std::numbers::pi * (v + 0.5) / 2000.0;
+                const double polar = std::numbers::pi * (v + 0.5) / kFullHeight;
                 const double dx = std::sin(polar) * std::cos(azimuth), dy = std::sin(polar) * std::sin(azimuth),
                              dz = std::cos(polar);
                 double a = std::atan2(dy, dx);
@@ -276,41 +303,90 @@ void BM_OpenCvRemap(benchmark::State& state)
         cv::remap(colour, outColour, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT);
         benchmark::DoNotOptimize(outIntensity.data);
         benchmark::DoNotOptimize(outColour.data);
-        seconds["remap with maps"] = since(start);
+        figure("remap with maps") = since(start);
     }
 }
-BENCHMARK(BM_OpenCvRemap)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
-void printRatio(const char* what, const char* over, const char* anchor)
+void printRatio(int size, const char* what, const char* over, const char* anchor)
 {
-    const auto a = seconds.find(what), b = seconds.find(anchor);
+    const auto a = seconds.find(std::string(what) + " " + std::to_string(size)),
+               b = seconds.find(std::string(anchor) + " " + std::to_string(size));
     if (a == seconds.end() || b == seconds.end() || !(b->second > 0)) {
-        std::printf("%-12s / %-20s: not measured\n", what, anchor);
+        std::printf("%5d  %-12s / %-20s: not measured\n", size, what, anchor);
         return;
     }
-    std::printf("%-12s %7.3f s / %-20s %7.3f s = %6.2f  (%s)\n", what, a->second, anchor, b->second,
+    std::printf("%5d  %-12s %7.3f s / %-20s %7.3f s = %6.2f  (%s)\n", size, what, a->second, anchor, b->second,
                 a->second / b->second, over);
 }
 
-} // namespace
+// The columns of a given PTX (its first header line).
+int columnsOf(const char* path)
+{
+    std::ifstream in(path);
+    int columns = 0;
+    in >> columns;
+    return columns > 0 ? columns : kColumns;
+}
 
-BENCHMARK(BM_PtxParseAlone)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PtxToGrid)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PtxToWzcWithImages)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Each size runs as its own benchmarks, in turn, so the size sets the
+    // file before its runs.
+    std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+    if (const char* given = std::getenv("PTX_ROAD_BENCH_FILE"); given && std::filesystem::exists(given))
+        sizes = {columnsOf(given)};
+    struct Run {
+        const char* name;
+        void (*body)(benchmark::State&);
+    };
+    const std::vector<Run> runs = {
+        {"PtxParseAlone", BM_PtxParseAlone},
+        {"PtxToGrid", BM_PtxToGrid},
+        {"PtxToWzcWithImages", BM_PtxToWzcWithImages},
+#ifdef PTX_ROAD_BENCH_CLOUDCOMPARE
+        {"CloudCompareImport", BM_CloudCompareImport},
+#endif
+#ifdef PTX_ROAD_BENCH_WITH_OPENCV
+        {"OpenCvRemap", BM_OpenCvRemap},
+#endif
+    };
+    for (int size : sizes)
+        for (const Run& run : runs) {
+            const auto body = run.body;
+            benchmark::RegisterBenchmark((std::string(run.name) + "/" + std::to_string(size)).c_str(),
+                                         [size, body](benchmark::State& state) {
+                                             kColumns = size;
+                                             body(state);
+                                         })
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\n");
-    printRatio("whole road", "goal <= 2", "parse alone");
-    printRatio("whole road", "goal <= 0.5", "CloudCompare import");
-    printRatio("images", "goal <= 2", "remap with maps");
-    printRatio("ptx to grid", "of the road", "parse alone");
+#ifdef PTX_ROAD_BENCH_CLOUDCOMPARE
+    std::printf("anchors: CloudCompare's command line (%s)", PTX_ROAD_BENCH_CLOUDCOMPARE);
+#else
+    std::printf("anchors: CloudCompare not found");
+#endif
+#ifdef PTX_ROAD_BENCH_WITH_OPENCV
+    std::printf(", OpenCV %s cv::remap\n", CV_VERSION);
+#else
+    std::printf(", OpenCV not found\n");
+#endif
+    for (int size : sizes) {
+        printRatio(size, "whole road", "goal <= 2", "parse alone");
+        printRatio(size, "whole road", "goal <= 0.5", "CloudCompare import");
+        printRatio(size, "images", "goal <= 2", "remap with maps");
+        printRatio(size, "ptx to grid", "of the road", "parse alone");
+    }
     // PTX_ROAD_BENCH_KEEP keeps the outputs for a look.
     std::error_code error;
     if (!std::getenv("PTX_ROAD_BENCH_KEEP"))

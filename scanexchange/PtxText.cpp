@@ -84,20 +84,28 @@ std::size_t PtxTextFile::readLines(std::size_t count, std::vector<char>& text, s
     while (lines < count) {
         if (next_ >= end_ && !fill())
             break;
+        // The buffer's whole lines (and a line it ends in) go over in one
+        // copy, line ends and all; only the ends are looked for line by line.
         const char* begin = buffer_.data() + next_;
-        const void* found = std::memchr(begin, '\n', end_ - next_);
-        const std::size_t length =
-            found ? std::size_t(static_cast<const char*>(found) - begin) : end_ - next_;
-        text.insert(text.end(), begin, begin + length);
-        if (!found) {
-            next_ = end_;
-            inLine = true;
-            continue;
+        const char* stop = buffer_.data() + end_;
+        const std::size_t base = text.size();
+        const char* p = begin;
+        while (lines < count) {
+            const void* found = std::memchr(p, '\n', std::size_t(stop - p));
+            if (!found) {
+                if (p < stop)
+                    inLine = true;
+                p = stop;
+                break;
+            }
+            const char* eol = static_cast<const char*>(found);
+            ends.push_back(base + std::size_t(eol - begin));
+            ++lines;
+            inLine = false;
+            p = eol + 1;
         }
-        next_ += length + 1;
-        ends.push_back(text.size());
-        ++lines;
-        inLine = false;
+        text.insert(text.end(), begin, p);
+        next_ += std::size_t(p - begin);
     }
     // The last line of a file without a final line end.
     if (inLine && lines < count) {

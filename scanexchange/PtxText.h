@@ -26,10 +26,12 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     // The next line without its line end; false when nothing is left.
     bool readLine(std::string& line);
-    // Up to `count` lines as readLine gives them, appended one after the
-    // other to `text` (which is cleared first); `ends` gets each line's end
-    // offset in `text`. Answers the number of lines read. Both buffers are
-    // reused from call to call, so a caller's loop does not allocate.
+    // Up to `count` lines as readLine gives them, appended to `text` (which
+    // is cleared first) each with the line end that ends it in the file;
+    // `ends` gets each line's end offset in `text` (its line end not
+    // counted), so line k begins at 0 or ends[k - 1] + 1. Answers the number
+    // of lines read. Both buffers are reused from call to call, so a
+    // caller's loop does not allocate.
     std::size_t readLines(std::size_t count, std::vector<char>& text, std::vector<std::size_t>& ends);
     bool failed() const { return failed_; }
     // No bytes left to read.
@@ -65,25 +67,65 @@ struct PtxFields {
         return index < count && index < kMaxFields ? field[index] : std::string_view();
     }
     double number(int index) const;
+    // The field's number when the field is one number and nothing else (a
+    // leading '+' allowed), else nothing: false, `value` 0.
+    bool wholeNumber(int index, double& value) const;
     // The integer value of a field (a number's whole part); 0 when none.
     int64_t integer(int index) const;
 };
 
+namespace ptxtext {
+// 1 for a field separator, 2 for a carriage return, 0 for any other byte.
+struct ByteKinds {
+    unsigned char kind[256] = {};
+    constexpr ByteKinds()
+    {
+        kind[static_cast<unsigned char>(' ')] = 1;
+        kind[static_cast<unsigned char>(',')] = 1;
+        kind[static_cast<unsigned char>('\t')] = 1;
+        kind[static_cast<unsigned char>('\r')] = 2;
+    }
+};
+inline constexpr ByteKinds byteKinds{};
+} // namespace ptxtext
+
 inline void PtxFields::split(std::string_view line)
 {
-    const std::size_t cr = line.rfind('\r');
-    if (cr != std::string_view::npos)
-        line = line.substr(0, cr);
+    // One pass: the fields as they come, and where the last carriage return
+    // was with the fields before it, which are the fields of the line cut
+    // there.
     count = 0;
     std::size_t start = 0;
-    for (std::size_t k = 0; k <= line.size(); ++k) {
-        if (k == line.size() || line[k] == ' ' || line[k] == ',' || line[k] == '\t') {
-            if (count < kMaxFields)
-                field[count] = line.substr(start, k - start);
-            ++count;
-            start = k + 1;
+    std::size_t cr = std::string_view::npos, startAtCr = 0;
+    int countAtCr = 0;
+    const char* text = line.data();
+    const std::size_t size = line.size();
+    for (std::size_t k = 0; k < size; ++k) {
+        const unsigned char kind = ptxtext::byteKinds.kind[static_cast<unsigned char>(text[k])];
+        if (kind == 0)
+            continue;
+        if (kind == 2) {
+            cr = k;
+            startAtCr = start;
+            countAtCr = count;
+            continue;
         }
+        if (count < kMaxFields)
+            field[count] = line.substr(start, k - start);
+        ++count;
+        start = k + 1;
     }
+    if (cr != std::string_view::npos) {
+        count = countAtCr;
+        start = startAtCr;
+        if (count < kMaxFields)
+            field[count] = line.substr(start, cr - start);
+        ++count;
+        return;
+    }
+    if (count < kMaxFields)
+        field[count] = line.substr(start, size - start);
+    ++count;
 }
 
 inline double PtxFields::number(int index) const
@@ -94,6 +136,62 @@ inline double PtxFields::number(int index) const
     double value = 0.0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() ? value : 0.0;
+}
+
+namespace ptxtext {
+// A plain decimal ("-12.345678": digits, at most one point with digits on
+// both sides) of at most 15 digits is the quotient of two exactly held
+// doubles, so one division gives it correctly rounded, as from_chars
+// would; false for any other text (from_chars decides those).
+inline bool shortDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const char* start = p;
+    while (p < end && unsigned(*p - '0') < 10u) {
+        mantissa = mantissa * 10 + uint64_t(*p - '0');
+        ++p;
+    }
+    digits = int(p - start);
+    if (digits == 0)
+        return false;
+    if (p < end && *p == '.') {
+        const char* first = ++p;
+        while (p < end && unsigned(*p - '0') < 10u) {
+            mantissa = mantissa * 10 + uint64_t(*p - '0');
+            ++p;
+        }
+        fraction = int(p - first);
+        if (fraction == 0)
+            return false;
+        digits += fraction;
+    }
+    if (p != end || digits > 15)
+        return false;
+    const double v = double(mantissa) / kPowers[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+} // namespace ptxtext
+
+inline bool PtxFields::wholeNumber(int index, double& value) const
+{
+    std::string_view text = at(index);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (ptxtext::shortDecimal(text.data(), text.data() + text.size(), value))
+        return true;
+    value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (!text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size())
+        return true;
+    value = 0.0;
+    return false;
 }
 
 inline int64_t PtxFields::integer(int index) const

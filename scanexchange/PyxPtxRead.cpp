@@ -141,16 +141,6 @@ struct BlockTarget {
     std::size_t pictureStride = 0;   // in pixels
 };
 
-// Whether a field is one number and nothing else.
-bool isNumberField(std::string_view text)
-{
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0.0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
 // The point lines of a block that are no point: their index in the block and
 // their text (the first few only; the rest are counted).
 struct GarbledLines {
@@ -177,22 +167,25 @@ uint32_t parsePointLines(const BlockTarget& t, const char* text, const std::size
     uint32_t nonZero = 0;
     const std::size_t P = std::size_t(t.pointsPerLine);
     for (std::size_t k = from; k < to; ++k) {
-        const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+        const std::size_t begin = k == 0 ? 0 : ends[k - 1] + 1;
         std::string_view lineText(text + begin, ends[k] - begin);
         fields.split(lineText);
+        // Each number is read once, as it is checked.
+        double v[4] = {0.0, 0.0, 0.0, 0.0};
         bool valid = fields.count >= 3;
         for (int f = 0; valid && f < std::min(fields.count, 4); ++f)
-            valid = isNumberField(fields.at(f));
+            valid = fields.wholeNumber(f, v[f]);
         if (!valid) {
             while (!lineText.empty() && (lineText.back() == '\n' || lineText.back() == '\r'))
                 lineText.remove_suffix(1);
             garbled.add(k, lineText);
             fields.count = 0;
+            v[0] = v[1] = v[2] = v[3] = 0.0;
         }
-        const double x = fields.number(0);
-        const double y = fields.number(1);
-        const double z = fields.number(2);
-        const double intensity = fields.count > 3 ? fields.number(3) : (valid ? 0.5 : 0.0);
+        const double x = v[0];
+        const double y = v[1];
+        const double z = v[2];
+        const double intensity = fields.count > 3 ? v[3] : (valid ? 0.5 : 0.0);
         const std::size_t i = k % P, line = k / P;
         const std::size_t r = t.rowsInFileOrder ? i : P - 1 - i;
         if (t.picture && fields.count > 6)
@@ -414,7 +407,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             std::clamp<uint64_t>(kBlockPointBudget / uint64_t(pointsPerLine_), 1, 100);
         const std::size_t P = std::size_t(pointsPerLine_);
         // Two blocks in turn: while the threads parse one, this thread
-        // writes the one before and reads the text of the one after.
+        // reads the text of the one after and a thread of its own writes
+        // the one before.
         struct Slot {
             GridBlock block;
             std::vector<char> text;
@@ -445,7 +439,15 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         uint32_t parsedNonZero = 0;
         GarbledLines garbled, parsedGarbled;
         int64_t parsedBlockStart = 0;
+        // The write of the block parsed before, while the next is read and
+        // parsed; declared after the parser so that it is joined first.
         Joiner parser;   // the parse of the block in flight, if any
+        Joiner writer;
+        auto finishWrite = [&writer]() {
+            for (std::thread& t : writer.threads)
+                t.join();
+            writer.threads.clear();
+        };
         Slot* parsing = nullptr;
         auto finishParse = [&]() {
             if (!parsing)
@@ -476,6 +478,8 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                 break;
             }
             Slot* previous = parsing;
+            // The block's planes were written out by now (two turns ago).
+            finishWrite();
             slot.block.reset(wanted);
             slot.points = wanted;
             slot.target.firstLine = j;
@@ -484,10 +488,16 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
                 parsedNonZero = parseBlock(slot.target, slot.text, slot.ends, parsedGarbled);
             });
             parsing = &slot;
-            if (previous)
-                writeBlock(*previous);
+            if (previous) {
+                try {
+                    writer.threads.emplace_back([previous, &writeBlock] { writeBlock(*previous); });
+                } catch (const std::system_error&) {
+                    writeBlock(*previous);
+                }
+            }
             current ^= 1;
         }
+        finishWrite();
         if (parsing) {
             finishParse();
             writeBlock(*parsing);

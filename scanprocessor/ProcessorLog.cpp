@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 #include <fcntl.h>
@@ -39,14 +40,20 @@ namespace {
 QPointer<QLabel> progressLabel;
 QPointer<QProgressBar> progressBar;
 
+// Set on a thread whose reports must leave the window alone.
+thread_local bool offWindow = false;
+// Threads beside the GUI thread may write the log too.
+std::mutex logLock;
+
 void processPendingEvents()
 {
-    if (QCoreApplication::instance())
+    if (!offWindow && QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
 void writeLogLine(const char* text)
 {
+    const std::lock_guard<std::mutex> hold(logLock);
     if (!runLog.is_open())
         return;
     runLog << (text ? text : "") << '\n';
@@ -196,6 +203,10 @@ void setProcessingStatus(std::string text)
 
 void showStatusText(const std::string& text)
 {
+    if (offWindow) {
+        writeLogLine(text.c_str());
+        return;
+    }
     if (progressLabel)
         progressLabel->setText(QString::fromLatin1(text.c_str()));
     if (progressBar)
@@ -211,6 +222,8 @@ void showStatusTextHook(const char* text)
 
 void resetProcessingProgress(int maximum)
 {
+    if (offWindow)
+        return;
     progressStepCount = 0;
     if (progressBar) {
         progressBar->reset();
@@ -227,6 +240,8 @@ int startProcessingProgress(const char*, int maximum)
 
 void setProcessingProgressValue(int value)
 {
+    if (offWindow)
+        return;
     if (progressBar)
         progressBar->setValue(value);
     processPendingEvents();
@@ -239,13 +254,25 @@ void setReaderProgress(int value)
 
 void stepProcessingProgress()
 {
+    if (offWindow)
+        return;
     ++progressStepCount;
     setProcessingProgressValue(progressStepCount);
 }
 
 int progressBarValue()
 {
-    return progressBar ? progressBar->value() : 0;
+    return progressBar && !offWindow ? progressBar->value() : 0;
+}
+
+OffWindowReports::OffWindowReports() : before(offWindow)
+{
+    offWindow = true;
+}
+
+OffWindowReports::~OffWindowReports()
+{
+    offWindow = before;
 }
 
 namespace {

@@ -66,6 +66,22 @@ void setReaderProgress(int value);
 void stepProcessingProgress();
 int progressBarValue();
 
+// While one lives on a thread, that thread's status and progress reports
+// leave the window alone (only the GUI thread may touch its widgets or run
+// its events): status texts still go to the run log, progress goes nowhere.
+// For work that runs beside the GUI thread's own.
+class OffWindowReports
+{
+public:
+    OffWindowReports();
+    ~OffWindowReports();
+    OffWindowReports(const OffWindowReports&) = delete;
+    OffWindowReports& operator=(const OffWindowReports&) = delete;
+
+private:
+    bool before;
+};
+
 // Installs the functions above as the scan library's progress hooks and the
 // scan exchange's processing hooks (its stop request is left as it was).
 void installProcessorHooks();

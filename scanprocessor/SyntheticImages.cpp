@@ -119,6 +119,14 @@ void ToSynthetic::preparePass()
 bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
                            int minIntensity, int maxIntensity)
 {
+    if (!accumulate(subsample))
+        return false;
+    writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
+    return true;
+}
+
+bool ToSynthetic::accumulate(int subsample)
+{
     rangeSubsample = subsample;
     // One pass over the grid's announced lines: the picture is made once,
     // at the grid's own resolution, and the grid ends with those lines.
@@ -197,7 +205,6 @@ bool ToSynthetic::generate(int subsample, float rejectionAngle, int maxNeighbour
     double polar = 0;
     rowsUsed = accumulator->flatten(polar);
     largestPolarAngle = float(polar);
-    writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
     return true;
 }
 
@@ -558,50 +565,83 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
     const std::string output = toBackslashes(outputPath);
     XyzToSynthetic synthetic(gridPath, output);
     synthetic.setSourceScan(sourceScan);
-    if (!synthetic.generate(4, rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity))
+    if (!synthetic.accumulate(4))
         return false;
-    // The flat pictures are encoded on threads of their own (their
-    // compression is the longest step left) while the bubbles are written.
-    std::vector<ToSynthetic::FlatImage> pictures;
-    if (createPictures) {
-        pictures.push_back(synthetic.prepareImage("PNG", 3, true));
-        if (synthetic.hasColour())
-            pictures.push_back(synthetic.prepareImage("JPG", 1, false));
-    }
-    struct Savers {
-        std::vector<std::thread> threads;
-        void join()
-        {
-            for (std::thread& t : threads)
-                if (t.joinable())
-                    t.join();
+    // The flat pictures and the bubbles need the picture alone, the
+    // converted scan the grid alone: they are made on a thread of their own
+    // while this (the window's) thread converts the scan, which reports to
+    // the window as it goes.
+    auto picturesAndBubbles = [&synthetic, &output, bubbleKinds, createPictures] {
+        // The flat pictures' compression is the longest step here: each is
+        // encoded on a thread of its own while the bubbles are written.
+        std::vector<ToSynthetic::FlatImage> pictures;
+        if (createPictures) {
+            pictures.push_back(synthetic.prepareImage("PNG", 3, true));
+            if (synthetic.hasColour())
+                pictures.push_back(synthetic.prepareImage("JPG", 1, false));
         }
-        ~Savers() { join(); }
-    } savers;
-    for (const ToSynthetic::FlatImage& picture : pictures) {
-        try {
-            savers.threads.emplace_back([&picture] { ToSynthetic::saveImage(picture); });
-        } catch (const std::system_error&) {
-            ToSynthetic::saveImage(picture);
+        struct Savers {
+            std::vector<std::thread> threads;
+            ~Savers()
+            {
+                for (std::thread& t : threads)
+                    if (t.joinable())
+                        t.join();
+            }
+        } savers;
+        for (const ToSynthetic::FlatImage& picture : pictures) {
+            try {
+                savers.threads.emplace_back([&picture] { ToSynthetic::saveImage(picture); });
+            } catch (const std::system_error&) {
+                ToSynthetic::saveImage(picture);
+            }
         }
-    }
-    if (bubbleKinds & 1u)
-        synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
-    else if (bubbleKinds & 2u)
-        synthetic.writeBubble(1, replaceExtension(output, ".xyz"));
-    if (synthetic.hasColour()) {
-        const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
-        if (!pathExists(folder)) {
-            std::error_code error;
-            std::filesystem::create_directories(nativePath(folder), error);
-        }
-        if (bubbleKinds & 4u)
+        if (bubbleKinds & 1u)
+            synthetic.writeBubble(0, replaceExtension(output, ".xyz"));
+        else if (bubbleKinds & 2u)
+            synthetic.writeBubble(1, replaceExtension(output, ".xyz"));
+        if (synthetic.hasColour() && (bubbleKinds & 4u)) {
+            const std::string folder = pathDirectory(output) + "Enhanced_Bubbles\\";
+            if (!pathExists(folder)) {
+                std::error_code error;
+                std::filesystem::create_directories(nativePath(folder), error);
+            }
             synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
-        // The grid's photograph may carry the flat JPG's name: it goes
-        // only once that is saved.
-        savers.join();
-        if (deleteGridPhotograph)
-            std::remove(nativePath(replaceExtension(toBackslashes(gridPath), ".jpg")).c_str());
+        }
+    };
+    struct Beside {
+        std::thread thread;
+        ~Beside()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } beside;
+    // What the thread throws reaches the caller as if thrown here.
+    std::exception_ptr besideError;
+    try {
+        beside.thread = std::thread([&picturesAndBubbles, &besideError] {
+            const processorlog::OffWindowReports quiet;
+            try {
+                picturesAndBubbles();
+            } catch (...) {
+                besideError = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
     }
+    synthetic.writeConvertedScan(rejectionAngle, maxNeighbours, minRange, maxRange, minIntensity, maxIntensity);
+    if (beside.thread.joinable()) {
+        processorlog::setProcessingStatus("Saving Bubble Image");
+        beside.thread.join();
+        if (besideError)
+            std::rethrow_exception(besideError);
+    } else {
+        picturesAndBubbles();
+    }
+    // The grid's photograph may carry the flat JPG's name: it goes only
+    // once that is saved.
+    if (synthetic.hasColour() && deleteGridPhotograph)
+        std::remove(nativePath(replaceExtension(toBackslashes(gridPath), ".jpg")).c_str());
     return true;
 }

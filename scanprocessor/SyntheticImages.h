@@ -48,6 +48,9 @@ public:
     // could not be accumulated (nothing written).
     bool generate(int rangeSubsample, float rejectionAngle, int maxNeighbours, int minRange, int maxRange,
                   int minIntensity, int maxIntensity);
+    // generate without the converted scan: the picture built and flattened
+    // (the images and bubbles can be made from then on); false as generate.
+    bool accumulate(int rangeSubsample);
     // The flat image in a format ("PNG", "JPG") at a subsample, as `path`
     // or else the output base name with the format's extension; 1 written,
     // -1 when there is no picture or it could not be saved.

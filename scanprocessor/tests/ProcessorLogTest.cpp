@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -268,6 +269,39 @@ TEST_F(ProcessorLogTest, LibraryAndExchangeReportsReachTheWindowAndTheLog)
 
     scanHooks = savedScan;
     processing::installHooks(savedExchange);
+}
+
+TEST_F(ProcessorLogTest, ReportsOfWorkBesideTheWindowGoToTheLogAlone)
+{
+    processorTestApplication();
+    QLabel label;
+    QProgressBar bar;
+    setProgressWidgets(&label, &bar);
+    ASSERT_TRUE(openRunLog("ferrowinRunD.log"));
+    resetProcessingProgress(10);
+    setProcessingProgressValue(4);
+    setProcessingStatus("Generating Images");
+    setProcessingProgressValue(4);
+    std::thread beside([] {
+        const OffWindowReports quiet;
+        setProcessingStatus("Saving Bubble Image");
+        resetProcessingProgress(500);
+        setProcessingProgressValue(300);
+        stepProcessingProgress();
+        EXPECT_EQ(progressBarValue(), 0) << "the window's bar is not read either";
+    });
+    beside.join();
+    EXPECT_EQ(label.text(), QStringLiteral("Generating Images"));
+    EXPECT_EQ(bar.maximum(), 10);
+    EXPECT_EQ(bar.value(), 4);
+    EXPECT_EQ(lines("ferrowinRunD.log"), (std::vector<std::string>{"Generating Images", "Saving Bubble Image"}));
+    // The scope ends with its thread's reports: this thread reaches the window.
+    {
+        const OffWindowReports quiet;
+        setProcessingStatus("held back");
+    }
+    setProcessingStatus("Saving WZC ... ");
+    EXPECT_EQ(label.text(), QStringLiteral("Saving WZC ... "));
 }
 
 } // namespace
