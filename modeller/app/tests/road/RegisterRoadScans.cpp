@@ -19,8 +19,6 @@
 #include <modeller/model/ImageNode.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/primitives/Cloud.h>
-#include <modeller/shell/EntityListViewItem.h>
-#include <modeller/shell/GenericListView.h>
 
 #include "core/Matrix.h"
 #include "scan/SubMask.h"
@@ -32,9 +30,7 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QWheelEvent>
-#include <QMenuBar>
 #include <QScreen>
-#include <QTreeWidgetItemIterator>
 
 #include <array>
 #include <filesystem>
@@ -47,53 +43,6 @@ namespace {
 using namespace running;
 
 const std::string folder = ROAD_DATA_DIR;
-
-// The components browser's row of an entity of the tree, or null.
-EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity, GenericListView*& list)
-{
-    for (GenericListView* view : window->findChildren<GenericListView*>()) {
-        if (view->getRole() != browserPageRole)
-            continue;
-        for (QTreeWidgetItemIterator it(view); *it; ++it)
-            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
-                list = view;
-                return row;
-            }
-    }
-    return nullptr;
-}
-
-// A right click on the entity's row, then a click on the entry of the menu
-// it shows. The entries shown, when the entry is not among them.
-std::string chooseFromRowMenu(PyxInterface* window, const void* entity, const std::string& entry)
-{
-    GenericListView* list = nullptr;
-    EntityListViewItem* row = browserRowOf(window, entity, list);
-    if (row == nullptr)
-        return "(no row)";
-    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-        up->setExpanded(true);
-    list->scrollToItem(row);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
-    QCoreApplication::processEvents();
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr)
-        return "(no menu)";
-    std::string shown;
-    for (QAction* action : menu->actions()) {
-        if (!action->isVisible() || action->isSeparator())
-            continue;
-        if (action->text().toStdString() == entry) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            QCoreApplication::processEvents();
-            return {};
-        }
-        shown += action->text().toStdString() + " | ";
-    }
-    menu->close();
-    return shown;
-}
 
 // The picture of a view as the user sees it on the screen (a GL view's
 // frame included), once its window is raised and has drawn.
@@ -167,16 +116,6 @@ public:
 private:
     QTimer timer;
 };
-
-QAction* taskEntry(PyxInterface* window, const QString& task)
-{
-    for (QAction* menu : window->menuBar()->actions())
-        if (menu->text().startsWith("Task") && menu->menu())
-            for (QAction* entry : menu->menu()->actions())
-                if (entry->text() == task)
-                    return entry;
-    return nullptr;
-}
 
 // The scan nodes of the model by name, and their viewpoints.
 void scanNodes(RotVkNode* root, std::map<std::string, ImageNode*>& scans)
@@ -340,9 +279,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
     road::ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         // Task > Registration, then File > Import > Model Report ...
-        QAction* registration = taskEntry(window, "Registration");
-        ASSERT_NE(registration, nullptr);
-        registration->trigger();
+        ASSERT_TRUE(road::chooseTask(window, "Registration"));
         QAction* import = action(window, "fileImportXmlAction");
         ASSERT_NE(import, nullptr);
         ASSERT_TRUE(import->isEnabled());
@@ -368,9 +305,9 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         for (const auto& [name, scan] : scans) {
             MissingFileBrowser prompt;
             dialogAnswer = {QString::fromStdString(folder + "/model/" + name)};
-            std::string missing = chooseFromRowMenu(window, scan, "&Load Scan");
+            const bool chosen = road::chooseRowEntry(window, scan, "&Load Scan");
             dialogAnswer.clear();
-            ASSERT_EQ(missing, "") << name;
+            ASSERT_TRUE(chosen) << name;
             ASSERT_TRUE(waitFor([scan = scan] { return scan->isScanLoaded(); }, 30000)) << name;
             if (name == "north.wzc")
                 EXPECT_EQ(prompt.asked, std::vector<std::string>{"Could not find \".\\north.wzc\" in the search path."});
@@ -380,7 +317,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         ImageNode* north = scans["north.wzc"];
         // The program shows scans in bubble viewers: the 2D image window of
         // a scan is its flat (scan-mode) viewer.
-        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in 2D Image Window"), "");
+        ASSERT_TRUE(road::chooseRowEntry(window, north, "&View Scan in 2D Image Window"));
         ASSERT_TRUE(waitFor([&] {
             return north->getPanoramaViewer() != nullptr && north->getPanoramaViewer()->getActiveView() != nullptr &&
                    north->getPanoramaViewer()->getActiveView()->isVisible();
@@ -389,7 +326,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         std::string why;
         if (!keepPicture(north->getPanoramaViewer()->getActiveView(), "north-2d-image-window", why))
             faults.push_back(why);
-        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in Bubble Window"), "");
+        ASSERT_TRUE(road::chooseRowEntry(window, north, "&View Scan in Bubble Window"));
         ASSERT_TRUE(waitFor([&] {
             return north->getBubbleViewer() != nullptr && north->getBubbleViewer()->getActiveView() != nullptr &&
                    north->getBubbleViewer()->getActiveView()->isVisible();
@@ -415,7 +352,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         // Find AutoTargets on each scan: the four targets of the wall, named
         // by the numbers on their rings.
         for (const auto& [name, scan] : scans) {
-            ASSERT_EQ(chooseFromRowMenu(window, scan, "&Find AutoTargets"), "") << name;
+            ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets")) << name;
             auto* image = dynamic_cast<WZCImage*>(scan->getImage());
             ASSERT_NE(image, nullptr) << name;
             for (const auto& [label, target] : image->getTargets()) {
@@ -427,7 +364,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
         // Register with Targets: the first viewpoint makes the bundle of
         // its targets, the second lands on it.
         for (const char* name : {"north.wzc", "south.wzc"}) {
-            ASSERT_EQ(chooseFromRowMenu(window, scans[name]->getParentNode(), "Register with &Targets"), "") << name;
+            ASSERT_TRUE(road::chooseRowEntry(window, scans[name]->getParentNode(), "Register with &Targets")) << name;
             QCoreApplication::processEvents();
         }
         for (const auto& [name, scan] : scans) {
@@ -459,7 +396,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
              {std::pair{"north.wzc", road::firstScanner()}, {"south.wzc", road::secondScanner()}}) {
             ImageNode* scan = scans[name];
             if (scan->getPanoramaViewer() == nullptr) {
-                ASSERT_EQ(chooseFromRowMenu(window, scan, "&View Scan in 2D Image Window"), "") << name;
+                ASSERT_TRUE(road::chooseRowEntry(window, scan, "&View Scan in 2D Image Window")) << name;
                 ASSERT_TRUE(waitFor([scan = scan] {
                     BubbleViewer* viewer = scan->getPanoramaViewer();
                     return viewer != nullptr && viewer->getActiveView() != nullptr && viewer->getActiveView()->isVisible();
