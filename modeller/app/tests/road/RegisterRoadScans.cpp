@@ -3,20 +3,25 @@
 // task), each scan is loaded and viewed through its row's menu in the
 // components browser (2D image window, bubble window, the cloud in the model
 // window, each kept as a picture), its targets are found automatically and
-// the second scan is registered onto the first with them.
+// the second scan is registered onto the first with them. Then, in the
+// registered model, a pipe of the run standing in the room is taken from
+// both scans: a partial box round it drawn on each scan's 2D image window,
+// the cloud captured with the lasso in the model window and a pipe fitted.
 
 #include "RoadRoom.h"
 
+#include "../road_model/RoadModelScene.h"
 #include "../running/RunningProgram.h"
 
 #include "PyxCommandObject.h"
 
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ImageNode.h>
-#include <modeller/shell/EntityListViewItem.h>
-#include <modeller/shell/GenericListView.h>
+#include <modeller/pipework/PipeObject.h>
+#include <modeller/primitives/Cloud.h>
 
 #include "core/Matrix.h"
+#include "scan/SubMask.h"
 #include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
@@ -24,11 +29,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QMenu>
-#include <QMenuBar>
+#include <QWheelEvent>
 #include <QScreen>
-#include <QTreeWidgetItemIterator>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -37,53 +43,6 @@ namespace {
 using namespace running;
 
 const std::string folder = ROAD_DATA_DIR;
-
-// The components browser's row of an entity of the tree, or null.
-EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity, GenericListView*& list)
-{
-    for (GenericListView* view : window->findChildren<GenericListView*>()) {
-        if (view->getRole() != browserPageRole)
-            continue;
-        for (QTreeWidgetItemIterator it(view); *it; ++it)
-            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
-                list = view;
-                return row;
-            }
-    }
-    return nullptr;
-}
-
-// A right click on the entity's row, then a click on the entry of the menu
-// it shows. The entries shown, when the entry is not among them.
-std::string chooseFromRowMenu(PyxInterface* window, const void* entity, const std::string& entry)
-{
-    GenericListView* list = nullptr;
-    EntityListViewItem* row = browserRowOf(window, entity, list);
-    if (row == nullptr)
-        return "(no row)";
-    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-        up->setExpanded(true);
-    list->scrollToItem(row);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
-    QCoreApplication::processEvents();
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr)
-        return "(no menu)";
-    std::string shown;
-    for (QAction* action : menu->actions()) {
-        if (!action->isVisible() || action->isSeparator())
-            continue;
-        if (action->text().toStdString() == entry) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            QCoreApplication::processEvents();
-            return {};
-        }
-        shown += action->text().toStdString() + " | ";
-    }
-    menu->close();
-    return shown;
-}
 
 // The picture of a view as the user sees it on the screen (a GL view's
 // frame included), once its window is raised and has drawn.
@@ -158,16 +117,6 @@ private:
     QTimer timer;
 };
 
-QAction* taskEntry(PyxInterface* window, const QString& task)
-{
-    for (QAction* menu : window->menuBar()->actions())
-        if (menu->text().startsWith("Task") && menu->menu())
-            for (QAction* entry : menu->menu()->actions())
-                if (entry->text() == task)
-                    return entry;
-    return nullptr;
-}
-
 // The scan nodes of the model by name, and their viewpoints.
 void scanNodes(RotVkNode* root, std::map<std::string, ImageNode*>& scans)
 {
@@ -182,9 +131,123 @@ void scanNodes(RotVkNode* root, std::map<std::string, ImageNode*>& scans)
     }
 }
 
+// A point or a direction of a scan's frame carried by its placement.
+Vector placed(const Matrix& m, const Vector& p, double w = 1)
+{
+    const double q[4] = {p.x, p.y, p.z, w};
+    double out[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i] += m(i, j) * q[j];
+    return Vector(out[0], out[1], out[2]);
+}
+
+// The scan pixels (first column and row, last column and row) that see the
+// riser of the run from the pose, between two heights of the room.
+std::array<int, 4> riserPixels(const road::PipeRun& run, const road::Pose& pose, double z0, double z1)
+{
+    double c0 = 1e9, r0 = 1e9, c1 = -1e9, r1 = -1e9;
+    for (int k = 0; k <= 10; ++k)
+        for (int j = 0; j < 16; ++j) {
+            const double t = 2 * M_PI * j / 16;
+            const Vector p(run.elbowEnd.x + road::pipeRadius * std::cos(t),
+                           run.elbowEnd.y + road::pipeRadius * std::sin(t), z0 + (z1 - z0) * k / 10);
+            double column = 0, row = 0;
+            road::cellOf(pose.toLocal(p), column, row);
+            c0 = std::min(c0, column);
+            c1 = std::max(c1, column);
+            r0 = std::min(r0, row);
+            r1 = std::max(r1, row);
+        }
+    return {int(c0), int(r0), int(c1), int(r1)};
+}
+
+// A partial box drawn on the scan's 2D image window: "Select &Partial" from
+// the view's menu, then the band dragged from one corner of the pixels to
+// the other. An empty text when the scan holds the box afterwards.
+std::string drawPartialBox(ImageNode* scan, const std::array<int, 4>& pixels)
+{
+    BubbleViewer* viewer = scan->getPanoramaViewer();
+    TvBubbleView* view = viewer != nullptr ? viewer->getActiveView() : nullptr;
+    auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+    if (view == nullptr || image == nullptr)
+        return "no 2D image window";
+    viewer->activate();
+    QCoreApplication::processEvents();
+    // The pixels brought into the view as a user does: the wheel turned
+    // back until they fit, the arrow keys until they are in the middle.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    auto corners = [&] {
+        return view->bubblePixelToWindow(pixels[0], pixels[1], x0, y0) &&
+               view->bubblePixelToWindow(pixels[2], pixels[3], x1, y1);
+    };
+    for (int k = 0; k < 4 && corners() && (x1 - x0 > view->width() * 3 / 4 || y1 - y0 > view->height() * 3 / 4); ++k) {
+        const QPointF at = view->rect().center();
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QCoreApplication::processEvents();
+    }
+    const QPoint middle = view->rect().center();
+    for (int k = 0; k < 400 && corners(); ++k) {
+        const QPoint at((x0 + x1) / 2, (y0 + y1) / 2);
+        if (std::abs(at.x() - middle.x()) > 40)
+            QTest::keyClick(view, at.x() > middle.x() ? Qt::Key_Right : Qt::Key_Left);
+        else if (std::abs(at.y() - middle.y()) > 40)
+            QTest::keyClick(view, at.y() > middle.y() ? Qt::Key_Down : Qt::Key_Up);
+        else
+            break;
+    }
+    view->repaint();
+    QCoreApplication::processEvents();
+    if (!corners() || x0 < 0 || y0 < 0 || x1 >= view->width() || y1 >= view->height())
+        return "the pixels are not in the view: " + std::to_string(x0) + ", " + std::to_string(y0) + " to " +
+               std::to_string(x1) + ", " + std::to_string(y1) + " on " + std::to_string(view->width()) + " x " +
+               std::to_string(view->height());
+    QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr)
+        return "no menu on the view";
+    bool chosen = false;
+    for (QAction* entry : menu->actions())
+        if (entry->isVisible() && entry->text() == "Select &Partial") {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            chosen = true;
+            break;
+        }
+    if (!chosen) {
+        menu->close();
+        return "no Select Partial on the view's menu";
+    }
+    QCoreApplication::processEvents();
+    const int before = image->partialBoxes.count;
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(x0, y0));
+    for (int k = 1; k <= 8; ++k)
+        QTest::mouseMove(view, QPoint(x0 + (x1 - x0) * k / 8, y0 + (y1 - y0) * k / 8));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(x1, y1));
+    QCoreApplication::processEvents();
+    if (image->partialBoxes.count != before + 1)
+        return "the scan holds " + std::to_string(image->partialBoxes.count) + " partial boxes after a band from " +
+               std::to_string(x0) + ", " + std::to_string(y0) + " to " + std::to_string(x1) + ", " + std::to_string(y1);
+    // The box lies on the scan's pixels the band was drawn round, to the
+    // view's pixels (two of the scan's each, once the wheel turned back).
+    const PartialBox* box = nullptr;
+    for (Node<PartialBox>* n = image->partialBoxes.head; n != nullptr; n = n->next)
+        box = n->element;
+    const int corner[4] = {box->column0, box->row0, box->column1, box->row1};
+    for (int k = 0; k < 4; ++k)
+        if (std::abs(corner[k] - pixels[size_t(k)]) > 4)
+            return "the box is " + std::to_string(corner[0]) + ", " + std::to_string(corner[1]) + " to " +
+                   std::to_string(corner[2]) + ", " + std::to_string(corner[3]) + " for " +
+                   std::to_string(pixels[0]) + ", " + std::to_string(pixels[1]) + " to " + std::to_string(pixels[2]) +
+                   ", " + std::to_string(pixels[3]);
+    return {};
+}
+
 class RoadRegistration : public RunningProgram {};
 
-TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirTargets)
+TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAndAPipeFittedInBoth)
 {
     // The registration writes its targets into the scans: it works on a
     // copy of what the scan processor left, made afresh for each run.
@@ -203,11 +266,20 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
     std::map<std::string, std::set<std::string>> unused;
     // The second scanner's place and its x axis in the model's frame.
     Vector position, axis;
+    // The pipes fitted (start, end, radius), the captured cloud's points and
+    // the riser's axis in the model's frame.
+    struct FittedPipe {
+        Vector start, end;
+        double radius;
+    };
+    std::vector<FittedPipe> fitted;
+    int cloudPoints = 0;
+    std::map<std::string, int> pixelPoints;
+    Vector riserStart, riserAxis;
+    road::ModalDialogs dialogs;
     run([&](PyxInterface* window) {
         // Task > Registration, then File > Import > Model Report ...
-        QAction* registration = taskEntry(window, "Registration");
-        ASSERT_NE(registration, nullptr);
-        registration->trigger();
+        ASSERT_TRUE(road::chooseTask(window, "Registration"));
         QAction* import = action(window, "fileImportXmlAction");
         ASSERT_NE(import, nullptr);
         ASSERT_TRUE(import->isEnabled());
@@ -233,9 +305,9 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         for (const auto& [name, scan] : scans) {
             MissingFileBrowser prompt;
             dialogAnswer = {QString::fromStdString(folder + "/model/" + name)};
-            std::string missing = chooseFromRowMenu(window, scan, "&Load Scan");
+            const bool chosen = road::chooseRowEntry(window, scan, "&Load Scan");
             dialogAnswer.clear();
-            ASSERT_EQ(missing, "") << name;
+            ASSERT_TRUE(chosen) << name;
             ASSERT_TRUE(waitFor([scan = scan] { return scan->isScanLoaded(); }, 30000)) << name;
             if (name == "north.wzc")
                 EXPECT_EQ(prompt.asked, std::vector<std::string>{"Could not find \".\\north.wzc\" in the search path."});
@@ -245,7 +317,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         ImageNode* north = scans["north.wzc"];
         // The program shows scans in bubble viewers: the 2D image window of
         // a scan is its flat (scan-mode) viewer.
-        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in 2D Image Window"), "");
+        ASSERT_TRUE(road::chooseRowEntry(window, north, "&View Scan in 2D Image Window"));
         ASSERT_TRUE(waitFor([&] {
             return north->getPanoramaViewer() != nullptr && north->getPanoramaViewer()->getActiveView() != nullptr &&
                    north->getPanoramaViewer()->getActiveView()->isVisible();
@@ -254,7 +326,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         std::string why;
         if (!keepPicture(north->getPanoramaViewer()->getActiveView(), "north-2d-image-window", why))
             faults.push_back(why);
-        ASSERT_EQ(chooseFromRowMenu(window, north, "&View Scan in Bubble Window"), "");
+        ASSERT_TRUE(road::chooseRowEntry(window, north, "&View Scan in Bubble Window"));
         ASSERT_TRUE(waitFor([&] {
             return north->getBubbleViewer() != nullptr && north->getBubbleViewer()->getActiveView() != nullptr &&
                    north->getBubbleViewer()->getActiveView()->isVisible();
@@ -280,7 +352,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         // Find AutoTargets on each scan: the four targets of the wall, named
         // by the numbers on their rings.
         for (const auto& [name, scan] : scans) {
-            ASSERT_EQ(chooseFromRowMenu(window, scan, "&Find AutoTargets"), "") << name;
+            ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets")) << name;
             auto* image = dynamic_cast<WZCImage*>(scan->getImage());
             ASSERT_NE(image, nullptr) << name;
             for (const auto& [label, target] : image->getTargets()) {
@@ -292,7 +364,7 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
         // Register with Targets: the first viewpoint makes the bundle of
         // its targets, the second lands on it.
         for (const char* name : {"north.wzc", "south.wzc"}) {
-            ASSERT_EQ(chooseFromRowMenu(window, scans[name]->getParentNode(), "Register with &Targets"), "") << name;
+            ASSERT_TRUE(road::chooseRowEntry(window, scans[name]->getParentNode(), "Register with &Targets")) << name;
             QCoreApplication::processEvents();
         }
         for (const auto& [name, scan] : scans) {
@@ -310,6 +382,84 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
                 axis = Vector(m(0, 0), m(1, 0), m(2, 0));
             }
         }
+
+        // The riser of the pipe run, from both registered scans. Task >
+        // Equipment; on each scan's 2D image window a partial box round the
+        // riser, so that the model window draws its points there one for
+        // each pixel (F2: every point drawn).
+        ASSERT_TRUE(road::chooseTask(window, "Equipment"));
+        dialogs.answers = {{"First create a new", "Create", {}},
+                           {"Enter New Equipment Name", {}, road::typeAndAccept("Riser")}};
+        dialogs.start();
+        const road::PipeRun run = road::roomPipeRun();
+        for (const auto& [name, pose] :
+             {std::pair{"north.wzc", road::firstScanner()}, {"south.wzc", road::secondScanner()}}) {
+            ImageNode* scan = scans[name];
+            if (scan->getPanoramaViewer() == nullptr) {
+                ASSERT_TRUE(road::chooseRowEntry(window, scan, "&View Scan in 2D Image Window")) << name;
+                ASSERT_TRUE(waitFor([scan = scan] {
+                    BubbleViewer* viewer = scan->getPanoramaViewer();
+                    return viewer != nullptr && viewer->getActiveView() != nullptr && viewer->getActiveView()->isVisible();
+                })) << name;
+                QTest::qWait(300);
+            }
+            std::array<int, 4> pixels = riserPixels(run, pose, 0.6, 1.15);
+            const road::ScanWindow seen;
+            pixels = {pixels[0] - 30, std::max(seen.row0, pixels[1] - 30), pixels[2] + 30,
+                      std::min(seen.row0 + seen.rows - 1, pixels[3] + 30)};
+            ASSERT_EQ(drawPartialBox(scan, pixels), "") << name;
+        }
+        model->activateThreeDrawClass();
+        QTest::qWait(200);
+        if (model->getOglClassSubDraw() != 1)
+            QTest::keyClick(model->getOglClass(), Qt::Key_F2);
+        ASSERT_EQ(model->getOglClassSubDraw(), 1);
+        // The model's frame is the first scan's: the view from the scanners'
+        // right looks along the riser's row, with nothing behind it in the
+        // lasso's rectangle.
+        const Matrix first = scans["north.wzc"]->getCombinedRT(0, false, false);
+        auto inModel = [&](const Vector& p) { return placed(first, road::firstScanner().toLocal(p)); };
+        const Vector riserAt(run.elbowEnd.x, run.elbowEnd.y, 0.9);
+        road::lookAt(model, inModel(riserAt + Vector(0, 2.6, 0)), inModel(riserAt), placed(first, Vector(0, 0, 1), 0));
+        QAction* lasso = action(window, "toolsCaptureCloudInside3Action");
+        ASSERT_TRUE(lasso != nullptr && lasso->isEnabled());
+        lasso->trigger();
+        road::drawLassoAround(model, inModel(Vector(run.elbowEnd.x - 0.1, run.elbowEnd.y - 0.1, 0.65)),
+                              inModel(Vector(run.elbowEnd.x + 0.1, run.elbowEnd.y + 0.1, 1.1)));
+        ASSERT_NE(model->getActiveCloud(), nullptr) << "no cloud";
+        cloudPoints = model->getActiveCloud()->getPointCount();
+        // The points each scan gave at its own pixels (the partial boxes'
+        // cells), beside the few of its overview's cells.
+        const List<SubCloud>& patches = model->getActiveCloud()->getSubClouds();
+        for (Node<SubCloud>* n = patches.head; n != nullptr; n = n->next)
+            if (SubMask* mask = n->element->getSubMask();
+                mask != nullptr && mask->cellWidth == 1 && mask->cellHeight == 1)
+                for (const auto& [name, scan] : scans)
+                    if (mask->getScanOwner() == scan->getImage())
+                        pixelPoints[name] += mask->setCellCount;
+        QAction* fit = action(window, "modelFitObjectPipeAction");
+        ASSERT_TRUE(fit != nullptr && fit->isEnabled());
+        fit->trigger();
+        QTest::qWait(50);
+        std::function<void(RotVkNode*)> pipes = [&](RotVkNode* n) {
+            std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
+                if (auto* pipe = dynamic_cast<PipeObject*>(e)) {
+                    Vector a, b;
+                    pipe->getStartPoint(a, nullptr);
+                    pipe->getEndPoint(b, nullptr);
+                    fitted.push_back({a, b, pipe->getRadius()});
+                }
+                for (ThreeDEntity* child : listElements(e->getChildren()))
+                    member(child);
+            };
+            for (ThreeDEntity* e : listElements(n->getObjectList()))
+                member(e);
+            for (int i = 0; i < n->getChildCount(); ++i)
+                pipes(n->getChildNode(i));
+        };
+        pipes(model->getRootNode());
+        riserStart = inModel(run.elbowEnd);
+        riserAxis = unitVector(placed(first, Vector(0, 0, 1), 0));
     });
     // The numbered targets take their numbers; the one without a number is
     // named from the program's counter, in each scan a name of its own, and
@@ -365,6 +515,30 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansViewedAndRegisteredByTheirT
     EXPECT_LT(vectorLength(position - truePosition), 0.005);
     const double yaw = road::secondScanner().yaw - road::firstScanner().yaw;
     EXPECT_LT(angleBetween(axis, Vector(std::cos(yaw), std::sin(yaw), 0)), 0.002);
+    // The riser fitted from both scans: the cloud holds thousands of each
+    // scan's own points; one pipe, its radius within 2 mm of the run's, its
+    // ends within 3 mm of the run's axis and its axis within 2 mrad of it
+    // (47,000 points, 0.3 mm of range noise: a few hundredths of a
+    // millimetre seen).
+    for (const char* name : {"north.wzc", "south.wzc"})
+        EXPECT_GT(pixelPoints[name], 5000) << name << " of " << cloudPoints;
+    ASSERT_EQ(fitted.size(), 1u) << "dialogs: " << [&] {
+        std::string all;
+        for (const std::string& t : dialogs.seen)
+            all += t + " | ";
+        for (const std::string& t : messages)
+            all += t + " | ";
+        return all;
+    }();
+    EXPECT_NEAR(fitted[0].radius, road::pipeRadius, 0.002);
+    auto offAxis = [&](const Vector& p) {
+        const Vector d = p - riserStart;
+        return vectorLength(d - (d * riserAxis) * riserAxis);
+    };
+    EXPECT_LT(offAxis(fitted[0].start), 0.003);
+    EXPECT_LT(offAxis(fitted[0].end), 0.003);
+    const double turn = angleBetween(unitVector(fitted[0].end - fitted[0].start), riserAxis);
+    EXPECT_LT(std::min(turn, M_PI - turn), 0.002);
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }

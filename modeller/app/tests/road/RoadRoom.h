@@ -10,6 +10,12 @@
 // an isosceles triangle (base 0.19 m, legs 0.29 m) round a checkerboard whose
 // centre is the dots' centroid, with a ring of six grey cells round the board
 // that carries the target's number.
+//
+// The pipe run of the model road stands in the room between the scanners
+// and the wall, moved so that its riser is seen by both scanners beside the
+// targets, not in front of them.
+
+#include "../road_model/RoadPipeRun.h"
 
 #include "core/Vector.h"
 
@@ -56,6 +62,121 @@ protected:
     Vector at, n;
     double shade;
 };
+
+// The intensity of the pipe run's steel: below the target finder's bright.
+constexpr double pipeIntensity = 0.3;
+
+// The lateral surface of the cylinder from a to b.
+class CylinderSurface : public Surface {
+public:
+    CylinderSurface(Vector from, Vector to, double r)
+        : a(from), axis(unitVector(to - from)), length(vectorLength(to - from)), radius(r)
+    {
+    }
+    double hit(const Vector& origin, const Vector& direction) const override
+    {
+        const Vector w = origin - a;
+        const Vector dp = direction - (direction * axis) * axis, wp = w - (w * axis) * axis;
+        const double qa = dp * dp, qb = 2 * (wp * dp), qc = wp * wp - radius * radius;
+        const double disc = qb * qb - 4 * qa * qc;
+        if (qa < 1e-15 || disc < 0)
+            return -1;
+        const double root = std::sqrt(disc);
+        for (const double t : {(-qb - root) / (2 * qa), (-qb + root) / (2 * qa)}) {
+            const double along = (w + t * direction) * axis;
+            if (t > 1e-6 && along >= 0 && along <= length)
+                return t;
+        }
+        return -1;
+    }
+    double intensity(const Vector&) const override { return pipeIntensity; }
+
+private:
+    Vector a, axis;
+    double length, radius;
+};
+
+// The ring between radii r0 and r1 in the plane through centre square to
+// the normal.
+class RingSurface : public Surface {
+public:
+    RingSurface(Vector c, Vector normal, double inner, double outer)
+        : centre(c), n(unitVector(normal)), r0(inner), r1(outer)
+    {
+    }
+    double hit(const Vector& origin, const Vector& direction) const override
+    {
+        const double d = direction * n;
+        if (std::fabs(d) < 1e-12)
+            return -1;
+        const double t = ((centre - origin) * n) / d;
+        const double r = vectorLength(origin + t * direction - centre);
+        return r >= r0 && r <= r1 ? t : -1;
+    }
+    double intensity(const Vector&) const override { return pipeIntensity; }
+
+private:
+    Vector centre, n;
+    double r0, r1;
+};
+
+// The run's elbow: the pipe swept along the quarter arc from its start to
+// its end, found along a line of sight by stepping its distance function.
+class ElbowSurface : public Surface {
+public:
+    explicit ElbowSurface(const PipeRun& run)
+        : centre(run.elbowCentre), e1(unitVector(run.elbowStart - run.elbowCentre)),
+          e2(unitVector(run.elbowEnd - run.elbowCentre))
+    {
+    }
+    double hit(const Vector& origin, const Vector& direction) const override
+    {
+        // Only lines through the sphere round the whole torus are stepped.
+        const double bound = elbowRadius + pipeRadius;
+        const Vector w = origin - centre;
+        const double b = w * direction, c = w * w - bound * bound;
+        if (b * b - c < 0)
+            return -1;
+        double t = std::max(0.0, -b - std::sqrt(b * b - c));
+        const double end = -b + std::sqrt(b * b - c);
+        for (int step = 0; step < 400 && t <= end; ++step) {
+            const double d = distance(origin + t * direction);
+            if (d < 1e-7)
+                return t > 1e-6 ? t : -1;
+            t += d;
+        }
+        return -1;
+    }
+    double intensity(const Vector&) const override { return pipeIntensity; }
+
+private:
+    // From a point to the elbow's surface: to its nearest point on the arc
+    // (an end of it when the point lies beyond the arc), less the radius.
+    double distance(const Vector& p) const
+    {
+        const Vector q = p - centre;
+        const double angle = std::atan2(q * e2, q * e1);
+        if (angle >= 0 && angle <= M_PI / 2)
+            return vectorLength(q - elbowRadius * (std::cos(angle) * e1 + std::sin(angle) * e2)) - pipeRadius;
+        return std::min(vectorLength(q - elbowRadius * e1), vectorLength(q - elbowRadius * e2)) - pipeRadius;
+    }
+    Vector centre, e1, e2;
+};
+
+// The run moved by an offset, every point of it.
+inline PipeRun movedBy(const PipeRun& run, const Vector& offset)
+{
+    PipeRun moved = run;
+    for (Vector* p : {&moved.start, &moved.elbowStart, &moved.elbowCentre, &moved.elbowEnd, &moved.riserEnd,
+                      &moved.teeCentre, &moved.branchEnd, &moved.flangeFace, &moved.flangeBack})
+        *p = *p + offset;
+    moved.wallX += offset.x;
+    return moved;
+}
+
+// The pipe run where it stands in the room: the main pipe 0.3 m above the
+// floor, the riser 2.5 m in front of the scanners and 0.65 m to their right.
+inline PipeRun roomPipeRun() { return movedBy(PipeRun(), Vector(0, -0.6, 0.3)); }
 
 struct Target {
     int number;    // printed on its ring: 980 and up; 0: a target without a ring
@@ -149,7 +270,7 @@ struct Pose {
 // row0.. of the converted scan's grid (column: azimuth from +y towards +x;
 // row: angle from the zenith).
 struct ScanWindow {
-    int column0 = 2100, columns = 800;
+    int column0 = 2100, columns = 900;
     int row0 = 2400, rows = 700;
 };
 constexpr int columnsPerTurn = 10000;
@@ -218,13 +339,29 @@ struct Room {
     }
 };
 
+// The surfaces of the pipe run (its own wall left out: the room has one).
+inline void addPipeRun(Room& room, const PipeRun& run)
+{
+    room.surfaces.push_back(std::make_unique<CylinderSurface>(run.start, run.elbowStart, pipeRadius));
+    room.surfaces.push_back(std::make_unique<ElbowSurface>(run));
+    room.surfaces.push_back(std::make_unique<CylinderSurface>(run.elbowEnd, run.riserEnd, pipeRadius));
+    const Vector out = unitVector(run.branchEnd - run.teeCentre);
+    room.surfaces.push_back(
+        std::make_unique<CylinderSurface>(run.teeCentre + 0.9 * pipeRadius * out, run.branchEnd, pipeRadius));
+    room.surfaces.push_back(std::make_unique<CylinderSurface>(run.flangeBack, run.flangeFace, flangeRadius));
+    const Vector face = run.flangeFace - run.flangeBack;
+    room.surfaces.push_back(std::make_unique<RingSurface>(run.flangeFace, face, pipeRadius, flangeRadius));
+    room.surfaces.push_back(std::make_unique<RingSurface>(run.flangeBack, face, 0.0, flangeRadius));
+}
+
 // The room of the road: a floor, the wall 4 m in front of the first scanner
 // with four numbered targets and one without a number in their middle, seen
-// by two scanners whose views overlap on the wall.
+// by two scanners whose views overlap on the wall, and the pipe run.
 inline Room roadRoom()
 {
     Room room;
     room.surfaces.push_back(std::make_unique<PlaneSurface>(Vector(0, 0, 0), Vector(0, 0, 1), floorIntensity));
+    addPipeRun(room, roomPipeRun());
     auto wall = std::make_unique<TargetWall>(
         4.0, std::vector<Target>{{1001, -0.45, 0.95}, {1002, 0.45, 0.9}, {1003, -0.4, 0.35}, {1004, 0.5, 0.4}, {0, 0.02, 0.63}});
     room.wall = wall.get();
