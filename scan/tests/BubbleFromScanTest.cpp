@@ -322,3 +322,66 @@ TEST_F(BubbleFromScanTest, VersionOneFileIsUsedWithItsMessage)
 }
 
 } // namespace
+
+// A wide scan's columns are filled on several threads when nothing but the
+// scan is read; with a progress callback they are filled in turn on the
+// calling thread. Both give the same picture and range cells, byte for
+// byte, whatever the step and the mask codes shown.
+TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTurn)
+{
+    setBuildFlavour(BuildFlavour::ModellingProgram);
+    constexpr int columns = 1203, rows = 37;
+    WZCImage scan;
+    makeScan(scan, columns, rows);
+    for (int x = 0; x < columns; ++x)
+        for (int y = 0; y < rows; ++y) {
+            // Ranges falling and rising across each cell, so that the cell's
+            // smallest comes from different columns.
+            scan.rangeImageRef().setPixel(x, y, uint32_t(2000 + (x * 37 + y * 11) % 977));
+            if ((x * 7 + y) % 13 == 0)
+                scan.getImageMask(PartialMask, false)->clearPixel(y, x);
+            if ((x + 3 * y) % 17 == 0)
+                scan.getImageMask(ClipMask, false)->clearPixel(y, x);
+            if ((x * 5 + y) % 19 == 0)
+                scan.getImageMask(DeletionMask, false)->clearPixel(y, x);
+        }
+    scan.ClipOptions::rangeMin = 2100;
+    scan.ClipOptions::rangeMax = 2900;
+    scan.limitRangeIntensity(1, 0, 0);
+    scan.rebuildDrawMask();
+    scan.buildDisplayLookupTable();
+    scan.intensityImageRef().compressAll(0);
+    scan.rangeImageRef().compressAll(0);
+
+    struct Case {
+        int step, first;
+        bool kind4, kinds11To14;
+    };
+    for (const Case& c : {Case{1, 0, false, false}, Case{1, 5, false, true}, Case{3, 0, true, false},
+                          Case{16, 0, false, false}, Case{16, 40, false, true}}) {
+        BubbleStore inTurn, sideBySide;
+        for (BubbleStore* store : {&inTurn, &sideBySide}) {
+            store->setRangeSubsample(4);
+            ASSERT_TRUE(store->open("", columns, rows));
+        }
+        int steps = 0;
+        fillBubbleFromScan(&inTurn, &scan, [&] { ++steps; }, c.step, c.first, columns, c.kind4, c.kinds11To14);
+        fillBubbleFromScan(&sideBySide, &scan, nullptr, c.step, c.first, columns, c.kind4, c.kinds11To14);
+        EXPECT_EQ(steps, (columns - c.first / c.step * c.step + c.step - 1) / c.step);
+        const std::size_t pictureBytes = std::size_t(columns) * rows;
+        const std::size_t rangeBytes = std::size_t(inTurn.getRangeGridWidth()) * ((rows + 3) / 4) * 2;
+        EXPECT_EQ(std::memcmp(inTurn.pixels(), sideBySide.pixels(), pictureBytes), 0) << "step " << c.step;
+        EXPECT_EQ(std::memcmp(inTurn.rangeData(), sideBySide.rangeData(), rangeBytes), 0) << "step " << c.step;
+        EXPECT_EQ(std::memcmp(inTurn.filledColumns(), sideBySide.filledColumns(), std::size_t(columns)), 0);
+        // The walk did fill: a kept pixel shows its grey level.
+        int kept = 0;
+        for (int x = c.first / c.step * c.step; x < columns; x += c.step)
+            for (int y = 0; y < rows - 2; ++y)
+                if (scan.isValid(y, x)) {
+                    ++kept;
+                    ASSERT_EQ(sideBySide.pixelAt(x, y),
+                              uint32_t(scan.displayLookupTable()[scan.intensityAt(x, y) >> 6]));
+                }
+        EXPECT_GT(kept, 0);
+    }
+}
