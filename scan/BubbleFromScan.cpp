@@ -56,6 +56,61 @@ private:
     uint32_t count = 0;
 };
 
+// The mask codes the walk shows for a pixel the draw mask leaves out, as
+// WZCImage::pixelMaskCode, mixedPixelCode (visible masks), kind7MaskCode and
+// maskCodeAt give them, from the scan's masks sorted once per walk rather
+// than the whole list searched for each pixel.
+class LeftOutCodes
+{
+public:
+    explicit LeftOutCodes(const WZCImage& scan)
+    {
+        for (const ImageMask* mask : scan.getMasks()) {
+            if (mask->getType() == PartialMask)
+                partial.push_back(mask);
+            if (mask->getType() == MixedPixelMask && mask->isVisible())
+                mixed.push_back(mask);
+            if (mask->getType() == ClipMask)
+                clip.push_back(mask);
+            if (mask->isVisible())
+                visible.push_back(mask);
+        }
+    }
+    bool partialPixel(int c, int r) const { return anyClears(partial, c, r); }
+    bool mixedPixel(int c, int r) const { return anyClears(mixed, c, r); }
+    bool clippedPixel(int c, int r) const { return anyClears(clip, c, r); }
+    // The first visible mask that leaves the pixel out names it: 'E' too
+    // near or too low, 'D' too far or too high, 0 for any other.
+    int limitCode(int c, int r) const
+    {
+        for (const ImageMask* mask : visible) {
+            if (mask->testPixel(r, c))
+                continue;
+            switch (mask->getType()) {
+            case TooNearMask:
+            case TooLowMask:
+                return 'E';
+            case TooFarMask:
+            case TooHighMask:
+                return 'D';
+            default:
+                return 0;
+            }
+        }
+        return 0;
+    }
+
+private:
+    static bool anyClears(const std::vector<const ImageMask*>& masks, int c, int r)
+    {
+        for (const ImageMask* mask : masks)
+            if (!mask->testPixel(r, c))
+                return true;
+        return false;
+    }
+    std::vector<const ImageMask*> partial, mixed, clip, visible;
+};
+
 } // namespace
 
 void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWalk& walk)
@@ -91,6 +146,7 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
 
     // The scan's validity is its draw mask (read directly: one bit test).
     const ImageMask& drawMask = scan.getDrawMask();
+    const LeftOutCodes leftOut(scan);
     auto pixel = [&](const ColumnSamples& intensity, const ColumnSamples& rangeSample, int c, int r) {
         uint8_t value;
         bool hasRange = false;
@@ -102,14 +158,14 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
             // A pixel the scan keeps carries no mask code.
             value = grey[intensity.at(r) >> 6];
             hasRange = true;
-        } else if (scan.pixelMaskCode(c, r) == 'F') {
+        } else if (leftOut.partialPixel(c, r)) {
             value = 252;
-        } else if (walk.kind4Masks && scan.mixedPixelCode(c, r, false) == 'A') {
+        } else if (walk.kind4Masks && leftOut.mixedPixel(c, r)) {
             value = 245;
-        } else if (!walk.kind4Masks && !walk.kinds11To14 && scan.kind7MaskCode(c, r) == 246) {
+        } else if (!walk.kind4Masks && !walk.kinds11To14 && leftOut.clippedPixel(c, r)) {
             value = 0;
         } else {
-            const int code = walk.kinds11To14 ? scan.maskCodeAt(c, r) : 0;
+            const int code = walk.kinds11To14 ? leftOut.limitCode(c, r) : 0;
             if (code == 'D') {
                 value = 254;
             } else if (code == 'E') {

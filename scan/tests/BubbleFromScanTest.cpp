@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -345,9 +346,18 @@ TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTur
             if ((x * 5 + y) % 19 == 0)
                 scan.getImageMask(DeletionMask, false)->clearPixel(y, x);
         }
+    ImageMask* mixed = scan.getImageMask(MixedPixelMask, false);
+    mixed->setAll(1);
+    for (int x = 0; x < columns; x += 23)
+        mixed->clearPixel(x % rows, x);
+    if (!mixed->isVisible())
+        mixed->toggleVisible();
     scan.ClipOptions::rangeMin = 2100;
     scan.ClipOptions::rangeMax = 2900;
     scan.limitRangeIntensity(1, 0, 0);
+    for (int type : {TooNearMask, TooFarMask})
+        if (!scan.findMask(type)->isVisible())
+            scan.findMask(type)->toggleVisible();
     scan.rebuildDrawMask();
     scan.buildDisplayLookupTable();
     scan.intensityImageRef().compressAll(0);
@@ -373,15 +383,31 @@ TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTur
         EXPECT_EQ(std::memcmp(inTurn.pixels(), sideBySide.pixels(), pictureBytes), 0) << "step " << c.step;
         EXPECT_EQ(std::memcmp(inTurn.rangeData(), sideBySide.rangeData(), rangeBytes), 0) << "step " << c.step;
         EXPECT_EQ(std::memcmp(inTurn.filledColumns(), sideBySide.filledColumns(), std::size_t(columns)), 0);
-        // The walk did fill: a kept pixel shows its grey level.
-        int kept = 0;
+        // Each pixel walked shows its grey level or the code of the mask
+        // that leaves it out, as the scan's own mask code readers give it.
+        int kept = 0, wrong = 0;
+        std::set<uint8_t> codes;
         for (int x = c.first / c.step * c.step; x < columns; x += c.step)
-            for (int y = 0; y < rows - 2; ++y)
-                if (scan.isValid(y, x)) {
+            for (int y = 0; y < rows - 2; ++y) {
+                const uint32_t grey = scan.displayLookupTable()[scan.intensityAt(x, y) >> 6];
+                uint32_t expected = grey;
+                if (scan.isValid(y, x))
                     ++kept;
-                    ASSERT_EQ(sideBySide.pixelAt(x, y),
-                              uint32_t(scan.displayLookupTable()[scan.intensityAt(x, y) >> 6]));
-                }
+                else if (scan.pixelMaskCode(x, y) == 'F')
+                    expected = 252;
+                else if (c.kind4 && scan.mixedPixelCode(x, y, false) == 'A')
+                    expected = 245;
+                else if (!c.kind4 && !c.kinds11To14 && scan.kind7MaskCode(x, y) == 246)
+                    expected = 0;
+                else if (c.kinds11To14 && scan.maskCodeAt(x, y) == 'D')
+                    expected = 254;
+                else if (c.kinds11To14 && scan.maskCodeAt(x, y) == 'E')
+                    expected = 242;
+                codes.insert(uint8_t(expected == grey ? 1 : expected));
+                wrong += sideBySide.pixelAt(x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "step " << c.step;
         EXPECT_GT(kept, 0);
+        EXPECT_GE(codes.size(), 3u) << "grey levels and at least two mask codes";
     }
 }
