@@ -6,10 +6,13 @@
 #include "WZCImage.h"
 
 #include "core/PathFunctions.h"
+#include "core/fit/ParallelBlocks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,61 @@ private:
     uint32_t count = 0;
 };
 
+// The mask codes the walk shows for a pixel the draw mask leaves out, as
+// WZCImage::pixelMaskCode, mixedPixelCode (visible masks), kind7MaskCode and
+// maskCodeAt give them, from the scan's masks sorted once per walk rather
+// than the whole list searched for each pixel.
+class LeftOutCodes
+{
+public:
+    explicit LeftOutCodes(const WZCImage& scan)
+    {
+        for (const ImageMask* mask : scan.getMasks()) {
+            if (mask->getType() == PartialMask)
+                partial.push_back(mask);
+            if (mask->getType() == MixedPixelMask && mask->isVisible())
+                mixed.push_back(mask);
+            if (mask->getType() == ClipMask)
+                clip.push_back(mask);
+            if (mask->isVisible())
+                visible.push_back(mask);
+        }
+    }
+    bool partialPixel(int c, int r) const { return anyClears(partial, c, r); }
+    bool mixedPixel(int c, int r) const { return anyClears(mixed, c, r); }
+    bool clippedPixel(int c, int r) const { return anyClears(clip, c, r); }
+    // The first visible mask that leaves the pixel out names it: 'E' too
+    // near or too low, 'D' too far or too high, 0 for any other.
+    int limitCode(int c, int r) const
+    {
+        for (const ImageMask* mask : visible) {
+            if (mask->testPixel(r, c))
+                continue;
+            switch (mask->getType()) {
+            case TooNearMask:
+            case TooLowMask:
+                return 'E';
+            case TooFarMask:
+            case TooHighMask:
+                return 'D';
+            default:
+                return 0;
+            }
+        }
+        return 0;
+    }
+
+private:
+    static bool anyClears(const std::vector<const ImageMask*>& masks, int c, int r)
+    {
+        for (const ImageMask* mask : masks)
+            if (!mask->testPixel(r, c))
+                return true;
+        return false;
+    }
+    std::vector<const ImageMask*> partial, mixed, clip, visible;
+};
+
 } // namespace
 
 void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWalk& walk)
@@ -85,12 +143,11 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
     // Ranges straight from the samples unless the scan corrects them.
     const bool plainRanges = scan.intensityImageRef().getCompensationMode() == 0;
     constexpr int blockColumns = 32;
-    std::vector<ColumnSamples> intensities(blockColumns, ColumnSamples(scan.intensityImageRef()));
-    std::vector<ColumnSamples> rangeSamples(blockColumns, ColumnSamples(scan.rangeImageRef()));
 
     // The scan's validity is its draw mask (read directly: one bit test).
     const ImageMask& drawMask = scan.getDrawMask();
-    auto pixel = [&](int k, int c, int r) {
+    const LeftOutCodes leftOut(scan);
+    auto pixel = [&](const ColumnSamples& intensity, const ColumnSamples& rangeSample, int c, int r) {
         uint8_t value;
         bool hasRange = false;
         const bool valid = drawMask.testPixel(r, c) != 0;
@@ -99,29 +156,29 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
             hasRange = true;
         } else if (valid) {
             // A pixel the scan keeps carries no mask code.
-            value = grey[intensities[std::size_t(k)].at(r) >> 6];
+            value = grey[intensity.at(r) >> 6];
             hasRange = true;
-        } else if (scan.pixelMaskCode(c, r) == 'F') {
+        } else if (leftOut.partialPixel(c, r)) {
             value = 252;
-        } else if (walk.kind4Masks && scan.mixedPixelCode(c, r, false) == 'A') {
+        } else if (walk.kind4Masks && leftOut.mixedPixel(c, r)) {
             value = 245;
-        } else if (!walk.kind4Masks && !walk.kinds11To14 && scan.kind7MaskCode(c, r) == 246) {
+        } else if (!walk.kind4Masks && !walk.kinds11To14 && leftOut.clippedPixel(c, r)) {
             value = 0;
         } else {
-            const int code = walk.kinds11To14 ? scan.maskCodeAt(c, r) : 0;
+            const int code = walk.kinds11To14 ? leftOut.limitCode(c, r) : 0;
             if (code == 'D') {
                 value = 254;
             } else if (code == 'E') {
                 value = 242;
             } else {
-                value = grey[intensities[std::size_t(k)].at(r) >> 6];
+                value = grey[intensity.at(r) >> 6];
                 hasRange = true;
             }
         }
         picture[r * w + c] = value;
         if (!ranges || !hasRange || !valid)
             return;
-        const uint32_t raw = plainRanges ? rangeSamples[std::size_t(k)].at(r) : scan.rangeAt(c, r);
+        const uint32_t raw = plainRanges ? rangeSample.at(r) : scan.rangeAt(c, r);
         const uint16_t range = raw >= 65535 ? uint16_t(65535) : uint16_t(raw);
         uint8_t* cell = ranges + ((r / s) * gridWidth + c / s) * 2;
         uint16_t held;
@@ -133,21 +190,67 @@ void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWal
     // Neighbouring columns are filled together, row by row, so that each
     // row of the picture is written in one piece rather than a byte per
     // column at the picture's stride.
+    auto fillColumns = [&](const int* block, int count) {
+        std::vector<ColumnSamples> intensities(std::size_t(count), ColumnSamples(scan.intensityImageRef()));
+        std::vector<ColumnSamples> rangeSamples(std::size_t(count), ColumnSamples(scan.rangeImageRef()));
+        for (int k = 0; k < count; ++k) {
+            intensities[std::size_t(k)].load(block[k]);
+            rangeSamples[std::size_t(k)].load(block[k]);
+        }
+        for (int r = 0; r < lastRow; ++r)
+            for (int k = 0; k < count; ++k)
+                pixel(intensities[std::size_t(k)], rangeSamples[std::size_t(k)], block[k], r);
+    };
+
+    // The columns to fill, in order.
+    std::vector<int> todo;
+    for (int c = start; c < end; c += step)
+        if (c < w && !(filled && filled[c]))
+            todo.push_back(c);
+
+    // Blocks of columns go to threads when nothing but the scan's own
+    // lines and masks is read: no progress or colour callbacks, no packed
+    // images (whose pixel reader inflates shared lines) and no range
+    // correction. A block ends only between columns of different range
+    // cells, so no two threads write one cell; each picture byte has one
+    // column.
+    const bool threaded = !walk.progress && !walk.colourAt && plainRanges && todo.size() > 2 * blockColumns
+        && scan.intensityImageRef().getPackX() == 1 && scan.intensityImageRef().getPackY() == 1
+        && scan.rangeImageRef().getPackX() == 1 && scan.rangeImageRef().getPackY() == 1;
+    if (threaded) {
+        std::vector<std::size_t> starts;
+        for (std::size_t b = 0; b < todo.size();) {
+            starts.push_back(b);
+            std::size_t e = std::min(todo.size(), b + blockColumns);
+            while (s > 0 && e < todo.size() && todo[e] / s == todo[e - 1] / s)
+                ++e;
+            b = e;
+        }
+        starts.push_back(todo.size());
+        auto one = [&](int b) {
+            const std::size_t from = starts[std::size_t(b)], to = starts[std::size_t(b) + 1];
+            fillColumns(todo.data() + from, int(to - from));
+        };
+        using One = decltype(one);
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+        parallelblocks::runBlocks(int(starts.size()) - 1, threads,
+                                  [](void* context, int b) { (*static_cast<One*>(context))(b); }, &one);
+        if (filled)
+            for (const int c : todo)
+                filled[c] = 1;
+        return;
+    }
+
     int block[blockColumns];
     for (int c = start; c < end;) {
         int count = 0;
         for (; c < end && count < blockColumns; c += step) {
             if (walk.progress)
                 walk.progress();
-            if (c < w && !(filled && filled[c])) {
-                intensities[std::size_t(count)].load(c);
-                rangeSamples[std::size_t(count)].load(c);
+            if (c < w && !(filled && filled[c]))
                 block[count++] = c;
-            }
         }
-        for (int r = 0; r < lastRow; ++r)
-            for (int k = 0; k < count; ++k)
-                pixel(k, block[k], r);
+        fillColumns(block, count);
         if (filled)
             for (int k = 0; k < count; ++k)
                 filled[block[k]] = 1;

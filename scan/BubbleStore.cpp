@@ -162,21 +162,21 @@ int BubbleStore::open(const std::string& name)
 
 int BubbleStore::allocateInMemory(uint64_t picture, uint64_t rangeBytes)
 {
-    try {
-        ownedPixels.assign(std::size_t(picture), 0);
-        ownedRanges.assign(std::size_t(rangeBytes), 0);
-    } catch (const std::bad_alloc&) {
-        ownedPixels = {};
-        ownedRanges = {};
+    ownedPixels.reset();
+    ownedRanges.reset();
+    if (picture > std::numeric_limits<std::size_t>::max() || rangeBytes > std::numeric_limits<std::size_t>::max())
         return -5;
-    } catch (const std::length_error&) {
-        ownedPixels = {};
-        ownedRanges = {};
+    ownedPixels.reset(static_cast<uint8_t*>(std::calloc(std::size_t(std::max<uint64_t>(picture, 1)), 1)));
+    if (rangeBytes)
+        ownedRanges.reset(static_cast<uint8_t*>(std::calloc(std::size_t(rangeBytes), 1)));
+    if (!ownedPixels || (rangeBytes && !ownedRanges)) {
+        ownedPixels.reset();
+        ownedRanges.reset();
         return -5;
     }
-    pixelArray = ownedPixels.data();
+    pixelArray = ownedPixels.get();
     pictureBytes = picture;
-    rangeArray = rangeBytes ? ownedRanges.data() : nullptr;
+    rangeArray = rangeBytes ? ownedRanges.get() : nullptr;
     rangeCells = rangeBytes / 2;
     return 1;
 }
@@ -542,8 +542,8 @@ void BubbleStore::giveUpPicture()
     mappedName.clear();
     mappedWritable = false;
     detachHeaderArea();
-    ownedPixels = {};
-    ownedRanges = {};
+    ownedPixels.reset();
+    ownedRanges.reset();
     filled = {};
     pixelArray = nullptr;
     rangeArray = nullptr;
@@ -558,7 +558,7 @@ void BubbleStore::handOverTo(BubbleStore& heir)
     for (BubbleStore* s : heir.shares)
         s->owner = &heir;
     shares.clear();
-    // Moving the vectors keeps their storage, which every store of the group points at.
+    // Moving the buffers keeps their storage, which every store of the group points at.
     heir.ownedPixels = std::move(ownedPixels);
     heir.ownedRanges = std::move(ownedRanges);
     heir.filled = std::move(filled);

@@ -5,6 +5,7 @@
 #include "core/Vector.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,8 +237,15 @@ private:
     bool createInFile = false;
     float rangeUnit = 1.0f;
 
-    std::vector<uint8_t> ownedPixels;
-    std::vector<uint8_t> ownedRanges;
+    // A picture made in memory runs to tens of megabytes: it is taken from
+    // calloc, whose fresh pages read as zero untouched, so the walk that
+    // fills it (on several threads) faults them in rather than a clearing
+    // pass on one thread first.
+    struct FreeBytes {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> ownedPixels;
+    std::unique_ptr<uint8_t[], FreeBytes> ownedRanges;
     std::string mappedName;    // the name a read mapping was made under
     bool mappedWritable = false;
     uint64_t rangeCells = 0;

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,53 +29,94 @@ void prepareLimitMask(ImageMask* mask)
         mask->toggleVisible();
 }
 
-// The lines go to threads in blocks of 32, and a row of such a block covers
-// at most two words of a mask, which neighbouring blocks share: each block
-// gathers a row's clears and applies them with one atomic AND per word.
+// The lines go to threads in blocks of 32. A block's verdicts are gathered
+// line by line (each line's samples read in order) into one 32-bit word a
+// row, bit k for the block's k-th line; a row's word then covers at most two
+// words of a mask, which neighbouring blocks share, so it is applied with an
+// atomic AND per mask word.
 constexpr int linesPerBlock = 32;
 
-class RowClears
-{
-public:
-    explicit RowClears(ImageMask* mask) : mask(mask && mask->getWords() ? mask : nullptr) {}
-    void start(int row, int column)
-    {
-        words[0] = words[1] = 0;
-        firstWord = mask ? (uint64_t(row) * uint64_t(mask->getWidth()) + uint64_t(column)) >> 5 : 0;
-    }
-    void clear(int row, int column)
-    {
-        if (!mask || row < 0 || column < 0 || row >= mask->getHeight() || column >= mask->getWidth())
-            return;
-        const uint64_t i = uint64_t(row) * uint64_t(mask->getWidth()) + uint64_t(column);
-        const uint64_t k = (i >> 5) - firstWord;
-        if (k < 2)
-            words[k] |= 0x80000000u >> (i & 31);
-    }
-    void flush()
-    {
-        for (uint64_t k = 0; k < 2; ++k)
-            if (words[k] && firstWord + k < uint64_t(mask->getWordCount())) {
-                std::atomic_ref<uint32_t> word(mask->getWords()[firstWord + k]);
-                word.fetch_and(~words[k], std::memory_order_relaxed);
-            }
-    }
-
-private:
-    ImageMask* mask;
-    uint64_t firstWord = 0;
-    uint32_t words[2] = {0, 0};
+// The verdicts of a band: a sample at or above highFrom goes to mask `one`,
+// else one below lowBelow to mask `two` (65536 for either: never).
+struct Band {
+    uint32_t highFrom = 65536;
+    uint32_t lowBelow = 0;
 };
 
-// Runs judge(line, row, sample) over every pixel of the lines [first, last)
-// that hold data; judge answers 1 or 2 to clear the pixel in mask `one` or
-// `two`. An unpacked image is read straight from its lines' samples, in
+// The band of samples u whose value u * scale / divisor (integer division)
+// lies above `most` or below `least`.
+Band bandOf(uint64_t most, uint64_t least, uint64_t scale, uint64_t divisor)
+{
+    constexpr uint64_t never = 65536;
+    Band band;
+    // v > most, that is u * scale >= (most + 1) * divisor.
+    if (most < never * scale)
+        band.highFrom = uint32_t(std::min(never, ((most + 1) * divisor + scale - 1) / scale));
+    // v < least, that is u * scale < least * divisor.
+    band.lowBelow = uint32_t(least >= never * scale ? never : std::min(never, (least * divisor + scale - 1) / scale));
+    return band;
+}
+
+void bandVerdicts(const uint16_t* samples, int count, int rows, uint32_t bit, Band band, uint32_t* one, uint32_t* two)
+{
+    const uint32_t high = band.highFrom, low = band.lowBelow;
+    auto mark = [&](int j, uint32_t u) {
+        const uint32_t above = u >= high;
+        const uint32_t below = (u < low) & (above ^ 1u);
+        one[j] |= bit & (0u - above);
+        two[j] |= bit & (0u - below);
+    };
+    int j = 0;
+    for (; j < count; ++j)
+        mark(j, samples[j]);
+    // Rows past the line's own samples read as 0.
+    for (; j < rows; ++j)
+        mark(j, 0);
+}
+
+// Clears in `mask` the bits a block gathered: row j's word covers the
+// columns [from, from + 32).
+void applyVerdicts(ImageMask* mask, const uint32_t* verdicts, int rows, int from)
+{
+    if (!mask || !mask->getWords() || from >= mask->getWidth())
+        return;
+    const uint64_t width = uint64_t(mask->getWidth()), wordCount = uint64_t(mask->getWordCount());
+    const int inside = std::min(linesPerBlock, mask->getWidth() - from);
+    const uint32_t columns = inside >= 32 ? ~0u : ~(~0u >> inside);
+    uint32_t* words = mask->getWords();
+    auto clear = [&](uint64_t k, uint32_t bits) {
+        if (bits && k < wordCount) {
+            std::atomic_ref<uint32_t> word(words[k]);
+            word.fetch_and(~bits, std::memory_order_relaxed);
+        }
+    };
+    const int height = std::min(rows, mask->getHeight());
+    for (int j = 0; j < height; ++j) {
+        const uint32_t bits = verdicts[j] & columns;
+        if (!bits)
+            continue;
+        const uint64_t first = uint64_t(j) * width + uint64_t(from);
+        const uint32_t shift = uint32_t(first & 31);
+        clear(first >> 5, bits >> shift);
+        if (shift)
+            clear((first >> 5) + 1, bits << (32 - shift));
+    }
+}
+
+// Runs the verdicts over every pixel of the lines [first, last) that hold
+// data, clearing a pixel in mask `one` or `two`. lineVerdicts(i, samples,
+// count, bit, one, two) sets `bit` in one[j] or two[j] for each row j of
+// line i. An unpacked image is read straight from its lines' samples, in
 // blocks of lines on the fitting workers; the pixels of a packed image share
 // lines, which the pixel reader inflates on first use, so those are read on
-// the calling thread.
-template <class Judge>
-void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, Judge judge)
+// the calling thread through judge(i, j, sample), which answers 1 or 2 to
+// clear the pixel in `one` or `two`.
+template <class Judge, class LineVerdicts>
+void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, ImageMask* two, Judge judge,
+                LineVerdicts lineVerdicts)
 {
+    if (rows <= 0 || last <= first)
+        return;
     if (image.getPackX() != 1 || image.getPackY() != 1) {
         for (int i = first; i < last; ++i) {
             const VxLine* line = image.getLine(i);
@@ -89,36 +132,23 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
     }
     auto block = [&](int b) {
         const int from = first + b * linesPerBlock, to = std::min(last, from + linesPerBlock);
-        const uint16_t* samples[linesPerBlock];
-        int counts[linesPerBlock];
+        // One pair of rows' words per thread, kept between blocks.
+        thread_local std::vector<uint32_t> verdicts;
+        verdicts.assign(2 * size_t(rows), 0u);
+        uint32_t* toOne = verdicts.data();
+        uint32_t* toTwo = toOne + rows;
         for (int i = from; i < to; ++i) {
             VxLine* line = image.getLine(i);
-            samples[i - from] = nullptr;
-            counts[i - from] = -1; // no data: the line is left alone
             if (!line || line->getStatus() == VxLine::LineEmpty)
-                continue;
+                continue; // no data: the line is left alone
             if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
                 continue;
-            samples[i - from] = line->sampleData();
-            counts[i - from] = samples[i - from] ? int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows))) : 0;
+            const uint16_t* samples = line->sampleData();
+            const int count = samples ? int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows))) : 0;
+            lineVerdicts(i, samples, count, 0x80000000u >> (i - from), toOne, toTwo);
         }
-        RowClears clearOne(one), clearTwo(two);
-        for (int j = 0; j < rows; ++j) {
-            clearOne.start(j, from);
-            clearTwo.start(j, from);
-            for (int i = from; i < to; ++i) {
-                const int count = counts[i - from];
-                if (count < 0)
-                    continue;
-                const int verdict = judge(i, j, j < count ? samples[i - from][j] : uint16_t(0));
-                if (verdict == 1)
-                    clearOne.clear(j, i);
-                else if (verdict == 2)
-                    clearTwo.clear(j, i);
-            }
-            clearOne.flush();
-            clearTwo.flush();
-        }
+        applyVerdicts(one, toOne, rows, from);
+        applyVerdicts(two, toTwo, rows, from);
     };
     const int blocks = (last - first + linesPerBlock - 1) / linesPerBlock;
     if (blocks <= 1) {
@@ -126,8 +156,11 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
             block(b);
         return;
     }
+    // As many threads as the loader inflates with: this pass inflates
+    // every line the load left compressed.
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     using Block = decltype(block);
-    parallelblocks::runBlocks(blocks, 0, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
+    parallelblocks::runBlocks(blocks, threads, [](void* context, int b) { (*static_cast<Block*>(context))(b); }, &block);
 }
 
 } // namespace
@@ -149,6 +182,12 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
     // The lines go in the progress steps' blocks, each block split across
     // threads, so the progress hooks run on the calling thread only.
     auto inBlocks = [&](int lineCount, auto&& block) {
+        // Without progress to show the lines go to the threads in one call,
+        // which balances them better than the steps' short calls.
+        if (!(showProgress && scanHooks.progressStep)) {
+            block(0, lineCount);
+            return;
+        }
         for (int first = 0; first < lineCount; first += columnsPerStep) {
             if (showProgress && scanHooks.progressStep)
                 scanHooks.progressStep(first / columnsPerStep, steps, 0);
@@ -167,10 +206,16 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         prepareLimitMask(low);
         prepareLimitMask(high);
         const int most = ClipOptions::intensityMax, least = ClipOptions::intensityMin;
+        // m > most goes high, else m < least low.
+        const Band band{uint32_t(std::clamp<int64_t>(int64_t(most) + 1, 0, 65536)),
+                        uint32_t(std::clamp<int64_t>(least, 0, 65536))};
         inBlocks(intensityImage.getSizeX(), [&](int first, int last) {
-            judgeLines(intensityImage, sizeY, first, last, high, low, [&](int, int, uint16_t m) {
-                return int(m) > most ? 1 : int(m) < least ? 2 : 0;
-            });
+            judgeLines(
+                intensityImage, sizeY, first, last, high, low,
+                [&](int, int, uint16_t m) { return int(m) > most ? 1 : int(m) < least ? 2 : 0; },
+                [&](int, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                    bandVerdicts(samples, count, sizeY, bit, band, one, two);
+                });
         });
         setHeaderParameter(15052, int32_t(ClipOptions::intensityMax));
         setHeaderParameter(15053, int32_t(ClipOptions::intensityMin));
@@ -188,19 +233,43 @@ void WZCImageCore::limitRangeIntensity(uint8_t limitRange, int limitIntensity, u
         const bool fine = hasFineRange();
         const uint64_t most = uint64_t(ClipOptions::rangeMax);
         const uint64_t least = uint64_t(std::max(0, ClipOptions::rangeMin));
+        auto judge = [&](int i, int j, uint16_t u) {
+            uint64_t v = u;
+            if (scannerModelCode == 1005) {
+                if (fine)
+                    v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
+                else
+                    v = v + 65536ull * uint64_t(longRangeCount(j, i));
+            } else if (scannerType == -1 && !modelling) {
+                v = v * 16 / 5;
+            }
+            return v > most ? 1 : v < least ? 2 : 0;
+        };
+        // The stored sample scales to millimetres by a fixed ratio, except
+        // where long-range masks add whole counts of 65536 pixel by pixel.
+        uint64_t scale = 1, divisor = 1;
+        if (scannerModelCode == 1005 && fine && (scannerType == 1 || scannerType == 2)) {
+            scale = scannerType == 1 ? 8 : 16;
+            divisor = 5;
+        } else if (scannerModelCode != 1005 && scannerType == -1 && !modelling) {
+            scale = 16;
+            divisor = 5;
+        }
+        const bool perPixel = scannerModelCode == 1005 && !fine && !longRangeMasks.empty();
+        const Band band = bandOf(most, least, scale, divisor);
         inBlocks(rangeImage.getSizeX(), [&](int first, int last) {
-            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, [&](int i, int j, uint16_t u) {
-                uint64_t v = u;
-                if (scannerModelCode == 1005) {
-                    if (fine)
-                        v = scannerType == 1 ? v * 8 / 5 : scannerType == 2 ? v * 16 / 5 : v;
-                    else
-                        v = v + 65536ull * uint64_t(longRangeCount(j, i));
-                } else if (scannerType == -1 && !modelling) {
-                    v = v * 16 / 5;
-                }
-                return v > most ? 1 : v < least ? 2 : 0;
-            });
+            judgeLines(rangeImage, sizeY, first, last, farMask, nearMask, judge,
+                       [&](int i, const uint16_t* samples, int count, uint32_t bit, uint32_t* one, uint32_t* two) {
+                           if (!perPixel) {
+                               bandVerdicts(samples, count, sizeY, bit, band, one, two);
+                               return;
+                           }
+                           for (int j = 0; j < sizeY; ++j) {
+                               const int verdict = judge(i, j, j < count ? samples[j] : uint16_t(0));
+                               one[j] |= verdict == 1 ? bit : 0u;
+                               two[j] |= verdict == 2 ? bit : 0u;
+                           }
+                       });
         });
         setHeaderParameter(15050, int32_t(ClipOptions::rangeMin));
         setHeaderParameter(15051, int32_t(ClipOptions::rangeMax));

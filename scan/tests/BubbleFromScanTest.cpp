@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -322,3 +323,91 @@ TEST_F(BubbleFromScanTest, VersionOneFileIsUsedWithItsMessage)
 }
 
 } // namespace
+
+// A wide scan's columns are filled on several threads when nothing but the
+// scan is read; with a progress callback they are filled in turn on the
+// calling thread. Both give the same picture and range cells, byte for
+// byte, whatever the step and the mask codes shown.
+TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTurn)
+{
+    setBuildFlavour(BuildFlavour::ModellingProgram);
+    constexpr int columns = 1203, rows = 37;
+    WZCImage scan;
+    makeScan(scan, columns, rows);
+    for (int x = 0; x < columns; ++x)
+        for (int y = 0; y < rows; ++y) {
+            // Ranges falling and rising across each cell, so that the cell's
+            // smallest comes from different columns.
+            scan.rangeImageRef().setPixel(x, y, uint32_t(2000 + (x * 37 + y * 11) % 977));
+            if ((x * 7 + y) % 13 == 0)
+                scan.getImageMask(PartialMask, false)->clearPixel(y, x);
+            if ((x + 3 * y) % 17 == 0)
+                scan.getImageMask(ClipMask, false)->clearPixel(y, x);
+            if ((x * 5 + y) % 19 == 0)
+                scan.getImageMask(DeletionMask, false)->clearPixel(y, x);
+        }
+    ImageMask* mixed = scan.getImageMask(MixedPixelMask, false);
+    mixed->setAll(1);
+    for (int x = 0; x < columns; x += 23)
+        mixed->clearPixel(x % rows, x);
+    if (!mixed->isVisible())
+        mixed->toggleVisible();
+    scan.ClipOptions::rangeMin = 2100;
+    scan.ClipOptions::rangeMax = 2900;
+    scan.limitRangeIntensity(1, 0, 0);
+    for (int type : {TooNearMask, TooFarMask})
+        if (!scan.findMask(type)->isVisible())
+            scan.findMask(type)->toggleVisible();
+    scan.rebuildDrawMask();
+    scan.buildDisplayLookupTable();
+    scan.intensityImageRef().compressAll(0);
+    scan.rangeImageRef().compressAll(0);
+
+    struct Case {
+        int step, first;
+        bool kind4, kinds11To14;
+    };
+    for (const Case& c : {Case{1, 0, false, false}, Case{1, 5, false, true}, Case{3, 0, true, false},
+                          Case{16, 0, false, false}, Case{16, 40, false, true}}) {
+        BubbleStore inTurn, sideBySide;
+        for (BubbleStore* store : {&inTurn, &sideBySide}) {
+            store->setRangeSubsample(4);
+            ASSERT_TRUE(store->open("", columns, rows));
+        }
+        int steps = 0;
+        fillBubbleFromScan(&inTurn, &scan, [&] { ++steps; }, c.step, c.first, columns, c.kind4, c.kinds11To14);
+        fillBubbleFromScan(&sideBySide, &scan, nullptr, c.step, c.first, columns, c.kind4, c.kinds11To14);
+        EXPECT_EQ(steps, (columns - c.first / c.step * c.step + c.step - 1) / c.step);
+        const std::size_t pictureBytes = std::size_t(columns) * rows;
+        const std::size_t rangeBytes = std::size_t(inTurn.getRangeGridWidth()) * ((rows + 3) / 4) * 2;
+        EXPECT_EQ(std::memcmp(inTurn.pixels(), sideBySide.pixels(), pictureBytes), 0) << "step " << c.step;
+        EXPECT_EQ(std::memcmp(inTurn.rangeData(), sideBySide.rangeData(), rangeBytes), 0) << "step " << c.step;
+        EXPECT_EQ(std::memcmp(inTurn.filledColumns(), sideBySide.filledColumns(), std::size_t(columns)), 0);
+        // Each pixel walked shows its grey level or the code of the mask
+        // that leaves it out, as the scan's own mask code readers give it.
+        int kept = 0, wrong = 0;
+        std::set<uint8_t> codes;
+        for (int x = c.first / c.step * c.step; x < columns; x += c.step)
+            for (int y = 0; y < rows - 2; ++y) {
+                const uint32_t grey = scan.displayLookupTable()[scan.intensityAt(x, y) >> 6];
+                uint32_t expected = grey;
+                if (scan.isValid(y, x))
+                    ++kept;
+                else if (scan.pixelMaskCode(x, y) == 'F')
+                    expected = 252;
+                else if (c.kind4 && scan.mixedPixelCode(x, y, false) == 'A')
+                    expected = 245;
+                else if (!c.kind4 && !c.kinds11To14 && scan.kind7MaskCode(x, y) == 246)
+                    expected = 0;
+                else if (c.kinds11To14 && scan.maskCodeAt(x, y) == 'D')
+                    expected = 254;
+                else if (c.kinds11To14 && scan.maskCodeAt(x, y) == 'E')
+                    expected = 242;
+                codes.insert(uint8_t(expected == grey ? 1 : expected));
+                wrong += sideBySide.pixelAt(x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "step " << c.step;
+        EXPECT_GT(kept, 0);
+        EXPECT_GE(codes.size(), 3u) << "grey levels and at least two mask codes";
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -404,6 +405,102 @@ TEST(WZCImageCore, LimitingAWideScanMarksEveryPixelOnce)
     for (size_t k = 0; k < limitSteps.size(); ++k) {
         EXPECT_EQ(limitSteps[k].first, int(k % 26));
         EXPECT_EQ(limitSteps[k].second, std::this_thread::get_id());
+    }
+}
+
+// Every sample value 0 to 65535 once (the last few again), on a width and
+// height that leave mask rows sharing words and lines in more than one
+// block: each pixel's verdict must be the one its scaled value gives,
+// for each scaling of the stored ranges and for limits at, inside and
+// beyond the samples' reach.
+TEST(WZCImageCore, LimitingJudgesEverySampleValueByItsScaledValue)
+{
+    constexpr int columns = 65, rows = 1009;
+    auto sample = [](int x, int y) { return uint16_t((x * rows + y) & 0xFFFF); };
+    auto makeScan = [&](WZCImageCore& scan) {
+        scan.setSize(columns, rows);
+        scan.intensityImageRef().createRaw(columns, rows, 0);
+        scan.rangeImageRef().createRaw(columns, rows, 0);
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                scan.intensityImageRef().setPixel(x, y, sample(x, y));
+                scan.rangeImageRef().setPixel(x, y, sample(x, y));
+            }
+        scan.intensityImageRef().compressAll(0);
+        scan.rangeImageRef().compressAll(0);
+    };
+
+    struct RangeCase {
+        int model, type;
+        bool fine;
+        BuildFlavour build;
+        int least, most;
+        uint64_t scale, divisor; // millimetres = sample * scale / divisor
+    };
+    const BuildFlavour modelling = BuildFlavour::ModellingProgram, processor = BuildFlavour::ScanProcessor;
+    const RangeCase ranges[] = {
+        {1, 0, false, modelling, 1, 32000, 1, 1},
+        {1, 0, false, modelling, 0, 65535, 1, 1},        // nothing limited
+        {1, 0, false, modelling, 70000, 80000, 1, 1},    // everything too near
+        {1, 0, false, modelling, -5, -1, 1, 1},          // a negative far limit limits nothing
+        {1, 0, false, modelling, 40000, 20000, 1, 1},    // too far wins where both hold
+        {1, 0, false, modelling, 1, 0, 1, 1},
+        {1, -1, false, processor, 3001, 150001, 16, 5},
+        {1, -1, false, processor, 7, 209711, 16, 5},     // one below the largest scaled value
+        {1, -1, false, modelling, 3001, 150001, 1, 1},   // the modelling program reads these as stored
+        {1005, 1, true, modelling, 777, 99999, 8, 5},
+        {1005, 2, true, modelling, 5, 31999, 16, 5},
+        {1005, 0, true, modelling, 12345, 54321, 1, 1},
+        {1005, 1, false, modelling, 100, 60000, 1, 1},   // no long-range masks: as stored
+    };
+    for (const RangeCase& c : ranges) {
+        setBuildFlavour(c.build);
+        WZCImageCore scan;
+        makeScan(scan);
+        scan.scannerModelCode = c.model;
+        scan.setScannerType(c.type);
+        scan.setHasFineRange(c.fine);
+        scan.ClipOptions::rangeMin = c.least;
+        scan.ClipOptions::rangeMax = c.most;
+        scan.limitRangeIntensity(1, 0, 0);
+        const ImageMask* nearMask = scan.findMask(TooNearMask);
+        const ImageMask* farMask = scan.findMask(TooFarMask);
+        ASSERT_TRUE(nearMask && farMask);
+        int wrong = 0;
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                const uint64_t v = sample(x, y) * c.scale / c.divisor;
+                const bool far = v > uint64_t(int64_t(c.most));
+                const bool near = !far && v < uint64_t(std::max(0, c.least));
+                wrong += farMask->testPixel(y, x) != (far ? 0 : 1);
+                wrong += nearMask->testPixel(y, x) != (near ? 0 : 1);
+            }
+        EXPECT_EQ(wrong, 0) << "model " << c.model << " type " << c.type << " limits " << c.least << " to "
+                            << c.most;
+    }
+    setBuildFlavour(BuildFlavour::ModellingProgram);
+
+    const std::pair<int, int> intensities[] = {{1000, 30000}, {0, 65535}, {-5, -1}, {70000, 80000},
+                                               {40000, 20000}, {1, 0}, {65535, 65534}};
+    for (const auto& [least, most] : intensities) {
+        WZCImageCore scan;
+        makeScan(scan);
+        scan.ClipOptions::intensityMin = least;
+        scan.ClipOptions::intensityMax = most;
+        scan.limitRangeIntensity(0, 1, 0);
+        const ImageMask* low = scan.findMask(TooLowMask);
+        const ImageMask* high = scan.findMask(TooHighMask);
+        ASSERT_TRUE(low && high);
+        int wrong = 0;
+        for (int x = 0; x < columns; ++x)
+            for (int y = 0; y < rows; ++y) {
+                const int m = sample(x, y);
+                const bool tooHigh = m > most;
+                const bool tooLow = !tooHigh && m < least;
+                wrong += high->testPixel(y, x) != (tooHigh ? 0 : 1);
+                wrong += low->testPixel(y, x) != (tooLow ? 0 : 1);
+            }
+        EXPECT_EQ(wrong, 0) << "intensity limits " << least << " to " << most;
     }
 }
 
