@@ -3,8 +3,10 @@
 // loaded into its model's 3D window, clouds captured there with the lasso,
 // the pipes, the flange on the run's open end and the wall fitted, the
 // pipes re-fitted to the sample catalogue's pipe and a catalogue elbow
-// patched between them; undo and redo from the Edit menu; the model saved, closed and opened again; and its
-// exports read back by readers this project did not write.
+// patched between them; undo and redo from the Edit menu; the catalogue's
+// flange patched on the riser's free end; the model saved, closed and
+// opened again; and its exports read back by readers this project did not
+// write.
 
 #include "RoadModelScene.h"
 
@@ -288,7 +290,7 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
 TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
 {
     const PipeRun pipeRun;
-    Fitted afterPipe, afterFlange, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterReopen;
+    Fitted afterPipe, afterFlange, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterCatalogueFlange, afterReopen;
     std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
     const std::string stlPath = temp.path().toStdString() + "/road.stl";
     const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
@@ -384,6 +386,15 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         QTest::qWait(50);
         afterRedo = readFitted(model);
         states.push_back({undo->isEnabled(), redo->isEnabled()});
+
+        // Patch Flange: a click on the riser near its free top end, and the
+        // sample catalogue's 4 inch flange chosen from its table (its first
+        // 4 inch row, class 150).
+        QAction* patchFlange = action(window, "model2PipePatchFlangeAction");
+        ASSERT_TRUE(patchFlange != nullptr && patchFlange->isEnabled());
+        const Vector nearRiserTop(2.5 - 0.054, pipeRun.elbowEnd.y - 0.019, 0.95);
+        EXPECT_TRUE(clickWhilePicking(model, {nearRiserTop}, [&] { patchFlange->trigger(); })) << joined(messages);
+        afterCatalogueFlange = readFitted(model);
 
         // File > Save > Model, the model window closed, File > Open > Model.
         QAction* save = action(window, "fileSaveModelAction");
@@ -500,17 +511,25 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     };
     EXPECT_EQ(sorted(afterRedo.runMembers), sorted(afterElbow.runMembers));
 
+    // Patch Flange put the sample catalogue's 4 inch class 150 weld-neck
+    // flange into the run (where it sits is checked in the run's file below).
+    EXPECT_EQ(afterCatalogueFlange.components, (std::vector<std::string>{"ASME/WN150_4", "ASME/ELL90_4"}))
+        << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    EXPECT_EQ(sorted(afterCatalogueFlange.runMembers),
+              sorted({typeid(StandardComponent).name(), typeid(StandardComponent).name(), typeid(PipeObject).name(),
+                      typeid(PipeObject).name()}));
+
     // The model read back holds what was saved.
-    EXPECT_EQ(afterReopen.pipes.size(), afterRedo.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
-    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterRedo.pipes.size()); ++i) {
-        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterRedo.pipes[i].start), 1e-6);
-        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterRedo.pipes[i].end), 1e-6);
-        EXPECT_NEAR(afterReopen.pipes[i].radius, afterRedo.pipes[i].radius, 1e-9);
+    EXPECT_EQ(afterReopen.pipes.size(), afterCatalogueFlange.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterCatalogueFlange.pipes.size()); ++i) {
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterCatalogueFlange.pipes[i].start), 1e-6);
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterCatalogueFlange.pipes[i].end), 1e-6);
+        EXPECT_NEAR(afterReopen.pipes[i].radius, afterCatalogueFlange.pipes[i].radius, 1e-9);
     }
-    EXPECT_EQ(afterReopen.planes, afterRedo.planes);
-    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterRedo.planeNormal), 1e-6);
-    EXPECT_EQ(afterReopen.components, afterRedo.components);
-    EXPECT_EQ(afterReopen.runMembers, afterRedo.runMembers);
+    EXPECT_EQ(afterReopen.planes, afterCatalogueFlange.planes);
+    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterCatalogueFlange.planeNormal), 1e-6);
+    EXPECT_EQ(afterReopen.components, afterCatalogueFlange.components);
+    EXPECT_EQ(afterReopen.runMembers, afterCatalogueFlange.runMembers);
     ASSERT_EQ(afterReopen.flanges.size(), 1u);
     EXPECT_LT(vectorLength(afterReopen.flanges[0].start - flange.start), 1e-6);
     EXPECT_LT(vectorLength(afterReopen.flanges[0].end - flange.end), 1e-6);
@@ -570,6 +589,7 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(header.size())), header);
     std::vector<std::string> records;
     std::vector<std::vector<Vector>> pipeEnds;  // each PIPE record's end points, in metres
+    std::vector<Vector> flangeEnds;            // the FLANGE record's, in metres
     int endPoints = 0, bores = 0;
     for (const std::string& line : lines) {
         if (!line.empty() && line[0] != ' ' && line[0] != '!' && line.find("-") == std::string::npos &&
@@ -586,13 +606,33 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
             bores += bore == 100.0 ? 1 : 0;
             if (!pipeEnds.empty() && records.back() == "PIPE")
                 pipeEnds.back().push_back(Vector(x, y, z) / 1000.0);
+            if (!records.empty() && records.back() == "FLANGE")
+                flangeEnds.push_back(Vector(x, y, z) / 1000.0);
         }
     }
-    // The fitted flange is no member of the run (it went to the equipment
-    // group), so the run's file has no FLANGE record for it.
-    EXPECT_EQ(records, (std::vector<std::string>{"PIPE", "ELBOW", "WELD", "PIPE"}));
-    EXPECT_EQ(endPoints, 8);
-    EXPECT_EQ(bores, 8);
+    // The catalogue flange on the riser's top, welded to it, then the riser,
+    // the elbow and the main pipe. The fitted flange is no member of the run
+    // (it went to the equipment group), so the file has no record of it.
+    EXPECT_EQ(records, (std::vector<std::string>{"FLANGE", "WELD", "PIPE", "ELBOW", "WELD", "PIPE"}));
+    EXPECT_EQ(endPoints, 12);
+    EXPECT_EQ(bores, 12);
+    // The flange's weld end at the riser's top within 1 mm, its face the
+    // catalogue's length through the hub (3 inches) further up the axis.
+    ASSERT_EQ(flangeEnds.size(), 2u) << joined(lines);
+    const Fitted::Pipe* riser = nullptr;
+    for (const Fitted::Pipe& pipe : afterReopen.pipes)
+        if (riser == nullptr || std::max(pipe.start.z, pipe.end.z) > std::max(riser->start.z, riser->end.z))
+            riser = &pipe;
+    ASSERT_NE(riser, nullptr);
+    const Vector riserTop = riser->start.z > riser->end.z ? riser->start : riser->end;
+    const Vector riserUp = unitVector(riserTop - (riser->start.z > riser->end.z ? riser->end : riser->start));
+    const double hubLength = 3.00 * 0.0254;
+    EXPECT_LT(std::min(vectorLength(flangeEnds[0] - riserTop), vectorLength(flangeEnds[1] - riserTop)), 0.001)
+        << joined(lines);
+    EXPECT_LT(std::min(vectorLength(flangeEnds[0] - (riserTop + hubLength * riserUp)),
+                       vectorLength(flangeEnds[1] - (riserTop + hubLength * riserUp))),
+              0.001)
+        << joined(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ITEM-CODE PIP4")), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ANGLE 9000")), 1);
     // Each PIPE record ends where one of the model's pipes ends, within 1 mm,
