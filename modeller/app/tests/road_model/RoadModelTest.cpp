@@ -341,7 +341,9 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         // the fitted pipe.
         const Vector flangeMiddle = (pipeRun.flangeFace + pipeRun.flangeBack) / 2.0;
         lookAt(model, flangeMiddle + Vector(0, 0, 1.2), flangeMiddle, Vector(1, 0, 0));
-        ASSERT_TRUE(capture(Vector(2.37, pipeRun.flangeBack.y + 0.002, 0.0), Vector(2.63, pipeRun.flangeFace.y - 0.003, 0.0)))
+        const double rimWide = flangeRadius + 0.015;
+        ASSERT_TRUE(capture(Vector(flangeMiddle.x - rimWide, pipeRun.flangeBack.y + 0.002, 0.0),
+                            Vector(flangeMiddle.x + rimWide, pipeRun.flangeFace.y - 0.003, 0.0)))
             << joined(messages);
         EXPECT_TRUE(clickWhilePicking(model, {Vector(2.5, -0.5, pipeRadius)}, [&] { fit("modelFitObjectFlangeAction"); }))
             << joined(messages);
