@@ -119,8 +119,11 @@ def metres(value, unit):
 def components():
     """(name, type, standard key, rating, size, dimensions) for every table row."""
     made = []
+    # A pipe carries no rating: its schedule is its wall ("th"), and a rating
+    # on the pipe is asked of every component patched onto it, which would
+    # keep every flange class off the pipe.
     for row in read_table("pipes.csv"):
-        made.append(("PIPE_%s" % row["nps"], "Pipe", "pipe", "40", row["nps"],
+        made.append(("PIPE_%s" % row["nps"], "Pipe", "pipe", "", row["nps"],
                      {"da": metres(row["od"], MM), "th": metres(row["wall"], MM), "len": "1.000000"}))
     for row in read_table("elbows.csv"):
         od, radius = float(row["od"]), float(row["a90"])

@@ -1,10 +1,12 @@
 // The modelling part of the road from a scan to a plant model, walked in the
 // running program as a user walks it: the scan of a pipe run before a wall
 // loaded into its model's 3D window, clouds captured there with the lasso,
-// the pipes and the wall fitted, the pipes re-fitted to the sample
-// catalogue's pipe and a catalogue elbow patched between them; undo and redo
-// from the Edit menu; the model saved, closed and opened again; and its
-// exports read back by readers this project did not write.
+// the pipes, the flange on the run's open end and the wall fitted, the
+// pipes re-fitted to the sample catalogue's pipe and a catalogue elbow
+// patched between them; undo and redo from the Edit menu; the catalogue's
+// flange patched on the riser's free end; the model saved, closed and
+// opened again; and its exports read back by readers this project did not
+// write.
 
 #include "RoadModelScene.h"
 
@@ -30,6 +32,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <sstream>
 #include <typeinfo>
@@ -138,8 +141,16 @@ struct Fitted {
         std::string type;
     };
     std::vector<Pipe> pipes;
+    // The fitted flanges: their faces' centres, their radius and the name of
+    // the group that holds each.
+    struct Flange {
+        Vector start, end;
+        double radius = 0;
+        std::string holder;
+    };
+    std::vector<Flange> flanges;
     Vector planeNormal, planePoint;
-    int planes = 0, bends = 0, flanges = 0;
+    int planes = 0, bends = 0;
     // The catalogue components and the pipe run's members, by name.
     std::vector<std::string> components, runMembers;
     // The catalogue components' angles ("an"), in degrees.
@@ -150,6 +161,16 @@ Fitted readFitted(threeDrawClass_c* model)
 {
     Fitted f;
     for (PipeObject* p : objectsOfKind<PipeObject>(model->getRootNode())) {
+        if (auto* flange = dynamic_cast<FlangeObject*>(p)) {
+            Fitted::Flange band;
+            flange->getStartPoint(band.start, nullptr);
+            flange->getEndPoint(band.end, nullptr);
+            band.radius = flange->getRadius();
+            ThreeDEntity* holder = flange->getParentEntity();
+            band.holder = holder != nullptr && holder->getName() != nullptr ? holder->getName() : "";
+            f.flanges.push_back(band);
+            continue;
+        }
         Fitted::Pipe pipe;
         p->getStartPoint(pipe.start, nullptr);
         p->getEndPoint(pipe.end, nullptr);
@@ -176,7 +197,6 @@ Fitted readFitted(threeDrawClass_c* model)
         if (g->getName() != nullptr && std::string(g->getName()) == "Line 1")
             for (ThreeDEntity* member : listElements(g->getChildren()))
                 f.runMembers.push_back(typeid(*member).name());
-    f.flanges = int(objectsOfKind<FlangeObject>(model->getRootNode()).size());
     return f;
 }
 
@@ -185,6 +205,7 @@ struct MeshSummary {
     std::string error;
     int meshes = 0, triangles = 0;
     Vector low{1e30, 1e30, 1e30}, high{-1e30, -1e30, -1e30};
+    std::vector<std::array<Vector, 3>> faces;
 };
 
 MeshSummary readMeshes(const std::string& path)
@@ -200,8 +221,15 @@ MeshSummary readMeshes(const std::string& path)
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
         const aiMesh* mesh = scene->mMeshes[i];
         for (unsigned f = 0; f < mesh->mNumFaces; ++f)
-            if (mesh->mFaces[f].mNumIndices == 3)
+            if (const aiFace& face = mesh->mFaces[f]; face.mNumIndices == 3) {
                 ++m.triangles;
+                std::array<Vector, 3> corners;
+                for (int k = 0; k < 3; ++k) {
+                    const aiVector3D& p = mesh->mVertices[face.mIndices[k]];
+                    corners[std::size_t(k)] = Vector(p.x, p.y, p.z);
+                }
+                m.faces.push_back(corners);
+            }
         for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
             const aiVector3D& p = mesh->mVertices[v];
             m.low = Vector(std::min(m.low.x, double(p.x)), std::min(m.low.y, double(p.y)), std::min(m.low.z, double(p.z)));
@@ -262,7 +290,7 @@ double offLine(const Vector& p, const Vector& a, const Vector& axis)
 TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
 {
     const PipeRun pipeRun;
-    Fitted afterPipe, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterReopen;
+    Fitted afterPipe, afterFlange, afterRiser, afterWall, afterStandard, afterElbow, afterUndo, afterRedo, afterCatalogueFlange, afterReopen;
     std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
     const std::string stlPath = temp.path().toStdString() + "/road.stl";
     const std::string vrmlPath = temp.path().toStdString() + "/road.wrl";
@@ -306,6 +334,21 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         fit("modelFitObjectPipeAction");
         afterPipe = readFitted(model);
 
+        // Straight above the flange on the main pipe's open end, the lasso
+        // round its rim inside its two faces (seen edge on from here, so
+        // the face and the pipe beyond it stay out of the cloud); then Fit
+        // Flange to Cloud, which asks for the pipe it hangs on: a click on
+        // the fitted pipe.
+        const Vector flangeMiddle = (pipeRun.flangeFace + pipeRun.flangeBack) / 2.0;
+        lookAt(model, flangeMiddle + Vector(0, 0, 1.2), flangeMiddle, Vector(1, 0, 0));
+        const double rimWide = flangeRadius + 0.015;
+        ASSERT_TRUE(capture(Vector(flangeMiddle.x - rimWide, pipeRun.flangeBack.y + 0.002, 0.0),
+                            Vector(flangeMiddle.x + rimWide, pipeRun.flangeFace.y - 0.003, 0.0)))
+            << joined(messages);
+        EXPECT_TRUE(clickWhilePicking(model, {Vector(2.5, -0.5, pipeRadius)}, [&] { fit("modelFitObjectFlangeAction"); }))
+            << joined(messages);
+        afterFlange = readFitted(model);
+
         // From the side, the riser above the elbow.
         lookAt(model, Vector(2.5, 3.0, 0.7), Vector(2.5, -0.05, 0.7), Vector(0, 0, 1));
         ASSERT_TRUE(capture(Vector(2.38, -0.2, 0.45), Vector(2.62, 0.1, 1.0))) << joined(messages);
@@ -345,6 +388,15 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         QTest::qWait(50);
         afterRedo = readFitted(model);
         states.push_back({undo->isEnabled(), redo->isEnabled()});
+
+        // Patch Flange: a click on the riser near its free top end, and the
+        // sample catalogue's 4 inch flange chosen from its table (its first
+        // 4 inch row, class 150).
+        QAction* patchFlange = action(window, "model2PipePatchFlangeAction");
+        ASSERT_TRUE(patchFlange != nullptr && patchFlange->isEnabled());
+        const Vector nearRiserTop(2.5 - 0.054, pipeRun.elbowEnd.y - 0.019, 0.95);
+        EXPECT_TRUE(clickWhilePicking(model, {nearRiserTop}, [&] { patchFlange->trigger(); })) << joined(messages);
+        afterCatalogueFlange = readFitted(model);
 
         // File > Save > Model, the model window closed, File > Open > Model.
         QAction* save = action(window, "fileSaveModelAction");
@@ -407,6 +459,23 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_NEAR(afterPipe.pipes[0].radius, pipeRadius, 0.002);
     EXPECT_LT(offLine(afterPipe.pipes[0].start, pipeRun.start, along), 0.003);
     EXPECT_LT(offLine(afterPipe.pipes[0].end, pipeRun.start, along), 0.003);
+    // The flange: on the main pipe's axis, its radius the class 150 flange's
+    // within 2 mm; the band it spans is the rim the lasso took, inside the
+    // flange's faces within 1.5 mm and at least half its thickness. Like any
+    // fitted object without a catalogue key it is filed into the active
+    // equipment group.
+    ASSERT_EQ(afterFlange.flanges.size(), 1u) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    const Fitted::Flange& flange = afterFlange.flanges[0];
+    EXPECT_NEAR(flange.radius, flangeRadius, 0.002);
+    for (const Vector& face : {flange.start, flange.end}) {
+        EXPECT_LT(offLine(face, pipeRun.start, along), 0.003);
+        EXPECT_LT(offLine(face, afterPipe.pipes[0].start, unitVector(afterPipe.pipes[0].end - afterPipe.pipes[0].start)),
+                  0.003);
+        EXPECT_GT(face.y, pipeRun.flangeBack.y - 0.0015);
+        EXPECT_LT(face.y, pipeRun.flangeFace.y + 0.0015);
+    }
+    EXPECT_GT(vectorLength(flange.end - flange.start), flangeThickness / 2);
+    EXPECT_EQ(flange.holder, "Wall side");
     // The riser, on its vertical axis.
     ASSERT_EQ(afterRiser.pipes.size(), 2u);
     EXPECT_NEAR(afterRiser.pipes[1].radius, pipeRadius, 0.002);
@@ -434,6 +503,8 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_EQ(afterUndo.components, afterStandard.components);
     EXPECT_EQ(afterUndo.runMembers, afterStandard.runMembers);
     EXPECT_EQ(afterRedo.components, afterElbow.components);
+    EXPECT_EQ(afterUndo.flanges.size(), 1u);
+    EXPECT_EQ(afterRedo.flanges.size(), 1u);
     // Redo brings back the run's members; the restored run lists them in
     // another order than the patch left in memory (elbow first there).
     auto sorted = [](std::vector<std::string> v) {
@@ -442,17 +513,30 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     };
     EXPECT_EQ(sorted(afterRedo.runMembers), sorted(afterElbow.runMembers));
 
+    // Patch Flange put the sample catalogue's 4 inch class 150 weld-neck
+    // flange into the run (where it sits is checked in the run's file below).
+    EXPECT_EQ(afterCatalogueFlange.components, (std::vector<std::string>{"ASME/WN150_4", "ASME/ELL90_4"}))
+        << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    EXPECT_EQ(sorted(afterCatalogueFlange.runMembers),
+              sorted({typeid(StandardComponent).name(), typeid(StandardComponent).name(), typeid(PipeObject).name(),
+                      typeid(PipeObject).name()}));
+
     // The model read back holds what was saved.
-    EXPECT_EQ(afterReopen.pipes.size(), afterRedo.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
-    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterRedo.pipes.size()); ++i) {
-        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterRedo.pipes[i].start), 1e-6);
-        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterRedo.pipes[i].end), 1e-6);
-        EXPECT_NEAR(afterReopen.pipes[i].radius, afterRedo.pipes[i].radius, 1e-9);
+    EXPECT_EQ(afterReopen.pipes.size(), afterCatalogueFlange.pipes.size()) << joined(messages) << "\ndialogs: " << joined(dialogs.seen);
+    for (std::size_t i = 0; i < std::min(afterReopen.pipes.size(), afterCatalogueFlange.pipes.size()); ++i) {
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].start - afterCatalogueFlange.pipes[i].start), 1e-6);
+        EXPECT_LT(vectorLength(afterReopen.pipes[i].end - afterCatalogueFlange.pipes[i].end), 1e-6);
+        EXPECT_NEAR(afterReopen.pipes[i].radius, afterCatalogueFlange.pipes[i].radius, 1e-9);
     }
-    EXPECT_EQ(afterReopen.planes, afterRedo.planes);
-    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterRedo.planeNormal), 1e-6);
-    EXPECT_EQ(afterReopen.components, afterRedo.components);
-    EXPECT_EQ(afterReopen.runMembers, afterRedo.runMembers);
+    EXPECT_EQ(afterReopen.planes, afterCatalogueFlange.planes);
+    EXPECT_LT(vectorLength(afterReopen.planeNormal - afterCatalogueFlange.planeNormal), 1e-6);
+    EXPECT_EQ(afterReopen.components, afterCatalogueFlange.components);
+    EXPECT_EQ(afterReopen.runMembers, afterCatalogueFlange.runMembers);
+    ASSERT_EQ(afterReopen.flanges.size(), 1u);
+    EXPECT_LT(vectorLength(afterReopen.flanges[0].start - flange.start), 1e-6);
+    EXPECT_LT(vectorLength(afterReopen.flanges[0].end - flange.end), 1e-6);
+    EXPECT_NEAR(afterReopen.flanges[0].radius, flange.radius, 1e-9);
+    EXPECT_EQ(afterReopen.flanges[0].holder, flange.holder);
 
     // The STL and VRML files as assimp reads them: the same triangles in both,
     // spanning the fitted run and wall (the STL in millimetres).
@@ -463,11 +547,35 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
         vrml.low.z >> vrml.high.x >> vrml.high.y >> vrml.high.z;
     EXPECT_GT(stl.triangles, 0);
     EXPECT_EQ(stl.triangles, vrml.triangles) << runPython(vrmlTriangles, vrmlPath);
-    // In millimetres: from the pipes' front (x = 2.5 m less the radius) to the
-    // wall, and up to the top of the wall's cloud.
-    EXPECT_NEAR(stl.low.x, 1000 * (2.5 - pipeRadius), 3);
+    // In millimetres: from the flange's rim (x = 2.5 m less its radius) to the
+    // wall, from the flange's back face on, and up to the top of the wall's
+    // cloud.
+    const Vector flangeAxis = unitVector(flange.end - flange.start);
+    EXPECT_NEAR(stl.low.x, 1000 * (flange.start.x - flange.radius), 3);
+    EXPECT_NEAR(stl.low.y, 1000 * std::min(flange.start.y, flange.end.y), 1);
     EXPECT_NEAR(stl.high.x, 1000 * pipeRun.wallX, 3);
     EXPECT_NEAR(stl.high.z, 1354, 5);
+    // The flange's triangles are those inside its band: a closed faceted
+    // cylinder of n corners round each face has 2n side triangles and n - 2
+    // on each face.
+    int flangeTriangles = 0;
+    std::vector<Vector> rimCorners;
+    for (const std::array<Vector, 3>& face : stl.faces) {
+        bool inside = true;
+        for (const Vector& corner : face) {
+            const Vector p = corner / 1000.0;
+            const double t = (p - flange.start) * flangeAxis;
+            inside = inside && t > -0.0005 && t < vectorLength(flange.end - flange.start) + 0.0005 &&
+                     offLine(p, flange.start, flangeAxis) < flange.radius + 0.0005;
+            if (std::abs(t) < 0.0005 && std::abs(offLine(p, flange.start, flangeAxis) - flange.radius) < 0.0005 &&
+                std::none_of(rimCorners.begin(), rimCorners.end(),
+                             [&](const Vector& q) { return vectorLength(q - p) < 1e-5; }))
+                rimCorners.push_back(p);
+        }
+        flangeTriangles += inside ? 1 : 0;
+    }
+    EXPECT_GE(rimCorners.size(), 8u);
+    EXPECT_EQ(flangeTriangles, 4 * int(rimCorners.size()) - 4);
 
     // The ISOGEN file of the run, line by line: its header, then the run's
     // components in flow order, each of the 4 inch (100 mm) bore.
@@ -483,6 +591,7 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + std::ptrdiff_t(header.size())), header);
     std::vector<std::string> records;
     std::vector<std::vector<Vector>> pipeEnds;  // each PIPE record's end points, in metres
+    std::vector<Vector> flangeEnds;            // the FLANGE record's, in metres
     int endPoints = 0, bores = 0;
     for (const std::string& line : lines) {
         if (!line.empty() && line[0] != ' ' && line[0] != '!' && line.find("-") == std::string::npos &&
@@ -499,11 +608,33 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
             bores += bore == 100.0 ? 1 : 0;
             if (!pipeEnds.empty() && records.back() == "PIPE")
                 pipeEnds.back().push_back(Vector(x, y, z) / 1000.0);
+            if (!records.empty() && records.back() == "FLANGE")
+                flangeEnds.push_back(Vector(x, y, z) / 1000.0);
         }
     }
-    EXPECT_EQ(records, (std::vector<std::string>{"PIPE", "ELBOW", "WELD", "PIPE"}));
-    EXPECT_EQ(endPoints, 8);
-    EXPECT_EQ(bores, 8);
+    // The catalogue flange on the riser's top, welded to it, then the riser,
+    // the elbow and the main pipe. The fitted flange is no member of the run
+    // (it went to the equipment group), so the file has no record of it.
+    EXPECT_EQ(records, (std::vector<std::string>{"FLANGE", "WELD", "PIPE", "ELBOW", "WELD", "PIPE"}));
+    EXPECT_EQ(endPoints, 12);
+    EXPECT_EQ(bores, 12);
+    // The flange's weld end at the riser's top within 1 mm, its face the
+    // catalogue's length through the hub (3 inches) further up the axis.
+    ASSERT_EQ(flangeEnds.size(), 2u) << joined(lines);
+    const Fitted::Pipe* riser = nullptr;
+    for (const Fitted::Pipe& pipe : afterReopen.pipes)
+        if (riser == nullptr || std::max(pipe.start.z, pipe.end.z) > std::max(riser->start.z, riser->end.z))
+            riser = &pipe;
+    ASSERT_NE(riser, nullptr);
+    const Vector riserTop = riser->start.z > riser->end.z ? riser->start : riser->end;
+    const Vector riserUp = unitVector(riserTop - (riser->start.z > riser->end.z ? riser->end : riser->start));
+    const double hubLength = 3.00 * 0.0254;
+    EXPECT_LT(std::min(vectorLength(flangeEnds[0] - riserTop), vectorLength(flangeEnds[1] - riserTop)), 0.001)
+        << joined(lines);
+    EXPECT_LT(std::min(vectorLength(flangeEnds[0] - (riserTop + hubLength * riserUp)),
+                       vectorLength(flangeEnds[1] - (riserTop + hubLength * riserUp))),
+              0.001)
+        << joined(lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ITEM-CODE PIP4")), 2);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("    ANGLE 9000")), 1);
     // Each PIPE record ends where one of the model's pipes ends, within 1 mm,
