@@ -257,104 +257,186 @@ protected:
                                  [&] { action(window, "model2PipePatchBendAction")->trigger(); });
     }
 
-    const Vector onPipe{2.5 - 0.04, -0.5, 0.04};
-    std::string modelPath;
-};
-
-TEST_F(RoadManipulator, APipeOfTheRunIsDraggedAlongAHandleUndoneRedoneAndKeptBySaving)
-{
-    RunState fitted, afterApply, afterUndo, afterRedo, afterReopen;
-    std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
-    std::string prompt;
-    Global3DEntity* picked = nullptr;
-    int hovered = -1, handleId = -2;
-    Vector handleAxis;
-    double expected = 0;  // the move the drag asks for, where the view shows the mouse on the axis
-    bool endedByRightButton = false;
-    ModalDialogs dialogs;
-    run([&](PyxInterface* window) {
+    // The program started on the road's model with its pipe run fitted, as
+    // fitted is read; null (and a failure) when a step did not work.
+    threeDrawClass_c* startWithFittedRun(PyxInterface* window, RunState& fitted)
+    {
         dialogs.answers = {{"First create a new", "Create", {}},
                            {"Enter New Equipment Name", {}, typeAndAccept("Pipe rack")},
                            {"Pipework", {}, typeAndAccept("Line 1")},
                            {"Standard Objects Tables", "OK", chooseFourInchPipe}};
         dialogs.start();
         threeDrawClass_c* model = openRoadModel(window);
-        ASSERT_NE(model, nullptr) << joined(messages);
-        const bool fittedRun = fitPipeRun(window, model);
-        auto statusText = [&] {
-            auto* status = window->statusBar()->findChild<QTextEdit*>();
-            return status != nullptr ? status->toPlainText().toStdString() : std::string();
-        };
-        ASSERT_TRUE(fittedRun) << joined(messages) << "\ndialogs: " << joined(dialogs.seen) << "\n" << statusText();
+        if (model == nullptr || !fitPipeRun(window, model)) {
+            ADD_FAILURE() << "the pipe run was not fitted: " << joined(messages) << "\ndialogs: " << joined(dialogs.seen)
+                          << "\n" << statusText(window);
+            return nullptr;
+        }
         fitted = readRun(model);
-        ASSERT_EQ(fitted.size(), 3u) << describe(fitted) << joined(messages) << "\ndialogs: " << joined(dialogs.seen)
-                                     << "\n" << statusText();
+        if (fitted.size() != 3) {
+            ADD_FAILURE() << "the run is not a pipe, an elbow and a riser: " << describe(fitted);
+            return nullptr;
+        }
+        return model;
+    }
 
-        // Tools > Object Manipulation, then a click on the main pipe.
+    static std::string statusText(PyxInterface* window)
+    {
+        auto* status = window->statusBar()->findChild<QTextEdit*>();
+        return status != nullptr ? status->toPlainText().toStdString() : std::string();
+    }
+
+    // What one drag of a translation handle did and was asked to do.
+    struct Drag {
+        std::string prompt;               // the status line once the object was chosen
+        ThreeDEntity* target = nullptr;   // what the window manipulates
+        int hovered = -1, handleId = -2;  // the part under the mouse before the press, and the handle's
+        Vector axis;                      // the handle's axis in the world
+        double expected = 0;              // the distance along it between the press and the release
+        bool started = false;
+    };
+
+    // Tools > Object Manipulation and a click with the button on the world
+    // point; then the gizmo's first translation handle is hovered and pressed
+    // half way out along its shown length, dragged 0.2 m along its axis in
+    // ten moves and let go.
+    Drag dragHandle(PyxInterface* window, threeDrawClass_c* model, const Vector& on, Qt::MouseButton button)
+    {
+        Drag drag;
         QAction* manipulate = action(window, "toolsShowObjectManipulationAction");
-        ASSERT_TRUE(manipulate != nullptr && manipulate->isEnabled());
-        EXPECT_TRUE(clickWhilePicking(model, {onPipe}, [&] { manipulate->trigger(); })) << joined(messages);
-        prompt = statusText();
-        picked = dynamic_cast<Global3DEntity*>(model->getManipulatedObject());
+        if (manipulate == nullptr || !manipulate->isEnabled())
+            return drag;
+        OglClass* view = model->getOglClass();
+        QTimer clicker;
+        clicker.setInterval(20);
+        bool clicked = false;
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (!model->isWaitingForPick())
+                return;
+            if (clicked) {
+                QTest::keyClick(view, Qt::Key_Escape);
+                return;
+            }
+            clicked = true;
+            const QPoint at = screenPoint(model, on);
+            QTest::mouseMove(view, at);
+            QTest::mouseClick(view, button, Qt::NoModifier, at);
+        });
+        clicker.start();
+        manipulate->trigger();
+        waitFor([&] { return !model->isWaitingForPick(); }, 5000);
+        clicker.stop();
+        drag.prompt = statusText(window);
+        drag.target = model->getManipulatedObject();
         ShapeChain* chain = model->getActiveChain();
-        ASSERT_NE(chain, nullptr) << "no manipulation started; " << joined(messages);
+        if (chain == nullptr)
+            return drag;
 
-        // Of the translation handles the gizmo shows, the one whose axis the
-        // view shows longest; pressed half way out along its shown length.
         TransformFrame* frame = chain->getFrame();
         const Vector centre = frame->getPosition();
-        const double R = frame->radius;
-        OglClass* view = model->getOglClass();
-        double longest = 0;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!chain->settings().translationAxes[axis])
-                continue;
-            const Vector a = unitVector(frame->toParent(frame->translationHandle(axis)->normal));
-            const Vector s0 = model->projectToScreen(centre), s1 = model->projectToScreen(centre + a * 0.1);
-            const double shown = std::hypot(s1.x - s0.x, s1.y - s0.y);
-            if (shown > longest) {
-                longest = shown;
-                handleAxis = a;
-                handleId = frame->translationHandle(axis)->id;
+        for (int axis = 2; axis >= 0; --axis)
+            if (chain->settings().translationAxes[axis]) {
+                drag.axis = unitVector(frame->toParent(frame->translationHandle(axis)->normal));
+                drag.handleId = frame->translationHandle(axis)->id;
             }
+        if (drag.handleId < 0) {
+            ADD_FAILURE() << "the gizmo shows no translation handle";
+            return drag;
         }
-        ASSERT_GT(longest, 10.0) << "no translation handle is shown across the view";
-        const Vector grabbed = centre + handleAxis * (1.5 * R);
-        const double distance = 0.2;
-        const QPoint from = screenPoint(model, grabbed), to = screenPoint(model, grabbed + handleAxis * distance);
-        expected = distanceAlong(model, centre, handleAxis, to) - distanceAlong(model, centre, handleAxis, from);
+        // The camera flown round to see the handle's axis across the view,
+        // 2 m off and a little from above, so that nothing else of the gizmo
+        // lies on the axis beyond its rings.
+        Vector across = crossProduct(drag.axis, Vector(0, 0, 1));
+        if (vectorLength(across) < 0.1)
+            across = crossProduct(drag.axis, Vector(0, 1, 0));
+        across = unitVector(across);
+        const Vector up = unitVector(crossProduct(across, drag.axis));
+        lookAt(model, centre + across * 2.0 + up * 0.3, centre, up);
+        const Vector grabbed = centre + drag.axis * (1.5 * frame->radius);
+        const QPoint from = screenPoint(model, grabbed), to = screenPoint(model, grabbed + drag.axis * 0.2);
+        drag.expected = distanceAlong(model, centre, drag.axis, to) - distanceAlong(model, centre, drag.axis, from);
 
-        // Hovering shows the handle under the mouse; the press takes it, ten
-        // moves drag it, and the release lets it go.
         hover(view, from);
-        hovered = chain->hovered;
+        drag.hovered = chain->hovered;
         QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 10; ++step)
             QTest::mouseMove(view, from + (to - from) * step / 10);
         QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
         QCoreApplication::processEvents();
-        // The right button ends the manipulation and applies it.
-        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, to);
+        drag.started = true;
+        return drag;
+    }
+
+    // The right button in the view: it ends the manipulation and applies it.
+    static void rightClick(threeDrawClass_c* model)
+    {
+        QTest::mouseClick(model->getOglClass(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
         QCoreApplication::processEvents();
+    }
+
+    // Edit > Undo or Edit > Redo, and the entries' states after it.
+    static std::pair<bool, bool> undoStates(PyxInterface* window)
+    {
+        return {action(window, "editUndoAction")->isEnabled(), action(window, "editRedoAction")->isEnabled()};
+    }
+    static void choose(PyxInterface* window, const char* entry)
+    {
+        action(window, entry)->trigger();
+        QTest::qWait(50);
+    }
+
+    const Vector onPipe{2.5 - 0.04, -0.5, 0.04};
+    std::string modelPath;
+    ModalDialogs dialogs;
+};
+
+constexpr const char* manipulatePrompt =
+    "Select the Object( Left Mouse Button ) or Group ( Middle Mouse Button ) to be manipulated.";
+
+// The connections of the run as read: each still joined as in the fitted run,
+// and meeting its partner.
+void expectJoined(const RunState& run, RunState& fitted)
+{
+    for (const auto& [kind, m] : run)
+        for (std::size_t i = 0; i < m.ends.size(); ++i) {
+            EXPECT_EQ(m.connected[i], fitted[kind].connected[i]) << kind << " connector " << i;
+            if (m.connected[i]) {
+                EXPECT_LT(vectorLength(m.partnerEnds[i] - m.ends[i]), 1e-6) << kind << " connector " << i;
+            }
+        }
+}
+
+// The moves are checked against the distance between the points of the
+// handle's axis under the press and under the release, as the view shows
+// them, within 1 mm.
+constexpr double moveTolerance = 0.001;
+
+TEST_F(RoadManipulator, APipeOfTheRunIsDraggedAlongAHandleUndoneRedoneAndKeptBySaving)
+{
+    RunState fitted, afterApply, afterUndo, afterRedo, afterReopen;
+    std::vector<std::pair<bool, bool>> states;  // Undo and Redo enabled
+    Drag drag;
+    bool endedByRightButton = false;
+    run([&](PyxInterface* window) {
+        threeDrawClass_c* model = startWithFittedRun(window, fitted);
+        ASSERT_NE(model, nullptr);
+        drag = dragHandle(window, model, onPipe, Qt::LeftButton);
+        ASSERT_TRUE(drag.started) << "no manipulation started; " << joined(messages) << "\n" << drag.prompt;
+        rightClick(model);
         endedByRightButton = model->getActiveChain() == nullptr;
         afterApply = readRun(model);
 
         // Edit > Undo takes the move back, Edit > Redo does it again.
-        QAction* undo = action(window, "editUndoAction");
-        QAction* redo = action(window, "editRedoAction");
-        states.push_back({undo->isEnabled(), redo->isEnabled()});
-        undo->trigger();
-        QTest::qWait(50);
+        states.push_back(undoStates(window));
+        choose(window, "editUndoAction");
         afterUndo = readRun(model);
-        states.push_back({undo->isEnabled(), redo->isEnabled()});
-        redo->trigger();
-        QTest::qWait(50);
+        states.push_back(undoStates(window));
+        choose(window, "editRedoAction");
         afterRedo = readRun(model);
-        states.push_back({undo->isEnabled(), redo->isEnabled()});
+        states.push_back(undoStates(window));
 
         // File > Save > Model, the model window closed, File > Open > Model.
-        action(window, "fileSaveModelAction")->trigger();
-        QTest::qWait(50);
+        choose(window, "fileSaveModelAction");
         auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
         ASSERT_TRUE(commands != nullptr && commands->models.count == 1);
         QWidget* outer = commands->models.head->element->modelWindow;
@@ -370,31 +452,20 @@ TEST_F(RoadManipulator, APipeOfTheRunIsDraggedAlongAHandleUndoneRedoneAndKeptByS
         afterReopen = readRun(reopened);
     });
 
-    EXPECT_NE(prompt.find("Select the Object( Left Mouse Button ) or Group ( Middle Mouse Button ) to be manipulated."),
-              std::string::npos)
-        << prompt;
+    EXPECT_NE(drag.prompt.find(manipulatePrompt), std::string::npos) << drag.prompt;
     ASSERT_EQ(fitted.size(), 3u);
-    EXPECT_EQ(picked, fitted["pipe"].object);
-    EXPECT_EQ(hovered, handleId) << "the handle under the mouse was not picked";
+    EXPECT_EQ(drag.target, fitted["pipe"].object);
+    EXPECT_EQ(drag.hovered, drag.handleId) << "the handle under the mouse was not picked";
     EXPECT_TRUE(endedByRightButton);
 
-    // The whole run moved along the handle's axis by the distance between the
-    // points of the axis under the press and under the release, within 1 mm:
-    // a catalogue pipe carries what is connected to it, so the elbow and the
+    // The whole run moved along the handle's axis by the drag's distance: a
+    // catalogue pipe carries what is connected to it, so the elbow and the
     // riser came along and every connection still meets its partner.
-    const double tolerance = 0.001;
-    EXPECT_NEAR(expected, 0.2, 0.02);
-    const Vector moved = handleAxis * expected;
-    EXPECT_LT(largestOffset(fitted, afterApply, moved), tolerance)
-        << "expected a move of " << expected << " m along (" << handleAxis.x << " " << handleAxis.y << " "
-        << handleAxis.z << ")\nbefore: " << describe(fitted) << "\nafter: " << describe(afterApply);
-    for (const auto& [kind, m] : afterApply)
-        for (std::size_t i = 0; i < m.ends.size(); ++i) {
-            EXPECT_EQ(m.connected[i], fitted[kind].connected[i]) << kind << " connector " << i;
-            if (m.connected[i]) {
-                EXPECT_LT(vectorLength(m.partnerEnds[i] - m.ends[i]), 1e-6) << kind << " connector " << i;
-            }
-        }
+    EXPECT_NEAR(drag.expected, 0.2, 0.02);
+    EXPECT_LT(largestOffset(fitted, afterApply, drag.axis * drag.expected), moveTolerance)
+        << "expected a move of " << drag.expected << " m along (" << drag.axis.x << " " << drag.axis.y << " "
+        << drag.axis.z << ")\nbefore: " << describe(fitted) << "\nafter: " << describe(afterApply);
+    expectJoined(afterApply, fitted);
 
     // One Undo takes the whole move back, Redo does it again.
     const std::vector<std::pair<bool, bool>> expectedStates = {{true, false}, {true, true}, {true, false}};
@@ -404,6 +475,55 @@ TEST_F(RoadManipulator, APipeOfTheRunIsDraggedAlongAHandleUndoneRedoneAndKeptByS
 
     // The model opened again holds the moved run.
     EXPECT_LT(largestOffset(afterRedo, afterReopen), 1e-6) << describe(afterReopen) << "\n" << joined(messages);
+}
+
+// The middle button chooses the pipe's group, the pipe run, which moves as
+// one and is one undo step; a drag ended with Escape puts the run back and
+// notes nothing, so the next Undo still takes back the group's move.
+TEST_F(RoadManipulator, TheMiddleButtonMovesTheWholeRunAndEscapePutsADragBack)
+{
+    RunState fitted, afterGroupMove, afterEscape, afterUndo;
+    std::string groupName;
+    Drag group, dropped;
+    bool endedByEscape = false;
+    std::pair<bool, bool> beforeEscape, afterEscapeStates;
+    run([&](PyxInterface* window) {
+        threeDrawClass_c* model = startWithFittedRun(window, fitted);
+        ASSERT_NE(model, nullptr);
+        group = dragHandle(window, model, onPipe, Qt::MiddleButton);
+        ASSERT_TRUE(group.started) << "no manipulation started; " << joined(messages) << "\n" << group.prompt;
+        if (group.target != nullptr && group.target->getName() != nullptr)
+            groupName = group.target->getName();
+        rightClick(model);
+        afterGroupMove = readRun(model);
+
+        beforeEscape = undoStates(window);
+        dropped = dragHandle(window, model, onPipe + group.axis * group.expected, Qt::LeftButton);
+        ASSERT_TRUE(dropped.started) << "no manipulation started; " << joined(messages) << "\n" << dropped.prompt;
+        QTest::keyClick(model->getOglClass(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        endedByEscape = model->getActiveChain() == nullptr;
+        afterEscape = readRun(model);
+        afterEscapeStates = undoStates(window);
+        choose(window, "editUndoAction");
+        afterUndo = readRun(model);
+    });
+
+    ASSERT_EQ(fitted.size(), 3u);
+    EXPECT_EQ(groupName, "Line 1");
+    EXPECT_EQ(group.hovered, group.handleId) << "the handle under the mouse was not picked";
+    EXPECT_NEAR(group.expected, 0.2, 0.02);
+    EXPECT_LT(largestOffset(fitted, afterGroupMove, group.axis * group.expected), moveTolerance)
+        << "expected a move of " << group.expected << " m along (" << group.axis.x << " " << group.axis.y << " "
+        << group.axis.z << ")\nbefore: " << describe(fitted) << "\nafter: " << describe(afterGroupMove);
+    expectJoined(afterGroupMove, fitted);
+
+    EXPECT_EQ(dropped.hovered, dropped.handleId);
+    EXPECT_TRUE(endedByEscape);
+    EXPECT_LT(largestOffset(afterGroupMove, afterEscape), 1e-6) << describe(afterEscape);
+    EXPECT_EQ(afterEscapeStates, beforeEscape);
+    EXPECT_EQ(afterEscapeStates, std::make_pair(true, false));
+    EXPECT_LT(largestOffset(fitted, afterUndo), 1e-6) << describe(afterUndo);
 }
 
 }  // namespace
