@@ -1,8 +1,9 @@
 // A fitted pipe run moved with the manipulator in the running program, as a
-// user moves it: the main pipe chosen with Tools > Object Manipulation and a
-// click on it, the gizmo's translation handle pressed where the view shows
-// it, dragged along its axis and let go, the right button applying the move;
-// then Edit > Undo and Redo, and the model saved and opened again.
+// user moves it: the main pipe (or, with the middle button, its group)
+// chosen with Tools > Object Manipulation and a click on it, the gizmo's
+// translation handle pressed where the view shows it, dragged along its axis
+// and let go, the right button applying the move or Escape dropping it; then
+// Edit > Undo and Redo, and the model saved and opened again.
 
 #include "RoadModelScene.h"
 
@@ -19,7 +20,6 @@
 #include "PyxCommandObject.h"
 
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextEdit>
