@@ -188,9 +188,15 @@ BODY* Global3DEntity::getReferenceBody()
     ThreeDEntity* group = hostNode->getReferenceGroup();
     if (group == nullptr)
         return nullptr;
+    // A catalogue component's reference object is made without a name: it is
+    // the one under the key its display list is shared by (library and
+    // component), as the drawing finds it.
+    const std::string shared = getType() == ArSTANDARD_COMPONENT ? referenceKeyOf(this) : std::string();
     for (ThreeDEntity* member : listElements(group->getChildren())) {
         const char* n = member->getName();
         if (n != nullptr && key == n)
+            return member->getBody();
+        if (!shared.empty() && member->getEntityKind() == EkOBJECT && referenceKeyOf(member) == shared)
             return member->getBody();
     }
     return nullptr;

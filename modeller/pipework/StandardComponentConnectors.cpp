@@ -166,12 +166,13 @@ bool StandardComponent::getPlacement(Vector& centre, Vector& orientation, int bo
 
 int StandardComponent::getBoundingBox(Vector& max, Vector& min, int transformed)
 {
-    getBodyFrameBox(max, min);
-    if (transformed != 0 && body != nullptr && body->transform() != nullptr) {
-        const SPAtransf T = getTransform();
-        max = carriedBy(max, T);
-        min = carriedBy(min, T);
-    }
+    // Where the component stands, the box of all eight corners of its own
+    // box carried there: a turned component's two carried corners would
+    // bound nothing.
+    if (transformed != 0)
+        getBodyBox(max, min);
+    else
+        getBodyFrameBox(max, min);
     return 0;
 }
 

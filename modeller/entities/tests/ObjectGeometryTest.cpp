@@ -244,6 +244,32 @@ TEST_F(ObjectGeometry, BodyBoxesAndTheReferenceOfABodylessPipe)
     EXPECT_EQ(mn.x, 1e10);
 }
 
+// A catalogue component's reference object has no name of its own: the
+// component stands for the one of its library and component keys.
+TEST_F(ObjectGeometry, ABodylessCatalogueComponentsBoxIsItsReferencesBox)
+{
+    GenericGroupObjectL* reference = addGroup("Reference", window->getRootNode());
+    BODY* shared = makeCube();
+    addKeyString(shared, "cl+ASME-cn+ELL90_4-oc+101");
+    addObject("", shared, ArSTANDARD_COMPONENT, reference, window->getRootNode());
+    BODY* other = makeCube();
+    addKeyString(other, "cl+ASME-cn+ELL45_4-oc+101");
+    addObject("", other, ArSTANDARD_COMPONENT, reference, window->getRootNode());
+
+    BODY* bare = emptyBody();
+    addKeyString(bare, "cl+ASME-cn+ELL90_4-oc+101");
+    KindObject* elbow = addObject("ASME/ELL90_4", bare, ArSTANDARD_COMPONENT, nullptr);
+    EXPECT_EQ(elbow->getReferenceBody(), shared);
+    Vector mx, mn;
+    elbow->getBodyBox(mx, mn);
+    EXPECT_NEAR(mx.x, 0.5, 1e-9);
+    EXPECT_NEAR(mn.z, -0.5, 1e-9);
+
+    BODY* unknown = emptyBody();
+    addKeyString(unknown, "cl+ASME-cn+TEE_4-oc+104");
+    EXPECT_EQ(addObject("ASME/TEE_4", unknown, ArSTANDARD_COMPONENT, nullptr)->getReferenceBody(), nullptr);
+}
+
 TEST_F(ObjectGeometry, InteriorSamplesOfAUnitCube)
 {
     KindObject* cube = addObject("C", makeCube(), ArCONE, nullptr);

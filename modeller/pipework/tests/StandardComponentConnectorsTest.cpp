@@ -266,4 +266,20 @@ TEST_F(ComponentGeometry, NearestPointIsTheNearestConnector)
     EXPECT_FALSE(flag);
 }
 
+// Where a turned component stands, its box holds every corner: a unit cube
+// turned an eighth about z spans half the diagonal either side.
+TEST_F(ComponentGeometry, ATurnedComponentsBoxWhereItStandsHoldsItsCorners)
+{
+    StandardComponent* valve = component("valve", "oc-102", -0.5, 0.5, 2, 0, 2, 1);
+    inBracket([&] { api_transform_entity(valve->getBody(), rotate_transf(M_PI / 4, SPAvector(0, 0, 1))); });
+    Vector mx, mn;
+    valve->getBoundingBox(mx, mn, 1);
+    const double half = std::sqrt(0.5);
+    expectNear(mx, v(half, half, 0.5), 1e-9);
+    expectNear(mn, v(-half, -half, -0.5), 1e-9);
+    // In its own frame the box is the cube's.
+    valve->getBoundingBox(mx, mn, 0);
+    expectNear(mx, v(0.5, 0.5, 0.5), 1e-9);
+}
+
 }  // namespace
