@@ -7,6 +7,7 @@
 #include <MainWindowServices.h>
 #include <MessageBox.h>
 #include <PendingCommands.h>
+#include <core/NativePath.h>
 #include <core/PathFunctions.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/RotVkNode.h>
@@ -64,7 +65,8 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
     }
     if (isModelReportName(path))
         return;
-    if (ask && showMessageString("OK to update model file?\n" + path, 2) != 1)
+    // The model's name is held in the suite's form; the user reads it in this system's.
+    if (ask && showMessageString("OK to update model file?\n" + nativePath(path), 2) != 1)
         return;
     const int status = window->saveModelFile(path, major, minor, asExport, false);
     switch (status) {
@@ -73,7 +75,7 @@ void runSaveModel(const char* name, int major, int minor, bool asExport, bool as
     case 15: showMessage("File is locked by another user!", 0); break;
     case 38: showMessage("Changes to the model have not been saved", 0); break;
     default:
-        showMessageString("The model could not be saved to " + path + "; the previous file is kept.", 0);
+        showMessageString("The model could not be saved to " + nativePath(path) + "; the previous file is kept.", 0);
         break;
     }
 }

@@ -113,7 +113,7 @@ void Forge::connectCatalogues()
     if (entries.empty()) {
         // Without a folder of its own in the options the engine looked
         // beside the program: that is the folder the user must be told of.
-        warn("Warning", "No databases found in: \n" + (folder.empty() ? programStandardsFolder() : folder));
+        warn("Warning", "No databases found in: \n" + nativePath(folder.empty() ? programStandardsFolder() : folder));
         return;
     }
     for (const std::string& entry : entries) {

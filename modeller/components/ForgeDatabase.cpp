@@ -22,7 +22,8 @@ bool ForgeDatabase::open()
     close();
     if (!fileExists(path)) {
         const std::size_t slash = path.find_last_of('\\');
-        error = "Could not find a database at:\n" + (slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+        error = "Could not find a database at:\n" +
+                nativePath(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
         return false;
     }
     int dialect = -1;

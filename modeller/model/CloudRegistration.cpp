@@ -289,10 +289,10 @@ bool haveRegistrationData(ImageNode* scan, const char* progressText, bool missin
     switch (readRegistrationData(scan, progressText, file)) {
     case RegistrationDataStatus::Missing:
         if (!missingStops) return true;
-        modelMessage(("Cannot locate: " + file).c_str(), 0);
+        modelMessage(("Cannot locate: " + nativePath(file)).c_str(), 0);
         return false;
     case RegistrationDataStatus::Corrupt:
-        modelMessage(("Registration Error: Corrupt Registration File " + file).c_str(), 0);
+        modelMessage(("Registration Error: Corrupt Registration File " + nativePath(file)).c_str(), 0);
         return false;
     default:
         return true;

@@ -20,6 +20,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "core/ByteText.h"
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
@@ -414,7 +415,8 @@ std::string modelReportText(RotVkNode* worldView)
     out << "   xmlns:picture = \"" << namespaceBase << "/picture\"\n";
     const int children = worldView->getChildCount();
     out << "   numViewpoints=\"" << std::max(0, children - 2) << "\">\n";
-    out << "   <Model:filename>" << xmlEscape(modelFile) << "</Model:filename>\n";
+    // Only read back for showing: the model's file as this system names it.
+    out << "   <Model:filename>" << xmlEscape(nativePath(modelFile)) << "</Model:filename>\n";
     out << "   <tolerance units=\"metres\">" << general(threshold) << (flag ? "_1" : "_0") << "</tolerance>\n";
     std::string schema;
     auto* model = dynamic_cast<threeDrawMulti_c*>(window);

@@ -22,6 +22,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "core/ByteText.h"
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
 
 #include <QApplication>
@@ -722,7 +723,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
 
     QFile file;
     if (!openNativeFile(file, fileName, QIODevice::ReadOnly)) {
-        modelMessage(("Cannot open file:\n" + fileName).c_str(), 0);
+        modelMessage(("Cannot open file:\n" + nativePath(fileName)).c_str(), 0);
         return false;
     }
     const QByteArray bytes = file.readAll();

@@ -1,6 +1,7 @@
 // The standard pipe choice and the library component insertion tool.
 
 #include "ComponentInsertion.h"
+#include "ToolDrawing.h"
 
 #include "core/KeyValueText.h"
 #include "modeller/entities/ComponentConnection.h"
@@ -342,6 +343,10 @@ int threeDrawClass_c::insertLibraryComponent(int kind)
         if (ThreeDEntity* group = getActiveGroup(pipeworkCategory))
             made->reparent(made->getHostNode(), group, nullptr);
     made->createTreeItem(made->getHostNode());
+    // Joining the run puts the component beside the first member it meets
+    // in the list, not where it stands along the run; the run is put back in
+    // its order from one end to the other, as a redo or a reload gives it.
+    orderGroupBranch(getActiveGroup(pipeworkCategory));
     redrawAndRefreshViews();
     return 1;
 }

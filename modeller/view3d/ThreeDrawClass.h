@@ -138,7 +138,8 @@ public:
 
     // ---- automatic back-ups ------------------------------------------------------------
     // Every options' back-up size of noted operations the model is copied
-    // into the back-up folder, as its file name followed by ".bak1" and
+    // into the back-up folder (a relative one, ".\" by default, taken from
+    // the model file's folder), as its file name followed by ".bak1" and
     // ".bak2" in turn. 8 when written, or when there is nothing to back up
     // (the model has no ".sat" file name yet); 3 when the copy could not be
     // written. The window's own file, name and modified mark stay as they are.

@@ -7,6 +7,8 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 
+#include "core/NativePath.h"
+#include "core/PathFunctions.h"
 #include "kernel/KernelFile.h"
 
 #include <cctype>
@@ -34,25 +36,40 @@ bool endsWithSat(const std::string& name)
            std::tolower(static_cast<unsigned char>(tail[3])) == 't';
 }
 
+// The folder a back-up of the model goes to, in the suite's form, ending in
+// its separator (empty: beside a model named without a folder).
+std::string backupFolderOf(const std::string& modelPath, const std::string& backupDirectory)
+{
+    std::string folder = toBackslashes(backupDirectory);
+    const bool absolute = (!folder.empty() && folder.front() == '\\') || (folder.size() > 1 && folder[1] == ':');
+    if (!absolute) {
+        // A relative folder (the options' ".\" when none is set) is the
+        // model's own folder or one below it, never the folder the program
+        // happened to start in.
+        while (folder == "." || folder.rfind(".\\", 0) == 0) folder.erase(0, 2);
+        folder = pathDirectory(toBackslashes(modelPath)) + folder;
+    }
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    return folder;
+}
+
 }  // namespace
 
 std::string threeDrawClass_c::nextBackupPath() const
 {
     const GlobalVariables* options = currentOptions();
-    const std::size_t slash = fileName.find_last_of("/\\");
-    const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    const std::string model = toBackslashes(fileName);
+    const std::string name = pathFileName(model);
     if (options == nullptr || !endsWithSat(name)) return {};
-    std::string path = options->backupDirectory + "/" + name + ".bak" + std::to_string(backupNumber);
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
+    return backupFolderOf(model, options->backupDirectory) + name + ".bak" + std::to_string(backupNumber);
 }
 
 int threeDrawClass_c::backupModel()
 {
     const std::string path = nextBackupPath();
     if (path.empty()) return 8;
-    showStatusMessage(printfToBuffer("%s is creating a backup of model : %s", programDisplayName, path.c_str()));
+    showStatusMessage(
+        printfToBuffer("%s is creating a backup of model : %s", programDisplayName, nativePath(path).c_str()));
     backupNumber = backupNumber == 1 ? 2 : 1;
     int major = 6, minor = 0;
     api_get_save_version(major, minor);
@@ -61,7 +78,7 @@ int threeDrawClass_c::backupModel()
     // made and deleted, scan names cut to their file names) stays pending
     // and goes with the user's next operation: a state of its own would be
     // an undo step that shows nothing.
-    if (status != 8) runLog << "Back-up of the model to " << path << " failed" << std::endl;
+    if (status != 8) runLog << "Back-up of the model to " << nativePath(path) << " failed" << std::endl;
     return status;
 }
 

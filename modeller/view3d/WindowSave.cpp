@@ -94,7 +94,7 @@ int threeDrawClass_c::saveModelFile(const std::string& chosen, int majorVersion,
     try {
         status = saveSat(path, majorVersion, minorVersion, exportOnly, false, selectedGroupsOnly);
     } catch (const std::exception& failure) {
-        runLog << "ACIS Error: " << failure.what() << " saving " << path << std::endl;
+        runLog << "ACIS Error: " << failure.what() << " saving " << nativePath(path) << std::endl;
         lastSaveStatus = status;
     }
     return status;
@@ -178,14 +178,17 @@ int threeDrawClass_c::saveSat(const std::string& path, int majorVersion, int min
     if (!out.isOpen()) {
         // A back-up's caller gives the one warning of a failed back-up.
         if (!backupCopy)
-            modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()),
+            modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!",
+                                        nativePath(path).c_str()),
                          0);
         return lastSaveStatus = 3;
     }
     out.out().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.commit()) {
         if (!backupCopy)
-            modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "File Save Failed", path.c_str()), 0);
+            modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "File Save Failed",
+                                        nativePath(path).c_str()),
+                         0);
         return lastSaveStatus = 14;
     }
     lastSaveStatus = status;

@@ -25,6 +25,8 @@
 
 #include <QApplication>
 
+#include <core/NativePath.h>
+
 #include <kernel/Startup.h>
 
 #include <QFile>
@@ -88,7 +90,8 @@ TEST_F(ModelWindowEntriesTest, TheActiveWindowAnswersAndGoesWithItsWindow)
 
 TEST_F(ModelWindowEntriesTest, SaveAsksBeforeUpdatingTheModelsOwnFile)
 {
-    window->setFileName(path("site.sat"));
+    // The window holds its file's name in the suite's form, as a chosen file gives it.
+    window->setFileName(suitePath(path("site.sat")));
     answer = 0;
     runSaveModel(nullptr, 6, 0, false, true);
     EXPECT_EQ(boxes, std::vector<std::string>{"OK to update model file?\n" + path("site.sat") + " / 2"});
@@ -113,7 +116,7 @@ TEST_F(ModelWindowEntriesTest, SaveWithoutAFileOrIntoAMissingFolderTellsAndKeeps
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "The model has no file to save to; please save it under a name. / 0");
     boxes.clear();
-    runSaveModel(path("missing/site.sat").c_str(), 6, 0, false, false);
+    runSaveModel(suitePath(path("missing/site.sat")).c_str(), 6, 0, false, false);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "The model could not be saved to " + path("missing/site.sat") +
                             "; the previous file is kept. / 0");

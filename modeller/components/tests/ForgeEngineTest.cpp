@@ -152,7 +152,7 @@ TEST_F(CatalogueFolderTest, EmptyFolderGivesOneWarningAndNoCatalogues)
     forge.connectCatalogues();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].first, "Warning");
-    EXPECT_EQ(warnings[0].second, "No databases found in: \n" + folder);
+    EXPECT_EQ(warnings[0].second, "No databases found in: \n" + nativePath(folder));
     EXPECT_EQ(forge.connectionManager()->size(), 0u);
     EXPECT_EQ(forge.findCatalogueById(1), nullptr);
 }
@@ -174,7 +174,7 @@ TEST_F(CatalogueFolderTest, WithoutAnyFolderTheWarningNamesTheFolderBesideThePro
         options->setFileTypeSettings("Standard", optionsDirectory, extensions);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].second,
-              "No databases found in: \n" + suitePath(root.filePath("standards").toStdString()) + "\\");
+              "No databases found in: \n" + root.filePath("standards").toStdString() + "/");
 }
 
 // Files that are no usable catalogue are dropped without a message, their
@@ -329,7 +329,7 @@ TEST_F(CatalogueFolderTest, OpenErrorsHaveTheirTexts)
 
     ForgeDatabase absent(missing, missing, 3);
     EXPECT_FALSE(absent.open());
-    EXPECT_EQ(absent.getError(), "Could not find a database at:\n" + folder);
+    EXPECT_EQ(absent.getError(), "Could not find a database at:\n" + nativePath(folder));
 
     // The first connection is untouched by the refused one.
     QSqlQuery query = makeQuery(catalogue_sql::firstComponentId, *first.getDatabase());
@@ -348,7 +348,7 @@ TEST_F(CatalogueFolderTest, UnopenableEntryIsWarnedAndTheOthersAreStillTried)
     forge.connectCatalogues();
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].first, "Database connection error");
-    EXPECT_EQ(warnings[0].second, "Could not find a database at:\n" + folder);
+    EXPECT_EQ(warnings[0].second, "Could not find a database at:\n" + nativePath(folder));
     EXPECT_EQ(warnings[1].first, "Database connection error");
     const std::string opening = "Database error:\n" + folder + "c_folder.sq\n";
     EXPECT_EQ(warnings[1].second.substr(0, opening.size()), opening);
@@ -373,7 +373,7 @@ TEST_F(CatalogueFolderTest, ManagerKeysCataloguesByPath)
     EXPECT_EQ(manager.findDatabase(path)->getId(), 1);
     EXPECT_EQ(manager.findDatabase(folder + "two.sq"), nullptr);
     EXPECT_FALSE(manager.addDatabase(folder + "two.sq", folder + "two.sq"));
-    EXPECT_EQ(manager.getLastError(), "Could not find a database at:\n" + folder);
+    EXPECT_EQ(manager.getLastError(), "Could not find a database at:\n" + nativePath(folder));
     EXPECT_EQ(manager.findDatabaseById(2), nullptr);
     manager.removeDatabase(nullptr);
     EXPECT_EQ(manager.size(), 1u);

@@ -295,7 +295,8 @@ TEST_F(CloudRegistration, MissingAndCorruptRegistrationFilesStopWithTheirMessage
         scene->registerToReference();
         EXPECT_EQ(shown, 0);
         ASSERT_EQ(messages().size(), 1u);
-        EXPECT_EQ(messages()[0], std::make_pair(c.expected + file, 0));
+        // The file named as this system writes paths.
+        EXPECT_EQ(messages()[0], std::make_pair(c.expected + nativePath(file), 0));
         expectNear(scene->getTranslation(), t, 0.0);
         EXPECT_EQ(scene->getChildCount(), 1);
         // A refused file leaves no tree behind.

@@ -48,7 +48,8 @@ protected:
         setMessageCallback(answerFromList);
         reportViewerOpener() = [](const std::string& name) { viewerOpened().push_back(name); };
         viewerOpened().clear();
-        window->setFileName(path("plant.sat"));
+        // As a chosen file gives it: in the suite's form.
+        window->setFileName(suitePath(path("plant.sat")));
         window->setRegistrationThreshold(0.02, true);
     }
     void TearDown() override
@@ -362,6 +363,15 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(ModelReportImport, AReportThatCannotBeOpenedIsNamedAsThisSystemWritesPaths)
+{
+    messages().clear();
+    const std::string missing = suitePath(path("gone.pxr"));
+    EXPECT_FALSE(world()->readModelReport(missing));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], std::make_pair("Cannot open file:\n" + path("gone.pxr"), 0));
+}
 
 TEST_F(ModelReportImport, AnExportedReportComesBackAsTheSameModel)
 {

@@ -5,6 +5,7 @@
 
 #include "modeller/components/Forge.h"
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/tools3d/ComponentInsertion.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <tuple>
 #include <numbers>
 
 namespace {
@@ -66,7 +69,7 @@ public:
     static bool build(RotVkNode*, ThreeDEntity*, StandardComponent*& out, const std::string&, const std::string&)
     {
         ++current->builds;
-        out = current->component("valve", "oc-102", 0.0, 0.4, 2, 0, 2, 1);
+        out = current->make ? current->make() : current->component("valve", "oc-102", 0.0, 0.4, 2, 0, 2, 1);
         return true;
     }
 
@@ -79,6 +82,8 @@ public:
     }
 
     int builds = 0;
+    // What the catalogue builds when not the fixture's valve.
+    std::function<StandardComponent*()> make;
     PipeworkCatalogue savedEntries;
     CatalogueWarningEntry savedWarning = nullptr;
 };
@@ -106,6 +111,33 @@ TEST_F(ComponentInsertion, AValveHalfADegreeOffLineIsPlaced)
     ASSERT_NE(valve, nullptr);
     EXPECT_STREQ(valve->getName(), "valve");
     EXPECT_EQ(flange1->getConnector(2, 0)->getConnectedPartner(), valve->getConnector(2, 0));
+}
+
+TEST_F(ComponentInsertion, AComponentPatchedIntoARunStandsInItsMembersInOrderAlongTheRun)
+{
+    // Two 4 inch pipes of the active pipework run, apart on one line; a
+    // reducer goes between them, joined to both.
+    auto* run = new GenericGroupObjectL(node, nullptr, 0, ArCOMPOSITE_GROUP, "Line 1", GbGROUP);
+    node->getObjectList().addTail(run);
+    run->setAttributeMap({{"PipeD", "4"}});
+    for (const auto& [name, from, to] : {std::tuple{"pipeA", 0.0, 1.0}, std::tuple{"pipeB", 1.6, 3.0}}) {
+        auto* p = new PipeObject(v(from, 5, 0), v(to, 5, 0), v(from, 5, 1), 0.05, node, name, nullptr, "4");
+        node->getObjectList().addTail(p);
+        p->reparent(node, run, nullptr);
+    }
+    window->setActiveGroup(1, run);
+    window->noteHistoryState(1);
+    make = [this] { return component("reducer", "oc+103", 5, 5.4, 0, 0, 0, 1); };
+
+    script({on("pipeA", v(0.9, 5, 0)), on("pipeB", v(1.7, 5, 0))});
+    ASSERT_EQ(window->insertLibraryComponent(ArREDUCER), 1) << said();
+    ASSERT_EQ(builds, 1);
+    std::vector<std::string> members;
+    for (ThreeDEntity* member : listElements(run->getChildren()))
+        members.emplace_back(member->getName() != nullptr ? member->getName() : "");
+    const std::vector<std::string> alongTheRun{"pipeA", "reducer", "pipeB"};
+    const std::vector<std::string> backwards(alongTheRun.rbegin(), alongTheRun.rend());
+    EXPECT_TRUE(members == alongTheRun || members == backwards) << ::testing::PrintToString(members);
 }
 
 TEST_F(ComponentInsertion, AReducerNeedsTwoDifferentPipes)

@@ -15,6 +15,7 @@
 #include "kernel/History.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTextEdit>
 
@@ -91,7 +92,7 @@ TEST_F(WindowBackup, EveryBackupSizeOperationsTheModelIsCopiedInTurnToTwoFiles)
     operation("Aaaa");
     ASSERT_TRUE(fileExists(first));
     EXPECT_EQ(window->getOperationsSinceBackup(), 0);
-    EXPECT_NE(statusText().find("Pyx Plastor is creating a backup of model : " + first), std::string::npos);
+    EXPECT_NE(statusText().find("Pyx Plastor is creating a backup of model : " + nativePath(first)), std::string::npos);
     EXPECT_NE(statusText().find("Back-up complete."), std::string::npos);
     // The copy is the model as it is now; the model's own file, name and
     // modified mark stay.
@@ -112,6 +113,54 @@ TEST_F(WindowBackup, EveryBackupSizeOperationsTheModelIsCopiedInTurnToTwoFiles)
     operation("Eeee");
     EXPECT_NE(fileContents(first).find("Eeee"), std::string::npos);
     EXPECT_EQ(backupFiles(), 2);  // the first copy replaced, no temporaries left
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(WindowBackup, ARelativeBackUpFolderIsTakenFromTheModelsFolderNotTheWorkingFolder)
+{
+    // The program runs in another folder than the model's.
+    QTemporaryDir working;
+    ASSERT_TRUE(working.isValid());
+    const QString startFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{startFolder};
+
+    const std::string modelFolder = suitePath(folder.path().toStdString());
+    struct Case {
+        std::string backupDirectory;
+        std::string expectedFolder;
+    };
+    const Case cases[] = {
+        {".\\", modelFolder},
+        {"", modelFolder},
+        {".", modelFolder},
+        {"./", modelFolder},
+        {".\\copies", modelFolder + "\\copies"},
+        {"copies/", modelFolder + "\\copies"},
+        {modelFolder + "\\backups", modelFolder + "\\backups"},
+        {nativePath(modelFolder) + "/backups/", modelFolder + "\\backups"},
+    };
+    options->defaultBackupSize = 1;
+    ASSERT_TRUE(makeFolders(modelFolder + "\\copies"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("back-up folder \"" + c.backupDirectory + "\"");
+        options->backupDirectory = c.backupDirectory;
+        const std::string expected = c.expectedFolder + "\\plant.sat.bak";
+        const std::string next = window->nextBackupPath();
+        ASSERT_EQ(next.substr(0, next.size() - 1), expected);
+        status->clear();
+        operation("A");
+        EXPECT_TRUE(fileExists(next));
+        // The status line names the copy as this system writes paths.
+        EXPECT_NE(statusText().find("Pyx Plastor is creating a backup of model : " + nativePath(next)),
+                  std::string::npos)
+            << statusText();
+        EXPECT_EQ(statusText().find('\\'), std::string::npos) << statusText();
+    }
+    EXPECT_TRUE(folderEntries(suitePath(working.path().toStdString())).empty());
     EXPECT_TRUE(messages().empty());
 }
 
