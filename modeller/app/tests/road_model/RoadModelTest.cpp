@@ -505,13 +505,15 @@ TEST_F(RoadModel, TheRunIsFittedUndoneRedoneSavedReadBackAndExported)
     EXPECT_EQ(afterRedo.components, afterElbow.components);
     EXPECT_EQ(afterUndo.flanges.size(), 1u);
     EXPECT_EQ(afterRedo.flanges.size(), 1u);
-    // Redo brings back the run's members; the restored run lists them in
-    // another order than the patch left in memory (elbow first there).
+    // The patch leaves the run's members in order along the run, and Redo
+    // brings them back in that order.
+    EXPECT_EQ(afterElbow.runMembers, (std::vector<std::string>{typeid(PipeObject).name(), typeid(StandardComponent).name(),
+                                                              typeid(PipeObject).name()}));
+    EXPECT_EQ(afterRedo.runMembers, afterElbow.runMembers);
     auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
         return v;
     };
-    EXPECT_EQ(sorted(afterRedo.runMembers), sorted(afterElbow.runMembers));
 
     // Patch Flange put the sample catalogue's 4 inch class 150 weld-neck
     // flange into the run (where it sits is checked in the run's file below).
