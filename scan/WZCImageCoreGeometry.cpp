@@ -172,6 +172,15 @@ bool WZCImageCore::pointOfPixel(int line, int row, float* point)
     return true;
 }
 
+bool WZCImageCore::pixelPoint(int line, int row, float* point)
+{
+    if (!keepsPointAngles())
+        return computePoint(line, row, point);
+    if (line < 0 || row < 0 || line >= getSizeX() || row >= getSizeY())
+        return false;
+    return getPoint(line, row, point);
+}
+
 float WZCImageCore::rowElevationCount(int line, int row) const
 {
     const double h = elevationCountsPerRevolution / 2;
@@ -207,6 +216,21 @@ void WZCImageCore::windowForSize(int line, int row, double size, int& columns, i
     const double r = rangeThroughHook(line, row);
     if (r < 0.0001) {
         columns = rows = 50;
+        return;
+    }
+    if (keepsPointAngles()) {
+        // The scan's own angular steps, and the polar angle of the pixel's
+        // own point: its line encoders hold no elevation at all.
+        float p[3] = {0, 0, 0};
+        const double d = getPoint(line, row, p) ? std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]) : 0.0;
+        const double across = std::tan(double(azimuthAngularStep)), down = std::tan(double(elevationAngularStep));
+        if (!(d > 0.0) || !(across > 0.0) || !(down > 0.0)) {
+            columns = rows = 50;
+            return;
+        }
+        rows = toInt32(std::fabs(size / (down * r)));
+        const double s = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1]) / d;
+        columns = s != 0.0 ? toInt32(std::fabs(size / (s * across * r))) : 50;
         return;
     }
     double elevation = 0, azimuth = 0;

@@ -42,7 +42,7 @@ bool WZCImage::computePoint(int column, int row, float* point)
 bool WZCImage::getPointD(int column, int row, Vector& point)
 {
     float p[3] = {float(point.x), float(point.y), float(point.z)};
-    const bool ok = computePoint(column, row, p);
+    const bool ok = pixelPoint(column, row, p);
     point = Vector(p[0], p[1], p[2]);
     return ok;
 }
