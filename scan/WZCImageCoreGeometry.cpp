@@ -218,27 +218,24 @@ void WZCImageCore::windowForSize(int line, int row, double size, int& columns, i
         columns = rows = 50;
         return;
     }
-    if (keepsPointAngles()) {
-        // The scan's own angular steps, and the polar angle of the pixel's
-        // own point: its line encoders hold no elevation at all.
-        float p[3] = {0, 0, 0};
-        const double d = getPoint(line, row, p) ? std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]) : 0.0;
-        const double across = std::tan(double(azimuthAngularStep)), down = std::tan(double(elevationAngularStep));
-        if (!(d > 0.0) || !(across > 0.0) || !(down > 0.0)) {
-            columns = rows = 50;
-            return;
-        }
-        rows = toInt32(std::fabs(size / (down * r)));
-        const double s = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1]) / d;
-        columns = s != 0.0 ? toInt32(std::fabs(size / (s * across * r))) : 50;
-        return;
-    }
-    double elevation = 0, azimuth = 0;
-    interpolatePoint(float(line), float(row), elevation, azimuth);
-    const double beta = elevation;
     const double delta = std::tan(M_PI / 2000);
     rows = toInt32(std::fabs(size / (delta * r)));
-    const double s = std::sin(std::fabs(M_PI - beta));
+    double s = 0.0;
+    if (keepsPointAngles()) {
+        // A scan converted from a point grid codes where each point lies
+        // inside its pixel in the encoder image, not elevation counts: the
+        // polar angle is that of the pixel's own point.
+        float p[3] = {0, 0, 0};
+        if (getPoint(line, row, p)) {
+            const double across = std::hypot(double(p[0]), double(p[1]));
+            const double d = std::hypot(across, double(p[2]));
+            s = d > 0.0 ? across / d : 0.0;
+        }
+    } else {
+        double elevation = 0, azimuth = 0;
+        interpolatePoint(float(line), float(row), elevation, azimuth);
+        s = std::sin(std::fabs(M_PI - elevation));
+    }
     columns = s != 0.0 ? toInt32(std::fabs(size / (s * delta * r))) : 50;
 }
 

@@ -96,7 +96,6 @@ struct KindScan
                 ASSERT_TRUE(scan.isValid(kFirstRow + i, kFirstColumn + l));
                 pixels.push_back({kFirstColumn + l, kFirstRow + i, gridPoint(l, i)});
             }
-        step = M_PI / 180.0;
         tolerance = 1e-3;
     }
 
@@ -109,7 +108,6 @@ struct KindScan
                 ASSERT_TRUE(scan.computePoint(c, r, p));
                 pixels.push_back({c, r, Vector(p[0], p[1], p[2])});
             }
-        step = M_PI / 2000.0;
         tolerance = 0.0;
     }
 
@@ -141,7 +139,6 @@ struct KindScan
     QTemporaryDir dir;
     WZCImage scan;
     std::vector<Pixel> pixels;
-    double step = 0.0;
     double tolerance = 0.0;
 };
 
@@ -308,7 +305,7 @@ TEST(ConvertedScanPoints, TheTargetListingGivesThePointOfTheTargetsPixel)
     }
 }
 
-TEST(ConvertedScanPoints, AWindowForAPhysicalSizeSpansThatSizeAtTheScansOwnStep)
+TEST(ConvertedScanPoints, AWindowForAPhysicalSizeWidensByThePolarAngleOfThePixelsPoint)
 {
     for (const bool converted : kinds) {
         KindScan k(converted);
@@ -319,15 +316,12 @@ TEST(ConvertedScanPoints, AWindowForAPhysicalSizeSpansThatSizeAtTheScansOwnStep)
                 const KindScan::Pixel& p = k.pixels[i];
                 int columns = 0, rows = 0;
                 k.scan.windowForSize(p.column, p.row, size, columns, rows);
-                const double range = k.scan.getRange(p.column, p.row);
-                const double spacing = std::tan(k.step) * range;
-                if (!converted) {
-                    EXPECT_EQ(rows, int(size / spacing)) << at(k, p) << " size " << size;
+                // The window's pixels are those of the nominal step at the
+                // pixel's range, for either kind of scan.
+                const double spacing = std::tan(M_PI / 2000) * k.scan.getRange(p.column, p.row);
+                EXPECT_EQ(rows, int(size / spacing)) << at(k, p) << " size " << size;
+                if (!converted)
                     continue;
-                }
-                // The window is the size asked for, to a pixel (the scan
-                // keeps its step in single precision).
-                EXPECT_NEAR(rows, size / spacing, 1.0) << at(k, p) << " size " << size;
                 // Across, the pixels of a row come closer towards the poles
                 // by the sine of the point's polar angle.
                 const Vector& q = p.point;
