@@ -2,6 +2,7 @@
 
 #include "core/PrincipalAxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -111,6 +112,19 @@ bool WZCImage::getTransform(double* m) const
 
 bool WZCImage::projectToAngles(const Vector& p, int& column, int& row)
 {
+    if (keepsPointAngles()) {
+        // A scan converted from a point grid is the equal-angle picture its
+        // points were placed in: a column per step of azimuth from +y, a row
+        // per step from the zenith, with no turn of the head along a line.
+        const double across = getHeaderDouble(15911, azimuthAngularStep);
+        const double down = getHeaderDouble(15912, elevationAngularStep);
+        const Vector u = unitVector(p);
+        const double alpha = wrapToTurn(std::atan2(u.x, u.y));
+        const double zenith = std::acos(std::max(-1.0, std::min(1.0, u.z)));
+        column = across > 0 ? std::clamp(int(std::floor(alpha / across)), 0, std::max(getSizeX() - 1, 0)) : 0;
+        row = down > 0 ? int(std::floor(zenith / down)) : 0;
+        return true;
+    }
     const bool narrow = checkAngularRange();
     bool back = false;
     double psi = 0.0;

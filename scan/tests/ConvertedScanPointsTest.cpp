@@ -330,3 +330,21 @@ TEST(ConvertedScanPoints, AWindowForAPhysicalSizeWidensByThePolarAngleOfThePixel
             }
     }
 }
+
+TEST(ConvertedScanPoints, EachPointOfTheGridProjectsIntoItsOwnPixel)
+{
+    KindScan k(true);
+    ASSERT_NO_FATAL_FAILURE(k.build());
+    for (const KindScan::Pixel& p : k.pixels) {
+        int column = -1, row = -1;
+        ASSERT_TRUE(k.scan.pointToPixel(p.point, column, row)) << at(k, p);
+        EXPECT_EQ(column, p.column) << at(k, p);
+        EXPECT_EQ(row, p.row) << at(k, p);
+        // And the point the pixel gives back.
+        float q[3] = {0, 0, 0};
+        ASSERT_TRUE(k.scan.pixelPoint(column, row, q));
+        ASSERT_TRUE(k.scan.pointToPixel(Vector(q[0], q[1], q[2]), column, row));
+        EXPECT_EQ(column, p.column) << at(k, p);
+        EXPECT_EQ(row, p.row) << at(k, p);
+    }
+}
