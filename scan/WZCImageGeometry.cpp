@@ -1,5 +1,7 @@
 #include "WZCImage.h"
 
+#include "NumericLimits.h"
+
 #include "core/PrincipalAxes.h"
 
 #include <algorithm>
@@ -118,11 +120,11 @@ bool WZCImage::projectToAngles(const Vector& p, int& column, int& row)
         // per step from the zenith, with no turn of the head along a line.
         const double across = getHeaderDouble(15911, azimuthAngularStep);
         const double down = getHeaderDouble(15912, elevationAngularStep);
-        const Vector u = unitVector(p);
-        const double alpha = wrapToTurn(std::atan2(u.x, u.y));
-        const double zenith = std::acos(std::max(-1.0, std::min(1.0, u.z)));
-        column = across > 0 ? std::clamp(int(std::floor(alpha / across)), 0, std::max(getSizeX() - 1, 0)) : 0;
-        row = down > 0 ? int(std::floor(zenith / down)) : 0;
+        const double d = vectorLength(p);
+        const double alpha = wrapToTurn(std::atan2(p.x, p.y));
+        const double zenith = d > 0 ? std::acos(std::max(-1.0, std::min(1.0, p.z / d))) : 0.0;
+        column = across > 0 ? std::clamp(toInt32(std::floor(alpha / across)), 0, std::max(getSizeX() - 1, 0)) : 0;
+        row = down > 0 ? toInt32(std::floor(zenith / down)) : 0;
         return true;
     }
     const bool narrow = checkAngularRange();
