@@ -180,7 +180,7 @@ void CartImage::fill(const uint8_t* palette, bool direct)
     ImageCore* image = image_;
     if (direct) {
         const int32_t low = lowLimit_, high = highLimit_;
-        fillCells([image](int c, int r, float* p) { image->computePoint(c, r, p); },
+        fillCells([image](int c, int r, float* p) { image->pixelPoint(c, r, p); },
                   [low, high](uint16_t v) -> uint8_t {
                       if (v < low)
                           return 0;
@@ -201,7 +201,7 @@ void CartImage::fill(double limitA, double limitB, const uint8_t* palette, bool 
     ImageCore* image = image_;
     auto grey = [palette](uint16_t v) { return paletteGrey(palette, v); };
     if (direct) {
-        fillCells([image](int c, int r, float* p) { image->computePoint(c, r, p); }, grey);
+        fillCells([image](int c, int r, float* p) { image->pixelPoint(c, r, p); }, grey);
         return;
     }
     // The point between two limits is an operation of the whole-scan

@@ -60,6 +60,12 @@ public:
     virtual int saveIntensityPng(const std::string&) { return -1; }
     virtual bool getPointD(int column, int row, Vector& point);
     virtual bool computePoint(int column, int row, float* point) { return getPoint(column, row, point); }
+    // The point a pixel holds, placed as the image itself places its pixels:
+    // what clipping, thinning, the grids of a 3D view and the target listing
+    // take. An image whose pixels follow its line encoders answers
+    // `computePoint`; a scan converted from a point grid keeps each point's
+    // angles in its own pixel and answers those.
+    virtual bool pixelPoint(int column, int row, float* point) { return computePoint(column, row, point); }
     virtual double getNominalColumnAzimuth(int) { return 0.0; }
     virtual void keepPixel(int, int) {}
     virtual void deletePixel(int, int) {}

@@ -278,7 +278,7 @@ void thinWindowScans(const std::vector<ImageCore*>& images, const std::vector<co
         float q[3] = {0, 0, 0};
         for (int c = 0; c < w; ++c)
             for (int r = 0; r < h; ++r) {
-                const bool kept = s.image->isValid(r, c) && s.image->computePoint(c, r, q);
+                const bool kept = s.image->isValid(r, c) && s.image->pixelPoint(c, r, q);
                 const double p[3] = {q[0], q[1], q[2]};
                 f(c, r, kept, p);
             }

@@ -41,7 +41,7 @@ void clipPixelToVolume(int column, int row, const VoxelGrid& volume, ImageCore* 
                        const FloatVector& limit)
 {
     float p[3];
-    if (image->isValid(row, column) && image->computePoint(column, row, p)) {
+    if (image->isValid(row, column) && image->pixelPoint(column, row, p)) {
         const double in[3] = {p[0], p[1], p[2]};
         double out[3];
         transformPoint(matrix, in, out);

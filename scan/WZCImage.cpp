@@ -314,7 +314,7 @@ int WZCImage::isInside(int row, int column) const
 Vector WZCImage::printPoint(int column, int row)
 {
     float p[3] = {0, 0, 0};
-    computePoint(column, row, p);
+    pixelPoint(column, row, p);
     std::cout << "X: " << p[0] << " Y: " << p[1] << " Z " << p[2] << std::endl;
     if (hasIntensity())
         std::cout << "Intensity " << getIntensity(column, row) << std::endl;

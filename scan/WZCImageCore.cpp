@@ -982,7 +982,7 @@ bool WZCImageCore::getPointByIndex(int64_t index, FloatVector& point)
 bool WZCImageCore::getPointD(int line, int row, Vector& point)
 {
     float p[3] = {0, 0, 0};
-    const bool ok = pointOfPixel(line, row, p);
+    const bool ok = pixelPoint(line, row, p);
     point = Vector(p[0], p[1], p[2]);
     return ok;
 }

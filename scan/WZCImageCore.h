@@ -346,6 +346,11 @@ public:
     virtual void maskMixedPixelsByRange(int c0, int r0, int c1, int r1, float angle, int votes, int visible);
     bool getPointD(int line, int row, Vector& point) override;
     bool computePoint(int line, int row, float* point) override { return pointOfPixel(line, row, point); }
+    bool pixelPoint(int line, int row, float* point) override;
+    // A scan converted from a point grid (scanner type -1): its pixels hold
+    // the angles of their own points, its line encoders only a nominal
+    // azimuth and no elevation step.
+    bool keepsPointAngles() const { return scannerType == -1; }
     double getNominalColumnAzimuth(int column) override { return lineAzimuthUnwrapped(column); }
     void deletePixel(int row, int column) override { clearDeletionBit(row, column); }
     void clipPixel(int row, int column) override { clearVolumeClipBit(row, column); }

@@ -172,6 +172,15 @@ bool WZCImageCore::pointOfPixel(int line, int row, float* point)
     return true;
 }
 
+bool WZCImageCore::pixelPoint(int line, int row, float* point)
+{
+    if (!keepsPointAngles())
+        return computePoint(line, row, point);
+    if (line < 0 || row < 0 || line >= getSizeX() || row >= getSizeY())
+        return false;
+    return getPoint(line, row, point);
+}
+
 float WZCImageCore::rowElevationCount(int line, int row) const
 {
     const double h = elevationCountsPerRevolution / 2;
@@ -209,12 +218,24 @@ void WZCImageCore::windowForSize(int line, int row, double size, int& columns, i
         columns = rows = 50;
         return;
     }
-    double elevation = 0, azimuth = 0;
-    interpolatePoint(float(line), float(row), elevation, azimuth);
-    const double beta = elevation;
     const double delta = std::tan(M_PI / 2000);
     rows = toInt32(std::fabs(size / (delta * r)));
-    const double s = std::sin(std::fabs(M_PI - beta));
+    double s = 0.0;
+    if (keepsPointAngles()) {
+        // A scan converted from a point grid codes where each point lies
+        // inside its pixel in the encoder image, not elevation counts: the
+        // polar angle is that of the pixel's own point.
+        float p[3] = {0, 0, 0};
+        if (getPoint(line, row, p)) {
+            const double across = std::hypot(double(p[0]), double(p[1]));
+            const double d = std::hypot(across, double(p[2]));
+            s = d > 0.0 ? across / d : 0.0;
+        }
+    } else {
+        double elevation = 0, azimuth = 0;
+        interpolatePoint(float(line), float(row), elevation, azimuth);
+        s = std::sin(std::fabs(M_PI - elevation));
+    }
     columns = s != 0.0 ? toInt32(std::fabs(size / (s * delta * r))) : 50;
 }
 

@@ -84,7 +84,7 @@ int WZCImageCore::saveTargetFile(const std::string& path)
             int rawLine = column;
             lineIndexOf(column, row, rawLine);
             if (column >= 0 && row >= 0 && column < sizeX && row < sizeY)
-                computePoint(column, row, point);
+                pixelPoint(column, row, point);
             out << t.name << " " << rawLine << " " << row << " " << t.azimuth << " " << t.elevation << " ";
             writeVector(out, t.position);
             out << " " << point[0] << "," << point[1] << "," << point[2] << "\n";

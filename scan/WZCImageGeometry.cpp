@@ -1,7 +1,10 @@
 #include "WZCImage.h"
 
+#include "NumericLimits.h"
+
 #include "core/PrincipalAxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,7 +45,7 @@ bool WZCImage::computePoint(int column, int row, float* point)
 bool WZCImage::getPointD(int column, int row, Vector& point)
 {
     float p[3] = {float(point.x), float(point.y), float(point.z)};
-    const bool ok = computePoint(column, row, p);
+    const bool ok = pixelPoint(column, row, p);
     point = Vector(p[0], p[1], p[2]);
     return ok;
 }
@@ -111,6 +114,19 @@ bool WZCImage::getTransform(double* m) const
 
 bool WZCImage::projectToAngles(const Vector& p, int& column, int& row)
 {
+    if (keepsPointAngles()) {
+        // A scan converted from a point grid is the equal-angle picture its
+        // points were placed in: a column per step of azimuth from +y, a row
+        // per step from the zenith, with no turn of the head along a line.
+        const double across = getHeaderDouble(15911, azimuthAngularStep);
+        const double down = getHeaderDouble(15912, elevationAngularStep);
+        const double d = vectorLength(p);
+        const double alpha = wrapToTurn(std::atan2(p.x, p.y));
+        const double zenith = d > 0 ? std::acos(std::max(-1.0, std::min(1.0, p.z / d))) : 0.0;
+        column = across > 0 ? std::clamp(toInt32(std::floor(alpha / across)), 0, std::max(getSizeX() - 1, 0)) : 0;
+        row = down > 0 ? toInt32(std::floor(zenith / down)) : 0;
+        return true;
+    }
     const bool narrow = checkAngularRange();
     bool back = false;
     double psi = 0.0;
