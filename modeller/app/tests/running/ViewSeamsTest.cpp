@@ -44,29 +44,6 @@ namespace {
 
 using namespace running;
 
-constexpr int scanWidth = 360, scanHeight = 180;  // one degree a pixel
-
-// A scan converted from points on a sphere of 5 m round the scanner.
-void writeConvertedScan(const std::string& path)
-{
-    PointGrid grid;
-    grid.imageWidth = scanWidth;
-    grid.imageHeight = scanHeight;
-    const double step = 2 * M_PI / scanWidth;
-    for (int b = 45; b < 135; ++b)
-        for (int a = 120; a < 240; ++a) {
-            const double az = (a + 0.5) * step, el = (b + 0.5) * step;
-            grid.points.insert(grid.points.end(), {float(5 * std::sin(el) * std::sin(az)),
-                                                   float(5 * std::sin(el) * std::cos(az)), float(5 * std::cos(el))});
-            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
-        }
-    grid.columns = int32_t(grid.intensities.size());
-    grid.rows = 1;
-    ScannerAlder scan;
-    ASSERT_TRUE(scan.buildFromPointGrid(grid));
-    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
-}
-
 // The entry of the open pop-up menu by its text, or null.
 QAction* popupEntry(const QString& text)
 {
@@ -110,7 +87,7 @@ TEST_F(ViewSeams, ABubbleViewsMenuTurnsItsFlatView)
     const std::string path = temp.path().toStdString() + "/converted.wzc";
     int mode = -1, before = -1, after = -1;
     run([&](PyxInterface* window) {
-            writeConvertedScan(path);
+            ASSERT_TRUE(writeSphereWallScan(path));
             openScan(window, path);
             auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
             ASSERT_NE(commands, nullptr);
@@ -228,7 +205,8 @@ protected:
     // progress boxes they use.
     threeDrawClass_c* openModelWithScan(PyxInterface* window, bool withSphere = false)
     {
-        writeConvertedScan(scanPath);
+        if (!writeSphereWallScan(scanPath))
+            return nullptr;
         saveModelWithScan(modelPath, scanPath, withSphere);
         return openModel(window, modelPath);
     }
