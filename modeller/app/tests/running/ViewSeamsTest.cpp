@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 
@@ -381,6 +382,42 @@ TEST_F(ViewSeams, TheOptionsDialogsClippingPlanesReachTheModelsView)
     // The perspective matrix of those planes: -(f + n) / (f - n) and -2 f n / (f - n).
     EXPECT_NEAR(projection[10], -(40.0 + 0.5) / (40.0 - 0.5), 1e-6);
     EXPECT_NEAR(projection[14], -2 * 40.0 * 0.5 / (40.0 - 0.5), 1e-6);
+}
+
+// The flying sensitivity typed on the options dialog's Control page is the
+// step of the view's motion: a wheel turn moves the eye ten times as far
+// with ten times the sensitivity.
+TEST_F(ViewSeams, TheOptionsDialogsFlyingSensitivityIsTheViewsMotionStep)
+{
+    const std::string path = file("flying.sat");
+    double slow = 0, fast = 0;
+    run([&](PyxInterface* window) {
+        saveSphereModel(path);
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        Options3DDialog* dialog = openOptionsDialog(model);
+        ASSERT_NE(dialog, nullptr) << "no options dialog";
+        auto* field = dialog->findChild<QLineEdit*>("conFlySensTextField");
+        ASSERT_NE(field, nullptr);
+        OglClass* view = model->getOglClass();
+        // One wheel notch over the view: how far the eye went.
+        auto eyeMoveAfterWheel = [&](const char* sensitivity) {
+            field->setText(sensitivity);
+            QTest::keyClick(field, Qt::Key_Return);
+            double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+            model->getOglClassGlobalEyePosn(x0, y0, z0);
+            const QPointF at(view->width() / 2.0, view->height() / 2.0);
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+            model->getOglClassGlobalEyePosn(x1, y1, z1);
+            return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+        };
+        slow = eyeMoveAfterWheel("0.02");
+        fast = eyeMoveAfterWheel("0.2");
+    });
+    EXPECT_GT(slow, 0.0) << "the wheel moves the eye";
+    EXPECT_NEAR(fast, 10 * slow, 1e-6 + 1e-3 * slow) << "the eye moved " << slow << " then " << fast;
 }
 
 // The triangles of the body faceted last by the program's faceter.
