@@ -9,6 +9,8 @@
 
 #include "RunningProgram.h"
 
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ModellingControl.h>
 #include <modeller/pipework/PipeObject.h>
@@ -21,6 +23,7 @@
 #include <modeller/shell/GlobalVariables.h>
 #include <modeller/shell/MainWindowServices.h>
 #include <modeller/shell/ProcessFlags.h>
+#include <modeller/view2d/TwoDrawClass.h>
 
 #include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
@@ -250,6 +253,81 @@ TEST_F(BrowserRows, AClickOnATargetRowTurnsTheScansBubbleViewToTheTarget)
     });
     EXPECT_LT(degreesOff, 2.0) << "the bubble view turns to the target";
     EXPECT_TRUE(status.contains("Target: T1") && status.contains("Target position: [")) << status.toStdString();
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// An annotation hidden from its row's menu is no longer drawn: the 2D window
+// of the scan it is on paints again.
+TEST_F(BrowserRows, AnAnnotationHiddenFromItsRowRepaintsTheWindowOfItsScan)
+{
+    int paintsBefore = -1, paintsAfter = 0;
+    bool hidden = false;
+    std::vector<std::string> entries;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        // Scans shown in 2D windows (the options' choice).
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        rowMenu(window, scan, "&Load Scan, view in 2D Image Window");
+        useBubbleViewForScans = bubbles;
+        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
+        twoDrawClass_c* scanWindow = scan->getTwoDWindow();
+        ASSERT_NE(scanWindow->drawingArea, nullptr);
+        ASSERT_TRUE(waitFor([&] { return scanWindow->drawingArea->isVisible(); }));
+        auto* model = dynamic_cast<threeDrawMulti_c*>(scan->getWindow());
+        ASSERT_NE(model, nullptr);
+        AnnotationStore* store = model->getAnnotationStore();
+        auto* note = new Annotation(AnnotationLabelled, "valve", "Pipes", sphereScanPoint(200, 80),
+                                    scan->getNameString(), 200, 80, store->getWindow(), store);
+        note->idItem();
+        store->addAnnotation(note);
+        GenericListView* list = nullptr;
+        EntityListViewItem* row = browserRowOf(window, note, list);
+        ASSERT_NE(row, nullptr) << "no row for the annotation";
+        // The click that opens the menu makes the annotation the active one
+        // (its scan's window repaints for that); then the menu's choice.
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
+        QTest::qWait(200);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu";
+        QAction* hide = nullptr;
+        for (QAction* entry : menu->actions())
+            if (entry->isVisible() && !entry->isSeparator()) {
+                entries.push_back(entry->text().toStdString());
+                if (entry->text() == "Hide")
+                    hide = entry;
+            }
+        PaintCounter counter;
+        scanWindow->drawingArea->installEventFilter(&counter);
+        QTest::qWait(100);
+        paintsBefore = counter.paints;
+        if (hide != nullptr) {
+            menu->setActiveAction(hide);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+        QTest::qWait(200);
+        paintsAfter = counter.paints;
+        hidden = !note->shown;
+        scanWindow->drawingArea->removeEventFilter(&counter);
+    });
+    EXPECT_TRUE(holds(entries, "Hide")) << joined(entries);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(paintsBefore, 0) << "nothing else paints the window meanwhile";
+    EXPECT_GT(paintsAfter, paintsBefore) << "the scan's window painted again";
 }
 
 TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBack)
