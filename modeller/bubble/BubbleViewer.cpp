@@ -2568,13 +2568,11 @@ bool browserEntryRemoved(CompBrowserEntry* entry)
         if (threeDrawClass_c* window = node->getWindow()) window->repaint();
         return true;
     }
+    // A model target: its row's removal takes it out of the node's table
+    // next (which destroys it), so it stays whole here; the window redraws.
     RotVkNode* node = target->getParentNode();
     threeDrawClass_c* window = node ? node->getWindow() : nullptr;
     if (!window) return false;
-    // The node's table holds the target: take its name before it goes.
-    const std::string name = target->getName();
-    target->setParentNode(nullptr);
-    node->removeTarget(name.c_str());
     window->repaint();
     return true;
 }

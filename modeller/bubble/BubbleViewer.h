@@ -961,15 +961,15 @@ std::string surveyPointInformation(const std::string& name, int kind, const Vect
                                    const std::map<std::string, TargetPos>& bundle,
                                    const std::function<std::string(const Vector&)>& format);
 // A scan target (under a scan node or a scan holder) whose scan node has a
-// bubble viewer: the view turns to the
-// target's position; the model window repaints. False for anything else.
+// bubble viewer: the view turns to the target's position; the model window
+// repaints. False for anything else.
 bool centreViewOnTarget(CompBrowserEntry* entry);
 // A target entry the components browser is removing: a scan target (under
 // a scan node or a scan holder) leaves its node's browser link, the node
-// notes changed targets and its bubble viewer and model window redraw; a
-// model target of another node with a model window is removed from the node
-// by name and the window redraws. The entry is not used once the node
-// has removed it. False for anything else.
+// notes changed targets and its bubble viewer and model window redraw; for
+// a model target of another node with a model window the window redraws
+// (the row's removal takes the target out of the node's table afterwards).
+// False for anything else.
 bool browserEntryRemoved(CompBrowserEntry* entry);
 // The model-tree node to refresh after a browser entry under that parent
 // was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)
