@@ -131,16 +131,18 @@ void AnnotationScan::deactivateAll()
         window->clearViewpoint();
 }
 
+// The browser hands its menu's hide flags as one array, one byte an item.
 void AnnotationScan::setMenuFilter(char** flags)
 {
-    if (!window || !flags)
+    if (!window || !flags || !*flags)
         return;
+    char* leaveOut = *flags;
     const bool loaded = window->isScanLoaded(scanName);
-    flags[0][0] = loaded ? 1 : 0;
-    flags[1][0] = loaded ? 0 : 1;
-    flags[2][0] = loaded ? 0 : 1;
-    flags[3][0] = loaded && window->scanHasBubbleView(scanName) ? 0 : 1;
-    flags[4][0] = (owner == nullptr || owner->type != AnnotationTieIn) ? 1 : 0;
+    leaveOut[0] = loaded ? 1 : 0;
+    leaveOut[1] = loaded ? 0 : 1;
+    leaveOut[2] = loaded ? 0 : 1;
+    leaveOut[3] = loaded && window->scanHasBubbleView(scanName) ? 0 : 1;
+    leaveOut[4] = (owner == nullptr || owner->type != AnnotationTieIn) ? 1 : 0;
 }
 
 int AnnotationScan::menuAction(int table, int entry, int)
@@ -436,20 +438,21 @@ void Annotation::renameScan(const std::string& oldName, const std::string& newNa
 
 void Annotation::setMenuFilter(char** flags)
 {
-    if (!window || !flags)
+    if (!window || !flags || !*flags)
         return;
+    char* leaveOut = *flags;
     const bool folder = store && store->isFolder(this);
     const bool fileMode = !store || !store->inDatabaseMode();
     int i = 0;
-    flags[i++][0] = folder;
-    flags[i++][0] = folder;
-    flags[i++][0] = folder;
+    leaveOut[i++] = folder;
+    leaveOut[i++] = folder;
+    leaveOut[i++] = folder;
     if (type == AnnotationMeasurement)
-        flags[i++][0] = !folder;
-    flags[i++][0] = shown;
-    flags[i++][0] = !shown;
-    flags[i++][0] = fileMode;
-    flags[i++][0] = 0;
+        leaveOut[i++] = !folder;
+    leaveOut[i++] = shown;
+    leaveOut[i++] = !shown;
+    leaveOut[i++] = fileMode;
+    leaveOut[i++] = 0;
 }
 
 int Annotation::menuAction(int table, int entry, int)

@@ -2481,6 +2481,18 @@ std::string surveyPointInformation(const std::string& name, int kind, const Vect
 
 namespace {
 
+// The scan node a target entry belongs to: the scan node it hangs under, or
+// the scan node of the scan holder it is listed under. A target of any other
+// node (a viewpoint's, the model's, the survey's) is a model target: null.
+// The entry's kind is its display symbol, which says nothing of where it
+// hangs, so the node decides.
+ImageNode* scanNodeOfTarget(const TargetPos* target)
+{
+    if (target->getParentEntry() != nullptr)
+        return dynamic_cast<ImageNode*>(browserParentNode(target->getParentEntry(), 1));
+    return dynamic_cast<ImageNode*>(target->getParentNode());
+}
+
 // A model target of a node: its text beside the survey and the bundle, in
 // the status field and the model window's information box; a survey point
 // beside its counterpart.
@@ -2517,11 +2529,10 @@ std::string modelTargetEntryInformation(TargetPos* target)
 std::string showBrowserEntryInformation(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);
-    if (target && (target->getKind() == 0 || target->getKind() == 150 || target->getKind() == 151))
-        return modelTargetEntryInformation(target);
-    if (!target || target->getKind() != 1) return {};
-    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
-    if (!node || !node->getImage()) return {};
+    if (!target) return {};
+    ImageNode* node = scanNodeOfTarget(target);
+    if (!node || target->getKind() == 150 || target->getKind() == 151) return modelTargetEntryInformation(target);
+    if (!node->getImage()) return {};
     TargetTable* table = node->getImage()->getTargetTable();
     if (!table || table->find(target->getName()) == table->end()) return {};
     if (BubbleViewer* viewer = node->getBubbleViewer()) viewer->redrawAll();
@@ -2547,10 +2558,7 @@ bool browserEntryRemoved(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);
     if (!target) return false;
-    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
-    if (!node) return false;
-    const int kind = target->getKind();
-    if (kind == 1) {
+    if (ImageNode* node = scanNodeOfTarget(target)) {
         target->setParentNode(nullptr);
         node->setTargetsChanged(true);
         if (BubbleViewer* viewer = node->getBubbleViewer()) {
@@ -2560,14 +2568,11 @@ bool browserEntryRemoved(CompBrowserEntry* entry)
         if (threeDrawClass_c* window = node->getWindow()) window->repaint();
         return true;
     }
-    threeDrawClass_c* window = node->getWindow();
-    if (kind != 0 || !window) return false;
-    // The node's table holds the target: take its name before it goes.
-    const std::string name = target->getName();
-    target->setParentNode(nullptr);
-    node->removeTarget(name.c_str());
-    for (BubbleViewer* viewer : {node->getBubbleViewer(), node->getPanoramaViewer()})
-        if (viewer) viewer->redrawAll();
+    // A model target: its row's removal takes it out of the node's table
+    // next (which destroys it), so it stays whole here; the window redraws.
+    RotVkNode* node = target->getParentNode();
+    threeDrawClass_c* window = node ? node->getWindow() : nullptr;
+    if (!window) return false;
     window->repaint();
     return true;
 }
@@ -2575,8 +2580,7 @@ bool browserEntryRemoved(CompBrowserEntry* entry)
 bool centreViewOnTarget(CompBrowserEntry* entry)
 {
     auto* target = dynamic_cast<TargetPos*>(entry);
-    if (!target || target->getKind() != 1) return false;
-    auto* node = dynamic_cast<ImageNode*>(target->getParentNode());
+    ImageNode* node = target ? scanNodeOfTarget(target) : nullptr;
     BubbleViewer* viewer = node ? node->getBubbleViewer() : nullptr;
     if (!viewer || !viewer->getView()) return false;
     viewer->getView()->centreOnScanPoint(Vector(target->position.x, target->position.y, target->position.z));

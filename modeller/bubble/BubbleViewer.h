@@ -938,10 +938,12 @@ class RotVkNode;
 // and a tie-in's "Tie-In: ..." position text is shown and answered (empty
 // otherwise).
 std::string showTieInPosition(CompBrowserEntry* entry);
-// A scan target (entry kind 1) picked in the components browser: the node's
-// bubble viewer redraws, its model window repaints, and "Target: ..." with
-// the target's world position is shown (also in the information box of the
-// active viewer's model window) and answered; empty for other entries.
+// A scan target (a target under a scan node or a scan holder's entry)
+// picked in the components browser: the node's bubble viewer redraws, its
+// model window repaints, and "Target: ..." with the target's world position
+// is shown (also in the information box of the active viewer's model
+// window) and answered. A model target (of any other node) is told beside
+// the survey and the bundle; empty for other entries.
 std::string showBrowserEntryInformation(CompBrowserEntry* entry);
 // The text of a model target (world position) beside the survey and the
 // bundle, looked up by name in that order: its distance from the first
@@ -958,15 +960,16 @@ std::string surveyPointInformation(const std::string& name, int kind, const Vect
                                    const std::map<std::string, TargetPos>& survey,
                                    const std::map<std::string, TargetPos>& bundle,
                                    const std::function<std::string(const Vector&)>& format);
-// A scan target of a node with a bubble viewer: the view turns to the
-// target's position; the model window repaints. False for anything else.
+// A scan target (under a scan node or a scan holder) whose scan node has a
+// bubble viewer: the view turns to the target's position; the model window
+// repaints. False for anything else.
 bool centreViewOnTarget(CompBrowserEntry* entry);
-// A target entry the components browser is removing: a scan target (kind 1)
-// leaves its node's browser link, the node notes changed targets and its
-// bubble viewer and model window redraw; a model target (kind 0) of a node
-// with a model window is removed from the node by name and the node's
-// viewers and their children redraw. The entry is not used once the node
-// has removed it. False for anything else.
+// A target entry the components browser is removing: a scan target (under
+// a scan node or a scan holder) leaves its node's browser link, the node
+// notes changed targets and its bubble viewer and model window redraw; for
+// a model target of another node with a model window the window redraws
+// (the row's removal takes the target out of the node's table afterwards).
+// False for anything else.
 bool browserEntryRemoved(CompBrowserEntry* entry);
 // The model-tree node to refresh after a browser entry under that parent
 // was removed: a node (parent kind 0) itself; a scan holder's entry (kind 1)

@@ -74,7 +74,9 @@ void traceStart(const ProgressBox* box, int steps)
 
 int startProgressPromptBox(const std::string& title, int steps, bool withCancel)
 {
-    if (batchProgressMeter || progressMeter)
+    // A library step run outside the program's application (before its
+    // start-up or after it ended) has no window to show progress in.
+    if (batchProgressMeter || progressMeter || !getApplication())
         return 1;
     ProgressBox* box = makeBox(title, steps, withCancel);
     progressMeter = box;
@@ -89,6 +91,11 @@ int startProgressPromptBox(const std::string& title, int steps, bool intoHandle,
         return 1;
     if (intoHandle && !handle)
         return 1;
+    if (!getApplication()) {
+        if (intoHandle)
+            *handle = nullptr;
+        return 1;
+    }
     ProgressBox* box = makeBox(title, steps, withCancel && !intoHandle);
     if (intoHandle)
         *handle = box;

@@ -5,6 +5,7 @@
 #include "ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
+#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
@@ -13,6 +14,7 @@
 #include "modeller/plans/DXFHooked.h"
 #include "modeller/shell/ComponentsBrowser.h"
 #include "modeller/shell/RunLog.h"
+#include "modeller/view2d/TwoDrawClass.h"
 
 #include "core/NativePath.h"
 
@@ -24,6 +26,15 @@
 // ---------------------------------------------------------------- annotations
 
 namespace {
+
+// A 2D window and its child windows (zoom and full-scale views) repainted.
+void repaintWithChildren(scroll_c* view)
+{
+    if (view == nullptr) return;
+    view->repaintArea();
+    for (scroll_c* child : view->getChildren())
+        if (child != nullptr) child->repaintArea();
+}
 
 // The model window as its annotations see it: the scan entries' menu, the
 // node export and the tie-in markers of the 3D view.
@@ -64,6 +75,17 @@ public:
     bool scanPosition(const std::string& scanName, Vector& position) override
     {
         return window->getScanPositionInWorld(scanName.c_str(), position);
+    }
+    // An annotation shown or hidden, made or removed: the 2D windows that
+    // draw it paint again.
+    void repaintScanViews(const std::string& scanName) override
+    {
+        repaintWithChildren(window->findScanWindow(scanName.c_str()));
+    }
+    void repaintActiveViews() override
+    {
+        repaintWithChildren(activeTwoDrawWindow);
+        if (BubbleViewer* viewer = BubbleViewer::getActiveViewer()) viewer->redrawAll();
     }
     void removeTieInMarker(const std::string& label) override { window->deleteTieInCone(label); }
     void renameTieInMarker(const std::string& oldLabel, const std::string& newLabel) override

@@ -755,6 +755,18 @@ int threeDrawClass_c::toggleScanDrawFlag()
     return scanDrawFlag;
 }
 
+void threeDrawClass_c::setOglClass(OglClass* widget)
+{
+    oglClass = widget;
+    if (oglClass) oglClass->setDeltaIncrement(oglDeltaInc);
+}
+
+void threeDrawClass_c::setOglClassDeltaInc(double value)
+{
+    oglDeltaInc = value;
+    if (oglClass) oglClass->setDeltaIncrement(value);
+}
+
 void threeDrawClass_c::setOglClassNearr(double value)
 {
     if (threeDrawDebug) runLog << "setOglClassNearr" << std::endl;

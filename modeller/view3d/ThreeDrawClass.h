@@ -281,7 +281,8 @@ public:
     virtual void repaint();
     // The GL widget that shows the window's model (null when none shows it).
     OglClass* getOglClass() const { return oglClass; }
-    void setOglClass(OglClass* widget) { oglClass = widget; }
+    // The view takes the window's flying sensitivity as its motion step.
+    void setOglClass(OglClass* widget);
     int getRepaintCount() const { return repaints; }
     bool nodeAxesShown() const { return showNodeAxes; }
     void setNodeAxesShown(bool on) { showNodeAxes = on; }
@@ -466,8 +467,10 @@ public:
     void setOglClassNearr(double value) override;
     double getOglClassFarr() const override { return oglFar; }
     void setOglClassFarr(double value) override;
+    // The flying sensitivity: the step of the view's keyboard, drag and
+    // wheel motion (kept for a view made later).
     double getOglClassDeltaInc() const override { return oglDeltaInc; }
-    void setOglClassDeltaInc(double value) override { oglDeltaInc = value; }
+    void setOglClassDeltaInc(double value) override;
     int getOglClassSubDrawStore() const override { return oglSubDrawStore; }
     void setOglClassSubDrawStore(int n) override { oglSubDrawStore = n; }
     bool isSubDrawEnabled() const { return subDrawEnabled; }

@@ -293,17 +293,16 @@ TEST(AnnotationStoreFile, MenusOfFoldersEntriesAndScans)
     AnnotationStore store(&window);
     store.loadFile("StartAnnotation\nType,110\nLabel,M1\nScan1,s1\nEndAnnotation\n"
                    "StartAnnotation\nType,112\nLabel,L1\nCategory,c\nScan1,s1\nEndAnnotation\n");
-    char storage[8][1] = {};
-    char* flags[8];
-    for (int i = 0; i < 8; ++i)
-        flags[i] = storage[i];
+    // One hide flag an item, as the browser hands them.
+    char storage[8] = {};
+    char* flags = storage;
     auto filter = [&](CompBrowserEntry& entry) {
-        for (auto& f : storage)
-            f[0] = 9;
-        entry.setMenuFilter(flags);
+        for (char& f : storage)
+            f = 9;
+        entry.setMenuFilter(&flags);
         std::string hidden;
-        for (auto& f : storage)
-            hidden += static_cast<char>('0' + f[0]);
+        for (char f : storage)
+            hidden += static_cast<char>('0' + f);
         return hidden;
     };
     Annotation* measurement = store.firstAnnotation();
@@ -342,15 +341,13 @@ TEST(AnnotationStoreFile, ScanEntriesLoadUnloadAndShowTheirScans)
     Annotation tieIn;
     tieIn.type = AnnotationTieIn;
     AnnotationScan entry("scans\\s1.wzc", &tieIn, &window);
-    char storage[5][1] = {};
-    char* flags[5];
-    for (int i = 0; i < 5; ++i)
-        flags[i] = storage[i];
+    char storage[5] = {};
+    char* flags = storage;
     auto hidden = [&]() {
-        entry.setMenuFilter(flags);
+        entry.setMenuFilter(&flags);
         std::string text;
-        for (auto& f : storage)
-            text += static_cast<char>('0' + f[0]);
+        for (char f : storage)
+            text += static_cast<char>('0' + f);
         return text;
     };
     // Load, Unload, View 2D, View Bubble, Remove scan from tie-in.

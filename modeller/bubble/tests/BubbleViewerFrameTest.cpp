@@ -360,8 +360,8 @@ TEST(BubbleBrowserEntries, OnlyAScanTargetOfANodeHasInformation)
     loose.symbol = 1;
     EXPECT_EQ(showBrowserEntryInformation(&loose), "") << "a target on no scan node";
     TargetPos model;
-    model.symbol = 0;
-    EXPECT_EQ(showBrowserEntryInformation(&model), "");
+    model.symbol = 114;
+    EXPECT_EQ(showBrowserEntryInformation(&model), "") << "a target on no node";
     CompBrowserEntry other;
     EXPECT_EQ(showBrowserEntryInformation(&other), "");
     EXPECT_EQ(showBrowserEntryInformation(nullptr), "");
@@ -374,21 +374,21 @@ TEST(BubbleBrowserEntries, RemovedScanTargetNotesChangedTargetsOnItsNode)
 {
     ImageNode node(nullptr, nullptr, "ImageNode");
     TargetPos scanTarget;
-    scanTarget.symbol = 1;
+    scanTarget.symbol = 114;  // the symbol of a target read from a scan
     scanTarget.setParentNode(&node);
     EXPECT_FALSE(node.targetsHaveChanged());
     EXPECT_TRUE(browserEntryRemoved(&scanTarget));
     EXPECT_TRUE(node.targetsHaveChanged());
     EXPECT_EQ(scanTarget.getParentNode(), nullptr);
 
-    // A model target goes only through its node's model window.
-    node.setTargetsChanged(false);
+    // A model target (of a viewpoint) goes only through its node's model
+    // window, whatever its symbol.
+    RotVkNode viewpoint(nullptr, nullptr, "ViewNode");
     TargetPos modelTarget;
-    modelTarget.symbol = 0;
-    modelTarget.setParentNode(&node);
+    modelTarget.symbol = 114;
+    modelTarget.setParentNode(&viewpoint);
     EXPECT_FALSE(browserEntryRemoved(&modelTarget));
-    EXPECT_EQ(modelTarget.getParentNode(), &node);
-    EXPECT_FALSE(node.targetsHaveChanged());
+    EXPECT_EQ(modelTarget.getParentNode(), &viewpoint);
 
     TargetPos loose;
     loose.symbol = 1;

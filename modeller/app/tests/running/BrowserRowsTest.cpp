@@ -9,6 +9,8 @@
 
 #include "RunningProgram.h"
 
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ModellingControl.h>
 #include <modeller/pipework/PipeObject.h>
@@ -21,7 +23,9 @@
 #include <modeller/shell/GlobalVariables.h>
 #include <modeller/shell/MainWindowServices.h>
 #include <modeller/shell/ProcessFlags.h>
+#include <modeller/view2d/TwoDrawClass.h>
 
+#include "scan/BubbleStore.h"
 #include "scan/ImageInterface.h"
 #include "scan/ScanStatusCode.h"
 #include "scan/ScannerAlder.h"
@@ -33,51 +37,25 @@
 #include <QFile>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 using namespace running;
 
-constexpr int width = 360, height = 180;  // one degree a pixel
-
-// A converted scan of a wall of points 5 m round the scanner with one
-// target, "T1", on it.
-void writeScanWithTarget(const std::string& path)
+// The sphere-wall scan with one target, "T1", on the wall in front of the
+// scanner at pixel (200, 80).
+bool writeScanWithTarget(const std::string& path)
 {
-    PointGrid grid;
-    grid.imageWidth = width;
-    grid.imageHeight = height;
-    const double step = 2 * M_PI / width;
-    for (int b = 45; b < 135; ++b)
-        for (int a = 120; a < 240; ++a) {
-            const double u = (a + 0.5) * step, v = (b + 0.5) * step;
-            grid.points.insert(grid.points.end(), {float(5 * std::sin(v) * std::sin(u)),
-                                                   float(5 * std::sin(v) * std::cos(u)), float(5 * std::cos(v))});
-            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
-        }
-    grid.columns = int32_t(grid.intensities.size());
-    grid.rows = 1;
-    ScannerAlder scan;
-    ASSERT_TRUE(scan.buildFromPointGrid(grid));
-    TargetPos target("T1", FloatVector(0.0f, 5.0f, 0.0f), FloatVector(0.0f, -1.0f, 0.0f), 1);
-    target.x = 180;
-    target.y = 90;
-    scan.getTargets().emplace("T1", target);
-    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
-}
-
-// A model of one viewpoint holding the scan "site\s1.wzc", saved to path.
-void saveScanModel(const std::string& path)
-{
-    threeDrawMulti_c model(false);
-    auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
-    viewpoint->setName("Station 1");
-    auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
-    scan->setName("site\\s1.wzc");
-    ASSERT_TRUE(model.saveModelFile(path));
+    const Vector at = sphereScanPoint(200, 80);
+    TargetPos target("T1", FloatVector(float(at.x), float(at.y), float(at.z)), FloatVector(0.0f, 1.0f, 0.0f), 1);
+    target.x = 200;
+    target.y = 80;
+    return writeSphereWallScan(path, {target});
 }
 
 // A model of one catalogue pipe in the world view, saved to path.
@@ -89,21 +67,6 @@ void savePipeModel(const std::string& path)
     pipe->setKeyStringText("ct+0,0,0,0,1,0-da+0.4");
     model.getRootNode()->getObjectList().addTail(pipe);
     ASSERT_TRUE(model.saveModelFile(path));
-}
-
-// The row of an entity on a model page of the components browser, or null.
-EntityListViewItem* browserRow(PyxInterface* window, const void* entity, GenericListView*& list)
-{
-    for (GenericListView* view : window->findChildren<GenericListView*>()) {
-        if (view->getRole() != browserPageRole)
-            continue;
-        for (QTreeWidgetItemIterator it(view); *it; ++it)
-            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
-                list = view;
-                return row;
-            }
-    }
-    return nullptr;
 }
 
 // The row made visible, and where to click on it.
@@ -149,7 +112,7 @@ std::vector<std::string> menuOfRow(GenericListView* list, EntityListViewItem* ro
 std::vector<std::string> rowMenu(PyxInterface* window, const void* entity, const std::string& choose = {})
 {
     GenericListView* list = nullptr;
-    EntityListViewItem* row = browserRow(window, entity, list);
+    EntityListViewItem* row = browserRowOf(window, entity, list);
     return row != nullptr ? menuOfRow(list, row, choose) : std::vector<std::string>{"(no row)"};
 }
 
@@ -190,19 +153,14 @@ protected:
     {
         if (!QDir().mkpath(temp.path() + "/site"))
             return nullptr;
-        writeScanWithTarget(temp.path().toStdString() + "/site/s1.wzc");
+        if (!writeScanWithTarget(temp.path().toStdString() + "/site/s1.wzc"))
+            return nullptr;
         const std::string model = file("site.sat");
-        saveScanModel(model);
+        if (!saveOneScanModel(model, "site\\s1.wzc"))
+            return nullptr;
         currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
         window->registrationTask();
-        threeDrawClass_c* three = openModel(window, model);
-        if (three == nullptr)
-            return nullptr;
-        RotVkNode* root = three->getRootNode();
-        for (int i = 0; i < root->getChildCount(); ++i)
-            if (root->getChildNode(i)->getChildCount() > 0)
-                return dynamic_cast<ImageNode*>(root->getChildNode(i)->getChildNode(0));
-        return nullptr;
+        return firstScanNode(openModel(window, model));
     }
 };
 
@@ -229,7 +187,7 @@ TEST_F(BrowserRows, ATargetOfALoadedScanIsMarkedByAClickAndItsMenuTakesItOutOfRe
         const unsigned char bubbles = useBubbleViewForScans;
         useBubbleViewForScans = 0;
         GenericListView* list = nullptr;
-        EntityListViewItem* item = browserRow(window, row, list);
+        EntityListViewItem* item = browserRowOf(window, row, list);
         ASSERT_NE(item, nullptr) << "no row for the target";
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
         QCoreApplication::processEvents();
@@ -260,6 +218,118 @@ TEST_F(BrowserRows, ATargetOfALoadedScanIsMarkedByAClickAndItsMenuTakesItOutOfRe
     EXPECT_TRUE(changed) << "the scan's targets are to be saved";
 }
 
+// With scans shown in bubble views (the program's default), a click on a
+// target's row turns the scan's bubble view to the target and tells where
+// the target is.
+TEST_F(BrowserRows, AClickOnATargetRowTurnsTheScansBubbleViewToTheTarget)
+{
+    double degreesOff = 180;
+    QString status;
+    run([&](PyxInterface* window) {
+        ASSERT_NE(useBubbleViewForScans, 0) << "bubble views are the default";
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan, view in Bubble Window");
+        ASSERT_TRUE(waitFor([&] { return scan->getBubbleViewer() != nullptr; }));
+        TvBubbleView* view = scan->getBubbleViewer()->getView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->getStore(), nullptr);
+        ASSERT_EQ(scan->getTargets().count("T1"), 1u);
+        // Looking away from the target first.
+        view->centreOn(view->getStore()->getWidth() / 8, view->getStore()->getHeight() / 2);
+        GenericListView* list = nullptr;
+        EntityListViewItem* item = browserRowOf(window, &scan->getTargets().at("T1"), list);
+        ASSERT_NE(item, nullptr) << "no row for the target";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
+        QCoreApplication::processEvents();
+        Vector centre;
+        ASSERT_TRUE(view->getStore()->pixelToDirection(view->getCentreColumn(), view->getCentreRow(), centre));
+        // The azimuth of the view's centre against the target's (200
+        // degrees, one a column).
+        const double azimuth = std::atan2(centre.x, centre.y) * 180 / M_PI;
+        degreesOff = std::abs(std::remainder(azimuth - 200, 360.0));
+        if (QTextEdit* field = getStatusTextField())
+            status = field->toPlainText();
+    });
+    EXPECT_LT(degreesOff, 2.0) << "the bubble view turns to the target";
+    EXPECT_TRUE(status.contains("Target: T1") && status.contains("Target position: [")) << status.toStdString();
+}
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// An annotation hidden from its row's menu is no longer drawn: the 2D window
+// of the scan it is on paints again.
+TEST_F(BrowserRows, AnAnnotationHiddenFromItsRowRepaintsTheWindowOfItsScan)
+{
+    int paintsBefore = -1, paintsAfter = 0;
+    bool hidden = false;
+    std::vector<std::string> entries;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        // Scans shown in 2D windows (the options' choice).
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        rowMenu(window, scan, "&Load Scan, view in 2D Image Window");
+        useBubbleViewForScans = bubbles;
+        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
+        twoDrawClass_c* scanWindow = scan->getTwoDWindow();
+        ASSERT_NE(scanWindow->drawingArea, nullptr);
+        ASSERT_TRUE(waitFor([&] { return scanWindow->drawingArea->isVisible(); }));
+        auto* model = dynamic_cast<threeDrawMulti_c*>(scan->getWindow());
+        ASSERT_NE(model, nullptr);
+        AnnotationStore* store = model->getAnnotationStore();
+        auto* note = new Annotation(AnnotationLabelled, "valve", "Pipes", sphereScanPoint(200, 80),
+                                    scan->getNameString(), 200, 80, store->getWindow(), store);
+        note->idItem();
+        store->addAnnotation(note);
+        GenericListView* list = nullptr;
+        EntityListViewItem* row = browserRowOf(window, note, list);
+        ASSERT_NE(row, nullptr) << "no row for the annotation";
+        // The click that opens the menu makes the annotation the active one
+        // (its scan's window repaints for that); then the menu's choice.
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
+        QTest::qWait(200);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "no menu";
+        QAction* hide = nullptr;
+        for (QAction* entry : menu->actions())
+            if (entry->isVisible() && !entry->isSeparator()) {
+                entries.push_back(entry->text().toStdString());
+                if (entry->text() == "Hide")
+                    hide = entry;
+            }
+        PaintCounter counter;
+        scanWindow->drawingArea->installEventFilter(&counter);
+        QTest::qWait(100);
+        paintsBefore = counter.paints;
+        if (hide != nullptr) {
+            menu->setActiveAction(hide);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+        QTest::qWait(200);
+        paintsAfter = counter.paints;
+        hidden = !note->shown;
+        scanWindow->drawingArea->removeEventFilter(&counter);
+    });
+    EXPECT_TRUE(holds(entries, "Hide")) << joined(entries);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(paintsBefore, 0) << "nothing else paints the window meanwhile";
+    EXPECT_GT(paintsAfter, paintsBefore) << "the scan's window painted again";
+}
+
 TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBack)
 {
     bool shownAtLoad = false, hidden = true, shownAgain = false;
@@ -276,7 +346,7 @@ TEST_F(BrowserRows, ADoubleClickOnTheRowOfAScanInABubbleWindowBringsTheWindowBac
         QCoreApplication::processEvents();
         hidden = !frame->isVisible();
         GenericListView* list = nullptr;
-        EntityListViewItem* item = browserRow(window, scan, list);
+        EntityListViewItem* item = browserRowOf(window, scan, list);
         ASSERT_NE(item, nullptr);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));
         shownAgain = waitFor([&] { return frame->isVisible(); }, 3000);
@@ -371,7 +441,7 @@ TEST_F(BrowserRows, AnEmptyRowSlotIsToldOnceInTheRunLog)
         kept = listEntityHooks().activateNodeInWindow;
         listEntityHooks().activateNodeInWindow = nullptr;
         GenericListView* list = nullptr;
-        EntityListViewItem* item = browserRow(window, scan, list);
+        EntityListViewItem* item = browserRowOf(window, scan, list);
         ASSERT_NE(item, nullptr);
         for (int i = 0; i < 2; ++i) {
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pointOnRow(list, item));

@@ -13,10 +13,18 @@
 #include <MessageBox.h>
 #include <kernel/Startup.h>
 #include <modeller/components/Forge.h>
+#include <modeller/model/ImageNode.h>
 #include <modeller/model/RotVkNode.h>
+#include <modeller/shell/EntityListViewItem.h>
+#include <modeller/shell/GenericListView.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+
+#include "scan/ScanStatusCode.h"
+#include "scan/ScannerAlder.h"
+#include "scan/TargetPos.h"
+#include "scanexchange/PointGrid.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,11 +34,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -119,6 +129,80 @@ inline threeDrawClass_c* openModel(PyxInterface* window, const std::string& path
         return nullptr;
     QTest::qWait(200);  // the first frames drawn
     return model;
+}
+
+// A model of one viewpoint, "Station 1", holding one scan node of the given
+// name (as a project file lists it), saved to path.
+inline bool saveOneScanModel(const std::string& path, const std::string& scanName)
+{
+    threeDrawMulti_c model(false);
+    auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
+    viewpoint->setName("Station 1");
+    auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
+    scan->setName(scanName.c_str());
+    return model.saveModelFile(path);
+}
+
+// The first scan node of a model's viewpoints, or null.
+inline ImageNode* firstScanNode(threeDrawClass_c* model)
+{
+    RotVkNode* root = model != nullptr ? model->getRootNode() : nullptr;
+    for (int i = 0; root != nullptr && i < root->getChildCount(); ++i)
+        for (int j = 0; j < root->getChildNode(i)->getChildCount(); ++j)
+            if (auto* scan = dynamic_cast<ImageNode*>(root->getChildNode(i)->getChildNode(j)))
+                return scan;
+    return nullptr;
+}
+
+// The sphere-wall scan: one degree a pixel, converted from a grid of points
+// on a sphere round the scanner over columns 120-240 and rows 45-135.
+constexpr int sphereScanWidth = 360, sphereScanHeight = 180;
+constexpr double sphereScanRadius = 5.0;  // metres from the scanner
+
+// The point at distance d through the scan's pixel position (a, b).
+inline Vector sphereScanPoint(double a, double b, double d = sphereScanRadius)
+{
+    const double step = 2 * M_PI / sphereScanWidth;
+    return Vector(d * std::sin(b * step) * std::sin(a * step), d * std::sin(b * step) * std::cos(a * step),
+                  d * std::cos(b * step));
+}
+
+// Writes the sphere-wall scan, with the targets given in its own table.
+inline bool writeSphereWallScan(const std::string& path, const std::vector<TargetPos>& targets = {})
+{
+    PointGrid grid;
+    grid.imageWidth = sphereScanWidth;
+    grid.imageHeight = sphereScanHeight;
+    for (int b = 45; b < 135; ++b)
+        for (int a = 120; a < 240; ++a) {
+            const Vector p = sphereScanPoint(a + 0.5, b + 0.5);
+            grid.points.insert(grid.points.end(), {float(p.x), float(p.y), float(p.z)});
+            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
+        }
+    grid.columns = int32_t(grid.intensities.size());
+    grid.rows = 1;
+    ScannerAlder scan;
+    if (!scan.buildFromPointGrid(grid))
+        return false;
+    for (const TargetPos& target : targets)
+        scan.getTargets().emplace(target.name, target);
+    return scan.saveWzcFile(path, false, false) == ScanWritten;
+}
+
+// The components browser's row of an entity on a model page, with its list;
+// null when there is none.
+inline EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity, GenericListView*& list)
+{
+    for (GenericListView* view : window->findChildren<GenericListView*>()) {
+        if (view->getRole() != browserPageRole)
+            continue;
+        for (QTreeWidgetItemIterator it(view); *it; ++it)
+            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
+                list = view;
+                return row;
+            }
+    }
+    return nullptr;
 }
 
 class RunningProgram : public ::testing::Test {

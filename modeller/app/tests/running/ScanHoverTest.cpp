@@ -22,44 +22,13 @@ namespace {
 
 using namespace running;
 
-constexpr int width = 360, height = 180;  // one degree a pixel
-constexpr double wall = 5.0;              // metres from the scanner
-
-// The point of the scan at distance d through pixel position (a, b).
-Vector pointThrough(double a, double b, double d)
-{
-    const double step = 2 * M_PI / width;
-    return Vector(d * std::sin(b * step) * std::sin(a * step), d * std::sin(b * step) * std::cos(a * step),
-                  d * std::cos(b * step));
-}
-
-// A scan converted from a grid of points on a sphere of 5 m round the
-// scanner, over columns 120-240 and rows 45-135.
-void writeConvertedScan(const std::string& path)
-{
-    PointGrid grid;
-    grid.imageWidth = width;
-    grid.imageHeight = height;
-    for (int b = 45; b < 135; ++b)
-        for (int a = 120; a < 240; ++a) {
-            const Vector p = pointThrough(a + 0.5, b + 0.5, wall);
-            grid.points.insert(grid.points.end(), {float(p.x), float(p.y), float(p.z)});
-            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
-        }
-    grid.columns = int32_t(grid.intensities.size());
-    grid.rows = 1;
-    ScannerAlder scan;
-    ASSERT_TRUE(scan.buildFromPointGrid(grid));
-    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
-}
-
 class ScanHover : public RunningProgram {};
 
 TEST_F(ScanHover, TheStatusShowsThePointOfTheCellUnderThePointer)
 {
     ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
     const std::string path = temp.path().toStdString() + "/site/converted.wzc";
-    writeConvertedScan(path);
+    ASSERT_TRUE(writeSphereWallScan(path));
     QString status;
     run(
         [&](PyxInterface*) {
@@ -92,7 +61,7 @@ TEST_F(ScanHover, TheStatusShowsThePointOfTheCellUnderThePointer)
     const Vector shown(last.captured(1).toDouble(), last.captured(2).toDouble(), last.captured(3).toDouble());
     const int column = last.captured(4).toInt(), row = last.captured(5).toInt();
     ASSERT_TRUE(column >= 120 && column < 240 && row >= 45 && row < 135) << column << ", " << row;
-    const Vector expected = pointThrough(column + 0.5, row + 0.5, wall);
+    const Vector expected = sphereScanPoint(column + 0.5, row + 0.5);
     // Within the one-degree cell: 5 m x 0.0175 rad.
     EXPECT_NEAR(shown.x, expected.x, 0.1) << status.toStdString();
     EXPECT_NEAR(shown.y, expected.y, 0.1);

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 
@@ -43,29 +44,6 @@
 namespace {
 
 using namespace running;
-
-constexpr int scanWidth = 360, scanHeight = 180;  // one degree a pixel
-
-// A scan converted from points on a sphere of 5 m round the scanner.
-void writeConvertedScan(const std::string& path)
-{
-    PointGrid grid;
-    grid.imageWidth = scanWidth;
-    grid.imageHeight = scanHeight;
-    const double step = 2 * M_PI / scanWidth;
-    for (int b = 45; b < 135; ++b)
-        for (int a = 120; a < 240; ++a) {
-            const double az = (a + 0.5) * step, el = (b + 0.5) * step;
-            grid.points.insert(grid.points.end(), {float(5 * std::sin(el) * std::sin(az)),
-                                                   float(5 * std::sin(el) * std::cos(az)), float(5 * std::cos(el))});
-            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
-        }
-    grid.columns = int32_t(grid.intensities.size());
-    grid.rows = 1;
-    ScannerAlder scan;
-    ASSERT_TRUE(scan.buildFromPointGrid(grid));
-    ASSERT_EQ(scan.saveWzcFile(path, false, false), ScanWritten);
-}
 
 // The entry of the open pop-up menu by its text, or null.
 QAction* popupEntry(const QString& text)
@@ -110,7 +88,7 @@ TEST_F(ViewSeams, ABubbleViewsMenuTurnsItsFlatView)
     const std::string path = temp.path().toStdString() + "/converted.wzc";
     int mode = -1, before = -1, after = -1;
     run([&](PyxInterface* window) {
-            writeConvertedScan(path);
+            ASSERT_TRUE(writeSphereWallScan(path));
             openScan(window, path);
             auto* commands = dynamic_cast<PyxCommandObject*>(pyxFnc);
             ASSERT_NE(commands, nullptr);
@@ -228,7 +206,8 @@ protected:
     // progress boxes they use.
     threeDrawClass_c* openModelWithScan(PyxInterface* window, bool withSphere = false)
     {
-        writeConvertedScan(scanPath);
+        if (!writeSphereWallScan(scanPath))
+            return nullptr;
         saveModelWithScan(modelPath, scanPath, withSphere);
         return openModel(window, modelPath);
     }
@@ -403,6 +382,42 @@ TEST_F(ViewSeams, TheOptionsDialogsClippingPlanesReachTheModelsView)
     // The perspective matrix of those planes: -(f + n) / (f - n) and -2 f n / (f - n).
     EXPECT_NEAR(projection[10], -(40.0 + 0.5) / (40.0 - 0.5), 1e-6);
     EXPECT_NEAR(projection[14], -2 * 40.0 * 0.5 / (40.0 - 0.5), 1e-6);
+}
+
+// The flying sensitivity typed on the options dialog's Control page is the
+// step of the view's motion: a wheel turn moves the eye ten times as far
+// with ten times the sensitivity.
+TEST_F(ViewSeams, TheOptionsDialogsFlyingSensitivityIsTheViewsMotionStep)
+{
+    const std::string path = file("flying.sat");
+    double slow = 0, fast = 0;
+    run([&](PyxInterface* window) {
+        saveSphereModel(path);
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr) << "the model window did not come up";
+        Options3DDialog* dialog = openOptionsDialog(model);
+        ASSERT_NE(dialog, nullptr) << "no options dialog";
+        auto* field = dialog->findChild<QLineEdit*>("conFlySensTextField");
+        ASSERT_NE(field, nullptr);
+        OglClass* view = model->getOglClass();
+        // One wheel notch over the view: how far the eye went.
+        auto eyeMoveAfterWheel = [&](const char* sensitivity) {
+            field->setText(sensitivity);
+            QTest::keyClick(field, Qt::Key_Return);
+            double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+            model->getOglClassGlobalEyePosn(x0, y0, z0);
+            const QPointF at(view->width() / 2.0, view->height() / 2.0);
+            QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &wheel);
+            model->getOglClassGlobalEyePosn(x1, y1, z1);
+            return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+        };
+        slow = eyeMoveAfterWheel("0.02");
+        fast = eyeMoveAfterWheel("0.2");
+    });
+    EXPECT_GT(slow, 0.0) << "the wheel moves the eye";
+    EXPECT_NEAR(fast, 10 * slow, 1e-6 + 1e-3 * slow) << "the eye moved " << slow << " then " << fast;
 }
 
 // The triangles of the body faceted last by the program's faceter.

@@ -54,48 +54,18 @@ int answer(const std::string& text, int) { return text == "Load the Scan?" ? 0 :
 
 PyxCommandObject* commands() { return dynamic_cast<PyxCommandObject*>(pyxFnc); }
 
-threeDrawClass_c* firstModelWindow()
+// A model of one viewpoint with one scan node, saved as file and opened
+// through File > Open Model; its shown window, or null.
+threeDrawClass_c* openSmallModel(PyxInterface* window, const std::string& file)
 {
-    PyxCommandObject* c = commands();
-    if (c == nullptr || c->models.count == 0)
-        return nullptr;
-    auto* frame = dynamic_cast<ThreeDrawFrame*>(c->models.head->element->modelWindow.data());
-    return frame != nullptr ? frame->getWindow() : nullptr;
-}
-
-// A model of one viewpoint with one scan node, saved as file.
-bool saveSmallModel(const std::string& file, int standardType = -1, const char* standard = nullptr)
-{
-    threeDrawMulti_c source(false);
-    auto* viewpoint = new RotVkNode(&source, source.getRootNode(), "ViewNode");
-    viewpoint->setName("Station 1");
-    auto* scan = new ImageNode(&source, viewpoint, "ImageNode");
-    scan->setName("s1.wzc");
-    if (standard != nullptr)
-        source.setModelStandard(standardType, standard);
-    return source.saveModelFile(file);
-}
-
-// The components browser's row of an entity of the tree, or null.
-EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity, GenericListView*& list)
-{
-    for (GenericListView* view : window->findChildren<GenericListView*>()) {
-        if (view->getRole() != browserPageRole)
-            continue;
-        for (QTreeWidgetItemIterator it(view); *it; ++it)
-            if (auto* row = dynamic_cast<EntityListViewItem*>(*it); row && row->entity == entity) {
-                list = view;
-                return row;
-            }
-    }
-    return nullptr;
+    return running::saveOneScanModel(file, "s1.wzc") ? running::openModel(window, file) : nullptr;
 }
 
 // The entries a right click on the row shows (empty when no menu opens).
 std::vector<std::string> rightClickMenu(PyxInterface* window, const void* entity)
 {
     GenericListView* list = nullptr;
-    EntityListViewItem* row = browserRowOf(window, entity, list);
+    EntityListViewItem* row = running::browserRowOf(window, entity, list);
     if (row == nullptr)
         return {"(no row)"};
     for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
@@ -165,12 +135,10 @@ TEST_F(ProgramSeams, ModelPageRowsShowTheirNodeMenus)
     std::vector<std::string> world, viewpoint, scan;
     const std::string model = file("site.sat");
     scenario = [&](PyxInterface* window) {
-        ASSERT_TRUE(saveSmallModel(model));
-        ASSERT_EQ(commands()->openModel(model), 1);
+        threeDrawClass_c* three = openSmallModel(window, model);
+        ASSERT_NE(three, nullptr);
         // Task > Registration, where a model's scans are registered.
         window->registrationTask();
-        threeDrawClass_c* three = firstModelWindow();
-        ASSERT_NE(three, nullptr);
         RotVkNode* root = three->getRootNode();
         RotVkNode* station = nullptr;
         for (int i = 0; i < root->getChildCount(); ++i)
@@ -196,9 +164,7 @@ TEST_F(ProgramSeams, AModelsStandardsAreSavedAndReadBack)
     const std::string model = file("standards.sat");
     std::string saved, readBack;
     scenario = [&](PyxInterface* window) {
-        ASSERT_TRUE(saveSmallModel(model));
-        ASSERT_EQ(commands()->openModel(model), 1);
-        threeDrawClass_c* three = firstModelWindow();
+        threeDrawClass_c* three = openSmallModel(window, model);
         ASSERT_NE(three, nullptr);
         // As the options' Standards page sets it, then File > Save > Model.
         three->setModelStandard(2, "ANSI B16.9");
@@ -211,8 +177,7 @@ TEST_F(ProgramSeams, AModelsStandardsAreSavedAndReadBack)
         ASSERT_TRUE(text.open(QIODevice::ReadOnly));
         saved = text.readAll().toStdString();
         commands()->models.freeNodes(1);
-        ASSERT_EQ(commands()->openModel(model), 1);
-        threeDrawClass_c* reopened = firstModelWindow();
+        threeDrawClass_c* reopened = running::openModel(window, model);
         ASSERT_NE(reopened, nullptr);
         std::string name;
         EXPECT_EQ(reopened->getModelStandard(2, name), 1);
@@ -228,9 +193,7 @@ TEST_F(ProgramSeams, AnObjectPickWaitsForTheUser)
     const std::string model = file("pick.sat");
     bool escapeSent = false, returnedAfterEscape = false;
     scenario = [&](PyxInterface* window) {
-        ASSERT_TRUE(saveSmallModel(model));
-        ASSERT_EQ(commands()->openModel(model), 1);
-        threeDrawClass_c* three = firstModelWindow();
+        threeDrawClass_c* three = openSmallModel(window, model);
         ASSERT_NE(three, nullptr);
         ASSERT_NE(three->getOglClass(), nullptr);
         three->activateThreeDrawClass();
@@ -279,10 +242,8 @@ TEST_F(ProgramSeams, ChangedLightsReachTheModelsViewAtOnce)
 {
     const std::string model = file("lights.sat");
     float diffuse[4] = {};
-    scenario = [&](PyxInterface*) {
-        ASSERT_TRUE(saveSmallModel(model));
-        ASSERT_EQ(commands()->openModel(model), 1);
-        threeDrawClass_c* three = firstModelWindow();
+    scenario = [&](PyxInterface* window) {
+        threeDrawClass_c* three = openSmallModel(window, model);
         ASSERT_NE(three, nullptr);
         OglClass* view = three->getOglClass();
         ASSERT_NE(view, nullptr);
