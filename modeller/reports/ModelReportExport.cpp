@@ -415,8 +415,10 @@ std::string modelReportText(RotVkNode* worldView)
     out << "   xmlns:picture = \"" << namespaceBase << "/picture\"\n";
     const int children = worldView->getChildCount();
     out << "   numViewpoints=\"" << std::max(0, children - 2) << "\">\n";
-    // Only read back for showing: the model's file as this system names it.
-    out << "   <Model:filename>" << xmlEscape(nativePath(modelFile)) << "</Model:filename>\n";
+    // Written as the suite holds paths (the scan processor's project file
+    // writes the same key so); the report viewer shows it as this system
+    // names files.
+    out << "   <Model:filename>" << xmlEscape(modelFile) << "</Model:filename>\n";
     out << "   <tolerance units=\"metres\">" << general(threshold) << (flag ? "_1" : "_0") << "</tolerance>\n";
     std::string schema;
     auto* model = dynamic_cast<threeDrawMulti_c*>(window);

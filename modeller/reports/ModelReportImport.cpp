@@ -39,7 +39,9 @@
 #include <limits>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -143,16 +145,12 @@ int intOf(std::string_view text)
     return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max() ? 0 : int(value);
 }
 
-// A C-locale number from the start of the text, as strtod in the C locale
-// reads one (leading white space and a plus sign allowed); 0 when none.
+// The number at the start of the text as strtod reads it (the program
+// keeps the C library's numbers classic); 0 when there is none.
 double leadingNumber(std::string_view text)
 {
-    size_t at = 0;
-    while (at < text.size() && asciiSpace(text[at])) ++at;
-    if (at < text.size() && text[at] == '+') ++at;
-    double value = 0;
-    const auto read = std::from_chars(text.data() + at, text.data() + text.size(), value);
-    return read.ec == std::errc() ? value : 0.0;
+    const std::string terminated(text);
+    return std::strtod(terminated.c_str(), nullptr);
 }
 
 // The list of numbers in an attribute, split at white space (or at a
@@ -247,6 +245,13 @@ enum class TextOf : unsigned char {
 
 struct ReportReader {
     ReportContents& out;
+    xmlParserCtxtPtr parser = nullptr;
+    // What stopped the reading from inside a callback (it must not unwind
+    // through the parser), and an entity the text uses but never declares.
+    std::exception_ptr failure;
+    bool undeclaredEntity = false;
+    std::string undeclaredMessage;
+    long long undeclaredLine = 0, undeclaredColumn = 0;
     struct Open {
         Frame frame;
         TextOf text;
@@ -571,6 +576,35 @@ struct ReportReader {
 
 ReportReader& readerOf(void* context) { return *static_cast<ReportReader*>(context); }
 
+// Runs a callback's work; an exception stops the parser and is kept for
+// the caller.
+template <typename Work>
+void guarded(void* context, Work work)
+{
+    ReportReader& reader = readerOf(context);
+    if (reader.failure) return;
+    try {
+        work(reader);
+    } catch (...) {
+        reader.failure = std::current_exception();
+        xmlStopParser(reader.parser);
+    }
+}
+
+// A document with an external subset may use entities it never declares:
+// the parser only tells it (the message is its last) and hands the
+// reference on, and the text would read without it.
+void unresolvedReference(void* context, const xmlChar*)
+{
+    ReportReader& reader = readerOf(context);
+    if (reader.undeclaredEntity) return;
+    const xmlError& message = reader.parser->lastError;
+    reader.undeclaredEntity = true;
+    reader.undeclaredMessage = message.message != nullptr ? message.message : "undeclared entity";
+    reader.undeclaredLine = message.line;
+    reader.undeclaredColumn = message.int2;
+}
+
 // Entities the text declares for itself are not read: a report has none, and
 // expanding them would let a file load others or grow without bound. The
 // parser then tells a reference to one as not defined.
@@ -661,22 +695,29 @@ bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string&
                       long long& column)
 {
     out = ReportContents();
-    ReportReader reader(out);
-    xmlSAXHandler sax;
-    std::memset(&sax, 0, sizeof sax);
-    sax.initialized = 1;
-    sax.getEntity = noEntity;
-    sax.startElement = [](void* r, const xmlChar* name, const xmlChar** atts) { readerOf(r).start(name, atts); };
-    sax.endElement = [](void* r, const xmlChar*) { readerOf(r).end(); };
-    sax.characters = [](void* r, const xmlChar* chars, int length) { readerOf(r).characters(chars, length); };
-    sax.ignorableWhitespace = sax.characters;
-    sax.cdataBlock = sax.characters;
-
     if (bytes.size() > std::numeric_limits<int>::max()) {
         error = "the file is larger than 2 GB";
         line = column = 0;
         return false;
     }
+    ReportReader reader(out);
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    // The first interface: qualified names as written (the report's
+    // prefixes SurveyPoint:, plan: and picture: go undeclared in older files).
+    sax.initialized = 1;
+    sax.getEntity = noEntity;
+    sax.reference = unresolvedReference;
+    sax.startElement = [](void* r, const xmlChar* name, const xmlChar** atts) {
+        guarded(r, [&](ReportReader& reader) { reader.start(name, atts); });
+    };
+    sax.endElement = [](void* r, const xmlChar*) { guarded(r, [](ReportReader& reader) { reader.end(); }); };
+    sax.characters = [](void* r, const xmlChar* chars, int length) {
+        guarded(r, [&](ReportReader& reader) { reader.characters(chars, length); });
+    };
+    sax.ignorableWhitespace = sax.characters;
+    sax.cdataBlock = sax.characters;
+
     const std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
         xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), xmlFreeParserCtxt);
     if (!parser) {
@@ -684,23 +725,49 @@ bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string&
         line = column = 0;
         return false;
     }
-    // The context's own handler is put back before the context goes.
-    xmlSAXHandlerPtr own = parser->sax;
-    parser->sax = &sax;
-    parser->userData = &reader;
-    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const int status = xmlParseDocument(parser.get());
-    parser->sax = own;
-    parser->userData = parser.get();
-    if (status != 0 || !parser->wellFormed) {
-        const xmlError* last = &parser->lastError;
-        error = last->message != nullptr ? last->message : "not well formed";
-        while (!error.empty() && (error.back() == '\n' || error.back() == '\r')) error.pop_back();
-        line = last->line;
-        column = last->int2;
+    reader.parser = parser.get();
+    int status = 0;
+    {
+        // The context's own handler is put back before the context goes,
+        // however the parse ends.
+        struct OwnHandler {
+            xmlParserCtxtPtr context;
+            xmlSAXHandlerPtr own;
+            ~OwnHandler()
+            {
+                context->sax = own;
+                context->userData = context;
+            }
+        } restore{parser.get(), parser->sax};
+        parser->sax = &sax;
+        parser->userData = &reader;
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        status = xmlParseDocument(parser.get());
+    }
+    const auto refuse = [&](std::string message, long long atLine, long long atColumn) {
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+        error = std::move(message);
+        line = atLine;
+        column = atColumn;
         out = ReportContents();
         return false;
+    };
+    if (reader.failure) {
+        try {
+            std::rethrow_exception(reader.failure);
+        } catch (const std::bad_alloc&) {
+            return refuse("not enough memory to read the report", parser->input ? parser->input->line : 0, 0);
+        } catch (const std::exception& e) {
+            return refuse(e.what(), parser->input ? parser->input->line : 0, 0);
+        } catch (...) {
+            return refuse("the report could not be read", parser->input ? parser->input->line : 0, 0);
+        }
     }
+    if (status != 0 || !parser->wellFormed) {
+        const xmlError* last = &parser->lastError;
+        return refuse(last->message != nullptr ? last->message : "not well formed", last->line, last->int2);
+    }
+    if (reader.undeclaredEntity) return refuse(reader.undeclaredMessage, reader.undeclaredLine, reader.undeclaredColumn);
     return true;
 }
 

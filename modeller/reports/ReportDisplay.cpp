@@ -5,7 +5,9 @@
 
 #include "ModelReport.h"
 
+#include "core/ByteText.h"
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 
 #include <QApplication>
 #include <QFile>
@@ -252,7 +254,9 @@ bool ReportFileParser::characters(const QString& text)
     ReportNode* top = stack.back();
     auto at = [&](const char16_t* name) { return current == QStringView(name); };
     switch (state) {
-    case State::model: if (at(u"Model:filename")) top->setValue(text); break;
+    case State::model:
+        if (at(u"Model:filename")) top->setValue(byteTextToQString(nativePath(byteTextFromQString(text))));
+        break;
     case State::viewpoint: if (at(u"Viewpoint:name")) top->setValue(text); break;
     case State::surveyPoint: if (at(u"SurveyPoint:name")) top->setValue(text); break;
     case State::image: if (at(u"Image:filename")) top->setValue(text); break;

@@ -140,7 +140,7 @@ TEST_F(ModelReportExport, DocumentStartsWithTheModelAndItsTolerance)
     EXPECT_EQ(text[4].rfind("   xmlns:Model = \"", 0), 0u);
     // Only the survey viewpoint after the two non-viewpoint children.
     EXPECT_TRUE(contains(text, "   numViewpoints=\"1\">"));
-    EXPECT_TRUE(contains(text, "   <Model:filename>" + path("plant.sat") + "</Model:filename>"));
+    EXPECT_TRUE(contains(text, "   <Model:filename>" + suitePath(path("plant.sat")) + "</Model:filename>"));
     EXPECT_TRUE(contains(text, "   <tolerance units=\"metres\">0.02_1</tolerance>"));
     EXPECT_TRUE(contains(text, "   <schema></schema>"));
     EXPECT_TRUE(contains(text, "   <SystemTranslation>0.00000000,0.00000000,0.00000000</SystemTranslation>"));
@@ -788,6 +788,10 @@ TEST(ModelReportParse, DeclaredEntitiesAreRefusedAndCharacterReferencesRead)
         {"<!DOCTYPE model [<!ENTITY p SYSTEM \"file:///etc/hostname\">]>"
          "<model><viewpoint><Viewpoint:name>&p;</Viewpoint:name></viewpoint></model>",
          false, "", "Entity 'p' not defined"},
+        // With an external subset (never loaded) an undeclared entity is only
+        // a warning to the parser; the name would read without it.
+        {"<!DOCTYPE model SYSTEM \"x.dtd\"><model><viewpoint><Viewpoint:name>&w;</Viewpoint:name></viewpoint></model>",
+         false, "", "Entity 'w' not defined"},
         {"<model><viewpoint>\n<Viewpoint:name>A</Viewpoint:name>\n</model>", false, "", ""},
         {"", false, "", ""},
     };

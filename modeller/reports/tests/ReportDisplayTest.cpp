@@ -53,7 +53,7 @@ protected:
     QString writeReport(const std::string& tolerance, const std::vector<std::string>& images)
     {
         std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<model numViewpoints=\"1\">\n"
-                           "<Model:filename>plant.sat</Model:filename>\n<tolerance units=\"metres\">" +
+                           "<Model:filename>plants\\plant.sat</Model:filename>\n<tolerance units=\"metres\">" +
                            tolerance + "</tolerance>\n<viewpoint index=\"3\"><Viewpoint:name>V</Viewpoint:name>\n";
         for (const std::string& targets : images)
             text += "<image Image:name=\"s.wzc\"><Image:filename>s.wzc</Image:filename>\n" + targets + "</image>\n";
@@ -101,7 +101,7 @@ TEST_F(ReportViewer, DistancesAreColouredAgainstThePlainTolerance)
         ReportDisplay display(Qt::Horizontal, nullptr, writeReport("0.02_0", {matched(c.distance)}));
         ReportNode* root = display.firstView()->firstNode();
         ASSERT_NE(root, nullptr);
-        EXPECT_EQ(root->getValue(), "plant.sat");
+        EXPECT_EQ(root->getValue(), "plants/plant.sat") << "the model file as this system names files";
         EXPECT_EQ(at(root, {0})->getValue(), "0.02_0");
         ReportNode* distance = at(root, {1, 0, 0, 0});
         ASSERT_NE(distance, nullptr);
