@@ -856,15 +856,30 @@ bool BubbleStore::settledDirectionToPixel(const Vector& direction, int& column, 
     const double half = double(width / 2 - centreOffset);
     const double front = std::min(span, 180.0);
     const bool halfTurn = span > 179.999 && span - startAzimuth < 180.001;
+    // The front half holds the azimuths from its start up to (not including)
+    // the start plus 180, the back half those from there on: a direction on
+    // either seam belongs to exactly one half. Within half a row of a pole the
+    // nearest pixel is the other half's pole row, whose pixels all look at
+    // the pole, so such a direction goes there rather than off the picture.
+    auto frontPixel = [&](double azimuth) {
+        row = floorToInt(p - 0.5);
+        column = truncatedInt(std::ceil(azimuth * half / front + 0.5));
+    };
+    auto backPixel = [&](double azimuth) {
+        row = floorToInt(p + 0.5);
+        column = floorToInt((azimuth / front + 1) * half - 0.5);
+    };
     column = row = 0;
     if (front > 0) {
-        if (0 < a && a < front) {
-            row = floorToInt(p - 0.5);
-            column = truncatedInt(std::ceil(a * half / front + 0.5));
-        } else if (halfTurn || (180 < a && a < span + 180)) {
-            row = floorToInt(p + 0.5);
+        if (0 <= a && a < front) {
+            frontPixel(a);
+            if (row < 0)
+                backPixel(a);
+        } else if (halfTurn || (180 <= a && a < span + 180)) {
             const double back = a > 0 ? a - 180 : a + 180;
-            column = floorToInt((back / front + 1) * half - 0.5);
+            backPixel(back);
+            if (row >= height && floorToInt(p - 0.5) < height)
+                frontPixel(std::fmod(back, front));
         }
     }
     if (addOffset && column > width / 2)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -409,5 +410,47 @@ TEST(BubbleColumnWalk, ColumnsFilledSideBySideGiveThePictureAndRangesFilledInTur
         EXPECT_EQ(wrong, 0) << "step " << c.step;
         EXPECT_GT(kept, 0);
         EXPECT_GE(codes.size(), 3u) << "grey levels and at least two mask codes";
+    }
+}
+
+// Directions on the seams between the two halves of the picture (straight
+// ahead, straight behind, the same reached the other way round) and at the
+// poles land on a pixel of the picture that looks where they do.
+TEST_F(BubbleFromScanTest, DirectionsOnTheSeamsAndAtThePolesLandOnTheirPixels)
+{
+    struct Geometry
+    {
+        const char* what;
+        int width;
+        float endAzimuth;
+    };
+    struct Direction
+    {
+        const char* what;
+        double azimuth, elevation;
+    };
+    const Direction directions[] = {
+        {"ahead, up", 0, 30},          {"ahead, down", 0, -30},         {"behind, up", 180, 30},
+        {"behind, down", 180, -30},    {"behind the other way", -180, 30}, {"a whole turn", 360, -30},
+        {"zenith", 0, 90},             {"nadir", 0, -90},               {"zenith from behind", 180, 90},
+        {"nadir from behind", 180, -90},
+    };
+    for (const Geometry& g : {Geometry{"full turn", 1440, 360}, Geometry{"half turn", 720, 180}}) {
+        BubbleStore store;
+        store.setCentreOffset(0);
+        store.setRangeSubsample(4);
+        ASSERT_TRUE(store.open("", g.width, 360));
+        store.setAngles(0, g.endAzimuth, 0, 180);
+        for (const Direction& d : directions) {
+            const double a = d.azimuth * M_PI / 180, e = d.elevation * M_PI / 180;
+            const Vector asked(std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e));
+            int c = -1, r = -1;
+            ASSERT_TRUE(store.directionToPixel(asked, c, r, true)) << g.what << ", " << d.what;
+            Vector seen;
+            ASSERT_TRUE(store.pixelToDirection(c, r, seen)) << g.what << ", " << d.what << ": " << c << " " << r;
+            const double cosine = std::clamp(seen.x * asked.x + seen.y * asked.y + seen.z * asked.z, -1.0, 1.0);
+            EXPECT_LT(std::acos(cosine) * 180 / M_PI, 0.75)
+                << g.what << ", " << d.what << ": pixel " << c << " " << r << " (two pixels a degree)";
+        }
     }
 }
