@@ -190,38 +190,32 @@ bool endCodeAt(const uint8_t* deflate, size_t p, const EndCode& end) {
     return true;
 }
 
-// The last block decoded to its end-of-block code somewhere in the range.
-// zlib goes on reading after that code even when the line is full, so the
-// block is only taken when, wherever in the range the code may end, what
-// follows is exactly the writer's flush: an empty, non-final stored block
-// (three zero bits, zero padding) whose lengths are the last four bytes.
-bool flushFollows(const uint8_t* deflate, size_t length, EndRange range, const EndCode& end) {
-    if (length < 4) return false;
-    const size_t markerBit = (length - 4) * 8;
-    bool found = false;
-    for (size_t p = range.first; p <= range.last; ++p) {
-        if (p > markerBit || !endCodeAt(deflate, p, end)) continue;
-        found = true;
-        // The stored block's header must end in the byte before its lengths.
-        if (p + 3 > markerBit || p + 3 <= markerBit - 8) return false;
-        for (size_t b = p; b < markerBit; ++b)
-            if (bitAt(deflate, b)) return false;
-    }
-    return found;
+// The positions in the range where the end-of-block code matches, in
+// order; at most nine.
+struct Ends {
+    size_t at[9];
+    unsigned count = 0;
+};
+
+Ends matchingEnds(const uint8_t* deflate, size_t bitLength, EndRange range, const EndCode& end) {
+    Ends ends;
+    for (size_t p = range.first; p <= range.last && p <= bitLength; ++p)
+        if (endCodeAt(deflate, p, end)) ends.at[ends.count++] = p;
+    return ends;
 }
 
-// A block before the last: the next one starts where this one's
-// end-of-block code ends, which must be the only place in the range where
-// it can end (and leave data for the next block).
-bool uniqueEnd(const uint8_t* deflate, size_t bitLength, EndRange range, const EndCode& end, size_t& at) {
-    bool found = false;
-    for (size_t p = range.first; p <= range.last; ++p) {
-        if (!endCodeAt(deflate, p, end)) continue;
-        if (found || p >= bitLength) return false;
-        found = true;
-        at = p;
-    }
-    return found;
+// The last block ended at `p`. zlib goes on reading after its end-of-block
+// code even when the line is full, so the block is only taken when exactly
+// the writer's flush follows: an empty, non-final stored block (three zero
+// bits, zero padding) whose lengths are the last four bytes.
+bool flushFollows(const uint8_t* deflate, size_t length, size_t p) {
+    if (length < 4) return false;
+    const size_t markerBit = (length - 4) * 8;
+    // The stored block's header must end in the byte before its lengths.
+    if (p + 3 > markerBit || p + 3 <= markerBit - 8) return false;
+    for (size_t b = p; b < markerBit; ++b)
+        if (bitAt(deflate, b)) return false;
+    return true;
 }
 
 // Copies the bits of `from` starting at bit `startBit` to `to`, aligned to
@@ -259,7 +253,34 @@ LineInflater& LineInflater::forThisThread() {
 
 bool LineInflater::inflate(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {
     if (inflateFast(block, length, out, expectedBytes)) return true;
+    ++zlibLines;
     return inflateWithZlib(block, length, out, expectedBytes);
+}
+
+// Whether the block in the scratch copy (marked final, `inputLength` bytes)
+// ends at or before bit `fromBit` of the copy. Asked only where the
+// end-of-block code is all ones: the copy's bits from `fromBit` on are
+// cleared and the block decoded again. If it ends by then, the decoder
+// never reads them and gives the same `produced` bytes; if not, it reads
+// the cleared bit (a one of a matching code before) and then only zeros,
+// which never make a code of ones, so it never reaches an end of block and
+// fails. The copy is spoiled from `fromBit` on, which later, lower
+// questions do not read.
+bool LineInflater::endsBy(size_t inputLength, size_t fromBit, size_t outLength, size_t produced) {
+    uint8_t* const data = scratch.data();
+    data[fromBit >> 3] &= uint8_t((1u << (fromBit & 7)) - 1);
+    std::memset(data + (fromBit >> 3) + 1, 0, inputLength - (fromBit >> 3) - 1);
+    if (trial.size() < outLength) {
+        try {
+            trial.resize(outLength);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    size_t got = 0;
+    return libdeflate_deflate_decompress(fast, data, inputLength, trial.data(), outLength, &got) ==
+               LIBDEFLATE_SUCCESS &&
+           got == produced;
 }
 
 bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes) {
@@ -317,12 +338,23 @@ bool LineInflater::inflateFast(const uint8_t* block, size_t length, void* out, s
             fast, scratch.data(), stored + rest, line + produced - prefix, expectedBytes - produced + prefix, &used,
             &got);
         if (rc != LIBDEFLATE_SUCCESS || got <= prefix || used <= stored) return false;
-        produced += got - prefix;
         const EndRange range = endRange(startBit, used - stored);
-        if (produced == expectedBytes) return flushFollows(deflate, deflateLength, range, end);
-        size_t next = 0;
-        if (!uniqueEnd(deflate, bitLength, range, end, next)) return false;
-        startBit = next;
+        // libdeflate only says in which byte the block ended. Where the code
+        // matches at several bits of it, the true end is the lowest match by
+        // which the block ends; asked from the highest down, usually once.
+        const Ends ends = matchingEnds(deflate, bitLength, range, end);
+        if (ends.count == 0) return false;
+        unsigned endIndex = ends.count - 1;
+        if (endIndex > 0 && end.code != (1u << end.length) - 1) return false;
+        const size_t outLength = expectedBytes - produced + prefix;
+        while (endIndex > 0 && endsBy(stored + rest, stored * 8 + (ends.at[endIndex - 1] - startBit), outLength, got))
+            --endIndex;
+        const size_t endBit = ends.at[endIndex];
+        produced += got - prefix;
+        if (produced == expectedBytes) return flushFollows(deflate, deflateLength, endBit);
+        // A later block must start inside the data.
+        if (endBit >= bitLength) return false;
+        startBit = endBit;
     }
     return false;
 }

@@ -34,8 +34,12 @@ public:
     // The calling thread's inflater, made on first use.
     static LineInflater& forThisThread();
 
+    // How many lines inflate() has left to zlib so far (the slow path).
+    size_t linesLeftToZlib() const { return zlibLines; }
+
 private:
     bool inflateFast(const uint8_t* block, size_t length, void* out, size_t expectedBytes);
+    bool endsBy(size_t inputLength, size_t fromBit, size_t outLength, size_t produced);
 
     z_stream stream;
     bool ready = false;
@@ -44,4 +48,7 @@ private:
     // final, behind the line's last 32K for a later block; grows to the
     // longest line seen, so lines are not allocated one by one.
     std::vector<uint8_t> scratch;
+    // Where a second decoding of a block goes when its end is looked for.
+    std::vector<uint8_t> trial;
+    size_t zlibLines = 0;
 };

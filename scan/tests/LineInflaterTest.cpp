@@ -310,3 +310,139 @@ TEST(LineInflater, LinesOfSeveralBlocksGetZlibsVerdict) {
     EXPECT_GT(good, 50);
     EXPECT_GT(broken, 200);
 }
+
+namespace {
+
+// A line as zlib's deflate writes it with the given settings: optionally
+// flushed halfway with `middleFlush`, ended by `endFlush`, no trailer.
+std::vector<uint8_t> deflatedLine(const std::vector<uint16_t>& samples, int level, int strategy, int middleFlush,
+                                  int endFlush) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+    std::vector<uint8_t> out(deflateBound(&zs, uLong(samples.size() * 2)) + 64);
+    auto* in = reinterpret_cast<const Bytef*>(samples.data());
+    const uInt half = uInt(samples.size());  // bytes: half the line
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    zs.next_in = const_cast<Bytef*>(in);
+    if (middleFlush != Z_NO_FLUSH) {
+        zs.avail_in = half;
+        EXPECT_NE(deflate(&zs, middleFlush), Z_STREAM_ERROR);
+    }
+    zs.avail_in = uInt(samples.size() * 2) - uInt(zs.next_in - in);
+    EXPECT_NE(deflate(&zs, endFlush), Z_STREAM_ERROR);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+std::vector<uint16_t> lineSamples(unsigned seed, size_t count) {
+    std::vector<uint16_t> samples = noisySamples(seed, count);
+    // Smooth stretches and runs, as ranges along a scan line have.
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (seed % 3 == 1 && i % 7 < 4) samples[i] = uint16_t(samples[i - 1] + 1);
+        if (seed % 3 == 2 && (i / 50) % 2) samples[i] = 0;
+    }
+    return samples;
+}
+
+}  // namespace
+
+// Real line streams from zlib at several levels and strategies, flushed as
+// the writer flushes or otherwise, whole and with their last bytes before
+// the flush damaged (where a block's end is placed): every verdict, and
+// the bytes of every good line, are those of a fresh zlib stream.
+TEST(LineInflater, LinesFromEveryDeflateSettingGetZlibsVerdict) {
+    const int levels[] = {1, 5, 9};
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    const int middleFlushes[] = {Z_NO_FLUSH, Z_SYNC_FLUSH, Z_FULL_FLUSH};
+    const int endFlushes[] = {Z_FULL_FLUSH, Z_SYNC_FLUSH};
+    std::mt19937 random(31);
+    LineInflater inflater;
+    int good = 0, broken = 0;
+    unsigned seed = 100;
+    for (int level : levels)
+        for (int strategy : strategies)
+            for (int middle : middleFlushes)
+                for (int endFlush : endFlushes) {
+                    ++seed;
+                    const std::vector<uint16_t> samples = lineSamples(seed, 500 + 37 * (seed % 40));
+                    const std::vector<uint8_t> line = deflatedLine(samples, level, strategy, middle, endFlush);
+                    const size_t lineBytes = samples.size() * 2;
+                    for (int trial = 0; trial < 40; ++trial) {
+                        std::vector<uint8_t> block = line;
+                        if (trial > 0) {
+                            // The byte at the end of the last block, or one or two before it.
+                            const size_t at = block.size() - 5 - random() % 3;
+                            if (trial % 2) block[at] ^= uint8_t(1u << (random() % 8));
+                            else block[at] = uint8_t(random());
+                        }
+                        const Outcome fresh = freshZlib(block, lineBytes);
+                        const Outcome ours = reused(inflater, block, lineBytes);
+                        const std::string name = "level " + std::to_string(level) + " strategy " +
+                                                 std::to_string(strategy) + " flushes " + std::to_string(middle) +
+                                                 "/" + std::to_string(endFlush) + " trial " + std::to_string(trial);
+                        ASSERT_EQ(ours.good, fresh.good) << name;
+                        if (trial == 0) {
+                            ASSERT_TRUE(ours.good) << name;
+                        }
+                        if (fresh.good) {
+                            ASSERT_EQ(ours.bytes, fresh.bytes) << name;
+                            ++good;
+                        } else {
+                            ++broken;
+                        }
+                    }
+                }
+    EXPECT_GT(good, 200);
+    EXPECT_GT(broken, 200);
+}
+
+// The writer's own lines, short and of several blocks, all end in a flush
+// libdeflate's result can be placed against, so none is inflated twice.
+TEST(LineInflater, WritersLinesAreNotLeftToZlib) {
+    LineInflater inflater;
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        const std::vector<uint16_t> samples = lineSamples(seed, seed % 10 == 9 ? 30000 : 400 + 53 * seed);
+        const std::vector<uint8_t> block = flushedBlock(samples);
+        std::vector<uint16_t> back(samples.size());
+        ASSERT_TRUE(inflater.inflate(block.data(), block.size(), back.data(), samples.size() * 2)) << seed;
+        ASSERT_EQ(back, samples) << seed;
+    }
+    EXPECT_EQ(inflater.linesLeftToZlib(), 0u);
+}
+
+// Bits set just after the last block's end-of-block code, ahead of the
+// flush, where the code (all ones) could as well have ended a bit or three
+// later. Zlib reads them as the next block's header: one or two make an
+// empty final block, which zlib takes; three make a block type that zlib
+// refuses. The verdict must follow the block's true end, not the latest
+// place its code fits.
+TEST(LineInflater, BitsAfterTheLastBlocksEndGetZlibsVerdict) {
+    LineInflater inflater;
+    int lines = 0, refused = 0;
+    for (unsigned seed = 0; seed < 200 && lines < 12; ++seed) {
+        const std::vector<uint16_t> samples = lineSamples(seed, 300 + 41 * seed);
+        const std::vector<uint8_t> block = flushedBlock(samples);
+        const size_t markerBit = (block.size() - 4) * 8;
+        auto bit = [&](size_t at) { return (block[at >> 3] >> (at & 7)) & 1; };
+        size_t end = markerBit;
+        while (end > 16 && !bit(end - 1)) --end;  // the writer pads the code's end with zeros
+        if (end + 6 > markerBit) continue;        // no room for three bits and a stored header
+        ++lines;
+        for (unsigned ones = 1; ones <= 3; ++ones) {
+            std::vector<uint8_t> changed = block;
+            for (size_t at = end; at < end + ones; ++at) changed[at >> 3] |= uint8_t(1u << (at & 7));
+            const Outcome fresh = freshZlib(changed, samples.size() * 2);
+            const Outcome ours = reused(inflater, changed, samples.size() * 2);
+            ASSERT_EQ(ours.good, fresh.good) << "seed " << seed << " ones " << ones;
+            if (fresh.good) {
+                ASSERT_EQ(ours.bytes, fresh.bytes) << "seed " << seed << " ones " << ones;
+            } else {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GE(lines, 5);
+    EXPECT_GT(refused, 0);
+}
