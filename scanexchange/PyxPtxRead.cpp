@@ -20,9 +20,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,15 +217,41 @@ unsigned parseThreads(std::size_t lines)
     return unsigned(std::min<std::size_t>({hardware, 8, byWork}));
 }
 
-// Joins the threads it holds when it goes, however the scope is left.
+// Joins the threads it holds when it goes, however the scope is left. What
+// a thread started through it throws is kept and rethrown by join on the
+// starting thread, so that it ends the conversion as a failure instead of
+// ending the program.
 struct Joiner {
     std::vector<std::thread> threads;
-    ~Joiner()
+    std::mutex errorLock;
+    std::exception_ptr error;
+    template <class Work>
+    void start(Work work)
+    {
+        threads.emplace_back([this, work]() mutable {
+            try {
+                work();
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(errorLock);
+                if (!error)
+                    error = std::current_exception();
+            }
+        });
+    }
+    void joinAll()
     {
         for (std::thread& t : threads)
             if (t.joinable())
                 t.join();
+        threads.clear();
     }
+    void join()
+    {
+        joinAll();
+        if (error)
+            std::rethrow_exception(std::exchange(error, nullptr));
+    }
+    ~Joiner() { joinAll(); }
 };
 
 uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const std::vector<std::size_t>& ends,
@@ -242,7 +271,7 @@ uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const s
         Joiner workers;
         try {
             for (unsigned w = 1; w < n; ++w, ++started)
-                workers.threads.emplace_back([&, w] {
+                workers.start([&, w] {
                     counts[w] = parsePointLines(t, text.data(), ends.data(), first[w], first[w + 1], found[w]);
                 });
         } catch (const std::system_error&) {
@@ -250,6 +279,7 @@ uint32_t parseBlock(const BlockTarget& t, const std::vector<char>& text, const s
         counts[0] = parsePointLines(t, text.data(), ends.data(), 0, first[1], found[0]);
         if (started < n)
             counts[0] += parsePointLines(t, text.data(), ends.data(), first[started], lines, found[0]);
+        workers.join();
     }
     uint32_t total = 0;
     for (uint32_t c : counts)
@@ -443,17 +473,12 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         // parsed; declared after the parser so that it is joined first.
         Joiner parser;   // the parse of the block in flight, if any
         Joiner writer;
-        auto finishWrite = [&writer]() {
-            for (std::thread& t : writer.threads)
-                t.join();
-            writer.threads.clear();
-        };
+        auto finishWrite = [&writer]() { writer.join(); };
         Slot* parsing = nullptr;
         auto finishParse = [&]() {
             if (!parsing)
                 return;
-            parser.threads.back().join();
-            parser.threads.clear();
+            parser.join();
             nonZero += parsedNonZero;
             garbled.count += parsedGarbled.count;
             for (auto& entry : parsedGarbled.kept)
@@ -484,13 +509,13 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
             slot.points = wanted;
             slot.target.firstLine = j;
             parsedBlockStart = int64_t(j) * int64_t(P);
-            parser.threads.emplace_back([&slot, &parsedNonZero, &parsedGarbled] {
+            parser.start([&slot, &parsedNonZero, &parsedGarbled] {
                 parsedNonZero = parseBlock(slot.target, slot.text, slot.ends, parsedGarbled);
             });
             parsing = &slot;
             if (previous) {
                 try {
-                    writer.threads.emplace_back([previous, &writeBlock] { writeBlock(*previous); });
+                    writer.start([previous, &writeBlock] { writeBlock(*previous); });
                 } catch (const std::system_error&) {
                     writeBlock(*previous);
                 }
@@ -542,8 +567,14 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         Joiner pictureSaver;
         if (!picture.isNull()) {
             try {
-                pictureSaver.threads.emplace_back(
-                    [&picture, &pictureName, &pictureSaved] { pictureSaved = saveJpeg(picture, pictureName); });
+                // A picture that cannot be encoded is one not saved.
+                pictureSaver.threads.emplace_back([&picture, &pictureName, &pictureSaved] {
+                    try {
+                        pictureSaved = saveJpeg(picture, pictureName);
+                    } catch (...) {
+                        pictureSaved = false;
+                    }
+                });
             } catch (const std::system_error&) {
                 pictureSaved = saveJpeg(picture, pictureName);
             }

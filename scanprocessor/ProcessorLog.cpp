@@ -124,6 +124,8 @@ std::string chooseRunLogName()
 
 bool openRunLog(const std::string& name)
 {
+    // The images thread may be writing a line while the log changes files.
+    const std::lock_guard<std::mutex> hold(logLock);
     if (runLog.is_open())
         runLog.close();
     runLog.clear();
@@ -154,6 +156,7 @@ bool openRunLog(const std::string& name)
 
 void closeRunLog()
 {
+    const std::lock_guard<std::mutex> hold(logLock);
     if (runLog.is_open())
         runLog.close();
 }
@@ -176,10 +179,11 @@ int logLine(const char* text, int)
     return 1;
 }
 
-std::ofstream& logText(const char* text)
+void logText(const char* text)
 {
+    // The stream itself is not handed out: a write to it would bypass the
+    // lock the images thread's lines take.
     writeLogLine(text);
-    return runLog;
 }
 
 void consoleLine(const char* text)

@@ -51,7 +51,7 @@ void setProgressWidgets(QLabel* label, QProgressBar* bar);
 
 void logCoreVersion();
 int logLine(const char* text, int kind = 0);
-std::ofstream& logText(const char* text);
+void logText(const char* text);
 void consoleLine(const char* text);
 int logAndInform(const char* text, int kind = 0);
 

@@ -580,18 +580,30 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
             if (synthetic.hasColour())
                 pictures.push_back(synthetic.prepareImage("JPG", 1, false));
         }
+        // What a saver throws reaches the caller as if thrown here; each
+        // saver has its own slot, which outlives the savers.
+        std::vector<std::exception_ptr> saveErrors(pictures.size());
         struct Savers {
             std::vector<std::thread> threads;
-            ~Savers()
+            void join()
             {
                 for (std::thread& t : threads)
                     if (t.joinable())
                         t.join();
             }
+            ~Savers() { join(); }
         } savers;
-        for (const ToSynthetic::FlatImage& picture : pictures) {
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const ToSynthetic::FlatImage& picture = pictures[i];
+            std::exception_ptr& saveError = saveErrors[i];
             try {
-                savers.threads.emplace_back([&picture] { ToSynthetic::saveImage(picture); });
+                savers.threads.emplace_back([&picture, &saveError] {
+                    try {
+                        ToSynthetic::saveImage(picture);
+                    } catch (...) {
+                        saveError = std::current_exception();
+                    }
+                });
             } catch (const std::system_error&) {
                 ToSynthetic::saveImage(picture);
             }
@@ -608,7 +620,15 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
             }
             synthetic.writeBubble(2, folder + replaceExtension(pathFileName(output), ".int"));
         }
+        savers.join();
+        for (const std::exception_ptr& saveError : saveErrors)
+            if (saveError)
+                std::rethrow_exception(saveError);
     };
+    // What the thread throws reaches the caller as if thrown here. Declared
+    // before the thread's holder, so that it outlives the thread however
+    // this scope is left.
+    std::exception_ptr besideError;
     struct Beside {
         std::thread thread;
         ~Beside()
@@ -617,8 +637,6 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 thread.join();
         }
     } beside;
-    // What the thread throws reaches the caller as if thrown here.
-    std::exception_ptr besideError;
     try {
         beside.thread = std::thread([&picturesAndBubbles, &besideError] {
             const processorlog::OffWindowReports quiet;
