@@ -33,34 +33,6 @@ namespace {
 using namespace running;
 using namespace road;
 
-std::string joined(const std::vector<std::string>& texts)
-{
-    std::string all;
-    for (const std::string& t : texts)
-        all += t + " | ";
-    return all;
-}
-
-// The catalogue's table of pipes: the 4 inch row clicked, then OK.
-bool chooseFourInchPipe(QDialog* dialog)
-{
-    auto* tables = dynamic_cast<StandardsTablesPopUp*>(dialog);
-    StandardsTable* table = tables != nullptr ? tables->getCurrentTable() : nullptr;
-    if (table == nullptr)
-        return false;
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (table->item(r, 0) != nullptr && table->item(r, 0)->text() == "4") {
-            table->scrollToItem(table->item(r, 0));
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(r, 0)).center());
-            QCoreApplication::processEvents();
-            if (!tables->okPushButton->isEnabled())
-                return false;
-            tables->okPushButton->click();
-            return true;
-        }
-    return false;
-}
-
 // One member of the pipe run as the model holds it: its connectors' world
 // positions, and for each whether it is connected and where its partner is.
 struct Member {
@@ -182,39 +154,8 @@ void hover(QWidget* view, const QPoint& at)
     QCoreApplication::processEvents();
 }
 
-class RoadManipulator : public RunningProgram {
+class RoadManipulator : public RoadModelProgram {
 protected:
-    // The road's scan and model in a folder of their own, the model opened
-    // through File > Open Model and its scan loaded from its browser row.
-    threeDrawClass_c* openRoadModel(PyxInterface* window)
-    {
-        const std::string folder = temp.path().toStdString() + "/site";
-        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-        modelPath = folder + "/road.sat";
-        const std::string scanPath = folder + "/road.XYZim";
-        if (!writeRoadScan(scanPath) || !saveRoadModel(modelPath, scanPath)) {
-            ADD_FAILURE() << "the road's scan or model could not be written";
-            return nullptr;
-        }
-        messageAnswer = 0;  // "Load the Scan?" No: the model window, not a scan window
-        threeDrawClass_c* model = openModel(window, modelPath);
-        messageAnswer = 1;
-        if (model == nullptr)
-            return nullptr;
-        ImageNode* scan = nullptr;
-        std::function<void(RotVkNode*)> find = [&](RotVkNode* n) {
-            if (auto* s = dynamic_cast<ImageNode*>(n))
-                scan = s;
-            for (int i = 0; i < n->getChildCount(); ++i)
-                find(n->getChildNode(i));
-        };
-        find(model->getRootNode());
-        if (scan == nullptr || !chooseRowEntry(window, scan, "&Load Scan") ||
-            !waitFor([&] { return scan->isScanLoaded(); }))
-            return nullptr;
-        return model;
-    }
-
     // The road's pipe run fitted as a user fits it: the main pipe and the
     // riser captured with the lasso and fitted, each re-fitted to the
     // catalogue's 4 inch pipe (which makes "Line 1") and a catalogue elbow
@@ -264,7 +205,7 @@ protected:
         dialogs.answers = {{"First create a new", "Create", {}},
                            {"Enter New Equipment Name", {}, typeAndAccept("Pipe rack")},
                            {"Pipework", {}, typeAndAccept("Line 1")},
-                           {"Standard Objects Tables", "OK", chooseFourInchPipe}};
+                           {"Standard Objects Tables", "OK", chooseStandardPipe}};
         dialogs.start();
         threeDrawClass_c* model = openRoadModel(window);
         if (model == nullptr || !fitPipeRun(window, model)) {
@@ -386,7 +327,6 @@ protected:
     }
 
     const Vector onPipe{2.5 - 0.04, -0.5, 0.04};
-    std::string modelPath;
     ModalDialogs dialogs;
 };
 

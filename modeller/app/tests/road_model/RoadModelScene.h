@@ -9,6 +9,8 @@
 #include "../running/RunningProgram.h"
 
 #include <modeller/model/ImageNode.h>
+#include <modeller/pipework/standards/StandardsTable.h>
+#include <modeller/pipework/standards/StandardsTablesPopUp.h>
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
 #include <modeller/shell/MainWindowServices.h>
@@ -19,6 +21,8 @@
 #include "scan/XYZim.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QPushButton>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -289,5 +293,83 @@ inline bool chooseTask(PyxInterface* window, const QString& task)
                 }
     return false;
 }
+
+inline std::string joined(const std::vector<std::string>& texts)
+{
+    std::string all;
+    for (const std::string& t : texts)
+        all += t + " | ";
+    return all;
+}
+
+// The catalogue's table of pipes: the 4 inch row clicked, then OK.
+inline bool chooseStandardPipe(QDialog* dialog)
+{
+    auto* tables = dynamic_cast<StandardsTablesPopUp*>(dialog);
+    StandardsTable* table = tables != nullptr ? tables->getCurrentTable() : nullptr;
+    if (table == nullptr)
+        return false;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0) != nullptr && table->item(r, 0)->text() == "4") {
+            table->scrollToItem(table->item(r, 0));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(r, 0)).center());
+            QCoreApplication::processEvents();
+            if (!tables->okPushButton->isEnabled())
+                return false;
+            tables->okPushButton->click();
+            return true;
+        }
+    return false;
+}
+
+// The running program on the road's model: its scan and model written in a
+// folder of their own, the model opened through File > Open Model and its
+// scan loaded from its browser row.
+class RoadModelProgram : public running::RunningProgram {
+protected:
+    threeDrawClass_c* openRoadModel(PyxInterface* window)
+    {
+        const std::string folder = temp.path().toStdString() + "/site";
+        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        scanPath = folder + "/road.XYZim";
+        modelPath = folder + "/road.sat";
+        if (!writeRoadScan(scanPath) || !saveRoadModel(modelPath, scanPath)) {
+            ADD_FAILURE() << "the road's scan or model could not be written";
+            return nullptr;
+        }
+        // A one-scan model would open as a scan window: "Load the Scan?" No.
+        running::messageAnswer = 0;
+        threeDrawClass_c* model = running::openModel(window, modelPath);
+        running::messageAnswer = 1;
+        if (model == nullptr) {
+            ADD_FAILURE() << "the model window did not come up: " << joined(running::messages);
+            return nullptr;
+        }
+        scanNode = nullptr;
+        std::function<void(RotVkNode*)> find = [&](RotVkNode* n) {
+            if (auto* scan = dynamic_cast<ImageNode*>(n))
+                scanNode = scan;
+            for (int i = 0; i < n->getChildCount(); ++i)
+                find(n->getChildNode(i));
+        };
+        find(model->getRootNode());
+        if (scanNode == nullptr) {
+            ADD_FAILURE() << "the model has no scan node";
+            return nullptr;
+        }
+        if (!chooseRowEntry(window, scanNode, "&Load Scan")) {
+            ADD_FAILURE() << "no Load Scan on the scan's row";
+            return nullptr;
+        }
+        if (!running::waitFor([&] { return scanNode->isScanLoaded(); })) {
+            ADD_FAILURE() << "the scan did not load: " << joined(running::messages);
+            return nullptr;
+        }
+        return model;
+    }
+
+    std::string scanPath, modelPath;
+    ImageNode* scanNode = nullptr;
+};
 
 }  // namespace road

@@ -42,14 +42,6 @@ namespace {
 using namespace running;
 using namespace road;
 
-std::string joined(const std::vector<std::string>& texts)
-{
-    std::string all;
-    for (const std::string& t : texts)
-        all += t + " | ";
-    return all;
-}
-
 template <class T>
 std::vector<T*> objectsOfKind(RotVkNode* node)
 {
@@ -70,68 +62,7 @@ std::vector<T*> objectsOfKind(RotVkNode* node)
     return found;
 }
 
-// The catalogue's table of pipes: the 4 inch row clicked, then OK.
-bool chooseStandardPipe(QDialog* dialog)
-{
-    auto* tables = dynamic_cast<StandardsTablesPopUp*>(dialog);
-    if (tables == nullptr || tables->getCurrentTable() == nullptr)
-        return false;
-    StandardsTable* table = tables->getCurrentTable();
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (table->item(r, 0) != nullptr && table->item(r, 0)->text() == "4") {
-            table->scrollToItem(table->item(r, 0));
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(table->item(r, 0)).center());
-            QCoreApplication::processEvents();
-            if (!tables->okPushButton->isEnabled())
-                return false;
-            tables->okPushButton->click();
-            return true;
-        }
-    return false;
-}
-
-class RoadModel : public RunningProgram {
-protected:
-    // The scan and its model in a folder of their own; the model opened
-    // through File > Open Model and its scan loaded from its browser row.
-    threeDrawClass_c* openRoadModel(PyxInterface* window)
-    {
-        const std::string folder = temp.path().toStdString() + "/site";
-        EXPECT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
-        scanPath = folder + "/road.XYZim";
-        modelPath = folder + "/road.sat";
-        if (!writeRoadScan(scanPath) || !saveRoadModel(modelPath, scanPath)) {
-            ADD_FAILURE() << "the road's scan or model could not be written";
-            return nullptr;
-        }
-        // A one-scan model would open as a scan window: "Load the Scan?" No.
-        messageAnswer = 0;
-        threeDrawClass_c* model = openModel(window, modelPath);
-        messageAnswer = 1;
-        if (model == nullptr) {
-            ADD_FAILURE() << "the model window did not come up: " << joined(messages);
-            return nullptr;
-        }
-        scanNode = nullptr;
-        std::function<void(RotVkNode*)> find = [&](RotVkNode* n) {
-            if (auto* scan = dynamic_cast<ImageNode*>(n))
-                scanNode = scan;
-            for (int i = 0; i < n->getChildCount(); ++i)
-                find(n->getChildNode(i));
-        };
-        find(model->getRootNode());
-        if (scanNode == nullptr) {
-            ADD_FAILURE() << "the model has no scan node";
-            return nullptr;
-        }
-        EXPECT_TRUE(chooseRowEntry(window, scanNode, "&Load Scan")) << "no Load Scan on the scan's row";
-        EXPECT_TRUE(waitFor([&] { return scanNode->isScanLoaded(); })) << joined(messages);
-        return model;
-    }
-
-    std::string scanPath, modelPath;
-    ImageNode* scanNode = nullptr;
-};
+class RoadModel : public RoadModelProgram {};
 
 // What the fits made, read inside the run.
 struct Fitted {
