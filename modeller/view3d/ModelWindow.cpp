@@ -17,10 +17,13 @@
 #include "modeller/view2d/TwoDrawClass.h"
 
 #include "core/NativePath.h"
+#include "scan/WZCImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <new>
 
 // ---------------------------------------------------------------- annotations
@@ -87,6 +90,77 @@ public:
         repaintWithChildren(activeTwoDrawWindow);
         if (BubbleViewer* viewer = BubbleViewer::getActiveViewer()) viewer->redrawAll();
     }
+    // Every scan node under the viewpoints, placed in the world as the
+    // window reports a scan's position.
+    std::vector<ScanSite> scanSites() override
+    {
+        std::vector<ScanSite> sites;
+        RotVkNode* root = window->getRootNode();
+        if (root == nullptr) return sites;
+        for (int i = 2; i < root->getChildCount(); ++i) {
+            RotVkNode* viewpoint = root->getChildNode(i);
+            for (int j = 0; viewpoint != nullptr && j < viewpoint->getChildCount(); ++j) {
+                RotVkNode* node = viewpoint->getChildNode(j);
+                if (node == nullptr || node->getName() == nullptr) continue;
+                ScanSite site;
+                site.name = node->getName();
+                root->transformPointTo(site.position, node, Vector(0, 0, 0), 0);
+                if (const auto* scan = dynamic_cast<const ImageNode*>(node))
+                    site.hasOpenView = scan->getTwoDWindow() != nullptr || scan->getBubbleViewer() != nullptr ||
+                                       scan->getPanoramaViewer() != nullptr;
+                sites.push_back(std::move(site));
+            }
+        }
+        return sites;
+    }
+    // The loaded converted scans, whatever their scanner's height.
+    std::vector<std::string> loadedScanNames() override
+    {
+        std::vector<threeDrawClass_c::ScanSite> sites;
+        threeDrawClass_c::getScanSites(window, sites, -std::numeric_limits<double>::infinity(),
+                                       std::numeric_limits<double>::infinity());
+        std::vector<std::string> names;
+        for (const threeDrawClass_c::ScanSite& site : sites)
+            if (site.loaded) names.push_back(site.name);
+        return names;
+    }
+    std::string formatPosition(const Vector& position) override
+    {
+        return window->formatPosition(position, "", 0, worldPositionFlag | oneComponentPerLineFlag);
+    }
+    void clearViewpoint() override { window->setViewpointNode(nullptr); }
+    // The range the scan holds where the point lies against the point's
+    // distance from the scanner. A pixel with no point (or none at all, the
+    // point outside the picture) holds range 0: the scan does not see it.
+    bool measureRangeDifference(const std::string& scanName, const Vector& point, double& difference) override
+    {
+        difference = 0;
+        auto* scan = dynamic_cast<ImageNode*>(window->findScanNodeByName(scanName.c_str()));
+        if (scan == nullptr || !scan->isImageLoaded()) return false;
+        auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+        if (image == nullptr) return false;
+        Vector local;
+        scan->transformPointTo(local, window->getRootNode(), point, 0);
+        const double distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+        int column = 0, row = 0;
+        float held[3] = {0, 0, 0};
+        double range = 0;
+        // The scan's own placement of its pixel, as its targets are placed.
+        if (image->pointToPixel(local, column, row) && image->getPoint(column, row, held))
+            range = std::sqrt(double(held[0]) * held[0] + double(held[1]) * held[1] + double(held[2]) * held[2]);
+        difference = std::fabs(range - distance);
+        return true;
+    }
+    bool viewerPosition(const std::string& scanName, Vector& position) override
+    {
+        position = Vector();
+        BubbleViewer* viewer = scanName.empty() ? BubbleViewer::getActiveViewer()
+                                                : window->findScanBubbles(scanName.c_str()).first;
+        auto* view = viewer != nullptr ? dynamic_cast<PlastorBubbleView*>(viewer->getView()) : nullptr;
+        if (view == nullptr) return false;
+        position = view->scannerPositionInWorld(false);
+        return true;
+    }
     void removeTieInMarker(const std::string& label) override { window->deleteTieInCone(label); }
     void renameTieInMarker(const std::string& oldLabel, const std::string& newLabel) override
     {
@@ -100,6 +174,9 @@ public:
     }
 
 private:
+    // The read-out's form: world coordinates, one component a line.
+    static constexpr int worldPositionFlag = 1;
+    static constexpr int oneComponentPerLineFlag = 4;
     threeDrawMulti_c* window;
 };
 

@@ -4,6 +4,7 @@
 
 #include "modeller/dialogs/PointEntryPopUps.h"
 #include "modeller/dialogs/EntityPromptBoxes.h"
+#include "modeller/model/ImageNode.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/NodeMenuHooks.h"
 #include "modeller/annotations/AnnotationWindow.h"
@@ -377,6 +378,49 @@ TEST_F(ModelWindowTest, ASecondTieInWithALabelInUseAsksAgainUntilCancelled)
     tieInAsked = 0;
     EXPECT_FALSE(addTieIn(&single, nullptr));
     EXPECT_EQ(tieInAsked, 0u);
+}
+
+// A tie-in takes as its scans the converted scans of every viewpoint whose
+// scanner stands less than 15 units away in the world, nearest first.
+TEST_F(ModelWindowTest, ATieInTakesTheConvertedScansNearItInTheWorldNearestFirst)
+{
+    struct Placed {
+        RotVkNode* parent;
+        const char* name;
+        Vector at;
+    };
+    auto* second = new RotVkNode(window, window->getRootNode(), "ViewNode");
+    second->setName("Station 2");
+    second->setTransform(Vector(0, 0, 0), Vector(0, 10, 0));
+    second->refreshMatrices();
+    std::vector<RotVkNode*> made;
+    for (const Placed& p : {Placed{node, "far.wzc", Vector(30, 0, 0)}, Placed{node, "near.wzc", Vector(3, 0, 0)},
+                            Placed{node, "raw.wzs", Vector(1, 0, 0)}, Placed{second, "other.wzc", Vector(0, 2, 0)}}) {
+        auto* scan = new ImageNode(window, p.parent, "ImageNode");
+        scan->setName(p.name);
+        scan->setTransform(Vector(0, 0, 0), p.at);
+        scan->refreshMatrices();
+        made.push_back(scan);
+    }
+    TieInAnswerer answerer;
+    tieInAnswers = {{"T1", "0", "0", "0", true}};
+    tieInAsked = 0;
+    ASSERT_TRUE(addTieIn(window, nullptr));
+    Annotation* tieIn = window->getAnnotationStore()->firstAnnotation();
+    ASSERT_NE(tieIn, nullptr);
+    std::vector<std::string> parents;
+    for (const AnnotationParent& parent : tieIn->parents()) {
+        parents.push_back(parent.scanName);
+        EXPECT_FALSE(parent.verified) << parent.scanName;  // none loaded
+    }
+    // "other.wzc" lies 12 away through its viewpoint, 2 away in its own.
+    EXPECT_EQ(parents, (std::vector<std::string>{"near.wzc", "other.wzc"}));
+    // No scan is loaded, so the file lists none.
+    EXPECT_NE(window->getAnnotationStore()->fileText().find("LoadedScansCount,0\n"), std::string::npos);
+    window->getAnnotationStore()->removeTieIn("T1");
+    // A node does not own its child nodes.
+    for (RotVkNode* scan : made) delete scan;
+    delete second;
 }
 
 TEST_F(ModelWindowTest, FirstTieInConeMakesItsGroupTheSecondReusesIt)
