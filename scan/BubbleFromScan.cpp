@@ -111,17 +111,6 @@ private:
     std::vector<const ImageMask*> partial, mixed, clip, visible;
 };
 
-// Degrees per picture row. A scan converted from a point grid keeps the
-// equal angular step its points were placed with (radians, in its header);
-// its elevation encoder values are placeholders. An angular scan's rows step
-// by its elevation encoder.
-double rowDegrees(const WZCImage& scan)
-{
-    if (scan.keepsPointAngles())
-        return scan.getHeaderDouble(15912, scan.elevationAngularStep) * degreesPerRadian;
-    return scan.rowAngleStep();
-}
-
 } // namespace
 
 void walkBubbleColumns(BubbleStore& store, WZCImage& scan, const BubbleColumnWalk& walk)
@@ -336,7 +325,7 @@ std::unique_ptr<BubbleStore> createBubbleFromScan(WZCImage* scan, const std::str
     if (store->getVersionRead() > 0)
         return store;
     store->setAngles(float(start * degreesPerRadian), float(end * degreesPerRadian), 0.0f,
-                     float(rowDegrees(*scan) * scan->getSizeY()));
+                     float(scan->rowAngleStep() * scan->getSizeY()));
     fillBubbleFromScan(store.get(), scan, progress, columnStep, 0, 2 * endLine, kind4Masks, kinds11To14);
     store->writeHeader();
     return store;

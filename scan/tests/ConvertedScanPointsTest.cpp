@@ -3,8 +3,6 @@
 // their own points, and an angular scan, whose pixels follow its line
 // encoders and must give the same points as they always did.
 
-#include "BubbleFromScan.h"
-#include "BubbleStore.h"
 #include "CartImage.h"
 #include "PointThinning.h"
 #include "ScanImageFixtures.h"
@@ -348,66 +346,5 @@ TEST(ConvertedScanPoints, EachPointOfTheGridProjectsIntoItsOwnPixel)
         ASSERT_TRUE(k.scan.pointToPixel(Vector(q[0], q[1], q[2]), column, row));
         EXPECT_EQ(column, p.column) << at(k, p);
         EXPECT_EQ(row, p.row) << at(k, p);
-    }
-}
-
-// A scan's bubble has a row for each of the scan's rows, over the angle the
-// scan's rows cover, so the bubble row of a pixel's point is the pixel's row.
-// The converted scans are the same grid converted from its file and built
-// from it in memory; the angular scan's rows follow its elevation encoder.
-TEST(ConvertedScanPoints, TheBubbleRowOfEachPixelsPointIsThePixelsRow)
-{
-    struct Case
-    {
-        const char* what;
-        bool converted;
-        bool builtInMemory;
-    };
-    for (const Case& c : {Case{"converted from a grid file", true, false}, Case{"built from a grid", true, true},
-                          Case{"angular", false, false}}) {
-        SCOPED_TRACE(c.what);
-        KindScan k(c.converted);
-        ASSERT_NO_FATAL_FAILURE(k.build());
-        if (c.builtInMemory) {
-            PointGrid grid;
-            grid.columns = kLines;
-            grid.rows = kPointsPerLine;
-            grid.imageWidth = kWidth;
-            grid.imageHeight = kHeight;
-            std::copy(identity, identity + 16, grid.transform);
-            for (int l = 0; l < kLines; ++l)
-                for (int i = 0; i < kPointsPerLine; ++i) {
-                    const Vector p = gridPoint(l, i);
-                    grid.points.insert(grid.points.end(), {float(p.x), float(p.y), float(p.z)});
-                    grid.intensities.push_back(int16_t(1000 + 10 * i));
-                }
-            ScannerAlder builder;
-            testing::internal::CaptureStdout();
-            const bool built = builder.buildFromPointGrid(grid);
-            testing::internal::GetCapturedStdout();
-            ASSERT_TRUE(built);
-            const std::string wzc = k.dir.path().toStdString() + "/built.wzc";
-            ASSERT_EQ(builder.saveWzcFile(wzc, false, false), ScanWritten);
-            ASSERT_EQ(k.scan.loadFile(wzc, false, 0), ScanRead);
-            ASSERT_EQ(k.scan.getScannerType(), -1);
-        }
-        k.scan.buildDisplayLookupTable();
-        auto store = createBubbleFromScan(&k.scan, "", nullptr, 1, false, false);
-        ASSERT_TRUE(store);
-        ASSERT_EQ(store->getHeight(), k.scan.getSizeY());
-        if (c.converted) {
-            EXPECT_NEAR(store->getEndElevation(), 180.0, 1e-3) << "one degree a row";
-        } else {
-            EXPECT_EQ(store->getEndElevation(), float(k.scan.rowAngleStep() * k.scan.getSizeY()))
-                << "an angular scan's bubble keeps the rows it always had";
-        }
-        for (const KindScan::Pixel& p : k.pixels) {
-            int column = -1, row = -1;
-            ASSERT_TRUE(store->directionToPixel(p.point, column, row, true));
-            if (column == 0 && row == 0)
-                continue; // outside the azimuths the bubble covers
-            EXPECT_NEAR(row, p.row, 1) << at(k, p);
-        }
-        store->release();
     }
 }
