@@ -83,20 +83,9 @@ public:
     // near or too low, 'D' too far or too high, 0 for any other.
     int limitCode(int c, int r) const
     {
-        for (const ImageMask* mask : visible) {
-            if (mask->testPixel(r, c))
-                continue;
-            switch (mask->getType()) {
-            case TooNearMask:
-            case TooLowMask:
-                return 'E';
-            case TooFarMask:
-            case TooHighMask:
-                return 'D';
-            default:
-                return 0;
-            }
-        }
+        for (const ImageMask* mask : visible)
+            if (!mask->testPixel(r, c))
+                return limitCodeOfMaskType(mask->getType());
         return 0;
     }
 

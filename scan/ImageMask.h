@@ -29,6 +29,22 @@ enum MaskType : int {
 // The display name of a mask type; "(none)" for codes outside the table.
 const char* maskTypeName(int type);
 
+// The code a limit mask gives a pixel it leaves out: 'E' too near or too
+// low, 'D' too far or too high, 0 for any other kind of mask.
+inline int limitCodeOfMaskType(int type)
+{
+    switch (type) {
+    case TooNearMask:
+    case TooLowMask:
+        return 'E';
+    case TooFarMask:
+    case TooHighMask:
+        return 'D';
+    default:
+        return 0;
+    }
+}
+
 // A named, typed bit set, one bit per pixel: a set bit keeps the pixel.
 // Pixel (row, column) is bit row * width + column, most significant first.
 class ImageMask : public MyNode<ImageMask>

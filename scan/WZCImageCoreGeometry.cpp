@@ -284,20 +284,9 @@ int WZCImageCore::maskCodeAt(int line, int row)
 {
     if (drawMask.testPixel(row, line))
         return 0;
-    for (ImageMask* mask : masks) {
-        if (!mask->isVisible() || mask->testPixel(row, line))
-            continue;
-        switch (mask->getType()) {
-        case TooNearMask:
-        case TooLowMask:
-            return 'E';
-        case TooFarMask:
-        case TooHighMask:
-            return 'D';
-        default:
-            return 0;
-        }
-    }
+    for (ImageMask* mask : masks)
+        if (mask->isVisible() && !mask->testPixel(row, line))
+            return limitCodeOfMaskType(mask->getType());
     return 0;
 }
 
