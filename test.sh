@@ -12,6 +12,12 @@ cmake --build "$build" --parallel
 jobs=$(nproc)
 # Sanitizer builds: leaks inside system libraries are not ours to report.
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The sanitizer runtime of this compiler takes a dynamic TLS block that
+# glibc allocated 16 bytes past a page boundary for an old glibc's block
+# header, reads a range out of the words before it, and LeakSanitizer's
+# tracer crashes on it at exit ("Tracer caught signal 11") - the same way on
+# every run of the same process layout. Not tracking dynamic TLS avoids it.
+export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 # Mesa's software renderer starts worker threads (rasteriser, shader
 # cache) that are still stopping when a test exits; LeakSanitizer's tracer
 # sometimes crashes walking them. The tests draw tiny pictures: render in
@@ -19,9 +25,7 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp${LSAN_OPTIONS:+:$LSAN_O
 export LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true
 # OpenGL tests need an X display with a GL context: give the whole run a
 # private Xvfb server, never the display of whoever runs the script.
-# CTEST_ARGS adds options of ctest's own (CI's sanitizer run gives a test
-# that failed one more try: LeakSanitizer's tracer now and then crashes at a
-# test's exit while the GL driver's threads stop, whatever the test did).
+# CTEST_ARGS adds options of ctest's own.
 # shellcheck disable=SC2086
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 600 ${CTEST_ARGS:-}
