@@ -120,6 +120,7 @@ struct ConnectionEditorAnswer {
     QString driver, hostText;
     int shown = 0;
     std::vector<std::string> driversOffered;
+    QString driverChosen, hostTyped;  // what the fields held at Connect
     QTimer timer;
     void start()
     {
@@ -155,6 +156,8 @@ struct ConnectionEditorAnswer {
             fields->editHostname->selectAll();
             QTest::keyClick(fields->editHostname, Qt::Key_Delete);
             typeText(fields->editHostname, hostText);
+            driverChosen = drivers->currentText();
+            hostTyped = fields->editHostname->text();
             QTest::mouseClick(editor->buttonConnect, Qt::LeftButton);
             timer.start();
         });
@@ -258,12 +261,14 @@ TEST_F(RoadModelDatabase, TheModelGoesToAnSqliteFileThroughTheConnectionEditorAn
 
     EXPECT_EQ(turnedOn, (std::pair<QString, QString>{" Text File", "Database"}));
     EXPECT_EQ(turnedOff, (std::pair<QString, QString>{"Database", " Text File"}));
-    // The editor came up once and offered Qt's SQLite driver; for it the
-    // host field names the database.
+    // The editor came up once and offered Qt's SQLite driver, which was
+    // chosen, and the file's name was typed whole.
     EXPECT_EQ(editor.shown, 1) << joined(messages);
     EXPECT_NE(std::find(editor.driversOffered.begin(), editor.driversOffered.end(), "QSQLITE"),
               editor.driversOffered.end())
         << joined(editor.driversOffered);
+    EXPECT_EQ(editor.driverChosen, "QSQLITE");
+    EXPECT_EQ(editor.hostTyped, databasePath);
     // Neither export asked or told anything.
     EXPECT_TRUE(seenInExports.empty()) << joined(seenInExports);
     EXPECT_TRUE(fileAfterFirstExport);
