@@ -349,15 +349,20 @@ void DatabaseConnectionsEditor::doConnect()
 
 DatabaseConnectionsEditor& databaseConnectionsEditor()
 {
-    // Lives as long as the application object: a widget must not outlive it
-    // into the program's exit.
+    // Goes when the program's event loop ends, while the application is
+    // still whole: a widget deleted from the application's destroyed signal
+    // gives up its focus to an input method that has gone (a field typed in
+    // keeps the focus after the editor is hidden), which crashed the exit.
+    // The destroyed signal is left for an application whose loop never ran.
     static DatabaseConnectionsEditor* editor = nullptr;
     if (!editor) {
         editor = new DatabaseConnectionsEditor();
-        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] {
+        auto dropEditor = [] {
             delete editor;
             editor = nullptr;
-        });
+        };
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, editor, dropEditor);
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, editor, dropEditor);
     }
     return *editor;
 }

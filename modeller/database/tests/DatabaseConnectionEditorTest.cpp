@@ -17,10 +17,13 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QAbstractItemView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -278,3 +281,53 @@ TEST_F(DatabaseConnectionEditorTest, OtherDriversConnectWithoutADialect)
 }
 
 }
+
+namespace {
+
+// The program's end after a connection made through the editor, on the X
+// display as the program runs: the driver picked from the drop-down list
+// leaves the keyboard focus on the list (the editor's window is not made
+// active again before it hides), and the editor must go while the
+// application that owns that focus is still whole.
+[[noreturn]] void runTheEditorToTheProgramsEnd()
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    int argc = 1;
+    char name[] = "database_tests";
+    char* argv[] = {name, nullptr};
+    auto* application = new QApplication(argc, argv);
+    DatabaseConnectionsEditor& editor = databaseConnectionsEditor();
+    editor.show();
+    if (!QTest::qWaitForWindowExposed(&editor))
+        std::_Exit(2);
+    QComboBox* drivers = editor.widget()->comboDriver;
+    const int sqlite = drivers->findText("QSQLITE");
+    if (sqlite < 0)
+        std::_Exit(3);
+    drivers->showPopup();
+    QAbstractItemView* list = drivers->view();
+    if (!QTest::qWaitForWindowExposed(list->window()))
+        std::_Exit(4);
+    const QPoint item = list->visualRect(drivers->model()->index(sqlite, 0)).center();
+    QTest::mouseMove(list->viewport(), item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+    editor.widget()->editHostname->setFocus();
+    QTest::keyClicks(editor.widget()->editHostname, "models.db");
+    editor.hide();
+    QTimer::singleShot(0, application, &QCoreApplication::quit);
+    QApplication::exec();
+    delete application;
+    std::_Exit(0);
+}
+
+// In a process of its own, which makes its own application and ends it as
+// the program does.
+TEST(DatabaseConnectionEditorLife, AnEditorUsedBeforeTheProgramsEndGoesWithoutACrash)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_FAIL() << "the program's window focus needs an X display: run under xvfb-run";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(runTheEditorToTheProgramsEnd(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
