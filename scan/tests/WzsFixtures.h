@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,12 +24,8 @@ struct WzsBuilder
 
     void entryHead(int16_t key, uint8_t length, uint8_t text)
     {
-        const size_t at = entries.size();
-        entries.resize(at + 16, 0);
-        entries[at] = uint8_t(key & 0xFF);
-        entries[at + 1] = uint8_t((uint16_t(key) >> 8) & 0xFF);
-        entries[at + 2] = length;
-        entries[at + 3] = text;
+        const uint8_t head[16] = {uint8_t(key & 0xFF), uint8_t((uint16_t(key) >> 8) & 0xFF), length, text};
+        entries.insert(entries.end(), std::begin(head), std::end(head));
     }
     void addInt(int16_t key, int32_t value)
     {
@@ -50,12 +47,15 @@ struct WzsBuilder
     }
     std::vector<uint8_t> header() const
     {
-        std::vector<uint8_t> h = {'W', 'Z', 'S', 0, 0, 0, 0, 0};
+        const uint8_t start[8] = {'W', 'Z', 'S'};
+        const uint8_t end[16] = {0xFF, 0xFF};
+        const uint8_t tail[8] = {};
+        std::vector<uint8_t> h;
+        h.reserve(sizeof start + entries.size() + sizeof end + sizeof tail);
+        h.insert(h.end(), std::begin(start), std::end(start));
         h.insert(h.end(), entries.begin(), entries.end());
-        std::vector<uint8_t> end(16, 0);
-        end[0] = end[1] = 0xFF;
-        h.insert(h.end(), end.begin(), end.end());
-        h.resize(h.size() + 8, 0);
+        h.insert(h.end(), std::begin(end), std::end(end));
+        h.insert(h.end(), std::begin(tail), std::end(tail));
         h[5] = uint8_t(h.size() & 0xFF);
         h[6] = uint8_t(h.size() >> 8);
         return h;
