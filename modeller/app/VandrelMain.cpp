@@ -183,9 +183,10 @@ int vandrelMain(int argc, char** argv)
     openRunLog(logFile);
     writeRunLogHeader(runLog, programPath, versionString);
     if (!options->readError().empty())
-        runLog << "GlobalVariables::readOptionsFile ==> " << options->optionsFilePath()
+        runLog << "GlobalVariables::readOptionsFile ==> " << nativePath(options->optionsFilePath())
                << " could not be read (" << options->readError() << "); kept as "
-               << (options->keptAsideAs().empty() ? std::string("(could not be moved)") : options->keptAsideAs())
+               << (options->keptAsideAs().empty() ? std::string("(could not be moved)")
+                                                  : nativePath(options->keptAsideAs()))
                << ", the defaults are used" << std::endl;
     if (!engineFailure.empty())
         runLog << engineFailure << std::endl;
