@@ -218,11 +218,11 @@ int vandrelMain(int argc, char** argv)
 
     // Told once: the user's options file did not parse and was kept aside.
     if (pyxFnc && !commands->options()->readError().empty()) {
-        const std::string text = "The options file " + commands->options()->optionsFilePath() +
+        const std::string text = "The options file " + nativePath(commands->options()->optionsFilePath()) +
                                  " could not be read:\n" + commands->options()->readError() +
                                  (commands->options()->keptAsideAs().empty()
                                       ? std::string("\nThe default options are used.")
-                                      : "\nIt has been kept as " + commands->options()->keptAsideAs() +
+                                      : "\nIt has been kept as " + nativePath(commands->options()->keptAsideAs()) +
                                             " and the default options are used.");
         showMessageString(text, 7);
     }

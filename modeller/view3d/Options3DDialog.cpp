@@ -1,5 +1,6 @@
 #include "Options3DDialog.h"
 
+#include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
 #include "modeller/dialogs/NumberInputRules.h"
@@ -1964,7 +1965,7 @@ bool Options3DDialog::saveContents()
             if (file.commit())
                 return true;
         }
-        const std::string message = "The output could not be saved to " + name + ": " + file.errorText();
+        const std::string message = "The output could not be saved to " + nativePath(name) + ": " + file.errorText();
         showMessageString(message, 7);
     }
 }
