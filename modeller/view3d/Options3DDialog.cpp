@@ -1948,7 +1948,7 @@ bool Options3DDialog::saveContents()
 {
     QString startIn;
     if (const GlobalVariables* o = currentOptions())
-        startIn = QString::fromStdString(o->getCurrentDirectory("ASCII"));
+        startIn = nativeQPath(o->getCurrentDirectory("ASCII"));
     for (;;) {
         std::string name;
         if (!popupFileDialog(name, startIn, QStringLiteral("*.*"), getMainWindow(), tr3("Save contents as..."),
