@@ -281,7 +281,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
     const bool loaded = status == ScanRead || status == ScanOperationSuccessful || (status == 1 && foreign);
     if (!loaded) {
         // Not marked done, so that a later run tries the scan again.
-        processorlog::logLine(("Could not load " + nativePath(path) + " (status " + std::to_string(status) + "), skipped").c_str());
+        processorlog::logLine(
+            ("Could not load " + nativePath(path) + " (status " + std::to_string(status) + "), skipped").c_str());
         conversionErrors = true;
         done = false;
     } else {
@@ -315,7 +316,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         const bool taskErrors = conversionErrors;
         conversionErrors = errorsBeforeTasks || taskErrors;
         if (stopped || runState == 2) {
-            processorlog::logLine(("Processing of " + nativePath(path) + " stopped before its end; not marked done").c_str());
+            processorlog::logLine(
+                ("Processing of " + nativePath(path) + " stopped before its end; not marked done").c_str());
             conversionErrors = true;
             done = false;
         } else if (foreign) {
@@ -336,7 +338,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             // The grid converter wrote the converted scan of a foreign scan;
             // the named, empty image must not take its place.
             if (registrationRequested)
-                processorlog::logLine(("No registration data for " + nativePath(path) + ": it is not a native scan").c_str());
+                processorlog::logLine(
+                    ("No registration data for " + nativePath(path) + ": it is not a native scan").c_str());
         } else {
             if (registrationRequested) {
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 1");

@@ -44,7 +44,8 @@ bool commitExport(ReplaceFile& file, const std::string& name)
 {
     if (file.commit())
         return true;
-    runLog << "ThreeDEntity::macroTraverse ==> could not write file ||" << nativePath(name) << "||: " << file.errorText()
+    runLog << "ThreeDEntity::macroTraverse ==> could not write file ||" << nativePath(name)
+           << "||: " << file.errorText()
            << std::endl;
     showMessageString("The file " + nativePath(name) + " could not be written:\n" + file.errorText(), 1);
     return false;

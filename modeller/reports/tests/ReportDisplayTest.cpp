@@ -59,7 +59,8 @@ protected:
                            "<Model:filename>plants\\plant.sat</Model:filename>\n<tolerance units=\"metres\">" +
                            tolerance + "</tolerance>\n<viewpoint index=\"3\"><Viewpoint:name>V</Viewpoint:name>\n";
         for (const std::string& targets : images)
-            text += "<image Image:name=\"s.wzc\"><Image:filename>scans\\s.wzc</Image:filename>\n" + targets + "</image>\n";
+            text += "<image Image:name=\"s.wzc\"><Image:filename>scans\\s.wzc</Image:filename>\n" + targets +
+                    "</image>\n";
         text += "<image><surveyPoint><SurveyPoint:name>P</SurveyPoint:name><SurveyPoint:vector>"
                 "<SurveyPoint:x>1</SurveyPoint:x><SurveyPoint:y>2</SurveyPoint:y><SurveyPoint:z>3</SurveyPoint:z>"
                 "</SurveyPoint:vector></surveyPoint></image>\n</viewpoint>\n</model>\n";
@@ -106,7 +107,8 @@ TEST_F(ReportViewer, DistancesAreColouredAgainstThePlainTolerance)
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->getValue(), "plants/plant.sat") << "the model file as this system names files";
         EXPECT_EQ(at(root, {0})->getValue(), "0.02_0");
-        EXPECT_EQ(at(root, {1, 0})->getValue().toStdString(), "scans/s.wzc") << "the scan file as this system names files";
+        EXPECT_EQ(at(root, {1, 0})->getValue().toStdString(), "scans/s.wzc")
+            << "the scan file as this system names files";
         ReportNode* distance = at(root, {1, 0, 0, 0});
         ASSERT_NE(distance, nullptr);
         EXPECT_EQ(distance->text(0), "Displacement from survey or bundle");
