@@ -157,7 +157,7 @@ void ScanProcesserWidget::processButton()
     rewireButton(&ScanProcesserWidget::processButton, &ScanProcesserWidget::pauseButton, "Pause");
     controlGroupBox->setEnabled(false);
     if (!makeFolders(destinationText))
-        processorlog::logLine(("Could not create the folder " + destinationText).c_str());
+        processorlog::logLine(("Could not create the folder " + nativePath(destinationText)).c_str());
     if (filesList->topLevelItemCount() == 0)
         return;
 
@@ -248,7 +248,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 quantiseImage(picture, 2, 256);
                 ReplaceFile file(halfPhoto);
                 if (!file.isOpen() || !picture.save(&file.device(), "PNG", 100) || !file.commit())
-                    processorlog::logLine(("Could not write " + halfPhoto).c_str());
+                    processorlog::logLine(("Could not write " + nativePath(halfPhoto)).c_str());
             }
         } else {
             removeFile(halfPhoto);
@@ -281,7 +281,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
     const bool loaded = status == ScanRead || status == ScanOperationSuccessful || (status == 1 && foreign);
     if (!loaded) {
         // Not marked done, so that a later run tries the scan again.
-        processorlog::logLine(("Could not load " + path + " (status " + std::to_string(status) + "), skipped").c_str());
+        processorlog::logLine(
+            ("Could not load " + nativePath(path) + " (status " + std::to_string(status) + "), skipped").c_str());
         conversionErrors = true;
         done = false;
     } else {
@@ -315,19 +316,20 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         const bool taskErrors = conversionErrors;
         conversionErrors = errorsBeforeTasks || taskErrors;
         if (stopped || runState == 2) {
-            processorlog::logLine(("Processing of " + path + " stopped before its end; not marked done").c_str());
+            processorlog::logLine(
+                ("Processing of " + nativePath(path) + " stopped before its end; not marked done").c_str());
             conversionErrors = true;
             done = false;
         } else if (foreign) {
             // Not marked done, so that a later run converts the scan again.
             if (taskErrors) {
-                processorlog::logLine(("Conversion of " + path + " had errors; not marked done").c_str());
+                processorlog::logLine(("Conversion of " + nativePath(path) + " had errors; not marked done").c_str());
                 done = false;
             } else if (!conversionTaskRan || outputStamp(outputFile) == before) {
                 // Only the grid converter and the images from it write the
                 // converted scan of a foreign scan; without both, or with
                 // neither making pictures nor bubbles, nothing was written.
-                processorlog::logLine(("Nothing was selected that converts " + path +
+                processorlog::logLine(("Nothing was selected that converts " + nativePath(path) +
                                        ": no converted scan was written; not marked done")
                                           .c_str());
                 ++nothingSelectedScans;
@@ -336,7 +338,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             // The grid converter wrote the converted scan of a foreign scan;
             // the named, empty image must not take its place.
             if (registrationRequested)
-                processorlog::logLine(("No registration data for " + path + ": it is not a native scan").c_str());
+                processorlog::logLine(
+                    ("No registration data for " + nativePath(path) + ": it is not a native scan").c_str());
         } else {
             if (registrationRequested) {
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 1");
@@ -346,7 +349,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 const RegistrationPreparationResult result =
                     prepareRegistrationData(registrationBuffers, outputBase, *image, 10, 0.04);
                 if (result.built && !result.written) {
-                    processorlog::logLine(("Could not write " + outputBase + ".wzr").c_str());
+                    processorlog::logLine(("Could not write " + nativePath(outputBase + ".wzr")).c_str());
                     conversionErrors = true;
                 }
                 processorlog::setProcessingStatus("");
@@ -356,7 +359,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 processorlog::setProcessingStatus("Writing wzc ... ");
                 const int saved = image->saveScanFile(outputFile, 0, 0);
                 if (saved != ScanWritten && saved != ScanOperationSuccessful) {
-                    processorlog::logLine(("Could not write " + outputFile).c_str());
+                    processorlog::logLine(("Could not write " + nativePath(outputFile)).c_str());
                     conversionErrors = true;
                 }
                 processorlog::setProcessingStatus("");
@@ -367,7 +370,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 image->countUnmaskedPixels();
                 const int saved = image->saveScanFile(outputFile, 1, 0);
                 if (saved != ScanWritten && saved != ScanOperationSuccessful) {
-                    processorlog::logLine(("Could not update " + outputFile).c_str());
+                    processorlog::logLine(("Could not update " + nativePath(outputFile)).c_str());
                     conversionErrors = true;
                 }
             }
@@ -491,7 +494,7 @@ int ScanProcesserWidget::listExistingOutputs(const std::string& destination, std
     };
     int count = 0;
     auto add = [&](const std::string& name) {
-        lines += destination + "\\" + name + "\n";
+        lines += nativePath(destination + "\\" + name) + "\n";
         ++count;
     };
     if (filesList->topLevelItemCount() == 0)

@@ -104,7 +104,7 @@ void ColourGenerationHelper::loadPhotograph(const std::string& scanPath, uint8_t
 
     const std::string dataPath = replaceExtension(scanPath, ".data");
     if (readDataFile(dataPath)) {
-        processorlog::logLine(("data file found for " + scanPath).c_str());
+        processorlog::logLine(("data file found for " + nativePath(scanPath)).c_str());
     } else {
         xOrigin = 0;
         yOrigin = scanRows - 1;

@@ -2,6 +2,7 @@
 
 #include "ProcessorLog.h"
 
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "scan/ImageMask.h"
 #include "scan/VxImage.h"
@@ -42,7 +43,7 @@ void reportLimit(const std::string& scanName, const std::string& limit, int mini
 {
     const std::string counts = std::to_string(tally.removed) + " of " + std::to_string(tally.points) + " points";
     const std::string bounds = std::to_string(minimum) + " to " + std::to_string(maximum);
-    processorlog::logLine((limit + " limit " + bounds + " removed " + counts + " of " + scanName).c_str());
+    processorlog::logLine((limit + " limit " + bounds + " removed " + counts + " of " + nativePath(scanName)).c_str());
     if (tally.points > 0 && tally.removed * 2 > tally.points) {
         std::string lower = limit;
         for (char& c : lower)

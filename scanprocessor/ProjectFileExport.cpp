@@ -150,7 +150,7 @@ bool ScanProcesserWidget::writePxrFile(const std::string& D)
     }
     text += "</model>\n";
     if (!writeProjectFile(fileName, text)) {
-        processorlog::logLine(("Could not write the project file " + fileName).c_str());
+        processorlog::logLine(("Could not write the project file " + nativePath(fileName)).c_str());
         conversionErrors = true;
         QMessageBox::information(this, "Save file", "This file is protected", QMessageBox::Ok);
         return false;
@@ -204,7 +204,7 @@ void ScanProcesserWidget::saveTargetInfo()
         written = file.commit();
     }
     if (!written) {
-        processorlog::logLine(("Could not write " + target).c_str());
+        processorlog::logLine(("Could not write " + nativePath(target)).c_str());
         QMessageBox::information(this, "Save file", "This file is protected", QMessageBox::Ok);
     }
 }

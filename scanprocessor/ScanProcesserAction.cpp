@@ -212,7 +212,7 @@ void ScanProcesserAction::generateForeignImages(const std::string& base)
     if (!createPng && !createBubble)
         return;
     if (!imageGenerationHooks().imagesFromXyz) {
-        logError("Images from simple-scan grids are not available in this build; " + thirdPartySourcePath +
+        logError("Images from simple-scan grids are not available in this build; " + nativePath(thirdPartySourcePath) +
                  " is not converted");
         return;
     }
@@ -243,7 +243,7 @@ void ScanProcesserAction::generateForeignImages(const std::string& base)
         }
     }
     if (lastFailed) {
-        logError("Images of " + thirdPartySourcePath + " could not be generated");
+        logError("Images of " + nativePath(thirdPartySourcePath) + " could not be generated");
         QMessageBox::information(nullptr, "Extraction Failed",
                                  "Unable to extract data to the %TEMP% directory.\nPlease ensure there is at least "
                                  "3GB free space in %TEMP%.\n%TEMP% can point to a different drive by changing the "
@@ -335,11 +335,11 @@ void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base)
         writeTargetListFile(scan, base + "_Targets.asc");
         ReplaceFile ptx(base + ".ptx", true);
         if (!ptx.isOpen()) {
-            logError("Could not write " + base + ".ptx: " + ptx.errorText());
+            logError("Could not write " + nativePath(base + ".ptx") + ": " + ptx.errorText());
         } else {
             scan.writePtxFile(ptx.out(), pose.data(), subSample);
             if (!ptx.commit())
-                logError("Could not write " + base + ".ptx: " + ptx.errorText());
+                logError("Could not write " + nativePath(base + ".ptx") + ": " + ptx.errorText());
         }
         status("");
         break;
@@ -375,12 +375,12 @@ void ScanProcesserAction::applyExternalTransform(WZCImage& scan)
     const std::string path = folder + pathDirectory(imageName) + "transforms.txt";
     ScanWorldTransformMap transforms;
     if (!readScanWorldTransforms(path, transforms)) {
-        processorlog::logLine(("Transforms file " + path + " missing or corrupt").c_str());
+        processorlog::logLine(("Transforms file " + nativePath(path) + " missing or corrupt").c_str());
         return;
     }
     auto it = transforms.find(pathFileName(imageName));
     if (it == transforms.end()) {
-        processorlog::logLine(("Transform for " + imageName + " missing from " + path).c_str());
+        processorlog::logLine(("Transform for " + nativePath(imageName) + " missing from " + nativePath(path)).c_str());
         return;
     }
     const ScanWorldTransform& t = it->second;
@@ -409,7 +409,7 @@ void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string
         if (!hooks.bubbleFromScan) {
             processorlog::logLine("Bubble images of converted scans are not available in this build");
         } else if (!hooks.bubbleFromScan(scan, bubble, &stepHook, colourBubbleCorrectionWanted)) {
-            logError("Could not create " + bubble);
+            logError("Could not create " + nativePath(bubble));
             QMessageBox::critical(parent, "Create INT file Error",
                                   "The program did not have enough addressable memory to complete the creation of "
                                   "the INT file",
@@ -420,7 +420,7 @@ void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string
             uint8_t photoFound = 0;
             if (!hooks.enhancedBubble(scan, enhanced, 3, photoFound, colourBubbleCorrectionWanted) &&
                 photoFound == 1) {
-                logError("Could not create " + enhanced);
+                logError("Could not create " + nativePath(enhanced));
                 QMessageBox::critical(parent, "Create Enhanced INT file Error",
                                       "The program did not have enough addressable memory to complete the creation "
                                       "of the Enhanced INT file",
@@ -433,7 +433,7 @@ void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string
         status("Writing PNG ...");
         const int written = scan.saveIntensityPng(base + ".png");
         if (written != ScanOperationSuccessful)
-            logError("Could not write " + base + ".png");
+            logError("Could not write " + nativePath(base + ".png"));
         status("");
     }
 }
@@ -477,7 +477,7 @@ bool writeTargetListFile(WZCImage& scan, const std::string& path)
         if (file.commit())
             return true;
     }
-    logError("Could not write " + path + ": " + file.errorText());
+    logError("Could not write " + nativePath(path) + ": " + file.errorText());
     return false;
 }
 

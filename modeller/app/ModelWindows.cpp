@@ -6,6 +6,7 @@
 
 #include <RunLog.h>
 
+#include <core/NativePath.h>
 #include <core/TextFunctions.h>
 #include <modeller/annotations/AnnotationDatabase.h>
 #include <modeller/annotations/AnnotationStore.h>
@@ -346,7 +347,7 @@ int PyxCommandObject::openNewModel()
         openModelAnnotations(window, path);
     }
     showNewModelWindow(frame);
-    runLog << "openModel ==> new model " << path << std::endl;
+    runLog << "openModel ==> new model " << nativePath(path) << std::endl;
     return 1;
 }
 

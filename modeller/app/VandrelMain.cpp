@@ -183,9 +183,10 @@ int vandrelMain(int argc, char** argv)
     openRunLog(logFile);
     writeRunLogHeader(runLog, programPath, versionString);
     if (!options->readError().empty())
-        runLog << "GlobalVariables::readOptionsFile ==> " << options->optionsFilePath()
+        runLog << "GlobalVariables::readOptionsFile ==> " << nativePath(options->optionsFilePath())
                << " could not be read (" << options->readError() << "); kept as "
-               << (options->keptAsideAs().empty() ? std::string("(could not be moved)") : options->keptAsideAs())
+               << (options->keptAsideAs().empty() ? std::string("(could not be moved)")
+                                                  : nativePath(options->keptAsideAs()))
                << ", the defaults are used" << std::endl;
     if (!engineFailure.empty())
         runLog << engineFailure << std::endl;
@@ -217,11 +218,11 @@ int vandrelMain(int argc, char** argv)
 
     // Told once: the user's options file did not parse and was kept aside.
     if (pyxFnc && !commands->options()->readError().empty()) {
-        const std::string text = "The options file " + commands->options()->optionsFilePath() +
+        const std::string text = "The options file " + nativePath(commands->options()->optionsFilePath()) +
                                  " could not be read:\n" + commands->options()->readError() +
                                  (commands->options()->keptAsideAs().empty()
                                       ? std::string("\nThe default options are used.")
-                                      : "\nIt has been kept as " + commands->options()->keptAsideAs() +
+                                      : "\nIt has been kept as " + nativePath(commands->options()->keptAsideAs()) +
                                             " and the default options are used.");
         showMessageString(text, 7);
     }

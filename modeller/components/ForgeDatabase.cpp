@@ -29,7 +29,7 @@ bool ForgeDatabase::open()
     int dialect = -1;
     QSqlDatabase made = openDatabaseConnection(name, dialect, path);
     if (!made.isValid()) {
-        error = "Database already exists:\n" + path;
+        error = "Database already exists:\n" + nativePath(path);
         return false;
     }
     if (made.isOpen()) {
@@ -38,7 +38,7 @@ bool ForgeDatabase::open()
         error.clear();
         return true;
     }
-    error = "Database error:\n" + path + "\n" + made.lastError().text().toStdString();
+    error = "Database error:\n" + nativePath(path) + "\n" + made.lastError().text().toStdString();
     made = QSqlDatabase();
     closeDatabaseConnection(name);
     return false;

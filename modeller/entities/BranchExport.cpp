@@ -120,7 +120,7 @@ void appendLayerLine(const std::string& layers, const std::string& line)
     ReplaceFile out(layers, true);
     out.out() << old << line << "\n";
     if (!out.isOpen() || !out.commit())
-        runLog << "ThreeDEntity::saveBodiesSat ==> could not open file ||" << layers << "||" << std::endl;
+        runLog << "ThreeDEntity::saveBodiesSat ==> could not open file ||" << nativePath(layers) << "||" << std::endl;
 }
 
 bool writeListFile(ThreeDEntity* entity, ENTITY_LIST& list, int options, const char* directory)
@@ -152,7 +152,7 @@ bool writeListFile(ThreeDEntity* entity, ENTITY_LIST& list, int options, const c
     }
     if (!placeholder.empty())
         ::unlink(placeholder.c_str());
-    runLog << "ThreeDEntity::saveBodiesSat ==> writing to file ||" << file << "||; " << std::endl;
+    runLog << "ThreeDEntity::saveBodiesSat ==> writing to file ||" << nativePath(file) << "||; " << std::endl;
     if (fd < 0) {
         runLog << "ThreeDEntity::saveBodiesSat ==> Problems opening the file: check for permissions and disk space..."
                << std::endl;

@@ -31,6 +31,7 @@
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
 
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 
 #include "kernel/ENTITY_LIST.h"
@@ -637,10 +638,10 @@ void ThreeDEntity::readMeshCallback()
         return;
     const std::string path = fileSystemName(chosen.first());
     if (!mesh->loadMesh(path)) {
-        showStatusMessage(("Problem reading mesh file: " + path).c_str());
+        showStatusMessage(("Problem reading mesh file: " + nativePath(path)).c_str());
         return;
     }
-    showStatusMessage(("Loaded mesh from file: " + path).c_str());
+    showStatusMessage(("Loaded mesh from file: " + nativePath(path)).c_str());
     const std::string base = pathBaseName(toBackslashes(path));
     setName(base.c_str());
     if (treeItem)
@@ -671,9 +672,9 @@ void ThreeDEntity::saveMeshCallback()
     if (const auto ext = extensions.find(request.selectedFilter); ext != extensions.end())
         path = replaceFileExtension(path, ext->second);
     if (mesh->saveMesh(path))
-        showStatusMessage(("Saved mesh to file: " + path).c_str());
+        showStatusMessage(("Saved mesh to file: " + nativePath(path)).c_str());
     else
-        showStatusMessage(("Could not save mesh to " + path +
+        showStatusMessage(("Could not save mesh to " + nativePath(path) +
                            ". You may not have write access to this location (check with your system administrator).")
                               .c_str());
 }

@@ -207,7 +207,8 @@ bool closeNumberedMacro()
         macroFileBuffer.setTarget(nullptr);
         const bool written = s.numberedMacro->good() && macroFile->commit();
         if (!written)
-            reportExportMessage("The macro " + macroFileName + " could not be written: " + macroFile->errorText(), 1);
+            reportExportMessage(
+                "The macro " + nativePath(macroFileName) + " could not be written: " + macroFile->errorText(), 1);
         macroFile.reset();
         return written;
     }

@@ -373,7 +373,7 @@ int RotVkNode::exportPointsToCrdPath(const std::string& path)
 {
     ReplaceFile file(path, true);
     if (!file.isOpen()) {
-        modelMessage(printfToBuffer("Cannot write %s: %s", path.c_str(), file.errorText().c_str()), 0);
+        modelMessage(printfToBuffer("Cannot write %s: %s", nativePath(path).c_str(), file.errorText().c_str()), 0);
         return -1;
     }
     std::ostream& out = file.out();
@@ -392,7 +392,7 @@ int RotVkNode::exportPointsToCrdPath(const std::string& path)
             << '\n';
     }
     if (!file.commit()) {
-        modelMessage(printfToBuffer("Cannot write %s: %s", path.c_str(), file.errorText().c_str()), 0);
+        modelMessage(printfToBuffer("Cannot write %s: %s", nativePath(path).c_str(), file.errorText().c_str()), 0);
         return -1;
     }
     return 1;

@@ -3,6 +3,7 @@
 #include "GlobalOptionsPromptBox.h"
 #include "GlobalVariables.h"
 #include "MainWindowServices.h"
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 
 #include <QBrush>
@@ -417,7 +418,8 @@ void GlobalOptionsPathTab::slotClicked(QTreeWidgetItem* item, const QPoint&, int
         request.parent = this;
         request.objectName = "get path directory";
         request.caption = tr("Choose a directory");
-        request.startIn = row->text(1);
+        // The row holds the folder in the suite's form.
+        request.startIn = nativeQPath(pathFromQString(row->text(1)));
         const QStringList chosen = runFileDialog(request);
         if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
             setRowValue(row, chosen.first());
@@ -649,7 +651,7 @@ void GlobalOptionsPathTab::slotInsertItem(int)
     request.parent = this;
     request.objectName = "get path directory";
     request.caption = tr("Choose a directory");
-    request.startIn = ".\\";
+    request.startIn = nativeQPath(".\\");
     const QStringList chosen = runFileDialog(request);
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "GlobalOptionsPathTab.h"
 #include "GlobalOptionsPromptBox.h"
 #include "GlobalVariables.h"
+#include "core/NativePath.h"
 #include "MainWindowServices.h"
 #include "MessageBox.h"
 #include "MissingFilePrompt.h"
@@ -587,7 +588,9 @@ void GlobalOptionsPopUp::defaultsButton()
 
 void GlobalOptionsPopUp::hisBackUpBrowseButton()
 {
-    const QString chosen = browseDirectory(hisBackUpDirectory->text(), tr("Back-up Directory"));
+    // The field may hold the folder in the suite's form (".\\" by default).
+    const QString chosen =
+        browseDirectory(nativeQPath(pathFromQString(hisBackUpDirectory->text())), tr("Back-up Directory"));
     if (!chosen.isEmpty() && globalVariables) {
         QString directory = chosen;
         if (directory.endsWith('/') || directory.endsWith('\\'))

@@ -7,6 +7,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/LUDecomposition.h"
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
 #include "core/ReplaceFile.h"
@@ -208,7 +209,7 @@ int PlanViewGenerator::prepareOutput()
     pngOut = std::make_unique<ReplaceFile>(parameters.imageFileName);
     if (!pngOut->isOpen()) {
         pngOut.reset();
-        message("Couldn't open " + parameters.imageFileName, 4);
+        message("Couldn't open " + nativePath(parameters.imageFileName), 4);
         return 0;
     }
     zBufferOut = std::make_unique<ReplaceFile>(zBufferName);
@@ -328,7 +329,7 @@ int PlanViewGenerator::generate()
     pngOut.reset();
     zBufferOut.reset();
     if (!failed.empty()) {
-        message("Couldn't open " + failed, 4);
+        message("Couldn't open " + nativePath(failed), 4);
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include "DXFSingle.h"
 
+#include "core/NativePath.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 
@@ -134,7 +135,7 @@ DXFSingle* createStandaloneDXF(QWidget* parent, const char* fileName, ContainerS
         char text[400];
         std::snprintf(text, sizeof(text), "Failed to read DXF Plan: %s", baseNameOf(name));
         showMessage(text, 0);
-        runLog << "createStandaloneDXF ==> Failed to read DXF Plan: " << name << std::endl;
+        runLog << "createStandaloneDXF ==> Failed to read DXF Plan: " << nativePath(name) << std::endl;
         delete single;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "DXFReader.h"
 
+#include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -801,6 +802,8 @@ int DXFViewerP::printToFiles(const std::string& chosenName)
             pageColumn = i;
             pageRow = j;
             const std::string name = pageFileName(chosenName, i + j * pagesAcross);
+            // What the user is told names the file that is written.
+            const std::string shown = nativePath(name);
             lastPageStatus = -6;
             if (openOffscreen(nullptr, w, h)) {
                 setUpGL();
@@ -812,9 +815,9 @@ int DXFViewerP::printToFiles(const std::string& chosenName)
             offscreen.reset();
             if (lastPageStatus != 0 || image.isNull()) {
                 runLog << "DXFViewerP::printToFiles ==> page " << (i + j * pagesAcross) << " of "
-                       << drawing->getFileName() << " could not be drawn (status " << lastPageStatus
-                       << "); not saved as " << name << std::endl;
-                showMessageString("The plan page " + name + " could not be drawn and was not saved.", 0);
+                       << nativePath(drawing->getFileName()) << " could not be drawn (status " << lastPageStatus
+                       << "); not saved as " << shown << std::endl;
+                showMessageString("The plan page " + shown + " could not be drawn and was not saved.", 0);
                 continue;
             }
             ReplaceFile file(suitePath(name));
@@ -822,8 +825,8 @@ int DXFViewerP::printToFiles(const std::string& chosenName)
             if (!ok) {
                 const std::string why = file.errorText();
                 file.discard();
-                runLog << "DXFViewerP::printToFiles ==> cannot save " << name << ": " << why << std::endl;
-                showMessageString("The plan page could not be saved as " + name + (why.empty() ? "" : ":\n" + why), 0);
+                runLog << "DXFViewerP::printToFiles ==> cannot save " << shown << ": " << why << std::endl;
+                showMessageString("The plan page could not be saved as " + shown + (why.empty() ? "" : ":\n" + why), 0);
                 continue;
             }
             ++saved;

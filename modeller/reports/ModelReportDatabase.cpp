@@ -26,6 +26,7 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
 #include "scan/WZCImage.h"
@@ -260,7 +261,7 @@ bool writeModelReportDatabase(RotVkNode* worldView)
     std::string registered = name.size() > 4 ? name.substr(4) : name;
     const std::string ownFile = pathFileName(toBackslashes(modelFile));
     if (!claimModelDatabase(connection, dialect, ownFile, registered)) return false;
-    runLog << "Sending report of model '" << modelFile << "' to file: " << "\n\n";
+    runLog << "Sending report of model '" << nativePath(modelFile) << "' to file: " << "\n\n";
     if (const int status = registerModelName(connection, dialect, registered))
         return failed(" inserting model name to Pyx_MODELS", status);
     if (const int status = writeModelRecord(connection, dialect, ModelPoint{}))

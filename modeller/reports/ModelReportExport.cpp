@@ -483,8 +483,8 @@ bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName)
     if (worldView == nullptr || worldView->getLevel() != 0) return false;
     reportedScanNames().clear();
     threeDrawClass_c* window = worldView->getWindow();
-    runLog << "Sending report of model '" << (window ? window->getFileName() : std::string()) << "' to file: "
-           << fileName << "\n\n";
+    runLog << "Sending report of model '" << nativePath(window ? window->getFileName() : std::string())
+           << "' to file: " << nativePath(fileName) << "\n\n";
     const std::string text = modelReportText(worldView);
     {
         QFile existing;

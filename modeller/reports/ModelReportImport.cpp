@@ -636,7 +636,7 @@ void hookPlan(threeDrawMulti_c* model, const ReportPlan& plan)
     data->setModelRefPoint(plan.modelRefX, plan.modelRefY);
     data->setPlanRefPoint(plan.planRefX, plan.planRefY);
     data->setFilename(file);
-    runLog << "filename " << file << "\n";
+    runLog << "filename " << nativePath(file) << "\n";
     for (const ReportPicture& p : plan.pictures) {
         std::string pictureFile = reportFileInSearchPath(p.fileName);
         if (pictureFile.empty()) {

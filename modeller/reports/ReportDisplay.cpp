@@ -70,6 +70,10 @@ namespace {
 
 enum class Mark { bad, marginal, good, incomplete };
 
+// A file name the report stores in the suite's form, shown as this system
+// names files; its bytes are kept through the round trip.
+QString shownPath(const QString& stored) { return byteTextToQString(nativePath(byteTextFromQString(stored))); }
+
 void markUp(ReportNode* node, Mark mark)
 {
     for (; node != nullptr; node = node->parentNode()) switch (mark) {
@@ -255,11 +259,11 @@ bool ReportFileParser::characters(const QString& text)
     auto at = [&](const char16_t* name) { return current == QStringView(name); };
     switch (state) {
     case State::model:
-        if (at(u"Model:filename")) top->setValue(byteTextToQString(nativePath(byteTextFromQString(text))));
+        if (at(u"Model:filename")) top->setValue(shownPath(text));
         break;
     case State::viewpoint: if (at(u"Viewpoint:name")) top->setValue(text); break;
     case State::surveyPoint: if (at(u"SurveyPoint:name")) top->setValue(text); break;
-    case State::image: if (at(u"Image:filename")) top->setValue(text); break;
+    case State::image: if (at(u"Image:filename")) top->setValue(shownPath(text)); break;
     case State::target: if (at(u"Target:name")) top->setValue(text); break;
     case State::tolerance:
         if (at(u"tolerance")) {
@@ -371,13 +375,13 @@ void ReportView::showDetails()
 ReportDisplay::ReportDisplay(Qt::Orientation orientation, QWidget* parent, const QString& fileName)
     : QSplitter(orientation, parent)
 {
-    QString name = fileName;
-    if (name.isEmpty())
-        name = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.pxr"));
+    std::string name = byteTextFromQString(fileName);
+    if (name.empty())
+        name = pathFromQString(QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("*.pxr")));
     QByteArray bytes;
-    if (!name.isEmpty()) {
+    if (!name.empty()) {
         QFile file;
-        if (openNativeFile(file, name.toStdString(), QIODevice::ReadOnly)) bytes = file.readAll();
+        if (openNativeFile(file, name, QIODevice::ReadOnly)) bytes = file.readAll();
     }
     first = new ReportView(this, this, QStringLiteral("Initial Report View"));
     ReportFileParser parser(first, this);
@@ -403,7 +407,7 @@ ReportDisplay::ReportDisplay(Qt::Orientation orientation, QWidget* parent, const
     first->setOtherView(second);
     second->setOtherView(first);
     resize(800, 600);
-    setWindowTitle(QStringLiteral("Registration report: ") + name);
+    setWindowTitle(QStringLiteral("Registration report: ") + nativeQPath(name));
 }
 
 bool ReportDisplay::isNumber(const QString& text)
@@ -463,7 +467,7 @@ void openReportViewer(const std::string& fileName)
     // A dialog the user closed is gone already; the pointer knows.
     delete reportDisplayDialog().data();
     auto* dialog = new ReportDisplayDialog(QApplication::activeWindow());
-    auto* display = new ReportDisplay(Qt::Horizontal, dialog, QString::fromStdString(fileName));
+    auto* display = new ReportDisplay(Qt::Horizontal, dialog, byteTextToQString(fileName));
     dialog->setDisplay(display);
     dialog->resize(800, 600);
     dialog->setWindowTitle(display->windowTitle());

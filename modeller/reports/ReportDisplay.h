@@ -82,7 +82,9 @@ private:
 
 class ReportDisplay : public QSplitter {
 public:
-    // An empty file name asks for the file first ("*.pxr").
+    // The file name is the name's bytes as byte text (core/ByteText.h), in
+    // the suite's form or this system's; an empty one asks for the file
+    // first ("*.pxr").
     ReportDisplay(Qt::Orientation orientation, QWidget* parent, const QString& fileName);
 
     void setTolerance(double value, bool scaled)

@@ -281,7 +281,8 @@ bool writeTargetReportFile(RotVkNode* world, const std::string& fileName)
     const bool csv = endsWithIgnoreCase(fileName, "csv");
     const auto dot = fileName.rfind('.');
     const bool listing = dot != std::string::npos && fileName.substr(dot + 1) == "crd";
-    runLog << "Sending report of targets in model '" << modelFile << "' to file: " << fileName << "\n\n";
+    runLog << "Sending report of targets in model '" << nativePath(modelFile) << "' to file: " << nativePath(fileName)
+           << "\n\n";
     std::string text = targetReportText(world, listing);
     {
         QFile existing;

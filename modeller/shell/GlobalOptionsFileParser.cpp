@@ -426,7 +426,7 @@ bool GlobalOptionsFileParser::save(bool stampVersion)
     else
         file.discard();
     if (!written) {
-        runLog << "GlobalOptionsFileParser::save ==> could not write the options file " << fileName_ << ": "
+        runLog << "GlobalOptionsFileParser::save ==> could not write the options file " << nativePath(fileName_) << ": "
                << file.errorText() << std::endl;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "SurveyImport.h"
 
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/TextFunctions.h"
 #include "modeller/model/ImageNode.h"
@@ -287,7 +288,7 @@ int importSurvey(const char* path, RotVkNode* survey, threeDrawClass_c* window, 
             Vector adopted;
             window->getSystemTranslation(adopted, offset);
         } else if (offset.x != 0 || offset.y != 0 || offset.z != 0) {
-            runLog << "Survey offset of " << path << ": " << offset.x << " " << offset.y << " " << offset.z
+            runLog << "Survey offset of " << nativePath(path) << ": " << offset.x << " " << offset.y << " " << offset.z
                    << std::endl;
         }
     }

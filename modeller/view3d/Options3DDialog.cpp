@@ -1,5 +1,6 @@
 #include "Options3DDialog.h"
 
+#include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
 #include "modeller/dialogs/NumberInputRules.h"
@@ -1947,7 +1948,7 @@ bool Options3DDialog::saveContents()
 {
     QString startIn;
     if (const GlobalVariables* o = currentOptions())
-        startIn = QString::fromStdString(o->getCurrentDirectory("ASCII"));
+        startIn = nativeQPath(o->getCurrentDirectory("ASCII"));
     for (;;) {
         std::string name;
         if (!popupFileDialog(name, startIn, QStringLiteral("*.*"), getMainWindow(), tr3("Save contents as..."),
@@ -1964,7 +1965,7 @@ bool Options3DDialog::saveContents()
             if (file.commit())
                 return true;
         }
-        const std::string message = "The output could not be saved to " + name + ": " + file.errorText();
+        const std::string message = "The output could not be saved to " + nativePath(name) + ": " + file.errorText();
         showMessageString(message, 7);
     }
 }

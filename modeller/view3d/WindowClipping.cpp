@@ -8,6 +8,7 @@
 #include "ThreeDrawClass.h"
 
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
 #include "modeller/dialogs/ClashVolumePopUp.h"
@@ -144,7 +145,7 @@ bool writeSlicePoints(const std::string& path, const std::vector<SlicePoint>& po
 {
     ReplaceFile file(path, true);
     if (!file.isOpen()) {
-        error = file.errorText().empty() ? "cannot open " + path : file.errorText();
+        error = file.errorText().empty() ? "cannot open " + nativePath(path) : file.errorText();
         return false;
     }
     std::ostream& out = file.out();
@@ -290,7 +291,7 @@ int threeDrawClass_c::exportSlice(const SliceParameters&, const Vector& position
     std::cout << "output2D " << (inPlane ? 1 : 0) << std::endl;
     std::string error;
     if (!writeSlicePoints(path, points, inPlane, error)) {
-        showStatusMessage(("The slice could not be written to " + path + ": " + error).c_str());
+        showStatusMessage(("The slice could not be written to " + nativePath(path) + ": " + error).c_str());
         return -1;
     }
     return static_cast<int>(points.size());
@@ -369,7 +370,7 @@ int threeDrawClass_c::exportTunnelProfiles(const std::string& inFolder)
     const std::string listPath = joinPath(folder, base + "_profile.asc");
     QFile file;
     if (!openNativeFile(file, listPath, QIODevice::ReadOnly)) {
-        showStatusMessage(("Cannot read the tunnel profile file " + listPath).c_str());
+        showStatusMessage(("Cannot read the tunnel profile file " + nativePath(listPath)).c_str());
         return 0;
     }
     const QByteArray bytes = file.readAll();

@@ -64,6 +64,13 @@ FilePtr streamOver(ReplaceFile& out)
     return FilePtr(f);
 }
 
+// The file that could not be opened or written, named as this system
+// writes paths.
+void tellCannotOpen(const std::string& why, const std::string& path)
+{
+    modelMessage(printfToBuffer("%s : %s - %s", why.c_str(), "Cannot open file!", nativePath(path).c_str()), 0);
+}
+
 // Flushes the stream and puts the file in place; false (told, nothing
 // left behind) when anything failed.
 bool finish(FilePtr& stream, ReplaceFile& out, const std::string& path)
@@ -72,9 +79,7 @@ bool finish(FilePtr& stream, ReplaceFile& out, const std::string& path)
     stream.reset();
     if (written && out.commit()) return true;
     out.discard();
-    modelMessage(printfToBuffer("%s : %s - %s", out.errorText().empty() ? "Write failed" : out.errorText().c_str(),
-                                "Cannot open file!", path.c_str()),
-                 0);
+    tellCannotOpen(out.errorText().empty() ? "Write failed" : out.errorText(), path);
     return false;
 }
 
@@ -146,7 +151,7 @@ int exportVrml(threeDrawClass_c& window, const std::string& path)
     ReplaceFile out(path, true);
     FilePtr file = streamOver(out);
     if (file == nullptr) {
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        tellCannotOpen(out.errorText(), path);
         return 3;
     }
     VRML_MESH_MANAGER* manager = vrmlMeshManager();
@@ -205,7 +210,7 @@ int exportStl(threeDrawClass_c& window, const std::string& path)
     ReplaceFile out(path, true);
     FilePtr file = streamOver(out);
     if (file == nullptr) {
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        tellCannotOpen(out.errorText(), path);
         return 3;
     }
     if (stlMeshManager() == nullptr || !useStlMeshManager()) {
@@ -247,7 +252,7 @@ int exportIgripPart(threeDrawClass_c& window, const std::string& path)
     ReplaceFile out(path, true);
     FilePtr file = streamOver(out);
     if (file == nullptr) {
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        tellCannotOpen(out.errorText(), path);
         return 3;
     }
     TRV_MESH_MANAGER* manager = programMeshManager();
@@ -318,12 +323,12 @@ bool writeWhole(const std::string& path, const std::string& text)
 {
     ReplaceFile out(path, true);
     if (!out.isOpen()) {
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        tellCannotOpen(out.errorText(), path);
         return false;
     }
     out.out() << text;
     if (!out.commit()) {
-        modelMessage(printfToBuffer("%s : %s - %s", out.errorText().c_str(), "Cannot open file!", path.c_str()), 0);
+        tellCannotOpen(out.errorText(), path);
         return false;
     }
     return true;

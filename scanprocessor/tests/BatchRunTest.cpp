@@ -196,8 +196,8 @@ TEST_F(BatchRun, CompletedRowsAreSkippedAndOnlyTheProjectFileIsWritten)
     boxes.answer("Continue", QMessageBox::No);
     window->processButton();
     ASSERT_TRUE(boxes.saw("Continue"));
-    const std::string out = suite("out");
-    EXPECT_EQ(boxes.find("Continue")->details, out + "\\raw.pxr\n" + out + "\\raw.wzc\n");
+    // The files are named as this system writes paths.
+    EXPECT_EQ(boxes.find("Continue")->details, file("out/raw.pxr") + "\n" + file("out/raw.wzc") + "\n");
     EXPECT_EQ(slurp(file("out/raw.wzc")), "old");
     EXPECT_EQ(window->buttonGo->text(), "Reset");
 }
@@ -213,7 +213,8 @@ TEST_F(BatchRun, ScanThatDoesNotLoadStaysUndoneAndIsReported)
     processorlog::closeRunLog();
     EXPECT_EQ(window->filesList->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(window->filesList->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    EXPECT_NE(slurp(file("run.log")).find("Could not load " + suite("gone.wzs")), std::string::npos);
+    EXPECT_NE(slurp(file("run.log")).find("Could not load " + file("gone.wzs") + " (status "), std::string::npos)
+        << slurp(file("run.log"));
     EXPECT_EQ(window->progressLabel->text(),
               "Conversion Finished with some errors. Please see error log in TEMP directory for details.");
     EXPECT_FALSE(conversionErrors);   // cleared once reported

@@ -450,8 +450,9 @@ TEST_F(StandInReaderBatch, ALimitThatRemovesMostOfAScanIsLoggedAndWarnedOf)
     EXPECT_EQ(label.find("plain"), std::string::npos) << label;
     const std::string log = slurp(file("run.log"));
     EXPECT_NE(log.find(warning.substr(1)), std::string::npos) << log;
-    EXPECT_NE(log.find(" points of " + suite("faint.3dd")), std::string::npos) << log;
-    EXPECT_NE(log.find(" points of " + suite("plain.3dd")), std::string::npos) << log;
+    // The log names the scans as this system writes paths.
+    EXPECT_NE(log.find(" points of " + file("faint.3dd")), std::string::npos) << log;
+    EXPECT_NE(log.find(" points of " + file("plain.3dd")), std::string::npos) << log;
     window->hide();
 }
 

@@ -397,7 +397,7 @@ TEST_F(SyntheticImages, TheLimitsLogWhatTheyRemoveAndWarnWhenItIsMostOfTheScan)
         EXPECT_EQ(range.second, intensity.second);
         EXPECT_EQ(range.first, 0) << "every point lies 5 m out";
         EXPECT_EQ(intensity.first, c.faint ? intensity.second : 0);
-        EXPECT_NE(text.str().find("points of " + toBackslashes(folder) + c.name + ".wzc\n"), std::string::npos)
+        EXPECT_NE(text.str().find("points of " + nativePath(folder) + c.name + ".wzc\n"), std::string::npos)
             << text.str();
         ASSERT_EQ(limitWarnings().size(), c.warned ? 1u : 0u);
         if (c.warned) {

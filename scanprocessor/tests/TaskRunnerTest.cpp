@@ -267,11 +267,12 @@ TEST_F(TaskRunner, ExternalTransformFromTheScanFoldersFile)
     apply->run(scan, suite("out"));
     processorlog::closeRunLog();
     EXPECT_FALSE(transformApplied);
-    const std::string folder = suitePath(root) + "\\";
-    // Each run first clears the status line, which logs an empty line.
-    EXPECT_EQ(slurp(file("run.log")), "\nTransform for Site1\\other.wzc missing from " + folder +
-                                          "Site1\\transforms.txt\n\nTransforms file " + folder +
-                                          "Nowhere\\transforms.txt missing or corrupt\n");
+    // Each run first clears the status line, which logs an empty line; the
+    // files are named as this system writes paths.
+    const std::string folder = nativePath(suitePath(root) + "\\");
+    EXPECT_EQ(slurp(file("run.log")), "\nTransform for Site1/other.wzc missing from " + folder +
+                                          "Site1/transforms.txt\n\nTransforms file " + folder +
+                                          "Nowhere/transforms.txt missing or corrupt\n");
 }
 
 TEST_F(TaskRunner, TargetListsAndHeaderReset)
@@ -305,7 +306,10 @@ TEST_F(TaskRunner, UnwritableTargetListIsAnError)
     targets->run(scan, suite("missing\\folder\\t"));
     processorlog::closeRunLog();
     EXPECT_TRUE(conversionErrors);
-    EXPECT_NE(slurp(file("run.log")).find("Could not write"), std::string::npos);
+    // Named as this system writes paths.
+    EXPECT_NE(slurp(file("run.log")).find("Could not write " + file("missing/folder/t_Targets.asc") + ": "),
+              std::string::npos)
+        << slurp(file("run.log"));
 }
 
 TEST_F(TaskRunner, LimitTasksLogWhatTheyRemoveAndWarnBeyondHalfTheScan)
@@ -323,7 +327,9 @@ TEST_F(TaskRunner, LimitTasksLogWhatTheyRemoveAndWarnBeyondHalfTheScan)
         limitWarnings().clear();
         WZCImage scan;
         makeScan(scan, 12, 10);
-        thirdPartySourcePath = "native.wzs";
+        // The scan's path in the suite's form: the log names it as this
+        // system writes paths.
+        thirdPartySourcePath = "scans\\native.wzs";
         auto limit = task(nullptr, LimitRangeTask);
         limit->addIntParameter("minRange", c.minRange);
         limit->addIntParameter("maxRange", 100000);
@@ -332,7 +338,7 @@ TEST_F(TaskRunner, LimitTasksLogWhatTheyRemoveAndWarnBeyondHalfTheScan)
         processorlog::closeRunLog();
         const std::string counts = " removed " + std::to_string(c.removed) + " of 120 points";
         EXPECT_NE(slurp(file("run.log")).find("Range limit " + std::to_string(c.minRange) + " to 100000" + counts +
-                                              " of native.wzs\n"),
+                                              " of scans/native.wzs\n"),
                   std::string::npos)
             << slurp(file("run.log"));
         ASSERT_EQ(limitWarnings().size(), c.warned ? 1u : 0u);

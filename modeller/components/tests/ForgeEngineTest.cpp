@@ -323,7 +323,7 @@ TEST_F(CatalogueFolderTest, OpenErrorsHaveTheirTexts)
 
     ForgeDatabase sameName(good, good, 2);
     EXPECT_FALSE(sameName.open());
-    EXPECT_EQ(sameName.getError(), "Database already exists:\n" + good);
+    EXPECT_EQ(sameName.getError(), "Database already exists:\n" + nativePath(good));
     EXPECT_EQ(sameName.getDatabase(), nullptr);
     EXPECT_EQ(sameName.getDatabaseName(), "");
 
@@ -350,7 +350,7 @@ TEST_F(CatalogueFolderTest, UnopenableEntryIsWarnedAndTheOthersAreStillTried)
     EXPECT_EQ(warnings[0].first, "Database connection error");
     EXPECT_EQ(warnings[0].second, "Could not find a database at:\n" + nativePath(folder));
     EXPECT_EQ(warnings[1].first, "Database connection error");
-    const std::string opening = "Database error:\n" + folder + "c_folder.sq\n";
+    const std::string opening = "Database error:\n" + nativePath(folder) + "c_folder.sq\n";
     EXPECT_EQ(warnings[1].second.substr(0, opening.size()), opening);
     EXPECT_EQ(forge.findCatalogueById(1), nullptr);
     ASSERT_NE(forge.findCatalogueById(2), nullptr);

@@ -36,7 +36,7 @@ bool exportingAsDesigned()
 
 void couldNotOpen(const std::string& name)
 {
-    runLog << "ThreeDEntity::macroTraverse ==> could not open file ||" << name << "||" << std::endl;
+    runLog << "ThreeDEntity::macroTraverse ==> could not open file ||" << nativePath(name) << "||" << std::endl;
 }
 
 // Puts a finished file in place; a failure is told, the older file stays.
@@ -44,9 +44,10 @@ bool commitExport(ReplaceFile& file, const std::string& name)
 {
     if (file.commit())
         return true;
-    runLog << "ThreeDEntity::macroTraverse ==> could not write file ||" << name << "||: " << file.errorText()
+    runLog << "ThreeDEntity::macroTraverse ==> could not write file ||" << nativePath(name)
+           << "||: " << file.errorText()
            << std::endl;
-    showMessageString("The file " + name + " could not be written:\n" + file.errorText(), 1);
+    showMessageString("The file " + nativePath(name) + " could not be written:\n" + file.errorText(), 1);
     return false;
 }
 
@@ -140,8 +141,8 @@ void singleFileExport(ThreeDEntity* group, const std::string& path, const std::s
                       const std::string& tail, bool logWriting)
 {
     if (logWriting) {
-        runLog << "Writing to " << path << std::endl;
-        std::cout << "Writing to " << path << std::endl;
+        runLog << "Writing to " << nativePath(path) << std::endl;
+        std::cout << "Writing to " << nativePath(path) << std::endl;
     }
     ReplaceFile file(suitePath(path), true);
     if (!file.isOpen()) {

@@ -142,13 +142,29 @@ TEST_F(FacetExport, AnIgripPartCountsItsPolygonsInTheHeader)
     EXPECT_GT(std::stoi(text.substr(8)), 0);
 }
 
-TEST_F(FacetExport, ATargetThatCannotBeWrittenIsTold)
+TEST_F(FacetExport, ATargetThatCannotBeWrittenIsToldAsThisSystemWritesPaths)
 {
-    const std::string path = file("missing folder/x.stl");
-    EXPECT_EQ(exportStl(*window, path), 3);
+    struct Case {
+        const char* name;
+        int (*exporter)(threeDrawClass_c&, const std::string&);
+    };
+    for (const Case& c : {Case{"x.stl", &exportStl}, Case{"x.wrl", &exportVrml}, Case{"x.igrip", &exportIgripPart}}) {
+        SCOPED_TRACE(c.name);
+        shown().clear();
+        // A chosen name reaches the export in the suite's form.
+        EXPECT_EQ(c.exporter(*window, suitePath(file("missing folder")) + "\\" + c.name), 3);
+        ASSERT_EQ(shown().size(), 1u);
+        EXPECT_NE(shown()[0].first.find(std::string("Cannot open file! - ") + file("missing folder/") + c.name),
+                  std::string::npos)
+            << shown()[0].first;
+        EXPECT_EQ(shown()[0].first.find('\\'), std::string::npos) << shown()[0].first;
+        EXPECT_EQ(entries(), 0u);
+    }
+    shown().clear();
+    EXPECT_EQ(exportLayers(*window, suitePath(file("missing")), 6, 0), 3);
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_NE(shown()[0].first.find("Cannot open file! - " + path), std::string::npos);
-    EXPECT_EQ(entries(), 0u);
+    EXPECT_NE(shown()[0].first.find("Cannot open file! - " + file("missing/layers.txt")), std::string::npos)
+        << shown()[0].first;
 }
 
 }  // namespace

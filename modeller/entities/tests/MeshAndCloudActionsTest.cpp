@@ -154,6 +154,40 @@ TEST_F(MeshAndCloudActions, ReadingAndSavingAMeshObject)
     EXPECT_EQ(status->toPlainText().toStdString(), "");
 }
 
+TEST_F(MeshAndCloudActions, MeshFilesAreNamedOnTheStatusLineAsThisSystemWritesPaths)
+{
+    // A name given with the suite's separators is read and written where the
+    // suite puts it; the status line names that file.
+    MeshObject* mesh = addMesh();
+    mesh->setType(ArDMESH);
+    std::filesystem::create_directory(folder + "/sub");
+    writeFile(folder + "/sub/pump.wrl",
+              "#VRML V2.0 utf8\npoint [ 0 0 0, 1 0 0, 0 1 0 ]\ncoordIndex [ 0, 1, 2, -1 ]\n");
+    const struct {
+        bool save;
+        const char* chosen;
+        std::string told;
+    } cases[] = {
+        {false, "\\sub\\pump.wrl", "Loaded mesh from file: " + folder + "/sub/pump.wrl"},
+        {false, "\\sub\\none.wrl", "Problem reading mesh file: " + folder + "/sub/none.wrl"},
+        {true, "\\sub\\copy.wrl", "Saved mesh to file: " + folder + "/sub/copy.wrl"},
+        {true, "\\gone\\copy.wrl", "Could not save mesh to " + folder + "/gone/copy.wrl. You may not have write "
+                                      "access to this location (check with your system administrator)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogScript().answer = QString::fromStdString(folder) + c.chosen;
+        dialogScript().filter.clear();
+        status->clear();
+        if (c.save)
+            mesh->saveMeshCallback();
+        else
+            mesh->readMeshCallback();
+        EXPECT_EQ(lastStatus(), c.told);
+    }
+    EXPECT_TRUE(MeshModel(folder + "/sub/copy.wrl").ok());
+}
+
 TEST_F(MeshAndCloudActions, DecimateUsesTheWindowsPercentage)
 {
     MeshObject* mesh = addMesh();

@@ -205,6 +205,13 @@ TEST_F(ModelExportDriver, IntelligentExportByTheChosenEnding)
     exportModelGroup(group);
     EXPECT_FALSE(QFileInfo::exists(inHome("out.txt")));
 
+    // A file that cannot be opened is logged as this system writes paths.
+    answer = pathFromQString(inHome("missing/out.pcf"));
+    exportModelGroup(group);
+    EXPECT_NE(runLogText().find("could not open file ||" + inHome("missing/out.pcf").toStdString() + "||"),
+              std::string::npos)
+        << runLogText();
+
     // Laid out as designed, an inconsistent branch (one member) leaves the
     // older file as it was.
     currentOptions()->ExportAsDesigned = true;

@@ -1,5 +1,7 @@
 #include "PrimitiveWriters.h"
 
+#include "core/NativePath.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
@@ -195,6 +197,20 @@ TEST(ReplacedMacros, SplitMacrosArePutInPlaceWhole)
     ASSERT_EQ(exportMessages.size(), 1u);
     EXPECT_NE(exportMessages[0].find("could not open the macro run_1.bas"), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(home.filePath("missing")));
+
+    // A macro that fails while written is named as this system writes paths.
+    exportMessages.clear();
+    setExportMessageCallback(recordExportMessage);
+    s.macroDirectory = suitePath(home.path().toStdString());
+    s.macroCounter = 5;
+    ASSERT_TRUE(openNumberedMacro());
+    out.setstate(std::ios::badbit);
+    EXPECT_FALSE(closeNumberedMacro());
+    setExportMessageCallback(nullptr);
+    ASSERT_EQ(exportMessages.size(), 1u);
+    const std::string told = "The macro " + home.filePath("run_5.bas").toStdString() + " could not be written";
+    EXPECT_EQ(exportMessages[0].rfind(told, 0), 0u) << exportMessages[0];
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("run_5.bas")));
     primitiveExportSettings() = saved;
 }
 

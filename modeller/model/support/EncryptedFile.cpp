@@ -70,7 +70,7 @@ void EncryptedFile::open(int mode)
 {
     mode_ = mode == Writing ? Writing : Reading;
     if (cipherOwner) {
-        runLog << "EncryptedFile ==> another enciphered file is open: " << path_ << std::endl;
+        runLog << "EncryptedFile ==> another enciphered file is open: " << nativePath(path_) << std::endl;
         return;
     }
     if (!openStringCipher())
@@ -616,7 +616,7 @@ bool restoreKernelFile(const std::string& path, ENTITY_LIST& list)
         if (!file.usable())
             return false;
         if (rotVkNodeDebug)
-            runLog << "Opened file: " << path << std::endl;
+            runLog << "Opened file: " << nativePath(path) << std::endl;
         return api_restore_entity_list_file(&file, list).ok();
     }
     std::FILE* file = std::fopen(nativePath(path).c_str(), "r");
@@ -624,7 +624,7 @@ bool restoreKernelFile(const std::string& path, ENTITY_LIST& list)
         return false;
     const outcome result = api_restore_entity_list(file, TRUE, list);
     if (rotVkNodeDebug)
-        runLog << "Opened file: " << path << std::endl;
+        runLog << "Opened file: " << nativePath(path) << std::endl;
     std::fclose(file);
     return result.ok();
 }

@@ -12,6 +12,7 @@
 #include "modeller/shell/ListEntityHooks.h"
 
 #include "core/NativeFile.h"
+#include "core/NativePath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -271,8 +272,12 @@ TEST_F(ModellingControlTest, PointsAreExportedInWorldCoordinates)
     QFile file;
     ASSERT_TRUE(openNativeFile(file, path, QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), "P1, 1, 2, 3\n");
-    EXPECT_EQ(scan->exportPointsToCrdPath(QDir(dir.path()).filePath("missing/x.crd").toStdString()), -1);
-    EXPECT_FALSE(messages().empty());
+    // A name in the suite's form is told as this system writes paths.
+    messages().clear();
+    const std::string missing = QDir(dir.path()).filePath("missing/x.crd").toStdString();
+    EXPECT_EQ(scan->exportPointsToCrdPath(suitePath(missing)), -1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].first.rfind("Cannot write " + missing + ": ", 0), 0u) << messages()[0].first;
 }
 
 TEST_F(ModellingControlTest, BackgroundMenuOfTheWorldView)

@@ -4,6 +4,7 @@
 #include "GlobalOptionsFixture.h"
 #include "GlobalOptionsMaskTab.h"
 #include "GlobalOptionsPathTab.h"
+#include "core/NativePath.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -190,6 +191,7 @@ TEST_F(GlobalOptionsDialog, BrowsingForTheBackUpDirectory)
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].caption, "Back-up Directory");
     EXPECT_EQ(fileRequests[0].objectName, "dirBrowser");
+    EXPECT_EQ(fileRequests[0].startIn.toStdString(), nativePath(before)) << "the folder as this system names it";
     EXPECT_EQ(d.windowTitle(), "Global Options");
 
     directoryAnswer = QStringList{"/data/backups/"};

@@ -268,6 +268,23 @@ TEST_F(GlobalOptionsPaths, ContextMenusByRow)
     p.frameMenu->hide();
 }
 
+TEST_F(GlobalOptionsPaths, AFoldersBrowseStartsInItAsThisSystemNamesIt)
+{
+    options->addSearchPath("\\data\\scans");
+    globalVariablesPromptBox(options.get());
+    GlobalOptionsPathTab& p = page();
+    ASSERT_EQ(p.searchPathItem()->childCount(), 1);
+    QTreeWidgetItem* entry = p.searchPathItem()->child(0);
+    EXPECT_EQ(entry->text(1).toStdString(), "\\data\\scans");
+    click(entry, 1);
+    ASSERT_EQ(p.editedItem(), entry);
+    directoryAnswer.clear();
+    fileRequests.clear();
+    click(entry, 2);
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].startIn.toStdString(), "/data/scans");
+}
+
 TEST_F(GlobalOptionsPaths, EntriesAreInsertedAndDeletedThroughTheOptions)
 {
     GlobalOptionsPathTab& p = page();
@@ -276,6 +293,7 @@ TEST_F(GlobalOptionsPaths, EntriesAreInsertedAndDeletedThroughTheOptions)
     ASSERT_EQ(fileRequests.size(), 1u);
     EXPECT_EQ(fileRequests[0].caption, "Choose a directory");
     EXPECT_EQ(fileRequests[0].objectName, "get path directory");
+    EXPECT_EQ(fileRequests[0].startIn.toStdString(), "./") << "the working folder as this system names it";
     ASSERT_EQ(p.searchPathItem()->childCount(), 1);
     QTreeWidgetItem* entry = p.searchPathItem()->child(0);
     EXPECT_EQ(entry->text(1), "\\data\\site2");

@@ -1,6 +1,8 @@
 #include "FakeScan.h"
 #include "PlanViewGenerator.h"
 
+#include "core/NativePath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -307,7 +309,8 @@ TEST_F(Orthophoto, AnsweringNoToOverwritingLeavesBothFiles)
 TEST_F(Orthophoto, AnOutputThatCannotBeOpenedIsReported)
 {
     PlanViewParameters p = wallParameters(0.1);
-    p.imageFileName = path("missing/wall.png");
+    // Named in the suite's form, told as this system writes paths.
+    p.imageFileName = suitePath(path("missing/wall.png"));
     PlanViewGenerator g(p);
     g.logFileName = path("orthophotoData.log");
     EXPECT_EQ(g.prepareOutput(), 0);

@@ -7,6 +7,7 @@
 #include "DXFReader.h"
 #include "DXFViewer.h"
 
+#include "core/NativePath.h"
 #include "modeller/shell/MessageBox.h"
 
 #include <QApplication>
@@ -330,9 +331,12 @@ TEST_F(PlanViewer, PrintsEveryPageOnWhiteThroughTheOwner)
     // Pages whose plan cannot be read again are reported and not saved.
     MessageCapture messages;
     std::remove(file.path.c_str());
-    EXPECT_EQ(w->printToFiles((dir / "gone.png").string()), 0);
+    // Names in the suite's form are told as this system writes paths.
+    EXPECT_EQ(w->printToFiles(suitePath((dir / "gone.png").string())), 0);
     EXPECT_FALSE(fs::exists(dir / "gone0.png"));
-    EXPECT_EQ(messages.texts.size(), 2u);
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(messages.texts[0],
+              "The plan page " + (dir / "gone0.png").string() + " could not be drawn and was not saved.");
     fs::remove_all(dir);
     // A page that cannot be saved is reported, not counted.
     const PlanFile again(rectanglePlan(0, 0, 100, 100));
@@ -340,9 +344,11 @@ TEST_F(PlanViewer, PrintsEveryPageOnWhiteThroughTheOwner)
     other.createDXF(false, nullptr);
     ASSERT_EQ(other.popUp(again.path.c_str(), "sq", true, lo, hi), 0);
     messages.texts.clear();
-    EXPECT_EQ(other.getViewer()->printToFiles((dir / "missing_folder" / "plan.png").string()), 0);
+    EXPECT_EQ(other.getViewer()->printToFiles(suitePath((dir / "missing_folder" / "plan.png").string())), 0);
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_NE(messages.texts[0].find("could not be saved"), std::string::npos) << messages.texts[0];
+    const std::string told = "The plan page could not be saved as " + (dir / "missing_folder" / "plan0.png").string();
+    EXPECT_EQ(messages.texts[0].compare(0, told.size(), told), 0) << messages.texts[0];
+    EXPECT_EQ(messages.texts[0].find('\\'), std::string::npos) << messages.texts[0];
     EXPECT_FALSE(fs::exists(dir));
 }
 

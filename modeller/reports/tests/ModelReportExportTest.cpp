@@ -9,6 +9,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/MessageBox.h"
+#include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
 #include "scan/ScanStatusCode.h"
@@ -272,6 +273,21 @@ TEST_F(ModelReportExport, NamesBeyondLatinOneAndDoubleDashesStayWellFormed)
     if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(std::system(("xmllint --noout '" + name + "' 2>&1").c_str()), 0);
     }
+}
+
+TEST_F(ModelReportExport, TheRunLogNamesTheModelAndTheReportAsThisSystemWritesPaths)
+{
+    const std::string log = path("run.log");
+    runLog.close();
+    runLog.clear();
+    runLog.open(log, std::ios::out | std::ios::trunc);
+    const bool written = writeModelReportFile(world(), suitePath(path("r.pxr")));
+    runLog.close();
+    runLog.clear();
+    ASSERT_TRUE(written);
+    EXPECT_NE(readFile(log).find("Sending report of model '" + path("plant.sat") + "' to file: " + path("r.pxr")),
+              std::string::npos)
+        << readFile(log);
 }
 
 TEST_F(ModelReportExport, WrittenFileEndsWithItsChecksumAndOpensTheViewer)

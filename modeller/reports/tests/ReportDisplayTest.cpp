@@ -7,11 +7,14 @@
 #include "modeller/reports/ModelReport.h"
 #include "modeller/reports/ReportDisplay.h"
 
+#include "core/NativePath.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,7 +59,8 @@ protected:
                            "<Model:filename>plants\\plant.sat</Model:filename>\n<tolerance units=\"metres\">" +
                            tolerance + "</tolerance>\n<viewpoint index=\"3\"><Viewpoint:name>V</Viewpoint:name>\n";
         for (const std::string& targets : images)
-            text += "<image Image:name=\"s.wzc\"><Image:filename>s.wzc</Image:filename>\n" + targets + "</image>\n";
+            text += "<image Image:name=\"s.wzc\"><Image:filename>scans\\s.wzc</Image:filename>\n" + targets +
+                    "</image>\n";
         text += "<image><surveyPoint><SurveyPoint:name>P</SurveyPoint:name><SurveyPoint:vector>"
                 "<SurveyPoint:x>1</SurveyPoint:x><SurveyPoint:y>2</SurveyPoint:y><SurveyPoint:z>3</SurveyPoint:z>"
                 "</SurveyPoint:vector></surveyPoint></image>\n</viewpoint>\n</model>\n";
@@ -103,6 +107,8 @@ TEST_F(ReportViewer, DistancesAreColouredAgainstThePlainTolerance)
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(root->getValue(), "plants/plant.sat") << "the model file as this system names files";
         EXPECT_EQ(at(root, {0})->getValue(), "0.02_0");
+        EXPECT_EQ(at(root, {1, 0})->getValue().toStdString(), "scans/s.wzc")
+            << "the scan file as this system names files";
         ReportNode* distance = at(root, {1, 0, 0, 0});
         ASSERT_NE(distance, nullptr);
         EXPECT_EQ(distance->text(0), "Displacement from survey or bundle");
@@ -239,5 +245,22 @@ TEST_F(ReportViewer, TheExportKeepsOneViewerAndForgetsAClosedOne)
     EXPECT_TRUE(reportDisplayDialog().isNull());
     openReportViewer(name.toStdString());
     EXPECT_FALSE(reportDisplayDialog().isNull());
+    delete reportDisplayDialog().data();
+}
+
+TEST_F(ReportViewer, TheExportsViewerOpensTheReportByItsBytesAndNamesItAsThisSystemWritesPaths)
+{
+    // The export names the report in the suite's form, and a name from an
+    // older system may carry Latin-1 bytes.
+    const std::string native = dir.path().toStdString() + "/caf\xE9 report.pxr";
+    ASSERT_EQ(std::rename(writeReport("0.02_0", {matched("0.01")}).toStdString().c_str(), native.c_str()), 0);
+    openReportViewer(suitePath(native));
+    ASSERT_FALSE(reportDisplayDialog().isNull());
+    ReportDisplay* display = reportDisplayDialog()->getDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->firstView()->firstNode(), nullptr) << "the report was read";
+    EXPECT_EQ(display->firstView()->firstNode()->getValue(), "plants/plant.sat");
+    EXPECT_EQ(reportDisplayDialog()->windowTitle(), "Registration report: " + nativeQPath(native));
+    EXPECT_FALSE(reportDisplayDialog()->windowTitle().contains(u'\\'));
     delete reportDisplayDialog().data();
 }

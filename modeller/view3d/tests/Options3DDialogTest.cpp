@@ -3,6 +3,10 @@
 // bulbs, the eye banks, fitting statistics, the output page and its saving.
 
 #include "modeller/view3d/Options3DDialog.h"
+#include "core/NativePath.h"
+#include "modeller/dialogs/tests/OptionsCommands.h"
+#include "modeller/shell/GlobalVariables.h"
+#include "modeller/shell/PyxFunctionality.h"
 
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -561,9 +565,11 @@ namespace {
 
 std::vector<QString> fileAnswers;
 int fileQuestions = 0;
+QString fileStart;
 QStringList answerFile(FileDialogRequest& request)
 {
     ++fileQuestions;
+    fileStart = request.startIn;
     EXPECT_EQ(request.caption, "Save contents as...");
     if (fileAnswers.empty())
         return {};
@@ -627,6 +633,22 @@ TEST_F(Options3DDialogTest, InformationGoesToTheOutputPageWhichSavesWholeOrNotAt
     // Cancelling writes nothing.
     fileAnswers.clear();
     EXPECT_FALSE(d->saveContents());
+
+    // The dialog starts in the options' ASCII folder (a suite path) as this
+    // system names it; a file that cannot be written is told the same way.
+    GlobalVariables options(dir.path().toStdString());
+    OptionsCommands commands(&options);
+    PyxFunctionality* savedCommands = pyxFnc;
+    pyxFnc = &commands;
+    options.setCurrentDirectory("ASCII", suitePath(dir.filePath("ascii").toStdString()));
+    fileAnswers = {QString::fromStdString(suitePath(unwritable.toStdString()))};
+    boxTexts.clear();
+    EXPECT_FALSE(d->saveContents());
+    pyxFnc = savedCommands;
+    EXPECT_EQ(fileStart.toStdString(), dir.filePath("ascii").toStdString());
+    ASSERT_EQ(boxTexts.size(), 1u);
+    EXPECT_EQ(boxTexts[0].rfind("The output could not be saved to " + unwritable.toStdString() + ": ", 0), 0u)
+        << boxTexts[0];
     setFileDialogEntry(oldFile);
     setMessageBoxEntry(oldBox);
 

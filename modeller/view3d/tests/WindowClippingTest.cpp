@@ -2,10 +2,12 @@
 // reader and its kept fuzz inputs.
 #include "modeller/model/tests/ModelTreeFixture.h"
 
+#include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "modeller/dialogs/ClashVolumePopUp.h"
 #include "modeller/dialogs/CloudSlicerPopUp.h"
 #include "modeller/model/ImageNode.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/DisplayLists.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowClipping.h"
@@ -18,6 +20,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -278,6 +281,28 @@ TEST_F(WindowSliceTest, AFailedSliceKeepsTheOldFileAndLeavesNothingBehind)
     std::string error;
     EXPECT_FALSE(writeSlicePoints(path("no/such/s.asc"), {}, true, error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(WindowSliceTest, TheStatusLineNamesSliceFilesAsThisSystemWritesPaths)
+{
+    addScan({Vector(0, 0, 0)});
+    QTextEdit status;
+    registerMainWindow(nullptr, nullptr, nullptr, &status);
+    // Folders come from the options in the suite's form.
+    SliceParameters unused;
+    EXPECT_EQ(window->exportSlice(unused, Vector(), Vector(1, 0, 0), Vector(0, 1, 0),
+                                  suitePath(path("no")) + "\\such\\s.asc", true, 1, 1, 1),
+              -1);
+    const std::string base = pathBaseName(window->getModelName());
+    EXPECT_EQ(window->exportTunnelProfiles(suitePath(path("missing"))), 0);
+    const std::string shown = status.toPlainText().toStdString();
+    registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(shown.find("The slice could not be written to " + path("no") + "/such/s.asc: "), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("Cannot read the tunnel profile file " + path("missing") + "/" + base + "_profile.asc"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find('\\'), std::string::npos) << shown;
 }
 
 TEST_F(WindowSliceTest, CreateSliceAsksAndKeepsTheNameAndFolderForTheNextTime)

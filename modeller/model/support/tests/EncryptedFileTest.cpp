@@ -571,7 +571,8 @@ TEST_F(EncryptedFiles, OpenedFilesAreTracedWhileTheTreesFlagIsSet)
     EXPECT_TRUE(restoreKernelFile(path("traced.sae"), list));
     rotVkNodeDebug = false;
     runLog.close();
-    EXPECT_EQ(fileText(suitePath(log)), "Opened file: " + path("traced.sae") + "\n");
+    // The log names the file as this system writes paths.
+    EXPECT_EQ(fileText(suitePath(log)), "Opened file: " + nativePath(path("traced.sae")) + "\n");
 }
 
 }  // namespace
