@@ -26,13 +26,11 @@
 #include <STEPControl_Reader.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_UndefinedEntity.hxx>
-#include <StepGeom_Axis2Placement3d.hxx>
 #include <StepGeom_CartesianPoint.hxx>
 #include <TCollection_HAsciiString.hxx>
 #include <XSControl_WorkSession.hxx>
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -40,7 +38,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -66,7 +63,8 @@ const FrameMember frameMembers[] = {
 };
 
 // A model of one viewpoint holding the structure group "Frame" with the
-// frame's members, saved to path: what a user's earlier session fitted.
+// frame's members, saved to path. The members are built here: the sample
+// catalogue has no steel sections to fit them from.
 bool saveFrameModel(const std::string& path)
 {
     threeDrawMulti_c source(false);
@@ -200,8 +198,7 @@ int instanceLines(const std::string& path)
     return n;
 }
 
-
-class RoadStepExport : public RoadModelProgram {};
+class RoadStepExport : public RunningProgram {};
 
 TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
 {
