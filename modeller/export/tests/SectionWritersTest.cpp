@@ -85,4 +85,33 @@ TEST(SectionWriters, StepHeaderQuotesEveryNameAsAString)
               "FILE_SCHEMA (('STRUCTURAL_FRAME_SCHEMA'));\nENDSEC;\n\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
 }
 
+// A string of the exchange structure holds printable ASCII alone: other
+// characters of a name (ISO 8859-1 text) and of the file's path (this
+// system's file-name encoding) go in the structure's encodings, which a
+// reader turns back into the same characters.
+TEST(SectionWriters, StepStringsHoldOnlyPrintableAsciiAndEncodeTheRest)
+{
+    const struct {
+        const char* name;
+        const char* written;
+    } names[] = {
+        {"IPE 200", "'IPE 200'"},
+        {"it's a\\b", "'it''s a\\\\b'"},
+        {"two\nlines\r", "'two_lines_'"},
+        {"Tr\xe4ger \xb0", "'Tr\\X\\E4ger \\X\\B0'"},
+        {"tab\tend\x7f", "'tab\\X2\\0009\\X0\\end\\X2\\007F\\X0\\'"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(stepString(n.name), n.written) << n.name;
+
+    std::ostringstream out;
+    writeStepHeader(out, "/m/Pl\xc3\xa4ne/\xe2\x82\xac \xf0\x9f\x94\xa9.stp", "Ann", "Org", "Vandrel");
+    const std::string header = out.str();
+    EXPECT_NE(header.find("/* name */ '/m/Pl\\X\\E4ne/\\X2\\20AC\\X0\\ \\X4\\0001F529\\X0\\.stp',\n"),
+              std::string::npos)
+        << header;
+    for (const char c : header)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
+}
+
 }  // namespace

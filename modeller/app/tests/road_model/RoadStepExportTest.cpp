@@ -202,7 +202,10 @@ class RoadStepExport : public RunningProgram {};
 
 TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
 {
-    const std::string folder = temp.path().toStdString() + "/site";
+    // A folder name outside ASCII: the header names the file in the
+    // exchange structure's encodings, which the reader must turn back into
+    // this path.
+    const std::string folder = temp.path().toStdString() + "/site Pl\xc3\xa4ne \xe2\x82\xac";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
     const std::string framePath = folder + "/frame.sat";
     const std::string stepPath = folder + "/frame.stp";
