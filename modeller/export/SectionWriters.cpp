@@ -30,15 +30,23 @@ std::string stepTriple(const Vector& v)
     return "(" + stepReal(v.x) + "," + stepReal(v.y) + "," + stepReal(v.z) + ")";
 }
 
+constexpr const char* millimetreUnit = "LENGTH_UNIT()\nNAMED_UNIT(*)\nSI_UNIT(.MILLI.,.METRE.)\n";
+
 void writeUnitEntities(std::ostream& out, bool inches)
 {
     out << "#37=(\nNAMED_UNIT(*)\nPRESSURE_UNIT()\nSI_UNIT(.KILO.,.PASCAL.)\n);\n";
+    // The inch is defined by its millimetres and gives its dimensions: only
+    // an SI unit may leave a named unit's dimensions to be derived (*).
+    if (inches)
+        out << "#1=DIMENSIONAL_EXPONENTS(" << stepReal(1) << ",0.,0.,0.,0.,0.,0.);\n"
+            << "#2=(\n" << millimetreUnit << ");\n"
+            << "#3=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(" << stepReal(25.4) << "),#2);\n";
     for (int id : {38, 39}) {
         out << "#" << id << "=(\n";
         if (inches)
-            out << "CONTEXT_DEPENDENT_UNIT('INCH')\nLENGTH_UNIT()\nNAMED_UNIT(*)\n";
+            out << "CONVERSION_BASED_UNIT('INCH',#3)\nLENGTH_UNIT()\nNAMED_UNIT(#1)\n";
         else
-            out << "LENGTH_UNIT()\nNAMED_UNIT(*)\nSI_UNIT(.MILLI.,.METRE.)\n";
+            out << millimetreUnit;
         out << ");\n";
     }
 }

@@ -60,8 +60,15 @@ TEST(SectionWriters, LaterStepMembersNumberOnAndUseTheFirstMembersUnits)
     writeStepMember(first, m, count);
     writeStepMember(second, m, count);
     EXPECT_EQ(count, 2);
-    EXPECT_NE(first.str().find("#38=(\nCONTEXT_DEPENDENT_UNIT('INCH')\nLENGTH_UNIT()\nNAMED_UNIT(*)\n);\n"),
-              std::string::npos);
+    // The inch as a unit defined by its millimetres, with its dimensions:
+    // a named unit that is no SI unit cannot leave them to be derived.
+    EXPECT_NE(first.str().find("#1=DIMENSIONAL_EXPONENTS(1.00000000,0.,0.,0.,0.,0.,0.);\n"
+                               "#2=(\nLENGTH_UNIT()\nNAMED_UNIT(*)\nSI_UNIT(.MILLI.,.METRE.)\n);\n"
+                               "#3=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.40000000),#2);\n"
+                               "#38=(\nCONVERSION_BASED_UNIT('INCH',#3)\nLENGTH_UNIT()\nNAMED_UNIT(#1)\n);\n"
+                               "#39=(\nCONVERSION_BASED_UNIT('INCH',#3)\nLENGTH_UNIT()\nNAMED_UNIT(#1)\n);\n"),
+              std::string::npos)
+        << first.str();
     const std::string text = second.str();
     EXPECT_EQ(text.rfind("#110=COORD_SYSTEM_CARTESIAN_3D('coord_system','',$,3,#115);\n", 0), 0u);
     EXPECT_NE(text.find("#141=REPRESENTATION('Length Representation',(#115),#140);\n"), std::string::npos);

@@ -7,6 +7,8 @@
 
 #include <modeller/entities/GenericGroupObjectL.h>
 #include <modeller/model/ModellingControl.h>
+#include <modeller/options/GlobalOptionsPathTab.h>
+#include <modeller/options/GlobalOptionsPopUp.h>
 #include <modeller/view3d/ModellingControlWindow.h>
 #include <modeller/primitives/ExtrudedSection.h>
 #include <modeller/solids/ATTRIB_KEY_STRING.h>
@@ -31,6 +33,8 @@
 #include <XSControl_WorkSession.hxx>
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTabWidget>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -198,9 +202,70 @@ int instanceLines(const std::string& path)
     return n;
 }
 
-class RoadStepExport : public RunningProgram {};
+// The units the export writes its lengths in, as the options' "Default
+// Units" row gives them, and what the reader must see of them.
+struct ExportUnits {
+    int clicks;        // double clicks on the row from "Metres"
+    const char* shown; // the row's value then
+    double perMetre;
+    std::map<std::string, int> unitEntities;
+};
+const ExportUnits metres = {0, "Metres", 1000.0,
+                            {{"NAMED_UNIT+PRESSURE_UNIT+SI_UNIT", 1}, {"StepBasic_SiUnitAndLengthUnit", 2}}};
+// The inch is a unit defined by its millimetres, with its dimensions.
+const ExportUnits inches = {1, "Feet and Inches (Decimals)", 39.3700787,
+                            {{"NAMED_UNIT+PRESSURE_UNIT+SI_UNIT", 1},
+                             {"StepBasic_DimensionalExponents", 1},
+                             {"StepBasic_SiUnitAndLengthUnit", 1},
+                             {"StepBasic_LengthMeasureWithUnit", 1},
+                             {"StepBasic_ConversionBasedUnitAndLengthUnit", 2}}};
 
-TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
+// Options > Global Options, the "Default Units" row double-clicked the
+// given number of times; its value afterwards.
+std::string chooseDefaultUnits(PyxInterface* window, int clicks)
+{
+    action(window, "optionsGlobalOptionsAction")->trigger();
+    QTest::qWait(100);
+    GlobalOptionsPopUp* options = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<GlobalOptionsPopUp*>(top); found != nullptr && found->isVisible())
+            options = found;
+    if (options == nullptr)
+        return "no Global Options";
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
+    options->tabWidget->setCurrentWidget(options->globalOptionsPathTab1);
+    QTreeWidget* tree = options->globalOptionsPathTab1->pathTree;
+    tree->expandAll();
+    QTest::qWait(50);
+    QTreeWidgetItem* row = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == "Default Units")
+            row = *it;
+    if (row == nullptr)
+        return "no Default Units row";
+    for (int i = 0; i < clicks; ++i) {
+        QCoreApplication::processEvents();
+        tree->scrollToItem(row);
+        QCoreApplication::processEvents();
+        const QPoint at(tree->header()->sectionViewportPosition(0) + 10, tree->visualItemRect(row).center().y());
+        // The first press of the pair, then the double click itself.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    }
+    const std::string shown = row->text(1).toStdString();
+    options->close();
+    return shown;
+}
+
+class RoadStepExport : public RunningProgram {
+protected:
+    // The frame's model opened through File > Open Model, the export's
+    // units chosen in the options, the group exported through its row in
+    // View > Modelling Control, and the written file read back.
+    void exportAndRead(const ExportUnits& units);
+};
+
+void RoadStepExport::exportAndRead(const ExportUnits& units)
 {
     // A folder name outside ASCII: the header names the file in the
     // exchange structure's encodings, which the reader must turn back into
@@ -211,7 +276,7 @@ TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
     const std::string stepPath = folder + "/frame.stp";
     ASSERT_TRUE(saveFrameModel(framePath));
     std::vector<ModelMember> held;
-    std::string groupName;
+    std::string groupName, unitsShown;
     bool exported = false;
     ModalDialogs dialogs;
     run([&](PyxInterface* window) {
@@ -219,6 +284,7 @@ TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
         dialogs.start();
         threeDrawClass_c* model = openModel(window, framePath);
         ASSERT_NE(model, nullptr) << joined(messages);
+        unitsShown = chooseDefaultUnits(window, units.clicks);
         const std::vector<GenericGroupObjectL*> groups = entitiesOfKind<GenericGroupObjectL>(model->getRootNode());
         ASSERT_EQ(groups.size(), 1u);
         GenericGroupObjectL* frame = groups.front();
@@ -251,6 +317,7 @@ TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
         waitFor([&] { return QFileInfo::exists(QString::fromStdString(stepPath)); }, 5000);
         dialogs.timer.stop();
     });
+    EXPECT_EQ(unitsShown, units.shown);
     ASSERT_TRUE(exported) << "no Intelligent Export on the group's row";
     EXPECT_EQ(groupName, "Frame");
     ASSERT_EQ(held.size(), std::size(frameMembers)) << joined(messages);
@@ -267,8 +334,11 @@ TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
     ASSERT_EQ(read.status, int(IFSelect_RetDone));
     EXPECT_TRUE(read.fails.empty()) << joined(read.fails);
     const int written = instanceLines(stepPath);
-    // Thirteen entities a member, and the three units that every member shares.
-    EXPECT_EQ(written, 13 * int(held.size()) + 3);
+    int unitEntities = 0;
+    for (const auto& [type, count] : units.unitEntities)
+        unitEntities += count;
+    // Thirteen entities a member, and the units that every member shares.
+    EXPECT_EQ(written, 13 * int(held.size()) + unitEntities);
     EXPECT_EQ(read.entities, written);
     EXPECT_EQ(read.schema, "STRUCTURAL_FRAME_SCHEMA");
     EXPECT_EQ(read.fileName, stepPath);
@@ -288,19 +358,16 @@ TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
         {"StepGeom_GeometricRepresentationContextAndGlobalUnitAssignedContext", 1},
         {"StepRepr_Representation", 1},
     };
-    std::map<std::string, int> expected;
+    std::map<std::string, int> expected = units.unitEntities;
     for (const auto& [type, count] : perMember)
         expected[type] = count * members;
-    // The pressure unit, and the length unit the lengths and points are in.
-    expected["NAMED_UNIT+PRESSURE_UNIT+SI_UNIT"] = 1;
-    expected["StepBasic_SiUnitAndLengthUnit"] = 2;
     EXPECT_EQ(read.types, expected);
 
     std::multiset<std::string> sizes;
     std::vector<double> lengths;
     for (const ModelMember& m : held) {
         sizes.insert("'" + m.size + "'");
-        lengths.push_back(m.lengthMm);
+        lengths.push_back(m.lengthMm / 1000.0 * units.perMetre);
     }
     EXPECT_EQ(read.profiles, sizes);
     EXPECT_EQ(read.parts, sizes);
@@ -308,22 +375,32 @@ TEST_F(RoadStepExport, AStructureGroupsStepFileIsReadByOpenCascadesReader)
     std::sort(seen.begin(), seen.end());
     std::sort(lengths.begin(), lengths.end());
     ASSERT_EQ(seen.size(), lengths.size());
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_NEAR(seen[i], lengths[i], 1e-6);
     std::vector<double> made;
     for (const FrameMember& m : frameMembers)
-        made.push_back(1000.0 * m.length);
+        made.push_back(m.length * units.perMetre);
     std::sort(made.begin(), made.end());
-    for (std::size_t i = 0; i < seen.size(); ++i)
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_NEAR(seen[i], lengths[i], 1e-6);
         EXPECT_NEAR(seen[i], made[i], 1e-6);
-    // Each member's origin, in millimetres, where its first end stands.
+    }
+    // Each member's origin where its first end stands.
     ASSERT_EQ(read.points.size(), std::size(frameMembers));
     for (const FrameMember& m : frameMembers) {
-        const Vector at = m.origin() * 1000.0;
+        const Vector at = m.origin() * units.perMetre;
         EXPECT_TRUE(std::any_of(read.points.begin(), read.points.end(),
                                 [&](const Vector& p) { return vectorLength(p - at) < 1e-3; }))
             << m.size << " at " << at.x << " " << at.y << " " << at.z;
     }
+}
+
+TEST_F(RoadStepExport, AStructureGroupsStepFileInMetresIsReadByOpenCascadesReader)
+{
+    exportAndRead(metres);
+}
+
+TEST_F(RoadStepExport, AStructureGroupsStepFileInInchesIsReadByOpenCascadesReader)
+{
+    exportAndRead(inches);
 }
 
 }  // namespace
