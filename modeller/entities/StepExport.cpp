@@ -368,7 +368,9 @@ void intelligentExport(ThreeDEntity* entity)
             table.clear();
             SectionStandardXml::readFile(eq, table);
         }
-        writer.writeHeader(selected, programDisplayName, organisationName);
+        // The header names the file for the systems that read it: in this
+        // system's form, not the suite's backslash form.
+        writer.writeHeader(nativePath(selected), programDisplayName, organisationName);
         sumOverBranch(entity, [](ThreeDEntity* e) { return e->exportStep(); });
         writer.writeTrailer();
         complete = true;

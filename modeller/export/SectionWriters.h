@@ -34,6 +34,11 @@ void writeStepHeader(std::ostream& out, const std::string& fileName, const std::
                      const std::string& organisation, const std::string& title);
 void writeStepTrailer(std::ostream& out);
 
-// A STEP string with its quotes: the apostrophe and the backslash doubled,
-// line breaks made '_', so no text ends the string or the record early.
+// A STEP string with its quotes of a name (ISO 8859-1 text): the
+// apostrophe and the backslash doubled, line breaks made '_', so no text
+// ends the string or the record early; characters outside printable ASCII
+// written as the exchange structure encodes them (\X\hh, \X2\hhhh\X0\).
 std::string stepString(const std::string& text);
+// The same of a path in this system's form (its file names' encoding), as
+// the header names the written file.
+std::string stepFileNameString(const std::string& path);

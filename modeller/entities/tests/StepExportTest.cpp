@@ -2,6 +2,9 @@
 
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/entities/StepExport.h"
+#include "modeller/export/SectionWriters.h"
+
+#include "core/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -291,6 +294,18 @@ TEST_F(IntelligentExport, NewProfilesUpdateTheTableAndTheMembersAreWritten)
     const std::string text = readFile(stp());
     EXPECT_NE(text.find("DATA;\nMEMBER HEA100\nMEMBER UB 203\nMEMBER UB 203\nENDSEC;\nEND-ISO-10303-21;\n"),
               std::string::npos);
+}
+
+// The header names the written file as this system writes paths: the
+// chosen name is the suite's backslash form, which a reader elsewhere
+// would not take for this file.
+TEST_F(IntelligentExport, TheHeaderNamesTheFileAsTheSystemWritesPaths)
+{
+    addSection("IPE200");
+    intelligentExport(group);
+    const std::string text = readFile(stp());
+    const std::string named = "/* name */ " + stepString(nativePath(answer())) + ",\n";
+    EXPECT_NE(text.find(named), std::string::npos) << text.substr(0, text.find("DATA;"));
 }
 
 TEST_F(IntelligentExport, ABranchWithoutSectionsLeavesTheTableAlone)

@@ -60,8 +60,15 @@ TEST(SectionWriters, LaterStepMembersNumberOnAndUseTheFirstMembersUnits)
     writeStepMember(first, m, count);
     writeStepMember(second, m, count);
     EXPECT_EQ(count, 2);
-    EXPECT_NE(first.str().find("#38=(\nCONTEXT_DEPENDENT_UNIT('INCH')\nLENGTH_UNIT()\nNAMED_UNIT(*)\n);\n"),
-              std::string::npos);
+    // The inch as a unit defined by its millimetres, with its dimensions:
+    // a named unit that is no SI unit cannot leave them to be derived.
+    EXPECT_NE(first.str().find("#1=DIMENSIONAL_EXPONENTS(1.00000000,0.,0.,0.,0.,0.,0.);\n"
+                               "#2=(\nLENGTH_UNIT()\nNAMED_UNIT(*)\nSI_UNIT(.MILLI.,.METRE.)\n);\n"
+                               "#3=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.40000000),#2);\n"
+                               "#38=(\nCONVERSION_BASED_UNIT('INCH',#3)\nLENGTH_UNIT()\nNAMED_UNIT(#1)\n);\n"
+                               "#39=(\nCONVERSION_BASED_UNIT('INCH',#3)\nLENGTH_UNIT()\nNAMED_UNIT(#1)\n);\n"),
+              std::string::npos)
+        << first.str();
     const std::string text = second.str();
     EXPECT_EQ(text.rfind("#110=COORD_SYSTEM_CARTESIAN_3D('coord_system','',$,3,#115);\n", 0), 0u);
     EXPECT_NE(text.find("#141=REPRESENTATION('Length Representation',(#115),#140);\n"), std::string::npos);
@@ -83,6 +90,35 @@ TEST(SectionWriters, StepHeaderQuotesEveryNameAsAString)
               "/* author */ ('Ann'),\n/* organization */ ('Org */ x'),\n/* preprocessor_version */ 'DEVUrevazi',\n"
               "/* originating_system */ 'Org */ x DEVUrevazi',\n/* authorisation */ '');\n\n"
               "FILE_SCHEMA (('STRUCTURAL_FRAME_SCHEMA'));\nENDSEC;\n\nDATA;\nENDSEC;\nEND-ISO-10303-21;\n");
+}
+
+// A string of the exchange structure holds printable ASCII alone: other
+// characters of a name (ISO 8859-1 text) and of the file's path (this
+// system's file-name encoding) go in the structure's encodings, which a
+// reader turns back into the same characters.
+TEST(SectionWriters, StepStringsHoldOnlyPrintableAsciiAndEncodeTheRest)
+{
+    const struct {
+        const char* name;
+        const char* written;
+    } names[] = {
+        {"IPE 200", "'IPE 200'"},
+        {"it's a\\b", "'it''s a\\\\b'"},
+        {"two\nlines\r", "'two_lines_'"},
+        {"Tr\xe4ger \xb0", "'Tr\\X\\E4ger \\X\\B0'"},
+        {"tab\tend\x7f", "'tab\\X2\\0009\\X0\\end\\X2\\007F\\X0\\'"},
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(stepString(n.name), n.written) << n.name;
+
+    std::ostringstream out;
+    writeStepHeader(out, "/m/Pl\xc3\xa4ne/\xe2\x82\xac \xf0\x9f\x94\xa9.stp", "Ann", "Org", "Vandrel");
+    const std::string header = out.str();
+    EXPECT_NE(header.find("/* name */ '/m/Pl\\X\\E4ne/\\X2\\20AC\\X0\\ \\X4\\0001F529\\X0\\.stp',\n"),
+              std::string::npos)
+        << header;
+    for (const char c : header)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << int(static_cast<unsigned char>(c));
 }
 
 }  // namespace
