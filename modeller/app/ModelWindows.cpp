@@ -319,7 +319,7 @@ int PyxCommandObject::openModel(const std::string& path)
         window->setModified(true);
         window->updateTitle();
     }
-    runLog << "openModel ==> " << name << std::endl;
+    runLog << "openModel ==> " << nativePath(name) << std::endl;
     return 1;
 }
 
@@ -400,7 +400,7 @@ int PyxCommandObject::openModelFromProject(const std::string& path)
     }
     // The model's window layout lies beside its project file.
     showNewModelWindow(frame, placeModelWindow(frame, name));
-    runLog << "openModelFromProject ==> " << name << std::endl;
+    runLog << "openModelFromProject ==> " << nativePath(name) << std::endl;
     return 1;
 }
 

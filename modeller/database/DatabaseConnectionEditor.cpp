@@ -351,8 +351,9 @@ DatabaseConnectionsEditor& databaseConnectionsEditor()
 {
     // Goes when the program's event loop ends, while the application is
     // still whole: a widget deleted from the application's destroyed signal
-    // gives up its focus to an input method that has gone (a field typed in
-    // keeps the focus after the editor is hidden), which crashed the exit.
+    // gives up its focus to an input method that has gone (a driver picked
+    // from the drop-down list leaves the focus on the list after the editor
+    // is hidden), which crashed the exit.
     // The destroyed signal is left for an application whose loop never ran.
     static DatabaseConnectionsEditor* editor = nullptr;
     if (!editor) {

@@ -274,7 +274,9 @@ bool StepMemberWriter::open(const std::string& path)
 {
     abandon();
     file = std::make_unique<ReplaceFile>(path, true);
+    lastError.clear();
     if (!file->isOpen()) {
+        lastError = file->errorText();
         file.reset();
         return false;
     }
@@ -305,6 +307,8 @@ bool StepMemberWriter::close()
     if (!file)
         return false;
     const bool ok = file->commit();
+    if (!ok)
+        lastError = file->errorText();
     file.reset();
     return ok;
 }
@@ -348,9 +352,17 @@ void intelligentExport(ThreeDEntity* entity)
         dialog ? dialog(dir, joinExportPath(dir, exportFileStem() + ".stp")) : std::string();
     if (selected.empty())
         return;
+    // A file that cannot be made or put in place is told: the user would
+    // otherwise take the export for done.
+    auto tellNotWritten = [&selected](const std::string& why) {
+        showMessageString("The file " + nativePath(selected) + " could not be written:\n" + why, 1);
+    };
     StepMemberWriter& writer = stepWriter();
-    if (!writer.open(selected))
+    if (!writer.open(selected)) {
+        runLog << "ThreeDEntity::intelligentExport ==> could not open " << nativePath(selected) << std::endl;
+        tellNotWritten(writer.errorText());
         return;
+    }
     bool complete = false;
     try {
         const std::string eq = joinExportPath(dir, equivalentsFileName);
@@ -361,7 +373,7 @@ void intelligentExport(ThreeDEntity* entity)
         const int n = sumOverBranch(entity, [](ThreeDEntity* e) { return e->hasStepProfile() ? 1 : 0; });
         if (n > 0) {
             if (!SectionStandardXml::writeFile(eq, "Euro", "2002", "1.0", table))
-                runLog << "ThreeDEntity::intelligentExport ==> could not write " << eq << std::endl;
+                runLog << "ThreeDEntity::intelligentExport ==> could not write " << nativePath(eq) << std::endl;
             showMessage(printfToBuffer("%d Entries in stpEquivalents.xml has been updated , please edit before continuing",
                                        n),
                         1);
@@ -378,8 +390,10 @@ void intelligentExport(ThreeDEntity* entity)
         entityMessage("Function Aborted", 1);
     }
     if (complete) {
-        if (!writer.close())
-            runLog << "ThreeDEntity::intelligentExport ==> could not write " << selected << std::endl;
+        if (!writer.close()) {
+            runLog << "ThreeDEntity::intelligentExport ==> could not write " << nativePath(selected) << std::endl;
+            tellNotWritten(writer.errorText());
+        }
     } else {
         writer.abandon();
     }

@@ -60,6 +60,8 @@ public:
     bool close();
     // Drops what was written.
     void abandon();
+    // Why the last open or close failed.
+    const std::string& errorText() const { return lastError; }
     int getMemberCount() const { return memberCount; }
     // The entities of one member, numbered after the members before it.
     void writeMember(const StepMember& member);
@@ -68,6 +70,7 @@ public:
 
 private:
     std::unique_ptr<ReplaceFile> file;
+    std::string lastError;
     int memberCount = 0;
 };
 StepMemberWriter& stepWriter();

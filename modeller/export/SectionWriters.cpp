@@ -3,6 +3,8 @@
 #include "ExportNames.h"
 #include "PrimitiveWriters.h"
 
+#include "core/ByteText.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -96,7 +98,14 @@ std::string stepString(const std::string& text)
 
 std::string stepFileNameString(const std::string& path)
 {
-    return stepStringOf(QFile::decodeName(QByteArray::fromStdString(path)));
+    // A file name is its bytes: UTF-8 where it is valid, and a byte that is
+    // not (a name from an older system) is taken as its ISO 8859-1
+    // character, so that the header still names the file.
+    QString text = byteTextToQString(path);
+    for (QChar& c : text)
+        if (c.unicode() >= 0xEF80 && c.unicode() <= 0xEFFF)
+            c = QChar(char16_t(c.unicode() - 0xEF00));
+    return stepStringOf(text);
 }
 
 void writeStepMember(std::ostream& out, const StepMember& m, int& memberCount)
@@ -136,7 +145,12 @@ void writeStepHeader(std::ostream& out, const std::string& fileName, const std::
                      const std::string& organisation, const std::string& title)
 {
     // Names inside comments must not end the comment.
+    // Names inside comments must not end the comment, and the exchange
+    // structure holds printable ASCII alone, comments included.
     std::string commentName = recordSafeName(organisation, 0);
+    for (char& c : commentName)
+        if (c < 0x20 || c >= 0x7F)
+            c = '_';
     for (std::size_t at = commentName.find("*/"); at != std::string::npos; at = commentName.find("*/", at))
         commentName[at] = '_';
     // The description is a list of strings: the title as one, then the

@@ -308,6 +308,22 @@ TEST_F(IntelligentExport, TheHeaderNamesTheFileAsTheSystemWritesPaths)
     EXPECT_NE(text.find(named), std::string::npos) << text.substr(0, text.find("DATA;"));
 }
 
+// A file that cannot be made is told, naming it as this system writes
+// paths, and nothing is written.
+TEST_F(IntelligentExport, AFileThatCannotBeMadeIsTold)
+{
+    addSection("IPE200");
+    answer() = dir.path().toStdString() + "\\no such folder\\frame.stp";
+    messages().clear();
+    intelligentExport(group);
+    ASSERT_EQ(messages().size(), 1u);
+    const std::string told = "The file " + nativePath(answer()) + " could not be written:\n";
+    EXPECT_EQ(messages()[0].first.substr(0, told.size()), told) << messages()[0].first;
+    EXPECT_GT(messages()[0].first.size(), told.size());
+    EXPECT_EQ(messages()[0].second, 1);
+    EXPECT_FALSE(fs::exists(dir.filePath("no such folder").toStdString()));
+}
+
 TEST_F(IntelligentExport, ABranchWithoutSectionsLeavesTheTableAlone)
 {
     {

@@ -285,6 +285,7 @@ TEST_F(WindowSliceTest, AFailedSliceKeepsTheOldFileAndLeavesNothingBehind)
 
 TEST_F(WindowSliceTest, TheStatusLineNamesSliceFilesAsThisSystemWritesPaths)
 {
+    ASSERT_NE(testApplication(), nullptr);
     addScan({Vector(0, 0, 0)});
     QTextEdit status;
     registerMainWindow(nullptr, nullptr, nullptr, &status);
