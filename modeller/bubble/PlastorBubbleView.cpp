@@ -6,6 +6,8 @@
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
 
+#include "core/NativeFile.h"
+#include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "scan/BubbleStore.h"
 #include "scan/WZCImage.h"
@@ -19,9 +21,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTimerEvent>
@@ -233,6 +233,23 @@ void PlastorBubbleView::recordCurrentView()
     if (recordedViews.empty() || !(recordedViews.back() == now)) recordedViews.push_back(now);
 }
 
+namespace {
+
+// The working folder as the file system names it (QDir::currentPath would
+// turn bytes that are not UTF-8 into U+FFFD, a folder that does not exist).
+std::string workingFolder()
+{
+    std::string folder(256, '\0');
+    while (::getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
+}  // namespace
+
 std::vector<PlastorBubbleView::RecordedView> PlastorBubbleView::parseRecordedViews(const std::string& text)
 {
     std::vector<RecordedView> views;
@@ -283,8 +300,10 @@ std::string PlastorBubbleView::saveRecordedViews(const std::string& folder, std:
 
 bool PlastorBubbleView::loadRecordedViews(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    // By the name's bytes: through a QString a name that is not UTF-8 would
+    // be another file.
+    QFile file;
+    if (!openNativeFile(file, path, QIODevice::ReadOnly)) return false;
     recordedViews = parseRecordedViews(file.readAll().toStdString());
     return true;
 }
@@ -294,7 +313,7 @@ void PlastorBubbleView::stopRecording()
     if (!recording) return;
     recording = false;
     std::string error;
-    if (saveRecordedViews(QDir::currentPath().toStdString(), error).empty())
+    if (saveRecordedViews(workingFolder(), error).empty())
         showMessageString("The recorded views were not saved.\n" + error, 0);
 }
 
@@ -386,11 +405,15 @@ QImage PlastorBubbleView::currentPicture()
 bool PlastorBubbleView::saveViewAsPng(const std::string& chosen, std::string& error)
 {
     error.clear();
-    const QFileInfo info(QString::fromStdString(chosen));
-    QString name = info.fileName();
-    const int dot = name.lastIndexOf('.');
-    name = (dot > 0 ? name.left(dot) : name) + ".png";
-    const std::string path = (info.path() + "/" + name).toStdString();
+    // The ending is replaced by the name's bytes, either separator ending the
+    // folder: a QFileInfo would lose bytes that are not UTF-8 and take a
+    // dot in a backslash-separated folder for the ending. A leading dot
+    // (a hidden file) is no ending.
+    const std::string suite = suitePath(chosen);
+    const std::size_t slash = suite.rfind('\\');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = suite.rfind('.');
+    const std::string path = nativePath((dot != std::string::npos && dot > start ? suite.substr(0, dot) : suite) + ".png");
 
     QImage picture = currentPicture().convertToFormat(QImage::Format_ARGB32);
     if (picture.isNull()) {

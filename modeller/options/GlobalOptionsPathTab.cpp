@@ -3,6 +3,7 @@
 #include "GlobalOptionsPromptBox.h"
 #include "GlobalVariables.h"
 #include "MainWindowServices.h"
+#include "core/ByteText.h"
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 
@@ -143,6 +144,13 @@ void readSize(const std::string& text, int& width, int& height)
     if (!(in >> height))
         height = 0;
 }
+
+// A folder's row keeps the name's bytes in its text (core/ByteText.h): a
+// name that is not UTF-8 (a Latin-1 folder) would lose them through
+// fromStdString/toStdString, and an edit or a deletion would then name
+// another folder than the one the options hold.
+QString folderText(const std::string& name) { return byteTextToQString(name); }
+std::string folderName(const QString& text) { return byteTextFromQString(text); }
 
 QIcon makeBrowseIcon(QWidget* widget) { return widget->style()->standardIcon(QStyle::SP_DirOpenIcon); }
 
@@ -310,7 +318,7 @@ void GlobalOptionsPathTab::populate()
     o.getSearchPaths(directories, enabled);
     searchPathRow = new GlobalOptionsPathItem(files, tr("Search path"), 0);
     for (std::size_t i = 0; i < directories.size(); ++i)
-        new GlobalOptionsPathItem(searchPathRow, "path", QString::fromStdString(directories[i]),
+        new GlobalOptionsPathItem(searchPathRow, "path", folderText(directories[i]),
                                   i < enabled.size() && enabled[i] ? 1 : 0);
     searchPathRow->setExpanded(false);
 
@@ -320,7 +328,7 @@ void GlobalOptionsPathTab::populate()
         if (!o.getFileTypeSettings(kind, directory, extensions))
             continue;
         auto* row = new GlobalOptionsPathItem(files, QString::fromStdString(kind), 0);
-        new GlobalOptionsPathItem(row, "path", QString::fromStdString(directory), 1);
+        new GlobalOptionsPathItem(row, "path", folderText(directory), 1);
         for (const std::string& extension : extensions)
             new GlobalOptionsPathItem(row, "extension", QString::fromStdString(extension), 0);
     }
@@ -363,7 +371,7 @@ void GlobalOptionsPathTab::refreshSearchPathFlags()
     globalVariables->getSearchPaths(directories, enabled);
     for (int i = 0; i < searchPathRow->childCount(); ++i) {
         auto* row = static_cast<GlobalOptionsPathItem*>(searchPathRow->child(i));
-        const std::string directory = row->text(1).toStdString();
+        const std::string directory = folderName(row->text(1));
         unsigned char flag = 0;
         for (std::size_t k = 0; k < directories.size(); ++k)
             if (directories[k] == directory) {
@@ -419,11 +427,11 @@ void GlobalOptionsPathTab::slotClicked(QTreeWidgetItem* item, const QPoint&, int
         request.objectName = "get path directory";
         request.caption = tr("Choose a directory");
         // The row holds the folder in the suite's form.
-        request.startIn = nativeQPath(pathFromQString(row->text(1)));
+        request.startIn = nativeQPath(folderName(row->text(1)));
         const QStringList chosen = runFileDialog(request);
         if (!chosen.isEmpty() && !chosen.first().isEmpty()) {
-            setRowValue(row, chosen.first());
-            slotPathChanged(row, 1, chosen.first());
+            setRowValue(row, folderText(fileSystemName(chosen.first())));
+            slotPathChanged(row, 1, row->text(1));
         }
         return;
     }
@@ -461,14 +469,14 @@ void GlobalOptionsPathTab::slotPathChanged(QTreeWidgetItem* item, int, const QSt
     if (!item || !globalVariables)
         return;
     auto* row = static_cast<GlobalOptionsPathItem*>(item);
-    const std::string value = toBackslashes(row->text(1).toStdString());
-    setRowValue(row, QString::fromStdString(value));
+    const std::string value = toBackslashes(folderName(row->text(1)));
+    setRowValue(row, folderText(value));
     QTreeWidgetItem* parent = row->parent();
     QTreeWidgetItem* grandparent = parent ? parent->parent() : nullptr;
     if (parent && parent == searchPathRow) {
-        globalVariables->removeSearchPath(editedValue.toStdString());
+        globalVariables->removeSearchPath(folderName(editedValue));
         globalVariables->addSearchPath(value);
-        editedValue = QString::fromStdString(value);
+        editedValue = folderText(value);
     } else if (grandparent && grandparent->text(0) == tr("Files") && row->text(0) == "path") {
         std::vector<std::string> keep;
         globalVariables->setFileTypeSettings(parent->text(0).toStdString(), value, keep);
@@ -660,7 +668,7 @@ void GlobalOptionsPathTab::slotInsertItem(int)
         return;
     const bool was = writing_;
     writing_ = true;
-    new GlobalOptionsPathItem(searchPathRow, "path", QString::fromStdString(toBackslashes(directory)), 1);
+    new GlobalOptionsPathItem(searchPathRow, "path", folderText(toBackslashes(directory)), 1);
     writing_ = was;
     refreshGlobalOptionsCaption();
 }
@@ -670,7 +678,7 @@ void GlobalOptionsPathTab::slotDeleteItem(int)
     QTreeWidgetItem* row = pathTree->currentItem();
     if (!globalVariables || !row || row->parent() != searchPathRow)
         return;
-    if (!globalVariables->removeSearchPath(row->text(1).toStdString()))
+    if (!globalVariables->removeSearchPath(folderName(row->text(1))))
         return;
     refreshGlobalOptionsCaption();
     delete row;

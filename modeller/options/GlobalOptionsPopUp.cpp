@@ -4,6 +4,7 @@
 #include "GlobalOptionsPathTab.h"
 #include "GlobalOptionsPromptBox.h"
 #include "GlobalVariables.h"
+#include "core/ByteText.h"
 #include "core/NativePath.h"
 #include "MainWindowServices.h"
 #include "MessageBox.h"
@@ -344,7 +345,9 @@ int GlobalOptionsPopUp::fillHistory(GlobalVariables* options)
         return 0;
     hisStoreSizeComboBox->setCurrentIndex(entryOf(historySizes, options->defaultHistorySize));
     hisBackUpComboBox->setCurrentIndex(entryOf(backupSizes, options->defaultBackupSize));
-    hisBackUpDirectory->setText(QString::fromLocal8Bit(options->backupDirectory.c_str()));
+    // The folder's bytes stay in the field's text (core/ByteText.h): a name
+    // that is not UTF-8 would otherwise come back as another folder.
+    hisBackUpDirectory->setText(byteTextToQString(options->backupDirectory));
     return 0;
 }
 
@@ -590,13 +593,13 @@ void GlobalOptionsPopUp::hisBackUpBrowseButton()
 {
     // The field may hold the folder in the suite's form (".\\" by default).
     const QString chosen =
-        browseDirectory(nativeQPath(pathFromQString(hisBackUpDirectory->text())), tr("Back-up Directory"));
+        browseDirectory(nativeQPath(byteTextFromQString(hisBackUpDirectory->text())), tr("Back-up Directory"));
     if (!chosen.isEmpty() && globalVariables) {
-        QString directory = chosen;
-        if (directory.endsWith('/') || directory.endsWith('\\'))
-            directory.chop(1);
-        hisBackUpDirectory->setText(directory);
-        globalVariables->backupDirectory = hisBackUpDirectory->text().toLocal8Bit().toStdString();
+        std::string directory = fileSystemName(chosen);
+        if (directory.ends_with('/') || directory.ends_with('\\'))
+            directory.pop_back();
+        hisBackUpDirectory->setText(byteTextToQString(directory));
+        globalVariables->backupDirectory = directory;
         globalVariables->setHistoryOption("backupDirectory", globalVariables->backupDirectory);
         updateCaption();
     }
@@ -627,7 +630,7 @@ void GlobalOptionsPopUp::hisStoreSizeChange(int index)
 void GlobalOptionsPopUp::hisBackUpDirectoryApply()
 {
     if (globalVariables)
-        globalVariables->backupDirectory = hisBackUpDirectory->text().toLocal8Bit().toStdString();
+        globalVariables->backupDirectory = byteTextFromQString(hisBackUpDirectory->text());
 }
 
 void GlobalOptionsPopUp::misc2DRanClipNearApply() { applyField(0); }

@@ -1,5 +1,7 @@
 #include "OrthophotoZBuffer.h"
 
+#include "core/NativePath.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -37,7 +39,7 @@ bool readOrthophotoZBuffer(std::istream& in, std::size_t count, std::vector<floa
 
 bool readOrthophotoZBuffer(const std::string& name, std::size_t count, std::vector<float>& out)
 {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(nativePath(name), std::ios::binary);
     return in && readOrthophotoZBuffer(in, count, out);
 }
 

@@ -7,6 +7,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/LUDecomposition.h"
+#include "core/NativeFile.h"
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
@@ -17,7 +18,7 @@
 #include <MessageBox.h>
 
 #include <QBuffer>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,20 @@ Vector applyTransposed(const double* m, const Vector& p)
 
 Vector toVector(const FloatVector& v) { return Vector(v.x, v.y, v.z); }
 
-bool orthophotoFileExists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(name)); }
+// The names are the user's in the suite's form and may hold any bytes:
+// every look at a file goes through its bytes in this system's form, never
+// through a QString (a byte that is not UTF-8 would name another file, and a
+// backslash none).
+bool orthophotoFileExists(const std::string& name) { return pathExists(name); }
+
+QImage readImageFile(const std::string& name)
+{
+    QFile file;
+    QImage image;
+    if (openNativeFile(file, name, QIODevice::ReadOnly))
+        image.load(&file, nullptr);
+    return image;
+}
 
 } // namespace
 
@@ -145,7 +159,7 @@ void PlanViewGenerator::computePlaneFrame()
 
 void PlanViewGenerator::writeOrthophotoLog()
 {
-    std::ofstream log(logFileName, std::ios::app);
+    std::ofstream log(nativePath(logFileName), std::ios::app);
     if (!log || parameters.planeOutline.empty())
         return;
     const double x = apply(worldToPlane, parameters.planeOutline.back().position).x;
@@ -179,7 +193,7 @@ int PlanViewGenerator::prepareOutput()
     const std::size_t count = std::size_t(width) * std::size_t(height);
 
     if (parameters.addToExisting) {
-        if (!orthophotoFileExists(parameters.existingFileName) || !std::ifstream(existingZBuffer, std::ios::binary)) {
+        if (!orthophotoFileExists(parameters.existingFileName) || !fileExists(existingZBuffer)) {
             message("Existing png and zBuffer files must exist for 'Add to existing' option to work", 4);
             return 0;
         }
@@ -197,8 +211,7 @@ int PlanViewGenerator::prepareOutput()
             return 0;
         }
         if (orthophotoImage.isNull())
-            orthophotoImage = QImage(QString::fromStdString(parameters.existingFileName))
-                                  .convertToFormat(QImage::Format_RGB32);
+            orthophotoImage = readImageFile(parameters.existingFileName).convertToFormat(QImage::Format_RGB32);
     }
 
     if (orthophotoFileExists(parameters.imageFileName) &&
@@ -217,7 +230,7 @@ int PlanViewGenerator::prepareOutput()
         pngOut->discard();
         pngOut.reset();
         zBufferOut.reset();
-        message("Couldn't open " + zBufferName, 4);
+        message("Couldn't open " + nativePath(zBufferName), 4);
         return 0;
     }
 

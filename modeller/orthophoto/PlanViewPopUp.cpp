@@ -8,6 +8,8 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
+#include "core/ByteText.h"
+
 #include <MainWindowServices.h>
 #include <MessageBox.h>
 #include <ProgressBox.h>
@@ -434,7 +436,9 @@ void PlanViewPopUp::readParameters(PlanViewParameters& out)
     out.depthForward = double(planViewDepthForwardField->text().toFloat());
     out.depthBackward = double(planViewDepthBackwardField->text().toFloat());
     out.pixelSize = double(planViewGridSizeField->text().toFloat());
-    out.imageFileName = imageName(planViewPNGFilename->text().toLatin1().toStdString());
+    // The field holds the name's bytes (core/ByteText.h): Latin-1 would
+    // write a UTF-8 name under other bytes, and lose any other character.
+    out.imageFileName = imageName(byteTextFromQString(planViewPNGFilename->text()));
     out.previewOnly = checkPreview->isChecked();
     out.addToExisting = checkAddToExisting->isChecked();
     out.enlargePixels = checkEnlargePixels->isChecked();
@@ -539,7 +543,7 @@ void PlanViewPopUp::selectFileBtn_pressed()
     if (!popupFileDialog(name, QString(), "*.png", this, "Image file name", false))
         return;
     parameters.imageFileName = imageName(name);
-    planViewPNGFilename->setText(QString::fromStdString(parameters.imageFileName));
+    planViewPNGFilename->setText(byteTextToQString(parameters.imageFileName));
 }
 
 void PlanViewPopUp::checkAddToExisting_toggled(bool on)
@@ -561,7 +565,7 @@ void PlanViewPopUp::selectExistingFileBtn_pressed()
     if (!popupFileDialog(name, QString(), "*.png", this, "Existing image file name", true))
         return;
     parameters.existingFileName = name;
-    planViewExistingFilename->setText(QString::fromStdString(name));
+    planViewExistingFilename->setText(byteTextToQString(name));
 }
 
 void PlanViewPopUp::checkShrinkPlane_toggled(bool on) { parameters.shrinkPlane = on; }

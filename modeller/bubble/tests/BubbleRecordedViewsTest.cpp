@@ -6,6 +6,7 @@
 
 #include "fuzz/recorded_views_case.h"
 #include "scan/BubbleStore.h"
+#include "core/NativePath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -221,6 +223,63 @@ TEST_F(BubbleRecordedViewsView, PictureIsSavedAsPngThroughAReplacement)
     EXPECT_EQ(lastKind, 0) << "a failed write is reported as an error";
     EXPECT_NE(lastText.find("not saved"), std::string::npos) << lastText;
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary left behind";
+}
+
+// A folder whose name is not UTF-8 (Latin-1 "caf\xE9"), in the system's
+// form; made and emptied by its bytes, which Qt's temporary folder cannot.
+struct Latin1Folder {
+    explicit Latin1Folder(const QString& parent) : name(QFile::encodeName(parent).toStdString() + "/caf\xE9")
+    {
+        made = ::mkdir(name.c_str(), 0700) == 0;
+    }
+    ~Latin1Folder()
+    {
+        for (const std::string& entry : folderEntries(name)) ::unlink((name + "/" + entry).c_str());
+        ::rmdir(name.c_str());
+    }
+    std::string name;
+    bool made = false;
+};
+
+TEST_F(BubbleRecordedViewsView, RecordsAndPicturesKeepTheBytesOfTheirNames)
+{
+    const Latin1Folder latin(folder.path());
+    ASSERT_TRUE(latin.made);
+    {
+        SCOPED_TRACE("records saved in a working folder that is not UTF-8, loaded again");
+        const QString saved = QDir::currentPath();
+        ASSERT_EQ(::chdir(latin.name.c_str()), 0);
+        setMessageBoxEntry(&answerMessage);
+        lastKind = -1;
+        view->startRecording();
+        view->recordCurrentView();
+        view->stopRecording();
+        QDir::setCurrent(saved);
+        EXPECT_EQ(lastKind, -1) << lastText;
+        const Views recorded = view->getRecordedViews();
+        view->setRecordedViews({});
+        EXPECT_TRUE(view->loadRecordedViews(latin.name + "/storedSequence0.ssq"));
+        EXPECT_EQ(view->getRecordedViews(), recorded);
+    }
+    struct Case {
+        const char* what;
+        std::string chosen;
+        std::string written;  // in the system's form
+    };
+    const std::string base = QFile::encodeName(folder.path()).toStdString();
+    ASSERT_TRUE(QDir().mkpath(folder.path() + "/shots.v1"));
+    const Case cases[] = {
+        {"a folder that is not UTF-8", latin.name + "/view.jpeg", latin.name + "/view.png"},
+        {"a name that is not UTF-8", base + "/caf\xE9.jpeg", base + "/caf\xE9.png"},
+        {"named in the suite's form", suitePath(base + "/shots.v1/plain"), base + "/shots.v1/plain.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_TRUE(view->saveViewAsPng(c.chosen, error)) << error;
+        EXPECT_EQ(readText(c.written).rfind("\x89PNG", 0), 0u) << "a PNG file under that name";
+        ::unlink(c.written.c_str());
+    }
 }
 
 }  // namespace

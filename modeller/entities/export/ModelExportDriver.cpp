@@ -34,9 +34,14 @@ bool exportingAsDesigned()
     return options == nullptr || options->ExportAsDesigned;
 }
 
-void couldNotOpen(const std::string& name)
+// An export file that cannot be made is told as one that cannot be put in
+// place (commitExport): the run-log line alone left the user believing the
+// export had been written.
+void couldNotOpen(const std::string& name, const std::string& reason)
 {
     runLog << "ThreeDEntity::macroTraverse ==> could not open file ||" << nativePath(name) << "||" << std::endl;
+    showMessageString("The file " + nativePath(name) + " could not be written" + (reason.empty() ? "" : ":\n" + reason),
+                      1);
 }
 
 // Puts a finished file in place; a failure is told, the older file stays.
@@ -106,7 +111,7 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
     const std::string masterName = home + "/" + name + "_Master.bas";
     ReplaceFile master(suitePath(masterName), true);
     if (!master.isOpen()) {
-        couldNotOpen(masterName);
+        couldNotOpen(masterName, master.errorText());
         return;
     }
     master.out() << "Sub main\n";
@@ -127,7 +132,7 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
         closeNumberedMacro();
         ++s.macroCounter;
     } else {
-        couldNotOpen(home + "/" + name + "_" + std::to_string(s.macroCounter) + ".bas");
+        couldNotOpen(home + "/" + name + "_" + std::to_string(s.macroCounter) + ".bas", std::string());
     }
     master.out() << "End Sub\n";
     s.masterMacro = nullptr;
@@ -146,7 +151,7 @@ void singleFileExport(ThreeDEntity* group, const std::string& path, const std::s
     }
     ReplaceFile file(suitePath(path), true);
     if (!file.isOpen()) {
-        couldNotOpen(path);
+        couldNotOpen(path, file.errorText());
         return;
     }
     file.out() << head;
@@ -207,7 +212,7 @@ void intelligentExport(ThreeDEntity* group, const std::string& name)
         return;
     ReplaceFile file(chosen, true);
     if (!file.isOpen()) {
-        couldNotOpen(chosen);
+        couldNotOpen(chosen, file.errorText());
         return;
     }
     group->initialiseAttributes();
@@ -250,7 +255,7 @@ void quorbelExport(ThreeDEntity* group, const std::string& name)
         return;
     ReplaceFile file(chosen, true);
     if (!file.isOpen()) {
-        couldNotOpen(chosen);
+        couldNotOpen(chosen, file.errorText());
         return;
     }
     std::ostream* before = e.macroFile;

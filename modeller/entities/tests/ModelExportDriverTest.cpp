@@ -223,6 +223,49 @@ TEST_F(ModelExportDriver, IntelligentExportByTheChosenEnding)
     EXPECT_TRUE(proposed.ends_with("Pipe1_design.pxf")) << proposed;
 }
 
+// An export whose file cannot be made tells the user, naming the file as
+// this system writes paths, besides the run-log line.
+TEST_F(ModelExportDriver, AnExportThatCannotMakeItsFileTellsTheUser)
+{
+    { std::ofstream(inHome("plain").toStdString()) << "a file, not a folder"; }
+    struct Case {
+        const char* what;
+        ModelExportMode mode;
+        const char* chosen;  // the file the question answers, under HOME
+        const char* home;    // HOME below the test's folder, or null for it
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"intelligent, a folder that does not exist", ModelExportMode::Intelligent, "missing/out.pcf", nullptr,
+         "missing/out.pcf"},
+        {"quorbel, below a plain file", ModelExportMode::Quorbel, "plain/out.mac", nullptr, "plain/out.mac"},
+        {"ddp, a home that does not exist", ModelExportMode::Ddp, nullptr, "gone", "gone/Pipe10.ddp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages().clear();
+        const std::string chosen = c.chosen ? pathFromQString(inHome(c.chosen)) : std::string();
+        modelExportFileQuestion() = [&](const std::string&) { return chosen; };
+        quorbelExportFileQuestion() = [&](const std::string&) { return chosen; };
+        if (c.home)
+            setenv("HOME", QFile::encodeName(inHome(c.home)).constData(), 1);
+        currentOptions()->ExportAsDesigned = false;
+        exportModelGroup(group, c.mode);
+        setenv("HOME", QFile::encodeName(home.path()).constData(), 1);
+        quorbelExportFileQuestion() = nullptr;
+        const std::string shown = inHome(c.expected).toStdString();
+        EXPECT_NE(runLogText().find("ThreeDEntity::macroTraverse ==> could not open file ||" + shown + "||"),
+                  std::string::npos)
+            << runLogText();
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].first.rfind("The file " + shown + " could not be written:\n", 0), 0u)
+            << messages()[0].first;
+        EXPECT_GT(messages()[0].first.size(), ("The file " + shown + " could not be written:\n").size())
+            << "with the reason";
+        EXPECT_EQ(messages()[0].second, 1);
+    }
+}
+
 std::string text(const Vector& v)
 {
     std::ostringstream out;

@@ -180,6 +180,35 @@ TEST_F(GlobalOptionsDialog, ATypedBackUpDirectoryIsTakenWithoutTouchingTheDocume
     EXPECT_FALSE(options->hasUnsavedChanges());
 }
 
+// A back-up folder whose name is not UTF-8 keeps its bytes when the field is
+// applied; a typed character is taken as the file system spells it.
+TEST_F(GlobalOptionsDialog, TheBackUpDirectoryKeepsTheBytesOfItsName)
+{
+    options->backupDirectory = "\\backups\\caf\xE9";
+    GlobalOptionsPopUp& d = dialog();
+    d.tabWidget->setCurrentWidget(d.Widget9);
+    d.hisBackUpDirectory->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), "\\old");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(options->backupDirectory, "\\backups\\caf\xE9\\old");
+
+    // (QTest types only ASCII keys: the character goes in as an input method would put it.)
+    d.hisBackUpDirectory->setText(QString::fromUtf8("/data/caf\xC3\xA9"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(options->backupDirectory, "/data/caf\xC3\xA9");
+
+    // A browse starts in the folder itself and takes the chosen one's bytes.
+    options->backupDirectory = "\\backups\\caf\xE9";
+    d.fillHistory(options.get());
+    fileRequests.clear();
+    directoryAnswer = QStringList{QString::fromUtf8("/data/\xC3\xBF/")};
+    QTest::mouseClick(d.hisBackUpBrowseButtn, Qt::LeftButton);
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].startIn, nativeQPath("\\backups\\caf\xE9"));
+    EXPECT_EQ(options->backupDirectory, "/data/\xC3\xBF");
+}
+
 TEST_F(GlobalOptionsDialog, BrowsingForTheBackUpDirectory)
 {
     GlobalOptionsPopUp& d = dialog();

@@ -4,10 +4,13 @@
 #include "GlobalOptionsFixture.h"
 #include "GlobalOptionsMaskTab.h"
 #include "GlobalOptionsPathTab.h"
+#include "core/NativePath.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <functional>
+#include <unistd.h>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -310,6 +313,58 @@ TEST_F(GlobalOptionsPaths, EntriesAreInsertedAndDeletedThroughTheOptions)
     p.slotDeleteItem(0);
     EXPECT_EQ(p.searchPathItem()->childCount(), 0);
     EXPECT_EQ(p.editedItem(), nullptr);
+    options->getSearchPaths(paths, enabled);
+    EXPECT_TRUE(paths.empty());
+}
+
+// Folders whose names are not UTF-8 (a Latin-1 "caf\xE9") keep their bytes
+// through the rows: an edit, the enabled colour and a deletion all name the
+// folder the options hold.
+TEST_F(GlobalOptionsPaths, FolderNamesThatAreNotUtf8KeepTheirBytes)
+{
+    const std::string latin = suitePath(QFile::encodeName(folder.path()).toStdString()) + "\\caf\xE9";
+    ASSERT_TRUE(makeFolders(latin));
+    // Qt cannot name that folder, so its temporary folder cannot remove it.
+    struct Removed {
+        std::string name;
+        ~Removed() { ::rmdir(nativePath(name).c_str()); }
+    } removed{latin};
+    options->addSearchPath(latin);
+    std::string scanFolder;
+    std::vector<std::string> extensions;
+    ASSERT_TRUE(options->getFileTypeSettings("Scan", scanFolder, extensions));
+    ASSERT_TRUE(options->setFileTypeSettings("Scan", "\\scans\\caf\xE9", extensions));
+    globalVariablesPromptBox(options.get());
+    GlobalOptionsPathTab& p = page();
+    p.refreshSearchPathFlags();
+    ASSERT_EQ(p.searchPathItem()->childCount(), 1);
+    auto* entry = static_cast<GlobalOptionsPathItem*>(p.searchPathItem()->child(0));
+    EXPECT_EQ(entry->highlight(), 1) << "the folder exists";
+
+    auto appendTo = [&](QTreeWidgetItem* item, const QString& text) {
+        click(item, 1);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor);
+        QTest::keyClick(editor, Qt::Key_End);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    appendTo(entry, "\\sub");
+    std::vector<std::string> paths;
+    std::vector<bool> enabled;
+    options->getSearchPaths(paths, enabled);
+    EXPECT_EQ(paths, std::vector<std::string>{latin + "\\sub"});
+
+    QTreeWidgetItem* scanPath = findRow(row("Scan"), "path");
+    ASSERT_TRUE(scanPath);
+    appendTo(scanPath, "\\2024");
+    ASSERT_TRUE(options->getFileTypeSettings("Scan", scanFolder, extensions));
+    EXPECT_EQ(scanFolder, "\\scans\\caf\xE9\\2024");
+
+    p.pathTree->setCurrentItem(entry);
+    p.slotDeleteItem(0);
+    EXPECT_EQ(p.searchPathItem()->childCount(), 0);
     options->getSearchPaths(paths, enabled);
     EXPECT_TRUE(paths.empty());
 }

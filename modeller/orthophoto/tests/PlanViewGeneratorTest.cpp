@@ -3,6 +3,7 @@
 
 #include "core/NativePath.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -12,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -420,4 +424,94 @@ TEST_F(Orthophoto, AFailedSaveIsReportedAndShowsNoPicture)
     EXPECT_EQ(messages()[0].rfind("Couldn't open ", 0), 0u) << messages()[0];
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(QDir(folder).exists());
+}
+
+namespace {
+
+// A folder whose name is not UTF-8, made and removed by its bytes (Qt's
+// temporary folder cannot list it).
+struct Latin1Folder {
+    explicit Latin1Folder(const QString& parent)
+        : name(suitePath(QFile::encodeName(parent).toStdString()) + "\\caf\xE9")
+    {
+        made = makeFolders(name);
+    }
+    ~Latin1Folder()
+    {
+        for (const std::string& entry : folderEntries(name))
+            std::remove(nativePath(name + "\\" + entry).c_str());
+        ::rmdir(nativePath(name).c_str());
+    }
+    void write(const std::string& file, const QByteArray& bytes) const
+    {
+        std::ofstream(nativePath(name + "\\" + file), std::ios::binary).write(bytes.constData(), bytes.size());
+    }
+    std::string read(const std::string& file) const
+    {
+        std::ifstream in(nativePath(name + "\\" + file), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string name;
+    bool made = false;
+};
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// The output, the existing image and z-buffer and the log are named in the
+// suite's form, in a folder whose name is not UTF-8: each is looked at and
+// opened as the user named it.
+TEST_F(Orthophoto, FilesAreFoundAndOpenedByTheBytesOfTheirSuiteNames)
+{
+    const Latin1Folder folder(dir.path());
+    ASSERT_TRUE(folder.made);
+    {
+        SCOPED_TRACE("an existing output is not written over unasked");
+        folder.write("wall.png", "old");
+        folder.write("wall.zBuffer", "old");
+        PlanViewParameters p = wallParameters(0.1);
+        p.imageFileName = folder.name + "\\wall.png";
+        PlanViewGenerator g(p);
+        g.logFileName = folder.name + "\\orthophotoData.log";
+        answer = 0;
+        EXPECT_EQ(g.prepareOutput(), 0);
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"A file with this name already exists.\nDo you wish to overwrite it?"});
+        EXPECT_EQ(folder.read("wall.png"), "old");
+        EXPECT_NE(folder.read("orthophotoData.log").find("wall.png\n"), std::string::npos) << "the log is there";
+    }
+    {
+        SCOPED_TRACE("adding to an existing image and z-buffer");
+        messages().clear();
+        answer = 1;
+        orthophotoImage = QImage();
+        orthophotoZBuffer.clear();
+        QImage old(10, 10, QImage::Format_RGB32);
+        old.fill(0xFF202020u);
+        folder.write("old.png", pngOf(old));
+        const std::vector<float> depths(100, 0.25f);
+        folder.write("old.zBuffer", QByteArray(reinterpret_cast<const char*>(depths.data()), 400));
+        PlanViewParameters p = wallParameters(0.1);
+        p.imageFileName = folder.name + "\\new.png";
+        p.addToExisting = true;
+        p.existingFileName = folder.name + "\\old.png";
+        PlanViewGenerator g(p);
+        g.logFileName = folder.name + "\\orthophotoData.log";
+        EXPECT_EQ(g.prepareOutput(), 1);
+        EXPECT_TRUE(messages().empty()) << messages().front();
+        ASSERT_EQ(orthophotoZBuffer.size(), 100u);
+        EXPECT_EQ(orthophotoZBuffer[57], 0.25f);
+        ASSERT_FALSE(orthophotoImage.isNull());
+        EXPECT_EQ(orthophotoImage.pixel(3, 3) & 0xFFFFFFu, 0x202020u);
+        ASSERT_EQ(g.generate(), 1);
+        EXPECT_EQ(folder.read("new.png").substr(1, 3), "PNG");
+    }
 }

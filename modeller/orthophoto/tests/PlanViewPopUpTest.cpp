@@ -1,10 +1,15 @@
 #include "PlanViewPopUp.h"
 
+#include <MainWindowServices.h>
 #include <MessageBox.h>
+
+#include "core/ByteText.h"
+#include "core/NativePath.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -213,4 +218,38 @@ TEST_F(OrthophotoDialog, ARunWritesTheImageAndAnsweringNoKeepsTheDialogOpen)
     EXPECT_FALSE(dialog->thinButtonOk->isEnabled());
     EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("orthophotoData.log")));
     QDir::setCurrent(previous);
+}
+
+namespace {
+QStringList chooserAnswer;
+QStringList answerChooser(FileDialogRequest&) { return chooserAnswer; }
+} // namespace
+
+// The image is written under the name the user chose, whatever its bytes:
+// a UTF-8 "é" taken as Latin-1 became the byte 0xE9 alone, another file.
+TEST_F(OrthophotoDialog, TheImageIsWrittenUnderTheChosenNamesBytes)
+{
+    QTemporaryDir dir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    const FileDialogEntry savedChooser = setFileDialogEntry(answerChooser);
+    chooserAnswer = {dir.path() + QString::fromUtf8("/wall\xC3\xA9")};
+    outline = {Vector(0, 0, 0), Vector(0, 1, 0), Vector(0, 1, 1), Vector(0, 0, 1)};
+    pick();
+    setGrid("0.1");
+    QTest::mouseClick(dialog->selectFileBtn, Qt::LeftButton);
+    QTest::mouseClick(dialog->thinButtonOk, Qt::LeftButton);
+    setFileDialogEntry(savedChooser);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(fileExists(folder + "/wall\xC3\xA9.png"));
+    EXPECT_TRUE(fileExists(folder + "/wall\xC3\xA9.zBuffer"));
+    EXPECT_FALSE(pathExists(folder + "/wall\xE9.png"));
+    QDir::setCurrent(previous);
+
+    // A name that is not UTF-8 reads back from the field as it was shown.
+    PlanViewParameters p;
+    dialog->planViewPNGFilename->setText(byteTextToQString("/plans/caf\xE9.png"));
+    dialog->readParameters(p);
+    EXPECT_EQ(p.imageFileName, "/plans/caf\xE9.png");
 }
