@@ -22,6 +22,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "tests/support/RemovedAtScopeEnd.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ TEST_F(ModelReportDatabase, NamesThatAreNotUtf8ComeBackAsTheirBytes)
     openFile("models.db");
     const std::string station = "Station caf\xE9";
     const std::string scanFile = "caf\xE9 pl\xE4n.wzc";
+    const RemovedAtScopeEnd removed(path(scanFile));
     writeScan(scanFile, {{"A", Vector(1, 0.5, 0), true}});
     ASSERT_TRUE(fileExists(suitePath(path(scanFile))));
     addScanNode(addViewpointAt(station.c_str(), Vector(), Vector(1, 2, 3)), scanFile);

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/RemovedAtScopeEnd.h"
 
 namespace {
 
@@ -449,6 +450,7 @@ TEST_F(ModelReportImport, NamesThatAreNotUtf8ComeBackAsTheirBytes)
     const std::string station = "Station caf\xE9";
     const std::string scanFile = "caf\xE9 pl\xE4n.wzc";
     const std::string utf8Station = "Station caf\xC3\xA9";
+    const RemovedAtScopeEnd removed(path(scanFile));
     writeScan(scanFile, {{"A", Vector(1, 0, 0), true}});
     addScanNode(addViewpointAt(station.c_str(), Vector(), Vector(1, 2, 3)), scanFile);
     addViewpointAt(utf8Station.c_str(), Vector(), Vector(4, 5, 6));

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "tests/support/RemovedAtScopeEnd.h"
 
 namespace {
 
@@ -253,6 +254,7 @@ TEST_F(ReportViewer, TheExportsViewerOpensTheReportByItsBytesAndNamesItAsThisSys
     // The export names the report in the suite's form, and a name from an
     // older system may carry Latin-1 bytes.
     const std::string native = dir.path().toStdString() + "/caf\xE9 report.pxr";
+    const RemovedAtScopeEnd removed(native);
     ASSERT_EQ(std::rename(writeReport("0.02_0", {matched("0.01")}).toStdString().c_str(), native.c_str()), 0);
     openReportViewer(suitePath(native));
     ASSERT_FALSE(reportDisplayDialog().isNull());

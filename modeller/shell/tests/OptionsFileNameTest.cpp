@@ -10,6 +10,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/support/RemovedAtScopeEnd.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TEST(OptionsFileName, HomeWithNonUtf8NameSavesAndReadsItsOwnFile)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const std::string home = root.path().toStdString() + "/caf\xe9-\xff";
+    const RemovedAtScopeEnd removed(home);
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     {
         GlobalVariables options(home);

@@ -10,18 +10,35 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
+// A folder of the process's own, removed with what it holds when the process
+// ends.
+class ExerciseFolder {
+public:
+    ExerciseFolder()
+    {
+        char pattern[] = "/tmp/shell-exercise-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern))
+            path = made;
+    }
+    ~ExerciseFolder()
+    {
+        std::error_code ignored;
+        if (path != "/tmp")
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path = "/tmp";
+};
+
 inline const std::string& exerciseFolder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/shell-exercise-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+    static const ExerciseFolder folder;
+    return folder.path;
 }
 
 inline void exerciseModellerOptionsBytes(const uint8_t* data, size_t size)
