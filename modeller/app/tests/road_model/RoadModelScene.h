@@ -8,6 +8,7 @@
 
 #include "../running/RunningProgram.h"
 
+#include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/pipework/standards/StandardsTable.h>
 #include <modeller/pipework/standards/StandardsTablesPopUp.h>
@@ -34,12 +35,35 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
 namespace road {
+
+// Every object of the kind T in the node and the nodes below it, groups
+// walked into, in tree order.
+template <class T>
+std::vector<T*> objectsOfKind(RotVkNode* node)
+{
+    std::vector<T*> found;
+    std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
+        if (auto* t = dynamic_cast<T*>(e))
+            found.push_back(t);
+        for (ThreeDEntity* child : listElements(e->getChildren()))
+            member(child);
+    };
+    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
+        for (ThreeDEntity* e : listElements(n->getObjectList()))
+            member(e);
+        for (int i = 0; i < n->getChildCount(); ++i)
+            walk(n->getChildNode(i));
+    };
+    walk(node);
+    return found;
+}
 
 // The scan: a point grid of a tenth of a degree a cell over the wall's
 // window (azimuth from +y towards +x, polar angle from the zenith), the

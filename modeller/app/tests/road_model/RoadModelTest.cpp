@@ -42,26 +42,6 @@ namespace {
 using namespace running;
 using namespace road;
 
-template <class T>
-std::vector<T*> objectsOfKind(RotVkNode* node)
-{
-    std::vector<T*> found;
-    std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
-        if (auto* t = dynamic_cast<T*>(e))
-            found.push_back(t);
-        for (ThreeDEntity* child : listElements(e->getChildren()))
-            member(child);
-    };
-    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
-        for (ThreeDEntity* e : listElements(n->getObjectList()))
-            member(e);
-        for (int i = 0; i < n->getChildCount(); ++i)
-            walk(n->getChildNode(i));
-    };
-    walk(node);
-    return found;
-}
-
 class RoadModel : public RoadModelProgram {};
 
 // What the fits made, read inside the run.

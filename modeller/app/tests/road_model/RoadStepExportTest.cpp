@@ -91,26 +91,6 @@ bool saveFrameModel(const std::string& path)
     return source.saveModelFile(path);
 }
 
-template <class T>
-std::vector<T*> entitiesOfKind(RotVkNode* node)
-{
-    std::vector<T*> found;
-    std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
-        if (auto* t = dynamic_cast<T*>(e))
-            found.push_back(t);
-        for (ThreeDEntity* child : listElements(e->getChildren()))
-            member(child);
-    };
-    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
-        for (ThreeDEntity* e : listElements(n->getObjectList()))
-            member(e);
-        for (int i = 0; i < n->getChildCount(); ++i)
-            walk(n->getChildNode(i));
-    };
-    walk(node);
-    return found;
-}
-
 // What the model holds of a member, as the export writes it.
 struct ModelMember {
     std::string size;
@@ -285,12 +265,12 @@ void RoadStepExport::exportAndRead(const ExportUnits& units)
         threeDrawClass_c* model = openModel(window, framePath);
         ASSERT_NE(model, nullptr) << joined(messages);
         unitsShown = chooseDefaultUnits(window, units.clicks);
-        const std::vector<GenericGroupObjectL*> groups = entitiesOfKind<GenericGroupObjectL>(model->getRootNode());
+        const std::vector<GenericGroupObjectL*> groups = objectsOfKind<GenericGroupObjectL>(model->getRootNode());
         ASSERT_EQ(groups.size(), 1u);
         GenericGroupObjectL* frame = groups.front();
         groupName = frame->getName() ? frame->getName() : "";
         EXPECT_EQ(frame->getGroupCategory(), GcSTRUCTURE);
-        for (ExtrudedSection* s : entitiesOfKind<ExtrudedSection>(model->getRootNode())) {
+        for (ExtrudedSection* s : objectsOfKind<ExtrudedSection>(model->getRootNode())) {
             ModelMember m;
             bool prefixed = false;
             s->getKeyString("sz", m.size, prefixed);
