@@ -3,8 +3,6 @@
 #include "ExportNames.h"
 #include "PrimitiveWriters.h"
 
-#include "core/ByteText.h"
-
 #include <QFile>
 #include <QIODevice>
 #include <QString>
@@ -100,11 +98,25 @@ std::string stepFileNameString(const std::string& path)
 {
     // A file name is its bytes: UTF-8 where it is valid, and a byte that is
     // not (a name from an older system) is taken as its ISO 8859-1
-    // character, so that the header still names the file.
-    QString text = byteTextToQString(path);
-    for (QChar& c : text)
-        if (c.unicode() >= 0xEF80 && c.unicode() <= 0xEFFF)
-            c = QChar(char16_t(c.unicode() - 0xEF00));
+    // character, so that the header still names the file. A sequence is
+    // valid when it is one character that gives the same bytes again.
+    QString text;
+    for (std::size_t i = 0; i < path.size();) {
+        std::size_t taken = 0;
+        for (std::size_t length = 1; length <= 4 && i + length <= path.size() && taken == 0; ++length) {
+            const QByteArray bytes(path.data() + i, qsizetype(length));
+            const QString character = QString::fromUtf8(bytes);
+            if (character.toUcs4().size() == 1 && character.toUtf8() == bytes) {
+                text += character;
+                taken = length;
+            }
+        }
+        if (taken == 0) {
+            text += QChar(char16_t(static_cast<unsigned char>(path[i])));
+            taken = 1;
+        }
+        i += taken;
+    }
     return stepStringOf(text);
 }
 
@@ -144,7 +156,6 @@ void writeStepMember(std::ostream& out, const StepMember& m, int& memberCount)
 void writeStepHeader(std::ostream& out, const std::string& fileName, const std::string& author,
                      const std::string& organisation, const std::string& title)
 {
-    // Names inside comments must not end the comment.
     // Names inside comments must not end the comment, and the exchange
     // structure holds printable ASCII alone, comments included.
     std::string commentName = recordSafeName(organisation, 0);

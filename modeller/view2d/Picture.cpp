@@ -2,6 +2,8 @@
 
 #include "modeller/shell/MessageBox.h"
 
+#include "core/NativePath.h"
+
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -37,7 +39,7 @@ Picture::Picture(QWidget* parent, const char* name, const std::string& file, voi
     }
     if (!fileName.empty())
         loadImageFile(fileName);
-    setTitle(QString::fromStdString(fileName));
+    setTitle(nativeQPath(fileName));
 }
 
 Picture::~Picture()

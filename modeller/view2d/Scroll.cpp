@@ -8,9 +8,13 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 
+#include "core/NativeFile.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -339,7 +343,12 @@ int scroll_c::setAccessors(PixelAccessor pixel, LevelAccessor level, void* src, 
 
 int scroll_c::loadImageFile(const std::string& fileName)
 {
-    displayImage.load(QString::fromStdString(fileName));
+    // Opened by the name's bytes: a QString would lose those that are not
+    // UTF-8, and would not turn the suite's separators into this system's.
+    QFile file;
+    displayImage = QImage();
+    if (openNativeFile(file, fileName, QIODevice::ReadOnly))
+        displayImage.load(&file, nullptr);
     return attachPicture();
 }
 

@@ -37,9 +37,14 @@ bool exportingAsDesigned()
 // An export file that cannot be made is told as one that cannot be put in
 // place (commitExport): the run-log line alone left the user believing the
 // export had been written.
-void couldNotOpen(const std::string& name, const std::string& reason)
+void logCouldNotOpen(const std::string& name)
 {
     runLog << "ThreeDEntity::macroTraverse ==> could not open file ||" << nativePath(name) << "||" << std::endl;
+}
+
+void couldNotOpen(const std::string& name, const std::string& reason)
+{
+    logCouldNotOpen(name);
     showMessageString("The file " + nativePath(name) + " could not be written" + (reason.empty() ? "" : ":\n" + reason),
                       1);
 }
@@ -132,7 +137,8 @@ void microStationExport(ThreeDEntity* group, const std::string& home, const std:
         closeNumberedMacro();
         ++s.macroCounter;
     } else {
-        couldNotOpen(home + "/" + name + "_" + std::to_string(s.macroCounter) + ".bas", std::string());
+        // The macro writer has told the user already.
+        logCouldNotOpen(home + "/" + name + "_" + std::to_string(s.macroCounter) + ".bas");
     }
     master.out() << "End Sub\n";
     s.masterMacro = nullptr;

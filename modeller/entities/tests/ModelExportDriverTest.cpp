@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -264,6 +265,25 @@ TEST_F(ModelExportDriver, AnExportThatCannotMakeItsFileTellsTheUser)
             << "with the reason";
         EXPECT_EQ(messages()[0].second, 1);
     }
+}
+
+// A numbered macro that cannot be made is told once, by the macro writer;
+// the master macro beside it is still written.
+TEST_F(ModelExportDriver, AMicroStationMacroThatCannotBeMadeIsToldOnce)
+{
+    const std::string numbered = "Pipe1_" + std::to_string(primitiveExportSettings().macroCounter) + ".bas";
+    ASSERT_TRUE(QDir(home.path()).mkdir(QString::fromStdString(numbered)));
+    primitiveExportSettings().importPeer = &peer;
+    answerSettings(true);
+    messages().clear();
+    exportModelGroup(group);
+    primitiveExportSettings().importPeer = nullptr;
+    ASSERT_EQ(messages().size(), 1u) << messages().back().first;
+    EXPECT_EQ(messages()[0].first, "continueMacroIfFull: could not open the macro " + numbered);
+    EXPECT_NE(runLogText().find("could not open file ||" + inHome(numbered.c_str()).toStdString() + "||"),
+              std::string::npos)
+        << runLogText();
+    EXPECT_TRUE(QFileInfo::exists(inHome("Pipe1_Master.bas")));
 }
 
 std::string text(const Vector& v)

@@ -120,6 +120,7 @@ TEST(SectionWriters, StepStringsHoldOnlyPrintableAsciiAndEncodeTheRest)
     } files[] = {
         {"/m/Pl\xc3\xa4ne/\xe2\x82\xac \xf0\x9f\x94\xa9.stp", "'/m/Pl\\X\\E4ne/\\X2\\20AC\\X0\\ \\X4\\0001F529\\X0\\.stp'"},
         {"/m/caf\xe9.stp", "'/m/caf\\X\\E9.stp'"},
+        {"/m/\xee\xbe\x80 \xc3.stp", "'/m/\\X2\\EF80\\X0\\ \\X\\C3.stp'"},
     };
     for (const auto& f : files) {
         std::ostringstream out;

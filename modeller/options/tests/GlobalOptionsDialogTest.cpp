@@ -197,16 +197,6 @@ TEST_F(GlobalOptionsDialog, TheBackUpDirectoryKeepsTheBytesOfItsName)
     d.hisBackUpDirectory->setText(QString::fromUtf8("/data/caf\xC3\xA9"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(options->backupDirectory, "/data/caf\xC3\xA9");
-
-    // A browse starts in the folder itself and takes the chosen one's bytes.
-    options->backupDirectory = "\\backups\\caf\xE9";
-    d.fillHistory(options.get());
-    fileRequests.clear();
-    directoryAnswer = QStringList{QString::fromUtf8("/data/\xC3\xBF/")};
-    QTest::mouseClick(d.hisBackUpBrowseButtn, Qt::LeftButton);
-    ASSERT_EQ(fileRequests.size(), 1u);
-    EXPECT_EQ(fileRequests[0].startIn, nativeQPath("\\backups\\caf\xE9"));
-    EXPECT_EQ(options->backupDirectory, "/data/\xC3\xBF");
 }
 
 TEST_F(GlobalOptionsDialog, BrowsingForTheBackUpDirectory)

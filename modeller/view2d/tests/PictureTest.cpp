@@ -5,6 +5,9 @@
 
 #include "modeller/shell/MessageBox.h"
 
+#include "core/NativePath.h"
+#include "tests/support/RemovedAtScopeEnd.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMenu>
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,6 +67,24 @@ TEST(PictureWindow, ZoomChoiceFollowsThePictureSize)
     EXPECT_EQ(picture.getFrame()->getPopupMenu()->actions()[0]->text(), "&Attach to Plan");
     picture.activateWindow();
     EXPECT_EQ(getActivePicture(), &picture);
+}
+
+// A picture named in the suite's form, with a byte that is not UTF-8 (a
+// name from an older system), is opened as that file and titled as this
+// system writes paths.
+TEST(PictureWindow, APictureIsOpenedByTheBytesOfItsSuiteName)
+{
+    app();
+    QTemporaryDir dir;
+    const std::string native = dir.path().toStdString() + "/caf\xE9.png";
+    const RemovedAtScopeEnd removed(native);
+    ASSERT_EQ(std::rename(writePicture(dir, 40, 30).c_str(), native.c_str()), 0);
+    QWidget workspace;
+    Picture picture(&workspace, "picture", suitePath(native));
+    EXPECT_EQ(picture.srcWidth, 40);
+    EXPECT_EQ(picture.srcHeight, 30);
+    EXPECT_EQ(picture.windowTitle(), nativeQPath(suitePath(native)));
+    EXPECT_FALSE(picture.windowTitle().contains('\\'));
 }
 
 TEST(PictureWindow, APictureTooLargeToMagnifyRefusesEveryZoom)
