@@ -47,50 +47,40 @@ using RunState = std::map<std::string, Member>;
 RunState readRun(threeDrawClass_c* model)
 {
     RunState run;
-    std::function<void(ThreeDEntity*)> member = [&](ThreeDEntity* e) {
-        if (auto* g = dynamic_cast<GenericGroupObjectL*>(e); g != nullptr && g->getName() != nullptr &&
-                                                              std::string(g->getName()) == "Line 1") {
-            for (ThreeDEntity* child : listElements(g->getChildren())) {
-                auto* object = dynamic_cast<Global3DEntity*>(child);
-                if (object == nullptr)
-                    continue;
-                Member m;
-                m.object = object;
-                for (ATTRIB_CONNECT* c : object->connectorList()) {
-                    Vector at, partnerAt;
-                    object->getConnectorPositionWorld(at, c);
-                    m.ends.push_back(at);
-                    m.connected.push_back(c->isConnected());
-                    ATTRIB_CONNECT* partner = c->getConnectedPartner();
-                    Global3DEntity* owner = partner != nullptr ? object->ownerObjectOf(partner) : nullptr;
-                    if (owner != nullptr)
-                        owner->getConnectorPositionWorld(partnerAt, partner);
-                    m.partnerEnds.push_back(partnerAt);
-                }
-                if (dynamic_cast<PipeObject*>(object) != nullptr) {
-                    Vector s, t;
-                    static_cast<PipeObject*>(object)->getStartPoint(s, nullptr);
-                    static_cast<PipeObject*>(object)->getEndPoint(t, nullptr);
-                    m.kind = std::fabs(t.z - s.z) > std::fabs(t.y - s.y) ? "riser" : "pipe";
-                } else if (dynamic_cast<StandardComponent*>(object) != nullptr) {
-                    m.kind = "elbow";
-                } else {
-                    m.kind = typeid(*object).name();
-                }
-                run[m.kind] = m;
+    for (GenericGroupObjectL* g : objectsOfKind<GenericGroupObjectL>(model->getRootNode())) {
+        if (g->getName() == nullptr || std::string(g->getName()) != "Line 1")
+            continue;
+        for (ThreeDEntity* child : listElements(g->getChildren())) {
+            auto* object = dynamic_cast<Global3DEntity*>(child);
+            if (object == nullptr)
+                continue;
+            Member m;
+            m.object = object;
+            for (ATTRIB_CONNECT* c : object->connectorList()) {
+                Vector at, partnerAt;
+                object->getConnectorPositionWorld(at, c);
+                m.ends.push_back(at);
+                m.connected.push_back(c->isConnected());
+                ATTRIB_CONNECT* partner = c->getConnectedPartner();
+                Global3DEntity* owner = partner != nullptr ? object->ownerObjectOf(partner) : nullptr;
+                if (owner != nullptr)
+                    owner->getConnectorPositionWorld(partnerAt, partner);
+                m.partnerEnds.push_back(partnerAt);
             }
-            return;
+            if (dynamic_cast<PipeObject*>(object) != nullptr) {
+                Vector s, t;
+                static_cast<PipeObject*>(object)->getStartPoint(s, nullptr);
+                static_cast<PipeObject*>(object)->getEndPoint(t, nullptr);
+                m.kind = std::fabs(t.z - s.z) > std::fabs(t.y - s.y) ? "riser" : "pipe";
+            } else if (dynamic_cast<StandardComponent*>(object) != nullptr) {
+                m.kind = "elbow";
+            } else {
+                m.kind = typeid(*object).name();
+            }
+            run[m.kind] = m;
         }
-        for (ThreeDEntity* child : listElements(e->getChildren()))
-            member(child);
-    };
-    std::function<void(RotVkNode*)> walk = [&](RotVkNode* n) {
-        for (ThreeDEntity* e : listElements(n->getObjectList()))
-            member(e);
-        for (int i = 0; i < n->getChildCount(); ++i)
-            walk(n->getChildNode(i));
-    };
-    walk(model->getRootNode());
+        break;
+    }
     return run;
 }
 
