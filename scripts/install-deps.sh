@@ -16,6 +16,9 @@ packages=(
   # the benchmarks are built with the rest, so the build is checked with
   # them present.
   libocct-data-exchange-dev libocct-modeling-algorithms-dev libocct-modeling-data-dev libdxflib-dev
+  # Open CASCADE's CMake package names libtbb.so among its link libraries,
+  # and its -dev packages do not pull it in.
+  libtbb-dev
   # The model road's test reads the STL and VRML exports back with assimp.
   libassimp-dev
 )
