@@ -80,6 +80,8 @@
 #include <scan/ProgramHookInstallers.h>
 #include <scan/WZCImageCore.h>
 
+#include <core/fit/RobustFitter.h>
+
 #include <QOpenGLContext>
 
 #include <cstring>
@@ -159,6 +161,9 @@ int currentStepHook() { return static_cast<int>(currentProgressStep()); }
 void registerGuiServices()
 {
     setCoreMessageHook(showMessage);      // the scan file core
+    // A fit that fails tells why (too little support, too few inliers)
+    // before the command says it was unsuccessful.
+    setFitterMessageHook(showMessage);
     WZCImageCore::setMessageHook(showMessage);
     setKdProgressBegin([](const char* title, int steps, bool withCancel) {
         startProgressPromptBox(title ? title : "", steps, withCancel);

@@ -9,6 +9,7 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/Cloud.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -137,6 +139,31 @@ void renderPointGrid(XYZim& grid, bool cloudsOnly, int stride, const double* cli
             }
         });
     });
+}
+
+// The status of a capture whose cells all came from scans' overview grids
+// of more than one pixel a cell: such a cloud is a sample of the scan, too
+// sparse for most fits. Empty when a grid of full density contributed.
+std::string overviewOnlyStatus(const std::vector<CartImage*>& grids)
+{
+    const CartImage* coarsest = nullptr;
+    for (const CartImage* grid : grids) {
+        if (grid == nullptr || grid->pickedCount() <= 0 || grid->owner() == nullptr) continue;
+        const auto* scan = dynamic_cast<const WZCImage*>(grid->owner());
+        const bool overview = scan != nullptr && grid == &scan->overviewGrid;
+        if (!overview || (grid->columnStep() <= 1 && grid->rowStep() <= 1)) return {};
+        if (coarsest == nullptr || grid->rowStep() > coarsest->rowStep()) coarsest = grid;
+    }
+    if (coarsest == nullptr) return {};
+    const double degrees = coarsest->rowStep() * coarsest->owner()->getRowAngleStep();
+    char angle[48] = "";
+    if (degrees > 0.0) std::snprintf(angle, sizeof angle, ", about %.2g degrees", degrees);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Cloud of overview points only (one a cell of %d x %d scan pixels%s): for full density, "
+                  "draw a partial box on the scan's 2D window and capture again.",
+                  coarsest->columnStep(), coarsest->rowStep(), angle);
+    return text;
 }
 
 }  // namespace
@@ -428,6 +455,8 @@ void threeDrawClass_c::cloudFromGridCells(const std::vector<CartImage*>& grids, 
         cloud->setSelected(true);
         cloud->setPickPolygon(polygon);
         noteHistoryState(1);
+        if (const std::string sparse = overviewOnlyStatus(grids); !sparse.empty())
+            showStatusMessage(sparse.c_str());
         return;
     }
     delete polygon;

@@ -225,7 +225,8 @@ Global3DEntity* fitPlaneObject(ThreeDEntity& unfitted)
     FitterPtr f;
     if (!setUpFitter(unfitted, f))
         return nullptr;
-    std::unique_ptr<PlaneCore> plane(f->fitPlane(true));
+    // A failed plane fit says why, as the other shapes' fits do.
+    std::unique_ptr<PlaneCore> plane(f->fitPlane(false));
     if (plane == nullptr)
         return nullptr;
     Vector n = unitVector(plane->normal);
