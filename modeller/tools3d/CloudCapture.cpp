@@ -141,6 +141,23 @@ void renderPointGrid(XYZim& grid, bool cloudsOnly, int stride, const double* cli
     });
 }
 
+// The angle in degrees between the scanner's rays through two neighbouring
+// picked cells of a grid (points in the scan's own frame, the scanner at
+// its origin); 0 when no two such cells hold points.
+double cellAngleDegrees(const CartImage& grid)
+{
+    const std::int64_t cells = grid.cellCount();
+    for (std::int64_t cell = 0; cell + 1 < cells; ++cell) {
+        if (!grid.isPicked(cell) || (cell + 1) % grid.cellsAcross() == 0) continue;
+        const float* a = grid.cellPoint(cell);
+        const float* b = grid.cellPoint(cell + 1);
+        const Vector p(a[0], a[1], a[2]), q(b[0], b[1], b[2]);
+        const double lengths = vectorLength(p) * vectorLength(q);
+        if (lengths > 0.0) return std::acos(std::clamp(p * q / lengths, -1.0, 1.0)) * 180.0 / M_PI;
+    }
+    return 0.0;
+}
+
 // The status of a capture whose cells all came from scans' overview grids
 // of more than one pixel a cell: such a cloud is a sample of the scan, too
 // sparse for most fits. Empty when a grid of full density contributed.
@@ -152,12 +169,12 @@ std::string overviewOnlyStatus(const std::vector<CartImage*>& grids)
         const auto* scan = dynamic_cast<const WZCImage*>(grid->owner());
         const bool overview = scan != nullptr && grid == &scan->overviewGrid;
         if (!overview || (grid->columnStep() <= 1 && grid->rowStep() <= 1)) return {};
-        if (coarsest == nullptr || grid->rowStep() > coarsest->rowStep()) coarsest = grid;
+        if (coarsest == nullptr || grid->columnStep() > coarsest->columnStep()) coarsest = grid;
     }
     if (coarsest == nullptr) return {};
-    const double degrees = coarsest->rowStep() * coarsest->owner()->getRowAngleStep();
+    const double degrees = cellAngleDegrees(*coarsest);
     char angle[48] = "";
-    if (degrees > 0.0) std::snprintf(angle, sizeof angle, ", about %.2g degrees", degrees);
+    if (degrees > 0.0) std::snprintf(angle, sizeof angle, ", about %.1f degrees", degrees);
     char text[256];
     std::snprintf(text, sizeof text,
                   "Cloud of overview points only (one a cell of %d x %d scan pixels%s): for full density, "

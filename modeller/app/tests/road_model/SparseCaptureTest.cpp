@@ -134,7 +134,7 @@ TEST_F(OverviewCapture, ACaptureFromACoarseOverviewSaysItIsSparseAndHowToTakeEve
     int points = 0;
     const std::string status = captureStatus(720, points);
     EXPECT_GT(points, 10);
-    EXPECT_NE(status.find(sparseStatus + " (one a cell of 2 x 2 scan pixels"), std::string::npos) << status;
+    EXPECT_NE(status.find(sparseStatus + " (one a cell of 2 x 2 scan pixels, about 1.0 degrees)"), std::string::npos) << status;
     EXPECT_NE(status.find(fullDensityWay), std::string::npos) << status;
 }
 
