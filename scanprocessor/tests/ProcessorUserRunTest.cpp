@@ -14,6 +14,7 @@
 #include "scanprocessor/StartUp.h"
 
 #include "core/PathFunctions.h"
+#include "scan/ImageMask.h"
 #include "scan/ScanHooks.h"
 #include "scan/WZCImage.h"
 #include "scan/tests/WzsFixtures.h"
@@ -481,4 +482,50 @@ TEST_F(ProcessorUserRun, TheWindowHasItsIconAndTheSplashItsPicture)
     EXPECT_FALSE(window->windowIcon().pixmap(64, 64).isNull());
     const QImage splash = buildSplashPixmap(":/Icons/Pyx_Ferrowin_Splash.png", "1.2.3.4").toImage();
     EXPECT_EQ(splash.size(), QSize(400, 300));   // not the 405 x 305 fallback
+}
+
+// A PTX of a room seen from its middle: two walls at different distances,
+// so the edges between them give mixed pixels.
+namespace {
+std::string roomPoint(int c, int r, int columns, int rows)
+{
+    const double azimuth = 6.283185307 * (c + 0.5) / columns, polar = 3.141592654 * 0.8 * (r + 0.5) / rows;
+    const double range = (c / 25) % 2 ? 4.0 : 9.0;
+    return std::to_string(range * std::sin(polar) * std::cos(azimuth)) + " " +
+           std::to_string(range * std::sin(polar) * std::sin(azimuth)) + " " + std::to_string(range * std::cos(polar)) +
+           " 0.5\n";
+}
+} // namespace
+
+TEST_F(ProcessorUserRun, TheMixedPixelMaskOfAForeignScanReachesItsConvertedScan)
+{
+    ptxfixture::write(file("room.ptx"), ptxfixture::scan(500, 250, [](int c, int r) { return roomPoint(c, r, 500, 250); }));
+    BoxAnswerer boxes;
+    addScans({file("room.ptx")}, boxes);
+    process();
+    WZCImage converted;
+    ASSERT_EQ(converted.loadFile(suite("out/room.wzc"), 0, 24.0f), ScanRead);
+    // The picture and the scan it becomes have 2 pi / 500 per column and
+    // per row; the rows end below the lowest point, 0.8 of 180 degrees.
+    EXPECT_EQ(converted.getSizeX(), 500);
+    EXPECT_NEAR(converted.getSizeY(), 200, 6);
+    ImageMask* mixed = converted.getImageMask(MixedPixelMask, false);
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_EQ(mixed->getWidth(), converted.getSizeX());
+    ASSERT_EQ(mixed->getHeight(), converted.getSizeY());
+    // The edges between the walls, every 25 columns, are masked out in the
+    // mixed-pixel mask and in what the scan shows.
+    ImageMask* shown = converted.getImageMask(DrawMask, false);
+    int mixedAtEdges = 0, mixedElsewhere = 0;
+    for (int r = 10; r < converted.getSizeY() - 10; ++r)
+        for (int c = 2; c < converted.getSizeX() - 2; ++c) {
+            if (mixed->testPixel(r, c))
+                continue;
+            EXPECT_FALSE(shown->testPixel(r, c)) << r << " " << c;
+            const int fromEdge = std::min(c % 25, 25 - c % 25);
+            ++(fromEdge <= 1 ? mixedAtEdges : mixedElsewhere);
+        }
+    EXPECT_GT(mixedAtEdges, 100);
+    EXPECT_EQ(mixedElsewhere, 0);
+    EXPECT_EQ(runLog().find("different sizes"), std::string::npos) << runLog();
 }
