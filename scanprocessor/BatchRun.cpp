@@ -165,6 +165,7 @@ void ScanProcesserWidget::processButton()
     bool lastTaskResult = false;
     processedRows = 0;
     nothingSelectedScans = 0;
+    refusedScans.clear();
     setBatchQuestionRules(true);
     for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
         processScanRow(filesList->topLevelItem(i), lastTaskResult);
@@ -182,6 +183,11 @@ void ScanProcesserWidget::processButton()
     // A pause or resume may have rewired the button last; only one slot stays.
     disconnect(buttonGo, &QPushButton::clicked, this, &ScanProcesserWidget::resumeButton);
     runState = 1;
+}
+
+bool ScanProcesserWidget::refusedInThisRun(const std::string& path) const
+{
+    return std::find(refusedScans.begin(), refusedScans.end(), path) != refusedScans.end();
 }
 
 std::string ScanProcesserWidget::finishedStatusText()
@@ -284,6 +290,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         processorlog::logLine(
             ("Could not load " + nativePath(path) + " (status " + std::to_string(status) + "), skipped").c_str());
         conversionErrors = true;
+        refusedScans.push_back(path);
         done = false;
     } else {
         bool registrationRequested = false;
@@ -324,6 +331,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             // Not marked done, so that a later run converts the scan again.
             if (taskErrors) {
                 processorlog::logLine(("Conversion of " + nativePath(path) + " had errors; not marked done").c_str());
+                if (outputStamp(outputFile) == before)
+                    refusedScans.push_back(path);
                 done = false;
             } else if (!conversionTaskRan || outputStamp(outputFile) == before) {
                 // Only the grid converter and the images from it write the

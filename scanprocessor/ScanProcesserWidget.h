@@ -151,6 +151,11 @@ private:
     // which nothing that writes a converted scan was selected.
     int processedRows = 0;
     int nothingSelectedScans = 0;
+    // The scans of this run that were refused (they did not load, or their
+    // reader refused them and nothing was written): the project file does
+    // not look for outputs of theirs.
+    std::vector<std::string> refusedScans;
+    bool refusedInThisRun(const std::string& path) const;
 
     ScanProcesser* processer = nullptr;
 };

@@ -529,3 +529,33 @@ TEST_F(ProcessorUserRun, TheMixedPixelMaskOfAForeignScanReachesItsConvertedScan)
     EXPECT_EQ(mixedElsewhere, 0);
     EXPECT_EQ(runLog().find("different sizes"), std::string::npos) << runLog();
 }
+
+// A PTX file cut short used to be taken in without a word, refused only by
+// the run, which then looked for its converted scan all the same.
+TEST_F(ProcessorUserRun, ACutShortPtxIsRefusedWhenAddedAndItsOutputsAreNotLookedFor)
+{
+    const std::string whole = ptxfixture::scan(20, 10);
+    std::size_t at = 0;
+    for (int line = 0; line < 10 + 70; ++line)
+        at = whole.find('\n', at) + 1;
+    ptxfixture::write(file("cut.ptx"), whole.substr(0, at));
+    ptxfixture::write(file("good.ptx"), ptxfixture::scan(12, 10));
+    BoxAnswerer boxes;
+    addScans({file("cut.ptx"), file("good.ptx")}, boxes);
+    const std::string reason =
+        "PTX file corrupted: cut.ptx is truncated (part 1 holds 70 of the 200 points its header declares)";
+    const BoxAnswerer::Seen* error = boxes.find("Error");
+    ASSERT_NE(error, nullptr) << "no reason when the scan was added";
+    EXPECT_NE(error->text.find(reason), std::string::npos) << error->text;
+    EXPECT_NE(error->text.find(file("cut.ptx")), std::string::npos) << error->text;
+    EXPECT_NE(runLog().find("Describing " + file("cut.ptx") + " failed: "), std::string::npos) << runLog();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(3), "");
+    EXPECT_EQ(window->filesList->topLevelItem(1)->text(3), "12");
+    const std::size_t runStart = runLog().size();
+    process();
+    const std::string run = runLog().substr(runStart);
+    EXPECT_TRUE(exists("out/good.wzc"));
+    EXPECT_EQ(run.find("'cut."), std::string::npos) << run;
+    EXPECT_NE(slurp(file("out/cut.pxr")).find("\"./good.wzc\""), std::string::npos);
+}
