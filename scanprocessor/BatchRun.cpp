@@ -462,18 +462,45 @@ bool ScanProcesserWidget::refuseOutputClashes()
     if (clashes.empty())
         return true;
     std::string text = "These scans would be converted to the same file, each replacing the one before:\n";
+    std::string later;
     for (const std::vector<std::string>& group : clashes) {
         text += "\n" + pathBaseName(pathFileName(toBackslashes(group.front()))) + ".wzc:\n";
         for (const std::string& path : group)
             text += "    " + nativePath(path) + "\n";
+        for (std::size_t i = 1; i < group.size(); ++i)
+            later += "    " + nativePath(group[i]) + "\n";
     }
-    text += "\nNothing was converted. Remove all but one scan of each name from the list, or give the scans "
-            "names of their own, then add them again.";
+    text += "\nNothing was converted. \"Remove Later Scans\" takes these off the list and analyses it again, "
+            "so that \"Process\" converts the rest:\n" +
+            later +
+            "\nOr cancel, remove the scans you do not want yourself (right-click a row, \"Remove selection from "
+            "list\") and choose \"Add Scans\": picking any scan of the list there, or a new one, analyses the "
+            "list again. Renamed scans are added the same way.";
     processorlog::logLine(text.c_str());
-    QMessageBox box(QMessageBox::Warning, "Same Output Name", QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok,
-                    this);
-    box.exec();
+    QMessageBox box(QMessageBox::Warning, "Same Output Name", QString::fromLocal8Bit(text.c_str()),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText("Remove Later Scans");
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() == QMessageBox::Yes)
+        removeLaterScansOfEachName(clashes);
     return false;
+}
+
+void ScanProcesserWidget::removeLaterScansOfEachName(const std::vector<std::vector<std::string>>& clashes)
+{
+    std::vector<std::string> later;
+    for (const std::vector<std::string>& group : clashes)
+        later.insert(later.end(), group.begin() + 1, group.end());
+    filesList->clearSelection();
+    for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filesList->topLevelItem(i);
+        if (std::find(later.begin(), later.end(), scanPathOfRow(row)) != later.end())
+            row->setSelected(true);
+    }
+    // As the user's own removal: the button asks for scans, and the analysis
+    // of what is left turns it into "Process".
+    removeSelectedScansFromList();
+    analyseScans(mergeWithScanList({}));
 }
 
 bool ScanProcesserWidget::confirmOverwrite(const std::string& destination)

@@ -84,7 +84,10 @@ public:
     // one converted scan the batch would write for them.
     std::vector<std::vector<std::string>> outputClashes();
     // Names every clash in a box and answers false; true when there is none.
+    // The box offers to take all but the first scan of each name off the
+    // list, which is then analysed again (so "Process" is offered again).
     bool refuseOutputClashes();
+    void removeLaterScansOfEachName(const std::vector<std::vector<std::string>>& clashes);
     bool confirmOverwrite(const std::string& destination);
     int listExistingOutputs(const std::string& destination, std::string& lines);
     void applyOverlapMask(WZCImage& image);

@@ -117,38 +117,91 @@ protected:
 
 // Five scans of one name used to be written to one converted scan, each
 // replacing the one before, and the project file listed that one five times.
-TEST_F(ProcessorUserRun, ScansOfOneNameAreRefusedBeforeProcessNamingEachFile)
+// The refusal then left a user with nothing to add no way to process.
+class ScansOfOneName : public ProcessorUserRun
 {
-    for (const char* folder : {"a", "b"})
-        QDir().mkpath(QString::fromStdString(file(folder)));
-    ptxfixture::write(file("a/room.ptx"), ptxfixture::scan(12, 10));
-    ptxfixture::write(file("b/room.ptx"), ptxfixture::scan(12, 10));
-    ptxfixture::write(file("a/hall.ptx"), ptxfixture::scan(12, 10));
-    BoxAnswerer boxes;
-    addScans({file("a/room.ptx"), file("b/room.ptx"), file("a/hall.ptx")}, boxes);
-    process();
-    const BoxAnswerer::Seen* refusal = boxes.find("Same Output Name");
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_NE(refusal->text.find("room.wzc:\n    " + file("a/room.ptx") + "\n    " + file("b/room.ptx")),
-              std::string::npos)
-        << refusal->text;
-    EXPECT_EQ(refusal->text.find("hall"), std::string::npos);
-    EXPECT_FALSE(exists("out/room.wzc"));
-    EXPECT_FALSE(exists("out/hall.wzc"));
-    EXPECT_FALSE(exists("out/room.pxr"));
-    EXPECT_EQ(window->buttonGo->text(), "Process");
+protected:
+    void SetUp() override
+    {
+        ProcessorUserRun::SetUp();
+        for (const char* folder : {"a", "b"})
+            QDir().mkpath(QString::fromStdString(file(folder)));
+        for (const char* name : {"a/room.ptx", "b/room.ptx", "a/hall.ptx"})
+            ptxfixture::write(file(name), ptxfixture::scan(12, 10));
+    }
+    // Process refused, naming each file and the way out.
+    void refuse(BoxAnswerer& boxes)
+    {
+        addScans({file("a/room.ptx"), file("b/room.ptx"), file("a/hall.ptx")}, boxes);
+        process();
+        const BoxAnswerer::Seen* refusal = boxes.find("Same Output Name");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_NE(refusal->text.find("room.wzc:\n    " + file("a/room.ptx") + "\n    " + file("b/room.ptx")),
+                  std::string::npos)
+            << refusal->text;
+        EXPECT_EQ(refusal->text.find("hall"), std::string::npos);
+        EXPECT_NE(refusal->text.find("\"Remove Later Scans\" takes these off the list and analyses it again, so "
+                                     "that \"Process\" converts the rest:\n    " +
+                                     file("b/room.ptx") + "\n\nOr cancel"),
+                  std::string::npos)
+            << refusal->text;
+        EXPECT_FALSE(exists("out/room.wzc"));
+        EXPECT_FALSE(exists("out/hall.wzc"));
+        EXPECT_FALSE(exists("out/room.pxr"));
+    }
+    // What is left converts, each scan written and listed once.
+    void processTheRest()
+    {
+        ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+        EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), file("a/room.ptx"));
+        BoxAnswerer again;
+        process();
+        EXPECT_FALSE(again.saw("Same Output Name"));
+        EXPECT_EQ(window->buttonGo->text(), "Reset");
+        EXPECT_TRUE(exists("out/room.wzc"));
+        EXPECT_TRUE(exists("out/hall.wzc"));
+        const std::string project = slurp(file("out/room.pxr"));
+        for (const std::string listed : {"\"./room.wzc\"", "\"./hall.wzc\""}) {
+            const std::size_t first = project.find(listed);
+            EXPECT_NE(first, std::string::npos) << listed;
+            EXPECT_EQ(project.find(listed, first + 1), std::string::npos) << listed;
+        }
+    }
+};
 
-    // Without the clash every scan is written and listed once.
-    window->removeAllFiles();
-    BoxAnswerer again;
-    addScans({file("a/room.ptx"), file("a/hall.ptx")}, again);
-    process();
-    EXPECT_FALSE(again.saw("Same Output Name"));
-    EXPECT_TRUE(exists("out/room.wzc"));
-    EXPECT_TRUE(exists("out/hall.wzc"));
-    const std::string project = slurp(file("out/room.pxr"));
-    EXPECT_NE(project.find("\"./room.wzc\""), std::string::npos);
-    EXPECT_NE(project.find("\"./hall.wzc\""), std::string::npos);
+TEST_F(ScansOfOneName, RemoveLaterScansInTheRefusalLeadsToAListThatProcesses)
+{
+    BoxAnswerer boxes;
+    boxes.answer("Same Output Name", QMessageBox::Yes);
+    refuse(boxes);
+    // The list was analysed again and offers "Process".
+    int summaries = 0;
+    for (const BoxAnswerer::Seen& seen : boxes.seen)
+        summaries += seen.title == "Summary";
+    EXPECT_EQ(summaries, 2);
+    // As every analysis, it proposed the first scan's folder again.
+    EXPECT_EQ(window->lineDest->text().toStdString(), file("a") + "/");
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    processTheRest();
+}
+
+TEST_F(ScansOfOneName, TheWayByHandThatTheRefusalNamesLeadsToAListThatProcesses)
+{
+    BoxAnswerer boxes;
+    boxes.answer("Same Output Name", QMessageBox::Cancel);
+    refuse(boxes);
+    EXPECT_EQ(window->buttonGo->text(), "Process");
+    EXPECT_EQ(window->filesList->topLevelItemCount(), 3);
+    // Remove the second room from the list, as its row menu does.
+    window->filesList->clearSelection();
+    window->filesList->topLevelItem(1)->setSelected(true);
+    window->removeSelectedScansFromList();
+    EXPECT_EQ(window->buttonGo->text(), "Add Scans");
+    // Nothing new to add: a scan of the list picked again.
+    BoxAnswerer readd;
+    addScans({file("a/room.ptx")}, readd);
+    EXPECT_TRUE(readd.saw("Summary"));
+    processTheRest();
 }
 
 // The scan library's questions used to go to standard output and answer
