@@ -114,13 +114,13 @@ ProcessIdentity processIdentity(long pid)
     if (!std::getline(stat, text))
         return {};
     // "pid (name) state ppid ...": the name may hold blanks and brackets;
-    // the start time is the 20th field after it.
+    // the start time is the 20th field after it (the 22nd of the line).
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos)
         return {};
     std::istringstream fields(text.substr(close + 1));
     std::string field;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 19; ++i)
         fields >> field;
     unsigned long long start = 0;
     if (!(fields >> start))

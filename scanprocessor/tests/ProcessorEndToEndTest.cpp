@@ -296,6 +296,15 @@ TEST(ProcessorTempFolder, AFolderInUseIsNotSweptAndGoesWhenEmpty)
     std::filesystem::remove_all(nativePath(processorTempFolder()));
     const std::string folder = nativePath(processorTempFolder());
     EXPECT_NE(folder.find("/ferrowin-" + std::to_string(::getpid()) + "-"), std::string::npos) << folder;
+    // What tells the process from a later one of its id stays as it works
+    // (its memory, its times change).
+    const ProcessIdentity before = processIdentity(::getpid());
+    std::vector<char> work(64 << 20, 1);
+    const ProcessIdentity after = processIdentity(::getpid());
+    EXPECT_EQ(work[work.size() / 2], 1);
+    EXPECT_EQ(after.pid, before.pid);
+    EXPECT_EQ(after.startTime, before.startTime);
+    EXPECT_GE(before.startTime, processIdentity(::getppid()).startTime) << "started after its parent";
     EXPECT_TRUE(sweepAbandonedProcessorTempFolders().empty());
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     releaseProcessorTempFolder();
