@@ -550,16 +550,21 @@ std::string roomPoint(int c, int r, int columns, int rows)
 }
 } // namespace
 
+// Every conversion of a foreign scan used to log that two masks of different
+// sizes could not be combined: the scan's shown mask had no size yet when
+// its mixed pixels were masked.
 TEST_F(ProcessorUserRun, TheMixedPixelMaskOfAForeignScanReachesItsConvertedScan)
 {
-    ptxfixture::write(file("room.ptx"), ptxfixture::scan(500, 250, [](int c, int r) { return roomPoint(c, r, 500, 250); }));
+    ptxfixture::write(file("room.ptx"),
+                      ptxfixture::scan(500, 250, [](int c, int r) { return roomPoint(c, r, 500, 250); }));
     BoxAnswerer boxes;
     addScans({file("room.ptx")}, boxes);
     process();
     WZCImage converted;
     ASSERT_EQ(converted.loadFile(suite("out/room.wzc"), 0, 24.0f), ScanRead);
-    // The picture and the scan it becomes have 2 pi / 500 per column and
-    // per row; the rows end below the lowest point, 0.8 of 180 degrees.
+    // The picture and the scan made from it have 2 pi / 500 a column and a
+    // row, 250 rows for 180 degrees; they end a few rows below the lowest
+    // point (0.8 of 180 degrees), not at the PTX's own 250 rows.
     EXPECT_EQ(converted.getSizeX(), 500);
     EXPECT_NEAR(converted.getSizeY(), 200, 6);
     ImageMask* mixed = converted.getImageMask(MixedPixelMask, false);
