@@ -130,6 +130,9 @@ bool ScannerAlder::setUpAlder(const double* transform, int w, int h, bool allFou
     if (!rangeImage.createRaw(width, height, 16) || !intensityImage.createRaw(width, height, 16) ||
         !encoderImage.createRaw(width, height, 16) || !fineRangeImage.createRaw(width, height, 16))
         return false;
+    // The masks made from here on (deletion, mixed pixels, limits) are of
+    // the images' size; the shown mask they are combined into is too.
+    drawMask.init("", DrawMask, width, height, true, true);
 
     setHeaderParameter(1, int32_t(alderDataTypeCode));
     setHeaderParameter(73, int32_t(200000));

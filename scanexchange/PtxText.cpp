@@ -115,6 +115,34 @@ std::size_t PtxTextFile::readLines(std::size_t count, std::vector<char>& text, s
     return lines;
 }
 
+uint64_t PtxTextFile::skipLines(uint64_t count)
+{
+    uint64_t lines = 0;
+    bool inLine = false;
+    while (lines < count) {
+        if (next_ >= end_ && !fill())
+            break;
+        const char* p = buffer_.data() + next_;
+        const char* stop = buffer_.data() + end_;
+        while (lines < count) {
+            const void* found = std::memchr(p, '\n', std::size_t(stop - p));
+            if (!found) {
+                inLine = inLine || p < stop;
+                p = stop;
+                break;
+            }
+            p = static_cast<const char*>(found) + 1;
+            ++lines;
+            inLine = false;
+        }
+        next_ = std::size_t(p - buffer_.data());
+    }
+    // The last line of a file without a final line end.
+    if (inLine && lines < count)
+        ++lines;
+    return lines;
+}
+
 void PtxTextFile::seek(int64_t position)
 {
     if (!file_)

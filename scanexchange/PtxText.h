@@ -33,6 +33,9 @@ public:
     // of lines read. Both buffers are reused from call to call, so a
     // caller's loop does not allocate.
     std::size_t readLines(std::size_t count, std::vector<char>& text, std::vector<std::size_t>& ends);
+    // Passes over up to `count` lines as readLine would give them, without
+    // copying them; answers the number passed.
+    uint64_t skipLines(uint64_t count);
     bool failed() const { return failed_; }
     // No bytes left to read.
     bool atEnd();

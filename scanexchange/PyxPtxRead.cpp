@@ -749,9 +749,36 @@ std::string ptxHeaderProblem(const std::string& path)
                " of its 10 lines)";
     if (file.atEnd())
         return "PTX file corrupted: " + name + " holds a header but no points";
-    const uint64_t n = uint64_t(sizes[0]) * uint64_t(sizes[1]);
-    if (n >= (uint64_t(1) << 32) || n > uint64_t(file.bytesLeft()) + 1)
-        return "PTX file corrupted: " + name + " part 1 declares " + std::to_string(sizes[0]) + " x " +
-               std::to_string(sizes[1]) + " points, which the file cannot hold";
-    return std::string();
+    // Each part's points, one a line, are counted through to the end of the
+    // file: a file cut short is told now, as the conversion would tell it.
+    for (int part = 1;; ++part) {
+        const uint64_t n = uint64_t(sizes[0]) * uint64_t(sizes[1]);
+        const std::string partName = " part " + std::to_string(part);
+        if (n >= (uint64_t(1) << 32) || n > uint64_t(file.bytesLeft()) + 1)
+            return "PTX file corrupted: " + name + partName + " declares " + std::to_string(sizes[0]) + " x " +
+                   std::to_string(sizes[1]) + " points, which the file cannot hold";
+        const uint64_t points = file.skipLines(n);
+        if (file.failed())
+            return "PTX file " + name + " cannot be read";
+        if (points < n)
+            return "PTX file corrupted: " + name + " is truncated (" + partName.substr(1) + " holds " +
+                   std::to_string(points) + " of the " + std::to_string(n) + " points its header declares)";
+        // The next part's header; a file that ends in it ends the scan, as
+        // for the conversion.
+        headerLines = 0;
+        sizes[0] = sizes[1] = 0;
+        while (headerLines < 10 && file.readLine(line)) {
+            fields.split(line);
+            if (headerLines < 2)
+                sizes[headerLines] = fields.at(0).empty() ? 0 : fields.integer(0);
+            ++headerLines;
+        }
+        if (file.failed())
+            return "PTX file " + name + " cannot be read";
+        if (headerLines < 10 || file.atEnd())
+            return std::string();
+        if (sizes[0] <= 0 || sizes[1] <= 0 || sizes[0] > INT32_MAX || sizes[1] > INT32_MAX)
+            return "PTX file corrupted: " + name + " part " + std::to_string(part + 1) +
+                   " does not begin with its sizes (two whole numbers above 0)";
+    }
 }

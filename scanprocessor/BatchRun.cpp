@@ -165,6 +165,7 @@ void ScanProcesserWidget::processButton()
     bool lastTaskResult = false;
     processedRows = 0;
     nothingSelectedScans = 0;
+    refusedScans.clear();
     setBatchQuestionRules(true);
     for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
         processScanRow(filesList->topLevelItem(i), lastTaskResult);
@@ -182,6 +183,11 @@ void ScanProcesserWidget::processButton()
     // A pause or resume may have rewired the button last; only one slot stays.
     disconnect(buttonGo, &QPushButton::clicked, this, &ScanProcesserWidget::resumeButton);
     runState = 1;
+}
+
+bool ScanProcesserWidget::refusedInThisRun(const std::string& path) const
+{
+    return std::find(refusedScans.begin(), refusedScans.end(), path) != refusedScans.end();
 }
 
 std::string ScanProcesserWidget::finishedStatusText()
@@ -284,6 +290,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         processorlog::logLine(
             ("Could not load " + nativePath(path) + " (status " + std::to_string(status) + "), skipped").c_str());
         conversionErrors = true;
+        refusedScans.push_back(path);
         done = false;
     } else {
         bool registrationRequested = false;
@@ -324,6 +331,8 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             // Not marked done, so that a later run converts the scan again.
             if (taskErrors) {
                 processorlog::logLine(("Conversion of " + nativePath(path) + " had errors; not marked done").c_str());
+                if (outputStamp(outputFile) == before)
+                    refusedScans.push_back(path);
                 done = false;
             } else if (!conversionTaskRan || outputStamp(outputFile) == before) {
                 // Only the grid converter and the images from it write the
@@ -453,18 +462,45 @@ bool ScanProcesserWidget::refuseOutputClashes()
     if (clashes.empty())
         return true;
     std::string text = "These scans would be converted to the same file, each replacing the one before:\n";
+    std::string later;
     for (const std::vector<std::string>& group : clashes) {
         text += "\n" + pathBaseName(pathFileName(toBackslashes(group.front()))) + ".wzc:\n";
         for (const std::string& path : group)
             text += "    " + nativePath(path) + "\n";
+        for (std::size_t i = 1; i < group.size(); ++i)
+            later += "    " + nativePath(group[i]) + "\n";
     }
-    text += "\nNothing was converted. Remove all but one scan of each name from the list, or give the scans "
-            "names of their own, then add them again.";
+    text += "\nNothing was converted. \"Remove Later Scans\" takes these off the list and analyses it again, "
+            "so that \"Process\" converts the rest:\n" +
+            later +
+            "\nOr cancel, remove the scans you do not want yourself (right-click a row, \"Remove selection from "
+            "list\") and choose \"Add Scans\": picking any scan of the list there, or a new one, analyses the "
+            "list again. Renamed scans are added the same way.";
     processorlog::logLine(text.c_str());
-    QMessageBox box(QMessageBox::Warning, "Same Output Name", QString::fromLocal8Bit(text.c_str()), QMessageBox::Ok,
-                    this);
-    box.exec();
+    QMessageBox box(QMessageBox::Warning, "Same Output Name", QString::fromLocal8Bit(text.c_str()),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText("Remove Later Scans");
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() == QMessageBox::Yes)
+        removeLaterScansOfEachName(clashes);
     return false;
+}
+
+void ScanProcesserWidget::removeLaterScansOfEachName(const std::vector<std::vector<std::string>>& clashes)
+{
+    std::vector<std::string> later;
+    for (const std::vector<std::string>& group : clashes)
+        later.insert(later.end(), group.begin() + 1, group.end());
+    filesList->clearSelection();
+    for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filesList->topLevelItem(i);
+        if (std::find(later.begin(), later.end(), scanPathOfRow(row)) != later.end())
+            row->setSelected(true);
+    }
+    // As the user's own removal: the button asks for scans, and the analysis
+    // of what is left turns it into "Process".
+    removeSelectedScansFromList();
+    analyseScans(mergeWithScanList({}));
 }
 
 bool ScanProcesserWidget::confirmOverwrite(const std::string& destination)

@@ -5,6 +5,7 @@
 #include "ScanProcesserAction.h"
 #include "ScanProcesserWidget.h"
 
+#include "scan/CompBrowserEntry.h"
 #include "scan/ImageMask.h"
 #include "scan/ScanHooks.h"
 #include "scan/ScanStatusCode.h"
@@ -18,6 +19,10 @@ namespace {
 bool batchRules = false;
 
 void simpleScanLogLine(const std::string& line) { processorlog::logLine(line.c_str()); }
+
+// Browser entries trace for the components browser's debugging; this
+// program has no such browser, so the lines have no reader.
+void dropBrowserTrace(const std::string&) {}
 
 int maskMessage(const char* text, int kind) { return processorlog::logLine(text ? text : "", kind); }
 
@@ -70,6 +75,7 @@ void installProcessorSeams()
     installImageGenerators();
     ImageMask::setMessageHook(maskMessage);
     SimpleScanXLCore::setLogLineHook(simpleScanLogLine);
+    compBrowserHooks().trace = dropBrowserTrace;
 }
 
 std::vector<ProcessorSeam> processorSeams()
@@ -87,15 +93,34 @@ std::vector<ProcessorSeam> processorSeams()
                                  {"enhancedBubble", bool(images.enhancedBubble)}});
     add("ImageMask", {{"messageHook", ImageMask::messageHookSet()}});
     add("SimpleScanXLCore", {{"logLineHook", SimpleScanXLCore::logLineHookSet()}});
+    for (const SeamMember& member : compBrowserHooks().members())
+        seams.push_back({"compBrowserHooks." + member.name, member.isSet});
     return seams;
 }
 
 const std::vector<OptionalProcessorSeam>& optionalProcessorSeams()
 {
-    static const std::vector<OptionalProcessorSeam> optional = {
-        {"scanHooks.progressEnd",
-         "the status line and progress bar are reset by the next status or progress start; a finished "
-         "library step needs no call of its own"},
-    };
+    // A scan's targets are browser entries, but this program has no
+    // components browser: no entry gets a row, so the row, menu and view
+    // steps are never reached. Only the trace is called (by every entry
+    // made), and it is filled.
+    static const std::vector<std::string> browserSteps = [] {
+        std::vector<std::string> names;
+        for (const SeamMember& member : compBrowserHooks().members())
+            if (member.name != "trace")
+                names.push_back("compBrowserHooks." + member.name);
+        return names;
+    }();
+    static const std::vector<OptionalProcessorSeam> optional = [] {
+        std::vector<OptionalProcessorSeam> list = {
+            {"scanHooks.progressEnd",
+             "the status line and progress bar are reset by the next status or progress start; a finished "
+             "library step needs no call of its own"},
+        };
+        for (const std::string& name : browserSteps)
+            list.push_back({name.c_str(), "this program has no components browser: a scan's targets get no rows, so "
+                                          "no row, menu or view step of theirs is reached"});
+        return list;
+    }();
     return optional;
 }

@@ -79,6 +79,8 @@ std::array<double, 3> ScanProcesserWidget::computeSystemTranslation(const std::s
     };
     for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
         const std::string path = scanPathOfRow(filesList->topLevelItem(i));
+        if (refusedInThisRun(path))
+            continue;
         const std::string name = pathFileName(path);
         WZCImage scan;
         if (scan.loadFile(D + "\\" + replaceExtension(name, ".wzc"), 1, 24.0f) == ScanRead) {
@@ -118,6 +120,12 @@ bool ScanProcesserWidget::writePxrFile(const std::string& D)
     for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
         processorlog::setProcessingStatus("Reading ... ");
         const std::string path = scanPathOfRow(filesList->topLevelItem(i));
+        if (refusedInThisRun(path)) {
+            // Its viewpoint keeps its place, empty, as for a scan whose
+            // output is not found.
+            ++index;
+            continue;
+        }
         scanBaseFolder = folderAboveOf(path);
         const std::string e = lowerText(pathExtension(path));
         const std::string base = pathBaseName(pathFileName(path));

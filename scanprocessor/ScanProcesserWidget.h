@@ -84,7 +84,10 @@ public:
     // one converted scan the batch would write for them.
     std::vector<std::vector<std::string>> outputClashes();
     // Names every clash in a box and answers false; true when there is none.
+    // The box offers to take all but the first scan of each name off the
+    // list, which is then analysed again (so "Process" is offered again).
     bool refuseOutputClashes();
+    void removeLaterScansOfEachName(const std::vector<std::vector<std::string>>& clashes);
     bool confirmOverwrite(const std::string& destination);
     int listExistingOutputs(const std::string& destination, std::string& lines);
     void applyOverlapMask(WZCImage& image);
@@ -151,6 +154,11 @@ private:
     // which nothing that writes a converted scan was selected.
     int processedRows = 0;
     int nothingSelectedScans = 0;
+    // The scans of this run that were refused (they did not load, or their
+    // reader refused them and nothing was written): the project file does
+    // not look for outputs of theirs.
+    std::vector<std::string> refusedScans;
+    bool refusedInThisRun(const std::string& path) const;
 
     ScanProcesser* processer = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "GlobalOptionsFileParser.h"
 #include "ProcessorSeams.h"
 #include "ProcessorLog.h"
+#include "ProcessorTempFolder.h"
 #include "ScanProcesser.h"
 #include "ScanProcesserWidget.h"
 #include "ScanSampling.h"
@@ -185,6 +186,9 @@ ScanProcesserWidget* startScanProcessor(int argc, char** argv)
 
     processorlog::openRunLog(logName);
     processorlog::logCoreVersion();
+    // The working files of a run that was killed are of no use to anyone.
+    for (const std::string& folder : sweepAbandonedProcessorTempFolders())
+        processorlog::logLine(("Removed the working folder " + folder + " of a run that did not end").c_str());
 
     ScanProcesserWidget* window = nullptr;
     try {

@@ -350,3 +350,42 @@ TEST_F(PtxReader, DescribeWritesTheSizesAndTheRegistration)
     EXPECT_EQ(shortFile.printSize(), 0);
     testing::internal::GetCapturedStdout();
 }
+
+// The check made when a scan is added judges the whole file, part after
+// part, and refuses with the words the conversion would use.
+TEST_F(PtxReader, TheCheckOfAnAddedFileRefusesWhatTheConversionRefusesInItsWords)
+{
+    const std::string part = ptxfixture::scan(6, 5);
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"whole", part, ""},
+        {"no final line end", part.substr(0, part.size() - 1), ""},
+        {"two parts", part + part, ""},
+        {"blank lines at the end", part + "\n\n", ""},
+        {"cut in part 1", cutPointLines(part, 30, 29.5 / 30),
+         "PTX file corrupted: scan.ptx is truncated (part 1 holds 29 of the 30 points its header declares)"},
+        {"cut in part 2", part + cutPointLines(part, 30, 12.5 / 30),
+         "PTX file corrupted: scan.ptx is truncated (part 2 holds 12 of the 30 points its header declares)"},
+        {"part 2 without sizes", part + "x\n" + part.substr(part.find('\n') + 1),
+         "PTX file corrupted: scan.ptx part 2 does not begin with its sizes (two whole numbers above 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ptxfixture::write(input(), c.text);
+        EXPECT_EQ(ptxHeaderProblem(input()), c.problem);
+        logLines.clear();
+        const int converted = convert(c.text);
+        if (c.problem.empty()) {
+            EXPECT_GT(converted, 0);
+        } else {
+            EXPECT_EQ(converted, -1);
+            ASSERT_FALSE(logLines.empty());
+            EXPECT_EQ(logLines.back(), c.problem);
+        }
+    }
+}

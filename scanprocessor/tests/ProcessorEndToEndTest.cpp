@@ -2,6 +2,7 @@
 #include "RawScanFixture.h"
 
 #include "scanprocessor/ImageGenerators.h"
+#include "scanprocessor/ProcessorTempFolder.h"
 #include "scanprocessor/ScanProcesserAction.h"
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
@@ -24,7 +25,11 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,4 +192,125 @@ TEST_F(ProcessorEndToEnd, ProgramStartsWithItsRunLogAndOptionsFile)
     EXPECT_EQ(text.rfind("WZCImageCore 01.00.00.06\n", 0), 0u) << text;
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(options)));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("work/ferrowinRunA.log"))));
+}
+
+// A killed run used to leave its working folder, grids and all, in TEMP for
+// good. The next start removes the folders whose process has ended, and
+// nothing else.
+TEST_F(ProcessorEndToEnd, TheNextStartRemovesTheWorkingFoldersOfRunsThatWereKilled)
+{
+    namespace fs = std::filesystem;
+    const fs::path temp = file("temp");
+    fs::create_directories(temp);
+    fs::create_directories(file("home"));
+    fs::create_directories(file("work"));
+    // A process that has ended, and this one, which runs on.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const ProcessIdentity self = processIdentity(::getpid());
+    ASSERT_NE(self.startTime, 0u);
+    const std::string running = std::to_string(self.pid);
+    const std::string alive = running + " " + std::to_string(self.startTime) + "\n";
+
+    struct Case
+    {
+        std::string name;
+        const char* kind;   // "folder", "file" or "link"
+        std::string owner;  // the owner note; none when empty
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"ferrowin-" + ended + "-a1b2c3", "folder", ended + " 4242\n", true},
+        {"ferrowin-" + ended + "-nonote", "folder", "", true},
+        {"ferrowin-" + running + "-inuse1", "folder", alive, false},
+        // The id came to another process after its owner ended.
+        {"ferrowin-" + running + "-reused", "folder", running + " 1\n", true},
+        // Not as this program makes them.
+        {"ferrowin-" + ended + "-linked", "link", "", false},
+        {"ferrowin-" + ended + "-afile1", "file", "", false},
+        {"ferrowin-" + ended + "-other1", "folder", running + " 1\n", false},
+        {"ferrowin-Ab1cD2", "folder", "", false},
+        {"ferrowin-" + ended + "-toolongname", "folder", "", false},
+        {"other-" + ended + "-x1y2z3", "folder", "", false},
+    };
+    fs::create_directories(file("elsewhere"));
+    std::ofstream(file("elsewhere/keep.xyz")) << "not ours";
+    for (const Case& c : cases) {
+        const fs::path path = temp / c.name;
+        if (std::string(c.kind) == "link") {
+            fs::create_directory_symlink(file("elsewhere"), path);
+        } else if (std::string(c.kind) == "file") {
+            std::ofstream(path) << "a file";
+        } else {
+            fs::create_directories(path);
+            std::ofstream(path / "grid.xyz") << std::string(1000, 'g');
+            if (!c.owner.empty())
+                std::ofstream(path / ".owner") << c.owner;
+        }
+    }
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(file("home")));
+    env.insert("TEMP", QString::fromStdString(temp.string()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(file("work")));
+    program.start(FERROWIN_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    auto told = [&](const std::string& log, const Case& c) {
+        return log.find("Removed the working folder " + (temp / c.name).string() + " of a run that did not end") !=
+               std::string::npos;
+    };
+    std::string log;
+    for (int i = 0; i < 300; ++i) {
+        log = slurp((temp / "ferrowinRunA.log").string());
+        if (std::all_of(cases.begin(), cases.end(), [&](const Case& c) { return !c.removed || told(log, c); }))
+            break;
+        program.waitForFinished(100);
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = temp / c.name;
+        EXPECT_EQ(!fs::exists(fs::symlink_status(path)), c.removed);
+        EXPECT_EQ(told(log, c), c.removed) << log;
+    }
+    EXPECT_TRUE(fs::exists(file("elsewhere/keep.xyz")));
+}
+
+// A folder the processor makes names its process, which a sweep leaves
+// alone, and goes when a run leaves it empty.
+TEST(ProcessorTempFolder, AFolderInUseIsNotSweptAndGoesWhenEmpty)
+{
+    QTemporaryDir temp;
+    const char* old = std::getenv("TEMP");
+    const std::string saved = old ? old : "";
+    setenv("TEMP", temp.path().toUtf8().constData(), 1);
+    releaseProcessorTempFolder();
+    std::filesystem::remove_all(nativePath(processorTempFolder()));
+    const std::string folder = nativePath(processorTempFolder());
+    EXPECT_NE(folder.find("/ferrowin-" + std::to_string(::getpid()) + "-"), std::string::npos) << folder;
+    // What tells the process from a later one of its id stays as it works
+    // (its memory, its times change).
+    const ProcessIdentity before = processIdentity(::getpid());
+    std::vector<char> work(64 << 20, 1);
+    const ProcessIdentity after = processIdentity(::getpid());
+    EXPECT_EQ(work[work.size() / 2], 1);
+    EXPECT_EQ(after.pid, before.pid);
+    EXPECT_EQ(after.startTime, before.startTime);
+    EXPECT_GE(before.startTime, processIdentity(::getppid()).startTime) << "started after its parent";
+    EXPECT_TRUE(sweepAbandonedProcessorTempFolders().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    releaseProcessorTempFolder();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    if (old)
+        setenv("TEMP", saved.c_str(), 1);
+    else
+        unsetenv("TEMP");
 }

@@ -14,6 +14,7 @@
 #include "scanprocessor/StartUp.h"
 
 #include "core/PathFunctions.h"
+#include "scan/ImageMask.h"
 #include "scan/ScanHooks.h"
 #include "scan/WZCImage.h"
 #include "scan/tests/WzsFixtures.h"
@@ -116,38 +117,91 @@ protected:
 
 // Five scans of one name used to be written to one converted scan, each
 // replacing the one before, and the project file listed that one five times.
-TEST_F(ProcessorUserRun, ScansOfOneNameAreRefusedBeforeProcessNamingEachFile)
+// The refusal then left a user with nothing to add no way to process.
+class ScansOfOneName : public ProcessorUserRun
 {
-    for (const char* folder : {"a", "b"})
-        QDir().mkpath(QString::fromStdString(file(folder)));
-    ptxfixture::write(file("a/room.ptx"), ptxfixture::scan(12, 10));
-    ptxfixture::write(file("b/room.ptx"), ptxfixture::scan(12, 10));
-    ptxfixture::write(file("a/hall.ptx"), ptxfixture::scan(12, 10));
-    BoxAnswerer boxes;
-    addScans({file("a/room.ptx"), file("b/room.ptx"), file("a/hall.ptx")}, boxes);
-    process();
-    const BoxAnswerer::Seen* refusal = boxes.find("Same Output Name");
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_NE(refusal->text.find("room.wzc:\n    " + file("a/room.ptx") + "\n    " + file("b/room.ptx")),
-              std::string::npos)
-        << refusal->text;
-    EXPECT_EQ(refusal->text.find("hall"), std::string::npos);
-    EXPECT_FALSE(exists("out/room.wzc"));
-    EXPECT_FALSE(exists("out/hall.wzc"));
-    EXPECT_FALSE(exists("out/room.pxr"));
-    EXPECT_EQ(window->buttonGo->text(), "Process");
+protected:
+    void SetUp() override
+    {
+        ProcessorUserRun::SetUp();
+        for (const char* folder : {"a", "b"})
+            QDir().mkpath(QString::fromStdString(file(folder)));
+        for (const char* name : {"a/room.ptx", "b/room.ptx", "a/hall.ptx"})
+            ptxfixture::write(file(name), ptxfixture::scan(12, 10));
+    }
+    // Process refused, naming each file and the way out.
+    void refuse(BoxAnswerer& boxes)
+    {
+        addScans({file("a/room.ptx"), file("b/room.ptx"), file("a/hall.ptx")}, boxes);
+        process();
+        const BoxAnswerer::Seen* refusal = boxes.find("Same Output Name");
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_NE(refusal->text.find("room.wzc:\n    " + file("a/room.ptx") + "\n    " + file("b/room.ptx")),
+                  std::string::npos)
+            << refusal->text;
+        EXPECT_EQ(refusal->text.find("hall"), std::string::npos);
+        EXPECT_NE(refusal->text.find("\"Remove Later Scans\" takes these off the list and analyses it again, so "
+                                     "that \"Process\" converts the rest:\n    " +
+                                     file("b/room.ptx") + "\n\nOr cancel"),
+                  std::string::npos)
+            << refusal->text;
+        EXPECT_FALSE(exists("out/room.wzc"));
+        EXPECT_FALSE(exists("out/hall.wzc"));
+        EXPECT_FALSE(exists("out/room.pxr"));
+    }
+    // What is left converts, each scan written and listed once.
+    void processTheRest()
+    {
+        ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+        EXPECT_EQ(window->filesList->topLevelItem(0)->text(1).toStdString(), file("a/room.ptx"));
+        BoxAnswerer again;
+        process();
+        EXPECT_FALSE(again.saw("Same Output Name"));
+        EXPECT_EQ(window->buttonGo->text(), "Reset");
+        EXPECT_TRUE(exists("out/room.wzc"));
+        EXPECT_TRUE(exists("out/hall.wzc"));
+        const std::string project = slurp(file("out/room.pxr"));
+        for (const std::string listed : {"\"./room.wzc\"", "\"./hall.wzc\""}) {
+            const std::size_t first = project.find(listed);
+            EXPECT_NE(first, std::string::npos) << listed;
+            EXPECT_EQ(project.find(listed, first + 1), std::string::npos) << listed;
+        }
+    }
+};
 
-    // Without the clash every scan is written and listed once.
-    window->removeAllFiles();
-    BoxAnswerer again;
-    addScans({file("a/room.ptx"), file("a/hall.ptx")}, again);
-    process();
-    EXPECT_FALSE(again.saw("Same Output Name"));
-    EXPECT_TRUE(exists("out/room.wzc"));
-    EXPECT_TRUE(exists("out/hall.wzc"));
-    const std::string project = slurp(file("out/room.pxr"));
-    EXPECT_NE(project.find("\"./room.wzc\""), std::string::npos);
-    EXPECT_NE(project.find("\"./hall.wzc\""), std::string::npos);
+TEST_F(ScansOfOneName, RemoveLaterScansInTheRefusalLeadsToAListThatProcesses)
+{
+    BoxAnswerer boxes;
+    boxes.answer("Same Output Name", QMessageBox::Yes);
+    refuse(boxes);
+    // The list was analysed again and offers "Process".
+    int summaries = 0;
+    for (const BoxAnswerer::Seen& seen : boxes.seen)
+        summaries += seen.title == "Summary";
+    EXPECT_EQ(summaries, 2);
+    // As every analysis, it proposed the first scan's folder again.
+    EXPECT_EQ(window->lineDest->text().toStdString(), file("a") + "/");
+    window->lineDest->setText(QString::fromStdString(suite("out")));
+    processTheRest();
+}
+
+TEST_F(ScansOfOneName, TheWayByHandThatTheRefusalNamesLeadsToAListThatProcesses)
+{
+    BoxAnswerer boxes;
+    boxes.answer("Same Output Name", QMessageBox::Cancel);
+    refuse(boxes);
+    EXPECT_EQ(window->buttonGo->text(), "Process");
+    EXPECT_EQ(window->filesList->topLevelItemCount(), 3);
+    // Remove the second room from the list, as its row menu does.
+    window->filesList->clearSelection();
+    window->filesList->topLevelItem(1)->setSelected(true);
+    window->removeSelectedScansFromList();
+    EXPECT_EQ(window->buttonGo->text(), "Add Scans");
+    // Nothing new to add: a scan of the list picked again.
+    BoxAnswerer readd;
+    addScans({file("a/room.ptx")}, readd);
+    EXPECT_TRUE(readd.saw("Summary"));
+    processTheRest();
 }
 
 // The scan library's questions used to go to standard output and answer
@@ -481,4 +535,85 @@ TEST_F(ProcessorUserRun, TheWindowHasItsIconAndTheSplashItsPicture)
     EXPECT_FALSE(window->windowIcon().pixmap(64, 64).isNull());
     const QImage splash = buildSplashPixmap(":/Icons/Pyx_Ferrowin_Splash.png", "1.2.3.4").toImage();
     EXPECT_EQ(splash.size(), QSize(400, 300));   // not the 405 x 305 fallback
+}
+
+// A PTX of a room seen from its middle: two walls at different distances,
+// so the edges between them give mixed pixels.
+namespace {
+std::string roomPoint(int c, int r, int columns, int rows)
+{
+    const double azimuth = 6.283185307 * (c + 0.5) / columns, polar = 3.141592654 * 0.8 * (r + 0.5) / rows;
+    const double range = (c / 25) % 2 ? 4.0 : 9.0;
+    return std::to_string(range * std::sin(polar) * std::cos(azimuth)) + " " +
+           std::to_string(range * std::sin(polar) * std::sin(azimuth)) + " " + std::to_string(range * std::cos(polar)) +
+           " 0.5\n";
+}
+} // namespace
+
+// Every conversion of a foreign scan used to log that two masks of different
+// sizes could not be combined: the scan's shown mask had no size yet when
+// its mixed pixels were masked.
+TEST_F(ProcessorUserRun, TheMixedPixelMaskOfAForeignScanReachesItsConvertedScan)
+{
+    ptxfixture::write(file("room.ptx"),
+                      ptxfixture::scan(500, 250, [](int c, int r) { return roomPoint(c, r, 500, 250); }));
+    BoxAnswerer boxes;
+    addScans({file("room.ptx")}, boxes);
+    process();
+    WZCImage converted;
+    ASSERT_EQ(converted.loadFile(suite("out/room.wzc"), 0, 24.0f), ScanRead);
+    // The picture and the scan made from it have 2 pi / 500 a column and a
+    // row, 250 rows for 180 degrees; they end a few rows below the lowest
+    // point (0.8 of 180 degrees), not at the PTX's own 250 rows.
+    EXPECT_EQ(converted.getSizeX(), 500);
+    EXPECT_NEAR(converted.getSizeY(), 200, 6);
+    ImageMask* mixed = converted.getImageMask(MixedPixelMask, false);
+    ASSERT_NE(mixed, nullptr);
+    ASSERT_EQ(mixed->getWidth(), converted.getSizeX());
+    ASSERT_EQ(mixed->getHeight(), converted.getSizeY());
+    // The edges between the walls, every 25 columns, are masked out in the
+    // mixed-pixel mask and in what the scan shows.
+    ImageMask* shown = converted.getImageMask(DrawMask, false);
+    int mixedAtEdges = 0, mixedElsewhere = 0;
+    for (int r = 10; r < converted.getSizeY() - 10; ++r)
+        for (int c = 2; c < converted.getSizeX() - 2; ++c) {
+            if (mixed->testPixel(r, c))
+                continue;
+            EXPECT_FALSE(shown->testPixel(r, c)) << r << " " << c;
+            const int fromEdge = std::min(c % 25, 25 - c % 25);
+            ++(fromEdge <= 1 ? mixedAtEdges : mixedElsewhere);
+        }
+    EXPECT_GT(mixedAtEdges, 100);
+    EXPECT_EQ(mixedElsewhere, 0);
+    EXPECT_EQ(runLog().find("different sizes"), std::string::npos) << runLog();
+}
+
+// A PTX file cut short used to be taken in without a word, refused only by
+// the run, which then looked for its converted scan all the same.
+TEST_F(ProcessorUserRun, ACutShortPtxIsRefusedWhenAddedAndItsOutputsAreNotLookedFor)
+{
+    const std::string whole = ptxfixture::scan(20, 10);
+    std::size_t at = 0;
+    for (int line = 0; line < 10 + 70; ++line)
+        at = whole.find('\n', at) + 1;
+    ptxfixture::write(file("cut.ptx"), whole.substr(0, at));
+    ptxfixture::write(file("good.ptx"), ptxfixture::scan(12, 10));
+    BoxAnswerer boxes;
+    addScans({file("cut.ptx"), file("good.ptx")}, boxes);
+    const std::string reason =
+        "PTX file corrupted: cut.ptx is truncated (part 1 holds 70 of the 200 points its header declares)";
+    const BoxAnswerer::Seen* error = boxes.find("Error");
+    ASSERT_NE(error, nullptr) << "no reason when the scan was added";
+    EXPECT_NE(error->text.find(reason), std::string::npos) << error->text;
+    EXPECT_NE(error->text.find(file("cut.ptx")), std::string::npos) << error->text;
+    EXPECT_NE(runLog().find("Describing " + file("cut.ptx") + " failed: "), std::string::npos) << runLog();
+    ASSERT_EQ(window->filesList->topLevelItemCount(), 2);
+    EXPECT_EQ(window->filesList->topLevelItem(0)->text(3), "");
+    EXPECT_EQ(window->filesList->topLevelItem(1)->text(3), "12");
+    const std::size_t runStart = runLog().size();
+    process();
+    const std::string run = runLog().substr(runStart);
+    EXPECT_TRUE(exists("out/good.wzc"));
+    EXPECT_EQ(run.find("'cut."), std::string::npos) << run;
+    EXPECT_NE(slurp(file("out/cut.pxr")).find("\"./good.wzc\""), std::string::npos);
 }
