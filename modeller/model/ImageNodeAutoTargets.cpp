@@ -106,6 +106,17 @@ public:
     int scannerType() const override { return scan.getScannerType(); }
     double range(int column, int row) const override { return scan.getRange(column, row); }
     double intensity(int column, int row) const override { return scan.getIntensity(column, row); }
+    double scannerIntensity(int column, int row) const override { return scan.getCorrectedIntensity(column, row); }
+    void readBlock(int x0, int x1, int y0, int y1, double* range, double* intensity) const override
+    {
+        scan.readRangeIntensityBlock(x0, x1, y0, y1, range, intensity);
+    }
+    bool prepareConcurrentReads() override
+    {
+        scan.makeRangeIntensityRaw();
+        return true;
+    }
+    std::string scanName() override { return scan.getName(); }
     bool usable(int column, int row) const override { return scan.isPixelUsable(row, column); }
     Vector point(int column, int row) const override
     {
