@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -287,11 +288,22 @@ int ImageNode::findAutoTargets()
     auto* scan = dynamic_cast<WZCImage*>(image);
     int result = 0;
     if (scan && scan->isScanImage() && scan->hasIntensityData() && scan->hasRangeData()) {
+        size_t found = 0;
         {
             ScanForAutoTargets host(*scan, window, this);
             targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
             finder.findTargets();
+            // A full-circle scan confirms a target twice, once a pass.
+            const std::vector<std::string>& names = finder.confirmedNames();
+            found = std::set<std::string>(names.begin(), names.end()).size();
         }
+        const std::string scanLabel = getName() ? getName() : "";
+        const std::string status = found == 0 ? "Find AutoTargets: no targets found in " + scanLabel
+                                   : found == 1 ? "Find AutoTargets: 1 target found in " + scanLabel
+                                                : "Find AutoTargets: " + std::to_string(found) +
+                                                      " targets found in " + scanLabel;
+        showStatusMessage(status.c_str());
+        logLine(status);
         // The targets found and the searched mark go into the scan file: an
         // unloaded scan keeps nothing else.
         scan->setHeaderParameter(autoTargetsSearched, int32_t(1));
