@@ -5,9 +5,10 @@
 // in the first strip. Location answers the wall's point under the pick.
 // Prints the wall time of findTargets, the targets confirmed (and a
 // checksum of their names and places, to compare builds) and the peak
-// resident memory of the process.
+// resident memory of the process. A third argument of 1 keeps the search
+// on one thread.
 //
-//   autotarget_bench [M points, default 2500000] [N clutter spots, default 500]
+//   autotarget_bench [M points, default 2500000] [N clutter spots, default 500] [1]
 
 #include "modeller/view2d/targets/AutoTargetFinder.h"
 
@@ -56,6 +57,22 @@ public:
     int scannerType() const override { return 0; }
     double range(int c, int r) const override { return rangeImage.getPixel(c, r) / 1000.0; }
     double intensity(int c, int r) const override { return intensityImage.getPixel(c, r); }
+    void readBlock(int x0, int x1, int y0, int y1, double* range, double* intensity) const override
+    {
+        std::vector<uint16_t> samples(size_t(x1 - x0) * size_t(y1 - y0));
+        rangeImage.readBlock(x0, x1, y0, y1, samples.data());
+        std::transform(samples.begin(), samples.end(), range, [](uint16_t v) { return v / 1000.0; });
+        intensityImage.readBlock(x0, x1, y0, y1, samples.data());
+        std::copy(samples.begin(), samples.end(), intensity);
+    }
+    bool prepareConcurrentReads() override
+    {
+        if (oneThread)
+            return false;
+        intensityImage.decompressAll();
+        rangeImage.decompressAll();
+        return true;
+    }
     bool usable(int, int) const override { return true; }
     Vector point(int c, int r) const override { return Vector(c * kPitch, kWall, r * kPitch); }
 
@@ -117,6 +134,7 @@ public:
     }
 
     int width, height;
+    bool oneThread = false;
     mutable VxImage intensityImage, rangeImage;
     int located = 0, defaultNumber = 0;
     std::map<std::string, std::pair<double, double>> identified;
@@ -141,6 +159,7 @@ int main(int argc, char** argv)
     const int height = std::max(2000, int(std::sqrt(double(points) / 2)));
     const int width = int(std::max<long>(200, points / height));
     BenchScan scan(width, height);
+    scan.oneThread = argc > 3 && std::atoi(argv[3]) == 1;
 
     // Targets in every 1900-column strip of the searched half, three rows of them.
     int planted = 0;
