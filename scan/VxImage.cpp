@@ -298,6 +298,34 @@ uint16_t VxImage::getPixel(int x, int y)
     return shift < 16 ? uint16_t((v >> shift) & 0xF) : 0;
 }
 
+void VxImage::readBlock(int x0, int x1, int y0, int y1, uint16_t* out)
+{
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const size_t h = size_t(y1 - y0);
+    for (int x = x0; x < x1; ++x, out += h) {
+        VxLine* line = (packX == 1 && packY == 1 && lines && x >= 0 && y0 >= 0) ? getLine(x) : nullptr;
+        if (!line) {
+            // Packed or outside: sample by sample, as getPixel reads them.
+            for (size_t k = 0; k < h; ++k)
+                out[k] = getPixel(x, y0 + int(k));
+            continue;
+        }
+        if (line->getStatus() == VxLine::LineCompressed)
+            line->makeRaw();
+        const int status = line->getStatus();
+        const uint16_t* samples = line->sampleData();
+        if (status == VxLine::LineEmpty || status == VxLine::LineCompressed || !samples) {
+            std::fill(out, out + h, uint16_t(0));
+            continue;
+        }
+        const uint32_t count = line->getSampleCount();
+        const uint32_t first = std::min(uint32_t(y0), count), end = std::min(uint32_t(y1), count);
+        std::copy(samples + first, samples + end, out);
+        std::fill(out + (end - first), out + h, uint16_t(0));
+    }
+}
+
 void VxImage::setPixel(int x, int y, uint32_t value)
 {
     VxLine* line = getLine(x);

@@ -44,6 +44,10 @@ public:
     uint16_t getPixel(int x, int y);
     void setPixel(int x, int y, uint32_t value);
     uint16_t getPixelByIndex(int64_t i);
+    // The samples getPixel gives for x0 <= x < x1, y0 <= y < y1, line by
+    // line: out[(x - x0) * (y1 - y0) + (y - y0)]. Lines are made raw as
+    // getPixel makes them; once they are, calls from several threads are safe.
+    void readBlock(int x0, int x1, int y0, int y1, uint16_t* out);
     void setPixelByIndex(int64_t i, uint32_t value);
     void setLine(int index, const uint16_t* samples);
     void computeLineStatistics(int index);

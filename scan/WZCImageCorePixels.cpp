@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -128,6 +129,71 @@ double lineCorrection(const WZCImageCore& scan, int line)
 }
 
 } // namespace
+
+void WZCImageCore::readRangeIntensityBlock(int x0, int x1, int y0, int y1, double* range, double* intensity)
+{
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const size_t h = size_t(y1 - y0), n = size_t(x1 - x0) * h;
+    std::vector<uint16_t> samples(n), fine;
+    intensityImage.readBlock(x0, x1, y0, y1, samples.data());
+    for (size_t i = 0; i < n; ++i)
+        intensity[i] = samples[i];
+
+    const bool usesFine = rangeHook == &WZCImageCore::fineRange || rangeHook == &WZCImageCore::extendedRange
+                          || (rangeHook == &WZCImageCore::encoderRange && hasRange());
+    const bool known = rangeHook == &WZCImageCore::standardRange || rangeHook == &WZCImageCore::extendedCountRange
+                       || rangeHook == &WZCImageCore::fineRange || rangeHook == &WZCImageCore::extendedRange
+                       || rangeHook == &WZCImageCore::encoderRange;
+    if (!rangeHook || (rangeHook == &WZCImageCore::encoderRange && !hasRange())) {
+        std::fill(range, range + n, 0.0);
+        return;
+    }
+    if (!known) {
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                range[size_t(x - x0) * h + size_t(y - y0)] = rangeThroughHook(x, y);
+        return;
+    }
+    rangeImage.readBlock(x0, x1, y0, y1, samples.data());
+    if (usesFine) {
+        fine.resize(n);
+        fineRangeImage.readBlock(x0, x1, y0, y1, fine.data());
+    }
+    // The same sums in the same order as the single-pixel hooks.
+    for (int x = x0; x < x1; ++x) {
+        const size_t at = size_t(x - x0) * h;
+        const uint16_t* r = samples.data() + at;
+        double* out = range + at;
+        if (rangeHook == &WZCImageCore::standardRange) {
+            const double c = lineCorrection(*this, x);
+            for (size_t k = 0; k < h; ++k)
+                out[k] = float(r[k] / 1000.0 + c);
+        } else if (rangeHook == &WZCImageCore::extendedCountRange) {
+            const double c = lineCorrection(*this, x);
+            for (size_t k = 0; k < h; ++k) {
+                const double d = std::max(r[k] / 1000.0, 0.001) + 65.536 * longRangeCount(y0 + int(k), x);
+                out[k] = float(d + c);
+            }
+        } else if (rangeHook == &WZCImageCore::fineRange) {
+            const double c = lineCorrection(*this, x);
+            const uint16_t* f = fine.data() + at;
+            for (size_t k = 0; k < h; ++k)
+                out[k] = float(1.6 * r[k] / 1000.0 + f[k] / 10000.0 + c);
+        } else {
+            const uint16_t* f = fine.data() + at;
+            for (size_t k = 0; k < h; ++k)
+                out[k] = float(3.2 * r[k] / 1000.0 + f[k] / 5000.0);
+        }
+    }
+}
+
+void WZCImageCore::makeRangeIntensityRaw()
+{
+    intensityImage.decompressAll();
+    rangeImage.decompressAll();
+    fineRangeImage.decompressAll();
+}
 
 float WZCImageCore::standardRange(int a, int b)
 {

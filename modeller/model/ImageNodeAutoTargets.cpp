@@ -37,6 +37,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,17 @@ public:
     int scannerType() const override { return scan.getScannerType(); }
     double range(int column, int row) const override { return scan.getRange(column, row); }
     double intensity(int column, int row) const override { return scan.getIntensity(column, row); }
+    double scannerIntensity(int column, int row) const override { return scan.getCorrectedIntensity(column, row); }
+    void readBlock(int x0, int x1, int y0, int y1, double* range, double* intensity) const override
+    {
+        scan.readRangeIntensityBlock(x0, x1, y0, y1, range, intensity);
+    }
+    bool prepareConcurrentReads() override
+    {
+        scan.makeRangeIntensityRaw();
+        return true;
+    }
+    std::string scanName() override { return scan.getName(); }
     bool usable(int column, int row) const override { return scan.isPixelUsable(row, column); }
     Vector point(int column, int row) const override
     {
@@ -276,11 +288,22 @@ int ImageNode::findAutoTargets()
     auto* scan = dynamic_cast<WZCImage*>(image);
     int result = 0;
     if (scan && scan->isScanImage() && scan->hasIntensityData() && scan->hasRangeData()) {
+        size_t found = 0;
         {
             ScanForAutoTargets host(*scan, window, this);
             targets::AutoTargetFinder finder(host, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
             finder.findTargets();
+            // A full-circle scan confirms a target twice, once a pass.
+            const std::vector<std::string>& names = finder.confirmedNames();
+            found = std::set<std::string>(names.begin(), names.end()).size();
         }
+        const std::string scanLabel = getName() ? getName() : "";
+        const std::string status = found == 0 ? "Find AutoTargets: no targets found in " + scanLabel
+                                   : found == 1 ? "Find AutoTargets: 1 target found in " + scanLabel
+                                                : "Find AutoTargets: " + std::to_string(found) +
+                                                      " targets found in " + scanLabel;
+        showStatusMessage(status.c_str());
+        logLine(status);
         // The targets found and the searched mark go into the scan file: an
         // unloaded scan keeps nothing else.
         scan->setHeaderParameter(autoTargetsSearched, int32_t(1));

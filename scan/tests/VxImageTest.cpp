@@ -258,3 +258,31 @@ TEST(VxImage, TransposedSizesBeyondWhatTheBytesCouldHoldAreRefused)
         EXPECT_EQ(image.getSizeX(), 0);
     }
 }
+
+TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
+{
+    // Raw, compressed and packed lines; the block reaches past the image.
+    const auto make = [](int kind) {
+        VxImage image;
+        image.createRaw(6, 5, 0);
+        for (int x = 0; x < 6; ++x)
+            for (int y = 0; y < 5; ++y)
+                image.setPixel(x, y, uint32_t(kind == 2 ? (x + 3 * y) % 16 : 1000 * x + y + 1));
+        if (kind == 1)
+            for (int x = 0; x < 6; x += 2)
+                image.getLine(x)->compress();
+        if (kind == 2)
+            image.pack(2, 1);
+        return image;
+    };
+    for (int kind = 0; kind < 3; ++kind) {
+        VxImage blockImage = make(kind), single = make(kind);
+        const int x0 = 0, x1 = 8, y0 = 1, y1 = 7;
+        std::vector<uint16_t> block(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFF);
+        blockImage.readBlock(x0, x1, y0, y1, block.data());
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                EXPECT_EQ(block[size_t(x - x0) * size_t(y1 - y0) + size_t(y - y0)], single.getPixel(x, y))
+                    << "kind " << kind << " at " << x << ", " << y;
+    }
+}

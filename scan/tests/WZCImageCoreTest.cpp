@@ -285,6 +285,44 @@ TEST(WZCImageCore, RangeHooks)
     EXPECT_FLOAT_EQ(back.extendedCountRange(1, 1), float(1 + 2 * 65.536));
 }
 
+TEST(WZCImageCore, ABlockOfRangesAndIntensitiesIsWhatSingleReadsGive)
+{
+    // Each scanner type's range, from plain and fine range images kept in
+    // compressed lines.
+    struct Case { int type; bool fine; bool corrected; };
+    for (const Case c : {Case{0, false, false}, Case{0, false, true}, Case{1, false, true}, Case{1, true, false},
+                         Case{2, true, true}, Case{-1, true, true}}) {
+        WZCImageCore scan;
+        scan.setSize(7, 9);
+        scan.setHasRange(true);
+        scan.setHasIntensity(true);
+        scan.setHasFineRange(c.fine);
+        scan.rangeCorrected = c.corrected ? 1 : 0;
+        for (VxImage* image : {&scan.rangeImageRef(), &scan.fineRangeImageRef(), &scan.intensityImageRef()})
+            image->createRaw(7, 9, 0);
+        for (int x = 0; x < 7; ++x)
+            for (int y = 0; y < 9; ++y) {
+                scan.rangeImageRef().setPixel(x, y, uint32_t(1234 * x + 77 * y + 3));
+                scan.fineRangeImageRef().setPixel(x, y, uint32_t(31 * x + 5 * y));
+                scan.intensityImageRef().setPixel(x, y, uint32_t(900 * x + 11 * y));
+            }
+        scan.setScannerType(c.type);
+        WZCImageCore single = scan;
+        scan.rangeImageRef().compressAll();
+        scan.intensityImageRef().compressAll();
+        const int x0 = 1, x1 = 7, y0 = 2, y1 = 9;
+        const size_t h = size_t(y1 - y0);
+        std::vector<double> range(size_t(x1 - x0) * h), intensity(range.size());
+        scan.readRangeIntensityBlock(x0, x1, y0, y1, range.data(), intensity.data());
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y) {
+                const size_t i = size_t(x - x0) * h + size_t(y - y0);
+                EXPECT_EQ(range[i], single.getRange(x, y)) << "type " << c.type << " at " << x << ", " << y;
+                EXPECT_EQ(intensity[i], single.getIntensity(x, y)) << "type " << c.type << " at " << x << ", " << y;
+            }
+    }
+}
+
 TEST(WZCImageCore, ValueHooks)
 {
     WZCImageCore scan;

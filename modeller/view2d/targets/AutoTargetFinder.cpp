@@ -5,9 +5,11 @@
 #include "core/PlaneLineGeometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <thread>
 
 namespace targets {
 
@@ -36,14 +38,14 @@ int readCodeRing(const AutoTargetPixels& pixels, const AutoTargetScan::CodeRingR
     std::vector<float> range(n, 0.0f);
     std::vector<uint16_t> intensity(n, 0);
     std::vector<uint8_t> usable(n, 0);
-    const bool sixteenBit = pixels.scannerType() == 2;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             const size_t i = size_t(r) * size_t(w) + size_t(c);
             const int column = x0 + c, row = y0 + r;
             range[i] = float(pixels.range(column, row));
-            const double value = std::clamp(pixels.intensity(column, row), 0.0, 65535.0);
-            intensity[i] = sixteenBit ? uint16_t(uint32_t(value) >> 2) : uint16_t(value);
+            // The reader's scale is the scanner's value times 2^-14: a 16-bit
+            // scanner's reach up to 4, and its bright points count as such.
+            intensity[i] = uint16_t(std::clamp(pixels.scannerIntensity(column, row), 0.0, 65535.0));
             if (!pixels.usable(column, row))
                 continue;
             const Vector p = pixels.point(column, row);
@@ -104,9 +106,54 @@ std::vector<int> AutoTargetFinder::narrowScanStripStarts(int width)
     return starts;
 }
 
+std::vector<StripClassification> AutoTargetFinder::classifyStrips(const std::vector<int>& starts, size_t first,
+                                                                  size_t count, int firstRow, int lastRow)
+{
+    const int width = scan.columns();
+    std::vector<int> x0s;
+    for (size_t s = first; s < starts.size() && x0s.size() < count && starts[s] < width; ++s)
+        x0s.push_back(starts[s]);
+    std::vector<StripClassification> out(x0s.size());
+    const auto classify = [&](size_t s) {
+        const int x1 = std::min(x0s[s] + stripWidth, width - 1);
+        out[s] = classifyStrip(scan, x0s[s], x1, firstRow, lastRow, threshold, threshold, maxRange, minRow);
+    };
+    const unsigned n = std::min<unsigned>(threads, unsigned(x0s.size()));
+    if (n <= 1) {
+        for (size_t s = 0; s < x0s.size(); ++s)
+            classify(s);
+        return out;
+    }
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < n; ++t)
+        pool.emplace_back([&] {
+            for (size_t s; (s = next++) < x0s.size();)
+                classify(s);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    return out;
+}
+
+bool AutoTargetFinder::findStripTriangles(const StripClassification& strip, int x0)
+{
+    searchArea = "strip at columns " + std::to_string(x0) + " to " +
+                 std::to_string(std::min(x0 + stripWidth, scan.columns() - 1) - 1);
+    return findTargetTriangles(strip.spots, -1, -1, "");
+}
+
 bool AutoTargetFinder::findTargetTriangles(std::vector<SpotCentre> spots, double column, double row,
                                            const std::string& name)
 {
+    if (spots.size() > maxSpotsPerSearch) {
+        const std::string where = searchArea.empty() ? "a search window" : searchArea;
+        const std::string of = scan.scanName().empty() ? "" : " of scan " + scan.scanName();
+        scan.log("Automatic target finding: the " + where + of + " holds " + std::to_string(spots.size()) +
+                 " bright spots, more than the " + std::to_string(maxSpotsPerSearch) +
+                 " that can be searched for targets; it is passed over");
+        return false;
+    }
     mergeCloseSpots(scan, spots);
     if (spots.size() <= 2)
         return false;
@@ -234,6 +281,7 @@ void AutoTargetFinder::refineAroundReferences(bool usePositions)
         if (reference.symbol != 128 || scan.isIdentified(reference.name))
             continue;
         const int x = int(reference.column), y = int(reference.row);
+        searchArea = "window round reference target " + reference.name;
         for (double t = threshold; t - threshold <= 0.2 + 1e-9; t += 0.05) {
             const StripClassification strip =
                 classifyStrip(scan, x - 100, x + 100, y - 100, y + 100, t, threshold, maxRange, minRow);
@@ -247,6 +295,7 @@ void AutoTargetFinder::findTargets()
 {
     const double extent = scan.horizontalExtent();
     progressShown = scan.startProgress("Automatic Target Finding", 12);
+    threads = scan.prepareConcurrentReads() ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
     step = 0;
     const int width = scan.columns(), height = scan.rows();
     if (extent < threeQuarterTurn) {
@@ -254,14 +303,18 @@ void AutoTargetFinder::findTargets()
         const int firstRow = predictable ? 1500 : minRow;
         const int lastRow = predictable ? 3500 : height - 1;
         std::cout << "starting to scan image" << std::endl;
-        for (int x0 : narrowScanStripStarts(width)) {
-            if (x0 >= width)
-                break;
-            const int x1 = std::min(x0 + stripWidth, width - 1);
-            const StripClassification strip =
-                classifyStrip(scan, x0, x1, firstRow, lastRow, threshold, threshold, maxRange, minRow);
+        // Strips are classified a batch ahead; the search may stop after
+        // any of them.
+        const std::vector<int> starts = narrowScanStripStarts(width);
+        std::vector<StripClassification> batch;
+        bool stopped = false;
+        for (size_t s = 0; s < starts.size() && !stopped && starts[s] < width; ++s) {
+            const size_t inBatch = s % threads;
+            if (inBatch == 0)
+                batch = classifyStrips(starts, s, threads, firstRow, lastRow);
+            const int x0 = starts[s];
             stepProgress();
-            findTargetTriangles(strip.spots, -1, -1, "");
+            findStripTriangles(batch[inBatch], x0);
             const bool spread = scan.targetSpreadAllowsPrediction();
             bool predicted = false;
             if (predictable && scan.identifiedCount() > 0 && spread) {
@@ -272,15 +325,17 @@ void AutoTargetFinder::findTargets()
             if (!spread || !predictable || (!predicted && scan.identifiedCount() <= 2))
                 continue;
             refineAroundReferences(false);
-            break;
+            stopped = true;
         }
     } else {
-        for (int x0 = 0; x0 < width / 2; x0 += stripStep) {
-            const int x1 = std::min(x0 + stripWidth, width - 1);
-            const StripClassification strip =
-                classifyStrip(scan, x0, x1, minRow, height - 1, threshold, threshold, maxRange, minRow);
+        std::vector<int> starts;
+        for (int x0 = 0; x0 < width / 2; x0 += stripStep)
+            starts.push_back(x0);
+        const std::vector<StripClassification> strips =
+            classifyStrips(starts, 0, starts.size(), minRow, height - 1);
+        for (size_t s = 0; s < strips.size(); ++s) {
             stepProgress();
-            findTargetTriangles(strip.spots, -1, -1, "");
+            findStripTriangles(strips[s], starts[s]);
         }
         // The first pass's targets are kept under their "_0" names; the
         // search round the references finds them again under their own.

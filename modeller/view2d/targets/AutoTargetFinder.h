@@ -66,6 +66,8 @@ public:
     // their names, the identified ones renamed with "_0".
     virtual void storeReferenceTargets() {}
     virtual void log(const std::string&) {}
+    // The scan's name, for the run log.
+    virtual std::string scanName() { return {}; }
     virtual bool startProgress(const char*, int) { return false; }
     virtual void progressStep(int) {}
     virtual void setProgressSteps(int) {}
@@ -75,8 +77,8 @@ public:
 // The code read from the ring (or strip) of the target the request
 // describes, over the pixels of its box clamped into the image; 0 when none
 // was read or its check digit fails (error, when given, gets the reader's
-// reason). A pixel without a point counts as unusable; a 16-bit scanner's
-// intensities are brought to the reader's 14-bit scale.
+// reason). A pixel without a point counts as unusable; intensities are the
+// scanner's own, unscaled.
 int readCodeRing(const AutoTargetPixels& pixels, const AutoTargetScan::CodeRingRead& read, bool stripLayout,
                  std::string* error = nullptr);
 
@@ -113,6 +115,12 @@ public:
 
 private:
     void stepProgress();
+    // The strips from starts[first] on, up to count of them, each
+    // classified over rows firstRow..lastRow; side by side when the scan's
+    // pixels allow reads from several threads.
+    std::vector<StripClassification> classifyStrips(const std::vector<int>& starts, size_t first, size_t count,
+                                                    int firstRow, int lastRow);
+    bool findStripTriangles(const StripClassification& strip, int x0);
 
     AutoTargetScan& scan;
     std::string groupName;
@@ -121,6 +129,9 @@ private:
     std::vector<Candidate> candidates;
     std::vector<std::string> confirmed;
     std::vector<Vector> confirmedAt;
+    unsigned threads = 1;
+    // Where the spots being searched came from, for the run log.
+    std::string searchArea;
 };
 
 }  // namespace targets

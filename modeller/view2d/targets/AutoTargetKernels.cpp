@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
+#include <charconv>
+#include <string_view>
 #include <thread>
 
 namespace targets {
+
+void AutoTargetPixels::readBlock(int x0, int x1, int y0, int y1, double* rangeOut, double* intensityOut) const
+{
+    const size_t h = size_t(std::max(0, y1 - y0));
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y1; ++y) {
+            const size_t i = size_t(x - x0) * h + size_t(y - y0);
+            rangeOut[i] = range(x, y);
+            intensityOut[i] = intensity(x, y);
+        }
+}
 
 StripClassification classifyStrip(const AutoTargetPixels& scan, int x0, int x1, int y0, int y1, double t,
                                   double defaultThreshold, double maxRange, int minRow)
@@ -25,29 +37,54 @@ StripClassification classifyStrip(const AutoTargetPixels& scan, int x0, int x1, 
     if (w <= 0 || h <= 0)
         return out;
 
-    std::vector<unsigned char> classes(static_cast<size_t>(w) * h);
-    for (;;) {
-        int bright = 0;
-        for (int y = y0; y < last; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const double r = scan.range(x, y);
-                const double v = scan.intensity(x, y) / full;
-                const int band = 2 * static_cast<int>(std::floor(5.0 * r));
-                const bool isBright = r < maxRange && v > t;
-                bright += isBright;
-                classes[static_cast<size_t>(y - y0) * w + (x - x0)] =
-                    static_cast<unsigned char>(band + (isBright ? 1 : 0));
+    // The thresholds of the passes, lowered by 0.1 as decimals would (so
+    // that 0.45 stays above 0.4), while at most 24 pixels are bright.
+    std::vector<double> thresholds{t};
+    while (thresholds.back() - 0.1 >= 0.4 - 1e-9)
+        thresholds.push_back(thresholds.back() - 0.1);
+    const int passes = int(thresholds.size());
+
+    // One read of the pixels serves every pass: a pixel keeps its range
+    // band and the first pass at which it is bright (passes: never).
+    std::vector<unsigned char> classes(size_t(w) * size_t(h));
+    std::vector<unsigned char> firstBright(classes.size());
+    std::vector<long> brightFrom(size_t(passes) + 1, 0);
+    constexpr int blockColumns = 32;
+    std::vector<double> range(size_t(blockColumns) * size_t(h)), intensity(range.size());
+    for (int bx = x0; bx < x1; bx += blockColumns) {
+        const int bx1 = std::min(x1, bx + blockColumns);
+        scan.readBlock(bx, bx1, y0, last, range.data(), intensity.data());
+        for (int x = bx; x < bx1; ++x) {
+            const double* r = range.data() + size_t(x - bx) * size_t(h);
+            const double* v = intensity.data() + size_t(x - bx) * size_t(h);
+            for (int k = 0; k < h; ++k) {
+                const size_t at = size_t(k) * size_t(w) + size_t(x - x0);
+                classes[at] = static_cast<unsigned char>(2 * static_cast<int>(std::floor(5.0 * r[k])));
+                int pass = passes;
+                if (r[k] < maxRange) {
+                    const double fraction = v[k] / full;
+                    if (fraction > thresholds.back())
+                        for (pass = 0; !(fraction > thresholds[size_t(pass)]); ++pass) {
+                        }
+                }
+                firstBright[at] = static_cast<unsigned char>(pass);
+                ++brightFrom[size_t(pass)];
             }
-        ++out.passes;
-        out.brightCount = bright;
-        out.threshold = t;
-        // Compare against the lowered value in single steps of 0.1 as
-        // decimals would, so that 0.45 stays above 0.4.
-        if (bright > 24 || t - 0.1 < 0.4 - 1e-9)
-            break;
-        t -= 0.1;
+        }
     }
+    long bright = 0;
+    int pass = 0;
+    for (;; ++pass) {
+        bright += brightFrom[size_t(pass)];
+        if (bright > 24 || pass + 1 == passes)
+            break;
+    }
+    out.passes = pass + 1;
+    out.brightCount = int(bright);
+    out.threshold = thresholds[size_t(pass)];
     if (out.brightCount > 9) {
+        for (size_t i = 0; i < classes.size(); ++i)
+            classes[i] = static_cast<unsigned char>(classes[i] + (firstBright[i] <= pass ? 1 : 0));
         out.spots = findSpotCentres(classes.data(), w, h);
         for (SpotCentre& s : out.spots) {
             s.x += x0;
@@ -113,34 +150,92 @@ void mergeCloseSpots(const AutoTargetPixels& scan, std::vector<SpotCentre>& spot
     spots.swap(kept);
 }
 
+bool tripleKeyLess(const std::array<int, 3>& l, const std::array<int, 3>& r)
+{
+    // The keys as text, on the stack: "10,..." sorts before "2,...".
+    const auto key = [](const std::array<int, 3>& t, char* text) {
+        char* p = text;
+        for (int k = 0; k < 3; ++k) {
+            if (k)
+                *p++ = ',';
+            p = std::to_chars(p, text + 40, t[size_t(k)]).ptr;
+        }
+        return std::string_view(text, size_t(p - text));
+    };
+    char a[40], b[40];
+    return key(l, a) < key(r, b);
+}
+
 std::vector<std::array<int, 3>> matchTargetTriangles(const std::vector<Vector>& points)
 {
-    struct Entry {
-        std::string key;
-        std::array<int, 3> triple;
-        double a, b, c;
-    };
-    const auto length = [](const Vector& v) { return std::sqrt(v * v); };
-    std::vector<Entry> table;
-    const int n = static_cast<int>(points.size());
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j)
-            for (int k = j; k < n; ++k) {
-                const double a = length(points[j] - points[i]);
-                const double b = length(points[k] - points[i]);
-                const double c = length(points[k] - points[j]);
-                if (a < 1.0 && b < 1.0 && c < 1.0)
-                    table.push_back({std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k),
-                                     {i, j, k}, a, b, c});
-            }
-    std::stable_sort(table.begin(), table.end(), [](const Entry& l, const Entry& r) { return l.key < r.key; });
-
     static const double patterns[3][3] = {{0.19, 0.29, 0.29}, {0.29, 0.19, 0.29}, {0.29, 0.29, 0.19}};
+    // Every side of a match is within 0.04 of 0.29 at most; the neighbour
+    // search reaches a little beyond so that rounding cannot lose one.
+    constexpr double reach = 0.35;
+    const auto length = [](const Vector& v) { return std::sqrt(v * v); };
+    const int n = static_cast<int>(points.size());
+
+    // Points by grid cell of the reach: a point's neighbours lie in the 27
+    // cells round its own.
+    const auto cellOf = [&](const Vector& p) {
+        return std::array<long, 3>{long(std::floor(p.x / reach)), long(std::floor(p.y / reach)),
+                                   long(std::floor(p.z / reach))};
+    };
+    std::vector<std::pair<std::array<long, 3>, int>> cells;
+    cells.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const Vector& p = points[size_t(i)];
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            cells.push_back({cellOf(p), i});
+    }
+    std::sort(cells.begin(), cells.end());
+
+    struct Match {
+        std::array<int, 3> triple;
+        int pattern;
+    };
+    std::vector<Match> matches;
+    std::vector<int> near;
+    for (int i = 0; i < n; ++i) {
+        const Vector& pi = points[size_t(i)];
+        if (!(std::isfinite(pi.x) && std::isfinite(pi.y) && std::isfinite(pi.z)))
+            continue;
+        // The points after i within reach, in index order.
+        near.clear();
+        const std::array<long, 3> c = cellOf(pi);
+        for (long dx = -1; dx <= 1; ++dx)
+            for (long dy = -1; dy <= 1; ++dy)
+                for (long dz = -1; dz <= 1; ++dz) {
+                    const std::array<long, 3> key{c[0] + dx, c[1] + dy, c[2] + dz};
+                    auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, 0));
+                    for (; it != cells.end() && it->first == key; ++it)
+                        if (it->second > i && length(points[size_t(it->second)] - pi) <= reach)
+                            near.push_back(it->second);
+                }
+        std::sort(near.begin(), near.end());
+        for (size_t u = 0; u < near.size(); ++u)
+            for (size_t v = u + 1; v < near.size(); ++v) {
+                const int j = near[u], k = near[v];
+                const double a = length(points[size_t(j)] - pi);
+                const double b = length(points[size_t(k)] - pi);
+                const double cc = length(points[size_t(k)] - points[size_t(j)]);
+                if (!(a < 1.0 && b < 1.0 && cc < 1.0))
+                    continue;
+                for (int q = 0; q < 3; ++q) {
+                    const double* p = patterns[q];
+                    if (std::fabs(a - p[0]) <= 0.04 && std::fabs(b - p[1]) <= 0.04 && std::fabs(cc - p[2]) <= 0.04)
+                        matches.push_back({{i, j, k}, q});
+                }
+            }
+    }
+    // In the order of the patterns and, within one, of the keys as text.
+    std::sort(matches.begin(), matches.end(), [](const Match& l, const Match& r) {
+        return l.pattern != r.pattern ? l.pattern < r.pattern : tripleKeyLess(l.triple, r.triple);
+    });
     std::vector<std::array<int, 3>> found;
-    for (const auto& p : patterns)
-        for (const Entry& e : table)
-            if (std::fabs(e.a - p[0]) <= 0.04 && std::fabs(e.b - p[1]) <= 0.04 && std::fabs(e.c - p[2]) <= 0.04)
-                found.push_back(e.triple);
+    found.reserve(matches.size());
+    for (const Match& m : matches)
+        found.push_back(m.triple);
     return found;
 }
 

@@ -23,6 +23,17 @@ public:
     virtual double intensity(int column, int row) const = 0;
     virtual bool usable(int column, int row) const = 0;
     virtual Vector point(int column, int row) const = 0;
+    // The intensity the code-ring reader weighs: the scanner's own
+    // (calibrated) value, on the scale of intensity().
+    virtual double scannerIntensity(int column, int row) const { return intensity(column, row); }
+    // range() and intensity() of columns x0..x1-1 and rows y0..y1-1 (inside
+    // the image), column by column: element (x - x0) * (y1 - y0) + (y - y0).
+    // Scans kept in arrays answer a block at a time; this one asks pixel
+    // by pixel.
+    virtual void readBlock(int x0, int x1, int y0, int y1, double* range, double* intensity) const;
+    // Readies the pixels for reads from several threads at once (false when
+    // they cannot be read so).
+    virtual bool prepareConcurrentReads() { return false; }
 };
 
 struct StripClassification {
@@ -50,7 +61,16 @@ void mergeCloseSpots(const AutoTargetPixels& scan, std::vector<SpotCentre>& spot
 // |Pk-Pj|) match the target triangle in one of its three orders within 0.04,
 // in the order of the three patterns and, within one, of the triples' keys
 // ("i,j,k" as text).
+// Triples are formed from a grid of the points, so only points near enough
+// to match are paired.
 std::vector<std::array<int, 3>> matchTargetTriangles(const std::vector<Vector>& points);
+
+// True when key text "i,j,k" of l sorts before that of r.
+bool tripleKeyLess(const std::array<int, 3>& l, const std::array<int, 3>& r);
+
+// More spots than one strip's triangle search takes: with spots at least a
+// dot apart, the triples it can match stay within some tens of megabytes.
+constexpr size_t maxSpotsPerSearch = 5000;
 
 // Three dots of one target: their spots (image pixels) and the centroid of
 // their 3D points, where the target's centre is looked for.

@@ -31,6 +31,8 @@
 #include <QMenu>
 #include <QWheelEvent>
 #include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
 
 #include <array>
 #include <filesystem>
@@ -355,6 +357,13 @@ TEST_F(RoadRegistration, TheProjectIsImportedItsScansRegisteredByTheirTargetsAnd
             ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets")) << name;
             auto* image = dynamic_cast<WZCImage*>(scan->getImage());
             ASSERT_NE(image, nullptr) << name;
+            // The search ends by saying what it found, and where.
+            auto* status = window->statusBar()->findChild<QTextEdit*>();
+            ASSERT_NE(status, nullptr);
+            const QStringList lines = status->toPlainText().split('\n');
+            EXPECT_EQ(lines.last().toStdString(), "Find AutoTargets: " + std::to_string(image->getTargets().size()) +
+                                                      " targets found in " + scan->getName())
+                << name;
             for (const auto& [label, target] : image->getTargets()) {
                 found[name][label] = Vector(target.position.x, target.position.y, target.position.z);
                 if (!target.isUsedForRegistration())

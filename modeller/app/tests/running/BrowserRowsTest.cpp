@@ -255,6 +255,21 @@ TEST_F(BrowserRows, AClickOnATargetRowTurnsTheScansBubbleViewToTheTarget)
     EXPECT_TRUE(status.contains("Target: T1") && status.contains("Target position: [")) << status.toStdString();
 }
 
+TEST_F(BrowserRows, FindAutoTargetsOnAScanWithoutDotTargetsSaysNoneWereFound)
+{
+    QString status;
+    bool offered = false;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        offered = holds(rowMenu(window, scan, "&Find AutoTargets"), "&Find AutoTargets");
+        if (QTextEdit* field = getStatusTextField())
+            status = field->toPlainText();
+    });
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(status.split('\n').last().toStdString(), "Find AutoTargets: no targets found in s1.wzc");
+}
+
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {
 public:

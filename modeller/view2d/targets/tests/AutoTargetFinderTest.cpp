@@ -77,6 +77,7 @@ public:
         ++stores;
     }
     void log(const std::string& line) override { logged.push_back(line); }
+    std::string scanName() override { return "wall.zfs"; }
 
     void dot(int c, int r)
     {
@@ -219,4 +220,24 @@ TEST(AutoTargetFinder, AFullCircleKeepsTheFirstPassUnderAndFindsTheTargetAgainBy
     EXPECT_EQ(scan.stores, 1);
     EXPECT_EQ(scan.identified, (std::set<std::string>{"unnamed_1_0", "unnamed_1"}));
     ASSERT_EQ(scan.picks.size(), 2u) << "found once in the strips, once round its reference";
+}
+
+TEST(AutoTargetFinder, AStripOfTooManySpotsIsReportedAndTheSearchGoesOn)
+{
+    // Strip 0 (columns 0..1999) holds more dot-sized spots than a search
+    // takes; a target in the strip from column 1900 on is still found.
+    WallScan scan(4000, 1420);
+    scan.extent = 3.0;
+    int spots = 0;
+    for (int r = 1005; spots <= int(maxSpotsPerSearch); r += 12)
+        for (int c = 5; c < 1850 && spots <= int(maxSpotsPerSearch); c += 12, ++spots)
+            scan.dot(c, r);
+    scan.target(3000, 1200);
+    AutoTargetFinder finder(scan, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
+    finder.findTargets();
+    ASSERT_EQ(scan.logged.size(), 1u);
+    EXPECT_EQ(scan.logged[0], "Automatic target finding: the strip at columns 0 to 1999 of scan wall.zfs holds " +
+                                  std::to_string(spots) + " bright spots, more than the 5000 that can be searched "
+                                  "for targets; it is passed over");
+    EXPECT_EQ(finder.confirmedNames(), std::vector<std::string>{"unnamed_1"});
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -141,6 +143,67 @@ TEST(TargetTriangles, SidesMatchInAnyOrderWithinTolerance)
             EXPECT_EQ(found[0], (std::array<int, 3>{0, 1, 2}));
         }
     }
+}
+
+TEST(TargetTriangles, CandidatesComeInTheOrderOfTheirKeysAsText)
+{
+    EXPECT_TRUE(tripleKeyLess({10, 11, 12}, {2, 3, 4}));
+    EXPECT_TRUE(tripleKeyLess({1, 10, 11}, {1, 2, 3}));
+    EXPECT_TRUE(tripleKeyLess({1, 2, 3}, {1, 2, 30}));
+    EXPECT_FALSE(tripleKeyLess({2, 3, 4}, {2, 3, 4}));
+    // Two targets: one on points 2, 3, 4, one on 10, 11, 12; the rest far
+    // apart. "10,11,12" sorts before "2,3,4".
+    std::vector<Vector> points;
+    for (int i = 0; i < 13; ++i)
+        points.push_back(Vector(5.0 * i, 10, 0));
+    const auto place = [&](int first, double x) {
+        points[size_t(first)] = Vector(x, 10, 0);
+        points[size_t(first) + 1] = Vector(x + 0.19, 10, 0);
+        points[size_t(first) + 2] = Vector(x + 0.095, 10, 0.274);
+    };
+    place(2, 100);
+    place(10, 200);
+    const auto found = matchTargetTriangles(points);
+    EXPECT_EQ(found, (std::vector<std::array<int, 3>>{{10, 11, 12}, {2, 3, 4}}));
+}
+
+TEST(TargetTriangles, ACrowdOfSpotsGivesEveryTripleThatMatchesInTheSameOrder)
+{
+    // Spots 0.12 m apart and jittered in a block: every triple that matches,
+    // as comparing all triples finds them.
+    std::vector<Vector> points;
+    unsigned seed = 7;
+    const auto jitter = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) % 1000) / 1000.0 * 0.02;
+    };
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 12; ++c)
+            points.push_back(Vector(c * 0.12 + jitter(), 10 + jitter(), r * 0.12 + jitter()));
+    points.push_back(Vector(std::nan(""), 0, 0));
+    static const double patterns[3][3] = {{0.19, 0.29, 0.29}, {0.29, 0.19, 0.29}, {0.29, 0.29, 0.19}};
+    const auto length = [](const Vector& v) { return std::sqrt(v * v); };
+    std::vector<std::array<int, 3>> expected;
+    for (const auto& p : patterns) {
+        std::vector<std::pair<std::string, std::array<int, 3>>> keyed;
+        const int n = int(points.size());
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j)
+                for (int k = j; k < n; ++k) {
+                    const double a = length(points[size_t(j)] - points[size_t(i)]);
+                    const double b = length(points[size_t(k)] - points[size_t(i)]);
+                    const double c = length(points[size_t(k)] - points[size_t(j)]);
+                    if (a < 1 && b < 1 && c < 1 && std::fabs(a - p[0]) <= 0.04 && std::fabs(b - p[1]) <= 0.04 &&
+                        std::fabs(c - p[2]) <= 0.04)
+                        keyed.push_back({std::to_string(i) + "," + std::to_string(j) + "," + std::to_string(k),
+                                         {i, j, k}});
+                }
+        std::sort(keyed.begin(), keyed.end());
+        for (const auto& e : keyed)
+            expected.push_back(e.second);
+    }
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(matchTargetTriangles(points), expected);
 }
 
 TEST(AveragePoint, StraysFromTheRunningMeanAreLeftOut)

@@ -87,9 +87,9 @@ public:
     // up, the checkerboard's black quadrants face the apex and its base,
     // and the six code sectors of the ring run from the apex's direction
     // turned by 3/4 pi, each a sixth of a turn. levels[k]: cell k + 1.
-    void drawTarget(const std::array<int, 6>& levels)
+    void drawTarget(const std::array<int, 6>& levels, double whiteFraction = 0.8)
     {
-        const double white = 0.8 * 16384 * scale, black = 0.1 * 16384 * scale;
+        const double white = whiteFraction * 16384 * scale, black = 0.1 * 16384 * scale;
         // A level's fraction of the way from white to black.
         const double fraction[4] = {0.0, 0.27, 0.57, 1.0};
         for (int r = r0 - 30; r <= r0 + 30; ++r)
@@ -139,31 +139,33 @@ TEST(CodedTargetFinding, ATargetIsNamedByTheNumberOnItsRing)
     struct Case {
         std::array<int, 6> levels;  // cells 1 (the check digit) to 6
         std::string name;
-        bool used;
+        std::string error;  // empty: the name was read
         int scannerType = 0;
+        double white = 0.8;  // of the scanner's full scale
     } cases[] = {
-        {{2, 1, 2, 3, 0, 1}, "1865", true},
-        {{3, 0, 0, 0, 0, 0}, "1772", true},
-        {{2, 3, 3, 3, 3, 3}, "1775", true},
+        {{2, 1, 2, 3, 0, 1}, "1865", ""},
+        {{3, 0, 0, 0, 0, 0}, "1772", ""},
+        {{2, 3, 3, 3, 3, 3}, "1775", ""},
         // The same ring seen by a scanner of 16-bit intensities.
-        {{2, 1, 2, 3, 0, 1}, "1865", true, 2},
+        {{2, 1, 2, 3, 0, 1}, "1865", "", 2, 0.4},
+        // Its white there is above 1.9 on the reader's scale of 4: too many
+        // bright points round the centre to read a ring.
+        {{2, 1, 2, 3, 0, 1}, "unnamed_1", "refMax overload", 2, 0.8},
         // The check digit fails: no name is read from the ring.
-        {{2, 0, 0, 0, 0, 0}, "unnamed_1", false},
+        {{2, 0, 0, 0, 0, 0}, "unnamed_1", "code2number2 returned false"},
     };
     for (const Case& c : cases) {
         CodedWallScan scan(c.scannerType);
-        scan.drawTarget(c.levels);
+        scan.drawTarget(c.levels, c.white);
         AutoTargetFinder finder(scan, nullptr, 20, 0.95, 1, 980, 0.06, 0.1, 0.005);
         finder.findTargets();
         ASSERT_EQ(finder.confirmedNames(), std::vector<std::string>{c.name}) << c.name;
         EXPECT_EQ(scan.identified, std::set<std::string>{c.name});
         ASSERT_EQ(scan.errors.size(), 1u) << c.name;
-        if (c.used) {
-            EXPECT_EQ(scan.errors[0], "") << c.name;
+        EXPECT_EQ(scan.errors[0], c.error) << c.name;
+        if (c.error.empty())
             EXPECT_TRUE(scan.usedForRegistration.empty()) << c.name;
-        } else {
-            EXPECT_EQ(scan.errors[0], "code2number2 returned false");
+        else
             EXPECT_EQ(scan.usedForRegistration, (std::map<std::string, bool>{{c.name, false}}));
-        }
     }
 }
