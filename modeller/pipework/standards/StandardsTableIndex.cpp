@@ -119,6 +119,15 @@ bool StandardsTableIndex::scanCatalogues()
     return true;
 }
 
+void StandardsTableIndex::restart()
+{
+    standardsTableMap.clear();
+    disciplineStandardsMap.clear();
+    componentCategoryCache.clear();
+    cursor = standardsTableMap.end();
+    scanned = false;
+}
+
 std::unique_ptr<StandardsTableData> StandardsTableIndex::nextStandardsTableData()
 {
     if (!scanned) {

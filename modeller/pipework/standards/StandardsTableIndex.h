@@ -43,6 +43,11 @@ public:
     // failed scan keeps nothing, so a later call scans again. Each table is
     // handed out once.
     std::unique_ptr<StandardsTableData> nextStandardsTableData();
+    // Forgets the scan and what it learnt, so that the next call lists every
+    // table again from the catalogues open then: the dialog that took the
+    // tables has gone (with the program that opened those catalogues, or to
+    // be made anew), and the next one must not find the list used up.
+    void restart();
 
     // The category of a component type: from its category code in its
     // catalogue (a code with a category is remembered), else from the

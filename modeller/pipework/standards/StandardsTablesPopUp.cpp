@@ -270,6 +270,9 @@ StandardsTablesPopUp::~StandardsTablesPopUp()
     for (QWidget* page : pages)
         delete page;
     tableData.clear();
+    // The tables' data pointed into the index's list; the next dialog lists
+    // them all again.
+    index().restart();
 }
 
 StandardsTableIndex& StandardsTablesPopUp::index() const

@@ -278,6 +278,22 @@ TEST_F(StandardsPromptBoxTest, ThePassThroughCountIsLoweredOnEveryWayOut)
     }
 }
 
+// The dialog goes with the main window; the next program in the same
+// process, or a dialog made anew, lists every table again.
+TEST_F(StandardsPromptBoxTest, ADialogMadeAgainListsEveryTable)
+{
+    makeBox(pipeTables());
+    ASSERT_NE(standardsTablesBox(), nullptr);
+    const std::size_t tables = standardsTablesBox()->getAllTables().size();
+    ASSERT_EQ(tables, pipeTables().size());
+    for (int round = 0; round < 2; ++round) {
+        destroyStandardsTablesPromptBox();
+        ASSERT_EQ(createStandardsTablesPromptBox(), 0);
+        ASSERT_NE(standardsTablesBox(), nullptr);
+        EXPECT_EQ(standardsTablesBox()->getAllTables().size(), tables) << round;
+    }
+}
+
 TEST_F(StandardsPromptBoxTest, WithoutTheDialogNothingIsAnswered)
 {
     std::string text, standard;
