@@ -937,14 +937,14 @@ void VxImage::printStatus() const
             break;
         case VxLine::LineDecompressed:
             ++decompressed;
-            memory += line.getCompressedLength() + 2ull * line.getSampleCount();
+            memory += line.getCompressedLength() + 2ull * line.spanLength();
             break;
         case VxLine::LineEmpty:
             ++empty;
             break;
         case VxLine::LineRaw:
             ++raw;
-            memory += 2ull * line.getSampleCount();
+            memory += 2ull * line.spanLength();
             break;
         default:
             break;
