@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,7 @@ struct Kept
     int64_t read = 0;
     int64_t masks = 0;
     int64_t fileBytes = 0;
+    double loadMs = 0;
 };
 
 // Loads as Load Scan does: the whole file with its display set up, then
@@ -152,6 +154,7 @@ Kept loadScan(const std::string& path)
     Kept k;
     k.fileBytes = QFileInfo(QString::fromStdString(path)).size();
     const int64_t before = residentBytes();
+    const auto start = std::chrono::steady_clock::now();
     auto* scan = new WZCImage;
     const int status = scan->loadFile(path, 0, 0.0f);
     if (status != ScanRead && status != ScanOperationSuccessful) {
@@ -159,6 +162,7 @@ Kept loadScan(const std::string& path)
         std::exit(1);
     }
     scan->setLimits(20, 32768, 400, 25000);
+    k.loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     k.kept = residentBytes() - before;
     k.masks = maskBytes(*scan);
     scan->intensityImageRef().decompressAll();
@@ -236,8 +240,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    std::printf("%-10s %-9s %10s %8s %8s %9s %10s %8s %10s %8s\n", "points", "grid", "cells", "file MB",
-                "kept MB", "masks MB", "beside MB", "B/pt", "read MB", "B/pt");
+    std::printf("%-10s %-9s %10s %8s %8s %9s %10s %8s %10s %8s %8s\n", "points", "grid", "cells", "file MB",
+                "kept MB", "masks MB", "beside MB", "B/pt", "read MB", "B/pt", "load ms");
     std::fflush(stdout);
     for (int64_t points : counts) {
         for (const Layout& layout : {fullTurn(), tight(points)}) {
@@ -248,11 +252,11 @@ int main(int argc, char** argv)
             });
             const Kept k = inChild<Kept>([&] { return loadScan(path); });
             const int64_t beside = k.kept - k.masks, readBeside = k.read - k.masks;
-            std::printf("%-10lld %-9s %10lld %8.1f %8.1f %9.1f %10.1f %8.2f %10.1f %8.2f\n",
+            std::printf("%-10lld %-9s %10lld %8.1f %8.1f %9.1f %10.1f %8.2f %10.1f %8.2f %8.0f\n",
                         static_cast<long long>(points), layout.name,
                         static_cast<long long>(int64_t(layout.lines) * layout.rows), megabytes(k.fileBytes),
                         megabytes(k.kept), megabytes(k.masks), megabytes(beside), double(beside) / double(points),
-                        megabytes(readBeside), double(readBeside) / double(points));
+                        megabytes(readBeside), double(readBeside) / double(points), k.loadMs);
             std::fflush(stdout);
         }
     }
