@@ -13,7 +13,8 @@
 //
 //   scan_memory_bench [points ...]      (default 2500000 10000000)
 //   scan_memory_bench --write points fullturn|tight FILE
-//   scan_memory_bench --load FILE       (in this process, for a heap profiler)
+//   scan_memory_bench --load FILE       (in this process, for a heap profiler,
+//                                        with where the kept memory lies)
 
 #include "scan/WZCImage.h"
 #include "scan/WZCImageCore.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,11 @@ Layout fullTurn()
 Layout tight(int64_t points)
 {
     return {"tight", scannedLines(points), bandRows, 0, 0};
+}
+
+double megabytes(int64_t bytes)
+{
+    return double(bytes) / 1e6;
 }
 
 int quietMessage(const char*, int)
@@ -136,6 +143,41 @@ int64_t maskBytes(WZCImage& scan)
     return bytes;
 }
 
+// What the lines of the two images hold.
+struct LineMemory
+{
+    int64_t blocks = 0;
+    int64_t samples = 0;
+    int64_t records = 0;
+};
+
+LineMemory lineMemory(WZCImage& scan)
+{
+    LineMemory m;
+    for (VxImage* image : {&scan.intensityImageRef(), &scan.rangeImageRef()})
+        for (int x = 0; x < image->getSizeX(); ++x) {
+            const VxLine* line = image->getLine(x);
+            m.records += int64_t(sizeof(VxLine));
+            if (line->getStatus() == VxLine::LineCompressed || line->getStatus() == VxLine::LineDecompressed)
+                m.blocks += line->getCompressedLength();
+            if (line->getStatus() == VxLine::LineRaw || line->getStatus() == VxLine::LineDecompressed)
+                m.samples += 2 * int64_t(line->spanLength());
+        }
+    return m;
+}
+
+int64_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+
+void printLineMemory(const char* when, const LineMemory& m, int64_t heap)
+{
+    std::printf("%s: line blocks %.1f MB, plain samples %.1f MB, line records %.1f MB, heap in use %.1f MB\n", when,
+                megabytes(m.blocks), megabytes(m.samples), megabytes(m.records), megabytes(heap));
+}
+
 struct Kept
 {
     int64_t kept = 0;
@@ -147,13 +189,13 @@ struct Kept
 
 // Loads as Load Scan does: the whole file with its display set up, then
 // the display limits.
-Kept loadScan(const std::string& path)
+Kept loadScan(const std::string& path, bool breakdown = false)
 {
     scanHooks.message = quietMessage;
     WZCImageCore::setLoadProgress(false);
     Kept k;
     k.fileBytes = QFileInfo(QString::fromStdString(path)).size();
-    const int64_t before = residentBytes();
+    const int64_t before = residentBytes(), heapBefore = heapInUse();
     const auto start = std::chrono::steady_clock::now();
     auto* scan = new WZCImage;
     const int status = scan->loadFile(path, 0, 0.0f);
@@ -165,9 +207,13 @@ Kept loadScan(const std::string& path)
     k.loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     k.kept = residentBytes() - before;
     k.masks = maskBytes(*scan);
+    if (breakdown)
+        printLineMemory("loaded", lineMemory(*scan), heapInUse() - heapBefore);
     scan->intensityImageRef().decompressAll();
     scan->rangeImageRef().decompressAll();
     k.read = residentBytes() - before;
+    if (breakdown)
+        printLineMemory("read", lineMemory(*scan), heapInUse() - heapBefore);
     delete scan;
     return k;
 }
@@ -200,11 +246,6 @@ Result inChild(Work work)
     return r;
 }
 
-double megabytes(int64_t bytes)
-{
-    return double(bytes) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -218,7 +259,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "--load") {
-        const Kept k = loadScan(argv[2]);
+        const Kept k = loadScan(argv[2], true);
         std::printf("kept %.1f MB, read %.1f MB, masks %.1f MB\n", megabytes(k.kept), megabytes(k.read),
                     megabytes(k.masks));
         return 0;
