@@ -38,14 +38,17 @@ public:
             return;
         if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
             return;
-        data = line->sampleData();
-        count = line->getSampleCount();
+        data = line->spanData();
+        first = line->spanStart();
+        count = std::min(line->spanLength(), line->getSampleCount() - std::min(first, line->getSampleCount()));
     }
     uint16_t at(int row) const
     {
         if (!direct)
             return image.getPixel(column, row);
-        return data && row >= 0 && uint32_t(row) < count ? data[row] : 0;
+        // Rows outside the line's span are empty.
+        const uint32_t k = uint32_t(row) - first;
+        return data && row >= 0 && k < count ? data[k] : 0;
     }
 
 private:
@@ -53,6 +56,7 @@ private:
     bool direct;
     int column = 0;
     const uint16_t* data = nullptr;
+    uint32_t first = 0;
     uint32_t count = 0;
 };
 

@@ -3,8 +3,7 @@
 #include <cstddef>
 
 // Memory for large arrays that are filled once and kept: mask words, the
-// record pieces of an image read side by side, the samples of a whole
-// image. Large requests are mapped on their own and, when given back, kept
+// record pieces of an image read side by side. Large requests are mapped on their own and, when given back, kept
 // (up to a bound) for the next requests of about their size: a scan load
 // after a load then reuses memory instead of faulting in fresh pages one
 // by one, which costs more than filling them (for a mask, several times

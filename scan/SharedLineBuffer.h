@@ -5,18 +5,17 @@
 #include <cstdint>
 
 // One allocation that many scan lines point into: line records of an image
-// read from a file in one piece, or the plain samples of many lines
-// inflated together. Each line whose block lies in it holds one
-// reference, and the last reference frees it, so the memory goes back as
-// soon as no line needs its block (or its samples). References may be
-// dropped from any thread (lines are inflated side by side).
+// read from a file in one piece. Each line whose block lies in it holds
+// one reference, and the last reference frees it, so the memory goes back
+// as soon as no line needs its block. References may be dropped from any
+// thread (lines are inflated side by side).
 class SharedLineBuffer {
 public:
     // A buffer of `bytes` uninitialised bytes holding one reference (the
     // caller's), or nullptr when the memory cannot be had.
     static SharedLineBuffer* create(size_t bytes);
     // The same for a buffer filled once and kept (a piece of a file read
-    // side by side, the samples of a whole image), from largeAllocate
+    // side by side), from largeAllocate
     // (LargeBuffer.h) rather than the allocator.
     static SharedLineBuffer* createLarge(size_t bytes);
 

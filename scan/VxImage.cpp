@@ -624,9 +624,8 @@ bool VxImage::readTransposed(QDataStream& stream, int fileEndian)
             return false;
         if (!scratch.decompress(nullptr))
             return false;
-        const uint16_t* row = scratch.sampleData();
         for (int i = 0; i < sx; ++i) {
-            uint16_t v = row[i];
+            uint16_t v = scratch.getSample(uint32_t(i));
             if (swap)
                 v = uint16_t((v >> 8) | (v << 8));
             lines[i].setSample(uint32_t(j), v);
@@ -966,14 +965,14 @@ void VxImage::printStatus() const
             break;
         case VxLine::LineDecompressed:
             ++decompressed;
-            memory += line.getCompressedLength() + 2ull * line.getSampleCount();
+            memory += line.getCompressedLength() + 2ull * line.spanLength();
             break;
         case VxLine::LineEmpty:
             ++empty;
             break;
         case VxLine::LineRaw:
             ++raw;
-            memory += 2ull * line.getSampleCount();
+            memory += 2ull * line.spanLength();
             break;
         default:
             break;
@@ -1033,40 +1032,17 @@ void VxImage::prefetchLines(int step)
 
 void VxImage::inflateEvery(int step, unsigned threads)
 {
-    // Each line's slot starts where the one before it ends; a line holds
-    // its own count of samples, which edits may have left apart from the
-    // image's.
+    // Each line inflates into its thread's scratch and keeps only its span
+    // of non-zero samples, so what stays follows the points, not the grid.
     std::vector<int> compressed;
-    std::vector<size_t> starts;
-    size_t total = 0;
     try {
         for (int k = 0; k < sizeX && k < lineArrayLength; k += step)
-            if (lines[k].getStatus() == VxLine::LineCompressed) {
+            if (lines[k].getStatus() == VxLine::LineCompressed)
                 compressed.push_back(k);
-                starts.push_back(total);
-                total += lines[k].getSampleCount();
-            }
     } catch (const std::bad_alloc&) {
         compressed.clear();
-        starts.clear();
     }
-    // The lines' samples go to one buffer, a slot per line: one allocation
-    // instead of one per line, faulted in by the threads that inflate into
-    // it and given back whole when the last line lets go of it. Without the
-    // memory the lines are inflated one allocation each.
-    SharedLineBuffer* store = compressed.size() >= 2 && total > 0
-        ? SharedLineBuffer::createLarge(total * sizeof(uint16_t))
-        : nullptr;
-    uint16_t* room = store ? reinterpret_cast<uint16_t*>(store->data()) : nullptr;
-    parallelForLines(int(compressed.size()), [&](int i) {
-        VxLine& line = lines[compressed[size_t(i)]];
-        if (room)
-            line.makeRawInto(store, room + starts[size_t(i)]);
-        else
-            line.makeRaw();
-    }, threads);
-    if (store)
-        store->release();
+    parallelForLines(int(compressed.size()), [&](int i) { lines[compressed[size_t(i)]].makeRaw(); }, threads);
 }
 
 int VxImage::brokenLineCount() const

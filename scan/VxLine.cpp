@@ -6,10 +6,12 @@
 #include "ZlibBlock.h"
 
 #include <QDataStream>
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 bool lineStatisticsPresent = false;
 
@@ -32,6 +34,16 @@ uint16_t* allocSamples(uint32_t count)
     return static_cast<uint16_t*>(std::malloc(count ? size_t(count) * 2 : 1));
 }
 
+// All the samples of one line, for inflating a block and deflating a span:
+// kept per thread and grown to the longest line seen.
+uint16_t* lineScratch(uint32_t count)
+{
+    thread_local std::vector<uint16_t> scratch;
+    if (scratch.size() < size_t(count))
+        scratch.resize(size_t(count));
+    return scratch.data();
+}
+
 } // namespace
 
 VxLine::VxLine() = default;
@@ -39,7 +51,7 @@ VxLine::VxLine() = default;
 VxLine::VxLine(uint32_t count, int mode) : sampleCount(count)
 {
     if (mode == LineRaw) {
-        samples = allocSamples(count);
+        samples = allocSamples(0);
         if (samples)
             status = LineRaw;
     }
@@ -66,12 +78,15 @@ VxLine& VxLine::operator=(const VxLine& other)
         compressedLength = other.compressedLength;
     }
     if (other.samples) {
-        samples = allocSamples(sampleCount);
+        samples = allocSamples(other.spanCount);
         if (!samples) {
             release();
             return *this;
         }
-        std::memcpy(samples, other.samples, size_t(sampleCount) * 2);
+        if (other.spanCount)
+            std::memcpy(samples, other.samples, size_t(other.spanCount) * 2);
+        spanFirst = other.spanFirst;
+        spanCount = other.spanCount;
     }
     status = other.status;
     mean = other.mean;
@@ -100,19 +115,68 @@ void VxLine::freeBlock()
 
 void VxLine::freeSamples()
 {
-    if (sampleStore) {
-        sampleStore->release();
-        sampleStore = nullptr;
-    } else {
-        std::free(samples);
-    }
+    std::free(samples);
     samples = nullptr;
+    spanFirst = 0;
+    spanCount = 0;
+}
+
+bool VxLine::keepSpanOf(const uint16_t* full)
+{
+    uint32_t first = 0, end = sampleCount;
+    while (first < end && full[first] == 0)
+        ++first;
+    while (end > first && full[end - 1] == 0)
+        --end;
+    uint16_t* kept = allocSamples(end - first);
+    if (!kept)
+        return false;
+    if (end > first)
+        std::memcpy(kept, full + first, size_t(end - first) * 2);
+    std::free(samples);
+    samples = kept;
+    spanFirst = end > first ? first : 0;
+    spanCount = end - first;
+    return true;
+}
+
+bool VxLine::widen()
+{
+    if (!samples)
+        return false;
+    if (spanFirst == 0 && spanCount == sampleCount)
+        return true;
+    uint16_t* full = allocSamples(sampleCount);
+    if (!full)
+        return false;
+    std::memset(full, 0, size_t(sampleCount) * 2);
+    const uint32_t kept = spanFirst < sampleCount ? std::min(spanCount, sampleCount - spanFirst) : 0;
+    if (kept)
+        std::memcpy(full + spanFirst, samples, size_t(kept) * 2);
+    std::free(samples);
+    samples = full;
+    spanFirst = 0;
+    spanCount = sampleCount;
+    return true;
 }
 
 bool VxLine::setSamples(const uint16_t* source)
 {
     if (samples && source)
-        std::memcpy(samples, source, size_t(sampleCount) * 2);
+        return keepSpanOf(source);
+    return true;
+}
+
+bool VxLine::readSamples(uint16_t* out)
+{
+    if (status == LineCompressed)
+        return inflateBlock(out);
+    if (!samples)
+        return false;
+    std::memset(out, 0, size_t(sampleCount) * 2);
+    const uint32_t kept = spanFirst < sampleCount ? std::min(spanCount, sampleCount - spanFirst) : 0;
+    if (kept)
+        std::memcpy(out + spanFirst, samples, size_t(kept) * 2);
     return true;
 }
 
@@ -126,20 +190,17 @@ VxLine* VxLine::compress()
     if (status != LineRaw)
         return this;
 
+    // The block holds every sample, the zeros outside the span too.
     const size_t plainBytes = size_t(sampleCount) * 2;
     const uint16_t* input = samples;
-    uint16_t* swapped = nullptr;
-    if constexpr (std::endian::native == std::endian::big) {
-        swapped = allocSamples(sampleCount);
-        if (!swapped)
-            return this;
-        std::memcpy(swapped, samples, plainBytes);
-        toFileOrder(swapped, sampleCount);
-        input = swapped;
+    if (std::endian::native == std::endian::big || spanFirst != 0 || spanCount != sampleCount) {
+        uint16_t* full = lineScratch(sampleCount);
+        readSamples(full);
+        toFileOrder(full, sampleCount);
+        input = full;
     }
     size_t produced = 0;
     uint8_t* out = deflateFlushedBlock(input, plainBytes, produced);
-    std::free(swapped);
     if (!out)
         return this;
     uint8_t* block = static_cast<uint8_t*>(std::realloc(out, produced ? produced : 1));
@@ -172,15 +233,13 @@ bool VxLine::decompress(uint16_t* buffer)
             return false;
         }
     }
-    // LineCompressed
-    uint16_t* target = buffer ? buffer : allocSamples(sampleCount);
-    if (!target)
+    // LineCompressed: the block is inflated whole, and its span kept.
+    std::free(buffer);
+    uint16_t* full = lineScratch(sampleCount);
+    if (!inflateBlock(full))
         return false;
-    if (!inflateBlock(target)) {
-        std::free(target);
+    if (!keepSpanOf(full))
         return false;
-    }
-    samples = target;
     status = LineDecompressed;
     return true;
 }
@@ -230,25 +289,12 @@ void VxLine::borrowBlock(SharedLineBuffer* store, const uint8_t* data, uint32_t 
     status = LineCompressed;
 }
 
-bool VxLine::makeRawInto(SharedLineBuffer* store, uint16_t* slot)
-{
-    if (status != LineCompressed || !store || !slot)
-        return makeRaw();
-    if (!inflateBlock(slot))
-        return false;
-    store->retain();
-    sampleStore = store;
-    samples = slot;
-    freeBlock();
-    status = LineRaw;
-    return true;
-}
-
 bool VxLine::makeRaw()
 {
     switch (status) {
     case LineEmpty:
-        samples = allocSamples(sampleCount);
+        // No samples held: every one reads as zero.
+        samples = allocSamples(0);
         if (!samples)
             return false;
         status = LineRaw;
@@ -270,17 +316,12 @@ uint16_t* VxLine::takeSamples()
 {
     if (status != LineDecompressed)
         return nullptr;
+    if (!widen())
+        return nullptr;
     uint16_t* out = samples;
-    if (sampleStore) {
-        // The caller frees what it takes: samples inside a shared store
-        // are handed over as a copy of their own.
-        out = allocSamples(sampleCount);
-        if (!out)
-            return nullptr;
-        std::memcpy(out, samples, size_t(sampleCount) * 2);
-        freeSamples();
-    }
     samples = nullptr;
+    spanFirst = 0;
+    spanCount = 0;
     status = LineCompressed;
     return out;
 }
@@ -308,7 +349,7 @@ void VxLine::decimate(int step, bool startAtStepEnd)
     if (step < 1)
         return;
     decompress(nullptr);
-    if (status == LineEmpty)
+    if (status == LineEmpty || !widen())
         return;
     uint32_t p = startAtStepEnd ? uint32_t(step - 1) : 0;
     uint32_t i = 0;
@@ -319,6 +360,7 @@ void VxLine::decimate(int step, bool startAtStepEnd)
     for (uint32_t k = i; k < sampleCount; ++k)
         samples[k] = 0;
     sampleCount = i;
+    spanCount = i;
     freeBlock();
     status = LineRaw;
     compress();
@@ -329,7 +371,7 @@ void VxLine::sumHighBytes(int step, bool startAtStepEnd)
     if (step < 1)
         return;
     decompress(nullptr);
-    if (status == LineEmpty)
+    if (status == LineEmpty || !widen())
         return;
     int64_t p = startAtStepEnd ? step - 1 : 0;
     uint32_t i = 0;
@@ -346,6 +388,7 @@ void VxLine::sumHighBytes(int step, bool startAtStepEnd)
     for (uint32_t k = i; k < sampleCount; ++k)
         samples[k] = 0;
     sampleCount = i;
+    spanCount = i;
     freeBlock();
     status = LineRaw;
     compress();
@@ -355,9 +398,11 @@ void VxLine::computeStatistics()
 {
     if (status != LineRaw)
         return;
+    // Samples outside the span are zero, which the statistics leave out.
+    const uint32_t kept = spanFirst < sampleCount ? std::min(spanCount, sampleCount - spanFirst) : 0;
     double sum = 0.0;
     uint32_t n = 0;
-    for (uint32_t k = 0; k < sampleCount; ++k) {
+    for (uint32_t k = 0; k < kept; ++k) {
         if (samples[k]) {
             sum += samples[k];
             ++n;
@@ -365,7 +410,7 @@ void VxLine::computeStatistics()
     }
     mean = n ? sum / n : 0.0;
     double squares = 0.0;
-    for (uint32_t k = 0; k < sampleCount; ++k) {
+    for (uint32_t k = 0; k < kept; ++k) {
         if (samples[k]) {
             const float d = static_cast<float>(samples[k] - mean);
             squares += static_cast<double>(d * d);

@@ -37,23 +37,53 @@ public:
     // short or corrupt and the line now reads as empty.
     bool isBroken() const { return broken; }
 
+    // Samples outside the line's span are zero and take no memory: a raw
+    // line keeps only the run from its first to its last non-zero sample.
     uint16_t getSample(uint32_t index) const
     {
-        return (index < sampleCount && samples) ? samples[index] : 0;
+        const uint32_t k = index - spanFirst;
+        return (k < spanCount && index < sampleCount) ? samples[k] : 0;
     }
+    // Setting a non-zero sample outside the span widens the line to all its
+    // samples; false when the memory for that cannot be had.
     bool setSample(uint32_t index, uint32_t value)
     {
-        if (index < sampleCount && samples)
-            samples[index] = static_cast<uint16_t>(value);
+        if (!samples || index >= sampleCount)
+            return true;
+        const uint32_t k = index - spanFirst;
+        if (k < spanCount) {
+            samples[k] = static_cast<uint16_t>(value);
+            return true;
+        }
+        if (static_cast<uint16_t>(value) == 0)
+            return true;
+        if (!widen())
+            return false;
+        samples[index] = static_cast<uint16_t>(value);
         return true;
     }
+    // Copies all sampleCount samples in and keeps their span.
     bool setSamples(const uint16_t* source);
-    const uint16_t* sampleData() const { return samples; }
-    uint16_t* sampleData() { return samples; }
+    // The kept samples: spanLength() of them from sample spanStart() on;
+    // nullptr when the line holds no plain samples.
+    const uint16_t* spanData() const { return samples; }
+    uint32_t spanStart() const { return spanFirst; }
+    uint32_t spanLength() const { return spanCount; }
+    // All sampleCount samples in one array (the line is widened to them
+    // first); nullptr when the line holds no plain samples or the memory
+    // cannot be had.
+    uint16_t* sampleData() { return samples && widen() ? samples : nullptr; }
+    // Writes all sampleCount samples to `out`: inflated from the block of a
+    // compressed line, which stays as it is, or from the kept span. False
+    // for an empty line and for a block that cannot be inflated (the line
+    // is then released and marked broken, as decompress does).
+    bool readSamples(uint16_t* out);
 
     VxLine* compress();
     bool decompress(uint16_t* buffer);
     bool makeRaw();
+    // The samples of a decompressed line, all sampleCount of them, in an
+    // array the caller frees; the line is left compressed.
     uint16_t* takeSamples();
     void dropSamples();
     void release();
@@ -80,16 +110,14 @@ public:
     // The same with a copy of the block that the line owns; false (and the
     // line released) when the memory cannot be had.
     bool copyBlock(const uint8_t* data, uint32_t length, double m, double v);
-    // The owning image's bulk inflate: as makeRaw, but a compressed line's
-    // samples go to `slot` (room for its samples inside `store`, one slot
-    // per line), and the line keeps a reference to the store instead of
-    // memory of its own. Lines in any other state are left to makeRaw.
-    bool makeRawInto(SharedLineBuffer* store, uint16_t* slot);
-
 private:
     void freeBlock();
     void freeSamples();
     bool inflateBlock(uint16_t* target);
+    // Keeps of the sampleCount samples at `full` only their span, in memory
+    // of the line's own; false when that memory cannot be had.
+    bool keepSpanOf(const uint16_t* full);
+    bool widen();
 
     int32_t status = LineEmpty;
     uint8_t* compressedData = nullptr;
@@ -102,6 +130,7 @@ private:
     // Set when compressedData lies inside a shared store rather than in
     // memory of the line's own.
     SharedLineBuffer* blockStore = nullptr;
-    // The same for the samples.
-    SharedLineBuffer* sampleStore = nullptr;
+    // The plain samples held: samples[k] is sample spanFirst + k.
+    uint32_t spanFirst = 0;
+    uint32_t spanCount = 0;
 };

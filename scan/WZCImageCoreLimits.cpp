@@ -137,15 +137,19 @@ void judgeLines(VxImage& image, int rows, int first, int last, ImageMask* one, I
         verdicts.assign(2 * size_t(rows), 0u);
         uint32_t* toOne = verdicts.data();
         uint32_t* toTwo = toOne + rows;
+        // A line's samples are read into the thread's scratch: a compressed
+        // line stays compressed, so the pass keeps nothing of the grid.
+        thread_local std::vector<uint16_t> samples;
         for (int i = from; i < to; ++i) {
             VxLine* line = image.getLine(i);
             if (!line || line->getStatus() == VxLine::LineEmpty)
                 continue; // no data: the line is left alone
-            if (line->getStatus() == VxLine::LineCompressed && !line->makeRaw())
+            if (samples.size() < line->getSampleCount())
+                samples.resize(line->getSampleCount());
+            if (!line->readSamples(samples.data()))
                 continue;
-            const uint16_t* samples = line->sampleData();
-            const int count = samples ? int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows))) : 0;
-            lineVerdicts(i, samples, count, 0x80000000u >> (i - from), toOne, toTwo);
+            const int count = int(std::min<uint32_t>(line->getSampleCount(), uint32_t(rows)));
+            lineVerdicts(i, samples.data(), count, 0x80000000u >> (i - from), toOne, toTwo);
         }
         applyVerdicts(one, toOne, rows, from);
         applyVerdicts(two, toTwo, rows, from);

@@ -95,6 +95,21 @@ inline QByteArray fileBytes(const QString& path)
     return f.readAll();
 }
 
+// Blanks the names of the filler target records of a written converted
+// scan (version 2), which carry a running number and so differ from one
+// write to the next.
+inline QByteArray withoutFillerNames(QByteArray bytes, int realRecords)
+{
+    // The fixed header, the header block's length and block, the counts.
+    constexpr int firstRecord = 223 + 4 + 8192 + 8;
+    for (int i = realRecords; i < 512; ++i) {
+        const int at = firstRecord + i * 164 + 4;
+        for (int k = 0; k < 128 && at + k < bytes.size(); ++k)
+            bytes[at + k] = 0;
+    }
+    return bytes;
+}
+
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

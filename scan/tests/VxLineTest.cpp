@@ -5,6 +5,9 @@
 #include <QDataStream>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 #include <zlib.h>
@@ -253,4 +256,77 @@ TEST(VxLine, StatusReportTexts)
     const std::string text = testing::internal::GetCapturedStdout();
     EXPECT_EQ(text, "Line Status: 4\n   CompressedLineLength 0\n   DecompressedLineLength 2\n"
                     "   DecompressedLinePtr s non zero\n\n");
+}
+
+// A line keeps only the run from its first to its last non-zero sample;
+// every sample reads as before, and the block it writes is that of all its
+// samples.
+TEST(VxLine, KeepsTheSpanOfItsNonZeroSamples)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint16_t> samples;
+        uint32_t first;
+        uint32_t length;
+    };
+    const Case cases[] = {
+        {"zeros both sides", {0, 0, 5, 0, 6, 0}, 2, 3},
+        {"no zeros", {1, 2, 3}, 0, 3},
+        {"zeros before", {0, 0, 7}, 2, 1},
+        {"zeros after", {8, 0, 0}, 0, 1},
+        {"all zero", {0, 0, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t n = uint32_t(c.samples.size());
+        for (const bool inflated : {false, true}) {
+            VxLine line = rawLine(c.samples);
+            if (inflated) {
+                line.compress();
+                ASSERT_TRUE(line.makeRaw());
+            }
+            EXPECT_EQ(line.spanStart(), c.first);
+            EXPECT_EQ(line.spanLength(), c.length);
+            for (uint32_t i = 0; i <= n; ++i)
+                EXPECT_EQ(line.getSample(i), i < n ? c.samples[i] : 0) << i;
+            std::vector<uint16_t> all(n, 0xFFFF);
+            ASSERT_TRUE(line.readSamples(all.data()));
+            EXPECT_EQ(all, c.samples);
+            // A copy reads the same; the block is that of every sample.
+            VxLine copy = line;
+            EXPECT_EQ(copy.getSample(n - 1), c.samples.back());
+            copy.compress();
+            VxLine full(n, VxLine::LineRaw);
+            ASSERT_NE(full.sampleData(), nullptr);
+            std::copy(c.samples.begin(), c.samples.end(), full.sampleData());
+            full.compress();
+            ASSERT_EQ(copy.getCompressedLength(), full.getCompressedLength());
+            EXPECT_EQ(std::memcmp(copy.getCompressedData(), full.getCompressedData(), copy.getCompressedLength()), 0);
+        }
+    }
+}
+
+TEST(VxLine, SettingASampleOutsideTheSpanWidensTheLine)
+{
+    VxLine line = rawLine({0, 0, 4, 0, 0});
+    line.setSample(0, 0);
+    EXPECT_EQ(line.spanLength(), 1u); // a zero needs no room
+    line.setSample(4, 9);
+    line.setSample(0, 3);
+    line.setSample(7, 5); // past the end: ignored
+    const std::vector<uint16_t> expected{3, 0, 4, 0, 9};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(line.getSample(i), expected[i]) << i;
+    EXPECT_EQ(line.getSample(7), 0);
+    // The whole array of an emptied line holds zeros.
+    VxLine empty(4, VxLine::LineRaw);
+    const uint16_t* all = empty.sampleData();
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(std::count(all, all + 4, uint16_t(0)), 4);
+    ASSERT_TRUE(line.decompress(nullptr));
+    uint16_t* taken = line.takeSamples();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), taken));
+    std::free(taken);
 }

@@ -30,18 +30,6 @@ uint32_t be32(const QByteArray& b, int at)
          | uint32_t(uint8_t(b[at + 3]));
 }
 
-// Blanks the names of the filler target records, which carry a running
-// number and so differ from one write to the next.
-QByteArray withoutFillerNames(QByteArray bytes, int realRecords)
-{
-    for (int i = realRecords; i < 512; ++i) {
-        const int at = targetAreaOffset + 8 + i * 164 + 4;
-        for (int k = 0; k < 128; ++k)
-            bytes[at + k] = 0;
-    }
-    return bytes;
-}
-
 // The zlib block of a line as the format stores it: level 5, full flush.
 QByteArray lineBlock(const std::vector<uint16_t>& samples)
 {

@@ -1,6 +1,7 @@
 // The rows of a model's page in the components browser of the running
 // program, used as a user uses them in the Registration task: a scan loaded
-// from its row's menu lists its targets; a click on a target marks it in the
+// from its row's menu lists its targets and keeps of its grid only what its
+// points need; a click on a target marks it in the
 // scan, its menu offers the registration choices of a loaded scan and takes
 // the target out of the scan's registration; a double click on the row of a
 // scan shown in a bubble window brings that window back. The Object Info
@@ -30,6 +31,7 @@
 #include "scan/ScanStatusCode.h"
 #include "scan/ScannerAlder.h"
 #include "scan/TargetPos.h"
+#include "scan/WZCImage.h"
 #include "scanexchange/PointGrid.h"
 
 #include <modeller/view3d/Options3DDialog.h>
@@ -216,6 +218,38 @@ TEST_F(BrowserRows, ATargetOfALoadedScanIsMarkedByAClickAndItsMenuTakesItOutOfRe
     EXPECT_FALSE(usedAfter) << "the scan's own target is out of registration";
     EXPECT_FALSE(rowUsedAfter);
     EXPECT_TRUE(changed) << "the scan's targets are to be saved";
+}
+
+// A scan of a section of the turn, loaded from its row's menu, keeps of its
+// scanner's grid only what its points need: its lines compressed, or of a
+// line read for its pictures only the run of rows that holds points.
+TEST_F(BrowserRows, AScanLoadedFromItsRowKeepsSamplesForItsPointsOnly)
+{
+    int64_t kept = -1, cells = 0;
+    uint16_t onTarget = 0, offTheSection = 1;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan");
+        ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
+        auto* image = dynamic_cast<WZCImage*>(scan->getImage());
+        ASSERT_NE(image, nullptr);
+        kept = 0;
+        for (VxImage* samples : {&image->intensityImageRef(), &image->rangeImageRef()}) {
+            cells += int64_t(samples->getSizeX()) * samples->getSizeY();
+            for (int x = 0; x < samples->getSizeX(); ++x)
+                if (const VxLine* line = samples->getLine(x); line->getStatus() != VxLine::LineCompressed)
+                    kept += line->spanLength();
+        }
+        onTarget = image->rangeImageRef().getPixel(200, 80);
+        offTheSection = image->rangeImageRef().getPixel(20, 10);
+    });
+    // The wall covers 120 of the turn's 360 columns and 90 of its 180 rows.
+    constexpr int64_t points = 120 * 90;
+    EXPECT_GE(kept, 0);
+    EXPECT_LE(kept, 2 * points) << "of " << cells << " cells";
+    EXPECT_NE(onTarget, 0);
+    EXPECT_EQ(offTheSection, 0);
 }
 
 // With scans shown in bubble views (the program's default), a click on a
