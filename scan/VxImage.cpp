@@ -313,16 +313,17 @@ void VxImage::readBlock(int x0, int x1, int y0, int y1, uint16_t* out)
         }
         if (line->getStatus() == VxLine::LineCompressed)
             line->makeRaw();
+        std::fill(out, out + h, uint16_t(0));
         const int status = line->getStatus();
-        const uint16_t* samples = line->sampleData();
-        if (status == VxLine::LineEmpty || status == VxLine::LineCompressed || !samples) {
-            std::fill(out, out + h, uint16_t(0));
+        // Only the line's kept run of non-zero samples is read: asking for
+        // all its samples would widen the line to the whole grid's height.
+        const uint16_t* span = line->spanData();
+        if (status == VxLine::LineEmpty || status == VxLine::LineCompressed || !span)
             continue;
-        }
-        const uint32_t count = line->getSampleCount();
-        const uint32_t first = std::min(uint32_t(y0), count), end = std::min(uint32_t(y1), count);
-        std::copy(samples + first, samples + end, out);
-        std::fill(out + (end - first), out + h, uint16_t(0));
+        const uint32_t start = line->spanStart(), stop = start + line->spanLength();
+        const uint32_t first = std::max(uint32_t(y0), start), end = std::min(uint32_t(y1), stop);
+        if (first < end)
+            std::copy(span + (first - start), span + (end - start), out + (first - uint32_t(y0)));
     }
 }
 

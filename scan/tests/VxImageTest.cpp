@@ -261,13 +261,19 @@ TEST(VxImage, TransposedSizesBeyondWhatTheBytesCouldHoldAreRefused)
 
 TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
 {
-    // Raw, compressed and packed lines; the block reaches past the image.
+    // Raw, compressed and packed lines, and lines whose points lie in rows
+    // 2 and 3 alone (compressed every other one); the block reaches past the
+    // image.
     const auto make = [](int kind) {
         VxImage image;
         image.createRaw(6, 5, 0);
         for (int x = 0; x < 6; ++x)
             for (int y = 0; y < 5; ++y)
-                image.setPixel(x, y, uint32_t(kind == 2 ? (x + 3 * y) % 16 : 1000 * x + y + 1));
+                if (kind != 3 || y == 2 || y == 3)
+                    image.setPixel(x, y, uint32_t(kind == 2 ? (x + 3 * y) % 16 : 1000 * x + y + 1));
+        if (kind == 3)
+            for (int x = 1; x < 6; x += 2)
+                image.getLine(x)->compress();
         if (kind == 1)
             for (int x = 0; x < 6; x += 2)
                 image.getLine(x)->compress();
@@ -275,7 +281,7 @@ TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
             image.pack(2, 1);
         return image;
     };
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < 4; ++kind) {
         VxImage blockImage = make(kind), single = make(kind);
         const int x0 = 0, x1 = 8, y0 = 1, y1 = 7;
         std::vector<uint16_t> block(size_t(x1 - x0) * size_t(y1 - y0), 0xFFFF);
@@ -284,5 +290,10 @@ TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
             for (int y = y0; y < y1; ++y)
                 EXPECT_EQ(block[size_t(x - x0) * size_t(y1 - y0) + size_t(y - y0)], single.getPixel(x, y))
                     << "kind " << kind << " at " << x << ", " << y;
+        // Reading a block keeps each line it inflates to the run of its
+        // points.
+        if (kind == 3)
+            for (int x = 1; x < 6; x += 2)
+                EXPECT_LE(blockImage.getLine(x)->spanLength(), 2u) << x;
     }
 }
