@@ -62,9 +62,28 @@ XYZImage* addGrid(Scene& s, const char* name, float shift)
     return grid;
 }
 
-Scene& scene()
+// The scene lives until main closes it: left to the static destructors, its
+// window would go after the window registry and the kernel it still uses.
+Scene& sceneStorage()
 {
     static Scene s;
+    return s;
+}
+
+void closeScene()
+{
+    Scene& s = sceneStorage();
+    if (!s.window)
+        return;
+    s.cloud = nullptr;
+    s.view = nullptr;
+    s.window.reset();
+    api_stop_modeller();
+}
+
+Scene& scene()
+{
+    Scene& s = sceneStorage();
     if (s.window)
         return s;
     registerSolidClasses();
@@ -157,6 +176,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    closeScene();
     benchmark::Shutdown();
     return 0;
 }

@@ -17,24 +17,35 @@ UnsetSeamSinks& unsetSeamSinks()
 }
 
 namespace {
-std::mutex guard;
-std::set<std::string> told;
+// Made on first use: scan-library objects report from their constructors,
+// which may run during static initialisation, before this file's statics.
+struct ToldSeams {
+    std::mutex guard;
+    std::set<std::string> names;
+};
+ToldSeams& toldSeams()
+{
+    static ToldSeams told;
+    return told;
+}
 }  // namespace
 
 void startUnsetSeamNotes(std::ostream* log, int (*message)(const char* text, int kind))
 {
-    std::lock_guard<std::mutex> lock(guard);
+    ToldSeams& told = toldSeams();
+    std::lock_guard<std::mutex> lock(told.guard);
     unsetSeamSinks().log = log;
     unsetSeamSinks().message = message;
-    told.clear();
+    told.names.clear();
 }
 
 void reportUnsetSeam(const std::string& name, bool userAction)
 {
     bool first = false;
     {
-        std::lock_guard<std::mutex> lock(guard);
-        first = told.insert(name).second;
+        ToldSeams& told = toldSeams();
+        std::lock_guard<std::mutex> lock(told.guard);
+        first = told.names.insert(name).second;
     }
     if (first) {
         std::ostream& log = unsetSeamSinks().log != nullptr ? *unsetSeamSinks().log : std::cerr;

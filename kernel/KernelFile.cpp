@@ -686,63 +686,84 @@ void skip_to_terminator(FileInterface* f)
     }
 }
 
+// Reads the header and every record into restored; an error on the way
+// leaves with where it stopped: the record (0 for the header) and the byte.
+void read_records(FileInterface* f, std::vector<ENTITY*>& restored, FileInfo& info, int& entities)
+{
+    int record = 0;
+    try {
+        int version = 0, records = 0, flags = 0;
+        if (!f->read_header(version, records, entities, flags))
+            bad_format();
+        if (version < 100 || version > 9999)
+            sys_error(kernel_errors::BAD_VERSION);
+        if (records < 0 || entities < 0 || entities > records)
+            bad_format();
+        g_active_version = version;
+        if (version >= 200) {
+            char buf[4096];
+            f->read_string(buf, sizeof buf);
+            copy_cut(kernel_file_access::product(info), 256, buf);
+            f->read_string(buf, sizeof buf);
+            copy_cut(kernel_file_access::version(info), 64, buf);
+            f->read_string(buf, sizeof buf);
+            copy_cut(kernel_file_access::date(info), 64, buf);
+            info.set_units(f->read_double());
+            f->read_double();
+            f->read_double();
+        }
+        // The header's count is only a hint from outside: room is made for at
+        // most a bounded number of records up front, the rest grows as read.
+        const std::size_t expected = std::min<std::size_t>(static_cast<std::size_t>(records), std::size_t(1) << 20);
+        restored.reserve(expected);
+        char id[4096];
+        while (static_cast<int>(restored.size()) < records) {
+            record = static_cast<int>(restored.size()) + 1;
+            if (acis_interrupted())
+                sys_error(kernel_errors::INTERRUPTED);
+            const int n = f->read_id(id, sizeof id);
+            if (n <= 0)
+                bad_format();
+            if (std::strcmp(id, kEndMarker) == 0)
+                break;
+            if (std::strcmp(id, "#") == 0)
+                bad_format();
+            bool exact = false;
+            restore_def* d = resolve(id, exact);
+            ENTITY* e = nullptr;
+            if (d && d->restore_routine())
+                e = d->restore_routine()();
+            else
+                e = plain_entity_access::restore_plain();
+            restored.push_back(e);
+            if (restored.size() == 1)
+                kernel_history::expect_creations(expected);
+            skip_to_terminator(f);
+        }
+        record = static_cast<int>(restored.size()) + 1;
+        if (static_cast<int>(restored.size()) < entities)
+            bad_format();
+    } catch (const acis_exception& e) {
+        if (e.get_error_info() != nullptr || e.error_number() == kernel_errors::INTERRUPTED)
+            throw;
+        const bool counted = dynamic_cast<TextFile*>(f) != nullptr || dynamic_cast<BinaryFile*>(f) != nullptr;
+        sys_error(e.error_number(),
+                  new restore_error_info(e.error_number(), record,
+                                         counted ? file_interface_consumed(f) : restore_error_info::unknown_byte));
+    }
+}
+
 void do_restore(FileInterface* f, ENTITY_LIST& list)
 {
     kernel_link_geometry();
     kernel_link_topology();
-    int version = 0, records = 0, entities = 0, flags = 0;
-    if (!f->read_header(version, records, entities, flags))
-        bad_format();
-    if (version < 100 || version > 9999)
-        sys_error(kernel_errors::BAD_VERSION);
-    if (records < 0 || entities < 0 || entities > records)
-        bad_format();
-    ActiveFile scope(f, version);
+    ActiveFile scope(f, g_active_version);
     FileInfo info;
-    if (version >= 200) {
-        char buf[4096];
-        f->read_string(buf, sizeof buf);
-        copy_cut(kernel_file_access::product(info), 256, buf);
-        f->read_string(buf, sizeof buf);
-        copy_cut(kernel_file_access::version(info), 64, buf);
-        f->read_string(buf, sizeof buf);
-        copy_cut(kernel_file_access::date(info), 64, buf);
-        info.set_units(f->read_double());
-        f->read_double();
-        f->read_double();
-    }
     // Pointer fields wait for their targets in this table until every record is read.
     kernel_fixup::scope fixups;
     std::vector<ENTITY*> restored;
-    // The header's count is only a hint from outside: room is made for at
-    // most a bounded number of records up front, the rest grows as read.
-    const std::size_t expected = std::min<std::size_t>(static_cast<std::size_t>(records), std::size_t(1) << 20);
-    restored.reserve(expected);
-    char id[4096];
-    while (static_cast<int>(restored.size()) < records) {
-        if (acis_interrupted())
-            sys_error(kernel_errors::INTERRUPTED);
-        const int n = f->read_id(id, sizeof id);
-        if (n <= 0)
-            bad_format();
-        if (std::strcmp(id, kEndMarker) == 0)
-            break;
-        if (std::strcmp(id, "#") == 0)
-            bad_format();
-        bool exact = false;
-        restore_def* d = resolve(id, exact);
-        ENTITY* e = nullptr;
-        if (d && d->restore_routine())
-            e = d->restore_routine()();
-        else
-            e = plain_entity_access::restore_plain();
-        restored.push_back(e);
-        if (restored.size() == 1)
-            kernel_history::expect_creations(expected);
-        skip_to_terminator(f);
-    }
-    if (static_cast<int>(restored.size()) < entities)
-        bad_format();
+    int entities = 0;
+    read_records(f, restored, info, entities);
     fixups.set_array_count(static_cast<intptr_t>(restored.size()));
     for (ENTITY* e : restored)
         e->fix_pointers(restored.data(), SCAN_RESTORE);
@@ -882,6 +903,20 @@ wchar_t* FileInterface::read_wstring()
     return w;
 }
 
+// --- where a restore stopped ---------------------------------------------------------------
+
+std::string restore_failure_text(const outcome& result)
+{
+    std::string text = find_err_mess(result.error_number());
+    const auto* where = dynamic_cast<const restore_error_info*>(result.get_error_info());
+    if (where == nullptr)
+        return text;
+    text += where->record() == 0 ? " in the header" : " in record " + std::to_string(where->record());
+    if (where->byte() != restore_error_info::unknown_byte)
+        text += " at byte " + std::to_string(where->byte());
+    return text;
+}
+
 // --- FileInfo ---------------------------------------------------------------------------
 
 void FileInfo::set_product_id(const char* id) { std::snprintf(product_id_, sizeof product_id_, "%s", id ? id : ""); }
@@ -1016,6 +1051,9 @@ outcome api_restore_entity_list(FILE* fp, logical text, ENTITY_LIST& list, AcisO
     outcome r = restore_from_memory(data, text, list, used);
     if (start >= 0)
         std::fseek(fp, start + static_cast<long>(r.ok() ? used : 0), SEEK_SET);
+    // Where a failed read stopped, counted from the file's start.
+    if (auto* where = dynamic_cast<restore_error_info*>(r.get_error_info()); where && start > 0)
+        where->move_by(static_cast<std::size_t>(start));
     return r;
 }
 

@@ -6,6 +6,7 @@
 #include "FileInterface.h"
 #include "outcome.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,30 @@ private:
     char date_[64] = {};
     double units_ = 1.0;
 };
+
+// Where a restore stopped: the record it was reading (1 is the first after
+// the header, 0 the header itself) and the byte offset in the file. A failed
+// restore's outcome carries it when the header or a record could not be read.
+class restore_error_info : public error_info {
+public:
+    static constexpr std::size_t unknown_byte = static_cast<std::size_t>(-1);
+    restore_error_info(int err, int record, std::size_t byte) : error_info(err), record_(record), byte_(byte) {}
+    int record() const { return record_; }
+    std::size_t byte() const { return byte_; }
+    void move_by(std::size_t bytes)
+    {
+        if (byte_ != unknown_byte)
+            byte_ += bytes;
+    }
+
+private:
+    int record_;
+    std::size_t byte_;
+};
+
+// The reason of a failed restore for a person: the error's text and, when
+// known, where it stopped ("file format error in record 4 at byte 215").
+std::string restore_failure_text(const outcome& result);
 
 // Writes at the current position and flushes; the file stays open.
 outcome api_save_entity_list(FILE* fp, logical text, const ENTITY_LIST& list, AcisOptions* ao = nullptr);

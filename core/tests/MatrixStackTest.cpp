@@ -116,8 +116,11 @@ TEST_F(MatrixStackTest, MarkIsRestoredAfterChainedTemporaries)
     EXPECT_GT(mmark(), m);
     mrelease(m);
     EXPECT_EQ(mmark(), m);
-    EXPECT_EQ(mtmp(0), mtmp(0));
+    // A request of nothing takes nothing: it points where the next one starts.
+    double* const nothing = mtmp(0);
     EXPECT_EQ(mmark(), m);
+    EXPECT_EQ(mtmp(1), nothing);
+    mrelease(m);
 }
 
 TEST_F(MatrixStackTest, NullDestinationsTakeTheTabledCounts)

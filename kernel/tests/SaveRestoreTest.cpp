@@ -41,36 +41,12 @@ protected:
     // Every kernel kind plus program-style attributes of every token kind.
     ENTITY_LIST build()
     {
-        ENTITY_LIST list;
-        outcome r = in_bracket([&] {
-            list = make_every_kind();
-            BODY* cube = static_cast<BODY*>(list[0]);
-            tokens = ACIS_NEW TOKENS_ATTRIB(cube);
-            tokens->i = -123456;
-            tokens->l = 9876543210L;
-            tokens->s = -321;
-            tokens->c = 'Q';
-            tokens->f = 123456.789f;
-            tokens->d = 0.1;
-            std::strcpy(tokens->text, "with blanks  and # hash");
-            tokens->link = cube->lump()->shell()->face()->next();
-            group = ACIS_NEW GROUPISH;  // not in the list: dragged in by the pointer
-            std::strcpy(group->name, "group name");
-            group->set_transform(rotate_transf(1.0, SPAvector(0, 0, 1)));
-            tokens->link2 = group;
-            tokens->vec = SPAvector(1.0 / 3, -2e-300, 1e300);
-            tokens->pos = SPAposition(M_PI, -0.0, 5e-324);
-            tokens->flag = TRUE;
-            tokens->sense = REVERSED;
-            TOKENS_ATTRIB* empty = ACIS_NEW TOKENS_ATTRIB(cube->lump()->shell()->face());
-            empty->f = 0.1f;
-            std::memset(empty->text, 'z', 2047);
-            ACIS_NEW DEEP_ATTRIB(cube, 42);
-            free_attrib = ACIS_NEW DEEP_ATTRIB(nullptr, 7);
-            list.add(free_attrib);
-        });
-        EXPECT_TRUE(r.ok());
-        return list;
+        EveryTokenList made;
+        EXPECT_TRUE(make_every_token_list(made).ok());
+        tokens = made.tokens;
+        group = made.group;
+        free_attrib = made.free_attrib;
+        return made.list;
     }
     TOKENS_ATTRIB* tokens = nullptr;
     GROUPISH* group = nullptr;
@@ -437,6 +413,38 @@ TEST_F(SaveRestore, OutOfRangeTokensAreBadTokens)
     }
 }
 
+// A failed restore tells where it stopped: the header, or the record being
+// read, and the byte, in both forms.
+TEST_F(SaveRestore, AFailedRestoreTellsTheRecordAndByteWhereItStopped)
+{
+    const ENTITY_LIST list = build();
+    for (logical text : {TRUE, FALSE}) {
+        std::string data;
+        ASSERT_TRUE(save_entity_list_to_string(data, text, list).ok());
+        const std::string cut = data.substr(0, data.size() / 2);
+        ENTITY_LIST back;
+        const outcome r = restore_entity_list_from_string(cut, text, back);
+        ASSERT_FALSE(r.ok());
+        const auto* where = dynamic_cast<const restore_error_info*>(r.get_error_info());
+        ASSERT_NE(where, nullptr) << text;
+        // Past the first records, inside the half (where a field claimed
+        // more bytes than are left, or the half ended).
+        EXPECT_GT(where->record(), 1) << text;
+        EXPECT_GT(where->byte(), 0u) << text;
+        EXPECT_LE(where->byte(), cut.size()) << text;
+        EXPECT_EQ(restore_failure_text(r), "file format error in record " + std::to_string(where->record()) +
+                                               " at byte " + std::to_string(where->byte()));
+
+        ENTITY_LIST none;
+        const outcome header = restore_entity_list_from_string("PK\3\4 not a model", text, none);
+        ASSERT_FALSE(header.ok());
+        EXPECT_EQ(restore_failure_text(header).rfind("file format error in the header at byte ", 0), 0u)
+            << restore_failure_text(header);
+    }
+    // A failure that is no reading of a record has no place.
+    EXPECT_EQ(restore_failure_text(outcome(1404)), "invalid record in file");
+}
+
 // Everything under fuzz/corpus/kernel_restore is read back without a crash.
 TEST_F(SaveRestore, FuzzCorpusReadsBack)
 {
@@ -453,22 +461,6 @@ TEST_F(SaveRestore, FuzzCorpusReadsBack)
         ++files;
     }
     EXPECT_GT(files, 0);
-}
-
-// Writes seed files for the fuzz corpus when KERNEL_WRITE_CORPUS names a folder.
-TEST_F(SaveRestore, WriteCorpusSeeds)
-{
-    const char* dir = std::getenv("KERNEL_WRITE_CORPUS");
-    if (!dir)
-        GTEST_SKIP() << "KERNEL_WRITE_CORPUS not set";
-    const ENTITY_LIST list = build();
-    std::string text, binary;
-    ASSERT_TRUE(save_entity_list_to_string(text, TRUE, list).ok());
-    ASSERT_TRUE(save_entity_list_to_string(binary, FALSE, list).ok());
-    std::ofstream(std::string(dir) + "/every_kind.sat", std::ios::binary) << text;
-    std::ofstream(std::string(dir) + "/every_kind.sab", std::ios::binary) << binary;
-    std::ofstream(std::string(dir) + "/truncated.sat", std::ios::binary) << text.substr(0, text.size() / 2);
-    std::ofstream(std::string(dir) + "/truncated.sab", std::ios::binary) << binary.substr(0, binary.size() / 2);
 }
 
 }  // namespace

@@ -613,3 +613,34 @@ ENTITY_LIST make_every_kind()
     list.add(ACIS_NEW ATTRIB(curved));
     return list;
 }
+
+outcome make_every_token_list(EveryTokenList& made)
+{
+    return in_bracket([&] {
+        made.list = make_every_kind();
+        BODY* cube = static_cast<BODY*>(made.list[0]);
+        made.tokens = ACIS_NEW TOKENS_ATTRIB(cube);
+        made.tokens->i = -123456;
+        made.tokens->l = 9876543210L;
+        made.tokens->s = -321;
+        made.tokens->c = 'Q';
+        made.tokens->f = 123456.789f;
+        made.tokens->d = 0.1;
+        std::strcpy(made.tokens->text, "with blanks  and # hash");
+        made.tokens->link = cube->lump()->shell()->face()->next();
+        made.group = ACIS_NEW GROUPISH;  // not in the list: dragged in by the pointer
+        std::strcpy(made.group->name, "group name");
+        made.group->set_transform(rotate_transf(1.0, SPAvector(0, 0, 1)));
+        made.tokens->link2 = made.group;
+        made.tokens->vec = SPAvector(1.0 / 3, -2e-300, 1e300);
+        made.tokens->pos = SPAposition(M_PI, -0.0, 5e-324);
+        made.tokens->flag = TRUE;
+        made.tokens->sense = REVERSED;
+        TOKENS_ATTRIB* empty = ACIS_NEW TOKENS_ATTRIB(cube->lump()->shell()->face());
+        empty->f = 0.1f;
+        std::memset(empty->text, 'z', 2047);
+        ACIS_NEW DEEP_ATTRIB(cube, 42);
+        made.free_attrib = ACIS_NEW DEEP_ATTRIB(nullptr, 7);
+        made.list.add(made.free_attrib);
+    });
+}

@@ -276,3 +276,14 @@ BODY* make_unit_cube();
 // Every kernel entity type reachable from one list: a cube, a wire body with
 // a circle, a body with cone, sphere, torus and spline faces and a transform.
 ENTITY_LIST make_every_kind();
+
+// Every kernel kind plus program-style attributes of every token kind: a
+// cube's attribute of every token, a group reached only through its pointer
+// and a free-standing attribute in the list. Made inside a bracket.
+struct EveryTokenList {
+    ENTITY_LIST list;
+    TOKENS_ATTRIB* tokens = nullptr;
+    GROUPISH* group = nullptr;
+    DEEP_ATTRIB* free_attrib = nullptr;
+};
+outcome make_every_token_list(EveryTokenList& made);

@@ -418,6 +418,14 @@ int AnnotationStore::hasCurrentAnnotationTables()
 
 bool AnnotationStore::useDatabase(const std::string& name)
 {
+    // The name comes from a model or report file: it is refused before any
+    // connection is made or statement sent.
+    if (!isSqlIdentifier(name)) {
+        annotationMessage("The annotations database \"" + shownName(name)
+                              + "\" cannot be used: a database name holds only letters, digits and '_'",
+                          0);
+        return false;
+    }
     if (!database_.isValid()) {
         int dialect = -1;
         QSqlDatabase made = openDatabaseConnection(name, dialect, "");
@@ -425,7 +433,7 @@ bool AnnotationStore::useDatabase(const std::string& name)
             return false;
         setDatabase(made, dialect);
     }
-    if (!isSqlIdentifier(name) || !selectAnnotationIds.hasDialect(dialect_))
+    if (!selectAnnotationIds.hasDialect(dialect_))
         return false;
     useSqlDatabase(name, database_, dialect_);
     return hasCurrentAnnotationTables() == 0;

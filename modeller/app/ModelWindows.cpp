@@ -96,8 +96,9 @@ std::string newModelNameProblem(std::string& name)
         test.resize(dot);
     if (!isModelNameLengthValid(test))
         return "That name is too long for a database connection to be made, max 60 characters";
-    if (const char bad = firstInvalidNameCharacter(test); bad != '\0')
-        return std::string("'") + bad + "' is not allowed in a model filename for a database connection to be made";
+    if (const std::size_t bad = firstInvalidNameCharacter(test); bad != std::string::npos)
+        return "'" + shownNameCharacter(test, bad) + "' is not allowed in a model filename for a database connection "
+                                                     "to be made";
     const std::string file = fileNamePart(backslashed(name));
     if (file == "test.sat" || file == "mysql.sat")
         return "Illegal model name";
@@ -278,7 +279,7 @@ int PyxCommandObject::openModel(const std::string& path)
     SatFileReader reader;
     const int status = reader.read(name.c_str(), false);
     if (status != SatRead) {
-        std::string text = satReadStatusText(status);
+        std::string text = reader.statusMessage();
         // A project file is no model file, but the user who picked one must
         // learn where it is opened.
         if (status == SatWrongExtension && endsWithIgnoreCase(name, ".pxr"))

@@ -12,7 +12,9 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 std::string SqlStatementTable::text(int dialect) const
@@ -213,7 +215,7 @@ QSqlQuery runSqlText(const QSqlDatabase& connection, const std::string& text, co
 
 bool isSqlIdentifier(const std::string& name)
 {
-    return !name.empty() && firstInvalidNameCharacter(name) == '\0';
+    return !name.empty() && firstInvalidNameCharacter(name) == std::string::npos;
 }
 
 int useSqlDatabase(const std::string& name, const QSqlDatabase& connection, int dialect)
@@ -368,13 +370,42 @@ bool isModelNameLengthValid(const std::string& name)
     return name.size() <= 60;
 }
 
-char firstInvalidNameCharacter(const std::string& name)
+std::size_t firstInvalidNameCharacter(const std::string& name)
 {
-    for (char c : name) {
-        if (!isNameCharacter(c))
-            return c;
+    const auto bad = std::find_if_not(name.begin(), name.end(), isNameCharacter);
+    return bad == name.end() ? std::string::npos : static_cast<std::size_t>(bad - name.begin());
+}
+
+std::string shownNameCharacter(const std::string& name, std::size_t at)
+{
+    if (at >= name.size())
+        return {};
+    const auto byte = static_cast<unsigned char>(name[at]);
+    if (byte >= 0x20 && byte < 0x7f)
+        return std::string(1, name[at]);
+    // A whole UTF-8 character as itself; a lone or control byte by its value.
+    const std::size_t length = byte >= 0xF0 && byte < 0xF5 ? 4 : byte >= 0xE0 && byte < 0xF0 ? 3
+                               : byte >= 0xC2 && byte < 0xE0 ? 2 : 1;
+    if (length > 1 && at + length <= name.size()) {
+        const QString character = QString::fromUtf8(name.data() + at, static_cast<qsizetype>(length));
+        if (character.size() >= 1 && !character.contains(QChar::ReplacementCharacter))
+            return name.substr(at, length);
     }
-    return '\0';
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    return text;
+}
+
+std::string shownName(const std::string& name)
+{
+    std::string shown;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::string character = shownNameCharacter(name, at);
+        const bool escaped = character.size() == 4 && character[0] == '\\' && character[1] == 'x';
+        at += escaped ? 1 : character.size();
+        shown += character;
+    }
+    return shown;
 }
 
 bool stripInvalidNameCharacters(std::string& name)

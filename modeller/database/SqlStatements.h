@@ -92,8 +92,14 @@ std::string modelDatabaseName(const std::string& modelPath);
 std::string strippedModelDatabaseName(const std::string& modelPath);
 // A model name of at most 60 characters can name a database.
 bool isModelNameLengthValid(const std::string& name);
-// The first character that is not a name character, or '\0'.
-char firstInvalidNameCharacter(const std::string& name);
+// Where the first byte that is not a name character is (a NUL is none), or
+// std::string::npos when every byte is one.
+std::size_t firstInvalidNameCharacter(const std::string& name);
+// The character at that place as a message shows it: itself when printable
+// (a whole UTF-8 character), else its byte value as "\x00".
+std::string shownNameCharacter(const std::string& name, std::size_t at);
+// A whole name shown so: every byte that is not printable by its value.
+std::string shownName(const std::string& name);
 // Removes every character that is not a name character; true when any was.
 bool stripInvalidNameCharacters(std::string& name);
 

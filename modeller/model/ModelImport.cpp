@@ -58,7 +58,7 @@ int RotVkNode::importSatFilePath(const std::string& path)
     SatFileReader reader;
     const int status = reader.read(path.c_str(), true);
     if (!reader.succeeded()) {
-        modelMessage(satReadStatusText(status), 0);
+        modelMessage(reader.statusMessage().c_str(), 0);
         return status;
     }
     const std::size_t slash = path.find_last_of("/\\");

@@ -14,7 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+
 #include <cerrno>
+#include <cstring>
 
 const char* satReadStatusText(int status)
 {
@@ -25,6 +28,16 @@ const char* satReadStatusText(int status)
     case SatLocked: return "File is locked by another user!";
     default: return "";
     }
+}
+
+std::string SatFileReader::statusMessage() const
+{
+    std::string text = satReadStatusText(status);
+    if (status == SatCannotOpen || status == SatRestoreFailed) {
+        text += "\n" + nativeQPath(path).toStdString();
+        if (!failure.empty()) text += "\n" + failure;
+    }
+    return text;
 }
 
 bool lockWholeFile(FILE* f)
@@ -72,17 +85,24 @@ struct CipherScope {
     ~CipherScope() { closeStringCipher(); }
 };
 
+// Null, with errno telling why, when the name is no file that opens.
 FILE* openByName(const std::string& native, bool update)
 {
     const int fd = ::open(native.c_str(), (update ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info {};
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int why = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = why;
         return nullptr;
     }
     FILE* f = fdopen(fd, update ? "r+b" : "rb");
-    if (f == nullptr) ::close(fd);
+    if (f == nullptr) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+    }
     return f;
 }
 }  // namespace
@@ -93,6 +113,7 @@ int SatFileReader::read(const char* name, bool readOnly)
     status = SatRead;
     hasViewpoints = singleScan = 0;
     scanName.clear();
+    failure.clear();
     entities->clear();
     path = name != nullptr ? name : "";
     // The file's own name decides the form (backup.sat.1 is text); a folder
@@ -113,7 +134,10 @@ int SatFileReader::read(const char* name, bool readOnly)
         forUpdate = file != nullptr;
     }
     if (file == nullptr) file = openByName(native, false);
-    if (file == nullptr) return status = SatCannotOpen;
+    if (file == nullptr) {
+        failure = std::strerror(errno);
+        return status = SatCannotOpen;
+    }
     if (forUpdate && !lockWholeFile(file)) {
         closeFile();
         return status = SatLocked;
@@ -132,6 +156,7 @@ int SatFileReader::restoreFrom(FILE* stream, bool text)
     status = SatRead;
     hasViewpoints = singleScan = 0;
     scanName.clear();
+    failure.clear();
     entities->clear();
     outcome result(0);
     {
@@ -140,6 +165,7 @@ int SatFileReader::restoreFrom(FILE* stream, bool text)
     }
     if (!result.ok()) {
         reportApiError(result.error_number(), satIOSource, __LINE__);
+        failure = restore_failure_text(result);
         entities->clear();
         return status = SatRestoreFailed;
     }

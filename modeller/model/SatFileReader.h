@@ -36,6 +36,9 @@ public:
     int restoreFrom(FILE* stream, bool text);
 
     int getStatus() const { return status; }
+    // The status's message for the user; a file that could not be opened or
+    // read is named as this system writes paths, with the reason.
+    std::string statusMessage() const;
     bool getHasViewpoints() const { return hasViewpoints != 0; }
     bool isSingleScan() const { return singleScan != 0; }
     const std::string& getPath() const { return path; }
@@ -52,6 +55,7 @@ private:
     FILE* file = nullptr;
     std::string path;
     std::string scanName;
+    std::string failure;  // why the last open or restore failed
     ENTITY_LIST* entities = nullptr;
 
     void closeFile();

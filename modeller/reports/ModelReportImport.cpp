@@ -790,7 +790,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
 
     QFile file;
     if (!openNativeFile(file, fileName, QIODevice::ReadOnly)) {
-        modelMessage(("Cannot open file:\n" + nativePath(fileName)).c_str(), 0);
+        modelMessage(("Cannot open file:\n" + nativeQPath(fileName).toStdString()).c_str(), 0);
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -803,7 +803,7 @@ bool RotVkNode::readModelReport(const std::string& fileName)
         char text[1024];
         std::snprintf(text, sizeof text, "Error parsing PXR File \nPlease report to %s\n%s %lld,%lld", supportAddress,
                       error.c_str(), line, column);
-        modelMessage(text, 0);
+        modelMessage((text + ("\n" + nativeQPath(fileName).toStdString())).c_str(), 0);
         return false;
     }
 

@@ -1,5 +1,10 @@
 #include "ATTRIB_LABEL.h"
 
+#include "kernel/ErrorTables.h"
+#include "kernel/outcome.h"
+
+#include <cstring>
+
 TRV_CLASS_IMPL(ATTRIB_LABEL, ATTRIB_TRV, "label", 4, ATTRIB_LABEL_TYPE)
 
 ATTRIB_LABEL::ATTRIB_LABEL(ENTITY* owner, const char* text, ENTITY* linked) : ATTRIB_TRV(owner), linkedEntity(linked)
@@ -18,7 +23,11 @@ void ATTRIB_LABEL::save_data(ENTITY_LIST& list) const
 void ATTRIB_LABEL::restore_data()
 {
     ATTRIB_TRV::restore_data();
-    read_string(label, sizeof label);
+    // Labels are written as C texts: a NUL inside one is a damaged record,
+    // and cutting there would hand on a different text (a schema name).
+    const int length = read_string(label, sizeof label);
+    if (length > 0 && std::memchr(label, '\0', static_cast<std::size_t>(length)) != nullptr)
+        sys_error(kernel_errors::BAD_FORMAT);
     read_ptr(linkedEntity);
 }
 

@@ -142,6 +142,10 @@ TEST_F(ModelOpeningTest, NewModelNamesMustNameADatabase)
         {"test", "test.sat", "Illegal model name"},
         {"mysql.sat", "mysql.sat", "Illegal model name"},
         {"Unit_3", "Unit_3.sat", ""},
+        // A NUL is refused as any other byte, and shown by its value.
+        {std::string("x\0; DROP TABLE db_models", 24), std::string("x\0; DROP TABLE db_models.sat", 28),
+         "'\\x00' is not allowed in a model filename for a database connection to be made"},
+        {"caf\xC3\xA9", "caf\xC3\xA9.sat", "'\xC3\xA9' is not allowed in a model filename for a database connection to be made"},
     };
     for (const Case& c : cases) {
         std::string name = c.name;

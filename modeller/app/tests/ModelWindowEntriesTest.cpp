@@ -204,7 +204,8 @@ TEST_F(ModelWindowEntriesTest, AModelFileOpensInAModelWindowThatBecomesActive)
     EXPECT_EQ(commands.openModel(file), 0);
     EXPECT_EQ(commands.openModel(path("missing.sat")), 0);
     EXPECT_EQ(told, (std::vector<std::string>{"This model is already open in this copy of Plastor / 0",
-                                              "Cannot open file! / 0"}));
+                                              "Cannot open file!\n" + nativeQPath(path("missing.sat")).toStdString() +
+                                                  "\nNo such file or directory / 0"}));
     EXPECT_EQ(commands.models.count, 1);
 
     // Its frame's close closes the model.

@@ -132,8 +132,16 @@ TEST(SqlStatementTables, ModelNamesAndDatabaseNames)
     }
     EXPECT_TRUE(isModelNameLengthValid(std::string(60, 'a')));
     EXPECT_FALSE(isModelNameLengthValid(std::string(61, 'a')));
-    EXPECT_EQ(firstInvalidNameCharacter("pump-room"), '-');
-    EXPECT_EQ(firstInvalidNameCharacter("Unit3east_2"), '\0');
+    EXPECT_EQ(firstInvalidNameCharacter("pump-room"), 4u);
+    EXPECT_EQ(firstInvalidNameCharacter("Unit3east_2"), std::string::npos);
+    // A NUL is a character like any other that names may not hold.
+    EXPECT_EQ(firstInvalidNameCharacter(std::string("x\0y", 3)), 1u);
+    const std::pair<std::string, std::string> shown[] = {
+        {"a-b", "-"}, {std::string("x\0y", 3), "\\x00"}, {"caf\xC3\xA9", "\xC3\xA9"}, {"caf\xE9", "\\xE9"},
+        {"a\tb", "\\x09"}};
+    for (const auto& [name, character] : shown)
+        EXPECT_EQ(shownNameCharacter(name, firstInvalidNameCharacter(name)), character) << name;
+    EXPECT_EQ(shownName(std::string("x\0; DROP", 8)), "x\\x00; DROP");
     std::string name = "pump-room;drop";
     EXPECT_TRUE(stripInvalidNameCharacters(name));
     EXPECT_EQ(name, "pumproomdrop");
@@ -161,7 +169,12 @@ TEST_F(SqlStatementsTest, SqliteSendsNoCreateOrUse)
 // A name that is not an identifier never reaches a statement, whatever the dialect.
 TEST_F(SqlStatementsTest, DatabaseNamesOutsideTheNameCharactersAreRefused)
 {
-    for (const char* name : {"", "Pyx_a; DROP DATABASE b", "pump-room", "a b", "x'y"}) {
+    // A NUL ends no name: what follows it is refused too.
+    const std::string nul("x\0; DROP TABLE db_models", 24);
+    EXPECT_FALSE(isSqlIdentifier(nul));
+    EXPECT_FALSE(isSqlIdentifier(std::string("Pyx_a\0", 6)));
+    for (const std::string& name : {std::string(), std::string("Pyx_a; DROP DATABASE b"), std::string("pump-room"),
+                                   std::string("a b"), std::string("x'y"), nul, std::string("caf\xC3\xA9")}) {
         for (int dialect : {SqlDialectNone, SqlDialectMySql, SqlDialectSqlServer, SqlDialectOracle, SqlDialectSqlite}) {
             EXPECT_EQ(createSqlDatabase(name, connection, dialect), OtherDatabaseError) << name << dialect;
             EXPECT_EQ(useSqlDatabase(name, connection, dialect), OtherDatabaseError) << name << dialect;
@@ -261,6 +274,10 @@ TEST_F(SqlStatementsTest, MissingColumnsAreAddedInEachDialectsForm)
     EXPECT_EQ(addMissingColumns(connection, SqlDialectSqlite, "db_annotation_scans", {"ab"}, {"INT, c INT"}),
               OtherDatabaseError);
     EXPECT_EQ(addMissingColumns(connection, SqlDialectSqlite, "t;x", {"ab"}, {"INT"}), OtherDatabaseError);
+    const std::string nul("x\0; DROP TABLE db_models", 24);
+    EXPECT_EQ(addMissingColumns(connection, SqlDialectSqlite, nul, {"ab"}, {"INT"}), OtherDatabaseError);
+    EXPECT_EQ(addMissingColumns(connection, SqlDialectSqlite, "db_annotation_scans", {nul}, {"INT"}),
+              OtherDatabaseError);
     EXPECT_TRUE(traced.empty());
 }
 

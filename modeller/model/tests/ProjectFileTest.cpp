@@ -11,9 +11,12 @@
 #include "kernel/Construction.h"
 #include "kernel/Topology.h"
 
+#include "core/NativePath.h"
 #include "core/StringCipher.h"
 #include "kernel/ENTITY_LIST.h"
 #include "kernel/KernelFile.h"
+
+#include <QString>
 
 #include <unistd.h>
 
@@ -549,7 +552,9 @@ TEST_F(ProjectFileTest, ImportAddsTheFilesTreeWithItsStoredNames)
     EXPECT_TRUE(window.isModified());
     EXPECT_EQ(world->importSatFilePath(file("missing.sat")), SatCannotOpen);
     ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages().back(), std::make_pair(std::string("Cannot open file!"), 0));
+    EXPECT_EQ(messages().back(), std::make_pair("Cannot open file!\n" + nativeQPath(file("missing.sat")).toStdString() +
+                                                    "\nNo such file or directory",
+                                                0));
     EXPECT_EQ(world->getChildCount(), 4);
 }
 

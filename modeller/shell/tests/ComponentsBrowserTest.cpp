@@ -332,8 +332,12 @@ TEST_F(BrowserTest, FrameColourFollowsTheTabAndDoubleClickRaises)
     ComponentsBrowser browser(&mainWindow, 248, 572, nullptr, nullptr);
     browser.resize(248, 572);
     browser.show();
-    ASSERT_NE(browser.getStandalonesPage(), nullptr);
-    EXPECT_EQ(browser.getStandalonesPage(), browser.getStandalonesPage());
+    ComponentsBrowserPage* scans = browser.getStandalonesPage();
+    ASSERT_NE(scans, nullptr);
+    // Asked for again, the scans page is the one made first, not a new tab.
+    EXPECT_EQ(browser.getStandalonesPage(), scans);
+    ASSERT_EQ(browser.tabWidget()->count(), 2);
+    EXPECT_EQ(browser.tabWidget()->widget(1), scans->getPageWidget());
     browser.tabWidget()->setCurrentIndex(1);
     EXPECT_EQ(browser.frameBackground(), QColor(Qt::black));
     EXPECT_EQ(raises, std::vector<bool>{false});

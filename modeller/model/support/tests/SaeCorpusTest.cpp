@@ -5,7 +5,6 @@
 #include "fuzz/sae_reader_case.h"
 
 #include "core/StringCipher.h"
-#include "kernel/Construction.h"
 #include "modeller/solids/SolidRegistry.h"
 
 #include <gtest/gtest.h>
@@ -68,34 +67,6 @@ TEST_F(SaeCorpus, KeptInputsReadBack)
         ++files;
     }
     EXPECT_GE(files, static_cast<int>(expected.size()));
-}
-
-// Writes the seeds when SAE_WRITE_CORPUS names a folder.
-TEST_F(SaeCorpus, WriteSeeds)
-{
-    const char* out = std::getenv("SAE_WRITE_CORPUS");
-    if (!out)
-        GTEST_SKIP() << "SAE_WRITE_CORPUS not set";
-    const fs::path dir(out);
-    ASSERT_TRUE(api_start_modeller(0).ok());
-    BODY* body = nullptr;
-    ASSERT_TRUE(api_make_cuboid(1, 2, 3, body).ok());
-    ENTITY_LIST list;
-    list.add(body);
-    std::string sat;
-    ASSERT_TRUE(save_entity_list_to_string(sat, TRUE, list).ok());
-    const std::string sae = sae_reader_case::encipherLines(sat);
-    api_stop_modeller();
-
-    std::ofstream(dir / "box_enciphered", std::ios::binary) << '\0' << sae;
-    std::ofstream(dir / "box_plain", std::ios::binary) << '\1' << sat;
-    std::ofstream(dir / "box_truncated", std::ios::binary) << '\0' << sae.substr(0, sae.size() / 2);
-    std::ofstream(dir / "box_long_line", std::ios::binary) << '\0' << std::string(20000, 'a') << "\n" << sae;
-    const fs::path solids = corpusDirectory().parent_path() / "kernel_restore" / "every_solid_class.sat";
-    std::ifstream in(solids, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(text.empty());
-    std::ofstream(dir / "every_solid_class_plain", std::ios::binary) << '\1' << text;
 }
 
 }  // namespace
