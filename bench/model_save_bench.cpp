@@ -70,10 +70,18 @@ struct Model {
     std::uintmax_t bytes = 0;
 };
 
-Model& model(int bodies)
+// The models live until main closes them: left to the static destructors,
+// their windows would go after the window registry and the kernel they
+// still use.
+std::map<int, std::unique_ptr<Model>>& madeModels()
 {
     static std::map<int, std::unique_ptr<Model>> made;
-    std::unique_ptr<Model>& slot = made[bodies];
+    return made;
+}
+
+Model& model(int bodies)
+{
+    std::unique_ptr<Model>& slot = madeModels()[bodies];
     if (slot)
         return *slot;
     registerSolidClasses();
@@ -170,9 +178,26 @@ struct Scene {
     std::vector<XYZImage*> grids;
 };
 
-Scene& scene()
+Scene& sceneStorage()
 {
     static Scene s;
+    return s;
+}
+
+void closeModels()
+{
+    Scene& s = sceneStorage();
+    s.clouds.clear();
+    s.grids.clear();
+    s.view = nullptr;
+    s.window.reset();
+    madeModels().clear();
+    api_stop_modeller();
+}
+
+Scene& scene()
+{
+    Scene& s = sceneStorage();
     if (s.window)
         return s;
     model(1000);
@@ -295,6 +320,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    closeModels();
     benchmark::Shutdown();
     printRatios();
     std::filesystem::remove_all(folder());
