@@ -52,42 +52,6 @@ std::vector<ImageNode*> scanNodes(threeDrawClass_c* model)
     return scans;
 }
 
-// A right click on the row of the entity in a list of the program, then the
-// menu's entry of that text; false when there is no such row or entry.
-bool chooseRowEntry(const void* entity, const QString& entry)
-{
-    QList<GenericListView*> lists;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        lists += top->findChildren<GenericListView*>();
-    for (GenericListView* list : lists) {
-        if (list->getRole() != browserPageRole || !list->isVisible())
-            continue;
-        for (QTreeWidgetItemIterator it(list); *it; ++it) {
-            auto* row = dynamic_cast<EntityListViewItem*>(*it);
-            if (row == nullptr || row->entity != entity)
-                continue;
-            for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-                up->setExpanded(true);
-            list->scrollToItem(row);
-            QCoreApplication::processEvents();
-            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
-            QCoreApplication::processEvents();
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr)
-                return false;
-            for (QAction* action : menu->actions())
-                if (action->isVisible() && action->text() == entry) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    QCoreApplication::processEvents();
-                    return true;
-                }
-            menu->close();
-            return false;
-        }
-    }
-    return false;
-}
-
 // Opens the model, answering "Load the Scan?" of a one-scan model with No.
 threeDrawClass_c* openScansModel(PyxInterface* window, const std::string& path)
 {
@@ -114,7 +78,7 @@ TEST_F(FirstRun, AMissingWzsIniIsNotedOnceAndNoBoxAsksAboutIt)
         ASSERT_EQ(nodes.size(), 2u);
         // Each scan loaded and shown, its header listed as the viewer opens.
         for (ImageNode* scan : nodes) {
-            ASSERT_TRUE(chooseRowEntry(scan, "&Load Scan, view in Bubble Window"));
+            ASSERT_TRUE(chooseRowEntry(window, scan, "&Load Scan, view in Bubble Window"));
             ASSERT_TRUE(waitFor([scan] {
                 return scan->isScanLoaded() && scan->getBubbleViewer() != nullptr &&
                        scan->getBubbleViewer()->getActiveView() != nullptr &&
@@ -180,7 +144,7 @@ TEST_F(FirstRun, TheSearchPathOptionsShowEveryOptionsWholeName)
             }
         });
         answer.start();
-        ASSERT_TRUE(chooseRowEntry(nodes[0], "&Load Scan"));
+        ASSERT_TRUE(chooseRowEntry(window, nodes[0], "&Load Scan"));
         ASSERT_TRUE(waitFor([&] { return !asked.empty(); })) << "no missing-file prompt";
     });
     ASSERT_EQ(asked.size(), 1u);
