@@ -206,6 +206,19 @@ inline EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity
     return nullptr;
 }
 
+// A right click on the row, unfolded and scrolled into view; the menu it
+// opens, or null.
+inline QMenu* openRowMenu(GenericListView* list, QTreeWidgetItem* row)
+{
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    list->scrollToItem(row);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
+    QCoreApplication::processEvents();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
 // A right click on the entity's row of a list of the program (the
 // components browser's model page, or any list for role -1), then the entry
 // of the menu it opens; false when there is no row or no such entry.
@@ -223,13 +236,7 @@ inline bool chooseRowEntry(PyxInterface*, const void* entity, const QString& ent
             auto* row = dynamic_cast<EntityListViewItem*>(*it);
             if (row == nullptr || row->entity != entity)
                 continue;
-            for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-                up->setExpanded(true);
-            list->scrollToItem(row);
-            QCoreApplication::processEvents();
-            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
-            QCoreApplication::processEvents();
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QMenu* menu = openRowMenu(list, row);
             if (menu == nullptr)
                 return false;
             for (QAction* action : menu->actions())
