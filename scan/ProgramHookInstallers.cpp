@@ -15,6 +15,7 @@ void setScanProgressEnd(void (*hook)()) { scanHooks.progressEnd = hook; }
 void setScanProgressCurrent(int (*hook)()) { scanHooks.progressCurrent = hook; }
 
 void setCoreMessageHook(int (*hook)(const char*, int)) { scanHooks.message = hook; }
+void setScanNoteHook(void (*hook)(const char*)) { scanHooks.note = hook; }
 
 void setCartProgressBegin(int (*hook)(const char*, int, int)) { CartImage::setProgressStart(hook); }
 void setCartProgressStep(void (*hook)(int, int, int)) { CartImage::setProgressStep(hook); }

@@ -17,6 +17,7 @@ void setScanProgressEnd(void (*hook)());
 void setScanProgressCurrent(int (*hook)());
 
 void setCoreMessageHook(int (*hook)(const char* text, int kind));
+void setScanNoteHook(void (*hook)(const char* text));
 
 void setCartProgressBegin(int (*hook)(const char* title, int total, int withCancel));
 void setCartProgressStep(void (*hook)(int step, int added, int absolute));

@@ -3,6 +3,8 @@
 #include "WZCImage.h"
 
 #include <iostream>
+#include <mutex>
+#include <set>
 
 ScanHooks scanHooks;
 
@@ -16,6 +18,21 @@ int scanMessage(const std::string& text, int kind)
 {
     ScanMessageHook hook = scanHooks.message ? scanHooks.message : defaultScanMessage;
     return hook(text.c_str(), kind);
+}
+
+void scanNote(const std::string& text)
+{
+    static std::mutex toldLock;
+    static std::set<std::string> told;
+    {
+        const std::lock_guard<std::mutex> lock(toldLock);
+        if (!told.insert(text).second)
+            return;
+    }
+    if (scanHooks.note)
+        scanHooks.note(text.c_str());
+    else
+        std::cout << text << std::endl;
 }
 
 int scanProgressCurrent()
@@ -32,5 +49,6 @@ std::vector<std::pair<std::string, bool>> scanHookStates()
             {"progressStep", scanHooks.progressStep != nullptr},
             {"progressEnd", scanHooks.progressEnd != nullptr},
             {"progressCurrent", scanHooks.progressCurrent != nullptr},
-            {"progressText", scanHooks.progressText != nullptr}};
+            {"progressText", scanHooks.progressText != nullptr},
+            {"note", scanHooks.note != nullptr}};
 }

@@ -13,6 +13,9 @@ using ScanProgressStepHook = void (*)(int step, int total, int kind);
 using ScanProgressEndHook = void (*)();
 using ScanProgressCurrentHook = int (*)();
 using ScanProgressTextHook = void (*)(const char* text);
+// A remark for the host's run log: nothing the user must answer or see at
+// once (an optional file that is missing).
+using ScanNoteHook = void (*)(const char* text);
 
 struct ScanHooks
 {
@@ -22,6 +25,7 @@ struct ScanHooks
     ScanProgressEndHook progressEnd = nullptr;
     ScanProgressCurrentHook progressCurrent = nullptr;
     ScanProgressTextHook progressText = nullptr;
+    ScanNoteHook note = nullptr;
 };
 
 extern ScanHooks scanHooks;
@@ -40,4 +44,7 @@ enum ScanMessageKind : int {
 // Writes the text, a blank and the kind to standard output; answers 1.
 int defaultScanMessage(const char* text, int kind);
 int scanMessage(const std::string& text, int kind);
+// Through the note hook, each text at most once a run (a remark repeated at
+// every scan opened tells nothing new); unset, to standard output.
+void scanNote(const std::string& text);
 int scanProgressCurrent();

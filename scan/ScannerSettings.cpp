@@ -4,6 +4,7 @@
 #include "ScanStatusCode.h"
 #include "WZCImageCore.h"
 
+#include "core/NativePath.h"
 #include "core/TextFunctions.h"
 
 #include <climits>
@@ -54,11 +55,17 @@ bool readWzsIni(WZCImageCore& scan, bool fromHome,
                 std::map<int32_t, ParameterDescription>& descriptions)
 {
     const std::string path = settingsFilePath(fromHome, scanSettingsDirectory(), "wzs.ini");
-    if (!readParameterDescriptions(path, descriptions)) {
-        reportCannotOpen(scan, path);
+    if (readParameterDescriptions(path, descriptions))
+        return true;
+    // The file only holds the texts of the header's printing: a user who
+    // never made one needs no box at every scan.
+    if (!pathExists(path)) {
+        scan.statusCode = ScanCannotOpen;
+        scanNote("The scan header parameters are not listed: there is no file '" + nativePath(path) + "'");
         return false;
     }
-    return true;
+    reportCannotOpen(scan, nativePath(path));
+    return false;
 }
 
 bool readCalIni(WZCImageCore& scan, bool fromHome)

@@ -15,8 +15,9 @@ class WZCImageCore;
 std::string& scanSettingsDirectory();
 
 // Reads wzs.ini into the parameter description table. A missing file sets
-// the scan's status 2 and reports "Could not open file '<path>' " through
-// the message hook.
+// the scan's status 2 and is noted (once a run, the path as the system
+// writes it); one that exists but cannot be read also reports "Could not
+// open file '<path>' " through the message hook.
 bool readWzsIni(WZCImageCore& scan, bool fromHome,
                 std::map<int32_t, ParameterDescription>& descriptions);
 

@@ -304,6 +304,7 @@ void installProcessorHooks()
     scanHooks.progressStep = scanProgressStep;
     scanHooks.progressText = showStatusTextHook;
     scanHooks.progressCurrent = progressBarValue;
+    scanHooks.note = [](const char* text) { logLine(text, 0); };
 
     processing::Hooks hooks = processing::hooks();
     hooks.status = showStatusText;

@@ -100,6 +100,12 @@ void updateProgressHook(int step, int steps, int absolute)
 }
 void textProgressHook(const char* text) { setProgressText(text ? text : ""); }
 void endProgressHook() { killProgressMeter(); }
+// A remark of the scan library: the run log and the status line, no box.
+void scanNoteHook(const char* text)
+{
+    runLog << (text ? text : "") << std::endl;
+    showStatusMessage(text ? text : "");
+}
 
 // The annotation's label in the dialog the browser's entries rename with.
 bool renameAnnotationPromptBox(const std::string& current, std::string& result)
@@ -165,6 +171,7 @@ void registerGuiServices()
     // before the command says it was unsuccessful.
     setFitterMessageHook(showMessage);
     WZCImageCore::setMessageHook(showMessage);
+    setScanNoteHook(scanNoteHook);
     setKdProgressBegin([](const char* title, int steps, bool withCancel) {
         startProgressPromptBox(title ? title : "", steps, withCancel);
     });

@@ -21,6 +21,7 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QShortcut>
 #include <QMenuBar>
 #include <QPainter>
@@ -28,9 +29,11 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -381,7 +384,58 @@ QToolBar* PyxInterface::newToolbar(const QString& label, Qt::ToolBarArea area)
     bar->setIconSize(QSize(24, 24));
     addToolBar(area, bar);
     toolbars_[label] = bar;
+    if (area == Qt::RightToolBarArea) {
+        rightToolbars_.push_back(bar);
+        bar->installEventFilter(this);
+    }
     return bar;
+}
+
+void PyxInterface::scheduleRightToolbarWrap()
+{
+    if (rightWrapPending_)
+        return;
+    rightWrapPending_ = true;
+    QTimer::singleShot(0, this, &PyxInterface::wrapRightToolbars);
+}
+
+void PyxInterface::wrapRightToolbars()
+{
+    rightWrapPending_ = false;
+    // The side's height: below the menu bar and the top toolbars, above the
+    // status bar.
+    int top = menuBar()->isVisibleTo(this) ? menuBar()->geometry().bottom() + 1 : 0;
+    for (const auto& [label, bar] : toolbars_)
+        if (toolBarArea(bar) == Qt::TopToolBarArea && bar->isVisibleTo(this))
+            top = std::max(top, bar->geometry().bottom() + 1);
+    const int bottom = statusBar()->isVisibleTo(this) ? statusBar()->geometry().top() : height();
+    const int available = bottom - top;
+    for (QToolBar* bar : rightToolbars_)
+        removeToolBarBreak(bar);
+    int used = 0;
+    for (QToolBar* bar : rightToolbars_) {
+        if (!bar->isVisibleTo(this))
+            continue;
+        const int needed = bar->sizeHint().height();
+        if (used > 0 && used + needed > available) {
+            insertToolBarBreak(bar);
+            used = 0;
+        }
+        used += needed;
+    }
+}
+
+void PyxInterface::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    scheduleRightToolbarWrap();
+}
+
+bool PyxInterface::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        scheduleRightToolbarWrap();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void PyxInterface::constructToolbars()

@@ -308,6 +308,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Shown and hidden toolbars of the right side rearrange its columns.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -315,6 +318,11 @@ private:
     void constructToolbars();
     void createDocksAndStatus();
     QToolBar* newToolbar(const QString& label, Qt::ToolBarArea area);
+    // The shown toolbars of the right side in as many columns as the
+    // window's height needs, so that none is cut short; once the events of
+    // the change are through.
+    void scheduleRightToolbarWrap();
+    void wrapRightToolbars();
     void taskSlot(const std::string& task);
     void flyingMode(bool on, bool rotation);
     void fitOptions(const char* slot, const char* actionName, bool structure);
@@ -341,6 +349,8 @@ private:
     QMenu* taskMenu_ = nullptr;
     QAction* taskMenuItem_ = nullptr;
     std::map<QString, QToolBar*> toolbars_;
+    std::vector<QToolBar*> rightToolbars_;  // in their order down the side
+    bool rightWrapPending_ = false;
     VxWorkSpace* workspace_ = nullptr;
     WZSplashScreen* aboutScreen_ = nullptr;
     QWidget* workspaceBackground_ = nullptr;

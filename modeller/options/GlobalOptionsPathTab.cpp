@@ -295,6 +295,7 @@ GlobalOptionsPathTab::GlobalOptionsPathTab(QWidget* parent, const char* name) : 
         slotRMB(item, pathTree->viewport()->mapToGlobal(position), pathTree->columnAt(position.x()));
     });
     connect(pathTree, &QTreeWidget::itemChanged, this, &GlobalOptionsPathTab::itemEdited);
+    connect(pathTree, &QTreeWidget::itemExpanded, this, &GlobalOptionsPathTab::fitItemColumn);
     connect(pathTree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* item, int) { slotDoubleClicked(item); });
 }
@@ -359,7 +360,14 @@ void GlobalOptionsPathTab::populate()
     add("3D Point Size", QString::number(o.GlobalPointSize));
     add("Annotation Font",
         describeFont(o.AnnotationFontFamily, o.AnnotationFontSize, o.AnnotationFontWeight, o.AnnotationFontItalic > 0));
+    fitItemColumn();
     writing_ = false;
+}
+
+void GlobalOptionsPathTab::fitItemColumn()
+{
+    // An option's name cut short cannot be told from its neighbours'.
+    pathTree->resizeColumnToContents(0);
 }
 
 void GlobalOptionsPathTab::refreshSearchPathFlags()

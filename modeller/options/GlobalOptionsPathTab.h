@@ -82,6 +82,8 @@ public slots:
     void slotLocalCoords();
 
 private:
+    // The item column as wide as the widest name shown.
+    void fitItemColumn();
     void stopEditing(GlobalOptionsPathItem* row);
     void startEditing(GlobalOptionsPathItem* row, bool withBrowseIcon);
     void applyMiscellaneousValue(GlobalOptionsPathItem* row, const std::string& value);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -527,6 +528,7 @@ void BackingFrame::minimiseToggle()
         hotSpots_[6]->setGeometry(thickness, minimisedHeight - thickness, minimisedWidth - 2 * thickness, thickness);
         hotSpots_[7]->move(minimisedWidth - thickness, minimisedHeight - thickness);
         centreFrame_->hide();
+        placeMinimised();
         if (contents_)
             contents_->hideContents();
         return;
@@ -535,6 +537,10 @@ void BackingFrame::minimiseToggle()
     resize(contentsWidth_ + 2 * thickness, contentsHeight_ + 2 * thickness + titleH);
     // A hidden frame hears of its resize only when shown: lay out now.
     setBorder(width(), height(), false, -1, -1);
+    // Back where it stood, unless the user moved the small frame himself.
+    if (parkedAway_ && pos() == parkedAt_)
+        move(restoredAt_);
+    parkedAway_ = false;
     minimiseButton_->setIcon(makePicture("minimise"));
     titleLabel_->move(60, 0);
     if (iconShownWhenRestored_)
@@ -546,6 +552,45 @@ void BackingFrame::minimiseToggle()
     centreFrame_->show();
     if (contents_)
         contents_->showContents();
+}
+
+void BackingFrame::placeMinimised()
+{
+    QWidget* area = parentWidget();
+    if (area == nullptr)
+        return;
+    // Each minimised frame keeps its own place: one exactly over another
+    // hides it, and the user cannot tell two windows are there.
+    std::vector<QRect> taken;
+    for (auto* other : area->findChildren<BackingFrame*>(Qt::FindDirectChildrenOnly))
+        if (other != this && other->isMinimised() && !other->isHidden())
+            taken.push_back(other->geometry());
+    const QSize size(minimisedWidth, minimisedHeight);
+    auto isFree = [&](const QPoint& at) {
+        const QRect spot(at, size);
+        return std::none_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(spot); });
+    };
+    if (isFree(pos()))
+        return;
+    // Rightwards from the frame's own place, then row after row below it
+    // from the left of the visible workspace. The spots do not overlap one
+    // another and a frame covers at most four of them, so a free one comes.
+    const QRect visible = workspaceVisibleArea(area);
+    const int left = std::min(visible.left(), x());
+    const int right = std::max(visible.right() + 1, x() + minimisedWidth);
+    QPoint at = pos();
+    for (std::size_t tried = 0; tried <= 4 * taken.size() && !isFree(at); ++tried) {
+        at.rx() += minimisedWidth;
+        if (at.x() + minimisedWidth > right)
+            at = QPoint(left, at.y() + minimisedHeight);
+    }
+    restoredAt_ = pos();
+    parkedAt_ = at;
+    parkedAway_ = true;
+    // The place is the frame's minimised one, not where its window stands.
+    quietMove_ = true;
+    move(at);
+    quietMove_ = false;
 }
 
 void BackingFrame::showMenu(const QPoint& globalPosition)
@@ -602,7 +647,7 @@ void BackingFrame::enterEvent(QEnterEvent* event)
 void BackingFrame::moveEvent(QMoveEvent* event)
 {
     QFrame::moveEvent(event);
-    if (geometryCallback_)
+    if (geometryCallback_ && !quietMove_)
         geometryCallback_(geometryUserData_, x(), y(), width(), height());
 }
 

@@ -208,6 +208,8 @@ private slots:
 
 private:
     void colourTitle(const QColor& colour);
+    // Moves a frame just minimised off any other minimised frame.
+    void placeMinimised();
 
     PopupButton* popupButton_ = nullptr;
     QMenu* popupMenu_ = nullptr;
@@ -227,6 +229,11 @@ private:
     int contentsWidth_ = defaultContentsWidth;
     int contentsHeight_ = defaultContentsHeight;
     bool minimised_ = false;
+    // Where placeMinimised put the small frame and where it stood before.
+    bool parkedAway_ = false;
+    QPoint parkedAt_;
+    QPoint restoredAt_;
+    bool quietMove_ = false;
     int borderColour_ = 0;
     int maxFullWidth_ = 0;
     int maxFullHeight_ = 0;

@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include "InputFilters.h"
+#include "MainWindowServices.h"
 
 #include "ProgressBox.h"
 #include "RunLog.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -90,6 +92,23 @@ void addReceivers(MessageBox* box)
     filterHooks.addReceiver(box);
     for (QObject* child : box->findChildren<QObject*>())
         filterHooks.addReceiver(child);
+}
+
+// A box has no parent window: left to itself it stands in the middle of the
+// screen, beside a main window that does not fill it. It stands in the
+// middle of the main window instead, kept inside it where it fits.
+void placeOverMainWindow(QWidget* box)
+{
+    const QWidget* main = getMainWindow();
+    if (main == nullptr || !main->isVisible())
+        return;
+    const QRect within = main->frameGeometry();
+    const QSize size = box->frameGeometry().size();
+    auto fit = [](int centre, int extent, int low, int high) {
+        return std::max(low, std::min(centre - extent / 2, high - extent));
+    };
+    box->move(fit(within.center().x(), size.width(), within.left(), within.right() + 1),
+              fit(within.center().y(), size.height(), within.top(), within.bottom() + 1));
 }
 
 unsigned runBox(MessageBox* box, bool modal, bool processFirst)
@@ -172,6 +191,13 @@ void MessageBox::closeEvent(QCloseEvent* event)
     closedFromFrame_ = true;
     event->accept();
     reject();
+}
+
+void MessageBox::showEvent(QShowEvent* event)
+{
+    // The box takes its final size as it is shown.
+    QMessageBox::showEvent(event);
+    placeOverMainWindow(this);
 }
 
 void MessageBox::setEscape(QAbstractButton* button)

@@ -52,6 +52,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Stands over the main window, inside it where it fits.
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool closedFromFrame_ = false;

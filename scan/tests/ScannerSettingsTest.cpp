@@ -7,13 +7,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 std::string lastMessage;
 int lastKind = -1;
+std::vector<std::string> notes;
+
+void recordNote(const char* text) { notes.emplace_back(text); }
 
 int recordMessage(const char* text, int kind)
 {
@@ -34,13 +41,18 @@ protected:
         savedHome_ = home ? home : "";
         setenv("HOME", dir_.c_str(), 1);
         savedHook_ = scanHooks.message;
+        savedNote_ = scanHooks.note;
         scanHooks.message = recordMessage;
+        scanHooks.note = recordNote;
+        notes.clear();
         lastMessage.clear();
         lastKind = -1;
     }
     void TearDown() override
     {
         scanHooks.message = savedHook_;
+        scanHooks.note = savedNote_;
+        chmod((dir_ + "/wzs.ini").c_str(), 0600);
         setenv("HOME", savedHome_.c_str(), 1);
         std::filesystem::remove_all(dir_);
     }
@@ -58,6 +70,7 @@ protected:
     }
 
     std::string dir_;
+    ScanNoteHook savedNote_ = nullptr;
     std::string savedHome_;
     ScanMessageHook savedHook_ = nullptr;
 };
@@ -110,13 +123,28 @@ TEST_F(ScannerSettingsTest, WzsIniDescriptions)
 {
     WZCImageCore scan;
     std::map<int32_t, ParameterDescription> table;
-    EXPECT_FALSE(readWzsIni(scan, true, table));
-    EXPECT_EQ(2, scan.statusCode);
-    EXPECT_EQ("Could not open file '" + suiteDir() + "\\wzs.ini' ", lastMessage);
+    // No file: noted once, however often asked, with the path as the
+    // system writes it; no message to answer.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(readWzsIni(scan, true, table));
+        EXPECT_EQ(2, scan.statusCode);
+    }
+    EXPECT_EQ(std::vector<std::string>{"The scan header parameters are not listed: there is no file '" + dir_ +
+                                       "/wzs.ini'"},
+              notes);
+    EXPECT_EQ("", lastMessage);
 
     write("wzs.ini", "17,x,a description\n");
     ASSERT_TRUE(readWzsIni(scan, true, table));
     ASSERT_EQ(1u, table.count(17));
     EXPECT_EQ("a description", table[17].description);
     EXPECT_EQ(" ", table[17].unit);
+
+    // A file that is there but cannot be read is the user's to hear of.
+    if (geteuid() != 0) {
+        ASSERT_EQ(0, chmod((dir_ + "/wzs.ini").c_str(), 0));
+        EXPECT_FALSE(readWzsIni(scan, true, table));
+        EXPECT_EQ("Could not open file '" + dir_ + "/wzs.ini' ", lastMessage);
+        EXPECT_EQ(0, lastKind);
+    }
 }

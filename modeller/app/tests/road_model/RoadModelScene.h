@@ -194,44 +194,7 @@ inline bool clickWhilePicking(threeDrawClass_c* model, const std::vector<Vector>
     return next == points.size();
 }
 
-// A right click on the entity's row of a list of the program (the
-// components browser's model page, or any list for role -1), then the entry
-// of the menu it opens; false when there is no row or no such entry.
-inline bool chooseRowEntry(PyxInterface*, const void* entity, const QString& entry, int role = browserPageRole)
-{
-    QList<GenericListView*> lists;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        lists += top->findChildren<GenericListView*>();
-    for (GenericListView* list : lists) {
-        if (role != -1 && list->getRole() != role)
-            continue;
-        if (!list->isVisible())
-            continue;
-        for (QTreeWidgetItemIterator it(list); *it; ++it) {
-            auto* row = dynamic_cast<EntityListViewItem*>(*it);
-            if (row == nullptr || row->entity != entity)
-                continue;
-            for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-                up->setExpanded(true);
-            list->scrollToItem(row);
-            QCoreApplication::processEvents();
-            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
-            QCoreApplication::processEvents();
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr)
-                return false;
-            for (QAction* action : menu->actions())
-                if (action->isVisible() && action->text() == entry) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-                    QCoreApplication::processEvents();
-                    return true;
-                }
-            menu->close();
-            return false;
-        }
-    }
-    return false;
-}
+using running::chooseRowEntry;
 
 // Every modal dialog that comes up is noted (its title and its texts) and
 // answered: a message box by the button of the first answer whose text it

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -203,6 +204,52 @@ inline EntityListViewItem* browserRowOf(PyxInterface* window, const void* entity
             }
     }
     return nullptr;
+}
+
+// A right click on the row, unfolded and scrolled into view; the menu it
+// opens, or null.
+inline QMenu* openRowMenu(GenericListView* list, QTreeWidgetItem* row)
+{
+    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    list->scrollToItem(row);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
+    QCoreApplication::processEvents();
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// A right click on the entity's row of a list of the program (the
+// components browser's model page, or any list for role -1), then the entry
+// of the menu it opens; false when there is no row or no such entry.
+inline bool chooseRowEntry(PyxInterface*, const void* entity, const QString& entry, int role = browserPageRole)
+{
+    QList<GenericListView*> lists;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        lists += top->findChildren<GenericListView*>();
+    for (GenericListView* list : lists) {
+        if (role != -1 && list->getRole() != role)
+            continue;
+        if (!list->isVisible())
+            continue;
+        for (QTreeWidgetItemIterator it(list); *it; ++it) {
+            auto* row = dynamic_cast<EntityListViewItem*>(*it);
+            if (row == nullptr || row->entity != entity)
+                continue;
+            QMenu* menu = openRowMenu(list, row);
+            if (menu == nullptr)
+                return false;
+            for (QAction* action : menu->actions())
+                if (action->isVisible() && action->text() == entry) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    QCoreApplication::processEvents();
+                    return true;
+                }
+            menu->close();
+            return false;
+        }
+    }
+    return false;
 }
 
 class RunningProgram : public ::testing::Test {

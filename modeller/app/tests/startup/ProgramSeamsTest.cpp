@@ -68,14 +68,8 @@ std::vector<std::string> rightClickMenu(PyxInterface* window, const void* entity
     EntityListViewItem* row = running::browserRowOf(window, entity, list);
     if (row == nullptr)
         return {"(no row)"};
-    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-        up->setExpanded(true);
-    list->scrollToItem(row);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(row).center());
-    QCoreApplication::processEvents();
     std::vector<std::string> entries;
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+    if (QMenu* menu = running::openRowMenu(list, row)) {
         for (QAction* action : menu->actions())
             if (action->isVisible() && !action->isSeparator())
                 entries.push_back(action->text().toStdString());
