@@ -140,7 +140,7 @@ std::vector<int> PlastorBubbleView::viewMenuFilter()
     hide(13, !flat);
     hide(14, flat);
     WZCImage* scan = viewer ? viewer->getScanImage() : nullptr;
-    hide(15, !flat || (scan && !scan->checkAngularRange()));
+    hide(15, !flat || (scan && scan->checkAngularRange()));
     const bool overlay = isModelOverlayOn();
     hide(16, flat || overlay);
     hide(17, flat || !overlay);

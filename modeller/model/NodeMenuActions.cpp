@@ -91,6 +91,21 @@ int RotVkNode::addToTheseNodes(bool empty)
     return made;
 }
 
+bool RotVkNode::hasTransformToPropagate() const
+{
+    Vector r, t;
+    getTransform(r, t);
+    return r.x != 0 || r.y != 0 || r.z != 0 || t.x != 0 || t.y != 0 || t.z != 0;
+}
+
+void RotVkNode::propagateFromMenu()
+{
+    propagate(true);
+    updateViewpointPlacement();
+    repaintWindow();
+    showStatusMessage(printfToBuffer("The transform of '%s' is now in its children and objects.", getName()));
+}
+
 RotVkNode* RotVkNode::addSurveyNode()
 {
     NodeMenuHooks& hooks = nodeMenuHooks();
@@ -131,6 +146,12 @@ RotVkNode* RotVkNode::addSurveyNode()
 RotVkNode* RotVkNode::addActiveScanNode()
 {
     threeDrawClass_c* active = activeThreeDrawWindow();
+    // The click on the viewpoint's row made its model window the active one:
+    // the scan the user looked at last is the active scan.
+    if ((active == nullptr || !active->isSingleScan()) && lastSingleScanWindow() != nullptr) {
+        active = lastSingleScanWindow();
+        setActiveThreeDrawWindow(active);
+    }
     if (active == nullptr || !active->isSingleScan()) {
         modelMessage("No active Scan! Please select an active Scan.", 0);
         return nullptr;
@@ -210,7 +231,7 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         switch (entryIndex) {
         case 0: addToTheseNodes(true); return 1;
         case 1: addToTheseNodes(false); return 1;
-        case 8: propagate(true); return 1;
+        case 8: propagateFromMenu(); return 1;
         case 9: writeTransformsToScans(); return 1;
         case 10:
             if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this);
@@ -229,7 +250,7 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         case 2: registerToReference(); return 1;
         case 3: registerWithObjects(); return 1;
         case 4: registerWithTargets(); return 1;
-        case 16: propagate(true); return 1;
+        case 16: propagateFromMenu(); return 1;
         case 18:
             if (seamOrReport(hooks.exportNodesAndTargets, "nodeMenuHooks.exportNodesAndTargets"))
                 hooks.exportNodesAndTargets(this);
