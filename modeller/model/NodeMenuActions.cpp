@@ -146,12 +146,6 @@ RotVkNode* RotVkNode::addSurveyNode()
 RotVkNode* RotVkNode::addActiveScanNode()
 {
     threeDrawClass_c* active = activeThreeDrawWindow();
-    // The click on the viewpoint's row made its model window the active one:
-    // the scan the user looked at last is the active scan.
-    if ((active == nullptr || !active->isSingleScan()) && lastSingleScanWindow() != nullptr) {
-        active = lastSingleScanWindow();
-        setActiveThreeDrawWindow(active);
-    }
     if (active == nullptr || !active->isSingleScan()) {
         modelMessage("No active Scan! Please select an active Scan.", 0);
         return nullptr;

@@ -10,9 +10,7 @@ class threeDrawClass_c;
 // Null when no 3D window is active.
 threeDrawClass_c* activeThreeDrawWindow();
 void setActiveThreeDrawWindow(threeDrawClass_c* window);
-// The single-scan window that was active last and still exists, or null: a
-// click in the browser makes the model window active, yet "the active scan"
-// is still the one the user looked at last.
+// The single-scan window that was active last and still exists, or null.
 threeDrawClass_c* lastSingleScanWindow();
 // Forgets the window if it is the active one (its destructor calls this).
 void forgetActiveThreeDrawWindow(const threeDrawClass_c* window);

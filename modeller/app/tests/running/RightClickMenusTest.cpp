@@ -190,9 +190,9 @@ TEST_F(RightClickMenus, RegistrationReferenceColoursTheViewpointsRow)
 }
 
 // "Add Active Scan" is greyed out while no scan of its own window is open
-// (the model's scan window shows the model's scan); with one open, a click
-// on the viewpoint's row leaves it the active scan and the entry adds it.
-TEST_F(RightClickMenus, AddActiveScanTakesTheScanLookedAtLast)
+// (the model's scan window shows the model's scan); with one open and
+// looked at, the entry adds its scan to the viewpoint.
+TEST_F(RightClickMenus, AddActiveScanIsGreyedOutUntilAScanIsOpenOnItsOwn)
 {
     std::vector<std::string> withModelWindows, enabledWithModelWindows, enabledWithScan;
     int scansBefore = 0, scansAfter = 0;
