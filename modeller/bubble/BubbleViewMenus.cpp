@@ -292,10 +292,16 @@ void PlastorBubbleView::startPrintingCoordinates(bool world)
         for (BubbleViewer* child : top->getChildViewers())
             if (auto* v = qobject_cast<PlastorBubbleView*>(child->getView())) views.push_back(v);
     }
+    // The cross shows that the next click prints; a mode already on keeps
+    // the cross it pushed.
+    const bool wasPrinting = isPickEnabled();
     for (PlastorBubbleView* v : views) {
         v->setPickEnabled(true);
         v->printWorld = world;
+        v->hasPreviousPoint = false;
     }
+    if (!wasPrinting)
+        if (VxCursor* stack = cursorStackOfViewer(owningViewer())) stack->pushCrossCursor();
 }
 
 void PlastorBubbleView::printCoordinates(int column, int row, bool)
@@ -452,8 +458,10 @@ Vector PlastorBubbleView::scannerPositionInWorld(bool useImagePlacement)
 
 void PlastorBubbleView::registerViewWithCursorStack()
 {
+    if (joinedCursorStack) return;
     if (VxCursor* stack = cursorStackOfViewer(owningViewer())) {
         stack->addWidget(this);
         stack->applyTop();
+        joinedCursorStack = stack;
     }
 }

@@ -765,6 +765,8 @@ private:
     bool targetsShown = false;
     bool printWorld = false;
     bool hasPreviousPoint = false;
+    // The stack the view joined; it leaves it when it goes.
+    class VxCursor* joinedCursorStack = nullptr;
     PointCallback pointCallback = nullptr;
     void* pointCallbackData = nullptr;
     PlastorBubbleView* zoomView = nullptr;

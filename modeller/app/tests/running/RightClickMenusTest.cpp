@@ -11,10 +11,13 @@
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/BrowserEntries.h>
+#include <modeller/shell/MeasurementLogText.h>
 
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QTextEdit>
+
+#include <cctype>
 
 namespace {
 
@@ -85,6 +88,88 @@ TEST_F(RightClickMenus, ABubbleWindowGoesFlatAndBackToTheBubbleView)
     EXPECT_FALSE(holds(flatMenu, "Switch to Flat View")) << joined(flatMenu);
     EXPECT_TRUE(backToBubble);
 }
+
+// The modes a view's entries start show the cross on the view, and the
+// next click or drag there does what the entry offered: a position printed
+// in the measurement log, a partial box, a child window.
+struct ViewMode {
+    bool flat;
+    const char* entry;
+    bool drag;
+    const char* logged;  // in the measurement log's new line; null: nothing logged
+    int boxes, children;
+};
+
+class ViewModes : public RightClickMenus, public ::testing::WithParamInterface<ViewMode> {};
+
+TEST_P(ViewModes, TheEntryShowsTheCrossAndTheNextClickActs)
+{
+    const ViewMode mode = GetParam();
+    Qt::CursorShape before = Qt::BlankCursor, during = Qt::BlankCursor;
+    std::string logged;
+    int boxes = -1, children = -1;
+    bool childShown = false;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = nullptr;
+        PlastorBubbleView* view = scanInBubble(window, scan);
+        ASSERT_NE(view, nullptr);
+        BubbleViewer* viewer = scan->getBubbleViewer();
+        if (mode.flat) {
+            menuOfView(view, view->rect().center(), "Switch to Flat View");
+            ASSERT_TRUE(waitFor([&] { return view->isFlatView(); }, 3000));
+        }
+        MeasurementLogText* log = window->getMeasurementLogText();
+        ASSERT_NE(log, nullptr);
+        const QString logBefore = log->toPlainText();
+        before = view->cursor().shape();
+        const std::vector<std::string> entries = menuOfView(view, view->rect().center(), mode.entry);
+        ASSERT_TRUE(holds(entries, mode.entry)) << joined(entries);
+        during = view->cursor().shape();
+        // A click prints the middle of the picture, where the scan has points.
+        const QPoint from = mode.drag ? QPoint(view->getViewWidth() / 3, view->getViewHeight() / 3)
+                                      : QPoint(view->getViewWidth() / 2, view->getViewHeight() / 2);
+        const QPoint to(view->getViewWidth() * 2 / 3, view->getViewHeight() * 2 / 3);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        if (mode.drag) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, {}, mode.drag ? to : from);
+        QTest::qWait(100);
+        logged = log->toPlainText().mid(logBefore.size()).trimmed().toStdString();
+        boxes = int(viewer->getBoxes().size());
+        children = int(viewer->getChildViewers().size());
+        if (children > 0 && viewer->getChildViewers().front()->getFrame() != nullptr)
+            childShown = waitFor([&] { return viewer->getChildViewers().front()->getFrame()->isVisible(); }, 3000);
+        QTest::keyClick(view, Qt::Key_Escape);
+    });
+    EXPECT_NE(before, Qt::CrossCursor);
+    EXPECT_EQ(during, Qt::CrossCursor);
+    if (mode.logged != nullptr)
+        EXPECT_NE(logged.find(mode.logged), std::string::npos) << logged;
+    else
+        EXPECT_EQ(logged, "");
+    EXPECT_EQ(boxes, mode.boxes);
+    EXPECT_EQ(children, mode.children);
+    EXPECT_EQ(childShown, mode.children > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlatAndBubble, ViewModes,
+    ::testing::Values(ViewMode{true, "Select &Partial", true, nullptr, 1, 0},
+                      ViewMode{true, "Create &Child Window", true, nullptr, 0, 1},
+                      ViewMode{true, "Print &Local Coordinates", false, "Local Position: [", 0, 0},
+                      ViewMode{true, "Print &World Coordinates", false, "World Position: [", 0, 0},
+                      ViewMode{false, "Print &Local Coordinates", false, "Image Coords: [", 0, 0},
+                      ViewMode{false, "Print &World Coordinates", false, "Image Coords: [", 0, 0}),
+    [](const ::testing::TestParamInfo<ViewMode>& info) {
+        std::string name = std::string(info.param.flat ? "Flat" : "Bubble");
+        for (const char* c = info.param.entry; *c != 0; ++c)
+            if (std::isalpha(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
 
 // Copy and cut of a viewpoint's and a scan's row tell what the clipboard
 // holds, and the paste they offer then acts.
