@@ -3,6 +3,7 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/dialogs/NumberInputRules.h"
@@ -151,6 +152,21 @@ std::vector<int> PlastorBubbleView::viewMenuFilter()
     return hidden;
 }
 
+std::vector<int> PlastorBubbleView::viewMenuDisabled()
+{
+    BubbleViewer* viewer = owningViewer();
+    AnnotationStore* store = nullptr;
+    if (auto f = bubbleMeasuringServices().annotationStore; f && registeredWindowOf(viewer)) store = f(viewer);
+    std::vector<int> disabled;
+    const bool measuring = (viewer && viewer->getActiveAnnotation()) || (store && store->getActiveAnnotation());
+    if (!measuring) disabled.push_back(19);
+    if (!store || store->count() == 0) {
+        disabled.push_back(20);
+        disabled.push_back(21);
+    }
+    return disabled;
+}
+
 int PlastorBubbleView::popUpMenuAt(const QPoint& position)
 {
     setUpMenus();
@@ -159,6 +175,7 @@ int PlastorBubbleView::popUpMenuAt(const QPoint& position)
     activeMenu = annotationsShown && labelAt(position.x(), position.y()) ? 1 : 0;
     GenericContextMenu* menu = menus[activeMenu];
     if (activeMenu == 0) {
+        menu->setDisabledEntries(viewMenuDisabled());
         const std::vector<int> hidden = viewMenuFilter();
         menu->setFilter(int(hidden.size()), hidden.data());
     }

@@ -607,6 +607,9 @@ public:
     int getActiveMenu() const { return activeMenu; }
     // Full indexes of the view menu's entries hidden in the view's present state.
     std::vector<int> viewMenuFilter();
+    // The shown entries with nothing to act on: the measurement to clear,
+    // the annotations to show or hide.
+    std::vector<int> viewMenuDisabled();
     // The right-button pop-up at a window position: the label menu over a
     // label while annotations are shown, else the view menu with its
     // filter; the menu used (0 or 1).

@@ -7,6 +7,9 @@
 #include "Containers.h"
 #include "PyxCommandObject.h"
 
+#include <modeller/annotations/Annotation.h>
+#include <modeller/annotations/AnnotationStore.h>
+#include <modeller/bubble/BubbleMeasuring.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/BackingFrame.h>
@@ -170,6 +173,38 @@ INSTANTIATE_TEST_SUITE_P(
                 name += *c;
         return name;
     });
+
+// The view's measurement and annotation entries are greyed out while the
+// model has no measurement going and no annotation; with them they act.
+TEST_F(RightClickMenus, MeasurementAndAnnotationEntriesWaitForSomethingToActOn)
+{
+    std::vector<std::string> shownEmpty, enabledEmpty, enabledWith, afterHide;
+    bool activeCleared = false;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = nullptr;
+        PlastorBubbleView* view = scanInBubble(window, scan);
+        ASSERT_NE(view, nullptr);
+        const QPoint centre = view->rect().center();
+        shownEmpty = menuOfView(view, centre, {}, &enabledEmpty);
+        auto storeOf = bubbleMeasuringServices().annotationStore;
+        ASSERT_TRUE(storeOf);
+        AnnotationStore* store = storeOf(scan->getBubbleViewer());
+        ASSERT_NE(store, nullptr);
+        store->addAnnotation(new Annotation());
+        store->setActiveAnnotation(new Annotation());
+        menuOfView(view, centre, "Clear Active Measurement", &enabledWith);
+        activeCleared = store->getActiveAnnotation() == nullptr;
+        menuOfView(view, centre, "Hide All Annotations");
+        afterHide = menuOfView(view, centre, {});
+    });
+    for (const char* entry : {"Clear Active Measurement", "Hide All Annotations"}) {
+        EXPECT_TRUE(holds(shownEmpty, entry)) << joined(shownEmpty);
+        EXPECT_FALSE(holds(enabledEmpty, entry)) << joined(enabledEmpty);
+        EXPECT_TRUE(holds(enabledWith, entry)) << joined(enabledWith);
+    }
+    EXPECT_TRUE(activeCleared);
+    EXPECT_TRUE(holds(afterHide, "Show All Annotations")) << joined(afterHide);
+}
 
 // Copy and cut of a viewpoint's and a scan's row tell what the clipboard
 // holds, and the paste they offer then acts.
