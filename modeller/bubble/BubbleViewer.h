@@ -270,6 +270,9 @@ public:
     bool isSampleMapStale() const { return mapStale; }
     // Pass the next map build in full (no interpolation).
     void setFullResolutionPending() { fullResolution = true; }
+    // Whether the picture is still to be refined or resized: it changes again
+    // without the user doing anything.
+    bool isRefinePending() const { return refineTimer != 0 || resizeTimer != 0; }
     void markSampleMapStale() { mapStale = true; }
     // The sample map: bubble column and row per window pixel, row by row,
     // relative to the reference centre.

@@ -234,7 +234,22 @@ Snapshot snapshot(PyxInterface* window, const QString& home, const QString& temp
     }
     listFiles(home, s.files);
     listFiles(temp, s.files);
-    if (watchedView && watchedView->isVisible()) {
+    auto* bubble = qobject_cast<PlastorBubbleView*>(watchedView.data());
+    if (bubble != nullptr && bubble->isVisible() && !bubble->isFlatView()) {
+        // The perspective picture is redrawn from columns filled as they are
+        // asked for and never comes to rest: what it shows is its state.
+        auto* node = static_cast<ImageNode*>(bubble->getScanNode());
+        BubbleViewer* viewer = node != nullptr ? node->getBubbleViewer() : nullptr;
+        const QString state =
+            QString::asprintf("%d %d %g %d %d %d %d %d %d %d %d %d %d %d", bubble->getViewMode(), bubble->getRotation(),
+                              bubble->getZoom(), bubble->getCentreColumn(), bubble->getCentreRow(),
+                              bubble->contrastPreset, int(bubble->isModelOverlayOn()),
+                              int(bubble->areAnnotationsShown()), int(bubble->areTargetsShown()),
+                              int(bubble->isPickEnabled()), int(bubble->isBoxSelecting()), int(bubble->isTargetMode()),
+                              viewer != nullptr ? int(viewer->getBoxes().size()) : -1,
+                              viewer != nullptr ? int(viewer->getChildViewers().size()) : -1);
+        s.picture = state.toUtf8();
+    } else if (watchedView && watchedView->isVisible()) {
         const QImage shown = watchedView->grab().toImage();
         s.picture = QByteArray(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes());
     }
@@ -657,29 +672,20 @@ protected:
         int walked = 0;
         std::vector<std::string> faults, silent;
     };
-    // Entries known to show nothing yet, each told on every run: a view's
-    // modes that change no cursor and print nothing on the next click, the
-    // entries with nothing to act on that stay enabled, and the placement
-    // dialog refilled in place (already shown by the row before).
+    // Entries known to show nothing yet, each told on every run: the
+    // contrast that redraws the same picture, the manual identification of
+    // the 2D window that starts no mode, the placement dialog refilled in
+    // place (already shown by the row before) and the 2D window already shown.
     static const std::set<std::string>& stillSilent()
     {
-        static const std::set<std::string> entries = [] {
-            std::set<std::string> all = {"viewpoint row > Placement ...", "scan row > Placement ...",
-                                         "loaded scan row > Placement ...",
-                                         "scan row > View Scan in 2D Image Window",
-                                         "2D scan window > Optimise Contrast \t\t\tCtrl X",
-                                         "2D scan window > Identify Targets (Man.)\t\t\tCtrl T"};
-            // The bubble view refines its picture after each change, so a
-            // changed picture proves nothing about the entry either.
-            for (const char* view : {"bubble view > ", "flat view > "})
-                for (const char* entry :
-                     {"Select Partial", "Create Child Window", "Optimise Contrast", "Print Local Coordinates",
-                      "Print World Coordinates", "Rotate", "Switch to Bubble View", "Switch to Flat View",
-                      "Show Modelled Objects", "Hide Modelled Objects", "Clear Active Measurement",
-                      "Hide All Annotations", "Show All Annotations", "Hide Targets", "Show Targets"})
-                    all.insert(std::string(view) + entry);
-            return all;
-        }();
+        static const std::set<std::string> entries = {"viewpoint row > Placement ...",
+                                                      "scan row > Placement ...",
+                                                      "loaded scan row > Placement ...",
+                                                      "scan row > View Scan in 2D Image Window",
+                                                      "bubble view > Optimise Contrast",
+                                                      "flat view > Optimise Contrast",
+                                                      "2D scan window > Optimise Contrast \t\t\tCtrl X",
+                                                      "2D scan window > Identify Targets (Man.)\t\t\tCtrl T"};
         return entries;
     }
     // Walks the menu that `open` opens (false: none came up); `view` is where
@@ -717,6 +723,7 @@ protected:
             ++result.walked;
             startUnsetSeamNotes(unsetSeamSinks().log, unsetSeamSinks().message);
             const std::size_t logBefore = runLogText().size();
+            settle(view);
             const Snapshot before = snapshot(window, home.path(), temp.path(), nullptr);
             Met met;
             hang.enter(entry);
@@ -724,6 +731,7 @@ protected:
             menu->setActiveAction(next);
             QTest::keyClick(menu, Qt::Key_Return);
             QTest::qWait(150);
+            settle(view);
             answerer.stop();
             const Snapshot after = snapshot(window, home.path(), temp.path(), nullptr);
             std::string seen = changes(before, after);
@@ -758,6 +766,16 @@ protected:
                 if (before.windows.count(w) == 0 && w->isVisible() && qobject_cast<QDialog*>(w) != nullptr)
                     w->close();
         }
+    }
+    // A flat view refines its picture a while after each change: its
+    // picture is compared once that is over.
+    static void settle(QWidget* view)
+    {
+        auto* bubble = qobject_cast<TvBubbleView*>(view);
+        if (bubble == nullptr)
+            return;
+        waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+        QTest::qWait(50);
     }
     static bool rowMenuOpens(PyxInterface* window, const void* entity)
     {
