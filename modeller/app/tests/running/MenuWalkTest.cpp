@@ -44,6 +44,7 @@
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -151,6 +152,7 @@ struct Snapshot {
     int dialogs = 0;
     QString status, log, task;
     std::set<QWidget*> windows, frames;
+    std::vector<std::pair<QWidget*, QString>> frameLook;  // front last, with the title's look
     std::map<QAction*, int> actions;
     std::map<QWidget*, bool> bars;
     void* active3D = nullptr;
@@ -213,6 +215,18 @@ Snapshot snapshot(PyxInterface* window, const QString& home, const QString& temp
     for (BackingFrame* frame : window->findChildren<BackingFrame*>())
         if (frame->isVisible())
             s.frames.insert(frame);
+    // The frames in their stacking order (children run back to front).
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* frame = qobject_cast<BackingFrame*>(w);
+            frame != nullptr && frame->isVisible() && frame->parentWidget() != nullptr) {
+            const QObjectList& siblings = frame->parentWidget()->children();
+            const QWidget* title = frame->titleLabel();
+            s.frameLook.emplace_back(frame, QString::number(siblings.indexOf(frame)) + " " +
+                                                (title != nullptr ? title->palette().color(QPalette::Window).name() +
+                                                                        title->styleSheet()
+                                                                  : QString()));
+        }
+    std::sort(s.frameLook.begin(), s.frameLook.end());
     for (QAction* a : window->findChildren<QAction*>()) {
         int state = (a->isEnabled() ? 1 : 0) | (a->isVisible() ? 4 : 0);
         if (a != own)
@@ -270,6 +284,7 @@ std::string changes(const Snapshot& a, const Snapshot& b)
     note("task", a.task != b.task);
     note("window", a.windows != b.windows);
     note("frame", a.frames != b.frames);
+    note("frame raised or activated", a.frames == b.frames && a.frameLook != b.frameLook);
     note("entries", a.actions != b.actions);
     note("bars", a.bars != b.bars);
     note("active window", a.active3D != b.active3D);
@@ -674,13 +689,12 @@ protected:
     };
     // Entries known to show nothing yet, each told on every run: the
     // contrast that redraws the same picture, the manual identification of
-    // the 2D window that starts no mode, the placement dialog refilled in
-    // place (already shown by the row before) and the 2D window already shown.
+    // the 2D window that starts no mode, the viewpoint's placement dialog
+    // refilled in place while it is in front, and the 2D view asked for
+    // while it is already the front, active window.
     static const std::set<std::string>& stillSilent()
     {
         static const std::set<std::string> entries = {"viewpoint row > Placement ...",
-                                                      "scan row > Placement ...",
-                                                      "loaded scan row > Placement ...",
                                                       "scan row > View Scan in 2D Image Window",
                                                       "bubble view > Optimise Contrast",
                                                       "flat view > Optimise Contrast",

@@ -15,12 +15,15 @@
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/BrowserEntries.h>
 #include <modeller/shell/MeasurementLogText.h>
+#include <modeller/shell/ProcessFlags.h>
+#include <modeller/view2d/TwoDrawClass.h>
 
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QTextEdit>
 
 #include <cctype>
+#include <ostream>
 
 namespace {
 
@@ -102,6 +105,11 @@ struct ViewMode {
     const char* logged;  // in the measurement log's new line; null: nothing logged
     int boxes, children;
 };
+
+void PrintTo(const ViewMode& mode, std::ostream* out)
+{
+    *out << (mode.flat ? "flat view, " : "bubble view, ") << mode.entry;
+}
 
 class ViewModes : public RightClickMenus, public ::testing::WithParamInterface<ViewMode> {};
 
@@ -204,6 +212,51 @@ TEST_F(RightClickMenus, MeasurementAndAnnotationEntriesWaitForSomethingToActOn)
     }
     EXPECT_TRUE(activeCleared);
     EXPECT_TRUE(holds(afterHide, "Show All Annotations")) << joined(afterHide);
+}
+
+// "View Scan in 2D Image Window" asked for again, while another window of
+// the scan is in front, brings the scan's 2D view to the front as the
+// active window: its panorama viewer, or its 2D window when scans are not
+// shown in bubble viewers.
+TEST_F(RightClickMenus, ViewScanIn2DAgainBringsThe2DViewToTheFront)
+{
+    bool panoramaActive = false, panoramaInFront = false, twoDActive = false, twoDInFront = false;
+    auto inFront = [](QWidget* frame) {
+        const QObjectList& siblings = frame->parentWidget()->children();
+        for (auto it = siblings.rbegin(); it != siblings.rend(); ++it)
+            if (auto* w = qobject_cast<QWidget*>(*it); w != nullptr && w->isVisible())
+                return w == frame;
+        return false;
+    };
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan");
+        ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        ASSERT_TRUE(waitFor([&] { return scan->getPanoramaViewer() != nullptr; }));
+        rowMenu(window, scan, "&View Scan in Bubble Window");
+        ASSERT_TRUE(waitFor([&] { return scan->getBubbleViewer() != nullptr; }));
+        ASSERT_TRUE(scan->getBubbleViewer()->isShownActive());
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        panoramaActive = scan->getPanoramaViewer()->isShownActive();
+        panoramaInFront = inFront(scan->getPanoramaViewer()->getFrame());
+
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
+        rowMenu(window, scan, "&View Scan in Bubble Window");
+        QCoreApplication::processEvents();
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        useBubbleViewForScans = bubbles;
+        twoDActive = activeTwoDrawWindow == scan->getTwoDWindow();
+        twoDInFront = inFront(scan->getTwoDWindow()->getFrame());
+    });
+    EXPECT_TRUE(panoramaActive);
+    EXPECT_TRUE(panoramaInFront);
+    EXPECT_TRUE(twoDActive);
+    EXPECT_TRUE(twoDInFront);
 }
 
 // Copy and cut of a viewpoint's and a scan's row tell what the clipboard
