@@ -257,7 +257,10 @@ void PlastorBubbleView::mousePressEvent(QMouseEvent* event)
             closeZoomWindow();
         } else if (!isPickEnabled() && !boxSelecting && !targetMode) {
             // The drag cursor while the picture is dragged.
-            setCursor(Qt::ClosedHandCursor);
+            if (joinedCursorStack)
+                joinedCursorStack->pushClosedHandCursor();
+            else
+                setCursor(Qt::ClosedHandCursor);
         }
         if (boxSelecting) {
             firstCorner = at;
@@ -291,7 +294,12 @@ void PlastorBubbleView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     // What lands on the zoom window's buttons is theirs, the release too.
     if (inZoomButtonArea(at)) return;
-    if (event->button() == Qt::LeftButton && !isPickEnabled() && !targetMode) useCursor(cursorIndex);
+    if (event->button() == Qt::LeftButton && !isPickEnabled() && !targetMode) {
+        if (joinedCursorStack)
+            joinedCursorStack->popCursor();
+        else
+            useCursor(cursorIndex);
+    }
     if (event->button() == Qt::LeftButton) {
         if (targetMode && !isDragGuardRunning()) {
             if (isZoomWindow()) {
@@ -367,7 +375,8 @@ void PlastorBubbleView::escapeModes()
     targetMode = false;
     boxSelecting = false;
     firstCorner = secondCorner = QPoint(-1, -1);
-    useCursor(1);
+    // A view on a stack shows the stack's default again.
+    if (!joinedCursorStack) useCursor(1);
 }
 
 threeDrawClass_c* registeredWindowOf(BubbleViewer* viewer)

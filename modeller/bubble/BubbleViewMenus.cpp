@@ -3,6 +3,7 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
+#include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleViewSupport.h"
 #include "modeller/dialogs/NumberInputRules.h"
@@ -140,7 +141,7 @@ std::vector<int> PlastorBubbleView::viewMenuFilter()
     hide(13, !flat);
     hide(14, flat);
     WZCImage* scan = viewer ? viewer->getScanImage() : nullptr;
-    hide(15, !flat || (scan && !scan->checkAngularRange()));
+    hide(15, !flat || (scan && scan->checkAngularRange()));
     const bool overlay = isModelOverlayOn();
     hide(16, flat || overlay);
     hide(17, flat || !overlay);
@@ -151,6 +152,21 @@ std::vector<int> PlastorBubbleView::viewMenuFilter()
     return hidden;
 }
 
+std::vector<int> PlastorBubbleView::viewMenuDisabled()
+{
+    BubbleViewer* viewer = owningViewer();
+    AnnotationStore* store = nullptr;
+    if (auto f = bubbleMeasuringServices().annotationStore; f && registeredWindowOf(viewer)) store = f(viewer);
+    std::vector<int> disabled;
+    const bool measuring = (viewer && viewer->getActiveAnnotation()) || (store && store->getActiveAnnotation());
+    if (!measuring) disabled.push_back(19);
+    if (!store || store->count() == 0) {
+        disabled.push_back(20);
+        disabled.push_back(21);
+    }
+    return disabled;
+}
+
 int PlastorBubbleView::popUpMenuAt(const QPoint& position)
 {
     setUpMenus();
@@ -159,6 +175,7 @@ int PlastorBubbleView::popUpMenuAt(const QPoint& position)
     activeMenu = annotationsShown && labelAt(position.x(), position.y()) ? 1 : 0;
     GenericContextMenu* menu = menus[activeMenu];
     if (activeMenu == 0) {
+        menu->setDisabledEntries(viewMenuDisabled());
         const std::vector<int> hidden = viewMenuFilter();
         menu->setFilter(int(hidden.size()), hidden.data());
     }
@@ -292,10 +309,16 @@ void PlastorBubbleView::startPrintingCoordinates(bool world)
         for (BubbleViewer* child : top->getChildViewers())
             if (auto* v = qobject_cast<PlastorBubbleView*>(child->getView())) views.push_back(v);
     }
+    // The cross shows that the next click prints; a mode already on keeps
+    // the cross it pushed.
+    const bool wasPrinting = isPickEnabled();
     for (PlastorBubbleView* v : views) {
         v->setPickEnabled(true);
         v->printWorld = world;
+        v->hasPreviousPoint = false;
     }
+    if (!wasPrinting)
+        if (VxCursor* stack = cursorStackOfViewer(owningViewer())) stack->pushCrossCursor();
 }
 
 void PlastorBubbleView::printCoordinates(int column, int row, bool)
@@ -452,8 +475,10 @@ Vector PlastorBubbleView::scannerPositionInWorld(bool useImagePlacement)
 
 void PlastorBubbleView::registerViewWithCursorStack()
 {
+    if (joinedCursorStack) return;
     if (VxCursor* stack = cursorStackOfViewer(owningViewer())) {
         stack->addWidget(this);
         stack->applyTop();
+        joinedCursorStack = stack;
     }
 }

@@ -1846,6 +1846,10 @@ BubbleViewer* BubbleViewer::openChildViewer(int x0, int x1, int y0, int y1)
     auto* child = new BubbleViewer(this, std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
     child->setWorldTransform(worldTransform);
     children.push_back(child);
+    // The window the user asked for: shown at once, gone when closed.
+    child->setCloseHandler([child] { delete child; });
+    child->showViewer();
+    child->getFrame()->raise();
     return child;
 }
 
@@ -1874,6 +1878,8 @@ void BubbleViewer::makeView()
     if (!data) return;
     auto made = std::make_unique<PlastorBubbleView>(frame->contentsArea(), node, data->store.get(), false);
     made->setMaskSource(this);
+    // The scan's modes show their cursors on the view.
+    made->registerViewWithCursorStack();
     view = std::move(made);
     view->move(0, 0);
     view->setViewSize(frame->contentsWidth(), frame->contentsHeight());

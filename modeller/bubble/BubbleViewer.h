@@ -270,6 +270,9 @@ public:
     bool isSampleMapStale() const { return mapStale; }
     // Pass the next map build in full (no interpolation).
     void setFullResolutionPending() { fullResolution = true; }
+    // Whether the picture is still to be refined or resized: it changes again
+    // without the user doing anything.
+    bool isRefinePending() const { return refineTimer != 0 || resizeTimer != 0; }
     void markSampleMapStale() { mapStale = true; }
     // The sample map: bubble column and row per window pixel, row by row,
     // relative to the reference centre.
@@ -607,6 +610,9 @@ public:
     int getActiveMenu() const { return activeMenu; }
     // Full indexes of the view menu's entries hidden in the view's present state.
     std::vector<int> viewMenuFilter();
+    // The shown entries with nothing to act on: the measurement to clear,
+    // the annotations to show or hide.
+    std::vector<int> viewMenuDisabled();
     // The right-button pop-up at a window position: the label menu over a
     // label while annotations are shown, else the view menu with its
     // filter; the menu used (0 or 1).
@@ -765,6 +771,8 @@ private:
     bool targetsShown = false;
     bool printWorld = false;
     bool hasPreviousPoint = false;
+    // The stack the view joined; it leaves it when it goes.
+    class VxCursor* joinedCursorStack = nullptr;
     PointCallback pointCallback = nullptr;
     void* pointCallbackData = nullptr;
     PlastorBubbleView* zoomView = nullptr;

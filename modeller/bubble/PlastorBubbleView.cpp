@@ -5,6 +5,7 @@
 #include "modeller/bubble/BubbleTargetIdentification.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/model/support/VxCursor.h"
 
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
@@ -74,6 +75,10 @@ PlastorBubbleView::~PlastorBubbleView()
     delete overlayWidget;
     overlayWidget = nullptr;
     modelOverlay3D.reset();
+    if (joinedCursorStack) {
+        if (targetMode) joinedCursorStack->popCursor();
+        joinedCursorStack->removeWidget(this);
+    }
 }
 
 bool PlastorBubbleView::installOverlayHooks()

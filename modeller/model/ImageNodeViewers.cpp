@@ -127,8 +127,10 @@ void ImageNode::displayImage()
     }
     rvkTrace("ImageNode::displayImageY");
     if (twoDWindow != nullptr) {
+        // Asked for again: the window comes to the front as the active one.
         twoDWindow->showWindow();
         twoDWindow->raiseWindow();
+        twoDWindow->activateWindow();
         return;
     }
     twoDWindow = new twoDrawClass_c(getWorkspaceBackground());
@@ -214,7 +216,10 @@ void ImageNode::displayBubble(int scanModeFlag)
     rvkTrace("ImageNode::displayImageY");
     BubbleViewer*& slot = scanMode ? panoramaViewer : bubbleViewer;
     if (slot != nullptr) {
+        // Asked for again: the viewer comes to the front as the active one.
         moveToTarget();
+        slot->showViewer();
+        slot->activateFromFrame();
         return;
     }
     BubbleViewer* other = scanMode ? bubbleViewer : panoramaViewer;

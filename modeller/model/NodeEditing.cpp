@@ -2,10 +2,12 @@
 // subgraphs and new nodes.
 
 #include "ImageNode.h"
+#include "ModelServices.h"
 #include "ModelTrace.h"
 #include "RotVkNode.h"
 
 #include "modeller/shell/EntityListViewItem.h"
+#include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -24,16 +26,28 @@ bool& clipboardIsCut()
     return cut;
 }
 
+namespace {
+// Where the clipboard's node goes, told as it is taken.
+void tellClipboard(const RotVkNode* node, bool cut)
+{
+    const char* onto = node->getLevel() == 1 ? "the world view" : "a viewpoint";
+    showStatusMessage(printfToBuffer("'%s' is on the clipboard: Paste on %s %s.", node->getName(), onto,
+                                     cut ? "moves it there" : "puts a copy there"));
+}
+}  // namespace
+
 void RotVkNode::copyToClipboard()
 {
     nodeClipboard().push_back(this);
     clipboardIsCut() = false;
+    tellClipboard(this, false);
 }
 
 void RotVkNode::cutToClipboard()
 {
     nodeClipboard().push_back(this);
     clipboardIsCut() = true;
+    tellClipboard(this, true);
 }
 
 int RotVkNode::pasteNode()

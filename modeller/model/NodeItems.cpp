@@ -405,8 +405,9 @@ void installNodeListHooks()
         return node != nullptr && static_cast<RotVkNode*>(node)->isActiveViewpoint();
     };
     hooks.getIndexCmpBrsrNodes = [](void* node) { return rvkGetLevel(static_cast<RotVkNode*>(node)); };
-    hooks.createMenuFiltersCmpBrsrNodes = [](void* node, std::vector<int>& hide) {
+    hooks.createMenuFiltersCmpBrsrNodes = [](void* node, std::vector<int>& hide, std::vector<int>& disable) {
         hide = createMenuFiltersCmpBrsrNodes(static_cast<RotVkNode*>(node));
+        disable = disabledNodeMenuEntries(static_cast<RotVkNode*>(node));
     };
     hooks.nodeMenuAction = [](void* node, int table, int entry, int) {
         return runNodeMenuEntry(static_cast<RotVkNode*>(node), table, entry, false);

@@ -91,6 +91,21 @@ int RotVkNode::addToTheseNodes(bool empty)
     return made;
 }
 
+bool RotVkNode::hasTransformToPropagate() const
+{
+    Vector r, t;
+    getTransform(r, t);
+    return r.x != 0 || r.y != 0 || r.z != 0 || t.x != 0 || t.y != 0 || t.z != 0;
+}
+
+void RotVkNode::propagateFromMenu()
+{
+    propagate(true);
+    updateViewpointPlacement();
+    repaintWindow();
+    showStatusMessage(printfToBuffer("The transform of '%s' is now in its children and objects.", getName()));
+}
+
 RotVkNode* RotVkNode::addSurveyNode()
 {
     NodeMenuHooks& hooks = nodeMenuHooks();
@@ -210,7 +225,7 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         switch (entryIndex) {
         case 0: addToTheseNodes(true); return 1;
         case 1: addToTheseNodes(false); return 1;
-        case 8: propagate(true); return 1;
+        case 8: propagateFromMenu(); return 1;
         case 9: writeTransformsToScans(); return 1;
         case 10:
             if (hooks.writeReportTargetsToScans) hooks.writeReportTargetsToScans(this);
@@ -229,7 +244,7 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
         case 2: registerToReference(); return 1;
         case 3: registerWithObjects(); return 1;
         case 4: registerWithTargets(); return 1;
-        case 16: propagate(true); return 1;
+        case 16: propagateFromMenu(); return 1;
         case 18:
             if (seamOrReport(hooks.exportNodesAndTargets, "nodeMenuHooks.exportNodesAndTargets"))
                 hooks.exportNodesAndTargets(this);

@@ -10,7 +10,10 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
+#include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+
+#include <QTreeWidget>
 
 #include <strings.h>
 
@@ -200,6 +203,19 @@ std::vector<int> createMenuFiltersCmpBrsrNodes(RotVkNode* node)
     return hidden;
 }
 
+std::vector<int> disabledNodeMenuEntries(RotVkNode* node)
+{
+    std::vector<int> disabled;
+    if (node == nullptr) return disabled;
+    const bool nothingToPropagate = !node->hasTransformToPropagate();
+    if (node->getLevel() == 0 && nothingToPropagate) disabled.push_back(8);
+    if (node->getLevel() == 1) {
+        if (kindOf(node) != 124 && lastSingleScanWindow() == nullptr) disabled.push_back(0);
+        if (nothingToPropagate) disabled.push_back(16);
+    }
+    return disabled;
+}
+
 int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
 {
     if (runRegistrationEntry(menuIndex, entryIndex) != 0) return 1;
@@ -214,6 +230,9 @@ int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
         switch (entryIndex) {
         case 1:
             setActiveViewpoint(this);
+            // The reference's row takes its colour.
+            if (browserItem != nullptr && browserItem->treeWidget() != nullptr)
+                browserItem->treeWidget()->viewport()->update();
             break;
         case 6: copyToClipboard(); break;
         case 7: cutToClipboard(); break;

@@ -14,6 +14,8 @@
 #include "RegistrationTable.h"
 
 #include "modeller/entities/EntityTypes.h"
+#include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListViewItem.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/AcisNode.h"
@@ -244,11 +246,32 @@ bool RotVkNode::renameNode(const char* text)
     if (text == nullptr) return false;
     if (level == 1 && nameExists(text) == 1) return false;
     setName(text);
+    const QString shown = QString::fromLocal8Bit(getName());
+    if (browserItem != nullptr) browserItem->setText(0, shown);
+    if (isModellingControlShown())
+        if (EntityListViewItem* row = getModellingControlItem()) row->setText(0, shown);
+    updateViewpointPlacement();
     if (window != nullptr) window->noteHistoryState(1);
     return true;
 }
 
-void RotVkNode::rename() { rvkTrace("RotVkNode::rename"); }
+void RotVkNode::rename()
+{
+    rvkTrace("RotVkNode::rename");
+    std::string current = getName() != nullptr ? getName() : "";
+    for (;;) {
+        std::string answer;
+        if (!renameObjectPromptBox(current, "Enter New Name", "New Name", answer)) return;
+        if (answer.empty()) {
+            modelMessage("Invalid Viewpoint name!\nPlease use a different name.", 0);
+        } else if (!renameNode(answer.c_str())) {
+            modelMessage("A Viewpoint with this name already exists!\nPlease use a different name.", 0);
+            current = answer;
+        } else {
+            return;
+        }
+    }
+}
 
 char* RotVkNode::defaultObjectName(int fitType) const
 {

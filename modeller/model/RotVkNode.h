@@ -538,6 +538,10 @@ public:
     double computeBundleTargets(const TargetMap& survey, TargetMap& bundle);
     void transferTargetNormals(TargetMap& survey, RotVkNode* receiver);
     void propagate(bool keepTranslationInModel);
+    // Whether the node carries a rotation or translation that "Propa&gate"
+    // would hand on; the menu entry propagates and tells the user.
+    bool hasTransformToPropagate() const;
+    void propagateFromMenu();
     Vector& localToWorld(Vector& out, double x, double y, double z, int toLevel, int flags) const;
     Vector& worldToLocal(Vector& out, double x, double y, double z, int toLevel, int flags) const;
     // Sets the rotation and translation (members, kernel node, matrices).

@@ -137,6 +137,8 @@ void GenericContextMenu::regenerate(bool construction)
                 runLog << " = " << entry.text << " is ordinary menu item." << std::endl;
             QAction* action = entry.icon ? addAction(*entry.icon, text) : addAction(text);
             action->setData(i);
+            if (std::find(disabledEntries.begin(), disabledEntries.end(), i) != disabledEntries.end())
+                action->setEnabled(false);
             itemIds.push_back(action);
         }
         ++i;
@@ -174,6 +176,8 @@ void GenericContextMenu::setFilter(int count, const int* entryIndexes)
     }
     regenerate(false);
 }
+
+void GenericContextMenu::setDisabledEntries(const std::vector<int>& entryIndexes) { disabledEntries = entryIndexes; }
 
 int GenericContextMenu::toFullIndex(int shown) const
 {

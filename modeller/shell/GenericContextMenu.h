@@ -41,6 +41,9 @@ public:
     int popUpMenu(const QPoint& point);
     // count 0 switches filtering off (the flags stay); otherwise the listed entries are left out.
     void setFilter(int count, const int* entryIndexes);
+    // The listed entries are shown greyed out from the next pop-up on, until
+    // the next call (an empty list enables every entry).
+    void setDisabledEntries(const std::vector<int>& entryIndexes);
     // The list index of the entry shown at shownPosition (separators count on both sides).
     int toFullIndex(int shownPosition) const;
     const std::vector<GenericContextMenu*>& getSubMenus() const { return subMenus; }
@@ -73,6 +76,7 @@ protected:
     std::vector<GenericContextMenu*> subMenus;
     PopFunctionList* funcList = nullptr;
     std::vector<char> filterFlags;
+    std::vector<int> disabledEntries;
     bool filterOn = false;
     std::vector<QAction*> itemIds;
     bool choiceClosed = false;

@@ -45,7 +45,8 @@ struct ListEntityHooks {
     bool (*isActiveViewpoint)(void* node) = nullptr;                          // false
     void (*refreshTrafficLights)(void* node) = nullptr;
     int (*getIndexCmpBrsrNodes)(void* node) = nullptr;                        // -1
-    void (*createMenuFiltersCmpBrsrNodes)(void* node, std::vector<int>& hide) = nullptr;
+    // The node menu's entries to leave out and those to grey out.
+    void (*createMenuFiltersCmpBrsrNodes)(void* node, std::vector<int>& hide, std::vector<int>& disable) = nullptr;
     int (*nodeMenuAction)(void* node, int table, int entry, int extra) = nullptr;
     int (*nodesMenuAction)(const std::vector<void*>& nodes, int table, int entry) = nullptr;
     std::vector<PopFunctionList*>* (*getModelPageMenus)() = nullptr;          // caller owns the vector

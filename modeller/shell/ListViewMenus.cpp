@@ -165,8 +165,15 @@ void GenericListView::showMenu(EntityListViewItem* item, const QPoint& position,
                    << std::endl;
             return;
         }
-        filtered(c, seamOrReport(hooks.createMenuFiltersCmpBrsrNodes,
-                                 "listEntityHooks.createMenuFiltersCmpBrsrNodes"));
+        GenericPopupMenu* menu = menuAt(popupMenus, c);
+        if (!menu)
+            return;
+        std::vector<int> hide, disable;
+        if (seamOrReport(hooks.createMenuFiltersCmpBrsrNodes, "listEntityHooks.createMenuFiltersCmpBrsrNodes"))
+            hooks.createMenuFiltersCmpBrsrNodes(item->entity, hide, disable);
+        menu->setDisabledEntries(disable);
+        applyFilter(menu, hide);
+        popUp(menu, position);
     } else if (isStandaloneKind(kind)) {
         standaloneMenu();
     } else if (kind >= 110 && kind <= 113) {

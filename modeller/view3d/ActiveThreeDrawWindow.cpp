@@ -7,6 +7,7 @@
 namespace {
 
 threeDrawClass_c* active = nullptr;
+const threeDrawClass_c* lastSingle = nullptr;
 // Kept from the activation: a window being destroyed no longer knows its kind.
 bool activeIsModelWindow = false;
 ActiveThreeDrawWindowListener listener = nullptr;
@@ -25,6 +26,8 @@ void makeActive(threeDrawClass_c* window)
     const bool hadWindow = active != nullptr;
     active = window;
     activeIsModelWindow = window != nullptr && !window->isSingleScan();
+    if (window != nullptr && window->isSingleScan())
+        lastSingle = window;
     if (listener == nullptr)
         return;
     if (hadWindow)
@@ -43,8 +46,18 @@ threeDrawClass_c* activeThreeDrawWindow() { return active; }
 
 void setActiveThreeDrawWindow(threeDrawClass_c* window) { makeActive(window); }
 
+threeDrawClass_c* lastSingleScanWindow()
+{
+    for (threeDrawClass_c* window : windowList())
+        if (window == lastSingle)
+            return window;
+    return nullptr;
+}
+
 void forgetActiveThreeDrawWindow(const threeDrawClass_c* window)
 {
+    if (lastSingle == window)
+        lastSingle = nullptr;
     if (active == window)
         makeActive(nullptr);
 }

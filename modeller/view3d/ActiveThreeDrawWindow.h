@@ -10,6 +10,8 @@ class threeDrawClass_c;
 // Null when no 3D window is active.
 threeDrawClass_c* activeThreeDrawWindow();
 void setActiveThreeDrawWindow(threeDrawClass_c* window);
+// The single-scan window that was active last and still exists, or null.
+threeDrawClass_c* lastSingleScanWindow();
 // Forgets the window if it is the active one (its destructor calls this).
 void forgetActiveThreeDrawWindow(const threeDrawClass_c* window);
 

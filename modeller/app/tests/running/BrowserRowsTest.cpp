@@ -8,7 +8,7 @@
 // page's connector rows act on the object they describe, and a model
 // standard not set sends the user to the options' Standards page.
 
-#include "RunningProgram.h"
+#include "ScanModelProgram.h"
 
 #include <modeller/annotations/Annotation.h>
 #include <modeller/annotations/AnnotationStore.h>
@@ -49,17 +49,6 @@ namespace {
 
 using namespace running;
 
-// The sphere-wall scan with one target, "T1", on the wall in front of the
-// scanner at pixel (200, 80).
-bool writeScanWithTarget(const std::string& path)
-{
-    const Vector at = sphereScanPoint(200, 80);
-    TargetPos target("T1", FloatVector(float(at.x), float(at.y), float(at.z)), FloatVector(0.0f, 1.0f, 0.0f), 1);
-    target.x = 200;
-    target.y = 80;
-    return writeSphereWallScan(path, {target});
-}
-
 // A model of one catalogue pipe in the world view, saved to path.
 void savePipeModel(const std::string& path)
 {
@@ -71,100 +60,7 @@ void savePipeModel(const std::string& path)
     ASSERT_TRUE(model.saveModelFile(path));
 }
 
-// The row made visible, and where to click on it.
-QPoint pointOnRow(GenericListView* list, EntityListViewItem* row)
-{
-    for (QTreeWidgetItem* up = row->parent(); up; up = up->parent())
-        up->setExpanded(true);
-    list->scrollToItem(row);
-    QCoreApplication::processEvents();
-    return list->visualItemRect(row).center();
-}
-
-// A right click on the row: the visible entries of the menu that opens;
-// with `choose`, that entry is then chosen (the menu is closed otherwise).
-std::vector<std::string> menuOfRow(GenericListView* list, EntityListViewItem* row, const std::string& choose)
-{
-    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
-    QCoreApplication::processEvents();
-    std::vector<std::string> entries;
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (menu == nullptr)
-        return entries;
-    QAction* chosen = nullptr;
-    for (QAction* entry : menu->actions())
-        if (entry->isVisible() && !entry->isSeparator()) {
-            entries.push_back(entry->text().toStdString());
-            if (entry->text().toStdString() == choose)
-                chosen = entry;
-        }
-    if (chosen != nullptr) {
-        menu->setActiveAction(chosen);
-        QTest::keyClick(menu, Qt::Key_Return);
-    } else {
-        menu->close();
-    }
-    QCoreApplication::processEvents();
-    return entries;
-}
-
-// A right click on the entity's row: the visible entries of the menu that
-// opens; with `choose`, that entry is then chosen (the menu is closed
-// otherwise).
-std::vector<std::string> rowMenu(PyxInterface* window, const void* entity, const std::string& choose = {})
-{
-    GenericListView* list = nullptr;
-    EntityListViewItem* row = browserRowOf(window, entity, list);
-    return row != nullptr ? menuOfRow(list, row, choose) : std::vector<std::string>{"(no row)"};
-}
-
-bool holds(const std::vector<std::string>& entries, const std::string& text)
-{
-    return std::find(entries.begin(), entries.end(), text) != entries.end();
-}
-
-std::string joined(const std::vector<std::string>& entries)
-{
-    std::string all;
-    for (const std::string& e : entries)
-        all += e + " | ";
-    return all;
-}
-
-// "Load the Scan?" of a one-scan model is answered No, so that the model
-// opens in a model window; everything else as the fixture answers.
-int answerKeepingTheModel(const char* text, int kind)
-{
-    if (text != nullptr && std::string(text) == "Load the Scan?") {
-        messages.emplace_back(text);
-        return 0;
-    }
-    return answerMessage(text, kind);
-}
-
-class BrowserRows : public RunningProgram {
-protected:
-    void SetUp() override
-    {
-        RunningProgram::SetUp();
-        setMessageBoxEntry(answerKeepingTheModel);
-    }
-    // The model opened in the Registration task with its scan on the search
-    // path; the scan node, or null.
-    ImageNode* openScanModel(PyxInterface* window)
-    {
-        if (!QDir().mkpath(temp.path() + "/site"))
-            return nullptr;
-        if (!writeScanWithTarget(temp.path().toStdString() + "/site/s1.wzc"))
-            return nullptr;
-        const std::string model = file("site.sat");
-        if (!saveOneScanModel(model, "site\\s1.wzc"))
-            return nullptr;
-        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
-        window->registrationTask();
-        return firstScanNode(openModel(window, model));
-    }
-};
+class BrowserRows : public ScanModelProgram {};
 
 TEST_F(BrowserRows, ATargetOfALoadedScanIsMarkedByAClickAndItsMenuTakesItOutOfRegistration)
 {

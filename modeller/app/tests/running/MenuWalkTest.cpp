@@ -10,7 +10,7 @@
 // started a pick. An entry that reaches a seam the program does not fill
 // fails unless that seam is still on the program's list of unbuilt ones.
 
-#include "RunningProgram.h"
+#include "ScanModelProgram.h"
 
 #include "Containers.h"
 #include "ProgramSeams.h"
@@ -26,6 +26,9 @@
 #include <modeller/plans/DXFSingle.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ViewInteraction.h>
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/ListEntityHooks.h>
+#include <modeller/shell/ProcessFlags.h>
 
 #include "scan/XYZim.h"
 #include "scan/tests/PointGridFixtures.h"
@@ -39,7 +42,9 @@
 #include <QMenuBar>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -147,15 +152,22 @@ struct Snapshot {
     int dialogs = 0;
     QString status, log, task;
     std::set<QWidget*> windows, frames;
+    std::vector<std::pair<QWidget*, QString>> frameLook;  // front last, with the title's look
     std::map<QAction*, int> actions;
     std::map<QWidget*, bool> bars;
     void* active3D = nullptr;
     int mouseMode = 0, centrePick = 0;  // the 3D windows' mode for the next click
     int objects = 0, models = 0, items = 0;
     std::map<QString, std::pair<qint64, qint64>> files;
+    std::vector<QString> rows;  // the browsers' rows: text, check, reference, icon
+    QByteArray picture;         // what the watched view shows
+    std::map<QWidget*, int> cursors;
 };
 
 PyxCommandObject* commands() { return dynamic_cast<PyxCommandObject*>(pyxFnc); }
+
+// The view whose picture the walk compares, while it walks that view's menu.
+QPointer<QWidget> watchedView;
 
 int modelObjects()
 {
@@ -187,11 +199,34 @@ Snapshot snapshot(PyxInterface* window, const QString& home, const QString& temp
         s.log = log->toPlainText();
     s.task = window->taskMenuItem()->text();
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != window)
+        if (w->isVisible() && w != window && qobject_cast<QMenu*>(w) == nullptr)
             s.windows.insert(w);
+    for (GenericListView* list : window->findChildren<GenericListView*>())
+        for (QTreeWidgetItemIterator it(list); *it; ++it) {
+            auto* row = dynamic_cast<EntityListViewItem*>(*it);
+            const bool reference = row != nullptr && row->entity != nullptr && listEntityHooks().isActiveViewpoint &&
+                                   row->kind >= 121 && row->kind <= 125 && listEntityHooks().isActiveViewpoint(row->entity);
+            s.rows.push_back((*it)->text(0) + ((*it)->checkState(0) == Qt::Checked ? "+" : "-") +
+                             (reference ? "*" : "") + QString::number((*it)->icon(0).cacheKey()));
+        }
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible() && w->testAttribute(Qt::WA_SetCursor))
+            s.cursors[w] = int(w->cursor().shape());
     for (BackingFrame* frame : window->findChildren<BackingFrame*>())
         if (frame->isVisible())
             s.frames.insert(frame);
+    // The frames in their stacking order (children run back to front).
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* frame = qobject_cast<BackingFrame*>(w);
+            frame != nullptr && frame->isVisible() && frame->parentWidget() != nullptr) {
+            const QObjectList& siblings = frame->parentWidget()->children();
+            const QWidget* title = frame->titleLabel();
+            s.frameLook.emplace_back(frame, QString::number(siblings.indexOf(frame)) + " " +
+                                                (title != nullptr ? title->palette().color(QPalette::Window).name() +
+                                                                        title->styleSheet()
+                                                                  : QString()));
+        }
+    std::sort(s.frameLook.begin(), s.frameLook.end());
     for (QAction* a : window->findChildren<QAction*>()) {
         int state = (a->isEnabled() ? 1 : 0) | (a->isVisible() ? 4 : 0);
         if (a != own)
@@ -213,6 +248,25 @@ Snapshot snapshot(PyxInterface* window, const QString& home, const QString& temp
     }
     listFiles(home, s.files);
     listFiles(temp, s.files);
+    auto* bubble = qobject_cast<PlastorBubbleView*>(watchedView.data());
+    if (bubble != nullptr && bubble->isVisible() && !bubble->isFlatView()) {
+        // The perspective picture is redrawn from columns filled as they are
+        // asked for and never comes to rest: what it shows is its state.
+        auto* node = static_cast<ImageNode*>(bubble->getScanNode());
+        BubbleViewer* viewer = node != nullptr ? node->getBubbleViewer() : nullptr;
+        const QString state =
+            QString::asprintf("%d %d %g %d %d %d %d %d %d %d %d %d %d %d", bubble->getViewMode(), bubble->getRotation(),
+                              bubble->getZoom(), bubble->getCentreColumn(), bubble->getCentreRow(),
+                              bubble->contrastPreset, int(bubble->isModelOverlayOn()),
+                              int(bubble->areAnnotationsShown()), int(bubble->areTargetsShown()),
+                              int(bubble->isPickEnabled()), int(bubble->isBoxSelecting()), int(bubble->isTargetMode()),
+                              viewer != nullptr ? int(viewer->getBoxes().size()) : -1,
+                              viewer != nullptr ? int(viewer->getChildViewers().size()) : -1);
+        s.picture = state.toUtf8();
+    } else if (watchedView && watchedView->isVisible()) {
+        const QImage shown = watchedView->grab().toImage();
+        s.picture = QByteArray(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes());
+    }
     return s;
 }
 
@@ -230,12 +284,16 @@ std::string changes(const Snapshot& a, const Snapshot& b)
     note("task", a.task != b.task);
     note("window", a.windows != b.windows);
     note("frame", a.frames != b.frames);
+    note("frame raised or activated", a.frames == b.frames && a.frameLook != b.frameLook);
     note("entries", a.actions != b.actions);
     note("bars", a.bars != b.bars);
     note("active window", a.active3D != b.active3D);
     note("mouse mode", a.mouseMode != b.mouseMode || a.centrePick != b.centrePick);
     note("model", a.objects != b.objects || a.models != b.models || a.items != b.items);
     note("file", a.files != b.files);
+    note("rows", a.rows != b.rows);
+    note("cursor", a.cursors != b.cursors);
+    note("picture", a.picture != b.picture);
     return seen;
 }
 
@@ -617,6 +675,208 @@ TEST_F(MenuWalk, WithAModelWindow) { walk(Kind::Model); }
 TEST_F(MenuWalk, WithA2DScanWindow) { walk(Kind::ScanWindow2D); }
 TEST_F(MenuWalk, WithABubbleView) { walk(Kind::BubbleView); }
 TEST_F(MenuWalk, WithAPlanView) { walk(Kind::Plan); }
+
+// The right-click menus of a model's browser rows (world view, viewpoint,
+// scan) and of its scan's 2D window, bubble view and flat view, walked the
+// same way: each enabled entry chosen in turn from a freshly opened menu.
+// An entry that starts a mode for the next click or drag shows it by the
+// view's cursor; the walk then drags across the view and presses Escape.
+class RightClickWalk : public ScanModelProgram {
+protected:
+    struct Result {
+        int walked = 0;
+        std::vector<std::string> faults, silent;
+    };
+    // Entries known to show nothing yet, each told on every run: the
+    // contrast that redraws the same picture, the manual identification of
+    // the 2D window that starts no mode, the viewpoint's placement dialog
+    // refilled in place while it is in front, and the 2D view asked for
+    // while it is already the front, active window.
+    static const std::set<std::string>& stillSilent()
+    {
+        static const std::set<std::string> entries = {"viewpoint row > Placement ...",
+                                                      "scan row > View Scan in 2D Image Window",
+                                                      "bubble view > Optimise Contrast",
+                                                      "flat view > Optimise Contrast",
+                                                      "2D scan window > Optimise Contrast \t\t\tCtrl X",
+                                                      "2D scan window > Identify Targets (Man.)\t\t\tCtrl T"};
+        return entries;
+    }
+    // Walks the menu that `open` opens (false: none came up); `view` is where
+    // a started mode gets its click or drag.
+    void walkMenu(PyxInterface* window, const std::string& where, const std::function<bool()>& open,
+                  QWidget* view, Result& result)
+    {
+        std::set<std::string> tried;
+        Answerer answerer(window);
+        answerer.pickView = view;
+        watchedView = view;
+        HangGuard hang;
+        for (int round = 0; round < 60; ++round) {
+            if (!open()) {
+                result.faults.push_back(where + ": no menu");
+                watchedView = nullptr;
+                return;
+            }
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* next = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->isVisible() && a->isEnabled() && !a->isSeparator() && a->menu() == nullptr &&
+                    tried.count(a->text().toStdString()) == 0) {
+                    next = a;
+                    break;
+                }
+            if (next == nullptr) {
+                menu->close();
+                QCoreApplication::processEvents();
+                watchedView = nullptr;
+                return;
+            }
+            const std::string entry = where + " > " + plain(next->text()).toStdString();
+            tried.insert(next->text().toStdString());
+            ++result.walked;
+            startUnsetSeamNotes(unsetSeamSinks().log, unsetSeamSinks().message);
+            const std::size_t logBefore = runLogText().size();
+            settle(view);
+            const Snapshot before = snapshot(window, home.path(), temp.path(), nullptr);
+            Met met;
+            hang.enter(entry);
+            answerer.start(&met);
+            menu->setActiveAction(next);
+            QTest::keyClick(menu, Qt::Key_Return);
+            QTest::qWait(150);
+            settle(view);
+            answerer.stop();
+            const Snapshot after = snapshot(window, home.path(), temp.path(), nullptr);
+            std::string seen = changes(before, after);
+            // A mode started: its drag, then Escape ends what is left of it.
+            if (view != nullptr && view->isVisible() && after.cursors != before.cursors) {
+                const QPoint from(view->width() / 3, view->height() / 3), to(view->width() / 2, view->height() / 2);
+                answerer.start(&met);
+                QTest::mousePress(view, Qt::LeftButton, {}, from);
+                QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton,
+                                 Qt::LeftButton, {});
+                QApplication::sendEvent(view, &move);
+                QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+                QTest::qWait(150);
+                if (view->isVisible())
+                    QTest::keyClick(view, Qt::Key_Escape);
+                QTest::qWait(50);
+                answerer.stop();
+            }
+            hang.leave();
+            for (const std::string& seam : unsetSeamsIn(runLogText().substr(logBefore)))
+                if (!stillUnbuilt(seam))
+                    result.faults.push_back(entry + ": reaches " + seam + ", which nothing installs");
+            if (std::getenv("MENU_WALK_TRACE"))
+                std::printf("%s: %s | %s\n", entry.c_str(), seen.c_str(), met.what.c_str());
+            if (seen.empty() && met.what.empty()) {
+                if (stillSilent().count(entry) != 0)
+                    result.silent.push_back(entry);
+                else
+                    result.faults.push_back(entry + ": does nothing");
+            }
+            for (QWidget* w : after.windows)
+                if (before.windows.count(w) == 0 && w->isVisible() && qobject_cast<QDialog*>(w) != nullptr)
+                    w->close();
+        }
+    }
+    // A flat view refines its picture a while after each change: its
+    // picture is compared once that is over.
+    static void settle(QWidget* view)
+    {
+        auto* bubble = qobject_cast<TvBubbleView*>(view);
+        if (bubble == nullptr)
+            return;
+        waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+        QTest::qWait(50);
+    }
+    static bool rowMenuOpens(PyxInterface* window, const void* entity)
+    {
+        GenericListView* list = nullptr;
+        EntityListViewItem* row = browserRowOf(window, entity, list);
+        if (row == nullptr)
+            return false;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pointOnRow(list, row));
+        QCoreApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    }
+    static bool viewMenuOpens(QWidget* view)
+    {
+        if (view == nullptr || !view->isVisible())
+            return false;
+        QTest::mouseClick(view, Qt::RightButton, {}, view->rect().center());
+        QCoreApplication::processEvents();
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    }
+    void report(const Result& result, const char* what)
+    {
+        std::printf("%s: %d entries walked\n", what, result.walked);
+        for (const std::string& entry : result.silent)
+            std::printf("  still shows nothing: %s\n", entry.c_str());
+        std::string all;
+        for (const std::string& f : result.faults)
+            all += "\n  " + f;
+        EXPECT_TRUE(result.faults.empty()) << what << ":" << all;
+    }
+};
+
+TEST_F(RightClickWalk, TheBrowserRowsOfAModel)
+{
+    Result result;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        RotVkNode* viewpoint = scan->getParentNode();
+        RotVkNode* world = viewpoint->getWorldView();
+        messageAnswerer = decline;
+        walkMenu(window, "world view row", [&] { return rowMenuOpens(window, world); }, nullptr, result);
+        walkMenu(window, "viewpoint row", [&] { return rowMenuOpens(window, viewpoint); }, nullptr, result);
+        walkMenu(window, "scan row", [&] { return rowMenuOpens(window, scan); }, nullptr, result);
+        // The loaded scan's row offers its other entries.
+        if (!scan->isImageLoaded()) {
+            rowMenu(window, scan, "&Load Scan");
+            waitFor([&] { return scan->isImageLoaded(); });
+        }
+        walkMenu(window, "loaded scan row", [&] { return rowMenuOpens(window, scan); }, nullptr, result);
+        messageAnswerer = nullptr;
+    });
+    report(result, "the browser's rows");
+}
+
+TEST_F(RightClickWalk, TheScanViewsOfAModel)
+{
+    Result result;
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan, view in Bubble Window");
+        ASSERT_TRUE(waitFor([&] { return scan->getBubbleViewer() != nullptr; }));
+        auto* bubble = dynamic_cast<PlastorBubbleView*>(scan->getBubbleViewer()->getView());
+        ASSERT_NE(bubble, nullptr);
+        ASSERT_TRUE(waitFor([&] { return bubble->isVisible(); }));
+        messageAnswerer = decline;
+        walkMenu(window, "bubble view", [&] { return viewMenuOpens(bubble); }, bubble, result);
+        if (!bubble->isFlatView())
+            menuOfView(bubble, bubble->rect().center(), "Switch to Flat View");
+        EXPECT_TRUE(bubble->isFlatView());
+        walkMenu(window, "flat view", [&] { return viewMenuOpens(bubble); }, bubble, result);
+        messageAnswerer = nullptr;
+        // Scans shown in 2D windows (the options' choice).
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        useBubbleViewForScans = bubbles;
+        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
+        QWidget* area = scan->getTwoDWindow()->drawingArea;
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(waitFor([&] { return area->isVisible(); }));
+        messageAnswerer = decline;
+        walkMenu(window, "2D scan window", [&] { return viewMenuOpens(area); }, area, result);
+        messageAnswerer = nullptr;
+    });
+    report(result, "the scan's views");
+}
 
 }  // namespace
 
