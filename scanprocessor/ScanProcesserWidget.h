@@ -119,6 +119,9 @@ public:
     static inline std::function<QStringList()> openFilesHook;
     static inline std::function<QString()> saveFileHook;
     static inline std::function<QString()> chooseFolderHook;
+    // The most scans a batch converts at once; 0: as many as the cores and
+    // the memory allow.
+    static inline int batchWorkerLimit = 0;
 
 public slots:
     void slotClicked(QTreeWidgetItem* item, int column);
