@@ -11,7 +11,8 @@
 #include <cstring>
 #include <iostream>
 
-bool lineStatisticsPresent = false;
+// Of the file being read on this thread: scans load side by side.
+thread_local bool lineStatisticsPresent = false;
 
 namespace {
 
