@@ -222,9 +222,19 @@ TEST_F(ParallelBatch, SeveralScansAtOnceGiveWhatOneAtATimeGives)
 TEST_F(ParallelBatch, ClosingMidBatchLeavesWholeFilesAndNamesTheScansDone)
 {
     std::atomic<int> calls = 0;
+    std::atomic<bool> closed = false;
     wrapImages([&](const std::string&) {
-        if (++calls == 2)
-            QMetaObject::invokeMethod(window.get(), [this] { window->close(); }, Qt::BlockingQueuedConnection);
+        if (++calls != 2)
+            return;
+        // The user closes the window while the second scan makes its images.
+        QMetaObject::invokeMethod(
+            window.get(),
+            [this, &closed] {
+                window->close();
+                closed = true;
+            },
+            Qt::QueuedConnection);
+        waitFor([&] { return closed.load(); });
     });
     BoxAnswerer boxes;
     QDir().mkpath(QString::fromStdString(file("out")));
