@@ -81,6 +81,15 @@ void evict(const std::vector<std::string>& files)
     }
 }
 
+// User and system time of the process so far, in seconds.
+double processorSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long peakKilobytes()
 {
     struct rusage usage {};
@@ -165,9 +174,11 @@ int main(int argc, char** argv)
 
     evict(files);
     const long peakBefore = peakKilobytes();
+    const double cpuBefore = processorSeconds();
     const auto batchStart = std::chrono::steady_clock::now();
     window->processButton();
     const double batchSeconds = since(batchStart);
+    const double batchCpu = processorSeconds() - cpuBefore;
     answerer.stop();
 
     int converted = 0;
@@ -180,6 +191,7 @@ int main(int argc, char** argv)
                 read);
     std::printf("batch        %8.2f s  %8.1f MB/s  workers %s\n", batchSeconds, double(bytes) / 1e6 / batchSeconds,
                 workers ? std::to_string(workers).c_str() : "automatic");
+    std::printf("batch cpu    %8.2f s  (%.1f cores busy on average)\n", batchCpu, batchCpu / batchSeconds);
     std::printf("batch / read %8.2f  (goal <= 2.5)\n", batchSeconds / readSeconds);
     std::printf("peak memory  %8.1f MB (%.1f MB before the batch)\n", double(peakKilobytes()) / 1024.0,
                 double(peakBefore) / 1024.0);
