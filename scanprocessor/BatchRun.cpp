@@ -41,6 +41,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -454,6 +455,14 @@ void convertScan(const BatchPlan& plan, BatchScan& scan)
     limitWarnings().clear();
 }
 
+void failScan(BatchScan& scan, const std::string& reason)
+{
+    processorlog::logLine(("Conversion of " + nativePath(scan.path) + " failed (" + reason + "); not marked done").c_str());
+    scan.done = false;
+    scan.errors = true;
+    limitWarnings().clear();
+}
+
 unsigned batchSerial = 0;
 
 } // namespace
@@ -546,7 +555,15 @@ void ScanProcesserWidget::runBatch()
                 {
                     const processorlog::RelayReports reports(&relay);
                     const processorlog::CaptureLogLines lines(&scan->lines);
-                    convertScan(plan, *scan);
+                    // What a conversion throws (out of memory, most likely)
+                    // fails that scan alone.
+                    try {
+                        convertScan(plan, *scan);
+                    } catch (const std::exception& error) {
+                        failScan(*scan, error.what());
+                    } catch (...) {
+                        failScan(*scan, "unknown error");
+                    }
                 }
                 scan->finished = true;
                 // Wakes the batch's loop.

@@ -355,3 +355,28 @@ TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)
         EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;
     EXPECT_TRUE(exists("out/hall.pxr"));
 }
+
+// A conversion that throws (its memory ran out) fails its own scan alone:
+// the rest of the batch is converted and the run says so.
+TEST_F(ParallelBatch, AConversionThatThrowsFailsItsScanAlone)
+{
+    wrapImages([](const std::string& scan) {
+        if (pathFileName(scan) == "pump.ptx")
+            throw std::bad_alloc();
+    });
+    BoxAnswerer boxes;
+    addScans(paths, boxes);
+    ScanProcesserWidget::batchWorkerLimit = 3;
+    process();
+    ASSERT_EQ(window->buttonGo->text(), "Reset");
+    const char* names[] = {"hall", "pump", "deck", "tank", "site"};
+    for (int i = 0; i < 5; ++i) {
+        const bool failed = std::string(names[i]) == "pump";
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), failed ? Qt::Unchecked : Qt::Checked) << i;
+        EXPECT_EQ(exists(std::string("out/") + names[i] + ".wzc"), !failed) << names[i];
+    }
+    EXPECT_NE(runLog().find("Conversion of " + file("pump.ptx") + " failed (std::bad_alloc); not marked done"),
+              std::string::npos)
+        << runLog();
+    EXPECT_EQ(label().rfind("Conversion Finished with some errors.", 0), 0u) << label();
+}
