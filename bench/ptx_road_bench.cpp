@@ -19,6 +19,7 @@
 // (a missing one is generated there, 4000 lines, and kept).
 
 #include "PtxParseFloor.h"
+#include "RoomPtx.h"
 
 #include "scanexchange/PyxPtxRead.h"
 #include "scanprocessor/SyntheticImages.h"
@@ -74,27 +75,6 @@ std::filesystem::path workFolder()
     return folder;
 }
 
-// The point of column c, row r of a box-shaped room around the scanner:
-// rows run from the floor upwards in the file (intensities positive).
-void roomPoint(int c, int r, double& x, double& y, double& z)
-{
-    const double azimuth = 2.0 * std::numbers::pi * c / kColumns;
-    const double polar = kPolarSpan * (kRows - 1 - r) / (kRows - 1) + 0.01;
-    const double dx = std::sin(polar) * std::cos(azimuth), dy = std::sin(polar) * std::sin(azimuth),
-                 dz = std::cos(polar);
-    // Walls at x = +-6, y = +-4, floor at z = -1.5, ceiling at 2.5.
-    double t = 1e9;
-    if (dx != 0)
-        t = std::min(t, (dx > 0 ? 6.0 : -6.0) / dx);
-    if (dy != 0)
-        t = std::min(t, (dy > 0 ? 4.0 : -4.0) / dy);
-    if (dz != 0)
-        t = std::min(t, (dz > 0 ? 2.5 : -1.5) / dz);
-    x = t * dx;
-    y = t * dy;
-    z = t * dz;
-}
-
 // The PTX of the current size, generated on first use.
 std::string ptxFile()
 {
@@ -115,46 +95,7 @@ std::string ptxFile()
             return path;
         if (keep)
             std::filesystem::create_directories(keep);
-        std::ofstream out(name, std::ios::binary);
-        out << kColumns << "\n" << kRows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
-            << "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
-        std::vector<char> text;
-        text.reserve(64 * std::size_t(kRows));
-        auto put = [&](const char* b, const char* e) { text.insert(text.end(), b, e); };
-        auto number = [&](double v) {
-            char b[32];
-            put(b, std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 6).ptr);
-        };
-        auto whole = [&](int v) {
-            char b[16];
-            put(b, std::to_chars(b, b + sizeof b, v).ptr);
-        };
-        for (int c = 0; c < kColumns; ++c) {
-            text.clear();
-            for (int r = 0; r < kRows; ++r) {
-                double x, y, z;
-                roomPoint(c, r, x, y, z);
-                // A few points without a return, as a real scan has.
-                const bool none = (c * 7 + r * 13) % 97 == 0;
-                const double intensity = 0.2 + 0.6 * std::fabs(std::sin(0.01 * c + 0.003 * r));
-                if (none) {
-                    static const char empty[] = "0 0 0 0.500000 0 0 0\n";
-                    put(empty, empty + sizeof empty - 1);
-                    continue;
-                }
-                for (double v : {x, y, z, intensity}) {
-                    number(v);
-                    text.push_back(' ');
-                }
-                whole((c / 3) % 256);
-                text.push_back(' ');
-                whole((r / 2) % 256);
-                text.push_back(' ');
-                whole((c + r) % 256);
-                text.push_back('\n');
-            }
-            out.write(text.data(), std::streamsize(text.size()));
-        }
+        writeRoomPtx(name, kColumns, kRows, kPolarSpan);
     }
     return path;
 }

@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -14,7 +15,8 @@
 
 namespace {
 
-int defaultNameCounter = 0;
+// Scans are read and written on several threads at once.
+std::atomic<int> defaultNameCounter = 0;
 
 int symbolOfKind(int kind, int current)
 {

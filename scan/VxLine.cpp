@@ -13,7 +13,8 @@
 #include <iostream>
 #include <vector>
 
-bool lineStatisticsPresent = false;
+// Of the file being read on this thread: scans load side by side.
+thread_local bool lineStatisticsPresent = false;
 
 namespace {
 

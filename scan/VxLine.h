@@ -6,8 +6,9 @@ class QDataStream;
 class SharedLineBuffer;
 
 // Line records carry their mean and variance only in files whose header says
-// so; the converted-scan reader sets this before it reads the images.
-extern bool lineStatisticsPresent;
+// so; the converted-scan reader sets this before it reads the images. Each
+// thread has its own, as scans load side by side.
+extern thread_local bool lineStatisticsPresent;
 
 // One scan line of 16-bit samples, held as plain samples, as a zlib block
 // (the form stored in the converted scan file), or both.

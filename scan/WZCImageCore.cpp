@@ -25,7 +25,7 @@ namespace {
 uint32_t processConverterVersion = 0;
 bool loadProgressOn = true;
 bool questionsOn = true;
-std::string processCurrentFileName;
+thread_local std::string processCurrentFileName;
 
 void writeLE32(uint8_t* p, int32_t v)
 {

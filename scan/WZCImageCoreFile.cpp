@@ -265,8 +265,15 @@ bool WZCImageCore::writeTargetArea(QDataStream& stream, int)
     const int n = int(std::min<size_t>(targets.size(), targetSlots));
     stream << qint32(n) << quint32(targetSlots);
     const uint64_t start = streamPos(stream);
-    for (int i = 0; i < targetSlots; ++i)
-        TargetPos().writeRecord(stream);
+    // The filler records are default targets named by their slot: a name
+    // from the process-wide counter would make the file depend on how many
+    // targets the process had made before (and on the order of scans
+    // written side by side).
+    TargetPos filler;
+    for (int i = 0; i < targetSlots; ++i) {
+        filler.name = "unnamed_" + std::to_string(i);
+        filler.writeRecord(stream);
+    }
     const uint64_t end = streamPos(stream);
     if (!streamSeek(stream, start))
         return false;

@@ -28,8 +28,9 @@ namespace {
 
 constexpr int kRealReaders = 5;
 
-std::string failureText;
-std::vector<std::string> warningTexts;
+// Of the last reader call on this thread: scans convert side by side.
+thread_local std::string failureText;
+thread_local std::vector<std::string> warningTexts;
 
 // The last non-empty line a reader wrote on standard error.
 std::string lastErrorLine(const QString& errors)

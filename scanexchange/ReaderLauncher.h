@@ -95,7 +95,8 @@ std::string readerErrorMessage(int code);
 
 // The reader's own reason for the failure of the last conversion or
 // description (a reader program's last line on standard error, or the PTX
-// reader's reason); empty when it gave none or did not fail.
+// reader's reason); empty when it gave none or did not fail. Both are of
+// the calling thread's last call.
 const std::string& lastReaderFailure();
 // What the last conversion took as it could, one text each (a PTX point
 // line that is no point, with its line number).

@@ -5,6 +5,7 @@
 
 #include "ScanProcesserWidget.h"
 
+#include "BatchWorkers.h"
 #include "ColourGenerationHelper.h"
 #include "ColourQuantiser.h"
 #include "LimitReport.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
 #include <QTreeWidget>
@@ -39,7 +41,9 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,9 +58,6 @@ std::string lowerText(std::string text)
 }
 
 QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
-
-// The overlap test mask of the last scan size, reused by scans of that size.
-std::unique_ptr<ImageMask> overlapTestMask;
 
 QImage loadJpeg(const std::string& path)
 {
@@ -154,6 +155,7 @@ void ScanProcesserWidget::processButton()
     if (!confirmOverwrite(destinationText))
         return;
     runState = 0;
+    stopFlag = false;
     rewireButton(&ScanProcesserWidget::processButton, &ScanProcesserWidget::pauseButton, "Pause");
     controlGroupBox->setEnabled(false);
     if (!makeFolders(destinationText))
@@ -162,13 +164,12 @@ void ScanProcesserWidget::processButton()
         return;
 
     limitWarnings().clear();
-    bool lastTaskResult = false;
     processedRows = 0;
     nothingSelectedScans = 0;
     refusedScans.clear();
+    stoppedRunText.clear();
     setBatchQuestionRules(true);
-    for (int i = 0; i < filesList->topLevelItemCount() && runState != 2; ++i)
-        processScanRow(filesList->topLevelItem(i), lastTaskResult);
+    runBatch();
     setBatchQuestionRules(false);
 
     currentScanLabel->setText(QString());
@@ -207,6 +208,8 @@ std::string ScanProcesserWidget::finishedStatusText()
             finished += " Nothing was selected for " + std::to_string(nothingSelectedScans) +
                         " scans, which were not converted.";
     }
+    if (!stoppedRunText.empty())
+        finished += "\n" + stoppedRunText;
     // A limit that took most of a scan's points is no error, but the user
     // must hear of it before opening a nearly empty scan. The status line
     // goes to the run log too.
@@ -216,33 +219,96 @@ std::string ScanProcesserWidget::finishedStatusText()
     return finished;
 }
 
-void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskResult)
+// What every scan of a run is converted with, taken from the window before
+// the run (its options cannot change during it).
+struct ScanProcesserWidget::BatchPlan
 {
-    if (row->checkState(0) == Qt::Checked)
-        return;
-    ++processedRows;
-    const std::string name = row->text(0).toLatin1().toStdString();
-    const std::string processing = "Processing... " + name;
-    currentScanLabel->setText(latin1(processing));
+    std::string destination;
+    // The checked rows of the options tree in the order shown (a parameter
+    // row names no task, and gives the last task result false).
+    std::vector<std::string> tasks;
+    bool readOptions = false;   // the "Read Scan Options" task exists
+    double deadRegion = 24.0;
+    bool halfResolution = false;
+    const ScanProcesser* processer = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// One scan of a run: its row, and what its conversion found, handed back to
+// the GUI thread once it has finished.
+struct ScanProcesserWidget::BatchScan
+{
+    std::string name, path;
+    processorlog::LogCapture lines;
+    bool done = false;
+    bool refused = false;
+    bool nothingSelected = false;
+    bool stopped = false;
+    bool errors = false;
+    std::vector<std::string> warnings;
+    std::atomic<bool> finished = false;
+    // The GUI thread's: whether the scan was started, its last status text
+    // and progress.
+    bool started = false;
+    std::string status;
+    int maximum = 0, value = 0;
+};
+
+struct ScanProcesserWidget::BatchView
+{
+    unsigned serial = 0;
+    std::vector<std::unique_ptr<BatchScan>>* scans = nullptr;
+    // The scan whose status and progress the window shows: the first of the
+    // list still converting.
+    std::size_t lead = std::size_t(-1);
+};
+
+namespace {
+
+// A status line's progress: the value goes to the window only when its
+// percentage changes, so a step a row does not flood the GUI thread.
+struct ProgressThrottle
+{
+    int maximum = 0;
+    int shown = -1;
+    bool changes(int value)
+    {
+        const int percent = maximum > 0 ? int(int64_t(std::clamp(value, 0, maximum)) * 100 / maximum) : value;
+        if (percent == shown)
+            return false;
+        shown = percent;
+        return true;
+    }
+};
+
+using BatchPlan = ScanProcesserWidget::BatchPlan;
+using BatchScan = ScanProcesserWidget::BatchScan;
+
+// The converting of one scan, on the thread that runs it: its log lines and
+// reports go where that thread's are sent.
+void convertScan(const BatchPlan& plan, BatchScan& scan)
+{
+    conversionErrors = false;
+    limitWarnings().clear();
+    const std::string processing = "Processing... " + scan.name;
     processorlog::logLine(processing.c_str());
 
-    const std::string path = scanPathOfRow(row);
+    const std::string& path = scan.path;
     bool foreign = false;
     classifyScanFile(lowerText(path), &foreign);
     thirdPartySourcePath = path;
     transformApplied = false;
     scanModified = lowerText(path).ends_with(".wzs");
-    scanBaseFolder = folderAbove(path);
+    const std::string scanBaseFolder = folderAbove(path);
     const std::string baseName = pathBaseName(pathFileName(toBackslashes(path)));
-    const std::string outputBase = destinationText + "\\" + baseName;
+    const std::string outputBase = plan.destination + "\\" + baseName;
     const std::string outputFile = outputBase + ".wzc";
 
     halfResolutionOutput = false;
-    double deadRegion = 24.0;
+    const double deadRegion = plan.readOptions ? plan.deadRegion : 24.0;
     std::string halfPhoto;
-    if (ScanProcesserAction* options = processer ? processer->findTaskByType(ReadScanOptionsTask) : nullptr) {
-        options->getDoubleParameter("Dead Region (in degrees)", deadRegion);
-        halfResolutionOutput = options->getBoolParameter("Make output files half resolution");
+    if (plan.readOptions) {
+        halfResolutionOutput = plan.halfResolution;
         halfPhoto = processorTempPath(baseName + "_half.png");
         if (halfResolutionOutput) {
             QImage picture = loadJpeg(replaceExtension(path, "_color.jpg"));
@@ -290,31 +356,24 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         processorlog::logLine(
             ("Could not load " + nativePath(path) + " (status " + std::to_string(status) + "), skipped").c_str());
         conversionErrors = true;
-        refusedScans.push_back(path);
+        scan.refused = true;
         done = false;
     } else {
+        bool lastTaskResult = false;
         bool registrationRequested = false;
         bool conversionTaskRan = false;
         bool stopped = false;
         const OutputStamp before = outputStamp(outputFile);
-        // Errors of this scan's own tasks, apart from those of earlier scans:
-        // a foreign scan whose reader failed has nothing converted.
+        // Errors of this scan's own tasks, apart from those before them: a
+        // foreign scan whose reader failed has nothing converted.
         const bool errorsBeforeTasks = conversionErrors;
         conversionErrors = false;
-        for (QTreeWidgetItem* item = actionsList->topLevelItem(0); item; item = actionsList->itemBelow(item)) {
-            if (runState == 2) {
+        for (const std::string& task : plan.tasks) {
+            if (plan.stop->load()) {
                 stopped = true;
                 break;
             }
-            if (!(item->flags() & Qt::ItemIsUserCheckable) || item->checkState(0) == Qt::Unchecked)
-                continue;
-            const std::string task = item->text(0).toLatin1().toStdString();
-            if (processer) {
-                processer->setBaseFolder(scanBaseFolder);
-                lastTaskResult = processer->runTask(task, outputBase, *image);
-            } else {
-                lastTaskResult = false;
-            }
+            lastTaskResult = plan.processer && plan.processer->runTask(task, outputBase, *image, scanBaseFolder);
             if (task == "Generate Registration File")
                 registrationRequested = true;
             if (task == "Generate XYZ File" || task == "Generate Images")
@@ -322,17 +381,18 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         }
         const bool taskErrors = conversionErrors;
         conversionErrors = errorsBeforeTasks || taskErrors;
-        if (stopped || runState == 2) {
+        if (stopped || plan.stop->load()) {
             processorlog::logLine(
                 ("Processing of " + nativePath(path) + " stopped before its end; not marked done").c_str());
             conversionErrors = true;
+            scan.stopped = true;
             done = false;
         } else if (foreign) {
             // Not marked done, so that a later run converts the scan again.
             if (taskErrors) {
                 processorlog::logLine(("Conversion of " + nativePath(path) + " had errors; not marked done").c_str());
                 if (outputStamp(outputFile) == before)
-                    refusedScans.push_back(path);
+                    scan.refused = true;
                 done = false;
             } else if (!conversionTaskRan || outputStamp(outputFile) == before) {
                 // Only the grid converter and the images from it write the
@@ -341,7 +401,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 processorlog::logLine(("Nothing was selected that converts " + nativePath(path) +
                                        ": no converted scan was written; not marked done")
                                           .c_str());
-                ++nothingSelectedScans;
+                scan.nothingSelected = true;
                 done = false;
             }
             // The grid converter wrote the converted scan of a foreign scan;
@@ -355,8 +415,9 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
                 image->thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
                 processorlog::setProcessingStatus("");
                 processorlog::setProcessingStatus("Prepare for Inter Cloud Registration: Phase 2");
+                RegistrationBuffers buffers;
                 const RegistrationPreparationResult result =
-                    prepareRegistrationData(registrationBuffers, outputBase, *image, 10, 0.04);
+                    prepareRegistrationData(buffers, outputBase, *image, 10, 0.04);
                 if (result.built && !result.written) {
                     processorlog::logLine(("Could not write " + nativePath(outputBase + ".wzr")).c_str());
                     conversionErrors = true;
@@ -375,7 +436,7 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
             }
             if (lastTaskResult || scanModified || transformApplied) {
                 if (image->getSizeX() > 200 && image->getSizeY() > 200)
-                    applyOverlapMask(*image);
+                    ScanProcesserWidget::applyOverlapMask(*image);
                 image->countUnmaskedPixels();
                 const int saved = image->saveScanFile(outputFile, 1, 0);
                 if (saved != ScanWritten && saved != ScanOperationSuccessful) {
@@ -386,14 +447,238 @@ void ScanProcesserWidget::processScanRow(QTreeWidgetItem* row, bool& lastTaskRes
         }
     }
     image.reset();
-    if (done) {
-        row->setCheckState(0, Qt::Checked);
-        if (processer)
-            processer->markScanCompleted(path);
-    }
     if (!halfPhoto.empty())
         removeFile(halfPhoto);
+    scan.done = done;
+    scan.errors = conversionErrors;
+    scan.warnings = std::move(limitWarnings());
+    limitWarnings().clear();
 }
+
+void failScan(BatchScan& scan, const std::string& reason)
+{
+    processorlog::logLine(("Conversion of " + nativePath(scan.path) + " failed (" + reason + "); not marked done").c_str());
+    scan.done = false;
+    scan.errors = true;
+    limitWarnings().clear();
+}
+
+unsigned batchSerial = 0;
+
+} // namespace
+
+void ScanProcesserWidget::runBatch()
+{
+    BatchPlan plan;
+    plan.destination = destinationText;
+    plan.processer = processer;
+    if (ScanProcesserAction* options = processer ? processer->findTaskByType(ReadScanOptionsTask) : nullptr) {
+        plan.readOptions = true;
+        options->getDoubleParameter("Dead Region (in degrees)", plan.deadRegion);
+        plan.halfResolution = options->getBoolParameter("Make output files half resolution");
+    }
+    for (QTreeWidgetItem* item = actionsList->topLevelItem(0); item; item = actionsList->itemBelow(item))
+        if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) != Qt::Unchecked)
+            plan.tasks.push_back(item->text(0).toLatin1().toStdString());
+
+    std::vector<std::unique_ptr<BatchScan>> scans;
+    int64_t largestPeak = 0;
+    for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filesList->topLevelItem(i);
+        if (row->checkState(0) == Qt::Checked)
+            continue;
+        auto scan = std::make_unique<BatchScan>();
+        scan->name = row->text(0).toLatin1().toStdString();
+        scan->path = scanPathOfRow(row);
+        largestPeak = std::max(largestPeak, scanPeakBytes(scan->path));
+        scans.push_back(std::move(scan));
+    }
+    if (scans.empty())
+        return;
+    const int workers = batchWorkerCount(std::max(1, QThread::idealThreadCount()), int(scans.size()), largestPeak,
+                                         availableMemoryBytes(), batchWorkerLimit);
+    std::cout << "Converting " << scans.size() << (scans.size() == 1 ? " scan" : " scans") << ", up to " << workers
+              << " at a time" << std::endl;
+
+    std::atomic<bool> stop = false;
+    plan.stop = &stop;
+    BatchView view;
+    view.serial = ++batchSerial;
+    view.scans = &scans;
+    batchView = &view;
+
+    std::vector<std::unique_ptr<QThread>> threads(scans.size());
+    std::size_t next = 0, handedOver = 0;
+    for (;;) {
+        if (runState == 2 || stopFlag)
+            stop = true;
+        // Each scan's results in the order of the list, as each finishes.
+        while (handedOver < next && scans[handedOver]->finished) {
+            threads[handedOver]->wait();
+            threads[handedOver].reset();
+            finishBatchScan(*scans[handedOver]);
+            ++handedOver;
+        }
+        if (handedOver == next && (stop || next == scans.size()))
+            break;
+        std::size_t running = 0;
+        for (std::size_t k = handedOver; k < next; ++k)
+            running += !scans[k]->finished;
+        // A pause holds the loop inside its own: no scan starts meanwhile.
+        while (!stop && runState == 0 && running < std::size_t(workers) && next < scans.size()) {
+            const std::size_t index = next++;
+            ++running;
+            ++processedRows;
+            BatchScan* scan = scans[index].get();
+            scan->started = true;
+            const unsigned serial = view.serial;
+            threads[index].reset(QThread::create([this, &plan, scan, index, serial] {
+                auto throttle = std::make_shared<ProgressThrottle>();
+                processorlog::ReportRelay relay;
+                auto post = [this, index, serial](int kind, std::string text, int value) {
+                    QMetaObject::invokeMethod(
+                        this, [this, index, serial, kind, text = std::move(text), value] {
+                            batchReport(serial, index, kind, text, value);
+                        },
+                        Qt::QueuedConnection);
+                };
+                relay.status = [post](const std::string& text) { post(0, text, 0); };
+                relay.progressMaximum = [post, throttle](int maximum) {
+                    throttle->maximum = maximum;
+                    throttle->shown = -1;
+                    post(1, std::string(), maximum);
+                };
+                relay.progressValue = [post, throttle](int value) {
+                    if (throttle->changes(value))
+                        post(2, std::string(), value);
+                };
+                {
+                    const processorlog::RelayReports reports(&relay);
+                    const processorlog::CaptureLogLines lines(&scan->lines);
+                    // What a conversion throws (out of memory, most likely)
+                    // fails that scan alone.
+                    try {
+                        convertScan(plan, *scan);
+                    } catch (const std::exception& error) {
+                        failScan(*scan, error.what());
+                    } catch (...) {
+                        failScan(*scan, "unknown error");
+                    }
+                }
+                scan->finished = true;
+                // Wakes the batch's loop.
+                QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+            }));
+            threads[index]->start();
+        }
+        showBatchLead();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    batchView = nullptr;
+    if (stop) {
+        std::string converted, left;
+        for (const auto& scan : scans) {
+            std::string& list = scan->done ? converted : left;
+            list += (list.empty() ? "" : ", ") + scan->name;
+        }
+        stoppedRunText = "Stopped before the end of the list. Converted: " +
+                         (converted.empty() ? std::string("none") : converted) +
+                         ". Not converted (not marked done): " + (left.empty() ? std::string("none") : left) + ".";
+    }
+}
+
+void ScanProcesserWidget::finishBatchScan(BatchScan& scan)
+{
+    processorlog::writeLogBlock(scan.lines.take());
+    if (scan.errors)
+        conversionErrors = true;
+    if (scan.refused)
+        refusedScans.push_back(scan.path);
+    if (scan.nothingSelected)
+        ++nothingSelectedScans;
+    limitWarnings().insert(limitWarnings().end(), scan.warnings.begin(), scan.warnings.end());
+    scanBaseFolder = folderAbove(scan.path);
+    if (!scan.done)
+        return;
+    // The row, found again: the list may have changed while the scan ran.
+    for (int i = 0; i < filesList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = filesList->topLevelItem(i);
+        if (scanPathOfRow(row) == scan.path && row->checkState(0) != Qt::Checked) {
+            row->setCheckState(0, Qt::Checked);
+            break;
+        }
+    }
+    if (processer)
+        processer->markScanCompleted(scan.path);
+}
+
+void ScanProcesserWidget::batchReport(unsigned serial, std::size_t index, int kind, const std::string& text,
+                                      int value)
+{
+    if (!batchView || batchView->serial != serial || index >= batchView->scans->size())
+        return;
+    BatchScan& scan = *(*batchView->scans)[index];
+    if (kind == 0) {
+        scan.status = text;
+        scan.value = 0;
+    } else if (kind == 1) {
+        scan.maximum = value;
+        scan.value = 0;
+    } else {
+        scan.value = value;
+    }
+    if (index != batchView->lead)
+        return;
+    if (kind == 0) {
+        progressLabel->setText(latin1(text));
+        progressBar->reset();
+    } else if (kind == 1) {
+        progressBar->reset();
+        progressBar->setMaximum(value);
+    } else {
+        progressBar->setValue(value);
+    }
+}
+
+void ScanProcesserWidget::showBatchLead()
+{
+    if (!batchView)
+        return;
+    const auto& scans = *batchView->scans;
+    std::size_t lead = std::size_t(-1);
+    for (std::size_t k = 0; k < scans.size(); ++k)
+        if (scans[k]->started && !scans[k]->finished) {
+            lead = k;
+            break;
+        }
+    if (lead == batchView->lead || lead == std::size_t(-1))
+        return;
+    batchView->lead = lead;
+    const BatchScan& scan = *scans[lead];
+    currentScanLabel->setText(latin1("Processing... " + scan.name));
+    progressLabel->setText(latin1(scan.status));
+    progressBar->reset();
+    progressBar->setMaximum(scan.maximum);
+    progressBar->setValue(scan.value);
+}
+
+namespace {
+
+// What the overlap test mask is built from: a scan that gives the same is
+// served by the mask an earlier one built.
+struct OverlapMaskKey
+{
+    int width = 0, height = 0;
+    float perTurn = 0, overlap = 0;
+    bool oneSided = false;
+    bool operator==(const OverlapMaskKey&) const = default;
+};
+
+std::mutex overlapMaskLock;
+OverlapMaskKey overlapMaskKey;
+std::shared_ptr<const ImageMask> overlapTestMask;
+
+} // namespace
 
 void ScanProcesserWidget::applyOverlapMask(WZCImage& image)
 {
@@ -403,29 +688,38 @@ void ScanProcesserWidget::applyOverlapMask(WZCImage& image)
     processorlog::setProcessingStatus("Creating mask ... ");
     processorlog::resetProcessingProgress(image.getSizeX());
     const int W = image.getSizeX(), H = image.getSizeY();
-    if (!overlapTestMask || overlapTestMask->getWidth() != W || overlapTestMask->getHeight() != H) {
-        double start = 0, end = 0;
-        int startLine = 0, stopLine = 0, n = 0;
-        image.getAzimuthRange(true, start, end, startLine, stopLine, n);
-        double overlap = image.getOverlap();
-        if (overlap == -1.0)
-            overlap = double(n - stopLine);
-        const double startDegrees = start * 57.29577951308232, endDegrees = end * 57.29577951308232;
-        const double span = endDegrees - startDegrees;
-        const double perTurn = span > 0 ? double(std::trunc(float(n / span * 360.0))) : double(n);
-        overlapTestMask = std::make_unique<ImageMask>("testMask", 0, W, H, true, true);
-        overlapTestMask->setAll(1);
-        buildOverlapMask(*overlapTestMask, float(perTurn), float(overlap), image.oneSidedScan > 0);
+    double start = 0, end = 0;
+    int startLine = 0, stopLine = 0, n = 0;
+    image.getAzimuthRange(true, start, end, startLine, stopLine, n);
+    double overlap = image.getOverlap();
+    if (overlap == -1.0)
+        overlap = double(n - stopLine);
+    const double startDegrees = start * 57.29577951308232, endDegrees = end * 57.29577951308232;
+    const double span = endDegrees - startDegrees;
+    const double perTurn = span > 0 ? double(std::trunc(float(n / span * 360.0))) : double(n);
+    const OverlapMaskKey key{W, H, float(perTurn), float(overlap), image.oneSidedScan > 0};
+    std::shared_ptr<const ImageMask> testMask;
+    {
+        // Scans converted side by side share the mask; one builds it.
+        const std::lock_guard<std::mutex> hold(overlapMaskLock);
+        if (!overlapTestMask || !(overlapMaskKey == key)) {
+            auto built = std::make_shared<ImageMask>("testMask", 0, W, H, true, true);
+            built->setAll(1);
+            buildOverlapMask(*built, key.perTurn, key.overlap, key.oneSided);
+            overlapTestMask = std::move(built);
+            overlapMaskKey = key;
+        }
+        testMask = overlapTestMask;
     }
     processorlog::setProcessingStatus("Copying mask ... ");
     processorlog::resetProcessingProgress(H);
     volume->setAll(1);
-    const int rows = std::min(volume->getHeight(), overlapTestMask->getHeight());
-    const int columns = std::min(volume->getWidth(), overlapTestMask->getWidth());
+    const int rows = std::min(volume->getHeight(), testMask->getHeight());
+    const int columns = std::min(volume->getWidth(), testMask->getWidth());
     for (int r = 0; r < rows; ++r) {
         processorlog::stepProcessingProgress();
         for (int c = 0; c < columns; ++c)
-            if (overlapTestMask->testPixel(r, c))
+            if (testMask->testPixel(r, c))
                 volume->setPixel(r, c);
             else
                 volume->clearPixel(r, c);

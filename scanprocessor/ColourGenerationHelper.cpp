@@ -17,7 +17,7 @@
 #include <iostream>
 #include <vector>
 
-bool halfResolutionOutput = false;
+thread_local bool halfResolutionOutput = false;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 // The batch run's half-resolution output flag: photographs are then used at
 // half their size.
-extern bool halfResolutionOutput;
+extern thread_local bool halfResolutionOutput;
 
 // The photograph taken with a scan, brought to the scan's resolution, with
 // the placement its ".data" file gives, answering colours for scan pixels.

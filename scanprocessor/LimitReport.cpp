@@ -55,6 +55,7 @@ void reportLimit(const std::string& scanName, const std::string& limit, int mini
 
 std::vector<std::string>& limitWarnings()
 {
-    static std::vector<std::string> warnings;
+    // Each thread its own: scans converted side by side keep theirs apart.
+    thread_local std::vector<std::string> warnings;
     return warnings;
 }

@@ -29,6 +29,7 @@ LimitTally countLimitedPoints(WZCImageCore& scan, int nearOrLowMask, int farOrHi
 void reportLimit(const std::string& scanName, const std::string& limit, int minimum, int maximum,
                  const LimitTally& tally);
 
-// The warnings of the current run, oldest first; the batch clears them
-// when a run starts and shows them when it ends.
+// The warnings of the current run, oldest first, of this thread; the batch
+// clears them when a run starts, gathers those of the threads that convert
+// its scans and shows them when it ends.
 std::vector<std::string>& limitWarnings();

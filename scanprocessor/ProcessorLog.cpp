@@ -1,5 +1,7 @@
 #include "ProcessorLog.h"
 
+#include "GuiThreadCall.h"
+
 #include "core/NativePath.h"
 #include "scan/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
@@ -27,7 +29,7 @@
 namespace processorlog {
 
 std::ofstream runLog;
-int progressStepCount = 0;
+thread_local int progressStepCount = 0;
 
 const char* const runLogNames[5] = {
     "ferrowinRunA.log", "ferrowinRunB.log", "ferrowinRunC.log", "ferrowinRunD.log", "ferrowinRunE.log",
@@ -42,17 +44,30 @@ QPointer<QProgressBar> progressBar;
 
 // Set on a thread whose reports must leave the window alone.
 thread_local bool offWindow = false;
+// Of a thread beside the GUI thread that reports through a relay.
+thread_local const ReportRelay* relay = nullptr;
+thread_local LogCapture* capture = nullptr;
+// The last progress value this thread reported.
+thread_local int progressValueNow = 0;
 // Threads beside the GUI thread may write the log too.
 std::mutex logLock;
 
+// Whether this thread's reports may reach the window's widgets: only the
+// GUI thread's may.
+bool reachesWindow() { return !offWindow && !relay && onTheGuiThread(); }
+
 void processPendingEvents()
 {
-    if (!offWindow && QCoreApplication::instance())
+    if (reachesWindow() && QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
 void writeLogLine(const char* text)
 {
+    if (capture) {
+        capture->append(text);
+        return;
+    }
     const std::lock_guard<std::mutex> hold(logLock);
     if (!runLog.is_open())
         return;
@@ -83,6 +98,54 @@ std::optional<long long> modificationTime(const std::string& path)
 }
 
 } // namespace
+
+void LogCapture::append(const char* text)
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    lines += text ? text : "";
+    lines += '\n';
+}
+
+std::string LogCapture::take()
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    std::string taken;
+    taken.swap(lines);
+    return taken;
+}
+
+CaptureLogLines::CaptureLogLines(LogCapture* to) : before(capture)
+{
+    capture = to;
+}
+
+CaptureLogLines::~CaptureLogLines()
+{
+    capture = before;
+}
+
+LogCapture* currentLogCapture() { return capture; }
+
+void writeLogBlock(const std::string& lines)
+{
+    if (lines.empty())
+        return;
+    const std::lock_guard<std::mutex> hold(logLock);
+    if (!runLog.is_open())
+        return;
+    runLog << lines;
+    runLog.flush();
+}
+
+RelayReports::RelayReports(const ReportRelay* to) : before(relay)
+{
+    relay = to;
+}
+
+RelayReports::~RelayReports()
+{
+    relay = before;
+}
 
 std::string runLogFolder()
 {
@@ -194,9 +257,11 @@ void consoleLine(const char* text)
 int logAndInform(const char* text, int)
 {
     writeLogLine(text);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Pyx Ferrowin"), QString::fromLatin1(text ? text : ""),
-                    QMessageBox::Ok);
-    box.exec();
+    const QString shown = QString::fromLatin1(text ? text : "");
+    runOnGuiThread([&shown] {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Pyx Ferrowin"), shown, QMessageBox::Ok);
+        box.exec();
+    });
     return 0;
 }
 
@@ -207,7 +272,9 @@ void setProcessingStatus(std::string text)
 
 void showStatusText(const std::string& text)
 {
-    if (offWindow) {
+    if (!reachesWindow()) {
+        if (relay && !offWindow && relay->status)
+            relay->status(text);
         writeLogLine(text.c_str());
         return;
     }
@@ -226,8 +293,15 @@ void showStatusTextHook(const char* text)
 
 void resetProcessingProgress(int maximum)
 {
-    if (offWindow)
+    if (!reachesWindow()) {
+        if (relay && !offWindow) {
+            progressStepCount = 0;
+            progressValueNow = 0;
+            if (relay->progressMaximum)
+                relay->progressMaximum(maximum);
+        }
         return;
+    }
     progressStepCount = 0;
     if (progressBar) {
         progressBar->reset();
@@ -244,8 +318,14 @@ int startProcessingProgress(const char*, int maximum)
 
 void setProcessingProgressValue(int value)
 {
-    if (offWindow)
+    if (!reachesWindow()) {
+        if (relay && !offWindow) {
+            progressValueNow = value;
+            if (relay->progressValue)
+                relay->progressValue(value);
+        }
         return;
+    }
     if (progressBar)
         progressBar->setValue(value);
     processPendingEvents();
@@ -258,7 +338,7 @@ void setReaderProgress(int value)
 
 void stepProcessingProgress()
 {
-    if (offWindow)
+    if (!reachesWindow() && !(relay && !offWindow))
         return;
     ++progressStepCount;
     setProcessingProgressValue(progressStepCount);
@@ -266,7 +346,9 @@ void stepProcessingProgress()
 
 int progressBarValue()
 {
-    return progressBar && !offWindow ? progressBar->value() : 0;
+    if (!reachesWindow())
+        return relay && !offWindow ? progressValueNow : 0;
+    return progressBar ? progressBar->value() : 0;
 }
 
 OffWindowReports::OffWindowReports() : before(offWindow)

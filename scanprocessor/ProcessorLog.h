@@ -1,15 +1,19 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 
 class QLabel;
 class QProgressBar;
 
 // The scan processor's run log, console echo, status line and progress bar.
-// All work runs on the GUI thread, so every status or progress update also
-// processes the pending GUI events: that keeps the window painted and lets
-// its pause, skip and close slots run in the middle of long work.
+// Work on the GUI thread processes the pending GUI events in every status or
+// progress update: that keeps the window painted and lets its pause, skip
+// and close slots run in the middle of long work. Work on other threads
+// never touches the window: its reports go through a relay (see
+// RelayReports), or only to the run log.
 //
 // The scan library and the scan exchange code report through hooks of their
 // own (the free setProcessingStatus and its kin of the scan exchange);
@@ -20,8 +24,8 @@ namespace processorlog {
 // The program-wide run log; closed (every write silently lost) until
 // openRunLog succeeds.
 extern std::ofstream runLog;
-// Counter of the progress bar's steps, 0 at start.
-extern int progressStepCount;
+// Counter of the progress bar's steps, 0 at start; one for each thread.
+extern thread_local int progressStepCount;
 
 // The five run log names, A to E. They lie in the temporary folder, where
 // the end of a run with errors tells the user to look.
@@ -80,6 +84,65 @@ public:
 
 private:
     bool before;
+};
+
+// The run log lines of one piece of work, kept apart until the work hands
+// them over, so that scans converted side by side leave each its lines
+// together in the log. Any thread may add to it.
+class LogCapture
+{
+public:
+    void append(const char* text);
+    // The lines so far, each with its line end; the capture is empty after.
+    std::string take();
+
+private:
+    std::mutex lock;
+    std::string lines;
+};
+
+// While one lives, the log lines of this thread go to `capture` (none:
+// to the run log).
+class CaptureLogLines
+{
+public:
+    explicit CaptureLogLines(LogCapture* capture);
+    ~CaptureLogLines();
+    CaptureLogLines(const CaptureLogLines&) = delete;
+    CaptureLogLines& operator=(const CaptureLogLines&) = delete;
+
+private:
+    LogCapture* before;
+};
+
+// The capture of this thread's lines, null when they go to the log.
+LogCapture* currentLogCapture();
+
+// Lines (each ending in a line end) written to the run log as one block.
+void writeLogBlock(const std::string& lines);
+
+// Where the status texts and progress of a thread beside the GUI thread go
+// in place of the window: the relay hands them to the GUI thread. Status
+// texts go to the log as well. Any member may be empty.
+struct ReportRelay
+{
+    std::function<void(const std::string&)> status;
+    // The progress restarted with its maximum.
+    std::function<void(int)> progressMaximum;
+    std::function<void(int)> progressValue;
+};
+
+// While one lives, this thread reports through `relay`.
+class RelayReports
+{
+public:
+    explicit RelayReports(const ReportRelay* relay);
+    ~RelayReports();
+    RelayReports(const RelayReports&) = delete;
+    RelayReports& operator=(const RelayReports&) = delete;
+
+private:
+    const ReportRelay* before;
 };
 
 // Installs the functions above as the scan library's progress hooks and the

@@ -1,5 +1,6 @@
 #include "ProcessorSeams.h"
 
+#include "GuiThreadCall.h"
 #include "ImageGenerators.h"
 #include "ProcessorLog.h"
 #include "ScanProcesserAction.h"
@@ -14,9 +15,11 @@
 
 #include <QMessageBox>
 
+#include <atomic>
+
 namespace {
 
-bool batchRules = false;
+std::atomic<bool> batchRules = false;
 
 void simpleScanLogLine(const std::string& line) { processorlog::logLine(line.c_str()); }
 
@@ -59,11 +62,16 @@ int processorMessage(const char* raw, int kind)
         return 1;
     }
     processorlog::logLine(text.c_str());
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Pyx Ferrowin"), QString::fromLocal8Bit(text.c_str()),
-                    QMessageBox::Yes | QMessageBox::No, window);
-    if (kind == ScanMessageQuestionThreeWay)
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    const int answer = box.exec();
+    // Asked on the GUI thread whichever thread asks; the lines stay the
+    // asking work's own.
+    int answer = QMessageBox::No;
+    runOnGuiThread([&] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Pyx Ferrowin"), QString::fromLocal8Bit(text.c_str()),
+                        QMessageBox::Yes | QMessageBox::No, window);
+        if (kind == ScanMessageQuestionThreeWay)
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        answer = box.exec();
+    });
     processorlog::logLine(answer == QMessageBox::Yes ? "-> Yes" : "-> No");
     return answer == QMessageBox::Yes ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "ReaderErrorBox.h"
 
+#include "GuiThreadCall.h"
+
 #include "core/NativePath.h"
 #include "scanexchange/ReaderLauncher.h"
 
@@ -11,6 +13,7 @@
 namespace {
 bool ignoreAll = false;
 std::set<std::string> reportedScans;
+void showReaderErrorHere(int code, QWidget* parent, const std::string& scanPath, const std::string& reason);
 }
 
 bool ignoreAllReaderErrors() { return ignoreAll; }
@@ -40,7 +43,16 @@ std::string readerFailureLogLine(const std::string& what, int code, const std::s
 
 void showReaderError(int code, QWidget* parent, const std::string& scanPath, const std::string& reason)
 {
-    if (code == 0 || code == 6 || ignoreAll)
+    if (code == 0 || code == 6)
+        return;
+    // The flag, the scans reported and the box are the GUI thread's.
+    runOnGuiThread([&] { showReaderErrorHere(code, parent, scanPath, reason); });
+}
+
+namespace {
+void showReaderErrorHere(int code, QWidget* parent, const std::string& scanPath, const std::string& reason)
+{
+    if (ignoreAll)
         return;
     if (!scanPath.empty() && !reportedScans.insert(scanPath).second)
         return;
@@ -53,3 +65,4 @@ void showReaderError(int code, QWidget* parent, const std::string& scanPath, con
     if (box.clickedButton() == ignore)
         ignoreAll = true;
 }
+} // namespace

@@ -243,6 +243,17 @@ bool ScanProcesser::runTask(const std::string& taskName, const std::string& outp
     return false;
 }
 
+bool ScanProcesser::runTask(const std::string& taskName, const std::string& outputBasePath, WZCImage& image,
+                            const std::string& scanBaseFolder) const
+{
+    for (const auto& task : tasks) {
+        if (!task || task->getType() == ReadScanOptionsTask || task->getName() != taskName)
+            continue;
+        return task->run(image, outputBasePath, scanBaseFolder);
+    }
+    return false;
+}
+
 void ScanProcesser::applyScannerModelDefaults()
 {
     WZCImage image;

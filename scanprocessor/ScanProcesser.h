@@ -54,6 +54,10 @@ public:
     const std::string& getBaseFolder() const { return baseFolder; }
 
     bool runTask(const std::string& taskName, const std::string& outputBasePath, WZCImage& image);
+    // The same with the scan's base folder handed to the task for this run
+    // alone: the tasks are shared by the scans converted side by side.
+    bool runTask(const std::string& taskName, const std::string& outputBasePath, WZCImage& image,
+                 const std::string& scanBaseFolder) const;
 
     void applyScannerModelDefaults();
 

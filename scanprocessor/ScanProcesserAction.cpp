@@ -1,5 +1,6 @@
 #include "ScanProcesserAction.h"
 
+#include "GuiThreadCall.h"
 #include "LimitReport.h"
 #include "ProcessorLog.h"
 #include "ProcessorTempFolder.h"
@@ -27,10 +28,10 @@
 #include <cstdio>
 #include <sstream>
 
-bool scanModified = false;
-bool transformApplied = false;
-bool conversionErrors = false;
-std::string thirdPartySourcePath;
+thread_local bool scanModified = false;
+thread_local bool transformApplied = false;
+thread_local bool conversionErrors = false;
+thread_local std::string thirdPartySourcePath;
 bool extractColourWanted = true;
 bool colourBubbleCorrectionWanted = false;
 
@@ -175,16 +176,21 @@ bool isForeignExtension(const std::string& e)
 
 bool ScanProcesserAction::run(WZCImage& scan, std::string outputBasePath)
 {
+    return run(scan, std::move(outputBasePath), baseFolder_);
+}
+
+bool ScanProcesserAction::run(WZCImage& scan, std::string outputBasePath, const std::string& scanBaseFolder) const
+{
     const std::string extension = lowerCopy(pathExtension(thirdPartySourcePath));
     status("");
     if (isForeignExtension(extension))
         runForeign(outputBasePath);
     else
-        runNative(scan, outputBasePath);
+        runNative(scan, outputBasePath, scanBaseFolder);
     return scanModified;
 }
 
-void ScanProcesserAction::runForeign(std::string outputBasePath)
+void ScanProcesserAction::runForeign(std::string outputBasePath) const
 {
     if (type_ == GenerateXyzFileTask) {
         outputBasePath += ".xyz";
@@ -203,7 +209,7 @@ void ScanProcesserAction::runForeign(std::string outputBasePath)
     }
 }
 
-void ScanProcesserAction::generateForeignImages(const std::string& base)
+void ScanProcesserAction::generateForeignImages(const std::string& base) const
 {
     int32_t minRange = 300, maxRange = 209712, minIntensity = 50, maxIntensity = 32767;
     const bool createPng = getBoolParameter("Create Png");
@@ -244,18 +250,20 @@ void ScanProcesserAction::generateForeignImages(const std::string& base)
     }
     if (lastFailed) {
         logError("Images of " + nativePath(thirdPartySourcePath) + " could not be generated");
-        QMessageBox::information(nullptr, "Extraction Failed",
-                                 "Unable to extract data to the %TEMP% directory.\nPlease ensure there is at least "
-                                 "3GB free space in %TEMP%.\n%TEMP% can point to a different drive by changing the "
-                                 "system environment variable and restarting the program.",
-                                 QMessageBox::Ok);
+        runOnGuiThread([] {
+            QMessageBox::information(nullptr, "Extraction Failed",
+                                     "Unable to extract data to the %TEMP% directory.\nPlease ensure there is at "
+                                     "least 3GB free space in %TEMP%.\n%TEMP% can point to a different drive by "
+                                     "changing the system environment variable and restarting the program.",
+                                     QMessageBox::Ok);
+        });
     }
 }
 
 bool ScanProcesserAction::generateImagesFromXyz(const std::string& gridPath, const std::string& outputPath,
                                                 int bubbleKinds, bool createPictures, float rejectionAngle,
                                                 int maxNeighbours, int minRange, int maxRange, int minIntensity,
-                                                int maxIntensity)
+                                                int maxIntensity) const
 {
     const auto& generator = imageGenerationHooks().imagesFromXyz;
     if (!generator) {
@@ -285,7 +293,7 @@ bool ScanProcesserAction::generateImagesFromXyz(const std::string& gridPath, con
     return true;
 }
 
-void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base)
+void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base, const std::string& scanBaseFolder) const
 {
     switch (type_) {
     case MaskMixedPixelTask: {
@@ -345,7 +353,7 @@ void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base)
         break;
     }
     case ApplyExternalTransformTask:
-        applyExternalTransform(scan);
+        applyExternalTransform(scan, scanBaseFolder);
         break;
     case GenerateTargetFileTask:
         status("Writing targets ...");
@@ -366,10 +374,10 @@ void ScanProcesserAction::runNative(WZCImage& scan, const std::string& base)
     }
 }
 
-void ScanProcesserAction::applyExternalTransform(WZCImage& scan)
+void ScanProcesserAction::applyExternalTransform(WZCImage& scan, const std::string& scanBaseFolder) const
 {
     const std::string imageName = scan.getName();
-    std::string folder = baseFolder_;
+    std::string folder = scanBaseFolder;
     if (!folder.empty() && folder.back() != '\\')
         folder += '\\';
     const std::string path = folder + pathDirectory(imageName) + "transforms.txt";
@@ -392,7 +400,7 @@ void ScanProcesserAction::applyExternalTransform(WZCImage& scan)
     transformApplied = true;
 }
 
-void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string& base)
+void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string& base) const
 {
     const bool createPng = getBoolParameter("Create Png");
     const bool createBubble = getBoolParameter("Create Bubble");
@@ -410,10 +418,12 @@ void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string
             processorlog::logLine("Bubble images of converted scans are not available in this build");
         } else if (!hooks.bubbleFromScan(scan, bubble, &stepHook, colourBubbleCorrectionWanted)) {
             logError("Could not create " + nativePath(bubble));
-            QMessageBox::critical(parent, "Create INT file Error",
-                                  "The program did not have enough addressable memory to complete the creation of "
-                                  "the INT file",
-                                  QMessageBox::Ok);
+            runOnGuiThread([parent] {
+                QMessageBox::critical(parent, "Create INT file Error",
+                                      "The program did not have enough addressable memory to complete the creation "
+                                      "of the INT file",
+                                      QMessageBox::Ok);
+            });
         }
         const std::string enhanced = pathDirectory(bubble) + "Enhanced_Bubbles\\" + pathFileName(bubble);
         if (hooks.enhancedBubble) {
@@ -421,10 +431,12 @@ void ScanProcesserAction::generateNativeImages(WZCImage& scan, const std::string
             if (!hooks.enhancedBubble(scan, enhanced, 3, photoFound, colourBubbleCorrectionWanted) &&
                 photoFound == 1) {
                 logError("Could not create " + nativePath(enhanced));
-                QMessageBox::critical(parent, "Create Enhanced INT file Error",
-                                      "The program did not have enough addressable memory to complete the creation "
-                                      "of the Enhanced INT file",
-                                      QMessageBox::Ok);
+                runOnGuiThread([parent] {
+                    QMessageBox::critical(parent, "Create Enhanced INT file Error",
+                                          "The program did not have enough addressable memory to complete the "
+                                          "creation of the Enhanced INT file",
+                                          QMessageBox::Ok);
+                });
             }
         }
         status("");

@@ -41,11 +41,12 @@ struct StringParameter
 };
 
 // Flags shared by the batch run and the task runner; the batch resets them
-// per scan (conversionErrors per run).
-extern bool scanModified;
-extern bool transformApplied;
-extern bool conversionErrors;
-extern std::string thirdPartySourcePath;
+// per scan (conversionErrors per run). Each thread has its own: a scan is
+// converted on one thread, beside others.
+extern thread_local bool scanModified;
+extern thread_local bool transformApplied;
+extern thread_local bool conversionErrors;
+extern thread_local std::string thirdPartySourcePath;
 extern bool extractColourWanted;            // initially true
 extern bool colourBubbleCorrectionWanted;   // initially false
 
@@ -120,17 +121,20 @@ public:
 
     // Runs the task on the scan; answers scanModified.
     bool run(WZCImage& scan, std::string outputBasePath);
+    // The same with the scan's base folder in place of the task's own; the
+    // task itself is not changed, so scans may run it side by side.
+    bool run(WZCImage& scan, std::string outputBasePath, const std::string& scanBaseFolder) const;
 
     bool generateImagesFromXyz(const std::string& gridPath, const std::string& outputPath, int bubbleKinds,
                                bool createPictures, float rejectionAngle, int maxNeighbours, int minRange,
-                               int maxRange, int minIntensity, int maxIntensity);
+                               int maxRange, int minIntensity, int maxIntensity) const;
 
 private:
-    void runForeign(std::string outputBasePath);
-    void runNative(WZCImage& scan, const std::string& outputBasePath);
-    void applyExternalTransform(WZCImage& scan);
-    void generateNativeImages(WZCImage& scan, const std::string& outputBasePath);
-    void generateForeignImages(const std::string& outputBasePath);
+    void runForeign(std::string outputBasePath) const;
+    void runNative(WZCImage& scan, const std::string& outputBasePath, const std::string& scanBaseFolder) const;
+    void applyExternalTransform(WZCImage& scan, const std::string& scanBaseFolder) const;
+    void generateNativeImages(WZCImage& scan, const std::string& outputBasePath) const;
+    void generateForeignImages(const std::string& outputBasePath) const;
 
     int32_t type_ = -1;
     ScanProcesser* owner_;

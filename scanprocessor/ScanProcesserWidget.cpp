@@ -36,7 +36,8 @@ namespace {
 
 ScanProcesserWidget* theMainWindow = nullptr;
 
-bool stopRequestedByWindow() { return theMainWindow && theMainWindow->runState == 2; }
+// Asked by the readers, on whichever thread converts the scan.
+bool stopRequestedByWindow() { return theMainWindow && theMainWindow->stopRequested(); }
 
 QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
 
@@ -189,6 +190,7 @@ void ScanProcesserWidget::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
     runState = 2;
+    stopFlag = true;
     processorlog::logLine("GUI Signaled to exit");
 }
 

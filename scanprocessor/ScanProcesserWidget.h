@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,8 +38,10 @@ public:
                                  Qt::WindowFlags flags = Qt::WindowFlags());
     ~ScanProcesserWidget() override;
 
-    // 1 idle, 0 busy, 3 paused, 2 exit requested.
+    // 1 idle, 0 busy, 3 paused, 2 exit requested. The GUI thread's alone.
     int runState = 1;
+    // Whether the window was closed during a run: any thread may ask.
+    bool stopRequested() const { return stopFlag.load(); }
     bool skipAnalysisRequested = false;
     bool externalTransformEnabled = false;
     std::string destinationText;
@@ -90,7 +93,11 @@ public:
     void removeLaterScansOfEachName(const std::vector<std::vector<std::string>>& clashes);
     bool confirmOverwrite(const std::string& destination);
     int listExistingOutputs(const std::string& destination, std::string& lines);
-    void applyOverlapMask(WZCImage& image);
+    // Any thread may run it, on scans of its own.
+    static void applyOverlapMask(WZCImage& image);
+    // What every scan of a batch is converted with, and one scan of it.
+    struct BatchPlan;
+    struct BatchScan;
 
     // Project file and target export.
     bool writePxrFile(const std::string& destination);
@@ -119,6 +126,9 @@ public:
     static inline std::function<QStringList()> openFilesHook;
     static inline std::function<QString()> saveFileHook;
     static inline std::function<QString()> chooseFolderHook;
+    // The most scans a batch converts at once; 0: as many as the cores and
+    // the memory allow.
+    static inline int batchWorkerLimit = 0;
 
 public slots:
     void slotClicked(QTreeWidgetItem* item, int column);
@@ -144,7 +154,16 @@ protected:
 private:
     // Connects the action button to one slot with its text.
     void rewireButton(void (ScanProcesserWidget::*from)(), void (ScanProcesserWidget::*to)(), const char* text);
-    void processScanRow(QTreeWidgetItem* row, bool& lastTaskResult);
+    struct BatchView;
+    // The batch's scans, several at once on threads of their own; the GUI
+    // thread starts them, keeps the window and hands each scan's results
+    // over in the order of the list.
+    void runBatch();
+    void finishBatchScan(BatchScan& scan);
+    // A status text (kind 0), progress maximum (1) or value (2) of the
+    // batch's scan `index`, on the GUI thread; shown when that scan leads.
+    void batchReport(unsigned serial, std::size_t index, int kind, const std::string& text, int value);
+    void showBatchLead();
     // The end of a run's status line: "Conversion Finished", its errors, and
     // the scans of other formats left unconverted because no task that
     // converts them was checked.
@@ -159,6 +178,11 @@ private:
     // not look for outputs of theirs.
     std::vector<std::string> refusedScans;
     bool refusedInThisRun(const std::string& path) const;
+    // Of a run the window's closing stopped: the scans converted and those
+    // not, for the end of its status line.
+    std::string stoppedRunText;
+    std::atomic<bool> stopFlag = false;
+    BatchView* batchView = nullptr;
 
     ScanProcesser* processer = nullptr;
 };

@@ -637,9 +637,12 @@ bool generateSyntheticImages(const std::string& gridPath, const std::string& out
                 thread.join();
         }
     } beside;
+    // Its log lines are the scan's, kept with the rest of them.
+    processorlog::LogCapture* const scanLines = processorlog::currentLogCapture();
     try {
-        beside.thread = std::thread([&picturesAndBubbles, &besideError] {
+        beside.thread = std::thread([&picturesAndBubbles, &besideError, scanLines] {
             const processorlog::OffWindowReports quiet;
+            const processorlog::CaptureLogLines lines(scanLines);
             try {
                 picturesAndBubbles();
             } catch (...) {

@@ -393,6 +393,25 @@ TEST(WzcFile, ScanWithoutTargetsStillHasTheWholeTargetArea)
     EXPECT_EQ(be32(b, targetAreaOffset + 8 + 83968), 2u); // intensity block after 512 records
 }
 
+// The filler records of the target area used to take their names from the
+// process-wide count of default targets, so that the same scan saved twice
+// (or scans saved side by side, in another order) gave other bytes.
+TEST(WzcFile, TheSameScanSavedTwiceGivesTheSameBytes)
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    WZCImageCore scan;
+    scan.setSize(2, 2);
+    scan.setHasIntensity(true);
+    scan.setHeaderParameter(1, int32_t(14));
+    scan.intensityImageRef().createRaw(2, 2, 0);
+    const std::string first = pathIn(dir, "first.wzc"), second = pathIn(dir, "second.wzc");
+    ASSERT_EQ(scan.saveWzcFile(first, false, false), ScanWritten);
+    const TargetPos between;   // a default target made meanwhile
+    ASSERT_EQ(scan.saveWzcFile(second, false, false), ScanWritten);
+    EXPECT_EQ(fileBytes(QString::fromStdString(first)), fileBytes(QString::fromStdString(second)));
+}
+
 TEST(WzcFile, OrientationsBeyondTheLastSlotAreLost)
 {
     MessageRecorder messages;

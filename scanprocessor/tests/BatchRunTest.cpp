@@ -225,9 +225,10 @@ TEST_F(BatchRun, ClosingDuringATaskStopsTheRunWithoutWriting)
     ASSERT_TRUE(rawScan().write(file("raw.wzs")));
     ASSERT_TRUE(rawScan().write(file("next.wzs")));
     analyse({suite("raw.wzs"), suite("next.wzs")});
-    // The bubble writer is where the user closes the window.
+    // The bubble writer is where the user closes the window; it runs
+    // beside the GUI thread, which closes it.
     imageGenerationHooks().bubbleFromScan = [this](WZCImage&, const std::string&, void (*)(), bool) {
-        window->close();
+        QMetaObject::invokeMethod(window.get(), [this] { window->close(); }, Qt::BlockingQueuedConnection);
         return true;
     };
     BoxAnswerer boxes;

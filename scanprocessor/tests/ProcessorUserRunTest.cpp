@@ -1,7 +1,7 @@
 // The processor as a user meets it: the window the program's own start-up
 // builds, scans added with "Add Scans" and converted with "Process".
 
-#include "ProcessorWindowFixture.h"
+#include "ProcessorUserRunFixture.h"
 #include "RawScanFixture.h"
 
 #include "scanprocessor/LimitReport.h"
@@ -33,87 +33,6 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-
-class ProcessorUserRun : public ProcessorWindowTest
-{
-protected:
-    void SetUp() override
-    {
-        ProcessorWindowTest::SetUp();
-        savedScanHooks = scanHooks;
-        savedImageHooks = imageGenerationHooks();
-        savedProcessingHooks = processing::hooks();
-        QDir().mkpath(QString::fromStdString(file("out")));
-        // The run log and the working folders go to TEMP: a folder of this
-        // test's own, so tests running side by side read their own logs.
-        const char* temp = std::getenv("TEMP");
-        hadTemp = temp != nullptr;
-        savedTemp = temp ? temp : "";
-        QDir().mkpath(QString::fromStdString(file("tmp")));
-        setenv("TEMP", file("tmp").c_str(), 1);
-        static char name[] = "ferrowin";
-        static char* argv[] = {name, nullptr};
-        window.reset(startScanProcessor(1, argv));
-        processer.reset(window->scanProcesser());
-        conversionErrors = false;
-    }
-    void TearDown() override
-    {
-        ScanProcesserWidget::openFilesHook = nullptr;
-        processer.reset();
-        window.reset();
-        processorlog::closeRunLog();
-        setBatchQuestionRules(false);
-        scanHooks = savedScanHooks;
-        imageGenerationHooks() = savedImageHooks;
-        processing::installHooks(savedProcessingHooks);
-        if (hadTemp)
-            setenv("TEMP", savedTemp.c_str(), 1);
-        else
-            unsetenv("TEMP");
-        ProcessorWindowTest::TearDown();
-    }
-    // "Add Scans", the files picked in the dialog, no more files; the boxes
-    // of the analysis are answered by `boxes`.
-    void addScans(const std::vector<std::string>& paths, BoxAnswerer& boxes)
-    {
-        ScanProcesserWidget::openFilesHook = [paths] {
-            QStringList list;
-            for (const std::string& p : paths)
-                list << QString::fromStdString(p);
-            return list;
-        };
-        boxes.answer("Add More Files", QMessageBox::No);
-        ASSERT_EQ(window->buttonGo->text(), "Add Scans");
-        QTest::mouseClick(window->buttonGo, Qt::LeftButton);
-        ScanProcesserWidget::openFilesHook = nullptr;
-        window->lineDest->setText(QString::fromStdString(suite("out")));
-    }
-    void process()
-    {
-        ASSERT_EQ(window->buttonGo->text(), "Process");
-        QTest::mouseClick(window->buttonGo, Qt::LeftButton);
-    }
-    std::string label() const { return window->progressLabel->text().toStdString(); }
-    bool exists(const std::string& name) const { return QFileInfo::exists(QString::fromStdString(file(name))); }
-    // The run log the start-up opened.
-    std::string runLog()
-    {
-        processorlog::runLog.flush();
-        std::string all;
-        for (const char* name : processorlog::runLogNames)
-            all += slurp(processorlog::runLogFolder() + name);
-        return all;
-    }
-
-    std::unique_ptr<ScanProcesserWidget> window;
-    std::unique_ptr<ScanProcesser> processer;
-    bool hadTemp = false;
-    std::string savedTemp;
-    ScanHooks savedScanHooks;
-    ImageGenerationHooks savedImageHooks;
-    processing::Hooks savedProcessingHooks;
-};
 
 // Five scans of one name used to be written to one converted scan, each
 // replacing the one before, and the project file listed that one five times.
@@ -539,16 +458,6 @@ TEST_F(ProcessorUserRun, TheWindowHasItsIconAndTheSplashItsPicture)
 
 // A PTX of a room seen from its middle: two walls at different distances,
 // so the edges between them give mixed pixels.
-namespace {
-std::string roomPoint(int c, int r, int columns, int rows)
-{
-    const double azimuth = 6.283185307 * (c + 0.5) / columns, polar = 3.141592654 * 0.8 * (r + 0.5) / rows;
-    const double range = (c / 25) % 2 ? 4.0 : 9.0;
-    return std::to_string(range * std::sin(polar) * std::cos(azimuth)) + " " +
-           std::to_string(range * std::sin(polar) * std::sin(azimuth)) + " " + std::to_string(range * std::cos(polar)) +
-           " 0.5\n";
-}
-} // namespace
 
 // Every conversion of a foreign scan used to log that two masks of different
 // sizes could not be combined: the scan's shown mask had no size yet when

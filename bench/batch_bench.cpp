@@ -1,0 +1,204 @@
+// The scan processor's batch over N PTX scans of M points each, through the
+// window's own analysis and "Process", beside a plain read of the same
+// files (read() into a buffer) in the same run; prints both, their ratio
+// and the peak memory of the process. The files are dropped from the page
+// cache before each, so both read them from the disk.
+//
+//   batch_bench N M [workers]
+//
+// M points a scan make M / 2500 scan lines of 2500 points. `workers` (0 or
+// left out: as many as the cores and the memory allow) caps the scans
+// converted at once. BATCH_BENCH_FOLDER names the folder of the scans,
+// outputs and working files (default: a folder in the temporary folder);
+// everything made there is removed at the end.
+
+#include "RoomPtx.h"
+
+#include "scanprocessor/ProcessorSeams.h"
+#include "scanprocessor/ScanProcesser.h"
+#include "scanprocessor/ScanProcesserWidget.h"
+#include "scanprocessor/StartUp.h"
+
+#include "core/NativePath.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 2500;
+constexpr double kPolarSpan = 150.0 * std::numbers::pi / 180.0;
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every file read whole with read() into one buffer; the bytes read.
+long long plainRead(const std::vector<std::string>& files)
+{
+    std::vector<char> buffer(std::size_t(1) << 20);
+    long long total = 0;
+    for (const std::string& path : files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ssize_t n;
+        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
+            total += n;
+        ::close(fd);
+    }
+    return total;
+}
+
+// Drops the files from the page cache (written back first), so that the
+// plain read and the batch both read them from the disk.
+void evict(const std::vector<std::string>& files)
+{
+    for (const std::string& path : files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+// User and system time of the process so far, in seconds.
+double processorSeconds()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long peakKilobytes()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Answers every box the analysis shows: Yes, else OK.
+void answerBoxes()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return;
+    QAbstractButton* button = box->button(QMessageBox::Yes);
+    if (!button)
+        button = box->button(QMessageBox::Ok);
+    if (!button && !box->buttons().isEmpty())
+        button = box->buttons().front();
+    if (button)
+        button->click();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s scans points-a-scan [workers]\n", argv[0]);
+        return 2;
+    }
+    const int scans = std::max(1, std::atoi(argv[1]));
+    const long long points = std::max(1LL, std::atoll(argv[2]));
+    const int workers = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const int columns = int(std::max(2LL, points / kRows));
+
+    const char* given = std::getenv("BATCH_BENCH_FOLDER");
+    const std::filesystem::path folder =
+        std::filesystem::path(given && *given ? given : std::filesystem::temp_directory_path().string()) /
+        ("batch_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "temp");
+    std::filesystem::create_directories(folder / "out");
+    // The processor's working files (the grids of the scans) go there too.
+    setenv("TEMP", (folder / "temp").c_str(), 1);
+    setenv("HOME", folder.c_str(), 1);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    std::printf("writing %d PTX scans of %d x %d points in %s\n", scans, columns, kRows, folder.c_str());
+    std::fflush(stdout);
+    std::vector<std::string> files;
+    for (int i = 0; i < scans; ++i) {
+        const std::string path = (folder / ("scan" + std::to_string(i) + ".ptx")).string();
+        if (!writeRoomPtx(path, columns, kRows, kPolarSpan, i)) {
+            std::fprintf(stderr, "could not write %s\n", path.c_str());
+            std::filesystem::remove_all(folder);
+            return 1;
+        }
+        files.push_back(path);
+    }
+    long long bytes = 0;
+    for (const std::string& f : files)
+        bytes += (long long)std::filesystem::file_size(f);
+
+    evict(files);
+    const auto readStart = std::chrono::steady_clock::now();
+    const long long read = plainRead(files);
+    const double readSeconds = since(readStart);
+
+    installProcessorSeams();
+    std::unique_ptr<ScanProcesserWidget> window(createProcessorWindow(false, ""));
+    std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
+    ScanProcesserWidget::batchWorkerLimit = workers;
+    QTimer answerer;
+    answerer.setInterval(0);
+    QObject::connect(&answerer, &QTimer::timeout, &answerBoxes);
+    answerer.start();
+    std::vector<ScanProperties> list;
+    for (const std::string& f : files)
+        list.emplace_back(suitePath(f));
+    window->analyseScans(list);
+    window->lineDest->setText(QString::fromStdString(suitePath((folder / "out").string())));
+
+    evict(files);
+    const long peakBefore = peakKilobytes();
+    const double cpuBefore = processorSeconds();
+    const auto batchStart = std::chrono::steady_clock::now();
+    window->processButton();
+    const double batchSeconds = since(batchStart);
+    const double batchCpu = processorSeconds() - cpuBefore;
+    answerer.stop();
+
+    int converted = 0;
+    for (int i = 0; i < scans; ++i)
+        converted += std::filesystem::exists(folder / "out" / ("scan" + std::to_string(i) + ".wzc"));
+
+    std::printf("scans %d x %lld points (%.1f MB in all), %d converted\n", scans, (long long)columns * kRows,
+                double(bytes) / 1e6, converted);
+    std::printf("plain read   %8.2f s  %8.1f MB/s (%lld bytes)\n", readSeconds, double(read) / 1e6 / readSeconds,
+                read);
+    std::printf("batch        %8.2f s  %8.1f MB/s  workers %s\n", batchSeconds, double(bytes) / 1e6 / batchSeconds,
+                workers ? std::to_string(workers).c_str() : "automatic");
+    std::printf("batch cpu    %8.2f s  (%.1f cores busy on average)\n", batchCpu, batchCpu / batchSeconds);
+    std::printf("batch / read %8.2f  (goal <= 2.5)\n", batchSeconds / readSeconds);
+    std::printf("peak memory  %8.1f MB (%.1f MB before the batch)\n", double(peakKilobytes()) / 1024.0,
+                double(peakBefore) / 1024.0);
+
+    processer.reset();
+    window.reset();
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    return converted == scans ? 0 : 1;
+}

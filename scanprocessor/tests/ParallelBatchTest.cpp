@@ -1,0 +1,382 @@
+// The batch converts several scans at once: the same outputs and the same
+// run log lines of each scan as one scan at a time, and pause and closing
+// the window keep their meaning.
+
+#include "ProcessorUserRunFixture.h"
+#include "RawScanFixture.h"
+
+#include "core/PathFunctions.h"
+#include "scan/ScanStatusCode.h"
+#include "scan/WZCImage.h"
+#include "scanexchange/tests/PtxFixtures.h"
+
+#include <QMetaObject>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits, without the GUI thread's help, until `done` holds or the time is up.
+template <typename Done>
+bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+{
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class ParallelBatch : public ProcessorUserRun
+{
+protected:
+    // Four PTX scans of different sizes, with and without colour, and a raw
+    // scan of the program's own format.
+    void SetUp() override
+    {
+        ProcessorUserRun::SetUp();
+        const struct
+        {
+            const char* name;
+            int columns, rows;
+            bool colour;
+        } scans[] = {{"hall", 120, 60, true}, {"pump", 90, 50, false}, {"deck", 150, 70, true}, {"tank", 60, 40, false}};
+        for (const auto& s : scans) {
+            const int columns = s.columns, rows = s.rows;
+            const bool colour = s.colour;
+            ptxfixture::write(file(std::string(s.name) + ".ptx"),
+                              ptxfixture::scan(columns, rows, [=](int c, int r) {
+                                  return roomPoint(c, r, columns, rows, colour);
+                              }));
+            paths.push_back(file(std::string(s.name) + ".ptx"));
+        }
+        ASSERT_TRUE(rawScan().write(file("site.wzs")));
+        paths.push_back(file("site.wzs"));
+        realImages = imageGenerationHooks().imagesFromXyz;
+        ASSERT_TRUE(realImages);
+    }
+    // The foreign scans' images are made through `around`, which then makes
+    // them as the program does; it runs on the thread converting the scan.
+    void wrapImages(std::function<void(const std::string& scan)> around)
+    {
+        imageGenerationHooks().imagesFromXyz = [this, around](const ImageGenerationHooks::XyzRequest& r) {
+            around(r.sourceScan);
+            return realImages(r);
+        };
+    }
+    // Every scan converted into `folder` with at most `workers` at once.
+    void convertInto(const std::string& folder, int workers, BoxAnswerer& boxes)
+    {
+        QDir().mkpath(QString::fromStdString(file(folder)));
+        window->removeAllFiles();
+        addScans(paths, boxes);
+        window->lineDest->setText(QString::fromStdString(suite(folder)));
+        ScanProcesserWidget::batchWorkerLimit = workers;
+        process();
+        ASSERT_EQ(window->buttonGo->text(), "Reset");
+    }
+    // Each file under the folder (relative name) with its bytes; the
+    // folder's own name in the project file is made neutral.
+    std::map<std::string, std::string> outputs(const std::string& folder)
+    {
+        std::map<std::string, std::string> files;
+        const std::filesystem::path top = file(folder);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::string bytes = slurp(entry.path().string());
+            for (const std::string& name : {file(folder), suite(folder)})
+                for (std::size_t at = bytes.find(name); at != std::string::npos; at = bytes.find(name, at))
+                    bytes.replace(at, name.size(), "<out>");
+            files[std::filesystem::relative(entry.path(), top).string()] = bytes;
+        }
+        return files;
+    }
+    // The run log's lines of each scan of a run, from its "Processing... "
+    // line to the next scan's, each block in the order of the list; the
+    // destination folder is made neutral. The lines a scan's pictures and
+    // bubbles write beside its conversion may come in any order among its
+    // others, so each block is compared sorted.
+    std::vector<std::vector<std::string>> scanBlocks(const std::string& log, const std::string& folder)
+    {
+        std::vector<std::vector<std::string>> blocks;
+        std::istringstream in(log);
+        std::string line;
+        bool inside = false;
+        while (std::getline(in, line)) {
+            if (line.rfind("Processing... ", 0) == 0) {
+                blocks.emplace_back();
+                inside = true;
+            } else if (line.rfind("Conversion Finished", 0) == 0 || line.rfind("Nothing was selected:", 0) == 0) {
+                inside = false;
+            }
+            if (!inside)
+                continue;
+            for (const std::string& name : {file(folder), suite(folder)})
+                for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at))
+                    line.replace(at, name.size(), "<out>");
+            blocks.back().push_back(line);
+        }
+        for (auto& block : blocks)
+            std::sort(block.begin() + 1, block.end());
+        return blocks;
+    }
+
+    std::vector<std::string> paths;
+    std::function<bool(const ImageGenerationHooks::XyzRequest&)> realImages;
+};
+
+} // namespace
+
+// The batch used to convert one scan after another on the GUI thread, using
+// one to three of the machine's cores; several now convert at once, each on
+// a thread of its own, and give what one at a time gives, byte for byte. A
+// question a conversion asks is asked in the window all the same.
+TEST_F(ParallelBatch, SeveralScansAtOnceGiveWhatOneAtATimeGives)
+{
+    std::atomic<int> inFlight = 0, mostAtOnce = 0;
+    std::atomic<bool> waitForCompany = false;
+    std::mutex answersLock;
+    std::vector<int> answers;
+    wrapImages([&](const std::string&) {
+        const int now = ++inFlight;
+        mostAtOnce = std::max(mostAtOnce.load(), now);
+        // Each waits a little for a second scan to come beside it.
+        if (waitForCompany)
+            waitFor([&] { return inFlight.load() > 1; }, std::chrono::milliseconds(3000));
+        const int answer = scanHooks.message("Go on with the pictures?", ScanMessageQuestionYesNo);
+        {
+            const std::lock_guard<std::mutex> hold(answersLock);
+            answers.push_back(answer);
+        }
+        --inFlight;
+    });
+
+    BoxAnswerer one;
+    convertInto("one", 1, one);
+    EXPECT_EQ(mostAtOnce, 1);
+    const std::string logOfOne = runLog();
+
+    mostAtOnce = 0;
+    waitForCompany = true;
+    BoxAnswerer several;
+    convertInto("several", 4, several);
+    EXPECT_GT(mostAtOnce, 1) << "no two scans were converted at once";
+    const std::string logOfBoth = runLog();
+
+    // Every question reached the window and its answer the conversion.
+    int asked = 0;
+    for (const BoxAnswerer::Seen& seen : several.seen)
+        asked += seen.title == "Pyx Ferrowin" && seen.text == "Go on with the pictures?";
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(answers, std::vector<int>(8, 1));
+
+    const auto a = outputs("one"), b = outputs("several");
+    ASSERT_FALSE(a.empty());
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : a)
+        names.insert(name);
+    EXPECT_TRUE(names.count("hall.wzc") && names.count("site.wzc") && names.count("hall.pxr")) << a.size();
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, bytes] : a) {
+        auto other = b.find(name);
+        ASSERT_NE(other, b.end()) << name;
+        std::size_t at = 0;
+        while (at < std::min(bytes.size(), other->second.size()) && bytes[at] == other->second[at])
+            ++at;
+        EXPECT_TRUE(bytes == other->second) << name << " differs at " << at << " of " << bytes.size() << ": "
+                                             << bytes.substr(at > 40 ? at - 40 : 0, 80);
+    }
+    for (int i = 0; i < window->filesList->topLevelItemCount(); ++i)
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+
+    // Each scan's lines together, in the order of the list, the same in both.
+    const std::string second = logOfBoth.substr(logOfOne.size());
+    const auto blocksOfOne = scanBlocks(logOfOne, "one"), blocksOfSeveral = scanBlocks(second, "several");
+    ASSERT_EQ(blocksOfOne.size(), 5u) << logOfOne;
+    ASSERT_EQ(blocksOfSeveral.size(), 5u) << second;
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(blocksOfOne[k], blocksOfSeveral[k]) << k;
+    const char* order[] = {"hall.ptx", "pump.ptx", "deck.ptx", "tank.ptx", "site.wzs"};
+    for (std::size_t k = 0; k < 5; ++k)
+        EXPECT_EQ(blocksOfSeveral[k].front(), std::string("Processing... ") + order[k]);
+}
+
+// Closing the window in the middle of a batch: the scans converting stop
+// between their tasks, no later scan starts, every file written is whole,
+// no project file is written, and the status line says which scans were
+// converted and which were not.
+TEST_F(ParallelBatch, ClosingMidBatchLeavesWholeFilesAndNamesTheScansDone)
+{
+    std::atomic<int> calls = 0;
+    std::atomic<bool> closed = false;
+    wrapImages([&](const std::string&) {
+        if (++calls != 2)
+            return;
+        // The user closes the window while the second scan makes its images.
+        QMetaObject::invokeMethod(
+            window.get(),
+            [this, &closed] {
+                window->close();
+                closed = true;
+            },
+            Qt::QueuedConnection);
+        waitFor([&] { return closed.load(); });
+    });
+    BoxAnswerer boxes;
+    QDir().mkpath(QString::fromStdString(file("out")));
+    addScans(paths, boxes);
+    ScanProcesserWidget::batchWorkerLimit = 2;
+    process();
+
+    EXPECT_FALSE(exists("out/hall.pxr"));
+    const std::string status = label();
+    const std::size_t at = status.find("\nStopped before the end of the list. Converted: ");
+    ASSERT_NE(at, std::string::npos) << status;
+    EXPECT_EQ(status.rfind("Conversion Finished", 0), 0u) << status;
+    std::vector<std::string> converted, left;
+    const char* names[] = {"hall.ptx", "pump.ptx", "deck.ptx", "tank.ptx", "site.wzs"};
+    for (int i = 0; i < 5; ++i) {
+        const bool done = window->filesList->topLevelItem(i)->checkState(0) == Qt::Checked;
+        (done ? converted : left).push_back(names[i]);
+    }
+    // The two started first went on to their images; the rest never started.
+    EXPECT_LE(converted.size(), 2u);
+    for (const char* never : {"tank", "site"}) {
+        for (const char* ending : {".wzc", ".png", ".int"})
+            EXPECT_FALSE(exists(std::string("out/") + never + ending)) << never << ending;
+    }
+    auto joined = [](const std::vector<std::string>& list) {
+        std::string text;
+        for (const std::string& name : list)
+            text += (text.empty() ? "" : ", ") + name;
+        return text.empty() ? std::string("none") : text;
+    };
+    EXPECT_NE(status.find("Converted: " + joined(converted) + ". Not converted (not marked done): " + joined(left) +
+                          "."),
+              std::string::npos)
+        << status;
+    // What was written is whole: each converted scan loads, and no working
+    // file of a writer is left beside the outputs.
+    for (const auto& entry : std::filesystem::directory_iterator(file("out"))) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.ends_with(".wzc") || name.ends_with(".png") || name.ends_with(".jpg") ||
+                    name.ends_with(".int") || entry.is_directory())
+            << name;
+        if (name.ends_with(".wzc")) {
+            WZCImage scan;
+            EXPECT_EQ(scan.loadFile(suite("out/" + name), 0, 24.0f), ScanRead) << name;
+        }
+    }
+}
+
+// A pause holds back the scans not yet started while those converting go
+// on to their ends; "Resume" lets the rest start.
+TEST_F(ParallelBatch, PauseStopsNewScansStartingWhileTheRunningOnesGoOn)
+{
+    std::atomic<bool> pauseAsked = false, paused = false;
+    std::mutex seenLock;
+    std::vector<std::string> startedWhilePaused, imagesOf;
+    wrapImages([&](const std::string& scan) {
+        // The second scan comes to its images once the pause has begun.
+        if (pathFileName(scan) == "pump.ptx")
+            waitFor([&] { return paused.load(); });
+        {
+            const std::lock_guard<std::mutex> hold(seenLock);
+            imagesOf.push_back(pathFileName(scan));
+            if (paused)
+                startedWhilePaused.push_back(pathFileName(scan));
+        }
+        if (pathFileName(scan) == "hall.ptx" && !pauseAsked.exchange(true)) {
+            // The user presses "Pause" while the first scan makes its images.
+            QMetaObject::invokeMethod(
+                window.get(),
+                [this, &paused] {
+                    paused = true;
+                    QTest::mouseClick(window->buttonGo, Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
+            waitFor([&] { return paused.load(); });
+        }
+    });
+    // Paused for two seconds, then resumed.
+    bool sawResume = false;
+    QTimer resume;
+    resume.setInterval(100);
+    auto pausedAt = Clock::now();
+    bool timing = false;
+    QObject::connect(&resume, &QTimer::timeout, [&] {
+        if (!paused)
+            return;
+        if (!timing) {
+            timing = true;
+            pausedAt = Clock::now();
+            return;
+        }
+        if (Clock::now() - pausedAt < std::chrono::milliseconds(2000))
+            return;
+        sawResume = window->buttonGo->text() == "Resume";
+        {
+            const std::lock_guard<std::mutex> hold(seenLock);
+            paused = false;
+        }
+        resume.stop();
+        QTest::mouseClick(window->buttonGo, Qt::LeftButton);
+    });
+    resume.start();
+    BoxAnswerer boxes;
+    addScans(paths, boxes);
+    // The first two scans start together; the third only once one is done.
+    ScanProcesserWidget::batchWorkerLimit = 2;
+    process();
+
+    EXPECT_TRUE(sawResume);
+    ASSERT_EQ(window->buttonGo->text(), "Reset");
+    // The second scan, already converting, made its images during the
+    // pause; no scan after it did.
+    EXPECT_EQ(startedWhilePaused, std::vector<std::string>{"pump.ptx"});
+    std::vector<std::string> all = imagesOf;
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"deck.ptx", "hall.ptx", "pump.ptx", "tank.ptx"}));
+    for (int i = 0; i < window->filesList->topLevelItemCount(); ++i)
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+    EXPECT_TRUE(exists("out/hall.pxr"));
+}
+
+// A conversion that throws (its memory ran out) fails its own scan alone:
+// the rest of the batch is converted and the run says so.
+TEST_F(ParallelBatch, AConversionThatThrowsFailsItsScanAlone)
+{
+    wrapImages([](const std::string& scan) {
+        if (pathFileName(scan) == "pump.ptx")
+            throw std::bad_alloc();
+    });
+    BoxAnswerer boxes;
+    addScans(paths, boxes);
+    ScanProcesserWidget::batchWorkerLimit = 3;
+    process();
+    ASSERT_EQ(window->buttonGo->text(), "Reset");
+    const char* names[] = {"hall", "pump", "deck", "tank", "site"};
+    for (int i = 0; i < 5; ++i) {
+        const bool failed = std::string(names[i]) == "pump";
+        EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), failed ? Qt::Unchecked : Qt::Checked) << i;
+        EXPECT_EQ(exists(std::string("out/") + names[i] + ".wzc"), !failed) << names[i];
+    }
+    EXPECT_NE(runLog().find("Conversion of " + file("pump.ptx") + " failed (std::bad_alloc); not marked done"),
+              std::string::npos)
+        << runLog();
+    EXPECT_EQ(label().rfind("Conversion Finished with some errors.", 0), 0u) << label();
+}
