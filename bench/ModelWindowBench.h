@@ -9,7 +9,9 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
+#include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
+#include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>
 #include <QOffscreenSurface>
@@ -98,6 +100,28 @@ struct Scene {
         node->adoptImage(image);
     }
 };
+
+// A scan of width x height pixels, every pixel valid, its display grid made
+// of every pixel; null when memory is short.
+inline std::unique_ptr<WZCImage> makeDisplayedScan(int width, int height)
+{
+    auto scan = std::make_unique<WZCImage>();
+    makeScan(*scan, width, height);
+    if (!scan->overviewGrid.allocate(width, height, 0, 0, width, height, 1, 1, scan.get()))
+        return nullptr;
+    scan->overviewGrid.fill(nullptr, false);
+    return scan;
+}
+
+// The scene's view shown with its GL context made; false when there is no
+// GL (not run under Xvfb).
+inline bool showView(Scene& scene)
+{
+    scene.view->show();
+    if (!scene.view->isValid())
+        scene.view->grabFramebuffer();
+    return scene.view->isValid();
+}
 
 // The floor: points in a vertex buffer of a context of its own, drawn into
 // a 1000 x 1000 frame buffer with a depth buffer. The caller sets the

@@ -71,14 +71,12 @@ void BM_LassoCaptureGridPath(benchmark::State& state)
     setMessageBoxEntry(quietMessage);
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     LassoScene scene;
-    auto* scan = new WZCImage;
-    makeScan(*scan, width, height);
-    if (!scan->overviewGrid.allocate(width, height, 0, 0, width, height, 1, 1, scan)) {
+    std::unique_ptr<WZCImage> made = makeDisplayedScan(width, height);
+    if (!made) {
         state.SkipWithError("no memory for the display grid");
-        delete scan;
         return;
     }
-    scan->overviewGrid.fill(nullptr, false);
+    WZCImage* scan = made.release();
     scan->setNameAndPath("C:/bench/scan.wzc");
     scene.adopt(scan);
     // Look at the middle of the grid from its scanner's position.

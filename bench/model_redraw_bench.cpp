@@ -98,13 +98,9 @@ void BM_ModelWindowRedrawAndPick(benchmark::State& state)
         return;
     }
     scene.adopt(grid.release());
-    scene.view->show();
-    if (!scene.view->isValid()) {
-        scene.view->grabFramebuffer();
-        if (!scene.view->isValid()) {
-            state.SkipWithError("no GL context (run under xvfb-run)");
-            return;
-        }
+    if (!showView(scene)) {
+        state.SkipWithError("no GL context (run under xvfb-run)");
+        return;
     }
     // The first picture puts the points where the window keeps them.
     auto start = Clock::now();

@@ -5,7 +5,9 @@
 
 #include "core/MatrixStack.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -326,7 +328,12 @@ void CartImage::draw(int colourMode) const
     printMatrices("Non Pick");
     if (!image_ || !points_)
         return;
-    glBegin(GL_POINTS);
+    // The valid cells gathered and drawn with one call: two GL calls a point
+    // cost many scans' frames more than drawing the points. The arrays are
+    // the drawing thread's, shared by every grid it draws.
+    thread_local std::vector<float> vertices, colours;
+    vertices.clear();
+    colours.clear();
     for (int i = 0; i < cellsAcross_; ++i)
         for (int j = 0; j < cellsDown_; ++j) {
             const int column = startColumn_ + i * columnStep_, row = startRow_ + j * rowStep_;
@@ -334,10 +341,24 @@ void CartImage::draw(int colourMode) const
                 continue;
             const int64_t cell = int64_t(j) * cellsAcross_ + i;
             const float g = float(grey_[cell]) / 256.0f;
-            glColor3f(g, g, colourMode == 1 ? 0.0f : g);
-            glVertex3fv(&points_[3 * cell]);
+            colours.insert(colours.end(), {g, g, colourMode == 1 ? 0.0f : g});
+            vertices.insert(vertices.end(), &points_[3 * cell], &points_[3 * cell] + 3);
         }
-    glEnd();
+    if (vertices.empty())
+        return;
+    GLint boundBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+    glColorPointer(3, GL_FLOAT, 0, colours.data());
+    glDrawArrays(GL_POINTS, 0, GLsizei(vertices.size() / 3));
+    glPopClientAttrib();
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(boundBuffer));
+    // The colour left current as a point-by-point draw leaves it: the last point's.
+    glColor3fv(&colours[colours.size() - 3]);
 }
 
 void CartImage::draw(int column, int pick)

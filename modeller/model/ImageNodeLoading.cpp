@@ -22,6 +22,8 @@
 #include "scan/WZCImage.h"
 #include "scan/XYZImage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -459,6 +461,12 @@ int ImageNode::unloadImage()
     const bool hadImage = image != nullptr;
     deleteViewers();
     discardImage();
+#ifdef __GLIBC__
+    // The scan's arrays and what its steps made are mostly pieces below the
+    // allocator's mapping threshold: freed, they stay in the process's heap
+    // (tens of megabytes a scan) until it is trimmed.
+    if (hadImage) malloc_trim(0);
+#endif
     if (browserItem != nullptr) markItemLoaded(false);
     if (RotVkNode* parent = getParentNode(); parent != nullptr && hadImage) parent->noteImageUnloaded();
     setBitMap();

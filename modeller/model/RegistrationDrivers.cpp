@@ -495,6 +495,9 @@ bool RotVkNode::registerModel(int type)
     if (!writable &&
         modelMessage("Scans are read-only.  Registration data cannot be written.\nDo you wish to continue?", 3) != 1)
         return false;
+    // Each step loads, unloads and moves scans and serves events: the model
+    // is drawn once, when the registration is done.
+    RedrawBatch batch(window);
     TargetMap survey;
     gatherSurveyTargets(this, survey);
     const bool haveSurveyNodes = !findNodesOfItemKind(this, 140).empty();
@@ -588,6 +591,7 @@ bool RotVkNode::registerModel(int type)
     updateTrafficLights();
     if (writable && writeHeaders && hooks.updateScanHeaders != nullptr)
         hooks.updateScanHeaders(this, false, "Updating Scan Headers");
+    batch.release();
     if (!suppressedRegistrationWarnings().empty()) {
         std::string text = "The following warnings were suppressed during registration:";
         for (const auto& [node, message] : suppressedRegistrationWarnings()) {

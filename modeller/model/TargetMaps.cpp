@@ -384,6 +384,8 @@ void RotVkNode::updateBundlePoint(const TargetMap& survey, const char* targetNam
 void RotVkNode::registerWithTargets()
 {
     if (level != 1) return;
+    // Scans loaded and unloaded for their targets, nodes moved: drawn once, at the end.
+    RedrawBatch batch(window);
     setFullTransform(Vector(), Vector());
     setRegistrationState(3);
     TargetMap survey, bundleTargets;

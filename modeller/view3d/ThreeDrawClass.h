@@ -277,8 +277,13 @@ public:
     void setPerspective(bool on) { perspective = on; }
     // The view orientation and centre in the frame of the node that defines the view.
     void setViewFrame(const Vector& centre, const double orientation[9]);
-    // Counts the repaint and asks the GL widget, when there is one, to redraw.
+    // Counts the repaint and asks the GL widget, when there is one, to redraw;
+    // while redraws are held (RedrawBatch), only notes that one is wanted.
     virtual void repaint();
+    // The redraws asked for while held are drawn once, when the last hold ends.
+    void holdRedraws() { ++redrawHolds; }
+    void releaseRedraws();
+    bool redrawsHeld() const { return redrawHolds > 0; }
     // The GL widget that shows the window's model (null when none shows it).
     OglClass* getOglClass() const { return oglClass; }
     // The view takes the window's flying sensitivity as its motion step.
@@ -744,6 +749,8 @@ protected:
     int viewMode = 0;
     bool perspective = false;
     int repaints = 0;
+    int redrawHolds = 0;
+    bool redrawWanted = false;
     bool showNodeAxes = false;
     bool suppressAxes = false;
     bool drawNodeExtras = true;
@@ -1406,6 +1413,32 @@ private:
 
 // A model window: its tree has the cloud basket, the clipboard and, for a
 // new model, the survey viewpoint.
+// Holds a window's redraws for its life: a long operation (registration)
+// whose progress steps serve events would otherwise draw the model at each
+// step its scans are loaded or unloaded or its nodes moved. The window draws
+// once, when the last batch ends, if anything asked for a redraw meanwhile.
+class RedrawBatch {
+public:
+    explicit RedrawBatch(threeDrawClass_c* window) : window(window)
+    {
+        if (window != nullptr)
+            window->holdRedraws();
+    }
+    ~RedrawBatch() { release(); }
+    RedrawBatch(const RedrawBatch&) = delete;
+    RedrawBatch& operator=(const RedrawBatch&) = delete;
+    // Ends the batch early (before a message the user reads over the result).
+    void release()
+    {
+        if (window != nullptr)
+            window->releaseRedraws();
+        window = nullptr;
+    }
+
+private:
+    threeDrawClass_c* window;
+};
+
 class threeDrawMulti_c : public threeDrawClass_c {
 public:
     explicit threeDrawMulti_c(bool newModel = true);

@@ -62,9 +62,21 @@ Vector threeDrawClass_c::getViewUp() const { return Vector(viewRotation[1], view
 
 void threeDrawClass_c::repaint()
 {
+    if (redrawHolds > 0) {
+        redrawWanted = true;
+        return;
+    }
     ++repaints;
     if (oglClass != nullptr)
         oglClass->redraw();
+}
+
+void threeDrawClass_c::releaseRedraws()
+{
+    if (redrawHolds == 0 || --redrawHolds > 0 || !redrawWanted)
+        return;
+    redrawWanted = false;
+    repaint();
 }
 
 void threeDrawClass_c::clearHighlights()

@@ -384,6 +384,14 @@ TEST_F(CartImageDraw, ValidPixelsAreDrawnInTheirGrey)
     EXPECT_NEAR(grey[2][4], 128.0f / 256.0f, 1.0f / 255.0f);
     EXPECT_NEAR(yellow[2][3], 128.0f / 256.0f, 1.0f / 255.0f);
     EXPECT_EQ(yellow[2][4], 0.0f);
+    // What follows draws in the colour the last point left current, with no
+    // arrays of the grid's enabled.
+    GLfloat current[4] = {};
+    glGetFloatv(GL_CURRENT_COLOR, current);
+    EXPECT_FLOAT_EQ(current[0], yellow.back()[2]);
+    EXPECT_FLOAT_EQ(current[2], 0.0f);
+    EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_ARRAY));
 
     // The same drawing, rendered into a frame buffer: read the pixel of
     // cell (1, 0) back.

@@ -1,0 +1,184 @@
+// Registering loaded scans redraws the model window once it is done, not
+// at each target or step of the registration: on a survey of real size each
+// picture of the loaded clouds takes a large share of a second.
+
+// Before any Qt header: its sampling takes a parameter named as Qt's macro.
+#include "../road_model/RoadModelScene.h"
+
+#include "RunningProgram.h"
+
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/GlobalVariables.h>
+#include <modeller/view3d/OglClass.h>
+
+#include "core/Matrix.h"
+#include "scan/TargetPos.h"
+
+#include <QEvent>
+
+#include <array>
+#include <cmath>
+#include <map>
+
+namespace {
+
+using namespace running;
+
+// The second scanner: turned a quarter of a radian about the vertical and
+// moved 1.5 m along x and 0.4 m along y from the first.
+constexpr double turn = 0.25;
+const Vector shift(1.5, 0.4, 0.1);
+
+// A point of the first scanner's frame as the second scanner sees it.
+Vector seenFromSecond(const Vector& p)
+{
+    const Vector d = p - shift;
+    return Vector(std::cos(turn) * d.x + std::sin(turn) * d.y, -std::sin(turn) * d.x + std::cos(turn) * d.y, d.z);
+}
+
+// Four targets on the sphere wall, seen by the first scanner, at pixels
+// spread over the wall's columns and rows.
+std::map<std::string, Vector> wallTargets()
+{
+    const std::array<std::array<int, 2>, 4> pixels = {{{135, 55}, {225, 60}, {150, 125}, {205, 100}}};
+    std::map<std::string, Vector> out;
+    for (std::size_t k = 0; k < pixels.size(); ++k)
+        out["T" + std::to_string(k + 1)] = sphereScanPoint(pixels[k][0], pixels[k][1], 4.0 + 0.5 * double(k));
+    return out;
+}
+
+bool writeScan(const std::string& path, bool second)
+{
+    std::vector<TargetPos> targets;
+    for (const auto& [name, at] : wallTargets()) {
+        const Vector p = second ? seenFromSecond(at) : at;
+        TargetPos target(name, FloatVector(float(p.x), float(p.y), float(p.z)), FloatVector(0.0f, 0.0f, 0.0f), 1);
+        target.hasOrientation = 0;
+        targets.push_back(target);
+    }
+    return writeSphereWallScan(path, targets);
+}
+
+// A new model (its survey viewpoint included) of two viewpoints, each
+// holding one of the scans, saved to path.
+bool saveTwoScanModel(const std::string& path)
+{
+    threeDrawMulti_c model(true);
+    for (const char* name : {"Station 1", "Station 2"}) {
+        auto* viewpoint = new RotVkNode(&model, model.getRootNode(), "ViewNode");
+        viewpoint->setName(name);
+        auto* scan = new ImageNode(&model, viewpoint, "ImageNode");
+        scan->setName(name == std::string("Station 1") ? "site\\s1.wzc" : "site\\s2.wzc");
+    }
+    return model.saveModelFile(path);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A registration as the user starts it: the entry of the viewpoints' rows
+// (each viewpoint in turn) or of the world view's row, with the scans loaded
+// beforehand or left for the registration to read.
+struct Registration {
+    const char* entry;
+    bool onViewpoints;
+    bool scansLoaded;
+};
+
+class RegistrationRedraw : public RunningProgram, public ::testing::WithParamInterface<Registration> {};
+
+TEST_P(RegistrationRedraw, DrawsTheModelWindowOnceItIsDone)
+{
+    const Registration& registration = GetParam();
+    // The redraws the model window was asked for and drew (renders, paint
+    // events) while the registration ran and its picture came; the
+    // registered targets in the model's frame, by viewpoint.
+    int requests = 0, renders = 0, paintEvents = 0;
+    std::map<std::string, std::map<std::string, Vector>> registered;
+    run([&](PyxInterface* window) {
+        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
+        ASSERT_TRUE(writeScan(temp.path().toStdString() + "/site/s1.wzc", false));
+        ASSERT_TRUE(writeScan(temp.path().toStdString() + "/site/s2.wzc", true));
+        const std::string path = file("site.sat");
+        ASSERT_TRUE(saveTwoScanModel(path));
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        window->registrationTask();
+        threeDrawClass_c* model = openModel(window, path);
+        ASSERT_NE(model, nullptr);
+        RotVkNode* root = model->getRootNode();
+        std::map<std::string, RotVkNode*> stations;
+        for (int i = 0; i < root->getChildCount(); ++i)
+            stations[root->getChildNode(i)->getNameString()] = root->getChildNode(i);
+        ASSERT_TRUE(stations.count("Station 1") && stations.count("Station 2"));
+        std::map<std::string, ImageNode*> scans;
+        for (const char* name : {"Station 1", "Station 2"}) {
+            scans[name] = dynamic_cast<ImageNode*>(stations[name]->getChildNode(0));
+            ASSERT_NE(scans[name], nullptr) << name;
+        }
+        if (registration.scansLoaded)
+            for (const auto& [name, scan] : scans) {
+                ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan")) << name;
+                ASSERT_TRUE(waitFor([scan = scan] { return scan->isScanLoaded(); })) << name;
+                ASSERT_EQ(scan->getTargets().size(), 4u) << name;
+            }
+        OglClass* view = model->getOglClass();
+        PaintCounter counter(view);
+        std::vector<RotVkNode*> rows = {root};
+        if (registration.onViewpoints)
+            rows = {stations["Station 1"], stations["Station 2"]};
+        for (RotVkNode* row : rows) {
+            QTest::qWait(300);  // what came before drawn
+            const int requested = view->getRedrawRequests(), rendered = view->getPaintCount(), painted = counter.paints;
+            ASSERT_TRUE(road::chooseRowEntry(window, row, registration.entry)) << row->getNameString();
+            QTest::qWait(300);  // the picture of the result
+            requests += view->getRedrawRequests() - requested;
+            renders += view->getPaintCount() - rendered;
+            paintEvents += counter.paints - painted;
+        }
+        for (const auto& [name, scan] : scans) {
+            const Matrix m = scan->getCombinedRT(0, false, false);
+            for (const auto& [label, target] : scan->getTargets()) {
+                const double q[4] = {target.position.x, target.position.y, target.position.z, 1};
+                double w[3] = {0, 0, 0};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        w[i] += m(i, j) * q[j];
+                registered[name][label] = Vector(w[0], w[1], w[2]);
+            }
+        }
+    });
+    // For each registration started, at most two pictures: the press on its
+    // row views from that node, and the result; none for the steps between,
+    // whatever they loaded, unloaded or moved.
+    const int started = registration.onViewpoints ? 2 : 1;
+    EXPECT_GE(requests, started);
+    EXPECT_LE(requests, 2 * started);
+    EXPECT_GE(renders, 1);
+    EXPECT_LE(renders, 2 * started);
+    EXPECT_LE(paintEvents, 2 * started);
+    // The second scan's targets land on the first's.
+    ASSERT_EQ(registered["Station 1"].size(), 4u);
+    ASSERT_EQ(registered["Station 2"].size(), 4u);
+    for (const auto& [label, p] : registered["Station 1"])
+        EXPECT_LT(vectorLength(registered["Station 2"][label] - p), 1e-4) << label;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RegistrationRedraw,
+                         ::testing::Values(Registration{"Register with &Targets", true, true},
+                                           Registration{"Register with &Targets", true, false},
+                                           Registration{"&Register All Scans", false, true},
+                                           Registration{"&Register All Scans and Bundle Adjust", false, false}));
+
+}  // namespace

@@ -1,0 +1,95 @@
+// What the program holds of a scan once the user has unloaded it: the
+// memory of the loaded scan and of its target search goes back to the
+// system, so that a survey worked through scan by scan does not grow.
+
+// Before any Qt header: its sampling takes a parameter named as Qt's macro.
+#include "../road_model/RoadModelScene.h"
+
+#include "RunningProgram.h"
+
+#include <modeller/model/ImageNode.h>
+#include <modeller/shell/GlobalVariables.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+using namespace running;
+
+// The process's resident memory in megabytes.
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A scan of a tenth of a degree a pixel whose points lie on a sphere round
+// the scanner over 120 x 90 degrees: a million points.
+bool writeFineSphereScan(const std::string& path)
+{
+    constexpr int width = 3600, height = 1800;
+    constexpr double step = 2 * M_PI / width, radius = 5.0;
+    PointGrid grid;
+    grid.imageWidth = width;
+    grid.imageHeight = height;
+    grid.columns = 1200;
+    grid.rows = 900;
+    grid.points.reserve(3 * std::size_t(grid.columns) * std::size_t(grid.rows));
+    for (int b = 450; b < 450 + grid.rows; ++b)
+        for (int a = 1200; a < 1200 + grid.columns; ++a) {
+            const double u = (a + 0.5) * step, v = (b + 0.5) * step;
+            grid.points.insert(grid.points.end(), {float(radius * std::sin(v) * std::sin(u)),
+                                                   float(radius * std::sin(v) * std::cos(u)),
+                                                   float(radius * std::cos(v))});
+            grid.intensities.push_back(int16_t(100 + (a + b) % 50));
+        }
+    ScannerAlder scan;
+    return scan.buildFromPointGrid(grid) && scan.saveWzcFile(path, false, false) == ScanWritten;
+}
+
+class ScanMemory : public RunningProgram {};
+
+TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
+{
+    double before = 0, loaded = 0, searched = 0, unloaded = 0;
+    run([&](PyxInterface* window) {
+        ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
+        ASSERT_TRUE(writeFineSphereScan(temp.path().toStdString() + "/site/s1.wzc"));
+        const std::string path = file("site.sat");
+        ASSERT_TRUE(saveOneScanModel(path, "site\\s1.wzc"));
+        currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
+        messageAnswer = 0;  // "Load the Scan?": no, the model window opens
+        window->registrationTask();
+        ImageNode* scan = firstScanNode(openModel(window, path));
+        ASSERT_NE(scan, nullptr);
+        messageAnswer = 1;
+        QTest::qWait(200);
+        before = residentMegabytes();
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Load Scan"));
+        ASSERT_TRUE(waitFor([scan] { return scan->isScanLoaded(); }, 30000));
+        QTest::qWait(200);
+        loaded = residentMegabytes();
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Find AutoTargets"));
+        QTest::qWait(200);
+        searched = residentMegabytes();
+        ASSERT_TRUE(road::chooseRowEntry(window, scan, "&Unload Scan"));
+        ASSERT_TRUE(waitFor([scan] { return !scan->isScanLoaded(); }));
+        QTest::qWait(200);
+        unloaded = residentMegabytes();
+    });
+    std::fprintf(stderr, "resident MB: before loading %.1f, loaded %.1f, after Find AutoTargets %.1f, unloaded %.1f\n",
+                 before, loaded, searched, unloaded);
+    // The scan itself is tens of megabytes: it showed while loaded.
+    EXPECT_GT(loaded - before, 20.0);
+    // Unloaded, the program is back within a few megabytes of where it was
+    // (what its windows free later, the GL driver's own); the heap kept the
+    // whole scan's 25 MB untrimmed.
+    EXPECT_LT(unloaded - before, 12.0);
+}
+
+}  // namespace
