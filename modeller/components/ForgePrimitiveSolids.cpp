@@ -450,7 +450,12 @@ BODY* ForgeSatFile::makeBody()
     std::fclose(file);
     if (!read.ok()) {
         reportKernelFailure(read.error_number(), "src\\Forge\\forgeSatFile", 78);
-        setError("Error reading from SAT file!");
+        // The catalogue's file, as this system writes paths, and where the
+        // restore stopped: the user can tell which file to mend.
+        std::string text = "Error reading from SAT file!\n" + nativeQPath(path).toStdString();
+        if (const std::string why = restore_failure_text(read); !why.empty())
+            text += "\n" + why;
+        setError(text);
         return nullptr;
     }
     return combineBodies(list);

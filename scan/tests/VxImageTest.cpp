@@ -292,8 +292,9 @@ TEST(VxImage, ABlockReadGivesThePixelsOfSingleReads)
                     << "kind " << kind << " at " << x << ", " << y;
         // Reading a block keeps each line it inflates to the run of its
         // points.
-        if (kind == 3)
+        if (kind == 3) {
             for (int x = 1; x < 6; x += 2)
                 EXPECT_LE(blockImage.getLine(x)->spanLength(), 2u) << x;
+        }
     }
 }

@@ -15,6 +15,7 @@
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -588,7 +589,17 @@ TEST_F(KernelFilePrimitiveTest, TextFilesAndTheirFailures)
         file.setFileName(c.name);
         BODY* body = kept(file.makeBody());
         EXPECT_EQ(body != nullptr, c.body);
-        EXPECT_EQ(file.getMessage(), c.message);
+        // A damaged file is named on the next line, and where the restore
+        // stopped on the one after.
+        const QStringList lines = QString::fromStdString(file.getMessage()).split('\n');
+        EXPECT_EQ(lines.front().toStdString(), c.message);
+        if (std::string(c.name) == "broken.sat") {
+            ASSERT_EQ(lines.size(), 3) << file.getMessage();
+            EXPECT_TRUE(lines[1].endsWith("standards/broken.sat")) << file.getMessage();
+            EXPECT_TRUE(lines[2].contains("in the header") || lines[2].contains("in record")) << file.getMessage();
+        } else {
+            EXPECT_EQ(lines.size(), 1) << file.getMessage();
+        }
     }
     EXPECT_NE(runLogText().find("in file: src\\Forge\\forgeSatFile at line: 78"), std::string::npos);
     ForgeSatFile unnamed(&dimensions, nullptr);
