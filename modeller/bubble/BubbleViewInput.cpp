@@ -195,7 +195,11 @@ void PlastorBubbleView::finishBoxSelection(const QPoint& at)
     if (viewer && !made.empty()) {
         if (boxKind == 1) {
             const auto& box = made.front();
-            viewer->openChildViewer(box[0], box[2], box[1], box[3]);
+            // The window the user asked for, shown at once.
+            if (BubbleViewer* child = viewer->openChildViewer(box[0], box[2], box[1], box[3])) {
+                child->showViewer();
+                child->getFrame()->raise();
+            }
         } else {
             for (const auto& box : made) {
                 PartialBox_c partial;

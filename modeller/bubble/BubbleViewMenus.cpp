@@ -315,7 +315,6 @@ void PlastorBubbleView::startPrintingCoordinates(bool world)
     for (PlastorBubbleView* v : views) {
         v->setPickEnabled(true);
         v->printWorld = world;
-        v->hasPreviousPoint = false;
     }
     if (!wasPrinting)
         if (VxCursor* stack = cursorStackOfViewer(owningViewer())) stack->pushCrossCursor();

@@ -1846,10 +1846,6 @@ BubbleViewer* BubbleViewer::openChildViewer(int x0, int x1, int y0, int y1)
     auto* child = new BubbleViewer(this, std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
     child->setWorldTransform(worldTransform);
     children.push_back(child);
-    // The window the user asked for: shown at once, gone when closed.
-    child->setCloseHandler([child] { delete child; });
-    child->showViewer();
-    child->getFrame()->raise();
     return child;
 }
 

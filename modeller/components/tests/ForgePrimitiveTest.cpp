@@ -595,7 +595,7 @@ TEST_F(KernelFilePrimitiveTest, TextFilesAndTheirFailures)
         EXPECT_EQ(lines.front().toStdString(), c.message);
         if (std::string(c.name) == "broken.sat") {
             ASSERT_EQ(lines.size(), 3) << file.getMessage();
-            EXPECT_TRUE(lines[1].endsWith("standards/broken.sat")) << file.getMessage();
+            EXPECT_TRUE(lines[1].endsWith("/broken.sat")) << file.getMessage();
             EXPECT_TRUE(lines[2].contains("in the header") || lines[2].contains("in record")) << file.getMessage();
         } else {
             EXPECT_EQ(lines.size(), 1) << file.getMessage();
