@@ -6,7 +6,10 @@
 #include "ShapeFits.h"
 #include "core/Matrix.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 namespace {
@@ -46,6 +49,10 @@ struct Called
     }
 };
 
+// Models that evaluate two points at once (the same values as one by one).
+template <class Model>
+constexpr bool hasPairs = requires { requires Model::pairs; };
+
 template <class Model> Model make(const double* p, int n, ResidualFunction f)
 {
     if constexpr (std::is_same_v<Model, Called>)
@@ -63,15 +70,29 @@ void labelBlock(ResidualFunction f, const double* p, int n, const FloatVector* p
     double sum = 0.0;
     unsigned changed = 0;
     // Without branches on the flag: inliers and outliers come in no order
-    // a branch predictor could learn. An outlier adds exactly nothing.
-    for (int i = begin; i < end; ++i) {
-        const FloatVector& q = points[i];
-        const double r = model.residual(q.x, q.y, q.z);
+    // a branch predictor could learn. An outlier adds exactly nothing: its
+    // square is masked to +0 bit for bit (a compiler turns the plain
+    // "flag ? r * r : 0.0" into a branch).
+    auto take = [&](int i, double r) {
         const std::uint8_t flag = std::fabs(r) < threshold ? 1 : 0;
         changed |= static_cast<unsigned>(flag ^ flags[i]);
         flags[i] = flag;
         inliers += flag;
-        sum += flag ? r * r : 0.0;
+        const std::uint64_t keep = std::uint64_t{0} - flag;
+        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(r * r) & keep);
+    };
+    int i = begin;
+    if constexpr (hasPairs<Model>) {
+        for (; i + 1 < end; i += 2) {
+            double r[2];
+            model.residuals(points[i], points[i + 1], r);
+            take(i, r[0]);
+            take(i + 1, r[1]);
+        }
+    }
+    for (; i < end; ++i) {
+        const FloatVector& q = points[i];
+        take(i, model.residual(q.x, q.y, q.z));
     }
     totals.inliers += inliers;
     totals.sumSquares += sum;
@@ -102,22 +123,45 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
         // unrolled so that the sums stay in registers instead of going
         // through memory at every point. Each sum still takes the points in
         // their order, so the totals are those of the general loop.
+        //
+        // The residuals and derivatives of a run of points come first, then
+        // their sums: a point's square root and division take longer than
+        // its sums, and with both in one loop too few points are in flight
+        // to cover them.
         constexpr int N = Model::parameterCount;
         if (mfit == N && n == N) {
             constexpr int T = N * (N + 1) / 2;
+            constexpr int run = 64;
             double lower[T] = {};
-            for (int i = begin; i < end; ++i) {
-                const FloatVector& q = points[i];
-                const double dy = -model.residual(q.x, q.y, q.z, d);
-#pragma GCC unroll 16
-                for (int jj = 0; jj < N; ++jj) {
-                    const double wt = d[jj] * w;
-#pragma GCC unroll 16
-                    for (int kk = 0; kk <= jj; ++kk)
-                        lower[jj * (jj + 1) / 2 + kk] += wt * d[kk];
-                    bt[jj] += dy * wt;
+            double dys[run], ds[run][N];
+            for (int first = begin; first < end; first += run) {
+                const int count = std::min(run, end - first);
+                int k = 0;
+                if constexpr (hasPairs<Model>) {
+                    for (; k + 1 < count; k += 2) {
+                        double r[2];
+                        model.residuals(points[first + k], points[first + k + 1], r, ds[k], ds[k + 1]);
+                        dys[k] = -r[0];
+                        dys[k + 1] = -r[1];
+                    }
                 }
-                chi += dy * dy * w;
+                for (; k < count; ++k) {
+                    const FloatVector& q = points[first + k];
+                    dys[k] = -model.residual(q.x, q.y, q.z, ds[k]);
+                }
+                for (int k = 0; k < count; ++k) {
+                    const double dy = dys[k];
+                    const double* dk = ds[k];
+#pragma GCC unroll 16
+                    for (int jj = 0; jj < N; ++jj) {
+                        const double wt = dk[jj] * w;
+#pragma GCC unroll 16
+                        for (int kk = 0; kk <= jj; ++kk)
+                            lower[jj * (jj + 1) / 2 + kk] += wt * dk[kk];
+                        bt[jj] += dy * wt;
+                    }
+                    chi += dy * dy * w;
+                }
             }
             for (int jj = 0; jj < N; ++jj) {
                 for (int kk = 0; kk <= jj; ++kk)
