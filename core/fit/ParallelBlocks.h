@@ -16,7 +16,12 @@
 namespace parallelblocks {
 
 constexpr int blockSize = 1 << 13;
-constexpr int minimumForThreads = 2 * blockSize;
+// Fewer points than this run on the calling thread. A labelling of a block
+// takes some tens of microseconds; waking the workers, and on a busy machine
+// waiting for each to be scheduled and to finish the block it took, costs
+// more than that, so below a few dozen blocks the threads lose time (a
+// sphere fit of 200,000 points takes as long either way under load).
+constexpr int minimumForThreads = 32 * blockSize;
 
 inline int blockCount(int count) { return count <= 0 ? 0 : (count + blockSize - 1) / blockSize; }
 
