@@ -111,6 +111,43 @@ int countBlock(ResidualFunction f, const double* p, int n, const FloatVector* po
     return inliers;
 }
 
+#if defined(__SSE2__)
+// The curvature and gradient sums of a four-parameter model, two sums to
+// an instruction: lane for lane the products and additions of the plain
+// loop (lower[j (j + 1) / 2 + k] += (d[j] w) d[k], b[j] += dy (d[j] w)),
+// point after point, so the same totals bit for bit.
+struct PairedSums4
+{
+    __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), l45 = _mm_setzero_pd(), l67 = _mm_setzero_pd(),
+            l89 = _mm_setzero_pd(), b01 = _mm_setzero_pd(), b23 = _mm_setzero_pd();
+
+    void add(const double* d, double dy, double w)
+    {
+        const __m128d d01 = _mm_loadu_pd(d), d23 = _mm_loadu_pd(d + 2), wv = _mm_set1_pd(w);
+        const __m128d w01 = _mm_mul_pd(d01, wv), w23 = _mm_mul_pd(d23, wv);
+        const __m128d w22 = _mm_unpacklo_pd(w23, w23), w33 = _mm_unpackhi_pd(w23, w23);
+        l01 = _mm_add_pd(l01, _mm_mul_pd(w01, _mm_unpacklo_pd(d01, d01)));                       // (0,0) (1,0)
+        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_shuffle_pd(w01, w23, 1), _mm_shuffle_pd(d01, d01, 1))); // (1,1) (2,0)
+        l45 = _mm_add_pd(l45, _mm_mul_pd(w22, _mm_shuffle_pd(d01, d23, 1)));                      // (2,1) (2,2)
+        l67 = _mm_add_pd(l67, _mm_mul_pd(w33, d01));                                              // (3,0) (3,1)
+        l89 = _mm_add_pd(l89, _mm_mul_pd(w33, d23));                                              // (3,2) (3,3)
+        const __m128d dyv = _mm_set1_pd(dy);
+        b01 = _mm_add_pd(b01, _mm_mul_pd(dyv, w01));
+        b23 = _mm_add_pd(b23, _mm_mul_pd(dyv, w23));
+    }
+    void store(double* lower, double* b) const
+    {
+        _mm_storeu_pd(lower, l01);
+        _mm_storeu_pd(lower + 2, l23);
+        _mm_storeu_pd(lower + 4, l45);
+        _mm_storeu_pd(lower + 6, l67);
+        _mm_storeu_pd(lower + 8, l89);
+        _mm_storeu_pd(b, b01);
+        _mm_storeu_pd(b + 2, b23);
+    }
+};
+#endif
+
 template <class Model>
 void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVector* points, int begin, int end,
                     const int* fitted, int mfit, double w, double* alpha, double* beta, double& chiSquare)
@@ -134,6 +171,9 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
             constexpr int run = 64;
             double lower[T] = {};
             double dys[run], ds[run][N];
+#if defined(__SSE2__)
+            PairedSums4 paired;
+#endif
             for (int first = begin; first < end; first += run) {
                 const int count = std::min(run, end - first);
                 int k = 0;
@@ -149,6 +189,15 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
                     const FloatVector& q = points[first + k];
                     dys[k] = -model.residual(q.x, q.y, q.z, ds[k]);
                 }
+#if defined(__SSE2__)
+                if constexpr (N == 4) {
+                    for (int k = 0; k < count; ++k) {
+                        paired.add(ds[k], dys[k], w);
+                        chi += dys[k] * dys[k] * w;
+                    }
+                    continue;
+                }
+#endif
                 for (int k = 0; k < count; ++k) {
                     const double dy = dys[k];
                     const double* dk = ds[k];
@@ -163,6 +212,10 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
                     chi += dy * dy * w;
                 }
             }
+#if defined(__SSE2__)
+            if constexpr (N == 4)
+                paired.store(lower, bt);
+#endif
             for (int jj = 0; jj < N; ++jj) {
                 for (int kk = 0; kk <= jj; ++kk)
                     alpha[jj * M + kk] += lower[jj * (jj + 1) / 2 + kk];
