@@ -103,7 +103,7 @@ struct KdQueryLayout
 namespace {
 
 constexpr std::uint32_t kdBucketSize = 32;
-constexpr unsigned kdTopLevels = 14;
+constexpr unsigned kdTopLevels = 15;
 
 // Bounds and the no-NaN flag of a layout from its records.
 void finishLayout(KdQueryLayout& layout)
@@ -177,30 +177,30 @@ inline double looseSquare(double r) { return r * r * (1.0 + 1e-12); }
 // that the exact test in consider would accept is left out.
 template <typename Consider>
 inline void scanBucket(const KdQueryLayout::Record* records, const KdPoint& q, std::uint32_t begin,
-                       std::uint32_t end, double rSquared, Consider&& consider)
+                       std::uint32_t end, const double& rSquared, Consider&& consider)
 {
     std::uint32_t pos = begin;
 #if defined(__SSE2__)
-    const double loose = rSquared * (1.0 + 0x1p-20);
-    if (end - begin >= 4 && loose < 0x1p126) {
+    const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
+    for (; pos + 4 <= end; pos += 4) {
+        // The bound follows the radius as consider shrinks it.
+        const double loose = rSquared * (1.0 + 0x1p-20);
+        if (!(loose < 0x1p126))
+            break;
         // The floor covers the squares that fall below the normal range,
         // where single precision keeps less than its relative precision.
         const __m128 limit = _mm_set1_ps(std::max(std::nextafter(static_cast<float>(loose), INFINITY), 0x1p-100f));
-        const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
-        for (; pos + 4 <= end; pos += 4) {
-            __m128 a = _mm_loadu_ps(records[pos].c), b = _mm_loadu_ps(records[pos + 1].c),
-                   c = _mm_loadu_ps(records[pos + 2].c), d = _mm_loadu_ps(records[pos + 3].c);
-            _MM_TRANSPOSE4_PS(a, b, c, d);
-            const __m128 dx = _mm_sub_ps(qx, a), dy = _mm_sub_ps(qy, b), dz = _mm_sub_ps(qz, c);
-            const __m128 d2 =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-            // Not greater rather than at most, so that a NaN sum goes on to
-            // the exact test (which refuses it).
-            unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(d2, limit)));
-            while (near) {
-                consider(pos + static_cast<std::uint32_t>(std::countr_zero(near)));
-                near &= near - 1;
-            }
+        __m128 a = _mm_loadu_ps(records[pos].c), b = _mm_loadu_ps(records[pos + 1].c),
+               c = _mm_loadu_ps(records[pos + 2].c), d = _mm_loadu_ps(records[pos + 3].c);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 dx = _mm_sub_ps(qx, a), dy = _mm_sub_ps(qy, b), dz = _mm_sub_ps(qz, c);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        // Not greater rather than at most, so that a NaN sum goes on to the
+        // exact test (which refuses it).
+        unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(d2, limit)));
+        while (near) {
+            consider(pos + static_cast<std::uint32_t>(std::countr_zero(near)));
+            near &= near - 1;
         }
     }
 #endif
