@@ -633,15 +633,26 @@ void KdNode::copyFrom(const KdNode& other)
     normal = other.hasNormal ? KdPoint::coordinatesOf(other.normal) : KdPoint();
 }
 
-KdNodeArray::KdNodeArray(std::int32_t lower_, std::int32_t upper_)
+namespace {
+KdNode zeroedNode(bool withRecords)
+{
+    KdNode n;
+    n.highChild = 0;
+    n.lowChild = 0;
+    n.hasPoint = withRecords;
+    n.hasNormal = withRecords;
+    return n;
+}
+} // namespace
+
+KdNodeArray::KdNodeArray(std::int32_t lower_, std::int32_t upper_) : KdNodeArray(lower_, upper_, zeroedNode(false)) {}
+
+KdNodeArray::KdNodeArray(std::int32_t lower_, std::int32_t upper_, const KdNode& prototype)
     : lower(lower_), upper(upper_)
 {
+    // One pass over what may be tens of megabytes.
     const std::int64_t count = static_cast<std::int64_t>(upper) - lower + 1;
-    nodes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    for (KdNode& n : nodes) {
-        n.highChild = 0;
-        n.lowChild = 0;
-    }
+    nodes.assign(count > 0 ? static_cast<std::size_t>(count) : 0, prototype);
 }
 
 void KdNodeArray::sortNodes(bool (*compare)(const KdNode&, const KdNode&))
@@ -700,12 +711,7 @@ bool KdTree::allocateNodes(std::int32_t n)
         return false;
     }
     try {
-        auto array = std::make_unique<KdNodeArray>(1, n);
-        for (KdNode& node : array->nodes) {
-            node.hasPoint = true;
-            node.hasNormal = true;
-        }
-        nodes = std::move(array);
+        nodes = std::make_unique<KdNodeArray>(1, n, zeroedNode(true));
     } catch (const std::bad_alloc&) {
         clear();
         return false;
