@@ -175,6 +175,15 @@ inline double looseSquare(double r) { return r * r * (1.0 + 1e-12); }
 // precision is within a few units of its last place of the exact sum (or
 // lies on the same side of a bound above the float range), so no record
 // that the exact test in consider would accept is left out.
+#if defined(__SSE2__)
+// A whole record, its coordinates in the first three lanes.
+inline __m128 loadRecord(const KdQueryLayout::Record* r)
+{
+    static_assert(sizeof(KdQueryLayout::Record) == 4 * sizeof(float));
+    return _mm_loadu_ps(reinterpret_cast<const float*>(r));
+}
+#endif
+
 template <typename Consider>
 inline void scanBucket(const KdQueryLayout::Record* records, const KdPoint& q, std::uint32_t begin,
                        std::uint32_t end, const double& rSquared, Consider&& consider)
@@ -190,8 +199,8 @@ inline void scanBucket(const KdQueryLayout::Record* records, const KdPoint& q, s
         // The floor covers the squares that fall below the normal range,
         // where single precision keeps less than its relative precision.
         const __m128 limit = _mm_set1_ps(std::max(std::nextafter(static_cast<float>(loose), INFINITY), 0x1p-100f));
-        __m128 a = _mm_loadu_ps(records[pos].c), b = _mm_loadu_ps(records[pos + 1].c),
-               c = _mm_loadu_ps(records[pos + 2].c), d = _mm_loadu_ps(records[pos + 3].c);
+        __m128 a = loadRecord(records + pos), b = loadRecord(records + pos + 1),
+               c = loadRecord(records + pos + 2), d = loadRecord(records + pos + 3);
         _MM_TRANSPOSE4_PS(a, b, c, d);
         const __m128 dx = _mm_sub_ps(qx, a), dy = _mm_sub_ps(qy, b), dz = _mm_sub_ps(qz, c);
         const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
