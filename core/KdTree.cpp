@@ -88,9 +88,10 @@ struct KdQueryLayout
     std::vector<std::int32_t> ids;   // point index of record k
     // The records that head the subtrees of the first levels, breadth first
     // (the children of entry t at 2t + 1 and 2t + 2): the part of the tree
-    // every nearest search walks down, packed into a few hundred kilobytes
-    // that stay in cache, where in search order each lies on a cache line
-    // of its own. An entry of a subtree scanned as a bucket is unused.
+    // every nearest search walks down, packed into at most a megabyte that
+    // stays in cache, where in search order each lies on a cache line of
+    // its own. Its depth leaves subtrees of one to two buckets below it
+    // (up to 16 levels). An entry of a subtree scanned as a bucket is unused.
     std::vector<Record> top;
     const KdNodeArray* source = nullptr;
     std::int32_t root = 0;
@@ -103,7 +104,7 @@ struct KdQueryLayout
 namespace {
 
 constexpr std::uint32_t kdBucketSize = 32;
-constexpr unsigned kdTopLevels = 15;
+constexpr unsigned kdTopLevels = 16;
 
 // Bounds and the no-NaN flag of a layout from its records.
 void finishLayout(KdQueryLayout& layout)

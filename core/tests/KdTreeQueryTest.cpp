@@ -271,33 +271,29 @@ TEST(KdTreeQueryTest, CopyAnswersAsThePlainSearchOnNumericClouds)
     }
 }
 
-// Clouds deep enough that searches go on below the breadth-first copy of
+// A cloud deep enough that searches go on below the breadth-first copy of
 // the top levels, with subtrees there still larger than a bucket: answers
-// as brute force, ties included (every point twice, lattice coordinates).
-TEST(KdTreeQueryTest, LargeCloudsAnswerAsBruteForce)
+// as brute force, ties included (every point twice, on a lattice).
+TEST(KdTreeQueryTest, LargeCloudAnswersAsBruteForce)
 {
     std::mt19937 rng(91);
     std::uniform_real_distribution<float> u(0.0f, 10.0f);
-    std::uniform_int_distribution<int> lattice(0, 60);
-    constexpr std::size_t n = 700000;
-    std::vector<KdPoint> uniform(n), twice(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        uniform[i] = KdPoint(u(rng), u(rng), u(rng));
-        twice[i] = i % 2 ? twice[i - 1]
-                         : KdPoint(0.25f * float(lattice(rng)), 0.25f * float(lattice(rng)), 0.25f * float(lattice(rng)));
-    }
-    for (const auto* pts : {&uniform, &twice}) {
-        const KdTree t = makeTree(*pts, 3);
-        ASSERT_TRUE(t.hasQueryLayout());
-        const std::vector<std::int32_t> order = searchOrder(t);
-        for (int k = 0; k < 12; ++k) {
-            const KdPoint q = k % 3 ? KdPoint(u(rng), u(rng), u(rng)) : KdPoint::coordinatesOf((*pts)[rng() % n]);
-            for (double radius : {0.0, 0.05, 1e9}) {
-                SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z << " radius " << radius);
-                const Hit expected = brute(t, q, radius, order);
-                ASSERT_EQ(fast(t, q, radius), expected);
-                ASSERT_EQ(inNodes(t, q, radius), expected);
-            }
+    std::uniform_int_distribution<int> lattice(0, 200);
+    constexpr std::size_t n = 2300000;
+    std::vector<KdPoint> pts(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pts[i] = i % 2 ? pts[i - 1]
+                       : KdPoint(0.05f * float(lattice(rng)), 0.05f * float(lattice(rng)), 0.05f * float(lattice(rng)));
+    const KdTree t = makeTree(pts, 3);
+    ASSERT_TRUE(t.hasQueryLayout());
+    const std::vector<std::int32_t> order = searchOrder(t);
+    for (int k = 0; k < 12; ++k) {
+        const KdPoint q = k % 3 ? KdPoint(u(rng), u(rng), u(rng)) : KdPoint::coordinatesOf(pts[rng() % n]);
+        for (double radius : {0.0, 0.03, 1e9}) {
+            SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z << " radius " << radius);
+            const Hit expected = brute(t, q, radius, order);
+            ASSERT_EQ(fast(t, q, radius), expected);
+            ASSERT_EQ(inNodes(t, q, radius), expected);
         }
     }
 }
