@@ -643,26 +643,15 @@ void KdNode::copyFrom(const KdNode& other)
     normal = other.hasNormal ? KdPoint::coordinatesOf(other.normal) : KdPoint();
 }
 
-namespace {
-KdNode zeroedNode(bool withRecords)
-{
-    KdNode n;
-    n.highChild = 0;
-    n.lowChild = 0;
-    n.hasPoint = withRecords;
-    n.hasNormal = withRecords;
-    return n;
-}
-} // namespace
-
-KdNodeArray::KdNodeArray(std::int32_t lower_, std::int32_t upper_) : KdNodeArray(lower_, upper_, zeroedNode(false)) {}
-
-KdNodeArray::KdNodeArray(std::int32_t lower_, std::int32_t upper_, const KdNode& prototype)
+KdNodeArray::KdNodeArray(std::int32_t lower_, std::int32_t upper_)
     : lower(lower_), upper(upper_)
 {
-    // One pass over what may be tens of megabytes.
     const std::int64_t count = static_cast<std::int64_t>(upper) - lower + 1;
-    nodes.assign(count > 0 ? static_cast<std::size_t>(count) : 0, prototype);
+    nodes.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (KdNode& n : nodes) {
+        n.highChild = 0;
+        n.lowChild = 0;
+    }
 }
 
 void KdNodeArray::sortNodes(bool (*compare)(const KdNode&, const KdNode&))
@@ -721,7 +710,12 @@ bool KdTree::allocateNodes(std::int32_t n)
         return false;
     }
     try {
-        nodes = std::make_unique<KdNodeArray>(1, n, zeroedNode(true));
+        auto array = std::make_unique<KdNodeArray>(1, n);
+        for (KdNode& node : array->nodes) {
+            node.hasPoint = true;
+            node.hasNormal = true;
+        }
+        nodes = std::move(array);
     } catch (const std::bad_alloc&) {
         clear();
         return false;

@@ -74,8 +74,6 @@ class KdNodeArray
 public:
     // Every node zeroed: children 0, no point or normal record.
     KdNodeArray(std::int32_t lower, std::int32_t upper);
-    // Every node a copy of prototype.
-    KdNodeArray(std::int32_t lower, std::int32_t upper, const KdNode& prototype);
 
     std::int32_t lower;
     std::int32_t upper;
