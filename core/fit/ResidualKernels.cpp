@@ -176,18 +176,19 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
 #endif
             for (int first = begin; first < end; first += run) {
                 const int count = std::min(run, end - first);
-                int k = 0;
+                int evaluated = 0;
                 if constexpr (hasPairs<Model>) {
-                    for (; k + 1 < count; k += 2) {
+                    for (; evaluated + 1 < count; evaluated += 2) {
+                        const int k = evaluated;
                         double r[2];
                         model.residuals(points[first + k], points[first + k + 1], r, ds[k], ds[k + 1]);
                         dys[k] = -r[0];
                         dys[k + 1] = -r[1];
                     }
                 }
-                for (; k < count; ++k) {
-                    const FloatVector& q = points[first + k];
-                    dys[k] = -model.residual(q.x, q.y, q.z, ds[k]);
+                for (; evaluated < count; ++evaluated) {
+                    const FloatVector& q = points[first + evaluated];
+                    dys[evaluated] = -model.residual(q.x, q.y, q.z, ds[evaluated]);
                 }
 #if defined(__SSE2__)
                 if constexpr (N == 4) {
