@@ -19,9 +19,10 @@ constexpr int blockSize = 1 << 13;
 // Fewer points than this run on the calling thread. A labelling of a block
 // takes some tens of microseconds; waking the workers, and on a busy machine
 // waiting for each to be scheduled and to finish the block it took, costs
-// more than that, so below a few dozen blocks the threads lose time (a
-// sphere fit of 200,000 points takes as long either way under load).
-constexpr int minimumForThreads = 32 * blockSize;
+// more than that, so for a dozen blocks the threads lose time under load (a
+// sphere fit of 100,000 points: 9.5 ms inline, 12 ms on the workers at a
+// load of 25; one of 200,000 gains a little from them even then).
+constexpr int minimumForThreads = 16 * blockSize;
 
 inline int blockCount(int count) { return count <= 0 ? 0 : (count + blockSize - 1) / blockSize; }
 
