@@ -12,6 +12,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 
 // (coordinate, index) order. A coordinate that is not a number sorts after
@@ -59,7 +63,9 @@ public:
     bool empty() const { return count_ == 0; }
 
 private:
-    std::array<T, N> local_{};
+    // Left uninitialised: only pushed slots are read, and clearing a few
+    // kilobytes per query costs more than a short search.
+    std::array<T, N> local_;
     std::vector<T> spill_;
     std::size_t count_ = 0;
 };
@@ -80,6 +86,13 @@ struct KdQueryLayout
     };
     std::vector<Record> records;
     std::vector<std::int32_t> ids;   // point index of record k
+    // The records that head the subtrees of the first levels, breadth first
+    // (the children of entry t at 2t + 1 and 2t + 2): the part of the tree
+    // every nearest search walks down, packed into at most a megabyte that
+    // stays in cache, where in search order each lies on a cache line of
+    // its own. Its depth leaves subtrees of one to two buckets below it
+    // (up to 16 levels). An entry of a subtree scanned as a bucket is unused.
+    std::vector<Record> top;
     const KdNodeArray* source = nullptr;
     std::int32_t root = 0;
     bool allNumbers = true;          // no coordinate of any point is NaN
@@ -90,7 +103,8 @@ struct KdQueryLayout
 
 namespace {
 
-constexpr std::uint32_t kdBucketSize = 12;
+constexpr std::uint32_t kdBucketSize = 32;
+constexpr unsigned kdTopLevels = 16;
 
 // Bounds and the no-NaN flag of a layout from its records.
 void finishLayout(KdQueryLayout& layout)
@@ -113,6 +127,32 @@ void finishLayout(KdQueryLayout& layout)
         layout.lo[a] = lo[a];
         layout.hi[a] = hi[a];
     }
+
+    // Without memory for the top copy the queries read the records.
+    const std::size_t count = layout.records.size();
+    std::size_t topCount = (std::size_t{1} << kdTopLevels) - 1;
+    while (topCount / 2 >= count / kdBucketSize && topCount > 1)
+        topCount /= 2;
+    try {
+        layout.top.assign(count > kdBucketSize ? topCount : 0, KdQueryLayout::Record{});
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges(layout.top.size());
+        if (!ranges.empty())
+            ranges[0] = {0, static_cast<std::uint32_t>(count)};
+        for (std::size_t t = 0; t < ranges.size(); ++t) {
+            const auto [begin, end] = ranges[t];
+            if (end - begin <= kdBucketSize)
+                continue;
+            const KdQueryLayout::Record& node = layout.records[begin];
+            layout.top[t] = node;
+            const std::uint32_t lowEnd = node.link >> 2;
+            if (2 * t + 2 < ranges.size()) {
+                ranges[2 * t + 1] = {begin + 1, lowEnd};
+                ranges[2 * t + 2] = {lowEnd, end};
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        layout.top.clear();
+    }
 }
 
 // The distance of the search, squared: components in single precision,
@@ -127,6 +167,56 @@ inline double squaredDistance(const KdPoint& q, float x, float y, float z)
 // Above every squared distance whose root is at most r, so that comparing
 // squares never drops a point that the exact test would accept.
 inline double looseSquare(double r) { return r * r * (1.0 + 1e-12); }
+
+// Calls consider(pos) for every record of [begin, end) whose squared
+// distance may be at most rSquared, in order, and for no record beyond it.
+// Four records at a time are tested in single precision against a bound
+// a little above rSquared: the differences are the same single-precision
+// values as the exact test's, and a sum of their squares in single
+// precision is within a few units of its last place of the exact sum (or
+// lies on the same side of a bound above the float range), so no record
+// that the exact test in consider would accept is left out.
+#if defined(__SSE2__)
+// A whole record, its coordinates in the first three lanes.
+inline __m128 loadRecord(const KdQueryLayout::Record* r)
+{
+    static_assert(sizeof(KdQueryLayout::Record) == 4 * sizeof(float));
+    return _mm_loadu_ps(reinterpret_cast<const float*>(r));
+}
+#endif
+
+template <typename Consider>
+inline void scanBucket(const KdQueryLayout::Record* records, const KdPoint& q, std::uint32_t begin,
+                       std::uint32_t end, const double& rSquared, Consider&& consider)
+{
+    std::uint32_t pos = begin;
+#if defined(__SSE2__)
+    const __m128 qx = _mm_set1_ps(q.x), qy = _mm_set1_ps(q.y), qz = _mm_set1_ps(q.z);
+    for (; pos + 4 <= end; pos += 4) {
+        // The bound follows the radius as consider shrinks it.
+        const double loose = rSquared * (1.0 + 0x1p-20);
+        if (!(loose < 0x1p126))
+            break;
+        // The floor covers the squares that fall below the normal range,
+        // where single precision keeps less than its relative precision.
+        const __m128 limit = _mm_set1_ps(std::max(std::nextafter(static_cast<float>(loose), INFINITY), 0x1p-100f));
+        __m128 a = loadRecord(records + pos), b = loadRecord(records + pos + 1),
+               c = loadRecord(records + pos + 2), d = loadRecord(records + pos + 3);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 dx = _mm_sub_ps(qx, a), dy = _mm_sub_ps(qy, b), dz = _mm_sub_ps(qz, c);
+        const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        // Not greater rather than at most, so that a NaN sum goes on to the
+        // exact test (which refuses it).
+        unsigned near = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpngt_ps(d2, limit)));
+        while (near) {
+            consider(pos + static_cast<std::uint32_t>(std::countr_zero(near)));
+            near &= near - 1;
+        }
+    }
+#endif
+    for (; pos < end; ++pos)
+        consider(pos);
+}
 
 inline bool isNumber(const KdPoint& p) { return !std::isnan(p.x) && !std::isnan(p.y) && !std::isnan(p.z); }
 
@@ -837,27 +927,40 @@ namespace {
 bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& index, double& radius)
 {
     const KdQueryLayout::Record* const records = layout.records.data();
+    const std::int32_t* const ids = layout.ids.data();
     double r = radius;
     double rSquared = looseSquare(r);
     std::int64_t best = -1;
 
-    auto consider = [&](std::uint32_t pos) {
-        const KdQueryLayout::Record& p = records[pos];
+    auto considerRecord = [&](std::uint32_t pos, const KdQueryLayout::Record& p) {
         const double d2 = squaredDistance(q, p.c[0], p.c[1], p.c[2]);
         if (d2 <= rSquared) {
             const double d = std::sqrt(d2);
             if (d < r || (d == r && static_cast<std::int64_t>(pos) > best)) {
+                // The answer's point index lies in another array: its
+                // line is fetched while the search goes on.
+                __builtin_prefetch(ids + pos);
                 best = pos;
                 r = d;
                 rSquared = looseSquare(r);
             }
         }
     };
+    auto consider = [&](std::uint32_t pos) { considerRecord(pos, records[pos]); };
+
+    // Entries of the top copy, and the mark of a subtree below it.
+    const KdQueryLayout::Record* const top = layout.top.data();
+    const std::uint32_t topCount = static_cast<std::uint32_t>(layout.top.size());
+    constexpr std::uint32_t belowTop = 0xFFFFFFFFu;
+    auto childOf = [&](std::uint32_t t, std::uint32_t side) {
+        return t < topCount && 2 * t + side < topCount ? 2 * t + side : belowTop;
+    };
 
     struct Frame
     {
         std::uint32_t begin, end;
         float off[3];   // distance from the query to the subtree's side of each split
+        std::uint32_t t; // its entry in the top copy, or belowTop
         double bound;   // their squares summed as a distance is
     };
     auto boundOf = [](const float off[3]) {
@@ -867,19 +970,21 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
     const float qc[3] = {q.x, q.y, q.z};
 
     SpillStack<Frame, 64> pending;
-    Frame cur{0, static_cast<std::uint32_t>(layout.records.size()), {0, 0, 0}, 0.0};
+    Frame cur{0, static_cast<std::uint32_t>(layout.records.size()), {0, 0, 0}, topCount ? 0u : belowTop, 0.0};
     for (;;) {
         while (cur.end - cur.begin > kdBucketSize) {
-            const KdQueryLayout::Record& node = records[cur.begin];
-            consider(cur.begin);
+            const KdQueryLayout::Record& node = cur.t != belowTop ? top[cur.t] : records[cur.begin];
+            considerRecord(cur.begin, node);
             const unsigned a = node.link & 3u;
             const std::uint32_t lowEnd = node.link >> 2;
             const float cut = node.c[a];
+            const std::uint32_t lowT = childOf(cur.t, 1), highT = childOf(cur.t, 2);
             if (std::isnan(cut)) {
                 // Only points that are not a number on this axis lie above
                 // such a split; the low side has no bound from it.
                 cur.begin += 1;
                 cur.end = lowEnd;
+                cur.t = lowT;
                 continue;
             }
             const float qa = qc[a];
@@ -888,12 +993,16 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
             if (qa < cut) {
                 nearSide.begin = cur.begin + 1;
                 nearSide.end = lowEnd;
+                nearSide.t = lowT;
                 farSide.begin = lowEnd;
+                farSide.t = highT;
                 farOff = cut - qa;
             } else {
                 nearSide.begin = lowEnd;
+                nearSide.t = highT;
                 farSide.begin = cur.begin + 1;
                 farSide.end = lowEnd;
+                farSide.t = lowT;
                 farOff = qa - cut;
             }
             if (farSide.begin < farSide.end) {
@@ -906,8 +1015,7 @@ bool layoutNearest(const KdQueryLayout& layout, const KdPoint& q, std::int32_t& 
             }
             cur = nearSide;
         }
-        for (std::uint32_t pos = cur.begin; pos < cur.end; ++pos)
-            consider(pos);
+        scanBucket(records, q, cur.begin, cur.end, rSquared, consider);
         bool more = false;
         while (!pending.empty()) {
             cur = pending.pop();

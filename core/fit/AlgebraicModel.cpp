@@ -198,7 +198,7 @@ int AlgebraicModel::solveCoefficients(const Vector* points, int count, double* c
     } catch (const std::bad_alloc&) {
         return 3;
     }
-    parallelblocks::run(count, 0, [&](int b, int begin, int end) {
+    parallelblocks::run(count, threads, [&](int b, int begin, int end) {
         Accumulation& acc = partial[static_cast<size_t>(b)];
         for (int i = 0; i < T * T; ++i)
             acc.s[i] = acc.g[i] = 0.0;
@@ -381,6 +381,7 @@ int AlgebraicModel::estimateCylinder(const Vector* points, int count, double* pa
     double c[T];
     AlgebraicModel quadric;
     quadric.setKind(AlgebraicCylinder);
+    quadric.threads = threads;
     int r = quadric.solveCoefficients(points, count, c);
     if (r)
         return r;
@@ -401,6 +402,7 @@ int AlgebraicModel::estimateCylinder(const Vector* points, int count, double* pa
     }
     AlgebraicModel circle;
     circle.setKind(AlgebraicCircle);
+    circle.threads = threads;
     double circleParameters[3];
     r = estimateModel(circle, planar.data(), count, circleParameters);
     if (r)
@@ -472,6 +474,7 @@ int AlgebraicModel::estimateCone(const Vector* points, int count, double* parame
     double c[T];
     AlgebraicModel quadric;
     quadric.setKind(AlgebraicCone);
+    quadric.threads = threads;
     int r = quadric.solveCoefficients(points, count, c);
     if (r)
         return r;

@@ -38,6 +38,9 @@ struct AlgebraicModel
     int dimension = 0;
     TermFunction termFunction = nullptr;
     int kind = -1;
+    // Threads for the sums over the points (0: from the hardware, 1: the
+    // calling thread only); the coefficients do not depend on it.
+    int threads = 0;
 
     AlgebraicModel& setKind(int newKind);
 

@@ -56,6 +56,7 @@ bool RobustFitter::fitModelPasses(int kind, ResidualFunction f)
 
     AlgebraicModel model;
     model.setKind(kind);
+    model.threads = labellingThreads;
     std::vector<double> backup;
     VectorArray collected;
     try {
@@ -139,6 +140,7 @@ bool RobustFitter::randomPass(int kind, ResidualFunction f)
 {
     AlgebraicModel model;
     model.setKind(kind);
+    model.threads = labellingThreads;
     const ResidualKernel& kernel = residualKernel(f);
     const bool whole = pointCount <= wholeCloudRefinementLimit;
     std::vector<FloatVector> subset;
@@ -286,6 +288,7 @@ bool RobustFitter::quadricSearch(int kind, ResidualFunction f)
     }
     AlgebraicModel model;
     model.setKind(kind);
+    model.threads = labellingThreads;
     const double wanted = 1.0 - maxOutlierFraction;
     auto bound = [&](double w) {
         const double a = 1.0 - std::pow(w, sampleSize);

@@ -109,7 +109,11 @@ private:
             if (stop)
                 return;
             seen = generation;
-            if (index >= jobHelpers)
+            // A worker woken after the caller has taken every block (on a
+            // busy machine, most of them) stays out of the job: counted in
+            // it, a worker descheduled on its way out would hold up the
+            // caller for nothing.
+            if (index >= jobHelpers || next.load() >= jobBlocks)
                 continue;
             ++running;
             void (*body)(void*, int) = jobBody;

@@ -16,7 +16,13 @@
 namespace parallelblocks {
 
 constexpr int blockSize = 1 << 13;
-constexpr int minimumForThreads = 2 * blockSize;
+// Fewer points than this run on the calling thread. A labelling of a block
+// takes some tens of microseconds; waking the workers, and on a busy machine
+// waiting for each to be scheduled and to finish the block it took, costs
+// more than that, so for a dozen blocks the threads lose time under load (a
+// sphere fit of 100,000 points: 9.5 ms inline, 12 ms on the workers at a
+// load of 25; one of 200,000 gains a little from them even then).
+constexpr int minimumForThreads = 16 * blockSize;
 
 inline int blockCount(int count) { return count <= 0 ? 0 : (count + blockSize - 1) / blockSize; }
 

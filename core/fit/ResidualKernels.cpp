@@ -6,7 +6,10 @@
 #include "ShapeFits.h"
 #include "core/Matrix.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 namespace {
@@ -46,6 +49,10 @@ struct Called
     }
 };
 
+// Models that evaluate two points at once (the same values as one by one).
+template <class Model>
+constexpr bool hasPairs = requires { requires Model::pairs; };
+
 template <class Model> Model make(const double* p, int n, ResidualFunction f)
 {
     if constexpr (std::is_same_v<Model, Called>)
@@ -63,15 +70,29 @@ void labelBlock(ResidualFunction f, const double* p, int n, const FloatVector* p
     double sum = 0.0;
     unsigned changed = 0;
     // Without branches on the flag: inliers and outliers come in no order
-    // a branch predictor could learn. An outlier adds exactly nothing.
-    for (int i = begin; i < end; ++i) {
-        const FloatVector& q = points[i];
-        const double r = model.residual(q.x, q.y, q.z);
+    // a branch predictor could learn. An outlier adds exactly nothing: its
+    // square is masked to +0 bit for bit (a compiler turns the plain
+    // "flag ? r * r : 0.0" into a branch).
+    auto take = [&](int i, double r) {
         const std::uint8_t flag = std::fabs(r) < threshold ? 1 : 0;
         changed |= static_cast<unsigned>(flag ^ flags[i]);
         flags[i] = flag;
         inliers += flag;
-        sum += flag ? r * r : 0.0;
+        const std::uint64_t keep = std::uint64_t{0} - flag;
+        sum += std::bit_cast<double>(std::bit_cast<std::uint64_t>(r * r) & keep);
+    };
+    int i = begin;
+    if constexpr (hasPairs<Model>) {
+        for (; i + 1 < end; i += 2) {
+            double r[2];
+            model.residuals(points[i], points[i + 1], r);
+            take(i, r[0]);
+            take(i + 1, r[1]);
+        }
+    }
+    for (; i < end; ++i) {
+        const FloatVector& q = points[i];
+        take(i, model.residual(q.x, q.y, q.z));
     }
     totals.inliers += inliers;
     totals.sumSquares += sum;
@@ -90,6 +111,43 @@ int countBlock(ResidualFunction f, const double* p, int n, const FloatVector* po
     return inliers;
 }
 
+#if defined(__SSE2__)
+// The curvature and gradient sums of a four-parameter model, two sums to
+// an instruction: lane for lane the products and additions of the plain
+// loop (lower[j (j + 1) / 2 + k] += (d[j] w) d[k], b[j] += dy (d[j] w)),
+// point after point, so the same totals bit for bit.
+struct PairedSums4
+{
+    __m128d l01 = _mm_setzero_pd(), l23 = _mm_setzero_pd(), l45 = _mm_setzero_pd(), l67 = _mm_setzero_pd(),
+            l89 = _mm_setzero_pd(), b01 = _mm_setzero_pd(), b23 = _mm_setzero_pd();
+
+    void add(const double* d, double dy, double w)
+    {
+        const __m128d d01 = _mm_loadu_pd(d), d23 = _mm_loadu_pd(d + 2), wv = _mm_set1_pd(w);
+        const __m128d w01 = _mm_mul_pd(d01, wv), w23 = _mm_mul_pd(d23, wv);
+        const __m128d w22 = _mm_unpacklo_pd(w23, w23), w33 = _mm_unpackhi_pd(w23, w23);
+        l01 = _mm_add_pd(l01, _mm_mul_pd(w01, _mm_unpacklo_pd(d01, d01)));                       // (0,0) (1,0)
+        l23 = _mm_add_pd(l23, _mm_mul_pd(_mm_shuffle_pd(w01, w23, 1), _mm_shuffle_pd(d01, d01, 1))); // (1,1) (2,0)
+        l45 = _mm_add_pd(l45, _mm_mul_pd(w22, _mm_shuffle_pd(d01, d23, 1)));                      // (2,1) (2,2)
+        l67 = _mm_add_pd(l67, _mm_mul_pd(w33, d01));                                              // (3,0) (3,1)
+        l89 = _mm_add_pd(l89, _mm_mul_pd(w33, d23));                                              // (3,2) (3,3)
+        const __m128d dyv = _mm_set1_pd(dy);
+        b01 = _mm_add_pd(b01, _mm_mul_pd(dyv, w01));
+        b23 = _mm_add_pd(b23, _mm_mul_pd(dyv, w23));
+    }
+    void store(double* lower, double* b) const
+    {
+        _mm_storeu_pd(lower, l01);
+        _mm_storeu_pd(lower + 2, l23);
+        _mm_storeu_pd(lower + 4, l45);
+        _mm_storeu_pd(lower + 6, l67);
+        _mm_storeu_pd(lower + 8, l89);
+        _mm_storeu_pd(b, b01);
+        _mm_storeu_pd(b + 2, b23);
+    }
+};
+#endif
+
 template <class Model>
 void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVector* points, int begin, int end,
                     const int* fitted, int mfit, double w, double* alpha, double* beta, double& chiSquare)
@@ -102,23 +160,63 @@ void curvatureBlock(ResidualFunction f, const double* p, int n, const FloatVecto
         // unrolled so that the sums stay in registers instead of going
         // through memory at every point. Each sum still takes the points in
         // their order, so the totals are those of the general loop.
+        //
+        // The residuals and derivatives of a run of points come first, then
+        // their sums: a point's square root and division take longer than
+        // its sums, and with both in one loop too few points are in flight
+        // to cover them.
         constexpr int N = Model::parameterCount;
         if (mfit == N && n == N) {
             constexpr int T = N * (N + 1) / 2;
+            constexpr int run = 64;
             double lower[T] = {};
-            for (int i = begin; i < end; ++i) {
-                const FloatVector& q = points[i];
-                const double dy = -model.residual(q.x, q.y, q.z, d);
-#pragma GCC unroll 16
-                for (int jj = 0; jj < N; ++jj) {
-                    const double wt = d[jj] * w;
-#pragma GCC unroll 16
-                    for (int kk = 0; kk <= jj; ++kk)
-                        lower[jj * (jj + 1) / 2 + kk] += wt * d[kk];
-                    bt[jj] += dy * wt;
+            double dys[run], ds[run][N];
+#if defined(__SSE2__)
+            PairedSums4 paired;
+#endif
+            for (int first = begin; first < end; first += run) {
+                const int count = std::min(run, end - first);
+                int evaluated = 0;
+                if constexpr (hasPairs<Model>) {
+                    for (; evaluated + 1 < count; evaluated += 2) {
+                        const int k = evaluated;
+                        double r[2];
+                        model.residuals(points[first + k], points[first + k + 1], r, ds[k], ds[k + 1]);
+                        dys[k] = -r[0];
+                        dys[k + 1] = -r[1];
+                    }
                 }
-                chi += dy * dy * w;
+                for (; evaluated < count; ++evaluated) {
+                    const FloatVector& q = points[first + evaluated];
+                    dys[evaluated] = -model.residual(q.x, q.y, q.z, ds[evaluated]);
+                }
+#if defined(__SSE2__)
+                if constexpr (N == 4) {
+                    for (int k = 0; k < count; ++k) {
+                        paired.add(ds[k], dys[k], w);
+                        chi += dys[k] * dys[k] * w;
+                    }
+                    continue;
+                }
+#endif
+                for (int k = 0; k < count; ++k) {
+                    const double dy = dys[k];
+                    const double* dk = ds[k];
+#pragma GCC unroll 16
+                    for (int jj = 0; jj < N; ++jj) {
+                        const double wt = dk[jj] * w;
+#pragma GCC unroll 16
+                        for (int kk = 0; kk <= jj; ++kk)
+                            lower[jj * (jj + 1) / 2 + kk] += wt * dk[kk];
+                        bt[jj] += dy * wt;
+                    }
+                    chi += dy * dy * w;
+                }
             }
+#if defined(__SSE2__)
+            if constexpr (N == 4)
+                paired.store(lower, bt);
+#endif
             for (int jj = 0; jj < N; ++jj) {
                 for (int kk = 0; kk <= jj; ++kk)
                     alpha[jj * M + kk] += lower[jj * (jj + 1) / 2 + kk];

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The geometric residuals of the fitted shapes with everything that depends
 // only on the parameters worked out once: a labelling or a
 // Levenberg-Marquardt pass builds one model per block of points and
@@ -58,6 +62,56 @@ struct Sphere
         g[3] = -dz * inv;
         return dist - r;
     }
+
+#if defined(__SSE2__)
+    // Two points at once, lane for lane the operations above (so the same
+    // values bit for bit): the square roots and divisions, which take the
+    // longest, go two to an instruction.
+    static constexpr bool pairs = true;
+
+    template <class P>
+    void residuals(const P& a, const P& b, double* out) const
+    {
+        __m128d dist;
+        distances(a, b, dist, nullptr);
+        const __m128d res = _mm_sub_pd(dist, _mm_set1_pd(r));
+        _mm_storel_pd(out, res);
+        _mm_storeh_pd(out + 1, res);
+    }
+    template <class P>
+    void residuals(const P& a, const P& b, double* out, double* ga, double* gb) const
+    {
+        __m128d dist, d[3];
+        distances(a, b, dist, d);
+        const __m128d nonZero = _mm_cmpneq_pd(dist, _mm_setzero_pd());
+        const __m128d inv = _mm_and_pd(_mm_div_pd(_mm_set1_pd(1.0), dist), nonZero);
+        const __m128d sign = _mm_set1_pd(-0.0);
+        ga[0] = gb[0] = -1.0;
+        for (int k = 0; k < 3; ++k) {
+            const __m128d gk = _mm_mul_pd(_mm_xor_pd(d[k], sign), inv);
+            _mm_storel_pd(ga + k + 1, gk);
+            _mm_storeh_pd(gb + k + 1, gk);
+        }
+        const __m128d res = _mm_sub_pd(dist, _mm_set1_pd(r));
+        _mm_storel_pd(out, res);
+        _mm_storeh_pd(out + 1, res);
+    }
+
+private:
+    template <class P>
+    void distances(const P& a, const P& b, __m128d& dist, __m128d* d) const
+    {
+        const __m128d dx = _mm_sub_pd(_mm_set_pd(b.x, a.x), _mm_set1_pd(cx));
+        const __m128d dy = _mm_sub_pd(_mm_set_pd(b.y, a.y), _mm_set1_pd(cy));
+        const __m128d dz = _mm_sub_pd(_mm_set_pd(b.z, a.z), _mm_set1_pd(cz));
+        dist = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz)));
+        if (d) {
+            d[0] = dx;
+            d[1] = dy;
+            d[2] = dz;
+        }
+    }
+#endif
 };
 
 // Theta, phi, radius, axis point. b and l are the point's coordinates

@@ -92,10 +92,10 @@ Hit literal(const KdTree& t, const KdPoint& q, double radius)
 
 // Every point within the radius, the nearest, the last in search order of
 // equals.
-Hit brute(const KdTree& t, const KdPoint& q, double radius)
+Hit brute(const KdTree& t, const KdPoint& q, double radius, const std::vector<std::int32_t>& order)
 {
     Hit h{false, -1, radius};
-    for (std::int32_t i : searchOrder(t)) {
+    for (std::int32_t i : order) {
         const KdNode& n = t.nodes->at(i);
         const double d = distanceOf(q, n.point);
         if (d <= h.radius)
@@ -103,6 +103,8 @@ Hit brute(const KdTree& t, const KdPoint& q, double radius)
     }
     return h;
 }
+
+Hit brute(const KdTree& t, const KdPoint& q, double radius) { return brute(t, q, radius, searchOrder(t)); }
 
 Hit fast(const KdTree& t, const KdPoint& q, double radius)
 {
@@ -265,6 +267,33 @@ TEST(KdTreeQueryTest, CopyAnswersAsThePlainSearchOnNumericClouds)
                          std::to_string(dims));
             const KdTree t = makeTree(c.points, dims);
             expectSameAnswers(t, queriesFor(c.points, seed++), true);
+        }
+    }
+}
+
+// A cloud deep enough that searches go on below the breadth-first copy of
+// the top levels, with subtrees there still larger than a bucket: answers
+// as brute force, ties included (every point twice, on a lattice).
+TEST(KdTreeQueryTest, LargeCloudAnswersAsBruteForce)
+{
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<float> u(0.0f, 10.0f);
+    std::uniform_int_distribution<int> lattice(0, 200);
+    constexpr std::size_t n = 2300000;
+    std::vector<KdPoint> pts(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pts[i] = i % 2 ? pts[i - 1]
+                       : KdPoint(0.05f * float(lattice(rng)), 0.05f * float(lattice(rng)), 0.05f * float(lattice(rng)));
+    const KdTree t = makeTree(pts, 3);
+    ASSERT_TRUE(t.hasQueryLayout());
+    const std::vector<std::int32_t> order = searchOrder(t);
+    for (int k = 0; k < 12; ++k) {
+        const KdPoint q = k % 3 ? KdPoint(u(rng), u(rng), u(rng)) : KdPoint::coordinatesOf(pts[rng() % n]);
+        for (double radius : {0.0, 0.03, 1e9}) {
+            SCOPED_TRACE(::testing::Message() << "query " << q.x << " " << q.y << " " << q.z << " radius " << radius);
+            const Hit expected = brute(t, q, radius, order);
+            ASSERT_EQ(fast(t, q, radius), expected);
+            ASSERT_EQ(inNodes(t, q, radius), expected);
         }
     }
 }

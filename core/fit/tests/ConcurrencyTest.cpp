@@ -1,3 +1,4 @@
+#include "fit/AlgebraicModel.h"
 #include "fit/ParallelBlocks.h"
 #include "fit/PlaneFits.h"
 #include "fit/ShapeFits.h"
@@ -28,17 +29,83 @@ std::vector<double> fitPlaneParameters(const std::vector<Vector>& cloud, int lab
 }
 } // namespace
 
+// Clouds large enough for the workers to take part: the fitted shape,
+// inlier fraction and residual are the same bit for bit on one thread and
+// on several.
 TEST(Concurrency, SplitLabellingGivesTheSameResult)
 {
-    synthetic::Generator gen(61);
-    auto cloud = gen.plane(unitVector(Vector(0.1, 0.2, 1)), Vector(0, 0, 1), 2.0, 300000, 0.001);
-    gen.addOutliers(cloud, 0.3, 0.2);
-    const auto single = fitPlaneParameters(cloud, 1);
-    const auto split = fitPlaneParameters(cloud, 4);
-    ASSERT_FALSE(single.empty());
-    ASSERT_EQ(single.size(), split.size());
-    for (size_t i = 0; i < single.size(); ++i)
-        EXPECT_EQ(single[i], split[i]) << i;
+    FitterMessageHook before = getFitterMessageHook();
+    setFitterMessageHook(&quiet);
+    enum Shape { PlaneShape, SphereShape, CylinderShape };
+    struct Case
+    {
+        const char* name;
+        Shape shape;
+    };
+    const Case cases[] = {{"plane", PlaneShape}, {"sphere", SphereShape}, {"cylinder", CylinderShape}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        synthetic::Generator gen(61);
+        const int n = 300000;
+        std::vector<Vector> cloud;
+        switch (c.shape) {
+        case PlaneShape: cloud = gen.plane(unitVector(Vector(0.1, 0.2, 1)), Vector(0, 0, 1), 2.0, n, 0.001); break;
+        case SphereShape: cloud = gen.sphere(Vector(1.0, -2.0, 0.5), 0.4, n, 0.001); break;
+        case CylinderShape:
+            cloud = gen.cylinder(Vector(0.3, 0.2, -0.1), unitVector(Vector(0.3, 0.1, 1.0)), 0.1, 1.5, n, 0.001);
+            break;
+        }
+        gen.addOutliers(cloud, 0.3, c.shape == PlaneShape ? 0.2 : 0.1);
+        auto fitted = [&](int threads) {
+            RobustFitter e(cloud.data(), n, nullptr, 1);
+            e.setInlierThreshold(0.003);
+            e.setLabellingThreads(threads);
+            bool ok = false;
+            switch (c.shape) {
+            case PlaneShape: ok = std::unique_ptr<PlaneCore>(e.fitPlane(true)) != nullptr; break;
+            case SphereShape: ok = std::unique_ptr<SphereCore>(fitSphere(e)) != nullptr; break;
+            case CylinderShape: ok = std::unique_ptr<CylinderCore>(fitCylinder(e)) != nullptr; break;
+            }
+            std::vector<double> out;
+            if (!ok)
+                return out;
+            out.assign(e.parameters, e.parameters + e.parameterCount);
+            out.push_back(e.inlierFraction);
+            out.push_back(e.rmsResidual);
+            return out;
+        };
+        const auto single = fitted(1);
+        ASSERT_FALSE(single.empty());
+        for (int threads : {4, 0})
+            EXPECT_EQ(fitted(threads), single) << threads << " threads";
+    }
+    setFitterMessageHook(before);
+}
+
+// An estimate asked to stay on the calling thread sums every point there.
+TEST(Concurrency, OneThreadEstimateStaysOnItsThread)
+{
+    static std::atomic<int> elsewhere{0};
+    static std::thread::id caller;
+    caller = std::this_thread::get_id();
+    elsewhere = 0;
+    AlgebraicModel model;
+    model.setKind(AlgebraicCircle);
+    model.termFunction = [](const Vector& p, double* terms, double* gradient) {
+        if (std::this_thread::get_id() != caller)
+            elsewhere.fetch_add(1);
+        circleTerms(p, terms, gradient);
+    };
+    synthetic::Generator gen(63);
+    const auto cloud = gen.sphere(Vector(0, 0, 0), 1.0, 2 * parallelblocks::minimumForThreads, 0.001);
+    double one[AlgebraicModel::maxTerms] = {}, many[AlgebraicModel::maxTerms] = {};
+    model.threads = 1;
+    ASSERT_EQ(model.solveCoefficients(cloud.data(), static_cast<int>(cloud.size()), one), 0);
+    EXPECT_EQ(elsewhere.load(), 0);
+    model.threads = 4;
+    ASSERT_EQ(model.solveCoefficients(cloud.data(), static_cast<int>(cloud.size()), many), 0);
+    for (int i = 0; i < model.termCount; ++i)
+        EXPECT_EQ(one[i], many[i]) << i;
 }
 
 TEST(Concurrency, EnginesOnSeveralThreadsAtOnce)
