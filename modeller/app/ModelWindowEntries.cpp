@@ -12,6 +12,8 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
+#include <scan/ImageMask.h>
+#include <scan/ScanStatusCode.h>
 #include <scan/WZCImage.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
@@ -29,6 +31,7 @@
 #include <modeller/tools3d/EndPatches.h>
 #include <modeller/tools3d/SteelSectionFit.h>
 
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -674,18 +677,58 @@ void runExportTargetCalibration(const std::string& path)
     scan->exportCalibrationTargets(path);
 }
 
+// The masks come from a converted scan file of the same scan (as the scan
+// processor writes it again after masking); each takes the shown state the
+// options give its kind, and the scan's views draw the new masks.
 void runUpdateMasks(const std::string& path)
 {
-    if (scanWindowOrTell() != nullptr)
-        traceCommand("runUpdateMasks", path);
+    WZCImage* scan = scanOfScanWindowOrTell();
+    if (scan == nullptr)
+        return;
+    const int status = scan->readMaskSet(path);
+    if (status == ScanLengthMismatch) {
+        showMessage(("The masks of '" + pathFileName(path) + "' belong to a scan of another size").c_str(), 0);
+        return;
+    }
+    // The scan library has told why a file did not read.
+    if (status != ScanRead)
+        return;
+    if (GlobalVariables* options = currentOptions())
+        for (ImageMask* mask : scan->getMasks())
+            if (mask->isVisible() != options->isMaskKindShown(mask->getType()))
+                mask->toggleVisible();
+    auto* window = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    if (window == nullptr)
+        return;
+    if (BubbleViewer* viewer = window->getScanViewer()) {
+        // The viewer holds the masks it shows: it takes the new ones.
+        viewer->refreshMaskList();
+        viewer->masksChanged = true;
+        viewer->applyOptions(true);
+    }
+    if (twoDrawClass_c* view = window->getScanWindow())
+        view->applyOptions(true);
+    showStatusMessage(("Masks read from " + pathFileName(path)).c_str());
 }
 
+// The information goes to the console and into the information box of the
+// scan's 2D view (its 2D window, else its bubble view), whose options are
+// opened or brought to the front first so that the user sees it.
 void runShowScanInformation(bool full)
 {
-    threeDrawClass_c* window = activeThreeDrawWindow();
-    if (window == nullptr || window->getScanImageAsScan() == nullptr)
+    auto* window = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    WZCImage* scan = window != nullptr ? window->getScanImageAsScan() : nullptr;
+    if (scan == nullptr)
         return;
-    traceCommand("runShowScanInformation", {full});
+    const std::string text = scan->scanInformation(full);
+    std::cout << text << std::endl;
+    if (twoDrawClass_c* view = window->getScanWindow()) {
+        view->f1();
+        view->showScanInformation(text);
+    } else if (BubbleViewer* viewer = window->getScanViewer()) {
+        viewer->showOptions();
+        viewer->showScanInformation(text);
+    }
 }
 
 namespace {
