@@ -1,6 +1,6 @@
 // The scan entries of the running program: the View menu's scan information
-// of a converted scan opened on its own, and the mask and index files read
-// into the scan of the active single-scan window.
+// of a converted scan opened on its own, and the masks update of the scan of
+// the active single-scan window.
 
 #include "RunningProgram.h"
 
