@@ -722,6 +722,8 @@ void runShowScanInformation(bool full)
         return;
     const std::string text = scan->scanInformation(full);
     std::cout << text << std::endl;
+    // The box may be open already: the status line says what it shows now.
+    showStatusMessage(((full ? "Scan information of " : "Short scan information of ") + scan->getName()).c_str());
     if (twoDrawClass_c* view = window->getScanWindow()) {
         view->f1();
         view->showScanInformation(text);

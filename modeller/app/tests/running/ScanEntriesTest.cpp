@@ -22,6 +22,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextEdit>
 
 #include <iostream>
 #include <sstream>
@@ -67,7 +68,7 @@ TEST_F(ScanEntries, ScanInformationShowsTheConvertedScansHeader)
     const std::string path = file("shown.wzc");
     ASSERT_TRUE(writeSphereWallScan(path));
     std::string fullText, shortText, fullConsole, shortConsole;
-    QString fullBox, shortBox;
+    QString fullBox, shortBox, status;
     bool optionsOpened = false;
     run(
         [&](PyxInterface* window) {
@@ -94,6 +95,9 @@ TEST_F(ScanEntries, ScanInformationShowsTheConvertedScansHeader)
                 viewer->popUp->getFrame()->close();
             shortConsole = consoleOf(brief);
             optionsOpened = optionsOpened && viewer->popUp->getFrame()->isVisible();
+            // Shown again into the open box, the status line tells it.
+            if (QTextEdit* field = getStatusTextField())
+                status = field->toPlainText();
             if (viewer->popUp != nullptr)
                 shortBox = viewer->popUp->imageInfo();
 
@@ -109,6 +113,7 @@ TEST_F(ScanEntries, ScanInformationShowsTheConvertedScansHeader)
     EXPECT_TRUE(optionsOpened);
     EXPECT_EQ(fullBox.toStdString(), fullText);
     EXPECT_EQ(shortBox.toStdString(), shortText);
+    EXPECT_TRUE(status.contains("Short scan information of ")) << status.toStdString();
 }
 
 // The masks of the scan file written again (a deletion marked and switched
