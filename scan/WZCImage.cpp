@@ -181,6 +181,33 @@ void WZCImage::printStatus()
     WZCImageCore::printStatus();
 }
 
+std::string WZCImage::scanInformation(bool full)
+{
+    std::string text = dumpHeader();
+    if (full)
+        return text;
+    const std::size_t size = text.find("SizeXY = ");
+    const std::size_t end = size == std::string::npos ? std::string::npos : text.find('\n', size);
+    return end == std::string::npos ? text : text.substr(0, end + 1);
+}
+
+int WZCImage::readMaskSet(const std::string& path)
+{
+    // The core's reader alone: the source is never shown. Its masks follow
+    // its images in the file, so the whole file is read.
+    WZCImage source;
+    const int status = source.WZCImageCore::loadFile(path, false, 24);
+    if (status != ScanRead && status != ScanOperationSuccessful)
+        return status;
+    if (source.getSizeX() != getSizeX() || source.getSizeY() != getSizeY())
+        return ScanLengthMismatch;
+    takeMasksFrom(source);
+    // The mask codes shown over the picture follow the new masks.
+    if (maskCodeFactor > 0)
+        subsampleImage(-1);
+    return ScanRead;
+}
+
 // ---- partial boxes and clouds --------------------------------------------------------
 
 PartialBox* WZCImage::addPartialBox(int x0, int y0, int x1, int y1)

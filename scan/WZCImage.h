@@ -113,6 +113,13 @@ public:
     const CartImage* findPartialInfo(const SubMask& cloud) const;
     int isInside(int row, int column) const;
     Vector printPoint(int column, int row);
+    // The scan's header information: every header line in full, else the
+    // scan's identity up to its size (scanner, versions, title, size).
+    std::string scanInformation(bool full);
+    // The masks of the converted scan file in place of this scan's own, when
+    // it holds a scan of this size: ScanRead; otherwise the load's status, or
+    // ScanLengthMismatch for a scan of another size, and the masks unchanged.
+    int readMaskSet(const std::string& path);
     // Encoder count of scan line i / 100 (degrees); -1 outside the records.
     float recordAzimuth(int i) const;
     float firstLineAzimuth() const { return recordAzimuth(0); }

@@ -808,6 +808,20 @@ std::vector<ImageMask*> WZCImageCore::masksOfType(int type)
     return found;
 }
 
+void WZCImageCore::takeMasksFrom(WZCImageCore& source)
+{
+    for (ImageMask* mask : masks)
+        delete mask;
+    masks = std::move(source.masks);
+    source.masks.clear();
+    source.longRangeMasks.clear();
+    longRangeMasks.clear();
+    for (ImageMask* mask : masks)
+        if (mask->getType() == LongRangeMask)
+            longRangeMasks.push_back(mask);
+    rebuildDrawMask();
+}
+
 void WZCImageCore::rebuildDrawMask()
 {
     // The draw mask is the AND of every active mask of its size. The masks

@@ -143,6 +143,9 @@ public:
     bool hasMask(int type);
     std::vector<ImageMask*> masksOfType(int type);
     void rebuildDrawMask();
+    // The source's masks in place of this scan's own (the source keeps
+    // none), the combined mask rebuilt from them.
+    void takeMasksFrom(WZCImageCore& source);
     void rebuildDrawMaskColumn(int column);
     void openAllMasks();
     void clearDeletionBit(int row, int line);

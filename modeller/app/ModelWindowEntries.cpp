@@ -6,12 +6,14 @@
 #include <GlobalVariables.h>
 #include <MainWindowServices.h>
 #include <MessageBox.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 #include <core/NativePath.h>
 #include <core/PathFunctions.h>
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
+#include <scan/ImageMask.h>
+#include <scan/ScanStatusCode.h>
 #include <scan/WZCImage.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
@@ -29,6 +31,7 @@
 #include <modeller/tools3d/EndPatches.h>
 #include <modeller/tools3d/SteelSectionFit.h>
 
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -129,7 +132,7 @@ void runRedo()
         switchActionOff(group, index);
 void runDeleteObjectOfType(int kind)
 {
-    notePendingCommand("runDeleteObjectOfType", {kind});
+    traceCommand("runDeleteObjectOfType", {kind});
     if (activeThreeDrawWindow() != nullptr)
         runViewCommandIntInt(
             0, [](threeDrawClass_c* w, int type, int prompt) { return w->deleteObject(type, prompt != 0); }, kind, 1);
@@ -143,7 +146,7 @@ void runDeleteObjectOfType(int kind)
 }
 void runExtendManually(int repeat)
 {
-    notePendingCommand("runExtendManually", {repeat});
+    traceCommand("runExtendManually", {repeat});
     runViewCommandIntText(
         repeat,
         [](threeDrawClass_c* window, int type, const char* name) { return window->extendEndManually(type, name); }, 0,
@@ -152,7 +155,7 @@ void runExtendManually(int repeat)
 }
 void runExtendToPlane(int repeat)
 {
-    notePendingCommand("runExtendToPlane", {repeat});
+    traceCommand("runExtendToPlane", {repeat});
     runViewCommandIntText(
         repeat, [](threeDrawClass_c* window, int kind, const char* noun) { return window->extendToPlane(kind, noun); },
         0, "pipe/section");
@@ -160,7 +163,7 @@ void runExtendToPlane(int repeat)
 }
 void refreshModellingControl()
 {
-    notePendingCommand("refreshModellingControl");
+    traceCommand("refreshModellingControl");
     // Made with its window on first use, brought up to date after.
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->showModellingControl(1);
@@ -244,12 +247,12 @@ void runToolsFlyingViewpointRotation(bool on)
 }
 void runToolsFlyingZoomToPoint()
 {
-    notePendingCommand("runToolsFlyingZoomToPoint");
+    traceCommand("runToolsFlyingZoomToPoint");
     runViewCommandNoHistory(0, [](threeDrawClass_c* window) { return window->flyToPickedPoint(); });
 }
 void runDataThinning()
 {
-    notePendingCommand("runDataThinning");
+    traceCommand("runDataThinning");
     if (threeDrawClass_c* window = activeThreeDrawWindow()) {
         window->thinData();
         switchActionOff("tools", 8);
@@ -271,7 +274,7 @@ void runUndeletePoints()
 }
 void runShowObjectInfo()
 {
-    notePendingCommand("runShowObjectInfo");
+    traceCommand("runShowObjectInfo");
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->interrogateObject(0);
 }
@@ -279,7 +282,7 @@ void runShowObjectInfo()
 // notes or drops its own history step.
 void runManipulateObjects()
 {
-    notePendingCommand("runManipulateObjects");
+    traceCommand("runManipulateObjects");
     runViewCommandIntNoHistory(0, [](threeDrawClass_c* window, int) { return window->manipulateObjects(); }, 0);
 }
 // A single scan has no tie-ins: its window refuses without a word.
@@ -290,12 +293,12 @@ void runAddTieIn(const std::string& value)
 }
 void runVolumeClipping()
 {
-    notePendingCommand("runVolumeClipping");
+    traceCommand("runVolumeClipping");
     if (threeDrawClass_c* window = activeThreeDrawWindow()) defineClippingVolume(*window);
 }
 void runCancelVolumeClipping()
 {
-    notePendingCommand("runCancelVolumeClipping");
+    traceCommand("runCancelVolumeClipping");
     if (threeDrawClass_c* window = activeThreeDrawWindow()) {
         window->resetVolumeClipping();
         window->repaint();
@@ -303,81 +306,81 @@ void runCancelVolumeClipping()
 }
 void runCreateSlice()
 {
-    notePendingCommand("runCreateSlice");
+    traceCommand("runCreateSlice");
     if (threeDrawClass_c* window = activeThreeDrawWindow()) window->createSlice();
 }
 
 void runExtendPipe(int repeat)
 {
-    notePendingCommand("runExtendPipe", {repeat});
+    traceCommand("runExtendPipe", {repeat});
     runViewCommandIntText(
         repeat, [](threeDrawClass_c* window, int type, const char* name) { return window->movePipeEnd(type, name); },
         7, "Pipe");
 }
 void runHollowPipe(int repeat)
 {
-    notePendingCommand("runHollowPipe", {repeat});
+    traceCommand("runHollowPipe", {repeat});
     runViewCommandIntText(
         repeat, [](threeDrawClass_c* window, int type, const char* name) { return window->hollowPipe(type, name); },
         0, "Pipe");
 }
 void runBlend(int repeat)
 {
-    notePendingCommand("runBlend", {repeat});
+    traceCommand("runBlend", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->blendPipes(); });
 }
 void runIntersectPipes(int repeat)
 {
-    notePendingCommand("runIntersectPipes", {repeat});
+    traceCommand("runIntersectPipes", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->intersectTwoPipes(); });
 }
 // The end patches note their own history step: a patch that made nothing leaves none.
 void runPatchDished(int repeat)
 {
-    notePendingCommand("runPatchDished", {repeat});
+    traceCommand("runPatchDished", {repeat});
     runViewCommandIntNoHistory(
         repeat, [](threeDrawClass_c* w, int kind) { return w->patchPipeEnd(kind); }, ArDISHED_END);
 }
 void runPatchFlange(int repeat)
 {
-    notePendingCommand("runPatchFlange", {repeat});
+    traceCommand("runPatchFlange", {repeat});
     runViewCommandIntNoHistory(
         repeat, [](threeDrawClass_c* w, int kind) { return w->patchPipeEnd(kind); }, ArFLANGE);
 }
 void runPatchReducer(int repeat)
 {
-    notePendingCommand("runPatchReducer", {repeat});
+    traceCommand("runPatchReducer", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->patchReducer(); });
 }
 void runPatchBend(int repeat)
 {
-    notePendingCommand("runPatchBend", {repeat});
+    traceCommand("runPatchBend", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->patchBend(); });
 }
 void runPipeworkHealing(int repeat)
 {
-    notePendingCommand("runPipeworkHealing", {repeat});
+    traceCommand("runPipeworkHealing", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->healPipeworkRun(); });
 }
 void runPatchValve(int repeat, int kind)
 {
-    notePendingCommand("runPatchValve", {repeat, kind});
+    traceCommand("runPatchValve", {repeat, kind});
     runViewCommandInt(repeat, [](threeDrawClass_c* window, int k) { return window->patchValve(k); }, kind);
 }
 void runPatchStandardComponent(int repeat, int typeCode)
 {
-    notePendingCommand("runPatchStandardComponent", {repeat, typeCode});
+    traceCommand("runPatchStandardComponent", {repeat, typeCode});
     runViewCommandInt(
         repeat, [](threeDrawClass_c* window, int kind) { return window->insertLibraryComponent(kind); }, typeCode);
 }
 void runCutPipe(int repeat)
 {
-    notePendingCommand("runCutPipe", {repeat});
+    traceCommand("runCutPipe", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->cutObject(); });
 }
 void runSnapFlangeBackFace(int repeat)
 {
-    notePendingCommand("runSnapFlangeBackFace", {repeat});
+    traceCommand("runSnapFlangeBackFace", {repeat});
     runViewCommand(repeat, [](threeDrawClass_c* window) { return window->snapFlangeToBackFace(); });
 }
 
@@ -387,7 +390,7 @@ void runSnapFlangeBackFace(int repeat)
 #define FIT_ENTRY(name, fitType, index)                                        \
     void name()                                                               \
     {                                                                         \
-        notePendingCommand(#name);                                            \
+        traceCommand(#name);                                            \
         if (threeDrawClass_c* window = activeThreeDrawWindow()) {             \
             ModellingControlFunctions::fitActiveCloud(window, fitType);       \
             switchActionOff("fit", index);                                    \
@@ -399,7 +402,7 @@ FIT_ENTRY(runFitPipeToCloud, ArPIPE, 2)
 #define FIT_OR_PATCH_ENTRY(name, fitType, index, patch)                       \
     void name()                                                               \
     {                                                                         \
-        notePendingCommand(#name);                                            \
+        traceCommand(#name);                                            \
         if (threeDrawClass_c* window = activeThreeDrawWindow()) {             \
             if (window->getSelectedObject() != nullptr)                       \
                 ModellingControlFunctions::fitActiveCloud(window, fitType);   \
@@ -426,7 +429,7 @@ FIT_ENTRY(runFitSphereToCloud, ArSPHERE, 8)
 // The constrained re-fit of a picked plane or pipe with a reference orientation.
 void runRefitPlaneConstrained()
 {
-    notePendingCommand("runRefitPlaneConstrained");
+    traceCommand("runRefitPlaneConstrained");
     if (activeThreeDrawWindow() == nullptr)
         return;
     // The fit notes its own undo step.
@@ -435,7 +438,7 @@ void runRefitPlaneConstrained()
 }
 void runRefitPipeConstrained()
 {
-    notePendingCommand("runRefitPipeConstrained");
+    traceCommand("runRefitPipeConstrained");
     if (activeThreeDrawWindow() == nullptr)
         return;
     activeThreeDrawWindow()->refitObject(ArPIPE, 0);
@@ -445,7 +448,7 @@ void runRefitPipeConstrained()
 
 void runStandardFittingsPipes()
 {
-    notePendingCommand("runStandardFittingsPipes");
+    traceCommand("runStandardFittingsPipes");
     threeDrawClass_c* window = activeThreeDrawWindow();
     if (window == nullptr)
         return;
@@ -475,7 +478,7 @@ void runStandardFittingsPipes()
 #define SECTION_ENTRY(name, kind, index)                                    \
     void name()                                                             \
     {                                                                       \
-        notePendingCommand(#name);                                          \
+        traceCommand(#name);                                          \
         if (threeDrawClass_c* window = activeThreeDrawWindow()) {           \
             window->fitSection(nullptr, kind);                              \
             switchActionOff("standard", index);                             \
@@ -490,7 +493,7 @@ SECTION_ENTRY(runStandardFittingsTBeams, ArTBEAM, 6)
 // step when re-fitted, rolled back otherwise.
 void runStandardFittingsSpheres()
 {
-    notePendingCommand("runStandardFittingsSpheres");
+    traceCommand("runStandardFittingsSpheres");
     if (activeThreeDrawWindow() == nullptr)
         return;
     runViewCommand(0, [](threeDrawClass_c* window) { return window->refitObject(ArSPHERE, 1); });
@@ -656,13 +659,13 @@ void runSavePointGrid(const std::string& path)
         showMessage(noScanWindow, 0);
         return;
     }
-    notePendingCommand("runSavePointGrid", path);
+    traceCommand("runSavePointGrid", path);
 }
 
 void runReadIndexFile(const std::string& path)
 {
     if (scanWindowOrTell() != nullptr)
-        notePendingCommand("runReadIndexFile", path);
+        traceCommand("runReadIndexFile", path);
 }
 
 void runExportTargetCalibration(const std::string& path)
@@ -674,18 +677,60 @@ void runExportTargetCalibration(const std::string& path)
     scan->exportCalibrationTargets(path);
 }
 
+// The masks come from a converted scan file of the same scan (as the scan
+// processor writes it again after masking); each takes the shown state the
+// options give its kind, and the scan's views draw the new masks.
 void runUpdateMasks(const std::string& path)
 {
-    if (scanWindowOrTell() != nullptr)
-        notePendingCommand("runUpdateMasks", path);
+    WZCImage* scan = scanOfScanWindowOrTell();
+    if (scan == nullptr)
+        return;
+    const int status = scan->readMaskSet(path);
+    if (status == ScanLengthMismatch) {
+        showMessage(("The masks of '" + pathFileName(path) + "' belong to a scan of another size").c_str(), 0);
+        return;
+    }
+    // The scan library has told why a file did not read.
+    if (status != ScanRead)
+        return;
+    if (GlobalVariables* options = currentOptions())
+        for (ImageMask* mask : scan->getMasks())
+            if (mask->isVisible() != options->isMaskKindShown(mask->getType()))
+                mask->toggleVisible();
+    auto* window = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    if (window == nullptr)
+        return;
+    if (BubbleViewer* viewer = window->getScanViewer()) {
+        // The viewer holds the masks it shows: it takes the new ones.
+        viewer->refreshMaskList();
+        viewer->masksChanged = true;
+        viewer->applyOptions(true);
+    }
+    if (twoDrawClass_c* view = window->getScanWindow())
+        view->applyOptions(true);
+    showStatusMessage(("Masks read from " + pathFileName(path)).c_str());
 }
 
+// The information goes to the console and into the information box of the
+// scan's 2D view (its 2D window, else its bubble view), whose options are
+// opened or brought to the front first so that the user sees it.
 void runShowScanInformation(bool full)
 {
-    threeDrawClass_c* window = activeThreeDrawWindow();
-    if (window == nullptr || window->getScanImageAsScan() == nullptr)
+    auto* window = dynamic_cast<threeDrawSingle_c*>(activeThreeDrawWindow());
+    WZCImage* scan = window != nullptr ? window->getScanImageAsScan() : nullptr;
+    if (scan == nullptr)
         return;
-    notePendingCommand("runShowScanInformation", {full});
+    const std::string text = scan->scanInformation(full);
+    std::cout << text << std::endl;
+    // The box may be open already: the status line says what it shows now.
+    showStatusMessage(((full ? "Scan information of " : "Short scan information of ") + scan->getName()).c_str());
+    if (twoDrawClass_c* view = window->getScanWindow()) {
+        view->f1();
+        view->showScanInformation(text);
+    } else if (BubbleViewer* viewer = window->getScanViewer()) {
+        viewer->showOptions();
+        viewer->showScanInformation(text);
+    }
 }
 
 namespace {
@@ -793,7 +838,7 @@ namespace {
 // A plane or point tool in its run wrapper, then its toggle action off.
 void runPlaneTool(const char* name, int repeat, ViewTool tool, const char* group, int index)
 {
-    notePendingCommand(name, {repeat});
+    traceCommand(name, {repeat});
     if (activeThreeDrawWindow() == nullptr)
         return;
     runViewCommand(repeat, tool);
@@ -837,7 +882,7 @@ void runIntersect2Planes(int repeat)
 }
 void runIntersect3Planes(int repeat, int concave)
 {
-    notePendingCommand("runIntersect3Planes", {repeat, concave});
+    traceCommand("runIntersect3Planes", {repeat, concave});
     if (activeThreeDrawWindow() == nullptr)
         return;
     runViewCommandInt2(
@@ -848,7 +893,7 @@ void runIntersect3Planes(int repeat, int concave)
 // Defining the ground plane is no undo step: the tool drops its own changes.
 void runDefineGround()
 {
-    notePendingCommand("runDefineGround");
+    traceCommand("runDefineGround");
     if (activeThreeDrawWindow() == nullptr)
         return;
     runViewCommandNoHistory(0, [](threeDrawClass_c* w) { return w->defineGroundPlane(); });
@@ -856,7 +901,7 @@ void runDefineGround()
 }
 void runPlaceSurveyBall(int repeat, bool byCoordinates)
 {
-    notePendingCommand("runPlaceSurveyBall", {repeat, byCoordinates});
+    traceCommand("runPlaceSurveyBall", {repeat, byCoordinates});
     if (activeThreeDrawWindow() == nullptr)
         return;
     runViewCommandInt2(
@@ -872,7 +917,7 @@ void runPlaceSurveyBallAtIntersection(int repeat)
 // The measurement runs on the window directly: it changes no model.
 void runShowPositionalInfo()
 {
-    notePendingCommand("runShowPositionalInfo");
+    traceCommand("runShowPositionalInfo");
     if (threeDrawClass_c* window = activeThreeDrawWindow())
         window->measurePoints();
 }

@@ -303,6 +303,8 @@ void twoDrawWindowShownActive(twoDrawClass_c* window, bool active)
         }
     }
     enableImageWindowActions(active, belongsToModel);
+    if (active)
+        enableScanInformationActions(true);
 }
 
 // A bubble view shown active or inactive: its frame's title, its scan-window
@@ -313,6 +315,8 @@ void bubbleViewerShownActive(BubbleViewer* viewer, bool active)
         active ? frame->activateButton() : frame->deActivateButton();
     enableScanWindowActions(active, isModelWindow(viewer->getWindow()));
     enableSaveScanAction(active && viewer->getOwnerWindow() != nullptr);
+    if (active)
+        enableScanInformationActions(true);
 }
 
 }  // namespace

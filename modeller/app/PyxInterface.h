@@ -180,6 +180,8 @@ public slots:
     void viewStandardFitting();
     void viewUserDefinedSections();
     void viewMeasurementLogTextWindow(bool on);
+    void viewScanInformation();
+    void viewScanInformationShort();
     void toolsFlyingRotation(bool on);
     void toolsFlyingTranslation(bool on);
     void toolsFlyingSelectRotation();
@@ -370,6 +372,9 @@ PyxInterface* mainInterface();
 void enableModelActions(bool on);
 void enableScanFileActions(bool on);
 void enableSaveScanAction(bool on);
+// The scan information entries: on while the active 3D window is a
+// single-scan window showing a converted scan (never when on is false).
+void enableScanInformationActions(bool on);
 void enableUndoRedoAction(int which, bool on);
 void setToolActionOn(int code);
 void setToolActionOff(int code);

@@ -4,6 +4,7 @@
 #include "PyxInterface.h"
 
 #include "StructuralOptionsPopup.h"
+#include "ModelWindowEntries.h"
 #include "ViewServices.h"
 
 #include <DebugFlags.h>
@@ -230,6 +231,18 @@ void PyxInterface::viewMeasurementLogTextWindow(bool on)
     else
         logDock_->hide();
     logDockShown = on;
+}
+
+void PyxInterface::viewScanInformation()
+{
+    entryLine("viewScanInformation");
+    runShowScanInformation(true);
+}
+
+void PyxInterface::viewScanInformationShort()
+{
+    entryLine("viewScanInformationShort");
+    runShowScanInformation(false);
 }
 
 void PyxInterface::viewModellingControl()
@@ -529,6 +542,14 @@ void enableScanFileActions(bool on)
 
 void enableSaveScanAction(bool on) { setEnabledNamed("fileSaveScanAction", on); }
 
+void enableScanInformationActions(bool on)
+{
+    threeDrawClass_c* window = activeThreeDrawWindow();
+    const bool scan = on && window != nullptr && window->isSingleScan() && window->getScanImageAsScan() != nullptr;
+    for (const char* name : {"viewScanInformationAction", "viewScanInformationShortAction"})
+        setEnabledNamed(name, scan);
+}
+
 void enableUndoRedoAction(int which, bool on)
 {
     if (which == 1)
@@ -703,6 +724,7 @@ void enableModelWindowActions(bool on, bool isModelWindow)
     enableModelActions(on);
     enableTaskDependentActions();
     enableDataPointTools(on, "toolsCaptureCloudInside2Action");
+    enableScanInformationActions(on && !isModelWindow);
 }
 
 void enableTaskDependentActions()

@@ -3,30 +3,30 @@
 #include "BubbleMeasuring.h"
 #include "BubblePipeMeasurement.h"
 
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 void bubbleMeasure1()
 {
-    notePendingCommand("bubbleMeasure1");
+    traceCommand("bubbleMeasure1");
     measureBubblePoints();
 }
 void bubbleMeasure3()
 {
-    notePendingCommand("bubbleMeasure3");
+    traceCommand("bubbleMeasure3");
     addBubbleAnnotation();
 }
 void bubbleMeasure4()
 {
-    notePendingCommand("bubbleMeasure4");
+    traceCommand("bubbleMeasure4");
     measureBubblePipe();
 }
 void bubbleMeasure5()
 {
-    notePendingCommand("bubbleMeasure5");
+    traceCommand("bubbleMeasure5");
     measureBubbleTwoPipes();
 }
 void bubbleMeasure7()
 {
-    notePendingCommand("bubbleMeasure7");
+    traceCommand("bubbleMeasure7");
     fitBubbleStructure();
 }

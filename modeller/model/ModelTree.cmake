@@ -59,6 +59,9 @@ if(model_tree_test_sources)
   forget_moc_timestamp(model_tests)
   target_link_libraries(model_tests PRIVATE model Qt6::Test
     GTest::gtest GTest::gmock GTest::gtest_main)
+  # The model report tests read the written file with libxml2 as another
+  # program would.
+  target_link_libraries(model_tests PRIVATE LibXml2::LibXml2)
   # The mesh object's drawing test makes its own off-screen GLX context.
   find_package(OpenGL REQUIRED COMPONENTS GLX)
   find_package(X11 REQUIRED)

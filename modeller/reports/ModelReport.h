@@ -22,11 +22,13 @@ class threeDrawMulti_c;
 // and target report.
 std::map<std::string, std::string>& reportedScanNames();
 
-// The report's text as it goes into the file: UTF-8 names become
-// ISO-8859-1 bytes, characters beyond it character references (the
-// declaration names ISO-8859-1); bytes that are not UTF-8 become references
-// to the private-use characters of ByteText.h, which the import turns back
-// into those bytes.
+// The report's text as it goes into the file (the declaration names
+// ISO-8859-1): a name's byte that is not part of UTF-8 and is a Latin-1
+// character is written as itself, so that other readers see the name and
+// the import reads the byte back; characters of UTF-8 names beyond ASCII
+// are character references, read back as those characters; a stray C1
+// control byte is a reference to its private-use character of ByteText.h,
+// which the import turns back into the byte.
 std::string latin1ReportText(const std::string& utf8);
 
 // Text for an XML comment: "--" may not appear inside one.

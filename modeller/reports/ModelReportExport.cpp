@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -279,18 +280,29 @@ std::string commentSafe(const std::string& text)
 
 std::string latin1ReportText(const std::string& utf8)
 {
-    // Bytes that are not UTF-8 (a Latin-1 scan name) become private-use
-    // characters and so character references that read back as those bytes.
-    // A UTF-8 sequence or a stray byte is all bytes of 0x80 and above, so the
-    // ASCII between them is copied as it stands and only the runs of other
-    // bytes are converted.
+    // The file's bytes are the name's bytes where the declared encoding can
+    // carry them: a byte that is not part of UTF-8 (a Latin-1 scan name) is
+    // written as itself when it is a Latin-1 character (0xA0 and above), so
+    // other readers see that character; the import takes such a byte back
+    // as the byte. Every character of a UTF-8 sequence is a character
+    // reference, read back as that character. A stray C1 control byte is a
+    // reference to its private-use character (ByteText.h). A UTF-8 sequence
+    // or a stray byte is all bytes of 0x80 and above, so the ASCII between
+    // them is copied as it stands and only the runs of other bytes are
+    // converted. Comments are not read back: there every character that
+    // has a byte is written as that byte.
     std::string out;
     out.reserve(utf8.size());
+    bool inComment = false;
     std::size_t at = 0;
     while (at < utf8.size()) {
         std::size_t end = at;
         while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
-        out.append(utf8, at, end - at);
+        const std::string_view ascii(utf8.data() + at, end - at);
+        const std::size_t open = ascii.rfind("<!--"), close = ascii.rfind("-->");
+        if (open != std::string_view::npos || close != std::string_view::npos)
+            inComment = open != std::string_view::npos && (close == std::string_view::npos || open > close);
+        out.append(ascii);
         at = end;
         while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) >= 0x80) ++end;
         if (end == at) continue;
@@ -302,11 +314,12 @@ std::string latin1ReportText(const std::string& utf8)
                 code = QChar::surrogateToUcs4(*it, *(it + 1));
                 ++it;
             }
-            if (code < 256) {
-                out += char(code);
-            } else {
+            const bool rawByte = code >= 0xEF80 && code <= 0xEFFF;
+            const char32_t byte = rawByte ? code - 0xEF00 : code;
+            if ((rawByte && byte >= 0xA0) || (inComment && byte >= 0xA0 && byte < 0x100))
+                out += char(byte);
+            else
                 out += "&#" + std::to_string(unsigned(code)) + ";";
-            }
         }
     }
     return out;

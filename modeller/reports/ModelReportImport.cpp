@@ -691,10 +691,53 @@ void placeFromMatrix(RotVkNode* node, const double m[16], bool orthonormalise)
 
 }  // namespace
 
-bool parseModelReport(const QByteArray& bytes, ReportContents& out, std::string& error, long long& line,
+namespace {
+
+// The encoding the XML declaration names, lower case; empty without one.
+std::string declaredEncoding(const QByteArray& bytes)
+{
+    if (!bytes.startsWith("<?xml")) return {};
+    const qsizetype end = bytes.indexOf("?>");
+    const QByteArray declaration = bytes.left(end < 0 ? 0 : end);
+    const qsizetype key = declaration.indexOf("encoding");
+    if (key < 0) return {};
+    qsizetype at = key + 8;
+    while (at < declaration.size() && (declaration[at] == ' ' || declaration[at] == '=')) ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
+    const qsizetype close = declaration.indexOf(declaration[at], at + 1);
+    if (close < 0) return {};
+    return declaration.mid(at + 1, close - at - 1).toLower().toStdString();
+}
+
+// In an ISO-8859-1 report each byte of 0x80 and above is a name's byte as
+// it stands (a Latin-1 name, or the bytes of a writer that knows no
+// encoding): it becomes a reference to its private-use character, which
+// the names' reading turns back into the byte. Character references, as
+// this program writes for UTF-8 names, stay the characters they name.
+QByteArray bytesAsWritten(const QByteArray& bytes)
+{
+    const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+    if (std::none_of(bytes.begin(), bytes.end(), high)) return bytes;
+    const std::string encoding = declaredEncoding(bytes);
+    if (encoding != "iso-8859-1" && encoding != "iso8859-1" && encoding != "latin1") return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 64);
+    for (const char c : bytes) {
+        if (high(c))
+            out += "&#" + QByteArray::number(0xEF00 + static_cast<unsigned char>(c)) + ';';
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool parseModelReport(const QByteArray& fileBytes, ReportContents& out, std::string& error, long long& line,
                       long long& column)
 {
     out = ReportContents();
+    const QByteArray bytes = bytesAsWritten(fileBytes);
     if (bytes.size() > std::numeric_limits<int>::max()) {
         error = "the file is larger than 2 GB";
         line = column = 0;

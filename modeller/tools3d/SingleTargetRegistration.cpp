@@ -2,10 +2,10 @@
 
 #include "SurveyImport.h"
 
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 void singleTargetRegistrationCommand()
 {
-    notePendingCommand("singleTargetRegistrationCommand");
+    traceCommand("singleTargetRegistrationCommand");
     importScannerLocations();
 }

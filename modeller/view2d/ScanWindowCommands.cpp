@@ -1,7 +1,7 @@
 #include "ScanWindowCommands.h"
 
 #include <DebugFlags.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 #include <RunLog.h>
 
 #include "TwoDSegmentation.h"
@@ -16,7 +16,7 @@ void scanWindowEntry(const char* name, int toolCode, Run run)
 {
     if (twoDrawDebug)
         runLog << name << std::endl;
-    notePendingCommand(name);
+    traceCommand(name);
     run();
     switchActionOff("tools", toolCode);
 }

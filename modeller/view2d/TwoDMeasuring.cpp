@@ -20,7 +20,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/WZCImage.h"
 
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -320,13 +320,13 @@ void startPipes(bool single)
 
 void Measure1()
 {
-    notePendingCommand("Measure1");
+    traceCommand("Measure1");
     if (twoDrawClass_c* w = activeTwoDrawWindow) w->startLineMeasuring(pointRoutine, 2);
 }
 
 void Measure3()
 {
-    notePendingCommand("Measure3");
+    traceCommand("Measure3");
     if (twoDrawClass_c* w = activeTwoDrawWindow) {
         auto* window = static_cast<threeDrawClass_c*>(w->getThreeDrawWindow());
         AnnotationStore* store = window && window->isMulti() ? window->getAnnotationStore() : nullptr;
@@ -346,12 +346,12 @@ void Measure3()
 
 void Measure4()
 {
-    notePendingCommand("Measure4");
+    traceCommand("Measure4");
     startPipes(true);
 }
 
 void Measure5()
 {
-    notePendingCommand("Measure5");
+    traceCommand("Measure5");
     startPipes(false);
 }

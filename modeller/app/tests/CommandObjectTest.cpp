@@ -5,7 +5,7 @@
 #include <DebugFlags.h>
 #include <GlobalVariables.h>
 #include <MessageBox.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 #include <ProgressMeter.h>
 #include <RunLog.h>
 
@@ -63,7 +63,7 @@ protected:
         // The commands meet no catalogue: not the one the build puts beside
         // the test program either (the standards dialog would wait for a choice).
         setProgramDirectory(dir.path().toStdString() + "/bin/");
-        takePendingCommands();
+        takeCommandTrace();
     }
     void TearDown() override
     {
@@ -337,7 +337,7 @@ TEST_F(CommandObjectTest, WindowCommandsReachTheirEntriesAndAnswerZeroWithoutAWi
         const std::size_t logSize = log().size();
         boxes.clear();
         EXPECT_EQ(setPyxFnc(0.0, c.codeA, c.codeB, c.codeC, 0), 0) << c.codeA;
-        EXPECT_EQ(takePendingCommands(), c.entries) << c.codeA;
+        EXPECT_EQ(takeCommandTrace(), c.entries) << c.codeA;
         EXPECT_EQ(boxes, c.boxes) << c.codeA;
         const std::string trace =
             c.trace ? std::string("PyxFunctionality::") + c.trace + "(unionType value, int codeB, int codeC, int codeD)\n"
@@ -389,7 +389,7 @@ TEST_F(CommandObjectTest, TraceLinesOnlyWithTheMainWindowFlag)
     EXPECT_EQ(setPyxFnc(0.0, 2003, 0, 0, 0), 0);
     EXPECT_EQ(setPyxFnc(0.0, 1001, 0, 0, 0), 0);
     EXPECT_EQ(log(), "");
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runDeleteObjectOfType(0)"});
+    EXPECT_EQ(takeCommandTrace(), std::vector<std::string>{"runDeleteObjectOfType(0)"});
     EXPECT_EQ(boxes, std::vector<std::string>{"No active 3D Modelling Window selected! / 0"});
 }
 
@@ -436,7 +436,7 @@ TEST_F(CommandObjectTest, WithAnActiveWindowThePlanViewIsForTheModelAndScansAreR
     ASSERT_NE(planViewPopUp(), nullptr);
     EXPECT_FALSE(planViewPopUp()->checkUseLoaded->isChecked());
     delete planViewPopUp();
-    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"singleTargetRegistrationCommand()"}));
+    EXPECT_EQ(takeCommandTrace(), (std::vector<std::string>{"singleTargetRegistrationCommand()"}));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -444,11 +444,11 @@ TEST_F(CommandObjectTest, OnlyTheLatestStandInCallsAreKept)
 {
     for (int i = 0; i < 40; ++i)
         setPyxFnc(0.0, 5006, i, 0, 0);
-    const std::vector<std::string> kept = takePendingCommands();
+    const std::vector<std::string> kept = takeCommandTrace();
     ASSERT_FALSE(kept.empty());
     EXPECT_LT(kept.size(), 40u);
     EXPECT_EQ(kept.back(), "runExtendPipe(39)");
-    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(takeCommandTrace().empty());
 }
 
 TEST_F(CommandObjectTest, TheCommandLineScanIsOpenedAsAScan)

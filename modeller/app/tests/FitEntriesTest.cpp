@@ -7,7 +7,7 @@
 
 #include <MainWindowServices.h>
 #include <MessageBox.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 #include <modeller/entities/EntitySync.h>
 #include <modeller/entities/GenericGroupObjectL.h>
@@ -71,7 +71,7 @@ protected:
         setMessageBoxEntry(recordBox);
         status = std::make_unique<QTextEdit>();
         registerMainWindow(nullptr, nullptr, nullptr, status.get());
-        takePendingCommands();
+        takeCommandTrace();
         window = std::make_unique<threeDrawMulti_c>();
         window->setHistoryLevel(20);
         setActiveThreeDrawWindow(window.get());
@@ -138,7 +138,7 @@ TEST_F(FitEntriesTest, AFittedCloudJoinsTheEquipmentGroupAndOneUndoTakesItBack)
     Cloud* cloud = activeCloud(onCylinder, 24, 10);
     window->noteHistoryState(1);
     runFitPipeToCloud();
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runFitPipeToCloud()"});
+    EXPECT_EQ(takeCommandTrace(), std::vector<std::string>{"runFitPipeToCloud()"});
     ASSERT_EQ(equipment->getChildren().count, 1) << status->toPlainText().toStdString();
     auto* pipe = dynamic_cast<PipeObject*>(equipment->getChildren().head->element);
     ASSERT_NE(pipe, nullptr);
@@ -181,9 +181,9 @@ TEST_F(FitEntriesTest, WithoutAnActiveCloudOrWindowNothingIsFitted)
     EXPECT_NE(status->toPlainText().toStdString().find("No active Cloud"), std::string::npos);
     EXPECT_EQ(equipment->getChildren().count, 0);
     setActiveThreeDrawWindow(nullptr);
-    takePendingCommands();
+    takeCommandTrace();
     runFitConeToCloud();
-    EXPECT_EQ(takePendingCommands(), std::vector<std::string>{"runFitConeToCloud()"});
+    EXPECT_EQ(takeCommandTrace(), std::vector<std::string>{"runFitConeToCloud()"});
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "ModelWindowEntries.h"
 
 #include <KernelStartup.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 #include <modeller/model/ModelServices.h>
 #include <modeller/options/MissingFilePrompt.h>
@@ -285,7 +285,7 @@ protected:
         // As when the user clicks into the model window.
         setActiveThreeDrawWindow(model.get());
         messages.clear();
-        takePendingCommands();
+        takeCommandTrace();
     }
     void TearDown() override
     {
@@ -541,7 +541,7 @@ TEST_F(ModelExportEntriesTest, EachLayerEntryWritesTheLayersAtItsVersion)
         EXPECT_EQ(fileText(folder + "/wztvLayers.scr").rfind("(Progn\n(Defun ReadLayer(FILENAME PATHNAME / FULLNAME)\n", 0),
                   0u);
     }
-    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(takeCommandTrace().empty());
 }
 
 TEST_F(ModelExportEntriesTest, ANameTheExportRefusesIsToldAndNothingIsWritten)

@@ -9,7 +9,7 @@
 #include <GlobalVariables.h>
 
 #include <MessageBox.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 #include <modeller/model/RotVkNode.h>
 #include <modeller/model/SatFileReader.h>
@@ -59,7 +59,7 @@ protected:
         boxes.clear();
         answer = 1;
         setMessageBoxEntry(recordBox);
-        takePendingCommands();
+        takeCommandTrace();
         window = std::make_unique<threeDrawMulti_c>();
         setActiveThreeDrawWindow(window.get());
     }
@@ -137,7 +137,7 @@ TEST_F(ModelWindowEntriesTest, UndoAndRedoRollTheActiveWindowsModel)
     runRedo();
     ASSERT_EQ(world->getChildCount(), before + 1);
     EXPECT_STREQ(world->getChildNode(before)->getName(), "Station");
-    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(takeCommandTrace().empty());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -368,10 +368,10 @@ TEST_F(ModelWindowEntriesTest, FileOperationsNeedTheirKindOfWindow)
     for (const Case& c : cases) {
         setActiveThreeDrawWindow(c.active);
         boxes.clear();
-        takePendingCommands();
+        takeCommandTrace();
         EXPECT_TRUE(runWindowFileOperation(c.operation, "f.prt")) << c.operation;
         EXPECT_EQ(boxes, c.boxes) << c.operation;
-        EXPECT_EQ(takePendingCommands(), c.noted) << c.operation;
+        EXPECT_EQ(takeCommandTrace(), c.noted) << c.operation;
     }
     EXPECT_FALSE(runWindowFileOperation(GV_MODEL_OPEN, "f.prt"));
     gridScan.setScanImage(nullptr);
@@ -384,9 +384,9 @@ TEST_F(ModelWindowEntriesTest, AModelReportNameWritesTheReport)
     ASSERT_TRUE(folder.isValid());
     const std::string name = folder.path().toStdString() + "/model.pxr";
     setActiveThreeDrawWindow(window.get());
-    takePendingCommands();
+    takeCommandTrace();
     EXPECT_TRUE(runWindowFileOperation(GV_MODELINFO_EXPORT, name));
-    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(takeCommandTrace().empty());
     QFile written(QString::fromStdString(name));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"));
@@ -394,7 +394,7 @@ TEST_F(ModelWindowEntriesTest, AModelReportNameWritesTheReport)
     // Any other name gets the target report.
     const std::string targets = folder.path().toStdString() + "/targets.csv";
     EXPECT_TRUE(runWindowFileOperation(GV_MODELINFO_EXPORT, targets));
-    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(takeCommandTrace().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(targets)));
 }
 
@@ -417,7 +417,7 @@ TEST_F(ModelWindowEntriesTest, AStandardPipeAsksForAPipeRunFirst)
     runStandardFittingsPipes();
     EXPECT_EQ(asked, std::vector<std::string>{
                          "First create a new pipe run for this pipe, or activate an existing one / Create / Activate / 5"});
-    EXPECT_EQ(takePendingCommands(), (std::vector<std::string>{"runStandardFittingsPipes()", "refreshModellingControl()"}));
+    EXPECT_EQ(takeCommandTrace(), (std::vector<std::string>{"runStandardFittingsPipes()", "refreshModellingControl()"}));
     EXPECT_EQ(actionsOff, (std::vector<std::pair<std::string, int>>{{"standard", 1}}));
     // Without a window nothing is asked and no action goes off.
     window.reset();
@@ -447,7 +447,7 @@ TEST_F(ModelWindowEntriesTest, TheModellingControlEntryShowsTheActiveWindowsCont
     refreshModellingControl();
     EXPECT_EQ(control->getPopUp(), popUp);
     EXPECT_TRUE(popUp->getFrame()->isVisible());
-    EXPECT_EQ(takePendingCommands(),
+    EXPECT_EQ(takeCommandTrace(),
               (std::vector<std::string>{"refreshModellingControl()", "refreshModellingControl()"}));
     window.reset();
     refreshModellingControl();
@@ -526,7 +526,7 @@ TEST_F(ModelWindowEntriesTest, TheTargetCalibrationGoesOutOfOneScanAndIntoAnothe
     EXPECT_TRUE(runWindowFileOperation(GV_TGTCAL_OPEN, path("missing.tgt")));
     EXPECT_EQ(other.getCalibrationTargets().size(), 2u);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(takePendingCommands().empty());
+    EXPECT_TRUE(takeCommandTrace().empty());
 
     setActiveThreeDrawWindow(window.get());
     sourceWindow.setScanImage(nullptr);

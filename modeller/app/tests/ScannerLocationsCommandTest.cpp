@@ -8,7 +8,7 @@
 #include <GlobalVariables.h>
 #include <MainWindowServices.h>
 #include <MessageBox.h>
-#include <PendingCommands.h>
+#include <CommandTrace.h>
 
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/RotVkNode.h>
@@ -89,7 +89,7 @@ protected:
         });
         previousDialog = setFileDialogEntry(answerDialog);
         chosenFile.clear();
-        takePendingCommands();
+        takeCommandTrace();
     }
     void TearDown() override
     {

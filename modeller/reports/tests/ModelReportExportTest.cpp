@@ -20,6 +20,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -266,7 +270,7 @@ TEST_F(ModelReportExport, NamesBeyondLatinOneAndDoubleDashesStayWellFormed)
     addViewpointAt("Büro \xE2\x82\xAC <1> & 'x'", Vector(0, 0, 0), Vector(0, 0, 0));
     addScanNode(world()->getChildNode(3), "a--b");
     const std::string text = modelReportText(world());
-    EXPECT_NE(text.find("<Viewpoint:name>B\xFCro &#8364; &lt;1&gt; &amp; &apos;x&apos;</Viewpoint:name>"),
+    EXPECT_NE(text.find("<Viewpoint:name>B&#252;ro &#8364; &lt;1&gt; &amp; &apos;x&apos;</Viewpoint:name>"),
               std::string::npos);
     EXPECT_NE(text.find("Image node a- -b -->"), std::string::npos);
     const std::string name = path("named.pxr");
@@ -442,14 +446,55 @@ TEST_F(ModelReportImport, AnExportedReportComesBackAsTheSameModel)
     expectNear(Vector(c.orientation), Vector(0, 0, 1));
 }
 
-// Names in Latin-1 bytes, as files named on older systems are, come back
-// from the report as the same bytes; UTF-8 names are written as before, one
-// ISO-8859-1 byte for each character that has one.
-TEST_F(ModelReportImport, NamesThatAreNotUtf8ComeBackAsTheirBytes)
+namespace {
+
+// The names another program sees in a report file, read with libxml2: the
+// texts of the Viewpoint:name elements and the Image:name attributes, in
+// document order, as UTF-8.
+std::vector<std::string> namesSeenByLibxml2(const std::string& file)
+{
+    std::vector<std::string> names;
+    xmlDocPtr document = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR);
+    if (document == nullptr) return names;
+    const auto prefixed = [](const xmlNs* ns, const xmlChar* name) {
+        return std::string(ns != nullptr && ns->prefix != nullptr ? reinterpret_cast<const char*>(ns->prefix) : "") +
+               ":" + reinterpret_cast<const char*>(name);
+    };
+    std::vector<xmlNodePtr> pending{xmlDocGetRootElement(document)};
+    while (!pending.empty()) {
+        xmlNodePtr node = pending.back();
+        pending.pop_back();
+        if (node == nullptr || node->type != XML_ELEMENT_NODE) continue;
+        for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next)
+            if (prefixed(a->ns, a->name) == "Image:name") {
+                xmlChar* value = xmlNodeListGetString(document, a->children, 1);
+                names.emplace_back(value != nullptr ? reinterpret_cast<const char*>(value) : "");
+                xmlFree(value);
+            }
+        if (prefixed(node->ns, node->name) == "Viewpoint:name") {
+            xmlChar* text = xmlNodeGetContent(node);
+            names.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+            xmlFree(text);
+        }
+        std::vector<xmlNodePtr> children;
+        for (xmlNodePtr child = node->children; child != nullptr; child = child->next) children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    xmlFreeDoc(document);
+    return names;
+}
+
+}  // namespace
+
+// Names in Latin-1 bytes, as files named on older systems are: the file
+// holds each byte as the ISO-8859-1 character it is, so another reader sees
+// the name, and the import takes the bytes back unchanged; UTF-8 names come
+// back as UTF-8.
+TEST_F(ModelReportImport, LatinOneNamesAreReadByOtherProgramsAndComeBackAsTheirBytes)
 {
     const std::string station = "Station caf\xE9";
     const std::string scanFile = "caf\xE9 pl\xE4n.wzc";
-    const std::string utf8Station = "Station caf\xC3\xA9";
+    const std::string utf8Station = "Station caf\xC3\xA9 \xE2\x82\xAC";
     const RemovedAtScopeEnd removed(path(scanFile));
     writeScan(scanFile, {{"A", Vector(1, 0, 0), true}});
     addScanNode(addViewpointAt(station.c_str(), Vector(), Vector(1, 2, 3)), scanFile);
@@ -460,6 +505,12 @@ TEST_F(ModelReportImport, NamesThatAreNotUtf8ComeBackAsTheirBytes)
     EXPECT_NE(written.find("<Viewpoint:name>Station caf\xE9</Viewpoint:name>"), std::string::npos);
     EXPECT_EQ(written.find("\xEF\xBF\xBD"), std::string::npos);
     EXPECT_EQ(written.find("&#65533;"), std::string::npos);
+
+    const std::vector<std::string> seen = namesSeenByLibxml2(name);
+    for (const char* expected : {"Station caf\xC3\xA9", "caf\xC3\xA9 pl\xC3\xA4n.wzc", "Station caf\xC3\xA9 \xE2\x82\xAC"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), expected), seen.end()) << expected;
+    for (const std::string& text : seen) EXPECT_EQ(text.find("\xEE\xBE"), std::string::npos) << text;
+    for (const std::string& text : seen) EXPECT_EQ(text.find("\xEE\xBF"), std::string::npos) << text;
 
     auto other = std::make_unique<threeDrawMulti_c>(true);
     RotVkNode* target = other->getRootNode();
@@ -473,8 +524,35 @@ TEST_F(ModelReportImport, NamesThatAreNotUtf8ComeBackAsTheirBytes)
     const std::string scan = imported[1]->getChildNode(0)->getNameString();
     EXPECT_EQ(scan, scanFile);
     EXPECT_FALSE(findFileInSearchPath(enabledSearchDirectories(), scan, false).empty());
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
-        EXPECT_EQ(std::system(("xmllint --noout '" + name + "' 2>&1").c_str()), 0);
+}
+
+// The forms a name's text takes in report files: the private-use reference
+// that earlier files hold for a Latin-1 byte, the byte itself (this writer's
+// and the scan processor's), and character references for characters.
+TEST_F(ModelReportImport, NamesReadBackAsTheBytesTheFileHolds)
+{
+    const struct {
+        const char* written;
+        const char* name;
+    } cases[] = {
+        {"caf&#61417;", "caf\xE9"},
+        {"caf\xE9", "caf\xE9"},
+        {"caf&#233;", "caf\xC3\xA9"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"&#8364;&#61312;", "\xE2\x82\xAC\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto other = std::make_unique<threeDrawMulti_c>(true);
+        const std::string name = writeReport(std::string("<viewpoint><Viewpoint:name>Station ") + c.written +
+                                             "</Viewpoint:name><image Image:name=\"" + c.written +
+                                             ".wzc\"/></viewpoint>");
+        ASSERT_TRUE(other->getRootNode()->readModelReport(name));
+        RotVkNode* viewpoint = other->getRootNode()->getChildNode(3);
+        ASSERT_NE(viewpoint, nullptr);
+        EXPECT_EQ(viewpoint->getNameString(), std::string("Station ") + c.name);
+        ASSERT_EQ(viewpoint->getChildCount(), 1);
+        EXPECT_EQ(viewpoint->getChildNode(0)->getNameString(), std::string(c.name) + ".wzc");
     }
 }
 

@@ -1,11 +1,11 @@
-#include "PendingCommands.h"
+#include "CommandTrace.h"
 
 #include <cstddef>
 #include <deque>
 
 namespace {
 
-// A long session reaches stand-ins again and again: keep only the latest.
+// A long session traces the same entries again and again: keep only the latest.
 constexpr std::size_t keptCalls = 16;
 std::deque<std::string> calls;
 
@@ -18,7 +18,7 @@ void note(std::string call)
 
 }  // namespace
 
-void notePendingCommand(const char* entry, std::initializer_list<long long> arguments)
+void traceCommand(const char* entry, std::initializer_list<long long> arguments)
 {
     std::string call = entry;
     call += '(';
@@ -32,9 +32,9 @@ void notePendingCommand(const char* entry, std::initializer_list<long long> argu
     note(std::move(call));
 }
 
-void notePendingCommand(const char* entry, const std::string& text) { note(std::string(entry) + "(" + text + ")"); }
+void traceCommand(const char* entry, const std::string& text) { note(std::string(entry) + "(" + text + ")"); }
 
-std::vector<std::string> takePendingCommands()
+std::vector<std::string> takeCommandTrace()
 {
     std::vector<std::string> taken(calls.begin(), calls.end());
     calls.clear();
