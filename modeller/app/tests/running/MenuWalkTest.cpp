@@ -688,17 +688,16 @@ protected:
         std::vector<std::string> faults, silent;
     };
     // Entries known to show nothing yet, each told on every run: the
-    // contrast that redraws the same picture, the manual identification of
-    // the 2D window that starts no mode, the viewpoint's placement dialog
-    // refilled in place while it is in front, and the 2D view asked for
-    // while it is already the front, active window.
+    // contrast of the bubble view, whose picture about the centre is all
+    // one grey level, the manual identification of the 2D window that
+    // starts no mode, the viewpoint's placement dialog refilled in place
+    // while it is in front, and the 2D view asked for while it is already
+    // the front, active window.
     static const std::set<std::string>& stillSilent()
     {
         static const std::set<std::string> entries = {"viewpoint row > Placement ...",
                                                       "scan row > View Scan in 2D Image Window",
                                                       "bubble view > Optimise Contrast",
-                                                      "flat view > Optimise Contrast",
-                                                      "2D scan window > Optimise Contrast \t\t\tCtrl X",
                                                       "2D scan window > Identify Targets (Man.)\t\t\tCtrl T"};
         return entries;
     }
