@@ -689,16 +689,14 @@ protected:
     };
     // Entries known to show nothing yet, each told on every run: the
     // contrast of the bubble view, whose picture about the centre is all
-    // one grey level, the manual identification of the 2D window that
-    // starts no mode, the viewpoint's placement dialog refilled in place
+    // one grey level, the viewpoint's placement dialog refilled in place
     // while it is in front, and the 2D view asked for while it is already
     // the front, active window.
     static const std::set<std::string>& stillSilent()
     {
         static const std::set<std::string> entries = {"viewpoint row > Placement ...",
                                                       "scan row > View Scan in 2D Image Window",
-                                                      "bubble view > Optimise Contrast",
-                                                      "2D scan window > Identify Targets (Man.)\t\t\tCtrl T"};
+                                                      "bubble view > Optimise Contrast"};
         return entries;
     }
     // Walks the menu that `open` opens (false: none came up); `view` is where

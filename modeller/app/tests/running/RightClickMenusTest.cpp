@@ -269,6 +269,47 @@ INSTANTIATE_TEST_SUITE_P(ScanViews, Contrast,
                              return std::string(info.param == ContrastView::Flat ? "Flat" : "TwoD");
                          });
 
+// "Identify Targets (Man.)" in the 2D scan window shows the target cursor,
+// and the next click asks for the name of the target picked there.
+std::string promptTitle;
+bool noteTargetPrompt(const std::string&, const char* title, const char*, std::string& result)
+{
+    promptTitle = title != nullptr ? title : "";
+    result = "T9";
+    return false;
+}
+
+TEST_F(RightClickMenus, IdentifyTargetsManuallyShowsTheTargetCursorAndTheClickAsksForAName)
+{
+    Qt::CursorShape before = Qt::BlankCursor, during = Qt::BlankCursor;
+    promptTitle.clear();
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan");
+        ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        useBubbleViewForScans = bubbles;
+        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
+        QWidget* area = scan->getTwoDWindow()->drawingArea;
+        ASSERT_TRUE(waitFor([&] { return area->isVisible(); }));
+        before = area->cursor().shape();
+        const std::string entry = "Identify &Targets (Man.)\t\t\tCtrl T";
+        const std::vector<std::string> entries = menuOfView(area, area->rect().center(), entry);
+        ASSERT_TRUE(holds(entries, entry)) << joined(entries);
+        during = area->cursor().shape();
+        setRenamePromptEntry(noteTargetPrompt);
+        QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
+        QTest::qWait(100);
+        QTest::keyClick(area, Qt::Key_Escape);
+    });
+    EXPECT_NE(before, Qt::BitmapCursor);
+    EXPECT_EQ(during, Qt::BitmapCursor);
+    EXPECT_EQ(promptTitle, "Identify Target");
+}
+
 // The view's measurement and annotation entries are greyed out while the
 // model has no measurement going and no annotation; with them they act.
 TEST_F(RightClickMenus, MeasurementAndAnnotationEntriesWaitForSomethingToActOn)
