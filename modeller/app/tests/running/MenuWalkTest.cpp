@@ -860,14 +860,8 @@ TEST_F(RightClickWalk, TheScanViewsOfAModel)
         walkMenu(window, "flat view", [&] { return viewMenuOpens(bubble); }, bubble, result);
         messageAnswerer = nullptr;
         // Scans shown in 2D windows (the options' choice).
-        const unsigned char bubbles = useBubbleViewForScans;
-        useBubbleViewForScans = 0;
-        rowMenu(window, scan, "&View Scan in 2D Image Window");
-        useBubbleViewForScans = bubbles;
-        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
-        QWidget* area = scan->getTwoDWindow()->drawingArea;
+        QWidget* area = scanIn2DWindow(window, scan);
         ASSERT_NE(area, nullptr);
-        ASSERT_TRUE(waitFor([&] { return area->isVisible(); }));
         messageAnswerer = decline;
         walkMenu(window, "2D scan window", [&] { return viewMenuOpens(area); }, area, result);
         messageAnswerer = nullptr;

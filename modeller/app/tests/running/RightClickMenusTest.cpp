@@ -234,12 +234,7 @@ TEST_P(Contrast, OptimiseContrastWidensTheGreysOfThePicture)
             ASSERT_NE(scan, nullptr);
             rowMenu(window, scan, "&Load Scan");
             ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
-            const unsigned char bubbles = useBubbleViewForScans;
-            useBubbleViewForScans = 0;
-            rowMenu(window, scan, "&View Scan in 2D Image Window");
-            useBubbleViewForScans = bubbles;
-            ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
-            view = scan->getTwoDWindow()->drawingArea;
+            view = scanIn2DWindow(window, scan);
             entry = "Optimise Contrast \t\t\tCtrl X";
         } else {
             ImageNode* scan = nullptr;
@@ -288,13 +283,8 @@ TEST_F(RightClickMenus, IdentifyTargetsManuallyShowsTheTargetCursorAndTheClickAs
         ASSERT_NE(scan, nullptr);
         rowMenu(window, scan, "&Load Scan");
         ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
-        const unsigned char bubbles = useBubbleViewForScans;
-        useBubbleViewForScans = 0;
-        rowMenu(window, scan, "&View Scan in 2D Image Window");
-        useBubbleViewForScans = bubbles;
-        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
-        QWidget* area = scan->getTwoDWindow()->drawingArea;
-        ASSERT_TRUE(waitFor([&] { return area->isVisible(); }));
+        QWidget* area = scanIn2DWindow(window, scan);
+        ASSERT_NE(area, nullptr);
         before = area->cursor().shape();
         const std::string entry = "Identify &Targets (Man.)\t\t\tCtrl T";
         const std::vector<std::string> entries = menuOfView(area, area->rect().center(), entry);
