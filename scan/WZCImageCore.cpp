@@ -1,9 +1,12 @@
 #include "WZCImageCore.h"
 
+#include "core/HistogramWindow.h"
+
 #include "ScanStatusCode.h"
 #include "ScanUtilities.h"
 #include "ScannerSettings.h"
 #include "StreamLimits.h"
+#include "core/HistogramWindow.h"
 #include "core/MatrixStack.h"
 #include "core/NativeFile.h"
 #include "core/TextFunctions.h"
@@ -1074,6 +1077,31 @@ std::string WZCImageCore::dumpHeader()
 }
 
 // ---- display lookup table -----------------------------------------------------------
+
+bool WZCImageCore::stretchDisplayLookupTable(double lowFraction, double highFraction)
+{
+    if (sizeX <= 0 || sizeY <= 0)
+        return false;
+    // A grid of at most 512 x 512 samples; 0 is no return.
+    const int stepX = std::max(1, sizeX / 512), stepY = std::max(1, sizeY / 512);
+    std::vector<uint64_t> counts(65536, 0);
+    for (int c = 0; c < sizeX; c += stepX)
+        for (int r = 0; r < sizeY; r += stepY)
+            if (drawMask.testPixel(r, c))
+                if (const uint16_t v = getCorrectedIntensity(c, r); v != 0)
+                    ++counts[v];
+    const auto [low, high] = histogramWindow(counts, lowFraction, highFraction);
+    if (high <= low)
+        return false;
+    // Each entry covers 64 values: its middle one decides its grey, from 1
+    // (0 is kept for no return) to the top grey level 239.
+    for (int i = 0; i < 1024; ++i) {
+        const double v = i * 64.0 + 32.0;
+        const double g = 1.0 + (v - double(low)) * 238.0 / double(high - low);
+        lookupTable[i] = uint8_t(std::clamp(std::lround(g), 1L, 239L));
+    }
+    return true;
+}
 
 void WZCImageCore::buildDisplayLookupTable()
 {

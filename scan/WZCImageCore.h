@@ -295,6 +295,10 @@ public:
     float getBubbleRangeScale() const { return bubbleParams.getBubbleRangeScale(); }
     int getBubbleVersion() const { return bubbleParams.getBubbleVersion(); }
     void buildDisplayLookupTable();
+    // The display table made a straight ramp from the low to the high
+    // fraction of the drawn pixels' intensities; false when they span no
+    // more than one value.
+    bool stretchDisplayLookupTable(double lowFraction, double highFraction);
 
     // ---- scanner-type pixel hooks ----------------------------------------------
     bool standardProjection(float a, float b, float* point);

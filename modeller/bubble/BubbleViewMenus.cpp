@@ -292,8 +292,17 @@ void PlastorBubbleView::switchProjection(bool perspective)
 
 void PlastorBubbleView::optimiseContrast()
 {
+    // A bubble file steps through its contrast presets; a picture built
+    // from the scan is filled again through the scan's grey table stretched
+    // over its intensities, and its greys then over what is in view.
+    const BubbleStore* store = getStore();
+    const bool fromScan = store && !(store->isMapped() && store->getVersionRead() > 0);
     if (!isZoomWindow())
-        if (BubbleViewer* viewer = owningViewer()) viewer->refreshPicture();
+        if (BubbleViewer* viewer = owningViewer()) {
+            if (WZCImage* scan = viewer->getScanImage(); scan && fromScan) scan->stretchDisplayLookupTable(0.01, 0.99);
+            viewer->refreshPicture();
+        }
+    if (fromScan) stretchPaletteToView();
     renderImage();
     update();
     if (threeDrawClass_c* window = registeredWindowOf(owningViewer())) window->repaint();

@@ -8,6 +8,7 @@
 #include "scan/TargetPos.h"
 #include "scan/WZCImage.h"
 
+#include "core/HistogramWindow.h"
 #include "core/LUDecomposition.h"
 #include "core/fit/PlaneFits.h"
 #include "modeller/view2d/targets/CheckerboardPeak.h"
@@ -382,6 +383,31 @@ void TvBubbleView::buildPalettes(double a, double b)
         mainPalette[std::size_t(240 + i)] =
             isModelOverlayPainting() ? swapRedBlue(BubbleMarkerColour[i]) : BubbleMarkerColour[i];
     glPalette = mainPalette;
+}
+
+bool TvBubbleView::stretchPaletteToView()
+{
+    if (!store || !store->pixels() || store->getColourMode() != 0 || mapWidth <= 0 || mapHeight <= 0) return false;
+    // The level of every window pixel first: the rows are walked on threads.
+    std::vector<uint8_t> shown(std::size_t(mapWidth) * std::size_t(mapHeight), 0);
+    const uint8_t* levels = store->pixels();
+    const std::size_t bw = std::size_t(bubbleWidth);
+    renderPixels([&](int i, int j, uint32_t, int c, int r) {
+        shown[std::size_t(j) * std::size_t(mapWidth) + std::size_t(i)] = levels[std::size_t(r) * bw + std::size_t(c)];
+    });
+    // Level 0 is no return, 240 and above are markers.
+    std::vector<uint64_t> counts(240, 0);
+    for (const uint8_t v : shown)
+        if (v != 0 && v < 240) ++counts[v];
+    const auto [low, high] = histogramWindow(counts, 0.01, 0.99);
+    if (high <= low) return false;
+    for (std::size_t i = 1; i < 240; ++i) {
+        const double g = (double(i) - double(low)) * 255.0 / double(high - low);
+        // A level with a return never shows as black, the colour of none.
+        mainPalette[i] = grey(std::max(1, int(std::lround(g))));
+    }
+    for (std::size_t i = 1; i < 240; ++i) glPalette[i] = mainPalette[i];
+    return true;
 }
 
 // ---- coordinates

@@ -203,6 +203,9 @@ public:
     // ---- palettes (0x00RRGGBB; the GL one red and blue exchanged) ----
     void buildPalettes(double slopeLow, double slopeMiddle);
     static bool getDefaultContrast(int& mode, double& slopeLow, double& slopeMiddle);
+    // The grey palette stretched over the levels the view shows now (grey
+    // pictures only); false when they leave nothing to stretch.
+    bool stretchPaletteToView();
     uint32_t paletteColour(int i) const { return mainPalette[std::size_t(i & 255)]; }
     uint32_t glPaletteColour(int i) const { return glPalette[std::size_t(i & 255)]; }
     int contrastPreset = 0;

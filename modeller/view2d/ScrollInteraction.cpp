@@ -7,6 +7,8 @@
 #include "modeller/shell/MainWindowServices.h"
 
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -20,6 +22,24 @@ namespace {
 int highlighted = -1;
 // The highlight request held while Alt is down.
 bool heldHighlightRequest = false;
+
+// The cursor of target identification for a target kind 0-4: a ring with
+// the kind's mark, hot spot (6, 5); any other kind the plain cross.
+QCursor targetCursor(int kind)
+{
+    if (kind < 0 || kind > 4)
+        return QCursor(Qt::CrossCursor);
+    QPixmap picture(13, 11);
+    picture.fill(Qt::transparent);
+    QPainter paint(&picture);
+    paint.setPen(Qt::black);
+    paint.drawEllipse(1, 0, 10, 10);
+    paint.drawLine(6, 5 - kind, 6, 5 + kind);
+    paint.drawLine(6 - kind, 5, 6 + kind, 5);
+    paint.drawPoint(6, 5);
+    paint.end();
+    return QCursor(picture, 6, 5);
+}
 
 scroll_c* rootOf(scroll_c* view)
 {
@@ -153,6 +173,12 @@ int linkCallScrollWindow(scroll_c* view, int menuIndex, int)
         for (scroll_c* v : familyOf(view)) {
             v->clearModes();
             v->targetMode = true;
+        }
+        // The cursor tells the kind of target the next click identifies.
+        if (scroll_c* root = rootOf(view)) {
+            const QCursor cursor = targetCursor(root->getTargetType());
+            for (scroll_c* v : familyOf(view))
+                v->drawingArea->setCursor(cursor);
         }
         break;
     case 14: {

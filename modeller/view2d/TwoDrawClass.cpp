@@ -18,6 +18,8 @@
 #include "scan/WZCImage.h"
 #include "scan/XYZim.h"
 
+#include "core/HistogramWindow.h"
+
 #include <QCloseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -842,6 +844,46 @@ void twoDrawClass_c::hoverAt(int x, int y)
         gl->showPickMarker(point, true);
     if (ok && scanImage->isValidAt(sy, sx))
         window->drawMeasuringLine(getScannerPosition(true), point);
+}
+
+void twoDrawClass_c::optimiseContrast()
+{
+    if (imageInterface)
+        imageInterface->autoContrast(0);
+    // The 1st to 99th percentile of the region shown (a child window's own
+    // part), pixels without a return left out, becomes black to white.
+    const bool functions = intensity && srcWidth > 0 && srcHeight > 0;
+    const bool grid = !functions && pointGridValues && srcWidth > 0 && srcHeight > 0;
+    if (functions || grid) {
+        const int x0 = std::clamp(childImageOffsetX, 0, srcWidth), y0 = std::clamp(childImageOffsetY, 0, srcHeight);
+        const int x1 = std::min(srcWidth, x0 + (regionWidth > 0 ? regionWidth : srcWidth));
+        const int y1 = std::min(srcHeight, y0 + (regionHeight > 0 ? regionHeight : srcHeight));
+        const int stepX = std::max(1, (x1 - x0) / 512), stepY = std::max(1, (y1 - y0) / 512);
+        std::vector<uint64_t> counts(65536, 0);
+        for (int y = y0; y < y1; y += stepY)
+            for (int x = x0; x < x1; x += stepX) {
+                const uint16_t v = functions ? shownPixel(this, nullptr, x, y)
+                                             : pointGridValues[std::size_t(y) * std::size_t(srcWidth) + std::size_t(x)];
+                if (v != 0)
+                    ++counts[v];
+            }
+        const auto [low, high] = histogramWindow(counts, 0.01, 0.99);
+        if (high > low) {
+            if (functions) {
+                const int kind = imageKind == 1 && range ? 1 : 0;
+                functionLevels[kind][0] = uint16_t(low);
+                functionLevels[kind][1] = uint16_t(high);
+                resizeImage2(1.0);
+            } else {
+                levelLow = unsigned(low);
+                levelHigh = unsigned(high);
+                resizeImage(1.0);
+            }
+        }
+    }
+    repaintArea();
+    if (auto* window = static_cast<threeDrawClass_c*>(threeDWindow))
+        window->repaint();
 }
 
 void twoDrawClass_c::refreshAfterEdit()

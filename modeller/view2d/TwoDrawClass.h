@@ -145,6 +145,8 @@ public:
     // The stored boxes become the image's partial boxes (source pixels); the
     // 3D window repaints.
     void refreshAfterEdit() override;
+    // The grey range stretched over the values this window shows.
+    void optimiseContrast() override;
     // The scan's targets (colour kind 0) and reference targets (kind 1).
     void drawCrosses() override;
     // The model window's annotations seen in this scan, as diamonds and

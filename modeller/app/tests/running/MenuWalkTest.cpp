@@ -688,18 +688,15 @@ protected:
         std::vector<std::string> faults, silent;
     };
     // Entries known to show nothing yet, each told on every run: the
-    // contrast that redraws the same picture, the manual identification of
-    // the 2D window that starts no mode, the viewpoint's placement dialog
-    // refilled in place while it is in front, and the 2D view asked for
-    // while it is already the front, active window.
+    // contrast of the bubble view, whose picture about the centre is all
+    // one grey level, the viewpoint's placement dialog refilled in place
+    // while it is in front, and the 2D view asked for while it is already
+    // the front, active window.
     static const std::set<std::string>& stillSilent()
     {
         static const std::set<std::string> entries = {"viewpoint row > Placement ...",
                                                       "scan row > View Scan in 2D Image Window",
-                                                      "bubble view > Optimise Contrast",
-                                                      "flat view > Optimise Contrast",
-                                                      "2D scan window > Optimise Contrast \t\t\tCtrl X",
-                                                      "2D scan window > Identify Targets (Man.)\t\t\tCtrl T"};
+                                                      "bubble view > Optimise Contrast"};
         return entries;
     }
     // Walks the menu that `open` opens (false: none came up); `view` is where
@@ -863,14 +860,8 @@ TEST_F(RightClickWalk, TheScanViewsOfAModel)
         walkMenu(window, "flat view", [&] { return viewMenuOpens(bubble); }, bubble, result);
         messageAnswerer = nullptr;
         // Scans shown in 2D windows (the options' choice).
-        const unsigned char bubbles = useBubbleViewForScans;
-        useBubbleViewForScans = 0;
-        rowMenu(window, scan, "&View Scan in 2D Image Window");
-        useBubbleViewForScans = bubbles;
-        ASSERT_TRUE(waitFor([&] { return scan->getTwoDWindow() != nullptr; }));
-        QWidget* area = scan->getTwoDWindow()->drawingArea;
+        QWidget* area = scanIn2DWindow(window, scan);
         ASSERT_NE(area, nullptr);
-        ASSERT_TRUE(waitFor([&] { return area->isVisible(); }));
         messageAnswerer = decline;
         walkMenu(window, "2D scan window", [&] { return viewMenuOpens(area); }, area, result);
         messageAnswerer = nullptr;

@@ -18,6 +18,7 @@
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/view2d/TwoDrawClass.h>
 
+#include "core/HistogramWindow.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QTextEdit>
@@ -181,6 +182,123 @@ INSTANTIATE_TEST_SUITE_P(
                 name += *c;
         return name;
     });
+
+// "Optimise Contrast" on the sphere-wall scan, whose intensities fill a
+// narrow band: the view's picture spreads its greys wider than before.
+enum class ContrastView { Flat, TwoD };
+
+void PrintTo(ContrastView where, std::ostream* out)
+{
+    *out << (where == ContrastView::Flat ? "flat view" : "2D window");
+}
+
+// The greys of the picture's grey pixels (black, no return, left out), from
+// the 2nd to the 98th percentile: marks drawn over it do not count.
+int greySpread(QWidget* view)
+{
+    QImage picture;
+    if (auto* bubble = qobject_cast<TvBubbleView*>(view)) {
+        // What the view draws, the flat view's through its GL overlay too.
+        if (bubble->isModelOverlayPainting()) {
+            picture = QImage(bubble->getViewWidth(), bubble->getViewHeight(), QImage::Format_RGB32);
+            picture.fill(0);
+            bubble->renderToArrays(reinterpret_cast<uint32_t*>(picture.bits()), nullptr);
+        } else {
+            picture = bubble->getImage();
+        }
+    } else {
+        picture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    std::vector<uint64_t> counts(256, 0);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qRed(c) > 0)
+                ++counts[std::size_t(qRed(c))];
+        }
+    const auto [low, high] = histogramWindow(counts, 0.02, 0.98);
+    return int(high) - int(low);
+}
+
+class Contrast : public RightClickMenus, public ::testing::WithParamInterface<ContrastView> {};
+
+TEST_P(Contrast, OptimiseContrastWidensTheGreysOfThePicture)
+{
+    const ContrastView where = GetParam();
+    int before = -1, after = -1;
+    run([&](PyxInterface* window) {
+        QWidget* view = nullptr;
+        std::string entry = "Optimise Contrast";
+        if (where == ContrastView::TwoD) {
+            ImageNode* scan = openScanModel(window);
+            ASSERT_NE(scan, nullptr);
+            rowMenu(window, scan, "&Load Scan");
+            ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
+            view = scanIn2DWindow(window, scan);
+            entry = "Optimise Contrast \t\t\tCtrl X";
+        } else {
+            ImageNode* scan = nullptr;
+            auto* bubble = scanInBubble(window, scan);
+            ASSERT_NE(bubble, nullptr);
+            menuOfView(bubble, bubble->rect().center(), "Switch to Flat View");
+            ASSERT_TRUE(waitFor([&] { return bubble->isFlatView(); }, 3000));
+            waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+            view = bubble;
+        }
+        ASSERT_TRUE(view != nullptr && waitFor([&] { return view->isVisible(); }));
+        QTest::qWait(100);
+        before = greySpread(view);
+        const std::vector<std::string> entries = menuOfView(view, view->rect().center(), entry);
+        ASSERT_TRUE(holds(entries, entry)) << joined(entries);
+        QTest::qWait(100);
+        if (auto* bubble = qobject_cast<TvBubbleView*>(view))
+            waitFor([&] { return !bubble->isRefinePending(); }, 3000);
+        after = greySpread(view);
+    });
+    EXPECT_GT(after, before + 40) << "before " << before << ", after " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanViews, Contrast,
+                         ::testing::Values(ContrastView::Flat, ContrastView::TwoD),
+                         [](const ::testing::TestParamInfo<ContrastView>& info) {
+                             return std::string(info.param == ContrastView::Flat ? "Flat" : "TwoD");
+                         });
+
+// "Identify Targets (Man.)" in the 2D scan window shows the target cursor,
+// and the next click asks for the name of the target picked there.
+std::string promptTitle;
+bool noteTargetPrompt(const std::string&, const char* title, const char*, std::string& result)
+{
+    promptTitle = title != nullptr ? title : "";
+    result = "T9";
+    return false;
+}
+
+TEST_F(RightClickMenus, IdentifyTargetsManuallyShowsTheTargetCursorAndTheClickAsksForAName)
+{
+    Qt::CursorShape before = Qt::BlankCursor, during = Qt::BlankCursor;
+    promptTitle.clear();
+    run([&](PyxInterface* window) {
+        ImageNode* scan = openScanModel(window);
+        ASSERT_NE(scan, nullptr);
+        rowMenu(window, scan, "&Load Scan");
+        ASSERT_TRUE(waitFor([&] { return scan->isImageLoaded(); }));
+        QWidget* area = scanIn2DWindow(window, scan);
+        ASSERT_NE(area, nullptr);
+        before = area->cursor().shape();
+        const std::string entry = "Identify &Targets (Man.)\t\t\tCtrl T";
+        const std::vector<std::string> entries = menuOfView(area, area->rect().center(), entry);
+        ASSERT_TRUE(holds(entries, entry)) << joined(entries);
+        during = area->cursor().shape();
+        setRenamePromptEntry(noteTargetPrompt);
+        QTest::mouseClick(area, Qt::LeftButton, {}, area->rect().center());
+        QTest::qWait(100);
+        QTest::keyClick(area, Qt::Key_Escape);
+    });
+    EXPECT_NE(before, Qt::BitmapCursor);
+    EXPECT_EQ(during, Qt::BitmapCursor);
+    EXPECT_EQ(promptTitle, "Identify Target");
+}
 
 // The view's measurement and annotation entries are greyed out while the
 // model has no measurement going and no annotation; with them they act.

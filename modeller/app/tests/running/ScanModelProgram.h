@@ -7,6 +7,8 @@
 #include <modeller/model/ImageNode.h>
 #include <modeller/shell/GlobalVariables.h>
 #include <modeller/shell/MainWindowServices.h>
+#include <modeller/shell/ProcessFlags.h>
+#include <modeller/view2d/TwoDrawClass.h>
 
 #include "scan/TargetPos.h"
 
@@ -59,6 +61,19 @@ protected:
         currentOptions()->addSearchPath(temp.path().toStdString() + "/site");
         window->registrationTask();
         return firstScanNode(openModel(window, model));
+    }
+    // The loaded scan shown in a 2D window (the options' other choice than
+    // the bubble viewer): the window's drawing area once shown, or null.
+    static QWidget* scanIn2DWindow(PyxInterface* window, ImageNode* scan)
+    {
+        const unsigned char bubbles = useBubbleViewForScans;
+        useBubbleViewForScans = 0;
+        rowMenu(window, scan, "&View Scan in 2D Image Window");
+        useBubbleViewForScans = bubbles;
+        if (!waitFor([&] { return scan->getTwoDWindow() != nullptr; }))
+            return nullptr;
+        QWidget* area = scan->getTwoDWindow()->drawingArea;
+        return area != nullptr && waitFor([&] { return area->isVisible(); }) ? area : nullptr;
     }
 };
 
