@@ -1,5 +1,6 @@
 #include "ScanHooks.h"
 
+#include "core/Seam.h"
 #include "WZCImage.h"
 
 #include <iostream>
@@ -18,6 +19,12 @@ int scanMessage(const std::string& text, int kind)
     return hook(text.c_str(), kind);
 }
 
+void setScanProgressBegin(ScanProgressBeginHook hook) { scanHooks.progressBegin = hook; }
+void setScanProgressStep(ScanProgressStepHook hook) { scanHooks.progressStep = hook; }
+void setScanProgressText(ScanProgressTextHook hook) { scanHooks.progressText = hook; }
+void setScanProgressEnd(ScanProgressEndHook hook) { scanHooks.progressEnd = hook; }
+void setScanProgressCurrent(ScanProgressCurrentHook hook) { scanHooks.progressCurrent = hook; }
+
 int scanProgressCurrent()
 {
     return scanHooks.progressCurrent ? scanHooks.progressCurrent() : 0;
@@ -34,3 +41,8 @@ std::vector<std::pair<std::string, bool>> scanHookStates()
             {"progressCurrent", scanHooks.progressCurrent != nullptr},
             {"progressText", scanHooks.progressText != nullptr}};
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("scanHooks", [] { return seamMembersOf(scanHookStates()); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "RegistrationTable.h"
 
+#include "core/Seam.h"
 #include "ObjectRegistration.h"
 #include "RotVkNode.h"
 
@@ -697,3 +698,8 @@ bool copyEntityToRegTable(RotVkNode* srceNode, RegistrationListView* destList, T
         entry->createTreeItem();
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("objectPickFunction", [] { return static_cast<bool>(objectPickFunction()); });
+}  // namespace
