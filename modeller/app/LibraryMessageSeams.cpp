@@ -12,21 +12,9 @@
 #include <modeller/view2d/targets/TargetLocate.h>
 #include <scan/ImageMask.h>
 #include <scan/ImageRegionHooks.h>
-#include <scan/PointThinning.h>
 #include <scan/XYZim.h>
 
 namespace {
-
-int startProgress(const char* title, int steps, int withCancel)
-{
-    return startProgressPromptBox(title ? title : "", steps, withCancel != 0);
-}
-void stepProgress(int step, int steps, int absolute)
-{
-    updateProgressMeter(static_cast<unsigned>(step), static_cast<unsigned>(steps), absolute != 0);
-}
-void progressText(const char* text) { setProgressText(text ? text : ""); }
-void endProgress() { killProgressMeter(); }
 
 // Texts that tell what a step did go to the status line and the run log.
 void statusAndLog(const char* text)
@@ -44,12 +32,11 @@ void installLibraryMessageSeams()
     ImageMask::setMessageHook(showMessage);
     setMeshMessageHook([](const char* text, int) { showMessage(text, 0); });
     targets::setTargetMessageHook(showMessage);
+    // The segmentation's texts and the region engine's status go to the
+    // status line (and the segmentation's to the run log too).
     setSegmentationMessageFunction(statusAndLog);
     setStatusMessageHook([](const char* text) { showStatusMessage(text ? text : ""); });
-    setThinningProgressBegin(startProgress);
-    setThinningProgressStep(stepProgress);
-    setThinningProgressText(progressText);
-    setThinningProgressEnd(endProgress);
+    // A DXF plan loading shows its progress in a box of its own.
     setDxfProgressStart(startProgressPromptBox);
     setDxfProgressStep(updateProgressMeter);
     setDxfProgressEnd(killProgressMeter);

@@ -36,6 +36,7 @@
 #include <modeller/entities/NodeCommands.h>
 #include <modeller/entities/ObjectMenus.h>
 #include <modeller/entities/ThreeDEntity.h>
+#include <modeller/model/CloudRegistration.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelRebuild.h>
@@ -62,12 +63,14 @@
 #include <modeller/shell/ListEntityHooks.h>
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/tools3d/ComponentInsertion.h>
+#include <modeller/tools3d/SurveyImport.h>
 #include <modeller/tools3d/ToolPicks.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ModelBuild.h>
 #include <modeller/view3d/ModelWindow.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ToolFramework.h>
 #include <modeller/view3d/ViewInteraction.h>
 #include <modeller/view3d/WindowCadLink.h>
 #include <modeller/view3d/WindowClipping.h>
@@ -77,6 +80,7 @@
 #include <scan/CartImage.h>
 #include <scan/CompBrowserEntry.h>
 #include <scan/ImageRegionHooks.h>
+#include <scan/PointThinning.h>
 #include <scan/ProgramHookInstallers.h>
 #include <scan/WZCImageCore.h>
 
@@ -183,6 +187,11 @@ void registerGuiServices()
     setCartProgressStep(updateProgressHook);
     setCartProgressEnd(endProgressHook);
     setCartProgressCurrent(currentStepHook);
+    // Point thinning shows its progress in the progress box.
+    setThinningProgressBegin(startProgressHook);
+    setThinningProgressStep(updateProgressHook);
+    setThinningProgressText(textProgressHook);
+    setThinningProgressEnd(endProgressHook);
     // The scan, mesh, target and plan libraries' messages and progress.
     installLibraryMessageSeams();
     // The command object's loaders.
@@ -315,6 +324,10 @@ void bubbleViewerShownActive(BubbleViewer* viewer, bool active)
 void installProgramSeams(PyxInterface* window)
 {
     (void)window;
+    // The browser's entries make their rows through the list views.
+    installBrowserEntryHooks();
+    // The 3D windows switch the main window's tool, Undo/Redo and group actions.
+    installModelWindowHooks();
     installBrowserWindowHooks();
     // The CAD link: what its commands do to a 3D view goes through the
     // link's worker table.
@@ -376,6 +389,15 @@ void installProgramSeams(PyxInterface* window)
     };
     // The browser's target, annotation, connector and scan rows.
     installBrowserRowSeams();
+    // The tools pick through the 3D views unless a host installed its own.
+    installViewPickers();
+    // The registration table's lists, and the cloud registration dialog's runs.
+    installRegistrationHooks();
+    installCloudRegistrationCalls();
+    // The catalogue engine remakes components and custom bends of the models.
+    installCatalogueModelHooks();
+    // The model tree reads its survey nodes through the 3D tools' reader.
+    installSurveyFileReader();
     // From here on an empty slot called is told in the run log and, where
     // the user asked for it, in a message box.
     startUnsetSeamNotes(&runLog, showMessage);
@@ -383,14 +405,8 @@ void installProgramSeams(PyxInterface* window)
 
 const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
 {
-    static const std::string registrationLists =
-        "filled by the first registration table as it is made; only its lists call it";
     static const std::string scanProcessorOnly = "the scan processor's; no code of this program calls it";
     static const std::vector<std::pair<std::string, std::string>> optional = {
-        {"listEntityHooks.getRegistrationMenuTable", registrationLists},
-        {"listEntityHooks.linkCallRegTable", registrationLists},
-        {"listEntityHooks.moveEntityWithinRegTable", registrationLists},
-        {"listEntityHooks.copyEntityToRegTable", registrationLists},
         // Slots that replace the library's own way for another host.
         {"nodeMenuHooks.writeReportTargetsToScans", "unset, the entry moves the scans by the model report itself"},
         {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},

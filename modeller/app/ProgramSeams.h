@@ -20,7 +20,7 @@ void installProgramSeams(PyxInterface* window);
 // the bubble viewers' places, and the options dialog's model-window side.
 void installViewSeams();
 // The libraries' messages and progress: the point grids, masks, mesh and
-// target finders, segmentation, point thinning and DXF loading.
+// target finders, segmentation and DXF loading.
 void installLibraryMessageSeams();
 // The layout of the window's model in the workspace's settings, made
 // current; null without a workspace or a model file.

@@ -99,6 +99,10 @@ void objectDestroyed(ThreeDEntity* object)
     running = false;
 }
 
+void message(const char* text, int kind) { showMessage(text, kind); }
+
+}  // namespace
+
 void installRegistrationHooks()
 {
     ListEntityHooks& hooks = listEntityHooks();
@@ -135,10 +139,6 @@ void installRegistrationHooks()
         destroyed = objectDestroyed;
     }
 }
-
-void message(const char* text, int kind) { showMessage(text, kind); }
-
-}  // namespace
 
 const char* registrationStatusText(int status)
 {
@@ -300,7 +300,6 @@ std::vector<RegistrationEntity*> RegistrationListView::getEntries() const
 
 RegistrationTable::RegistrationTable()
 {
-    installRegistrationHooks();
     if (registrationDebug)
         runLog << "RegistrationTable::RegistrationTable " << static_cast<const void*>(this) << std::endl;
 }

@@ -419,7 +419,6 @@ threeDrawMulti_c::threeDrawMulti_c(bool newModel)
     // A new model finds its files afresh.
     clearSearchPathCache();
     setWindowKind(1);
-    installModelAnnotationHooks();
     if (newModel) {
         auto* survey = new RotVkNode(this, worldView, "ViewNode");
         survey->setName("Survey");
