@@ -1,5 +1,6 @@
 #include "KdTree.h"
 
+#include "Seam.h"
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -1457,3 +1458,11 @@ KdProgressBeginFn kdProgressBegin() { return progressBegin; }
 KdProgressStepFn kdProgressStep() { return progressStep; }
 KdProgressTextFn kdProgressText() { return progressText; }
 KdProgressEndFn kdProgressEnd() { return progressEnd; }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setKdProgressBegin", [] { return static_cast<bool>(progressBegin); });
+const SeamListing listedSeam2("setKdProgressStep", [] { return static_cast<bool>(progressStep); });
+const SeamListing listedSeam3("setKdProgressText", [] { return static_cast<bool>(progressText); });
+const SeamListing listedSeam4("setKdProgressEnd", [] { return static_cast<bool>(progressEnd); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "MeshReconstruction.h"
 
+#include "core/Seam.h"
 #include "MeshTrace.h"
 #include "SurfaceExtraction.h"
 #include "TangentPlanes.h"
@@ -176,3 +177,8 @@ bool Mesh::buildSurface(std::vector<Vector>& dataPoints, TriangleList& triangles
     meshTrace("  Total Time: %.2f seconds\n\nFinished ...\n\n", static_cast<double>(accumulatedTime_ + elapsed) * 0.001);
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setMeshMessageHook", [] { return static_cast<bool>(messageHook() != printMessage); });
+}  // namespace

@@ -7,6 +7,7 @@
 // on success getIntensityRange, then buildSurface. A failed stage sets the
 // error flag for good and every later stage returns false.
 
+#include "MeshMessages.h"
 #include "MeshModel.h"
 #include "PointNeighbours.h"
 #include "SurfaceVoxel.h"
@@ -17,12 +18,6 @@
 #include <vector>
 
 class RobustFitter;
-
-// Where the library reports status texts; the default writes the text, a
-// blank and the level as one line on standard output.
-using MeshMessageHook = void (*)(const char* text, int level);
-void setMeshMessageHook(MeshMessageHook hook);
-void meshMessage(const char* text, int level);
 
 // The status texts of the reconstruction by code (1 to 5, 0); empty for
 // others.

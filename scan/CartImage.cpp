@@ -1,5 +1,6 @@
 #include "CartImage.h"
 
+#include "core/Seam.h"
 #include "ImageCore.h"
 #include "ImageInterface.h"
 
@@ -451,3 +452,11 @@ CartImage::Overlap CartImage::intersectWindow(const Window& other, int columnSte
         result.rowOffset = (self.firstRow - other.firstRow) / rowStep;
     return result;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("CartImage::setProgressStart", [] { return static_cast<bool>(progressStart); });
+const SeamListing listedSeam2("CartImage::setProgressStep", [] { return static_cast<bool>(progressStep); });
+const SeamListing listedSeam3("CartImage::setProgressEnd", [] { return static_cast<bool>(progressEnd); });
+const SeamListing listedSeam4("CartImage::setProgressCurrent", [] { return static_cast<bool>(progressCurrent); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "CompBrowserEntry.h"
 
+#include "core/Seam.h"
 #include <cstdio>
 #include <sstream>
 
@@ -383,3 +384,8 @@ int menuActionAll(std::vector<CompBrowserEntry*> list, int table, int item, int 
 }
 
 void getInfoMenuFilter(CompBrowserEntry*, int&, int*) {}
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("compBrowserHooks", [] { return compBrowserHooks().members(); });
+}  // namespace

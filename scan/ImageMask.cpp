@@ -1,5 +1,6 @@
 #include "ImageMask.h"
 
+#include "core/Seam.h"
 #include "LargeBuffer.h"
 #include "ScanUtilities.h"
 #include "StreamLimits.h"
@@ -574,3 +575,8 @@ bool ImageMask::readRecord(std::istream& stream, bool swapBytes)
     buildDescription();
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("ImageMask.messageHook", [] { return static_cast<bool>(ImageMask::messageHookSet()); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "ImageRegionHooks.h"
 
+#include "core/Seam.h"
 #include <iostream>
 
 namespace {
@@ -31,3 +32,9 @@ void showStatusMessage(const std::string& text)
     else
         std::cout << text << std::endl;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setSegmentationTolerancePromptHook", [] { return static_cast<bool>(tolerancePrompt); });
+const SeamListing listedSeam2("setStatusMessageHook", [] { return static_cast<bool>(statusMessage); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "PointThinning.h"
 
+#include "core/Seam.h"
 #include "CartImage.h"
 #include "ImageCore.h"
 #include "ImageMask.h"
@@ -140,7 +141,7 @@ void thin(std::vector<Source>& sources, int64_t pixels, float cellSize, Visit vi
 
 OccupiedCells::OccupiedCells(const VoxelGrid& grid)
     : lowX(grid.low.x), lowY(grid.low.y), lowZ(grid.low.z), inverse(1.0 / double(grid.cellSize)),
-      countX(grid.countX), countXY(int64_t(grid.countX) * grid.countY), slots(1024)
+      countX(grid.countX), countXY(int64_t(grid.countX) * grid.countY), table(1024)
 {
 }
 
@@ -157,12 +158,12 @@ int64_t OccupiedCells::addressOf(double x, double y, double z) const
 
 bool OccupiedCells::insert(int64_t address, uint64_t value)
 {
-    if ((used + 1) * 2 > slots.size())
+    if ((used + 1) * 2 > table.size())
         grow();
-    const size_t mask = slots.size() - 1;
+    const size_t mask = table.size() - 1;
     size_t i = size_t(uint64_t(address) * 0x9E3779B97F4A7C15ull >> 20) & mask;
     for (;; i = (i + 1) & mask) {
-        Slot& s = slots[i];
+        Slot& s = table[i];
         if (s.address == address)
             return false;
         if (s.address < 0) {
@@ -177,8 +178,8 @@ bool OccupiedCells::insert(int64_t address, uint64_t value)
 void OccupiedCells::grow()
 {
     std::vector<Slot> old;
-    old.swap(slots);
-    slots.assign(old.size() * 2, Slot());
+    old.swap(table);
+    table.assign(old.size() * 2, Slot());
     used = 0;
     for (const Slot& s : old)
         if (s.address >= 0)
@@ -318,3 +319,11 @@ void thinPointList(const std::vector<float>& points, int64_t count, float cellSi
     out.flags(flags);
     out.precision(precision);
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setThinningProgressBegin", [] { return static_cast<bool>(hooks.begin); });
+const SeamListing listedSeam2("setThinningProgressStep", [] { return static_cast<bool>(hooks.step); });
+const SeamListing listedSeam3("setThinningProgressText", [] { return static_cast<bool>(hooks.text); });
+const SeamListing listedSeam4("setThinningProgressEnd", [] { return static_cast<bool>(hooks.end); });
+}  // namespace

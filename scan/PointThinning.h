@@ -52,7 +52,7 @@ public:
     // Every (address, value) pair, in no particular order.
     template <class F> void forEach(F&& visit) const
     {
-        for (const Slot& s : slots)
+        for (const Slot& s : table)
             if (s.address >= 0)
                 visit(s.address, s.value);
     }
@@ -69,7 +69,7 @@ private:
 
     double lowX, lowY, lowZ, inverse;
     int64_t countX, countXY;
-    std::vector<Slot> slots;
+    std::vector<Slot> table;  // not "slots": Qt defines that word
     size_t used = 0;
 };
 

@@ -3,16 +3,10 @@
 #include "CartImage.h"
 #include "ScanHooks.h"
 
-void setCoreProgressBegin(int (*hook)(const char*, int, int)) { scanHooks.progressBegin = hook; }
-void setCoreProgressStep(void (*hook)(int, int, int)) { scanHooks.progressStep = hook; }
-void setCoreProgressEnd(void (*hook)()) { scanHooks.progressEnd = hook; }
-void setCoreProgressCurrent(int (*hook)()) { scanHooks.progressCurrent = hook; }
-
-void setScanProgressBegin(int (*hook)(const char*, int, int)) { scanHooks.progressBegin = hook; }
-void setScanProgressStep(void (*hook)(int, int, int)) { scanHooks.progressStep = hook; }
-void setScanProgressText(void (*hook)(const char*)) { scanHooks.progressText = hook; }
-void setScanProgressEnd(void (*hook)()) { scanHooks.progressEnd = hook; }
-void setScanProgressCurrent(int (*hook)()) { scanHooks.progressCurrent = hook; }
+void setCoreProgressBegin(int (*hook)(const char*, int, int)) { setScanProgressBegin(hook); }
+void setCoreProgressStep(void (*hook)(int, int, int)) { setScanProgressStep(hook); }
+void setCoreProgressEnd(void (*hook)()) { setScanProgressEnd(hook); }
+void setCoreProgressCurrent(int (*hook)()) { setScanProgressCurrent(hook); }
 
 void setCoreMessageHook(int (*hook)(const char*, int)) { scanHooks.message = hook; }
 void setScanNoteHook(void (*hook)(const char*)) { scanHooks.note = hook; }

@@ -5,16 +5,14 @@
 // compressed line images share the library's hooks; the Cartesian image
 // keeps its own.
 
+#include "ScanHooks.h"
+
 void setCoreProgressBegin(int (*hook)(const char* title, int total, int withCancel));
 void setCoreProgressStep(void (*hook)(int step, int added, int absolute));
 void setCoreProgressEnd(void (*hook)());
 void setCoreProgressCurrent(int (*hook)());
 
-void setScanProgressBegin(int (*hook)(const char* title, int total, int withCancel));
-void setScanProgressStep(void (*hook)(int step, int added, int absolute));
-void setScanProgressText(void (*hook)(const char* text));
-void setScanProgressEnd(void (*hook)());
-void setScanProgressCurrent(int (*hook)());
+// setScanProgressBegin, Step, Text, End and Current: ScanHooks.h.
 
 void setCoreMessageHook(int (*hook)(const char* text, int kind));
 void setScanNoteHook(void (*hook)(const char* text));

@@ -1,5 +1,6 @@
 #include "ScanHooks.h"
 
+#include "core/Seam.h"
 #include "WZCImage.h"
 
 #include <iostream>
@@ -35,6 +36,12 @@ void scanNote(const std::string& text)
         std::cout << text << std::endl;
 }
 
+void setScanProgressBegin(ScanProgressBeginHook hook) { scanHooks.progressBegin = hook; }
+void setScanProgressStep(ScanProgressStepHook hook) { scanHooks.progressStep = hook; }
+void setScanProgressText(ScanProgressTextHook hook) { scanHooks.progressText = hook; }
+void setScanProgressEnd(ScanProgressEndHook hook) { scanHooks.progressEnd = hook; }
+void setScanProgressCurrent(ScanProgressCurrentHook hook) { scanHooks.progressCurrent = hook; }
+
 int scanProgressCurrent()
 {
     return scanHooks.progressCurrent ? scanHooks.progressCurrent() : 0;
@@ -52,3 +59,8 @@ std::vector<std::pair<std::string, bool>> scanHookStates()
             {"progressText", scanHooks.progressText != nullptr},
             {"note", scanHooks.note != nullptr}};
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("scanHooks", [] { return seamMembersOf(scanHookStates()); });
+}  // namespace

@@ -30,6 +30,14 @@ struct ScanHooks
 
 extern ScanHooks scanHooks;
 
+// The one setter of each progress slot. The scan file object's, the
+// compressed line image's and the core's named setters forward to these.
+void setScanProgressBegin(ScanProgressBeginHook hook);
+void setScanProgressStep(ScanProgressStepHook hook);
+void setScanProgressText(ScanProgressTextHook hook);
+void setScanProgressEnd(ScanProgressEndHook hook);
+void setScanProgressCurrent(ScanProgressCurrentHook hook);
+
 // Each hook by name and whether the host set it; the message hook counts as
 // unset while it is one of the library's own defaults (standard output).
 std::vector<std::pair<std::string, bool>> scanHookStates();

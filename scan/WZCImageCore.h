@@ -71,11 +71,11 @@ public:
 
     // ---- process-wide hooks and switches --------------------------------
     static void setMessageHook(ScanMessageHook hook) { scanHooks.message = hook; }
-    static void setProgressBeginHook(ScanProgressBeginHook hook) { scanHooks.progressBegin = hook; }
-    static void setProgressStepHook(ScanProgressStepHook hook) { scanHooks.progressStep = hook; }
-    static void setProgressEndHook(ScanProgressEndHook hook) { scanHooks.progressEnd = hook; }
-    static void setProgressPositionHook(ScanProgressCurrentHook hook) { scanHooks.progressCurrent = hook; }
-    static void setProgressTextHook(ScanProgressTextHook hook) { scanHooks.progressText = hook; }
+    static void setProgressBeginHook(ScanProgressBeginHook hook) { setScanProgressBegin(hook); }
+    static void setProgressStepHook(ScanProgressStepHook hook) { setScanProgressStep(hook); }
+    static void setProgressEndHook(ScanProgressEndHook hook) { setScanProgressEnd(hook); }
+    static void setProgressPositionHook(ScanProgressCurrentHook hook) { setScanProgressCurrent(hook); }
+    static void setProgressTextHook(ScanProgressTextHook hook) { setScanProgressText(hook); }
     static void setConverterVersion(uint32_t value);
     static uint32_t converterVersion();
     static void setLoadProgress(bool on);

@@ -1,6 +1,7 @@
 #include "XYZim.h"
 
 #include "ScanHooks.h"
+#include "core/Seam.h"
 #include "ScanStatusCode.h"
 
 #include "core/MatrixStack.h"
@@ -60,11 +61,11 @@ PointGridMessageHook pointGridMessageHook()
     return messageHook;
 }
 
-void setPointGridProgressBeginHook(int (*hook)(const char*, int, int)) { scanHooks.progressBegin = hook; }
-void setPointGridProgressStepHook(void (*hook)(int, int, int)) { scanHooks.progressStep = hook; }
-void setPointGridProgressEndHook(void (*hook)()) { scanHooks.progressEnd = hook; }
-void setPointGridProgressPositionHook(int (*hook)()) { scanHooks.progressCurrent = hook; }
-void setPointGridProgressTextHook(void (*hook)(const char*)) { scanHooks.progressText = hook; }
+namespace {
+// Filled when the host set its own; the default a first grid installs shows nothing.
+const SeamListing listedMessageHook("setPointGridMessageHook",
+                                    [] { return messageHook && messageHook != pointGridDefaultMessageHook; });
+}  // namespace
 
 const char* pointGridFileWord()
 {

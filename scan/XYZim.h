@@ -34,11 +34,7 @@ using PointGridMessageHook = int (*)(const char* text, int kind);
 void setPointGridMessageHook(PointGridMessageHook hook);
 PointGridMessageHook pointGridMessageHook();
 int pointGridDefaultMessageHook(const char* text, int kind);
-void setPointGridProgressBeginHook(int (*hook)(const char*, int, int));
-void setPointGridProgressStepHook(void (*hook)(int, int, int));
-void setPointGridProgressEndHook(void (*hook)());
-void setPointGridProgressPositionHook(int (*hook)());
-void setPointGridProgressTextHook(void (*hook)(const char*));
+// Its progress goes through the scan library's hooks (setScanProgressBegin ...).
 // The word that point grid file names carry.
 const char* pointGridFileWord();
 

@@ -1,5 +1,6 @@
 #include "ProcessingHooks.h"
 
+#include "core/Seam.h"
 #include <climits>
 #include <mutex>
 
@@ -107,3 +108,8 @@ void setProgramDirectory(const std::string& folder)
         directory += '/';
     directorySet = true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("processing", [] { return seamMembersOf(processing::hookStates()); });
+}  // namespace

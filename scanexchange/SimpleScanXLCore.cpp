@@ -1,5 +1,6 @@
 #include "SimpleScanXLCore.h"
 
+#include "core/Seam.h"
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -386,3 +387,8 @@ bool SimpleScanXLCore::closeXyzFile()
     beginBlocks(0, std::string());
     return ok;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("SimpleScanXLCore.logLineHook", [] { return static_cast<bool>(SimpleScanXLCore::logLineHookSet()); });
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include "GuiThreadCall.h"
 
+#include "core/KdTree.h"
 #include "core/NativePath.h"
+#include "scan/CartImage.h"
 #include "scan/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scan/ScanLibraryVersion.h"
@@ -382,10 +384,17 @@ void exchangeLogLine(const std::string& text)
 
 void installProcessorHooks()
 {
-    scanHooks.progressBegin = scanProgressBegin;
-    scanHooks.progressStep = scanProgressStep;
-    scanHooks.progressText = showStatusTextHook;
-    scanHooks.progressCurrent = progressBarValue;
+    setScanProgressBegin(scanProgressBegin);
+    setScanProgressStep(scanProgressStep);
+    setScanProgressText(showStatusTextHook);
+    setScanProgressCurrent(progressBarValue);
+    // The Cartesian images and the point trees report into the same bar.
+    CartImage::setProgressStart(scanProgressBegin);
+    CartImage::setProgressStep(scanProgressStep);
+    CartImage::setProgressCurrent(progressBarValue);
+    setKdProgressBegin([](const char* text, int total, bool) { startProcessingProgress(text, total); });
+    setKdProgressStep([](int step, int, bool) { setProcessingProgressValue(step); });
+    setKdProgressText(showStatusTextHook);
     scanHooks.note = [](const char* text) { logLine(text, 0); };
 
     processing::Hooks hooks = processing::hooks();

@@ -10,6 +10,7 @@
 #include "scan/ImageMask.h"
 #include "scan/ScanHooks.h"
 #include "scan/ScanStatusCode.h"
+#include "scan/XYZim.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
@@ -79,6 +80,8 @@ int processorMessage(const char* raw, int kind)
 void installProcessorSeams()
 {
     scanHooks.message = processorMessage;
+    // The point grids' failure texts and questions, as the scan library's.
+    setPointGridMessageHook(processorMessage);
     processorlog::installProcessorHooks();
     installImageGenerators();
     ImageMask::setMessageHook(maskMessage);
@@ -86,48 +89,26 @@ void installProcessorSeams()
     compBrowserHooks().trace = dropBrowserTrace;
 }
 
-std::vector<ProcessorSeam> processorSeams()
-{
-    std::vector<ProcessorSeam> seams;
-    auto add = [&](const std::string& registry, const std::vector<std::pair<std::string, bool>>& states) {
-        for (const auto& state : states)
-            seams.push_back({registry + "." + state.first, state.second});
-    };
-    add("scanHooks", scanHookStates());
-    add("processing", processing::hookStates());
-    const ImageGenerationHooks& images = imageGenerationHooks();
-    add("imageGenerationHooks", {{"imagesFromXyz", bool(images.imagesFromXyz)},
-                                 {"bubbleFromScan", bool(images.bubbleFromScan)},
-                                 {"enhancedBubble", bool(images.enhancedBubble)}});
-    add("ImageMask", {{"messageHook", ImageMask::messageHookSet()}});
-    add("SimpleScanXLCore", {{"logLineHook", SimpleScanXLCore::logLineHookSet()}});
-    for (const SeamMember& member : compBrowserHooks().members())
-        seams.push_back({"compBrowserHooks." + member.name, member.isSet});
-    return seams;
-}
-
-const std::vector<OptionalProcessorSeam>& optionalProcessorSeams()
+const std::vector<std::pair<std::string, std::string>>& optionalProcessorSeams()
 {
     // A scan's targets are browser entries, but this program has no
     // components browser: no entry gets a row, so the row, menu and view
     // steps are never reached. Only the trace is called (by every entry
     // made), and it is filled.
-    static const std::vector<std::string> browserSteps = [] {
-        std::vector<std::string> names;
+    static const std::string progressEnd =
+        "the status line and progress bar are reset by the next status or progress start; a finished "
+        "library step needs no call of its own";
+    static const std::vector<std::pair<std::string, std::string>> optional = [] {
+        std::vector<std::pair<std::string, std::string>> list = {
+            {"scanHooks.progressEnd", progressEnd},
+            {"CartImage::setProgressEnd", progressEnd},
+            {"setKdProgressEnd", progressEnd},
+        };
         for (const SeamMember& member : compBrowserHooks().members())
             if (member.name != "trace")
-                names.push_back("compBrowserHooks." + member.name);
-        return names;
-    }();
-    static const std::vector<OptionalProcessorSeam> optional = [] {
-        std::vector<OptionalProcessorSeam> list = {
-            {"scanHooks.progressEnd",
-             "the status line and progress bar are reset by the next status or progress start; a finished "
-             "library step needs no call of its own"},
-        };
-        for (const std::string& name : browserSteps)
-            list.push_back({name.c_str(), "this program has no components browser: a scan's targets get no rows, so "
-                                          "no row, menu or view step of theirs is reached"});
+                list.push_back({"compBrowserHooks." + member.name,
+                                "this program has no components browser: a scan's targets get no rows, so no row, "
+                                "menu or view step of theirs is reached"});
         return list;
     }();
     return optional;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The hooks through which the scan library, the scan exchange code and the
@@ -8,28 +9,13 @@
 // here, from the start-up that main runs, so that nothing the user can reach
 // depends on a test to fill it.
 
-struct ProcessorSeam
-{
-    std::string name;   // "registry.member"
-    bool set = false;
-};
-
-struct OptionalProcessorSeam
-{
-    const char* name;
-    const char* reason;
-};
-
 // Fills every seam of the program except those the main window fills as it
 // is built (its progress widgets and the reader stop request).
 void installProcessorSeams();
 
-// Every seam of every registry the program uses, in registry order, and
-// whether it is set now.
-std::vector<ProcessorSeam> processorSeams();
-
-// The seams that may stay unset, each with the reason.
-const std::vector<OptionalProcessorSeam>& optionalProcessorSeams();
+// The seams this program leaves empty on purpose, each with the reason; every
+// other seam linked into the program (core/Seam.h lists them) is filled.
+const std::vector<std::pair<std::string, std::string>>& optionalProcessorSeams();
 
 // The processor's message hook of the scan library. A notice goes to the
 // status line (with the window) and the run log. A question is asked in the

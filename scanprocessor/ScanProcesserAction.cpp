@@ -5,6 +5,7 @@
 #include "ProcessorLog.h"
 #include "ProcessorTempFolder.h"
 #include "ReaderErrorBox.h"
+#include "core/Seam.h"
 #include "ScanProcesser.h"
 #include "ScanWorldTransforms.h"
 
@@ -40,6 +41,15 @@ ImageGenerationHooks& imageGenerationHooks()
     static ImageGenerationHooks hooks;
     return hooks;
 }
+
+namespace {
+const SeamListing listedImageGenerationHooks("imageGenerationHooks", [] {
+    const ImageGenerationHooks& hooks = imageGenerationHooks();
+    return SeamMembers{{"imagesFromXyz", static_cast<bool>(hooks.imagesFromXyz)},
+                       {"bubbleFromScan", static_cast<bool>(hooks.bubbleFromScan)},
+                       {"enhancedBubble", static_cast<bool>(hooks.enhancedBubble)}};
+});
+}  // namespace
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "RobustFitter.h"
 
+#include "core/Seam.h"
 #include "MeshVertex.h"
 #include "ParallelBlocks.h"
 #include "ResidualKernels.h"
@@ -523,3 +524,8 @@ void RobustFitter::rotatePointsAboutZ(double angle)
         p.y = static_cast<float>(r * std::sin(a));
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setFitterMessageHook", [] { return static_cast<bool>(messageHook.load() != nullptr && messageHook.load() != &printFitterMessage); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "Annotation.h"
 
+#include "core/Seam.h"
 #include "AnnotationStore.h"
 #include "AnnotationWindow.h"
 
@@ -561,3 +562,8 @@ void Annotation::deactivateAll()
     if (window)
         window->clearViewpoint();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setAnnotationRenamePrompt", [] { return static_cast<bool>(renamePrompt); });
+}  // namespace

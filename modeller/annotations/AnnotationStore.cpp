@@ -1,5 +1,6 @@
 #include "AnnotationStore.h"
 
+#include "core/Seam.h"
 #include "AnnotationFile.h"
 #include "AnnotationStatus.h"
 #include "AnnotationWindow.h"
@@ -787,3 +788,8 @@ void AnnotationStore::exportToPxo(std::ostream& out, bool selectedOnly) const
         }
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setAnnotationStoreLookup", [] { return static_cast<bool>(storeLookup); });
+}  // namespace

@@ -36,6 +36,7 @@
 #include <modeller/entities/NodeCommands.h>
 #include <modeller/entities/ObjectMenus.h>
 #include <modeller/entities/ThreeDEntity.h>
+#include <modeller/model/CloudRegistration.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/ModelItems.h>
 #include <modeller/model/ModelRebuild.h>
@@ -62,12 +63,14 @@
 #include <modeller/shell/ListEntityHooks.h>
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/tools3d/ComponentInsertion.h>
+#include <modeller/tools3d/SurveyImport.h>
 #include <modeller/tools3d/ToolPicks.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ModelBuild.h>
 #include <modeller/view3d/ModelWindow.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/ToolFramework.h>
 #include <modeller/view3d/ViewInteraction.h>
 #include <modeller/view3d/WindowCadLink.h>
 #include <modeller/view3d/WindowClipping.h>
@@ -77,6 +80,7 @@
 #include <scan/CartImage.h>
 #include <scan/CompBrowserEntry.h>
 #include <scan/ImageRegionHooks.h>
+#include <scan/PointThinning.h>
 #include <scan/ProgramHookInstallers.h>
 #include <scan/WZCImageCore.h>
 
@@ -190,6 +194,13 @@ void registerGuiServices()
     setCartProgressStep(updateProgressHook);
     setCartProgressEnd(endProgressHook);
     setCartProgressCurrent(currentStepHook);
+    // Point thinning shows its progress in the progress box.
+    setThinningProgressBegin(startProgressHook);
+    setThinningProgressStep(updateProgressHook);
+    setThinningProgressText(textProgressHook);
+    setThinningProgressEnd(endProgressHook);
+    // The scan, mesh, target and plan libraries' messages and progress.
+    installLibraryMessageSeams();
     // The command object's loaders.
     setCommandProgressStartCallback(startProgressPromptBox);
     setCommandProgressUpdateCallback(updateProgressMeter);
@@ -324,6 +335,10 @@ void bubbleViewerShownActive(BubbleViewer* viewer, bool active)
 void installProgramSeams(PyxInterface* window)
 {
     (void)window;
+    // The browser's entries make their rows through the list views.
+    installBrowserEntryHooks();
+    // The 3D windows switch the main window's tool, Undo/Redo and group actions.
+    installModelWindowHooks();
     installBrowserWindowHooks();
     // The CAD link: what its commands do to a 3D view goes through the
     // link's worker table.
@@ -385,101 +400,24 @@ void installProgramSeams(PyxInterface* window)
     };
     // The browser's target, annotation, connector and scan rows.
     installBrowserRowSeams();
+    // The tools pick through the 3D views unless a host installed its own.
+    installViewPickers();
+    // The registration table's lists, and the cloud registration dialog's runs.
+    installRegistrationHooks();
+    installCloudRegistrationCalls();
+    // The catalogue engine remakes components and custom bends of the models.
+    installCatalogueModelHooks();
+    // The model tree reads its survey nodes through the 3D tools' reader.
+    installSurveyFileReader();
     // From here on an empty slot called is told in the run log and, where
     // the user asked for it, in a message box.
     startUnsetSeamNotes(&runLog, showMessage);
 }
 
-namespace {
-template <typename Slot>
-SeamMember single(const char* name, const Slot& slot)
-{
-    return {name, static_cast<bool>(slot)};
-}
-}  // namespace
-
-SeamMembers programSeamStatus()
-{
-    SeamMembers all;
-    appendSeamMembers(all, "listEntityHooks", listEntityHooks().members());
-    appendSeamMembers(all, "nodeMenuHooks", nodeMenuHooks().members());
-    appendSeamMembers(all, "threeDrawClass_c::optionHooks", threeDrawClass_c::optionHooks().members());
-    appendSeamMembers(all, "linkWorkers", linkWorkers().members());
-    appendSeamMembers(all, "bubbleViewHooks", bubbleViewHooks().members());
-    appendSeamMembers(all, "bubbleViewerHooks", bubbleViewerHooks().members());
-    appendSeamMembers(all, "bubbleTargetPlateHooks", bubbleTargetPlateHooks().members());
-    appendSeamMembers(all, "bubbleMeasuringServices", bubbleMeasuringServices().members());
-    appendSeamMembers(all, "menuActionServices", menuActionServices().members());
-    appendSeamMembers(all, "treeRegistrationHooks", treeRegistrationHooks().members());
-    appendSeamMembers(all, "standardsPageHooks", standardsPageHooks().members());
-    appendSeamMembers(all, "windowCommandHooks", windowCommandHooks().members());
-    appendSeamMembers(all, "planViewPickServices", planViewPickServices().members());
-    appendSeamMembers(all, "planViewWindowServices", planViewWindowServices().members());
-    appendSeamMembers(all, "modalFilterHooks", modalFilterHooks().members());
-    appendSeamMembers(all, "bubbleViewMenuHooks", bubbleViewMenuHooks().members());
-    appendSeamMembers(all, "scanWindowMenuHooks", scanWindowMenuHooks().members());
-    appendSeamMembers(all, "browserWindowHooks", browserWindowHooks().members());
-    appendSeamMembers(all, "compBrowserHooks", compBrowserHooks().members());
-    appendSeamMembers(all, "twoDrawWindowHooks", twoDrawWindowHooks().members());
-    {
-        // Read by putting them back at once.
-        const threeDrawMulti_c::PlanSettingsHooks plan = threeDrawMulti_c::setPlanSettingsHooks({});
-        threeDrawMulti_c::setPlanSettingsHooks(plan);
-        appendSeamMembers(all, "threeDrawMulti_c::planSettingsHooks", plan.members());
-    }
-    all.push_back(single("pickObjectFunction", pickObjectFunction()));
-    all.push_back(single("objectPickFunction", objectPickFunction()));
-    all.push_back(single("componentTypeNameHook", componentTypeNameHook()));
-    all.push_back(single("componentTypeFromNameHook", componentTypeFromNameHook()));
-    all.push_back(single("lengthUnitsQuestionHook", lengthUnitsQuestionHook()));
-    all.push_back(single("referenceFacetHook", referenceFacetHook()));
-    all.push_back(single("catalogueRepairHook", catalogueRepairHook()));
-    all.push_back(single("catalogueRefreshHook", catalogueRefreshHook()));
-    all.push_back(single("customBendRebuildHook", customBendRebuildHook()));
-    all.push_back(single("toolActionHook", toolActionHook()));
-    all.push_back(single("threeDrawClass_c::objectSyncHook", threeDrawClass_c::objectSyncHook()));
-    all.push_back(single("threeDrawClass_c::undoRedoActionHook", threeDrawClass_c::undoRedoActionHook()));
-    all.push_back(single("threeDrawClass_c::showOptionsDialogHook", threeDrawClass_c::showOptionsDialogHook()));
-    all.push_back(single("threeDrawClass_c::showStandardsPageHook", threeDrawClass_c::showStandardsPageHook()));
-    all.push_back(single("threeDrawMulti_c::standardNamesSource", threeDrawMulti_c::standardNamesSource()));
-    all.push_back(single("currentTaskFunction", currentTaskFunction()));
-    all.push_back(single("nodeMenuActionSlot", nodeMenuActionSlot()));
-    all.push_back(single("entityDestroyedHook", entityDestroyedHook()));
-    all.push_back(single("branchPlacementFunction", branchPlacementFunction()));
-    all.push_back(single("sliceDialogEntry", sliceDialogEntry()));
-    all.push_back(single("clashVolumeDialogEntry", clashVolumeDialogEntry()));
-    {
-        const DatabaseWaitBoxHook wait = setDatabaseWaitBoxHook(nullptr);
-        setDatabaseWaitBoxHook(wait);
-        all.push_back(single("setDatabaseWaitBoxHook", wait));
-        const AnnotationRenamePrompt rename = setAnnotationRenamePrompt(nullptr);
-        setAnnotationRenamePrompt(rename);
-        all.push_back(single("setAnnotationRenamePrompt", rename));
-        const AnnotationStoreLookup store = setAnnotationStoreLookup(nullptr);
-        setAnnotationStoreLookup(store);
-        all.push_back(single("setAnnotationStoreLookup", store));
-        const StoredPlanViewSource planView = setStoredPlanViewSource(nullptr);
-        setStoredPlanViewSource(planView);
-        all.push_back(single("setStoredPlanViewSource", planView));
-        all.push_back(single("setMessageCallback", messageCallback()));
-        all.push_back(single("setProgressStartCallback", progressStartCallback()));
-        all.push_back(single("setProgressStepCallback", progressStepCallback()));
-        all.push_back(single("setProgressEndCallback", progressEndCallback()));
-        all.push_back(single("setProgressPositionCallback", progressPositionCallback()));
-    }
-    all.push_back(single("PyxInterface::chooseModelFromDatabaseEntry", PyxInterface::chooseModelFromDatabaseEntry));
-    return all;
-}
-
 const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
 {
-    static const std::string registrationLists =
-        "filled by the first registration table as it is made; only its lists call it";
+    static const std::string scanProcessorOnly = "the scan processor's; no code of this program calls it";
     static const std::vector<std::pair<std::string, std::string>> optional = {
-        {"listEntityHooks.getRegistrationMenuTable", registrationLists},
-        {"listEntityHooks.linkCallRegTable", registrationLists},
-        {"listEntityHooks.moveEntityWithinRegTable", registrationLists},
-        {"listEntityHooks.copyEntityToRegTable", registrationLists},
         // Slots that replace the library's own way for another host.
         {"nodeMenuHooks.writeReportTargetsToScans", "unset, the entry moves the scans by the model report itself"},
         {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},
@@ -497,6 +435,16 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
          "unset, the registration reference is set all the same: nothing reads what the match would find"},
         {"browserWindowHooks.rowBelongsTo",
          "unset, the Object Info rows are matched by the object their connector rows hold and the others name"},
+        // The scan processor's status line, progress bar and reader stop:
+        // this program links their file for its program folder only; the
+        // PTX reader and the reader launcher that call them are not part of it.
+        {"processing.status", scanProcessorOnly},
+        {"processing.resetProgress", scanProcessorOnly},
+        {"processing.progressValue", scanProcessorOnly},
+        {"processing.readerProgress", scanProcessorOnly},
+        {"processing.stepProgress", scanProcessorOnly},
+        {"processing.logLine", scanProcessorOnly},
+        {"processing.stopRequested", scanProcessorOnly},
     };
     return optional;
 }

@@ -2,10 +2,10 @@
 // Every seam of the modelling program is filled here: the hooks, services
 // and workers that the libraries below the program call on it. The start-up
 // calls installProgramSeams once its main window exists and before the
-// event loop; programSeamStatus lists every slot and whether it is filled,
-// and optionalProgramSeams the few that this program leaves empty, with why.
+// event loop. Every seam lists itself where it is declared (core/Seam.h);
+// optionalProgramSeams names the few that this program leaves empty, with why.
 
-#include "core/SeamStatus.h"
+#include "core/Seam.h"
 
 #include <string>
 #include <utility>
@@ -19,13 +19,12 @@ void installProgramSeams(PyxInterface* window);
 // The views' part of it: the bubble views' and scan windows' own handlers,
 // the bubble viewers' places, and the options dialog's model-window side.
 void installViewSeams();
+// The libraries' messages and progress: the point grids, masks, mesh and
+// target finders, segmentation and DXF loading.
+void installLibraryMessageSeams();
 // The layout of the window's model in the workspace's settings, made
 // current; null without a workspace or a model file.
 WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window);
-
-// Every registry slot ("<registry>.<slot>") and every single hook of the
-// program and the libraries it links.
-SeamMembers programSeamStatus();
 
 // Slots the program leaves empty on purpose: name and reason.
 const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams();

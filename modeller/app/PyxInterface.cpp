@@ -146,8 +146,6 @@ PyxInterface::PyxInterface(QWidget* parent) : QMainWindow(parent)
     connectActions();
     // The actions that need a 3D window follow the active one.
     setActiveThreeDrawWindowListener(enableModelWindowActions);
-    // The 3D windows switch this window's tool, Undo/Redo and group actions.
-    installModelWindowHooks();
     if (threeDrawClass_c* active = activeThreeDrawWindow())
         enableModelWindowActions(true, !active->isSingleScan());
     placePointByClick = true;
@@ -544,9 +542,7 @@ void PyxInterface::createDocksAndStatus()
     statusField_->setMaximumSize(32767, 45);
     statusBar()->addPermanentWidget(statusField_, 1);
 
-    // The browser's entries make their rows through the list views; their
-    // rows of targets ask which task is current.
-    installBrowserEntryHooks();
+    // The browser's rows of targets ask which task is current.
     setCurrentTaskEntry(::getCurrentTask);
     createTrafficLightPixmaps();
     componentsBrowser_ = createComponentsBrowser(this);

@@ -4,6 +4,7 @@
 
 #include "PyxInterface.h"
 
+#include "core/Seam.h"
 #include "ViewServices.h"
 
 #include <DebugFlags.h>
@@ -569,3 +570,8 @@ void PyxInterface::filSaveAsModel3()
     fileExportSat(3, 0);
     restoreCursor();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("PyxInterface::chooseModelFromDatabaseEntry", [] { return static_cast<bool>(PyxInterface::chooseModelFromDatabaseEntry); });
+}  // namespace

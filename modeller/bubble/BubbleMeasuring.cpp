@@ -1,5 +1,6 @@
 #include "modeller/bubble/BubbleMeasuring.h"
 
+#include "core/Seam.h"
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
@@ -1376,3 +1377,8 @@ void collectPicks(int kind)
 
 void fitBubblePipeRun() { collectPicks(5); }
 void fitBubbleStructure() { collectPicks(6); }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("bubbleMeasuringServices", [] { return bubbleMeasuringServices().members(); });
+}  // namespace

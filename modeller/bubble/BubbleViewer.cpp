@@ -1,5 +1,6 @@
 #include "BubbleViewer.h"
 
+#include "core/Seam.h"
 #include "scan/BubbleFromScan.h"
 #include "core/SeamStatus.h"
 #include "scan/BubbleStore.h"
@@ -2615,3 +2616,10 @@ bool centreViewOnTarget(CompBrowserEntry* entry)
     if (threeDrawClass_c* window = node->getWindow()) window->repaint();
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("bubbleViewHooks", [] { return bubbleViewHooks().members(); });
+const SeamListing listedSeam2("bubbleViewerHooks", [] { return bubbleViewerHooks().members(); });
+const SeamListing listedSeam3("bubbleTargetPlateHooks", [] { return bubbleTargetPlateHooks().members(); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "LinkServer.h"
 
+#include "core/Seam.h"
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
 #include "modeller/export/PrimitiveWriters.h"
@@ -656,3 +657,8 @@ bool startLinkServers(QObject* mainWindow)
     new WZSimpleServer(imports, LinkChannel::Imports, mainWindow);
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("linkWorkers", [] { return linkWorkers().members(); });
+}  // namespace

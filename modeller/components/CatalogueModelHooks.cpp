@@ -1,5 +1,6 @@
 #include "CatalogueModelHooks.h"
 
+#include "core/Seam.h"
 #include "Forge.h"
 #include "ForgeModelBuild.h"
 
@@ -103,3 +104,8 @@ bool remakeCatalogueConnectors(Forge& engine, ThreeDEntity* object)
     api_del_entity(body);
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("customBendRebuildHook", [] { return static_cast<bool>(customBendRebuildHook()); });
+}  // namespace

@@ -219,7 +219,6 @@ Forge* getForge()
         engine = new Forge();
         engine->connectCatalogues();
         setComponentKeyStringLookup(&programKeyString);
-        installCatalogueModelHooks();
     }
     return engine;
 }

@@ -1,5 +1,6 @@
 #include "DatabaseConnectionEditor.h"
 
+#include "core/Seam.h"
 #include "SqlDialect.h"
 #include "SqlStatements.h"
 
@@ -415,3 +416,8 @@ QSqlDatabase openServerConnection(const std::string& connectionName, int& dialec
     dialect = editor.dialect();
     return editor.takeConnection();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setDatabaseWaitBoxHook", [] { return static_cast<bool>(waitBoxHook); });
+}  // namespace

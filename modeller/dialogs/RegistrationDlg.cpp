@@ -1,5 +1,6 @@
 #include "RegistrationDlg.h"
 
+#include "core/Seam.h"
 #include "modeller/shell/MainWindowServices.h"
 
 #include <QCloseEvent>
@@ -431,3 +432,15 @@ RegistrationDialogRunner setRegistrationDialogRunner(RegistrationDialogRunner ne
     runner() = next;
     return previous;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("cloudRegistrationCalls", [] {
+    const CloudRegistrationCalls& calls = cloudRegistrationCalls();
+    return SeamMembers{{"registerCloud", calls.registerCloud != nullptr},
+                       {"undo", calls.undo != nullptr},
+                       {"commit", calls.commit != nullptr},
+                       {"end", calls.end != nullptr},
+                       {"showSpread", calls.showSpread != nullptr}};
+});
+}  // namespace

@@ -5,6 +5,7 @@
 // bringing a pipe end into the plane of another connector.
 #include "ComponentConnection.h"
 
+#include "core/Seam.h"
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
@@ -390,3 +391,8 @@ std::vector<std::string> selectComponentsFromStandardsTable(std::vector<std::str
         out = rows({category}, sizeFilter, constraint);
     return out;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("catalogueDimensionValues", [] { return static_cast<bool>(catalogueDimensionValues()); });
+}  // namespace

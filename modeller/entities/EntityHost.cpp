@@ -1,5 +1,6 @@
 #include "EntityHost.h"
 
+#include "core/Seam.h"
 #include "ManipulationState.h"
 #include "core/SeamStatus.h"
 #include "ThreeDEntity.h"
@@ -203,3 +204,8 @@ int windowFacetBody(threeDrawClass_c* window, BODY* body, int listId)
 {
     return window ? window->facetBody(body, listId) : 2;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("pickObjectFunction", [] { return static_cast<bool>(pickObjectFunction()); });
+}  // namespace

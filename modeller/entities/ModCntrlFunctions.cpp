@@ -1,6 +1,7 @@
 // The actions of the entity menus of the Modelling Control.
 #include "ModCntrlFunctions.h"
 
+#include "core/Seam.h"
 #include "modeller/entities/export/ModelExportDriver.h"
 
 #include "BranchOrdering.h"
@@ -778,3 +779,8 @@ void ThreeDEntity::thinCloudCallback()
         w->repaint();
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("menuActionServices", [] { return menuActionServices().members(); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "NodeCommands.h"
 
+#include "core/Seam.h"
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
 #include "ModCntrlFunctions.h"
@@ -348,3 +349,8 @@ bool buildSearchAndReplaceTerms(const std::string& searchText, const std::string
     }
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("currentTaskFunction", [] { return static_cast<bool>(currentTaskFunction()); });
+}  // namespace

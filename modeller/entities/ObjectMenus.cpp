@@ -1,5 +1,6 @@
 #include "ObjectMenus.h"
 
+#include "core/Seam.h"
 #include "EntityHost.h"
 #include "ThreeDEntity.h"
 
@@ -406,3 +407,8 @@ int linkCallModCtrlByPosition(RotVkNode* node, ThreeDEntity* entity, int table, 
     runLog << "linkCallModCtrl ==> both threeD and rvk are NULL !!" << std::endl;
     return -1;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("nodeMenuActionSlot", [] { return static_cast<bool>(nodeMenuActionSlot()); });
+}  // namespace

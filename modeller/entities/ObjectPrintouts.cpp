@@ -2,6 +2,7 @@
 // printout, the coordinates that fill a catalogue macro's placeholders, and
 // the diagnostics about their connections in the run log and on the console.
 #include "EntityHost.h"
+#include "core/Seam.h"
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 
@@ -319,3 +320,8 @@ void dumpConnector(const ATTRIB_CONNECT* connector, const std::string& heading)
 }
 
 void installConnectorDump() { setConnectionDumpHook(connectorDumpHook); }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("branchPlacementFunction", [] { return static_cast<bool>(branchPlacementFunction()); });
+}  // namespace

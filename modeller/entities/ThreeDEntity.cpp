@@ -1,5 +1,6 @@
 #include "ThreeDEntity.h"
 
+#include "core/Seam.h"
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 #include "ObjectMenus.h"
@@ -753,3 +754,9 @@ bool isAcceptableNewParentOf(const ThreeDEntity* entity, const ThreeDEntity* can
         return false;
     return !candidate->hasAncestor(entity);
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("entityDestroyedHook", [] { return static_cast<bool>(entityDestroyedHook()); });
+const SeamListing listedSeam2("setEntityMessageFunction", [] { return static_cast<bool>(messageSlot()); });
+}  // namespace

@@ -299,7 +299,9 @@ bool haveRegistrationData(ImageNode* scan, const char* progressText, bool missin
     }
 }
 
-void installDialogCalls()
+}  // namespace
+
+void installCloudRegistrationCalls()
 {
     CloudRegistrationCalls& calls = cloudRegistrationCalls();
     calls.registerCloud = runCloudRegistration;
@@ -308,8 +310,6 @@ void installDialogCalls()
     calls.end = endCloudRegistration;
     calls.showSpread = showCloudSpread;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- registration data
 
@@ -494,7 +494,6 @@ void RotVkNode::registerToReference()
     RotVkNode* reference = getActiveViewpoint();
     // Against itself the scans would be moved into the viewpoint they are in.
     if (reference == nullptr || reference == this) return;
-    installDialogCalls();
     registrationPromptBox(this, reference, false);
     RegistrationDlg* dialog = registrationDialog();
     RotVkNode* world = getWorldView();

@@ -48,3 +48,6 @@ int showCloudSpread(RotVkNode* moving, RotVkNode* reference, double threshold, i
 
 // A node that ends leaves the registration state and the dialog.
 void forgetCloudRegistrationNode(const RotVkNode* node);
+
+// The cloud registration dialog's buttons run the registration of the tree.
+void installCloudRegistrationCalls();

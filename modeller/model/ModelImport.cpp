@@ -1,6 +1,7 @@
 // Importing another model file or a foreign kernel file into an open model.
 
 #include "ImageNode.h"
+#include "core/Seam.h"
 #include "ModelRebuild.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -121,3 +122,8 @@ RotVkNode* RotVkNode::importModelEntities(ENTITY_LIST& list, const char* groupNa
     }
     return viewpoint;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("lengthUnitsQuestionHook", [] { return static_cast<bool>(lengthUnitsQuestionHook()); });
+}  // namespace

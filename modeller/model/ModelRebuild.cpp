@@ -2,6 +2,7 @@
 // entities for a save, and the lost objects of a load.
 
 #include "ImageNode.h"
+#include "core/Seam.h"
 #include "core/SeamStatus.h"
 #include "ModelRebuild.h"
 #include "ModelServices.h"
@@ -552,3 +553,9 @@ void replaceKeyString(ENTITY* entity, const char* text)
         {satIOSource, __LINE__});
     (void)result;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("componentTypeNameHook", [] { return static_cast<bool>(componentTypeNameHook()); });
+const SeamListing listedSeam2("componentTypeFromNameHook", [] { return static_cast<bool>(componentTypeFromNameHook()); });
+}  // namespace

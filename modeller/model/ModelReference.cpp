@@ -4,6 +4,7 @@
 
 #include "ModelReference.h"
 
+#include "core/Seam.h"
 #include "ModelTrace.h"
 #include "RotVkNode.h"
 
@@ -343,3 +344,9 @@ void RotVkNode::alignToReferenceGroup()
     }
     refacetReferenceGroup();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("referenceFacetHook", [] { return static_cast<bool>(referenceFacetHook()); });
+const SeamListing listedSeam2("catalogueRepairHook", [] { return static_cast<bool>(catalogueRepairHook()); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "ModelServices.h"
 
+#include "core/Seam.h"
 #include "core/CoreMessage.h"
 
 #include <cstdarg>
@@ -64,3 +65,12 @@ const char* printfToBuffer(const char* format, ...)
     va_end(arguments);
     return formatBuffer;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setMessageCallback", [] { return static_cast<bool>(messageSlot); });
+const SeamListing listedSeam2("setProgressStartCallback", [] { return static_cast<bool>(startSlot); });
+const SeamListing listedSeam3("setProgressStepCallback", [] { return static_cast<bool>(stepSlot); });
+const SeamListing listedSeam4("setProgressEndCallback", [] { return static_cast<bool>(endSlot); });
+const SeamListing listedSeam5("setProgressPositionCallback", [] { return static_cast<bool>(positionSlot); });
+}  // namespace

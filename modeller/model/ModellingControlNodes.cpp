@@ -3,6 +3,7 @@
 // background menu and the node's point export.
 
 #include "ImageNode.h"
+#include "core/Seam.h"
 #include "ModelItems.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -446,3 +447,8 @@ void installModellingControlHooks()
         rvkSuspendBackupDuringDrop(static_cast<ThreeDEntity*>(entity), on ? 1 : 0);
     };
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("catalogueRefreshHook", [] { return static_cast<bool>(catalogueRefreshHook()); });
+}  // namespace

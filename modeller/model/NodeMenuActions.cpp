@@ -2,6 +2,7 @@
 // hand registration and export work to their owners.
 
 #include "ImageNode.h"
+#include "core/Seam.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
 #include "NodeMenuHooks.h"
@@ -266,3 +267,8 @@ int RotVkNode::runRegistrationEntry(int menuIndex, int entryIndex)
     }
     return 0;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("nodeMenuHooks", [] { return nodeMenuHooks().members(); });
+}  // namespace

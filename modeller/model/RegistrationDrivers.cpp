@@ -6,6 +6,7 @@
 
 #include "TreeRegistration.h"
 
+#include "core/Seam.h"
 #include "ImageNode.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -611,3 +612,8 @@ bool RotVkNode::registerModel(int type)
     if (window != nullptr) window->suspendBackups(false);
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("treeRegistrationHooks", [] { return treeRegistrationHooks().members(); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "RegistrationTable.h"
 
+#include "core/Seam.h"
 #include "ObjectRegistration.h"
 #include "RotVkNode.h"
 
@@ -98,6 +99,10 @@ void objectDestroyed(ThreeDEntity* object)
     running = false;
 }
 
+void message(const char* text, int kind) { showMessage(text, kind); }
+
+}  // namespace
+
 void installRegistrationHooks()
 {
     ListEntityHooks& hooks = listEntityHooks();
@@ -134,10 +139,6 @@ void installRegistrationHooks()
         destroyed = objectDestroyed;
     }
 }
-
-void message(const char* text, int kind) { showMessage(text, kind); }
-
-}  // namespace
 
 const char* registrationStatusText(int status)
 {
@@ -299,7 +300,6 @@ std::vector<RegistrationEntity*> RegistrationListView::getEntries() const
 
 RegistrationTable::RegistrationTable()
 {
-    installRegistrationHooks();
     if (registrationDebug)
         runLog << "RegistrationTable::RegistrationTable " << static_cast<const void*>(this) << std::endl;
 }
@@ -697,3 +697,8 @@ bool copyEntityToRegTable(RotVkNode* srceNode, RegistrationListView* destList, T
         entry->createTreeItem();
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("objectPickFunction", [] { return static_cast<bool>(objectPickFunction()); });
+}  // namespace

@@ -182,3 +182,8 @@ bool moveEntityWithinRegTable(RegistrationListView* srceDestList, RegistrationEn
 // the tree of the viewpoint being registered are taken.
 bool copyEntityToRegTable(RotVkNode* srceNode, RegistrationListView* destList, ThreeDEntity* srceEntity);
 bool firewallDropsRegTable(int& status, ThreeDEntity* object, RotVkNode* srceNode, RegistrationListView* destList);
+
+// The components browser's side of the registration table's lists: their
+// menus, menu choices, moves and drops, and the table's forgetting of
+// objects that go.
+void installRegistrationHooks();

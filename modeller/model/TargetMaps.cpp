@@ -5,6 +5,7 @@
 
 #include "TreeRegistration.h"
 
+#include "core/Seam.h"
 #include "ImageNode.h"
 #include "ModelServices.h"
 #include "ModelTrace.h"
@@ -552,3 +553,8 @@ bool appendReportChecksum(const std::string& fileName)
     out.out() << line << "\n";
     return out.commit();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("surveyFileReader", [] { return static_cast<bool>(surveyFileReader()); });
+}  // namespace

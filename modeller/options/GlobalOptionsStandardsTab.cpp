@@ -1,5 +1,6 @@
 #include "GlobalOptionsStandardsTab.h"
 
+#include "core/Seam.h"
 #include "ComboListItem.h"
 
 #include <QFont>
@@ -145,3 +146,8 @@ void GlobalOptionsStandardsTab::comboChanged(const QString& text)
     if (standardsPageHooks().setModelStandard)
         standardsPageHooks().setModelStandard(type, standard);
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("standardsPageHooks", [] { return standardsPageHooks().members(); });
+}  // namespace

@@ -1,4 +1,5 @@
 #include "PlanViewGenerator.h"
+#include "core/Seam.h"
 #include "OrthophotoZBuffer.h"
 
 #include "modeller/model/ImageNode.h"
@@ -353,3 +354,8 @@ int PlanViewGenerator::generate()
     }
     return 1;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("planViewWindowServices", [] { return planViewWindowServices().members(); });
+}  // namespace

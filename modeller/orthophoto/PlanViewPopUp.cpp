@@ -1,5 +1,6 @@
 #include "PlanViewPopUp.h"
 
+#include "core/Seam.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
@@ -592,3 +593,8 @@ void PlanViewPopUp::checkUsePartials_toggled(bool on)
         checkShrinkPlane->setEnabled(true);
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("planViewPickServices", [] { return planViewPickServices().members(); });
+}  // namespace

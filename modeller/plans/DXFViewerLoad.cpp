@@ -5,6 +5,7 @@
 // of it shows near the centre, then boxed from its pixels and zoomed to fit).
 
 #include "DXFReader.h"
+#include "core/Seam.h"
 #include "DXFViewer.h"
 
 #include "modeller/shell/MessageBox.h"
@@ -406,3 +407,10 @@ bool DXFViewerP::GXLPixmapFindExtents(FloatVector& minCorner, FloatVector& maxCo
     drawing->setMaxEdgeCorner(e0max);
     return false;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setDxfProgressStart", [] { return static_cast<bool>(progressStart); });
+const SeamListing listedSeam2("setDxfProgressStep", [] { return static_cast<bool>(progressStep); });
+const SeamListing listedSeam3("setDxfProgressEnd", [] { return static_cast<bool>(progressEnd); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "ComponentsBrowser.h"
 
+#include "core/Seam.h"
 #include "BrowserEntries.h"
 #include "DebugFlags.h"
 #include "EntityListViewItem.h"
@@ -388,3 +389,8 @@ void clearObjectInfoFor(const void* object)
         }
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("browserWindowHooks", [] { return browserWindowHooks().members(); });
+}  // namespace

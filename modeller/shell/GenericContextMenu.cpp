@@ -1,5 +1,6 @@
 #include "GenericContextMenu.h"
 
+#include "core/Seam.h"
 #include "DebugFlags.h"
 #include "ProgramFonts.h"
 #include "RunLog.h"
@@ -275,3 +276,9 @@ void GenericContextMenu::notifySubChoice(int fullIndex)
     else
         reportUnsetHandler(ownerWidget, "subChoice", true);
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("bubbleViewMenuHooks", [] { return bubbleViewMenuHooks().members(); });
+const SeamListing listedSeam2("scanWindowMenuHooks", [] { return scanWindowMenuHooks().members(); });
+}  // namespace

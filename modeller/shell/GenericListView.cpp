@@ -1,5 +1,6 @@
 #include "GenericListView.h"
 
+#include "core/Seam.h"
 #include "DebugFlags.h"
 #include "core/SeamStatus.h"
 #include "DynamicTip.h"
@@ -1249,3 +1250,8 @@ void openListItem(EntityListViewItem* item)
 }
 
 int listSelectionCount() { return static_cast<int>(GenericListView::selectionList.size()); }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("listEntityHooks", [] { return listEntityHooks().members(); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "MessageBox.h"
 
+#include "core/Seam.h"
 #include "InputFilters.h"
 #include "MainWindowServices.h"
 
@@ -419,3 +420,8 @@ int reportOutOfMemory()
     showMessage(text, 0);
     return 1;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("modalFilterHooks", [] { return modalFilterHooks().members(); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "ProgressMeter.h"
 
+#include "core/Seam.h"
 #include "DebugFlags.h"
 #include "RunLog.h"
 
@@ -145,3 +146,11 @@ CommandProgressStep setCommandProgressStepCallback(CommandProgressStep fn)
     return fn;
 }
 const CommandProgress& commandProgress() { return commands; }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setCommandProgressStartCallback", [] { return static_cast<bool>(commands.start); });
+const SeamListing listedSeam2("setCommandProgressUpdateCallback", [] { return static_cast<bool>(commands.update); });
+const SeamListing listedSeam3("setCommandProgressEndCallback", [] { return static_cast<bool>(commands.end); });
+const SeamListing listedSeam4("setCommandProgressStepCallback", [] { return static_cast<bool>(commands.step); });
+}  // namespace

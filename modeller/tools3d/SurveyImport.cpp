@@ -319,15 +319,6 @@ int readSurveyFileIntoNode(RotVkNode* node, const std::string& path)
 
 void installSurveyFileReader() { surveyFileReader() = readSurveyFileIntoNode; }
 
-namespace {
-// The model tree reads its survey nodes through this reader from the start:
-// the tree sits below the 3D tools and cannot name it itself.
-[[maybe_unused]] const bool surveyReaderInstalled = [] {
-    if (surveyFileReader() == nullptr) installSurveyFileReader();
-    return true;
-}();
-}  // namespace
-
 // ---------------------------------------------------------------- scanner locations
 
 bool placeScannersFromFile(threeDrawClass_c* window, const std::string& path)

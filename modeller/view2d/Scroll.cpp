@@ -174,7 +174,6 @@ scroll_c::scroll_c(QWidget* parent, scroll_c* parentView) : QScrollArea(parent),
     drawingArea->move(0, 0);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
-    installScrollMenuHooks();
     contextMenus.push_back(new GenericContextMenu(this, &scrollMenuEntries(), nullptr));
 }
 

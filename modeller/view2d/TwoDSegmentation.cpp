@@ -1,5 +1,6 @@
 #include "TwoDSegmentation.h"
 
+#include "core/Seam.h"
 #include "TwoDrawClass.h"
 
 #include "modeller/model/ImageNode.h"
@@ -40,7 +41,6 @@ namespace {
 void printSegmentationMessage(const char* text) { std::cout << text << std::endl; }
 SegmentationMessageFunction messageFunction = &printSegmentationMessage;
 
-void statusToWindow(const char* text) { showStatusMessage(text); }
 
 // The sums over the points of a window that its covariance is made from:
 // count, x, y, z, xx, xy, xz, yy, yz, zz.
@@ -270,15 +270,7 @@ bool markSurfaceBoundaries(ImageCore& image, int n, int threads)
 // ---- Segmentation2D ------------------------------------------------------------------------
 
 
-Segmentation2D::Segmentation2D(twoDrawClass_c* window) : owner(window)
-{
-    // The region engine's status texts reach the main window's status field.
-    static const bool installed = [] {
-        setStatusMessageHook(&statusToWindow);
-        return true;
-    }();
-    (void)installed;
-}
+Segmentation2D::Segmentation2D(twoDrawClass_c* window) : owner(window) {}
 
 Segmentation2D::~Segmentation2D() { engine.reset(); }
 
@@ -606,3 +598,8 @@ void segmentationCommand(int what)
     else
         window->selectRegion(what);
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setSegmentationMessageFunction", [] { return static_cast<bool>(messageFunction != &printSegmentationMessage); });
+}  // namespace

@@ -1,5 +1,6 @@
 #include "TwoDrawClass.h"
 
+#include "core/Seam.h"
 #include "MeasuringRecords.h"
 #include "Options2DPopUp.h"
 #include "TwoDSegmentation.h"
@@ -1066,3 +1067,8 @@ void twoDrawClass_c::drawDiamonds()
                           QString::fromStdString(mark.label));
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("twoDrawWindowHooks", [] { return twoDrawWindowHooks().members(); });
+}  // namespace

@@ -1,6 +1,7 @@
 // The model window's annotation store and tie-ins.
 #include "ModelWindow.h"
 
+#include "core/Seam.h"
 #include "ActiveThreeDrawWindow.h"
 #include "ThreeDrawClass.h"
 
@@ -272,3 +273,8 @@ void threeDrawMulti_c::takeDefaultStandards()
         setModelStandard(type, names.empty() ? std::string() : names.front());
     }
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("threeDrawMulti_c::standardNamesSource", [] { return static_cast<bool>(threeDrawMulti_c::standardNamesSource()); });
+}  // namespace

@@ -123,10 +123,8 @@ OglClass::OglClass(threeDrawClass_c* w, QWidget* parent)
         return;
     // A window's view starts in perspective.
     window->setPerspective(true);
-    // The bindings reach the window's own operations, and the tools pick
-    // through this kind of view unless something else was installed.
+    // The bindings reach the window's own operations.
     window->connectViewSlots(this);
-    installViewPickers();
 }
 
 OglClass::~OglClass()

@@ -1,5 +1,6 @@
 #include "ThreeDrawClass.h"
 
+#include "core/Seam.h"
 #include "Options3DDialog.h"
 #include "core/SeamStatus.h"
 
@@ -418,7 +419,6 @@ threeDrawMulti_c::threeDrawMulti_c(bool newModel)
     // A new model finds its files afresh.
     clearSearchPathCache();
     setWindowKind(1);
-    installModelAnnotationHooks();
     if (newModel) {
         auto* survey = new RotVkNode(this, worldView, "ViewNode");
         survey->setName("Survey");
@@ -996,3 +996,10 @@ void threeDrawClass_c::setViewportSize(int width, int height)
     appliedViewportWidth = width;
     appliedViewportHeight = height;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("threeDrawClass_c::objectSyncHook", [] { return static_cast<bool>(threeDrawClass_c::objectSyncHook()); });
+const SeamListing listedSeam2("threeDrawClass_c::undoRedoActionHook", [] { return static_cast<bool>(threeDrawClass_c::undoRedoActionHook()); });
+const SeamListing listedSeam3("threeDrawClass_c::showOptionsDialogHook", [] { return static_cast<bool>(threeDrawClass_c::showOptionsDialogHook()); });
+}  // namespace

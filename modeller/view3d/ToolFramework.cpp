@@ -1,6 +1,7 @@
 // Prompts, waits, picks and cancels of the interactive modelling tools.
 #include "ToolFramework.h"
 
+#include "core/Seam.h"
 #include "ActiveThreeDrawWindow.h"
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
@@ -478,3 +479,9 @@ bool chooseSphere(double& diameter)
     diameter = value;
     return true;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("setCandidatePixelPicker", [] { return static_cast<bool>(installedPixelPicker); });
+const SeamListing listedSeam2("setScreenPointPicker", [] { return static_cast<bool>(installedScreenPicker); });
+}  // namespace

@@ -1,5 +1,6 @@
 // The mouse, wheel and key bindings of the 3D view.
 #include "OglClass.h"
+#include "core/Seam.h"
 #include "ThreeDrawClass.h"
 #include "ViewInteraction.h"
 
@@ -457,3 +458,8 @@ void OglClass::runDemonstration()
     QCoreApplication::processEvents();
     paint();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("toolActionHook", [] { return static_cast<bool>(toolActionHook()); });
+}  // namespace

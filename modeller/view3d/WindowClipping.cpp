@@ -3,6 +3,7 @@
 
 #include "WindowClipping.h"
 
+#include "core/Seam.h"
 #include "DisplayLists.h"
 #include "OglClass.h"
 #include "ThreeDrawClass.h"
@@ -593,3 +594,8 @@ int defineClippingVolume(threeDrawClass_c& window)
     return record.result;
 }
 
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("sliceDialogEntry", [] { return static_cast<bool>(sliceDialogEntry()); });
+const SeamListing listedSeam2("clashVolumeDialogEntry", [] { return static_cast<bool>(clashVolumeDialogEntry()); });
+}  // namespace

@@ -2,6 +2,7 @@
 // command entries.
 
 #include "WindowCommands.h"
+#include "core/Seam.h"
 #include "core/SeamStatus.h"
 
 #include "ActiveThreeDrawWindow.h"
@@ -209,3 +210,8 @@ std::vector<Vector> parseAnnotationPoints(const std::string& text)
     }
     return points;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("windowCommandHooks", [] { return windowCommandHooks().members(); });
+}  // namespace

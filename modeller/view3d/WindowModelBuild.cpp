@@ -3,6 +3,7 @@
 // tree it already has.
 
 #include "ModelBuild.h"
+#include "core/Seam.h"
 #include "ThreeDrawClass.h"
 
 #include "modeller/model/ImageNode.h"
@@ -99,3 +100,8 @@ int threeDrawSingle_c::buildFromEntityList(ENTITY_LIST& list)
     if (RotVkNode* root = getRootNode()) root->buildAcisAsSingle(list);
     return 1;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setStoredPlanViewSource", [] { return static_cast<bool>(storedPlanViewSource); });
+}  // namespace

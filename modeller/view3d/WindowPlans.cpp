@@ -4,6 +4,7 @@
 
 #include "ThreeDrawClass.h"
 
+#include "core/Seam.h"
 #include "modeller/plans/DXFHooked.h"
 #include "modeller/plans/DXFHookedMultiWid.h"
 #include "modeller/model/ModelServices.h"
@@ -317,3 +318,8 @@ bool threeDrawMulti_c::loadSat()
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return true;
     return !initEmptyPlan();
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("threeDrawMulti_c::planSettingsHooks", [] { return planSettingsHooks.members(); });
+}  // namespace

@@ -3,6 +3,7 @@
 // that belongs to a scan and the scan sites of a model.
 
 #include "ThreeDrawClass.h"
+#include "core/Seam.h"
 #include "core/SeamStatus.h"
 
 #include "ActiveThreeDrawWindow.h"
@@ -339,3 +340,9 @@ std::uint32_t threeDrawClass_c::BubbleOverlayRegistry::bitOf(const void* view) c
         if (view != nullptr && views[slot] == view) return std::uint32_t{1} << slot;
     return 0;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam1("threeDrawClass_c::optionHooks", [] { return threeDrawClass_c::optionHooks().members(); });
+const SeamListing listedSeam2("threeDrawClass_c::showStandardsPageHook", [] { return static_cast<bool>(threeDrawClass_c::showStandardsPageHook()); });
+}  // namespace

@@ -14,6 +14,7 @@
 #include "scanprocessor/StartUp.h"
 
 #include "core/PathFunctions.h"
+#include "core/Seam.h"
 #include "scan/ImageMask.h"
 #include "scan/ScanHooks.h"
 #include "scan/WZCImage.h"
@@ -273,22 +274,15 @@ TEST(ProcessorStartUp, EverySeamIsSetByTheRealStartUp)
     std::unique_ptr<ScanProcesserWidget> window(startScanProcessor(1, argv));
     std::unique_ptr<ScanProcesser> processer(window->scanProcesser());
     EXPECT_TRUE(window->isVisible());
-    const std::vector<ProcessorSeam> seams = processorSeams();
-    EXPECT_GT(seams.size(), 10u);
-    for (const ProcessorSeam& seam : seams) {
-        bool optional = false;
-        for (const OptionalProcessorSeam& o : optionalProcessorSeams())
-            optional = optional || seam.name == o.name;
-        if (!optional) {
-            EXPECT_TRUE(seam.set) << seam.name << " is not set by the start-up";
-        }
-    }
-    for (const OptionalProcessorSeam& o : optionalProcessorSeams()) {
-        EXPECT_GT(std::strlen(o.reason), 10u) << o.name;
-        bool listed = false;
-        for (const ProcessorSeam& seam : seams)
-            listed = listed || seam.name == o.name;
-        EXPECT_TRUE(listed) << o.name << " is declared optional but is no seam";
+    EXPECT_GT(listedSeams().size(), 10u);
+    EXPECT_EQ(unfilledSeams(optionalProcessorSeams()), std::vector<std::string>{})
+        << "each is empty after the start-up";
+    EXPECT_EQ(staleOptionalSeams(optionalProcessorSeams()), std::vector<std::string>{});
+    {
+        // A seam nobody fills is told.
+        Seam<void (*)()> neverFilled("processorStartUpTest.neverFilled");
+        const std::vector<std::string> unfilled = unfilledSeams(optionalProcessorSeams());
+        EXPECT_NE(std::find(unfilled.begin(), unfilled.end(), "processorStartUpTest.neverFilled"), unfilled.end());
     }
     EXPECT_EQ(scanHooks.message, &processorMessage);
 

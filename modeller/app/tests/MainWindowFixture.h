@@ -3,9 +3,11 @@
 // answers option items from a real options object in a temporary HOME.
 // Message boxes, file dialogs and the URL opener are answered by the test.
 
+#include "ModelWindowEntries.h"
 #include "PyxCommandObject.h"
 #include "PyxInterface.h"
 
+#include <BrowserEntries.h>
 #include <DebugFlags.h>
 #include <GlobalVariables.h>
 #include <HelpManual.h>
@@ -149,6 +151,10 @@ protected:
         real = std::make_unique<PyxCommandObject>(std::move(options));
         recorder = std::make_unique<RecordingCommandObject>(*real);
         pyxFnc = recorder.get();
+        // The two seams of the program's wiring that the main window's own
+        // actions and browser need.
+        installBrowserEntryHooks();
+        installModelWindowHooks();
         window = std::make_unique<PyxInterface>();
         window->closeConfirmed = [] {};
         window->show();

@@ -129,6 +129,8 @@ protected:
         RegistrationModelTest::SetUp();
         testApplication();
         setRegistrationDialogRunner(runScript);
+        // The dialog's buttons run the registration, as the program's start-up has them.
+        installCloudRegistrationCalls();
         script = Script::Nothing;
         shown = 0;
         iterationsShown = 0;

@@ -88,6 +88,9 @@ protected:
         previousPick = objectPickFunction();
         status = std::make_unique<QTextEdit>();
         registerMainWindow(nullptr, nullptr, nullptr, status.get());
+        // The table's lists reach it through the browser's hooks, as the
+        // program's start-up fills them.
+        installRegistrationHooks();
         window = std::make_unique<threeDrawMulti_c>(false);
         window->setFileName("C:/models/site/plant.wzm");
         reference = addViewpoint(*window, "Reference");

@@ -4,6 +4,7 @@
 // sizes, and whether a column satisfies the component constraints.
 #include "StandardsTableData.h"
 
+#include "core/Seam.h"
 #include "CatalogueAccess.h"
 #include "NominalSizeText.h"
 
@@ -365,3 +366,8 @@ bool StandardsTableData::isColumnEnabled(int column) const
         return true;
     return column >= 0 && static_cast<std::size_t>(column) < enabledColumns.size() && enabledColumns[column] != 0;
 }
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setComponentKeyStringLookup", [] { return static_cast<bool>(keyStringLookup); });
+}  // namespace

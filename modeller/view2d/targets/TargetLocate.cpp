@@ -1,5 +1,6 @@
 #include "TargetLocate.h"
 
+#include "core/Seam.h"
 #include "TargetLocation.h"
 
 #include "core/fit/CubeLattice.h"
@@ -346,3 +347,8 @@ TargetPos* locateTarget(TargetPos& record, bool keepType, WZCImage& image, int t
 }
 
 }  // namespace targets
+
+// The seams declared here, in the list the start-up checks.
+namespace {
+const SeamListing listedSeam("setTargetMessageHook", [] { return targets::targetMessageHook() != &targets::printTargetMessage; });
+}  // namespace

@@ -56,6 +56,8 @@ protected:
         app();
         messages.clear();
         setScrollMessageCallback(&recordMessage);
+        // The shared menu runs its entries on the view, as the program's start-up has it.
+        installScrollMenuHooks();
     }
 };
 

@@ -76,6 +76,8 @@ public:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display";
         ASSERT_NE(testApplication(), nullptr);
+        // The tools pick through the views, as the program's start-up has them.
+        installViewPickers();
         window = makeWindow(widget);
         if (!widget->isValid())
             GTEST_SKIP() << "no GL context";

@@ -2,6 +2,7 @@
 // plane's extent along an axis, the pulsing object colour and the scan pick
 // over converted scans' display grids.
 #include "modeller/primitives/tests/CloudFixture.h"
+#include "modeller/view3d/ModelWindow.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/primitives/PlaneObject.h"
@@ -29,6 +30,8 @@ protected:
     void SetUp() override
     {
         CloudTest::SetUp();
+        // The model windows' annotation points, as the program's start-up has them.
+        installModelAnnotationHooks();
         gl = std::make_unique<OglClass>(window);
         gl->resize(200, 200);
         window->setOglClass(gl.get());

@@ -433,40 +433,51 @@ TEST_F(Startup, EveryGlContextIsOfOneShareGroupAndTheWindowsFormat)
 
 #include "ProgramSeams.h"
 
-// Every slot of every registry and every single hook is filled by the
-// program's start-up, except the few it leaves empty on purpose.
+// Every seam linked into the program is filled by its start-up, except the
+// few it leaves empty on purpose.
+namespace {
+std::vector<std::pair<std::string, std::string>> programOptionalSeams()
+{
+    std::vector<std::pair<std::string, std::string>> optional = optionalProgramSeams();
+    optional.insert(optional.end(), unfilledProgramSeams().begin(), unfilledProgramSeams().end());
+    return optional;
+}
+}  // namespace
+
 TEST_F(Startup, FillsEverySeam)
 {
-    static SeamMembers seen;
-    seen.clear();
+    static std::vector<std::string> unfilled, stale;
+    static std::size_t listed = 0;
     vandrelBeforeEventLoop = [](PyxInterface* window) {
-        seen = programSeamStatus();
+        listed = listedSeams().size();
+        unfilled = unfilledSeams(programOptionalSeams());
+        stale = staleOptionalSeams(programOptionalSeams());
         closeRepeatedly(window);
     };
     closesLeft = 1;
     EXPECT_EQ(run(), -1);
-    ASSERT_FALSE(seen.empty());
-    std::vector<std::string> optional;
-    for (const auto* list : {&optionalProgramSeams(), &unfilledProgramSeams()})
-        for (const auto& [name, reason] : *list) {
-            EXPECT_FALSE(reason.empty()) << name;
-            optional.push_back(name);
-        }
-    std::vector<std::string> unset;
-    for (const SeamMember& member : seen)
-        if (!member.isSet && std::find(optional.begin(), optional.end(), member.name) == optional.end())
-            unset.push_back(member.name);
+    EXPECT_GT(listed, 100u);
     std::string list;
-    for (const std::string& name : unset)
+    for (const std::string& name : unfilled)
         list += "\n  " + name;
-    EXPECT_TRUE(unset.empty()) << "not filled at start-up:" << list;
+    EXPECT_TRUE(unfilled.empty()) << "not filled at start-up:" << list;
     // A slot declared optional or not built yet is one that exists and is
     // still empty: once filled it leaves the list.
-    for (const std::string& name : optional) {
-        auto found = std::find_if(seen.begin(), seen.end(), [&](const SeamMember& m) { return m.name == name; });
-        ASSERT_NE(found, seen.end()) << name;
-        EXPECT_FALSE(found->isSet) << name << " is filled: take it off the list";
-    }
+    EXPECT_EQ(stale, std::vector<std::string>{});
+}
+
+// A seam declared in the program that its start-up leaves empty is told.
+TEST_F(Startup, TellsASeamNobodyFills)
+{
+    static std::vector<std::string> unfilled;
+    Seam<int (*)(const char*)> neverFilled("startupTest.neverFilled");
+    vandrelBeforeEventLoop = [](PyxInterface* window) {
+        unfilled = unfilledSeams(programOptionalSeams());
+        closeRepeatedly(window);
+    };
+    closesLeft = 1;
+    EXPECT_EQ(run(), -1);
+    EXPECT_NE(std::find(unfilled.begin(), unfilled.end(), "startupTest.neverFilled"), unfilled.end());
 }
 
 // A slot still empty that a window calls is named in the run log once.

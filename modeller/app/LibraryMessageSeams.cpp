@@ -1,0 +1,43 @@
+#include "ProgramSeams.h"
+
+#include <MainWindowServices.h>
+#include <MessageBox.h>
+#include <ProgressBox.h>
+#include <ProgressMeter.h>
+#include <RunLog.h>
+
+#include <mesh/MeshMessages.h>
+#include <modeller/plans/DXFViewer.h>
+#include <modeller/view2d/TwoDSegmentation.h>
+#include <modeller/view2d/targets/TargetLocate.h>
+#include <scan/ImageMask.h>
+#include <scan/ImageRegionHooks.h>
+#include <scan/XYZim.h>
+
+namespace {
+
+// Texts that tell what a step did go to the status line and the run log.
+void statusAndLog(const char* text)
+{
+    showStatusMessage(text ? text : "");
+    runLog << (text ? text : "") << std::endl;
+}
+
+}  // namespace
+
+void installLibraryMessageSeams()
+{
+    // Failure texts and questions go to the message box.
+    setPointGridMessageHook(showMessage);
+    ImageMask::setMessageHook(showMessage);
+    setMeshMessageHook([](const char* text, int) { showMessage(text, 0); });
+    targets::setTargetMessageHook(showMessage);
+    // The segmentation's texts and the region engine's status go to the
+    // status line (and the segmentation's to the run log too).
+    setSegmentationMessageFunction(statusAndLog);
+    setStatusMessageHook([](const char* text) { showStatusMessage(text ? text : ""); });
+    // A DXF plan loading shows its progress in a box of its own.
+    setDxfProgressStart(startProgressPromptBox);
+    setDxfProgressStep(updateProgressMeter);
+    setDxfProgressEnd(killProgressMeter);
+}
