@@ -188,6 +188,9 @@ void PlastorBubbleView::linkCallBubbleWindow(int index, int)
 {
     mouseDown = false;
     if (index == -1) return;
+    // The modes an entry starts show their cursors on this view: it joins
+    // its scan's cursor stack when the user first chooses from its menus.
+    registerViewWithCursorStack();
     BubbleViewer* viewer = owningViewer();
     if (activeMenu == 1) {
         switch (index) {
@@ -254,6 +257,7 @@ void PlastorBubbleView::linkCallBubbleWindow(int index, int)
 bool PlastorBubbleView::handleShortcut(int key)
 {
     if (!isControlHeld()) return false;
+    registerViewWithCursorStack();
     BubbleViewer* viewer = owningViewer();
     switch (key) {
     case Qt::Key_C: startBoxSelection(1); return true;

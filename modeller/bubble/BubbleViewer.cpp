@@ -1901,8 +1901,6 @@ void BubbleViewer::makeView()
     if (!data) return;
     auto made = std::make_unique<PlastorBubbleView>(frame->contentsArea(), node, data->store.get(), false);
     made->setMaskSource(this);
-    // The scan's modes show their cursors on the view.
-    made->registerViewWithCursorStack();
     view = std::move(made);
     view->move(0, 0);
     view->setViewSize(frame->contentsWidth(), frame->contentsHeight());

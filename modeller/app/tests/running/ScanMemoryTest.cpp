@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -84,12 +85,13 @@ TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
     });
     std::fprintf(stderr, "resident MB: before loading %.1f, loaded %.1f, after Find AutoTargets %.1f, unloaded %.1f\n",
                  before, loaded, searched, unloaded);
-    // The scan itself is tens of megabytes: it showed while loaded.
-    EXPECT_GT(loaded - before, 20.0);
-    // Unloaded, the program is back within a few megabytes of where it was
-    // (what its windows free later, the GL driver's own); the heap kept the
-    // whole scan's 25 MB untrimmed.
-    EXPECT_LT(unloaded - before, 12.0);
+    // A loaded scan keeps its lines compressed; Find AutoTargets inflates
+    // them, so the scan's memory showed there.
+    const double peak = std::max(loaded, searched) - before;
+    EXPECT_GT(peak, 8.0);
+    // Unloaded, the program gives most of it back (what its windows free
+    // later and the GL driver's own stay); an untrimmed heap kept it all.
+    EXPECT_LT(unloaded - before, 0.5 * peak);
 }
 
 }  // namespace
