@@ -107,7 +107,9 @@ std::vector<std::string> staleOptionalSeams(const std::vector<std::pair<std::str
 {
     const SeamMembers listed = listedSeams();
     std::vector<std::string> stale;
-    for (const auto& [name, reason] : programOptional) {
+    for (const auto& entry : programOptional) {
+        const std::string& name = entry.first;
+        const std::string& reason = entry.second;
         const auto found = std::find_if(listed.begin(), listed.end(),
                                         [&name](const SeamMember& member) { return member.name == name; });
         if (found == listed.end())
