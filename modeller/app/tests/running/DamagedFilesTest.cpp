@@ -132,7 +132,7 @@ TEST_F(DamagedFiles, AModelThatCannotBeReadIsNamedWithTheReason)
         EXPECT_EQ(lines[2].rfind(c.reasonStart, 0), 0u) << lines[2];
     }
     // Where the reader stopped is a place inside the file.
-    const std::string& stop = linesOf(told[0][0])[2];
+    const std::string stop = linesOf(told[0][0])[2];
     const std::size_t at = stop.find(" at byte ");
     ASSERT_NE(at, std::string::npos) << stop;
     EXPECT_LE(std::stoul(stop.substr(at + 9)), cases[0].bytes.size()) << stop;
