@@ -16,6 +16,14 @@
 #include <cstdio>
 #include <fstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SCAN_MEMORY_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCAN_MEMORY_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using namespace running;
@@ -57,6 +65,9 @@ class ScanMemory : public RunningProgram {};
 
 TEST_F(ScanMemory, AnUnloadedScanGivesItsMemoryBack)
 {
+#ifdef SCAN_MEMORY_UNDER_ASAN
+    GTEST_SKIP() << "resident memory under AddressSanitizer counts its shadow and its quarantine of freed blocks";
+#endif
     double before = 0, loaded = 0, searched = 0, unloaded = 0;
     run([&](PyxInterface* window) {
         ASSERT_TRUE(QDir().mkpath(temp.path() + "/site"));
