@@ -1,0 +1,4 @@
+#pragma once
+// A window's header that includes the document back.
+#include "Part.h"
+struct Sheet {};
