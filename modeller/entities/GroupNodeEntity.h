@@ -1,0 +1,31 @@
+#pragma once
+// What groups and unfitted groups share: each keeps its state in one group
+// node that it owns and sits either in its parent entity's member list or,
+// without a parent, in its host node's object list.
+
+class GroupNode;
+class RotVkNode;
+class ThreeDEntity;
+
+// Takes the entity out of its parent's members, or its host node's objects.
+void removeFromHolder(ThreeDEntity& entity);
+// parent entity := parent; the entity is appended to parent's members, or to
+// node's objects without a parent.
+void appendToHolder(ThreeDEntity& entity, ThreeDEntity* parent, RotVkNode* node);
+
+// Whether undo or redo left the group node where it was: otherState has its
+// parent entity, and for a top-level group node node is still the host.
+bool isGroupNodeInPlace(const GroupNode* groupNode, const GroupNode* otherState, const RotVkNode* node,
+                        const RotVkNode* host);
+// After undo or redo moved the group node: the entity leaves its list for the
+// members of node's object that owns the group node's parent entity (node's
+// objects when there is none, or when it would hold the entity in itself);
+// host node := node.
+void followGroupNode(ThreeDEntity& entity, const GroupNode* groupNode, RotVkNode* node);
+
+// A copy's state from its source: enabled and then shown or hidden as the
+// source, or disabled; the source's colour when it has one.
+void copyEnabledStateAndColour(const ThreeDEntity& source, ThreeDEntity& copy);
+// The copies of source's members under node, appended to copy's members in
+// member order; a member that gives no copy is left out.
+void appendMemberCopies(const ThreeDEntity& source, ThreeDEntity& copy, RotVkNode* node);
