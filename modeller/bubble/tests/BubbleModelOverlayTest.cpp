@@ -23,7 +23,6 @@
 #include <GL/gl.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <vector>

@@ -16,7 +16,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 

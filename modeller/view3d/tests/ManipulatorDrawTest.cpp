@@ -12,7 +12,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdlib>
 #include <memory>
 #include <set>
 #include <vector>
