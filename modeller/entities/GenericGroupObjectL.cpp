@@ -83,9 +83,7 @@ GenericGroupObjectL::GenericGroupObjectL(GroupNode* groupNode, RotVkNode* node) 
     refreshMatrixCache();
     if (groupEntity) {
         fitType = groupEntity->getType();
-        bracket([&] { groupEntity->setParent(acisNodeOf(node)); }, __LINE__);
-        if (groupEntity->getParentEntity())
-            parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+        parentEntity = adoptGroupNode(groupEntity, node, sourcePath);
         listPosition = groupEntity->getPositionInList();
         if (!featuresOf(groupEntity).isEnabled() || groupEntity->getBehaviour() == GbCOLLECTION)
             deselect();
@@ -315,18 +313,13 @@ int GenericGroupObjectL::attachToNode(RotVkNode* node, const SPAtransf*)
     return 0;
 }
 
-void GenericGroupObjectL::setName(const char* text)
-{
-    if (groupEntity)
-        bracket([&] { api_group_node_set_name(text, groupEntity); }, __LINE__);
-}
+void GenericGroupObjectL::setName(const char* text) { setGroupNodeName(groupEntity, text, sourcePath); }
 
 const char* GenericGroupObjectL::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
 
 void GenericGroupObjectL::setType(int type)
 {
-    if (groupEntity)
-        bracket([&] { groupEntity->setType(type); }, __LINE__);
+    setGroupNodeType(groupEntity, type, sourcePath);
     fitType = type;
 }
 

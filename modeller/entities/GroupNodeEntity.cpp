@@ -4,6 +4,36 @@
 #include "ThreeDEntity.h"
 
 #include "modeller/solids/GroupNode.h"
+#include "modeller/solids/KernelCalls.h"
+
+namespace {
+
+template <class F>
+void inBracket(F f, const char* sourcePath, const std::source_location& where)
+{
+    runSolidApi([&](outcome&) { f(); }, ApiLocation{sourcePath, static_cast<int>(where.line())});
+}
+
+}  // namespace
+
+ThreeDEntity* adoptGroupNode(GroupNode* groupNode, RotVkNode* node, const char* sourcePath,
+                             std::source_location where)
+{
+    inBracket([&] { groupNode->setParent(reinterpret_cast<ENTITY*>(hostAcisNode(node))); }, sourcePath, where);
+    return groupNode->getParentEntity() ? hostFindObjectForEntity(node, groupNode->getParentEntity()) : nullptr;
+}
+
+void setGroupNodeName(GroupNode* groupNode, const char* text, const char* sourcePath, std::source_location where)
+{
+    if (groupNode)
+        inBracket([&] { api_group_node_set_name(text, groupNode); }, sourcePath, where);
+}
+
+void setGroupNodeType(GroupNode* groupNode, int type, const char* sourcePath, std::source_location where)
+{
+    if (groupNode)
+        inBracket([&] { groupNode->setType(type); }, sourcePath, where);
+}
 
 void removeFromHolder(ThreeDEntity& e)
 {

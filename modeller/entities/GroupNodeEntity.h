@@ -3,9 +3,25 @@
 // node that it owns and sits either in its parent entity's member list or,
 // without a parent, in its host node's object list.
 
+#include <source_location>
+
 class GroupNode;
 class RotVkNode;
 class ThreeDEntity;
+
+// The group node's kernel writes run in a kernel API bracket whose failure
+// is reported under sourcePath at the caller's line.
+
+// A stored group node that an entity of node takes over: its parent becomes
+// node's kernel node entity. Answers the object of node that owns the group
+// node's parent entity (null when none).
+ThreeDEntity* adoptGroupNode(GroupNode* groupNode, RotVkNode* node, const char* sourcePath,
+                             std::source_location where = std::source_location::current());
+// Nothing without a group node.
+void setGroupNodeName(GroupNode* groupNode, const char* text, const char* sourcePath,
+                      std::source_location where = std::source_location::current());
+void setGroupNodeType(GroupNode* groupNode, int type, const char* sourcePath,
+                      std::source_location where = std::source_location::current());
 
 // Takes the entity out of its parent's members, or its host node's objects.
 void removeFromHolder(ThreeDEntity& entity);

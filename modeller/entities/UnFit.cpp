@@ -62,9 +62,7 @@ UnFit::UnFit(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
     entityKind = EkUNFIT;
     if (groupEntity) {
         fitType = groupEntity->getType();
-        bracket([&] { groupEntity->setParent(acisNodeOf(node)); }, __LINE__);
-        if (groupEntity->getParentEntity())
-            parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+        parentEntity = adoptGroupNode(groupEntity, node, sourcePath);
         listPosition = groupEntity->getPositionInList();
         if (!featuresOf(groupEntity).isEnabled())
             deselect();
@@ -186,18 +184,13 @@ int UnFit::checkBody(RotVkNode* node)
     return 1;
 }
 
-void UnFit::setName(const char* text)
-{
-    if (groupEntity)
-        bracket([&] { api_group_node_set_name(text, groupEntity); }, __LINE__);
-}
+void UnFit::setName(const char* text) { setGroupNodeName(groupEntity, text, sourcePath); }
 
 const char* UnFit::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
 
 void UnFit::setType(int type)
 {
-    if (groupEntity)
-        bracket([&] { groupEntity->setType(type); }, __LINE__);
+    setGroupNodeType(groupEntity, type, sourcePath);
     fitType = type;
 }
 
