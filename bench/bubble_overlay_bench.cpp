@@ -13,12 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/support/GlxPixelBuffer.h"
+
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -29,9 +28,7 @@ constexpr int frameWidth = 1024, frameHeight = 768;
 constexpr int objectCount = 10000;
 
 struct Scene {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
+    testsupport::GlxPixelBuffer gl;
     std::unique_ptr<BubbleStore> store;
     std::unique_ptr<PlastorBubbleView> view;
     std::unique_ptr<BubbleThreeD> overlay;
@@ -44,18 +41,7 @@ struct Scene {
         static int argc = 1;
         static char* argv[] = {const_cast<char*>("bubble_overlay_bench"), nullptr};
         if (!QApplication::instance()) new QApplication(argc, argv);
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) return;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 24, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) return;
-        const int size[] = {GLX_PBUFFER_WIDTH, frameWidth, GLX_PBUFFER_HEIGHT, frameHeight, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!context || !glXMakeContextCurrent(display, buffer, buffer, context)) return;
+        if (!gl.open(frameWidth, frameHeight, {.doubleBuffered = true, .depthBits = 24})) return;
 
         store = std::make_unique<BubbleStore>();
         store->setRangeSubsample(4);

@@ -14,6 +14,8 @@
 #include "scan/ImageInterface.h"
 #include "scan/ImageMask.h"
 
+#include "tests/support/EmptyScanImage.h"
+
 #include <benchmark/benchmark.h>
 
 #ifdef SURFACE_BOUNDARIES_BENCH_WITH_PCL
@@ -44,22 +46,15 @@ float roofHeight(int c, int r, int w, int h)
     return float(1.0 + std::abs(phase - period / 2) * step * 0.8 + (r > h / 2 ? 0.05 : 0.0));
 }
 
-struct RoofGrid : ImageInterface {
-    int w, h;
+struct RoofGrid : testsupport::PointGridImage {
     ImageMask edgeMask;
-    RoofGrid(int width, int height) : w(width), h(height), edgeMask("edges", 4, width, height, true, false)
+    RoofGrid(int width, int height) : PointGridImage(width, height), edgeMask("edges", 4, width, height, true, false)
     {
         edgeMask.setAll(1);
     }
     bool hasImageMask(int type) override { return type == 4; }
     ImageMask* findImageMask(int type) override { return type == 4 ? &edgeMask : nullptr; }
     ImageMask* getImageMask(int type, bool) override { return type == 4 ? &edgeMask : nullptr; }
-    std::string getHeaderText() override { return {}; }
-    int getSizeX() const override { return w; }
-    int getSizeY() const override { return h; }
-    uint16_t* getIntensityArray() override { return nullptr; }
-    uint16_t* getRangeArray() override { return nullptr; }
-    int isValid(int row, int column) override { return row >= 0 && row < h && column >= 0 && column < w; }
     bool getPoint(int c, int r, float* p) override
     {
         p[0] = float(c * 0.01);
@@ -74,23 +69,7 @@ struct RoofGrid : ImageInterface {
         p = Vector(f[0], f[1], f[2]);
         return true;
     }
-    bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-    bool hasRangeData() const override { return true; }
-    bool hasIntensityData() const override { return false; }
-    bool hasPointData() const override { return true; }
-    uint16_t getIntensity(int, int) override { return 0; }
-    uint16_t getIntensityAt(int64_t) override { return 0; }
-    uint16_t getCorrectedIntensity(int, int) override { return 0; }
-    uint16_t getCorrectedIntensityAt(int64_t) override { return 0; }
-    void autoContrast(int) override {}
-    float getColumnAzimuth(int) override { return 0; }
-    double getRowAngleStep() const override { return 0; }
-    float getAzimuthSpan() override { return 0; }
-    void clearPartialBoxes() override {}
-    int getPartialBoxCount() const override { return 0; }
     int getFirstPartialBox(int&, int&, int&, int&) override { return 0; }
-    void resetMasks() override {}
-    ImageMask* maskMixedPixelsInBox(float, int, int, int, int, int, int, int) override { return nullptr; }
 };
 
 using Clock = std::chrono::steady_clock;

@@ -1,9 +1,11 @@
 #include "GenericGroupObjectL.h"
 
+#include "EntityFeatures.h"
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 #include "Global3DEntity.h"
 #include "GroupAttributes.h"
+#include "GroupNodeEntity.h"
 #include "SpecSizeTable.h"
 #include "ObjectMenus.h"
 
@@ -15,7 +17,6 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"
@@ -54,13 +55,7 @@ bool reported(const outcome& r, int line)
 
 ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
 
-void removeFromHolder(ThreeDEntity* e)
-{
-    if (ThreeDEntity* p = e->getParentEntity())
-        p->getChildren().removeElement(e);
-    else if (List<ThreeDEntity>* l = hostObjectList(e->getHostNode()))
-        l->removeElement(e);
-}
+EntityFeatures featuresOf(GroupNode* groupEntity) { return EntityFeatures(groupEntity, sourcePath); }
 
 }  // namespace
 
@@ -88,12 +83,9 @@ GenericGroupObjectL::GenericGroupObjectL(GroupNode* groupNode, RotVkNode* node) 
     refreshMatrixCache();
     if (groupEntity) {
         fitType = groupEntity->getType();
-        bracket([&] { groupEntity->setParent(acisNodeOf(node)); }, __LINE__);
-        if (groupEntity->getParentEntity())
-            parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+        parentEntity = adoptGroupNode(groupEntity, node, sourcePath);
         listPosition = groupEntity->getPositionInList();
-        ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-        if ((ft && !ft->isEnabled()) || groupEntity->getBehaviour() == GbCOLLECTION)
+        if (!featuresOf(groupEntity).isEnabled() || groupEntity->getBehaviour() == GbCOLLECTION)
             deselect();
     }
 }
@@ -242,22 +234,14 @@ bool GenericGroupObjectL::reparentGroupInto(RotVkNode* node, ThreeDEntity* newPa
         // The kernel first: when it refuses, the group stays where it is.
         if (!reported(api_group_node_reparent(newParentEntity, F, groupEntity), __LINE__))
             return false;
-        removeFromHolder(this);
-        parentEntity = newParent;
-        if (newParent)
-            newParent->getChildren().addTail(this);
-        else if (List<ThreeDEntity>* l = hostObjectList(node))
-            l->addTail(this);
+        removeFromHolder(*this);
+        appendToHolder(*this, newParent, node);
     } else {
         if (!reported(api_group_node_set_parents(acisNodeOf(node), newParentEntity, groupEntity), __LINE__))
             return false;
-        removeFromHolder(this);
-        parentEntity = newParent;
+        removeFromHolder(*this);
+        appendToHolder(*this, newParent, node);
         hostNode = node;
-        if (newParent)
-            newParent->getChildren().addTail(this);
-        else if (List<ThreeDEntity>* l = hostObjectList(node))
-            l->addTail(this);
         applyGroupTransform(F);
         for (ThreeDEntity* member : listElements(children))
             sumOverBranch(member, [node](ThreeDEntity* e) { return e->attachToNode(node, nullptr); });
@@ -329,18 +313,13 @@ int GenericGroupObjectL::attachToNode(RotVkNode* node, const SPAtransf*)
     return 0;
 }
 
-void GenericGroupObjectL::setName(const char* text)
-{
-    if (groupEntity)
-        bracket([&] { api_group_node_set_name(text, groupEntity); }, __LINE__);
-}
+void GenericGroupObjectL::setName(const char* text) { setGroupNodeName(groupEntity, text, sourcePath); }
 
 const char* GenericGroupObjectL::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
 
 void GenericGroupObjectL::setType(int type)
 {
-    if (groupEntity)
-        bracket([&] { groupEntity->setType(type); }, __LINE__);
+    setGroupNodeType(groupEntity, type, sourcePath);
     fitType = type;
 }
 
@@ -399,111 +378,34 @@ void GenericGroupObjectL::enable()
 {
     if (groupEntity == nullptr || groupEntity->getBehaviour() == GbCOLLECTION)
         return;
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket([&] { ft->setEnabled(); }, __LINE__);
+    featuresOf(groupEntity).clearDisabled();
     select();
-}
-
-ATTRIB_FT* GenericGroupObjectL::featuresForWrite()
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    if (ft == nullptr)
-        ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
-    return ft;
 }
 
 void GenericGroupObjectL::disable()
 {
     if (groupEntity == nullptr)
         return;
-    bracket([&] { featuresForWrite()->setDisabled(); }, __LINE__);
+    featuresOf(groupEntity).setDisabled();
     deselect();
 }
 
-bool GenericGroupObjectL::isEnabled() const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft == nullptr || ft->isEnabled();
-}
-
-int GenericGroupObjectL::applyEnableTable(const int* table)
-{
-    if (table && getType() >= 0 && table[getType()] != 0)
-        enable();
-    else
-        disable();
-    return 0;
-}
-
-void GenericGroupObjectL::clearParameter(int i)
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket([&] { ft->clearParameter(i); }, __LINE__);
-}
-
-void GenericGroupObjectL::clearParameters()
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket(
-            [&] {
-                for (int i = 0; i < 10; ++i)
-                    ft->clearParameter(i);
-            },
-            __LINE__);
-}
+bool GenericGroupObjectL::isEnabled() const { return featuresOf(groupEntity).isEnabled(); }
+int GenericGroupObjectL::applyEnableTable(const int* table) { return applyEnableTableTo(*this, table); }
+void GenericGroupObjectL::clearParameter(int i) { featuresOf(groupEntity).clearParameter(i); }
+void GenericGroupObjectL::clearParameters() { featuresOf(groupEntity).clearParameters(); }
 
 void GenericGroupObjectL::setVectorParameter(int i, const Vector& v)
 {
-    if (i < 0 || i > 7 || groupEntity == nullptr)
-        return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = featuresForWrite();
-            ft->setParameter(i, v.x);
-            ft->setParameter(i + 1, v.y);
-            ft->setParameter(i + 2, v.z);
-        },
-        __LINE__);
+    featuresOf(groupEntity).setVectorParameter(i, v);
 }
 
-void GenericGroupObjectL::setParameter(int i, double value)
-{
-    if (i < 0 || i > 9 || groupEntity == nullptr)
-        return;
-    bracket([&] { featuresForWrite()->setParameter(i, value); }, __LINE__);
-}
-
-double GenericGroupObjectL::getParameter(int i) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft ? ft->getParameter(i) : 0.0;
-}
-
-bool GenericGroupObjectL::hasParameter(int i) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft && ft->hasParameter(i);
-}
-
-bool GenericGroupObjectL::hasColour() const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft && ft->hasColour();
-}
-
-bool GenericGroupObjectL::getColour(RGBColour& out) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    if (ft == nullptr)
-        return false;
-    ft->getColour(out.red, out.green, out.blue);
-    return true;
-}
-
-void GenericGroupObjectL::setColourRecursive(const RGBColour& c)
-{
-    sumOverBranch(this, [&c](ThreeDEntity* e) { return e->setColourVisitor(c); });
-}
+void GenericGroupObjectL::setParameter(int i, double value) { featuresOf(groupEntity).setParameter(i, value); }
+double GenericGroupObjectL::getParameter(int i) const { return featuresOf(groupEntity).getParameter(i); }
+bool GenericGroupObjectL::hasParameter(int i) const { return featuresOf(groupEntity).hasParameter(i); }
+bool GenericGroupObjectL::hasColour() const { return featuresOf(groupEntity).hasColour(); }
+bool GenericGroupObjectL::getColour(RGBColour& out) const { return featuresOf(groupEntity).getColour(out); }
+void GenericGroupObjectL::setColourRecursive(const RGBColour& c) { setColourOfBranch(*this, c); }
 
 int GenericGroupObjectL::setColourVisitor(const RGBColour& c)
 {
@@ -515,22 +417,15 @@ void GenericGroupObjectL::setColour(const RGBColour& c)
 {
     setDisplayColour(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f);
     if (groupEntity)
-        bracket([&] { featuresForWrite()->setColour(c.red, c.green, c.blue); }, __LINE__);
+        featuresOf(groupEntity).setColour(c);
 }
 
-void GenericGroupObjectL::clearColourRecursive()
-{
-    sumOverBranch(this, [](ThreeDEntity* e) {
-        e->clearColour();
-        return 0;
-    });
-}
+void GenericGroupObjectL::clearColourRecursive() { clearColourOfBranch(*this); }
 
 void GenericGroupObjectL::clearColour()
 {
     setDisplayColour(0.5f, 0.5f, 0.5f, colour[3]);
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket([&] { ft->clearColour(); }, __LINE__);
+    featuresOf(groupEntity).clearColour();
 }
 
 BODY* GenericGroupObjectL::getBody() { return nullptr; }
@@ -564,10 +459,7 @@ void GenericGroupObjectL::reapplyTransform()
     refreshMatrixCache();
 }
 
-void GenericGroupObjectL::setHighlightedRecursive(int flag)
-{
-    sumOverBranch(this, [flag](ThreeDEntity* e) { return e->setHighlighted(flag); });
-}
+void GenericGroupObjectL::setHighlightedRecursive(int flag) { setHighlightedOfBranch(*this, flag); }
 
 int GenericGroupObjectL::setHighlighted(int flag)
 {
@@ -591,13 +483,8 @@ ThreeDEntity* GenericGroupObjectL::copy(RotVkNode* node, ThreeDEntity* parent, i
     AttributeMap map = c->getAttributeMap();
     map["Name"] = newName;
     c->setAttributeMap(map);
-    if (withMembers) {
-        for (ThreeDEntity* member : listElements(children))
-            if (ThreeDEntity* m = member->copy(target, c, 1)) {
-                m->setParentEntity(c);
-                c->getChildren().addTail(m);
-            }
-    }
+    if (withMembers)
+        appendMemberCopies(*this, *c, target);
     copyMemberConnections(c);
     return c;
 }
@@ -608,18 +495,7 @@ void GenericGroupObjectL::copyGroupState(GenericGroupObjectL* target)
         return;
     target->problem = problem;
     target->shown = shown;
-    if (isEnabled()) {
-        target->enable();
-        if (isSelected())
-            target->select();
-        else
-            target->deselect();
-    } else {
-        target->disable();
-    }
-    RGBColour c;
-    if (hasColour() && getColour(c))
-        target->setColour(c);
+    copyEnabledStateAndColour(*this, *target);
     if (groupEntity && groupEntity->getTransform() && target->groupEntity) {
         const SPAtransf t = groupEntity->getTransform()->transform();
         bracket([&] { target->groupEntity->setTransform(t); }, __LINE__);
@@ -751,23 +627,12 @@ int GenericGroupObjectL::relinkToNode(GroupNode* otherState, RotVkNode* node)
 {
     if (groupEntity == nullptr)
         return 0;
-    ENTITY* current = groupEntity->getParentEntity();
-    // Same parent, and for a top-level one the same node: nothing moved.
-    if (otherState && otherState->getParentEntity() == current && (current != nullptr || node == hostNode)) {
+    if (isGroupNodeInPlace(groupEntity, otherState, node, hostNode)) {
         refreshMatrixCache();
         return 0;
     }
     deleteTreeItem();
-    ThreeDEntity* newParent = current ? hostFindObjectForEntity(node, current) : nullptr;
-    if (!isAcceptableNewParentOf(this, newParent))
-        newParent = nullptr;
-    removeFromHolder(this);
-    parentEntity = newParent;
-    if (newParent)
-        newParent->getChildren().addTail(this);
-    else if (List<ThreeDEntity>* l = hostObjectList(node))
-        l->addTail(this);
-    hostNode = node;
+    followGroupNode(*this, groupEntity, node);
     const int made = sumOverBranch(this, [node](ThreeDEntity* e) { return e->createTreeItem(node); });
     refreshMatrixCache();
     return made;

@@ -7,7 +7,6 @@
 #include "ThreeDEntity.h"
 
 class GroupNode;
-class ATTRIB_FT;
 
 class GenericGroupObjectL : public ThreeDEntity {
 public:
@@ -108,7 +107,6 @@ public:
     void refreshMatrixCache();
 
 private:
-    ATTRIB_FT* featuresForWrite();
     GroupNode* groupEntity = nullptr;
     int listPosition = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "BranchOrdering.h"
 #include "DisplayLists.h"
+#include "EntityFeatures.h"
 #include "EntityHost.h"
 #include "EntityTransforms.h"
 
@@ -38,6 +39,8 @@ outcome bracket(F f, int line)
 }
 
 ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
+
+EntityFeatures featuresOf(BODY* body) { return EntityFeatures(body, sourcePath); }
 
 
 void typeAndSubtype(const ATTRIB_CONNECT* c, int& type, int& subtype) { c->getTypeAndId(type, subtype); }
@@ -507,8 +510,7 @@ void Global3DEntity::enable()
 {
     if (body == nullptr)
         return;
-    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
-        bracket([&] { ft->setEnabled(); }, __LINE__);
+    featuresOf(body).clearDisabled();
     select();
 }
 
@@ -516,110 +518,28 @@ void Global3DEntity::disable()
 {
     if (body == nullptr)
         return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(body);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
-            ft->setDisabled();
-        },
-        __LINE__);
+    featuresOf(body).setDisabled();
     deselect();
 }
 
-bool Global3DEntity::isEnabled() const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(body);
-    return ft == nullptr || ft->isEnabled();
-}
+bool Global3DEntity::isEnabled() const { return featuresOf(body).isEnabled(); }
+int Global3DEntity::applyEnableTable(const int* table) { return applyEnableTableTo(*this, table); }
+void Global3DEntity::clearParameter(int i) { featuresOf(body).clearParameter(i); }
+void Global3DEntity::clearParameters() { featuresOf(body).clearParameters(); }
+void Global3DEntity::setVectorParameter(int i, const Vector& v) { featuresOf(body).setVectorParameter(i, v); }
+void Global3DEntity::setParameter(int i, double value) { featuresOf(body).setParameter(i, value); }
+double Global3DEntity::getParameter(int i) const { return featuresOf(body).getParameter(i); }
+bool Global3DEntity::hasParameter(int i) const { return featuresOf(body).hasParameter(i); }
+bool Global3DEntity::hasColour() const { return featuresOf(body).hasColour(); }
 
-int Global3DEntity::applyEnableTable(const int* table)
-{
-    if (table && getType() >= 0 && table[getType()] != 0)
-        enable();
-    else
-        disable();
-    return 0;
-}
-
-void Global3DEntity::clearParameter(int i)
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
-        bracket([&] { ft->clearParameter(i); }, __LINE__);
-}
-
-void Global3DEntity::clearParameters()
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
-        bracket(
-            [&] {
-                for (int i = 0; i < 10; ++i)
-                    ft->clearParameter(i);
-            },
-            __LINE__);
-}
-
-void Global3DEntity::setVectorParameter(int i, const Vector& v)
-{
-    if (i < 0 || i > 7 || body == nullptr)
-        return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(body);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
-            ft->setParameter(i, v.x);
-            ft->setParameter(i + 1, v.y);
-            ft->setParameter(i + 2, v.z);
-        },
-        __LINE__);
-}
-
-void Global3DEntity::setParameter(int i, double value)
-{
-    if (i < 0 || i > 9 || body == nullptr)
-        return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(body);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
-            ft->setParameter(i, value);
-        },
-        __LINE__);
-}
-
-double Global3DEntity::getParameter(int i) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(body);
-    return ft ? ft->getParameter(i) : 0.0;
-}
-
-bool Global3DEntity::hasParameter(int i) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(body);
-    return ft != nullptr && ft->hasParameter(i);
-}
-
-bool Global3DEntity::hasColour() const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(body);
-    return ft != nullptr && ft->hasColour();
-}
-
+// Only a flagged colour counts.
 bool Global3DEntity::getColour(RGBColour& out) const
 {
-    ATTRIB_FT* ft = findFeaturesAttrib(body);
-    if (ft == nullptr || !ft->hasColour())
-        return false;
-    ft->getColour(out.red, out.green, out.blue);
-    return true;
+    const EntityFeatures features = featuresOf(body);
+    return features.hasColour() && features.getColour(out);
 }
 
-void Global3DEntity::setColourRecursive(const RGBColour& c)
-{
-    sumOverBranch(this, [&c](ThreeDEntity* e) { return e->setColourVisitor(c); });
-}
+void Global3DEntity::setColourRecursive(const RGBColour& c) { setColourOfBranch(*this, c); }
 
 int Global3DEntity::setColourVisitor(const RGBColour& c)
 {
@@ -641,36 +561,15 @@ void Global3DEntity::setColour(const RGBColour& c)
 bool Global3DEntity::storeColour(const RGBColour& c)
 {
     setDisplayColour(static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue), 1.0f);
-    bool stored = false;
-    bracket(
-        [&] {
-            if (body == nullptr)
-                return;
-            ATTRIB_FT* ft = findFeaturesAttrib(body);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(body, 0, nullptr);
-            ft->setColour(c.red, c.green, c.blue);
-            stored = true;
-        },
-        __LINE__);
+    const bool stored = featuresOf(body).setColour(c);
     if (!stored)
         entityMessage("Failed to set colour of object", 0);
     return stored;
 }
 
-void Global3DEntity::clearColourRecursive()
-{
-    sumOverBranch(this, [](ThreeDEntity* e) {
-        e->clearColour();
-        return 0;
-    });
-}
+void Global3DEntity::clearColourRecursive() { clearColourOfBranch(*this); }
 
-void Global3DEntity::clearColour()
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(body))
-        bracket([&] { ft->clearColour(); }, __LINE__);
-}
+void Global3DEntity::clearColour() { featuresOf(body).clearColour(); }
 
 BODY* Global3DEntity::getBody() { return body; }
 
@@ -682,10 +581,7 @@ int Global3DEntity::getCsvPrintout(int show)
 
 int Global3DEntity::getPoints(void*, void*) { return 0; }
 
-void Global3DEntity::setHighlightedRecursive(int flag)
-{
-    sumOverBranch(this, [flag](ThreeDEntity* e) { return e->setHighlighted(flag); });
-}
+void Global3DEntity::setHighlightedRecursive(int flag) { setHighlightedOfBranch(*this, flag); }
 
 int Global3DEntity::setHighlighted(int flag)
 {

@@ -1,13 +1,14 @@
 #include "UnFit.h"
 
+#include "EntityFeatures.h"
 #include "EntityHost.h"
 #include "GenericGroupObjectL.h"
 #include "GroupNodeChecks.h"
+#include "GroupNodeEntity.h"
 #include "ObjectMenus.h"
 
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/solids/ATTRIB_FT.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
@@ -37,13 +38,7 @@ bool reported(const outcome& r, int line)
 
 ENTITY* acisNodeOf(const RotVkNode* node) { return reinterpret_cast<ENTITY*>(hostAcisNode(node)); }
 
-void removeFromHolder(ThreeDEntity* e)
-{
-    if (ThreeDEntity* p = e->getParentEntity())
-        p->getChildren().removeElement(e);
-    else if (List<ThreeDEntity>* l = hostObjectList(e->getHostNode()))
-        l->removeElement(e);
-}
+EntityFeatures featuresOf(GroupNode* groupEntity) { return EntityFeatures(groupEntity, sourcePath); }
 
 }  // namespace
 
@@ -67,11 +62,9 @@ UnFit::UnFit(GroupNode* groupNode, RotVkNode* node) : groupEntity(groupNode)
     entityKind = EkUNFIT;
     if (groupEntity) {
         fitType = groupEntity->getType();
-        bracket([&] { groupEntity->setParent(acisNodeOf(node)); }, __LINE__);
-        if (groupEntity->getParentEntity())
-            parentEntity = hostFindObjectForEntity(node, groupEntity->getParentEntity());
+        parentEntity = adoptGroupNode(groupEntity, node, sourcePath);
         listPosition = groupEntity->getPositionInList();
-        if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity); ft && !ft->isEnabled())
+        if (!featuresOf(groupEntity).isEnabled())
             deselect();
     }
 }
@@ -131,23 +124,15 @@ void UnFit::reparent(RotVkNode* node, ThreeDEntity* newParent, ThreeDEntity*)
         // The kernel first: when it refuses, entity and kernel mirror stay as they were.
         if (groupEntity && !reported(api_group_node_set_parent_entity(newParentEntity, groupEntity), __LINE__))
             return;
-        removeFromHolder(this);
-        parentEntity = newParent;
-        if (newParent)
-            newParent->getChildren().addTail(this);
-        else if (List<ThreeDEntity>* l = hostObjectList(hostNode))
-            l->addTail(this);
+        removeFromHolder(*this);
+        appendToHolder(*this, newParent, hostNode);
         return;
     }
     if (groupEntity && !reported(api_group_node_set_parents(acisNodeOf(node), newParentEntity, groupEntity), __LINE__))
         return;
-    removeFromHolder(this);
-    parentEntity = newParent;
+    removeFromHolder(*this);
+    appendToHolder(*this, newParent, node);
     hostNode = node;
-    if (newParent)
-        newParent->getChildren().addTail(this);
-    else if (List<ThreeDEntity>* l = hostObjectList(node))
-        l->addTail(this);
     for (ThreeDEntity* member : listElements(children))
         sumOverBranch(member, [node](ThreeDEntity* e) { return e->attachToNode(node, nullptr); });
 }
@@ -199,18 +184,13 @@ int UnFit::checkBody(RotVkNode* node)
     return 1;
 }
 
-void UnFit::setName(const char* text)
-{
-    if (groupEntity)
-        bracket([&] { api_group_node_set_name(text, groupEntity); }, __LINE__);
-}
+void UnFit::setName(const char* text) { setGroupNodeName(groupEntity, text, sourcePath); }
 
 const char* UnFit::getName() const { return groupEntity ? groupEntity->getGroupName() : nullptr; }
 
 void UnFit::setType(int type)
 {
-    if (groupEntity)
-        bracket([&] { groupEntity->setType(type); }, __LINE__);
+    setGroupNodeType(groupEntity, type, sourcePath);
     fitType = type;
 }
 
@@ -220,8 +200,7 @@ void UnFit::enable()
 {
     if (groupEntity == nullptr)
         return;
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket([&] { ft->setEnabled(); }, __LINE__);
+    featuresOf(groupEntity).clearDisabled();
     select();
 }
 
@@ -229,110 +208,21 @@ void UnFit::disable()
 {
     if (groupEntity == nullptr)
         return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
-            ft->setDisabled();
-        },
-        __LINE__);
+    featuresOf(groupEntity).setDisabled();
     deselect();
 }
 
-bool UnFit::isEnabled() const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft == nullptr || ft->isEnabled();
-}
-
-int UnFit::applyEnableTable(const int* table)
-{
-    if (table && getType() >= 0 && table[getType()] != 0)
-        enable();
-    else
-        disable();
-    return 0;
-}
-
-void UnFit::clearParameter(int i)
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket([&] { ft->clearParameter(i); }, __LINE__);
-}
-
-void UnFit::clearParameters()
-{
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket(
-            [&] {
-                for (int i = 0; i < 10; ++i)
-                    ft->clearParameter(i);
-            },
-            __LINE__);
-}
-
-void UnFit::setVectorParameter(int i, const Vector& v)
-{
-    if (i < 0 || i > 7 || groupEntity == nullptr)
-        return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
-            ft->setParameter(i, v.x);
-            ft->setParameter(i + 1, v.y);
-            ft->setParameter(i + 2, v.z);
-        },
-        __LINE__);
-}
-
-void UnFit::setParameter(int i, double value)
-{
-    if (i < 0 || i > 9 || groupEntity == nullptr)
-        return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
-            ft->setParameter(i, value);
-        },
-        __LINE__);
-}
-
-double UnFit::getParameter(int i) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft ? ft->getParameter(i) : 0.0;
-}
-
-bool UnFit::hasParameter(int i) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft && ft->hasParameter(i);
-}
-
-bool UnFit::hasColour() const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    return ft && ft->hasColour();
-}
-
-bool UnFit::getColour(RGBColour& out) const
-{
-    ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-    if (ft == nullptr)
-        return false;
-    ft->getColour(out.red, out.green, out.blue);
-    return true;
-}
-
-void UnFit::setColourRecursive(const RGBColour& c)
-{
-    sumOverBranch(this, [&c](ThreeDEntity* e) { return e->setColourVisitor(c); });
-}
+bool UnFit::isEnabled() const { return featuresOf(groupEntity).isEnabled(); }
+int UnFit::applyEnableTable(const int* table) { return applyEnableTableTo(*this, table); }
+void UnFit::clearParameter(int i) { featuresOf(groupEntity).clearParameter(i); }
+void UnFit::clearParameters() { featuresOf(groupEntity).clearParameters(); }
+void UnFit::setVectorParameter(int i, const Vector& v) { featuresOf(groupEntity).setVectorParameter(i, v); }
+void UnFit::setParameter(int i, double value) { featuresOf(groupEntity).setParameter(i, value); }
+double UnFit::getParameter(int i) const { return featuresOf(groupEntity).getParameter(i); }
+bool UnFit::hasParameter(int i) const { return featuresOf(groupEntity).hasParameter(i); }
+bool UnFit::hasColour() const { return featuresOf(groupEntity).hasColour(); }
+bool UnFit::getColour(RGBColour& out) const { return featuresOf(groupEntity).getColour(out); }
+void UnFit::setColourRecursive(const RGBColour& c) { setColourOfBranch(*this, c); }
 
 int UnFit::setColourVisitor(const RGBColour& c)
 {
@@ -340,41 +230,24 @@ int UnFit::setColourVisitor(const RGBColour& c)
     return 0;
 }
 
+// The cached display colour stays as it is.
 void UnFit::setColour(const RGBColour& c)
 {
-    if (groupEntity == nullptr)
-        return;
-    bracket(
-        [&] {
-            ATTRIB_FT* ft = findFeaturesAttrib(groupEntity);
-            if (ft == nullptr)
-                ft = ACIS_NEW ATTRIB_FT(groupEntity, 0, nullptr);
-            ft->setColour(c.red, c.green, c.blue);
-        },
-        __LINE__);
+    if (groupEntity)
+        featuresOf(groupEntity).setColour(c);
 }
 
-void UnFit::clearColourRecursive()
-{
-    sumOverBranch(this, [](ThreeDEntity* e) {
-        e->clearColour();
-        return 0;
-    });
-}
+void UnFit::clearColourRecursive() { clearColourOfBranch(*this); }
 
 void UnFit::clearColour()
 {
     setDisplayColour(0.5f, 0.5f, 0.5f, colour[3]);
-    if (ATTRIB_FT* ft = findFeaturesAttrib(groupEntity))
-        bracket([&] { ft->clearColour(); }, __LINE__);
+    featuresOf(groupEntity).clearColour();
 }
 
 BODY* UnFit::getBody() { return nullptr; }
 
-void UnFit::setHighlightedRecursive(int flag)
-{
-    sumOverBranch(this, [flag](ThreeDEntity* e) { return e->setHighlighted(flag); });
-}
+void UnFit::setHighlightedRecursive(int flag) { setHighlightedOfBranch(*this, flag); }
 
 int UnFit::setHighlighted(int flag)
 {
@@ -388,46 +261,18 @@ ThreeDEntity* UnFit::copy(RotVkNode* node, ThreeDEntity* parent, int withMembers
     auto* c = new UnFit(target, parent, listPosition, getType(), getName());
     c->problem = problem;
     c->shown = shown;
-    if (isEnabled()) {
-        c->enable();
-        if (isSelected())
-            c->select();
-        else
-            c->deselect();
-    } else {
-        c->disable();
-    }
-    RGBColour colourValue;
-    if (hasColour() && getColour(colourValue))
-        c->setColour(colourValue);
+    copyEnabledStateAndColour(*this, *c);
     if (withMembers)
-        for (ThreeDEntity* member : listElements(children))
-            if (ThreeDEntity* m = member->copy(target, c, 1)) {
-                m->setParentEntity(c);
-                c->getChildren().addTail(m);
-            }
+        appendMemberCopies(*this, *c, target);
     return c;
 }
 
 int UnFit::relinkToNode(GroupNode* otherState, RotVkNode* node)
 {
-    if (groupEntity == nullptr)
-        return 0;
-    ENTITY* current = groupEntity->getParentEntity();
-    // Same parent, and for a top-level one the same node: nothing moved.
-    if (otherState && otherState->getParentEntity() == current && (current != nullptr || node == hostNode))
+    if (groupEntity == nullptr || isGroupNodeInPlace(groupEntity, otherState, node, hostNode))
         return 0;
     deleteTreeItem();
-    ThreeDEntity* newParent = current ? hostFindObjectForEntity(node, current) : nullptr;
-    if (!isAcceptableNewParentOf(this, newParent))
-        newParent = nullptr;
-    removeFromHolder(this);
-    parentEntity = newParent;
-    if (newParent)
-        newParent->getChildren().addTail(this);
-    else if (List<ThreeDEntity>* l = hostObjectList(node))
-        l->addTail(this);
-    hostNode = node;
+    followGroupNode(*this, groupEntity, node);
     deleteTreeItem();
     return sumOverBranch(this, [node](ThreeDEntity* e) { return e->rebuildTreeItem(node); });
 }

@@ -7,7 +7,6 @@
 #include "ThreeDEntity.h"
 
 class GroupNode;
-class ATTRIB_FT;
 
 class UnFit : public ThreeDEntity {
 public:

@@ -2,6 +2,7 @@
 #include "PointInPolygon.h"
 #include "ScanFixtures.h"
 #include "WZCImage.h"
+#include "tests/support/EmptyScanImage.h"
 
 #include <cmath>
 
@@ -112,31 +113,7 @@ TEST(Frustum, VolumeAboveTheScannerIsPierced)
 
 TEST(Frustum, OtherImagesAreLeftAlone)
 {
-    struct NotAScan : ImageInterface
-    {
-        std::string getHeaderText() override { return {}; }
-        int getSizeX() const override { return 1; }
-        int getSizeY() const override { return 1; }
-        uint16_t* getIntensityArray() override { return nullptr; }
-        uint16_t* getRangeArray() override { return nullptr; }
-        int isValid(int, int) override { return 0; }
-        bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-        bool hasRangeData() const override { return false; }
-        bool hasIntensityData() const override { return false; }
-        bool hasPointData() const override { return false; }
-        uint16_t getIntensity(int, int) override { return 0; }
-        uint16_t getIntensityAt(int64_t) override { return 0; }
-        uint16_t getCorrectedIntensity(int, int) override { return 0; }
-        uint16_t getCorrectedIntensityAt(int64_t) override { return 0; }
-        void autoContrast(int) override {}
-        float getColumnAzimuth(int) override { return 0; }
-        double getRowAngleStep() const override { return 0; }
-        float getAzimuthSpan() override { return 0; }
-        void clearPartialBoxes() override {}
-        int getPartialBoxCount() const override { return 0; }
-        void resetMasks() override {}
-        ImageMask* maskMixedPixelsInBox(float, int, int, int, int, int, int, int) override { return nullptr; }
-    } other;
+    testsupport::EmptyScanImage other(1, 1);
     Frustum f;
     boxFrustum(f, FloatVector(-1, -1, -1), FloatVector(1, 1, 1));
     int x0 = 11, x1 = 12, y0 = 13, y1 = 14;

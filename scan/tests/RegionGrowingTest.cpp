@@ -7,6 +7,8 @@
 
 #include "core/fit/RobustFitter.h"
 
+#include "tests/support/EmptyScanImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,16 +18,10 @@
 namespace {
 
 // A synthetic image whose pixel (c, r) lies at the surface the test gives.
-struct SurfaceImage : ImageInterface
+struct SurfaceImage : testsupport::PointGridImage
 {
-    int w = 24, h = 16;
+    SurfaceImage() : PointGridImage(24, 16) {}
     std::function<Vector(int, int)> surface;
-    std::string getHeaderText() override { return {}; }
-    int getSizeX() const override { return w; }
-    int getSizeY() const override { return h; }
-    uint16_t* getIntensityArray() override { return nullptr; }
-    uint16_t* getRangeArray() override { return nullptr; }
-    int isValid(int row, int column) override { return row >= 0 && row < h && column >= 0 && column < w ? 1 : 0; }
     bool getPoint(int c, int r, float* p) override
     {
         const Vector v = surface(c, r);
@@ -34,22 +30,6 @@ struct SurfaceImage : ImageInterface
         p[2] = static_cast<float>(v.z);
         return true;
     }
-    bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-    bool hasRangeData() const override { return true; }
-    bool hasIntensityData() const override { return false; }
-    bool hasPointData() const override { return true; }
-    uint16_t getIntensity(int, int) override { return 0; }
-    uint16_t getIntensityAt(int64_t) override { return 0; }
-    uint16_t getCorrectedIntensity(int, int) override { return 0; }
-    uint16_t getCorrectedIntensityAt(int64_t) override { return 0; }
-    void autoContrast(int) override {}
-    float getColumnAzimuth(int) override { return 0; }
-    double getRowAngleStep() const override { return 0; }
-    float getAzimuthSpan() override { return 0; }
-    void clearPartialBoxes() override {}
-    int getPartialBoxCount() const override { return 0; }
-    void resetMasks() override {}
-    ImageMask* maskMixedPixelsInBox(float, int, int, int, int, int, int, int) override { return nullptr; }
 };
 
 struct Maps

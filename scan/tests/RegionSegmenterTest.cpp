@@ -6,6 +6,8 @@
 
 #include "core/fit/RobustFitter.h"
 
+#include "tests/support/EmptyScanImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,11 +17,11 @@ namespace {
 // A flat image: pixel (c, r) lies at (c / 100, r / 100, 1); the pixels of
 // column `wall` are not kept and its edge mask marks them, which splits the
 // image in two.
-struct FlatImage : ImageInterface
+struct FlatImage : testsupport::PointGridImage
 {
-    int w = 20, h = 12, wall = 10;
+    int wall = 10;
     ImageMask edgeMask{"edges", 4, 20, 12, true, false};
-    FlatImage()
+    FlatImage() : PointGridImage(20, 12)
     {
         edgeMask.setAll(1);
         for (int r = 0; r < h; ++r)
@@ -27,11 +29,6 @@ struct FlatImage : ImageInterface
     }
     bool hasImageMask(int type) override { return type == 4; }
     ImageMask* findImageMask(int type) override { return type == 4 ? &edgeMask : nullptr; }
-    std::string getHeaderText() override { return {}; }
-    int getSizeX() const override { return w; }
-    int getSizeY() const override { return h; }
-    uint16_t* getIntensityArray() override { return nullptr; }
-    uint16_t* getRangeArray() override { return nullptr; }
     int isValid(int row, int column) override { return column != wall && row >= 0 && row < h ? 1 : 0; }
     bool getPoint(int c, int r, float* p) override
     {
@@ -45,22 +42,6 @@ struct FlatImage : ImageInterface
         p = Vector(c / 100.0, r / 100.0, 1.0);
         return true;
     }
-    bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-    bool hasRangeData() const override { return true; }
-    bool hasIntensityData() const override { return false; }
-    bool hasPointData() const override { return true; }
-    uint16_t getIntensity(int, int) override { return 0; }
-    uint16_t getIntensityAt(int64_t) override { return 0; }
-    uint16_t getCorrectedIntensity(int, int) override { return 0; }
-    uint16_t getCorrectedIntensityAt(int64_t) override { return 0; }
-    void autoContrast(int) override {}
-    float getColumnAzimuth(int) override { return 0; }
-    double getRowAngleStep() const override { return 0; }
-    float getAzimuthSpan() override { return 0; }
-    void clearPartialBoxes() override {}
-    int getPartialBoxCount() const override { return 0; }
-    void resetMasks() override {}
-    ImageMask* maskMixedPixelsInBox(float, int, int, int, int, int, int, int) override { return nullptr; }
 };
 
 int cancelPrompt(double&)

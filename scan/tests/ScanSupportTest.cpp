@@ -5,6 +5,7 @@
 #include "ScanUtilities.h"
 #include "SensorModel.h"
 #include "WZSpline.h"
+#include "tests/support/EmptyScanImage.h"
 
 #include <gtest/gtest.h>
 
@@ -161,35 +162,7 @@ TEST(WZSpline, CurveEndsOnTheLastControlPoint)
 
 namespace {
 
-class BareImage : public ImageCore
-{
-public:
-    std::string getHeaderText() override { return {}; }
-    int getSizeX() const override { return 0; }
-    int getSizeY() const override { return 0; }
-    uint16_t* getIntensityArray() override { return nullptr; }
-    uint16_t* getRangeArray() override { return nullptr; }
-    int isValid(int, int) override { return 0; }
-    bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-    bool hasRangeData() const override { return false; }
-    bool hasIntensityData() const override { return false; }
-    bool hasPointData() const override { return false; }
-    uint16_t getIntensity(int, int) override { return 0; }
-    uint16_t getIntensityAt(int64_t) override { return 0; }
-    uint16_t getCorrectedIntensity(int, int) override { return 0; }
-    uint16_t getCorrectedIntensityAt(int64_t) override { return 0; }
-    void autoContrast(int) override {}
-    float getColumnAzimuth(int) override { return 0; }
-    double getRowAngleStep() const override { return 0; }
-    bool hasScannerPose() const override { return false; }
-    Vector getScannerPosition() const override { return {}; }
-    Vector getScannerOrientation() const override { return {}; }
-    float getAzimuthSpan() override { return 0; }
-    void clearPartialBoxes() override {}
-    int getPartialBoxCount() const override { return 0; }
-    void resetMasks() override {}
-    ImageMask* maskMixedPixelsInBox(float, int, int, int, int, int, int, int) override { return nullptr; }
-};
+using BareImage = testsupport::EmptyImageOf<ImageCore>;
 
 } // namespace
 

@@ -17,29 +17,43 @@ struct GlxPixelBuffer {
 
     bool ready() const { return display != nullptr && context != nullptr; }
 
-    // A square buffer of `side` pixels, RGBA 8 bits and a 16-bit depth.
-    void open(int side)
+    // What a buffer has beyond RGBA of 8 bits a channel.
+    struct Format {
+        // Distinct front and back buffers (otherwise whichever the display offers first).
+        bool doubleBuffered = false;
+        int depthBits = 16;
+    };
+
+    // A square buffer of `side` pixels with a 16-bit depth.
+    bool open(int side) { return open(side, side, Format{}); }
+
+    // Answers ready().
+    bool open(int width, int height, Format format)
     {
         if (!std::getenv("DISPLAY"))
-            return;
+            return false;
         display = XOpenDisplay(nullptr);
         if (!display)
-            return;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8,
-                                  GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
+            return false;
+        // Without a double-buffer request any config will do, single or double.
+        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                                  GLX_DOUBLEBUFFER, format.doubleBuffered ? True : static_cast<int>(GLX_DONT_CARE),
+                                  GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                                  GLX_DEPTH_SIZE, format.depthBits, None};
         int count = 0;
         GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
         if (!configs || count == 0) {
             XCloseDisplay(display);
             display = nullptr;
-            return;
+            return false;
         }
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
+        const int size[] = {GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, None};
         buffer = glXCreatePbuffer(display, configs[0], size);
         context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
         XFree(configs);
         if (!context || !glXMakeContextCurrent(display, buffer, buffer, context))
             close();
+        return ready();
     }
 
     void close()
@@ -58,6 +72,14 @@ struct GlxPixelBuffer {
         context = nullptr;
         buffer = 0;
     }
+};
+
+// A pixel buffer closed when it goes out of scope.
+struct ScopedGlxPixelBuffer : GlxPixelBuffer {
+    ScopedGlxPixelBuffer() = default;
+    ScopedGlxPixelBuffer(const ScopedGlxPixelBuffer&) = delete;
+    ScopedGlxPixelBuffer& operator=(const ScopedGlxPixelBuffer&) = delete;
+    ~ScopedGlxPixelBuffer() { close(); }
 };
 
 }  // namespace testsupport

@@ -18,12 +18,11 @@
 // Before Xlib, whose None and Bool macros gtest's names would meet.
 #include <gtest/gtest.h>
 
+#include "tests/support/GlxPixelBuffer.h"
+
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -114,36 +113,8 @@ TEST(BubbleModelOverlay, ThirtyThirdOverlayOfOneWindowGetsNoBit)
 // ---- frames read back
 
 constexpr int frameWidth = 160, frameHeight = 120;
-
-// A double-buffered pixel buffer; the display stays open so that the leak
-// checker can attribute the GL driver's allocations.
-struct PixelBuffer {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
-    bool open(int w, int h)
-    {
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) return false;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 24, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) return false;
-        const int size[] = {GLX_PBUFFER_WIDTH, w, GLX_PBUFFER_HEIGHT, h, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        return context && glXMakeContextCurrent(display, buffer, buffer, context);
-    }
-    ~PixelBuffer()
-    {
-        if (!display) return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context) glXDestroyContext(display, context);
-        if (buffer) glXDestroyPbuffer(display, buffer);
-    }
-};
+// Double-buffered with a 24-bit depth.
+constexpr testsupport::GlxPixelBuffer::Format frameFormat{.doubleBuffered = true, .depthBits = 24};
 
 // The back buffer as an image, top row first.
 QImage readFrame(int w, int h)
@@ -213,7 +184,7 @@ protected:
     void SetUp() override
     {
         application();
-        if (!gl.open(frameWidth, frameHeight)) GTEST_SKIP() << "no GLX pixel buffer";
+        if (!gl.open(frameWidth, frameHeight, frameFormat)) GTEST_SKIP() << "no GLX pixel buffer";
         store = wallBubble();
         ASSERT_TRUE(store);
         view = std::make_unique<PlastorBubbleView>(nullptr, nullptr, store.get());
@@ -234,7 +205,7 @@ protected:
         bubbleGlPointsMode() = 0;
         bubbleGlFileWriting() = false;
     }
-    PixelBuffer gl;
+    testsupport::ScopedGlxPixelBuffer gl;
     std::unique_ptr<BubbleStore> store;
     std::unique_ptr<PlastorBubbleView> view;
     std::unique_ptr<BubbleThreeD> overlay;

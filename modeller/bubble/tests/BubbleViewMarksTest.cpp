@@ -12,11 +12,10 @@
 // Before Xlib, whose None and Bool macros gtest's names would meet.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
+#include "tests/support/GlxPixelBuffer.h"
 
-#include <cstdlib>
+#include <GL/gl.h>
+
 #include <memory>
 #include <vector>
 
@@ -46,36 +45,6 @@ std::unique_ptr<BubbleStore> gradientBubble()
         for (int c = 0; c < 720; ++c) picture[r * 720 + c] = uint8_t(1 + (c + r) % 239);
     return store;
 }
-
-// A double-buffered pixel buffer of side x side. The display stays open so
-// that the leak checker can attribute the GL driver's allocations.
-struct PixelBuffer {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
-    bool open()
-    {
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) return false;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) return false;
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        return context && glXMakeContextCurrent(display, buffer, buffer, context);
-    }
-    ~PixelBuffer()
-    {
-        if (!display) return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context) glXDestroyContext(display, context);
-        if (buffer) glXDestroyPbuffer(display, buffer);
-    }
-};
 
 std::vector<unsigned char> readPixels(GLenum buffer)
 {
@@ -223,8 +192,8 @@ TEST_F(BubbleMarksTest, BubbleViewDrawsNoMarkBehindTheViewer)
 
 TEST_F(BubbleMarksTest, GlCrossIsDrawnInWindowPixelsAndRestoresTheMatrices)
 {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no X display with GLX pixel buffers";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!gl.open(side, side, {.doubleBuffered = true})) GTEST_SKIP() << "no X display with GLX pixel buffers";
     glViewport(0, 0, side, side);
     glDrawBuffer(GL_BACK);
     glClearColor(0, 0, 0, 1);
@@ -253,8 +222,8 @@ TEST_F(BubbleMarksTest, GlCrossIsDrawnInWindowPixelsAndRestoresTheMatrices)
 
 TEST_F(BubbleMarksTest, GlDiamondTextLinesStandBelowTheCorner)
 {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no X display with GLX pixel buffers";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!gl.open(side, side, {.doubleBuffered = true})) GTEST_SKIP() << "no X display with GLX pixel buffers";
     static std::vector<QPoint> placed;
     placed.clear();
     bubbleViewHooks().overlayText = [](TvBubbleView*, int x, int y, const QString&, const QFont&) {
@@ -279,8 +248,8 @@ TEST_F(BubbleMarksTest, GlDiamondTextLinesStandBelowTheCorner)
 
 TEST_F(BubbleMarksTest, GlRubberBandDrawnTwiceRestoresTheFrontBuffer)
 {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no X display with GLX pixel buffers";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!gl.open(side, side, {.doubleBuffered = true})) GTEST_SKIP() << "no X display with GLX pixel buffers";
     glViewport(0, 0, side, side);
     glDrawBuffer(GL_FRONT);
     glClearColor(0.2f, 0.4f, 0.6f, 1);

@@ -8,12 +8,11 @@
 // Before Xlib, whose None and Bool macros gtest's names would meet.
 #include <gtest/gtest.h>
 
+#include "tests/support/GlxPixelBuffer.h"
+
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,31 +23,6 @@
 namespace {
 
 constexpr int side = 64;
-
-struct PixelBuffer {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
-    bool open() {
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) return false;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) return false;
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        return context && glXMakeContextCurrent(display, buffer, buffer, context);
-    }
-    ~PixelBuffer() {
-        if (!display) return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context) glXDestroyContext(display, context);
-        if (buffer) glXDestroyPbuffer(display, buffer);
-    }
-};
 
 // Hands out list ids from a range reserved in the context.
 struct Widget : DXFPlanWidget {
@@ -117,8 +91,8 @@ std::unique_ptr<DXFDrawing> drawPlan(const std::string& text, const FloatVector&
 } // namespace
 
 TEST(DXFPlanGL, BlocksInsertsAndTextsDrawFromLists) {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no X display with GLX pixel buffers";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!gl.open(side)) GTEST_SKIP() << "no X display with GLX pixel buffers";
 
     const std::string text = pairs({
         {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {2, "0"}, {62, "7"},
@@ -152,8 +126,8 @@ TEST(DXFPlanGL, BlocksInsertsAndTextsDrawFromLists) {
 // text: every one of them is drawn. Four pixels to a drawing unit, the
 // origin at pixel (8, 8).
 TEST(DXFPlanGL, LinesOfARectangleDrawBesideACircleAndAText) {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no X display with GLX pixel buffers";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!gl.open(side)) GTEST_SKIP() << "no X display with GLX pixel buffers";
     for (const bool withZ : {true, false}) {
         SCOPED_TRACE(withZ ? "with z codes" : "without z codes");
         std::vector<std::pair<int, std::string>> entities = {

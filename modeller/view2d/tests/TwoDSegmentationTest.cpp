@@ -11,6 +11,8 @@
 #include "scan/ImageMask.h"
 #include "scan/ImageRegionHooks.h"
 
+#include "tests/support/EmptyScanImage.h"
+
 #include <QApplication>
 #include <QTextEdit>
 
@@ -36,14 +38,14 @@ QApplication& app()
 // A roof seen from above: two planes meeting along column `ridge` at a
 // right angle (z rises by one pixel step per column on the left and falls
 // on the right), every pixel a point, an all-kept mask of kind 4.
-struct RoofImage : ImageInterface {
-    int w, h, ridge;
+struct RoofImage : testsupport::PointGridImage {
+    int ridge;
     bool flat = false;
     ImageMask edgeMask;
     int partialX0 = 0, partialY0 = 0, partialX1 = 0, partialY1 = 0;
     bool hasPartial = false;
     RoofImage(int width, int height, int ridgeColumn)
-        : w(width), h(height), ridge(ridgeColumn), edgeMask("edges", 4, width, height, true, false)
+        : PointGridImage(width, height), ridge(ridgeColumn), edgeMask("edges", 4, width, height, true, false)
     {
         edgeMask.setAll(1);
     }
@@ -62,12 +64,6 @@ struct RoofImage : ImageInterface {
         }
         return &edgeMask;
     }
-    std::string getHeaderText() override { return {}; }
-    int getSizeX() const override { return w; }
-    int getSizeY() const override { return h; }
-    uint16_t* getIntensityArray() override { return nullptr; }
-    uint16_t* getRangeArray() override { return nullptr; }
-    int isValid(int row, int column) override { return row >= 0 && row < h && column >= 0 && column < w; }
     bool getPoint(int c, int r, float* p) override
     {
         const double step = 0.01;
@@ -83,27 +79,12 @@ struct RoofImage : ImageInterface {
         p = Vector(f[0], f[1], f[2]);
         return true;
     }
-    bool getPointByIndex(int64_t, FloatVector&) override { return false; }
-    bool hasRangeData() const override { return true; }
-    bool hasIntensityData() const override { return false; }
-    bool hasPointData() const override { return true; }
-    uint16_t getIntensity(int, int) override { return 0; }
-    uint16_t getIntensityAt(int64_t) override { return 0; }
-    uint16_t getCorrectedIntensity(int, int) override { return 0; }
-    uint16_t getCorrectedIntensityAt(int64_t) override { return 0; }
-    void autoContrast(int) override {}
-    float getColumnAzimuth(int) override { return 0; }
-    double getRowAngleStep() const override { return 0; }
-    float getAzimuthSpan() override { return 0; }
-    void clearPartialBoxes() override {}
     int getPartialBoxCount() const override { return hasPartial ? 1 : 0; }
     int getFirstPartialBox(int& c0, int& r0, int& c1, int& r1) override
     {
         c0 = partialX0, r0 = partialY0, c1 = partialX1, r1 = partialY1;
         return hasPartial ? 1 : 0;
     }
-    void resetMasks() override {}
-    ImageMask* maskMixedPixelsInBox(float, int, int, int, int, int, int, int) override { return nullptr; }
 };
 
 std::vector<int> markedColumnsOfRow(RoofImage& image, int row)

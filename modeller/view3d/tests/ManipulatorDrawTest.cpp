@@ -8,11 +8,10 @@
 // Before Xlib, whose None and Bool macros gtest's names would meet.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
+#include "tests/support/GlxPixelBuffer.h"
 
-#include <cstdlib>
+#include <GL/gl.h>
+
 #include <memory>
 #include <set>
 #include <vector>
@@ -21,45 +20,16 @@ namespace {
 
 constexpr int side = 96;
 
-struct PixelBuffer {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
-    bool open()
-    {
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr)))
-            return false;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0)
-            return false;
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!context || !glXMakeContextCurrent(display, buffer, buffer, context))
-            return false;
-        glViewport(0, 0, side, side);
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(GL_BACK);
-        return true;
-    }
-    ~PixelBuffer()
-    {
-        if (!display)
-            return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context)
-            glXDestroyContext(display, context);
-        if (buffer)
-            glXDestroyPbuffer(display, buffer);
-        // The display stays open: closing it unloads the GL driver, whose
-        // allocations the leak checker then cannot attribute or suppress.
-    }
-};
+// A double-buffered pixel buffer drawn into and read from its back buffer.
+bool openBackBuffer(testsupport::ScopedGlxPixelBuffer& gl)
+{
+    if (!gl.open(side, side, {.doubleBuffered = true}))
+        return false;
+    glViewport(0, 0, side, side);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    return true;
+}
 
 std::vector<unsigned char> pixels()
 {
@@ -94,8 +64,8 @@ std::unique_ptr<ShapeChain> unitChain()
 
 TEST(ManipulatorDrawing, APickPassWithOnlyTheXAxesHoldsTheAxisAndTheRing)
 {
-    PixelBuffer gl;
-    if (!gl.open())
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!openBackBuffer(gl))
         GTEST_SKIP() << "no X display with GLX pixel buffers";
     obliqueView();
     auto chain = unitChain();
@@ -133,8 +103,8 @@ TEST(ManipulatorDrawing, APickPassWithOnlyTheXAxesHoldsTheAxisAndTheRing)
 
 TEST(ManipulatorDrawing, AFaceListIsMadeOnItsFirstDrawWhichShowsTheFace)
 {
-    PixelBuffer gl;
-    if (!gl.open())
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!openBackBuffer(gl))
         GTEST_SKIP() << "no X display with GLX pixel buffers";
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -168,8 +138,8 @@ TEST(ManipulatorDrawing, AFaceListIsMadeOnItsFirstDrawWhichShowsTheFace)
 
 TEST(ManipulatorDrawing, TheChainDrawsTheGizmoAndRestoresTheState)
 {
-    PixelBuffer gl;
-    if (!gl.open())
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!openBackBuffer(gl))
         GTEST_SKIP() << "no X display with GLX pixel buffers";
     obliqueView();
     auto chain = unitChain();

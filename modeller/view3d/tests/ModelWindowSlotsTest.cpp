@@ -20,9 +20,9 @@
 // Before Xlib, whose None and Bool macros gtest's names would meet.
 #include <gtest/gtest.h>
 
+#include "tests/support/GlxPixelBuffer.h"
+
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <memory>
@@ -174,44 +174,21 @@ TEST_F(ModelWindowSlotsTest, TheFrameTakesTheNewWidthAndKeepsItsHeight)
 
 constexpr int side = 80;
 
-struct PixelBuffer {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
-    bool open()
-    {
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr))) return false;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0) return false;
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        if (!context || !glXMakeContextCurrent(display, buffer, buffer, context)) return false;
-        glViewport(0, 0, side, side);
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(GL_BACK);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_LIGHTING);
-        glPointSize(1.0f);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return true;
-    }
-    ~PixelBuffer()
-    {
-        if (!display) return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context) glXDestroyContext(display, context);
-        if (buffer) glXDestroyPbuffer(display, buffer);
-        // The display stays open: closing it unloads the GL driver, whose
-        // allocations the leak checker then cannot attribute or suppress.
-    }
-};
+// A double-buffered pixel buffer, cleared to black, drawn into and read from
+// its back buffer without depth test or lighting.
+bool openBackBuffer(testsupport::ScopedGlxPixelBuffer& gl)
+{
+    if (!gl.open(side, side, {.doubleBuffered = true})) return false;
+    glViewport(0, 0, side, side);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glPointSize(1.0f);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
 
 // Pixels of exactly the colour (r, g, b).
 int countPixels(unsigned char r, unsigned char g, unsigned char b)
@@ -236,8 +213,8 @@ void orthoView(double left, double right)
 
 TEST_F(ModelWindowSlotsTest, TheTestGridIsSixteenHundredYellowPoints)
 {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no GLX pixel buffer on this display";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!openBackBuffer(gl)) GTEST_SKIP() << "no GLX pixel buffer on this display";
     // Two pixels per unit, each grid point on a pixel centre of its own.
     orthoView(-20.25, 19.75);
     threeDrawMulti_c::drawTestGrid();
@@ -248,8 +225,8 @@ TEST_F(ModelWindowSlotsTest, TheTestGridIsSixteenHundredYellowPoints)
 
 TEST_F(ModelWindowSlotsTest, TheOverlayDrawsTheOriginAxesOverThePictureOnly)
 {
-    PixelBuffer gl;
-    if (!gl.open()) GTEST_SKIP() << "no GLX pixel buffer on this display";
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!openBackBuffer(gl)) GTEST_SKIP() << "no GLX pixel buffer on this display";
     orthoView(-1, 1);
     window->drawScene(1);
     glFinish();

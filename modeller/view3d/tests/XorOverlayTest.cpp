@@ -6,50 +6,15 @@
 // Before Xlib, whose None and Bool macros gtest's names would meet.
 #include <gtest/gtest.h>
 
-#include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
+#include "tests/support/GlxPixelBuffer.h"
 
-#include <cstdlib>
+#include <GL/gl.h>
+
 #include <vector>
 
 namespace {
 
 constexpr int side = 32;
-
-// A double-buffered pixel buffer, so that front and back are distinct.
-struct FrontAndBack {
-    Display* display = nullptr;
-    GLXPbuffer buffer = 0;
-    GLXContext context = nullptr;
-    bool open()
-    {
-        if (!std::getenv("DISPLAY") || !(display = XOpenDisplay(nullptr)))
-            return false;
-        const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                                  GLX_DEPTH_SIZE, 16, None};
-        int count = 0;
-        GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-        if (!configs || count == 0)
-            return false;
-        const int size[] = {GLX_PBUFFER_WIDTH, side, GLX_PBUFFER_HEIGHT, side, None};
-        buffer = glXCreatePbuffer(display, configs[0], size);
-        context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-        XFree(configs);
-        return context && glXMakeContextCurrent(display, buffer, buffer, context);
-    }
-    ~FrontAndBack()
-    {
-        if (!display)
-            return;
-        glXMakeContextCurrent(display, None, None, nullptr);
-        if (context)
-            glXDestroyContext(display, context);
-        if (buffer)
-            glXDestroyPbuffer(display, buffer);
-    }
-};
 
 std::vector<unsigned char> frontPixels()
 {
@@ -74,8 +39,9 @@ void band(const double modelView[16], const double projection[16])
 
 TEST(XorOverlay, DrawingTwiceRestoresThePixelsAndTheStateIsRestored)
 {
-    FrontAndBack gl;
-    if (!gl.open())
+    // Double-buffered, so that front and back are distinct.
+    testsupport::ScopedGlxPixelBuffer gl;
+    if (!gl.open(side, side, {.doubleBuffered = true}))
         GTEST_SKIP() << "no X display with GLX pixel buffers";
     glViewport(0, 0, side, side);
     glDrawBuffer(GL_FRONT);
