@@ -104,10 +104,18 @@ struct Registration {
 // printing of the struct is its bytes, the entry's address among them.
 std::string describe(const Registration& registration)
 {
+    // The entry's words joined, each begun in capitals.
     std::string words;
-    for (const char* c = registration.entry; *c != '\0'; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            words += *c;
+    bool wordStart = true;
+    for (const char* c = registration.entry; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (std::isalnum(u))
+            words += static_cast<char>(wordStart ? std::toupper(u) : u);
+        if (u == ' ')
+            wordStart = true;
+        else if (std::isalnum(u))
+            wordStart = false;
+    }
     words += registration.onViewpoints ? "_OnEachViewpoint" : "_OnTheWorldView";
     words += registration.scansLoaded ? "_ScansLoaded" : "_ScansUnloaded";
     return words;
