@@ -22,9 +22,17 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,21 +116,93 @@ void restoreAndRebuild(benchmark::State& state)
     }
 }
 
+// viewpoints, bodies
+constexpr std::pair<int, int> caseSizes[] = {{5, 1000}, {50, 10000}, {500, 100000}};
+
+void caseArgs(benchmark::internal::Benchmark* b)
+{
+    for (const auto& [viewpoints, bodies] : caseSizes) b->Args({viewpoints, bodies});
+    b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+BENCHMARK(restoreOnly)->Apply(caseArgs);
+BENCHMARK(restoreAndRebuild)->Apply(caseArgs);
+
+// The line a case's process prints for its parent: name, bodies, seconds.
+constexpr const char* caseTimeTag = "case-seconds ";
+
+// Runs the program again for one case and passes its output through,
+// keeping the case's own time.
+bool runCaseProcess(const std::vector<std::string>& arguments, const std::string& name)
+{
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<std::string> own = arguments;
+        own.push_back("--benchmark_filter=^" + name + "/");
+        std::vector<char*> argv;
+        for (std::string& argument : own) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        setenv("MODEL_REBUILD_BENCH_ONE_CASE", "1", 1);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* lines = fdopen(out[0], "r");
+    char line[4096];
+    while (lines != nullptr && std::fgets(line, sizeof line, lines) != nullptr) {
+        char caseName[256];
+        long bodies = 0;
+        double seconds = 0;
+        if (std::strncmp(line, caseTimeTag, std::strlen(caseTimeTag)) == 0 &&
+            std::sscanf(line + std::strlen(caseTimeTag), "%255s %ld %lf", caseName, &bodies, &seconds) == 3)
+            openTimes()[{caseName, bodies}] = seconds;
+        else
+            std::fputs(line, stdout);
+    }
+    if (lines != nullptr) std::fclose(lines);
+    std::fflush(stdout);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
-BENCHMARK(restoreOnly)->Args({5, 1000})->Args({50, 10000})->Args({500, 100000})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(restoreAndRebuild)
-    ->Args({5, 1000})
-    ->Args({50, 10000})
-    ->Args({500, 100000})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
+// Each case runs in a process of its own, cold: a case run after another
+// in the same process would find the heap the other left behind, and the
+// restore alone, run first, would time what the open pays for later.
 int main(int argc, char** argv)
 {
+    const bool oneCase = std::getenv("MODEL_REBUILD_BENCH_ONE_CASE") != nullptr;
+    const std::vector<std::string> arguments(argv, argv + argc);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    if (oneCase) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        for (const auto& [key, seconds] : openTimes())
+            std::printf("%s%s %ld %.6f\n", caseTimeTag, key.first.c_str(), key.second, seconds);
+        return 0;
+    }
+    // The cases the filter asks for ("-" before it: those it does not match).
+    std::string filter = benchmark::GetBenchmarkFilter();
+    const bool negated = !filter.empty() && filter[0] == '-';
+    if (negated) filter.erase(0, 1);
+    const std::regex chosen(filter.empty() || filter == "all" ? "." : filter);
+    bool ran = true;
+    for (const char* name : {"restoreOnly", "restoreAndRebuild"})
+        for (const auto& [viewpoints, bodies] : caseSizes) {
+            const std::string caseName = std::string(name) + "/" + std::to_string(viewpoints) + "/" +
+                                         std::to_string(bodies);
+            if (std::regex_search(caseName + "/iterations:1", chosen) != negated)
+                ran = runCaseProcess(arguments, caseName) && ran;
+        }
     benchmark::Shutdown();
     // The growth of each open over the model ten times smaller (goal: at most 12).
     for (const auto& [key, seconds] : openTimes()) {
@@ -131,5 +211,5 @@ int main(int argc, char** argv)
         std::printf("%s: %ld bodies %.3f s, %ld bodies %.3f s, ratio %.2f\n", key.first.c_str(), key.second, seconds,
                     key.second / 10, smaller->second, seconds / smaller->second);
     }
-    return 0;
+    return ran ? 0 : 1;
 }

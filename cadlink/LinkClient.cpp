@@ -2,6 +2,8 @@
 
 #include "LinkSharedMemory.h"
 
+#include "core/Seam.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -23,6 +25,9 @@ char linkCellFolder[kLinkCellFolderSpace] = {};
 bool linkSendsCellPathV7 = false;
 bool linkLibraryBuild = false;
 void (*linkMapAreasHook)() = nullptr;
+// Listed by its setter; constant-initialised, as the link library sets it
+// while it is being loaded.
+const SeamListing listedMapAreasHook("useLinkSharedMemory", [] { return linkMapAreasHook != nullptr; });
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "LinkImport.h"
 
+#include "core/Seam.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,11 @@
 
 LinkImportHandler linkImportHandler = nullptr;
 int linkImportRunning = 0;
+
+void setLinkImportHandler(LinkImportHandler handler) { linkImportHandler = handler; }
+// A plain pointer beside its listing: it is constant-initialised, so a
+// build that sets it while the libraries are being loaded keeps it.
+const SeamListing listedImportHandler("setLinkImportHandler", [] { return linkImportHandler != nullptr; });
 
 namespace {
 

@@ -47,6 +47,9 @@ struct LinkImportObject {
 // is still acknowledged).
 using LinkImportHandler = bool (*)(const LinkImportObject& object);
 extern LinkImportHandler linkImportHandler;
+// Set by the build's start-up (the plug-in's or the link library's),
+// before any import runs.
+void setLinkImportHandler(LinkImportHandler handler);
 
 // Whether the import thread runs.
 extern int linkImportRunning;

@@ -31,6 +31,13 @@ std::string pathFromQString(const QString& nativeForm) {
     return suitePath(QFile::encodeName(nativeForm).toStdString());
 }
 
+std::string fileProblemMessage(const std::string& words, const std::string& path, const std::string& reason) {
+    std::string text = words + "\n" + nativeQPath(path).toStdString();
+    if (!reason.empty())
+        text += "\n" + reason;
+    return text;
+}
+
 bool fileExists(const std::string& path) {
     const int fd = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

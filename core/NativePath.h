@@ -41,3 +41,8 @@ QString nativeQPath(const std::string& path);
 // The reverse, for a name Qt gave us (a file dialog's answer): its bytes in
 // the suite's backslash form.
 std::string pathFromQString(const QString& nativeForm);
+
+// A message about a file that could not be opened or read: the program's
+// words, the file as Qt shows it, and the reason when one is known, each on
+// a line of its own.
+std::string fileProblemMessage(const std::string& words, const std::string& path, const std::string& reason);

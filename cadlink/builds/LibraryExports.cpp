@@ -20,6 +20,7 @@ struct BuildAtLoad {
 #endif
         linkLibraryBuild = true;
         useLinkSharedMemory();
+        setLinkImportHandler(&forwardImportedObject);
     }
 } buildAtLoad;
 }  // namespace

@@ -130,6 +130,5 @@ bool forwardImportedObject(const LinkImportObject& o)
 
 int dlmImport()
 {
-    linkImportHandler = &forwardImportedObject;
     return import();
 }

@@ -429,7 +429,6 @@ void pluginImport()
 {
     if (!connectedForCommand())
         return;
-    linkImportHandler = &makeImportedElementsOnMainThread;
     import();
 }
 

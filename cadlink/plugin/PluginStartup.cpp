@@ -109,6 +109,7 @@ IViewTransients* linkViewTransients() { return transients; }
 int pluginMain()
 {
     useLinkSharedMemory();
+    setLinkImportHandler(&makeImportedElementsOnMainThread);
     makeConnection();
     int kind = 0, version = 0;
     getVersion(&kind, &version);

@@ -79,30 +79,12 @@ struct ListFixture : ::testing::Test {
 
 }  // namespace
 
-TEST(ListStatus, TableHoldsEveryCodeAndText) {
-    const char* expected[16] = {
-        "List::addHead Node added",
-        "List::addTail Node added",
-        "List::deleteNode Invalid Node pointer",
-        "List::deleteNode Specified node is not of parent",
-        "List::deleteNode Specified list is already empty",
-        "List::deleteNode Last Node removed",
-        "List::deleteNode Node removed",
-        "",
-        "",
-        "",
-        "MyNode::deleteRoot Root list is empty",
-        "MyNode::deleteRoot Can't delete empty node",
-        "MyNode::deleteRoot Head of root list removed",
-        "MyNode::deleteRoot Root removed",
-        "MyNode::deleteRoot Root not member of list",
-        "MyNode::getRoot Current item is not a member of given list",
-    };
-    for (int code = 0; code < 16; ++code) {
-        EXPECT_EQ(code, listStatusTable[code].code);
-        EXPECT_STREQ(expected[code], listStatusTable[code].message) << code;
-        EXPECT_STREQ(expected[code], listStatusMessage(code));
-    }
+TEST(ListStatus, TextsNoChangePrints) {
+    // The other codes' texts are checked where a traced change prints them
+    // (ListTrace); these are printed by no change a caller can make.
+    EXPECT_STREQ("List::deleteNode Specified list is already empty", listStatusMessage(4));
+    for (int code : {7, 8, 9}) EXPECT_STREQ("", listStatusMessage(code)) << code;
+    for (int code = 0; code < 16; ++code) EXPECT_EQ(code, listStatusTable[code].code);
     EXPECT_STREQ("", listStatusMessage(16));
     EXPECT_STREQ("", listStatusMessage(-1));
 }
@@ -385,8 +367,9 @@ TEST(List, NonFirstBaseElements) {
 }
 
 TEST(ListTrace, ChangesPrintTheirStatusText) {
-    Item a{"A"}, b{"B"}, x{"X"};
-    List<Item> list;
+    Item a{"A"}, b{"B"}, x{"X"}, y{"Y"};
+    List<Item> list, other;
+    other.addTail(&y);
     list.verbose = 1;
     struct Step {
         std::function<void()> run;
@@ -397,6 +380,8 @@ TEST(ListTrace, ChangesPrintTheirStatusText) {
         {[&] { list.addHead(&b); }, "List::addHead Node added\n"},
         {[&] { list.insertBefore(list.tail, &x); }, "\n"},
         {[&] { list.deleteNode(nullptr); }, "List::deleteNode Invalid Node pointer\n"},
+        {[&] { list.deleteNode(other.head); },
+         "List::deleteNode Specified node is not of parent\n"},
         {[&] { list.deleteNode(list.nodeAt(2)); },
          "MyNode::deleteRoot Head of root list removed\nList::deleteNode Node removed\n"},
         {[&] { list.findNode(&x); },
@@ -436,7 +421,11 @@ TEST(ListTrace, DeleteRootCodes) {
               "MyNode::deleteRoot Root not member of list\n",
               testing::internal::GetCapturedStdout());
     // The older record, behind the front one.
+    two.verbose = 1;
+    testing::internal::CaptureStdout();
     EXPECT_EQ(13, a.deleteRoot(&two, two.head));
+    EXPECT_EQ("MyNode::deleteRoot Root removed\n", testing::internal::GetCapturedStdout());
+    two.verbose = 0;
     EXPECT_EQ(1, rootCount(a));
     // Put the record back so the list and element agree again.
     a.addRoot(&two, two.head);

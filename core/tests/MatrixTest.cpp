@@ -36,10 +36,8 @@ void expectElements(const Matrix& m, int rows, int cols, const std::vector<doubl
         EXPECT_NEAR(m.data[i], v[i], tol) << "element " << i;
 }
 
-std::string reportLine(int status)
-{
-    return std::string(MatrixStatus[status]) + " 0\n";
-}
+// The line a failing operation prints: its message and the hook's 0.
+std::string reportLine(const char* message) { return std::string(message) + " 0\n"; }
 
 TEST_F(MatrixTest, Construction)
 {
@@ -88,7 +86,8 @@ TEST_F(MatrixTest, AssignmentGivesSizesOnlyToAnEmptyMatrix)
     matrixStatus = 0;
     testing::internal::CaptureStdout();
     small = Vector(1, 1, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(17));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::operator= needs equal-sized matrices"));
     EXPECT_EQ(matrixStatus, 17);
 }
 
@@ -108,10 +107,10 @@ TEST_F(MatrixTest, StatusLatchesTheFirstFailure)
 
 TEST_F(MatrixTest, StatusTable)
 {
+    // Texts no test of a failing operation prints; the others are checked
+    // where their operation fails.
     EXPECT_STREQ(MatrixStatus[0], "Matrix::status is ok");
-    EXPECT_STREQ(MatrixStatus[22], "Matrix::operator[] index out of bond. 0 value returned");
     EXPECT_STREQ(MatrixStatus[26], "Matrix::ludInverse needs a non-sigular matrix");
-    EXPECT_STREQ(MatrixStatus[40], "Matrix::dotProduct needs column matrices of same size");
     for (int i = 41; i < 44; ++i)
         EXPECT_STREQ(MatrixStatus[i], "Matrix::");
 
@@ -121,7 +120,7 @@ TEST_F(MatrixTest, StatusTable)
     matrixMessageHook = [](const char* text, int n) { seen = text; seenN = n; return 1; };
     EXPECT_EQ(matrixError(9, 0), 0);
     matrixMessageHook = saved;
-    EXPECT_EQ(seen, MatrixStatus[9]);
+    EXPECT_EQ(seen, "Matrix::setid needs a square matrix");
     EXPECT_EQ(seenN, 0);
     EXPECT_EQ(matrixStatus, 9);
 }
@@ -134,7 +133,8 @@ TEST_F(MatrixTest, IndexOperator)
         matrixStatus = 0;
         testing::internal::CaptureStdout();
         const double v = static_cast<const Matrix&>(m)[bad];
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(22));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  reportLine("Matrix::operator[] index out of bond. 0 value returned"));
         EXPECT_EQ(v, 0.0);
         EXPECT_EQ(matrixStatus, 22);
     }
@@ -169,7 +169,9 @@ TEST_F(MatrixTest, ArithmeticAndMismatches)
     EXPECT_EQ(sumStatus, 19);
     expectElements(sum, 2, 3, {0, 0, 0, 0, 0, 0});
     EXPECT_EQ(differenceStatus, 20);
-    EXPECT_EQ(out, reportLine(21) + reportLine(19) + reportLine(20));
+    EXPECT_EQ(out, reportLine("Matrix::operator* needs matching-sized matrices") +
+                       reportLine("Matrix::operator+ needs equal-sized matrices") +
+                       reportLine("Matrix::operator- needs equal-sized matrices"));
 }
 
 TEST_F(MatrixTest, CompoundAssignment)
@@ -210,7 +212,11 @@ TEST_F(MatrixTest, CompoundAssignment)
     expectElements(r, 2, 2, {1, 2, 3, 4});
     EXPECT_EQ(matrixStatus, 17);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, reportLine(19) + reportLine(21) + reportLine(21) + reportLine(17) + reportLine(17));
+    EXPECT_EQ(out, reportLine("Matrix::operator+ needs equal-sized matrices") +
+                       reportLine("Matrix::operator* needs matching-sized matrices") +
+                       reportLine("Matrix::operator* needs matching-sized matrices") +
+                       reportLine("Matrix::operator= needs equal-sized matrices") +
+                       reportLine("Matrix::operator= needs equal-sized matrices"));
 }
 
 TEST_F(MatrixTest, IdentityAndResize)
@@ -226,7 +232,8 @@ TEST_F(MatrixTest, IdentityAndResize)
 
     testing::internal::CaptureStdout();
     Matrix::setid(rect);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(9));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::setid needs a square matrix"));
     expectElements(rect, 2, 3, std::vector<double>(6, 5.0));
     Matrix square(2, 2, 3.0);
     Matrix::setid(square);
@@ -278,7 +285,8 @@ TEST_F(MatrixTest, Display)
     }
     testing::internal::CaptureStdout();
     Matrix().display(0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(4));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::display needs a non empty matrix"));
     EXPECT_EQ(matrixStatus, 4);
 }
 
@@ -296,7 +304,8 @@ TEST_F(MatrixTest, ExtractAndInsert)
     testing::internal::CaptureStdout();
     Matrix big(3, 3, 9.0);
     EXPECT_EQ(T.extract(2, 2, big), 7);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(7));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::extract a destination matrix smaller than the source"));
     expectElements(big, 3, 3, std::vector<double>(9, 9.0));
 
     Matrix dst(3, 3, 0.0);
@@ -305,7 +314,8 @@ TEST_F(MatrixTest, ExtractAndInsert)
     matrixStatus = 0;
     testing::internal::CaptureStdout();
     EXPECT_EQ(fromRows(2, 2, {1, 2, 3, 4}).insert(2, 2, dst), 8);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(8));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::insert a source matrix bigger than the destination"));
     EXPECT_EQ(matrixStatus, 8);
 
     // Source and destination may be the same matrix.
@@ -336,7 +346,9 @@ TEST_F(MatrixTest, DotProduct)
     matrixStatus = 0;
     EXPECT_EQ(Matrix::dotProduct(c1, fromRows(2, 1, {1, 1})), 0);
     EXPECT_EQ(matrixStatus, 21);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(40) + reportLine(21));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::dotProduct needs column matrices of same size") +
+                  reportLine("Matrix::operator* needs matching-sized matrices"));
 }
 
 TEST_F(MatrixTest, LengthAndNormalise)
@@ -345,7 +357,8 @@ TEST_F(MatrixTest, LengthAndNormalise)
     EXPECT_DOUBLE_EQ(fromRows(1, 2, {3, 4}).length(), 5);
     testing::internal::CaptureStdout();
     EXPECT_EQ(Matrix(2, 2, 1.0).length(), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(38));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::length needs a single column or row matrix"));
 
     expectElements(Matrix::normalise(fromRows(3, 1, {3, 4, 0})), 3, 1, {0.6, 0.8, 0});
     matrixStatus = 0;
@@ -356,7 +369,9 @@ TEST_F(MatrixTest, LengthAndNormalise)
     const Matrix row = Matrix::normalise(fromRows(1, 3, {1, 2, 3}));
     EXPECT_TRUE(row.isEmpty());
     EXPECT_EQ(matrixStatus, 11);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(10) + reportLine(11));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::normalise needs a non zero matrix (null vector)") +
+                  reportLine("Matrix::normalise needs a vector matrix"));
 }
 
 TEST_F(MatrixTest, CrossProductAndConversionToVector)
@@ -403,7 +418,9 @@ TEST_F(MatrixTest, RotationVectorsAndTransforms)
     matrixStatus = 0;
     expectElements(Matrix(2, 2, 1.0).expToMat(), 3, 3, std::vector<double>(9, 0.0));
     EXPECT_EQ(matrixStatus, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(2) + reportLine(3));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::matToExp needs a 4x4 homogeneous or 3x3 rotation input matrix") +
+                  reportLine("Matrix::expToMat needs a 3x1 input matrix"));
 }
 
 TEST_F(MatrixTest, GetAndSetRT)
@@ -417,7 +434,8 @@ TEST_F(MatrixTest, GetAndSetRT)
     Matrix wrongR(2, 2, 9.0), t2;
     testing::internal::CaptureStdout();
     T.getRT(wrongR, t2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(17));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::operator= needs equal-sized matrices"));
     EXPECT_EQ(matrixStatus, 17);
     expectElements(wrongR, 2, 2, {9, 9, 9, 9});
     expectElements(t2, 3, 1, {1, 2, 3});
@@ -426,7 +444,8 @@ TEST_F(MatrixTest, GetAndSetRT)
     Matrix r3, t3;
     testing::internal::CaptureStdout();
     Matrix(3, 3, 1.0).getRT(r3, t3);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::getRT needs a 4x4 homogeneous input matrix"));
     EXPECT_TRUE(r3.isEmpty());
 
     Matrix H(4, 4, 7.0);
@@ -452,7 +471,8 @@ TEST_F(MatrixTest, InverseOfRigidTransform)
 
     testing::internal::CaptureStdout();
     expectElements(Matrix::invHMatrix(Matrix(3, 3, 1.0)), 4, 4, std::vector<double>(16, 0.0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(16));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::invHMatrix needs a 4x4 homogeneous input matrix"));
     EXPECT_EQ(matrixStatus, 16);
 }
 
@@ -462,7 +482,8 @@ TEST_F(MatrixTest, InverseRotateIgnoresTheTranslation)
     expectElements(fromRows(4, 1, {1, 0, 0, 1}).inverseRotate(T), 4, 1, {0, -1, 0, 1});
     testing::internal::CaptureStdout();
     expectElements(fromRows(4, 1, {1, 0, 0, 1}).inverseRotate(Matrix(3, 3, 1.0)), 4, 1, {1, 1, 1, 1});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), reportLine(1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              reportLine("Matrix::getRT needs a 4x4 homogeneous input matrix"));
 }
 
 } // namespace

@@ -24,9 +24,17 @@ void expectAll(std::string (*function)(const std::string&), const char* name,
 
 }  // namespace
 
-TEST(PathFunctions, SeparatorConstants) {
-    EXPECT_EQ("\\", pathSeparator);
-    EXPECT_EQ("/", forwardSlash);
+TEST(PathFunctions, SeparatorConstantsAreWhatThePathFunctionsSplitOn) {
+    // The separator is the one character that divides a path; the forward
+    // slash divides nothing until it is turned into the separator.
+    const std::string path = "c:" + pathSeparator + "dir" + pathSeparator + "file.txt";
+    EXPECT_EQ("c:" + pathSeparator + "dir" + pathSeparator, pathDirectory(path));
+    EXPECT_EQ("file.txt", pathFileName(path));
+    const std::string slashed = "c:" + forwardSlash + "dir" + forwardSlash + "file.txt";
+    EXPECT_EQ("", pathDirectory(slashed));
+    EXPECT_EQ(path, toBackslashes(slashed));
+    EXPECT_EQ(1u, pathSeparator.size());
+    EXPECT_EQ(1u, forwardSlash.size());
 }
 
 TEST(PathFunctions, DirectoryFileBaseAndExtension) {

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
@@ -537,9 +538,12 @@ bool AnnotationStore::acquireLock()
     // stray ".alk" in the working folder).
     if (filePath_.empty())
         return false;
+    lockFailure_.clear();
     const int descriptor = ::open(nativePath(lockFilePath()).c_str(), O_RDWR | O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        lockFailure_ = std::strerror(errno);
         return false;
+    }
     // A lock of the open file description: another window of this program
     // is kept out as surely as another copy of it.
     struct flock lock {};
@@ -550,6 +554,7 @@ bool AnnotationStore::acquireLock()
     int waited = 0;
     while (::fcntl(descriptor, F_OFD_SETLK, &lock) != 0) {
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            lockFailure_ = std::strerror(errno);
             ::close(descriptor);
             return false;
         }

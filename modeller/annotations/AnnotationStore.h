@@ -38,6 +38,10 @@ public:
     // File mode.
     int openFile(const std::string& path);
     const std::string& filePath() const { return filePath_; }
+    // The lock file of the annotations file, and why the last lock could
+    // not be had (empty when it was had or the wait was cancelled).
+    std::string lockFilePath() const;
+    const std::string& lockFailure() const { return lockFailure_; }
     // Reads a whole annotations file from its bytes into the list (each
     // annotation filed and given its items) and records their digest.
     void loadFile(const std::string& bytes);
@@ -130,7 +134,6 @@ public:
 private:
     bool acquireLock();
     void releaseLock();
-    std::string lockFilePath() const;
 
     AnnotationWindow* window_;
     std::string databaseName_;
@@ -147,6 +150,7 @@ private:
     std::vector<std::unique_ptr<Annotation>> categories_;
     Digest digest_;
     int lockDescriptor_ = -1;
+    std::string lockFailure_;
 
     // The annotations' display after a tool that may have changed them
 public:

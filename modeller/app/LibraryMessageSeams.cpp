@@ -8,7 +8,9 @@
 
 #include <mesh/MeshMessages.h>
 #include <modeller/plans/DXFViewer.h>
+#include <modeller/view2d/Scroll.h>
 #include <modeller/view2d/TwoDSegmentation.h>
+#include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view2d/targets/TargetLocate.h>
 #include <scan/ImageMask.h>
 #include <scan/ImageRegionHooks.h>
@@ -32,6 +34,9 @@ void installLibraryMessageSeams()
     ImageMask::setMessageHook(showMessage);
     setMeshMessageHook([](const char* text, int) { showMessage(text, 0); });
     targets::setTargetMessageHook(showMessage);
+    // The 2D scan view's zoom refusals and the 2D window's messages.
+    setScrollMessageCallback(showMessage);
+    setTwoDrawMessageFunction(showMessage);
     // The segmentation's texts and the region engine's status go to the
     // status line (and the segmentation's to the run log too).
     setSegmentationMessageFunction(statusAndLog);

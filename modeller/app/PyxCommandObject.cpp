@@ -14,6 +14,7 @@
 #include <ScanWindowCommands.h>
 #include <SingleTargetRegistration.h>
 
+#include <core/NativePath.h>
 #include <DebugFlags.h>
 #include <GlobalVariables.h>
 #include <ProgressMeter.h>
@@ -456,10 +457,15 @@ void PyxCommandObject::openModelAnnotations(threeDrawClass_c* window, const std:
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         file.resize(dot);
     file += ".ano";
-    const int status = model->getAnnotationStore()->openFile(file);
+    AnnotationStore* store = model->getAnnotationStore();
+    const int status = store->openFile(file);
     if (status == FileReadSuccessfully)
         return;
-    const std::string text = status == AnnotationLockFailed ? std::string("File already locked") : fileStatusText(status);
+    // What could not be opened is the lock file beside the annotations file.
+    const std::string text = status == AnnotationLockFailed ? std::string("File already locked")
+                             : status == CannotOpenFile
+                                 ? fileProblemMessage(fileStatusText(status), store->lockFilePath(), store->lockFailure())
+                                 : fileStatusText(status);
     messageCallback(text.c_str(), 0);
 }
 

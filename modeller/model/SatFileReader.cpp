@@ -14,8 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QString>
-
 #include <cerrno>
 #include <cstring>
 
@@ -32,12 +30,9 @@ const char* satReadStatusText(int status)
 
 std::string SatFileReader::statusMessage() const
 {
-    std::string text = satReadStatusText(status);
-    if (status == SatCannotOpen || status == SatRestoreFailed) {
-        text += "\n" + nativeQPath(path).toStdString();
-        if (!failure.empty()) text += "\n" + failure;
-    }
-    return text;
+    if (status == SatCannotOpen || status == SatRestoreFailed)
+        return fileProblemMessage(satReadStatusText(status), path, failure);
+    return satReadStatusText(status);
 }
 
 bool lockWholeFile(FILE* f)

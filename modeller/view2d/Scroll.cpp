@@ -6,9 +6,9 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/shell/MessageBox.h"
 
 #include "core/NativeFile.h"
+#include "core/Seam.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,11 +26,11 @@ namespace {
 
 int views = 0;
 bool deletingChildren = false;
-ScrollMessageFunction messageCallback = &showMessage;
+Seam<ScrollMessageFunction> messageCallback{"setScrollMessageCallback"};
 
 void message(const char* text)
 {
-    if (messageCallback)
+    if (seamOrReport(messageCallback, "setScrollMessageCallback", true))
         messageCallback(text, 1);
 }
 
@@ -65,7 +65,7 @@ template <class F> void forRows(int rows, long pixels, F&& rowJob)
 
 }  // namespace
 
-void setScrollMessageCallback(ScrollMessageFunction f) { messageCallback = f; }
+void setScrollMessageCallback(ScrollMessageFunction f) { messageCallback.set(f); }
 
 void PartialBox_c::assign(const PartialBox_c& o)
 {

@@ -7,7 +7,6 @@
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/shell/MessageBox.h"
 
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/bubble/BubbleViewer.h"
@@ -38,11 +37,11 @@ twoDrawClass_c* activeTwoDrawWindow = nullptr;
 
 namespace {
 
-TwoDrawMessageFunction messageFunction = &showMessage;
+Seam<TwoDrawMessageFunction> messageFunction{"setTwoDrawMessageFunction"};
 
 void tell(const char* text, int kind)
 {
-    if (messageFunction)
+    if (seamOrReport(messageFunction, "setTwoDrawMessageFunction", true))
         messageFunction(text, kind);
 }
 
@@ -58,7 +57,7 @@ void zoomCallback(void* window, const QString& text) { static_cast<twoDrawClass_
 
 }  // namespace
 
-void setTwoDrawMessageFunction(TwoDrawMessageFunction f) { messageFunction = f; }
+void setTwoDrawMessageFunction(TwoDrawMessageFunction f) { messageFunction.set(f); }
 
 void deactivateActiveTwoDrawWindow()
 {

@@ -3,6 +3,8 @@
 #include "PluginFixture.h"
 #include "platform/SharedArea.h"
 
+#include "core/Seam.h"
+
 namespace {
 
 FakePeer::Responder peerOfKind(int kind, int version, int checkReply)
@@ -45,6 +47,22 @@ TEST_F(PluginTest, TheModellingProgramGetsItsMenuAndHooks)
     for (const char* name : {"whatIsThis", "optionsResolution", "optionsDensity", "optionsLayerNumber"})
         EXPECT_TRUE(cadHost().publishedVariables.count(name)) << name;
     EXPECT_EQ(*static_cast<int*>(cadHost().publishedVariables["optionsLayerNumber"].second), 63);
+}
+
+// The start-up fills every seam linked into the plug-in: the shared areas'
+// mapping and the import channel's handler, which runs on the host's main
+// thread.
+TEST_F(PluginTest, TheStartUpFillsEverySeam)
+{
+    const LinkImportHandler before = linkImportHandler;
+    setLinkImportHandler(nullptr);
+    linkMapAreasHook = nullptr;
+    EXPECT_NE(unfilledSeams({}), std::vector<std::string>{});
+    peer = std::make_unique<FakePeer>(linkCommandPort(), peerOfKind(2, 380004, 42));
+    ASSERT_EQ(pluginMain(), 0);
+    EXPECT_EQ(unfilledSeams({}), std::vector<std::string>{});
+    EXPECT_EQ(linkImportHandler, &makeImportedElementsOnMainThread);
+    setLinkImportHandler(before);
 }
 
 struct RefusalCase {

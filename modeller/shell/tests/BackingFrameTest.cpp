@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -229,10 +230,16 @@ TEST_F(Frame, ActivationColoursTheTitleByTheContentsKind)
     }
     frame.deActivateButton();
     EXPECT_EQ(frame.titleLabel()->palette().color(QPalette::Window), QColor(128, 128, 128));
-    // The border line takes the colour table entry of its number mod 35.
+    // The border line takes the colour of its number mod 35.
     frame.setBorderColour(35 + 2);
     EXPECT_EQ(frame.getBorderColour(), 37);
-    EXPECT_EQ(frame.borderLineColour(), colourByIndex(2));
+    EXPECT_EQ(frame.borderLineColour(), QColor("blue"));
+    const std::pair<int, const char*> borders[] = {
+        {0, "white"}, {34, "red"}, {35, "white"}, {35 + 34, "red"}};
+    for (const auto& [number, name] : borders) {
+        frame.setBorderColour(number);
+        EXPECT_EQ(frame.borderLineColour(), QColor(name)) << number;
+    }
 }
 
 TEST_F(Frame, NewFrameRectangleByHotSpot)

@@ -45,23 +45,6 @@ protected:
 
 }  // namespace
 
-TEST(OptionDefaults, TableRowsAndEnd)
-{
-    int rows = 0;
-    for (const OptionDefault* row = optionDefaultsTable; std::string(row->key) != "NULL"; ++row)
-        ++rows;
-    EXPECT_EQ(rows, 134);
-    EXPECT_EQ(optionDefaultsTable[134].type, OPT_END);
-    EXPECT_STREQ(optionDefaultsTable[row_DefaultSurveyExt].defaultValue, "crd K idx");
-    EXPECT_EQ(optionDefaultsTable[row_DefaultSurveyExt].version, 3920000);
-    EXPECT_STREQ(optionDefaultsTable[row_DefaultClippingFar].defaultValue, "1000.0");
-    EXPECT_EQ(optionDefaultsTable[row_DefaultClippingFar].version, 3950000);
-    EXPECT_STREQ(optionDefaultsTable[row_DefaultScanDir].defaultValue, "");
-    EXPECT_STREQ(optionDefaultsTable[row_HelpManual].defaultValue, "");
-    EXPECT_EQ(row_ExportAsDesigned, 133);
-    EXPECT_EQ(row_LightingPropsGrey1, 74);
-}
-
 TEST(OptionNumbers, WrittenAsPrintfG)
 {
     EXPECT_EQ(formatOptionNumber(0.02), "0.02");
@@ -208,6 +191,32 @@ TEST_F(OptionsDir, VersionGatingByTheSaver)
     old.readOptionsFile();
     EXPECT_EQ(old.UsefulRange, 25.0);
     EXPECT_EQ(old.defaultFlyingSensitivity, 0.02);
+}
+
+TEST_F(OptionsDir, AStoredValueIsKeptFromTheVersionItsDefaultAppliesFrom) {
+    // A file saved by a program older than an option's default resets it;
+    // one saved by that version or later keeps the stored value.
+    struct Case {
+        int savedBy;
+        bool surveyKept, farKept;
+    };
+    const Case cases[] = {
+        {3919999, false, false},
+        {3920000, true, false},
+        {3949999, true, false},
+        {3950000, true, true},
+    };
+    for (const Case& c : cases) {
+        writeOptions("<savedBy>" + std::to_string(c.savedBy) +
+                         "</savedBy><defaultClippingPlanesFar>77</defaultClippingPlanesFar>",
+                     "<tab name=\"Files\"><fileType "
+                     "name=\"Survey\"><path>\\s</path><ext>zz</ext></fileType></tab>");
+        GlobalVariables options(dir());
+        options.readOptionsFile();
+        EXPECT_EQ(options.fileKind("Survey")->extensions, c.surveyKept ? "zz" : "crd K idx")
+            << c.savedBy;
+        EXPECT_EQ(options.defaultClippingPlanesFar, c.farKept ? 77.0 : 1000.0) << c.savedBy;
+    }
 }
 
 TEST_F(OptionsDir, ValuesReadBackAsStored)

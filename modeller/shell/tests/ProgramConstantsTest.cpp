@@ -29,18 +29,9 @@ TEST(ProgramConstants, DirectionWords)
     EXPECT_STREQ(directionWords[1].word, "W");
 }
 
-TEST(ProgramConstants, FrameColoursAndStartingValues)
-{
-    // The table is filled by the first backing frame of the process (an
-    // earlier test of this process may have made one): it is filled here
-    // from the process's starting state, invalid entries, and then kept as
-    // it was found.
-    const auto found = frameColours;
-    frameColours.fill(QColor());
-    fillFrameColours();
-    EXPECT_EQ(frameColour(34), QColor("red"));
-    EXPECT_EQ(frameColour(35), QColor("white"));
-    frameColours = found;
+// The frame colours are checked where a frame draws its border
+// (BackingFrameTest); these starting values have no other check.
+TEST(ProgramConstants, StartingValues) {
     EXPECT_EQ(macroPipingClassName + ".csv", "ab.csv");
     EXPECT_EQ(componentSizeText, "1");
     EXPECT_EQ(voxelCornerOffsets[7], (std::array<float, 3>{1, 1, 1}));

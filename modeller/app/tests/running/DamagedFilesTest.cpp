@@ -11,6 +11,8 @@
 
 #include <QMenu>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -136,6 +138,24 @@ TEST_F(DamagedFiles, AModelThatCannotBeReadIsNamedWithTheReason)
     const std::size_t at = stop.find(" at byte ");
     ASSERT_NE(at, std::string::npos) << stop;
     EXPECT_LE(std::stoul(stop.substr(at + 9)), cases[0].bytes.size()) << stop;
+}
+
+TEST_F(DamagedFiles, AnAnnotationsLockFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+    // The annotations file is there, but its lock file cannot be opened
+    // for update: a folder holds its name.
+    const std::string model = savedModel("locked station.sat");
+    ASSERT_FALSE(model.empty());
+    write(file("locked station.ano"), "AnnotationCount,0\n");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(file("locked station.alk"))));
+    std::vector<std::string> told;
+    run([&](PyxInterface* window) { told = openModelMessages(window, model); });
+    ASSERT_EQ(told.size(), 1u);
+    const std::vector<std::string> lines = linesOf(told[0]);
+    ASSERT_EQ(lines.size(), 3u) << told[0];
+    EXPECT_EQ(lines[0], "Cannot open file!");
+    EXPECT_EQ(lines[1], shown(file("locked station.alk")));
+    EXPECT_EQ(lines[2], std::strerror(EISDIR));
 }
 
 TEST_F(DamagedFiles, ADamagedModelReportIsNamedWithTheParsersReason)

@@ -17,8 +17,11 @@
 #include <QEvent>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <map>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -96,6 +99,29 @@ struct Registration {
     bool onViewpoints;
     bool scansLoaded;
 };
+
+// Shown by the test's name and by its parameter, in words: the default
+// printing of the struct is its bytes, the entry's address among them.
+std::string describe(const Registration& registration)
+{
+    // The entry's words joined, each begun in capitals.
+    std::string words;
+    bool wordStart = true;
+    for (const char* c = registration.entry; *c != '\0'; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (std::isalnum(u))
+            words += static_cast<char>(wordStart ? std::toupper(u) : u);
+        if (u == ' ')
+            wordStart = true;
+        else if (std::isalnum(u))
+            wordStart = false;
+    }
+    words += registration.onViewpoints ? "_OnEachViewpoint" : "_OnTheWorldView";
+    words += registration.scansLoaded ? "_ScansLoaded" : "_ScansUnloaded";
+    return words;
+}
+
+void PrintTo(const Registration& registration, std::ostream* out) { *out << describe(registration); }
 
 class RegistrationRedraw : public RunningProgram, public ::testing::WithParamInterface<Registration> {};
 
@@ -179,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, RegistrationRedraw,
                          ::testing::Values(Registration{"Register with &Targets", true, true},
                                            Registration{"Register with &Targets", true, false},
                                            Registration{"&Register All Scans", false, true},
-                                           Registration{"&Register All Scans and Bundle Adjust", false, false}));
+                                           Registration{"&Register All Scans and Bundle Adjust", false, false}),
+                         [](const ::testing::TestParamInfo<Registration>& info) { return describe(info.param); });
 
 }  // namespace
