@@ -13,6 +13,7 @@
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -20,7 +21,6 @@
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include "core/PlaneLineGeometry.h"
 #include "core/fit/BendFit.h"

@@ -11,11 +11,11 @@
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/FitOperations.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include "core/fit/RobustFitter.h"
 
