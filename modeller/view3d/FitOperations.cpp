@@ -147,15 +147,6 @@ bool boundaryFromOutline(const Cloud& cloud, RotVkNode* node, const Vector& n, d
 
 }  // namespace
 
-ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType)
-{
-    if (window == nullptr)
-        return nullptr;
-    if (pickObjectFunction() != nullptr)
-        return windowPickObject(window, fitType);
-    return window->pickObject(fitType, nullptr);
-}
-
 bool isBoundaryCounterClockwise(Vector& normal, const Vector& viewPoint, const BoundaryPoint* boundary, int count)
 {
     if (boundary == nullptr || count < 3)
