@@ -27,23 +27,20 @@ VIEW = ["view3d", "view2d", "bubble", "tools3d", "plans"]
 
 # Include lines from a document folder into a view folder: (from, to): lines.
 DOCUMENT_INTO_VIEW = {
-    ("annotations", "bubble"): 1,
     ("components", "view3d"): 1,
-    ("entities", "view3d"): 20,
-    ("model", "bubble"): 3,
-    ("model", "tools3d"): 1,
-    ("model", "view2d"): 3,
-    ("model", "view3d"): 34,
+    ("entities", "view3d"): 14,
+    ("model", "bubble"): 1,
+    ("model", "view2d"): 1,
+    ("model", "view3d"): 30,
     ("pipework", "view3d"): 19,
     ("primitives", "plans"): 2,
-    ("primitives", "view3d"): 20,
+    ("primitives", "view3d"): 16,
     ("reports", "plans"): 10,
     ("reports", "view3d"): 8,
 }
 
 # Folder pairs that still include each other both ways (names in order).
 BOTH_WAYS = {
-    ("annotations", "bubble"),
     ("bubble", "model"),
     ("bubble", "tools3d"),
     ("bubble", "view2d"),
@@ -55,7 +52,6 @@ BOTH_WAYS = {
     ("entities", "primitives"),
     ("entities", "view3d"),
     ("model", "primitives"),
-    ("model", "tools3d"),
     ("model", "view2d"),
     ("model", "view3d"),
     ("pipework", "primitives"),

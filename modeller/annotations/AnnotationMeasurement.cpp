@@ -5,27 +5,19 @@
 
 #include "AnnotationStore.h"
 #include "AnnotationWindow.h"
+#include "MeasurementViewHooks.h"
 
-#include "modeller/bubble/BubbleViewer.h"
+#include "core/Seam.h"
 #include "modeller/shell/BrowserEntries.h"
 
-namespace {
-
-// Every open viewer (and child viewer) showing the measurement as the one
-// being made stops showing it so.
-void forgetMeasurement(const Annotation* measurement)
+MeasurementViewHooks& measurementViewHooks()
 {
-    for (const bool bubbleMode : {false, true}) {
-        for (BubbleViewer* viewer : BubbleViewer::viewersOfMode(bubbleMode)) {
-            if (viewer->getActiveAnnotation() == measurement)
-                viewer->setActiveAnnotation(nullptr);
-            for (BubbleViewer* child : viewer->getChildViewers())
-                if (child->getActiveAnnotation() == measurement)
-                    child->setActiveAnnotation(nullptr);
-        }
-    }
+    static MeasurementViewHooks hooks;
+    return hooks;
 }
 
+namespace {
+const SeamListing listedSeam("measurementViewHooks", [] { return measurementViewHooks().members(); });
 }  // namespace
 
 bool Annotation::labelActiveMeasurement()
@@ -37,10 +29,11 @@ bool Annotation::labelActiveMeasurement()
     owningStore->lockAndRefresh(refreshed);
     // The measurement of the active viewer (of the viewer it belongs to when
     // it is a child viewer), which this store holds as the one being made.
-    BubbleViewer* viewer = BubbleViewer::getActiveViewer();
-    if (viewer && viewer->isChild())
-        viewer = viewer->getParentViewer();
-    Annotation* measurement = viewer ? viewer->getActiveAnnotation() : nullptr;
+    const MeasurementViewHooks& views = measurementViewHooks();
+    BubbleViewer* viewer = seamOrReport(views.measuringViewer, "measurementViewHooks.measuringViewer", true)
+                               ? views.measuringViewer()
+                               : nullptr;
+    Annotation* measurement = viewer && views.measurementOf ? views.measurementOf(viewer) : nullptr;
     if (!measurement || measurement != owningStore->getActiveAnnotation() || owningStore->contains(measurement)
         || measurement->type != AnnotationMeasurement) {
         owningStore->saveAndUnlock();
@@ -81,9 +74,11 @@ bool Annotation::labelActiveMeasurement()
         end->scanEntry.idItem();
     }
     owningStore->addAnnotation(measurement);
-    forgetMeasurement(measurement);
+    if (views.forgetMeasurement)
+        views.forgetMeasurement(measurement);
     owningStore->setActiveAnnotation(nullptr);
-    viewer->redrawAll();
+    if (views.redraw)
+        views.redraw(viewer);
     owningStore->saveAndUnlock();
     return true;
 }

@@ -421,7 +421,6 @@ const std::vector<std::pair<std::string, std::string>>& optionalProgramSeams()
         // Slots that replace the library's own way for another host.
         {"nodeMenuHooks.writeReportTargetsToScans", "unset, the entry moves the scans by the model report itself"},
         {"nodeMenuHooks.chooseSurveyFile", "unset, the survey viewpoint asks with its own file chooser"},
-        {"nodeMenuHooks.addActiveScan", "unset, the viewpoint adds the active single-scan window's scan itself"},
         {"bubbleTargetPlateHooks.plateFitted", "unset, a fitted plate's centre becomes a point object of its scan"},
         {"bubbleViewHooks.overlayText", "unset, the model overlay writes its text with the GL glyph lists"},
         {"bubbleViewHooks.pixelPicked",

@@ -1,22 +1,37 @@
 // The program's side of the views' seams: the bubble views' model overlay,
 // marks and pop-up menus, the 2D scan windows' pop-up menus, where the
 // workspace keeps the bubble viewers' places, the label of an annotation
-// measured in a bubble view, and what the 3D options dialog and the
-// reference group ask of a model window's view.
+// measured in a bubble view, what the 3D options dialog and the reference
+// group ask of a model window's view, and the model tree's picks and scans
+// that only a window has.
 
 #include "ProgramSeams.h"
 
 #include <modeller/bubble/BubbleMeasuring.h>
+#include <modeller/bubble/BubbleTargetGrades.h>
 #include <modeller/bubble/BubbleViewer.h>
+#include <modeller/bubble/MeasurementViewers.h>
 #include <modeller/dialogs/ViewpointAndLabelDialogs.h>
+#include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/model/ImageNode.h>
+#include <modeller/model/ImageNodeAutoTargets.h>
 #include <modeller/model/ModelReference.h>
+#include <modeller/model/NodePlacementTarget.h>
+#include <modeller/model/NodeMenuHooks.h>
+#include <modeller/model/RegistrationTable.h>
+#include <modeller/tools3d/ToolPicks.h>
 #include <modeller/view2d/ScrollInteraction.h>
+#include <modeller/view3d/FitOperations.h>
+#include <modeller/view3d/ModellingControlWindow.h>
 #include <modeller/view3d/OglClass.h>
+#include <modeller/view3d/Options3DDialog.h>
+#include <modeller/view3d/SingleScanWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/WindowPlacement.h>
 
 #include <WindowLayout.h>
 
+#include <core/fit/RobustFitter.h>
 #include <scan/ImageInterface.h>
 #include <scan/XYZim.h>
 
@@ -106,6 +121,16 @@ void applyWindowPointSetting(threeDrawClass_c* window, int setting)
     }
 }
 
+// A fit set up for the window reports its statistics to the window's
+// options dialog, which shows and logs them.
+void showFitStatisticsInOptions(threeDrawClass_c* window, RobustFitter& fitter)
+{
+    if (Options3DPopUp* dialog = window != nullptr ? window->getDialog() : nullptr) {
+        fitter.reportCallback = options3DFitStatisticsCallback;
+        fitter.reportUserData = dialog;
+    }
+}
+
 }  // namespace
 
 void installViewSeams()
@@ -116,9 +141,24 @@ void installViewSeams()
     installScrollMenuHooks();
     bubbleViewerHooks().savePlace = saveViewerPlace;
     bubbleMeasuringServices().labelAnnotation = askAnnotationLabel;
+    installMeasurementViewHooks();
     // The 3D options dialog's changes reach the model window's view.
     threeDrawClass_c::optionHooks().rebuildProjection = rebuildWindowProjection;
     threeDrawClass_c::optionHooks().refacetModel = refacetWindowModel;
     threeDrawClass_c::optionHooks().applyPointSetting = applyWindowPointSetting;
     referenceFacetHook() = facetReferenceBody;
+    // The model tree's picks and scans that only a window has: registration
+    // by matched objects picks in the window, and "Add Active Scan" takes
+    // the active single-scan window's scan.
+    objectPickFunction() = pickObjectOfFitType;
+    placementWindowLookup() = placementWindowOf;
+    installModellingControlWindowHooks();
+    // The automatic target search predicts the model's other targets as an
+    // identification in a bubble view does.
+    foundTargetPredictionHook() = predictFoundReferenceTargets;
+    nodeMenuHooks().addActiveScan = addSingleWindowScanTo;
+    // The fitting front-end fits with the window's fits by kind and shows
+    // their statistics in the window's options dialog.
+    ModellingControlFunctions::fitter() = ModellingControlFunctions::fitByKind;
+    ModellingControlFunctions::fitStatisticsHook() = showFitStatisticsInOptions;
 }

@@ -286,3 +286,17 @@ void PlastorBubbleView::refreshTargetGrades()
     TargetMap modelTargets;
     if (collectSingleModelTargets(modelTargets)) gradeTargetResiduals(modelTargets);
 }
+
+bool predictFoundReferenceTargets(ImageNode* node)
+{
+    auto* scan = node ? dynamic_cast<WZCImage*>(node->getImage()) : nullptr;
+    if (!scan || scan->getTargets().empty())
+        return false;
+    // The viewpoint's registration reads the node's target map, fetched once
+    // from the scan: the targets found so far in this search go into it
+    // first.
+    node->refreshTargets();
+    predictViewpointReferenceTargets({node}, scan->getTargets().begin()->first);
+    // A registration that failed leaves no prediction to search around.
+    return !scan->getReferenceTargets().empty();
+}

@@ -34,3 +34,10 @@ int gradeScanTargets(TargetTable& scanTargets, const TargetTable& modelTargets, 
 // any list changed.
 bool predictViewpointReferenceTargets(const std::vector<ImageNode*>& scans, const std::string& identified,
                                       CompBrowserEntry* holder = nullptr);
+
+// The finder's prediction of the model's other targets into the scan of the
+// node from the targets found so far (the viewpoint registered against the
+// one open model, as after an identification in a bubble view): the node's
+// target map is refreshed from the scan first. Whether any reference target
+// was predicted.
+bool predictFoundReferenceTargets(ImageNode* node);

@@ -7,9 +7,9 @@
 #include "core/RelativeTransform.h"
 #include "modeller/dialogs/PlacementPopUp.h"
 #include "modeller/dialogs/PlacementPromptBox.h"
+#include "modeller/model/NodePlacementTarget.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "modeller/view3d/WindowPlacement.h"
 
 #include <QPointer>
 
@@ -45,7 +45,7 @@ std::string EntityPlacementTarget::getName() const
     return name ? name : "";
 }
 
-PlacementWindow* EntityPlacementTarget::getWindow() const { return placementWindowOf(entity->getGraphParent()); }
+PlacementWindow* EntityPlacementTarget::getWindow() const { return lookUpPlacementWindow(entity->getGraphParent()); }
 
 void EntityPlacementTarget::getCachedMatrix(double matrix[16]) const
 {

@@ -1,5 +1,6 @@
 #include "FittingFrontEnd.h"
 
+#include "CatalogueChoice.h"
 #include "EntityHost.h"
 #include "Global3DEntity.h"
 #include "ComponentConnection.h"
@@ -18,13 +19,11 @@
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/FitOperations.h"
-#include "modeller/view3d/Options3DDialog.h"
-#include "modeller/view3d/ToolFramework.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
 
+#include "core/Seam.h"
 #include "core/fit/RobustFitter.h"
 
 #include <cmath>
@@ -39,8 +38,23 @@ namespace ModellingControlFunctions {
 
 Fitter& fitter()
 {
-    static Fitter f = fitByKind;
+    static Fitter f = nullptr;
     return f;
+}
+
+ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType)
+{
+    if (window == nullptr)
+        return nullptr;
+    if (pickObjectFunction() != nullptr)
+        return windowPickObject(window, fitType);
+    return window->pickObject(fitType, nullptr);
+}
+
+FitStatisticsHook& fitStatisticsHook()
+{
+    static FitStatisticsHook hook = nullptr;
+    return hook;
 }
 
 namespace {
@@ -74,7 +88,7 @@ void unlist(ThreeDEntity* e)
 Global3DEntity* fitInPlace(ThreeDEntity* unfitted)
 {
     threeDrawClass_c* w = unfitted->getGraphParent();
-    Fitter f = fitter();
+    Fitter f = seamOrReport(fitter(), "fitter");
     Global3DEntity* object = f ? f(*unfitted) : nullptr;
     if (object != nullptr && replaceUnFit(unfitted, object)) {
         if (w)
@@ -323,10 +337,8 @@ int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out)
         w->getFittingValues(inlier, trial, minimumInliers, iterations, convergence, unused);
         f->setSettings(minimumInliers, trial, iterations, convergence, inlier);
         // The window's options dialog shows (and logs) the fit's statistics.
-        if (Options3DPopUp* dialog = w->getDialog()) {
-            f->reportCallback = options3DFitStatisticsCallback;
-            f->reportUserData = dialog;
-        }
+        if (FitStatisticsHook hook = seamOrReport(fitStatisticsHook(), "fitStatisticsHook"))
+            hook(w, *f);
     }
     for (int i = 0; i < RobustFitter::maxFixedParameters; ++i)
         if (entity.hasParameter(i))
@@ -522,3 +534,9 @@ int refitWithConstraints(ThreeDEntity* entity)
 }
 
 }  // namespace ModellingControlFunctions
+
+namespace {
+const SeamListing listedSeam1("fitter", [] { return static_cast<bool>(ModellingControlFunctions::fitter()); });
+const SeamListing listedSeam2("fitStatisticsHook",
+                              [] { return static_cast<bool>(ModellingControlFunctions::fitStatisticsHook()); });
+}  // namespace

@@ -26,10 +26,15 @@ constexpr int fitTrialCount = 10;
 
 // Makes the object of the unfitted entity's fit type from its clouds (an
 // unfitted group, or an object being refitted), not yet put in its place;
-// null when nothing was fitted. By default the fits by kind of the 3D
-// window (FitOperations.h); tests put their own.
+// null when nothing was fitted. The program installs the fits by kind of
+// the 3D window (fitByKind); tests put their own. Unset, nothing is fitted.
 using Fitter = Global3DEntity* (*)(ThreeDEntity& unfitted);
 Fitter& fitter();
+
+// The pick of an object of the fit type (0: any) for a fit: the entities'
+// pick slot when one is set (tests answer through it), else the window's
+// own pick, which waits for the user's click. Null when cancelled.
+ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType);
 
 // An unfitted group of the fit type on the deepest node common to the
 // clouds, with the clouds moved under it; null (with a status message) when
@@ -66,6 +71,12 @@ int retrieveCloudPoints(ThreeDEntity& entity, std::vector<Vector>& out);
 // every model parameter the entity holds fixed; 0 (nothing in out) when the
 // points or the fitter cannot be had.
 int setUpFitter(ThreeDEntity& entity, std::unique_ptr<RobustFitter>& out);
+
+// Hands a fitter set up for a window the place that shows its statistics
+// (the window's options dialog, when it has one). Filled by the program;
+// unset, a fit shows no statistics.
+using FitStatisticsHook = void (*)(threeDrawClass_c* window, RobustFitter& fitter);
+FitStatisticsHook& fitStatisticsHook();
 
 // Refits the object with its orientation taken from another object the
 // user picks in the window (a plane's normal, the axis of a pipe, cone or

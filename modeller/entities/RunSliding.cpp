@@ -8,13 +8,13 @@
 #include "Global3DEntity.h"
 #include "ManipulationState.h"
 
+#include "modeller/model/Constraint.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/Constraint.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Construction.h"

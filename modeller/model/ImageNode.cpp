@@ -8,13 +8,11 @@
 #include "ModelTrace.h"
 
 #include "core/PathFunctions.h"
-#include "modeller/bubble/BubbleViewer.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/support/VxCursor.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view2d/TwoDrawClass.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "scan/ImageInterface.h"

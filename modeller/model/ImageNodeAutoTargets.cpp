@@ -9,7 +9,6 @@
 #include "ScanRegistration.h"
 #include "TreeRegistration.h"
 
-#include "modeller/bubble/BubbleTargetGrades.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -18,13 +17,13 @@
 #include "modeller/shell/ProgressBox.h"
 #include "modeller/shell/ProgressMeter.h"
 #include "modeller/shell/RunLog.h"
-#include "modeller/view2d/TwoDTargets.h"
 #include "modeller/view2d/targets/AutoTargetFinder.h"
 #include "modeller/view2d/targets/CodedTargetReader.h"
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view2d/targets/TargetLocation.h"
 
 #include "core/PathFunctions.h"
+#include "core/Seam.h"
 
 #include "scan/ScanStatusCode.h"
 #include "scan/TargetPos.h"
@@ -201,7 +200,11 @@ public:
                 used.push_back(Vector(entry.second.position));
         return registrationTargetsSpreadEnough(used);
     }
-    bool predictReferenceTargets() override { return predictFoundReferenceTargets(node); }
+    bool predictReferenceTargets() override
+    {
+        FoundTargetPrediction predict = seamOrReport(foundTargetPredictionHook(), "foundTargetPredictionHook");
+        return predict != nullptr && predict(node);
+    }
     void log(const std::string& line) override { logLine(line); }
     // The counter of the targets' default names, for the process: targets
     // found unnamed in two scans never share a name, so that registration,
@@ -252,19 +255,16 @@ private:
 
 }  // namespace
 
-bool predictFoundReferenceTargets(ImageNode* node)
+FoundTargetPrediction& foundTargetPredictionHook()
 {
-    auto* scan = node ? dynamic_cast<WZCImage*>(node->getImage()) : nullptr;
-    if (!scan || scan->getTargets().empty())
-        return false;
-    // The viewpoint's registration reads the node's target map, fetched once
-    // from the scan: the targets found so far in this search go into it
-    // first.
-    node->refreshTargets();
-    predictViewpointReferenceTargets({node}, scan->getTargets().begin()->first);
-    // A registration that failed leaves no prediction to search around.
-    return !scan->getReferenceTargets().empty();
+    static FoundTargetPrediction hook = nullptr;
+    return hook;
 }
+
+namespace {
+const SeamListing listedSeam("foundTargetPredictionHook",
+                             [] { return static_cast<bool>(foundTargetPredictionHook()); });
+}  // namespace
 
 int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& read, bool stripLayout)
 {

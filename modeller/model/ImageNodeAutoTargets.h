@@ -23,8 +23,8 @@ bool registrationTargetsSpreadEnough(const std::vector<Vector>& positions);
 int readCodeRing(WZCImage& scan, const targets::AutoTargetScan::CodeRingRead& read, bool stripLayout);
 
 // The finder's prediction of the model's other targets into the scan of the
-// node from the targets found so far (the viewpoint registered against the
-// one open model, as after an identification in a bubble view): the node's
-// target map is refreshed from the scan first. Whether any reference target
-// was predicted.
-bool predictFoundReferenceTargets(ImageNode* node);
+// node from the targets found so far (predictFoundReferenceTargets, beside
+// the bubble views' identification). Filled by the program; unset, the
+// finder predicts nothing.
+using FoundTargetPrediction = bool (*)(ImageNode* node);
+FoundTargetPrediction& foundTargetPredictionHook();

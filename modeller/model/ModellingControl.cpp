@@ -1,9 +1,11 @@
 // The layers of a window's Modelling Control and the rows of its scan nodes.
 
 #include "ModellingControl.h"
+#include "ModellingControlWindowHooks.h"
 
 #include "RotVkNode.h"
 
+#include "core/Seam.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/RunLog.h"
 
@@ -11,13 +13,29 @@
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/view3d/ModellingControlWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include <algorithm>
 #include <map>
 
+ModellingControlWindowHooks& modellingControlWindowHooks()
+{
+    static ModellingControlWindowHooks hooks;
+    return hooks;
+}
+
 namespace {
+const SeamListing listedSeam("modellingControlWindowHooks", [] { return modellingControlWindowHooks().members(); });
+
+ModellingControlWindowHooks& windowHooks() { return modellingControlWindowHooks(); }
+
+// A call of the window's side, when it is installed.
+template <typename Slot, typename... Args>
+void toWindow(Slot slot, Args... args)
+{
+    if (slot != nullptr) slot(args...);
+}
+
 std::map<const threeDrawClass_c*, std::unique_ptr<ModellingControl>>& controls()
 {
     static std::map<const threeDrawClass_c*, std::unique_ptr<ModellingControl>> all;
@@ -56,8 +74,8 @@ ModellingControl::~ModellingControl()
     // The window goes last: its pages are empty by now.
     if (ModellingControlPopUp* window = popUp) {
         popUp = nullptr;
-        window->setModellingControl(nullptr);
-        delete window;
+        if (seamOrReport(windowHooks().destroy, "modellingControlWindowHooks.destroy"))
+            windowHooks().destroy(window);
     }
 }
 
@@ -88,7 +106,7 @@ ModellingControl::Layer* ModellingControl::initialise(RotVkNode* worldView, cons
     worldLayer->node = worldView;
     worldLayer->name = name != nullptr ? name : "";
     if (current == nullptr) current = worldLayer;
-    modellingControlBoxAddViewpointLayer(popUp, worldLayer);
+    toWindow(windowHooks().addViewpointLayer, popUp, worldLayer);
     if (worldView != nullptr && isMulti()) {
         if (RotVkNode* node = worldView->getChildNode(1)) addClipboard(node);
         else runLog << "ModellingControl::initialise ==> Error! No clipboardNode!" << std::endl;
@@ -115,7 +133,7 @@ ModellingControl::Layer* ModellingControl::addHoldingLayer(std::unique_ptr<Layer
 ModellingControl::Layer* ModellingControl::addCloudbasket(RotVkNode* node)
 {
     Layer* layer = addHoldingLayer(cloudBasket, "Cloud Basket", node);
-    modellingControlBoxAddCloudbasket(popUp, layer);
+    toWindow(windowHooks().addCloudbasket, popUp, layer);
     return layer;
 }
 
@@ -123,7 +141,7 @@ ModellingControl::Layer* ModellingControl::addClipboard(RotVkNode* node)
 {
     if (!isMulti()) return nullptr;
     Layer* layer = addHoldingLayer(clipboard, "Clipboard", node);
-    modellingControlBoxAddClipboard(popUp, layer);
+    toWindow(windowHooks().addClipboard, popUp, layer);
     return layer;
 }
 
@@ -146,7 +164,7 @@ ModellingControl::Layer* ModellingControl::addViewpointLayer(const char* name, R
     layer->attached = worldEntry != nullptr;
     layers.push_back(std::move(layer));
     Layer* made = layers.back().get();
-    if (made->attached) modellingControlBoxAddViewpointLayer(popUp, made);
+    if (made->attached) toWindow(windowHooks().addViewpointLayer, popUp, made);
     return made;
 }
 
@@ -166,7 +184,7 @@ void ModellingControl::setCurrentViewpoint(Layer* layer)
 {
     if (current == layer) return;
     current = layer;
-    modellingControlBoxSetCurrentViewpoint(popUp, layer);
+    toWindow(windowHooks().setCurrentViewpoint, popUp, layer);
 }
 
 void ModellingControl::selectImageNode(Layer* layer, EntityListViewItem* row)
@@ -181,7 +199,7 @@ void ModellingControl::secedeViewpointLayer(Layer* layer)
 {
     if (layer == nullptr || layer == worldLayer) return;
     layer->attached = false;
-    modellingControlBoxRemoveViewpointLayer(popUp, layer);
+    toWindow(windowHooks().removeViewpointLayer, popUp, layer);
     if (current == layer) setCurrentViewpoint(worldLayer);
 }
 
@@ -203,7 +221,7 @@ void ModellingControl::reparentViewpointLayer(Layer* layer, Layer* worldEntry, c
     layer->attached = worldEntry != nullptr;
     if (name != nullptr) renameLayer(layer, name);
     if (layer->attached) {
-        modellingControlBoxAddViewpointLayer(popUp, layer);
+        toWindow(windowHooks().addViewpointLayer, popUp, layer);
         setCurrentViewpoint(layer);
     }
 }
@@ -239,7 +257,7 @@ void ModellingControl::removeImageNodeRow(Layer* viewpointEntry, EntityListViewI
 
 void ModellingControl::forgetLayer(Layer* layer)
 {
-    if (layer->attached) modellingControlBoxRemoveViewpointLayer(popUp, layer);
+    if (layer->attached) toWindow(windowHooks().removeViewpointLayer, popUp, layer);
     if (layer->node != nullptr && layer->node->getControlEntry() == layer) layer->node->setControlEntry(nullptr);
     if (layer == worldLayer) worldLayer = nullptr;
     auto at = std::find_if(layers.begin(), layers.end(), [layer](const auto& l) { return l.get() == layer; });
@@ -276,7 +294,7 @@ void ModellingControl::renameLayer(Layer* layer, const char* name)
     if (layer == nullptr || name == nullptr) return;
     layer->name = name;
     if (layer->ownsList && layer->list != nullptr) layer->list->setObjectName(name);
-    modellingControlBoxRenameViewpoint(popUp, layer, name);
+    toWindow(windowHooks().renameViewpoint, popUp, layer, name);
 }
 
 ModellingControl::Layer* ModellingControl::layerOfRow(const EntityListViewItem* row) const
@@ -317,15 +335,17 @@ int ModellingControl::createWindow(const char* title, int borderColour)
         show(true);
         return 0;
     }
-    const int made = modellingControlBox(this, title, borderColour);
+    const int made = seamOrReport(windowHooks().create, "modellingControlWindowHooks.create")
+                         ? windowHooks().create(this, title, borderColour)
+                         : 0;
     if (made != 0) return made;
     // The pages of the layers made before the window, current page last.
-    if (cloudBasket) modellingControlBoxAddCloudbasket(popUp, cloudBasket.get());
-    if (clipboard) modellingControlBoxAddClipboard(popUp, clipboard.get());
+    if (cloudBasket) toWindow(windowHooks().addCloudbasket, popUp, cloudBasket.get());
+    if (clipboard) toWindow(windowHooks().addClipboard, popUp, clipboard.get());
     Layer* shown = current;
     for (const auto& layer : layers)
-        if (layer->attached) modellingControlBoxAddViewpointLayer(popUp, layer.get());
-    if (shown != nullptr) modellingControlBoxSetCurrentViewpoint(popUp, shown);
+        if (layer->attached) toWindow(windowHooks().addViewpointLayer, popUp, layer.get());
+    if (shown != nullptr) toWindow(windowHooks().setCurrentViewpoint, popUp, shown);
     if (window != nullptr) {
         setUndoEnabled(window->isUndoEnabled());
         setRedoEnabled(window->isRedoEnabled());
@@ -336,14 +356,14 @@ int ModellingControl::createWindow(const char* title, int borderColour)
 void ModellingControl::show(bool moveIntoView)
 {
     if (popUp == nullptr) return;
-    modellingControlBoxShow(popUp, moveIntoView);
+    toWindow(windowHooks().show, popUp, moveIntoView);
     hidden = 0;
 }
 
-void ModellingControl::setTitle(const char* text) { modellingControlBoxSetTitle(popUp, text); }
-void ModellingControl::setUndoEnabled(bool on) { modellingControlBoxSetUndoEnabled(popUp, on); }
-void ModellingControl::setRedoEnabled(bool on) { modellingControlBoxSetRedoEnabled(popUp, on); }
-void ModellingControl::refreshListViews() { modellingControlBoxRefresh(popUp); }
+void ModellingControl::setTitle(const char* text) { toWindow(windowHooks().setTitle, popUp, text); }
+void ModellingControl::setUndoEnabled(bool on) { toWindow(windowHooks().setUndoEnabled, popUp, on); }
+void ModellingControl::setRedoEnabled(bool on) { toWindow(windowHooks().setRedoEnabled, popUp, on); }
+void ModellingControl::refreshListViews() { toWindow(windowHooks().refresh, popUp); }
 
 void ModellingControl::wasteUnusedClouds() { moveUnusedCloudsOfModelToBasket(window); }
 void ModellingControl::wasteAllClouds() { moveAllCloudsOfModelToBasket(window); }
@@ -416,7 +436,8 @@ int ModellingControl::setCurrentEntity(ThreeDEntity* entity)
 {
     currentEntity = entity;
     EntityListViewItem* row = entity != nullptr ? entity->getTreeItem() : nullptr;
-    if (popUp != nullptr) return modellingControlBoxSetCurrentEntity(popUp, row);
+    if (popUp != nullptr && windowHooks().setCurrentEntity != nullptr)
+        return windowHooks().setCurrentEntity(popUp, row);
     return placeCurrentRow(allLists(), row);
 }
 
@@ -424,7 +445,7 @@ void ModellingControl::showImageNodes(Layer* viewpointEntry, EntityListViewItem*
 {
     if (viewpointEntry == nullptr || isMulti()) return;
     current = viewpointEntry;
-    modellingControlBoxShowImageNodes(popUp, viewpointEntry, row);
+    toWindow(windowHooks().showImageNodes, popUp, viewpointEntry, row);
 }
 
 bool ModellingControl::moveViewpointLayerTo(Layer* layer, ModellingControl& target, const char* name)

@@ -19,7 +19,6 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "modeller/view3d/SingleScanWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/NativePath.h"
@@ -152,7 +151,8 @@ RotVkNode* RotVkNode::addActiveScanNode()
         return nullptr;
     }
     NodeMenuHooks& hooks = nodeMenuHooks();
-    RotVkNode* made = hooks.addActiveScan != nullptr ? hooks.addActiveScan(this) : addSingleWindowScanTo(this);
+    RotVkNode* made =
+        seamOrReport(hooks.addActiveScan, "nodeMenuHooks.addActiveScan", true) ? hooks.addActiveScan(this) : nullptr;
     if (made != nullptr) made->updateRegistrationFromTargets();
     return made;
 }

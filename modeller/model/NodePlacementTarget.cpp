@@ -2,10 +2,11 @@
 
 #include "RotVkNode.h"
 
+#include "core/Seam.h"
+
 #include "modeller/dialogs/PlacementPopUp.h"
 #include "modeller/dialogs/PlacementPromptBox.h"
 #include "modeller/solids/AcisNode.h"
-#include "modeller/view3d/WindowPlacement.h"
 
 #include <QPointer>
 
@@ -18,11 +19,27 @@ namespace {
 QPointer<PlacementPopUp> dialog;
 std::unique_ptr<NodePlacementTarget> shown;
 
+const SeamListing listedSeam("placementWindowLookup", [] { return static_cast<bool>(placementWindowLookup()); });
+
 }  // namespace
+
+PlacementWindowLookup& placementWindowLookup()
+{
+    static PlacementWindowLookup lookup = nullptr;
+    return lookup;
+}
+
+PlacementWindow* lookUpPlacementWindow(threeDrawClass_c* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    PlacementWindowLookup lookup = seamOrReport(placementWindowLookup(), "placementWindowLookup");
+    return lookup != nullptr ? lookup(window) : nullptr;
+}
 
 std::string NodePlacementTarget::getName() const { return node->getNameString(); }
 
-PlacementWindow* NodePlacementTarget::getWindow() const { return placementWindowOf(node->getWindow()); }
+PlacementWindow* NodePlacementTarget::getWindow() const { return lookUpPlacementWindow(node->getWindow()); }
 
 int NodePlacementTarget::getLevel() const { return node->getLevel(); }
 

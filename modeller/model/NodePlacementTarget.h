@@ -8,6 +8,15 @@
 
 class PlacementPopUp;
 class RotVkNode;
+class threeDrawClass_c;
+
+// The placement dialogs' view of a 3D window (the window's adapter), for
+// the placement targets of the tree's nodes and of the modelled objects.
+// Filled by the program; unset, a target has no window.
+using PlacementWindowLookup = PlacementWindow* (*)(threeDrawClass_c* window);
+PlacementWindowLookup& placementWindowLookup();
+// The lookup's answer; null for a null window or without a lookup.
+PlacementWindow* lookUpPlacementWindow(threeDrawClass_c* window);
 
 class NodePlacementTarget : public ViewpointPlacementTarget {
 public:

@@ -11,7 +11,6 @@
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
-#include "modeller/tools3d/ToolPicks.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
@@ -598,8 +597,8 @@ void forgetRegistrationNode(const RotVkNode* node)
 
 ObjectPickFunction& objectPickFunction()
 {
-    // The window's own pick until something else is installed.
-    static ObjectPickFunction pick = pickObjectOfFitType;
+    // The window's own pick (pickObjectOfFitType) once the program installs it.
+    static ObjectPickFunction pick = nullptr;
     return pick;
 }
 

@@ -166,9 +166,9 @@ void openObjectRegistration(RotVkNode* viewpoint);
 void forgetRegistrationNode(const RotVkNode* node);
 
 // The window's pick of one object: restricted to a fit type (-1: any), null
-// for Esc. Goes through one replaceable entry, at first the window's own
-// object pick (pickObjectOfFitType); with none installed every pick answers
-// Esc at once.
+// for Esc. Goes through one replaceable entry, which the program fills with
+// the window's own object pick (pickObjectOfFitType); with none installed
+// every pick answers Esc at once.
 using ObjectPickFunction = ThreeDEntity* (*)(threeDrawClass_c* window, int fitType);
 ObjectPickFunction& objectPickFunction();
 ThreeDEntity* pickObject(threeDrawClass_c* window, int fitType);

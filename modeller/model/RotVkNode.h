@@ -7,12 +7,12 @@
 // 2, the kernel node entity that mirrors it so that the tree is saved in the
 // model file and follows the kernel's undo and redo.
 
+#include "Constraint.h"
 #include "VkNode.h"
 
 #include "core/List.h"
 #include "core/Vector.h"
 #include "scan/TargetPos.h"
-#include "modeller/view3d/Constraint.h"
 
 #include <iosfwd>
 #include <map>

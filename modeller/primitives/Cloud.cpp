@@ -5,6 +5,8 @@
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/model/ScanPointOperations.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/ATTRIB_FT.h"
@@ -12,8 +14,6 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/solids/KernelCalls.h"
-#include "modeller/view3d/ScanPointOperations.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/Matrix.h"

@@ -11,7 +11,6 @@
 #include "modeller/export/ExportNames.h"
 #include "modeller/export/PlaneWriters.h"
 #include "modeller/export/SectionWriters.h"
-#include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 

@@ -3,13 +3,13 @@
 
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/model/RotVkNode.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/ATTRIB_FLOORPLANPTR.h"
 #include "modeller/solids/ATTRIB_IDD.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/solids/SolidRegistry.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/MatrixStack.h"

@@ -5,11 +5,11 @@
 #include "PlaneObject.h"
 
 #include "modeller/model/RotVkNode.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include "core/PlaneLineGeometry.h"
 #include "kernel/Construction.h"

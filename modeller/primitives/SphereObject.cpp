@@ -3,7 +3,6 @@
 
 #include "modeller/entities/PlantDesignExport.h"
 #include "modeller/export/PrimitiveWriters.h"
-#include "modeller/pipework/StandardComponent.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/SphereBuilder.h"
 #include "modeller/view3d/ThreeDrawClass.h"

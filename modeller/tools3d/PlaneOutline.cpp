@@ -5,12 +5,12 @@
 #include "modeller/dialogs/EntityPromptBoxes.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/Lasso.h"
 #include "modeller/view3d/OglClass.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/ToolFramework.h"
 

@@ -7,12 +7,12 @@
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/view3d/Options3D.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/fit/RobustFitter.h"

@@ -13,6 +13,7 @@
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
@@ -20,7 +21,6 @@
 #include "modeller/solids/FitTypes.h"
 #include "modeller/solids/KernelCalls.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include "core/PlaneLineGeometry.h"
 #include "core/fit/BendFit.h"
@@ -146,15 +146,6 @@ bool boundaryFromOutline(const Cloud& cloud, RotVkNode* node, const Vector& n, d
 }
 
 }  // namespace
-
-ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType)
-{
-    if (window == nullptr)
-        return nullptr;
-    if (pickObjectFunction() != nullptr)
-        return windowPickObject(window, fitType);
-    return window->pickObject(fitType, nullptr);
-}
 
 bool isBoundaryCounterClockwise(Vector& normal, const Vector& viewPoint, const BoundaryPoint* boundary, int count)
 {

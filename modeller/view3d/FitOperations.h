@@ -36,14 +36,10 @@ Global3DEntity* fitBendObject(ThreeDEntity& unfitted, int trials);
 Global3DEntity* fitDishedEndObject(ThreeDEntity& unfitted);
 Global3DEntity* fitMeshObject(ThreeDEntity& unfitted);
 
-// The fit of the entity's fit type (the fitting front-end's default fitter);
+// The fit of the entity's fit type (the fitting front-end's fitter, as the
+// program installs it);
 // null for a kind that is not fitted from clouds.
 Global3DEntity* fitByKind(ThreeDEntity& unfitted);
-
-// The pick of an object of the fit type (0: any) for a fit: the entities'
-// pick slot when one is set (tests answer through it), else the window's
-// own pick, which waits for the user's click. Null when cancelled.
-ThreeDEntity* pickFittingObject(threeDrawClass_c* window, int fitType);
 
 // Turns normal to face the view point (from the first boundary point) and
 // answers whether the boundary winds counter-clockwise about it.

@@ -3,11 +3,11 @@
 
 #include "ActiveThreeDrawWindow.h"
 #include "OglClass.h"
-#include "SelectionOutline.h"
 #include "ThreeDrawClass.h"
 #include "ToolFramework.h"
 
 #include "modeller/model/ModelServices.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 

@@ -5,6 +5,7 @@
 
 #include "ThreeDrawClass.h"
 
+#include "modeller/model/ModellingControlWindowHooks.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/EntityListViewItem.h"
@@ -522,4 +523,27 @@ void modellingControlBoxShowImageNodes(ModellingControlPopUp* window, ModellingC
                                        EntityListViewItem* row)
 {
     if (window != nullptr) window->showImageNodes(layer, row);
+}
+
+void installModellingControlWindowHooks()
+{
+    ModellingControlWindowHooks& hooks = modellingControlWindowHooks();
+    hooks.create = modellingControlBox;
+    hooks.destroy = [](ModellingControlPopUp* window) {
+        window->setModellingControl(nullptr);
+        delete window;
+    };
+    hooks.show = modellingControlBoxShow;
+    hooks.refresh = modellingControlBoxRefresh;
+    hooks.setTitle = modellingControlBoxSetTitle;
+    hooks.setUndoEnabled = modellingControlBoxSetUndoEnabled;
+    hooks.setRedoEnabled = modellingControlBoxSetRedoEnabled;
+    hooks.setCurrentViewpoint = modellingControlBoxSetCurrentViewpoint;
+    hooks.addViewpointLayer = modellingControlBoxAddViewpointLayer;
+    hooks.addCloudbasket = modellingControlBoxAddCloudbasket;
+    hooks.addClipboard = modellingControlBoxAddClipboard;
+    hooks.removeViewpointLayer = modellingControlBoxRemoveViewpointLayer;
+    hooks.renameViewpoint = modellingControlBoxRenameViewpoint;
+    hooks.setCurrentEntity = modellingControlBoxSetCurrentEntity;
+    hooks.showImageNodes = modellingControlBoxShowImageNodes;
 }

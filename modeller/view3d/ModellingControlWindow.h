@@ -180,3 +180,8 @@ void modellingControlBoxRenameViewpoint(ModellingControlPopUp* window, Modelling
 int modellingControlBoxSetCurrentEntity(ModellingControlPopUp* window, EntityListViewItem* row);
 void modellingControlBoxShowImageNodes(ModellingControlPopUp* window, ModellingControl::Layer* layer,
                                        EntityListViewItem* row);
+
+// Installs the functions above as the controllers' way to their windows
+// (ModellingControlWindowHooks): at the program's start-up, and in tests
+// that show a control's window.
+void installModellingControlWindowHooks();

@@ -1,9 +1,8 @@
 #pragma once
 // Operations the single-scan window and the model window share.
 
-#include "SelectionOutline.h"
-
 #include "core/Vector.h"
+#include "modeller/primitives/SelectionOutline.h"
 
 #include <memory>
 #include <string>

@@ -35,7 +35,6 @@ namespace {
 
 CandidatePixelPicker installedPixelPicker = nullptr;
 ScreenPointPicker installedScreenPicker = nullptr;
-CatalogueLister installedLister = nullptr;
 
 constexpr int coneType = 3;
 constexpr int meshType = 25;
@@ -101,13 +100,6 @@ ScreenPointPicker setScreenPointPicker(ScreenPointPicker picker)
     return previous;
 }
 ScreenPointPicker screenPointPicker() { return installedScreenPicker; }
-
-CatalogueLister setCatalogueLister(CatalogueLister lister)
-{
-    CatalogueLister previous = installedLister;
-    installedLister = lister;
-    return previous;
-}
 
 void ringToolBell()
 {
@@ -438,46 +430,6 @@ Vector* threeDrawClass_c::pickEndPoint(Vector& point, int& kind, Vector& directi
             return nullptr;
         }
     }
-}
-
-// ---------------------------------------------------------------- choice lists
-
-std::string chooseCatalogueElement(const CatalogueChoice& filter)
-{
-    showStatusMessage("Select (double-click) the desired element from the list.");
-    std::string chosen;
-    if (installedLister == nullptr || !installedLister(filter, chosen) || chosen.empty()) {
-        showStatusMessage("Fitting cancelled.");
-        return {};
-    }
-    return chosen;
-}
-
-bool chooseSphere(double& diameter)
-{
-    showStatusMessage("Select (double-click) the desired Sphere from the list.");
-    CatalogueChoice filter;
-    filter.category = "4";
-    filter.low = 37.5;
-    filter.high = 37.5;
-    std::string chosen;
-    const char* notSelected = "Sphere not selected! Sphere fitting cancelled.";
-    if (installedLister == nullptr || !installedLister(filter, chosen)) {
-        showStatusMessage(notSelected);
-        return false;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(chosen.c_str(), &end);
-    if (end == chosen.c_str() || !std::isfinite(value)) {
-        showStatusMessage(notSelected);
-        return false;
-    }
-    if (value == 0.0) {
-        showStatusMessage("Diameter is zero! Sphere fitting cancelled.");
-        return false;
-    }
-    diameter = value;
-    return true;
 }
 
 // The seams declared here, in the list the start-up checks.

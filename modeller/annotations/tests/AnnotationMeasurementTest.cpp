@@ -3,8 +3,10 @@
 
 #include "modeller/annotations/Annotation.h"
 #include "modeller/annotations/AnnotationStore.h"
+#include "modeller/annotations/MeasurementViewHooks.h"
 
 #include "modeller/bubble/BubbleViewer.h"
+#include "modeller/bubble/MeasurementViewers.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "scan/BubbleStore.h"
 
@@ -71,6 +73,9 @@ protected:
         prompts.clear();
         setAnnotationMessageCallback(&collect);
         previousPrompt = setRenamePromptEntry(&answerLabel);
+        // The measurements are made in real viewers, as the program's are.
+        previousViews = measurementViewHooks();
+        installMeasurementViewHooks();
         data = pictureData();
         ASSERT_TRUE(data);
         folder = store.ensureMeasurementsFolder();
@@ -79,6 +84,7 @@ protected:
     {
         viewers.clear();
         setRenamePromptEntry(previousPrompt);
+        measurementViewHooks() = previousViews;
         setAnnotationMessageCallback(nullptr);
     }
     BubbleViewer* openViewer()
@@ -101,6 +107,7 @@ protected:
     std::shared_ptr<BubbleData> data;
     std::vector<std::unique_ptr<BubbleViewer>> viewers;
     RenamePromptEntry previousPrompt = nullptr;
+    MeasurementViewHooks previousViews;
     int node = 0, window = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <CommandTrace.h>
 
 #include <modeller/entities/EntitySync.h>
+#include <modeller/entities/FittingFrontEnd.h>
 #include <modeller/entities/GenericGroupObjectL.h>
 #include <modeller/model/ImageNode.h>
 #include <modeller/model/RotVkNode.h>
@@ -19,6 +20,7 @@
 #include <modeller/solids/FitTypes.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
+#include <modeller/view3d/FitOperations.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
 #include <scan/SubMask.h>
@@ -36,6 +38,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +70,8 @@ protected:
         api_stop_modeller();
         ASSERT_TRUE(api_start_modeller(0).ok());
         installEntitySync();
+        // The fits of the window's clouds, as the program installs them.
+        previousFitter = std::exchange(ModellingControlFunctions::fitter(), &ModellingControlFunctions::fitByKind);
         boxes.clear();
         setMessageBoxEntry(recordBox);
         status = std::make_unique<QTextEdit>();
@@ -89,8 +94,10 @@ protected:
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
         status.reset();
         setMessageBoxEntry(nullptr);
+        ModellingControlFunctions::fitter() = previousFitter;
         api_stop_modeller();
     }
+    ModellingControlFunctions::Fitter previousFitter = nullptr;
 
     // An active cloud over a point grid of a scan node under the viewpoint;
     // pixel (row, column) holds the surface point at u = column / (width - 1),

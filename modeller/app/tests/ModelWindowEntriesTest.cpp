@@ -15,6 +15,7 @@
 #include <modeller/model/SatFileReader.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/model/ModellingControl.h>
+#include <modeller/model/ModellingControlWindowHooks.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/ModellingControlWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
@@ -60,12 +61,16 @@ protected:
         answer = 1;
         setMessageBoxEntry(recordBox);
         takeCommandTrace();
+        // The Modelling Control makes its framed window, as the program's does.
+        previousControlWindowHooks = modellingControlWindowHooks();
+        installModellingControlWindowHooks();
         window = std::make_unique<threeDrawMulti_c>();
         setActiveThreeDrawWindow(window.get());
     }
     void TearDown() override
     {
         window.reset();
+        modellingControlWindowHooks() = previousControlWindowHooks;
         setMessageBoxEntry(nullptr);
         // The model's free-standing entities (the file's named entries) go with the kernel.
         api_stop_modeller();
@@ -74,6 +79,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<threeDrawMulti_c> window;
+    ModellingControlWindowHooks previousControlWindowHooks;
 };
 
 TEST_F(ModelWindowEntriesTest, TheActiveWindowAnswersAndGoesWithItsWindow)

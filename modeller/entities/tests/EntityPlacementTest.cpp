@@ -9,12 +9,15 @@
 #include "modeller/entities/EntityPlacementTarget.h"
 #include "modeller/entities/EntitySync.h"
 #include "modeller/entities/ModCntrlFunctions.h"
+#include "modeller/model/NodePlacementTarget.h"
+#include "modeller/view3d/WindowPlacement.h"
 
 #include <QApplication>
 #include <QRadioButton>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <numbers>
 
 QApplication* testApplication();
@@ -31,6 +34,8 @@ public:
         ASSERT_NE(testApplication(), nullptr);
         installEntitySync();
         installObjectPlacement();
+        // The dialog sees the window through its adapter, as in the program.
+        previousLookup = std::exchange(placementWindowLookup(), &placementWindowOf);
         window = std::make_unique<threeDrawMulti_c>(true);
         node = new RotVkNode(window.get(), window->getRootNode(), "ViewNode");
         node->setName("Station");
@@ -43,6 +48,7 @@ public:
     {
         destroyObjectPlacementDialog();
         window.reset();
+        placementWindowLookup() = previousLookup;
         threeDrawClass_c::objectSyncHook() = nullptr;
         EntityTest::TearDown();
     }
@@ -59,6 +65,7 @@ public:
     }
 
     std::unique_ptr<threeDrawMulti_c> window;
+    PlacementWindowLookup previousLookup = nullptr;
     RotVkNode* node = nullptr;
     PlainObject* object = nullptr;
 };

@@ -845,9 +845,9 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
 // ---- spheres and planes --------------------------------------------------------------
 
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "scan/BoundaryPoint.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "PipeRunFixture.h"
 
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/model/Constraint.h"
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/pipework/StandardComponent.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "modeller/view3d/Constraint.h"
 
 #include <QApplication>
 #include <QTextEdit>

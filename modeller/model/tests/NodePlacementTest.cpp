@@ -7,11 +7,13 @@
 
 #include "modeller/dialogs/ViewpointPlacementPopUp.h"
 #include "modeller/model/NodePlacementTarget.h"
+#include "modeller/view3d/WindowPlacement.h"
 
 #include <QApplication>
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,8 @@ public:
     {
         ModelTreeTest::SetUp();
         ASSERT_NE(testApplication(), nullptr);
+        // The dialog sees the window through its adapter, as in the program.
+        previousLookup = std::exchange(placementWindowLookup(), &placementWindowOf);
         window = std::make_unique<threeDrawMulti_c>(true);
         viewpoint = addViewpoint(*window, "Station");
         window->noteHistoryState(1);
@@ -29,6 +33,7 @@ public:
     {
         destroyViewpointPlacementDialog();
         window.reset();
+        placementWindowLookup() = previousLookup;
         ModelTreeTest::TearDown();
     }
     ViewpointPlacementPopUp* shownDialog(RotVkNode* node)
@@ -38,6 +43,7 @@ public:
     }
 
     std::unique_ptr<threeDrawMulti_c> window;
+    PlacementWindowLookup previousLookup = nullptr;
     RotVkNode* viewpoint = nullptr;
 };
 

@@ -5,9 +5,9 @@
 
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/entities/ObjectMenus.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "scan/ImageMask.h"
 
 #include <cmath>

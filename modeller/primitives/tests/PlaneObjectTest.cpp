@@ -6,8 +6,8 @@
 #include "modeller/export/PrimitiveWriters.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/PrimitiveObjects.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include "kernel/Booleans.h"
 #include "kernel/Sweep.h"

@@ -4,11 +4,11 @@
 #include "modeller/primitives/tests/CloudFixture.h"
 
 #include "modeller/model/ModelServices.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/tools3d/CloudCapture.h"
 #include "modeller/tools3d/SelectionPasses.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/OglClass.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include <algorithm>
 #include <climits>

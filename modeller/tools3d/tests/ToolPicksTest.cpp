@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -57,6 +58,8 @@ public:
         setActiveThreeDrawWindow(window);
         previousPicker = setCandidatePixelPicker(pickByName);
         previousScreen = setScreenPointPicker(nothingInSpace);
+        // Registration picks with the window's own pick, as the program installs it.
+        previousObjectPick = std::exchange(objectPickFunction(), &pickObjectOfFitType);
         hitName.clear();
         hitPoint = Vector();
         candidateCounts.clear();
@@ -65,6 +68,7 @@ public:
     {
         setCandidatePixelPicker(previousPicker);
         setScreenPointPicker(previousScreen);
+        objectPickFunction() = previousObjectPick;
         setActiveThreeDrawWindow(nullptr);
         window->setOglClass(nullptr);
         waits.stop();
@@ -106,6 +110,7 @@ public:
     std::unique_ptr<OglClass> gl;
     CandidatePixelPicker previousPicker = nullptr;
     ScreenPointPicker previousScreen = nullptr;
+    ObjectPickFunction previousObjectPick = nullptr;
     ScriptedWaits waits;
 };
 
@@ -254,7 +259,6 @@ TEST_F(ToolPicksTest, SelfIntersectionAndTheCloudListAndThePickStore)
 
 TEST_F(ToolPicksTest, RegistrationPicksItsPairsInTheWindow)
 {
-    EXPECT_EQ(objectPickFunction(), &pickObjectOfFitType);
     RotVkNode* reference = new RotVkNode(window, window->getRootNode(), "Reference");
     point(node, Vector(1, 0, 0), "Mine");
     point(reference, Vector(2, 0, 0), "Theirs");

@@ -11,11 +11,11 @@
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/MeshObject.h"
 #include "modeller/primitives/PlaneObject.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/shell/BrowserEntries.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/FitOperations.h"
-#include "modeller/view3d/SelectionOutline.h"
 
 #include "core/fit/RobustFitter.h"
 
@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 namespace MCF = ModellingControlFunctions;
 
@@ -45,10 +46,13 @@ protected:
         previousPick = pickObjectFunction();
         pickObjectFunction() = [](threeDrawClass_c*, int) { return pickAnswer(); };
         pickAnswer() = nullptr;
+        // The front-end fits with the window's own fits, as in the program.
+        previousFitter = std::exchange(MCF::fitter(), &MCF::fitByKind);
         window->setHistoryLevel(20);
     }
     void TearDown() override
     {
+        MCF::fitter() = previousFitter;
         pickObjectFunction() = previousPick;
         CloudTest::TearDown();
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
@@ -106,6 +110,7 @@ protected:
 
     std::unique_ptr<QTextEdit> status;
     PickObjectFunction previousPick = nullptr;
+    MCF::Fitter previousFitter = nullptr;
     std::vector<std::string> names = std::vector<std::string>(0);
 };
 

@@ -4,6 +4,7 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/model/ModellingControl.h"
+#include "modeller/model/ModellingControlWindowHooks.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
@@ -43,6 +44,9 @@ protected:
         if (testApplication() == nullptr) GTEST_SKIP() << "no widget application in this process";
         status = std::make_unique<QTextEdit>();
         registerMainWindow(nullptr, nullptr, nullptr, status.get());
+        // The controls make and fill their windows, as the program's do.
+        previousWindowHooks = modellingControlWindowHooks();
+        installModellingControlWindowHooks();
     }
     void TearDown() override
     {
@@ -51,6 +55,7 @@ protected:
         window.reset();
         setActiveThreeDrawWindow(nullptr);
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+        modellingControlWindowHooks() = previousWindowHooks;
         status.reset();
         ModelTreeTest::TearDown();
     }
@@ -78,6 +83,7 @@ protected:
     }
 
     std::unique_ptr<QTextEdit> status;
+    ModellingControlWindowHooks previousWindowHooks;
     std::unique_ptr<threeDrawClass_c> window;
     std::unique_ptr<threeDrawClass_c> second;
     std::vector<std::unique_ptr<RowObject>> objects;  // go before the lists that show their rows

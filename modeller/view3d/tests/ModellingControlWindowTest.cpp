@@ -4,6 +4,7 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/model/ModellingControl.h"
+#include "modeller/model/ModellingControlWindowHooks.h"
 #include "modeller/shell/BackingFrame.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -33,11 +34,15 @@ protected:
         if (testApplication() == nullptr) GTEST_SKIP() << "no widget application in this process";
         status = std::make_unique<QTextEdit>();
         registerMainWindow(nullptr, nullptr, nullptr, status.get());
+        // The controls make and fill their windows, as the program's do.
+        previousWindowHooks = modellingControlWindowHooks();
+        installModellingControlWindowHooks();
     }
     void TearDown() override
     {
         window.reset();
         registerMainWindow(nullptr, nullptr, nullptr, nullptr);
+        modellingControlWindowHooks() = previousWindowHooks;
         status.reset();
         ModelTreeTest::TearDown();
     }
@@ -56,6 +61,7 @@ protected:
     }
 
     std::unique_ptr<QTextEdit> status;
+    ModellingControlWindowHooks previousWindowHooks;
     std::unique_ptr<threeDrawClass_c> window;
 };
 

@@ -7,6 +7,7 @@
 
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/ModellingControl.h"
+#include "modeller/model/NodeMenuHooks.h"
 #include "modeller/model/NodeTransforms.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
@@ -87,10 +88,13 @@ protected:
     {
         RegistrationModelTest::SetUp();
         testApplication();
+        // "Add Active Scan" takes the single-scan window's scan, as in the program.
+        previousAddActiveScan = std::exchange(nodeMenuHooks().addActiveScan, &addSingleWindowScanTo);
         ASSERT_TRUE(dir.isValid());
     }
     void TearDown() override
     {
+        nodeMenuHooks().addActiveScan = previousAddActiveScan;
         setActiveThreeDrawWindow(nullptr);
         RegistrationModelTest::TearDown();
     }
@@ -119,6 +123,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    RotVkNode* (*previousAddActiveScan)(RotVkNode* viewpoint) = nullptr;
 };
 
 void expectNear(const Vector& a, const Vector& b, double tolerance = 1e-3)

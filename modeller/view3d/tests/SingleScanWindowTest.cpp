@@ -3,6 +3,7 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/model/ImageNode.h"
+#include "modeller/model/NodeMenuHooks.h"
 #include "modeller/model/SatFileReader.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,12 +35,16 @@ protected:
     {
         ModelTreeTest::SetUp();
         testApplication();
+        // "Add Active Scan" takes the single-scan window's scan, as in the program.
+        previousAddActiveScan = std::exchange(nodeMenuHooks().addActiveScan, &addSingleWindowScanTo);
     }
     void TearDown() override
     {
+        nodeMenuHooks().addActiveScan = previousAddActiveScan;
         setActiveThreeDrawWindow(nullptr);
         ModelTreeTest::TearDown();
     }
+    RotVkNode* (*previousAddActiveScan)(RotVkNode* viewpoint) = nullptr;
 };
 
 // A holder that owns its window, as the command object's holder does.

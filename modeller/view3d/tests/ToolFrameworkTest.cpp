@@ -5,9 +5,9 @@
 #include "modeller/entities/tests/PipeRunFixture.h"
 
 #include "modeller/entities/GenericGroupObjectL.h"
+#include "modeller/primitives/SelectionOutline.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/Lasso.h"
-#include "modeller/view3d/SelectionOutline.h"
 #include "modeller/model/ModelServices.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ToolFramework.h"
