@@ -14,6 +14,8 @@
 #include <modeller/view2d/ScrollInteraction.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
+#include <modeller/view3d/dialogs/DocumentFileDialogs.h>
+#include <modeller/view3d/drawing/ObjectDrawersInstall.h>
 
 #include <WindowLayout.h>
 
@@ -114,6 +116,10 @@ void installViewSeams()
     // menus, before the first view is made.
     installBubbleViewHooks();
     installScrollMenuHooks();
+    // The modelled objects are drawn by the views' drawers.
+    installObjectDrawers();
+    // The model's commands ask for files through the views' dialogs.
+    installDocumentFileDialogs();
     bubbleViewerHooks().savePlace = saveViewerPlace;
     bubbleMeasuringServices().labelAnnotation = askAnnotationLabel;
     // The 3D options dialog's changes reach the model window's view.
