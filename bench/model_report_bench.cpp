@@ -9,7 +9,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/reports/ModelReport.h"
-#include "modeller/reports/ReportDisplay.h"
+#include "modeller/view3d/dialogs/ReportDisplay.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"

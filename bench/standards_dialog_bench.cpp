@@ -10,7 +10,7 @@
 #include "modeller/components/Forge.h"
 #include "modeller/pipework/standards/StandardsSchema.h"
 #include "modeller/pipework/standards/StandardsTableIndex.h"
-#include "modeller/pipework/standards/StandardsTablesPopUp.h"
+#include "modeller/view3d/dialogs/StandardsTablesPopUp.h"
 #include "modeller/shell/MessageBox.h"
 #include "scanexchange/ProcessingHooks.h"
 

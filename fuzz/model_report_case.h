@@ -7,7 +7,7 @@
 // hang or leak. The viewer's panes need a widget application.
 
 #include "modeller/reports/ModelReport.h"
-#include "modeller/reports/ReportDisplay.h"
+#include "modeller/view3d/dialogs/ReportDisplay.h"
 
 #include <QByteArray>
 

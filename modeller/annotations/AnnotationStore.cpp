@@ -13,9 +13,7 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QProgressDialog>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -32,16 +30,15 @@
 #include <unistd.h>
 
 namespace {
-AnnotationLockWaitHook lockWaitHook = nullptr;
+// While another window or copy holds the lock the program shows a box in
+// which the user may give up waiting; it is closed when the wait ends.
+Seam<AnnotationLockWaitHook> lockWaitHook{"setAnnotationLockWaitHook"};
+Seam<AnnotationLockWaitEndHook> lockWaitEndHook{"setAnnotationLockWaitEndHook"};
 
-// The box shown while another window or copy holds the lock: the window
-// stays responsive and the user may give up waiting.
-QProgressDialog* lockWaitBox = nullptr;
-
-void closeLockWaitBox()
+void endLockWait()
 {
-    delete lockWaitBox;
-    lockWaitBox = nullptr;
+    if (lockWaitEndHook)
+        lockWaitEndHook();
 }
 
 // Waits a second for the lock; false when the user gave up.
@@ -49,21 +46,6 @@ bool waitForLock(int secondsWaited)
 {
     if (lockWaitHook)
         return lockWaitHook(secondsWaited);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (!lockWaitBox) {
-            lockWaitBox = new QProgressDialog("Another window or program is changing the annotations of this "
-                                              "model.\nWaiting for it to finish...",
-                                              "&Cancel", 0, 0);
-            lockWaitBox->setWindowTitle("Annotations");
-            lockWaitBox->setMinimumDuration(0);
-            lockWaitBox->show();
-        }
-        QEventLoop loop;
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        QObject::connect(lockWaitBox, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
-        loop.exec();
-        return !lockWaitBox->wasCanceled();
-    }
     if (QCoreApplication::instance()) {
         QEventLoop loop;
         QTimer::singleShot(1000, &loop, &QEventLoop::quit);
@@ -126,9 +108,12 @@ bool itemSelected(const CompBrowserEntry* entry)
 
 AnnotationLockWaitHook setAnnotationLockWaitHook(AnnotationLockWaitHook hook)
 {
-    const AnnotationLockWaitHook previous = lockWaitHook;
-    lockWaitHook = hook;
-    return previous;
+    return lockWaitHook.set(hook);
+}
+
+AnnotationLockWaitEndHook setAnnotationLockWaitEndHook(AnnotationLockWaitEndHook hook)
+{
+    return lockWaitEndHook.set(hook);
 }
 
 std::string annotationLockFilePath(const std::string& annotationsPath)
@@ -560,13 +545,13 @@ bool AnnotationStore::acquireLock()
         }
         std::cout << "Locked, waiting" << std::endl;
         if (!waitForLock(++waited)) {
-            closeLockWaitBox();
+            endLockWait();
             ::close(descriptor);
             lockDescriptor_ = -2;  // cancelled
             return false;
         }
     }
-    closeLockWaitBox();
+    endLockWait();
     lockDescriptor_ = descriptor;
     return true;
 }

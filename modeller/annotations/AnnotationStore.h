@@ -164,6 +164,9 @@ public:
 // operation answers 33). Unset: events are processed and the wait goes on.
 using AnnotationLockWaitHook = bool (*)(int secondsWaited);
 AnnotationLockWaitHook setAnnotationLockWaitHook(AnnotationLockWaitHook hook);
+// Called once the wait is over, whether the lock was taken or given up.
+using AnnotationLockWaitEndHook = void (*)();
+AnnotationLockWaitEndHook setAnnotationLockWaitEndHook(AnnotationLockWaitEndHook hook);
 
 class RotVkNode;
 // The store of the model window a model-tree node is shown in; the 3D

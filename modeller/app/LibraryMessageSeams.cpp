@@ -16,6 +16,11 @@
 #include <scan/ImageRegionHooks.h>
 #include <scan/XYZim.h>
 
+#include <modeller/view3d/dialogs/AnnotationLockBox.h>
+
+#include <QMessageBox>
+#include <QString>
+
 namespace {
 
 // Texts that tell what a step did go to the status line and the run log.
@@ -26,6 +31,12 @@ void statusAndLog(const char* text)
 }
 
 }  // namespace
+
+void showCatalogueWarning(const std::string& caption, const std::string& text)
+{
+    QMessageBox::warning(nullptr, QString::fromLatin1(caption.c_str()), QString::fromLatin1(text.c_str()),
+                         QMessageBox::Ok);
+}
 
 void installLibraryMessageSeams()
 {
@@ -45,4 +56,6 @@ void installLibraryMessageSeams()
     setDxfProgressStart(startProgressPromptBox);
     setDxfProgressStep(updateProgressMeter);
     setDxfProgressEnd(killProgressMeter);
+    // A wait for the annotations' lock shows a box the user may cancel.
+    installAnnotationLockBox();
 }

@@ -52,9 +52,9 @@
 #include <modeller/orthophoto/PlanViewGenerator.h>
 #include <modeller/orthophoto/PlanViewPopUp.h>
 #include <modeller/pipework/standards/ComponentCategory.h>
-#include <modeller/pipework/standards/StandardsPromptBox.h>
+#include <modeller/view3d/dialogs/StandardsPromptBox.h>
 #include <modeller/primitives/PlaneObject.h>
-#include <modeller/reports/ModelChooser.h>
+#include <modeller/view3d/dialogs/ModelChooser.h>
 #include <modeller/shell/BackingFrame.h>
 #include <modeller/shell/BrowserEntries.h>
 #include <modeller/solids/SolidRegistry.h>

@@ -22,6 +22,9 @@ void installViewSeams();
 // The libraries' messages and progress: the point grids, masks, mesh and
 // target finders, segmentation and DXF loading.
 void installLibraryMessageSeams();
+// The catalogue connection's warning box (no parent, an OK button); the
+// connection runs before the other seams are filled.
+void showCatalogueWarning(const std::string& caption, const std::string& text);
 // The layout of the window's model in the workspace's settings, made
 // current; null without a workspace or a model file.
 WorkspaceSettings* layoutOfModel(threeDrawMulti_c* window);

@@ -28,6 +28,8 @@
 #include <modeller/view3d/SingleScanWindow.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/WindowPlacement.h>
+#include <modeller/view3d/dialogs/DocumentFileDialogs.h>
+#include <modeller/view3d/drawing/ObjectDrawersInstall.h>
 
 #include <WindowLayout.h>
 
@@ -139,6 +141,10 @@ void installViewSeams()
     // menus, before the first view is made.
     installBubbleViewHooks();
     installScrollMenuHooks();
+    // The modelled objects are drawn by the views' drawers.
+    installObjectDrawers();
+    // The model's commands ask for files through the views' dialogs.
+    installDocumentFileDialogs();
     bubbleViewerHooks().savePlace = saveViewerPlace;
     bubbleMeasuringServices().labelAnnotation = askAnnotationLabel;
     installMeasurementViewHooks();

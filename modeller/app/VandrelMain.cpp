@@ -32,6 +32,7 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/cadlinkserver/LinkServer.h>
 #include <modeller/components/CatalogueCheck.h>
+#include <modeller/components/Forge.h>
 #include <modeller/database/DatabaseConnectionEditor.h>
 #include <modeller/dialogs/ScanProcessingPrompts.h>
 #include <modeller/dialogs/TimedCancel.h>
@@ -44,8 +45,8 @@
 #include <modeller/model/ModelServices.h>
 #include <modeller/model/NodeMenuHooks.h>
 #include <modeller/model/RotVkNode.h>
-#include <modeller/pipework/standards/StandardsPromptBox.h>
-#include <modeller/reports/ModelChooser.h>
+#include <modeller/view3d/dialogs/StandardsPromptBox.h>
+#include <modeller/view3d/dialogs/ModelChooser.h>
 #include <modeller/solids/SolidRegistry.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowCadLink.h>
@@ -159,6 +160,10 @@ int vandrelMain(int argc, char** argv)
     setCredentialStore(desktopCredentialStore());
     // Annotation messages and questions go to the program's message box.
     setAnnotationMessageFunction(&showMessage);
+    // The catalogues are opened before the window; their warnings need a
+    // box. A host that set its own entry before start-up keeps it.
+    if (const CatalogueWarningEntry preset = setCatalogueWarningEntry(&showCatalogueWarning))
+        setCatalogueWarningEntry(preset);
     auto options = std::make_unique<GlobalVariables>();
     options->readOptionsFile();
     printUserAndComputerNames();

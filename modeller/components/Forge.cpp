@@ -7,6 +7,7 @@
 #include "ForgeSql.h"
 
 #include "core/NativePath.h"
+#include "core/Seam.h"
 #include "core/PathFunctions.h"
 #include "core/TextFunctions.h"
 #include "modeller/pipework/standards/StandardsTableData.h"
@@ -14,8 +15,6 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "scanexchange/ProcessingHooks.h"
 
-#include <QMessageBox>
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -23,13 +22,7 @@
 
 namespace {
 
-void showWarningBox(const std::string& caption, const std::string& text)
-{
-    QMessageBox::warning(nullptr, QString::fromLatin1(caption.c_str()), QString::fromLatin1(text.c_str()),
-                         QMessageBox::Ok);
-}
-
-CatalogueWarningEntry warningEntry = &showWarningBox;
+Seam<CatalogueWarningEntry> warningEntry{"setCatalogueWarningEntry"};
 
 void warn(const std::string& caption, const std::string& text)
 {
@@ -83,9 +76,7 @@ Forge*& engineInstance()
 
 CatalogueWarningEntry setCatalogueWarningEntry(CatalogueWarningEntry entry)
 {
-    const CatalogueWarningEntry previous = warningEntry;
-    warningEntry = entry;
-    return previous;
+    return warningEntry.set(entry);
 }
 
 Forge::Forge() = default;

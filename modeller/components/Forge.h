@@ -194,7 +194,8 @@ std::string standardsFolder();
 // exists; empty when the program's folder is not known.
 std::string programStandardsFolder();
 
-// The warning boxes of the connection step (no parent, an OK button). They
-// are shown during start-up; tests and hosts without a screen replace them.
+// The warnings of the connection step; the program shows them in boxes (no
+// parent, an OK button) during start-up, before its other seams are filled.
+// Nothing is shown while the entry is empty.
 using CatalogueWarningEntry = void (*)(const std::string& caption, const std::string& text);
 CatalogueWarningEntry setCatalogueWarningEntry(CatalogueWarningEntry entry);

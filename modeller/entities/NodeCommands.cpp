@@ -12,13 +12,13 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/TextFunctions.h"
 
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -165,8 +165,7 @@ bool createNewGroup(ThreeDEntity* parentGroup, int type, RotVkNode* node, int ki
     else
         node->getObjectList().addTail(g);
     g->createTreeItem(node);
-    if (EntityListViewItem* item = g->getTreeItem(); item && item->treeWidget())
-        item->treeWidget()->scrollToItem(item);
+    scrollListToItem(g->getTreeItem());
     return true;
 }
 

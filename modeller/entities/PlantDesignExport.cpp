@@ -7,6 +7,7 @@
 #include "SpecSizeTable.h"
 #include "ThreeDEntity.h"
 
+#include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -17,7 +18,6 @@
 #include "modeller/export/ExportNames.h"
 
 #include <QFile>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <cctype>
@@ -227,8 +227,7 @@ int GenericGroupObjectL::exportMacro()
         windowRedrawHighlighted(w);
         if (windowModellingControlShown(w)) {
             windowSetCurrentEntity(w, this);
-            if (treeItem && treeItem->treeWidget())
-                treeItem->treeWidget()->setCurrentItem(treeItem);
+            makeItemCurrent(treeItem);
         }
         if (showMessageWithButtons("Branch export failed.", "Continue", "Abort", nullptr, 2) == 0)
             s.branchExport = false;

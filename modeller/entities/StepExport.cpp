@@ -14,10 +14,10 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
+#include "core/Seam.h"
 #include "core/TextFunctions.h"
 
 #include <QFile>
-#include <QFileDialog>
 
 #include <sstream>
 
@@ -35,21 +35,6 @@ std::string joinExportPath(const std::string& dir, const std::string& name)
     if (dir.empty() || dir.back() == '\\' || dir.back() == '/')
         return dir + name;
     return dir + exportPathSeparator + name;
-}
-
-std::string defaultDialog(const std::string& directory, const std::string& proposed)
-{
-    QFileDialog dialog(nullptr, QStringLiteral("Intelligent Export"), nativeQPath(directory),
-                       QStringLiteral("STP Files (*.stp)"));
-    dialog.setObjectName(QStringLiteral("Save File Dialog"));
-    dialog.setModal(true);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("stp"));
-    dialog.selectFile(nativeQPath(proposed));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::string();
-    return pathFromQString(dialog.selectedFiles().first());
 }
 
 }  // namespace
@@ -334,9 +319,13 @@ std::string& exportFileStem()
 
 IntelligentExportDialog& intelligentExportDialog()
 {
-    static IntelligentExportDialog dialog = defaultDialog;
+    static IntelligentExportDialog dialog = nullptr;
     return dialog;
 }
+
+namespace {
+const SeamListing listedSeam("intelligentExportDialog", [] { return intelligentExportDialog() != nullptr; });
+}  // namespace
 
 // ---------------------------------------------------------------- intelligent export
 

@@ -10,6 +10,7 @@
 #include "ModelServices.h"
 
 #include "modeller/model/support/SearchPath.h"
+#include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/ProgressBox.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <QTreeWidget>
 
 namespace {
 
@@ -110,10 +110,8 @@ int RotVkNode::findAutoTargets()
                     if (done) continue;
                 }
                 ++processed;
-                if (EntityListViewItem* item = scan->getBrowserItem(); item != nullptr && item->treeWidget() != nullptr) {
-                    item->treeWidget()->setCurrentItem(item);
-                    item->treeWidget()->scrollToItem(item);
-                }
+                makeItemCurrent(scan->getBrowserItem());
+                scrollListToItem(scan->getBrowserItem());
                 scan->findAutoTargets();
                 TargetMap bundle;
                 bool locked = false;

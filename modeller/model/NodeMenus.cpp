@@ -7,13 +7,13 @@
 #include "RotVkNode.h"
 
 #include "modeller/shell/BrowserEntries.h"
+#include "modeller/shell/EntityListRows.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/ListEntityHooks.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
-#include <QTreeWidget>
 
 #include <strings.h>
 
@@ -231,8 +231,7 @@ int RotVkNode::linkCallListView(int menuIndex, int entryIndex)
         case 1:
             setActiveViewpoint(this);
             // The reference's row takes its colour.
-            if (browserItem != nullptr && browserItem->treeWidget() != nullptr)
-                browserItem->treeWidget()->viewport()->update();
+            repaintItemList(browserItem);
             break;
         case 6: copyToClipboard(); break;
         case 7: cutToClipboard(); break;

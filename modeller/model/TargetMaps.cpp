@@ -416,11 +416,19 @@ void RotVkNode::registerWithTargets()
 
 // ---------------------------------------------------------------- deviation from a survey
 
+namespace {
+Seam<SurveyFileChooser> surveyFileDialog{"setSurveyFileDialog"};
+}  // namespace
+
 SurveyFileChooser& surveyFileChooser()
 {
     static SurveyFileChooser chooser = nullptr;
     return chooser;
 }
+
+SurveyFileChooser setSurveyFileDialog(SurveyFileChooser dialog) { return surveyFileDialog.set(dialog); }
+
+std::string chooseSurveyFile() { return surveyFileDialog ? surveyFileDialog() : std::string(); }
 
 SurveyFileReader& surveyFileReader()
 {

@@ -92,12 +92,16 @@ bool appendReportChecksum(const std::string& fileName);
 // character each, as this platform writes them).
 std::string reportChecksumLine(const char* text, std::size_t size);
 std::string reportChecksumLine(const std::string& text);
-// The "Load Survey" dialog: the first file chosen, or an empty text.
+// The "Load Survey" dialog: the first file chosen, or an empty text (also
+// while the program has not installed the dialog).
 std::string chooseSurveyFile();
 // Chooses the survey file for the deviation from a survey (tests set it);
 // null restores the dialog.
 using SurveyFileChooser = std::string (*)();
 SurveyFileChooser& surveyFileChooser();
+// The "Load Survey" dialog itself, which the views install; answers the
+// one it replaces.
+SurveyFileChooser setSurveyFileDialog(SurveyFileChooser dialog);
 // Reads a survey file into the node as point objects (the 3D tools' reader
 // fills it); unset, nothing is read. Answers the number of points read.
 using SurveyFileReader = int (*)(RotVkNode* node, const std::string& path);

@@ -1,5 +1,7 @@
 #include "BendSolver.h"
 
+#include "modeller/entities/ObjectDrawers.h"
+
 #include <cmath>
 
 namespace {
@@ -34,3 +36,5 @@ bool BendSolver::slide(double x)
     slide_ = x;
     return true;
 }
+
+bool BendSolver::draw() const { return objectDrawers().bendSolver ? objectDrawers().bendSolver(*this) : true; }

@@ -10,6 +10,9 @@
 
 class BendSolver {
 public:
+    // The view library draws it.
+    friend bool drawBendSolver(const BendSolver&);
+
     BendSolver(const Vector& pipe1BendEnd, const Vector& pipe1OtherEnd, const Vector& pipe2BendEnd,
                const Vector& pipe2OtherEnd, double bendRadius, double pipeRadius, double angle)
         : pipe1BendEnd_(pipe1BendEnd), pipe1OtherEnd_(pipe1OtherEnd), pipe2BendEnd_(pipe2BendEnd),

@@ -7,12 +7,13 @@
 #include "PipeObject.h"
 #include "StandardComponent.h"
 
+#include "core/Seam.h"
+
 #include "modeller/components/ForgeModelBuild.h"
 #include "modeller/entities/ComponentConnection.h"
 #include "modeller/entities/EntityHost.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/pipework/standards/StandardsPromptBox.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/KernelCalls.h"
@@ -27,7 +28,8 @@ namespace {
 
 bool promptMade()
 {
-    if (createStandardsTablesPromptBox() != 0) {
+    const auto create = standardsPatchPrompt().create;
+    if (create == nullptr || create() != 0) {
         showStatusMessage("Unable to Create Standard Table: Operation Cancelled.");
         return false;
     }
@@ -40,12 +42,12 @@ std::string promptChoose(int category, const PatchSizes& sizes, std::string& sta
     showStatusMessage("Double-Click the desired Component from the list");
     if (!promptMade())
         return {};
-    if (showStandardsTablesPromptBox({category}, -1, -1, std::string(), sizes) != 0) {
+    if (standardsPatchPrompt().show({category}, -1, -1, std::string(), sizes) != 0) {
         showStatusMessage("No Object Selected: Operation Cancelled.");
         return {};
     }
     std::string name;
-    if (getStandardComponentData(name, standard) != 0) {
+    if (standardsPatchPrompt().chosenComponent(name, standard) != 0) {
         standard.clear();
         return {};
     }
@@ -57,7 +59,7 @@ std::vector<std::string> promptList(int category, const PatchSizes& sizes, std::
     standard.clear();
     if (!promptMade())
         return {};
-    return listStandardsTablesComponents({category}, sizes, standard);
+    return standardsPatchPrompt().list({category}, sizes, standard);
 }
 
 bool engineBuild(RotVkNode* node, const std::string& name, const std::string& standard, StandardComponent*& out)
@@ -79,7 +81,10 @@ PatchCatalogue programPatchCatalogue()
 {
     PatchCatalogue c;
     c.setConstraints = [](const KeyConstraints& k, const ConnectionTypeSet& t, const std::string& n,
-                          const std::string& l) { setKeyStringConstraints(k, t, n, l); };
+                          const std::string& l) {
+        if (auto set = standardsPatchPrompt().setConstraints)
+            set(k, t, n, l);
+    };
     c.choose = &promptChoose;
     c.list = &promptList;
     c.build = &engineBuild;
@@ -90,6 +95,16 @@ PatchCatalogue programPatchCatalogue()
     };
     return c;
 }
+
+StandardsPatchPrompt& standardsPatchPrompt()
+{
+    static StandardsPatchPrompt prompt;
+    return prompt;
+}
+
+namespace {
+const SeamListing listedSeam("standardsPatchPrompt", [] { return standardsPatchPrompt().members(); });
+}  // namespace
 
 PatchCatalogue& patchCatalogue()
 {

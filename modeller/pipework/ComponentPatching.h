@@ -7,6 +7,7 @@
 // methods of Global3DEntity in OletPatching.cpp, FlangePatching.cpp and
 // ElbowTracing.cpp.
 
+#include "core/SeamStatus.h"
 #include "core/Vector.h"
 
 #include <array>
@@ -61,6 +62,29 @@ struct PatchCatalogue {
     std::vector<std::string> (*dimensionValues)(const std::string& standard, int componentType,
                                                 const std::string& dimension) = nullptr;
 };
+// The standards tables prompt as the patching asks the user through it;
+// the views install the dialog's side. Unset, the prompt cannot be made.
+struct StandardsPatchPrompt {
+    // 0 when made now or already there.
+    int (*create)() = nullptr;
+    // 0 when the user accepted.
+    int (*show)(const std::vector<int>& categories, double height, double width, const std::string& filterText,
+                const PatchSizes& sizes) = nullptr;
+    // The chosen component: 0 when there is one.
+    int (*chosenComponent)(std::string& name, std::string& standard) = nullptr;
+    // The names the tables offer for the categories and sizes, without asking.
+    std::vector<std::string> (*list)(const std::vector<int>& categories, const PatchSizes& sizes,
+                                     std::string& standard) = nullptr;
+    void (*setConstraints)(const KeyConstraints& constraints, const ConnectionTypeSet& types,
+                           const std::string& name, const std::string& label) = nullptr;
+    SeamMembers members() const
+    {
+        return {SEAM_MEMBER(create), SEAM_MEMBER(show), SEAM_MEMBER(chosenComponent), SEAM_MEMBER(list),
+                SEAM_MEMBER(setConstraints)};
+    }
+};
+StandardsPatchPrompt& standardsPatchPrompt();
+
 // The slots in use; the program's own when none were installed.
 PatchCatalogue& patchCatalogue();
 // The program's slots: the standards tables prompt and the program's engine.

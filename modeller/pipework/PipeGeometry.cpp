@@ -5,6 +5,8 @@
 // without body answers zeros rather than failing.
 #include "PipeObject.h"
 
+#include "modeller/entities/ObjectDrawers.h"
+
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/ATTRIB_KEY_STRING.h"
 #include "modeller/solids/KernelCalls.h"
@@ -291,4 +293,14 @@ int classifyBodyShape(const BODY* body)
             return ArDISHED_END;
     }
     return ArUNKNOWN;
+}
+
+bool PipeObject::drawConnectors()
+{
+    return objectDrawers().pipeConnectors ? objectDrawers().pipeConnectors(*this) : true;
+}
+
+bool PipeObject::setResolution(int n)
+{
+    return objectDrawers().pipePreview ? objectDrawers().pipePreview(*this, n) : true;
 }

@@ -16,6 +16,10 @@ class FACE;
 
 class PipeObject : public Global3DEntity {
 public:
+    // The view library draws it.
+    friend bool drawPipeConnectors(PipeObject&);
+    friend bool drawPipePreview(PipeObject&, int);
+
     PipeObject(BODY* body, RotVkNode* node);
     PipeObject(RotVkNode* node, ThreeDEntity* parent);
     // A fitted cylinder from start to end (solid body, node pointer written).

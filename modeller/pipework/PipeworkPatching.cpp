@@ -14,7 +14,6 @@
 #include "modeller/entities/EntityTransforms.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "modeller/pipework/standards/StandardsPromptBox.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/FitTypes.h"
@@ -42,7 +41,8 @@ bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair
     standard.clear();
     if (PipeworkCatalogue& entries = pipeworkCatalogue(); entries.choose)
         return entries.choose(categories, sizes, constraints, name, standard);
-    if (createStandardsTablesPromptBox() != 0)
+    const StandardsPatchPrompt& prompt = standardsPatchPrompt();
+    if (prompt.create == nullptr || prompt.create() != 0)
         return false;
     // The dialog holds one value per key: a fixed angle wins over "VAR".
     KeyConstraints map;
@@ -50,9 +50,9 @@ bool choosePipeworkComponent(const std::vector<int>& categories, const std::pair
         map.emplace(key, value);
     if (auto set = patchCatalogue().setConstraints)
         set(map, ConnectionTypeSet(), std::string(), std::string());
-    if (showStandardsTablesPromptBox(categories, -1, -1, std::string(), sizes) != 0)
+    if (prompt.show(categories, -1, -1, std::string(), sizes) != 0)
         return false;
-    return getStandardComponentData(name, standard) == 0 && !name.empty();
+    return prompt.chosenComponent(name, standard) == 0 && !name.empty();
 }
 
 int setPipeworkVariables(const std::string& name, const std::string& standard)

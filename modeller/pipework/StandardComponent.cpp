@@ -1,5 +1,7 @@
 #include "StandardComponent.h"
 
+#include "modeller/entities/ObjectDrawers.h"
+
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include "modeller/entities/EntityTransforms.h"
@@ -78,4 +80,9 @@ BODY* StandardComponent::getExportBody()
     if (ATTRIB_NODE_PTR* a = findNodePtrAttrib(copy))
         a->setNodeAndParent(nullptr, nullptr);
     return copy;
+}
+
+bool StandardComponent::drawConnectors()
+{
+    return objectDrawers().componentConnectors ? objectDrawers().componentConnectors(*this) : true;
 }

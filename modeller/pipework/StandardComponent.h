@@ -12,6 +12,9 @@ class ENTITY_LIST;
 
 class StandardComponent : public Global3DEntity {
 public:
+    // The view library draws it.
+    friend bool drawComponentConnectors(StandardComponent&);
+
     StandardComponent(BODY* body, RotVkNode* node);
     StandardComponent(RotVkNode* node, ThreeDEntity* parent);
     int getPopUpMenuCode() override { return 16; }

@@ -2,6 +2,8 @@
 #include "BodyGeometry.h"
 
 #include "modeller/entities/EntityHost.h"
+#include "modeller/entities/ObjectDrawers.h"
+#include "modeller/entities/ObjectDrawing.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/solids/CylinderBuilders.h"
 #include "modeller/solids/KernelCalls.h"
@@ -91,4 +93,31 @@ ThreeDEntity* MeshObject::copy(RotVkNode* node, ThreeDEntity* parent, int deep)
     return bodygeometry::copyEntity(
         *this, node, parent, deep, [&](RotVkNode* target) { return new MeshObject(target, parent); },
         [](MeshObject*) {});
+}
+
+bool MeshObject::shownInOverlay() const
+{
+    const unsigned mask = bubbleOverlayMask();
+    return mask == 0 || (getDrawMarks() & mask) != 0;
+}
+
+int MeshObject::drawSelf() { return objectDrawers().meshSelf ? objectDrawers().meshSelf(*this) : 0; }
+
+void MeshObject::drawGeometry(int mode)
+{
+    if (objectDrawers().meshGeometry)
+        objectDrawers().meshGeometry(*this, mode);
+}
+
+void MeshObject::draw()
+{
+    drawSelf();
+    ThreeDEntity::draw();
+}
+
+bool MeshObject::setResolution(int value)
+{
+    if (meshModel)
+        meshModel->drawTextured(value);
+    return true;
 }

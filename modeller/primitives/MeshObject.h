@@ -14,6 +14,10 @@
 
 class MeshObject : public Global3DEntity {
 public:
+    // The view library draws it.
+    friend int drawMeshObject(MeshObject&);
+    friend void drawMeshGeometry(MeshObject&, int);
+
     // A mesh of the model (may be null: an empty mesh) on a placeholder
     // cylinder; fit type ArDMESH.
     MeshObject(std::shared_ptr<MeshModel> mesh, RotVkNode* host);

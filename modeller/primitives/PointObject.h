@@ -13,6 +13,11 @@
 
 class PointObject : public Global3DEntity {
 public:
+    // The view library draws it.
+    friend int drawPointObject(PointObject&);
+    friend void drawPointGeometry(PointObject&, int);
+    friend bool drawPointConnectors(PointObject&);
+
     // The radius of the sphere a new point's body is.
     static constexpr double bodyRadius = 0.02;
     // The marker steps of 10 degrees run from 0 to 17.

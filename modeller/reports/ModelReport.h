@@ -97,8 +97,8 @@ bool writeModelReportFile(RotVkNode* worldView, const std::string& fileName);
 // database holds; the database is then as the previous export left it.
 bool writeModelReportDatabase(RotVkNode* worldView);
 
-// What the export shows after writing a file (the report viewer); tests
-// replace it. By default the report viewer, replacing the one open.
+// What the export shows after writing a file: the report viewer (replacing
+// the one open), which the views install; tests replace it.
 using ReportViewerOpener = void (*)(const std::string& fileName);
 ReportViewerOpener& reportViewerOpener();
 

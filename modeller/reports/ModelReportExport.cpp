@@ -4,7 +4,6 @@
 // with the checksum comment as its last line.
 
 #include "ModelReport.h"
-#include "ReportDisplay.h"
 
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
@@ -18,6 +17,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "modeller/annotations/AnnotationStore.h"
+#include "core/Seam.h"
 #include "core/ByteText.h"
 #include "core/NativeFile.h"
 #include "core/NativePath.h"
@@ -262,9 +262,13 @@ std::map<std::string, std::string>& reportedScanNames()
 
 ReportViewerOpener& reportViewerOpener()
 {
-    static ReportViewerOpener opener = openReportViewer;
+    static ReportViewerOpener opener = nullptr;
     return opener;
 }
+
+namespace {
+const SeamListing listedSeam("reportViewerOpener", [] { return reportViewerOpener() != nullptr; });
+}  // namespace
 
 std::string commentSafe(const std::string& text)
 {

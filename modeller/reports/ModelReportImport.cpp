@@ -25,7 +25,7 @@
 #include "core/NativePath.h"
 #include "core/PlaneLineGeometry.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QFile>
 
@@ -876,7 +876,8 @@ bool RotVkNode::readModelReport(const std::string& fileName)
     }
     // Plans live in the window's plan pane, a widget: a model read without a
     // widget application (batch work) has no pane to hook them on.
-    const bool planPane = model != nullptr && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    const QCoreApplication* application = QCoreApplication::instance();
+    const bool planPane = model != nullptr && application != nullptr && application->inherits("QApplication");
     if (planPane) {
         for (const ReportPlan& plan : report.plans) hookPlan(model, plan);
         if (model->getHookedPlans().empty()) model->initEmptyPlan();

@@ -20,11 +20,10 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
+#include "core/Seam.h"
 
 #include <QFile>
 #include "core/TextFunctions.h"
-
-#include <QFileDialog>
 
 #include <cstdio>
 #include <sstream>
@@ -39,22 +38,17 @@ bool itemSelected(const RotVkNode* node)
     return item != nullptr && item->isSelected();
 }
 
-std::string askForPxoFile()
-{
-    std::string directory;
-    std::vector<std::string> extensions;
-    if (GlobalVariables* options = currentOptions()) options->getFileTypeSettings("Model", directory, extensions);
-    return QFileDialog::getSaveFileName(getMainWindow(), QString(), nativeQPath(directory), QStringLiteral("*.pxo"))
-        .toStdString();
-}
-
 }  // namespace
 
 NodeExportFileChooser& nodeExportFileChooser()
 {
-    static NodeExportFileChooser chooser = askForPxoFile;
+    static NodeExportFileChooser chooser = nullptr;
     return chooser;
 }
+
+namespace {
+const SeamListing listedSeam("nodeExportFileChooser", [] { return nodeExportFileChooser() != nullptr; });
+}  // namespace
 
 std::string nodeExportFileName(const std::string& chosen)
 {

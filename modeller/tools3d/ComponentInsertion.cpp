@@ -10,7 +10,7 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/pipework/standards/StandardsPromptBox.h"
+#include "modeller/view3d/dialogs/StandardsPromptBox.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"

@@ -14,7 +14,7 @@
 #include "modeller/pipework/ComponentPatching.h"
 #include "modeller/pipework/PipeworkPatching.h"
 #include "modeller/pipework/StandardComponent.h"
-#include "modeller/pipework/standards/StandardsPromptBox.h"
+#include "modeller/view3d/dialogs/StandardsPromptBox.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/entities/EntityTypes.h"

@@ -7,11 +7,8 @@
 
 #include "modeller/model/tests/ModelTreeFixture.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -185,33 +182,6 @@ TEST_F(AnnotationStoreLockTest, TwoWindowsOfOneProgramExcludeEachOther)
     EXPECT_EQ(messages, std::vector<std::string>{"The annotations file has changed, refreshing"});
     EXPECT_EQ(labels(second), std::vector<std::string>{"from the first"});
     ASSERT_EQ(second.saveAndUnlock(), FileSavedSuccessfully);
-}
-
-// Without a hook of its own the wait shows a box whose Cancel gives up.
-TEST_F(AnnotationStoreLockTest, TheWaitBoxCancelGivesUp)
-{
-    ASSERT_NE(testApplication(), nullptr);
-    setAnnotationLockWaitHook(nullptr);
-    AnnotationStore first(&window), second(&window);
-    ASSERT_EQ(first.openFile(path), FileReadSuccessfully);
-    ASSERT_EQ(second.openFile(path), FileReadSuccessfully);
-    bool refreshed = false;
-    ASSERT_EQ(first.lockAndRefresh(refreshed), FileReadSuccessfully);
-    bool sawBox = false;
-    QTimer::singleShot(100, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
-                sawBox = true;
-                box->cancel();
-            }
-        }
-    });
-    EXPECT_EQ(second.lockAndRefresh(refreshed), AnnotationLockFailed);
-    EXPECT_TRUE(sawBox);
-    EXPECT_FALSE(second.holdsLock());
-    for (QWidget* w : QApplication::topLevelWidgets())
-        EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr);
-    EXPECT_EQ(first.saveAndUnlock(), FileSavedSuccessfully);
 }
 
 TEST_F(AnnotationStoreLockTest, AnotherProgramsLockIsWaitedFor)

@@ -1,12 +1,12 @@
 // The standard pipe choice over a small catalogue of pipe tables: the
 // user's double-click, the closest pipe to a fitted diameter, a row without
 // a diameter, and the choice as the fits and patches reach it.
-#include "modeller/pipework/standards/tests/StandardsDialogFixture.h"
+#include "modeller/view3d/dialogs/tests/StandardsDialogFixture.h"
 
 #include "modeller/entities/ComponentConnection.h"
-#include "modeller/pipework/standards/StandardsPromptBox.h"
-#include "modeller/pipework/standards/StandardsTable.h"
-#include "modeller/pipework/standards/StandardsTablesPopUp.h"
+#include "modeller/view3d/dialogs/StandardsPromptBox.h"
+#include "modeller/view3d/dialogs/StandardsTable.h"
+#include "modeller/view3d/dialogs/StandardsTablesPopUp.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/tools3d/ComponentInsertion.h"

@@ -10,9 +10,9 @@
 #include <kernel/Queries.h>
 #include <kernel/SPAbox.h>
 #include <modeller/components/Forge.h>
-#include <modeller/pipework/standards/StandardsPromptBox.h>
+#include <modeller/view3d/dialogs/StandardsPromptBox.h>
 #include <modeller/pipework/standards/StandardsTableData.h>
-#include <modeller/pipework/standards/StandardsTablesPopUp.h>
+#include <modeller/view3d/dialogs/StandardsTablesPopUp.h>
 #include <modeller/solids/ATTRIB_CONNECT.h>
 
 #include <QAction>

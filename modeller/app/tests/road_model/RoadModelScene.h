@@ -10,8 +10,8 @@
 
 #include <modeller/entities/ThreeDEntity.h>
 #include <modeller/model/ImageNode.h>
-#include <modeller/pipework/standards/StandardsTable.h>
-#include <modeller/pipework/standards/StandardsTablesPopUp.h>
+#include <modeller/view3d/dialogs/StandardsTable.h>
+#include <modeller/view3d/dialogs/StandardsTablesPopUp.h>
 #include <modeller/shell/EntityListViewItem.h>
 #include <modeller/shell/GenericListView.h>
 #include <modeller/shell/MainWindowServices.h>

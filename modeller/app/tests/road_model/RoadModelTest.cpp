@@ -15,8 +15,8 @@
 #include <modeller/entities/GenericGroupObjectL.h>
 #include <modeller/pipework/PipeObject.h>
 #include <modeller/pipework/StandardComponent.h>
-#include <modeller/pipework/standards/StandardsTable.h>
-#include <modeller/pipework/standards/StandardsTablesPopUp.h>
+#include <modeller/view3d/dialogs/StandardsTable.h>
+#include <modeller/view3d/dialogs/StandardsTablesPopUp.h>
 #include <modeller/primitives/BendObject.h>
 #include <modeller/primitives/PlaneObject.h>
 #include <modeller/shell/BackingFrame.h>

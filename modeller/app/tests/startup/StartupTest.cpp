@@ -22,7 +22,7 @@
 #include <modeller/shell/BrowserEntries.h>
 
 #include <QCoreApplication>
-#include <modeller/reports/ReportDisplay.h>
+#include <modeller/view3d/dialogs/ReportDisplay.h>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>

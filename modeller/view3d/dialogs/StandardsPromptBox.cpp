@@ -1,11 +1,12 @@
 #include "StandardsPromptBox.h"
 
-#include "ComponentCategory.h"
-#include "NominalSizeText.h"
+#include "modeller/pipework/standards/ComponentCategory.h"
+#include "modeller/pipework/standards/NominalSizeText.h"
 #include "StandardsTablesPopUp.h"
 
 #include "core/TextFunctions.h"
 #include "modeller/entities/ComponentConnection.h"
+#include "modeller/pipework/ComponentPatching.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/DebugFlags.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -319,8 +320,19 @@ FittedSizes sizesFromFilterText(const std::string& text)
     return {values[0], values.size() > 1 ? values.back() : -1.0};
 }
 
+void installStandardsPatchPrompt()
+{
+    StandardsPatchPrompt& prompt = standardsPatchPrompt();
+    prompt.create = createStandardsTablesPromptBox;
+    prompt.show = showStandardsTablesPromptBox;
+    prompt.chosenComponent = getStandardComponentData;
+    prompt.list = listStandardsTablesComponents;
+    prompt.setConstraints = setKeyStringConstraints;
+}
+
 void installStandardsTablesDialog()
 {
+    installStandardsPatchPrompt();
     StandardsTablesDialog& dialog = standardsTablesDialog();
     dialog.create = [] { return createStandardsTablesPromptBox(); };
     dialog.show = [](const std::vector<int>& categories, int lowest, int highest, const std::string& constraint,

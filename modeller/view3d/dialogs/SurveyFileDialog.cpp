@@ -1,6 +1,6 @@
 // The "Load Survey" file dialog.
 
-#include "TreeRegistration.h"
+#include "DocumentFileDialogs.h"
 
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
@@ -11,7 +11,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
-std::string chooseSurveyFile()
+std::string showSurveyFileDialog()
 {
     GlobalVariables* options = currentOptions();
     if (options == nullptr) {

@@ -63,5 +63,8 @@ WorkingStandardsPageOpener& workingStandardsPageOpener();
 // 4 anywhere, "6 x 4" both sizes; text that does not read: any size.
 FittedSizes sizesFromFilterText(const std::string& text);
 
-// Makes the component commands' tables dialog this one.
+// Makes the patching's standards tables prompt this dialog.
+void installStandardsPatchPrompt();
+// Makes the component commands' tables dialog, and the patching's prompt,
+// this one.
 void installStandardsTablesDialog();

@@ -5,7 +5,7 @@
 #include "modeller/model/tests/ModelTreeFixture.h"
 
 #include "modeller/reports/ModelReport.h"
-#include "modeller/reports/ReportDisplay.h"
+#include "modeller/view3d/dialogs/ReportDisplay.h"
 
 #include "core/NativePath.h"
 

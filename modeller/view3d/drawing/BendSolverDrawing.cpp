@@ -1,6 +1,8 @@
 // The bend manipulator's picture, drawn every frame while the user drags:
 // the two pipes as green tubes and the bend as a yellow torus section.
-#include "BendSolver.h"
+#include "ObjectDrawersInstall.h"
+
+#include "modeller/pipework/BendSolver.h"
 
 #include <GL/gl.h>
 
@@ -44,36 +46,36 @@ void drawTube(const Vector& a, const Vector& b, double r)
 
 }  // namespace
 
-bool BendSolver::draw() const
+bool drawBendSolver(const BendSolver& self)
 {
-    drawTube(pipe1OtherEnd_, pipe1BendEnd_, pipeRadius_);
-    drawTube(pipe2OtherEnd_, pipe2BendEnd_, pipeRadius_);
+    drawTube(self.pipe1OtherEnd_, self.pipe1BendEnd_, self.pipeRadius_);
+    drawTube(self.pipe2OtherEnd_, self.pipe2BendEnd_, self.pipeRadius_);
 
     // The bend's frame: origin at pipe 1's tangent point, y along pipe 1 into
     // the bend, z the normal of the bend's plane; the centre lies at -R on x.
-    const Vector d1 = unitVector(pipe1BendEnd_ - pipe1OtherEnd_);
-    const Vector d2 = unitVector(pipe2BendEnd_ - pipe2OtherEnd_);
+    const Vector d1 = unitVector(self.pipe1BendEnd_ - self.pipe1OtherEnd_);
+    const Vector d2 = unitVector(self.pipe2BendEnd_ - self.pipe2OtherEnd_);
     Vector n = crossProduct(d1, d2);
     if (!(vectorLength(n) > 1e-12))
         n = perpendicularVector(d1);
     n = unitVector(n);
     const Vector x = crossProduct(n, d1);
-    const Vector centre = pipe1BendEnd_ - x * bendRadius_;
+    const Vector centre = self.pipe1BendEnd_ - x * self.bendRadius_;
     // A point of the ring turned by phi about the bend's axis, k-th around the tube.
     const auto point = [&](int ring, int k) {
-        const double phi = -angle_ * ring / segmentCount;
+        const double phi = -self.angle_ * ring / BendSolver::segmentCount;
         const double psi = kPi * k / 10.0;
         const double c = std::cos(phi), s = std::sin(phi);
         // Radial direction from the centre and the sweep direction at phi.
         const Vector radial = x * c - d1 * s;
-        const Vector offset = radial * (bendRadius_ + pipeRadius_ * std::cos(psi)) + n * (pipeRadius_ * std::sin(psi));
+        const Vector offset = radial * (self.bendRadius_ + self.pipeRadius_ * std::cos(psi)) + n * (self.pipeRadius_ * std::sin(psi));
         return centre + offset;
     };
     const Vector first = point(0, 0);
-    std::cout << "bendRadius " << bendRadius_ << " pipeRadius " << pipeRadius_ << " first point " << first.x << " "
+    std::cout << "bendRadius " << self.bendRadius_ << " pipeRadius " << self.pipeRadius_ << " first point " << first.x << " "
               << first.y << " " << first.z << std::endl;
     glBegin(GL_QUADS);
-    for (int ring = 0; ring < segmentCount; ++ring)
+    for (int ring = 0; ring < BendSolver::segmentCount; ++ring)
         for (int k = 0; k < kRingPoints; ++k) {
             const double c = std::cos(2.0 * kPi * k / 10.0) * 0.15 + 0.65;
             glColor3d(c, c, 0.0);

@@ -3,7 +3,7 @@
 
 #include "ReportDisplay.h"
 
-#include "ModelReport.h"
+#include "modeller/reports/ModelReport.h"
 
 #include "core/ByteText.h"
 #include "core/NativeFile.h"

@@ -2,9 +2,10 @@
 // wider than the pipe, green when joined and red when free (free ends also
 // show their axes). Compiled once into the connector list, which goes when
 // the body changes.
-#include "PipeObject.h"
+#include "ObjectDrawersInstall.h"
 
 #include "modeller/entities/ObjectDrawing.h"
+#include "modeller/pipework/PipeObject.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
 
 #include <GL/gl.h>
@@ -62,38 +63,38 @@ void drawDisc(const Vector& position, const Vector& direction, double radius, bo
 
 }  // namespace
 
-bool PipeObject::drawConnectors()
+bool drawPipeConnectors(PipeObject& self)
 {
     // Over a bubble view the pipe's ends stay unmarked.
     if (bubbleOverlayMask() != 0)
         return true;
-    if (connectorListId != 0) {
-        glCallList(static_cast<GLuint>(connectorListId));
+    if (self.connectorListId != 0) {
+        glCallList(static_cast<GLuint>(self.connectorListId));
         return true;
     }
-    if (body == nullptr)
+    if (self.body == nullptr)
         return true;
     const GLuint id = glGenLists(1);
     if (id == 0)
         return true;
-    const double radius = 1.02 * getRadius();
+    const double radius = 1.02 * self.getRadius();
     glNewList(id, GL_COMPILE_AND_EXECUTE);
-    for (ATTRIB_CONNECT* c : connectorList()) {
+    for (ATTRIB_CONNECT* c : self.connectorList()) {
         drawDisc(toVector(c->getPosition()), toVector(c->getDirection()), radius, c->isConnected());
         if (!c->isConnected())
             c->drawAxes();
     }
     glEndList();
-    connectorListId = static_cast<int>(id);
+    self.connectorListId = static_cast<int>(id);
     return true;
 }
 
-bool PipeObject::setResolution(int n)
+bool drawPipePreview(PipeObject& self, int n)
 {
     if (n < 3)
         n = 3;
     // The tube's frame: local x along the tube, y and z across it.
-    const Vector along = previewEnd - previewStart;
+    const Vector along = self.previewEnd - self.previewStart;
     const double length = vectorLength(along);
     const Vector x = length > 0.0 ? along * (1.0 / length) : Vector(1, 0, 0);
     const Vector y = perpendicularVector(x);
@@ -102,16 +103,16 @@ bool PipeObject::setResolution(int n)
     if (id == 0)
         return true;
     glNewList(id, GL_COMPILE_AND_EXECUTE);
-    facetListId = static_cast<int>(id);
+    self.facetListId = static_cast<int>(id);
     const GLdouble frame[16] = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0,
-                                previewStart.x, previewStart.y, previewStart.z, 1};
+                                self.previewStart.x, self.previewStart.y, self.previewStart.z, 1};
     glPushMatrix();
     glMultMatrixd(frame);
     std::vector<double> ring(2 * static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double a = 2.0 * std::numbers::pi * i / n;
-        ring[2 * i] = previewRadius * std::cos(a);
-        ring[2 * i + 1] = previewRadius * std::sin(a);
+        ring[2 * i] = self.previewRadius * std::cos(a);
+        ring[2 * i + 1] = self.previewRadius * std::sin(a);
     }
     glBegin(GL_QUADS);
     for (int i = 0; i < n; ++i) {

@@ -2,7 +2,7 @@
 // answers false, a chosen row's name comes back, a list that cannot be
 // read is told.
 
-#include "modeller/reports/ModelChooser.h"
+#include "modeller/view3d/dialogs/ModelChooser.h"
 
 #include "modeller/database/DatabaseConnection.h"
 #include "modeller/database/ModelDatabase.h"

@@ -3,6 +3,8 @@
 #include "StandardsPromptBox.h"
 #include "StandardsTablesPopUp.h"
 
+#include "modeller/pipework/ComponentPatching.h"
+
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 
@@ -32,10 +34,12 @@ void StandardsDialogTest::SetUp()
     noCompatibleComponents = false;
     standardsFilterOnShow = true;
     lastClickedTable().clear();
+    installStandardsPatchPrompt();
 }
 
 void StandardsDialogTest::TearDown()
 {
+    standardsPatchPrompt() = StandardsPatchPrompt{};
     destroyStandardsTablesPromptBox();
     useStandardsTableIndex(nullptr);
     setActiveThreeDrawWindow(nullptr);

@@ -1,10 +1,10 @@
 // The program's own catalogue slots of the patch operations: the user's
 // pick and the listing go through the one standards tables prompt, with the
 // constraints the patch handed it.
-#include "modeller/pipework/standards/tests/StandardsDialogFixture.h"
+#include "modeller/view3d/dialogs/tests/StandardsDialogFixture.h"
 
 #include "modeller/pipework/ComponentPatching.h"
-#include "modeller/pipework/standards/StandardsPromptBox.h"
+#include "modeller/view3d/dialogs/StandardsPromptBox.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"

@@ -1,8 +1,8 @@
 #include "StandardsTablesPopUp.h"
 
-#include "ComponentCategory.h"
-#include "StandardsTableData.h"
-#include "StandardsTableIndex.h"
+#include "modeller/pipework/standards/ComponentCategory.h"
+#include "modeller/pipework/standards/StandardsTableData.h"
+#include "modeller/pipework/standards/StandardsTableIndex.h"
 
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/shell/CommandLineSwitches.h"

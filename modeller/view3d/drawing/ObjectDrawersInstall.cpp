@@ -1,0 +1,18 @@
+#include "ObjectDrawersInstall.h"
+
+#include "modeller/entities/ObjectDrawers.h"
+
+void installObjectDrawers()
+{
+    ObjectDrawers& drawers = objectDrawers();
+    drawers.meshSelf = drawMeshObject;
+    drawers.meshGeometry = drawMeshGeometry;
+    drawers.pointMarkerLists = compilePointMarkerLists;
+    drawers.pointSelf = drawPointObject;
+    drawers.pointGeometry = drawPointGeometry;
+    drawers.pointConnectors = drawPointConnectors;
+    drawers.pipeConnectors = drawPipeConnectors;
+    drawers.pipePreview = drawPipePreview;
+    drawers.componentConnectors = drawComponentConnectors;
+    drawers.bendSolver = drawBendSolver;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The view library's drawers of the modelled objects (GL into the current
+// context), and the one call that installs them in objectDrawers().
+
+class BendSolver;
+class MeshObject;
+class PipeObject;
+class PointObject;
+class StandardComponent;
+
+void installObjectDrawers();
+
+int drawMeshObject(MeshObject& mesh);
+void drawMeshGeometry(MeshObject& mesh, int mode);
+void compilePointMarkerLists(int listA, int listB);
+int drawPointObject(PointObject& point);
+void drawPointGeometry(PointObject& point, int flag);
+bool drawPointConnectors(PointObject& point);
+bool drawPipeConnectors(PipeObject& pipe);
+bool drawPipePreview(PipeObject& pipe, int resolution);
+bool drawComponentConnectors(StandardComponent& component);
+bool drawBendSolver(const BendSolver& solver);
