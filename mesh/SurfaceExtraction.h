@@ -38,7 +38,7 @@ struct SurfaceExtraction
     MeshPoint* points = nullptr;
     int count = 0;
     PointVoxelMap* pointMap = nullptr;
-    VoxelGrid grid;
+    SurfaceGrid grid;
     VoxelMap voxels;
     CornerMap corners;
     int colourMode = 0;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-std::int32_t VoxelGrid::cornerIndexOf(std::int32_t voxelIndex) const
+std::int32_t SurfaceGrid::cornerIndexOf(std::int32_t voxelIndex) const
 {
     const std::int64_t slab = static_cast<std::int64_t>(nx) * ny;
     if (slab <= 0)
@@ -14,14 +14,14 @@ std::int32_t VoxelGrid::cornerIndexOf(std::int32_t voxelIndex) const
     return static_cast<std::int32_t>(d % nx + (nx + 1) * (d / nx + (voxelIndex / slab) * (ny + 1)));
 }
 
-SurfaceVoxel::SurfaceVoxel(std::int32_t index, const VoxelGrid& grid)
+SurfaceVoxel::SurfaceVoxel(std::int32_t index, const SurfaceGrid& grid)
     : voxelIndex(index), cornerIndex(grid.cornerIndexOf(index))
 {
 }
 
 namespace {
 
-IntVector cellOfCorner(const VoxelGrid& grid, std::int32_t c)
+IntVector cellOfCorner(const SurfaceGrid& grid, std::int32_t c)
 {
     const std::int64_t row = grid.nx + 1;
     const std::int64_t slab = row * (grid.ny + 1);
@@ -31,9 +31,9 @@ IntVector cellOfCorner(const VoxelGrid& grid, std::int32_t c)
 
 }  // namespace
 
-IntVector SurfaceVoxel::cornerCell(const VoxelGrid& grid) const { return cellOfCorner(grid, cornerIndex); }
+IntVector SurfaceVoxel::cornerCell(const SurfaceGrid& grid) const { return cellOfCorner(grid, cornerIndex); }
 
-void SurfaceVoxel::listCorners(const VoxelGrid& grid)
+void SurfaceVoxel::listCorners(const SurfaceGrid& grid)
 {
     const std::int32_t row = grid.nx + 1;
     const std::int32_t slab = row * (grid.ny + 1);
@@ -41,7 +41,7 @@ void SurfaceVoxel::listCorners(const VoxelGrid& grid)
     indices.assign({c, c + 1, c + row, c + row + 1, c + slab, c + slab + 1, c + slab + row, c + slab + row + 1});
 }
 
-void SurfaceVoxel::listSurfaceNeighbours(const VoxelGrid& grid)
+void SurfaceVoxel::listSurfaceNeighbours(const SurfaceGrid& grid)
 {
     indices.clear();
     if (caseIndex < 0)
@@ -65,13 +65,13 @@ void SurfaceVoxel::listSurfaceNeighbours(const VoxelGrid& grid)
     }
 }
 
-FloatVector cornerPosition(const VoxelGrid& grid, std::int32_t cornerIndex)
+FloatVector cornerPosition(const SurfaceGrid& grid, std::int32_t cornerIndex)
 {
     const IntVector cell = cellOfCorner(grid, cornerIndex);
     return grid.origin + grid.cellSize * cell;
 }
 
-void voxelsAtCorner(const VoxelGrid& grid, std::int32_t cornerIndex, std::vector<std::int32_t>& out)
+void voxelsAtCorner(const SurfaceGrid& grid, std::int32_t cornerIndex, std::vector<std::int32_t>& out)
 {
     out.clear();
     const IntVector cell = cellOfCorner(grid, cornerIndex);
@@ -82,7 +82,7 @@ void voxelsAtCorner(const VoxelGrid& grid, std::int32_t cornerIndex, std::vector
                     out.insert(out.begin(), i + grid.nx * (j + grid.ny * k));
 }
 
-std::int64_t edgeKey(const VoxelGrid& grid, int edge, std::int32_t voxelIndex)
+std::int64_t edgeKey(const SurfaceGrid& grid, int edge, std::int32_t voxelIndex)
 {
     const std::int64_t nx = grid.nx;
     const std::int64_t s = nx * grid.ny;
@@ -99,7 +99,7 @@ bool isThinTriangle(const FloatVector& a, const FloatVector& b, const FloatVecto
     return vectorLength(a - b) <= least || vectorLength(a - c) <= least || vectorLength(b - c) <= least;
 }
 
-int triangulateVoxels(const VoxelMap& voxels, const VoxelGrid& grid, TriangleList& triangles, VertexMap& vertices)
+int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices)
 {
     // Vertices by edge key for the pass; kept in creation order, so ID - 1
     // is the position in `made`.

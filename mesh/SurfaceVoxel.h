@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-struct VoxelGrid
+struct SurfaceGrid
 {
     FloatVector origin;  // the grid's lowest corner
     std::int32_t nx = 0, ny = 0, nz = 0;
@@ -23,12 +23,12 @@ struct VoxelGrid
 
 struct SurfaceVoxel
 {
-    explicit SurfaceVoxel(std::int32_t voxelIndex, const VoxelGrid& grid);
+    explicit SurfaceVoxel(std::int32_t voxelIndex, const SurfaceGrid& grid);
 
     // After the grid's cell counts changed.
-    void refreshCornerIndex(const VoxelGrid& grid) { cornerIndex = grid.cornerIndexOf(voxelIndex); }
+    void refreshCornerIndex(const SurfaceGrid& grid) { cornerIndex = grid.cornerIndexOf(voxelIndex); }
     // The (i, j, k) of the corner index.
-    IntVector cornerCell(const VoxelGrid& grid) const;
+    IntVector cornerCell(const SurfaceGrid& grid) const;
     void setLabel(std::uint16_t value)
     {
         label = value;
@@ -36,10 +36,10 @@ struct SurfaceVoxel
     }
     void markLabelled() { labelled = 1; }
     // The index list becomes the voxel's 8 corner indices.
-    void listCorners(const VoxelGrid& grid);
+    void listCorners(const SurfaceGrid& grid);
     // The index list becomes the face neighbours, inside the grid, through
     // which the case's surface continues (the last face taken first).
-    void listSurfaceNeighbours(const VoxelGrid& grid);
+    void listSurfaceNeighbours(const SurfaceGrid& grid);
 
     std::int32_t caseIndex = -1;  // 0..255 once classified
     std::int32_t voxelIndex;
@@ -78,15 +78,15 @@ static_assert(sizeof(SurfaceTriangle) == 16);
 using VertexMap = std::map<std::int32_t, SurfaceVertex>;
 using TriangleList = std::vector<SurfaceTriangle>;
 
-FloatVector cornerPosition(const VoxelGrid& grid, std::int32_t cornerIndex);
+FloatVector cornerPosition(const SurfaceGrid& grid, std::int32_t cornerIndex);
 // The voxels (inside the grid) that share the grid point, each put at the
 // front of the list.
-void voxelsAtCorner(const VoxelGrid& grid, std::int32_t cornerIndex, std::vector<std::int32_t>& out);
+void voxelsAtCorner(const SurfaceGrid& grid, std::int32_t cornerIndex, std::vector<std::int32_t>& out);
 // The key that every voxel sharing cube edge `edge` of voxel `voxelIndex`
 // computes for it. Keys on the far x or y boundary of the grid coincide with
 // keys at the start of the next row or slab: the outermost voxels must hold
 // no surface.
-std::int64_t edgeKey(const VoxelGrid& grid, int edge, std::int32_t voxelIndex);
+std::int64_t edgeKey(const SurfaceGrid& grid, int edge, std::int32_t voxelIndex);
 // A triangle the triangulation leaves out: collinear corners, or a side of
 // at most 0.01 cell.
 bool isThinTriangle(const FloatVector& a, const FloatVector& b, const FloatVector& c, float cellSize);
@@ -94,4 +94,4 @@ bool isThinTriangle(const FloatVector& a, const FloatVector& b, const FloatVecto
 // triangles (table winding, the voxel's label) and puts every created vertex
 // into the vertex map by ID (from 1). Triangles with a side of at most 0.01
 // cell or collinear corners are counted and left out. Returns that count.
-int triangulateVoxels(const VoxelMap& voxels, const VoxelGrid& grid, TriangleList& triangles, VertexMap& vertices);
+int triangulateVoxels(const VoxelMap& voxels, const SurfaceGrid& grid, TriangleList& triangles, VertexMap& vertices);

@@ -56,7 +56,7 @@ Vector frustumScannerPosition(const double* m)
                   inv[6] * t.x + inv[7] * t.y + inv[8] * t.z);
 }
 
-void frustumFromBox(Frustum& f, const SearchBox& box)
+void frustumFromBox(Frustum& f, const FrustumBox& box)
 {
     for (int k = 0; k < 8; ++k)
         f.cornerPoints[k] = Vector((k & 1) ? box.maximum.x : box.minimum.x, (k & 2) ? box.maximum.y : box.minimum.y,

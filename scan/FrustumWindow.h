@@ -8,7 +8,7 @@ class ImageInterface;
 
 // The box record of search boxes and orthophotos: the second vector is the
 // minimum corner, the third the maximum corner.
-struct SearchBox
+struct FrustumBox
 {
     FloatVector first;
     FloatVector minimum;
@@ -39,7 +39,7 @@ struct Frustum
     unsigned char edgeFlags[12] = {};
 };
 
-void frustumFromBox(Frustum& frustum, const SearchBox& box);
+void frustumFromBox(Frustum& frustum, const FrustumBox& box);
 void frustumBuildFaces(Frustum& frustum);
 void frustumComputePlanes(Frustum& frustum);
 bool frustumContains(const Frustum& frustum, const Vector& point);

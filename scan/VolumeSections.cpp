@@ -72,7 +72,7 @@ void clipImageToBox(const VoxelGrid& volume, ImageInterface* image, const double
 {
     if (!image)
         return;
-    SearchBox box;
+    FrustumBox box;
     box.minimum = volume.low;
     box.maximum = volume.high;
     Frustum frustum;

@@ -52,7 +52,7 @@ protected:
 // A sphere of radius 3.3 sampled on a grid of unit cells.
 void sphereSurface(TriangleList& triangles, VertexMap& vertices)
 {
-    const VoxelGrid grid{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};
+    const SurfaceGrid grid{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};
     auto field = [](int i, int j, int k) {
         const float x = static_cast<float>(i) - 5.0f, y = static_cast<float>(j) - 5.0f, z = static_cast<float>(k) - 5.0f;
         return std::sqrt(x * x + y * y + z * z) - 3.3f;

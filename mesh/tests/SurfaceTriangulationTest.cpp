@@ -83,7 +83,7 @@ using Field = std::function<float(int, int, int)>;
 
 // Classifies every voxel of the grid from the field, as the surface
 // extraction does.
-VoxelMap classify(const VoxelGrid& grid, const Field& field)
+VoxelMap classify(const SurfaceGrid& grid, const Field& field)
 {
     VoxelMap voxels;
     for (int k = 0; k < grid.nz; ++k)
@@ -133,7 +133,7 @@ TEST(SurfaceTriangulation, RandomSolidsGiveClosedConsistentlyWoundSurfaces)
 {
     // The outermost two layers of grid points lie outside, so the outermost
     // voxels hold no surface; the rest is random, which meets every case.
-    const VoxelGrid grid{FloatVector(0, 0, 0), 9, 9, 9, 1.0f};
+    const SurfaceGrid grid{FloatVector(0, 0, 0), 9, 9, 9, 1.0f};
     std::mt19937 random(7);
     std::map<int, bool> insidePoint;
     std::set<int> casesMet;
@@ -166,7 +166,7 @@ TEST(SurfaceTriangulation, RandomSolidsGiveClosedConsistentlyWoundSurfaces)
 
 TEST(SurfaceTriangulation, SphereNormalsPointOutwardAndVerticesLieOnIt)
 {
-    const VoxelGrid grid{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};
+    const SurfaceGrid grid{FloatVector(-5.0f, -5.0f, -5.0f), 10, 10, 10, 1.0f};
     const float r = 3.3f;
     const VoxelMap voxels = classify(grid, [&](int i, int j, int k) {
         const float x = static_cast<float>(i) - 5.0f, y = static_cast<float>(j) - 5.0f, z = static_cast<float>(k) - 5.0f;
@@ -189,7 +189,7 @@ TEST(SurfaceTriangulation, SphereNormalsPointOutwardAndVerticesLieOnIt)
 
 TEST(SurfaceTriangulation, OneVoxelOfTheFirstCaseGivesOneTriangleAtItsFractions)
 {
-    const VoxelGrid grid{FloatVector(10.0f, 20.0f, 30.0f), 1, 1, 1, 2.0f};
+    const SurfaceGrid grid{FloatVector(10.0f, 20.0f, 30.0f), 1, 1, 1, 2.0f};
     VoxelMap voxels;
     SurfaceVoxel v(0, grid);
     v.caseIndex = 1;
@@ -229,7 +229,7 @@ TEST(SurfaceTriangulation, OneVoxelOfTheFirstCaseGivesOneTriangleAtItsFractions)
 TEST(SurfaceTriangulation, FaceNeighboursShareTheVerticesOnTheirCommonEdges)
 {
     // The grid point (1, 0, 0) is inside: corner 0 of voxel 0, corner 1 of voxel 1.
-    const VoxelGrid grid{FloatVector(0, 0, 0), 2, 1, 1, 1.0f};
+    const SurfaceGrid grid{FloatVector(0, 0, 0), 2, 1, 1, 1.0f};
     const VoxelMap voxels = classify(grid, [](int i, int j, int k) { return i == 1 && j == 0 && k == 0 ? -1.0f : 1.0f; });
     EXPECT_EQ(voxels.at(0).caseIndex, 1);
     EXPECT_EQ(voxels.at(1).caseIndex, 2);
@@ -249,7 +249,7 @@ TEST(SurfaceTriangulation, EdgeKeysNameTheGridEdgeFromItsLowerPoint)
 {
     // Key = 3 x (lower grid point's index with voxel strides) + 0 for an x
     // edge, 1 for a z edge, 2 for a y edge.
-    const VoxelGrid grid{FloatVector(0, 0, 0), 4, 3, 5, 1.0f};
+    const SurfaceGrid grid{FloatVector(0, 0, 0), 4, 3, 5, 1.0f};
     for (int k = 0; k < grid.nz; ++k)
         for (int j = 0; j < grid.ny; ++j)
             for (int i = 0; i < grid.nx; ++i) {
@@ -277,7 +277,7 @@ TEST(SurfaceTriangulation, ThinTrianglesAreCountedNotCreated)
 
     // A case-1 voxel cut close to its corner: one thin triangle, whose
     // vertices stay with their use counts.
-    const VoxelGrid grid{FloatVector(0, 0, 0), 1, 1, 1, 1.0f};
+    const SurfaceGrid grid{FloatVector(0, 0, 0), 1, 1, 1, 1.0f};
     VoxelMap voxels;
     SurfaceVoxel v(0, grid);
     v.caseIndex = 1;
@@ -296,7 +296,7 @@ TEST(SurfaceTriangulation, ThinTrianglesAreCountedNotCreated)
 
 TEST(SurfaceTriangulation, SkippedVoxelsGiveNothing)
 {
-    const VoxelGrid grid{FloatVector(0, 0, 0), 2, 1, 1, 1.0f};
+    const SurfaceGrid grid{FloatVector(0, 0, 0), 2, 1, 1, 1.0f};
     VoxelMap voxels;
     for (int a : {0, 1}) {
         SurfaceVoxel v(a, grid);
@@ -313,7 +313,7 @@ TEST(SurfaceTriangulation, SkippedVoxelsGiveNothing)
 
 TEST(SurfaceVoxel, IndexArithmetic)
 {
-    const VoxelGrid grid{FloatVector(1.0f, 2.0f, 3.0f), 4, 3, 2, 0.5f};
+    const SurfaceGrid grid{FloatVector(1.0f, 2.0f, 3.0f), 4, 3, 2, 0.5f};
     // Voxel (3, 2, 1): a = 3 + 4*2 + 12*1 = 23; corner = 3 + 5*2 + 20*1 = 33.
     SurfaceVoxel v(23, grid);
     EXPECT_EQ(v.caseIndex, -1);
@@ -335,7 +335,7 @@ TEST(SurfaceVoxel, IndexArithmetic)
     EXPECT_EQ(v.indices, (std::vector<std::int32_t>{33, 34, 38, 39, 53, 54, 58, 59}));
 
     // The grid grows: the corner index follows.
-    VoxelGrid wider = grid;
+    SurfaceGrid wider = grid;
     wider.nx = 6;
     v.voxelIndex = 3 + 6 * 2 + 18 * 1;
     v.refreshCornerIndex(wider);
@@ -352,7 +352,7 @@ TEST(SurfaceVoxel, IndexArithmetic)
 
 TEST(SurfaceVoxel, NeighboursAcrossCrossedFacesAndAroundCorners)
 {
-    const VoxelGrid grid{FloatVector(0, 0, 0), 3, 3, 3, 1.0f};
+    const SurfaceGrid grid{FloatVector(0, 0, 0), 3, 3, 3, 1.0f};
     // Middle voxel 13, case 60 crosses all six faces: taken -x..+z, each to the front.
     SurfaceVoxel middle(13, grid);
     middle.caseIndex = 60;

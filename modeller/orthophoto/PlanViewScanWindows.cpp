@@ -217,7 +217,7 @@ void PlanViewGenerator::buildCaptureVolume(const std::vector<BoundaryPoint>& out
         x = q.x;
         std::cout << "x " << q.x << std::endl;
     }
-    SearchBox box;
+    FrustumBox box;
     box.minimum = FloatVector(float(x - parameters.depthForward), lowY, lowZ);
     box.maximum = FloatVector(float(x + parameters.depthBackward), highY, highZ);
     frustumFromBox(volume, box);

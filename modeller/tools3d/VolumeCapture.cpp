@@ -131,7 +131,7 @@ void threeDrawClass_c::captureVolume(const Vector& centre, double sizeX, double 
     listScanImages(images, windows, nodes);
     const std::vector<std::array<double, 16>> matrices = collectNodeViewMatrices();
 
-    SearchBox corners;
+    FrustumBox corners;
     corners.minimum = FloatVector(static_cast<float>(lo[0]), static_cast<float>(lo[1]), static_cast<float>(lo[2]));
     corners.maximum = FloatVector(static_cast<float>(hi[0]), static_cast<float>(hi[1]), static_cast<float>(hi[2]));
     Frustum volume;

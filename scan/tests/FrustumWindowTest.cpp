@@ -12,7 +12,7 @@ const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 void boxFrustum(Frustum& f, FloatVector lo, FloatVector hi)
 {
-    SearchBox box{FloatVector(), lo, hi, FloatVector()};
+    FrustumBox box{FloatVector(), lo, hi, FloatVector()};
     frustumFromBox(f, box);
 }
 

@@ -8,7 +8,7 @@
 TEST(CaptureVolume, FilledFromABoxFacesPointInward)
 {
     Frustum f;
-    SearchBox box;
+    FrustumBox box;
     box.minimum = FloatVector(0, 0, 0);
     box.maximum = FloatVector(1, 2, 3);
     f.edgeFlags[3] = 7;
@@ -34,7 +34,7 @@ TEST(CaptureVolume, FilledFromABoxFacesPointInward)
 TEST(CaptureVolume, MovedCornersGetNewPlanes)
 {
     Frustum f;
-    SearchBox box;
+    FrustumBox box;
     box.minimum = FloatVector(0, 0, 0);
     box.maximum = FloatVector(1, 1, 1);
     frustumFromBox(f, box);
