@@ -11,7 +11,6 @@ unformatted=(
   bench/
   cadlink/
   core/
-  fuzz/
   kernel/
   mesh/
   modeller/
