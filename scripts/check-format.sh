@@ -19,7 +19,6 @@ unformatted=(
   scan/
   scanexchange/
   scanprocessor/
-  tests/
 )
 
 if ! command -v clang-format >/dev/null; then
