@@ -14,7 +14,6 @@ unformatted=(
   kernel/
   mesh/
   modeller/
-  platform/
   readers/
   scan/
   scanexchange/
