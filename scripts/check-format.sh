@@ -14,7 +14,6 @@ unformatted=(
   kernel/
   mesh/
   modeller/
-  readers/
   scan/
   scanexchange/
   scanprocessor/
