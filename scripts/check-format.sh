@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 
 unformatted=(
   bench/
-  cadlink/
   core/
   kernel/
   mesh/
