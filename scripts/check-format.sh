@@ -14,7 +14,6 @@ unformatted=(
   mesh/
   modeller/
   scan/
-  scanexchange/
   scanprocessor/
 )
 
