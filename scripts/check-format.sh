@@ -11,7 +11,6 @@ unformatted=(
   bench/
   core/
   kernel/
-  mesh/
   modeller/
   scan/
   scanprocessor/
