@@ -12,7 +12,6 @@ unformatted=(
   kernel/
   modeller/
   scan/
-  scanprocessor/
 )
 
 if ! command -v clang-format >/dev/null; then
