@@ -126,8 +126,7 @@ inline bool showView(Scene& scene)
 // The floor: points in a vertex buffer of a context of its own, drawn into
 // a 1000 x 1000 frame buffer with a depth buffer. The caller sets the
 // projection and model view once the floor is open.
-class VertexBufferFloor
-{
+class VertexBufferFloor {
 public:
     // False when there is no GL context (not run under Xvfb). The points
     // (x, y, z each) are copied into the buffer.
@@ -176,4 +175,4 @@ private:
     bool opened = false;
 };
 
-} // namespace modelwindowbench
+}  // namespace modelwindowbench

@@ -35,7 +35,8 @@ inline void roomPtxPoint(int c, int r, int columns, int rows, double polarSpan, 
 inline bool writeRoomPtx(const std::string& path, int columns, int rows, double polarSpan, int seed = 0)
 {
     std::ofstream out(path, std::ios::binary);
-    out << columns << "\n" << rows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+    out << columns << "\n"
+        << rows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
         << "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
     std::vector<char> text;
     text.reserve(64 * std::size_t(rows));

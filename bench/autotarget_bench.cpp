@@ -33,8 +33,7 @@ constexpr double kPitch = 0.01;
 constexpr double kWall = 8.0;
 constexpr uint16_t kDull = 3000, kBright = 16000;
 
-class BenchScan : public targets::AutoTargetScan
-{
+class BenchScan : public targets::AutoTargetScan {
 public:
     BenchScan(int w, int h) : width(w), height(h)
     {

@@ -112,7 +112,7 @@ void answerBoxes()
         button->click();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -75,6 +75,6 @@ void BM_OpenCvFindContours(benchmark::State& state)
 BENCHMARK(BM_OpenCvFindContours)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

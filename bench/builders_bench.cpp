@@ -86,17 +86,20 @@ std::vector<BoundaryPoint> square(double x0, double y0, double x1, double y1)
 
 void BM_Pipe(benchmark::State& s)
 {
-    timeBodies(s, [](BODY*& b) { api_make_cyl_pos(0, 0, 0, 1, 2, 3, 0.1, b); }, "cylinder");
+    timeBodies(
+        s, [](BODY*& b) { api_make_cyl_pos(0, 0, 0, 1, 2, 3, 0.1, b); }, "cylinder");
 }
 // A quarter torus of bend radius 1 (|S - C|) and tube radius 0.1.
 void BM_Bend(benchmark::State& s)
 {
-    timeBodies(s, [](BODY*& b) { api_make_bend(0, 0, 1, 0, 0, 0, 1, 0, 0, 0.1, std::numbers::pi / 2, b); },
-               "torus bend");
+    timeBodies(
+        s, [](BODY*& b) { api_make_bend(0, 0, 1, 0, 0, 0, 1, 0, 0, 0.1, std::numbers::pi / 2, b); },
+        "torus bend");
 }
 void BM_Cone(benchmark::State& s)
 {
-    timeBodies(s, [](BODY*& b) { api_make_cone_pos(0, 0, 0, 2, 0, 0, 0.5, 0.3, b); }, "cone");
+    timeBodies(
+        s, [](BODY*& b) { api_make_cone_pos(0, 0, 0, 2, 0, 0, 0.5, 0.3, b); }, "cone");
 }
 void BM_OffsetCone(benchmark::State& s)
 {
@@ -104,12 +107,14 @@ void BM_OffsetCone(benchmark::State& s)
 }
 void BM_SlabWithHole(benchmark::State& s)
 {
-    timeBodies(s, [](BODY*& b) {
-        std::vector<BoundaryPoint> outer = square(0, 0, 4, 4);
-        const std::vector<BoundaryPoint> hole = square(1, 1, 2, 2);
-        api_make_plane_slab(outer.data(), 4, b, 0.01);
-        api_cut_plane_hole(hole.data(), 4, 0.01, b);
-    }, "holed slab");
+    timeBodies(
+        s, [](BODY*& b) {
+            std::vector<BoundaryPoint> outer = square(0, 0, 4, 4);
+            const std::vector<BoundaryPoint> hole = square(1, 1, 2, 2);
+            api_make_plane_slab(outer.data(), 4, b, 0.01);
+            api_cut_plane_hole(hole.data(), 4, 0.01, b);
+        },
+        "holed slab");
 }
 void BM_ISection(benchmark::State& s)
 {
@@ -160,35 +165,42 @@ void timeOcct(benchmark::State& state, Make make, const char* shape)
 
 void BM_OcctCylinder(benchmark::State& s)
 {
-    timeOcct(s, [] {
-        const gp_Vec axis(1, 2, 3);
-        return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(axis)), 0.1, axis.Magnitude()).Shape();
-    }, "cylinder");
+    timeOcct(
+        s, [] {
+            const gp_Vec axis(1, 2, 3);
+            return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(axis)), 0.1, axis.Magnitude()).Shape();
+        },
+        "cylinder");
 }
 // Centre C = (0, 0, 1), the centre line starting at S = (0, 0, 0) along +X:
 // the torus axis is (S - C) x V and its reference direction S - C.
 void BM_OcctTorusBend(benchmark::State& s)
 {
-    timeOcct(s, [] {
-        const gp_Ax2 frame(gp_Pnt(0, 0, 1), gp_Dir(0, -1, 0), gp_Dir(0, 0, -1));
-        return BRepPrimAPI_MakeTorus(frame, 1.0, 0.1, std::numbers::pi / 2).Shape();
-    }, "torus bend");
+    timeOcct(
+        s, [] {
+            const gp_Ax2 frame(gp_Pnt(0, 0, 1), gp_Dir(0, -1, 0), gp_Dir(0, 0, -1));
+            return BRepPrimAPI_MakeTorus(frame, 1.0, 0.1, std::numbers::pi / 2).Shape();
+        },
+        "torus bend");
 }
 void BM_OcctCone(benchmark::State& s)
 {
-    timeOcct(s, [] { return BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0.5, 0.3, 2.0).Shape(); },
-             "cone");
+    timeOcct(
+        s, [] { return BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0)), 0.5, 0.3, 2.0).Shape(); },
+        "cone");
 }
 // The slab as the holed face swept through its thickness.
 void BM_OcctHoledSlab(benchmark::State& s)
 {
-    timeOcct(s, [] {
-        BRepBuilderAPI_MakePolygon outer(gp_Pnt(0, 0, 0), gp_Pnt(4, 0, 0), gp_Pnt(4, 4, 0), gp_Pnt(0, 4, 0), true);
-        BRepBuilderAPI_MakePolygon hole(gp_Pnt(1, 1, 0), gp_Pnt(1, 2, 0), gp_Pnt(2, 2, 0), gp_Pnt(2, 1, 0), true);
-        BRepBuilderAPI_MakeFace face(outer.Wire(), true);
-        face.Add(hole.Wire());
-        return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 0.01)).Shape();
-    }, "holed slab");
+    timeOcct(
+        s, [] {
+            BRepBuilderAPI_MakePolygon outer(gp_Pnt(0, 0, 0), gp_Pnt(4, 0, 0), gp_Pnt(4, 4, 0), gp_Pnt(0, 4, 0), true);
+            BRepBuilderAPI_MakePolygon hole(gp_Pnt(1, 1, 0), gp_Pnt(1, 2, 0), gp_Pnt(2, 2, 0), gp_Pnt(2, 1, 0), true);
+            BRepBuilderAPI_MakeFace face(outer.Wire(), true);
+            face.Add(hole.Wire());
+            return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 0.01)).Shape();
+        },
+        "holed slab");
 }
 
 #endif

@@ -247,10 +247,10 @@ public:
 };
 
 const std::string singleFormula = "da/2+ff*2-rf";
-const char* const formulaMix[] = {"da/2",        "ff+rf",          "da/2+ff*2-rf",  "sqrt(da^2+ff^2)",
-                                  "sin(an)*da",  "cos(an/2)*bk",   "(da-ff)/2",     "bk-rf*2",
-                                  "tan(an/4)*ff", "da*0.5+bk*0.25", "abs(ff-da)",    "ff*2",
-                                  "da/4+rf",     "bk/2",           "an/90*da",      "rf+ff+bk"};
+const char* const formulaMix[] = {"da/2", "ff+rf", "da/2+ff*2-rf", "sqrt(da^2+ff^2)",
+                                  "sin(an)*da", "cos(an/2)*bk", "(da-ff)/2", "bk-rf*2",
+                                  "tan(an/4)*ff", "da*0.5+bk*0.25", "abs(ff-da)", "ff*2",
+                                  "da/4+rf", "bk/2", "an/90*da", "rf+ff+bk"};
 
 // The engine's evaluator, one formula 100,000 times.
 void BM_RuleEvaluator(benchmark::State& state)
@@ -373,6 +373,6 @@ BENCHMARK(BM_ReusedMuParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreshMuParserEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RuleEvaluatorMix)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -21,13 +21,15 @@
 
 namespace {
 
-std::string writePlan(int entities) {
+std::string writePlan(int entities)
+{
     const std::string path =
         (std::filesystem::temp_directory_path() / ("dxf_bench_" + std::to_string(::getpid()) + ".dxf")).string();
     std::ofstream out(path, std::ios::binary);
     out << "0\nSECTION\n2\nHEADER\n9\n$CECOLOR\n62\n256\n0\nENDSEC\n"
            "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
-    for (int l = 0; l < 20; ++l) out << "0\nLAYER\n2\nlayer" << l << "\n62\n" << (l + 1) << "\n6\nCONTINUOUS\n";
+    for (int l = 0; l < 20; ++l) out << "0\nLAYER\n2\nlayer" << l << "\n62\n"
+                                     << (l + 1) << "\n6\nCONTINUOUS\n";
     out << "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n";
     for (int b = 0; b < 50; ++b)
         out << "0\nBLOCK\n2\nblock" << b << "\n10\n0\n20\n0\n30\n0\n0\nLINE\n8\nlayer1\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n"
@@ -39,20 +41,35 @@ std::string writePlan(int entities) {
         switch (i % 5) {
         case 0:
         case 1:
-            out << "0\nLINE\n8\nlayer" << layer << "\n10\n" << x << "\n20\n" << y << "\n30\n0.0\n11\n" << x + 0.2
-                << "\n21\n" << y + 0.1 << "\n31\n0.0\n";
+            out << "0\nLINE\n8\nlayer" << layer << "\n10\n"
+                << x << "\n20\n"
+                << y << "\n30\n0.0\n11\n"
+                << x + 0.2
+                << "\n21\n"
+                << y + 0.1 << "\n31\n0.0\n";
             break;
         case 2:
-            out << "0\nLWPOLYLINE\n8\nlayer" << layer << "\n90\n4\n70\n1\n10\n" << x << "\n20\n" << y << "\n10\n"
-                << x + 0.2 << "\n20\n" << y << "\n10\n" << x + 0.2 << "\n20\n" << y + 0.2 << "\n10\n" << x
-                << "\n20\n" << y + 0.2 << "\n";
+            out << "0\nLWPOLYLINE\n8\nlayer" << layer << "\n90\n4\n70\n1\n10\n"
+                << x << "\n20\n"
+                << y << "\n10\n"
+                << x + 0.2 << "\n20\n"
+                << y << "\n10\n"
+                << x + 0.2 << "\n20\n"
+                << y + 0.2 << "\n10\n"
+                << x
+                << "\n20\n"
+                << y + 0.2 << "\n";
             break;
         case 3:
-            out << "0\nTEXT\n8\nlayer" << layer << "\n10\n" << x << "\n20\n" << y << "\n30\n0.0\n40\n0.1\n1\nRoom "
+            out << "0\nTEXT\n8\nlayer" << layer << "\n10\n"
+                << x << "\n20\n"
+                << y << "\n30\n0.0\n40\n0.1\n1\nRoom "
                 << i << "\n";
             break;
         default:
-            out << "0\nINSERT\n8\nlayer" << layer << "\n2\nblock" << (i % 50) << "\n10\n" << x << "\n20\n" << y
+            out << "0\nINSERT\n8\nlayer" << layer << "\n2\nblock" << (i % 50) << "\n10\n"
+                << x << "\n20\n"
+                << y
                 << "\n30\n0.0\n";
             break;
         }
@@ -61,7 +78,8 @@ std::string writePlan(int entities) {
     return path;
 }
 
-void BM_ReadPlan500k(benchmark::State& state) {
+void BM_ReadPlan500k(benchmark::State& state)
+{
     const std::string path = writePlan(500000);
     DXFReader reader;
     reader.getCharsSet()->parseCharsSet();
@@ -88,7 +106,8 @@ struct CountingAdapter : DL_CreationAdapter {
     void addInsert(const DL_InsertData&) override { ++entities; }
 };
 
-void BM_DxflibReadPlan500k(benchmark::State& state) {
+void BM_DxflibReadPlan500k(benchmark::State& state)
+{
     const std::string path = writePlan(500000);
     for (auto _ : state) {
         CountingAdapter adapter;
@@ -102,6 +121,6 @@ void BM_DxflibReadPlan500k(benchmark::State& state) {
 BENCHMARK(BM_DxflibReadPlan500k)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -38,7 +38,8 @@ const std::string& ptxFile()
     static const std::string path = [] {
         const std::string name = tempName(".ptx");
         std::ofstream out(name, std::ios::binary);
-        out << kColumns << "\n" << kRows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
+        out << kColumns << "\n"
+            << kRows << "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n"
             << "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
         char line[128];
         for (int c = 0; c < kColumns; ++c)
@@ -152,7 +153,7 @@ void BM_UnorderedMapInsertFind(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kKeys);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_PtxConvert)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PtxFromChars)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

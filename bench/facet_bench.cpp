@@ -36,20 +36,20 @@ BODY* pipe(const SPAposition& S, const SPAposition& E, double r)
 {
     BODY* body = nullptr;
     API_BEGIN
-        const SPAunit_vector d = normalise(E - S);
-        const SPAvector m = normalise(orthogonal(d)) * r;
-        VERTEX* ve = ACIS_NEW VERTEX(ACIS_NEW APOINT(E + m));
-        EDGE* ee = ACIS_NEW EDGE(ve, ve, ACIS_NEW ELLIPSE(E, d, m, 1), FORWARD, 9, NULL_REF);
-        FACE* far_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, FORWARD, nullptr, nullptr)), nullptr,
-                                       ACIS_NEW PLANE(E, d), FORWARD);
-        VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(S + m));
-        EDGE* es = ACIS_NEW EDGE(vs, vs, ACIS_NEW ELLIPSE(S, -d, m, 1), FORWARD, 9, NULL_REF);
-        FACE* start_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(es, FORWARD, nullptr, nullptr)), far_face,
-                                         ACIS_NEW PLANE(S, -d), FORWARD);
-        LOOP* loops = ACIS_NEW LOOP(ACIS_NEW COEDGE(es, REVERSED, nullptr, nullptr),
-                                    ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, REVERSED, nullptr, nullptr)));
-        FACE* side = ACIS_NEW FACE(loops, start_face, ACIS_NEW CONE(S, d, m, 1, 0, 1), FORWARD);
-        body = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(side)));
+    const SPAunit_vector d = normalise(E - S);
+    const SPAvector m = normalise(orthogonal(d)) * r;
+    VERTEX* ve = ACIS_NEW VERTEX(ACIS_NEW APOINT(E + m));
+    EDGE* ee = ACIS_NEW EDGE(ve, ve, ACIS_NEW ELLIPSE(E, d, m, 1), FORWARD, 9, NULL_REF);
+    FACE* far_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, FORWARD, nullptr, nullptr)), nullptr,
+                                   ACIS_NEW PLANE(E, d), FORWARD);
+    VERTEX* vs = ACIS_NEW VERTEX(ACIS_NEW APOINT(S + m));
+    EDGE* es = ACIS_NEW EDGE(vs, vs, ACIS_NEW ELLIPSE(S, -d, m, 1), FORWARD, 9, NULL_REF);
+    FACE* start_face = ACIS_NEW FACE(ACIS_NEW LOOP(ACIS_NEW COEDGE(es, FORWARD, nullptr, nullptr)), far_face,
+                                     ACIS_NEW PLANE(S, -d), FORWARD);
+    LOOP* loops = ACIS_NEW LOOP(ACIS_NEW COEDGE(es, REVERSED, nullptr, nullptr),
+                                ACIS_NEW LOOP(ACIS_NEW COEDGE(ee, REVERSED, nullptr, nullptr)));
+    FACE* side = ACIS_NEW FACE(loops, start_face, ACIS_NEW CONE(S, d, m, 1, 0, 1), FORWARD);
+    body = ACIS_NEW BODY(ACIS_NEW LUMP(ACIS_NEW SHELL(side)));
     API_END
     return result.ok() ? body : nullptr;
 }

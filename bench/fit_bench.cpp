@@ -38,7 +38,12 @@ constexpr double threshold = 0.003;
 
 int quiet(const char*, int) { return 1; }
 
-enum Shape { PlaneShape, SphereShape, CylinderShape, ConeShape };
+enum Shape {
+    PlaneShape,
+    SphereShape,
+    CylinderShape,
+    ConeShape
+};
 const char* const shapeNames[] = {"plane", "sphere", "cylinder", "cone"};
 
 const Vector planeNormal = unitVector(Vector(0.2, -0.4, 1.0));
@@ -70,8 +75,7 @@ const std::vector<Vector>& cloud(Shape shape, int n)
 }
 
 // Errors of one recovered shape against the cloud's true one.
-struct Errors
-{
+struct Errors {
     double axis = 0.0, size = 0.0, position = 0.0;
 };
 
@@ -160,8 +164,7 @@ void runFit(benchmark::State& state, Shape shape)
 
 #ifdef FIT_BENCH_WITH_PCL
 
-struct PclCloud
-{
+struct PclCloud {
     pcl::PointCloud<pcl::PointXYZ>::Ptr points{new pcl::PointCloud<pcl::PointXYZ>};
     pcl::PointCloud<pcl::Normal>::Ptr normals{new pcl::PointCloud<pcl::Normal>};
 };
@@ -270,11 +273,19 @@ void registerAll()
         name[0] = static_cast<char>(name[0] - 'a' + 'A');
         benchmark::RegisterBenchmark(("BM_" + name + "Fit").c_str(),
                                      [shape](benchmark::State& st) { runFit(st, shape); })
-            ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Arg(1000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
 #ifdef FIT_BENCH_WITH_PCL
         benchmark::RegisterBenchmark(("BM_Pcl" + name + "Fit").c_str(),
                                      [shape](benchmark::State& st) { runPcl(st, shape); })
-            ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Arg(1000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
 #endif
     }
 }
@@ -303,7 +314,7 @@ void printRatios()
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -41,8 +41,7 @@ namespace {
 constexpr double threshold = 0.3;
 constexpr int iterations = 30;
 
-struct Scene
-{
+struct Scene {
     std::vector<Eigen::Vector3d> points, normals;
 };
 
@@ -57,16 +56,16 @@ Scene samplePlant(std::size_t n, unsigned seed)
     const double pipeRadius = 0.15;
     for (std::size_t i = 0; i < n; ++i) {
         const double pick = u(random);
-        if (pick < 0.4) { // floor 12 x 12
+        if (pick < 0.4) {  // floor 12 x 12
             s.points.emplace_back(12 * u(random), 12 * u(random), 0.0);
             s.normals.emplace_back(0, 0, 1);
-        } else if (pick < 0.6) { // wall x = 0
+        } else if (pick < 0.6) {  // wall x = 0
             s.points.emplace_back(0.0, 12 * u(random), 4 * u(random));
             s.normals.emplace_back(1, 0, 0);
-        } else if (pick < 0.8) { // wall y = 0
+        } else if (pick < 0.8) {  // wall y = 0
             s.points.emplace_back(12 * u(random), 0.0, 4 * u(random));
             s.normals.emplace_back(0, 1, 0);
-        } else { // four pipes along y at heights 1..2.5, and one vertical
+        } else {  // four pipes along y at heights 1..2.5, and one vertical
             const int pipe = int(u(random) * 5);
             const double a = 2 * M_PI * u(random), along = 10 * u(random) + 1;
             const Eigen::Vector3d radial(std::cos(a), 0, std::sin(a));
@@ -88,10 +87,9 @@ Scene samplePlant(std::size_t n, unsigned seed)
     return s;
 }
 
-struct Problem
-{
+struct Problem {
     Scene reference, moving;
-    Eigen::Matrix3d R; // the motion: reference = R moving + t
+    Eigen::Matrix3d R;  // the motion: reference = R moving + t
     Eigen::Vector3d t;
     KdTree tree;
     double treeSeconds = 0;
@@ -132,15 +130,18 @@ Problem& problem(std::size_t n)
     return p;
 }
 
-struct Outcome
-{
+struct Outcome {
     double seconds = 0, rotationDegrees = 0, translation = 0;
 };
 
 // Who ran: ours, Open3D with its default stop limits (1e-6 on the change of
 // fitness and of RMSE), Open3D with limits of 1e-12 (it runs until its
 // matrix stops changing or the iteration limit).
-enum Runner { Ours, Open3dDefault, Open3dTight };
+enum Runner {
+    Ours,
+    Open3dDefault,
+    Open3dTight
+};
 
 // Finished runs by (points, runner).
 std::map<std::pair<std::size_t, int>, Outcome>& outcomes()
@@ -247,7 +248,7 @@ void printRatios()
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -66,7 +66,8 @@ BODY* makeBody(int which)
     }
 }
 
-const char* bodyName(int which) { return which == 0 ? "pipe" : which == 1 ? "bend" : "slab 10 m"; }
+const char* bodyName(int which) { return which == 0 ? "pipe" : which == 1 ? "bend"
+                                                                          : "slab 10 m"; }
 
 // The grid cells of the sampler: (box + 2h) / h per axis, h = spacing / 2.
 template <class F>

@@ -23,8 +23,7 @@ namespace {
 
 constexpr std::size_t queryCount = 10000;
 
-struct Cloud
-{
+struct Cloud {
     std::vector<KdPoint> points;
     std::vector<KdPoint> queries;
 
@@ -57,8 +56,7 @@ using Nanoflann = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adapt
 constexpr std::size_t nanoflannLeaf = 10;
 
 // Trees built once per size and kept for all query benchmarks.
-struct Trees
-{
+struct Trees {
     KdTree ours;
     std::unique_ptr<Nanoflann> theirs;
 };
@@ -231,7 +229,7 @@ void BM_Box(benchmark::State& state)
     const Cloud& c = cloud(state.range(0));
     Trees& t = trees(state.range(0));
     const KdPoint half(0.25f, 0.25f, 0.25f);
-    const float r = 0.25f * std::cbrt(6.0f / 3.14159265f); // ball volume 0.125 m3, as the box
+    const float r = 0.25f * std::cbrt(6.0f / 3.14159265f);  // ball volume 0.125 m3, as the box
     std::vector<std::int32_t> found;
     std::vector<std::pair<unsigned, float>> hits;
     const nanoflann::SearchParams params(32, 0.0f, false);
@@ -262,7 +260,7 @@ void BM_Box(benchmark::State& state)
         static_cast<double>(theirCount) / static_cast<double>(state.iterations() * queryCount);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Build)->Arg(1000000)->Arg(5000000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildAllThreads)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond);

@@ -84,7 +84,7 @@ void BM_LassoCaptureGridPath(benchmark::State& state)
     const Vector towards(mid[0], mid[1], mid[2]);
     scene.window.setEyePosition(0, 0, 0);
     scene.window.setViewpoint(towards, std::fabs(towards.z) < 0.9 * std::sqrt(towards * towards) ? Vector(0, 0, 1)
-                                                                                                     : Vector(0, 1, 0));
+                                                                                                 : Vector(0, 1, 0));
     state.counters["captured"] = scene.captureEach(state);
     state.counters["cells"] = static_cast<double>(width) * height;
 }

@@ -33,8 +33,7 @@
 
 namespace {
 
-struct Shape
-{
+struct Shape {
     const char* name;
     // A point of the surface from two parameters in [0, 1), with its normal.
     std::function<void(double, double, Vector&, Vector&)> sample;
@@ -120,8 +119,7 @@ std::vector<Vector> cloudOf(const Shape& s, std::int64_t n)
     return points;
 }
 
-struct Accuracy
-{
+struct Accuracy {
     double mean = 0, p95 = 0;
 };
 
@@ -257,13 +255,13 @@ void BM_Open3dBallPivoting(benchmark::State& state)
 
 // The neighbour lists within one grain of every point: ours through the
 // voxel map, nanoflann's through its radius search.
-struct NeighbourCloud
-{
+struct NeighbourCloud {
     std::vector<FloatVector> points;
     std::size_t kdtree_get_point_count() const { return points.size(); }
     float kdtree_get_pt(std::size_t i, std::size_t d) const
     {
-        return d == 0 ? points[i].x : d == 1 ? points[i].y : points[i].z;
+        return d == 0 ? points[i].x : d == 1 ? points[i].y
+                                             : points[i].z;
     }
     template <class Box>
     bool kdtree_get_bbox(Box&) const
@@ -339,13 +337,16 @@ void shapesAndSizes(benchmark::internal::Benchmark* b, bool withOptimised)
         }
 }
 
-} // namespace
+}  // namespace
 
+// It takes the lambda for a declaration and spaces the arrows after it.
+// clang-format off
 BENCHMARK(BM_Reconstruct)->Apply([](auto* b) { shapesAndSizes(b, true); })->Iterations(1)->Unit(benchmark::kSecond);
 #ifdef MESH_BENCH_WITH_OPEN3D
 BENCHMARK(BM_Open3dPoisson)->Apply([](auto* b) { shapesAndSizes(b, false); })->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Open3dBallPivoting)->Apply([](auto* b) { shapesAndSizes(b, false); })->Iterations(1)->Unit(benchmark::kSecond);
 #endif
+// clang-format on
 BENCHMARK(BM_FindNeighbours)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NanoflannRadius)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -39,8 +39,7 @@ double threadSeconds()
 }
 
 // A best wall time and a best processor time.
-struct Best
-{
+struct Best {
     double wall = 1e30, cpu = 1e30;
     Clock::time_point start;
     double cpuStart = 0.0;
@@ -76,8 +75,7 @@ std::map<std::tuple<long long, int, int>, Best>& seconds()
 
 // The projection and model view the window drew each grid with, by points:
 // the floor draws the same picture.
-struct ViewMatrices
-{
+struct ViewMatrices {
     double projection[16], modelview[16];
 };
 std::map<long long, ViewMatrices>& windowMatrices()

@@ -14,8 +14,7 @@
 namespace {
 
 // Every pixel a point of the wall x = 3 along its ray.
-class WallScan : public ImageInterface
-{
+class WallScan : public ImageInterface {
 public:
     static constexpr int cols = 10000, rows = 4400;
     WallScan() : points(std::size_t(cols) * rows), values(std::size_t(cols) * rows)
@@ -102,6 +101,6 @@ void BM_OrthophotoPainting(benchmark::State& state)
 }
 BENCHMARK(BM_OrthophotoPainting)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

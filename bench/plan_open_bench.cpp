@@ -25,7 +25,11 @@ std::string writePlan(int entities)
            "0\nSECTION\n2\nENTITIES\n";
     for (int i = 0; i < entities; ++i) {
         const double x = 100.0 + (i % 200) * 2.0, y = 50.0 + (i / 200) * 2.0;
-        out << "0\nLINE\n8\n0\n10\n" << x << "\n20\n" << y << "\n30\n0\n11\n" << x + 1.5 << "\n21\n" << y + 1.0
+        out << "0\nLINE\n8\n0\n10\n"
+            << x << "\n20\n"
+            << y << "\n30\n0\n11\n"
+            << x + 1.5 << "\n21\n"
+            << y + 1.0
             << "\n31\n0\n";
     }
     out << "0\nENDSEC\n0\nEOF\n";
@@ -71,7 +75,7 @@ void openPlan(benchmark::State& state, bool known)
 void BM_OpenPlanSearchingExtents(benchmark::State& state) { openPlan(state, false); }
 void BM_OpenPlanKnownExtents(benchmark::State& state) { openPlan(state, true); }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_OpenPlanSearchingExtents)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenPlanKnownExtents)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -16,8 +16,7 @@
 namespace {
 
 // Counts what is written and keeps none of it.
-class CountingBuffer : public std::streambuf
-{
+class CountingBuffer : public std::streambuf {
 public:
     int64_t count = 0;
 
@@ -114,6 +113,6 @@ void BM_PtxExportToFile(benchmark::State& state)
 }
 BENCHMARK(BM_PtxExportToFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -270,7 +270,7 @@ int columnsOf(const char* path)
     return columns > 0 ? columns : kColumns;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -161,7 +161,7 @@ BENCHMARK(BM_CalderConvert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 BENCHMARK(BM_BrisantConvert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_BlockWriterAlone)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -27,8 +27,7 @@
 
 namespace {
 
-struct PreparedScan
-{
+struct PreparedScan {
     QTemporaryDir dir;
     std::unique_ptr<WZCImage> scan;
     std::vector<KdPoint> samples;
@@ -106,8 +105,7 @@ void BM_TreeBuildOurs(benchmark::State& state)
 BENCHMARK(BM_TreeBuildOurs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef REGISTRATION_BENCH_NANOFLANN
-struct SampleCloud
-{
+struct SampleCloud {
     const std::vector<KdPoint>* points;
     std::size_t kdtree_get_point_count() const { return points->size(); }
     float kdtree_get_pt(std::size_t i, std::size_t dim) const { return (*points)[i][int(dim)]; }
@@ -132,7 +130,7 @@ void BM_TreeBuildNanoflann(benchmark::State& state)
 BENCHMARK(BM_TreeBuildNanoflann)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -44,8 +44,7 @@ constexpr int bandRows = 2000;
 constexpr int firstBandRow = 1200;
 constexpr int firstScannedLine = 3000;
 
-struct Layout
-{
+struct Layout {
     const char* name;
     int lines;
     int rows;
@@ -144,8 +143,7 @@ int64_t maskBytes(WZCImage& scan)
 }
 
 // What the lines of the two images hold.
-struct LineMemory
-{
+struct LineMemory {
     int64_t blocks = 0;
     int64_t samples = 0;
     int64_t records = 0;
@@ -178,8 +176,7 @@ void printLineMemory(const char* when, const LineMemory& m, int64_t heap)
                 megabytes(m.blocks), megabytes(m.samples), megabytes(m.records), megabytes(heap));
 }
 
-struct Kept
-{
+struct Kept {
     int64_t kept = 0;
     int64_t read = 0;
     int64_t masks = 0;

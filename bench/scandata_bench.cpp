@@ -28,8 +28,7 @@ std::string benchPath(const char* extension)
     return "/tmp/scandata_bench_" + std::to_string(::getpid()) + extension;
 }
 
-struct Files
-{
+struct Files {
     std::string ptx = benchPath(".ptx");
     std::string ascii = benchPath(".asc");
     std::string points = benchPath(".points");
@@ -42,8 +41,7 @@ struct Files
         ptxText.reserve(size_t(gridPoints) * 40);
         asc.reserve(size_t(gridPoints) * 32);
         rec.resize(size_t(gridPoints) * 20);
-        ptxText = std::to_string(gridColumns) + "\n" + std::to_string(gridRows) + "\n"
-                  + "0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
+        ptxText = std::to_string(gridColumns) + "\n" + std::to_string(gridRows) + "\n" + "0 0 0\n1 0 0\n0 1 0\n0 0 1\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n";
         char line[96];
         for (int64_t i = 0; i < gridPoints; ++i) {
             const float x = float(i % gridColumns) * 0.01f + 1.0f, y = float(i / gridColumns) * 0.01f + 1.0f;
@@ -201,7 +199,7 @@ void BM_RangeMaskOneScan(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(scanColumns) * scanRows);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_PlainReadPtx)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FromCharsPtxInMemory)->Unit(benchmark::kMillisecond)->Iterations(2);

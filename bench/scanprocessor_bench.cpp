@@ -33,8 +33,7 @@
 
 namespace {
 
-struct Cloud
-{
+struct Cloud {
     std::vector<float> points;
     std::vector<uint16_t> intensities;
 };
@@ -239,7 +238,7 @@ void BM_LibImageQuant(benchmark::State& state)
 BENCHMARK(BM_LibImageQuant)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_QuantiseImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PanoramaAddPoints)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -71,6 +71,6 @@ void BM_WholeRead(benchmark::State& state)
 }
 BENCHMARK(BM_WholeRead)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

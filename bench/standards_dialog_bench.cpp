@@ -159,7 +159,7 @@ void BM_SqliteFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

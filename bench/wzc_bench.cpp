@@ -33,8 +33,7 @@ constexpr int rows = 4400;
 
 // Plausible scan data: smooth ranges with measurement noise, intensities
 // that follow the surfaces, and a few empty (zero) returns.
-struct SyntheticData
-{
+struct SyntheticData {
     std::vector<uint16_t> intensity;
     std::vector<uint16_t> range;
     SyntheticData() : intensity(size_t(lines) * rows), range(size_t(lines) * rows)
@@ -303,7 +302,7 @@ void BM_LongLineInflate(benchmark::State& state)
     state.counters["bytesPerLine"] = compressed / double(count);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_LongLineInflate)->Arg(4400)->Arg(16000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_WzcWrite)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -61,7 +61,7 @@ void BM_ReadXYZim(benchmark::State& state)
     std::remove(benchFile.c_str());
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_WriteXYZim)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadXYZim)->Unit(benchmark::kMillisecond)->Iterations(3);

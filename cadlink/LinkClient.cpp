@@ -445,7 +445,8 @@ int checkVersion(int a, int b, int c, int d)
     std::int32_t r = 0;
     if (!readInt32(r))
         return 0;  // no answer is no acceptance
-    return r == 0 ? 0 : r == 1 ? 1 : 2;
+    return r == 0 ? 0 : r == 1 ? 1
+                               : 2;
 }
 
 int requestView(int* width, int* height, int* bytesPerPixel, int* /*unused1*/, int* /*unused2*/, int view)
@@ -793,7 +794,6 @@ int getClashType(int* type)
         *type = word;
     return 1;
 }
-
 
 int setClashName(unsigned index, const char* text)
 {

@@ -31,8 +31,7 @@ constexpr std::size_t kLinkCellFolderSpace = 512;
 constexpr std::size_t kLinkClashTextSpace = 512;
 constexpr int kLinkViewCount = 8;
 
-class LinkSocket
-{
+class LinkSocket {
 public:
     LinkSocket();
     ~LinkSocket();

@@ -104,11 +104,7 @@ bool kindOf(const std::string& name, LinkImportKind& kind)
     static const struct {
         const char* name;
         LinkImportKind kind;
-    } kinds[] = {{"Layers", LinkImportKind::Layers}, {"Pipe", LinkImportKind::Pipe},
-                 {"Cone", LinkImportKind::Cone},     {"Bend", LinkImportKind::Bend},
-                 {"Sphere", LinkImportKind::Sphere}, {"Plane", LinkImportKind::Plane},
-                 {"PlaneNeg", LinkImportKind::PlaneNeg}, {"Dished", LinkImportKind::Dished},
-                 {"Cell", LinkImportKind::Cell}};
+    } kinds[] = {{"Layers", LinkImportKind::Layers}, {"Pipe", LinkImportKind::Pipe}, {"Cone", LinkImportKind::Cone}, {"Bend", LinkImportKind::Bend}, {"Sphere", LinkImportKind::Sphere}, {"Plane", LinkImportKind::Plane}, {"PlaneNeg", LinkImportKind::PlaneNeg}, {"Dished", LinkImportKind::Dished}, {"Cell", LinkImportKind::Cell}};
     for (const auto& k : kinds)
         if (name == k.name) {
             kind = k.kind;

@@ -25,7 +25,17 @@ constexpr std::int32_t kLinkImportMaxText = 4096;
 constexpr std::size_t kLinkImportNameSpace = 256;
 constexpr std::size_t kLinkImportPathSpace = 512;
 
-enum class LinkImportKind { Layers, Pipe, Cone, Bend, Sphere, Plane, PlaneNeg, Dished, Cell };
+enum class LinkImportKind {
+    Layers,
+    Pipe,
+    Cone,
+    Bend,
+    Sphere,
+    Plane,
+    PlaneNeg,
+    Dished,
+    Cell
+};
 
 struct LinkPoint {
     double x = 0, y = 0, z = 0;
@@ -34,12 +44,12 @@ struct LinkPoint {
 // One object as read from the channel, in metres.
 struct LinkImportObject {
     LinkImportKind kind = LinkImportKind::Layers;
-    std::int32_t layers[5] = {};      // solid level, colour, weight, axis level, axis colour
-    double values[27] = {};           // the kind's float64 payload in wire order
-    std::vector<LinkPoint> points;    // outline, or outer points
+    std::int32_t layers[5] = {};    // solid level, colour, weight, axis level, axis colour
+    double values[27] = {};         // the kind's float64 payload in wire order
+    std::vector<LinkPoint> points;  // outline, or outer points
     std::vector<std::int32_t> holeSizes;
     std::vector<LinkPoint> holePoints;
-    std::string libraryPath;          // cell folder (or "c:\\cells\\") + library name
+    std::string libraryPath;  // cell folder (or "c:\\cells\\") + library name
     std::string cellName;
 };
 

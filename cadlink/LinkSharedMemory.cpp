@@ -41,14 +41,9 @@ void clearFirstWord(SharedArea& area)
         std::memset(area.data(), 0, 4);
 }
 
-const int kPickOffsets[25][2] = {{0, 0},   {0, -1},  {1, 0},  {0, 1},   {-1, 0},  {-1, -1}, {1, -1},
-                                 {1, 1},   {-1, 1},  {0, -2}, {2, 0},   {0, 2},   {-2, 0},  {-2, -1},
-                                 {-1, -2}, {1, -2},  {2, -1}, {2, 1},   {1, 2},   {-1, 2},  {-2, 1},
-                                 {-2, -2}, {2, -2},  {2, 2},  {-2, 2}};
+const int kPickOffsets[25][2] = {{0, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -2}, {2, 0}, {0, 2}, {-2, 0}, {-2, -1}, {-1, -2}, {1, -2}, {2, -1}, {2, 1}, {1, 2}, {-1, 2}, {-2, 1}, {-2, -2}, {2, -2}, {2, 2}, {-2, 2}};
 const int kMarkerOffsets[kLinkMarkerCount][2] = {
-    {-3, 0}, {-2, 1}, {-2, 0}, {-2, -1}, {-1, 2}, {-1, 1}, {-1, 0}, {-1, -1}, {-1, -2},
-    {0, 3},  {0, 2},  {0, 1},  {0, 0},   {0, -1}, {0, -2}, {0, -3}, {1, 2},   {1, 1},
-    {1, 0},  {1, -1}, {1, -2}, {2, 1},   {2, 0},  {2, -1}, {3, 0}};
+    {-3, 0}, {-2, 1}, {-2, 0}, {-2, -1}, {-1, 2}, {-1, 1}, {-1, 0}, {-1, -1}, {-1, -2}, {0, 3}, {0, 2}, {0, 1}, {0, 0}, {0, -1}, {0, -2}, {0, -3}, {1, 2}, {1, 1}, {1, 0}, {1, -1}, {1, -2}, {2, 1}, {2, 0}, {2, -1}, {3, 0}};
 
 // GLU's product of two column-major matrices: r = b * a.
 void multiply(const double a[16], const double b[16], double r[16])
@@ -270,7 +265,8 @@ void markTentativeInPicture(int view, int width, int height, int bytesPerPixel)
         if (!(fx >= 0 && fx < m.viewport[2] && fy >= 0 && fy < m.viewport[3]))
             continue;
         const std::uint64_t at = (static_cast<std::uint64_t>(fy) * static_cast<std::uint64_t>(width) +
-                                  static_cast<std::uint64_t>(fx)) * static_cast<std::uint64_t>(bytesPerPixel);
+                                  static_cast<std::uint64_t>(fx)) *
+                                 static_cast<std::uint64_t>(bytesPerPixel);
         if (at + 2 > area)
             continue;
         picture[at] = 255;

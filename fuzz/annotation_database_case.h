@@ -74,4 +74,4 @@ inline int readDatabase(const uint8_t* data, size_t size)
     return kept;
 }
 
-} // namespace annotation_database_case
+}  // namespace annotation_database_case

@@ -26,4 +26,4 @@ inline int readAnnotationsFile(const uint8_t* data, size_t size)
     return static_cast<int>(first.count());
 }
 
-} // namespace annotations_file_case
+}  // namespace annotations_file_case

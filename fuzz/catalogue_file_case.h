@@ -188,4 +188,4 @@ inline int readCatalogue(const std::uint8_t* data, std::size_t size)
     return read;
 }
 
-} // namespace catalogue_file_case
+}  // namespace catalogue_file_case

@@ -57,7 +57,7 @@ inline void matchTables()
     setMessageBoxEntry(previousMessages);
 }
 
-} // namespace standards_tables_block
+}  // namespace standards_tables_block
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

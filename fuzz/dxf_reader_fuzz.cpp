@@ -9,7 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static DXFReader* reader = [] {
         auto* r = new DXFReader;
         r->getCharsSet()->parseCharsSet();

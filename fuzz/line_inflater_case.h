@@ -33,7 +33,8 @@ struct Case {
 // Deterministic lines of a few characters: noise of several spreads, long
 // runs and ramps. Long lines make more than one deflate block, loud noise
 // makes stored blocks.
-inline std::vector<uint16_t> sampleLine(unsigned kind, size_t count) {
+inline std::vector<uint16_t> sampleLine(unsigned kind, size_t count)
+{
     std::vector<uint16_t> samples(count);
     uint32_t state = 0x9E3779B9u ^ kind;
     for (size_t i = 0; i < count; ++i) {
@@ -51,7 +52,8 @@ inline std::vector<uint16_t> sampleLine(unsigned kind, size_t count) {
     return samples;
 }
 
-inline bool decode(const uint8_t* data, size_t size, Case& c) {
+inline bool decode(const uint8_t* data, size_t size, Case& c)
+{
     if (size < 4) return false;
     if ((data[0] & 1) == 0) {
         c.expected = (size_t(data[1]) | size_t(data[2]) << 8 | size_t(data[3]) << 16) % (maxLineBytes + 1);
@@ -72,8 +74,11 @@ inline bool decode(const uint8_t* data, size_t size, Case& c) {
         const size_t pos = (size_t(data[at + 1]) | size_t(data[at + 2]) << 8) % c.block.size();
         const uint8_t value = data[at + 3];
         switch (data[at] % 8) {
-        case 0: case 1: case 2: c.block[pos] ^= value; break;
-        case 3: case 4: c.block[pos] = value; break;
+        case 0:
+        case 1:
+        case 2: c.block[pos] ^= value; break;
+        case 3:
+        case 4: c.block[pos] = value; break;
         // Positions counted from the end reach the flush marker and the
         // last blocks of long lines.
         case 5: c.block[c.block.size() - 1 - pos] ^= value; break;
@@ -84,10 +89,15 @@ inline bool decode(const uint8_t* data, size_t size, Case& c) {
     return true;
 }
 
-enum class Difference { none, verdict, bytes };
+enum class Difference {
+    none,
+    verdict,
+    bytes
+};
 
 // The inflater is reused across cases, as a reading thread reuses its own.
-inline Difference compare(LineInflater& inflater, const Case& c, bool* good = nullptr) {
+inline Difference compare(LineInflater& inflater, const Case& c, bool* good = nullptr)
+{
     std::vector<uint8_t> fresh(c.expected, 0x5A), ours(c.expected, 0xA5);
     const bool freshGood = inflateFlushedBlock(c.block.data(), c.block.size(), fresh.data(), c.expected);
     const bool ourGood = inflater.inflate(c.block.data(), c.block.size(), ours.data(), c.expected);

@@ -80,4 +80,4 @@ inline int readModelDatabase(const uint8_t* data, size_t size)
     return added;
 }
 
-} // namespace model_database_case
+}  // namespace model_database_case

@@ -44,4 +44,4 @@ inline int readModelReport(const uint8_t* data, size_t size)
     return parsed ? static_cast<int>(contents.viewpoints.size()) : 0;
 }
 
-} // namespace model_report_case
+}  // namespace model_report_case

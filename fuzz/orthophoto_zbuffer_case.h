@@ -55,4 +55,4 @@ inline bool read(const uint8_t* data, size_t size)
     return true;
 }
 
-} // namespace orthophoto_zbuffer_case
+}  // namespace orthophoto_zbuffer_case

@@ -106,4 +106,4 @@ void convertAndDescribe(const uint8_t* data, size_t size, const char* extension)
     std::filesystem::remove(folder() / "grid.JPG", ignored);
 }
 
-} // namespace reader_fuzz
+}  // namespace reader_fuzz

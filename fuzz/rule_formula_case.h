@@ -22,9 +22,21 @@ public:
     int getDimensionValue(const std::string& name, double& value) override
     {
         static const std::map<std::string, double> values = {
-            {"d", 0.1683}, {"da", 0.2794}, {"db", 0.15}, {"dd", 0.2159}, {"ff", 0.0125},
-            {"rf", 0.0016}, {"w", 0.0254}, {"h", 0.04},  {"an", 45.0},   {"br", 0.1524},
-            {"fg", 0.008},  {"wb", 0.005}, {"th", 0.00635}, {"m_an", 90.0}, {"bk", 0.0},
+            {"d", 0.1683},
+            {"da", 0.2794},
+            {"db", 0.15},
+            {"dd", 0.2159},
+            {"ff", 0.0125},
+            {"rf", 0.0016},
+            {"w", 0.0254},
+            {"h", 0.04},
+            {"an", 45.0},
+            {"br", 0.1524},
+            {"fg", 0.008},
+            {"wb", 0.005},
+            {"th", 0.00635},
+            {"m_an", 90.0},
+            {"bk", 0.0},
         };
         if (name == "sb") return 2;  // variable, no value at present
         const auto found = values.find(name);
@@ -52,4 +64,4 @@ inline Outcome evaluate(const std::uint8_t* data, std::size_t size)
     return {result, consistent};
 }
 
-} // namespace rule_formula_case
+}  // namespace rule_formula_case

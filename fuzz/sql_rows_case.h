@@ -27,13 +27,13 @@ namespace sql_rows_case {
 // The kinds of value a byte may choose.
 enum class ValueKind {
     Null,
-    Integer,   // eight bytes, any size
-    Real,      // eight bytes as a double: NaN and infinities among them
-    Small,     // a byte less 3
-    Key,       // a small number: another row's key, its own or none
-    Blob,      // up to 23 bytes
-    Float,     // four bytes as a float, kept as a double
-    Text,      // up to 23 bytes as UTF-8
+    Integer,  // eight bytes, any size
+    Real,     // eight bytes as a double: NaN and infinities among them
+    Small,    // a byte less 3
+    Key,      // a small number: another row's key, its own or none
+    Blob,     // up to 23 bytes
+    Float,    // four bytes as a float, kept as a double
+    Text,     // up to 23 bytes as UTF-8
 };
 
 struct Reader {
@@ -162,4 +162,4 @@ int readBothWays(Reader rows, SqliteAccess rawAccess, std::initializer_list<Tabl
     return answer;
 }
 
-} // namespace sql_rows_case
+}  // namespace sql_rows_case

@@ -5,15 +5,12 @@
 #include <initializer_list>
 #include <vector>
 
-const int cubeCornerOffset[8][3] = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1},
-                                    {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}};
-const int cubeEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                                    {6, 7}, {7, 4}, {4, 0}, {1, 5}, {2, 6}, {3, 7}};
+const int cubeCornerOffset[8][3] = {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}};
+const int cubeEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {4, 0}, {1, 5}, {2, 6}, {3, 7}};
 
 namespace {
 
-struct Row
-{
+struct Row {
     std::vector<int> inside, edges, triangles, faces;
 };
 

@@ -22,7 +22,8 @@ FaceGrid::FaceGrid(const Vector& minimum, const Vector& maximum, double cellSize
 
 int FaceGrid::cellOf(double value, int axis) const
 {
-    const double origin = axis == 0 ? minimum_.x : axis == 1 ? minimum_.y : minimum_.z;
+    const double origin = axis == 0 ? minimum_.x : axis == 1 ? minimum_.y
+                                                             : minimum_.z;
     const double c = std::trunc((value - origin) / cellSize_);
     const int n = count(axis);
     if (!(c >= 0.0))

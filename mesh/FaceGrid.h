@@ -14,8 +14,7 @@
 class OptiFace;
 struct DataPoint;
 
-class FaceGrid
-{
+class FaceGrid {
 public:
     FaceGrid(const Vector& minimum, const Vector& maximum, double cellSize);
 
@@ -30,11 +29,11 @@ public:
     {
         return i + (j + static_cast<std::int64_t>(k) * ny_) * static_cast<std::int64_t>(nx_);
     }
-    int count(int axis) const { return axis == 0 ? nx_ : axis == 1 ? ny_ : nz_; }
+    int count(int axis) const { return axis == 0 ? nx_ : axis == 1 ? ny_
+                                                                   : nz_; }
 
 private:
-    struct Entry
-    {
+    struct Entry {
         std::int64_t cell;
         OptiFace* face;
     };
@@ -48,7 +47,7 @@ private:
     double cellSize_;
     int nx_ = 1, ny_ = 1, nz_ = 1;
     std::vector<Entry> entries_;
-    std::vector<std::int64_t> cells_;      // occupied cells, ascending
-    std::vector<std::uint32_t> offsets_;   // cells_[i]'s faces: entries_[offsets_[i] .. offsets_[i+1])
+    std::vector<std::int64_t> cells_;     // occupied cells, ascending
+    std::vector<std::uint32_t> offsets_;  // cells_[i]'s faces: entries_[offsets_[i] .. offsets_[i+1])
     bool finished_ = false;
 };

@@ -41,7 +41,7 @@ void fromFrame(const Vector& point, const Vector& p0, const Vector& a, const Vec
     out[2] = gamma;
 }
 
-} // namespace
+}  // namespace
 
 void OptiFace::computeFrame()
 {
@@ -128,7 +128,8 @@ bool DataPoint::boxMayBeCloser(double current, const Vector& p0, const Vector& p
     for (int a = 0; a < 3; ++a) {
         const double lo = std::min({c[0][a], c[1][a], c[2][a]});
         const double hi = std::max({c[0][a], c[1][a], c[2][a]});
-        const double d = p[a] < lo ? lo - p[a] : p[a] > hi ? p[a] - hi : 0.0;
+        const double d = p[a] < lo ? lo - p[a] : p[a] > hi ? p[a] - hi
+                                                           : 0.0;
         h += d * d;
         if (h >= current)
             return false;

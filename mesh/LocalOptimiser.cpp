@@ -24,7 +24,7 @@ void appendUnique(std::vector<std::int32_t>& points, const OptiFace* f)
     points.insert(points.end(), f->points.begin(), f->points.end());
 }
 
-} // namespace
+}  // namespace
 
 // ---- stars -----------------------------------------------------------------------
 
@@ -76,14 +76,14 @@ double VertexStar::distanceEnergy() const
 
 double VertexStar::energy(double kappa) const
 {
-    const double spring = edge ? edge->springEnergy() : centre ? centre->springSum() : 0.0;
+    const double spring = edge ? edge->springEnergy() : centre ? centre->springSum()
+                                                               : 0.0;
     return distanceEnergy() + kappa * spring;
 }
 
 void VertexStar::prepareTriangles(const Vector& c) const
 {
-    if (prepared_ && preparedFor_.x == c.x && preparedFor_.y == c.y && preparedFor_.z == c.z
-        && triangles_.size() + 1 == ring.size())
+    if (prepared_ && preparedFor_.x == c.x && preparedFor_.y == c.y && preparedFor_.z == c.z && triangles_.size() + 1 == ring.size())
         return;
     triangles_.resize(ring.size() > 0 ? ring.size() - 1 : 0);
     for (std::size_t i = 0; i < triangles_.size(); ++i) {
@@ -148,7 +148,8 @@ int VertexStar::closestRingTriangle(DataPoint& point, const Vector& c, int start
         double h = 0.0;
         const double px[3] = {x.x, x.y, x.z}, lo[3] = {t.lo.x, t.lo.y, t.lo.z}, hi[3] = {t.hi.x, t.hi.y, t.hi.z};
         for (int k = 0; k < 3; ++k) {
-            const double d = px[k] < lo[k] ? lo[k] - px[k] : px[k] > hi[k] ? px[k] - hi[k] : 0.0;
+            const double d = px[k] < lo[k] ? lo[k] - px[k] : px[k] > hi[k] ? px[k] - hi[k]
+                                                                           : 0.0;
             h += d * d;
             if (h >= current)
                 return false;
@@ -213,8 +214,7 @@ double VertexStar::optimalPosition(Vector& position, double kappa, int iteration
             triangle = closestRingTriangle(point, position, triangle, w, d);
             if (triangle < 0)
                 break;
-            const Vector p = point.position - w[1] * ring[static_cast<std::size_t>(triangle)]->position
-                             - w[2] * ring[static_cast<std::size_t>(triangle) + 1]->position;
+            const Vector p = point.position - w[1] * ring[static_cast<std::size_t>(triangle)]->position - w[2] * ring[static_cast<std::size_t>(triangle) + 1]->position;
             W += w[0] * w[0];
             q = q + w[0] * p;
             R = R + Vector(p.x * p.x, p.y * p.y, p.z * p.z);
@@ -223,8 +223,7 @@ double VertexStar::optimalPosition(Vector& position, double kappa, int iteration
         if (W > 0.0)
             position = q / W;
     }
-    return std::max(0.0, R.x - position.x * position.x * W) + std::max(0.0, R.y - position.y * position.y * W)
-           + std::max(0.0, R.z - position.z * position.z * W);
+    return std::max(0.0, R.x - position.x * position.x * W) + std::max(0.0, R.y - position.y * position.y * W) + std::max(0.0, R.z - position.z * position.z * W);
 }
 
 void VertexStar::reassignPoints()
@@ -248,7 +247,8 @@ void VertexStar::reassignPoints()
         // The weights follow the face's own corner order.
         const OptiVertex* corners[3] = {f->firstCorner(), f->secondCorner(), f->thirdCorner()};
         for (int k = 0; k < 3; ++k)
-            point.barycentric[k] = same(corners[k], centre) ? w[0] : same(corners[k], r1) ? w[1] : w[2];
+            point.barycentric[k] = same(corners[k], centre) ? w[0] : same(corners[k], r1) ? w[1]
+                                                                                          : w[2];
     }
 }
 

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-class VertexStar
-{
+class VertexStar {
 public:
     explicit VertexStar(std::vector<DataPoint>& data) : data_(&data) {}
     VertexStar(std::vector<DataPoint>& data, OptiVertex* v);
@@ -55,8 +54,7 @@ protected:
 private:
     // The projection frames and bounding boxes of the ring triangles for one
     // centre position: every point of a pass reuses them.
-    struct RingTriangle
-    {
+    struct RingTriangle {
         Vector a, b;
         double aa, ab, den;
         Vector lo, hi;
@@ -67,15 +65,13 @@ private:
     mutable bool prepared_ = false;
 };
 
-class EdgeStar : public VertexStar
-{
+class EdgeStar : public VertexStar {
 public:
     EdgeStar(std::vector<DataPoint>& data, OptiEdge* e);
     double minDihedralOfEnds() const;
 };
 
-class LocalOptimiser
-{
+class LocalOptimiser {
 public:
     LocalOptimiser(OptiMesh& mesh, std::vector<DataPoint>& data, double representation, double kappa);
 

@@ -29,8 +29,7 @@ std::uint16_t encodeRgb15(float r, float g, float b)
 
 namespace {
 
-struct DecodeTables
-{
+struct DecodeTables {
     std::array<std::uint8_t, 32768> r, g, b;
     DecodeTables()
     {

@@ -12,8 +12,7 @@ std::uint16_t encodeRgb15(float r, float g, float b);
 // The decoded bytes of a 15-bit colour: v x 8 per field, except that a dark
 // grey (equal fields, red below 16) is lifted to (v + 15) x 8. Components are
 // byte / 256.
-struct Rgb15Bytes
-{
+struct Rgb15Bytes {
     int r, g, b;
 };
 Rgb15Bytes decodeRgb15(std::uint16_t colour);

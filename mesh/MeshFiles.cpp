@@ -138,8 +138,7 @@ bool readTriples(std::string_view entry, std::vector<float>& xyz, std::vector<in
 
 // Loading and saving report through the library's progress display, a step
 // every hundredth of the entries (at least every entry).
-class FileProgress
-{
+class FileProgress {
 public:
     FileProgress(const char* text, long long total) : total_(static_cast<int>(std::min<long long>(total, 0x7fffffff)))
     {
@@ -223,8 +222,7 @@ bool MeshModel::readText(const std::string& text, bool vrml)
 
 namespace {
 
-struct PendingFace
-{
+struct PendingFace {
     std::int32_t c[3];
     std::uint16_t colour;
 };

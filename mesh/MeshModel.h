@@ -21,19 +21,21 @@
 class BODY;
 class VERTEX;
 
-enum MeshColourMode : std::int32_t { MeshShadedGrey = 0, MeshIntensity = 1, MeshRgb15 = 2 };
+enum MeshColourMode : std::int32_t {
+    MeshShadedGrey = 0,
+    MeshIntensity = 1,
+    MeshRgb15 = 2
+};
 
 // The intensities that count when a vertex takes its triangles' grey (colour
 // mode 1); the default holds none.
-struct MeshIntensityRange
-{
+struct MeshIntensityRange {
     std::uint16_t minimum = 65535;
     std::uint16_t maximum = 0;
 };
 
 // The plane quadric a^2, ab, ac, ad, b^2, bc, bd, c^2, cd, d^2 and a weight.
-struct Quadric
-{
+struct Quadric {
     float q[10] = {};
     float weight = 0.0f;
 
@@ -44,8 +46,7 @@ struct Quadric
     float error(const FloatVector& p) const;
 };
 
-struct DeciVertex
-{
+struct DeciVertex {
     VERTEX* kernelVertex = nullptr;  // while the mesh becomes a body
     std::int32_t index = 0;
     std::int32_t exportNumber = 0;  // assigned while saving
@@ -59,8 +60,7 @@ struct DeciVertex
     float s = 0.0f, t = 0.0f;  // texture coordinates
 };
 
-struct MeshTriangle
-{
+struct MeshTriangle {
     std::int32_t index = 0;
     FloatVector normal;
     std::int32_t corners[3] = {0, 0, 0};  // vertex indices
@@ -71,8 +71,7 @@ struct MeshTriangle
     float shade = 0.0f;  // a random grey drawn when the record is made
 };
 
-struct DeciPair
-{
+struct DeciPair {
     std::int32_t index = 0;
     bool valid = false;
     std::int32_t a = 0, b = 0;  // a < b
@@ -84,8 +83,7 @@ struct DeciPair
     std::multimap<float, std::int32_t>::iterator entry;
 };
 
-class MeshModel
-{
+class MeshModel {
 public:
     MeshModel() = default;
     // From the reconstruction: vertices 1..n in ID order, triangles 1..m in

@@ -22,7 +22,7 @@ double secondsSince(std::clock_t start)
     return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-} // namespace
+}  // namespace
 
 MeshOptimiser::MeshOptimiser(const std::vector<Vector>& dataPoints, const TriangleList& triangles,
                              const VertexMap& vertices)

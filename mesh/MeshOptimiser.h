@@ -15,8 +15,7 @@
 #include <memory>
 #include <vector>
 
-class MeshOptimiser
-{
+class MeshOptimiser {
 public:
     // The vertex map's IDs are expected to run 1, 2, 3 ... in map order.
     // A triangle naming a vertex the map lacks leaves the optimiser with its

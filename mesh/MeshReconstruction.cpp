@@ -29,8 +29,7 @@ MeshMessageHook& messageHook()
 int quietFitter(const char*, int) { return 0; }
 
 // Restores the fitting engine's hook however the plane finding ends.
-class QuietFitter
-{
+class QuietFitter {
 public:
     QuietFitter() : saved_(getFitterMessageHook()) { setFitterMessageHook(quietFitter); }
     ~QuietFitter() { setFitterMessageHook(saved_); }

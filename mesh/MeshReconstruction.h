@@ -27,8 +27,7 @@ const char* meshStatusText(int code);
 // the mesh model's colouring.
 MeshIntensityRange& meshIntensityRange();
 
-class Mesh
-{
+class Mesh {
 public:
     Mesh() = default;
     ~Mesh() = default;

@@ -25,7 +25,7 @@ double squaredDistance(const OptiVertex* a, const OptiVertex* b)
     return d * d;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<OptiVertex*> OptiMesh::holeLoop(OptiVertex* start)
 {
@@ -206,8 +206,7 @@ int OptiMesh::fillHole(const std::vector<OptiVertex*>& loop, double m)
     if (n == 3)
         return closeCorner(loop.front()) ? 1 : 0;
 
-    struct Diagonal
-    {
+    struct Diagonal {
         double d;
         OptiVertex* v;
         OptiVertex* w;
@@ -377,7 +376,8 @@ bool OptiMesh::removeThinFace(OptiFace* f)
     const int pairs = int(pair[0]) + int(pair[1]) + int(pair[2]);
     if (pairs == 1) {
         // The edge outside the parallel pair.
-        OptiEdge* lone = pair[0] ? e[2] : pair[1] ? e[0] : e[1];
+        OptiEdge* lone = pair[0] ? e[2] : pair[1] ? e[0]
+                                                  : e[1];
         if (!lone->canCollapse())
             return false;
         return collapseEdge(lone) != nullptr;
@@ -424,8 +424,7 @@ void OptiMesh::Reduction()
                             }
                     bool flat = true;
                     for (std::size_t i = 0; i < distinct && flat; ++i)
-                        if (static_cast<int>(i) != pi && static_cast<int>(i) != pj
-                            && !v.fan[i]->facesNearlyCoplanar())
+                        if (static_cast<int>(i) != pi && static_cast<int>(i) != pj && !v.fan[i]->facesNearlyCoplanar())
                             flat = false;
                     if (flat) {
                         if (pi >= 0) {

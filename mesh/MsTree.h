@@ -10,8 +10,7 @@
 
 struct MeshPoint;
 
-class MsTree
-{
+class MsTree {
 public:
     MsTree() = default;
 
@@ -36,8 +35,7 @@ public:
     std::int32_t flipped() const { return flipped_; }
 
 private:
-    struct Connection
-    {
+    struct Connection {
         double weight;
         std::uint64_t order;  // equal weights leave in the order they came
         MeshPoint* from;

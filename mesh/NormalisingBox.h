@@ -8,8 +8,7 @@
 
 #include <algorithm>
 
-struct NormalisingBox
-{
+struct NormalisingBox {
     Vector minimum;
     Vector maximum;
     Vector centre;

@@ -11,8 +11,7 @@
 
 class OptiFace;
 
-struct DataPoint
-{
+struct DataPoint {
     Vector position;
     std::int32_t index = -1;
     OptiFace* closestFace = nullptr;

@@ -12,7 +12,7 @@ std::int32_t nextId(const Map& map)
     return map.empty() ? 1 : map.rbegin()->first + 1;
 }
 
-} // namespace
+}  // namespace
 
 OptiMesh::OptiMesh(const VertexMap& vertices, const TriangleList& triangles)
 {
@@ -30,8 +30,7 @@ OptiMesh::OptiMesh(const VertexMap& vertices, const TriangleList& triangles)
         for (int k = 0; k < 3; ++k) {
             auto it = idOf.find(t.corners[k]);
             if (it == idOf.end())
-                throw std::runtime_error("Triangle names vertex " + std::to_string(t.corners[k])
-                                         + ", which the vertex map does not hold");
+                throw std::runtime_error("Triangle names vertex " + std::to_string(t.corners[k]) + ", which the vertex map does not hold");
             c[k] = it->second;
         }
         addTriangle(c[0], c[1], c[2]);
@@ -63,8 +62,9 @@ OptiFace* OptiMesh::addTriangle(std::int32_t a, std::int32_t b, std::int32_t c)
     OptiVertex* v[3] = {vertexById(a), vertexById(b), vertexById(c)};
     for (int k = 0; k < 3; ++k)
         if (!v[k])
-            throw std::runtime_error("Triangle names vertex " + std::to_string(k == 0 ? a : k == 1 ? b : c)
-                                     + ", which the mesh does not hold");
+            throw std::runtime_error("Triangle names vertex " + std::to_string(k == 0 ? a : k == 1 ? b
+                                                                                                   : c) +
+                                     ", which the mesh does not hold");
     OptiFace* f = addFace();
     OptiEdge* e[3];
     for (int k = 0; k < 3; ++k) {

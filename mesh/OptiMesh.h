@@ -21,8 +21,7 @@
 // barycentric weights on its face's corners) and one per edge (a spring of
 // weight sqrt(kappa)), one column per vertex in ID order; the right-hand
 // sides and start values per axis.
-struct VertexFitProblem
-{
+struct VertexFitProblem {
     std::vector<SparseEntry> entries;
     std::vector<double> rhs[3];
     std::vector<double> solution[3];
@@ -30,8 +29,7 @@ struct VertexFitProblem
     std::int32_t columns = 0;
 };
 
-class OptiMesh
-{
+class OptiMesh {
 public:
     // Triangles name the vertex map's IDs. Throws std::runtime_error when a
     // triangle names a vertex the map does not hold.

@@ -17,7 +17,7 @@ bool same(const OptiVertex* a, const OptiVertex* b) { return a && b && a->id == 
 bool same(const OptiEdge* a, const OptiEdge* b) { return a && b && a->id == b->id; }
 bool same(const OptiFace* a, const OptiFace* b) { return a && b && a->id == b->id; }
 
-} // namespace
+}  // namespace
 
 bool insertId(OptiIdSet& set, std::int32_t id)
 {
@@ -733,8 +733,7 @@ void OptiFace::replaceEdge(const OptiEdge* oldEdge, OptiEdge* newEdge)
 
 bool OptiFace::hasNearlyParallelEdges() const
 {
-    return firstEdge->isNearlyParallelTo(secondEdge) || secondEdge->isNearlyParallelTo(thirdEdge)
-           || thirdEdge->isNearlyParallelTo(firstEdge);
+    return firstEdge->isNearlyParallelTo(secondEdge) || secondEdge->isNearlyParallelTo(thirdEdge) || thirdEdge->isNearlyParallelTo(firstEdge);
 }
 
 bool OptiFace::isValid(bool verbose) const

@@ -35,8 +35,7 @@ bool containsId(const OptiIdSet& set, std::int32_t id);
 
 using OptiFan = std::vector<OptiEdge*>;
 
-class OptiVertex
-{
+class OptiVertex {
 public:
     explicit OptiVertex(std::int32_t id_ = -1) : id(id_) {}
 
@@ -94,8 +93,7 @@ private:
     bool isClosed() const;
 };
 
-class OptiEdge
-{
+class OptiEdge {
 public:
     explicit OptiEdge(std::int32_t id_ = -1) : id(id_) {}
 
@@ -133,18 +131,16 @@ public:
 };
 
 // The frame the projection of a point onto the face works in.
-struct OptiProjectionFrame
-{
-    Vector a;          // second corner - first corner
-    Vector b;          // third corner - first corner
-    double aa = 0.0;   // a.a (1 when zero)
-    double bb = 0.0;   // b.b (1 when zero)
-    double ab = 0.0;   // a.b
-    double denominator = 0.0; // b.b - (a.b)^2 / a.a
+struct OptiProjectionFrame {
+    Vector a;                  // second corner - first corner
+    Vector b;                  // third corner - first corner
+    double aa = 0.0;           // a.a (1 when zero)
+    double bb = 0.0;           // b.b (1 when zero)
+    double ab = 0.0;           // a.b
+    double denominator = 0.0;  // b.b - (a.b)^2 / a.a
 };
 
-class OptiFace
-{
+class OptiFace {
 public:
     explicit OptiFace(std::int32_t id_ = -1) : id(id_) {}
 

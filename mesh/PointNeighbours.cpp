@@ -179,8 +179,7 @@ int SetupPointVoxelMap(MeshPoint* points, int count, PointVoxelMap& map, const S
 
 int FindNeighbours(PointVoxelMap& map, const SearchBox& grid, int cap, NeighbourPool& pool)
 {
-    struct Served
-    {
+    struct Served {
         MeshPoint* point;
         std::size_t start;
         std::int32_t count;

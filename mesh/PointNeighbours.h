@@ -16,9 +16,7 @@
 
 struct MeshPoint;
 
-
-struct PointVoxelEntry
-{
+struct PointVoxelEntry {
     MeshPoint* point = nullptr;
     std::int32_t reached = 0;  // set by the orientation walk
     std::int32_t planeFits = 0;
@@ -29,8 +27,7 @@ struct PointVoxelEntry
 // Every point's entry under its voxel index, in index order and, within a
 // voxel, in point order: one sorted array built once, so a million points
 // are one allocation and their entries stay where they are.
-class PointVoxelMap
-{
+class PointVoxelMap {
 public:
     using value_type = std::pair<std::int32_t, PointVoxelEntry>;
     using iterator = std::vector<value_type>::iterator;
@@ -54,8 +51,7 @@ private:
 
 // A point of the cloud being meshed. Its neighbour list (itself included)
 // lives in the point list's shared pool, so the fitter reads it as it is.
-struct MeshPoint : MeshVertex
-{
+struct MeshPoint : MeshVertex {
     FloatVector at;
     std::uint16_t intensity = 0;
     PointVoxelEntry* entry = nullptr;
@@ -105,16 +101,14 @@ struct MeshPoint : MeshVertex
 };
 
 // The neighbour lists of all points, one allocation for all of them.
-struct NeighbourPool
-{
+struct NeighbourPool {
     std::vector<MeshVertex*> neighbours;
     std::vector<double> weights;
 };
 
 // How many points the grain estimate samples (2 % of them, or all of them
 // when that is below 12) and how many neighbour distances it wants (k each).
-struct GrainSampling
-{
+struct GrainSampling {
     int samples = 0;
     std::size_t target = 0;
 };

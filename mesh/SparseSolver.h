@@ -8,8 +8,7 @@
 #include <cstdint>
 
 // One non-zero element; repeated (row, column) pairs add up.
-struct SparseEntry
-{
+struct SparseEntry {
     std::int32_t row = 0;
     std::int32_t column = 0;
     double value = 0.0;

@@ -12,8 +12,7 @@
 #include <map>
 
 // The signed distance at one grid point.
-struct CornerValue
-{
+struct CornerValue {
     float distance = 0.0f;
     std::int32_t undefined = 1;  // no good plane within reach
 };
@@ -25,16 +24,14 @@ const std::array<std::uint8_t, 256>& ambiguousCases();
 inline bool isAmbiguousCase(int caseIndex) { return caseIndex >= 0 && ambiguousCases()[static_cast<std::size_t>(caseIndex & 255)] != 0; }
 
 // Intensities that count when grown voxels take their neighbours' mean.
-struct VoxelIntensityRange
-{
+struct VoxelIntensityRange {
     std::uint16_t minimum = 0;
     std::uint16_t maximum = 65535;
 };
 
 // The working state of one extraction; every step is its own operation so
 // that each can be checked on a small grid.
-struct SurfaceExtraction
-{
+struct SurfaceExtraction {
     MeshPoint* points = nullptr;
     int count = 0;
     PointVoxelMap* pointMap = nullptr;

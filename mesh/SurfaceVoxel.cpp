@@ -52,12 +52,24 @@ void SurfaceVoxel::listSurfaceNeighbours(const SurfaceGrid& grid)
     for (int k = 0; k < row[caserow::faceCount]; ++k) {
         std::int32_t neighbour = -1;
         switch (row[static_cast<std::size_t>(caserow::faces + k)]) {
-        case 0: if (cell.x > 0) neighbour = voxelIndex - 1; break;
-        case 1: if (cell.x + 1 < grid.nx) neighbour = voxelIndex + 1; break;
-        case 2: if (cell.y > 0) neighbour = voxelIndex - grid.nx; break;
-        case 3: if (cell.y + 1 < grid.ny) neighbour = voxelIndex + grid.nx; break;
-        case 4: if (cell.z > 0) neighbour = voxelIndex - slab; break;
-        case 5: if (cell.z + 1 < grid.nz) neighbour = voxelIndex + slab; break;
+        case 0:
+            if (cell.x > 0) neighbour = voxelIndex - 1;
+            break;
+        case 1:
+            if (cell.x + 1 < grid.nx) neighbour = voxelIndex + 1;
+            break;
+        case 2:
+            if (cell.y > 0) neighbour = voxelIndex - grid.nx;
+            break;
+        case 3:
+            if (cell.y + 1 < grid.ny) neighbour = voxelIndex + grid.nx;
+            break;
+        case 4:
+            if (cell.z > 0) neighbour = voxelIndex - slab;
+            break;
+        case 5:
+            if (cell.z + 1 < grid.nz) neighbour = voxelIndex + slab;
+            break;
         default: break;
         }
         if (neighbour >= 0)

@@ -12,8 +12,7 @@
 #include <map>
 #include <vector>
 
-struct SurfaceGrid
-{
+struct SurfaceGrid {
     FloatVector origin;  // the grid's lowest corner
     std::int32_t nx = 0, ny = 0, nz = 0;
     float cellSize = 1.0f;
@@ -21,8 +20,7 @@ struct SurfaceGrid
     std::int32_t cornerIndexOf(std::int32_t voxelIndex) const;
 };
 
-struct SurfaceVoxel
-{
+struct SurfaceVoxel {
     explicit SurfaceVoxel(std::int32_t voxelIndex, const SurfaceGrid& grid);
 
     // After the grid's cell counts changed.
@@ -57,8 +55,7 @@ struct SurfaceVoxel
 using VoxelMap = std::map<std::int32_t, SurfaceVoxel>;
 
 // One vertex of the triangulation (also the optimiser's export record).
-struct SurfaceVertex
-{
+struct SurfaceVertex {
     FloatVector position;
     std::int64_t edgeKey = 0;
     std::int32_t id = -1;
@@ -67,8 +64,7 @@ struct SurfaceVertex
 };
 
 // Three vertex IDs and a label word.
-struct SurfaceTriangle
-{
+struct SurfaceTriangle {
     std::int32_t corners[3];
     std::uint16_t label;
     std::uint16_t spare;

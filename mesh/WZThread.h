@@ -14,15 +14,13 @@ class WZThread;
 struct MeshPoint;
 struct SparseEntry;
 
-class WZThreadFunctor
-{
+class WZThreadFunctor {
 public:
     virtual ~WZThreadFunctor() = default;
     virtual int run(void* argument, WZThread* thread) = 0;
 };
 
-class WZThread
-{
+class WZThread {
 public:
     WZThread() = default;
     // Deletes the work item. A thread still running is waited for first:
@@ -62,8 +60,7 @@ private:
 // One sparse least-squares solve: the matrix and right-hand side may be
 // shared between threads, the solution vector is the record's own (a null
 // one is allocated by the solver and then belongs to the caller).
-struct CGNEProblem
-{
+struct CGNEProblem {
     const SparseEntry* matrix = nullptr;
     const double* rhs = nullptr;
     double* solution = nullptr;
@@ -74,16 +71,14 @@ struct CGNEProblem
     std::int32_t iterationLimit = 200;
 };
 
-class CGNESolverSparse : public WZThreadFunctor
-{
+class CGNESolverSparse : public WZThreadFunctor {
 public:
     int run(void* argument, WZThread* thread) override;
     WZThread* thread = nullptr;
 };
 
 // The tangent planes of points [first, end) with the thread's own fitter.
-struct FindPlaneRange
-{
+struct FindPlaneRange {
     RobustFitter* fitter = nullptr;
     MeshPoint* points = nullptr;
     std::int32_t first = 0;
@@ -91,8 +86,7 @@ struct FindPlaneRange
     std::int32_t failures = 0;
 };
 
-class FindPlaneFunctor : public WZThreadFunctor
-{
+class FindPlaneFunctor : public WZThreadFunctor {
 public:
     int run(void* argument, WZThread* thread) override;
     WZThread* thread = nullptr;
@@ -100,8 +94,7 @@ public:
 
 // The points of one share: ceil(count / threads) consecutive points each,
 // clipped to the count.
-struct PointShare
-{
+struct PointShare {
     std::int32_t first, end;
 };
 PointShare pointShare(int count, int threads, int index);

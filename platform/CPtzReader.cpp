@@ -14,7 +14,7 @@ std::function<void(int, int)>& readPointObserver()
     static std::function<void(int, int)> observer;
     return observer;
 }
-} // namespace
+}  // namespace
 
 CPtzReader::CPtzReader() = default;
 CPtzReader::~CPtzReader() = default;

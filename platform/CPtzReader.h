@@ -9,7 +9,9 @@
 // Leica's PTZ reader class as elvetta calls it. This stand-in reads the
 // stand-in PTZ container (StandInScans.md); every failure raises PtzError.
 
-enum PtzReadMode { PtzReadDefault = 0 };
+enum PtzReadMode {
+    PtzReadDefault = 0
+};
 
 class PtzError : public std::runtime_error {
 public:

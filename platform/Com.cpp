@@ -37,7 +37,7 @@ std::map<GUID, ComClassFactory, GuidLess>& registry()
 
 thread_local int initialisations = 0;
 
-} // namespace
+}  // namespace
 
 GUID GUID::fromString(const char* text)
 {
@@ -144,7 +144,7 @@ HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t, const II
     if (!comInitialised())
         return CO_E_NOTINITIALIZED;
     if (outer)
-        return E_NOTIMPL; // no stand-in class can be aggregated
+        return E_NOTIMPL;  // no stand-in class can be aggregated
     ComClassFactory factory;
     {
         std::lock_guard lock(registryMutex);

@@ -136,7 +136,11 @@ public:
         return p_;
     }
     explicit operator bool() const { return p_ != nullptr; }
-    void** out() { reset(); return reinterpret_cast<void**>(&p_); }
+    void** out()
+    {
+        reset();
+        return reinterpret_cast<void**>(&p_);
+    }
     void reset()
     {
         if (p_)

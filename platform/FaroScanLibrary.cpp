@@ -217,7 +217,7 @@ private:
     double angle_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 void registerFaroScanLibrary()
 {

@@ -8,9 +8,9 @@
 // interface and a scan interface. This stand-in serves the stand-in FARO
 // container (StandInScans.md); a maker's file is not one and is refused.
 
-extern const CLSID CLSID_FaroScanLibrary;   // the library object's class
-extern const IID IID_IFaroScanLibrary;      // its main interface
-extern const IID IID_IFaroScan;             // the scan interface
+extern const CLSID CLSID_FaroScanLibrary;  // the library object's class
+extern const IID IID_IFaroScanLibrary;     // its main interface
+extern const IID IID_IFaroScan;            // the scan interface
 
 // The main interface: calder only asks it for the scan interface.
 class IFaroScanLibrary : public IUnknown {

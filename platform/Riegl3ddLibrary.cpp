@@ -149,7 +149,7 @@ private:
     double matrix_[16] = {};
 };
 
-} // namespace
+}  // namespace
 
 void registerRiegl3ddLibrary()
 {

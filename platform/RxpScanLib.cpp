@@ -35,7 +35,7 @@ private:
     uint64_t offset_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<basic_rconnection> basic_rconnection::create(const std::string& address,
                                                              const std::string&)
@@ -120,7 +120,7 @@ void basic_packets::dispatch(const unsigned char* begin, const unsigned char* en
             break;
         }
         default:
-            break; // packets this kit does not know are passed over
+            break;  // packets this kit does not know are passed over
         }
         p = payload + length;
     }
@@ -141,7 +141,8 @@ void pointcloud::onShot(const shot& s)
         const echo e = s.at(i);
         targets.push_back(target{{e.x, e.y, e.z}, e.reflectance});
     }
-    onTarget(s.echo_count == 0 ? none : s.echo_count == 1 ? single : last);
+    onTarget(s.echo_count == 0 ? none : s.echo_count == 1 ? single
+                                                          : last);
 }
 
-} // namespace scanlib
+}  // namespace scanlib

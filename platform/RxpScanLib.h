@@ -61,15 +61,15 @@ private:
 struct line_start_up {};
 struct line_start_dn {};
 struct unsolicited_message {
-    std::string_view message;    // the packet's bytes, NULs included
+    std::string_view message;  // the packet's bytes, NULs included
 };
 
 struct echo {
     float x, y, z;
-    float reflectance;           // NaN when the echo carries none
+    float reflectance;  // NaN when the echo carries none
 };
 struct shot {
-    const unsigned char* echoes; // echo_count records of 4 floats
+    const unsigned char* echoes;  // echo_count records of 4 floats
     unsigned echo_count;
     echo at(unsigned i) const;
 };
@@ -103,11 +103,11 @@ class pointcloud : public virtual basic_packets {
 public:
     // Target notification kinds.
     enum : int {
-        single = 0,     // the only target of its shot
-        first = 1,      // the first of several
-        interior = 2,   // a later one that is not the last
-        last = 3,       // the last of several
-        none = 4        // a shot without target
+        single = 0,    // the only target of its shot
+        first = 1,     // the first of several
+        interior = 2,  // a later one that is not the last
+        last = 3,      // the last of several
+        none = 4       // a shot without target
     };
 
     explicit pointcloud(bool sync_to_pps);
@@ -123,4 +123,4 @@ protected:
     bool sync_to_pps;
 };
 
-} // namespace scanlib
+}  // namespace scanlib

@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <string>
 
-class SharedArea
-{
+class SharedArea {
 public:
     SharedArea() = default;
     ~SharedArea();

@@ -20,7 +20,7 @@ inline constexpr char kPtzMagic[kMagicSize + 1] = "SI-PTZ\r\x1a";
 // FARO: magic, version, columns, rows, flags, position (3 f64), axis (3 f64),
 // angle (f64); then column after column, rows records of x, y, z (f32) and
 // the 32-bit value.
-constexpr uint32_t kFaroColourFlag = 1;   // values are 0xRRGGBB colours
+constexpr uint32_t kFaroColourFlag = 1;  // values are 0xRRGGBB colours
 constexpr size_t kFaroHeaderSize = 80;
 constexpr size_t kFaroPointSize = 16;
 
@@ -31,8 +31,8 @@ constexpr size_t kRxpPacketHeaderSize = 4;
 enum RxpPacketKind : uint8_t {
     kRxpLineStartUp = 1,
     kRxpLineStartDown = 2,
-    kRxpShot = 3,              // echo count byte, then per echo x, y, z, reflectance (f32)
-    kRxpUnsolicitedMessage = 4 // the message bytes
+    kRxpShot = 3,               // echo count byte, then per echo x, y, z, reflectance (f32)
+    kRxpUnsolicitedMessage = 4  // the message bytes
 };
 constexpr size_t kRxpEchoSize = 16;
 constexpr unsigned kRxpMaxEchoes = 3;
@@ -69,4 +69,4 @@ void put(unsigned char* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-} // namespace standin
+}  // namespace standin

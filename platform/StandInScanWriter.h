@@ -38,10 +38,10 @@ protected:
 struct FaroStandInHeader {
     uint32_t columns = 0;
     uint32_t rows = 0;
-    bool colour = false;          // values are colours, else intensities
+    bool colour = false;  // values are colours, else intensities
     double position[3] = {0, 0, 0};
     double axis[3] = {0, 0, 1};
-    double angle = 0;             // radians about the axis
+    double angle = 0;  // radians about the axis
 };
 
 class FaroStandInWriter : public StandInScanWriter {
@@ -69,7 +69,7 @@ public:
 struct PtzStandInHeader {
     uint32_t columns = 0;
     uint32_t rows = 0;
-    double transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // rows first
+    double transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // rows first
 };
 
 class PtzStandInWriter : public StandInScanWriter {
@@ -81,7 +81,7 @@ public:
 
 struct RxpEcho {
     float x = 0, y = 0, z = 0;
-    float reflectance = 0;        // NaN for an echo that carries none
+    float reflectance = 0;  // NaN for an echo that carries none
 };
 
 class RxpStandInWriter : public StandInScanWriter {

@@ -32,7 +32,7 @@ constexpr const char* kColourAttribute = "#app/ScanLoadColor";
 constexpr int kDetectionStep = 50;
 constexpr int kDetectionSamples = 100;
 
-} // namespace
+}  // namespace
 
 PyxCalder::PyxCalder(const std::string& in, const std::string& out, bool colour)
     : PyxRead(in, out, colour)
@@ -265,7 +265,9 @@ int PyxCalder::printScanSize()
         int columns = 0, rows = 0;
         comCheck(scan_->getNumCols(0, &columns));
         comCheck(scan_->getNumRows(0, &rows));
-        std::cout << columns << '\n' << rows << '\n' << std::flush;
+        std::cout << columns << '\n'
+                  << rows << '\n'
+                  << std::flush;
         return readerNoError;
     } catch (const std::exception& e) {
         noteReaderFailure(e.what());
@@ -280,7 +282,8 @@ int PyxCalder::printScanRegistration()
     try {
         double transform[16];
         buildTransform(transform);
-        std::cout << (isIdentityTransform(transform) ? "1" : "0") << '\n' << std::flush;
+        std::cout << (isIdentityTransform(transform) ? "1" : "0") << '\n'
+                  << std::flush;
         return readerNoError;
     } catch (const std::exception& e) {
         noteReaderFailure(e.what());

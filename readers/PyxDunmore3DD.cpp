@@ -15,7 +15,7 @@ PyxDunmore3DD::~PyxDunmore3DD()
 namespace {
 constexpr const char* kNotA3dd = "not a 3DD scan the library can open (its header or size does not match the file)";
 constexpr const char* kNotReady = "the library reports the scan not ready to be read";
-} // namespace
+}  // namespace
 
 bool PyxDunmore3DD::reachLibrary()
 {
@@ -145,7 +145,8 @@ int PyxDunmore3DD::printRegistered()
         if (comCheck(scan_->ready()) == S_OK) {
             double transform[16];
             readTransform(transform);
-            std::cout << (isIdentityTransform(transform) ? "1" : "0") << '\n' << std::flush;
+            std::cout << (isIdentityTransform(transform) ? "1" : "0") << '\n'
+                      << std::flush;
             code = readerNoError;
         } else {
             noteReaderFailure(kNotReady);
@@ -173,7 +174,9 @@ int PyxDunmore3DD::printSize()
         int lines = 0, points = 0;
         comCheck(scan_->size(&lines, &points));
         comCheck(scan_->close());
-        std::cout << lines << '\n' << points << '\n' << std::flush;
+        std::cout << lines << '\n'
+                  << points << '\n'
+                  << std::flush;
         code = readerNoError;
     } catch (const std::exception& e) {
         noteReaderFailure(e.what());

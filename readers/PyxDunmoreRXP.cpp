@@ -19,7 +19,8 @@ int PyxDunmoreRXP::convert()
             reader.readPass(getInputFileName(), 0);
             if (refuseEmptyGrid(reader.lineCount(), reader.pointsPerLine())) {
                 // brisant tells its failures on standard output as well.
-                std::cout << "the stream has no targets to convert\n" << std::flush;
+                std::cout << "the stream has no targets to convert\n"
+                          << std::flush;
                 return readerImageSizeError;
             }
             writer.beginBlocks(100, getOutputFileName());
@@ -34,7 +35,8 @@ int PyxDunmoreRXP::convert()
                 code = readerNoError;
             }
         } catch (const std::exception& e) {
-            std::cout << e.what() << '\n' << std::flush;
+            std::cout << e.what() << '\n'
+                      << std::flush;
             noteReaderFailure(e.what());
             code = readerOtherError;
         }
@@ -48,13 +50,15 @@ int PyxDunmoreRXP::query(int what)
         ReadRXP reader;
         reader.readPass(getInputFileName(), 0);
         if (what & 1)
-            std::cout << reader.lineCount() << '\n' << reader.pointsPerLine() << '\n';
+            std::cout << reader.lineCount() << '\n'
+                      << reader.pointsPerLine() << '\n';
         if (what & 2)
             std::cout << "1\n";
         std::cout << std::flush;
         return readerNoError;
     } catch (const std::exception& e) {
-        std::cout << e.what() << '\n' << std::flush;
+        std::cout << e.what() << '\n'
+                  << std::flush;
         noteReaderFailure(e.what());
         return readerOtherError;
     }

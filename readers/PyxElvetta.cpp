@@ -76,7 +76,8 @@ int PyxElvetta::printRegistered()
         reader.ReadHeader();
         double transform[4][4];
         reader.GetTransformation(transform);
-        std::cout << (isIdentityTransform(&transform[0][0]) ? "1" : "0") << '\n' << std::flush;
+        std::cout << (isIdentityTransform(&transform[0][0]) ? "1" : "0") << '\n'
+                  << std::flush;
         return readerNoError;
     } catch (const std::exception& e) {
         noteReaderFailure(e.what());
@@ -90,7 +91,9 @@ int PyxElvetta::printSize()
         CPtzReader reader;
         reader.Open(getInputFileName().c_str(), PtzReadDefault);
         reader.ReadHeader();
-        std::cout << reader.GetCols() << '\n' << reader.GetRows() << '\n' << std::flush;
+        std::cout << reader.GetCols() << '\n'
+                  << reader.GetRows() << '\n'
+                  << std::flush;
         return readerNoError;
     } catch (const std::exception& e) {
         noteReaderFailure(e.what());

@@ -10,7 +10,7 @@ constexpr size_t kPacketsPerBuffer = 1024;
 constexpr size_t kLargestPacket = 340;
 constexpr size_t kLongestWarning = 128;
 constexpr double kFullIntensity = 16384.0;
-} // namespace
+}  // namespace
 
 ReadRXP::ReadRXP() : scanlib::pointcloud(false) {}
 
@@ -71,7 +71,7 @@ void ReadRXP::onTarget(int kind)
     if (targets.empty())
         return;
     if (currentLine_ < 0)
-        openLine();   // targets before the first line start
+        openLine();  // targets before the first line start
     const scanlib::target& t = targets.back();
     // A reflectance that is no finite number counts as none: an infinite one
     // as the largest would make every intensity 0 x infinity.

@@ -44,7 +44,7 @@ private:
     int lines_ = 0;
     int pointsPerLine_ = 0;
     int pointsInLine_ = 0;
-    int currentLine_ = -1;     // no line open
+    int currentLine_ = -1;  // no line open
     int pass_ = 0;
     bool refused_ = false;
     SimpleScanXLCore* writer_ = nullptr;

@@ -48,7 +48,7 @@ std::string meaningOfCode(int code)
     }
 }
 
-} // namespace
+}  // namespace
 
 void noteReaderFailure(const std::string& reason)
 {
@@ -180,5 +180,6 @@ int runReaderOperation(PyxRead& reader, const ReaderCommandLine& commandLine)
 void ReaderProgress::print(int percent)
 {
     last_ = percent;
-    std::cout << percent << '\n' << std::flush;
+    std::cout << percent << '\n'
+              << std::flush;
 }

@@ -12,10 +12,10 @@ class SimpleScan;
 struct PointGrid {
     int32_t columns = 0;
     int32_t rows = 0;
-    std::vector<float> points;          // x, y, z per cell
-    std::vector<int16_t> intensities;   // one per cell
+    std::vector<float> points;         // x, y, z per cell
+    std::vector<int16_t> intensities;  // one per cell
     double transform[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    int32_t imageWidth = 0;             // target scan image size; 0 when not given
+    int32_t imageWidth = 0;  // target scan image size; 0 when not given
     int32_t imageHeight = 0;
 
     uint64_t cellCount() const { return uint64_t(columns) * uint64_t(rows); }

@@ -23,7 +23,7 @@ std::string executableDirectory()
     return slash == std::string::npos ? std::string("/") : path.substr(0, slash + 1);
 }
 
-} // namespace
+}  // namespace
 
 namespace processing {
 
@@ -47,7 +47,7 @@ std::vector<std::pair<std::string, bool>> hookStates()
             {"stopRequested", installed.stopRequested != nullptr}};
 }
 
-} // namespace processing
+}  // namespace processing
 
 void setProcessingStatus(const std::string& text)
 {

@@ -35,7 +35,7 @@ const Hooks& hooks();
 // Each hook by name and whether it is set, in declaration order.
 std::vector<std::pair<std::string, bool>> hookStates();
 
-} // namespace processing
+}  // namespace processing
 
 void setProcessingStatus(const std::string& text);
 void resetProcessingProgress(int maximum);

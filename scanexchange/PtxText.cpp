@@ -80,7 +80,7 @@ std::size_t PtxTextFile::readLines(std::size_t count, std::vector<char>& text, s
     text.clear();
     ends.clear();
     std::size_t lines = 0;
-    bool inLine = false;   // a line begun in an earlier buffer
+    bool inLine = false;  // a line begun in an earlier buffer
     while (lines < count) {
         if (next_ >= end_ && !fill())
             break;

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-class PtxTextFile
-{
+class PtxTextFile {
 public:
     PtxTextFile() = default;
     ~PtxTextFile() { close(); }
@@ -90,7 +89,7 @@ struct ByteKinds {
     }
 };
 inline constexpr ByteKinds byteKinds{};
-} // namespace ptxtext
+}  // namespace ptxtext
 
 inline void PtxFields::split(std::string_view line)
 {
@@ -148,7 +147,7 @@ namespace ptxtext {
 // would; false for any other text (from_chars decides those).
 inline bool shortDecimal(const char* p, const char* end, double& value)
 {
-    static constexpr double kPowers[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+    static constexpr double kPowers[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = p < end && *p == '-';
     if (negative)
@@ -180,7 +179,7 @@ inline bool shortDecimal(const char* p, const char* end, double& value)
     value = negative ? -v : v;
     return true;
 }
-} // namespace ptxtext
+}  // namespace ptxtext
 
 inline bool PtxFields::wholeNumber(int index, double& value) const
 {

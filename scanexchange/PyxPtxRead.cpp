@@ -74,7 +74,7 @@ std::string fileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace
+}  // namespace
 
 PyxPtxRead::PyxPtxRead(const std::string& inputFileName, const std::string& outputFileName,
                        bool colourWanted)
@@ -141,7 +141,7 @@ struct BlockTarget {
     int32_t firstLine = 0;
     // The colour picture's pixels (lineCount x pointsPerLine), or null.
     uint32_t* picture = nullptr;
-    std::size_t pictureStride = 0;   // in pixels
+    std::size_t pictureStride = 0;  // in pixels
 };
 
 // The point lines of a block that are no point: their index in the block and
@@ -305,15 +305,15 @@ void removePart(const std::string& grid)
     std::remove(nativePath(replaceExtension(grid, ".jpg")).c_str());
 }
 
-} // namespace
+}  // namespace
 
 int PyxPtxRead::convertParts(PtxTextFile& file)
 {
     int result = 0;
     std::string line;
     PtxFields fields;
-    std::vector<std::string> written;   // part grids, for the rename
-    int64_t partFirstLine = 0;          // lines of the file before this part
+    std::vector<std::string> written;  // part grids, for the rename
+    int64_t partFirstLine = 0;         // lines of the file before this part
     // A refused file leaves none of its parts behind.
     auto refuse = [&]() {
         for (const std::string& part : written)
@@ -471,7 +471,7 @@ int PyxPtxRead::convertParts(PtxTextFile& file)
         int64_t parsedBlockStart = 0;
         // The write of the block parsed before, while the next is read and
         // parsed; declared after the parser so that it is joined first.
-        Joiner parser;   // the parse of the block in flight, if any
+        Joiner parser;  // the parse of the block in flight, if any
         Joiner writer;
         auto finishWrite = [&writer]() { writer.join(); };
         Slot* parsing = nullptr;

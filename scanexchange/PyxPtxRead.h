@@ -14,8 +14,7 @@ class PtxTextFile;
 // JPEG picture of its colours when colour is wanted and present). A file of
 // one scan gives exactly the requested output name; the parts of a longer
 // file keep their numbered names (indexedFileName).
-class PyxPtxRead : public PyxRead
-{
+class PyxPtxRead : public PyxRead {
 public:
     PyxPtxRead(const std::string& inputFileName, const std::string& outputFileName,
                bool colourWanted);

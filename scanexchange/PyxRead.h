@@ -8,8 +8,7 @@
 // is only described (its two sizes and whether it is registered). The reader
 // programs answer with process exit codes; the built-in PTX reader answers
 // with its own results.
-class PyxRead
-{
+class PyxRead {
 public:
     PyxRead(const std::string& inputFileName, const std::string& outputFileName,
             bool colourWanted);

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 const char* const readerExtensions[] = {"fls", "ptz", "3dd", "rxp", "e57", "Unknown"};
-const char* const readerPrograms[] = {"calder.exe",        "..\\bin\\elvetta.exe",
+const char* const readerPrograms[] = {"calder.exe", "..\\bin\\elvetta.exe",
                                       "..\\bin\\dunmore.exe", "brisant.exe",
                                       "..\\bin\\fenwick.exe", "Unknown.exe"};
 
@@ -88,7 +88,7 @@ void waitForReader(ExeLauncher& launcher, Poll poll)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string nativeReaderProgram(const std::string& entry)
 {

@@ -30,8 +30,7 @@ std::string nativeReaderProgram(const std::string& entry);
 std::string readerProgramForFile(const std::string& scanPath);
 
 // Runs one reader program and collects its standard output.
-class ExeLauncher : public QObject
-{
+class ExeLauncher : public QObject {
     Q_OBJECT
 public:
     explicit ExeLauncher(const QString& program = QString(), QObject* parent = nullptr);

@@ -26,7 +26,7 @@ std::unique_ptr<T[]> allocateZeroed(uint64_t count)
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
-} // namespace
+}  // namespace
 
 SimpleScan::SimpleScan() = default;
 

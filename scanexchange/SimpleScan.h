@@ -121,13 +121,13 @@ protected:
 
     SimpleScanHeader header_;
     bool planesValid_ = false;
-    uint64_t planeElements_ = 0;   // elements in the intensity and Cartesian arrays
-    uint64_t rangeElements_ = 0;   // bytes in the range array
+    uint64_t planeElements_ = 0;  // elements in the intensity and Cartesian arrays
+    uint64_t rangeElements_ = 0;  // bytes in the range array
     std::unique_ptr<int16_t[]> intensity_;
     std::unique_ptr<float[]> cartesian_;  // x, y, z per element
     std::unique_ptr<uint8_t[]> range_;
     std::unique_ptr<uint32_t[]> colourMap_;
-    std::fstream stream_;          // the block-writing stream
+    std::fstream stream_;  // the block-writing stream
 };
 
 // Appends to `fields` (cleared first) every maximal run of characters that

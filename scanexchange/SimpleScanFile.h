@@ -12,7 +12,11 @@ class ReplaceFile;
 // reports; nothing throws.
 class SimpleScanFile {
 public:
-    enum Mode : unsigned { In = 1, Out = 2, Append = 8 };
+    enum Mode : unsigned {
+        In = 1,
+        Out = 2,
+        Append = 8
+    };
 
     SimpleScanFile();
     ~SimpleScanFile();
@@ -37,7 +41,11 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     void close();
     void flush();
-    void clear() { failed_ = false; atEnd_ = false; }
+    void clear()
+    {
+        failed_ = false;
+        atEnd_ = false;
+    }
     bool good() const { return fd_ >= 0 && !failed_; }
     bool atEnd() const;
     // origin 0: from the start of the file; 1: from the current position.

@@ -27,14 +27,14 @@ struct SimpleScanHeader {
     static constexpr std::size_t kOffImageRows = 164;
 
     int32_t version = 2;
-    int32_t lineCount = 0;       // scan lines (columns)
-    int32_t pointsPerLine = 0;   // points in each line (rows)
-    double transform[16];        // row-major, translation in column 3
+    int32_t lineCount = 0;      // scan lines (columns)
+    int32_t pointsPerLine = 0;  // points in each line (rows)
+    double transform[16];       // row-major, translation in column 3
     uint32_t colourMapEntries = 0;
     uint32_t nonZeroPoints = 0;
     int32_t dataOffset = kDataOffset;
-    int32_t storageOrder = 0;    // 1 line-major, 0 point-major
-    float byteScale = 0.0f;      // > 0: a range plane follows the colour map
+    int32_t storageOrder = 0;  // 1 line-major, 0 point-major
+    float byteScale = 0.0f;    // > 0: a range plane follows the colour map
     int32_t imageColumns = 0;
     int32_t imageRows = 0;
 

@@ -41,7 +41,7 @@ uint64_t fileBytes(const std::string& name)
     return end > 0 ? uint64_t(end) : 0;
 }
 
-} // namespace
+}  // namespace
 
 void splitStringSkipEmpty(const std::string& text, const std::string& delimiters,
                           std::vector<std::string>& fields)
@@ -146,7 +146,7 @@ bool SimpleScan::readPtxList(std::ifstream& in, const std::vector<std::string>& 
     freeArrays(1 | 2);
     header_.lineCount = 1;
     header_.pointsPerLine = 1;
-    header_.storageOrder = 1;   // point n of the text is element n
+    header_.storageOrder = 1;  // point n of the text is element n
     header_.dataOffset = SimpleScanHeader::kDataOffset;
 
     // The next line of the list's text, moving on to the next listed file

@@ -10,7 +10,7 @@ namespace {
 
 SimpleScan::LogLineHook logLineHook = nullptr;
 
-} // namespace
+}  // namespace
 
 void SimpleScanXLCore::setLogLineHook(LogLineHook hook) { logLineHook = hook; }
 bool SimpleScanXLCore::logLineHookSet() { return logLineHook != nullptr; }
@@ -190,7 +190,7 @@ double SimpleScanXLCore::lineStepRatio(const std::string& fileName)
 
     std::vector<float> points(3 * size_t(P));
     bool haveSample = false;
-    int direction = 0;          // +1 rising, -1 falling, 0 not yet known
+    int direction = 0;  // +1 rising, -1 falling, 0 not yet known
     double previous = 0.0;
     uint32_t gaps = 0;
     double stepSum = 0.0;

@@ -77,5 +77,5 @@ private:
     uint32_t writtenPoints_ = 0;
     int64_t intensityPlaneOffset_ = 0;
     int64_t cartesianPlaneOffset_ = 0;
-    std::vector<unsigned char> scratch_;   // strided and range reads
+    std::vector<unsigned char> scratch_;  // strided and range reads
 };

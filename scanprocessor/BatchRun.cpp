@@ -86,8 +86,7 @@ std::string folderAbove(const std::string& path)
 // file clock (or one set back) can give the new file the old one's time.
 // Every writer puts a new file in the old one's place, so the file's
 // identity changes with each write; its size and time are compared too.
-struct FileStamp
-{
+struct FileStamp {
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;
@@ -116,8 +115,7 @@ FileStamp fileStamp(const std::string& path)
 
 // The whole converted scan and the first part of one in parts: either may be
 // written, and an older file of the other name may stand beside it.
-struct OutputStamp
-{
+struct OutputStamp {
     FileStamp whole, firstPart;
     bool operator==(const OutputStamp& other) const { return whole == other.whole && firstPart == other.firstPart; }
 };
@@ -127,7 +125,7 @@ OutputStamp outputStamp(const std::string& outputFile)
     return {fileStamp(outputFile), fileStamp(indexedFileName(outputFile, 1))};
 }
 
-} // namespace
+}  // namespace
 
 void ScanProcesserWidget::pauseButton()
 {
@@ -201,7 +199,7 @@ std::string ScanProcesserWidget::finishedStatusText()
         if (conversionErrors)
             finished += " with some errors. Please see error log in TEMP directory for details.";
         else if (nothingSelectedScans > 0)
-            finished += ".";   // a sentence follows
+            finished += ".";  // a sentence follows
         if (nothingSelectedScans == 1)
             finished += " Nothing was selected for 1 scan, which was not converted.";
         else if (nothingSelectedScans > 1)
@@ -221,13 +219,12 @@ std::string ScanProcesserWidget::finishedStatusText()
 
 // What every scan of a run is converted with, taken from the window before
 // the run (its options cannot change during it).
-struct ScanProcesserWidget::BatchPlan
-{
+struct ScanProcesserWidget::BatchPlan {
     std::string destination;
     // The checked rows of the options tree in the order shown (a parameter
     // row names no task, and gives the last task result false).
     std::vector<std::string> tasks;
-    bool readOptions = false;   // the "Read Scan Options" task exists
+    bool readOptions = false;  // the "Read Scan Options" task exists
     double deadRegion = 24.0;
     bool halfResolution = false;
     const ScanProcesser* processer = nullptr;
@@ -236,8 +233,7 @@ struct ScanProcesserWidget::BatchPlan
 
 // One scan of a run: its row, and what its conversion found, handed back to
 // the GUI thread once it has finished.
-struct ScanProcesserWidget::BatchScan
-{
+struct ScanProcesserWidget::BatchScan {
     std::string name, path;
     processorlog::LogCapture lines;
     bool done = false;
@@ -254,8 +250,7 @@ struct ScanProcesserWidget::BatchScan
     int maximum = 0, value = 0;
 };
 
-struct ScanProcesserWidget::BatchView
-{
+struct ScanProcesserWidget::BatchView {
     unsigned serial = 0;
     std::vector<std::unique_ptr<BatchScan>>* scans = nullptr;
     // The scan whose status and progress the window shows: the first of the
@@ -267,8 +262,7 @@ namespace {
 
 // A status line's progress: the value goes to the window only when its
 // percentage changes, so a step a row does not flood the GUI thread.
-struct ProgressThrottle
-{
+struct ProgressThrottle {
     int maximum = 0;
     int shown = -1;
     bool changes(int value)
@@ -465,7 +459,7 @@ void failScan(BatchScan& scan, const std::string& reason)
 
 unsigned batchSerial = 0;
 
-} // namespace
+}  // namespace
 
 void ScanProcesserWidget::runBatch()
 {
@@ -567,7 +561,8 @@ void ScanProcesserWidget::runBatch()
                 }
                 scan->finished = true;
                 // Wakes the batch's loop.
-                QMetaObject::invokeMethod(this, [] {}, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [] {}, Qt::QueuedConnection);
             }));
             threads[index]->start();
         }
@@ -666,8 +661,7 @@ namespace {
 
 // What the overlap test mask is built from: a scan that gives the same is
 // served by the mask an earlier one built.
-struct OverlapMaskKey
-{
+struct OverlapMaskKey {
     int width = 0, height = 0;
     float perTurn = 0, overlap = 0;
     bool oneSided = false;
@@ -678,7 +672,7 @@ std::mutex overlapMaskLock;
 OverlapMaskKey overlapMaskKey;
 std::shared_ptr<const ImageMask> overlapTestMask;
 
-} // namespace
+}  // namespace
 
 void ScanProcesserWidget::applyOverlapMask(WZCImage& image)
 {

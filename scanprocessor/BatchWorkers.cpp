@@ -34,7 +34,7 @@ bool endsWithPtx(const std::string& path)
     return end == ".ptx";
 }
 
-} // namespace
+}  // namespace
 
 int64_t scanPeakBytes(const std::string& path)
 {

@@ -19,7 +19,7 @@ QString latin1(const std::string& text)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 QImage BrandingInfo::defaultLogo()
 {

@@ -9,8 +9,7 @@
 // The branding of the pictures the scan processor saves for the user: a
 // logo, a company, a contact, a notice line with the year, and the colours
 // of the stamp's text and boxes. One per process.
-class BrandingInfo
-{
+class BrandingInfo {
 public:
     BrandingInfo();
 
@@ -44,8 +43,7 @@ BrandingInfo& brandingInfo();
 int drawBrandingStamp(QImage& picture, const std::string& name, int logoDivisor, int frameSize);
 
 // The rectangles of the stamp, for the stamp and its tests.
-struct BrandingStampLayout
-{
+struct BrandingStampLayout {
     int s = 0, h = 0, t = 0;
     int logoWidth = 0, logoHeight = 0;
     int textWidth = 0, textHeight = 0;

@@ -42,7 +42,7 @@ int decimalValue(const std::string& text)
 
 const char* const notGenerating = "ColourGenerationHelper::getColourAtPixel called when generatingInColour is false";
 
-} // namespace
+}  // namespace
 
 ColourGenerationHelper::ColourGenerationHelper() = default;
 

@@ -11,8 +11,7 @@ extern thread_local bool halfResolutionOutput;
 
 // The photograph taken with a scan, brought to the scan's resolution, with
 // the placement its ".data" file gives, answering colours for scan pixels.
-class ColourGenerationHelper : public QImage
-{
+class ColourGenerationHelper : public QImage {
 public:
     ColourGenerationHelper();
 

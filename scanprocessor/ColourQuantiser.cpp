@@ -14,8 +14,7 @@ namespace {
 
 constexpr double whiteX = 0.9504492096654467, whiteY = 1.0, whiteZ = 1.0889166567405906;
 
-struct Conversion
-{
+struct Conversion {
     double M[3][3] = {};
     double Minv[3][3] = {};
     float gamma[256] = {};
@@ -77,8 +76,7 @@ int clampCell(double v)
 }
 
 // A progress step every `every` units, so long loops update a few hundred times.
-struct Throttle
-{
+struct Throttle {
     int every;
     explicit Throttle(int total) : every(std::max(1, total / 200)) {}
     void step(int done, int total) const
@@ -88,7 +86,7 @@ struct Throttle
     }
 };
 
-} // namespace
+}  // namespace
 
 void initColourConversion()
 {
@@ -280,17 +278,17 @@ int ColourQuantiser::findBoxToSplit(int k, char& axis) const
         const Box& b = boxList[std::size_t(i)];
         if (b.spread == 0)
             continue;
-        if (b.Lmin < b.Lmax && double(b.errorL) * 169 * w > best) {
+        if (b.Lmin<b.Lmax&& double(b.errorL) * 169 * w> best) {
             best = double(b.errorL) * 169 * w;
             chosen = i;
             axis = 'L';
         }
-        if (b.Amin < b.Amax && double(b.errorA) * 576 > best) {
+        if (b.Amin<b.Amax&& double(b.errorA) * 576> best) {
             best = double(b.errorA) * 576;
             chosen = i;
             axis = 'A';
         }
-        if (b.Bmin < b.Bmax && double(b.errorB) * 676 > best) {
+        if (b.Bmin<b.Bmax&& double(b.errorB) * 676> best) {
             best = double(b.errorB) * 676;
             chosen = i;
             axis = 'B';

@@ -8,8 +8,7 @@ class QImage;
 // Median-cut reduction of a true-colour picture to at most 256 colours,
 // chosen over a histogram of CIE L*a*b* cells (256 L x 64 A x 64 B).
 
-struct QuantiserColour
-{
+struct QuantiserColour {
     int red = 0, green = 0, blue = 0;
 };
 
@@ -21,11 +20,9 @@ void labCellOf(double L, double a, double b, int& Lq, int& Aq, int& Bq);
 // The histogram cell (Lq, Aq >> 2, Bq >> 2) of a colour as (L << 12) | (A << 6) | B.
 uint32_t histogramCellOf(int red, int green, int blue);
 
-class ColourQuantiser
-{
+class ColourQuantiser {
 public:
-    struct Box
-    {
+    struct Box {
         int Lmin = 0, Lmax = 255, Lsplit = 0;
         int Amin = 0, Amax = 63, Asplit = 0;
         int Bmin = 0, Bmax = 63, Bsplit = 0;
@@ -58,10 +55,10 @@ private:
     uint32_t at(int L, int A, int B) const { return counts[(uint32_t(L) << 12) | (uint32_t(A) << 6) | uint32_t(B)]; }
 
     int wanted;
-    std::vector<uint32_t> counts;   // histogram, then the inverse map (index + 1)
+    std::vector<uint32_t> counts;  // histogram, then the inverse map (index + 1)
     std::vector<Box> boxList;
     std::vector<QuantiserColour> colours;
-    std::vector<int> cellL, cellA, cellB;   // palette in cell units
+    std::vector<int> cellL, cellA, cellB;  // palette in cell units
     std::vector<uint64_t> uses;
 };
 

@@ -28,7 +28,7 @@ uint16_t rangeCell(uint32_t range)
     return range >= 65535 ? uint16_t(65535) : uint16_t(range);
 }
 
-} // namespace
+}  // namespace
 
 BubbleFileWriter::BubbleFileWriter()
 {

@@ -18,8 +18,7 @@ using BubbleStepFunction = void (*)();
 // pixel cells. The file is written straight into its mapping under a
 // temporary name beside the target and takes the target's name when the
 // writer is closed or destroyed.
-class BubbleFileWriter : public BubbleStore
-{
+class BubbleFileWriter : public BubbleStore {
 public:
     BubbleFileWriter();
     ~BubbleFileWriter() override;

@@ -101,7 +101,7 @@ QByteArray serialise(const QDomDocument& dom)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 std::string optionNumberText(double value)
 {

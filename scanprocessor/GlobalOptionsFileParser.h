@@ -12,8 +12,7 @@
 // both libraries may be linked into one program.
 namespace ferrowin {
 
-class GlobalOptionsFileParser
-{
+class GlobalOptionsFileParser {
 public:
     // Reads the file; a missing or damaged one gives an empty document.
     explicit GlobalOptionsFileParser(const std::string& path);
@@ -52,7 +51,7 @@ private:
     QDomDocument dom;
 };
 
-} // namespace ferrowin
+}  // namespace ferrowin
 
 // The program's one parser, made at start-up before any option is read.
 extern ferrowin::GlobalOptionsFileParser* globalOptionsParser;

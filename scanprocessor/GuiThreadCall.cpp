@@ -19,5 +19,6 @@ void runOnGuiThread(const std::function<void()>& work)
     }
     static std::mutex turn;
     const std::lock_guard<std::mutex> hold(turn);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&work] { work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&work] { work(); }, Qt::BlockingQueuedConnection);
 }

@@ -13,10 +13,9 @@ class WZCImageCore;
 // that removes more than half of a scan's points leaves a warning for the
 // end of the run.
 
-struct LimitTally
-{
-    int64_t points = 0;    // pixels that hold a point (a range above 0)
-    int64_t removed = 0;   // of those, the ones the limit's masks hide
+struct LimitTally {
+    int64_t points = 0;   // pixels that hold a point (a range above 0)
+    int64_t removed = 0;  // of those, the ones the limit's masks hide
 };
 
 // Points of the scan hidden by either of the two limit masks of the given

@@ -51,7 +51,7 @@ double cdfFrom(double a, double na, const double* ea, double b, double nb, const
     return q + 1 - na - nb;
 }
 
-} // namespace
+}  // namespace
 
 double normalLowerTail(double x)
 {
@@ -243,7 +243,7 @@ void fillBrush(int R, int C, double rowFraction, double columnFraction, BrushScr
         }
 }
 
-} // namespace
+}  // namespace
 
 void PanoramaAccumulator::buildBrush(double rowFraction, double columnFraction)
 {
@@ -266,10 +266,11 @@ void runParts(int parts, Part&& part)
             part(k);
         return;
     }
-    parallelblocks::runBlocks(parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
+    parallelblocks::runBlocks(
+        parts, 0, [](void* c, int k) { (*static_cast<P*>(c))(k); }, &part);
 }
 
-} // namespace
+}  // namespace
 
 void PanoramaAccumulator::placePoints(uint32_t first, uint32_t from, uint32_t to, float* kernels,
                                       std::size_t stride)
@@ -344,7 +345,7 @@ bool PanoramaAccumulator::addPoints(uint32_t count)
     if (flattened || !points || (!intensityOnly && !colours) || (intensityOnly && !intensities))
         return false;
     if (intensityOnly != red.empty())
-        return false;   // the block's kind differs from the planes built
+        return false;  // the block's kind differs from the planes built
     if (count == 0)
         return true;
 
@@ -385,8 +386,7 @@ bool PanoramaAccumulator::addChunk(uint32_t first, uint32_t count, std::size_t s
     // The sums run on several threads too, each over the rows of its own
     // band and every point in order: a cell still gets its terms in point
     // order, from one thread.
-    const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)),
-                                                                 std::max<uint32_t>(1, H / 64)));
+    const int bands = count < 2048 ? 1 : int(std::min<uint32_t>(uint32_t(parallelblocks::threadsFor(0)), std::max<uint32_t>(1, H / 64)));
     auto splat = [&](int64_t firstBand, int64_t endBand) {
         for (uint32_t i = 0; i < count; ++i) {
             const Placement& p = placements[i];

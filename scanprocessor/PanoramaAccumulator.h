@@ -13,8 +13,7 @@ double bivariateNormalCdf(double a, double b);
 // azimuth, rows: 180 degrees of polar angle) with a Gaussian brush, then
 // averages and equalises the intensities onto 240 grey levels. Planes are
 // column by column: cell (column c, row r) is element c * rows + r.
-class PanoramaAccumulator
-{
+class PanoramaAccumulator {
 public:
     PanoramaAccumulator(uint32_t rangeSubsample, float rangeUnit);
     ~PanoramaAccumulator();
@@ -60,7 +59,7 @@ private:
 
     struct Placement {
         bool valid = false;
-        double polar = -1;   // below 0 when the point has no direction
+        double polar = -1;  // below 0 when the point has no direction
         int rows = 0, columns = 0;
         int64_t firstRow = 0, firstColumn = 0;
         std::size_t rangeCell = 0;

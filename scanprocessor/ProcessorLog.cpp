@@ -34,7 +34,11 @@ std::ofstream runLog;
 thread_local int progressStepCount = 0;
 
 const char* const runLogNames[5] = {
-    "ferrowinRunA.log", "ferrowinRunB.log", "ferrowinRunC.log", "ferrowinRunD.log", "ferrowinRunE.log",
+    "ferrowinRunA.log",
+    "ferrowinRunB.log",
+    "ferrowinRunC.log",
+    "ferrowinRunD.log",
+    "ferrowinRunE.log",
 };
 
 namespace {
@@ -99,7 +103,7 @@ std::optional<long long> modificationTime(const std::string& path)
     return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
-} // namespace
+}  // namespace
 
 void LogCapture::append(const char* text)
 {
@@ -162,8 +166,7 @@ std::string runLogFolder()
 
 std::string chooseRunLogName()
 {
-    struct Entry
-    {
+    struct Entry {
         std::string path;
         std::optional<long long> time;
     };
@@ -380,7 +383,7 @@ void exchangeLogLine(const std::string& text)
     logLine(text.c_str(), 0);
 }
 
-} // namespace
+}  // namespace
 
 void installProcessorHooks()
 {
@@ -407,4 +410,4 @@ void installProcessorHooks()
     processing::installHooks(hooks);
 }
 
-} // namespace processorlog
+}  // namespace processorlog

@@ -74,8 +74,7 @@ int progressBarValue();
 // leave the window alone (only the GUI thread may touch its widgets or run
 // its events): status texts still go to the run log, progress goes nowhere.
 // For work that runs beside the GUI thread's own.
-class OffWindowReports
-{
+class OffWindowReports {
 public:
     OffWindowReports();
     ~OffWindowReports();
@@ -89,8 +88,7 @@ private:
 // The run log lines of one piece of work, kept apart until the work hands
 // them over, so that scans converted side by side leave each its lines
 // together in the log. Any thread may add to it.
-class LogCapture
-{
+class LogCapture {
 public:
     void append(const char* text);
     // The lines so far, each with its line end; the capture is empty after.
@@ -103,8 +101,7 @@ private:
 
 // While one lives, the log lines of this thread go to `capture` (none:
 // to the run log).
-class CaptureLogLines
-{
+class CaptureLogLines {
 public:
     explicit CaptureLogLines(LogCapture* capture);
     ~CaptureLogLines();
@@ -124,8 +121,7 @@ void writeLogBlock(const std::string& lines);
 // Where the status texts and progress of a thread beside the GUI thread go
 // in place of the window: the relay hands them to the GUI thread. Status
 // texts go to the log as well. Any member may be empty.
-struct ReportRelay
-{
+struct ReportRelay {
     std::function<void(const std::string&)> status;
     // The progress restarted with its maximum.
     std::function<void(int)> progressMaximum;
@@ -133,8 +129,7 @@ struct ReportRelay
 };
 
 // While one lives, this thread reports through `relay`.
-class RelayReports
-{
+class RelayReports {
 public:
     explicit RelayReports(const ReportRelay* relay);
     ~RelayReports();
@@ -149,4 +144,4 @@ private:
 // scan exchange's processing hooks (its stop request is left as it was).
 void installProcessorHooks();
 
-} // namespace processorlog
+}  // namespace processorlog

@@ -38,7 +38,7 @@ bool answeredByTheBatch(const std::string& text)
     return startsWith(text, scanStatusText(ScanFileExists)) || startsWith(text, "OK to update Targets in WZC file?");
 }
 
-} // namespace
+}  // namespace
 
 void setBatchQuestionRules(bool on) { batchRules = on; }
 bool batchQuestionRules() { return batchRules; }

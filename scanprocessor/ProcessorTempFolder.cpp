@@ -94,7 +94,7 @@ bool ownerHasEnded(const std::string& folder, long pidInName)
     std::ifstream owner(folder + "/" + kOwnerFile);
     if (owner >> recorded.pid >> recorded.startTime) {
         if (recorded.pid != pidInName)
-            return false;   // not written by us as we write it
+            return false;  // not written by us as we write it
     } else {
         // Made, but killed before its owner was written: the pid alone.
         recorded = {pidInName, 0};
@@ -105,7 +105,7 @@ bool ownerHasEnded(const std::string& folder, long pidInName)
     return recorded.startTime != 0 && now.startTime != 0 && now.startTime != recorded.startTime;
 }
 
-} // namespace
+}  // namespace
 
 ProcessIdentity processIdentity(long pid)
 {

@@ -24,8 +24,7 @@ std::string processorTempPath(const std::string& name);
 // A process as the system knows it: its id and its start time (clock ticks
 // after boot), which tells it from a later process given the same id.
 // Both 0 when no such process runs.
-struct ProcessIdentity
-{
+struct ProcessIdentity {
     long pid = 0;
     unsigned long long startTime = 0;
 };

@@ -62,7 +62,7 @@ std::string fixed16(double v)
     return buffer;
 }
 
-} // namespace
+}  // namespace
 
 std::array<double, 3> ScanProcesserWidget::computeSystemTranslation(const std::string& D)
 {

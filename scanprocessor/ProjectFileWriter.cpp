@@ -41,7 +41,7 @@ void matrixRows(std::string& text, const double m[16])
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string pxrHeaderText(const std::string& modelName, int rowCount, const std::array<double, 3>& t)
 {
@@ -97,7 +97,7 @@ void viewpointStart(std::string& text, int index, const double matrix[16], const
     text += q + "\n";
 }
 
-} // namespace
+}  // namespace
 
 void writeScanViewpoint(std::string& text, int index, WZCImageCore& scan, const std::string& imageName,
                         const std::array<double, 3>& t)

@@ -10,7 +10,7 @@ class WZCImageCore;
 // file carries CR LF, and its checksum comment counts each line end as one
 // character.
 
-extern const char* const pxrWriterVersion;   // "4.0.0.12"
+extern const char* const pxrWriterVersion;  // "4.0.0.12"
 
 // Lines 1 to 18: declaration, creator, model start tag with its
 // namespaces and viewpoint count, file name, tolerance, system translation

@@ -65,4 +65,4 @@ void showReaderErrorHere(int code, QWidget* parent, const std::string& scanPath,
     if (box.clickedButton() == ignore)
         ignoreAll = true;
 }
-} // namespace
+}  // namespace

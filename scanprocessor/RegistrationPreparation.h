@@ -13,8 +13,7 @@ class WZCImage;
 
 // Work storage of the registration preparation, kept by the main window
 // between the phases of one call and released at its start and end.
-struct RegistrationBuffers
-{
+struct RegistrationBuffers {
     std::vector<uint8_t> pixelFlags;
     std::vector<Vector> neighbours;
     std::unique_ptr<KdTree> tree;
@@ -41,11 +40,10 @@ class PrincipalAxes;
 bool neighbourhoodPlane(PrincipalAxes& axes, std::vector<Vector>& points, const Vector& candidate, float plane[3]);
 
 // What a preparation did, for its caller and tests.
-struct RegistrationPreparationResult
-{
-    bool built = false;     // the tree was built
-    bool written = false;   // the .wzr file was written
-    int32_t planeCount = 0; // records with a plane (= nodes written)
+struct RegistrationPreparationResult {
+    bool built = false;      // the tree was built
+    bool written = false;    // the .wzr file was written
+    int32_t planeCount = 0;  // records with a plane (= nodes written)
 };
 
 // Candidates from the scan's sample mask (type 5, left by the thinning for

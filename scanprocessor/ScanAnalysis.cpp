@@ -48,7 +48,7 @@ QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str(
 
 std::string rowPath(QTreeWidgetItem* row) { return scanPathOfRow(row); }
 
-} // namespace
+}  // namespace
 
 bool classifyScanFile(const std::string& path, bool* foreign)
 {
@@ -410,9 +410,7 @@ void ScanProcesserWidget::buildAnalysisSummary(std::string& summary, std::string
 void ScanProcesserWidget::summariseFileTypes(const std::vector<std::string>& extensions, std::string& summary)
 {
     summary += "Using:\n";
-    static const char* const kinds[][2] = {{"wzs", " WZS Files\n"}, {"wzc", " WZC Files\n"}, {"fls", " FLS Files\n"},
-                                           {"3dd", " 3DD Files\n"}, {"rxp", " RXP Files\n"}, {"ptz", " PTZ Files\n"},
-                                           {"ptx", " PTX Files\n"}, {"e57", " E57 Files\n"}};
+    static const char* const kinds[][2] = {{"wzs", " WZS Files\n"}, {"wzc", " WZC Files\n"}, {"fls", " FLS Files\n"}, {"3dd", " 3DD Files\n"}, {"rxp", " RXP Files\n"}, {"ptz", " PTZ Files\n"}, {"ptx", " PTX Files\n"}, {"e57", " E57 Files\n"}};
     for (const auto& kind : kinds) {
         const auto n = std::count(extensions.begin(), extensions.end(), std::string(kind[0]));
         if (n > 0)

@@ -48,7 +48,7 @@ const ScannerModelDefaults modelTable[] = {
     {"Dogwood", 187300, 300, 32768, 25, 21.0},
 };
 
-} // namespace
+}  // namespace
 
 const ScannerModelDefaults* scannerModelDefaults(int type)
 {

@@ -12,8 +12,7 @@ class ScanProcesserWidget;
 class WZCImage;
 
 // One scan of the batch.
-class ScanProperties
-{
+class ScanProperties {
 public:
     ScanProperties() = default;
     explicit ScanProperties(const std::string& path, bool completed = false) : path(path), completed(completed) {}
@@ -28,8 +27,7 @@ public:
 // The task list of the batch with the records of its scans. Fills the main
 // window's options tree ("actionsList") and scan list ("filesList") when it
 // has a window.
-class ScanProcesser
-{
+class ScanProcesser {
 public:
     explicit ScanProcesser(ScanProcesserWidget* mainWindow);
     virtual ~ScanProcesser();
@@ -81,8 +79,7 @@ private:
 bool allTasksLocked();
 
 // The scanner models by type code: -1 Alder, 0 Birch, 1 Cedar, 2 Dogwood.
-struct ScannerModelDefaults
-{
+struct ScannerModelDefaults {
     const char* name;
     int rangeMax, rangeMin, intensityMax, intensityMin;
     double deadRegion;

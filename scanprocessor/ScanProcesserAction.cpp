@@ -92,7 +92,7 @@ void logError(const std::string& text)
 
 void stepHook() { processorlog::stepProcessingProgress(); }
 
-} // namespace
+}  // namespace
 
 ScanProcesserAction::ScanProcesserAction(ScanProcesser* owner) : owner_(owner) {}
 
@@ -131,7 +131,7 @@ bool replaceExisting(Map& map, const std::string& key, const Value& value)
     it->second = value;
     return true;
 }
-} // namespace
+}  // namespace
 
 bool ScanProcesserAction::setBoolParameter(const std::string& key, bool value)
 {
@@ -468,8 +468,8 @@ std::array<double, 16> scannerPoseMatrix(const double o[3], const double p[3])
     if (angle >= 1e-9) {
         const double x = o[0] / angle, y = o[1] / angle, z = o[2] / angle;
         const double c = std::cos(angle), s = std::sin(angle), C = 1 - c;
-        const double r[9] = {c + x * x * C,     x * y * C - z * s, x * z * C + y * s,
-                             y * x * C + z * s, c + y * y * C,     y * z * C - x * s,
+        const double r[9] = {c + x * x * C, x * y * C - z * s, x * z * C + y * s,
+                             y * x * C + z * s, c + y * y * C, y * z * C - x * s,
                              z * x * C - y * s, z * y * C + x * s, c + z * z * C};
         for (int i = 0; i < 9; ++i)
             R[i] = std::clamp(r[i], -1.0, 1.0);

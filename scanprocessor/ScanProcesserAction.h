@@ -34,8 +34,7 @@ enum ScanTaskType : int32_t {
     AdditionalOptionsTask = 18,
 };
 
-struct StringParameter
-{
+struct StringParameter {
     std::string text;
     int32_t tag = 0;
 };
@@ -47,22 +46,20 @@ extern thread_local bool scanModified;
 extern thread_local bool transformApplied;
 extern thread_local bool conversionErrors;
 extern thread_local std::string thirdPartySourcePath;
-extern bool extractColourWanted;            // initially true
-extern bool colourBubbleCorrectionWanted;   // initially false
+extern bool extractColourWanted;           // initially true
+extern bool colourBubbleCorrectionWanted;  // initially false
 
 // The image writers that live in other modules of the processor: the
 // converted scan and images from a simple-scan grid, and the grey and colour
 // bubble files of a loaded scan. Each is empty until the program installs
 // it; a task that needs a missing writer logs that it is not available and
 // writes nothing.
-struct ImageGenerationHooks
-{
-    struct XyzRequest
-    {
+struct ImageGenerationHooks {
+    struct XyzRequest {
         std::string gridPath;
         std::string outputPath;
-        std::string sourceScan;   // the scan added by the user
-        int bubbleKinds = 0;        // bits: 1 kind 0, 2 kind 1, 4 enhanced
+        std::string sourceScan;  // the scan added by the user
+        int bubbleKinds = 0;     // bits: 1 kind 0, 2 kind 1, 4 enhanced
         bool createPictures = false;
         float rejectionAngle = 5.0f;
         int maxNeighbours = 2;
@@ -80,8 +77,7 @@ ImageGenerationHooks& imageGenerationHooks();
 
 // One processing task of the batch: a type, its owner, a base folder and
 // parameters in four maps by key.
-class ScanProcesserAction
-{
+class ScanProcesserAction {
 public:
     explicit ScanProcesserAction(ScanProcesser* owner);
     virtual ~ScanProcesserAction();

@@ -41,7 +41,7 @@ bool stopRequestedByWindow() { return theMainWindow && theMainWindow->stopReques
 
 QString latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
 
-} // namespace
+}  // namespace
 
 ScanProcesserWidget* mainProcessorWindow() { return theMainWindow; }
 
@@ -395,8 +395,7 @@ void ScanProcesserWidget::slotClicked(QTreeWidgetItem* item, int column)
     if (!(item->flags() & Qt::ItemIsUserCheckable) || !processer)
         return;
     const std::string text = item->text(0).toLatin1().toStdString();
-    struct Lock
-    {
+    struct Lock {
         const char *task, *section, *on, *locked;
     };
     static const Lock locks[] = {

@@ -30,8 +30,7 @@ class WZCImage;
 // The scan processor's one window: the options tree of the tasks, the
 // destination folder, the scan list, the action button whose meaning
 // follows the state of the work, and the status line with its progress bar.
-class ScanProcesserWidget : public QWidget
-{
+class ScanProcesserWidget : public QWidget {
     Q_OBJECT
 public:
     explicit ScanProcesserWidget(QWidget* parent = nullptr, const char* name = nullptr,

@@ -36,7 +36,7 @@ double number(const std::string& token)
     return std::atof(token.c_str());
 }
 
-} // namespace
+}  // namespace
 
 bool readScanWorldTransforms(const std::string& path, ScanWorldTransformMap& transforms)
 {

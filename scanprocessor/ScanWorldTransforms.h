@@ -4,11 +4,10 @@
 #include <string>
 
 // The pose of one scan from a registration report made elsewhere.
-struct ScanWorldTransform
-{
+struct ScanWorldTransform {
     double translation[3] = {0, 0, 0};
-    double axis[3] = {0, 0, 0};   // unit length, or zero
-    double angle = 0;             // radians
+    double axis[3] = {0, 0, 0};  // unit length, or zero
+    double angle = 0;            // radians
 };
 
 using ScanWorldTransformMap = std::map<std::string, ScanWorldTransform>;

@@ -6,8 +6,7 @@
 #include <string>
 
 // The splash shown while the scan processor starts.
-class WZSplashScreen : public QSplashScreen
-{
+class WZSplashScreen : public QSplashScreen {
     Q_OBJECT
 public:
     explicit WZSplashScreen(const QPixmap& picture, Qt::WindowFlags flags = Qt::WindowFlags());

@@ -62,7 +62,7 @@ uint32_t colourArgument(const char* text)
     return uint32_t(int32_t(clamped));
 }
 
-} // namespace
+}  // namespace
 
 bool hasExtArgument(int argc, char** argv)
 {
@@ -82,7 +82,7 @@ bool applyCommandLine(int argc, char** argv)
             const char* letters = optionIndex == 1 ? "C:E:L:f:b:" : "C:E:L:f:b:u:";
             const int option = nextCommandOption(argc, argv, letters);
             if (option == -1 || option == '?')
-                break;   // a "?" word ends the options rather than stalling on it
+                break;  // a "?" word ends the options rather than stalling on it
             const char* argument = optionArgument;
             switch (option) {
             case 'C':

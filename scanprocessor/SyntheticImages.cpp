@@ -65,7 +65,7 @@ uint32_t hsvWithValue(uint32_t colour, int value)
     return QColor::fromHsv(c.hsvHue(), c.hsvSaturation(), value, 255).rgb();
 }
 
-} // namespace
+}  // namespace
 
 // ---- ToSynthetic -------------------------------------------------------------
 

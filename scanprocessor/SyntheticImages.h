@@ -18,8 +18,7 @@ class WZCImageCore;
 // it as flat images and bubble files. The source is read block by block
 // through the operations a subclass supplies; only the accumulator's planes
 // cover the whole picture.
-class ToSynthetic
-{
+class ToSynthetic {
 public:
     ToSynthetic(std::string inputPath, std::string outputBase);
     virtual ~ToSynthetic();
@@ -118,8 +117,7 @@ protected:
 // The synthetic images of a simple-scan grid file (".xyz") that a reader
 // program wrote; the grid is deleted when the conversion is done and when
 // the generator goes.
-class XyzToSynthetic : public ToSynthetic
-{
+class XyzToSynthetic : public ToSynthetic {
 public:
     XyzToSynthetic(const std::string& gridPath, const std::string& outputBase);
     ~XyzToSynthetic() override;

@@ -73,7 +73,7 @@ bool writeAll(int fd, const uint8_t* data, std::size_t size, off_t at)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TempTileStore::TempTileStore() : fileId(drawFileId()), folder(processorTempFolder()) {}
 

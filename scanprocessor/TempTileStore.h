@@ -9,8 +9,7 @@
 // row; moving it writes every plane's window back and reads the rows that
 // enter it, keeping the rows the old and new window share. The files lie in
 // the processor's private working folder.
-class TempTileStore
-{
+class TempTileStore {
 public:
     TempTileStore();
     ~TempTileStore();
@@ -40,8 +39,7 @@ public:
     std::string planeFileName(const char* tag, int index) const;
 
 private:
-    struct Plane
-    {
+    struct Plane {
         void** buffer;
         int width;
         const char* tag;

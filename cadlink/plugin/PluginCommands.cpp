@@ -198,7 +198,8 @@ DPoint3d cursorDesignPoint(int view)
     return p;
 }
 
-double& along(DPoint3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+double& along(DPoint3d& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y
+                                                                          : p.z; }
 
 void drawOutline(int view, int edges)
 {

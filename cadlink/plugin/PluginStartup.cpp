@@ -17,8 +17,7 @@ namespace {
 
 char whatIsThis[256] = {};
 
-class ViewTransients : public IViewTransients
-{
+class ViewTransients : public IViewTransients {
 public:
     void draw(HostViewContext& context, bool isPreUpdate) override;
 };
@@ -40,7 +39,8 @@ void addItem(HostMenu* menu, const char* label, int number)
 
 std::uint32_t transientColour(const LinkScanPoint& p)
 {
-    auto part = [](int c) -> std::uint32_t { return static_cast<std::uint32_t>(c < 0 ? 0 : c > 255 ? 255 : c); };
+    auto part = [](int c) -> std::uint32_t { return static_cast<std::uint32_t>(c < 0 ? 0 : c > 255 ? 255
+                                                                                                   : c); };
     return part(transientComponent(p.red)) | part(transientComponent(p.green)) << 8 |
            part(transientComponent(p.blue)) << 16;
 }

@@ -196,7 +196,6 @@ void updateActiveViews()
             mdlView_updateSingle(v);
 }
 
-
 bool getContext(LinkScanPoint** points, int* count, int view)
 {
     if (!validView(view))

@@ -35,8 +35,7 @@ bool runClient(const std::function<void()>& calls)
     return done;
 }
 
-class LinkClientServerTest : public ::testing::Test
-{
+class LinkClientServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

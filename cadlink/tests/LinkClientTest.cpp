@@ -46,8 +46,7 @@ std::string text(const std::string& t) { return words({static_cast<std::int32_t>
 // Plays the peer on the link's port: answers the n-th line it reads with
 // the n-th reply of its script (an empty reply sends nothing), records
 // every line, and ends when the client closes.
-class ScriptedPeer
-{
+class ScriptedPeer {
 public:
     explicit ScriptedPeer(std::vector<std::string> replies, int kind = 1) : replies_(std::move(replies))
     {
@@ -112,9 +111,9 @@ private:
     std::thread thread_;
 };
 
-#define CONNECT_TO(peer)                    \
-    ASSERT_TRUE((peer).listening());        \
-    ASSERT_EQ(makeConnection(), 1);         \
+#define CONNECT_TO(peer)             \
+    ASSERT_TRUE((peer).listening()); \
+    ASSERT_EQ(makeConnection(), 1);  \
     ASSERT_EQ(linkConnected, 1)
 
 }  // namespace
@@ -206,12 +205,12 @@ TEST(LinkClient, LongTextsAreCutAndTheRestReadSoTheChannelStaysInStep)
 TEST(LinkClient, RepliesAsTheCommandsDefine)
 {
     ScriptedPeer peer({
-        words({42}), words({0}), words({1}),       // checkVersion
-        reals({0, 0, 0}), reals({1.5, 0, 0}),      // measurePoint
-        reals({0, 0, 0, 4, 5, 6}),                 // getExtents
-        words({0}),                                // getCellPath, empty
-        words({640, 480, 4, 0}),                   // Picture
-        "", "",                                    // defineVolume, resetVolume
+        words({42}), words({0}), words({1}),   // checkVersion
+        reals({0, 0, 0}), reals({1.5, 0, 0}),  // measurePoint
+        reals({0, 0, 0, 4, 5, 6}),             // getExtents
+        words({0}),                            // getCellPath, empty
+        words({640, 480, 4, 0}),               // Picture
+        "", "",                                // defineVolume, resetVolume
     });
     CONNECT_TO(peer);
     EXPECT_EQ(checkVersion(3, 80, 0, 4), 2);
@@ -302,7 +301,7 @@ TEST(LinkClient, TextFieldsKeepToOneLine)
     EXPECT_EQ(setClashName(4, "pump\r\nwaster"), 1);
     EXPECT_EQ(setClashFileName("C:\\a\nb.dgn"), 1);
     EXPECT_EQ(peer.lines(), (std::vector<std::string>{"command show resetVolume \n", "clashNameEntry 4 pump  waster\n",
-                                                       "dgnFile C:\\a b.dgn\n"}));
+                                                      "dgnFile C:\\a b.dgn\n"}));
 }
 
 TEST(LinkClient, WithoutAPeerNothingIsSentAndTheNextCommandTriesAgain)
@@ -415,8 +414,14 @@ TEST(LinkClient, APictureTheAreaCannotHoldIsNoPicture)
         bool kept;
     };
     const Case cases[] = {
-        {1280, 1024, 4, true},  {1024, 1024, 5, false}, {1280, 1365, 3, true}, {1281, 1024, 4, false},
-        {0, 10, 4, false},      {-4, -4, 4, false},     {65536, 65536, 4, false}, {10, 10, 0, false},
+        {1280, 1024, 4, true},
+        {1024, 1024, 5, false},
+        {1280, 1365, 3, true},
+        {1281, 1024, 4, false},
+        {0, 10, 4, false},
+        {-4, -4, 4, false},
+        {65536, 65536, 4, false},
+        {10, 10, 0, false},
     };
     std::vector<std::string> replies;
     for (const Case& c : cases)

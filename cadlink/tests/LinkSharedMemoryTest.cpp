@@ -15,8 +15,7 @@ namespace {
 
 // A view whose matrices are identities, so that a pixel (i, j) at depth d
 // of a w x h picture is the point (i / w * 2 - 1, j / h * 2 - 1, 2d - 1).
-class PictureView
-{
+class PictureView {
 public:
     PictureView(int view, int width, int height) : view_(view), width_(width), height_(height)
     {

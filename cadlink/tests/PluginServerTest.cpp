@@ -32,8 +32,7 @@ bool serve(const std::function<bool()>& until, int milliseconds = 20000)
     return until();
 }
 
-class PluginServerTest : public ::testing::Test
-{
+class PluginServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -109,7 +108,8 @@ TEST_F(PluginServerTest, StartsPicksAndImportsAgainstTheModellingProgram)
         for (const HostElement& e : cadHost().design)
             revolutions += e.type == HostElementType::SurfaceOfRevolution;
         return revolutions == 1;
-    }, 10000));
+    },
+                      10000));
     const HostElement* cone = nullptr;
     for (const HostElement& e : cadHost().design)
         if (e.type == HostElementType::Cone)

@@ -11,8 +11,7 @@
 
 // A cloud that owns its points, voxel map and neighbour pool; the points
 // refer into the other two, so the whole is neither copied nor moved.
-struct NeighbourCloud
-{
+struct NeighbourCloud {
     std::vector<MeshPoint> points;
     PointVoxelMap map;
     NeighbourPool pool;

@@ -20,15 +20,13 @@ DataPoint pointAt(const Vector& p, std::int32_t index = 0)
     return d;
 }
 
-struct ProjectionCase
-{
+struct ProjectionCase {
     Vector point;
     double weights[3];
     double distance2;
 };
 
-class ProjectionOntoOneFace : public ::testing::TestWithParam<ProjectionCase>
-{
+class ProjectionOntoOneFace : public ::testing::TestWithParam<ProjectionCase> {
 };
 
 TEST_P(ProjectionOntoOneFace, GivesTheNearestPointOfTheTriangle)
@@ -104,8 +102,7 @@ double bruteForce(const GridMesh& g, const Vector& p, double lift = 0.0)
 }
 
 // A wavy 12 x 12 grid and points around it.
-struct WavyCase
-{
+struct WavyCase {
     GridMesh grid = gridMesh(12, 1.0 / 12.0, [](double x, double y) { return 0.05 * std::sin(7 * x) * std::cos(5 * y); });
     std::vector<DataPoint> data;
     WavyCase()
@@ -202,4 +199,4 @@ TEST(FaceGrid, APointFarOutsideTheMeshStillFindsAFace)
         EXPECT_NEAR(p.squaredDistance(), bruteForce(c.grid, p.position), 1e-9);
 }
 
-} // namespace
+}  // namespace

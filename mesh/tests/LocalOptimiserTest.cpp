@@ -156,4 +156,4 @@ TEST(LocalOptimiser, CandidatesAreAddedOnceAndRemovedInConstantTime)
     EXPECT_EQ(local.candidateCount(), all);
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,7 @@
 
 namespace {
 
-class MeshBody : public ::testing::Test
-{
+class MeshBody : public ::testing::Test {
 protected:
     void SetUp() override
     {

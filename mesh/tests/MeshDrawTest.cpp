@@ -16,8 +16,7 @@ namespace {
 
 constexpr int side = 16;
 
-class MeshDrawing : public ::testing::Test
-{
+class MeshDrawing : public ::testing::Test {
 protected:
     static inline testsupport::GlxPixelBuffer gl;
 

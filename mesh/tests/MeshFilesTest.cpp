@@ -47,13 +47,13 @@ TEST_F(MeshFiles, MeshFilesReadAndWritten)
 TEST_F(MeshFiles, BrokenMeshFilesGiveNoMesh)
 {
     const char* const broken[] = {
-        "v 0 0 0\nv 1 0 0\nf 1 2 3\n",                   // a corner that does not exist
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 1 2\n",          // a repeated corner
-        "v 0 0 0\nv 1 0 x\n",                            // no number
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",            // too few corners
-        "",                                              // nothing
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -7\n",         // negative index
-        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999\n" // beyond every index
+        "v 0 0 0\nv 1 0 0\nf 1 2 3\n",                    // a corner that does not exist
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 1 2\n",           // a repeated corner
+        "v 0 0 0\nv 1 0 x\n",                             // no number
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n",             // too few corners
+        "",                                               // nothing
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -7\n",          // negative index
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 99999999999\n"  // beyond every index
     };
     for (const char* text : broken) {
         writeFile(folder + "/bad.smf", text);
@@ -125,15 +125,18 @@ TEST_F(MeshFiles, TheExtensionChoosesTheFormat)
 {
     MeshModel mesh;
     ASSERT_TRUE(mesh.readText(tetrahedronSmf, false));
-    struct Case
-    {
+    struct Case {
         const char* given;
         const char* written;
         bool vrml;
     };
     const Case cases[] = {
-        {"/a", "/a.smf", false},         {"/b.smf", "/b.smf", false}, {"/c.wrl", "/c.wrl", true},
-        {"/d.obj", "/d.smf", false},     {"/e.WRL", "/e.smf", false}, {"/f.SMF", "/f.smf", false},
+        {"/a", "/a.smf", false},
+        {"/b.smf", "/b.smf", false},
+        {"/c.wrl", "/c.wrl", true},
+        {"/d.obj", "/d.smf", false},
+        {"/e.WRL", "/e.smf", false},
+        {"/f.SMF", "/f.smf", false},
         {"/g.x/h", "/g.x/h.smf", false},
     };
     std::filesystem::create_directory(folder + "/g.x");
@@ -278,8 +281,7 @@ TEST_F(MeshFiles, RemovedRecordsAreNotSavedAndTheRestRenumbered)
 }
 
 // What the progress display was told.
-struct ProgressRecord
-{
+struct ProgressRecord {
     std::string title;
     int total = -1;
     std::vector<int> steps;

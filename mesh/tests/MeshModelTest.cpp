@@ -13,8 +13,7 @@ namespace {
 
 TEST(MeshColour, FifteenBitColours)
 {
-    struct Case
-    {
+    struct Case {
         float r, g, b;
         std::uint16_t code;
         int br, bg, bb;  // decoded bytes
@@ -23,7 +22,7 @@ TEST(MeshColour, FifteenBitColours)
         {0.3f, 0.6f, 0.9f, (9 << 10) | (19 << 5) | 28, 72, 152, 224},
         {1.0f, 0.5f, 0.0f, (31 << 10) | (16 << 5) | 0, 248, 128, 0},  // 1.0 is the top byte, not past it
         {1.5f, -0.2f, 0.999f, (31 << 10) | (0 << 5) | 31, 248, 0, 248},
-        {0.1f, 0.1f, 0.1f, (3 << 10) | (3 << 5) | 3, 144, 144, 144},     // a dark grey is lifted
+        {0.1f, 0.1f, 0.1f, (3 << 10) | (3 << 5) | 3, 144, 144, 144},  // a dark grey is lifted
         {0.0f, 0.0f, 0.0f, 0, 120, 120, 120},
         {0.8f, 0.8f, 0.8f, (25 << 10) | (25 << 5) | 25, 200, 200, 200},  // a light grey is not
         {1.0f, 1.0f, 1.0f, 0x7fff, 248, 248, 248},

@@ -22,8 +22,7 @@ std::vector<std::string>& messages()
 }
 void keepMessage(const char* text, int level) { messages().push_back(std::string(text) + " " + std::to_string(level)); }
 
-struct Capture
-{
+struct Capture {
     Capture()
     {
         messages().clear();
@@ -40,8 +39,7 @@ struct Capture
 
 // A bumpy square sheet of side 2 m far from the origin, as a coarse
 // reconstruction of it and the noisy points it came from.
-struct Sheet
-{
+struct Sheet {
     Vector offset{1000.0, 2000.0, 30.0};
     GridMesh grid;
     std::vector<Vector> points;
@@ -61,16 +59,14 @@ struct Sheet
     }
 };
 
-struct AccuracyCase
-{
+struct AccuracyCase {
     double accuracy;
     int iterations;
     double representation;
     int cycles;
 };
 
-class OptimiserSettings : public ::testing::TestWithParam<AccuracyCase>
-{
+class OptimiserSettings : public ::testing::TestWithParam<AccuracyCase> {
 };
 
 TEST_P(OptimiserSettings, ClampAccuracyAndCycles)
@@ -193,4 +189,4 @@ TEST(MeshOptimiser, ARunFitsTheSheetAndAnswersInModelCoordinates)
     EXPECT_TRUE(o.mesh()->isValid());
 }
 
-} // namespace
+}  // namespace

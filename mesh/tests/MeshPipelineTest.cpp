@@ -18,8 +18,7 @@
 
 namespace {
 
-class MeshPipeline : public MeshFolder
-{
+class MeshPipeline : public MeshFolder {
 protected:
     void SetUp() override
     {

@@ -26,8 +26,7 @@ std::vector<std::string>& messages()
 }
 void keepMessage(const char* text, int level) { messages().push_back(std::string(text) + " " + std::to_string(level)); }
 
-struct TraceLines
-{
+struct TraceLines {
     TraceLines()
     {
         setMeshTraceSink([this](const std::string& line) { text += line; });
@@ -181,8 +180,7 @@ TEST(MeshReconstruction, PointsWithoutAnOrientedPlaneAreNotAmongTheDataPoints)
         EXPECT_LT(std::hypot(p.x, p.y), 0.2);
 }
 
-class MeshReconstructionToBody : public MeshFolder
-{
+class MeshReconstructionToBody : public MeshFolder {
 protected:
     void SetUp() override
     {

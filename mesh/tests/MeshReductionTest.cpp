@@ -13,8 +13,7 @@ namespace {
 
 const VertexMap& octahedronVertices()
 {
-    static const VertexMap v = vertexMap({{1, {1, 0, 0}}, {2, {-1, 0, 0}}, {3, {0, 1, 0}},
-                                          {4, {0, -1, 0}}, {5, {0, 0, 1}}, {6, {0, 0, -1}}});
+    static const VertexMap v = vertexMap({{1, {1, 0, 0}}, {2, {-1, 0, 0}}, {3, {0, 1, 0}}, {4, {0, -1, 0}}, {5, {0, 0, 1}}, {6, {0, 0, -1}}});
     return v;
 }
 
@@ -27,15 +26,13 @@ TriangleList octahedronWithout(int missing)
     return TriangleList(all.begin() + missing, all.end());
 }
 
-struct HoleCase
-{
+struct HoleCase {
     int missingFaces;
     int limit;
     std::size_t facesAfter;
 };
 
-class FillInHolesTest : public ::testing::TestWithParam<HoleCase>
-{
+class FillInHolesTest : public ::testing::TestWithParam<HoleCase> {
 };
 
 TEST_P(FillInHolesTest, ClosesHolesUpToTheLimit)
@@ -132,10 +129,9 @@ TEST(Reduction, APeakStays)
 // A needle face (0,0)-(10,0.05)-(0,0.1) among five others.
 std::unique_ptr<OptiMesh> needleMesh()
 {
-    const VertexMap v = vertexMap({{1, {0, 0, 0}}, {2, {0, 0.1f, 0}}, {3, {10, 0.05f, 0}},
-                                   {4, {-1, 0.05f, 0}}, {5, {5, -3, 0}}, {6, {5, 3, 0}}});
+    const VertexMap v = vertexMap({{1, {0, 0, 0}}, {2, {0, 0.1f, 0}}, {3, {10, 0.05f, 0}}, {4, {-1, 0.05f, 0}}, {5, {5, -3, 0}}, {6, {5, 3, 0}}});
     return std::make_unique<OptiMesh>(v, TriangleList{tri(1, 3, 2), tri(1, 2, 4), tri(1, 5, 3), tri(2, 3, 6),
-                                                       tri(4, 2, 6), tri(4, 5, 1)});
+                                                      tri(4, 2, 6), tri(4, 5, 1)});
 }
 
 TEST(RemoveThinFace, ASliverLosesItsShortEdge)
@@ -200,4 +196,4 @@ TEST(MeshEdits, BoundaryEdgeCollapseKeepsAGridValid)
     EXPECT_TRUE(m.isValid());
 }
 
-} // namespace
+}  // namespace

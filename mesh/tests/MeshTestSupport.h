@@ -25,8 +25,7 @@ inline void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-class MeshFolder : public ::testing::Test
-{
+class MeshFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -97,4 +97,4 @@ TEST_F(MeshVtkReadBack, VtkReadsTheSamePointsAndTriangles)
     }
 }
 
-} // namespace
+}  // namespace

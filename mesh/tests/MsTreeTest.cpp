@@ -16,8 +16,7 @@
 namespace {
 
 // A small hand-made graph: each point's neighbour list and weights.
-class Graph
-{
+class Graph {
 public:
     explicit Graph(int n) : points(static_cast<std::size_t>(n)), lists(static_cast<std::size_t>(n)),
                             weights(static_cast<std::size_t>(n)), entries(static_cast<std::size_t>(n))
@@ -58,10 +57,12 @@ private:
     PlaneCore scratch;
 };
 
-class TraceLines
-{
+class TraceLines {
 public:
-    TraceLines() { setMeshTraceSink([this](const std::string& line) { text += line; }); }
+    TraceLines()
+    {
+        setMeshTraceSink([this](const std::string& line) { text += line; });
+    }
     ~TraceLines() { setMeshTraceSink(nullptr); }
     std::string text;
 };
@@ -184,8 +185,7 @@ TEST(MsTree, TheTreeIsPrimsOverEveryOffer)
 
 TEST(MsTree, TheWalkFlipsAgainstTheParentAsItStandsAfterItsOwnFlip)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         Vector a, b;
         Vector aAfter, bAfter;

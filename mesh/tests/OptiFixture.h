@@ -33,8 +33,7 @@ inline SurfaceTriangle tri(std::int32_t a, std::int32_t b, std::int32_t c)
 // A grid of n x n unit-spaced squares in the x-y plane (heights from z),
 // each square cut into two triangles wound counter-clockwise from +z;
 // squares for which `skip` answers true are left out (holes).
-struct GridMesh
-{
+struct GridMesh {
     VertexMap vertices;
     TriangleList triangles;
 };

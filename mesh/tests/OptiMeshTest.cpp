@@ -15,8 +15,7 @@ namespace {
 // The octahedron on the unit axes, faces counter-clockwise from outside.
 OptiMesh* octahedron()
 {
-    const VertexMap v = vertexMap({{1, {1, 0, 0}}, {2, {-1, 0, 0}}, {3, {0, 1, 0}},
-                                   {4, {0, -1, 0}}, {5, {0, 0, 1}}, {6, {0, 0, -1}}});
+    const VertexMap v = vertexMap({{1, {1, 0, 0}}, {2, {-1, 0, 0}}, {3, {0, 1, 0}}, {4, {0, -1, 0}}, {5, {0, 0, 1}}, {6, {0, 0, -1}}});
     const TriangleList t = {tri(1, 3, 5), tri(3, 2, 5), tri(2, 4, 5), tri(4, 1, 5),
                             tri(3, 1, 6), tri(2, 3, 6), tri(4, 2, 6), tri(1, 4, 6)};
     return new OptiMesh(v, t);
@@ -115,8 +114,7 @@ TEST(OptiMesh, ExportRenumbersVerticesInIdOrder)
     ASSERT_EQ(triangles.size(), 1u);
     // The same triangle in the same orientation, starting at any corner.
     const std::int32_t* c = triangles[0].corners;
-    const bool rotation = (c[0] == 1 && c[1] == 2 && c[2] == 3) || (c[0] == 2 && c[1] == 3 && c[2] == 1)
-                          || (c[0] == 3 && c[1] == 1 && c[2] == 2);
+    const bool rotation = (c[0] == 1 && c[1] == 2 && c[2] == 3) || (c[0] == 2 && c[1] == 3 && c[2] == 1) || (c[0] == 3 && c[1] == 1 && c[2] == 2);
     EXPECT_TRUE(rotation) << c[0] << ' ' << c[1] << ' ' << c[2];
     EXPECT_EQ(triangles[0].label, 6);
 }
@@ -203,4 +201,4 @@ TEST(OptiMesh, SplitEdgeKeepsTheMeshValid)
     EXPECT_EQ(OptiMesh(v, {}).splitEdge(&loose), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,7 @@ using Tri = std::array<int, 3>;
 // A small mesh the test makes itself: records in contiguous arrays (sized up
 // front so pointers stay put), faces oriented counter-clockwise seen from
 // outside, fans built unordered and then put in order.
-class TestMesh
-{
+class TestMesh {
 public:
     TestMesh(const std::vector<Vector>& positions, const std::vector<Tri>& triangles_) : triangles(triangles_)
     {
@@ -121,13 +120,12 @@ std::vector<std::int32_t> ids(const OptiFan& fan)
 
 // ---- invariants on small meshes -------------------------------------------
 
-struct MeshCase
-{
+struct MeshCase {
     const char* name;
     TestMesh (*make)();
-    int degree;         // edges at every vertex (closed meshes)
-    bool edgesCollapse; // canCollapse on every edge
-    bool edgesSwap;     // canSwap on every edge
+    int degree;          // edges at every vertex (closed meshes)
+    bool edgesCollapse;  // canCollapse on every edge
+    bool edgesSwap;      // canSwap on every edge
 };
 
 class ClosedMeshTest : public testing::TestWithParam<MeshCase> {};
@@ -288,8 +286,7 @@ TEST(OptiRecords, OrderFanRestoresAScrambledFan)
 
 TEST(OptiRecords, CheckFanRefusesBrokenFans)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         void (*breakIt)(OptiVertex&);
     };
@@ -316,10 +313,9 @@ TEST(OptiRecords, CheckFanRefusesBrokenFans)
 
 // ---- fan edits --------------------------------------------------------------
 
-struct FanEditCase
-{
+struct FanEditCase {
     const char* name;
-    std::vector<int> fan; // edge IDs; edges 1..4 exist, 9 is the new one
+    std::vector<int> fan;  // edge IDs; edges 1..4 exist, 9 is the new one
     void (*edit)(OptiVertex&, OptiEdge*);
     std::vector<int> expected;
 };
@@ -335,14 +331,11 @@ TEST(OptiRecords, FanEditsKeepClosedFansClosed)
         {"remove absent", {1, 2}, [](OptiVertex& v, OptiEdge*) { v.removeEdge(&e[4]); }, {1, 2}},
         {"replace closing", {1, 2, 3, 1}, [](OptiVertex& v, OptiEdge* n) { v.replaceEdge(&e[1], n); }, {9, 2, 3, 9}},
         {"replace open", {1, 2, 3}, [](OptiVertex& v, OptiEdge* n) { v.replaceEdge(&e[3], n); }, {1, 2, 9}},
-        {"insert before closing", {1, 2, 3, 1},
-         [](OptiVertex& v, OptiEdge* n) { v.insertEdgeBefore(&e[1], n); }, {9, 1, 2, 3, 9}},
-        {"insert before middle", {1, 2, 3, 1},
-         [](OptiVertex& v, OptiEdge* n) { v.insertEdgeBefore(&e[3], n); }, {1, 2, 9, 3, 1}},
+        {"insert before closing", {1, 2, 3, 1}, [](OptiVertex& v, OptiEdge* n) { v.insertEdgeBefore(&e[1], n); }, {9, 1, 2, 3, 9}},
+        {"insert before middle", {1, 2, 3, 1}, [](OptiVertex& v, OptiEdge* n) { v.insertEdgeBefore(&e[3], n); }, {1, 2, 9, 3, 1}},
         {"insert after", {1, 2, 3}, [](OptiVertex& v, OptiEdge* n) { v.insertEdgeAfter(&e[1], n); }, {1, 9, 2, 3}},
         {"insert after absent", {1, 2}, [](OptiVertex& v, OptiEdge* n) { v.insertEdgeAfter(&e[4], n); }, {1, 2}},
-        {"prepend and append", {1},
-         [](OptiVertex& v, OptiEdge* n) { v.prependEdge(n); v.appendEdge(&e[2]); }, {9, 1, 2}},
+        {"prepend and append", {1}, [](OptiVertex& v, OptiEdge* n) { v.prependEdge(n); v.appendEdge(&e[2]); }, {9, 1, 2}},
     };
     for (const FanEditCase& c : cases) {
         OptiVertex v(1);
@@ -384,8 +377,7 @@ TEST(OptiRecords, CloseFanOnlyClosesAroundInteriorEdges)
 TEST(OptiRecords, EdgeFaceSlots)
 {
     OptiFace f1(1), f2(2), f3(3), foreign(7);
-    struct Case
-    {
+    struct Case {
         const char* name;
         OptiFace* first;
         OptiFace* second;
@@ -473,7 +465,7 @@ TEST(OptiRecords, CollapsedFanOfInteriorEdge)
     std::vector<int> ring;
     for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
         const OptiVertex* o = merged[i]->hasVertex(m.v(0)) ? merged[i]->otherVertex(m.v(0))
-                                                            : merged[i]->otherVertex(m.v(2));
+                                                           : merged[i]->otherVertex(m.v(2));
         ASSERT_NE(o, nullptr);
         ring.push_back(o->id - 1);
     }
@@ -540,8 +532,7 @@ TEST(OptiRecords, FaceQueries)
 
 TEST(OptiRecords, FaceValidityRefusals)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         void (*breakIt)(OptiFace&, TestMesh&);
     };
@@ -592,10 +583,9 @@ TEST(OptiRecords, FacePointSet)
 
 TEST(OptiRecords, DominantRegionTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
-        std::vector<std::int32_t> regions; // one data point each, all on the face
+        std::vector<std::int32_t> regions;  // one data point each, all on the face
         bool found;
         std::int32_t label;
     };
@@ -640,8 +630,8 @@ TEST(OptiRecords, IndexedTriangleKeepsTheFaceOrientation)
         // The corners in the order the face was made, as export indices 1..6.
         const Tri& tri = m.triangles[static_cast<std::size_t>(f.id - 1)];
         const std::vector<std::uint32_t> made = {static_cast<std::uint32_t>(tri[0] + 1),
-                                                  static_cast<std::uint32_t>(tri[1] + 1),
-                                                  static_cast<std::uint32_t>(tri[2] + 1)};
+                                                 static_cast<std::uint32_t>(tri[1] + 1),
+                                                 static_cast<std::uint32_t>(tri[2] + 1)};
         std::array<std::uint32_t, 4> t = f.toIndexedTriangle(data);
         EXPECT_EQ(t[3], 0u) << "no data points, no label";
         bool rotation = false;
@@ -681,8 +671,7 @@ TEST(OptiRecords, ReleasedPointsForgetTheirFace)
 
 TEST(OptiRecords, DihedralCosineTable)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         Vector a, b;
         double expected;
@@ -706,4 +695,4 @@ TEST(OptiRecords, DihedralCosineTable)
     }
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@
 namespace {
 
 // Collects the trace lines for the length of a test.
-class TraceLines
-{
+class TraceLines {
 public:
     TraceLines()
     {
@@ -38,8 +37,7 @@ std::vector<MeshPoint> lattice(int side, float spacing, const FloatVector& origi
 
 TEST(GrainSize, SamplesTwoPercentOrEveryPoint)
 {
-    struct Case
-    {
+    struct Case {
         int count, samples;
         std::size_t target;
     };
@@ -131,8 +129,7 @@ TEST(PointVoxels, BoundsGridAndMapFollowTheCloud)
 }
 
 // Builds the map and the lists of a cloud with grain g.
-struct Searched
-{
+struct Searched {
     Searched(std::vector<MeshPoint> cloud, double g, int cap = 256) : points(std::move(cloud))
     {
         FloatVector lo, hi;

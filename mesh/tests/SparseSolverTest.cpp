@@ -47,13 +47,22 @@ TEST(SparseSolver, OverdeterminedSystemMatchesDenseLeastSquares)
         entries.push_back({r, c, v});
         dense(r, c) += v;
     };
-    add(0, 0, 2.0);  add(0, 1, -1.0);
-    add(1, 1, 3.0);  add(1, 2, 0.5);
-    add(2, 2, 1.5);  add(2, 3, -2.0);
-    add(3, 0, 1.0);  add(3, 3, 1.0);
-    add(4, 0, 0.25); add(4, 1, 0.25); add(4, 2, 0.25); add(4, 3, 0.25);
-    add(5, 1, -1.0); add(5, 3, 2.0);
-    add(6, 2, 1.0);  add(6, 2, 1.0);  // repeated pair: 2.0 in all
+    add(0, 0, 2.0);
+    add(0, 1, -1.0);
+    add(1, 1, 3.0);
+    add(1, 2, 0.5);
+    add(2, 2, 1.5);
+    add(2, 3, -2.0);
+    add(3, 0, 1.0);
+    add(3, 3, 1.0);
+    add(4, 0, 0.25);
+    add(4, 1, 0.25);
+    add(4, 2, 0.25);
+    add(4, 3, 0.25);
+    add(5, 1, -1.0);
+    add(5, 3, 2.0);
+    add(6, 2, 1.0);
+    add(6, 2, 1.0);  // repeated pair: 2.0 in all
     Eigen::VectorXd b(m);
     b << 1.0, -2.0, 0.5, 3.0, 1.25, -0.75, 2.0;
     const Eigen::VectorXd expected = dense.colPivHouseholderQr().solve(b);
@@ -69,8 +78,7 @@ TEST(SparseSolver, OverdeterminedSystemMatchesDenseLeastSquares)
 
 TEST(SparseSolver, ExhaustedDirectionsEndWithoutNaN)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<SparseEntry> a;
         int m, n;

@@ -148,12 +148,12 @@ TEST(SurfaceExtraction, AGrownVoxelTakesTheMeanIntensityOfItsNeighboursInRange)
         v.labelled = labelled;
         x.voxels.emplace(index, v);
     };
-    put(at(1, 1, 1), 3, 0, false);     // grown, no points
-    put(at(2, 1, 1), 3, 200, true);    // counts
-    put(at(2, 2, 2), 3, 400, true);    // counts
-    put(at(0, 0, 0), 3, 900, true);    // out of range
-    put(at(1, 1, 0), -1, 300, true);   // never classified
-    put(at(3, 3, 0), 3, 0, false);     // grown, alone
+    put(at(1, 1, 1), 3, 0, false);    // grown, no points
+    put(at(2, 1, 1), 3, 200, true);   // counts
+    put(at(2, 2, 2), 3, 400, true);   // counts
+    put(at(0, 0, 0), 3, 900, true);   // out of range
+    put(at(1, 1, 0), -1, 300, true);  // never classified
+    put(at(3, 3, 0), 3, 0, false);    // grown, alone
     x.ComputeVoxelIntensitiesFromNeighbours();
     EXPECT_EQ(x.voxels.at(at(1, 1, 1)).label, 300);
     EXPECT_EQ(x.voxels.at(at(3, 3, 0)).label, 0);

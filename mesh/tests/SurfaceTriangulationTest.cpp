@@ -19,8 +19,7 @@ std::vector<int> slots(const CaseRow& row, int countAt, int firstAt, int per = 1
     return std::vector<int>(row.begin() + firstAt, row.begin() + firstAt + row[static_cast<std::size_t>(countAt)] * per);
 }
 
-struct TellingRow
-{
+struct TellingRow {
     int cs;
     std::vector<int> inside, edges, triangles, faces;
 };
@@ -258,7 +257,8 @@ TEST(SurfaceTriangulation, EdgeKeysNameTheGridEdgeFromItsLowerPoint)
                     const int* p = cubeCornerOffset[cubeEdgeCorners[e][0]];
                     const int* q = cubeCornerOffset[cubeEdgeCorners[e][1]];
                     const int lx = i + std::min(p[0], q[0]), ly = j + std::min(p[1], q[1]), lz = k + std::min(p[2], q[2]);
-                    const int axis = p[0] != q[0] ? 0 : p[2] != q[2] ? 1 : 2;
+                    const int axis = p[0] != q[0] ? 0 : p[2] != q[2] ? 1
+                                                                     : 2;
                     const std::int64_t expected = 3 * (lx + grid.nx * (ly + grid.ny * lz)) + axis;
                     EXPECT_EQ(edgeKey(grid, e, a), expected) << a << " " << e;
                 }

@@ -13,10 +13,12 @@
 
 namespace {
 
-class TraceLines
-{
+class TraceLines {
 public:
-    TraceLines() { setMeshTraceSink([this](const std::string& line) { text += line; }); }
+    TraceLines()
+    {
+        setMeshTraceSink([this](const std::string& line) { text += line; });
+    }
     ~TraceLines() { setMeshTraceSink(nullptr); }
     int count(const std::string& what) const
     {
@@ -31,8 +33,7 @@ public:
 int quiet(const char*, int) { return 0; }
 
 // Keeps the fitting engine's own failure messages out of the test output.
-class QuietFitter
-{
+class QuietFitter {
 public:
     QuietFitter() { setFitterMessageHook(quiet); }
     ~QuietFitter() { resetFitterMessageHook(); }
@@ -123,8 +124,7 @@ TEST(TangentPlanes, ThreadedPlanesEqualTheSingleThreadedOnes)
 
 TEST(TangentPlanes, ASphereAndACylinderComeOutFacingOneWay)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool sphere;
         FloatVector eye;

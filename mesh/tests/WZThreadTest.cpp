@@ -16,8 +16,7 @@
 namespace {
 
 // A work item that runs until the test lets it go.
-class Gate : public WZThreadFunctor
-{
+class Gate : public WZThreadFunctor {
 public:
     explicit Gate(std::atomic<bool>& open, int* deleted = nullptr) : open_(open), deleted_(deleted) {}
     ~Gate() override
@@ -38,8 +37,7 @@ private:
     int* deleted_;
 };
 
-class Thrower : public WZThreadFunctor
-{
+class Thrower : public WZThreadFunctor {
 public:
     int run(void*, WZThread*) override { throw std::bad_alloc(); }
 };
@@ -90,8 +88,7 @@ TEST(WZThread, NeverStartedThreadsAreNotWaitedForAndThrowingItemsEndTheirThread)
 TEST(WZThread, ThreeSolversShareOneMatrix)
 {
     // x, y and z of four unknowns, each coordinate on its own thread.
-    const std::vector<SparseEntry> a = {{0, 0, 2.0}, {0, 1, 1.0}, {1, 1, 1.0}, {2, 2, 3.0}, {3, 3, 1.0},
-                                        {4, 0, 1.0}, {4, 3, -1.0}, {5, 2, 1.0}, {5, 1, 1.0}};
+    const std::vector<SparseEntry> a = {{0, 0, 2.0}, {0, 1, 1.0}, {1, 1, 1.0}, {2, 2, 3.0}, {3, 3, 1.0}, {4, 0, 1.0}, {4, 3, -1.0}, {5, 2, 1.0}, {5, 1, 1.0}};
     const double rhs[3][6] = {{1, 2, 3, 4, 5, 6}, {-1, 0, 2, 1, 0.5, 3}, {0, 0, 0, 1, 1, 1}};
     std::vector<CGNEProblem> problems(3);
     WZThread threads[3];
@@ -117,8 +114,7 @@ TEST(WZThread, ThreeSolversShareOneMatrix)
 
 TEST(WZThread, SharesCutThePointsIntoConsecutiveRanges)
 {
-    struct Case
-    {
+    struct Case {
         int count, threads;
         std::vector<PointShare> shares;
     };
@@ -137,8 +133,7 @@ TEST(WZThread, SharesCutThePointsIntoConsecutiveRanges)
 }
 
 // The planes of a noisy sphere on the given number of threads.
-struct FittedPlane
-{
+struct FittedPlane {
     bool has;
     PlaneCore plane;
 };

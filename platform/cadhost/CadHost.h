@@ -58,7 +58,7 @@ struct HostElement {
     DPoint3d vector;   // projection vector of a surface of projection
     int colour = 0, weight = 0, style = 0, level = 0, elementClass = 0;
     bool disjoint = false;
-    std::string name;  // cell name, text
+    std::string name;                // cell name, text
     std::vector<HostElement> parts;  // profile, holes, cell contents
     // The host's own numbering of element types (2 cell header, 3 line,
     // 6 shape, 18 and 19 surfaces and solids, 22 name holder, 23 cone, 38
@@ -114,8 +114,7 @@ struct HostMenuBar {
 };
 
 // View transients: a handler draws into a view context.
-class CADHOST_API HostViewContext
-{
+class CADHOST_API HostViewContext {
 public:
     explicit HostViewContext(int view) : view_(view) {}
     int viewNumber() const { return view_; }
@@ -131,8 +130,7 @@ private:
     int view_;
     std::uint32_t colour_ = 0;
 };
-class CADHOST_API IViewTransients
-{
+class CADHOST_API IViewTransients {
 public:
     virtual ~IViewTransients() = default;
     virtual void draw(HostViewContext& context, bool isPreUpdate) = 0;
@@ -183,7 +181,7 @@ struct CadHost {
     DPoint3d globalOrigin;
     unsigned char state[1024] = {};
     unsigned char tcb[16384] = {};
-    std::vector<int> selection;          // file positions of the selection set
+    std::vector<int> selection;                     // file positions of the selection set
     std::vector<std::pair<int, int>> hiddenLevels;  // (view, level) not displayed
     unsigned char colourTable[256][3] = {};
     std::map<int, int> levelColours;
@@ -194,7 +192,7 @@ struct CadHost {
     bool completionBarOpen = false;
     int displayControl12[8] = {};
 
-    std::vector<HostElement> design;   // elements added, in order
+    std::vector<HostElement> design;  // elements added, in order
     std::vector<std::string> transcript;
     std::vector<std::string> errors, prompts, printed;
     std::vector<int> messageBoxAnswers;  // scripted answers; empty: 6 (Yes)

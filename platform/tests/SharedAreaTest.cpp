@@ -84,7 +84,9 @@ TEST(SharedArea, RefusesWhatItCannotTrust)
         const std::string path = objectPath(area.name);
         if (c.symlink) {
             const std::string target = path + ".target";
-            { std::ofstream(target) << "x"; }
+            {
+                std::ofstream(target) << "x";
+            }
             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
             SharedArea probe;
             EXPECT_FALSE(c.creating ? probe.create(area.name, kSize) : probe.attach(area.name, kSize));

@@ -52,7 +52,7 @@ struct Com {
     ~Com() { CoUninitialize(); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ComLayer, IdentifiersRoundTripAndRefuseMalformedText)
 {
@@ -213,7 +213,7 @@ TEST(StandInWriter, LeavesNoFileWhenThePointCountDisagrees)
     {
         PtzStandInWriter w(path, h);
         w.addPoint(true, 1, 2, 3, 0.5f);
-    } // dropped unfinished
+    }  // dropped unfinished
     EXPECT_FALSE(std::filesystem::exists(path));
     FaroStandInWriter bad(dir.file("no/such/folder/x.fls"), FaroStandInHeader{});
     EXPECT_FALSE(bad.finish());
@@ -336,7 +336,7 @@ namespace {
 class RecordingCloud : public scanlib::pointcloud {
 public:
     RecordingCloud() : scanlib::pointcloud(false) {}
-    std::vector<std::pair<int, float>> events;   // kind, x of the target concerned
+    std::vector<std::pair<int, float>> events;  // kind, x of the target concerned
     int ups = 0, downs = 0;
     std::vector<std::string> messages;
 
@@ -362,7 +362,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(RxpStandIn, PointCloudNotifiesEveryTargetByKindInStreamOrder)
 {

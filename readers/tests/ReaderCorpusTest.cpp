@@ -57,39 +57,30 @@ void readCorpus(const std::string& name, const std::set<int>& codes,
     EXPECT_GE(files, int(known.size()));
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReaderCorpus, Calder)
 {
     registerFaroScanLibrary();
     readCorpus<PyxCalder>("calder_reader", {0, 1, 2, 3, 5, 7},
-                          {{"grey-3x4.fls", {0, 0}}, {"colour-2x3.fls", {0, 0}},
-                           {"empty-0x2.fls", {2, 0}}, {"maker-header.fls", {3, 7}},
-                           {"wrapping-size.fls", {3, 7}}});
+                          {{"grey-3x4.fls", {0, 0}}, {"colour-2x3.fls", {0, 0}}, {"empty-0x2.fls", {2, 0}}, {"maker-header.fls", {3, 7}}, {"wrapping-size.fls", {3, 7}}});
 }
 
 TEST(ReaderCorpus, Brisant)
 {
     readCorpus<PyxDunmoreRXP>("brisant_reader", {0, 2, 5, 7},
-                              {{"three-lines.rxp", {0, 0}}, {"no-line-start.rxp", {0, 0}},
-                               {"magic-only.rxp", {2, 0}},
-                               {"infinite-reflectance.rxp", {0, 0}}});
+                              {{"three-lines.rxp", {0, 0}}, {"no-line-start.rxp", {0, 0}}, {"magic-only.rxp", {2, 0}}, {"infinite-reflectance.rxp", {0, 0}}});
 }
 
 TEST(ReaderCorpus, Dunmore)
 {
     registerRiegl3ddLibrary();
     readCorpus<PyxDunmore3DD>("dunmore_reader", {0, 1, 2, 3, 5, 7},
-                              {{"ready-2x3.3dd", {0, 0}}, {"waiting-1x2.3dd", {7, 7}},
-                               {"empty-0x0.3dd", {2, 0}},
-                               {"empty-0xmax.3dd", {2, 0}}, {"empty-maxx0.3dd", {2, 0}}});
+                              {{"ready-2x3.3dd", {0, 0}}, {"waiting-1x2.3dd", {7, 7}}, {"empty-0x0.3dd", {2, 0}}, {"empty-0xmax.3dd", {2, 0}}, {"empty-maxx0.3dd", {2, 0}}});
 }
 
 TEST(ReaderCorpus, Elvetta)
 {
     readCorpus<PyxElvetta>("elvetta_reader", {0, 2, 5, 7},
-                           {{"scan-2x3.ptz", {0, 0}}, {"scan-1x1.ptz", {0, 0}},
-                            {"empty-0x4.ptz", {2, 0}},
-                            {"empty-0xmax.ptz", {2, 0}}, {"empty-maxx0.ptz", {2, 0}},
-                            {"wrapping-size.ptz", {7, 7}}});
+                           {{"scan-2x3.ptz", {0, 0}}, {"scan-1x1.ptz", {0, 0}}, {"empty-0x4.ptz", {2, 0}}, {"empty-0xmax.ptz", {2, 0}}, {"empty-maxx0.ptz", {2, 0}}, {"wrapping-size.ptz", {7, 7}}});
 }

@@ -57,7 +57,7 @@ private:
     std::streambuf* old_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(CalderLibrary, MissingMainInterfaceGives1AndUnregisteredClassGives7)
 {
@@ -116,9 +116,7 @@ TEST(DunmoreLibrary, UnreachableLibraryGives1ForEveryOperation)
 TEST(DunmoreIntensity, AmplitudeTable)
 {
     const std::vector<std::pair<std::pair<float, float>, int>> cases = {
-        {{1.0f, 0.2f}, 26553}, {{1.0f, 0.5f}, 32768}, {{1.0f, 0.0f}, 20000},
-        {{1.0f, 0.39f}, 32768}, {{0.0087f, 0.3f}, 0},  {{1.0f, -2.0f}, 0},
-        {{1.0f, 1e30f}, 32768}};
+        {{1.0f, 0.2f}, 26553}, {{1.0f, 0.5f}, 32768}, {{1.0f, 0.0f}, 20000}, {{1.0f, 0.39f}, 32768}, {{0.0087f, 0.3f}, 0}, {{1.0f, -2.0f}, 0}, {{1.0f, 1e30f}, 32768}};
     for (const auto& [in, expected] : cases)
         EXPECT_EQ(uint16_t(PyxDunmore3DD::intensityOf(in.first, in.second)), expected)
             << in.first << " " << in.second;
@@ -163,7 +161,7 @@ TEST(BrisantReflectance, InfiniteReflectanceCountsAsNoneAndLeavesTheScaleToFinit
         RxpStandInWriter w(scan);
         w.lineStartUp();
         w.shot({{1, 0, 0, inf}});
-        w.shot({{2, 0, 0, 0.5f}});      // the largest finite magnitude
+        w.shot({{2, 0, 0, 0.5f}});  // the largest finite magnitude
         w.shot({{3, 0, 0, 0.25f}});
         w.shot({{4, 0, 0, -inf}, {5, 0, 0, 1}});
         ASSERT_TRUE(w.finish());

@@ -34,7 +34,7 @@ std::string faroScan(const TempDir& dir, const std::string& name, uint32_t colum
     return path;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReaderCommandLine, CasesOfTheFrameInEveryProgram)
 {
@@ -45,10 +45,10 @@ TEST(ReaderCommandLine, CasesOfTheFrameInEveryProgram)
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::vector<std::string> out;   // expected lines; "*" any progress
+        std::vector<std::string> out;  // expected lines; "*" any progress
         bool gridWritten;
         int code = 0;
-        std::string err = "";          // the start of standard error
+        std::string err = "";  // the start of standard error
     };
     const std::vector<Case> cases = {
         {"none", {}, {}, false},
@@ -56,8 +56,7 @@ TEST(ReaderCommandLine, CasesOfTheFrameInEveryProgram)
         {"input only", {"-i", scan}, {}, false, 7, nothingToDo},
         {"describe wins", {"-i", scan, "-d", "-o", grid}, {"2", "3", "1"}, false},
         {"slashes and long words", {"/input", scan, "/d"}, {"2", "3", "1"}, false},
-        {"unknown letter passed over", {"-x", "-i", scan, "-d"}, {"2", "3", "1"}, false, 0,
-         "calder: unknown option -x passed over"},
+        {"unknown letter passed over", {"-x", "-i", scan, "-d"}, {"2", "3", "1"}, false, 0, "calder: unknown option -x passed over"},
         {"input as last word", {"-d", "-i"}, {}, false},
         {"output as last word", {"-i", scan, "-o"}, {}, false, 7, nothingToDo},
         {"question mark word", {"?", "-i", scan, "?x", "-d"}, {"2", "3", "1"}, false},
@@ -332,9 +331,9 @@ TEST(Calder, IntensityTimes128AndPointsNearTheScanner)
     {
         FaroStandInWriter w(scan, h);
         w.addPoint(1, 0, 0, 3);
-        w.addPoint(0.05f, 0, 0, 9);   // nearer than 0.1
+        w.addPoint(0.05f, 0, 0, 9);  // nearer than 0.1
         w.addPoint(0, 0, 0, 9);
-        w.addPoint(0, 2, 0, 600);     // 76800 keeps its low 16 bits
+        w.addPoint(0, 2, 0, 600);  // 76800 keeps its low 16 bits
         ASSERT_TRUE(w.finish());
     }
     const std::string out = dir.file("near.xyz");
@@ -492,12 +491,12 @@ TEST(Brisant, LinesOfFirstTargetsWithReflectanceScaledToTheLargest)
         RxpStandInWriter w(scan);
         w.unsolicitedMessage(std::string("laser warm\0up", 13));
         w.lineStartUp();
-        w.shot({{1, 0, 0, 0}, {9, 9, 9, 99}});       // only the first echo counts
-        w.shot({});                                   // leaves no gap
-        w.shot({{2, 0, 0, -4}});                     // the largest magnitude
+        w.shot({{1, 0, 0, 0}, {9, 9, 9, 99}});  // only the first echo counts
+        w.shot({});                             // leaves no gap
+        w.shot({{2, 0, 0, -4}});                // the largest magnitude
         w.shot({{3, 0, 0, nan}});
         w.lineStartUp();
-        w.lineStartDown();                            // opens no line
+        w.lineStartDown();  // opens no line
         for (int k = 0; k < 5; ++k)
             w.shot({{10.0f + float(k), 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}});
         w.lineStartUp();
@@ -530,7 +529,7 @@ TEST(Brisant, LinesOfFirstTargetsWithReflectanceScaledToTheLargest)
     EXPECT_EQ(g.at(0, 3).x, 0.0f);
     EXPECT_EQ(g.at(1, 4).x, 14.0f);
     EXPECT_EQ(g.at(1, 4).intensity, 16384 - 4096);
-    EXPECT_EQ(g.at(2, 3).x, 23.0f);   // the last line is written
+    EXPECT_EQ(g.at(2, 3).x, 23.0f);  // the last line is written
     EXPECT_EQ(g.at(2, 4).x, 0.0f);
 }
 
@@ -539,9 +538,9 @@ TEST(Brisant, TargetsBeforeTheFirstLineStartFormALineOfTheirOwn)
     TempDir dir;
     struct Case {
         const char* name;
-        std::vector<int> layout;   // -1 a line start, n a run of n shots
+        std::vector<int> layout;  // -1 a line start, n a run of n shots
         const char* describe;
-        int convertCode;   // a stream without targets has nothing to convert
+        int convertCode;  // a stream without targets has nothing to convert
     };
     for (const Case& c : {Case{"three lines", {-1, 3, -1, 5, -1, 4}, "3\n5\n1\n", 0},
                           Case{"leading targets", {2, -1, 3}, "2\n3\n1\n", 0},
@@ -574,7 +573,7 @@ TEST(Dunmore, AmplitudeScaleTransformAndReadiness)
     Riegl3ddStandInHeader h;
     h.lines = 2;
     h.pointsPerLine = 3;
-    h.matrix[12] = 5.0;   // columns first: the translation's x
+    h.matrix[12] = 5.0;  // columns first: the translation's x
     {
         Riegl3ddStandInWriter w(scan, h);
         w.addPoint(1, 0, 0, 0.2f);
@@ -601,7 +600,7 @@ TEST(Dunmore, AmplitudeScaleTransformAndReadiness)
     EXPECT_EQ(g.at(0, 2).intensity, 20000);
     EXPECT_EQ(g.at(1, 0).x, 0.005f);
     EXPECT_EQ(g.at(1, 0).intensity, 0);
-    EXPECT_EQ(g.at(1, 2).intensity, 0);   // negative amplitude does not wrap
+    EXPECT_EQ(g.at(1, 2).intensity, 0);  // negative amplitude does not wrap
     EXPECT_EQ(g.nonZero, 5u);
 
     h.ready = false;
@@ -648,7 +647,7 @@ TEST(Elvetta, IntensityScaleInvalidPointsAndTransform)
     EXPECT_EQ(g.at(0, 0).intensity, 8192);
     EXPECT_EQ(g.at(0, 1).intensity, 16384);
     EXPECT_EQ(g.at(0, 2).intensity, 0);
-    EXPECT_EQ(g.at(1, 0).x, 0.0f);        // not measured: written empty
+    EXPECT_EQ(g.at(1, 0).x, 0.0f);  // not measured: written empty
     EXPECT_EQ(g.at(1, 0).intensity, 0);
     EXPECT_EQ(g.at(1, 1).intensity, int16_t(uint16_t(32768)));
     EXPECT_EQ(g.at(1, 2).intensity, 0);

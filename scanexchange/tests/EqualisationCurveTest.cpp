@@ -14,7 +14,7 @@ std::vector<uint16_t> fullCurve(const std::vector<uint16_t>& values)
     return curve;
 }
 
-} // namespace
+}  // namespace
 
 TEST(EqualisationCurve, WithoutPointsTheCurveClimbsOneStepPerValueUpToTheTop)
 {
@@ -31,9 +31,11 @@ TEST(EqualisationCurve, BandsOfEqualCountRiseInEqualStepsAndSaturateBeyondTheLim
     // over 3 distinct values give a quota of 1, so each occurring value cuts.
     const std::vector<uint16_t> curve = fullCurve({100, 100, 200, 300, 300, 0});
     const int step = 16384 / 3;
-    struct Case { int value; int level; };
-    const Case cases[] = {{0, 0}, {99, 0}, {100, step}, {199, step}, {200, 2 * step},
-                          {299, 2 * step}, {300, 16384}, {301, 16384}, {65535, 16384}};
+    struct Case {
+        int value;
+        int level;
+    };
+    const Case cases[] = {{0, 0}, {99, 0}, {100, step}, {199, step}, {200, 2 * step}, {299, 2 * step}, {300, 16384}, {301, 16384}, {65535, 16384}};
     for (const Case& c : cases)
         EXPECT_EQ(curve[c.value], c.level) << c.value;
 }

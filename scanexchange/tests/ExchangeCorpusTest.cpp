@@ -61,15 +61,21 @@ void expectListed(const char* name, const std::map<std::string, Outcome>& expect
     EXPECT_EQ(seen, expected.size());
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExchangeCorpus, PtxConversionInputsGiveTheirResults)
 {
-    struct Outcome { int result; int grids; };
+    struct Outcome {
+        int result;
+        int grids;
+    };
     const std::map<std::string, Outcome> expected = {
-        {"one-part-colour.ptx", {1, 1}},   {"two-parts.ptx", {2, 2}},
-        {"one-by-n.ptx", {-3, 1}},         {"bottom-row-translation.ptx", {1, 1}},
-        {"size-beyond-text.ptx", {-1, 0}}, {"crlf-tabs.ptx", {1, 1}},
+        {"one-part-colour.ptx", {1, 1}},
+        {"two-parts.ptx", {2, 2}},
+        {"one-by-n.ptx", {-3, 1}},
+        {"bottom-row-translation.ptx", {1, 1}},
+        {"size-beyond-text.ptx", {-1, 0}},
+        {"crlf-tabs.ptx", {1, 1}},
     };
     expectListed("ptx_convert", expected);
     for (const auto& [file, outcome] : expected) {
@@ -87,7 +93,10 @@ TEST(ExchangeCorpus, PtxConversionInputsGiveTheirResults)
 
 TEST(ExchangeCorpus, PtxListInputsGiveTheirGrids)
 {
-    struct Outcome { int result; int grids; };
+    struct Outcome {
+        int result;
+        int grids;
+    };
     const std::map<std::string, Outcome> expected = {
         {"spanning-scan.bin", {0, 2}},
         {"points-before-sizes.bin", {7, 0}},

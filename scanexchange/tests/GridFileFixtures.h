@@ -27,10 +27,30 @@ inline void putF32(Bytes& b, std::size_t at, float v) { std::memcpy(&b[at], &v, 
 inline void putF64(Bytes& b, std::size_t at, double v) { std::memcpy(&b[at], &v, 8); }
 inline void putI16(Bytes& b, std::size_t at, int16_t v) { std::memcpy(&b[at], &v, 2); }
 
-inline int32_t getI32(const Bytes& b, std::size_t at) { int32_t v; std::memcpy(&v, &b[at], 4); return v; }
-inline uint32_t getU32(const Bytes& b, std::size_t at) { uint32_t v; std::memcpy(&v, &b[at], 4); return v; }
-inline float getF32(const Bytes& b, std::size_t at) { float v; std::memcpy(&v, &b[at], 4); return v; }
-inline int16_t getI16(const Bytes& b, std::size_t at) { int16_t v; std::memcpy(&v, &b[at], 2); return v; }
+inline int32_t getI32(const Bytes& b, std::size_t at)
+{
+    int32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+inline uint32_t getU32(const Bytes& b, std::size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+inline float getF32(const Bytes& b, std::size_t at)
+{
+    float v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+inline int16_t getI16(const Bytes& b, std::size_t at)
+{
+    int16_t v;
+    std::memcpy(&v, &b[at], 2);
+    return v;
+}
 
 // What a grid file announces; the planes are filled by `value`.
 struct GridSpec {
@@ -126,4 +146,4 @@ private:
     std::string path_;
 };
 
-} // namespace gridfixture
+}  // namespace gridfixture

@@ -58,7 +58,7 @@ bool readsBack(const std::string& path)
     return lines.readScanLine(1, points.data(), intensities.data(), range.data()) && intensities[2] == 12;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GridFileNames, NonUtf8NameIsWrittenAndReadAsGiven)
 {

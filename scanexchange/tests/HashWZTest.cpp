@@ -38,7 +38,10 @@ TEST(HashWZ, TheWalkGoesByBucketThenInsertionOrderAndReachesTheLastBucket)
     HashWZ<Xpoint> grid;
     const int64_t b = HashWZ<Xpoint>::kBuckets;
     EXPECT_EQ(grid.first(), nullptr);
-    const struct { int64_t key; int column; } inserts[] = {
+    const struct {
+        int64_t key;
+        int column;
+    } inserts[] = {
         {b - 1, 9}, {5 + b, 2}, {5, 1}, {3, 0}};
     for (const auto& i : inserts)
         ASSERT_TRUE(grid.insert(i.key, Xpoint(i.column, 0)));

@@ -10,8 +10,7 @@
 
 namespace ptxfixture {
 
-inline std::string header(int columns, int rows, const std::string& transformRows =
-                                                     "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n")
+inline std::string header(int columns, int rows, const std::string& transformRows = "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n")
 {
     return std::to_string(columns) + "\n" + std::to_string(rows) +
            "\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n" + transformRows;
@@ -48,4 +47,4 @@ inline bool exists(const std::string& path)
     return bool(in);
 }
 
-} // namespace ptxfixture
+}  // namespace ptxfixture

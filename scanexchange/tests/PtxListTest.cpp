@@ -32,7 +32,7 @@ int convertQuietly(const std::string& list, const std::string& grid, std::string
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PtxColourRange, SpreadsAroundTheMeanOfTheColourMagnitudes)
 {
@@ -65,7 +65,7 @@ TEST(PtxColourRange, OneColourTakesTheWideSpreadAndTooFewPointsTheFullMagnitudes
     EXPECT_EQ(low, 0);
     EXPECT_EQ(high, 130 + 15000);
 
-    ptxfixture::write(a, ptxfixture::scan(1, 4));   // no colour at all
+    ptxfixture::write(a, ptxfixture::scan(1, 4));  // no colour at all
     ptxColourRange({a}, low, high);
     testing::internal::GetCapturedStdout();
     EXPECT_LT(low, high);
@@ -133,8 +133,10 @@ TEST(PtxList, NothingWrittenAnswersSeven)
 {
     TempDir dir;
     const std::string ptx = dir.file("a.ptx");
-    ptxfixture::write(ptx, "1 2 3 0.5 1 1 1\n");   // points before the sizes
-    struct Case { std::string list; };
+    ptxfixture::write(ptx, "1 2 3 0.5 1 1 1\n");  // points before the sizes
+    struct Case {
+        std::string list;
+    };
     const Case cases[] = {{"\n" + ptx + "\n"}, {ptx + "\n"}, {dir.file("missing.ptx") + "\n"}, {""}};
     for (const Case& c : cases) {
         ptxfixture::write(dir.file("files.ptx"), c.list);

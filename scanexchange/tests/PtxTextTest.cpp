@@ -108,4 +108,4 @@ TEST(PtxFields, AWholeNumberIsTheNumberFromCharsReads)
     }
 }
 
-} // namespace
+}  // namespace

@@ -68,7 +68,7 @@ std::string point(double x, double y, double z, double intensity, const std::str
     return std::string(text) + rest + "\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PtxReader, ASingleColumnIsTurnedIntoLinesOfOnePointAndReportedAsOneByN)
 {
@@ -97,13 +97,17 @@ TEST_F(PtxReader, TwoPartsKeepTheirNumberedNamesAndTheSecondStatusNamesItsPart)
 
 TEST_F(PtxReader, PointsAndIntensitiesAreStoredWithRowsInTheOrderTheSignsShow)
 {
-    struct Case { double intensity; bool reversed; };
+    struct Case {
+        double intensity;
+        bool reversed;
+    };
     for (const Case& c : {Case{1.0, true}, Case{-0.5, false}}) {
         ASSERT_EQ(convert(ptxfixture::scan(2, 3, [&](int col, int row) {
-            if (col == 0 && row == 0)
-                return point(0, 0, 0, 0.5);
-            return point(1.5, row, col, c.intensity);
-        })), 1);
+                      if (col == 0 && row == 0)
+                          return point(0, 0, 0, 0.5);
+                      return point(1.5, row, col, c.intensity);
+                  })),
+                  1);
         SimpleScan grid;
         ASSERT_TRUE(grid.readFile(output(), false));
         float xyz[3];
@@ -121,7 +125,11 @@ TEST_F(PtxReader, PointsAndIntensitiesAreStoredWithRowsInTheOrderTheSignsShow)
 
 TEST_F(PtxReader, ColourIsKeptOnlyWhenEnoughOfTheFirstLinesCarryIt)
 {
-    struct Case { int colourLines; bool colour; bool message; };
+    struct Case {
+        int colourLines;
+        bool colour;
+        bool message;
+    };
     const Case cases[] = {{5, true, false}, {3, false, true}, {0, false, false}};
     for (const Case& c : cases) {
         std::remove(dir.file("scan.jpg").c_str());
@@ -129,13 +137,15 @@ TEST_F(PtxReader, ColourIsKeptOnlyWhenEnoughOfTheFirstLinesCarryIt)
         // throughout, so that the picture's red survives JPEG's chroma
         // sampling there.
         const int result = convert(ptxfixture::scan(4, 100, [&](int col, int row) {
-            const bool coloured = (col == 0 && row < c.colourLines) || col >= 2;
-            return point(1, row, 2, 0.5, coloured ? " 255 0 17" : " 9 9 9");
-        }), true);
+                                       const bool coloured = (col == 0 && row < c.colourLines) || col >= 2;
+                                       return point(1, row, 2, 0.5, coloured ? " 255 0 17" : " 9 9 9");
+                                   }),
+                                   true);
         ASSERT_EQ(result, 1);
         EXPECT_EQ(hadColour, c.colour) << c.colourLines;
         EXPECT_EQ(printed.find("Not able to establish colour content of ptx file") != std::string::npos,
-                  c.message) << c.colourLines;
+                  c.message)
+            << c.colourLines;
         EXPECT_EQ(ptxfixture::exists(dir.file("scan.jpg")), c.colour);
         EXPECT_FALSE(ptxfixture::exists(dir.file("scan.001.jpg")));
         if (c.colour) {
@@ -152,7 +162,10 @@ TEST_F(PtxReader, ColourIsKeptOnlyWhenEnoughOfTheFirstLinesCarryIt)
 
 TEST_F(PtxReader, ATranslationInTheBottomRowIsTransposedAndOneInTheLastColumnKept)
 {
-    struct Case { const char* rows; double t03, t13; };
+    struct Case {
+        const char* rows;
+        double t03, t13;
+    };
     const Case cases[] = {
         {"1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n", 5, 6},
         {"1 0 0 5\n0 1 0 6\n0 0 1 7\n0 0 0 1\n", 5, 6},
@@ -194,7 +207,9 @@ TEST_F(PtxReader, UnreadableFilesAndImpossibleSizesAreRefusedWithoutOutput)
     PyxPtxRead missing(dir.file("none.ptx"), output(), false);
     EXPECT_EQ(missing.convert(), -2);
 
-    struct Case { std::string text; };
+    struct Case {
+        std::string text;
+    };
     const Case cases[] = {
         {"1000000\n1000000\n" + std::string(8, '\n') + "1 2 3 0.5\n"},
         {"0\n5\n" + std::string(8, '\n') + "1 2 3 0.5\n"},
@@ -242,7 +257,7 @@ std::string colouredPoint(int c, int r)
            std::to_string(r * 10) + " 7\n";
 }
 
-} // namespace
+}  // namespace
 
 // A file cut short converted as if whole would give a scan with holes that
 // passes for a good one: it is refused, and none of its parts is left.
@@ -250,7 +265,10 @@ TEST_F(PtxReader, AFileWithFewerPointsThanItsHeaderDeclaresIsRefusedAndLeavesNot
 {
     const std::string whole = ptxfixture::scan(40, 25, colouredPoint);
     const std::string secondPart = ptxfixture::scan(6, 5, colouredPoint);
-    struct Case { std::string text; const char* what; };
+    struct Case {
+        std::string text;
+        const char* what;
+    };
     const Case cases[] = {
         {cutPointLines(whole, 1000, 0.43), "cut after 43 % of its point lines"},
         {cutPointLines(whole, 1000, 0.43) + "1.5 2", "cut within a point line"},
@@ -287,12 +305,13 @@ TEST_F(PtxReader, APartThatFailsLeavesAnOlderFileOfItsNameUntouched)
 // pass in file order makes, whatever the part's size.
 TEST_F(PtxReader, EveryPointOfALargePartLandsInItsCell)
 {
-    const int columns = 230, rows = 250;   // more than one block of lines
+    const int columns = 230, rows = 250;  // more than one block of lines
     ASSERT_EQ(convert(ptxfixture::scan(columns, rows, [](int c, int r) {
-        if ((c + r) % 17 == 0)
-            return std::string("0 0 0 0.5\n");
-        return std::to_string(c) + " " + std::to_string(r) + ".5 " + std::to_string(c * r % 7) + " 0.25\n";
-    })), 1);
+                  if ((c + r) % 17 == 0)
+                      return std::string("0 0 0 0.5\n");
+                  return std::to_string(c) + " " + std::to_string(r) + ".5 " + std::to_string(c * r % 7) + " 0.25\n";
+              })),
+              1);
     SimpleScan grid;
     ASSERT_TRUE(grid.readFile(output(), false));
     uint32_t nonZero = 0;
@@ -319,8 +338,9 @@ TEST_F(PtxReader, LongLinesAreReadWhole)
 {
     const std::string longZ = "3." + std::string(600, '0') + "1";
     ASSERT_EQ(convert(ptxfixture::scan(2, 2, [&](int c, int r) {
-        return std::to_string(c + 1) + " " + std::to_string(r + 1) + " " + longZ + " -0.5\n";
-    })), 1);
+                  return std::to_string(c + 1) + " " + std::to_string(r + 1) + " " + longZ + " -0.5\n";
+              })),
+              1);
     SimpleScan grid;
     ASSERT_TRUE(grid.readFile(output(), false));
     float xyz[3];
@@ -332,7 +352,10 @@ TEST_F(PtxReader, LongLinesAreReadWhole)
 
 TEST_F(PtxReader, DescribeWritesTheSizesAndTheRegistration)
 {
-    struct Case { const char* rows; const char* text; };
+    struct Case {
+        const char* rows;
+        const char* text;
+    };
     const Case cases[] = {
         {"1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n", "IsRegistered::ISNOTREGISTERED"},
         {"1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n", "IsRegistered::ISREGISTERED"},
@@ -356,8 +379,7 @@ TEST_F(PtxReader, DescribeWritesTheSizesAndTheRegistration)
 TEST_F(PtxReader, TheCheckOfAnAddedFileRefusesWhatTheConversionRefusesInItsWords)
 {
     const std::string part = ptxfixture::scan(6, 5);
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::string text;
         std::string problem;

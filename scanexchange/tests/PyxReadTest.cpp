@@ -7,11 +7,15 @@
 
 TEST(ReaderFileNames, IdentityTestAllowsAMeanDeviationOfOneHundredth)
 {
-    struct Case { int element; double value; bool identity; };
+    struct Case {
+        int element;
+        double value;
+        bool identity;
+    };
     const Case cases[] = {
-        {3, 0.16, true},    // mean deviation exactly 0.01
+        {3, 0.16, true},  // mean deviation exactly 0.01
         {3, 0.17, false},
-        {0, 1.16, true},    // diagonal deviations count alike
+        {0, 1.16, true},  // diagonal deviations count alike
         {5, 0.83, false},
         {7, std::numeric_limits<double>::quiet_NaN(), true},
     };
@@ -26,7 +30,11 @@ TEST(ReaderFileNames, IdentityTestAllowsAMeanDeviationOfOneHundredth)
 
 TEST(ReaderFileNames, IndexedNamesCarryThreeDigitsBeforeTheExtension)
 {
-    struct Case { const char* path; int index; const char* name; };
+    struct Case {
+        const char* path;
+        int index;
+        const char* name;
+    };
     const Case cases[] = {
         {"C:\\scans\\site.xyz", 1, "C:\\scans\\site.001.xyz"},
         {"C:\\scans\\site.xyz", 42, "C:\\scans\\site.042.xyz"},

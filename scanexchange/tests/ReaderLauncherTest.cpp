@@ -66,25 +66,26 @@ protected:
     processing::Hooks previous;
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReaderProgress, TheLastNonEmptyLineGivesThePercentage)
 {
-    struct Case { const char* output; int percent; };
-    const Case cases[] = {{"12\n47\n", 47}, {"", 0}, {"\n\n\n", 0}, {"12\n4", 4},
-                          {"10\r\n20\r\n", 20}, {"  -3\n", -3}, {"5\nabc\n", 0}, {"9\n\n", 9},
-                          {"99999999999999999999\n", 2147483647}};
+    struct Case {
+        const char* output;
+        int percent;
+    };
+    const Case cases[] = {{"12\n47\n", 47}, {"", 0}, {"\n\n\n", 0}, {"12\n4", 4}, {"10\r\n20\r\n", 20}, {"  -3\n", -3}, {"5\nabc\n", 0}, {"9\n\n", 9}, {"99999999999999999999\n", 2147483647}};
     for (const Case& c : cases)
         EXPECT_EQ(lastProgressPercent(QString::fromLatin1(c.output)), c.percent) << c.output;
 }
 
 TEST(ReaderTable, ExtensionsFindTheirProgramsInAnyCase)
 {
-    struct Case { const char* scan; const char* program; };
-    const Case cases[] = {{"C:\\scans\\a.FLS", "calder.exe"},  {"a.fls.bak", ""},
-                          {"b.Ptz", "..\\bin\\elvetta.exe"},    {"c.3dd", "..\\bin\\dunmore.exe"},
-                          {"d.rxp", "brisant.exe"},              {"e.E57", "..\\bin\\fenwick.exe"},
-                          {"noextension", ""},                   {"x.unknown", ""}};
+    struct Case {
+        const char* scan;
+        const char* program;
+    };
+    const Case cases[] = {{"C:\\scans\\a.FLS", "calder.exe"}, {"a.fls.bak", ""}, {"b.Ptz", "..\\bin\\elvetta.exe"}, {"c.3dd", "..\\bin\\dunmore.exe"}, {"d.rxp", "brisant.exe"}, {"e.E57", "..\\bin\\fenwick.exe"}, {"noextension", ""}, {"x.unknown", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(readerProgramForFile(c.scan), c.program) << c.scan;
     EXPECT_EQ(nativeReaderProgram("..\\bin\\elvetta.exe"), "../bin/elvetta");
@@ -93,7 +94,10 @@ TEST(ReaderTable, ExtensionsFindTheirProgramsInAnyCase)
 
 TEST(ReaderTable, EveryCodeHasItsText)
 {
-    struct Case { int code; const char* text; };
+    struct Case {
+        int code;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "No errors occurred"},
         {1, "No third party library found to use for conversion"},
@@ -150,7 +154,7 @@ TEST_F(Launcher, NamesThatAreNoUtf8ReachTheReaderByteForByte)
     ASSERT_EQ(::mkdir(dir.file("pr\xF6g").c_str(), 0755), 0);
     setProgramDirectory(dir.file("pr\xF6g"));
     reader("pr\xF6g/calder", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n"
-                              "printf '4\\n7\\n1\\n'");
+                             "printf '4\\n7\\n1\\n'");
     const std::string scan = dir.file("caf\xE9.fls"), grid = dir.file("caf\xE9.xyz");
     auto arguments = [&] {
         std::ifstream in(dir.file("pr\xF6g/args.txt"));
@@ -176,13 +180,18 @@ TEST_F(Launcher, NamesThatAreNoUtf8ReachTheReaderByteForByte)
 
 TEST_F(Launcher, ExitCodesComeBackAndAMissingOrUnknownReaderIsFourOrSeven)
 {
-    struct Case { const char* scan; const char* script; const char* body; int result; };
+    struct Case {
+        const char* scan;
+        const char* script;
+        const char* body;
+        int result;
+    };
     const Case cases[] = {
         {"a.ptz", "bin/elvetta", "exit 0", 0},
         {"a.3dd", "bin/dunmore", "exit 5", 5},
-        {"a.rxp", "prog/brisant", "kill -9 $$", 7},       // a crash
-        {"a.e57", nullptr, nullptr, 4},                    // no program file
-        {"a.xyz", nullptr, nullptr, 7},                    // no reader for it
+        {"a.rxp", "prog/brisant", "kill -9 $$", 7},  // a crash
+        {"a.e57", nullptr, nullptr, 4},              // no program file
+        {"a.xyz", nullptr, nullptr, 7},              // no reader for it
     };
     for (const Case& c : cases) {
         if (c.script)
@@ -203,14 +212,21 @@ TEST_F(Launcher, AHungReaderIsStoppedWhenAsked)
 
 TEST_F(Launcher, DescribeLinesGiveSizesAndRegistration)
 {
-    struct Case { const char* output; int exit; bool before; int x, y; bool registered; int result; };
+    struct Case {
+        const char* output;
+        int exit;
+        bool before;
+        int x, y;
+        bool registered;
+        int result;
+    };
     const Case cases[] = {
         {"8000\\n3500\\n0\\n", 0, false, 8000, 3500, true, 0},
         {"8000\\n3500\\n1\\n", 0, true, 8000, 3500, false, 0},
-        {"8000\\n3500\\n2\\n", 0, true, 8000, 3500, true, 0},    // flag unchanged
-        {"8000\\n", 0, true, -1, -1, true, 0},                    // too few lines
-        {"8000\\n3500\\n", 0, false, 8000, 3500, true, 0},        // empty third part reads 0
-        {"8000\\n3500\\n0\\n", 3, false, -1, -1, false, 3},     // failed: nothing written
+        {"8000\\n3500\\n2\\n", 0, true, 8000, 3500, true, 0},  // flag unchanged
+        {"8000\\n", 0, true, -1, -1, true, 0},                 // too few lines
+        {"8000\\n3500\\n", 0, false, 8000, 3500, true, 0},     // empty third part reads 0
+        {"8000\\n3500\\n0\\n", 3, false, -1, -1, false, 3},    // failed: nothing written
     };
     for (const Case& c : cases) {
         reader("prog/calder", std::string("printf '") + c.output + "'\nexit " + std::to_string(c.exit));
@@ -232,13 +248,17 @@ TEST_F(Launcher, PtxScansAndListsAreConvertedHereWithTheirOwnCodes)
     ptxfixture::write(dir.file("line.PTX"), ptxfixture::scan(1, 20));
     ptxfixture::write(dir.file("FILES.Ptx"), dir.file("one.ptx") + "\n");
     ptxfixture::write(dir.file("empty.ptx"), "");
-    struct Case { const char* scan; int result; const char* written; };
+    struct Case {
+        const char* scan;
+        int result;
+        const char* written;
+    };
     const Case cases[] = {
         {"one.ptx", 0, "g1.xyz"},
         {"line.PTX", 6, "g2.xyz"},
-        {"missing.ptx", 7, nullptr},          // not opened
-        {"FILES.Ptx", 0, "g4.001.xyz"},       // a list, whatever its capitals
-        {"nolist\\files.ptx", 7, nullptr},    // a list that wrote nothing
+        {"missing.ptx", 7, nullptr},        // not opened
+        {"FILES.Ptx", 0, "g4.001.xyz"},     // a list, whatever its capitals
+        {"nolist\\files.ptx", 7, nullptr},  // a list that wrote nothing
     };
     int k = 0;
     for (const Case& c : cases) {

@@ -25,13 +25,13 @@ std::filesystem::path corpusDirectory()
 // here, so a reader that stops reading it cannot go unnoticed.
 struct Expected {
     const char* file;
-    bool reads;            // whole-file read and line-by-line open succeed
+    bool reads;  // whole-file read and line-by-line open succeed
     int32_t lines;
     int32_t points;
     bool lineMajor;
     bool rangePlane;
     uint32_t colourEntries;
-    int16_t firstIntensity;   // of line 0, point 0, through the line reader
+    int16_t firstIntensity;  // of line 0, point 0, through the line reader
     float firstZ;
 };
 
@@ -41,7 +41,7 @@ const Expected kExpected[] = {
     {"version0-colourmap.xyz", true, 1, 2, false, false, 2, 0, 0.0f},
 };
 
-} // namespace
+}  // namespace
 
 TEST(SimpleScanCorpus, EveryKeptInputGivesItsRecordedOutcome)
 {

@@ -19,11 +19,11 @@ TEST(SimpleScanHeader, RangeValueQuantisation)
         float returned;
     };
     const Case cases[] = {
-        {0.25f, 0.1f, 3, 0.0f},     // trunc(0.3) = 0
-        {30.0f, 0.1f, 44, 4.0f},    // 300 mod 256; trunc(4.4) = 4
+        {0.25f, 0.1f, 3, 0.0f},   // trunc(0.3) = 0
+        {30.0f, 0.1f, 44, 4.0f},  // 300 mod 256; trunc(4.4) = 4
         {0.0f, 0.1f, 0, 0.0f},
         {12.0f, 0.5f, 24, 12.0f},
-        {-0.25f, 0.1f, 254, 25.0f}, // ceil(-2.5) = -2, two's-complement byte
+        {-0.25f, 0.1f, 254, 25.0f},  // ceil(-2.5) = -2, two's-complement byte
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.stored, quantiseRangeValue(c.value, c.scale)) << c.value;
@@ -49,10 +49,10 @@ TEST(SimpleScanHeader, VersionRulesForOffsets148On)
     };
     const Case cases[] = {
         {0, 1024, 1, 0.5f, 1024, true, 0.0f, 0},
-        {0, 1024, 7, 0.5f, 1024, false, 0.0f, 0},   // bad order: point-major
-        {0, 2048, 1, 0.5f, 1024, false, 0.0f, 0},   // bad offset: defaults
+        {0, 1024, 7, 0.5f, 1024, false, 0.0f, 0},  // bad order: point-major
+        {0, 2048, 1, 0.5f, 1024, false, 0.0f, 0},  // bad offset: defaults
         {-3, 1024, 1, 0.5f, 1024, true, 0.0f, 0},
-        {1, 2048, 1, 0.5f, 2048, true, 0.0f, 0},    // kept as stored
+        {1, 2048, 1, 0.5f, 2048, true, 0.0f, 0},  // kept as stored
         {2, 1024, 0, 0.5f, 1024, false, 0.5f, 640},
         {5, 1024, 1, 0.25f, 1024, true, 0.25f, 640},
     };

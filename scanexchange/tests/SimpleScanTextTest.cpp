@@ -16,7 +16,7 @@ TEST(SimpleScanAscii, FourFieldLinesFillTheirElementsAndOtherLinesUseThemUp)
     TempDir dir;
     const std::string path = dir.file("grid.txt");
     ptxfixture::write(path, "1.0 2.0 3.0 77\n"
-                            "1.0, 2.0, 3.0, 78\n"     // ", " between fields gives empty fields
+                            "1.0, 2.0, 3.0, 78\n"  // ", " between fields gives empty fields
                             "4 5 6 65535\n");
     SimpleScan grid(path, 3, 1);
     ASSERT_TRUE(grid.planesValid());
@@ -38,9 +38,11 @@ TEST(SimpleScanAscii, TooFewLinesOrNoSizesLeaveThePlanesInvalid)
     TempDir dir;
     const std::string path = dir.file("grid.txt");
     ptxfixture::write(path, "1 2 3 4\n5 6 7 8\n");
-    struct Case { int lines, points; bool valid; };
-    const Case cases[] = {{2, 1, true}, {1, 3, false}, {0, 2, false}, {2, 0, false},
-                          {-1, -2, false}, {65536, 65536, false}};
+    struct Case {
+        int lines, points;
+        bool valid;
+    };
+    const Case cases[] = {{2, 1, true}, {1, 3, false}, {0, 2, false}, {2, 0, false}, {-1, -2, false}, {65536, 65536, false}};
     for (const Case& c : cases) {
         SimpleScan grid;
         EXPECT_EQ(grid.readAscii(path, c.lines, c.points), c.valid) << c.lines << " x " << c.points;
@@ -86,8 +88,8 @@ TEST(SimpleScanAscii, EqualisationMapsEveryIntensityThroughTheSampledCurve)
     // Cuts at 100, 200 and 300; v reads the curve sample v / 64, the full
     // curve at 64 x (v / 64).
     EXPECT_EQ(grid.intensities()[0], 0);
-    EXPECT_EQ(grid.intensities()[1], 0);      // curve[1] = full[64], below the cut at 100
-    EXPECT_EQ(grid.intensities()[3], 16384 / 3 * 2);   // curve[4] = full[256]: past 100 and 200
+    EXPECT_EQ(grid.intensities()[1], 0);              // curve[1] = full[64], below the cut at 100
+    EXPECT_EQ(grid.intensities()[3], 16384 / 3 * 2);  // curve[4] = full[256]: past 100 and 200
     SimpleScan none;
     EXPECT_FALSE(none.equaliseIntensities());
 }
@@ -126,15 +128,20 @@ std::string colouredPoint(int c, int r, const std::string& colour)
     return std::to_string(c + 1) + " " + std::to_string(r) + " 2 0.5 " + colour + "\n";
 }
 
-} // namespace
+}  // namespace
 
 TEST(SimpleScanPtxList, ColoursBecomeIntensities)
 {
-    struct Case { const char* colour; bool codes; uint16_t low, high; uint16_t intensity; };
+    struct Case {
+        const char* colour;
+        bool codes;
+        uint16_t low, high;
+        uint16_t intensity;
+    };
     const Case cases[] = {
-        {"255 128 8", true, 0, 1, 32257},       // 31, 16, 1 packed five bits each
-        {"255 7 8", true, 0, 1, 0},             // a channel of 0 after the division
-        {"200 0 0", false, 100, 300, 32768},    // magnitude 200 halfway
+        {"255 128 8", true, 0, 1, 32257},     // 31, 16, 1 packed five bits each
+        {"255 7 8", true, 0, 1, 0},           // a channel of 0 after the division
+        {"200 0 0", false, 100, 300, 32768},  // magnitude 200 halfway
         {"99 0 0", false, 100, 300, 0},
         {"255 255 0", false, 100, 300, 65535},  // magnitude 361 above the range
         {"", false, 0, 1000, 0},                // no colour fields
@@ -144,8 +151,8 @@ TEST(SimpleScanPtxList, ColoursBecomeIntensities)
         TempDir dir;
         const std::string path = dir.file("a.ptx");
         ptxfixture::write(path, ptxfixture::scan(1, 2, [&](int col, int row) {
-            return colouredPoint(col, row, c.colour);
-        }));
+                              return colouredPoint(col, row, c.colour);
+                          }));
         ListRead r;
         readList(r, {path}, c.low, c.high, c.codes);
         ASSERT_TRUE(r.valid) << c.colour;
@@ -157,13 +164,15 @@ TEST(SimpleScanPtxList, HeaderLinesAreNotPointsAndPointsFollowTheTextOrder)
 {
     TempDir dir;
     const std::string path = dir.file("a.ptx");
-    ptxfixture::write(path, ptxfixture::scan(2, 3, [](int c, int r) {
-        return colouredPoint(c, r, "10 10 10");
-    }, "1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n"));
+    ptxfixture::write(path, ptxfixture::scan(
+                                2, 3, [](int c, int r) {
+                                    return colouredPoint(c, r, "10 10 10");
+                                },
+                                "1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n"));
     ListRead r;
     readList(r, {path}, 0, 100, false);
     ASSERT_TRUE(r.valid);
-    EXPECT_EQ(r.grid.lineCount(), 3);     // line 2 of the header
+    EXPECT_EQ(r.grid.lineCount(), 3);  // line 2 of the header
     EXPECT_EQ(r.grid.pointsPerLine(), 2);
     EXPECT_TRUE(r.grid.isLineMajor());
     // Element 0 is the first point line, not the scanner position (0 0 0).
@@ -195,11 +204,14 @@ TEST(SimpleScanPtxList, AScanContinuesIntoTheNextListedFile)
 
 TEST(SimpleScanPtxList, BadSizesAndPointsBeforeTheSizesAreRefusedBeforeAllocating)
 {
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     const Case cases[] = {
         {"1 2 3 0.5\n", "uninitialised array"},
-        {"2000000000\n2000000000\n0 0 0\n", "refused"},   // 2^32 points or more
-        {"100000\n100000\n0 0 0\n1 2 3\n", "refused"},     // more than the text can hold
+        {"2000000000\n2000000000\n0 0 0\n", "refused"},  // 2^32 points or more
+        {"100000\n100000\n0 0 0\n1 2 3\n", "refused"},   // more than the text can hold
         {"-4\n3\n1 2 3\n", "refused"},
         {"4\n0\n1 2 3\n", "refused"},
     };
@@ -219,10 +231,10 @@ TEST(SimpleScanPtxList, LinesLongerThanAnyFixedBufferAreReadWhole)
 {
     TempDir dir;
     const std::string path = dir.file("a.ptx");
-    const std::string longX = "1." + std::string(400, '0');   // 1.000...0
+    const std::string longX = "1." + std::string(400, '0');  // 1.000...0
     ptxfixture::write(path, ptxfixture::scan(1, 2, [&](int, int r) {
-        return longX + " " + std::to_string(r + 7) + " 3 0.5 10 10 10\n";
-    }));
+                          return longX + " " + std::to_string(r + 7) + " 3 0.5 10 10 10\n";
+                      }));
     ListRead r;
     readList(r, {path}, 0, 100, false);
     ASSERT_TRUE(r.valid);

@@ -31,7 +31,7 @@ void writeBlockGrid(const std::string& path, int32_t lines, int32_t points, uint
     ASSERT_TRUE(writer.closeXyzFile());
 }
 
-} // namespace
+}  // namespace
 
 TEST(SimpleScanXLCore, ThreeByFourGridWithOneEmptyPoint)
 {
@@ -368,7 +368,7 @@ void writeTurn(const std::string& path, int32_t lines, int32_t points)
     ASSERT_TRUE(writer.closeXyzFile());
 }
 
-} // namespace
+}  // namespace
 
 TEST(SimpleScanXLCore, LineStepRatio)
 {
@@ -412,7 +412,7 @@ namespace {
 std::vector<std::string> loggedLines;
 void recordLogLine(const std::string& line) { loggedLines.push_back(line); }
 
-} // namespace
+}  // namespace
 
 TEST(SimpleScanXLCore, WholeReadLogsThePlanesItAllocates)
 {
@@ -424,9 +424,7 @@ TEST(SimpleScanXLCore, WholeReadLogsThePlanesItAllocates)
     };
     const Case cases[] = {
         {0, 0.0f, {"Trying to allocate Intensity Array 12", "Trying to allocate Cartesian Array 72"}},
-        {3, 0.5f,
-         {"Trying to allocate Intensity Array 12", "Trying to allocate Cartesian Array 72",
-          "Trying to allocate Range Array 6", "Trying to allocate Colour Map Array 12"}},
+        {3, 0.5f, {"Trying to allocate Intensity Array 12", "Trying to allocate Cartesian Array 72", "Trying to allocate Range Array 6", "Trying to allocate Colour Map Array 12"}},
     };
     SimpleScanXLCore::setLogLineHook(recordLogLine);
     for (const Case& c : cases) {
@@ -467,7 +465,7 @@ TEST(PointGrid, TakesEitherStorageOrder)
         // Column 2 (line 2), row 1 (point 1) is element 5 in both orders:
         // 2 x 2 + 1 line-major, 1 x 3 + 2 point-major.
         EXPECT_EQ(105, grid.intensity(2, 1)) << order;
-        const int other = order == 1 ? 1 : 3;   // column 0, row 1
+        const int other = order == 1 ? 1 : 3;  // column 0, row 1
         EXPECT_EQ(100 + other, grid.intensity(0, 1)) << order;
         EXPECT_FLOAT_EQ(float(other), grid.point(0, 1)[0]) << order;
     }
@@ -484,7 +482,7 @@ TEST(SimpleScanXLCore, LineLongerThanTheFileIsRefusedBeforeReading)
     spec.points = 4;
     spec.byteScale = 1.0f;
     Bytes bytes = buildGridFile(spec);
-    putI32(bytes, 8, 1 << 28);   // a corrupt points-per-line
+    putI32(bytes, 8, 1 << 28);  // a corrupt points-per-line
     writeBytes(dir.file("long.xyz"), bytes);
 
     SimpleScanXLCore core;

@@ -28,8 +28,7 @@
 
 namespace {
 
-class BatchRun : public ProcessorWindowTest
-{
+class BatchRun : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {
@@ -68,7 +67,7 @@ protected:
     ImageGenerationHooks saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BatchRun, RawScanIsWrittenWithoutTasksConvertedScanIsNot)
 {
@@ -107,21 +106,18 @@ TEST_F(BatchRun, ForeignScansWithNoTaskCheckedAreNotTickedAndTheRunSaysSo)
             w.addPoint(1, 2, 3, 0.5f);
         ASSERT_TRUE(w.finish());
     }
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::vector<std::string> scans;
         std::vector<const char*> checked;
         const char* status;
     };
     const Case cases[] = {
-        {"beside a raw scan", {suite("raw.wzs"), suite("riegl.3dd")}, {},
-         "Conversion Finished. Nothing was selected for 1 scan, which was not converted."},
+        {"beside a raw scan", {suite("raw.wzs"), suite("riegl.3dd")}, {}, "Conversion Finished. Nothing was selected for 1 scan, which was not converted."},
         {"alone", {suite("riegl.3dd")}, {}, "Nothing was selected: no scan was converted. Please check the tasks to run."},
         // The grid alone goes to the working folder and no converted scan
         // is written from it.
-        {"grid only", {suite("riegl.3dd")}, {"Generate XYZ File"},
-         "Nothing was selected: no scan was converted. Please check the tasks to run."},
+        {"grid only", {suite("riegl.3dd")}, {"Generate XYZ File"}, "Nothing was selected: no scan was converted. Please check the tasks to run."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -217,7 +213,7 @@ TEST_F(BatchRun, ScanThatDoesNotLoadStaysUndoneAndIsReported)
         << slurp(file("run.log"));
     EXPECT_EQ(window->progressLabel->text(),
               "Conversion Finished with some errors. Please see error log in TEMP directory for details.");
-    EXPECT_FALSE(conversionErrors);   // cleared once reported
+    EXPECT_FALSE(conversionErrors);  // cleared once reported
 }
 
 TEST_F(BatchRun, ClosingDuringATaskStopsTheRunWithoutWriting)
@@ -228,7 +224,8 @@ TEST_F(BatchRun, ClosingDuringATaskStopsTheRunWithoutWriting)
     // The bubble writer is where the user closes the window; it runs
     // beside the GUI thread, which closes it.
     imageGenerationHooks().bubbleFromScan = [this](WZCImage&, const std::string&, void (*)(), bool) {
-        QMetaObject::invokeMethod(window.get(), [this] { window->close(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            window.get(), [this] { window->close(); }, Qt::BlockingQueuedConnection);
         return true;
     };
     BoxAnswerer boxes;
@@ -272,7 +269,7 @@ TEST_F(BatchRun, HalfResolutionOfAnOldScanKeepsItsSizeAndHalvesItsPhoto)
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Cannot reduce resolution of old scans\n"), std::string::npos);
     EXPECT_EQ(halfSize, QSize(20, 15));
-    EXPECT_FALSE(fileExists(processorTempPath("raw_half.png")));   // removed with the row
+    EXPECT_FALSE(fileExists(processorTempPath("raw_half.png")));  // removed with the row
     WZCImage converted;
     ASSERT_EQ(converted.loadFile(suite("out/raw.wzc"), 1, 24.0f), ScanRead);
     EXPECT_EQ(converted.getSizeX(), 8);

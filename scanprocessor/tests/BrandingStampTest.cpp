@@ -72,4 +72,4 @@ TEST(BrandingStamp, DrawsInTheCornerAndRefusesBadArguments)
     EXPECT_EQ(drawBrandingStamp(narrow, "x.wzc", 25, 0), 1);
 }
 
-} // namespace
+}  // namespace

@@ -55,8 +55,7 @@ TEST(ColourGenerationHelper, ScanPixelsMapOntoThePhotograph)
     EXPECT_EQ(helper.getColourIndexAtPixel(1, 1, 0x1234, false), 0x34);
 }
 
-class PhotographFiles : public ::testing::Test
-{
+class PhotographFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -118,4 +117,4 @@ TEST_F(PhotographFiles, HalfSizePhotographOfTheBatchComesFirstAndIsHalved)
     EXPECT_FALSE(none.generatingInColour);
 }
 
-} // namespace
+}  // namespace

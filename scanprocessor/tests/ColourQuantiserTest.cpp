@@ -11,8 +11,7 @@ namespace {
 
 TEST(ColourQuantiser, ColoursFallIntoTheirLabCells)
 {
-    struct Case
-    {
+    struct Case {
         int r, g, b;
         uint32_t L, A, B;
     };
@@ -112,4 +111,4 @@ TEST(ColourQuantiser, EmptyPictureIsRefusedAndOnlyMedianCutIsKnown)
     EXPECT_FALSE(quantiseImage(image, 1, 256));
 }
 
-} // namespace
+}  // namespace

@@ -16,8 +16,7 @@
 namespace {
 
 // A scan whose turn is given rather than derived from line records.
-class FixedTurnScan : public WZCImage
-{
+class FixedTurnScan : public WZCImage {
 public:
     int stop = 0, endColumn = 0;
     void getAzimuthRange(bool, double& start, double& end, int& startLine, int& stopLine, int& endLine) override
@@ -30,8 +29,7 @@ public:
     }
 };
 
-class ConvertedScanBubbles : public ::testing::Test
-{
+class ConvertedScanBubbles : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -74,7 +72,7 @@ QImage bands(int w, int h)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ConvertedScanBubbles, GreyBubbleOfTheTurnWithMaskedPixelsAndRangeCells)
 {
@@ -131,7 +129,7 @@ TEST_F(ConvertedScanBubbles, CentreOffsetFromTheLinesWithoutOverlapAndOldBubbleR
     FixedTurnScan scan;
     makeTurnScan(scan, 40, 4, 5000, 4900);
     ASSERT_LT(scan.getOverlap(), 0.0);
-    ASSERT_TRUE(savePicture(QImage(1, 1, QImage::Format_RGB32), file("scan.int")));   // an older bubble
+    ASSERT_TRUE(savePicture(QImage(1, 1, QImage::Format_RGB32), file("scan.int")));  // an older bubble
     auto writer = writeBubbleFromScan(&scan, file("scan.int"), nullptr, 1, true, false);
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->getCentreOffset(), 100);

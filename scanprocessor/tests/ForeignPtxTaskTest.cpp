@@ -18,8 +18,7 @@
 
 namespace {
 
-class ForeignPtxTask : public ProcessorWindowTest
-{
+class ForeignPtxTask : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {
@@ -77,7 +76,7 @@ std::string cutScan()
     return whole.substr(0, at);
 }
 
-} // namespace
+}  // namespace
 
 // A cut-short PTX used to become a scan with holes, listed as converted:
 // now the run log says what is wrong with which file, and neither a grid

@@ -33,8 +33,7 @@ void put(const std::string& path, const std::string& text)
 const char* const header = "<!DOCTYPE pyxOptions>\n<pyxOptions stdsetdef=\"1\" version=\"1.0\">\n";
 
 // Each case gets its own options file and the program's one parser on it.
-class OptionsFileTest : public ::testing::Test
-{
+class OptionsFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -137,8 +136,7 @@ TEST_F(OptionsFileTest, NumbersAreWrittenAsAStreamWritesADouble)
 
 TEST_F(OptionsFileTest, ChecksumCombinesTheValuesOfTheFirstTab)
 {
-    struct Case
-    {
+    struct Case {
         std::string body;
         int checksum;
     };
@@ -188,4 +186,4 @@ TEST_F(OptionsFileTest, FailedSaveKeepsTheGoodFileAndTheDocument)
     EXPECT_EQ(readIntOption("ConverterOptions", "RangeLimitMin", 5), 100) << "saved by the next save that works";
 }
 
-} // namespace
+}  // namespace

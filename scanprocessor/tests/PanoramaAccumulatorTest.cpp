@@ -36,8 +36,7 @@ double referenceCdf(double a, double b)
     return referenceQuadrant(-a, -b) + 1 - normalLowerTail(-a) - normalLowerTail(-b);
 }
 
-struct Block
-{
+struct Block {
     std::vector<float> points;
     std::vector<uint16_t> intensities;
     std::vector<uint8_t> colours;
@@ -55,8 +54,7 @@ TEST(PanoramaAccumulator, DistributionFunctionsFollowTheirApproximations)
     EXPECT_NEAR(normalLowerTail(-1.0), 0.158655, 1e-6);
     EXPECT_NEAR(normalLowerTail(0.0), 0.5, 1e-6);
     for (double a : {-3.0, -1.0, -0.2})
-        for (double b : {-2.0, -0.5})
-            {
+        for (double b : {-2.0, -0.5}) {
             const double product = normalLowerTail(a) * normalLowerTail(b);
             EXPECT_NEAR(bivariateNormalLowerQuadrant(a, b), product, 5e-3 * product + 1e-7);
         }
@@ -105,10 +103,10 @@ TEST(PanoramaAccumulator, PointsLandByAzimuthAndPolarAngle)
     acc.setImageSize(200, 400);
     acc.setMaxBrushSizes(1, 1);
     Block block;
-    block.add(0, 1, 0, 1000);       // along +y at the horizon: column 0, row H / 2
-    block.add(1, 0, 0, 2000);       // along +x: column W / 4
-    block.add(0, 0, 5, 3000);       // on the axis: skipped
-    block.add(0.0001f, 0, 0, 4000); // at the scanner: skipped
+    block.add(0, 1, 0, 1000);        // along +y at the horizon: column 0, row H / 2
+    block.add(1, 0, 0, 2000);        // along +x: column W / 4
+    block.add(0, 0, 5, 3000);        // on the axis: skipped
+    block.add(0.0001f, 0, 0, 4000);  // at the scanner: skipped
     acc.setPointArrays(block.points.data(), block.intensities.data(), nullptr);
     ASSERT_TRUE(acc.addPoints(4));
     const auto& weight = acc.weightPlane();
@@ -125,8 +123,7 @@ TEST(PanoramaAccumulator, PointsLandByAzimuthAndPolarAngle)
 
 TEST(PanoramaAccumulator, BrushShrinksTowardsTheHorizon)
 {
-    struct Case
-    {
+    struct Case {
         float x, y, z;
         int size;
     };
@@ -153,7 +150,7 @@ TEST(PanoramaAccumulator, FlatteningKeepsTheRowsReachedAndEqualises)
     const double polar = 150.0 * std::numbers::pi / 180.0;
     Block block;
     block.add(0, float(10 * std::sin(polar)), float(10 * std::cos(polar)), 3000);
-    block.add(0, 250, 0, 3000);    // 250 m: 78125 counts, past 16 bits
+    block.add(0, 250, 0, 3000);  // 250 m: 78125 counts, past 16 bits
     acc.setPointArrays(block.points.data(), block.intensities.data(), nullptr);
     ASSERT_TRUE(acc.addPoints(2));
     uint8_t grey = 0;
@@ -263,4 +260,4 @@ TEST(EqualiseHistogramTable, OneFilledValueSplitsTheTableAtIt)
     EXPECT_FALSE(equaliseHistogram(histogram.data(), shortTable.data(), 0, 239));
 }
 
-} // namespace
+}  // namespace

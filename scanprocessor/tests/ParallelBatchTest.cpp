@@ -40,8 +40,7 @@ bool waitFor(Done done, std::chrono::milliseconds limit = std::chrono::milliseco
     return true;
 }
 
-class ParallelBatch : public ProcessorUserRun
-{
+class ParallelBatch : public ProcessorUserRun {
 protected:
     // Four PTX scans of different sizes, with and without colour, and a raw
     // scan of the program's own format.
@@ -139,7 +138,7 @@ protected:
     std::function<bool(const ImageGenerationHooks::XyzRequest&)> realImages;
 };
 
-} // namespace
+}  // namespace
 
 // The batch used to convert one scan after another on the GUI thread, using
 // one to three of the machine's cores; several now convert at once, each on
@@ -198,7 +197,7 @@ TEST_F(ParallelBatch, SeveralScansAtOnceGiveWhatOneAtATimeGives)
         while (at < std::min(bytes.size(), other->second.size()) && bytes[at] == other->second[at])
             ++at;
         EXPECT_TRUE(bytes == other->second) << name << " differs at " << at << " of " << bytes.size() << ": "
-                                             << bytes.substr(at > 40 ? at - 40 : 0, 80);
+                                            << bytes.substr(at > 40 ? at - 40 : 0, 80);
     }
     for (int i = 0; i < window->filesList->topLevelItemCount(); ++i)
         EXPECT_EQ(window->filesList->topLevelItem(i)->checkState(0), Qt::Checked) << i;

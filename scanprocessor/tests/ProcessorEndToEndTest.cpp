@@ -62,10 +62,9 @@ bool checksumValid(const std::string& bytes)
     return bytes.substr(last) == expected;
 }
 
-} // namespace
+}  // namespace
 
-class ProcessorEndToEnd : public ProcessorWindowTest
-{
+class ProcessorEndToEnd : public ProcessorWindowTest {
 };
 
 TEST_F(ProcessorEndToEnd, PastedScansAreConvertedWithRegistrationDataAndProjectFile)
@@ -216,8 +215,7 @@ TEST_F(ProcessorEndToEnd, TheNextStartRemovesTheWorkingFoldersOfRunsThatWereKill
     const std::string running = std::to_string(self.pid);
     const std::string alive = running + " " + std::to_string(self.startTime) + "\n";
 
-    struct Case
-    {
+    struct Case {
         std::string name;
         const char* kind;   // "folder", "file" or "link"
         std::string owner;  // the owner note; none when empty

@@ -29,7 +29,7 @@ template <class F> int readProcessorCorpus(const char* name, F&& exercise)
     return files;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ProcessorFilesCorpus, EveryKeptOptionsFileReadsCleanly)
 {

@@ -25,8 +25,7 @@ namespace {
 
 // Runs each case in a fresh folder that is both the current folder and
 // TEMP, where the logs lie.
-class ProcessorLogTest : public ::testing::Test
-{
+class ProcessorLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,20 +75,17 @@ protected:
 
 TEST_F(ProcessorLogTest, RunLogIsTheOldestOrMissingName)
 {
-    struct Case
-    {
-        std::vector<std::pair<const char*, long>> present;   // name, modification time
+    struct Case {
+        std::vector<std::pair<const char*, long>> present;  // name, modification time
         const char* expected;
     };
     const std::vector<Case> cases = {
         {{}, "ferrowinRunA.log"},
         {{{"ferrowinRunA.log", 100}, {"ferrowinRunB.log", 200}, {"ferrowinRunC.log", 300}, {"ferrowinRunD.log", 400}},
          "ferrowinRunE.log"},
-        {{{"ferrowinRunA.log", 500}, {"ferrowinRunB.log", 200}, {"ferrowinRunC.log", 100}, {"ferrowinRunD.log", 400},
-          {"ferrowinRunE.log", 300}},
+        {{{"ferrowinRunA.log", 500}, {"ferrowinRunB.log", 200}, {"ferrowinRunC.log", 100}, {"ferrowinRunD.log", 400}, {"ferrowinRunE.log", 300}},
          "ferrowinRunC.log"},
-        {{{"ferrowinRunA.log", 500}, {"ferrowinRunB.log", 600}, {"ferrowinRunC.log", 700}, {"ferrowinRunD.log", 100},
-          {"ferrowinRunE.log", 100}},
+        {{{"ferrowinRunA.log", 500}, {"ferrowinRunB.log", 600}, {"ferrowinRunC.log", 700}, {"ferrowinRunD.log", 100}, {"ferrowinRunE.log", 100}},
          "ferrowinRunD.log"},
         {{{"ferrowinRunA.log", 500}, {"ferrowinRunC.log", 100}}, "ferrowinRunB.log"},
     };
@@ -304,5 +300,5 @@ TEST_F(ProcessorLogTest, ReportsOfWorkBesideTheWindowGoToTheLogAlone)
     EXPECT_EQ(label.text(), QStringLiteral("Saving WZC ... "));
 }
 
-} // namespace
-} // namespace processorlog
+}  // namespace
+}  // namespace processorlog

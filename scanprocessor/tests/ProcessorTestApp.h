@@ -11,8 +11,7 @@ inline QApplication* processorTestApplication()
 {
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
         return existing;
-    struct Owner : ::testing::Environment
-    {
+    struct Owner : ::testing::Environment {
         QApplication* app = nullptr;
         void TearDown() override
         {
@@ -23,7 +22,7 @@ inline QApplication* processorTestApplication()
     static int argc = 1;
     static char name[] = "scanprocessor_tests";
     static char* argv[] = {name, nullptr};
-    auto* owner = new Owner;   // gtest owns and deletes it
+    auto* owner = new Owner;  // gtest owns and deletes it
     owner->app = new QApplication(argc, argv);
     ::testing::AddGlobalTestEnvironment(owner);
     return owner->app;

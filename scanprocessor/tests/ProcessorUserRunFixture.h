@@ -28,8 +28,7 @@
 #include <string>
 #include <vector>
 
-class ProcessorUserRun : public ProcessorWindowTest
-{
+class ProcessorUserRun : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {

@@ -38,8 +38,7 @@
 // Five scans of one name used to be written to one converted scan, each
 // replacing the one before, and the project file listed that one five times.
 // The refusal then left a user with nothing to add no way to process.
-class ScansOfOneName : public ProcessorUserRun
-{
+class ScansOfOneName : public ProcessorUserRun {
 protected:
     void SetUp() override
     {
@@ -167,7 +166,7 @@ TEST_F(ProcessorUserRun, TheScanLibrarysQuestionsAreAskedInTheWindowOrByTheBatch
     user.answer("Pyx Ferrowin", QMessageBox::No);
     WZCImage scan;
     ASSERT_EQ(scan.loadFile(suite("site.wzs"), 0, 24.0f), ScanRead);
-    EXPECT_FALSE(user.saw("Pyx Ferrowin"));   // the notices of the load go to the status line
+    EXPECT_FALSE(user.saw("Pyx Ferrowin"));  // the notices of the load go to the status line
     const std::string before = slurp(file("out/site.wzc"));
     testing::internal::CaptureStdout();
     EXPECT_EQ(scan.saveScanFile(suite("out/site.wzc"), 0, 0), ScanFileExists);
@@ -187,8 +186,7 @@ TEST_F(ProcessorUserRun, UnreadablePtxFilesAreNamedWithTheReadersReason)
     std::size_t at = 0;
     for (int line = 0; line < 10 + 70; ++line)
         at = whole.find('\n', at) + 1;
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string text;
         std::string reason;
@@ -360,8 +358,7 @@ TEST_F(ProcessorUserRun, DamagedScansOfOtherFormatsAreNamedWithTheReaderPrograms
     setProgramDirectory(std::string(READER_BIN_DIR) + "/");
     const std::string faro = slurp(std::string(TEST_DATA_DIR) + "/readers/calder-test.fls");
     ASSERT_GT(faro.size(), 100u);
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string bytes;
         const char* reader;
@@ -413,8 +410,7 @@ TEST_F(ProcessorUserRun, EveryTaskOfTheListIsInView)
 TEST_F(ProcessorUserRun, ARunLeavesNoWorkingFolderInTemp)
 {
     const char* oldTemp = std::getenv("TEMP");
-    struct RestoreTemp
-    {
+    struct RestoreTemp {
         bool set;
         std::string value;
         ~RestoreTemp()
@@ -447,7 +443,7 @@ TEST_F(ProcessorUserRun, TheWindowHasItsIconAndTheSplashItsPicture)
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_FALSE(window->windowIcon().pixmap(64, 64).isNull());
     const QImage splash = buildSplashPixmap(":/Icons/Pyx_Ferrowin_Splash.png", "1.2.3.4").toImage();
-    EXPECT_EQ(splash.size(), QSize(400, 300));   // not the 405 x 305 fallback
+    EXPECT_EQ(splash.size(), QSize(400, 300));  // not the 405 x 305 fallback
 }
 
 // A PTX of a room seen from its middle: two walls at different distances,

@@ -28,11 +28,9 @@
 
 // Presses a button of every message box that opens while it lives: the
 // button given for the box's title, else Yes, else OK.
-class BoxAnswerer
-{
+class BoxAnswerer {
 public:
-    struct Seen
-    {
+    struct Seen {
         std::string title, text, details;
     };
 
@@ -97,8 +95,7 @@ private:
     std::map<std::string, std::vector<QMessageBox::StandardButton>> turns;
 };
 
-class ProcessorWindowTest : public ::testing::Test
-{
+class ProcessorWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -85,8 +85,7 @@ TEST(ProjectFileText, ScanViewpointWithEscapedNamesAndOrderedTargets)
 }
 
 namespace {
-class ProjectFile : public ProcessorWindowTest
-{
+class ProjectFile : public ProcessorWindowTest {
 protected:
     void save(const std::string& name, const Vector& position)
     {
@@ -96,7 +95,7 @@ protected:
         ASSERT_EQ(scan.saveWzcFile(suite(name), false, false), ScanWritten);
     }
 };
-} // namespace
+}  // namespace
 
 TEST_F(ProjectFile, RowsReadFromDestinationOrTheirOwnFolder)
 {
@@ -128,7 +127,7 @@ TEST_F(ProjectFile, RowsReadFromDestinationOrTheirOwnFolder)
     EXPECT_NE(text.find("<Viewpoint:name>c.002</Viewpoint:name>"), std::string::npos);
     EXPECT_EQ(text.find("index = \"2\"\r\n      numImages"), std::string::npos);
     EXPECT_TRUE(text.ends_with("</model>\r\n" + checksumComment(text.substr(0, text.rfind("<!--")))
-                                                   .replace(checksumComment("").size() - 1, 1, "\r\n")));
+                                                    .replace(checksumComment("").size() - 1, 1, "\r\n")));
     EXPECT_EQ(window.scanBaseFolder, suitePath(root) + "\\");
 }
 

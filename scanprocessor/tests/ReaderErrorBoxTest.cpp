@@ -49,12 +49,15 @@ std::vector<SeenBox> show(int code, const QString& press, const std::string& sca
     return seen;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReaderErrorBox, FailuresShowTheirTextWithOkAndIgnoreAll)
 {
     setIgnoreAllReaderErrors(false);
-    struct Case { int code; const char* text; };
+    struct Case {
+        int code;
+        const char* text;
+    };
     const Case cases[] = {{4, "External exe failed to start. Its dependancy files may not be installed."},
                           {7, "An unknown error occurred"},
                           {42, "An unspecified error occurred"}};
@@ -84,7 +87,7 @@ TEST(ReaderErrorBox, IgnoreAllSilencesTheBoxUntilTheFlagIsCleared)
     ASSERT_EQ(show(3, "Ignore All").size(), 1u);
     EXPECT_TRUE(ignoreAllReaderErrors());
     EXPECT_TRUE(show(7, "Ok").empty());
-    setIgnoreAllReaderErrors(false);   // a new processing run
+    setIgnoreAllReaderErrors(false);  // a new processing run
     EXPECT_EQ(show(7, "Ok").size(), 1u);
 }
 

@@ -57,13 +57,12 @@ bool writeRawScan(const std::string& path, int samples, int lines, int azimuthSt
     return b.write(path);
 }
 
-} // namespace
+}  // namespace
 
 TEST(RegistrationPlanes, TwelvePointsAndLessThanEightyDegrees)
 {
     PrincipalAxes axes(0, nullptr, true);
-    struct Case
-    {
+    struct Case {
         double degrees;
         int points;
         bool plane;
@@ -76,7 +75,7 @@ TEST(RegistrationPlanes, TwelvePointsAndLessThanEightyDegrees)
         if (c.plane) {
             EXPECT_NEAR(plane[0], 0, 1e-4);
             EXPECT_NEAR(plane[1], 0, 1e-4);
-            EXPECT_NEAR(plane[2], 5, 1e-4);   // away from the scanner, of length 5
+            EXPECT_NEAR(plane[2], 5, 1e-4);  // away from the scanner, of length 5
         }
     }
 }
@@ -119,13 +118,13 @@ TEST(OverlapMask, ShortMaskKeepsEveryPixelAndCellsKeepTheirFirstSample)
             kept += mask.testPixel(r, c);
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, 4 * 24);
-    EXPECT_EQ(mask.testPixel(0, 0), 1);   // the first sample of its cell
+    EXPECT_EQ(mask.testPixel(0, 0), 1);  // the first sample of its cell
 
     directionCellScale = 1.0;
     int32_t cellY = -1, cellX = -1;
     const double up[3] = {0, 0, 2};
     directionCellAngles(up, cellY, cellX);
-    EXPECT_EQ(cellX, 1);   // acos(0) = 1.57 truncated
+    EXPECT_EQ(cellX, 1);  // acos(0) = 1.57 truncated
     EXPECT_EQ(cellY, 1);
 }
 
@@ -138,7 +137,7 @@ TEST(RegistrationData, RefusalsAndTheNodeCountOfTheFile)
     makeScan(scan, 60, 40);
     RegistrationBuffers buffers;
     EXPECT_FALSE(prepareRegistrationData(buffers, base, scan, 1, 0.04).built);
-    EXPECT_FALSE(prepareRegistrationData(buffers, base, scan, 10, 0.04).built);   // no sample mask yet
+    EXPECT_FALSE(prepareRegistrationData(buffers, base, scan, 10, 0.04).built);  // no sample mask yet
     EXPECT_FALSE(fileExists(base + ".wzr"));
 
     scan.thinForRegistration(FloatVector(-40, -40, -40), FloatVector(40, 40, 40), 0.04f);
@@ -191,7 +190,7 @@ TEST(RegistrationData, EveryNodeOfARawScanCarriesAPlane)
         std::memcpy(point, bytes.data() + 140 + 42 * i + 14, 12);
         std::memcpy(plane, bytes.data() + 140 + 42 * i + 26, 12);
         const float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-        ASSERT_GT(length, 4.5f) << i;   // the sphere's tangent planes lie about 5 m out
+        ASSERT_GT(length, 4.5f) << i;  // the sphere's tangent planes lie about 5 m out
         ASSERT_LT(length, 5.1f) << i;
     }
 }
@@ -200,8 +199,7 @@ TEST(RegistrationThinning, OnePixelPerOccupiedCellOfAPatchAndOfAWideScan)
 {
     processorTestApplication();
     QTemporaryDir dir;
-    struct Case
-    {
+    struct Case {
         const char* name;
         int samples, lines, azimuthStep, rowStep, countsPerTurn;
         int64_t fewestKept, mostKept;

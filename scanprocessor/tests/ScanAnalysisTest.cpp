@@ -47,8 +47,7 @@ TEST(ScanAnalysisNames, ClipboardUrisBecomeSuitePaths)
 
 namespace {
 
-class ScanAnalysis : public ProcessorWindowTest
-{
+class ScanAnalysis : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {
@@ -97,7 +96,7 @@ protected:
     std::string details;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ScanAnalysis, SummaryOfRegisteredScansWithPhotos)
 {

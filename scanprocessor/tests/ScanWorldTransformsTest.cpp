@@ -12,8 +12,7 @@
 
 namespace {
 
-class ScanWorldTransformsTest : public ::testing::Test
-{
+class ScanWorldTransformsTest : public ::testing::Test {
 protected:
     std::string write(const std::string& text)
     {
@@ -77,4 +76,4 @@ TEST_F(ScanWorldTransformsTest, NoSectionGivesAnEmptyMapAndMissingFileFails)
     EXPECT_EQ(map.size(), 1u);
 }
 
-} // namespace
+}  // namespace

@@ -143,8 +143,7 @@ QTreeWidgetItem* scanRow(QTreeWidget* list, const QString& name)
     return nullptr;
 }
 
-struct BubbleColours
-{
+struct BubbleColours {
     bool opened = false;
     int mode = -1;
     uint64_t red = 0, blue = 0, coloured = 0, pixels = 0;
@@ -183,10 +182,9 @@ BubbleColours bubbleColours(const std::string& path)
     return result;
 }
 
-} // namespace
+}  // namespace
 
-class StandInReaderBatch : public ProcessorWindowTest
-{
+class StandInReaderBatch : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {
@@ -217,8 +215,7 @@ protected:
 
 TEST_F(StandInReaderBatch, EveryMakersScanIsDescribedConvertedAndGetsItsBubble)
 {
-    struct Scan
-    {
+    struct Scan {
         const char* name;
         uint32_t lines, points;
         bool colour;

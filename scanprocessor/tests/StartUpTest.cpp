@@ -22,8 +22,7 @@
 
 namespace {
 
-struct Arguments
-{
+struct Arguments {
     explicit Arguments(std::vector<std::string> words) : words(std::move(words))
     {
         this->words.insert(this->words.begin(), "ferrowin");
@@ -37,12 +36,11 @@ struct Arguments
     std::vector<char*> pointers;
 };
 
-} // namespace
+}  // namespace
 
 TEST(StartUp, CommandLineOptionsSetTheBranding)
 {
-    struct Case
-    {
+    struct Case {
         std::vector<std::string> words;
         std::string company;
         uint32_t text, box;
@@ -113,8 +111,7 @@ TEST(StartUp, SplashFallbackIsAFramedWhitePicture)
     EXPECT_TRUE(red);
 }
 
-class MainWindow : public ProcessorWindowTest
-{
+class MainWindow : public ProcessorWindowTest {
 };
 
 TEST_F(MainWindow, LayoutNamesAndStartingState)

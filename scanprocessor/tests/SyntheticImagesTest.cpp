@@ -68,8 +68,7 @@ QImage loadPicture(const std::string& path)
     return QImage(QString::fromStdString(path));
 }
 
-class SyntheticImages : public ::testing::Test
-{
+class SyntheticImages : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -84,8 +83,7 @@ protected:
 };
 
 // A source that keeps reporting more data, with every point at the origin.
-class EndlessOrigin : public ToSynthetic
-{
+class EndlessOrigin : public ToSynthetic {
 public:
     EndlessOrigin(float factor, int lines, int points) : ToSynthetic("none.xyz", "none.xyz"), factor(factor)
     {
@@ -134,7 +132,7 @@ public:
     std::string conversionArguments;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SyntheticImages, ResolutionFactorScalesThePictureOnce)
 {
@@ -366,12 +364,11 @@ std::pair<long long, long long> removedOf(const std::string& log, const std::str
     return {removed, points};
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SyntheticImages, TheLimitsLogWhatTheyRemoveAndWarnWhenItIsMostOfTheScan)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         bool faint;
         bool warned;

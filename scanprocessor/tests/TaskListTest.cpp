@@ -14,8 +14,7 @@
 
 namespace {
 
-class TaskList : public ProcessorWindowTest
-{
+class TaskList : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {
@@ -88,7 +87,7 @@ protected:
     std::unique_ptr<ScanProcesser> processer;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TaskList, GroupsInTheOrderOfTheFirstScanOfEachKind)
 {
@@ -235,16 +234,13 @@ TEST_F(TaskList, TypedValuesAreCheckedByKind)
     QTreeWidgetItem* neighbours = child("Mask Mixed Pixel", "maxNeighbours");
     QTreeWidgetItem* angle = child("Mask Mixed Pixel", "rejectionAngle");
     QTreeWidgetItem* minRange = child("Limit Range", "minRange");
-    struct Case
-    {
+    struct Case {
         QTreeWidgetItem* item;
         const char* typed;
         bool refused;
     };
     BoxAnswerer boxes;
-    const std::vector<Case> cases = {{neighbours, "7", false},  {neighbours, "7.5", true}, {angle, "7", false},
-                                     {minRange, "-5", true},    {minRange, "", false},    {angle, "1.2.3", false},
-                                     {neighbours, "abc", true}};
+    const std::vector<Case> cases = {{neighbours, "7", false}, {neighbours, "7.5", true}, {angle, "7", false}, {minRange, "-5", true}, {minRange, "", false}, {angle, "1.2.3", false}, {neighbours, "abc", true}};
     for (const Case& c : cases) {
         window->slotClicked(c.item, 1);
         const QString before = c.item->text(1);
@@ -258,7 +254,7 @@ TEST_F(TaskList, TypedValuesAreCheckedByKind)
         }
     }
     EXPECT_EQ(intParameter("Mask Mixed Pixel", "maxNeighbours"), 7);
-    EXPECT_EQ(doubleParameter("Mask Mixed Pixel", "rejectionAngle"), 0.0);   // "1.2.3" reads as 0
+    EXPECT_EQ(doubleParameter("Mask Mixed Pixel", "rejectionAngle"), 0.0);  // "1.2.3" reads as 0
     EXPECT_EQ(intParameter("Limit Range", "minRange"), 0);                  // emptied
 }
 

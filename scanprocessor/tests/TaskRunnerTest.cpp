@@ -38,14 +38,12 @@ void writeGrid(const std::string& path)
     ASSERT_TRUE(grid.closeXyzFile());
 }
 
-struct GeneratorCalls
-{
+struct GeneratorCalls {
     std::vector<ImageGenerationHooks::XyzRequest> calls;
     std::function<bool(const ImageGenerationHooks::XyzRequest&)> answer = [](const auto&) { return true; };
 };
 
-class TaskRunner : public ProcessorWindowTest
-{
+class TaskRunner : public ProcessorWindowTest {
 protected:
     void SetUp() override
     {
@@ -65,16 +63,12 @@ protected:
     ImageGenerationHooks saved;
 };
 
-} // namespace
+}  // namespace
 
 TEST(TaskParameters, NamesByTypeAndUnknownCodes)
 {
     const std::vector<std::pair<int, std::string>> names = {
-        {0, "Mask Mixed Pixel"}, {2, "Limit Range"}, {3, "Limit Intensity"}, {9, "Apply External Transform"},
-        {12, "Read Scan Options"}, {13, "Generate Registration File"},
-        {14, "Reset Scan Headers: clear transforms and delete targets"}, {15, "Generate XYZ File"},
-        {16, "Generate Images"}, {17, "Extract Colour (If Available)"}, {18, "Additional Options"},
-        {-1, "ScanProcesserAction::getName() Not Implemented"}, {19, "ScanProcesserAction::getName() Not Implemented"}};
+        {0, "Mask Mixed Pixel"}, {2, "Limit Range"}, {3, "Limit Intensity"}, {9, "Apply External Transform"}, {12, "Read Scan Options"}, {13, "Generate Registration File"}, {14, "Reset Scan Headers: clear transforms and delete targets"}, {15, "Generate XYZ File"}, {16, "Generate Images"}, {17, "Extract Colour (If Available)"}, {18, "Additional Options"}, {-1, "ScanProcesserAction::getName() Not Implemented"}, {19, "ScanProcesserAction::getName() Not Implemented"}};
     for (const auto& [type, name] : names) {
         ScanProcesserAction t(nullptr);
         t.setType(type);
@@ -144,8 +138,7 @@ TEST(TaskParameters, LimitParametersComeFromTheLaterTaskOfEachType)
 TEST_F(TaskRunner, ForeignOrNativeByTheSourceExtension)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"C:\\s\\a.fls", true}, {"C:\\s\\a.FLS", true}, {"C:\\s\\a.ptx", true}, {"C:\\s\\a.e57", true},
-        {"C:\\s\\a.ptx2", false}, {"C:\\s\\a.e5", false}, {"C:\\s\\a.wzs", false}, {"C:\\s\\noextension", false}};
+        {"C:\\s\\a.fls", true}, {"C:\\s\\a.FLS", true}, {"C:\\s\\a.ptx", true}, {"C:\\s\\a.e57", true}, {"C:\\s\\a.ptx2", false}, {"C:\\s\\a.e5", false}, {"C:\\s\\a.wzs", false}, {"C:\\s\\noextension", false}};
     WZCImage scan;
     makeScan(scan, 12, 10);
     auto mixed = task(nullptr, MaskMixedPixelTask);
@@ -202,7 +195,7 @@ TEST_F(TaskRunner, SplitGridsConvertInOrderAndAFailedLaterPartIsAnError)
     GeneratorCalls calls;
     imageGenerationHooks().imagesFromXyz = [&](const auto& r) {
         calls.calls.push_back(r);
-        return calls.calls.size() == 1;   // part 2 fails
+        return calls.calls.size() == 1;  // part 2 fails
     };
     thirdPartySourcePath = "C:\\in\\split.fls";
     ScanProcesser list(nullptr);
@@ -316,8 +309,7 @@ TEST_F(TaskRunner, LimitTasksLogWhatTheyRemoveAndWarnBeyondHalfTheScan)
 {
     // Ranges 1000 + 10 x + y over 12 x 10 pixels: a near limit of 1060
     // removes the six first columns, exactly half of the points.
-    struct Case
-    {
+    struct Case {
         int32_t minRange;
         int removed;
         bool warned;
@@ -337,8 +329,7 @@ TEST_F(TaskRunner, LimitTasksLogWhatTheyRemoveAndWarnBeyondHalfTheScan)
         limit->run(scan, suite("t"));
         processorlog::closeRunLog();
         const std::string counts = " removed " + std::to_string(c.removed) + " of 120 points";
-        EXPECT_NE(slurp(file("run.log")).find("Range limit " + std::to_string(c.minRange) + " to 100000" + counts +
-                                              " of scans/native.wzs\n"),
+        EXPECT_NE(slurp(file("run.log")).find("Range limit " + std::to_string(c.minRange) + " to 100000" + counts + " of scans/native.wzs\n"),
                   std::string::npos)
             << slurp(file("run.log"));
         ASSERT_EQ(limitWarnings().size(), c.warned ? 1u : 0u);

@@ -129,4 +129,4 @@ TEST(TempTileStore, PlanesNeedAnAddressAndSizes)
     std::free(p);
 }
 
-} // namespace
+}  // namespace

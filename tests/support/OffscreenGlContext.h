@@ -11,8 +11,7 @@
 // context can be made, open() answers false and the tests skip. The
 // application object stays for the life of the process so that the leak
 // checker can attribute the GL driver's allocations.
-class OffscreenGlContext
-{
+class OffscreenGlContext {
 public:
     static bool open(const char* programName)
     {

@@ -21,8 +21,7 @@ struct Library {
     const char* path;
     bool plugin;
 };
-const Library kLibraries[] = {{TAMBERXM_PATH, true}, {TAMBERV8I_PATH, true}, {TAMBERV8_PATH, false},
-                              {TAMBERV7_PATH, false}};
+const Library kLibraries[] = {{TAMBERXM_PATH, true}, {TAMBERV8I_PATH, true}, {TAMBERV8_PATH, false}, {TAMBERV7_PATH, false}};
 
 const char* const kPluginNames[] = {"MdlMain", "pyxU_import", "pyxU_idPoint", "pyxU_zoom", "pyxU_volume",
                                     "pyxU_resetVolume", "pyxU_Zextents", "pyxSetActiveZDepth", "pyxU_togglePoints",
@@ -52,8 +51,7 @@ TEST(Builds, EachLibraryShowsOnlyItsOwnNames)
     }
 }
 
-class DriverTest : public ::testing::Test
-{
+class DriverTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -98,8 +96,7 @@ TEST_F(DriverTest, ThePluginStartsPicksImportsAndUnloads)
     double measured[3] = {1, 2, 3};
     FakePeer peer(linkCommandPort(), [&](const std::string& line) { return modellingProgramReply(line, measured); });
     ASSERT_TRUE(peer.listening());
-    FakeImportPeer importer(Bytes().name("Layers").i32(5).i32(3).i32(1).i32(6).i32(2)
-                                .name("Pipe").f64s({0, 0, 0, 1, 0, 0, 0.05}).data);
+    FakeImportPeer importer(Bytes().name("Layers").i32(5).i32(3).i32(1).i32(6).i32(2).name("Pipe").f64s({0, 0, 0, 1, 0, 0, 0.05}).data);
     ASSERT_TRUE(importer.listening());
     const std::string transcript = play(TAMBERXM_PATH,
                                         "main\n"

@@ -9,8 +9,7 @@
 
 namespace {
 
-class ClashListTest : public ::testing::Test
-{
+class ClashListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

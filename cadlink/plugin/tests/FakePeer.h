@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-class FakePeer
-{
+class FakePeer {
 public:
     // The answer to one line: the reply bytes.
     using Responder = std::function<std::string(const std::string& line)>;
@@ -162,8 +161,7 @@ inline std::string modellingProgramReply(const std::string& line, double measure
 
 // The modelling program's end of the import channel: takes one connection,
 // sends the messages and counts the acknowledgements that come back.
-class FakeImportPeer
-{
+class FakeImportPeer {
 public:
     explicit FakeImportPeer(std::string messages) : messages_(std::move(messages))
     {

@@ -8,8 +8,7 @@
 
 namespace {
 
-class LinkLibraryTest : public PluginTest
-{
+class LinkLibraryTest : public PluginTest {
 protected:
     void SetUp() override
     {
@@ -63,8 +62,7 @@ TEST_F(LinkLibraryTest, OnlyTheRegisteredCallbacksAreCalledAndEveryObjectIsAckno
     for (int i = 0; i < 21; ++i)
         bend.f64(i);
     push(bend);
-    push(Bytes().name("PlaneNeg").f64s({0, 0, 1, 0.1}).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}).i32(1).i32(3).i32(3)
-             .f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    push(Bytes().name("PlaneNeg").f64s({0, 0, 1, 0.1}).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}).i32(1).i32(3).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}));
     push(Bytes().name("Sphere").f64s({1, 2, 3, 4}));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(receiveImportObject(reader), 1);

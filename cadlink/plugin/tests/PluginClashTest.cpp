@@ -27,8 +27,7 @@ HostElement surface(int type, int position, int level = 0)
     return e;
 }
 
-class ClashTest : public PluginTest
-{
+class ClashTest : public PluginTest {
 protected:
     void SetUp() override
     {
@@ -83,9 +82,9 @@ protected:
 TEST(ClashNames, BaseNamesEndAtTheFirstDotAfterTheLastFolder)
 {
     const std::pair<const char*, const char*> cases[] = {{"C:\\plant.old\\unit.a.dgn", "unit"},
-                                                          {"C:\\a\\b.dgn", "b"},
-                                                          {"plain", "plain"},
-                                                          {"x.y", "x"}};
+                                                         {"C:\\a\\b.dgn", "b"},
+                                                         {"plain", "plain"},
+                                                         {"x.y", "x"}};
     for (const auto& c : cases)
         EXPECT_EQ(designBaseName(c.first), c.second) << c.first;
     EXPECT_EQ(elementFileName("C:\\plant.old\\unit.a.dgn", 18, 1234), "unit.0018_1234");

@@ -104,8 +104,7 @@ TEST_F(PluginTest, TogglingPointsReportsTheNewState)
 
 TEST(PluginOptions, DensityGivesSampleCountAndLassoCode)
 {
-    const int samples[][3] = {{0, 1000000, -1}, {1, 2000000, 0}, {2, 4000000, 1}, {3, 8000000, 2},
-                              {5, 2000000, 0},  {7, 2000000, 0}, {-1, 2000000, 0}};
+    const int samples[][3] = {{0, 1000000, -1}, {1, 2000000, 0}, {2, 4000000, 1}, {3, 8000000, 2}, {5, 2000000, 0}, {7, 2000000, 0}, {-1, 2000000, 0}};
     for (const auto& c : samples) {
         EXPECT_EQ(densitySampleCount(c[0]), c[1]) << c[0];
         EXPECT_EQ(lassoDensityCode(c[0]), c[2]) << c[0];
@@ -219,10 +218,10 @@ TEST_F(PluginTest, AClashServersVolumeIsABoxOfTwoCornersAndADepth)
     cadHost().views[2].rotation.form3d[2][2] = 0;
     cadHost().views[2].centre = {0, 0, 3000};
     pluginVolume();
-    cadHostDataPoint(0, 50, 40);   // first corner: the centre, (5000, 5000)
+    cadHostDataPoint(0, 50, 40);  // first corner: the centre, (5000, 5000)
     cadHostMotion(0, 60, 40);
-    cadHostDataPoint(0, 60, 50);   // second corner: (5100, 4900)
-    cadHostDataPoint(2, 50, 40);   // the depth from a side view, along x
+    cadHostDataPoint(0, 60, 50);  // second corner: (5100, 4900)
+    cadHostDataPoint(2, 50, 40);  // the depth from a side view, along x
     cadHostMotion(2, 50, 40);
     cadHostDataPoint(2, 50, 40);
     ASSERT_TRUE(peer->waitForLines(1));

@@ -9,8 +9,7 @@
 
 // A fresh host and a disconnected client for each case; a command peer
 // that answers as the modelling program when the case starts one.
-class PluginTest : public ::testing::Test
-{
+class PluginTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -9,8 +9,7 @@
 
 namespace {
 
-class ImportTest : public PluginTest
-{
+class ImportTest : public PluginTest {
 protected:
     void SetUp() override
     {
@@ -175,10 +174,8 @@ TEST_F(ImportTest, MessagesThatCannotBeReadInStepCloseTheChannel)
         {"huge name length", Bytes().i32(1 << 30)},
         {"negative point count", Bytes().name("Plane").f64s({0, 0, 1, 0.1}).i32(-1)},
         {"hole sizes over the hole points",
-         Bytes().name("PlaneNeg").f64s({0, 0, 1, 0.1}).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}).i32(1).i32(5).i32(3)
-             .f64s({0, 0, 0, 1, 0, 0, 0, 1, 0})},
-        {"negative hole size", Bytes().name("PlaneNeg").f64s({0, 0, 1, 0.1}).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0})
-                                   .i32(2).i32(-1).i32(4).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0})},
+         Bytes().name("PlaneNeg").f64s({0, 0, 1, 0.1}).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}).i32(1).i32(5).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0})},
+        {"negative hole size", Bytes().name("PlaneNeg").f64s({0, 0, 1, 0.1}).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0}).i32(2).i32(-1).i32(4).i32(3).f64s({0, 0, 0, 1, 0, 0, 0, 1, 0})},
         {"negative library name", Bytes().name("Cell").f64s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}).i32(-2)},
     };
     for (const BadMessage& c : cases) {
@@ -210,11 +207,9 @@ TEST_F(ImportTest, CellsComeFromTheCellFolderAndLongNamesAreCut)
     cadHost().cellLibraries["C:\\A\\cellV8Libs\\valves.cel"]["gate"] = cell;
     push(layers(4, 9, 1, 5, 6));
     const Bytes rotation = Bytes().f64s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5, 0, 0});
-    push(Bytes().name("Cell").text(rotation.data).i32(11).text(std::string("valves.cel") + '\0').i32(5)
-             .text(std::string("gate") + '\0'));
+    push(Bytes().name("Cell").text(rotation.data).i32(11).text(std::string("valves.cel") + '\0').i32(5).text(std::string("gate") + '\0'));
     const std::string longName(400, 'x');
-    push(Bytes().name("Cell").text(rotation.data).i32(11).text(std::string("valves.cel") + '\0').i32(401)
-             .text(longName + '\0'));
+    push(Bytes().name("Cell").text(rotation.data).i32(11).text(std::string("valves.cel") + '\0').i32(401).text(longName + '\0'));
     push(pipe(0.1));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(receiveImportObject(reader), 1);
@@ -234,8 +229,7 @@ TEST_F(ImportTest, CellsComeFromTheCellFolderAndLongNamesAreCut)
 
 TEST_F(ImportTest, WithoutACellFolderCellsAreLookedForInTheDefaultFolder)
 {
-    push(Bytes().name("Cell").f64s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}).i32(4).text(std::string("a.c") + '\0').i32(2)
-             .text(std::string("b") + '\0'));
+    push(Bytes().name("Cell").f64s({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}).i32(4).text(std::string("a.c") + '\0').i32(2).text(std::string("b") + '\0'));
     EXPECT_EQ(receiveImportObject(reader), 1);
     bool attached = false;
     for (const std::string& line : cadHost().transcript)

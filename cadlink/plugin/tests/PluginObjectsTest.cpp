@@ -18,8 +18,7 @@ HostElement meshed(int position, DPoint3d a, DPoint3d b)
     return e;
 }
 
-class ObjectsTest : public PluginTest
-{
+class ObjectsTest : public PluginTest {
 protected:
     void SetUp() override
     {

@@ -47,7 +47,7 @@ TEST_F(PluginTest, ViewpointIsSentInLinkMetresWithThePaddedWidth)
     ASSERT_EQ(n.size(), 20u);
     EXPECT_EQ(n[0], 1);
     EXPECT_EQ(n[4], 1);
-    EXPECT_DOUBLE_EQ(n[9], 0.5);   // origin relative to the global origin
+    EXPECT_DOUBLE_EQ(n[9], 0.5);  // origin relative to the global origin
     EXPECT_DOUBLE_EQ(n[10], 0.5);
     EXPECT_DOUBLE_EQ(n[12], 2.0);  // centre
     EXPECT_DOUBLE_EQ(n[13], 2.0);
