@@ -9,8 +9,8 @@
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 
 #include "modeller/view2d/targets/AutoTargetFinder.h"
 
-#include "scan/VxImage.h"
+#include "scan/formats/VxImage.h"
 
 #include <sys/resource.h>
 

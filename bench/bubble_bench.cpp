@@ -9,8 +9,8 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "scan/BubbleFromScan.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleFromScan.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include "core/NativePath.h"

@@ -7,7 +7,7 @@
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 

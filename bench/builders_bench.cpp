@@ -14,7 +14,7 @@
 #include "kernel/ApiBracket.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <benchmark/benchmark.h>
 

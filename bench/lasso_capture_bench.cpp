@@ -8,7 +8,7 @@
 
 #include "modeller/primitives/Cloud.h"
 #include "modeller/tools3d/CloudCapture.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <benchmark/benchmark.h>

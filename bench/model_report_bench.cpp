@@ -16,8 +16,8 @@
 
 #include "core/NativePath.h"
 #include "kernel/Startup.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,8 +20,8 @@
 #include "modeller/primitives/Cloud.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/SubMask.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
+#include "scan/masks/SubMask.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // samples per second.
 #include "modeller/orthophoto/PlanViewGenerator.h"
 
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <benchmark/benchmark.h>
 

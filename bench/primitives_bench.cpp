@@ -13,9 +13,9 @@
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/solids/SolidRegistry.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/BoundaryPoint.h"
-#include "scan/SubMask.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
+#include "scan/masks/SubMask.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // PTX export of a synthetic full scan (10000 lines of 4400 samples): the
 // scan processor's "Generate PTX Image" task. Throughput in output bytes.
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 
 #include "core/KdTree.h"
 #include "core/NativePath.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/WzsFixtures.h"
 
 #include <benchmark/benchmark.h>

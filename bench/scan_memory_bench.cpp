@@ -16,8 +16,8 @@
 //   scan_memory_bench --load FILE       (in this process, for a heap profiler,
 //                                        with where the kept memory lies)
 
-#include "scan/WZCImage.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 // same numbers from memory and a plain read of each file; thinning two
 // 10000 x 4400 scans and the range mask of one, in points per second.
 
-#include "scan/PointThinning.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/volumes/PointThinning.h"
 
 #include <QFile>
 

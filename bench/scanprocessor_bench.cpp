@@ -7,7 +7,7 @@
 //    build found it.
 // PANORAMA_BENCH_POINTS sets the point count (50 000 000 by default).
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "scanprocessor/ColourQuantiser.h"
 #include "scanprocessor/PanoramaAccumulator.h"
 

@@ -6,8 +6,8 @@
 #include "modeller/app/PyxInterface.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MessageBox.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <benchmark/benchmark.h>

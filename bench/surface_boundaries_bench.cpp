@@ -11,8 +11,8 @@
 
 #include "modeller/view2d/TwoDSegmentation.h"
 
-#include "scan/ImageInterface.h"
-#include "scan/ImageMask.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/masks/ImageMask.h"
 
 #include "tests/support/EmptyScanImage.h"
 

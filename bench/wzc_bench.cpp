@@ -7,10 +7,10 @@
 // inflate every line, each the best of its runs. The long-line benchmark
 // times the line inflater alone on lines of several deflate blocks.
 
-#include "scan/LineInflater.h"
-#include "scan/VxImage.h"
-#include "scan/WZCImageCore.h"
-#include "scan/ZlibBlock.h"
+#include "scan/formats/LineInflater.h"
+#include "scan/formats/VxImage.h"
+#include "scan/formats/ZlibBlock.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Reading and writing a point grid file of 10 million points (4000 x 2500,
 // intensity, range and points, one mask): bytes per second of file.
 
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
 
 #include <benchmark/benchmark.h>
 

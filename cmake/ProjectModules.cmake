@@ -1,11 +1,13 @@
 # Helpers shared by every library folder.
 #
-# project_module(NAME [DEPENDS lib...] [TEST_DEPENDS lib...] [GUI] [GL])
+# project_module(NAME [DEPENDS lib...] [TEST_DEPENDS lib...] [SUBDIRS dir...] [GUI] [GL])
 #   Builds a static library from the folder's *.cpp files (headers beside them,
 #   included as "<folder>/Name.h" from the source root or "Name.h" locally) and
 #   one GoogleTest executable NAME_tests from tests/*.cpp, whose cases CTest
 #   discovers. GUI tests run on Qt's offscreen platform; GL tests need the
 #   X display that the test script provides with Xvfb.
+#   SUBDIRS dir...: the library also takes the *.cpp files of these
+#   sub-folders (headers beside them, included as "<folder>/<dir>/Name.h").
 # Qt's moc step of a target runs again only when its timestamp is older
 # than its inputs, and a source file added to a folder is not one of them:
 # an incremental build would link a new Q_OBJECT class without its
@@ -16,8 +18,12 @@ function(forget_moc_timestamp target)
 endfunction()
 
 function(project_module name)
-  cmake_parse_arguments(PM "GUI;GL" "" "DEPENDS;TEST_DEPENDS" ${ARGN})
+  cmake_parse_arguments(PM "GUI;GL" "" "DEPENDS;TEST_DEPENDS;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir IN LISTS PM_SUBDIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)

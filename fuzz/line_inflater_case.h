@@ -11,8 +11,8 @@
 //         byte 4 shifts the expected size, then every 4 bytes are one edit
 //         (operation, 16-bit position, value).
 
-#include "scan/LineInflater.h"
-#include "scan/ZlibBlock.h"
+#include "scan/formats/LineInflater.h"
+#include "scan/formats/ZlibBlock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -28,7 +28,7 @@
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/SphereObject.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 #include "modeller/solids/ATTRIB_NODE_PTR.h"
 #include "modeller/solids/GroupNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"

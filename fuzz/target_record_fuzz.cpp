@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the target-file reader; whatever reads is written
 // back and must read again to the same records.
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <QByteArray>
 

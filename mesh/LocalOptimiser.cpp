@@ -1,6 +1,6 @@
 #include "mesh/LocalOptimiser.h"
 
-#include "scan/RandomUnit.h"
+#include "scan/support/RandomUnit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "MeshColour.h"
 
-#include "scan/RandomUnit.h"
+#include "scan/support/RandomUnit.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 
 #include "MeshTrace.h"
 
-#include "scan/RandomUnit.h"
+#include "scan/support/RandomUnit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ReaderFrame.h"
 
 #include "core/NativePath.h"
-#include "scan/ScanUtilities.h"
+#include "scan/support/ScanUtilities.h"
 #include "scanexchange/PyxRead.h"
 
 #include <QCoreApplication>

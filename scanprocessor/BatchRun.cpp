@@ -20,8 +20,8 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
 #include "scanexchange/PyxRead.h"
 
 #include <QCoreApplication>

@@ -5,9 +5,9 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
-#include "scan/BubbleFromScan.h"
-#include "scan/ScanHooks.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleFromScan.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanHooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <cstdint>
 #include <memory>

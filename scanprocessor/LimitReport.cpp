@@ -4,10 +4,10 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
-#include "scan/ImageMask.h"
-#include "scan/VxImage.h"
-#include "scan/VxLine.h"
-#include "scan/WZCImageCore.h"
+#include "scan/formats/VxImage.h"
+#include "scan/formats/VxLine.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/masks/ImageMask.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "ProcessorLog.h"
 
 #include "core/fit/ParallelBlocks.h"
-#include "scan/ScanUtilities.h"
+#include "scan/support/ScanUtilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 
 #include "core/KdTree.h"
 #include "core/NativePath.h"
-#include "scan/CartImage.h"
-#include "scan/ScanHooks.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/support/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
-#include "scan/ScanLibraryVersion.h"
+#include "scan/support/ScanLibraryVersion.h"
 
 #include <QCoreApplication>
 #include <QLabel>

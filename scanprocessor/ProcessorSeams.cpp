@@ -6,11 +6,11 @@
 #include "ScanProcesserAction.h"
 #include "ScanProcesserWidget.h"
 
-#include "scan/CompBrowserEntry.h"
-#include "scan/ImageMask.h"
-#include "scan/ScanHooks.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/support/ScanHooks.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/targets/CompBrowserEntry.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/SimpleScanXLCore.h"
 

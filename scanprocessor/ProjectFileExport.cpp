@@ -11,7 +11,7 @@
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scanexchange/PyxRead.h"
 #include "scanexchange/SimpleScanXLCore.h"
 

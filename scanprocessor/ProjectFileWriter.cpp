@@ -4,7 +4,7 @@
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
 #include "core/PathFunctions.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include "core/PrincipalAxes.h"
 #include "core/ReplaceFile.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
 #include "scanexchange/HashWZ.h"
 
 #include <algorithm>

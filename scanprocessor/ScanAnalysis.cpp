@@ -9,7 +9,7 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scanexchange/PyxPtxRead.h"
 #include "scanexchange/PyxRead.h"
 #include "scanexchange/ReaderLauncher.h"

@@ -7,7 +7,7 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>

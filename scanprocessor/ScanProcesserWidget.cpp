@@ -8,8 +8,8 @@
 #include "SplashScreen.h"
 
 #include "core/NativePath.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QAction>

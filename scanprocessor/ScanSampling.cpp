@@ -2,7 +2,7 @@
 
 #include "ProcessorLog.h"
 
-#include "scan/ImageMask.h"
+#include "scan/masks/ImageMask.h"
 #include "scanexchange/HashWZ.h"
 
 #include <algorithm>

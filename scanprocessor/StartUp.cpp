@@ -13,9 +13,9 @@
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"
-#include "scan/ScanLibraryVersion.h"
-#include "scan/WZCImageCore.h"
-#include "scan/ScanUtilities.h"
+#include "scan/support/ScanLibraryVersion.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanUtilities.h"
 #include "scanexchange/ProcessingHooks.h"
 
 #include <Version.h>

@@ -9,8 +9,8 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/ReplaceFile.h"
-#include "scan/BubbleStore.h"
-#include "scan/ScannerAlder.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/scanner/ScannerAlder.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
 #include <QColor>

@@ -25,7 +25,7 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowCadLink.h"
 #include "platform/SharedArea.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

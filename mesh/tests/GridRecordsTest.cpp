@@ -4,8 +4,8 @@
 // thinned scan points.
 #include "core/SearchBox.h"
 #include "mesh/SurfaceVoxel.h"
-#include "scan/FrustumWindow.h"
-#include "scan/VoxelGrid.h"
+#include "scan/volumes/FrustumWindow.h"
+#include "scan/volumes/VoxelGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "OptiFixture.h"
 
 #include "mesh/LocalOptimiser.h"
-#include "scan/RandomUnit.h"
+#include "scan/support/RandomUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "mesh/MeshOptimiser.h"
 #include "mesh/MeshReconstruction.h"
 #include "mesh/MeshTrace.h"
-#include "scan/RandomUnit.h"
+#include "scan/support/RandomUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "mesh/MeshTrace.h"
 #include "mesh/PointNeighbours.h"
 
-#include "scan/RandomUnit.h"
+#include "scan/support/RandomUnit.h"
 
 #include <gtest/gtest.h>
 

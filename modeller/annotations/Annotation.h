@@ -4,7 +4,7 @@
 // two ends and the scans it may be seen in (its 2D parents).
 
 #include "core/Vector.h"
-#include "scan/CompBrowserEntry.h"
+#include "scan/targets/CompBrowserEntry.h"
 
 #include <QImage>
 #include <QPoint>

@@ -4,9 +4,9 @@
 // its windows and takes it out of its list. Nothing is saved.
 
 #include <core/List.h>
-#include <scan/CompBrowserEntry.h>
-#include <scan/WZCImage.h>
-#include <scan/XYZImage.h>
+#include <scan/images/WZCImage.h>
+#include <scan/images/XYZImage.h>
+#include <scan/targets/CompBrowserEntry.h>
 
 #include <modeller/shell/ComponentsBrowser.h>
 #include <modeller/view3d/SingleScanWindow.h>

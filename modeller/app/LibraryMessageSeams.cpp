@@ -12,9 +12,9 @@
 #include <modeller/view2d/TwoDSegmentation.h>
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view2d/targets/TargetLocate.h>
-#include <scan/ImageMask.h>
-#include <scan/ImageRegionHooks.h>
-#include <scan/XYZim.h>
+#include <scan/images/XYZim.h>
+#include <scan/masks/ImageMask.h>
+#include <scan/regions/ImageRegionHooks.h>
 
 #include <modeller/view3d/dialogs/AnnotationLockBox.h>
 

@@ -12,9 +12,9 @@
 #include <modeller/bubble/BubbleViewer.h>
 #include <modeller/model/RotVkNode.h>
 #include <modeller/view2d/TwoDrawClass.h>
-#include <scan/ImageMask.h>
-#include <scan/ScanStatusCode.h>
-#include <scan/WZCImage.h>
+#include <scan/masks/ImageMask.h>
+#include <scan/support/ScanStatusCode.h>
+#include <scan/images/WZCImage.h>
 #include <modeller/view3d/ActiveThreeDrawWindow.h>
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ModelWindow.h>

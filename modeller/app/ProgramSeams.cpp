@@ -77,12 +77,12 @@
 #include <modeller/view3d/WindowCommands.h>
 #include <modeller/view3d/WindowPlacement.h>
 #include <modeller/view3d/WindowPointExport.h>
-#include <scan/CartImage.h>
-#include <scan/CompBrowserEntry.h>
-#include <scan/ImageRegionHooks.h>
-#include <scan/PointThinning.h>
-#include <scan/ProgramHookInstallers.h>
-#include <scan/WZCImageCore.h>
+#include <scan/drawing/CartImage.h>
+#include <scan/targets/CompBrowserEntry.h>
+#include <scan/regions/ImageRegionHooks.h>
+#include <scan/volumes/PointThinning.h>
+#include <scan/support/ProgramHookInstallers.h>
+#include <scan/images/WZCImageCore.h>
 
 #include <core/fit/RobustFitter.h>
 

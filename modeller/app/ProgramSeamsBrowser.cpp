@@ -23,9 +23,9 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
 #include <modeller/view3d/WindowCommands.h>
-#include <scan/CompBrowserEntry.h>
-#include <scan/ImageInterface.h>
-#include <scan/TargetPos.h>
+#include <scan/images/ImageInterface.h>
+#include <scan/targets/CompBrowserEntry.h>
+#include <scan/targets/TargetPos.h>
 
 #include <algorithm>
 #include <string>

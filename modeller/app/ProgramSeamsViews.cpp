@@ -34,8 +34,8 @@
 #include <WindowLayout.h>
 
 #include <core/fit/RobustFitter.h>
-#include <scan/ImageInterface.h>
-#include <scan/XYZim.h>
+#include <scan/images/ImageInterface.h>
+#include <scan/images/XYZim.h>
 
 #include <QOpenGLContext>
 

@@ -20,7 +20,7 @@
 #include <ProgressMeter.h>
 #include <RunLog.h>
 #include <modeller/plans/DXFSingle.h>
-#include <scan/TargetPos.h>
+#include <scan/targets/TargetPos.h>
 #include <modeller/annotations/AnnotationStatus.h>
 #include <modeller/annotations/AnnotationStore.h>
 #include <modeller/view3d/ThreeDrawClass.h>

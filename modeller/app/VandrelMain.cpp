@@ -57,10 +57,10 @@
 #include <core/KdTree.h>
 #include <kernel/Startup.h>
 #include <core/StringCipher.h>
-#include <scan/CartImage.h>
-#include <scan/ImageRegionHooks.h>
-#include <scan/ProgramHookInstallers.h>
-#include <scan/WZCImageCore.h>
+#include <scan/drawing/CartImage.h>
+#include <scan/regions/ImageRegionHooks.h>
+#include <scan/support/ProgramHookInstallers.h>
+#include <scan/images/WZCImageCore.h>
 
 #include <QSurfaceFormat>
 #include <QThread>

@@ -10,7 +10,7 @@
 #include <modeller/view2d/TwoDrawClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 #include <modeller/view3d/ThreeDrawFrame.h>
-#include <scan/WZCImage.h>
+#include <scan/images/WZCImage.h>
 
 #include <iostream>
 

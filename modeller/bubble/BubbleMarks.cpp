@@ -6,9 +6,9 @@
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "modeller/view2d/MeasuringRecords.h"
-#include "scan/BubbleStore.h"
-#include "scan/TargetPos.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QFont>
 #include <QOpenGLContext>

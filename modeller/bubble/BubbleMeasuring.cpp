@@ -21,8 +21,8 @@
 #include "modeller/view2d/MeasuringRecords.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 
 #include <Eigen/Dense>
 

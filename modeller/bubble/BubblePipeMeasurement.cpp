@@ -16,8 +16,8 @@
 #include "modeller/pipework/PipeObject.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/images/WZCImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 
 #include "core/Matrix.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 
 void TraceScan::refinePixelTowardsPoint(int& column, int& row, const Vector& target) const
 {

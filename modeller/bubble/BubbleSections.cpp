@@ -21,7 +21,7 @@
 #include "modeller/bubble/FitWaitCursor.h"
 #include "modeller/bubble/BubbleThreeD.h"
 #include "modeller/bubble/BubbleViewer.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/MainWindowServices.h"

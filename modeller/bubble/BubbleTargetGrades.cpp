@@ -17,7 +17,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/fit/LevelCompensator.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <Eigen/Geometry>
 

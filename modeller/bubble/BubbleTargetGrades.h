@@ -4,7 +4,7 @@
 // targets predicted into every scan of the viewpoint (reference targets),
 // and the identified targets graded by their residuals against the model.
 
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <string>
 #include <vector>

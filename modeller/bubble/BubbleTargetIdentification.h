@@ -5,7 +5,7 @@
 // the next reference target to fly to.
 
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <set>
 #include <string>

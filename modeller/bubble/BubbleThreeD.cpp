@@ -8,7 +8,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -16,8 +16,8 @@
 #include "modeller/tools3d/PipeHealing.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -12,7 +12,7 @@
 #include "modeller/annotations/AnnotationStore.h"
 #include "modeller/dialogs/NumberInputRules.h"
 #include "core/PathFunctions.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QColorDialog>
 #include <QFontDialog>

@@ -14,8 +14,8 @@
 #include "modeller/shell/MeasurementLogText.h"
 #include "modeller/shell/PopFunction.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 
 #include <QKeyEvent>
 

@@ -14,8 +14,8 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view2d/targets/TargetLocate.h"
 #include "modeller/view3d/SingleModelTargets.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 
 #include <QPainter>
 

@@ -7,7 +7,7 @@
 #include "modeller/bubble/BubbleTargetIdentification.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -19,8 +19,8 @@
 
 #include "core/PathFunctions.h"
 
-#include "scan/ImageInterface.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <QCoreApplication>
 

@@ -8,7 +8,7 @@
 
 #include <modeller/shell/GenericListView.h>
 #include <modeller/view2d/TwoDrawClass.h>
-#include <scan/TargetPos.h>
+#include <scan/targets/TargetPos.h>
 
 namespace {
 

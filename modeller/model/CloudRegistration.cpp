@@ -13,8 +13,8 @@
 #include "modeller/dialogs/RegistrationDlg.h"
 #include "modeller/registration/CloudIcp.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageInterface.h"
-#include "scan/WZCImage.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

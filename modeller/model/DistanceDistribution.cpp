@@ -4,7 +4,7 @@
 #include "RotVkNode.h"
 
 #include <core/KdTree.h>
-#include <scan/ImageInterface.h>
+#include <scan/images/ImageInterface.h>
 
 #include <cmath>
 #include <limits>

@@ -15,9 +15,9 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageInterface.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -9,7 +9,7 @@
 
 #include "RotVkNode.h"
 
-#include "scan/LoadBox.h"
+#include "scan/formats/LoadBox.h"
 
 #include <map>
 #include <string>

@@ -25,10 +25,10 @@
 #include "core/PathFunctions.h"
 #include "core/Seam.h"
 
-#include "scan/ScanStatusCode.h"
-#include "scan/TargetPos.h"
-#include "scan/WZCImage.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/targets/TargetPos.h"
 
 #include <Eigen/Eigenvalues>
 

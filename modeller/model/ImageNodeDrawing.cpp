@@ -10,8 +10,8 @@
 #include "core/MatrixStack.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -18,9 +18,9 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/solids/AcisNode.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
+#include "scan/masks/ImageMask.h"
 
 #include <malloc.h>
 

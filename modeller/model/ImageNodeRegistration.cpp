@@ -27,7 +27,7 @@
 
 #include "kernel/SPAtransf.h"
 
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <cstdlib>
 #include <unistd.h>

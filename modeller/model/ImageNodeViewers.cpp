@@ -19,9 +19,9 @@
 #include "modeller/view2d/TwoDrawClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/ThreeDrawFrame.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
+#include "scan/masks/ImageMask.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollBar>

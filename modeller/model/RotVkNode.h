@@ -12,7 +12,7 @@
 
 #include "core/List.h"
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <iosfwd>
 #include <map>

@@ -12,8 +12,8 @@
 #include "modeller/model/support/SearchPath.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageInterface.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,8 +6,8 @@
 #include "ModelTrace.h"
 
 #include "modeller/model/support/SearchPath.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanStatusCode.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The per-point operations of the window's walk over its loaded point grids
 // (threeDrawClass_c::forEachLoadedScan), each on one pixel index of a grid.
 
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
 
 // Clipping and retrieving: the pixel (index / width, index % width) cleared
 // or set in the grid's current deletion mask.

@@ -2,7 +2,7 @@
 // spacing, and writing every scan node's registered pose into its scan file.
 
 // First: its members are named like a keyword that Qt's headers define.
-#include "scan/PointThinning.h"
+#include "scan/volumes/PointThinning.h"
 
 #include "ImageNode.h"
 #include "ModelServices.h"
@@ -15,8 +15,8 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ScanHooks.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanHooks.h"
 
 #include <memory>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
 #include "core/ReplaceFile.h"
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <MainWindowServices.h>
 #include <MessageBox.h>

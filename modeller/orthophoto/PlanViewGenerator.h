@@ -18,7 +18,7 @@
 #include "OrthophotoZBuffer.h"
 
 #include "core/Vector.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <QImage>
 

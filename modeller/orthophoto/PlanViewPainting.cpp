@@ -3,7 +3,7 @@
 #include "modeller/model/ImageNode.h"
 
 #include "core/PlaneLineGeometry.h"
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 
 #include "core/LUDecomposition.h"
 #include "core/PlaneLineGeometry.h"
-#include "scan/FrustumWindow.h"
-#include "scan/ImageInterface.h"
-#include "scan/WZCImage.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/volumes/FrustumWindow.h"
 
 #include <cmath>
 #include <cstring>

@@ -19,9 +19,9 @@
 #include "core/Matrix.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
-#include "scan/SubMask.h"
-#include "scan/XYZim.h"
-#include "scan/WZCImage.h"
+#include "scan/masks/SubMask.h"
+#include "scan/images/XYZim.h"
+#include "scan/images/WZCImage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,10 +7,10 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/Matrix.h"
-#include "scan/CartImage.h"
-#include "scan/SubMask.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/SubMask.h"
 
 #include <algorithm>
 #include <bit>

@@ -19,7 +19,7 @@
 #include "kernel/Startup.h"
 #include "kernel/Sweep.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -15,7 +15,7 @@
 #include "kernel/Construction.h"
 #include "kernel/Startup.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <algorithm>
 #include <cmath>

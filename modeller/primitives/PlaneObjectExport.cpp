@@ -18,7 +18,7 @@
 
 #include "kernel/Construction.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <cstdio>
 #include <iostream>

@@ -10,7 +10,7 @@
 #include "modeller/solids/AcisNode.h"
 #include "modeller/solids/KernelCalls.h"
 
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include "kernel/Topology.h"
 

@@ -8,7 +8,7 @@
 // after which the scan registers by target names.
 
 #include "core/KdTree.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <iosfwd>
 #include <memory>

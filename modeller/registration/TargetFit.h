@@ -3,7 +3,7 @@
 // test, and two look-ups of a survey target by name.
 
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <Eigen/Core>
 

@@ -14,7 +14,7 @@
 #include "RegistrationResult.h"
 
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // other tools and the report viewer, and its import into a model window.
 
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <map>
 #include <ostream>

@@ -29,7 +29,7 @@
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
 #include "core/PlaneLineGeometry.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

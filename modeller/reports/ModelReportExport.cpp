@@ -24,7 +24,7 @@
 #include "core/PlaneLineGeometry.h"
 #include "core/ReplaceFile.h"
 #include "core/TextFunctions.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include "Version.h"
 

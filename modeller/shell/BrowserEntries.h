@@ -6,7 +6,7 @@
 
 #include "PopFunction.h"
 
-#include <scan/CompBrowserEntry.h>
+#include <scan/targets/CompBrowserEntry.h>
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "GlobalVariables.h"
 #include "PyxFunctionality.h"
 
-#include <ColourNames.h>
+#include <scan/support/ColourNames.h>
 
 #include <QApplication>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "kernel/Startup.h"
 #include "kernel/Sweep.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -20,7 +20,7 @@
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <cctype>
 #include <cmath>

@@ -15,8 +15,8 @@
 #include "modeller/solids/FitTypes.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageInterface.h"
-#include "scan/SubMask.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/masks/SubMask.h"
 
 #include <QCoreApplication>
 

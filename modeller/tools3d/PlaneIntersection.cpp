@@ -14,7 +14,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/SPAtransf.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <cmath>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/CartImage.h"
-#include "scan/SubMask.h"
-#include "scan/WZCImage.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/SubMask.h"
 
 #include <GL/gl.h>
 

@@ -20,7 +20,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/WindowClipping.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -7,10 +7,10 @@
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "core/LUDecomposition.h"
-#include "scan/CartImage.h"
-#include "scan/FrustumWindow.h"
-#include "scan/PartialBox.h"
-#include "scan/WZCImage.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/volumes/FrustumWindow.h"
+#include "scan/images/PartialBox.h"
+#include "scan/images/WZCImage.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 
 #include "core/List.h"
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QColor>
 #include <QImage>

@@ -18,7 +18,7 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <CommandTrace.h>
 

@@ -16,13 +16,13 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/fit/RobustFitter.h"
-#include "scan/ImageCore.h"
-#include "scan/ImageInterface.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
-#include "scan/ImageMask.h"
-#include "scan/ImageRegionHooks.h"
-#include "scan/SubMask.h"
+#include "scan/images/ImageCore.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/regions/ImageRegionHooks.h"
+#include "scan/masks/SubMask.h"
 
 #include <QApplication>
 

@@ -5,7 +5,7 @@
 // drags becomes a plane or a pipe of the scan node with a cloud of the
 // region's points.
 
-#include "scan/RegionSegmenter.h"
+#include "scan/regions/RegionSegmenter.h"
 
 #include <cstdint>
 

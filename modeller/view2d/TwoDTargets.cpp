@@ -27,10 +27,10 @@
 #include "core/PlaneLineGeometry.h"
 #include "core/fit/PlaneCore.h"
 #include "core/fit/RobustFitter.h"
-#include "scan/BoundaryPoint.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/regions/BoundaryPoint.h"
+#include "scan/support/ScanStatusCode.h"
 
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // overrides only gather pixels and store what was found.
 
 #include "core/Vector.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <cstdint>
 #include <vector>

@@ -13,10 +13,10 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/ThreeDrawClass.h"
-#include "scan/ImageInterface.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/ImageMask.h"
 
 #include "core/HistogramWindow.h"
 

@@ -35,7 +35,7 @@
 #include "mesh/MeshOptimiser.h"
 #include "mesh/MeshReconstruction.h"
 
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "modeller/view2d/TwoDrawClass.h"
 
 #include "core/NativePath.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,7 +16,7 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/view2d/MeasuringRecords.h"
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <cstring>
 #include <iostream>

@@ -10,8 +10,8 @@
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/shell/RunLog.h"
-#include "scan/RandomUnit.h"
-#include "scan/ScanUtilities.h"
+#include "scan/support/RandomUnit.h"
+#include "scan/support/ScanUtilities.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

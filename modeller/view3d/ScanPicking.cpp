@@ -9,10 +9,10 @@
 #include "modeller/entities/Global3DEntity.h"
 #include "modeller/entities/ThreeDEntity.h"
 #include "modeller/model/RotVkNode.h"
-#include "scan/CartImage.h"
-#include "scan/SubMask.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/SubMask.h"
 
 #include "modeller/model/ModelServices.h"
 

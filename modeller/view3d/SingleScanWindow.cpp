@@ -14,8 +14,8 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/KernelCalls.h"
 
-#include "scan/ImageInterface.h"
-#include "scan/WZCImage.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,8 +7,8 @@
 #include "ThreeDrawClass.h"
 
 #include "modeller/model/RotVkNode.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>

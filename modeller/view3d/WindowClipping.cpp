@@ -19,11 +19,11 @@
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
 #include "modeller/shell/RunLog.h"
-#include "scan/ImageInterface.h"
-#include "scan/ImageMask.h"
-#include "scan/VolumeSections.h"
-#include "scan/VoxelGrid.h"
-#include "scan/WZCImage.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/volumes/VolumeSections.h"
+#include "scan/volumes/VoxelGrid.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 #include "ThreeDrawClass.h"
 
 #include "modeller/model/ImageNode.h"
-#include "scan/ImageInterface.h"
-#include "scan/XYZim.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/XYZim.h"
 
 #include <algorithm>
 #include <cstring>

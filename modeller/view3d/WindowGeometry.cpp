@@ -10,7 +10,7 @@
 #include "modeller/model/RotVkNode.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/ATTRIB_CONNECT.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include "kernel/Topology.h"
 

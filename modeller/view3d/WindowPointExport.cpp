@@ -16,9 +16,9 @@
 
 #include "core/NativePath.h"
 #include "core/ReplaceFile.h"
-#include "scan/ImageInterface.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZim.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
 
 #include <QCoreApplication>
 

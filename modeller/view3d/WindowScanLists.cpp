@@ -6,8 +6,8 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/model/RotVkNode.h"
 #include "modeller/shell/EntityListViewItem.h"
-#include "scan/ImageInterface.h"
-#include "scan/XYZim.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/XYZim.h"
 
 #include "core/LUDecomposition.h"
 #include "core/MatrixStack.h"

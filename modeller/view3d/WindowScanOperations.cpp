@@ -7,8 +7,8 @@
 #include "modeller/model/ModelServices.h"
 #include "modeller/shell/GlobalVariables.h"
 #include "modeller/shell/MainWindowServices.h"
-#include "scan/ImageInterface.h"
-#include "scan/ImageMask.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/masks/ImageMask.h"
 
 #include <vector>
 

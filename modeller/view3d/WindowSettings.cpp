@@ -20,8 +20,8 @@
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/FitTypes.h"
 
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,8 +4,8 @@
 // in both programs' flavours, touching every pixel and range cell it
 // attaches. Answers the open result of the scan processor's reading.
 
-#include "scan/BubbleStore.h"
-#include "scan/ScanHooks.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/support/ScanHooks.h"
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"

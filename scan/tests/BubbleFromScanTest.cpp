@@ -1,7 +1,7 @@
-#include "BubbleFromScan.h"
-#include "BubbleStore.h"
-#include "ScanHooks.h"
 #include "ScanImageFixtures.h"
+#include "scan/bubbles/BubbleFromScan.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/support/ScanHooks.h"
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"

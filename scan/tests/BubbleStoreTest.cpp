@@ -1,5 +1,5 @@
-#include "scan/BubbleStore.h"
-#include "scan/ScanHooks.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/support/ScanHooks.h"
 
 #include "core/BuildFlavour.h"
 #include "core/NativePath.h"

@@ -1,6 +1,6 @@
-#include "CartImage.h"
-#include "ImageInterface.h"
-#include "SubMask.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/masks/SubMask.h"
 
 #include <gtest/gtest.h>
 

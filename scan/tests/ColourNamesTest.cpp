@@ -1,4 +1,4 @@
-#include "ColourNames.h"
+#include "scan/support/ColourNames.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // their own points, and an angular scan, whose pixels follow its line
 // encoders and must give the same points as they always did.
 
-#include "CartImage.h"
-#include "PointThinning.h"
 #include "ScanImageFixtures.h"
-#include "ScanStatusCode.h"
-#include "ScannerAlder.h"
-#include "VolumeSections.h"
-#include "WZCImage.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/volumes/PointThinning.h"
+#include "scan/volumes/VolumeSections.h"
 
 #include "scanexchange/SimpleScanXLCore.h"
 

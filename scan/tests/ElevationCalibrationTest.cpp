@@ -1,7 +1,7 @@
 // Elevation offset from the header table and the scanner calibration file,
 // and the report of targets measured from both faces.
 
-#include "WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "FrustumWindow.h"
-#include "PointInPolygon.h"
 #include "ScanFixtures.h"
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/regions/PointInPolygon.h"
+#include "scan/volumes/FrustumWindow.h"
 #include "tests/support/EmptyScanImage.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ImageMask.h"
+#include "scan/masks/ImageMask.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "LargeBuffer.h"
+#include "scan/formats/LargeBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "LineInflater.h"
-#include "ZlibBlock.h"
+#include "scan/formats/LineInflater.h"
+#include "scan/formats/ZlibBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MappedFileStore.h"
+#include "scan/formats/MappedFileStore.h"
 
 #include <gtest/gtest.h>
 

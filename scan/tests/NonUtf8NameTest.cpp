@@ -4,11 +4,11 @@
 
 #include "PointGridFixtures.h"
 #include "ScanImageFixtures.h"
-#include "ScanStatusCode.h"
-#include "SubMask.h"
-#include "WZCImage.h"
 #include "WzsFixtures.h"
-#include "XYZim.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/SubMask.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include "core/NativeFile.h"
 #include "scanexchange/SimpleScan.h"

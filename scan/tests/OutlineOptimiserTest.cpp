@@ -1,6 +1,6 @@
 // The 2D polygon fitted to an ordered ring of outline points.
-#include "OutlineOptimiser.h"
-#include "RandomUnit.h"
+#include "scan/regions/OutlineOptimiser.h"
+#include "scan/support/RandomUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ParallelLines.h"
+#include "scan/support/ParallelLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PartialBox.h"
-#include "VoxelGrid.h"
+#include "scan/images/PartialBox.h"
+#include "scan/volumes/VoxelGrid.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // process and uses whatever reads as a grid. Shared by the fuzz targets and
 // the tests that read their corpora back.
 
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
 
 #include <unistd.h>
 

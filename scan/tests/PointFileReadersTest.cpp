@@ -1,8 +1,8 @@
-#include "PointTextParsing.h"
-#include "ScanHooks.h"
 #include "ScanImageFixtures.h"
-#include "ScanStatusCode.h"
-#include "XYZImage.h"
+#include "scan/formats/PointTextParsing.h"
+#include "scan/images/XYZImage.h"
+#include "scan/support/ScanHooks.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // Feeds bytes to the point grid and mask readers and uses whatever reads:
 // shared by the fuzz targets and the corpus tests.
 
-#include "ScannerAlder.h"
-#include "SubMask.h"
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/SubMask.h"
+#include "scan/scanner/ScannerAlder.h"
 #include "scanexchange/SimpleScan.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "PointThinning.h"
 #include "ScanImageFixtures.h"
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
+#include "scan/volumes/PointThinning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CartImage.h"
-#include "ProgramHookInstallers.h"
-#include "ScanHooks.h"
 #include "ScanImageFixtures.h"
+#include "scan/drawing/CartImage.h"
+#include "scan/support/ProgramHookInstallers.h"
+#include "scan/support/ScanHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The pose of a converted scan written back into the header of its raw scan.
-#include "ScanStatusCode.h"
-#include "WZCImage.h"
 #include "WzsFixtures.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QTemporaryDir>
 

@@ -1,9 +1,9 @@
 // Region growing over a scan image and the outline of a plane region.
-#include "ImageInterface.h"
-#include "ImageRegionGrow.h"
-#include "PlaneOutline.h"
-#include "RegionFit.h"
-#include "RegionGrowing.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/regions/ImageRegionGrow.h"
+#include "scan/regions/PlaneOutline.h"
+#include "scan/regions/RegionFit.h"
+#include "scan/regions/RegionGrowing.h"
 
 #include "core/fit/RobustFitter.h"
 

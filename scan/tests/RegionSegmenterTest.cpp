@@ -1,8 +1,8 @@
-#include "ImageInterface.h"
-#include "ImageMask.h"
-#include "ImageRegionHooks.h"
-#include "RegionSegmenter.h"
-#include "SubMask.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/masks/SubMask.h"
+#include "scan/regions/ImageRegionHooks.h"
+#include "scan/regions/RegionSegmenter.h"
 
 #include "core/fit/RobustFitter.h"
 

@@ -1,7 +1,7 @@
 // The scan's own doors to the settings files and the mapped file store.
 
-#include "MappedFileStore.h"
-#include "WZCImageCore.h"
+#include "scan/formats/MappedFileStore.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

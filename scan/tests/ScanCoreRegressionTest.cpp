@@ -1,6 +1,6 @@
-#include "RawLineBuffer.h"
 #include "ScanFixtures.h"
-#include "ScanStatusCode.h"
+#include "scan/formats/RawLineBuffer.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QDir>
 #include <QFileInfo>

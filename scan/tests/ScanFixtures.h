@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ScanFixtures.h"
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 // A scan of sx x sy pixels with standard geometry: every pixel valid.
 inline void makeScan(WZCImage& scan, int sx, int sy)

@@ -1,10 +1,10 @@
-#include "ByteOrder.h"
-#include "ImageCore.h"
-#include "ParameterRecord.h"
-#include "RawLineBuffer.h"
-#include "ScanUtilities.h"
-#include "SensorModel.h"
-#include "WZSpline.h"
+#include "scan/formats/ByteOrder.h"
+#include "scan/formats/ParameterRecord.h"
+#include "scan/formats/RawLineBuffer.h"
+#include "scan/images/ImageCore.h"
+#include "scan/scanner/SensorModel.h"
+#include "scan/scanner/WZSpline.h"
+#include "scan/support/ScanUtilities.h"
 #include "tests/support/EmptyScanImage.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // pixels, grid files converted in chunks with holes filled, the report log
 // and the round trip of a built scan through the converted scan file.
 
-#include "ScanHooks.h"
-#include "ScanStatusCode.h"
-#include "ScannerAlder.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanHooks.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include "scanexchange/SimpleScanXLCore.h"
 

@@ -1,4 +1,4 @@
-#include "ScannerCalibration.h"
+#include "scan/scanner/ScannerCalibration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ScannerSettingsFiles.h"
+#include "scan/scanner/ScannerSettingsFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ScannerSettings.h"
+#include "scan/scanner/ScannerSettings.h"
 
-#include "ScanHooks.h"
-#include "WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanHooks.h"
 
 #include <gtest/gtest.h>
 

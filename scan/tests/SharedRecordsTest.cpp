@@ -1,6 +1,6 @@
-#include "ScanUtilities.h"
-#include "SharedRecords.h"
-#include "VoxelGrid.h"
+#include "scan/support/ScanUtilities.h"
+#include "scan/support/SharedRecords.h"
+#include "scan/volumes/VoxelGrid.h"
 
 #include <gtest/gtest.h>
 

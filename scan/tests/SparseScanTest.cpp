@@ -4,8 +4,8 @@
 // follows its points, not its grid.
 
 #include "ScanFixtures.h"
-#include "ScanStatusCode.h"
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Sub-masks owned by a scan image: their points come from the scan's grid.
 
 #include "ScanImageFixtures.h"
-#include "SubMask.h"
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/SubMask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "PointGridFixtures.h"
-#include "SubMask.h"
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
+#include "scan/masks/SubMask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "BoundaryPoint.h"
-#include "CompBrowserEntry.h"
-#include "RandomUnit.h"
-#include "TargetPos.h"
+#include "scan/regions/BoundaryPoint.h"
+#include "scan/support/RandomUnit.h"
+#include "scan/targets/CompBrowserEntry.h"
+#include "scan/targets/TargetPos.h"
 
 #include "core/BuildFlavour.h"
 

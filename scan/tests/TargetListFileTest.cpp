@@ -1,6 +1,6 @@
-#include "ScanHooks.h"
 #include "ScanImageFixtures.h"
-#include "ScanStatusCode.h"
+#include "scan/support/ScanHooks.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <gtest/gtest.h>
 

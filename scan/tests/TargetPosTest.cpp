@@ -1,4 +1,4 @@
-#include "TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QByteArray>
 #include <QDataStream>

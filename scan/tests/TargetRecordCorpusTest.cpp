@@ -1,7 +1,7 @@
 // Reads back every input kept from fuzzing the target-file reader: each
 // must be read or refused cleanly, and what reads must write back the same.
 
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <QByteArray>
 #include <QFile>

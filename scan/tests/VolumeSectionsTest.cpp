@@ -1,5 +1,5 @@
 #include "ScanImageFixtures.h"
-#include "VolumeSections.h"
+#include "scan/volumes/VolumeSections.h"
 
 #include <gtest/gtest.h>
 

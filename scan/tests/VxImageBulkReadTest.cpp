@@ -1,6 +1,6 @@
 // Whole-image reads from files: the records are read in a few large pieces
 // (side by side when threads are allowed) and inflated in bulk.
-#include "VxImage.h"
+#include "scan/formats/VxImage.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,5 +1,5 @@
-#include "ImageMask.h"
-#include "VxImage.h"
+#include "scan/formats/VxImage.h"
+#include "scan/masks/ImageMask.h"
 
 #include <QBuffer>
 #include <QByteArray>

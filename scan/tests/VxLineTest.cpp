@@ -1,4 +1,4 @@
-#include "VxLine.h"
+#include "scan/formats/VxLine.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "ScanFixtures.h"
-#include "ScanStatusCode.h"
 #include "core/BuildFlavour.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <gtest/gtest.h>
 

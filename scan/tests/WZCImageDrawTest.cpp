@@ -1,5 +1,5 @@
 #include "ScanImageFixtures.h"
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <QImage>
 #include "tests/support/OffscreenGlContext.h"

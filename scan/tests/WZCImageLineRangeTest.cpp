@@ -1,4 +1,4 @@
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
 
 #include <gtest/gtest.h>
 

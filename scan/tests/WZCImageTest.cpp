@@ -1,6 +1,6 @@
 #include "ScanImageFixtures.h"
-#include "SubMask.h"
-#include "WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/SubMask.h"
 #include "scanexchange/SimpleScan.h"
 
 #include <iomanip>

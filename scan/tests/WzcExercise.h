@@ -4,8 +4,8 @@
 // result the way the programs do. Shared by the fuzz target and the test
 // that reads its kept inputs back.
 
-#include "ScanStatusCode.h"
-#include "WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,5 +1,5 @@
 #include "ScanFixtures.h"
-#include "ScanStatusCode.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QBuffer>
 #include <QDataStream>

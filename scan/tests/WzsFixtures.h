@@ -3,7 +3,7 @@
 // Builds raw scan files (.wzs) byte by byte from the record layouts, and
 // reads arbitrary bytes as one (for the fuzz target and its corpus).
 
-#include "WZCImageCore.h"
+#include "scan/images/WZCImageCore.h"
 
 #include <zlib.h>
 

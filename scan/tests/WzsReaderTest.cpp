@@ -2,9 +2,9 @@
 // the four data formats, failures of corrupt files and the round trip of a
 // decoded scan through the converted scan file.
 
-#include "ScanStatusCode.h"
-#include "WZCImageCore.h"
 #include "WzsFixtures.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // pixels and selection hits back. Needs an X display (Xvfb in the test run).
 
 #include "PointGridFixtures.h"
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
 
 #include "tests/support/GlxPixelBuffer.h"
 

@@ -1,7 +1,7 @@
 #include "PointGridFixtures.h"
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
 
-#include "ScanStatusCode.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scanexchange/SimpleScan.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "PointGridFixtures.h"
-#include "XYZim.h"
+#include "scan/images/XYZim.h"
 
 #include <gtest/gtest.h>
 

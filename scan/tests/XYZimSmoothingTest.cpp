@@ -1,6 +1,6 @@
 #include "PointGridFixtures.h"
-#include "RangeFilter.h"
-#include "XYZim.h"
+#include "scan/images/RangeFilter.h"
+#include "scan/images/XYZim.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "scan/tests/WzsFixtures.h"
 #include "platform/StandInScanWriter.h"

@@ -6,8 +6,8 @@
 #include "scanprocessor/ScanProcesserAction.h"
 
 #include "core/NativePath.h"
-#include "scan/ScanHooks.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/tests/PtxFixtures.h"
 

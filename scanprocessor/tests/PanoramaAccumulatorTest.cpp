@@ -1,6 +1,6 @@
 #include "scanprocessor/PanoramaAccumulator.h"
 
-#include "scan/ScanUtilities.h"
+#include "scan/support/ScanUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "RawScanFixture.h"
 
 #include "core/PathFunctions.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scanexchange/tests/PtxFixtures.h"
 
 #include <QMetaObject>

@@ -7,7 +7,7 @@
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/WzsFixtures.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/tests/PtxFixtures.h"

@@ -1,7 +1,7 @@
 #include "scanprocessor/ProcessorLog.h"
 #include "scanprocessor/tests/ProcessorTestApp.h"
 
-#include "scan/ScanHooks.h"
+#include "scan/support/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
 
-#include "scan/ScanHooks.h"
+#include "scan/support/ScanHooks.h"
 #include "scanexchange/ProcessingHooks.h"
 
 #include <QDir>

@@ -15,9 +15,9 @@
 
 #include "core/PathFunctions.h"
 #include "core/Seam.h"
-#include "scan/ImageMask.h"
-#include "scan/ScanHooks.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/support/ScanHooks.h"
 #include "scan/tests/WzsFixtures.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/tests/PtxFixtures.h"

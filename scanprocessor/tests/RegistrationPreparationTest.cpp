@@ -4,8 +4,8 @@
 #include "scanprocessor/ScanSampling.h"
 
 #include "core/PrincipalAxes.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "scan/tests/WzsFixtures.h"
 

@@ -4,7 +4,7 @@
 #include "scanprocessor/ScanProcesserWidget.h"
 #include "scanprocessor/StartUp.h"
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "core/PathFunctions.h"
 #include "scanexchange/ProcessingHooks.h"

@@ -14,8 +14,8 @@
 
 #include "core/PathFunctions.h"
 #include "platform/StandInScanWriter.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 #include "scanexchange/ProcessingHooks.h"
 #include "scanexchange/ReaderLauncher.h"
 

@@ -5,7 +5,7 @@
 
 #include "core/NativePath.h"
 #include "core/PathFunctions.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "scanexchange/SimpleScanXLCore.h"
 
 #include <QColor>

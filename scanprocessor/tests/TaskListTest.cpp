@@ -4,7 +4,7 @@
 #include "scanprocessor/ScanProcesserAction.h"
 #include "scanprocessor/ScanProcesserWidget.h"
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QGroupBox>

@@ -6,8 +6,8 @@
 #include "scanprocessor/ScanProcesserAction.h"
 
 #include "core/PathFunctions.h"
-#include "scan/ImageMask.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "scanexchange/PyxRead.h"
 #include "scanexchange/SimpleScanXLCore.h"

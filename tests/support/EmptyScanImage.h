@@ -3,7 +3,7 @@
 // growing, segmentation, frustum windows). A test's image derives from one
 // and gives what its case needs.
 
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <cstdint>
 #include <string>

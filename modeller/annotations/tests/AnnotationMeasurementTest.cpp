@@ -8,7 +8,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/bubble/MeasurementViewers.h"
 #include "modeller/shell/BrowserEntries.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 

@@ -23,8 +23,8 @@
 #include <modeller/view3d/FitOperations.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
-#include <scan/SubMask.h>
-#include <scan/XYZImage.h>
+#include <scan/images/XYZImage.h>
+#include <scan/masks/SubMask.h>
 
 #include <kernel/Startup.h>
 

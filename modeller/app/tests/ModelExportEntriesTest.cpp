@@ -22,7 +22,7 @@
 #include <modeller/view3d/WindowFacetExport.h>
 
 #include <kernel/Startup.h>
-#include <scan/BoundaryPoint.h>
+#include <scan/regions/BoundaryPoint.h>
 
 #include <QAction>
 #include <QDir>

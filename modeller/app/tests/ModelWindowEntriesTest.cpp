@@ -22,7 +22,7 @@
 #include <modeller/view3d/ThreeDrawFrame.h>
 #include <modeller/view3d/WindowCommands.h>
 
-#include <scan/XYZImage.h>
+#include <scan/images/XYZImage.h>
 
 #include <QApplication>
 
@@ -493,8 +493,8 @@ TEST_F(ModelWindowEntriesTest, ASaveOverAFileThatIsDeclinedOrLockedTellsWhy)
 
 }  // namespace
 
-#include <scan/ScanStatusCode.h>
-#include <scan/WZCImage.h>
+#include <scan/images/WZCImage.h>
+#include <scan/support/ScanStatusCode.h>
 #include <scan/tests/ScanImageFixtures.h>
 
 // A scan's identified targets exported as its target calibration come back

@@ -18,7 +18,7 @@
 #include <modeller/view3d/ToolFramework.h>
 
 #include <kernel/Startup.h>
-#include <scan/BoundaryPoint.h>
+#include <scan/regions/BoundaryPoint.h>
 
 #include <QApplication>
 #include <QTest>

@@ -15,8 +15,8 @@
 #include <modeller/view3d/ThreeDrawClass.h>
 
 #include <kernel/Startup.h>
-#include <scan/ImageMask.h>
-#include <scan/WZCImage.h>
+#include <scan/images/WZCImage.h>
+#include <scan/masks/ImageMask.h>
 #include <scan/tests/ScanImageFixtures.h>
 
 #include <QAction>

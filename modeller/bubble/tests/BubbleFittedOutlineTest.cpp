@@ -3,7 +3,7 @@
 #include "modeller/bubble/BubblePipeFit.h"
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -7,8 +7,8 @@
 #include "modeller/bubble/tests/BubblePictureData.h"
 
 #include "modeller/shell/BackingFrame.h"
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

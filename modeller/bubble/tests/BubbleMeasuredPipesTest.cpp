@@ -18,7 +18,7 @@
 #include "modeller/entities/ObjectMenus.h"
 #include "modeller/shell/MessageBox.h"
 #include "modeller/view2d/MeasuringRecords.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "modeller/entities/EntityTypes.h"
 #include "modeller/entities/GenericGroupObjectL.h"
 #include "modeller/pipework/PipeObject.h"

@@ -3,7 +3,7 @@
 #include "modeller/bubble/BubbleMeasuring.h"
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/view2d/MeasuringRecords.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>

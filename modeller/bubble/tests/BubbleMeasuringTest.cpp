@@ -12,7 +12,7 @@
 #include "modeller/dialogs/NumberInputRules.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/view2d/MeasuringRecords.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

@@ -7,7 +7,7 @@
 
 #include "modeller/shell/InputFilters.h"
 #include "modeller/view2d/MeasuringRecords.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>

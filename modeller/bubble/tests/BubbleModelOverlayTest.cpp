@@ -7,7 +7,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 #include <QDir>

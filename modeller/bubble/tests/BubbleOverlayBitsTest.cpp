@@ -10,7 +10,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/primitives/PointObject.h"
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <memory>
 

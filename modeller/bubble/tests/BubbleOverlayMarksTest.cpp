@@ -6,7 +6,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 
 #include "modeller/view2d/Scroll.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "modeller/bubble/BubbleViewer.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "modeller/bubble/BubblePipeMeasurement.h"
 
 #include "modeller/dialogs/NumberInputRules.h"
-#include "scan/ImageMask.h"
+#include "scan/masks/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "modeller/shell/MessageBox.h"
 
 #include "fuzz/recorded_views_case.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "core/NativePath.h"
 
 #include <QApplication>

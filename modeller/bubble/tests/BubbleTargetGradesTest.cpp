@@ -9,8 +9,8 @@
 #include "modeller/model/ImageNodeAutoTargets.h"
 #include "modeller/model/tests/RegistrationTestModel.h"
 
-#include "scan/BubbleStore.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

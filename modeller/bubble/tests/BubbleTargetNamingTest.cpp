@@ -15,8 +15,8 @@
 #include "modeller/shell/ListEntityHooks.h"
 
 #include "core/NativePath.h"
-#include "scan/CompBrowserEntry.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/targets/CompBrowserEntry.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/primitives/PointObject.h"
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <cmath>
 #include <memory>

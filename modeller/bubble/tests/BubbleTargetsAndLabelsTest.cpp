@@ -13,7 +13,7 @@
 #include "modeller/annotations/AnnotationWindow.h"
 
 #include "core/NativePath.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -6,7 +6,7 @@
 #include "modeller/bubble/tests/BubblePictureData.h"
 
 #include "modeller/shell/BackingFrame.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 

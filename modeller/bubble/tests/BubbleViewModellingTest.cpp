@@ -17,8 +17,8 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "core/PathFunctions.h"
-#include "scan/BubbleStore.h"
-#include "scan/TargetPos.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/targets/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

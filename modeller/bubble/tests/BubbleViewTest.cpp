@@ -5,8 +5,8 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/shell/GenericContextMenu.h"
 
-#include "scan/BubbleFromScan.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleFromScan.h"
+#include "scan/bubbles/BubbleStore.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include "tests/support/OffscreenGlContext.h"

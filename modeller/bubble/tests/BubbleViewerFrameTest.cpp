@@ -10,9 +10,9 @@
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 
-#include "scan/BubbleStore.h"
-#include "scan/ImageMask.h"
-#include "scan/TargetPos.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/targets/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

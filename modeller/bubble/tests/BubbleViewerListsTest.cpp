@@ -4,8 +4,8 @@
 
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "scan/BubbleStore.h"
-#include "scan/ImageMask.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/masks/ImageMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 #include "modeller/bubble/tests/BubblePictureData.h"
 

@@ -4,7 +4,7 @@
 #include "modeller/bubble/BubblePipeTracing.h"
 #include "modeller/bubble/BubbleViewer.h"
 
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <QApplication>
 

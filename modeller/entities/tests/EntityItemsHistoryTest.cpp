@@ -7,7 +7,7 @@
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
 #include "modeller/shell/ListEntityHooks.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include "kernel/History.h"
 

@@ -848,7 +848,7 @@ TEST_F(EntityUndoRedo, SectionAndMeshEditsUndoAndRedoExactly)
 #include "modeller/primitives/SelectionOutline.h"
 #include "modeller/primitives/SphereObject.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 namespace {
 

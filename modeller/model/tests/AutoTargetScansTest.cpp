@@ -17,9 +17,9 @@
 
 #include "core/NativePath.h"
 
-#include "scan/CompBrowserEntry.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/targets/CompBrowserEntry.h"
 #include "scan/tests/ScanFixtures.h"
 
 #include <QDir>

@@ -7,8 +7,8 @@
 #include "modeller/shell/ProcessFlags.h"
 #include "modeller/view2d/TwoDrawClass.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "scan/TargetPos.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
+#include "scan/targets/TargetPos.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "modeller/model/NodeTransforms.h"
 #include "modeller/model/RegistrationData.h"
 #include "modeller/registration/CloudIcp.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QLineEdit>

@@ -10,8 +10,8 @@
 #include "modeller/shell/ProgressMeter.h"
 
 #include "core/NativePath.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanFixtures.h"
 
 #include <QDir>

@@ -11,9 +11,9 @@
 
 #include "core/NativePath.h"
 #include "core/StringCipher.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
-#include "scan/WZCImageCore.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/WZCImageCore.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanFixtures.h"
 
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "modeller/shell/ProcessFlags.h"
 #include "modeller/view2d/TwoDrawClass.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

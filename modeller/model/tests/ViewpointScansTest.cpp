@@ -5,7 +5,7 @@
 
 #include "modeller/view3d/SingleModelTargets.h"
 
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <cmath>

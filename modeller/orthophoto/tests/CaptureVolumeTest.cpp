@@ -1,7 +1,7 @@
 #include "ImagePartialInfo.h"
 #include "PlanViewGenerator.h"
 
-#include "scan/FrustumWindow.h"
+#include "scan/volumes/FrustumWindow.h"
 
 #include <gtest/gtest.h>
 

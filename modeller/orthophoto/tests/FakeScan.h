@@ -2,7 +2,7 @@
 // A scan image of the tests' own: each pixel a point in the scanner's
 // frame, an intensity and a validity flag, set one by one.
 
-#include "scan/ImageInterface.h"
+#include "scan/images/ImageInterface.h"
 
 #include <vector>
 

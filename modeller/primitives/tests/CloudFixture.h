@@ -7,9 +7,9 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/primitives/Cloud.h"
 #include "modeller/solids/ATTRIB_SUBMASK.h"
-#include "scan/SubMask.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
+#include "scan/masks/SubMask.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <initializer_list>

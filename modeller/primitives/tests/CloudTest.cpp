@@ -8,7 +8,7 @@
 #include "modeller/primitives/SelectionOutline.h"
 #include "modeller/shell/EntityListViewItem.h"
 #include "modeller/shell/GenericListView.h"
-#include "scan/ImageMask.h"
+#include "scan/masks/ImageMask.h"
 
 #include <cmath>
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "kernel/Booleans.h"
 #include "kernel/Sweep.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 #include "tests/support/GlxPixelBuffer.h"
 
 #include <GL/gl.h>

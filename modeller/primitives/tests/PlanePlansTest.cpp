@@ -19,7 +19,7 @@
 #include "modeller/solids/PlaneBuilders.h"
 
 #include "core/NativePath.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -14,7 +14,7 @@
 #include "modeller/solids/ATTRIB_CONNECT.h"
 #include "modeller/solids/SphereBuilder.h"
 
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 #include "tests/support/GlxPixelBuffer.h"
 
 #include <GL/gl.h>

@@ -12,8 +12,8 @@
 #include "modeller/shell/RunLog.h"
 
 #include "core/NativePath.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanFixtures.h"
 
 #include <QDir>

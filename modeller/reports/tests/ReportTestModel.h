@@ -11,8 +11,8 @@
 #include "modeller/shell/MessageBox.h"
 
 #include "core/NativePath.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanFixtures.h"
 
 #include <QDir>

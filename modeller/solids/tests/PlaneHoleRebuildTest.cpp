@@ -10,7 +10,7 @@
 #include "kernel/Booleans.h"
 #include "kernel/Queries.h"
 #include "kernel/Sweep.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "modeller/solids/SteelSections.h"
 
 #include "kernel/Queries.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <cmath>
 #include <vector>

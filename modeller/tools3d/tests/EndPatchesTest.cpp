@@ -6,7 +6,7 @@
 #include "modeller/primitives/DishedEndObject.h"
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/solids/PlaneBuilders.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 #include "modeller/solids/FitTypes.h"
 #include "modeller/tools3d/EndPatches.h"
 

@@ -7,7 +7,7 @@
 #include "modeller/bubble/BubbleViewer.h"
 #include "modeller/shell/InputFilters.h"
 #include "modeller/tools3d/FlangeSnap.h"
-#include "scan/BubbleStore.h"
+#include "scan/bubbles/BubbleStore.h"
 
 #include <gtest/gtest.h>
 

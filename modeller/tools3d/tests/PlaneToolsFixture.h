@@ -18,7 +18,7 @@
 #include "kernel/Booleans.h"
 #include "kernel/Sweep.h"
 #include "kernel/Topology.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <QApplication>
 #include <QDialog>

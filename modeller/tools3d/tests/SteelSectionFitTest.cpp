@@ -10,7 +10,7 @@
 #include "modeller/solids/PlaneBuilders.h"
 #include "modeller/tools3d/SteelSectionFit.h"
 #include "modeller/view3d/ToolFramework.h"
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <gtest/gtest.h>
 

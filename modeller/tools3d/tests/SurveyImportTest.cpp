@@ -8,7 +8,7 @@
 #include "modeller/primitives/PlaneObject.h"
 #include "modeller/primitives/PointObject.h"
 #include "modeller/tools3d/SurveyImport.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QTemporaryDir>
 

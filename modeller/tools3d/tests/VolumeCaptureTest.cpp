@@ -7,7 +7,7 @@
 #include "modeller/tools3d/CloudCapture.h"
 #include "modeller/tools3d/VolumeCapture.h"
 #include "modeller/view3d/OglClass.h"
-#include "scan/FrustumWindow.h"
+#include "scan/volumes/FrustumWindow.h"
 
 #include <algorithm>
 #include <array>

@@ -10,8 +10,8 @@
 #include "core/fit/RobustFitter.h"
 #include "core/fit/ShapeFits.h"
 #include "core/fit/SphereCore.h"
-#include "scan/TargetPos.h"
-#include "scan/WZCImage.h"
+#include "scan/targets/TargetPos.h"
+#include "scan/images/WZCImage.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,9 +7,9 @@
 #include "modeller/view2d/TwoDrawClass.h"
 
 #include "core/fit/RobustFitter.h"
-#include "scan/ImageInterface.h"
-#include "scan/ImageMask.h"
-#include "scan/ImageRegionHooks.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/regions/ImageRegionHooks.h"
 
 #include "tests/support/EmptyScanImage.h"
 

@@ -9,7 +9,7 @@
 #include "modeller/view2d/TwoDTargets.h"
 #include "modeller/view2d/TwoDrawClass.h"
 
-#include "scan/ScanStatusCode.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "modeller/view2d/Options2DPopUp.h"
 #include "modeller/view2d/TwoDrawClass.h"
 
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QApplication>

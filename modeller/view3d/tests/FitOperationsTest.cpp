@@ -19,7 +19,7 @@
 
 #include "core/fit/RobustFitter.h"
 
-#include "scan/BoundaryPoint.h"
+#include "scan/regions/BoundaryPoint.h"
 
 #include <QTextEdit>
 

@@ -13,7 +13,7 @@
 #include "modeller/view3d/ThreeDrawClass.h"
 
 #include "kernel/ENTITY_LIST.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <QMainWindow>
 #include <QTabWidget>

@@ -10,7 +10,7 @@
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ThreeDrawClass.h"
 #include "modeller/view3d/ThreeDrawFrame.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>

@@ -10,8 +10,8 @@
 #include "modeller/view3d/WindowPointExport.h"
 #include "modeller/shell/ProgressBox.h"
 #include "modeller/shell/ProgressMeter.h"
-#include "scan/SubMask.h"
-#include "scan/XYZImage.h"
+#include "scan/masks/SubMask.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scan/tests/ScanImageFixtures.h"
 

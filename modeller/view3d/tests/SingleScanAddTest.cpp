@@ -20,8 +20,8 @@
 
 #include "kernel/ApiBracket.h"
 
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scan/tests/ScanFixtures.h"
 

@@ -7,8 +7,8 @@
 #include "modeller/model/SatFileReader.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/SingleScanWindow.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scan/tests/ScanImageFixtures.h"
 

@@ -16,7 +16,7 @@
 #include "modeller/view3d/ToolFramework.h"
 #include "modeller/view3d/ViewInteraction.h"
 
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <GL/gl.h>
 

@@ -6,7 +6,7 @@
 
 #include "modeller/entities/ModCntrlFunctions.h"
 #include "modeller/model/ImageNode.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 #include "modeller/shell/ExtendedActions.h"
 #include "modeller/shell/RunLog.h"
 #include "modeller/solids/FitTypes.h"

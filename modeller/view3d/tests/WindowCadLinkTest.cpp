@@ -6,7 +6,7 @@
 #include "modeller/model/ImageNode.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/WindowCadLink.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <gtest/gtest.h>
 

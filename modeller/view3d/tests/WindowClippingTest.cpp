@@ -11,8 +11,8 @@
 #include "modeller/view3d/DisplayLists.h"
 #include "modeller/view3d/OglClass.h"
 #include "modeller/view3d/WindowClipping.h"
-#include "scan/WZCImage.h"
-#include "scan/XYZImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/images/XYZImage.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "modeller/shell/GenericListView.h"
 #include "modeller/view3d/ActiveThreeDrawWindow.h"
 #include "modeller/view3d/ModelWindowServices.h"
-#include "scan/XYZImage.h"
+#include "scan/images/XYZImage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // before the core library's own file-scope objects: its constructor reports
 // the unset trace slot, and that report must neither crash nor be lost.
 
-#include "scan/CompBrowserEntry.h"
+#include "scan/targets/CompBrowserEntry.h"
 
 #include <gtest/gtest.h>
 

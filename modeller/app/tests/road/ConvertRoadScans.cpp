@@ -14,9 +14,9 @@
 #include "scanprocessor/ProcessorLog.h"
 
 #include "core/NativePath.h"
-#include "scan/BubbleStore.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/WZCImage.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -21,9 +21,9 @@
 #include <modeller/primitives/Cloud.h>
 
 #include "core/Matrix.h"
-#include "scan/SubMask.h"
-#include "scan/TargetPos.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/masks/SubMask.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QImage>
 #include <QLabel>

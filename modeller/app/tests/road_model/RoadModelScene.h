@@ -18,8 +18,8 @@
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
-#include "scan/ScanStatusCode.h"
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
+#include "scan/support/ScanStatusCode.h"
 
 #include <QAbstractButton>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include <modeller/primitives/Cloud.h>
 #include <modeller/primitives/PlaneObject.h>
 
-#include "scan/ScannerAlder.h"
+#include "scan/scanner/ScannerAlder.h"
 #include "scanexchange/PointGrid.h"
 
 #include <QTextEdit>

@@ -26,12 +26,12 @@
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/view2d/TwoDrawClass.h>
 
-#include "scan/BubbleStore.h"
-#include "scan/ImageInterface.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/ScannerAlder.h"
-#include "scan/TargetPos.h"
-#include "scan/WZCImage.h"
+#include "scan/bubbles/BubbleStore.h"
+#include "scan/images/ImageInterface.h"
+#include "scan/images/WZCImage.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/targets/TargetPos.h"
 #include "scanexchange/PointGrid.h"
 
 #include <modeller/view3d/Options3DDialog.h>

@@ -30,7 +30,7 @@
 #include <modeller/shell/ListEntityHooks.h>
 #include <modeller/shell/ProcessFlags.h>
 
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scan/tests/ScanImageFixtures.h"
 

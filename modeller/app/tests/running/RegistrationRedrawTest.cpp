@@ -12,7 +12,7 @@
 #include <modeller/view3d/OglClass.h>
 
 #include "core/Matrix.h"
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QEvent>
 

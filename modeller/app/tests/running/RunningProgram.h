@@ -21,9 +21,9 @@
 #include <modeller/view3d/OglClass.h>
 #include <modeller/view3d/ThreeDrawClass.h>
 
-#include "scan/ScanStatusCode.h"
-#include "scan/ScannerAlder.h"
-#include "scan/TargetPos.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/targets/TargetPos.h"
 #include "scanexchange/PointGrid.h"
 
 #include <QAction>

@@ -13,11 +13,11 @@
 #include <modeller/view2d/Options2DPopUp.h>
 #include <modeller/view2d/TwoDrawClass.h>
 
-#include "scan/ImageMask.h"
-#include "scan/ScanStatusCode.h"
-#include "scan/WZCImage.h"
+#include "scan/masks/ImageMask.h"
+#include "scan/support/ScanStatusCode.h"
+#include "scan/images/WZCImage.h"
 #include "scan/tests/ScanImageFixtures.h"
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
 #include "scan/tests/PointGridFixtures.h"
 
 #include <QMenu>

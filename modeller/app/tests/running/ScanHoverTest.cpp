@@ -9,8 +9,8 @@
 
 #include <modeller/bubble/BubbleViewer.h>
 
-#include "scan/ScanStatusCode.h"
-#include "scan/ScannerAlder.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scanexchange/PointGrid.h"
 
 #include <QRegularExpression>

@@ -10,7 +10,7 @@
 #include <modeller/shell/ProcessFlags.h>
 #include <modeller/view2d/TwoDrawClass.h>
 
-#include "scan/TargetPos.h"
+#include "scan/targets/TargetPos.h"
 
 #include <QDir>
 

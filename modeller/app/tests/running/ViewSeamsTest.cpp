@@ -23,9 +23,9 @@
 
 #include <WindowLayout.h>
 
-#include "scan/ScanStatusCode.h"
-#include "scan/ScannerAlder.h"
-#include "scan/XYZim.h"
+#include "scan/images/XYZim.h"
+#include "scan/scanner/ScannerAlder.h"
+#include "scan/support/ScanStatusCode.h"
 #include "scan/tests/PointGridFixtures.h"
 #include "scanexchange/PointGrid.h"
 

@@ -1,8 +1,8 @@
 #include "TargetLocate.h"
 #include "TargetLocation.h"
 
-#include "scan/TargetPos.h"
-#include "scan/WZCImage.h"
+#include "scan/images/WZCImage.h"
+#include "scan/targets/TargetPos.h"
 #include "scan/tests/ScanImageFixtures.h"
 
 #include <gtest/gtest.h>
