@@ -32,11 +32,11 @@ DOCUMENT_INTO_VIEW = {
     ("model", "bubble"): 1,
     ("model", "view2d"): 1,
     ("model", "view3d"): 30,
-    ("pipework", "view3d"): 19,
+    ("pipework", "view3d"): 16,
     ("primitives", "plans"): 2,
-    ("primitives", "view3d"): 16,
+    ("primitives", "view3d"): 15,
     ("reports", "plans"): 10,
-    ("reports", "view3d"): 8,
+    ("reports", "view3d"): 6,
 }
 
 # Folder pairs that still include each other both ways (names in order).
